@@ -1,0 +1,81 @@
+// The periods record "0Periods       ": the accounting company's when
+// interfaced, else twelve calendar months of the current year and twelve
+// of the next.
+
+#include "bwps/settings.h"
+
+#include <cstring>
+
+#include "bwps/catalogue.h"
+#include "bwps/messages.h"
+#include "recman.h"
+
+namespace {
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int DaysInMonth(int year, int month)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+void FillYear(TagPeriodEntry* entries, int year)
+{
+    for (int month = 1; month <= 12; ++month) {
+        TagPeriodEntry& e = entries[month - 1];
+        std::memset(&e, 0, sizeof e);
+        e.Status = 'O';
+        e.State = 'I';
+        std::strcpy(e.Name, kMonths[month - 1]);
+        e.FirstDate = year * 10000 + month * 100 + 1;
+        e.LastDate = year * 10000 + month * 100 + DaysInMonth(year, month);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int BuildDefaultPeriods(void* record462)
+{
+    if (!record462)
+        return 0;
+    int year = ReadCurrentYear();
+    auto* record = static_cast<TagPeriods*>(record462);
+    // The key and the rest of the record are left as the caller has them.
+    record->Count = 12;
+    record->CurrentPeriod = -1;
+    FillYear(&record->Entries[0], year);
+    // The next year is built from its own calendar, so that a leap day
+    // always lies in a period.
+    FillYear(&record->Entries[13], year + 1);
+    return 1;
+}
+
+int LoadPeriodsRecord(void* record462)
+{
+    if (!record462)
+        return B_INVALID_OPERATION;
+    if (!IsInterfacedToAccounting()) {
+        BuildDefaultPeriods(record462);
+        return 0;
+    }
+    uint16_t handle = 0;
+    int status = BtrOpenFile(&handle, GetDataFilePath(ACCOUNTING_GENERAL_FILE_NUMBER), 0, 0);
+    if (status != 0) {
+        ReportRecordManagerError(status, 1, OPEN_OPERATION, ACCOUNTING_GENERAL_FILE_NUMBER, 0);
+        return status;
+    }
+    char key[256] = {};
+    std::memcpy(key, GENERAL_KEY_PERIODS, GENERAL_KEY_SIZE);
+    status = BtrGet(B_GET_EQUAL, handle, key, record462, GENERAL_PERIODS_SIZE);
+    if (status != 0)
+        ReportRecordManagerError(status, 1, B_GET_EQUAL, ACCOUNTING_GENERAL_FILE_NUMBER, 0);
+    BtrCloseFile(handle);
+    return status;
+}
+
+}  // extern "C"
