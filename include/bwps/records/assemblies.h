@@ -1,0 +1,57 @@
+/* bwps/records/assemblies.h: assembly headers (BPOSASTH.DB, file 6) and
+ * their component lines (BPOSASTD.DB, file 5), as far as the assembly
+ * posting reads them. */
+#ifndef BWPS_RECORDS_ASSEMBLIES_H
+#define BWPS_RECORDS_ASSEMBLIES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#pragma pack(push, 1)
+/* 70 bytes. Key 0: the number. */
+typedef struct TagAssemblyHeader {
+    char Number[13];            /* 0: the key of its component lines */
+    uint8_t Data13[13];         /* 13 */
+    char Description[11];       /* 26: "DELETED" in a removed assembly's placeholder */
+    int32_t Date;               /* 37 */
+    int32_t Value41;            /* 41: copied into the activity records */
+    uint8_t Data45[4];          /* 45 */
+    char Posted;                /* 49: 'N', 'n' or 0 not posted */
+    uint8_t Data50;             /* 50 */
+    double QuantityBuilt;       /* 51 */
+    double Cost;                /* 59 */
+    uint8_t Data67[2];          /* 67 */
+    char Kind;                  /* 69: 'A' builds the product, else takes it apart */
+} TagAssemblyHeader;
+
+/* 72 bytes. Key 0 begins with the assembly number. */
+typedef struct TagAssemblyLine {
+    char Number[13];            /* 0 */
+    char ItemCode[15];          /* 13: a product (file 20) or a service (file 21) */
+    char Flag;                  /* 28: 'N', 'n' or 0: no positive second quantity */
+    char Kind;                  /* 29: 'A' the component goes into the assembly */
+    uint8_t Data30[8];          /* 30 */
+    double Quantity;            /* 38 */
+    double SecondQuantity;      /* 46 */
+    uint8_t Data54[8];          /* 54 */
+    double Cost;                /* 62 */
+    uint8_t Data70[2];          /* 70 */
+} TagAssemblyLine;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TagAssemblyHeader) == 70, "assembly header");
+static_assert(offsetof(TagAssemblyHeader, Description) == 26, "assembly description");
+static_assert(offsetof(TagAssemblyHeader, Date) == 37, "assembly date");
+static_assert(offsetof(TagAssemblyHeader, Posted) == 49, "assembly posted");
+static_assert(offsetof(TagAssemblyHeader, QuantityBuilt) == 51, "assembly quantity");
+static_assert(offsetof(TagAssemblyHeader, Cost) == 59, "assembly cost");
+static_assert(offsetof(TagAssemblyHeader, Kind) == 69, "assembly kind");
+static_assert(sizeof(TagAssemblyLine) == 72, "assembly line");
+static_assert(offsetof(TagAssemblyLine, Flag) == 28, "line flag");
+static_assert(offsetof(TagAssemblyLine, Quantity) == 38, "line quantity");
+static_assert(offsetof(TagAssemblyLine, SecondQuantity) == 46, "line second quantity");
+static_assert(offsetof(TagAssemblyLine, Cost) == 62, "line cost");
+#endif
+
+#endif

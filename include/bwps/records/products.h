@@ -1,0 +1,145 @@
+/* bwps/records/products.h: the product record (BPOSPROD.DB, file 20) as
+ * far as the posting services use it, product activity (BPOSPRTD.DB, file
+ * 63), item details (BPOSITMD.DB, file 62) and the product and service
+ * history files (BPOSPRHI.DB file 38, BPOSSERH.DB file 44). Packed.
+ */
+#ifndef BWPS_RECORDS_PRODUCTS_H
+#define BWPS_RECORDS_PRODUCTS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#pragma pack(push, 1)
+
+/* Product record (668 bytes). Key 0: the code. */
+typedef struct TagProduct {
+    char Code[15];              /* 0 */
+    uint8_t Data15[52];         /* 15 */
+    char Unit1[9];              /* 67: "EA" in a new record */
+    char Unit2[9];              /* 76: "EA" in a new record */
+    char Text85[6];             /* 85: copied into activity records */
+    uint8_t Data91[119];        /* 91 */
+    char Entries210[6][6];      /* 210 */
+    uint8_t Data246[16];        /* 246 */
+    char Flags262[5];           /* 262-266: 'Y' / 'N' */
+    uint8_t Data267;            /* 267 */
+    uint8_t Kind;               /* 268: product kind (1 and 3 keep stock) */
+    uint8_t Byte269;            /* 269 */
+    int16_t UnitFactor;         /* 270: taken as 1 when below 1 */
+    uint16_t Value272;          /* 272 */
+    uint8_t Data274[12];        /* 274 */
+    int32_t LastDate;           /* 286 */
+    double Amounts[10];         /* 290: 306 last cost, 322 average cost,
+                                   330 value on hand, 338 quantity on hand,
+                                   346 second quantity */
+    double Runs[6][5];          /* 370, 410, 450, 490, 530, 570 */
+    double BaselineQuantity;    /* 610: before the recorded activity */
+    double BaselineValue;       /* 618 */
+    char Text626[11];           /* 626: copied into activity 106 */
+    char Text637[11];           /* 637: copied into activity 117 */
+    uint8_t Data648[19];        /* 648 */
+    char Status;                /* 667: 'A', blank or 0 active */
+} TagProduct;
+
+enum {
+    PRODUCT_LAST_COST = 2,      /* index into TagProduct.Amounts: offset 306 */
+    PRODUCT_AVERAGE_COST = 4,   /* 322 */
+    PRODUCT_VALUE = 5,          /* 330 */
+    PRODUCT_QUANTITY = 6,       /* 338 */
+    PRODUCT_SECOND_QUANTITY = 7 /* 346 */
+};
+
+/* Product activity record (175 bytes). Key 0: product code and number. */
+typedef struct TagProductActivity {
+    char Code[15];              /* 0 */
+    char Number[11];            /* 15: right-aligned in 10 characters */
+    char Source;                /* 26: 'P' */
+    int32_t Value27;            /* 27: from the source document */
+    int32_t Date;               /* 31 */
+    char Direction;             /* 35: '1' into stock, '5' out of stock */
+    char DocumentKind[2];       /* 36: "AA" an assembly */
+    char Document[15];          /* 38 */
+    char Description[11];       /* 53 */
+    char Text64[6];             /* 64: the product's text at 85 (service: 46) */
+    double Quantity;            /* 70: negative out of stock */
+    double UnitCost;            /* 78 */
+    double Value;               /* 86: negative out of stock */
+    uint16_t Value94;           /* 94: the product's value at 272 */
+    int16_t UnitFactor;         /* 96 */
+    uint8_t Data98[8];          /* 98 */
+    char Text106[11];           /* 106: the product's text at 626 */
+    char Text117[11];           /* 117: the product's text at 637 */
+    uint8_t Data128[47];        /* 128 */
+} TagProductActivity;
+
+/* Item detail (64 bytes). Key 0: item code and line. */
+typedef struct TagItemDetail {
+    char Code[16];              /* 0 */
+    char Status;                /* 16: 'P' posted */
+    char MessageCode[6];        /* 17: a key of BPOSMSGS.DB */
+    char Text[41];              /* 23: used when the message code is empty */
+} TagItemDetail;
+
+/* Product history (227 bytes). Key: code and year. */
+typedef struct TagProductHistory {
+    char Code[15];              /* 0 */
+    int32_t Year;               /* 15 */
+    double First[13];           /* 19 */
+    double Second[13];          /* 123 */
+} TagProductHistory;
+
+/* Service history (123 bytes). Key: code and year. */
+typedef struct TagServiceHistory {
+    char Code[15];              /* 0 */
+    int32_t Year;               /* 15 */
+    double Amounts[13];         /* 19 */
+} TagServiceHistory;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TagProduct) == 668, "product");
+static_assert(offsetof(TagProduct, Unit1) == 67, "product unit 1");
+static_assert(offsetof(TagProduct, Unit2) == 76, "product unit 2");
+static_assert(offsetof(TagProduct, Text85) == 85, "product 85");
+static_assert(offsetof(TagProduct, Entries210) == 210, "product 210");
+static_assert(offsetof(TagProduct, Flags262) == 262, "product flags");
+static_assert(offsetof(TagProduct, Kind) == 268, "product kind");
+static_assert(offsetof(TagProduct, UnitFactor) == 270, "product unit factor");
+static_assert(offsetof(TagProduct, Value272) == 272, "product 272");
+static_assert(offsetof(TagProduct, LastDate) == 286, "product last date");
+static_assert(offsetof(TagProduct, Amounts) == 290, "product amounts");
+static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_LAST_COST == 306, "last cost");
+static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_AVERAGE_COST == 322, "average cost");
+static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_VALUE == 330, "value on hand");
+static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_QUANTITY == 338, "quantity");
+static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_SECOND_QUANTITY == 346, "second");
+static_assert(offsetof(TagProduct, Runs) == 370, "product runs");
+static_assert(offsetof(TagProduct, BaselineQuantity) == 610, "baseline quantity");
+static_assert(offsetof(TagProduct, BaselineValue) == 618, "baseline value");
+static_assert(offsetof(TagProduct, Text626) == 626, "product 626");
+static_assert(offsetof(TagProduct, Text637) == 637, "product 637");
+static_assert(offsetof(TagProduct, Status) == 667, "product status");
+static_assert(sizeof(TagProductActivity) == 175, "product activity");
+static_assert(offsetof(TagProductActivity, Number) == 15, "activity number");
+static_assert(offsetof(TagProductActivity, Source) == 26, "activity source");
+static_assert(offsetof(TagProductActivity, Date) == 31, "activity date");
+static_assert(offsetof(TagProductActivity, Direction) == 35, "activity direction");
+static_assert(offsetof(TagProductActivity, Document) == 38, "activity document");
+static_assert(offsetof(TagProductActivity, Text64) == 64, "activity 64");
+static_assert(offsetof(TagProductActivity, Quantity) == 70, "activity quantity");
+static_assert(offsetof(TagProductActivity, UnitCost) == 78, "activity unit cost");
+static_assert(offsetof(TagProductActivity, Value) == 86, "activity value");
+static_assert(offsetof(TagProductActivity, Value94) == 94, "activity 94");
+static_assert(offsetof(TagProductActivity, UnitFactor) == 96, "activity unit factor");
+static_assert(offsetof(TagProductActivity, Text106) == 106, "activity 106");
+static_assert(offsetof(TagProductActivity, Text117) == 117, "activity 117");
+static_assert(sizeof(TagItemDetail) == 64, "item detail");
+static_assert(offsetof(TagItemDetail, MessageCode) == 17, "item message code");
+static_assert(offsetof(TagItemDetail, Text) == 23, "item text");
+static_assert(sizeof(TagProductHistory) == 227, "product history");
+static_assert(offsetof(TagProductHistory, Second) == 123, "product history second");
+static_assert(sizeof(TagServiceHistory) == 123, "service history");
+#endif
+
+#endif
