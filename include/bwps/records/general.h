@@ -1,0 +1,349 @@
+/* bwps/records/general.h: the records of the general settings file BPOSGNRL.DB
+ * (files 31 and 15), one per 16-byte key.
+ * Packed and little-endian; the offsets are the stored ones.
+ */
+#ifndef BWPS_RECORDS_GENERAL_H
+#define BWPS_RECORDS_GENERAL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#pragma pack(push, 1)
+
+/* ---- General settings file (files 31 and 15) ---- */
+
+/* Every settings record begins with its 16-byte key: 15 characters, blank
+ * padded, then NUL. */
+enum { GENERAL_KEY_SIZE = 16 };
+
+#define GENERAL_KEY_COMPANY       "0Company       "
+#define GENERAL_KEY_SYSTEM        "0System        "
+#define GENERAL_KEY_INTERFACE     "0Interface     "
+#define GENERAL_KEY_PERIODS       "0Periods       "
+#define GENERAL_KEY_PASSWORDS     "0Passwords     "
+#define GENERAL_KEY_SCHEDULE      "0Schedule      "
+#define GENERAL_KEY_STATEMENTS    "0Statements    "
+#define GENERAL_KEY_SUPPINDEXES   "0SuppIndexes   "
+#define GENERAL_KEY_TRANSINFO     "0TransInfo     "
+#define GENERAL_KEY_FORMAT        "0Format        "
+#define GENERAL_KEY_LOOKUPS       "0LookUps       "
+#define GENERAL_KEY_DEFAULTS      "0Defaults      "
+#define GENERAL_KEY_LABELDEFAULTS "0LabelDefaults "
+#define GENERAL_KEY_INDEXVALUES   "0IndexValues   "
+#define GENERAL_KEY_CURRPOSTING   "0CurrPosting   "
+#define GENERAL_KEY_BANNERS       "0Banners       "
+#define GENERAL_KEY_LASTNUMBERS   "0lastnumbers   "
+#define GENERAL_KEY_PRODDEFAULTS  "0proddefaults  "
+#define GENERAL_KEY_CUSTDEFAULTS  "0custdefaults  "
+#define GENERAL_KEY_SYSINTERFACE  "0sysinterface  "
+#define GENERAL_KEY_CURRENTYEAR   "0currentyear   "
+#define GENERAL_KEY_CCARDINTF     "0ccardintf     "
+#define GENERAL_KEY_BAKDEFAULTS   "0bakdefaults   "
+#define GENERAL_KEY_DIALER        "0dialer        "
+#define GENERAL_KEY_HOSTDEFAULTS  "0hostdefaults  "
+#define GENERAL_KEY_PROGVERSION   "0ProgVersion   "
+#define GENERAL_KEY_PRODMASK      "0ProdMask      "
+#define GENERAL_KEY_UDFCUSTOMER   "0UDFCustomer   "
+#define GENERAL_KEY_UDFPRODUCT    "0UDFProduct    "
+#define GENERAL_KEY_UDFSERVICE    "0UDFService    "
+#define GENERAL_KEY_FILESVERSION  "0BwFilesVersion"
+
+/* Record lengths that the readers pass. */
+enum {
+    GENERAL_COMPANY_SIZE = 818,
+    GENERAL_SYSTEM_SIZE = 360,              /* the store's copy */
+    GENERAL_ACCOUNTING_SYSTEM_SIZE = 469,   /* the accounting company's record */
+    GENERAL_INTERFACE_SIZE = 204,
+    GENERAL_PERIODS_SIZE = 462,
+    GENERAL_PASSWORDS_SIZE = 167,
+    GENERAL_TRANSINFO_SIZE = 526,
+    GENERAL_LOOKUPS_SIZE = 76,
+    GENERAL_DEFAULTS_SIZE = 1479,
+    GENERAL_LASTNUMBERS_SIZE = 60,
+    GENERAL_SYSINTERFACE_SIZE = 477,
+    GENERAL_CURRENTYEAR_SIZE = 20,
+    GENERAL_HOSTDEFAULTS_SIZE = 290,
+    GENERAL_PROGVERSION_SIZE = 18,
+    GENERAL_FILESVERSION_SIZE = 18,
+    COMPANY_PICTURE_OFFSET = 558            /* TagCompanyRecord.Picture */
+};
+
+/* "0sysinterface  ": the store's interface settings (477 bytes). */
+typedef struct TagSysInterface {
+    char Key[16];                   /* 0 */
+    uint8_t Data16[9];              /* 16 */
+    int16_t Word25;                 /* 25 */
+    uint8_t Data27[6];              /* 27 */
+    int16_t SessionOption;          /* 33 */
+    uint8_t Data35[16];             /* 35 */
+    int16_t Interfaced;             /* 51: non-zero when interfaced (1 in another company: link set) */
+    int16_t Word53;                 /* 53 */
+    int16_t CheckJournalPrinted;    /* 55 */
+    int16_t Word57;                 /* 57 */
+    uint8_t Data59[2];              /* 59 */
+    int16_t StationPrompt;          /* 61: non-zero: the station id is asked at sign-in */
+    uint8_t Data63[8];              /* 63 */
+    int16_t VerifyBeforeCopy;       /* 71: 89 ("Y") verifies every transaction */
+    int16_t SystemByte43;           /* 73: from the accounting system record */
+    int16_t SystemByte44;           /* 75 */
+    uint8_t Data77[4];              /* 77 */
+    char CardAuthorizer;            /* 81: "Y" */
+    uint8_t Data82;                 /* 82 */
+    uint8_t PostingVariant;         /* 83: 1 through a date, else by period */
+    char DescribeBySale;            /* 84: "Y" / "N" */
+    uint8_t Data85[11];             /* 85 */
+    char Text96[6];                 /* 96 */
+    char DefaultTaxCode[6];         /* 102 */
+    char AccountingFolder[144];     /* 108 */
+    char Accounts[4][11];           /* 252, 263, 274, 285 */
+    uint8_t Data296[145];           /* 296 */
+    char OpeningAmount;             /* 441 */
+    uint8_t Data442;                /* 442 */
+    char PasswordsInForce;          /* 443 */
+    char ProductActivity;           /* 444 */
+    uint8_t Data445;                /* 445 */
+    char InterfacedChar;            /* 446: "Y" tells the framework */
+    uint8_t Data447;                /* 447 */
+    char CardAddressEntry;          /* 448: "N", "A"; "O" when NUL */
+    char SystemByte47;              /* 449 */
+    char SystemByte48;              /* 450 */
+    char SystemByte49;              /* 451 */
+    char OnlineLedger;              /* 452 */
+    char OnlineCheckRegister;       /* 453 */
+    char OptionSet;                 /* 454 */
+    uint8_t Data455[7];             /* 455 */
+    char SystemText[15];            /* 462 */
+} TagSysInterface;
+
+/* "0Interface     " (204 bytes). */
+typedef struct TagInterfaceRecord {
+    char Key[16];                   /* 0 */
+    char Flag;                      /* 16: "N" in the built-in defaults */
+    char Accounts[14][11];          /* 17 */
+    uint8_t Rest[33];               /* 171 */
+} TagInterfaceRecord;
+
+/* "0lastnumbers   " (60 bytes): the last number given out of each counter. */
+typedef struct TagLastNumbers {
+    char Key[16];
+    int32_t Counters[11];           /* 16 .. 56 */
+} TagLastNumbers;
+
+/* "0TransInfo     " (526 bytes). */
+typedef struct TagTransInfo {
+    char Key[16];                   /* 0 */
+    int32_t Counters[31];           /* 16: indexed by number kind */
+    uint8_t Data140[2];             /* 140 */
+    char Alignment[8][13];          /* 142: "Y" first: left-aligned number */
+    uint8_t Rest[280];              /* 246 */
+} TagTransInfo;
+
+/* "0currentyear   " (20 bytes). */
+typedef struct TagCurrentYear {
+    char Key[16];
+    int16_t Year;                   /* 16 */
+    int16_t Zero;                   /* 18 */
+} TagCurrentYear;
+
+/* "0hostdefaults  " (290 bytes): 274 bytes that the host keeps. */
+typedef struct TagHostDefaults {
+    char Key[16];
+    uint8_t Data[274];
+} TagHostDefaults;
+
+/* "0ProgVersion   " (18 bytes): 8, 9 or 10. */
+typedef struct TagProgVersion {
+    char Key[16];
+    int16_t Version;                /* 16 */
+} TagProgVersion;
+
+/* "0BwFilesVersion" (18 bytes): the data-files version stamp. */
+typedef struct TagFilesVersion {
+    char Key[16];
+    uint8_t Major;                  /* 16 */
+    uint8_t Minor;                  /* 17 */
+} TagFilesVersion;
+
+/* "0Periods       " (462 bytes): 26 periods, 0-12 the current year, 13-25
+ * the next. */
+typedef struct TagPeriodEntry {
+    char Status;                    /* 0: "O" open, "C" closed */
+    char State;                     /* 1: "I", "A" active */
+    char Name[7];                   /* 2 */
+    int32_t FirstDate;              /* 9 */
+    int32_t LastDate;               /* 13 */
+} TagPeriodEntry;
+
+typedef struct TagPeriods {
+    char Key[16];                   /* 0 */
+    int16_t Count;                  /* 16 */
+    int16_t CurrentPeriod;          /* 18: -1 when none */
+    TagPeriodEntry Entries[26];     /* 20 */
+} TagPeriods;
+
+/* "0Company       " (818 bytes): the company information. Fields that
+ * BWPSUpdateCompanyInfo fills are blank padded with a NUL in their last
+ * byte; company creation sets the name and the three address lines to 30
+ * blanks and a NUL. */
+typedef struct TagCompanyRecord {
+    char Key[16];                   /* 0 */
+    char Name[41];                  /* 16: text 1 */
+    uint8_t reserved57[41];         /* 57 */
+    char Address1[41];              /* 98: text 2 */
+    char Address2[41];              /* 139: text 3 */
+    char Address3[41];              /* 180: text 4 */
+    char Text221[16];               /* 221: text 5 */
+    char Text237[4];                /* 237: text 6 */
+    char Text241[11];               /* 241: text 7 */
+    char Text252[15];               /* 252: text 8 */
+    uint8_t reserved267;            /* 267 */
+    char Text268[15];               /* 268: text 9 */
+    uint8_t reserved283;            /* 283 */
+    char Text284[15];               /* 284: text 10 */
+    uint8_t reserved299;            /* 299 */
+    char Text300[41];               /* 300: text 11 */
+    char Text341[14];               /* 341: text 12 */
+    uint8_t reserved355[38];        /* 355 */
+    char Text393[14];               /* 393: text 13 */
+    uint8_t reserved407[17];        /* 407 */
+    char Text424[14];               /* 424: text 14 */
+    uint8_t reserved438[79];        /* 438 */
+    char ShortName[24];             /* 517: text 1 again */
+    uint8_t reserved541[17];        /* 541 */
+    char Picture[260];              /* 558: picture path; reads move it to the images folder */
+} TagCompanyRecord;
+
+/* "0System        " as the store reads it (360 bytes): built from the
+ * accounting company's system record when interfaced, else the key and
+ * "A" at 16. */
+typedef struct TagSystemRecord {
+    char Key[16];                   /* 0 */
+    char Byte16;                    /* 16: "A" when not interfaced */
+    uint8_t reserved17[12];         /* 17 */
+    char Byte29;                    /* 29: "D" or "S" */
+    uint8_t reserved30[8];          /* 30 */
+    char Byte38;                    /* 38 */
+    uint8_t reserved39[4];          /* 39 */
+    char Byte43;                    /* 43 */
+    char Byte44;                    /* 44 */
+    char Byte45;                    /* 45 */
+    char ProductActivity;           /* 46 */
+    char Byte47;                    /* 47 */
+    char Byte48;                    /* 48 */
+    char Byte49;                    /* 49 */
+    uint8_t reserved50[295];        /* 50 */
+    char Text345[15];               /* 345: NUL-terminated */
+} TagSystemRecord;
+
+/* "0System        " of the accounting company (469 bytes): the bytes the
+ * store maps into its own TagSystemRecord. */
+typedef struct TagAccountingSystemRecord {
+    char Key[16];                   /* 0 */
+    uint8_t reserved16[288];        /* 16 */
+    char Byte304;                   /* 304 */
+    uint8_t reserved305;            /* 305 */
+    char Byte306;                   /* 306 */
+    uint8_t reserved307[5];         /* 307 */
+    char Byte312;                   /* 312 */
+    uint8_t reserved313;            /* 313 */
+    char Byte314;                   /* 314 */
+    char Byte315;                   /* 315 */
+    uint8_t reserved316[3];         /* 316 */
+    char Byte319;                   /* 319 */
+    uint8_t reserved320[6];         /* 320 */
+    char Bytes326[3];               /* 326, 327, 328 */
+    uint8_t reserved329[36];        /* 329 */
+    char Byte365;                   /* 365: "Y" gives "D" at 29 */
+    uint8_t reserved366[48];        /* 366 */
+    char Text414[55];               /* 414 */
+} TagAccountingSystemRecord;
+
+/* "0Passwords     " (167 bytes). */
+typedef struct PasswordsRecord {
+    char Key[16];                       /* 0: key and its terminating zero */
+    char Unused1;                       /* 16 */
+    char Entries[6][15];                /* 17: entry 5 at 92 is the supervisor */
+    char Unused2[60];                   /* 107 */
+} PasswordsRecord;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(TagSysInterface) == 477, "interface record");
+static_assert(offsetof(TagSysInterface, Word25) == 25, "word 25");
+static_assert(offsetof(TagSysInterface, SessionOption) == 33, "word 33");
+static_assert(offsetof(TagSysInterface, Interfaced) == 51, "interfaced flag");
+static_assert(offsetof(TagSysInterface, CheckJournalPrinted) == 55, "journal check");
+static_assert(offsetof(TagSysInterface, StationPrompt) == 61, "station prompt");
+static_assert(offsetof(TagSysInterface, VerifyBeforeCopy) == 71, "verify");
+static_assert(offsetof(TagSysInterface, SystemByte43) == 73, "system byte 43");
+static_assert(offsetof(TagSysInterface, CardAuthorizer) == 81, "card authorizer");
+static_assert(offsetof(TagSysInterface, PostingVariant) == 83, "posting variant");
+static_assert(offsetof(TagSysInterface, Text96) == 96, "text 96");
+static_assert(offsetof(TagSysInterface, DefaultTaxCode) == 102, "tax code");
+static_assert(offsetof(TagSysInterface, AccountingFolder) == 108, "accounting folder");
+static_assert(offsetof(TagSysInterface, Accounts) == 252, "interface accounts");
+static_assert(offsetof(TagSysInterface, OpeningAmount) == 441, "opening amount");
+static_assert(offsetof(TagSysInterface, PasswordsInForce) == 443, "passwords");
+static_assert(offsetof(TagSysInterface, InterfacedChar) == 446, "interfaced char");
+static_assert(offsetof(TagSysInterface, CardAddressEntry) == 448, "card address");
+static_assert(offsetof(TagSysInterface, OnlineLedger) == 452, "online ledger");
+static_assert(offsetof(TagSysInterface, OptionSet) == 454, "option set");
+static_assert(offsetof(TagSysInterface, SystemText) == 462, "system text");
+static_assert(sizeof(TagInterfaceRecord) == 204, "0Interface");
+static_assert(offsetof(TagInterfaceRecord, Accounts) == 17, "0Interface accounts");
+static_assert(sizeof(TagLastNumbers) == 60, "0lastnumbers");
+static_assert(sizeof(TagTransInfo) == 526, "0TransInfo");
+static_assert(offsetof(TagTransInfo, Alignment) == 142, "0TransInfo alignment");
+static_assert(sizeof(TagCurrentYear) == 20, "0currentyear");
+static_assert(sizeof(TagHostDefaults) == 290, "0hostdefaults");
+static_assert(sizeof(TagProgVersion) == 18, "0ProgVersion");
+static_assert(sizeof(TagFilesVersion) == 18, "0BwFilesVersion");
+static_assert(sizeof(TagPeriodEntry) == 17, "period entry");
+static_assert(sizeof(TagPeriods) == 462, "0Periods");
+static_assert(offsetof(TagPeriods, Entries) == 20, "period entries");
+static_assert(sizeof(TagCompanyRecord) == 818, "0Company");
+static_assert(offsetof(TagCompanyRecord, Name) == 16, "company name");
+static_assert(offsetof(TagCompanyRecord, Address1) == 98, "company address 1");
+static_assert(offsetof(TagCompanyRecord, Address2) == 139, "company address 2");
+static_assert(offsetof(TagCompanyRecord, Address3) == 180, "company address 3");
+static_assert(offsetof(TagCompanyRecord, Text221) == 221, "company text 5");
+static_assert(offsetof(TagCompanyRecord, Text237) == 237, "company text 6");
+static_assert(offsetof(TagCompanyRecord, Text241) == 241, "company text 7");
+static_assert(offsetof(TagCompanyRecord, Text252) == 252, "company text 8");
+static_assert(offsetof(TagCompanyRecord, Text268) == 268, "company text 9");
+static_assert(offsetof(TagCompanyRecord, Text284) == 284, "company text 10");
+static_assert(offsetof(TagCompanyRecord, Text300) == 300, "company text 11");
+static_assert(offsetof(TagCompanyRecord, Text341) == 341, "company text 12");
+static_assert(offsetof(TagCompanyRecord, Text393) == 393, "company text 13");
+static_assert(offsetof(TagCompanyRecord, Text424) == 424, "company text 14");
+static_assert(offsetof(TagCompanyRecord, ShortName) == 517, "company short name");
+static_assert(offsetof(TagCompanyRecord, Picture) == 558, "company picture");
+static_assert(sizeof(TagSystemRecord) == 360, "0System of the store");
+static_assert(offsetof(TagSystemRecord, Byte29) == 29, "system 29");
+static_assert(offsetof(TagSystemRecord, Byte38) == 38, "system 38");
+static_assert(offsetof(TagSystemRecord, Byte43) == 43, "system 43");
+static_assert(offsetof(TagSystemRecord, ProductActivity) == 46, "system 46");
+static_assert(offsetof(TagSystemRecord, Byte49) == 49, "system 49");
+static_assert(offsetof(TagSystemRecord, Text345) == 345, "system text");
+static_assert(sizeof(TagAccountingSystemRecord) == 469, "0System of the accounting company");
+static_assert(offsetof(TagAccountingSystemRecord, Byte304) == 304, "accounting system 304");
+static_assert(offsetof(TagAccountingSystemRecord, Byte306) == 306, "accounting system 306");
+static_assert(offsetof(TagAccountingSystemRecord, Byte312) == 312, "accounting system 312");
+static_assert(offsetof(TagAccountingSystemRecord, Byte314) == 314, "accounting system 314");
+static_assert(offsetof(TagAccountingSystemRecord, Byte315) == 315, "accounting system 315");
+static_assert(offsetof(TagAccountingSystemRecord, Byte319) == 319, "accounting system 319");
+static_assert(offsetof(TagAccountingSystemRecord, Bytes326) == 326, "accounting system 326");
+static_assert(offsetof(TagAccountingSystemRecord, Byte365) == 365, "accounting system 365");
+static_assert(offsetof(TagAccountingSystemRecord, Text414) == 414, "accounting system text");
+static_assert(sizeof(PasswordsRecord) == 167, "passwords record");
+static_assert(sizeof(TagCompanyRecord) == GENERAL_COMPANY_SIZE, "0Company length");
+static_assert(offsetof(TagCompanyRecord, Picture) == COMPANY_PICTURE_OFFSET, "0Company picture");
+static_assert(sizeof(TagSystemRecord) == GENERAL_SYSTEM_SIZE, "0System length");
+static_assert(sizeof(TagAccountingSystemRecord) == GENERAL_ACCOUNTING_SYSTEM_SIZE, "0System length");
+static_assert(sizeof(TagSysInterface) == GENERAL_SYSINTERFACE_SIZE, "0sysinterface length");
+static_assert(offsetof(PasswordsRecord, Entries) == 17, "password entries");
+static_assert(offsetof(PasswordsRecord, Entries) + 5 * 15 == 92, "supervisor entry");
+#endif
+
+#endif
