@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -78,7 +79,8 @@ const char* const kUsage =
     "COMMAND is a command number (e.g. 103) or its name (e.g. CmdCompanyHeading),\n"
     "or lookup-customer / lookup-product: pick from the list and print the fields\n"
     "returned (the next lookup of the run starts at the pick), or system-options:\n"
-    "the system options (passwords in force; the supervisor's once they are).\n"
+    "the system options (passwords in force; the supervisor's once they are), or\n"
+    "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report.\n"
     "DIR is a company folder of at most 143 characters (its absolute path); NAME has\n"
     "1 to 18 characters (18 bytes). A new company has no users and no passwords:\n"
     "any --user and --password (e.g. empty ones) sign in until passwords are set up.\n"
@@ -405,6 +407,35 @@ int RunHeadlessLookup(Host& h, const LookupCommand& l)
     return 0;
 }
 
+// Screens of the session that no command opens, run by their entry's name
+// (any case): the promotional prices and their report.
+struct NamedScreen {
+    const char* entry;
+    int menuNumber;
+    const char* title;
+};
+const NamedScreen kNamedScreens[] = {
+    {"RSPromotionalPrice", 904, "Promotional prices"},
+    {"RSPromoRepScreen", 905, "Promotional price report"},
+};
+
+const NamedScreen* NamedScreenOf(const std::string& word, int menuNumber)
+{
+    for (const NamedScreen& n : kNamedScreens)
+        if (n.menuNumber == menuNumber || strcasecmp(word.c_str(), n.entry) == 0) return &n;
+    return nullptr;
+}
+
+// Runs the screen: 0 done, -1 not in the libraries.
+int RunNamedScreen(Host& h, const NamedScreen& n)
+{
+    using Entry = int (*)(void*);
+    const auto entry = reinterpret_cast<Entry>(dlsym(h.libs.base, n.entry));
+    if (entry == nullptr) return -1;
+    entry(nullptr);
+    return 0;
+}
+
 // The system options (passwords in force, posting and sales options): a
 // screen of the session that the command entry has no command for. While
 // passwords are in force only the supervisor opens it.
@@ -520,6 +551,10 @@ int RunHeadless(int argc, char** argv)
             numbers.push_back(kSystemOptionsMenuNumber);
             continue;
         }
+        if (const NamedScreen* named = NamedScreenOf(c, 0)) {
+            numbers.push_back(named->menuNumber);
+            continue;
+        }
         const int n = h.CommandOf(c);
         if (n == 0) return Fail("unknown command " + host::Printable(c) + " (see bwpos --help)");
         numbers.push_back(n);
@@ -548,6 +583,14 @@ int RunHeadless(int argc, char** argv)
         }
         if (n == kSystemOptionsMenuNumber) {
             status = RunHeadlessSystemOptions(h);
+            continue;
+        }
+        if (const NamedScreen* named = NamedScreenOf("", n)) {
+            const int errorsBefore = h.Errors();
+            if (RunNamedScreen(h, *named) < 0)
+                status = Fail(std::string(named->entry) + " is not in the libraries", kExitProgramFolder);
+            else if (h.Errors() != errorsBefore)
+                status = Fail(std::string(named->entry) + ": " + h.LastError(), kExitRecordManager);
             continue;
         }
         const int errorsBefore = h.Errors();
@@ -1165,6 +1208,7 @@ int RunInteractive()
     std::vector<host::MenuEntry> menu = h.Menu();
     for (const LookupCommand& l : kLookupCommands) menu.push_back({l.menuNumber, l.title, true});
     menu.push_back({kSystemOptionsMenuNumber, kSystemOptionsTitle, true});
+    for (const NamedScreen& n : kNamedScreens) menu.push_back({n.menuNumber, n.title, true});
     for (;;) {
         const std::string heading = std::string(h.Session()->CompanyName) + "  " + h.Session()->DataPath;
         const int number = host::ChooseCommand(menu, heading);
@@ -1179,6 +1223,10 @@ int RunInteractive()
             if (picked < 0) host::Notice(std::string(l->entry) + " is not in the libraries.");
             else if (picked == 0) host::Notice(std::string("No ") + l->noun + " was picked.");
             else host::Notice(std::string("Picked ") + l->noun + ":\n" + PickedText(*l, buffer));
+            continue;
+        }
+        if (const NamedScreen* named = NamedScreenOf("", number)) {
+            if (RunNamedScreen(h, *named) < 0) host::Notice(std::string(named->entry) + " is not in the libraries.");
             continue;
         }
         if (number == kSystemOptionsMenuNumber) {

@@ -1,0 +1,1204 @@
+// The promotional-price screen: a transaction's header (number, dates,
+// price kind, the product range and the customers it is for) over the list
+// of its product lines; its customer lines on a window of their own (Alt+2,
+// or on leaving "All customers" with No). F10 checks the dates, the lines
+// and the overlap with other transactions and writes the whole transaction
+// in one record-manager transaction.
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bwps/db_table.h"
+#include "bwps/lookups.h"
+#include "bwps/messages.h"
+#include "bwps/ordinals.h"
+#include "bwps/promotions.h"
+#include "bwps/records/masters.h"
+#include "bwps/records/products.h"
+#include "bwps/screen_fields.h"
+#include "bwps/screen_utils.h"
+#include "bwps/settings.h"
+#include "bwps/table.h"
+#include "fx.h"
+
+namespace bwps {
+namespace {
+
+constexpr int kMessageNoMemory = 2;
+constexpr int kMessageInvalidDate = 185;
+constexpr int kMessageCodeCleared = 205;
+constexpr int kMessageNoCustomer = 235;
+constexpr int kMessageNoProduct = 239;
+constexpr int kMessageEndBeforeStart = 315;
+constexpr int kMessageNotInterfaced = 559;
+constexpr int kMessageNoTransaction = 711;
+constexpr int kMessageRemoved = 805;
+constexpr int kMessageEmptyDate = 841;
+constexpr int kMessageOverlap = 871;
+constexpr int kMessageDeleteQuestion = 1181;
+constexpr int kMessageNumberUsed = 1541;
+constexpr int kMessageNoProductLines = 1724;
+constexpr int kMessageNoCustomerLines = 1726;
+constexpr int kKeyMenu = 3500;
+
+constexpr int kKeyLookUp = 0x3F00;      // F5
+constexpr int kKeyDelete = 0x4000;      // F6
+constexpr int kKeyReport = 0x4100;      // F7
+constexpr int kKeyNew = 0x4200;         // F8: not used here
+constexpr int kKeySave = 0x4400;        // F10
+constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
+constexpr int kKeyCustomers = 0x7900;   // Alt+2
+constexpr int kAppend = 0x200000;
+constexpr int kRemove = 0x400000;
+constexpr int kListChanged = 0x40000;
+constexpr int kLineRemoved = 0x80000;
+
+enum MainField {
+    kNumber = 1, kStart, kEnd, kDescription, kPriceKind, kFlat, kPercent, kProductKind, kFirst, kLast,
+    kLowest, kSecondFlag, kAllCustomers, kCustomers
+};
+enum LineField { kCode = 1, kLineText, kRegular, kLineFlat, kLinePercent, kLineBlank, kPromoPrice };
+enum CustomerField { kCustomerKind = 1, kCustomerFirst, kCustomerLast };
+enum CustomerLineField { kCustomerCode = 1, kCustomerName };
+
+constexpr char kPriceKinds[] = "\x01Price,Flat,Percent";
+constexpr char kProductKinds[] = "\x01None,Product,Vendor,Dept";
+constexpr char kCustomerKinds[] = "\x01None,Customer,Billing Group,Dept,City,State";
+constexpr char kYesNo[] = "\x01Yes,No";
+
+// Widths of a range value by kind (the text and its NUL).
+size_t ProductWidth(uint8_t kind) { return kind == PROMO_PRODUCTS_VENDOR ? 11 : kind == PROMO_PRODUCTS_DEPT ? 6 : 15; }
+size_t CustomerWidth(uint8_t kind)
+{
+    switch (kind) {
+    case PROMO_CUSTOMERS_CUSTOMER: return 11;
+    case PROMO_CUSTOMERS_BILLING:
+    case PROMO_CUSTOMERS_DEPT: return 6;
+    case PROMO_CUSTOMERS_STATE: return 4;
+    default: return 15;
+    }
+}
+
+std::string Trimmed(const char* text)
+{
+    std::string s = text != nullptr ? text : "";
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string Text(const char* field, size_t size) { return Trimmed(std::string(field, strnlen(field, size)).c_str()); }
+
+void Put(char* field, size_t size, const std::string& text)
+{
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+std::string Money(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+bool Upward(int key) { return key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_SHIFT_TAB || key == FX_KEY_CTRL_HOME; }
+
+bool AllCustomers(char flag) { return flag == 'Y' || flag == 'y' || flag == 1 || flag == '\0'; }
+
+// A selection that lines were made from: kind and bounds.
+struct Selection {
+    uint8_t kind = 1;
+    std::string first, last;
+    bool operator==(const Selection&) const = default;
+};
+
+struct Screen {
+    FxContext fx{};  // first: handlers get the context
+    FxWindow window{};
+    FxForm main{};
+    FxForm grid{};
+    ScreenField mainFields[kCustomers + 1]{};
+    ScreenField gridFields[PROMO_GRID_COLUMNS + 1]{};
+    // the customer window
+    FxContext customerFx{};
+    FxWindow customerWindow{};
+    FxForm customerMain{};
+    FxForm customerGrid{};
+    ScreenField customerFields[kCustomerLast + 1]{};
+    ScreenField customerGridFields[kCustomerName + 1]{};
+    bool inCustomers = false;
+
+    Table products{FileNo::Products};
+    Table headers{FileNo::PromotionHeader};
+    Table productLines{FileNo::PromotionProducts};
+    Table general{FileNo::General};
+    Table customerLines{FileNo::PromotionCustomers};
+    Table customers{FileNo::Customers};
+    Table vendors{FileNo::Vendors};
+    PromoScreen promo{};
+    PromoTransaction t{};
+    std::string shownNumber;
+    Selection products_, customers_;  // what the lists were made from
+    bool interfaced = false;
+    bool inGrid = false;
+};
+
+Screen* g_screen = nullptr;
+
+// ---- the header
+
+void ShowAmountFields(Screen& s)
+{
+    const uint8_t kind = s.t.header.PriceKind;
+    FxFieldSetState(&s.main, kFlat, kind == PROMO_FLAT ? 0 : 2);
+    FxFieldSetState(&s.main, kPercent, kind == PROMO_PERCENT ? 0 : 2);
+}
+
+void ShowRangeFields(FxForm* form, int first, int last, bool shown)
+{
+    FxFieldSetState(form, first, shown ? 0 : 2);
+    FxFieldSetState(form, last, shown ? 0 : 2);
+}
+
+void ShowRange(FxForm* form, int first, int last, uint8_t kind, const char* firstValue, const char* lastValue,
+               size_t size)
+{
+    const bool shown = kind > 1;
+    ShowRangeFields(form, first, last, shown);
+    if (!shown)
+        return;
+    const std::string a = Text(firstValue, size), b = Text(lastValue, size);
+    FxFieldSet(form, first, a.empty() ? "First" : a.c_str());
+    FxFieldSet(form, last, b.empty() ? "Last" : b.c_str());
+}
+
+int CustomerCount(Screen& s) { return FxGridCount(&s.customerGrid); }
+
+void ShowCustomerSummary(Screen& s)
+{
+    std::string text;
+    if (AllCustomers(s.t.header.AllCustomers))
+        text = "Every customer";
+    else if (CustomerCount(s) == 0)
+        text = "None chosen yet (Alt+2)";
+    else
+        text = std::to_string(CustomerCount(s)) + " chosen (Alt+2)";
+    FxFieldSet(&s.main, kCustomers, text.c_str());
+}
+
+void ShowHeader(Screen& s)
+{
+    const PromotionHeaderRecord& h = s.t.header;
+    FxFieldSet(&s.main, kNumber, Text(h.Number, sizeof h.Number).c_str());
+    char date[16] = {};
+    FxFieldSet(&s.main, kStart, h.StartDate != 0 ? FxDateFormatLong(date, h.StartDate) : "");
+    FxFieldSet(&s.main, kEnd, h.EndDate != 0 ? FxDateFormatLong(date, h.EndDate) : "");
+    FxFieldSet(&s.main, kDescription, Text(h.Description, sizeof h.Description).c_str());
+    FxChoiceSet(&s.main, kPriceKind, h.PriceKind >= 1 && h.PriceKind <= 3 ? h.PriceKind : 1);
+    FxFieldSet(&s.main, kFlat, h.PriceKind == PROMO_FLAT ? Money(h.Amount, 4).c_str() : "");
+    FxFieldSet(&s.main, kPercent, h.PriceKind == PROMO_PERCENT ? Money(h.Amount, 3).c_str() : "");
+    ShowAmountFields(s);
+    FxChoiceSet(&s.main, kProductKind, h.ProductKind >= 1 && h.ProductKind <= 4 ? h.ProductKind : 1);
+    ShowRange(&s.main, kFirst, kLast, h.ProductKind, h.ProductFirst, h.ProductLast, sizeof h.ProductFirst);
+    PutYesNoChoice(&s.main, kLowest, h.Lowest == 'Y' ? 'Y' : 'N');
+    PutYesNoChoice(&s.main, kSecondFlag, h.SecondFlag == 'Y' ? 'Y' : 'N');
+    PutYesNoChoice(&s.main, kAllCustomers, AllCustomers(h.AllCustomers) ? 'Y' : 'N');
+    ShowCustomerSummary(s);
+}
+
+// A range bound from its field: empty for "First" / "Last".
+std::string Bound(FxForm* form, int field, size_t width)
+{
+    if (FxFieldIsEmpty(form, field, 0, nullptr))
+        return {};
+    return Trimmed(FxFieldGet(form, field)).substr(0, width - 1);
+}
+
+// The header's own fields from the screen (the dates only when valid).
+void ScreenToHeader(Screen& s)
+{
+    PromotionHeaderRecord& h = s.t.header;
+    const char* start = FxFieldGet(&s.main, kStart);
+    h.StartDate = FxDateCheck(start) ? FxDateParse(start) : 0;
+    const char* end = FxFieldGet(&s.main, kEnd);
+    h.EndDate = FxDateCheck(end) ? FxDateParse(end) : 0;
+    Put(h.Description, sizeof h.Description, Trimmed(FxFieldGet(&s.main, kDescription)));
+    h.PriceKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kPriceKind), 1, 3));
+    if (h.PriceKind == PROMO_FLAT)
+        h.Amount = std::atof(FxFieldGet(&s.main, kFlat));
+    else if (h.PriceKind == PROMO_PERCENT)
+        h.Amount = std::atof(FxFieldGet(&s.main, kPercent));
+    else
+        h.Amount = 0.0;
+    h.ProductKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kProductKind), 1, 4));
+    const size_t width = ProductWidth(h.ProductKind);
+    Put(h.ProductFirst, sizeof h.ProductFirst, h.ProductKind > 1 ? Bound(&s.main, kFirst, width) : "");
+    Put(h.ProductLast, sizeof h.ProductLast, h.ProductKind > 1 ? Bound(&s.main, kLast, width) : "");
+    h.Lowest = static_cast<char>(ReadYesNoChoice(&s.main, kLowest));
+    h.SecondFlag = static_cast<char>(ReadYesNoChoice(&s.main, kSecondFlag));
+    h.AllCustomers = static_cast<char>(ReadYesNoChoice(&s.main, kAllCustomers));
+}
+
+Selection ProductSelection(const PromotionHeaderRecord& h)
+{
+    return {h.ProductKind, Text(h.ProductFirst, sizeof h.ProductFirst), Text(h.ProductLast, sizeof h.ProductLast)};
+}
+Selection CustomerSelection(const PromotionHeaderRecord& h)
+{
+    return {h.CustomerKind, Text(h.CustomerFirst, sizeof h.CustomerFirst),
+            Text(h.CustomerLast, sizeof h.CustomerLast)};
+}
+
+// The product lines made again when the selection changed; else the
+// price kind applied to them. 1 regenerated, 0 unchanged, -1 failed.
+int RegenerateProducts(Screen& s)
+{
+    const Selection now = ProductSelection(s.t.header);
+    if (now.kind > PROMO_PRODUCTS_NONE && !(now == s.products_)) {
+        const int done = GeneratePromoProductLines(&s.t);
+        MarkAllPromoLines(&s.t);
+        if (!done)
+            return -1;
+        s.products_ = now;
+        return 1;
+    }
+    MarkAllPromoLines(&s.t);
+    return 0;
+}
+
+int RegenerateCustomers(Screen& s)
+{
+    const Selection now = CustomerSelection(s.t.header);
+    if (now.kind > PROMO_CUSTOMERS_NONE && !(now == s.customers_)) {
+        if (!GeneratePromoCustomerLines(&s.t))
+            return -1;
+        s.customers_ = now;
+        return 1;
+    }
+    return 0;
+}
+
+void NewTransaction(Screen& s, bool proposeNumber)
+{
+    InitPromoHeader(&s.t, proposeNumber ? 1 : 0);
+    s.t.existing = 0;
+    s.t.position = 0;
+    FxGridEmpty(&s.grid);
+    FxGridClear(&s.customerGrid);
+    s.products_ = Selection{};
+    s.customers_ = Selection{};
+    ShowHeader(s);
+    MarkAllPromoLines(&s.t);
+    FxSetKeyState(&s.main, kKeyDelete, 0);
+}
+
+int OnNewRecord(void*)
+{
+    Screen& s = *g_screen;
+    NewTransaction(s, false);
+    s.shownNumber.clear();
+    s.inGrid = false;
+    return FX_GO_ON;
+}
+
+int OnMainEnter(void*)
+{
+    g_screen->inGrid = false;
+    FxSetKeyState(&g_screen->main, kKeyDeleteLine, 0);
+    return FX_GO_ON;
+}
+
+int OnNumberEnter(void*)
+{
+    Screen& s = *g_screen;
+    OnMainEnter(nullptr);
+    s.shownNumber = Trimmed(FxFieldGet(&s.main, kNumber));
+    return FX_GO_ON;
+}
+
+std::string NumberText(const std::string& typed)
+{
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%s", typed.c_str());
+    return Trimmed(FxRightAlignNumber(text, 10));
+}
+
+// Reads a header by its number: the status.
+Status ReadHeader(Screen& s, const std::string& number, PromotionHeaderRecord& out)
+{
+    KeyBuffer key;
+    key.Clear();
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%s", number.c_str());
+    FxRightAlignNumber(text, 10);
+    std::memcpy(key.bytes, text, std::min<size_t>(std::strlen(text), 10));
+    return s.headers.Get(B_GET_EQUAL, key, out);
+}
+
+int OnNumberExit(void*)
+{
+    Screen& s = *g_screen;
+    const std::string typed = Trimmed(FxFieldGet(&s.main, kNumber));
+    if (!typed.empty()) {
+        const std::string number = NumberText(typed);
+        if (number == s.shownNumber) {
+            FxFieldSet(&s.main, kNumber, number.c_str());
+            return FX_GO_ON;
+        }
+        PromotionHeaderRecord found{};
+        const Status st = ReadHeader(s, number, found);
+        if (st.Ok() && found.Removed == 'Y') {
+            ShowMessage(kMessageRemoved, MESSAGE_DEFAULT_CONTEXT);
+            return FX_RECORD_DONE;
+        }
+        if (st.Ok()) {
+            s.t.header = found;
+            s.t.existing = 1;
+            s.headers.Position(s.t.position);
+            s.products_ = ProductSelection(found);
+            s.customers_ = CustomerSelection(found);
+            ShowHeader(s);
+            LoadPromoProductLines(&s.t);
+            LoadPromoCustomerLines(&s.t);
+            MarkAllPromoLines(&s.t);
+            ShowCustomerSummary(s);
+            s.shownNumber = number;
+            FxSetKeyState(&s.main, kKeyDelete, 1);
+            return FX_GRID_FILLED;
+        }
+        if (st.NotFound()) {
+            ShowMessage(kMessageNoTransaction, MESSAGE_DEFAULT_CONTEXT);
+            FxFieldSet(&s.main, kNumber, s.shownNumber.c_str());
+            return FX_STAY;
+        }
+        st.Report();
+        return FX_STAY;
+    }
+    // empty: a new transaction with the next number proposed
+    const std::string previous = s.shownNumber;
+    NewTransaction(s, true);
+    const std::string proposed = Text(s.t.header.Number, sizeof s.t.header.Number);
+    PromotionHeaderRecord found{};
+    const Status st = proposed.empty() ? Status{B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::PromotionHeader}
+                                       : ReadHeader(s, proposed, found);
+    if (st.Ok()) {
+        ShowMessage(kMessageNumberUsed, MESSAGE_DEFAULT_CONTEXT);
+        FxFieldSet(&s.main, kNumber, previous.c_str());
+        return FX_STAY;
+    }
+    if (!st.NotFound()) {
+        st.Report();
+        return FX_STAY;
+    }
+    s.shownNumber = proposed;
+    return FX_GRID_FILLED;
+}
+
+int DateExit(int field)
+{
+    Screen& s = *g_screen;
+    const char* text = FxFieldGet(&s.main, field);
+    if (Upward(s.fx.key) && Trimmed(text).empty())
+        return FX_GO_ON;
+    if (Trimmed(text).empty() && s.fx.key == kKeySave)
+        return FX_GO_ON;
+    if (!FxDateCheck(text)) {
+        ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
+    }
+    int32_t& date = field == kStart ? s.t.header.StartDate : s.t.header.EndDate;
+    date = FxDateParse(text);
+    return FX_GO_ON;
+}
+
+int OnStartExit(void*) { return DateExit(kStart); }
+int OnEndExit(void*) { return DateExit(kEnd); }
+
+int OnPriceKindExit(void*)
+{
+    Screen& s = *g_screen;
+    const uint8_t kind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kPriceKind), 1, 3));
+    if (kind != s.t.header.PriceKind) {
+        s.t.header.PriceKind = kind;
+        s.t.header.Amount = 0.0;
+        FxFieldSet(&s.main, kFlat, "");
+        FxFieldSet(&s.main, kPercent, "");
+    }
+    ShowAmountFields(s);
+    MarkAllPromoLines(&s.t);
+    return FX_GO_ON;
+}
+
+int OnAmountExit(void*)
+{
+    Screen& s = *g_screen;
+    s.t.header.Amount = std::atof(FxFieldGet(&s.main, s.t.header.PriceKind == PROMO_PERCENT ? kPercent : kFlat));
+    return FX_GO_ON;
+}
+
+int OnProductKindExit(void*)
+{
+    Screen& s = *g_screen;
+    const uint8_t kind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kProductKind), 1, 4));
+    if (kind != s.t.header.ProductKind) {
+        s.t.header.ProductKind = kind;
+        ShowRangeFields(&s.main, kFirst, kLast, kind > 1);
+        if (kind > 1) {
+            SetRangeField(&s.main, "First", kFirst);
+            SetRangeField(&s.main, "Last", kLast);
+        }
+    }
+    return FX_GO_ON;
+}
+
+int OnRangeEnter(void*)
+{
+    OnMainEnter(nullptr);
+    return SetupRangeFields(&g_screen->main);
+}
+
+int OnRangeExit(void*)
+{
+    FxForm* form = &g_screen->main;
+    if (Trimmed(FxFieldGet(form, form->currentField)).empty())
+        SetRangeField(form, form->currentField == kFirst ? "First" : "Last", form->currentField);
+    return FX_GO_ON;
+}
+
+int RunCustomers(Screen& s);
+
+// Leaving the header forward: the customers (when not all of them), the
+// product lines made again when their selection changed, then the list.
+int OnAllCustomersExit(void*)
+{
+    Screen& s = *g_screen;
+    const int key = s.fx.key;
+    ScreenToHeader(s);
+    if (AllCustomers(s.t.header.AllCustomers)) {
+        s.t.header.CustomerKind = PROMO_CUSTOMERS_NONE;
+        std::memset(s.t.header.CustomerFirst, 0, sizeof s.t.header.CustomerFirst);
+        std::memset(s.t.header.CustomerLast, 0, sizeof s.t.header.CustomerLast);
+        FxGridClear(&s.customerGrid);
+        s.customers_ = Selection{};
+    } else if (!Upward(key) && key != kKeySave && CustomerCount(s) == 0) {
+        RunCustomers(s);
+    }
+    ShowCustomerSummary(s);
+    if (Upward(key) || key == kKeySave)
+        return FX_GO_ON;
+    const int regenerated = RegenerateProducts(s);
+    if (regenerated < 0)
+        return FX_STAY;
+    return FX_GRID_FILLED;
+}
+
+// ---- the product list
+
+void ShowLine(Screen& s, const PromotionProductLine& l)
+{
+    const std::string code = Text(l.Code, sizeof l.Code);
+    FxFieldSet(&s.grid, kCode, code.c_str());
+    char text[32] = {};
+    if (!code.empty())
+        GetActiveProductDescription(&s.t, code.c_str(), text);
+    FxFieldSet(&s.grid, kLineText, text);
+    const bool priced = !code.empty();
+    FxFieldSet(&s.grid, kRegular, priced ? Money(l.RegularPrice, 4).c_str() : "");
+    FxFieldSet(&s.grid, kLineFlat, priced && l.PriceKind == PROMO_FLAT ? Money(l.Amount, 4).c_str() : "");
+    FxFieldSet(&s.grid, kLinePercent, priced && l.PriceKind == PROMO_PERCENT ? Money(l.Amount, 3).c_str() : "");
+    FxFieldSet(&s.grid, kLineBlank, "");
+    FxFieldSet(&s.grid, kPromoPrice, priced ? Money(l.PromoPrice, 4).c_str() : "");
+}
+
+PromotionProductLine FreshLine(const PromotionHeaderRecord& h)
+{
+    PromotionProductLine l{};
+    std::memcpy(l.Number, h.Number, sizeof l.Number);
+    l.StartDate = h.StartDate;
+    l.EndDate = h.EndDate;
+    l.PriceKind = h.PriceKind;
+    l.Amount = h.PriceKind == PROMO_PRICE ? 0.0 : h.Amount;
+    l.Lowest = h.Lowest;
+    return l;
+}
+
+int OnLineEnter(void*)
+{
+    Screen& s = *g_screen;
+    s.inGrid = true;
+    ScreenToHeader(s);
+    const auto* line = static_cast<const PromotionProductLine*>(FxGridCurrent(&s.grid));
+    if (line == nullptr) {
+        s.t.productLine = FreshLine(s.t.header);
+        FxSetKeyState(&s.main, kKeyDeleteLine, 0);
+    } else {
+        s.t.productLine = *line;
+        FxSetKeyState(&s.main, kKeyDeleteLine, 1);
+    }
+    ShowLine(s, s.t.productLine);
+    return FX_GO_ON;
+}
+
+int OnLineShow(void*)
+{
+    Screen& s = *g_screen;
+    if (const auto* line = static_cast<const PromotionProductLine*>(FxGridCurrent(&s.grid)))
+        ShowLine(s, *line);
+    return FX_GO_ON;
+}
+
+// A product by its code (key 0), else by the vendor's code (key 2) unless
+// the product prints its own code; 0 found, else the status.
+int FindProduct(Screen& s, const std::string& code, TagProduct& p)
+{
+    CDbTblActiveProd reader(s.products.Handle());
+    int keptKey = 0, second = 0;
+    reader.GetDefaults(&keptKey, &second);
+    uint8_t key[256] = {};
+    std::memcpy(key, code.data(), std::min<size_t>(code.size(), 14));
+    reader.SelectIndex(0);
+    int status = reader.Read(B_GET_EQUAL, key, &p, static_cast<int16_t>(sizeof p));
+    if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
+        std::memset(key, 0, sizeof key);
+        std::memcpy(key, code.data(), std::min<size_t>(code.size(), 14));
+        reader.SelectIndex(2);
+        status = reader.Read(B_GET_EQUAL, key, &p, static_cast<int16_t>(sizeof p));
+        if (status == 0 && p.Byte269 == 'Y')
+            status = B_KEY_NOT_FOUND;
+    }
+    reader.SelectIndex(keptKey);
+    return status;
+}
+
+int OnCodeExit(void*)
+{
+    Screen& s = *g_screen;
+    PromotionProductLine& l = s.t.productLine;
+    const std::string code = Trimmed(FxFieldGet(&s.grid, kCode));
+    const std::string had = Text(l.Code, sizeof l.Code);
+    if (code == had)
+        return FX_GO_ON;
+    if (code.empty()) {
+        ShowMessage(kMessageCodeCleared, MESSAGE_DEFAULT_CONTEXT);
+        FxFieldSet(&s.grid, kCode, had.c_str());
+        return FX_STAY;
+    }
+    TagProduct p{};
+    const int status = FindProduct(s, code, p);
+    if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
+        ShowMessage(kMessageNoProduct, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
+    }
+    if (status != 0) {
+        Status{status, B_GET_EQUAL, FileNo::Products}.Report();
+        return FX_STAY;
+    }
+    l = FreshLine(s.t.header);
+    std::memcpy(l.Code, p.Code, sizeof l.Code);
+    l.RegularPrice = p.Amounts[PRODUCT_AMOUNT290];
+    l.PromoPrice = ComputePromoPrice(&l);
+    ShowLine(s, l);
+    return FX_GO_ON;
+}
+
+int OnRegularExit(void*)
+{
+    Screen& s = *g_screen;
+    s.t.productLine.RegularPrice = std::atof(FxFieldGet(&s.grid, kRegular));
+    return FX_GO_ON;
+}
+
+int OnLineAmountExit(void*)
+{
+    Screen& s = *g_screen;
+    PromotionProductLine& l = s.t.productLine;
+    const int field = s.grid.currentField;
+    const double value = std::atof(FxFieldGet(&s.grid, field));
+    if (value != l.Amount) {
+        l.Amount = value;
+        l.PromoPrice = ComputePromoPrice(&l);
+        FxFieldSet(&s.grid, kPromoPrice, Money(l.PromoPrice, 4).c_str());
+    }
+    return FX_GO_ON;
+}
+
+int OnPromoPriceExit(void*)
+{
+    Screen& s = *g_screen;
+    s.t.productLine.PromoPrice = std::atof(FxFieldGet(&s.grid, kPromoPrice));
+    return FX_GO_ON;
+}
+
+// The row on screen into its line; a new row with a code is appended.
+// False when the list could not take it.
+bool KeepRow(Screen& s)
+{
+    PromotionProductLine& l = s.t.productLine;
+    if (Text(l.Code, sizeof l.Code).empty())
+        return true;
+    l.RegularPrice = std::atof(FxFieldGet(&s.grid, kRegular));
+    if (l.PriceKind == PROMO_FLAT)
+        l.Amount = std::atof(FxFieldGet(&s.grid, kLineFlat));
+    else if (l.PriceKind == PROMO_PERCENT)
+        l.Amount = std::atof(FxFieldGet(&s.grid, kLinePercent));
+    l.PromoPrice = std::atof(FxFieldGet(&s.grid, kPromoPrice));
+    auto* line = static_cast<PromotionProductLine*>(FxGridCurrent(&s.grid));
+    if (line == nullptr) {
+        line = static_cast<PromotionProductLine*>(FxGridNewLine(&s.grid, sizeof(PromotionProductLine)));
+        if (line == nullptr) {
+            ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
+            return false;
+        }
+        *line = l;
+        FxGridLine(&s.fx, &s.grid, line, kAppend);
+        return true;
+    }
+    *line = l;
+    return true;
+}
+
+int OnLineLeave(void*)
+{
+    Screen& s = *g_screen;
+    const int key = s.fx.key;
+    const bool fresh = FxGridCurrent(&s.grid) == nullptr;
+    if (fresh && Trimmed(FxFieldGet(&s.grid, kCode)).empty()) {
+        if (Upward(key) || key == kKeySave || key == FX_KEY_ESC || key == kKeyDelete)
+            return FX_RECORD_DONE;
+        // past the last line: back to the header's customers
+        FxFocusField(&s.main, kAllCustomers);
+        return FX_MAIN_FORM_AT;
+    }
+    if (!KeepRow(s))
+        return FX_STAY;
+    return FX_RECORD_DONE;
+}
+
+int OnDeleteLine(void*)
+{
+    Screen& s = *g_screen;
+    if (s.inCustomers) {
+        if (FxGridCurrent(&s.customerGrid) == nullptr)
+            return FX_STAY;
+        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, kRemove);
+        return kLineRemoved | FX_RECORD_DONE;
+    }
+    if (!s.inGrid || FxGridCurrent(&s.grid) == nullptr)
+        return FX_STAY;
+    FxGridLine(&s.fx, &s.grid, nullptr, kRemove);
+    return kLineRemoved | FX_RECORD_DONE;
+}
+
+// ---- the customer window
+
+void ShowCustomerLine(Screen& s, const PromotionCustomerLine& l)
+{
+    const std::string code = Text(l.Customer, sizeof l.Customer);
+    FxFieldSet(&s.customerGrid, kCustomerCode, code.c_str());
+    FxFieldSet(&s.customerGrid, kCustomerName, code.empty() ? "" : GetPromoCustomerName(&s.t, code.c_str()).c_str());
+}
+
+int OnCustomersStart(void*)
+{
+    Screen& s = *g_screen;
+    const PromotionHeaderRecord& h = s.t.header;
+    FxChoiceSet(&s.customerMain, kCustomerKind, h.CustomerKind >= 1 && h.CustomerKind <= 6 ? h.CustomerKind : 1);
+    ShowRange(&s.customerMain, kCustomerFirst, kCustomerLast, h.CustomerKind, h.CustomerFirst, h.CustomerLast,
+              sizeof h.CustomerFirst);
+    return FX_GO_ON;
+}
+
+void ScreenToCustomerSelection(Screen& s)
+{
+    PromotionHeaderRecord& h = s.t.header;
+    h.CustomerKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
+    const size_t width = CustomerWidth(h.CustomerKind);
+    Put(h.CustomerFirst, sizeof h.CustomerFirst,
+        h.CustomerKind > 1 ? Bound(&s.customerMain, kCustomerFirst, width) : "");
+    Put(h.CustomerLast, sizeof h.CustomerLast, h.CustomerKind > 1 ? Bound(&s.customerMain, kCustomerLast, width) : "");
+}
+
+int OnCustomerKindExit(void*)
+{
+    Screen& s = *g_screen;
+    const uint8_t kind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
+    if (kind != s.t.header.CustomerKind) {
+        s.t.header.CustomerKind = kind;
+        ShowRangeFields(&s.customerMain, kCustomerFirst, kCustomerLast, kind > 1);
+        if (kind > 1) {
+            SetRangeField(&s.customerMain, "First", kCustomerFirst);
+            SetRangeField(&s.customerMain, "Last", kCustomerLast);
+        }
+    }
+    return FX_GO_ON;
+}
+
+int OnCustomerRangeEnter(void*)
+{
+    g_screen->inGrid = false;
+    return SetupRangeFields(&g_screen->customerMain);
+}
+
+int OnCustomerRangeExit(void*)
+{
+    Screen& s = *g_screen;
+    FxForm* form = &s.customerMain;
+    const int field = form->currentField;
+    if (Trimmed(FxFieldGet(form, field)).empty())
+        SetRangeField(form, field == kCustomerFirst ? "First" : "Last", field);
+    if (field != kCustomerLast || Upward(s.customerFx.key))
+        return FX_GO_ON;
+    ScreenToCustomerSelection(s);
+    return RegenerateCustomers(s) < 0 ? FX_STAY : FX_GRID_FILLED;
+}
+
+int OnCustomerLineEnter(void*)
+{
+    Screen& s = *g_screen;
+    const auto* line = static_cast<const PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid));
+    s.t.customerLine = line != nullptr ? *line : PromotionCustomerLine{};
+    FxSetKeyState(&s.customerMain, kKeyDeleteLine, line != nullptr ? 1 : 0);
+    ShowCustomerLine(s, s.t.customerLine);
+    return FX_GO_ON;
+}
+
+int OnCustomerLineShow(void*)
+{
+    Screen& s = *g_screen;
+    if (const auto* line = static_cast<const PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid)))
+        ShowCustomerLine(s, *line);
+    return FX_GO_ON;
+}
+
+int OnCustomerCodeExit(void*)
+{
+    Screen& s = *g_screen;
+    PromotionCustomerLine& l = s.t.customerLine;
+    const std::string code = Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode));
+    const std::string had = Text(l.Customer, sizeof l.Customer);
+    if (code == had)
+        return FX_GO_ON;
+    if (code.empty()) {
+        // clearing the code takes the line out
+        if (FxGridCurrent(&s.customerGrid) == nullptr)
+            return FX_GO_ON;
+        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, kRemove);
+        return kLineRemoved | FX_RECORD_DONE;
+    }
+    CustomerRecord c{};
+    CDbTblActiveCust reader(s.customers.Handle());
+    int keptKey = 0, second = 0;
+    reader.GetDefaults(&keptKey, &second);
+    reader.SelectIndex(0);
+    uint8_t key[256] = {};
+    std::memcpy(key, code.data(), std::min<size_t>(code.size(), 10));
+    const int status = reader.Read(B_GET_EQUAL, key, &c, static_cast<int16_t>(sizeof c));
+    reader.SelectIndex(keptKey);
+    if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
+        ShowMessage(kMessageNoCustomer, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
+    }
+    if (status != 0) {
+        Status{status, B_GET_EQUAL, FileNo::Customers}.Report();
+        return FX_STAY;
+    }
+    std::memcpy(l.Customer, c.Code, sizeof l.Customer);
+    ShowCustomerLine(s, l);
+    return FX_GO_ON;
+}
+
+bool KeepCustomerRow(Screen& s)
+{
+    const PromotionCustomerLine& l = s.t.customerLine;
+    if (Text(l.Customer, sizeof l.Customer).empty())
+        return true;
+    auto* line = static_cast<PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid));
+    if (line == nullptr) {
+        line = static_cast<PromotionCustomerLine*>(FxGridNewLine(&s.customerGrid, sizeof(PromotionCustomerLine)));
+        if (line == nullptr) {
+            ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
+            return false;
+        }
+        *line = l;
+        FxGridLine(&s.customerFx, &s.customerGrid, line, kAppend);
+        return true;
+    }
+    *line = l;
+    return true;
+}
+
+int OnCustomerLineLeave(void*)
+{
+    Screen& s = *g_screen;
+    const int key = s.customerFx.key;
+    if (FxGridCurrent(&s.customerGrid) == nullptr && Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode)).empty())
+        return Upward(key) || key == kKeySave || key == FX_KEY_ESC ? FX_RECORD_DONE : FX_STAY;
+    return KeepCustomerRow(s) ? FX_RECORD_DONE : FX_STAY;
+}
+
+int OnCustomersDone(void*)
+{
+    Screen& s = *g_screen;
+    if (s.customerGrid.currentField == kCustomerCode && FxGridCurrent(&s.customerGrid) == nullptr &&
+        s.customerMain.currentField != 0) {
+        const std::string code = Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode));
+        if (!code.empty() && code == Text(s.t.customerLine.Customer, sizeof s.t.customerLine.Customer))
+            KeepCustomerRow(s);
+    }
+    ScreenToCustomerSelection(s);
+    return FX_LEAVE;
+}
+
+int OnCustomerLookUp(void*)
+{
+    Screen& s = *g_screen;
+    FxForm* form = FxGridCurrent(&s.customerGrid) != nullptr || s.customerGrid.currentField != 0
+                       ? &s.customerGrid
+                       : &s.customerMain;
+    const bool inList = s.customerMain.currentField == 0 || form == &s.customerGrid;
+    const int field = inList ? kCustomerCode : s.customerMain.currentField;
+    if (!inList && (field == kCustomerKind || FxChoiceGet(&s.customerMain, kCustomerKind) != PROMO_CUSTOMERS_CUSTOMER))
+        return FX_STAY;
+    const std::string start = Trimmed(FxFieldGet(form, field));
+    CustomerRecord c{};
+    if (FlyCustomers(start.empty() || start == "First" || start == "Last" ? nullptr : start.c_str(), 0,
+                     s.customers.Handle(), &c, 4, 14, 13, 50, nullptr, 1) != 1)
+        return FX_STAY;
+    FxFieldSet(form, field, Text(c.Code, sizeof c.Code).c_str());
+    return FX_LOOKUP_SET;
+}
+
+int RunCustomers(Screen& s)
+{
+    s.inCustomers = true;
+    FxAppBegin(&s.customerFx);
+    int answer = 0;
+    if (FxWindowCreate(&s.customerWindow, 5, 8, 21, 71, 1, 1, ' ', nullptr) == 0) {
+        FxWindowSetName(&s.customerWindow, "RSPromoCustomers");
+        SetupStandardScreen(&s.customerMain, 0x105, 0);
+        FxSetKeyHandler(&s.customerMain, kKeyLookUp, OnCustomerLookUp);
+        FxSetKeyHandler(&s.customerMain, kKeyDeleteLine, OnDeleteLine);
+        FxSetKeyHandler(&s.customerMain, kKeySave, OnCustomersDone);
+        s.customerMain.newRecord = OnCustomersStart;
+        s.customerMain.question = nullptr;
+        s.customerGrid.lineEnter = OnCustomerLineEnter;
+        s.customerGrid.lineShow = OnCustomerLineShow;
+        s.customerGrid.lineLeave = OnCustomerLineLeave;
+        FxWindowAttachForm(&s.customerWindow, &s.customerMain, 0);
+        FxWindowText(&s.customerWindow, 1, 2, -1, "Customers by:", 0);
+        FxWindowText(&s.customerWindow, 2, 2, -1, "First:", 0);
+        FxWindowText(&s.customerWindow, 3, 2, -1, "Last:", 0);
+        FxWindowText(&s.customerWindow, 5, 1, -1, "Customer", 0);
+        FxWindowText(&s.customerWindow, 5, 13, -1, "Name", 0);
+        FxGridBlock block{9, 1, 61, 1};
+        FxGridAttach(&s.customerMain, &s.customerGrid, &block);
+        answer = FxAppRun(&s.customerFx, 1);
+        ScreenToCustomerSelection(s);
+        FxWindowClose(&s.customerWindow, 1);
+    }
+    FxAppEnd(&s.customerFx);
+    s.inCustomers = false;
+    return answer;
+}
+
+int OnCustomersKey(void*)
+{
+    Screen& s = *g_screen;
+    PutYesNoChoice(&s.main, kAllCustomers, 'N');
+    s.t.header.AllCustomers = 'N';
+    RunCustomers(s);
+    ShowCustomerSummary(s);
+    return FX_STAY;
+}
+
+// ---- keys of the transaction
+
+std::vector<PromotionProductLine> ProductLines(Screen& s)
+{
+    std::vector<PromotionProductLine> out;
+    for (void* p = FxGridFirst(&s.grid); p != nullptr; p = FxGridNext(&s.grid))
+        out.push_back(*static_cast<const PromotionProductLine*>(p));
+    return out;
+}
+
+std::vector<PromotionCustomerLine> CustomerLines(Screen& s)
+{
+    std::vector<PromotionCustomerLine> out;
+    for (void* p = FxGridFirst(&s.customerGrid); p != nullptr; p = FxGridNext(&s.customerGrid))
+        out.push_back(*static_cast<const PromotionCustomerLine*>(p));
+    return out;
+}
+
+int Refuse(Screen& s, int message, int field)
+{
+    ShowMessage(message, MESSAGE_DEFAULT_CONTEXT);
+    FxFocusField(&s.main, field);
+    return s.inGrid ? FX_MAIN_FORM_AT : FX_STAY_FOCUSED;
+}
+
+int OnSave(void*)
+{
+    Screen& s = *g_screen;
+    if (s.t.header.Removed == 'Y')
+        return Refuse(s, kMessageRemoved, kNumber);
+    if (s.inGrid && !KeepRow(s))
+        return FX_STAY;
+    ScreenToHeader(s);
+    PromotionHeaderRecord& h = s.t.header;
+    for (int field : {kStart, kEnd}) {
+        const std::string text = Trimmed(FxFieldGet(&s.main, field));
+        if (text.empty())
+            return Refuse(s, kMessageEmptyDate, field);
+        if (!FxDateCheck(text.c_str()))
+            return Refuse(s, kMessageInvalidDate, field);
+    }
+    if (h.EndDate < h.StartDate)
+        return Refuse(s, kMessageEndBeforeStart, kStart);
+    // a changed selection makes the lines again for a look before saving
+    const int products = RegenerateProducts(s);
+    if (products != 0)
+        return products < 0 ? FX_STAY : (s.inGrid ? kListChanged | FX_STAY : FX_GRID_FILLED | FX_STAY);
+    const std::vector<PromotionProductLine> lines = ProductLines(s);
+    if (lines.empty())
+        return Refuse(s, kMessageNoProductLines, kProductKind);
+    const std::vector<PromotionCustomerLine> customers = CustomerLines(s);
+    const std::string number = s.t.existing ? Text(h.Number, sizeof h.Number) : std::string();
+    const int conflict = FindPromoOverlap(h, number, lines, customers, s.headers.Handle(),
+                                          s.productLines.Handle(), s.customerLines.Handle());
+    if (conflict >= 0) {
+        ShowMessage(kMessageOverlap, MESSAGE_DEFAULT_CONTEXT);
+        FxGridSetRow(&s.grid, conflict);
+        return s.inGrid ? kListChanged | FX_STAY : FX_STAY;
+    }
+    const int regenerated = RegenerateCustomers(s);
+    if (regenerated != 0)
+        return FX_STAY;
+    if (!AllCustomers(h.AllCustomers) && customers.empty())
+        return Refuse(s, kMessageNoCustomerLines, kAllCustomers);
+    const Status st = SavePromotion(s.t, lines, customers);
+    if (!st.Ok()) {
+        st.Report();
+        return FX_STAY;
+    }
+    FxShowStatusText("Saved.");
+    return kListChanged | FX_RECORD_DONE_MAIN;
+}
+
+int OnDelete(void*)
+{
+    Screen& s = *g_screen;
+    if (!s.t.existing)
+        return FX_STAY;
+    int choice = 1;
+    AskMessage(kMessageDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
+               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    if (choice != 1)
+        return FX_STAY;
+    if (!s.inGrid)
+        ScreenToHeader(s);
+    if (!DeleteDiscardedPromoDetails(&s.t))
+        return FX_STAY;
+    return kListChanged | FX_RECORD_DONE_MAIN;
+}
+
+int OnReport(void*)
+{
+    RSPromoRepScreen(&g_screen->fx);
+    return FX_STAY;
+}
+
+int OnLookUp(void*)
+{
+    Screen& s = *g_screen;
+    if (s.inGrid) {
+        if (s.grid.currentField != kCode)
+            return FX_STAY;
+        const std::string start = Trimmed(FxFieldGet(&s.grid, kCode));
+        TagProduct p{};
+        if (FlyProducts(start.empty() ? nullptr : start.c_str(), 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) !=
+            1)
+            return FX_STAY;
+        FxFieldSet(&s.grid, kCode, Text(p.Code, sizeof p.Code).c_str());
+        const int answer = OnCodeExit(nullptr);
+        return answer == FX_GO_ON ? FX_LOOKUP_SET : answer;
+    }
+    const int field = s.main.currentField;
+    const std::string typed = Trimmed(FxFieldGet(&s.main, field));
+    const char* start = typed.empty() || typed == "First" || typed == "Last" ? nullptr : typed.c_str();
+    if (field == kNumber) {
+        PromotionHeaderRecord h{};
+        if (FlyPromoPrices(start, 0, s.headers.Handle(), &h, 4, 9, 13, 60, nullptr) != 1)
+            return FX_STAY;
+        FxFieldSet(&s.main, kNumber, Text(h.Number, sizeof h.Number).c_str());
+        const int answer = OnNumberExit(nullptr);
+        return answer == FX_GO_ON || answer == FX_GRID_FILLED ? FX_LOOKUP_SET : answer;
+    }
+    if (field != kFirst && field != kLast)
+        return FX_STAY;
+    const int kind = FxChoiceGet(&s.main, kProductKind);
+    if (kind == PROMO_PRODUCTS_PRODUCT) {
+        TagProduct p{};
+        if (FlyProducts(start, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
+            return FX_STAY;
+        FxFieldSet(&s.main, field, Text(p.Code, sizeof p.Code).c_str());
+        return FX_LOOKUP_SET;
+    }
+    if (kind == PROMO_PRODUCTS_VENDOR) {
+        if (!s.interfaced) {
+            ShowMessage(kMessageNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            return FX_STAY;
+        }
+        uint8_t vendor[1024] = {};
+        if (FlyVendors(start, 0, s.vendors.Handle(), vendor, 4, 16, 13, 49, nullptr, 0) != 1)
+            return FX_STAY;
+        FxFieldSet(&s.main, field, Text(reinterpret_cast<const char*>(vendor), 11).c_str());
+        return FX_LOOKUP_SET;
+    }
+    if (kind == PROMO_PRODUCTS_DEPT && !s.interfaced)
+        ShowMessage(kMessageNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+    return FX_STAY;
+}
+
+void BuildFields(Screen& s)
+{
+    ScreenField* m = s.mainFields;
+    m[0] = Field(kNumber, 1, 16, "%-10sC").Prompt(297).Entry(OnNumberEnter).Exit(OnNumberExit);
+    m[1] = Field(kStart, 2, 16, "nn/nn/nnnn").Prompt(298).Entry(OnMainEnter).Exit(OnStartExit);
+    m[2] = Field(kEnd, 3, 16, "nn/nn/nnnn").Prompt(298).Entry(OnMainEnter).Exit(OnEndExit);
+    m[3] = Field(kDescription, 1, 50, "%-25s").Prompt(301).Entry(OnMainEnter);
+    m[4] = Field(kPriceKind, 2, 50, "%-8sm").Prompt(302).Choices(kPriceKinds).Entry(OnMainEnter).Exit(
+        OnPriceKindExit);
+    m[5] = Field(kFlat, 3, 50, "%11.4fu").Prompt(303).Entry(OnMainEnter).Exit(OnAmountExit);
+    m[6] = Field(kPercent, 3, 50, "%6.3fu").Prompt(303).Entry(OnMainEnter).Exit(OnAmountExit);
+    m[7] = Field(kProductKind, 5, 16, "%-8sm").Prompt(299).Choices(kProductKinds).Entry(OnMainEnter).Exit(
+        OnProductKindExit);
+    m[8] = Field(kFirst, 6, 16, "%-14sC").Prompt(300).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
+    m[9] = Field(kLast, 7, 16, "%-14sC").Prompt(300).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
+    m[10] = Field(kLowest, 5, 50, "%-3sm").Prompt(305).Choices(kYesNo).Entry(OnMainEnter);
+    m[11] = Field(kSecondFlag, 6, 50, "%-3sm").Prompt(304).Choices(kYesNo).Entry(OnMainEnter);
+    m[12] = Field(kAllCustomers, 7, 50, "%-3sm").Prompt(813).Choices(kYesNo).Entry(OnMainEnter).Exit(
+        OnAllCustomersExit);
+    m[13] = Field(kCustomers, 8, 50, "%-26s").Prompt(1).DisplayOnly();
+    m[14] = ScreenField{};
+    const ScreenField* grid = PromoProductGridFields();
+    for (int i = 0; i <= PROMO_GRID_COLUMNS; ++i)
+        s.gridFields[i] = grid[i];
+    s.gridFields[kCode - 1].exitHandler = OnCodeExit;
+    s.gridFields[kRegular - 1].exitHandler = OnRegularExit;
+    s.gridFields[kLineFlat - 1].exitHandler = OnLineAmountExit;
+    s.gridFields[kLinePercent - 1].exitHandler = OnLineAmountExit;
+    s.gridFields[kPromoPrice - 1].exitHandler = OnPromoPriceExit;
+
+    ScreenField* c = s.customerFields;
+    c[0] = Field(kCustomerKind, 1, 16, "%-13sm").Prompt(814).Choices(kCustomerKinds).Exit(OnCustomerKindExit);
+    c[1] = Field(kCustomerFirst, 2, 16, "%-14sC")
+               .Prompt(300)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnCustomerRangeEnter)
+               .Exit(OnCustomerRangeExit);
+    c[2] = Field(kCustomerLast, 3, 16, "%-14sC")
+               .Prompt(300)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnCustomerRangeEnter)
+               .Exit(OnCustomerRangeExit);
+    c[3] = ScreenField{};
+    s.customerGridFields[0] = Field(kCustomerCode, 6, 1, "%-10sC").Prompt(815).Flags(FX_FIELD_UPPER).Exit(
+        OnCustomerCodeExit);
+    s.customerGridFields[1] = Field(kCustomerName, 6, 13, "%-40s").Prompt(1).DisplayOnly();
+    s.customerGridFields[2] = ScreenField{};
+}
+
+void DrawTexts(Screen& s)
+{
+    struct Label {
+        int row, column;
+        const char* text;
+    } const labels[] = {
+        {1, 2, "Transaction:"},  {1, 36, "Description:"},   {2, 2, "Start date:"},   {2, 36, "Price kind:"},
+        {3, 2, "End date:"},     {3, 36, "Amount off:"},    {5, 2, "Products by:"},  {5, 36, "Lowest price:"},
+        {6, 2, "First:"},        {6, 36, "Second option:"}, {7, 2, "Last:"},         {7, 36, "All customers:"},
+        {8, 36, "Customers:"},   {9, 1, "Product code"},    {9, 16, "Description"},  {9, 42, "Regular"},
+        {9, 51, "Amount off"},   {9, 66, "Promo price"},
+    };
+    for (const Label& l : labels)
+        FxWindowText(&s.window, l.row, l.column, -1, l.text, 0);
+}
+
+int RunPromotions()
+{
+    auto screen = std::make_unique<Screen>();
+    Screen& s = *screen;
+    s.interfaced = IsInterfacedToAccounting() != 0;
+    for (Table* t : {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers}) {
+        const Status st = t->Open(t->File());
+        if (!st.Ok()) {
+            st.Report();
+            return 0;
+        }
+    }
+    if (s.interfaced) {
+        const Status st = s.vendors.Open(FileNo::Vendors);
+        if (!st.Ok()) {
+            st.Report();
+            return 0;
+        }
+    }
+    s.promo = PromoScreen{&s.fx,
+                          &s.grid,
+                          &s.customerGrid,
+                          s.products.Handle(),
+                          s.customers.Handle(),
+                          s.headers.Handle(),
+                          s.productLines.Handle(),
+                          s.customerLines.Handle(),
+                          s.general.Handle()};
+    s.t.screen = &s.promo;
+    s.t.counter = PROMO_COUNTER;
+    BuildFields(s);
+    g_screen = &s;
+    FxAppBegin(&s.fx);
+    int result = 0;
+    if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
+        FxFormLoad(&s.customerMain, s.customerFields, 1) && FxFormLoad(&s.customerGrid, s.customerGridFields, 1) &&
+        FxWindowCreate(&s.window, 1, 0, 21, 79, 1, 1, ' ', nullptr) == 0) {
+        FxWindowSetName(&s.window, "RSPromotionalPrice");
+        SetupStandardScreen(&s.main, 0x217, kKeyMenu);
+        FxSetKeyHandler(&s.main, kKeyNew, nullptr);
+        FxSetKeyHandler(&s.main, kKeyLookUp, OnLookUp);
+        FxSetKeyHandler(&s.main, kKeyDelete, OnDelete);
+        FxSetKeyHandler(&s.main, kKeyReport, OnReport);
+        FxSetKeyHandler(&s.main, kKeySave, OnSave);
+        FxSetKeyHandler(&s.main, kKeyDeleteLine, OnDeleteLine);
+        FxSetKeyHandler(&s.main, kKeyCustomers, OnCustomersKey);
+        s.main.newRecord = OnNewRecord;
+        s.main.question = nullptr;
+        s.grid.lineEnter = OnLineEnter;
+        s.grid.lineShow = OnLineShow;
+        s.grid.lineLeave = OnLineLeave;
+        FxWindowAttachForm(&s.window, &s.main, 0);
+        DrawTexts(s);
+        FxGridBlock block{10, 1, 77, 1};
+        FxGridAttach(&s.main, &s.grid, &block);
+        result = FxAppRun(&s.fx, 0);
+        FxWindowClose(&s.window, 1);
+    }
+    FxGridClear(&s.grid);
+    FxGridClear(&s.customerGrid);
+    FxAppEnd(&s.fx);
+    g_screen = nullptr;
+    return result;
+}
+
+}  // namespace
+}  // namespace bwps
+
+int RSPromotionalPrice(void) { return bwps::RunPromotions(); }
+
+BWPS_ORDINAL(663, RSPromotionalPrice);

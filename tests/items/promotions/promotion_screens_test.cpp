@@ -1,0 +1,235 @@
+// The promotional-price screen driven by scripts as a clerk works it, and
+// the promotional-price listing over stored transactions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "recman.h"
+#include "tests/items/promotions/promotions_fixture.h"
+
+namespace bwps::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A transaction number as the screen keeps it: right-aligned in 10.
+std::string Numbered(const char* number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%10s", number);
+    return text;
+}
+
+class PromotionScreenTest : public PromotionsTest {
+protected:
+    void SetUp() override
+    {
+        PromotionsTest::SetUp();
+        SetCounter(41);
+    }
+    // The header of a new transaction up to its last field.
+    static std::string NewHeader(const std::string& start, const std::string& end, const std::string& products,
+                                 const std::string& all = "Yes")
+    {
+        return "key Enter\n"                                       // the next number
+               "type " + start + "\nkey Enter\n"
+               "type " + end + "\nkey Enter\n"
+               "type Spring sale\nkey Enter\n"
+               "type Percent\nkey Enter\n"
+               "type 10\nkey Enter\n" +
+               products +                                          // products by, first, last
+               "type Yes\nkey Enter\n"                             // lowest price
+               "key Enter\n"                                       // second option
+               "type " + all + "\nkey Enter\n";
+    }
+    static constexpr const char* kApplesToBananas = "type Product\nkey Enter\ntype APPLE\nkey Enter\ntype BANANA\nkey Enter\n";
+};
+
+TEST_F(PromotionScreenTest, AClerkMakesAPromotionFromAProductRangeAndSavesIt)
+{
+    const std::string t = Run([] { return RSPromotionalPrice(); },
+                              NewHeader("01/01/2024", "01/31/2024", kApplesToBananas) + "key F10\nkey Esc\n");
+    EXPECT_TRUE(Has(t, "window name RSPromotionalPrice")) << t;
+    EXPECT_TRUE(Has(t, "Saved.")) << t;
+    ASSERT_EQ(Headers().size(), 1u) << t;
+    const PromotionHeaderRecord h = Headers()[0];
+    EXPECT_STREQ(h.Number, "        42");
+    EXPECT_EQ(Counter(), 42);
+    EXPECT_EQ(h.StartDate, 20240101);
+    EXPECT_EQ(h.EndDate, 20240131);
+    EXPECT_STREQ(h.Description, "Spring sale");
+    EXPECT_EQ(+h.PriceKind, PROMO_PERCENT);
+    EXPECT_DOUBLE_EQ(h.Amount, 10.0);
+    EXPECT_EQ(h.AllCustomers, 'Y');
+    const std::vector<PromotionProductLine> lines = ProductLines();
+    ASSERT_EQ(lines.size(), 2u) << t;
+    EXPECT_STREQ(lines[0].Code, "APPLE");
+    EXPECT_DOUBLE_EQ(lines[0].PromoPrice, 1.8);
+    EXPECT_STREQ(lines[1].Code, "BANANA");
+    EXPECT_DOUBLE_EQ(lines[1].PromoPrice, 0.9);
+    EXPECT_EQ(lines[1].Lowest, 'Y');
+    EXPECT_TRUE(CustomerLines().empty());
+}
+
+TEST_F(PromotionScreenTest, ChosenCustomersAreSavedWithTheTransaction)
+{
+    const std::string t = Run([] { return RSPromotionalPrice(); },
+                              NewHeader("02/01/2024", "02/10/2024", kApplesToBananas, "No") +
+                                  // the customers window: a range of codes
+                                  "type Customer\nkey Enter\ntype ANN\nkey Enter\ntype BOB\nkey Enter\nkey F10\n"
+                                  "key F10\nkey Esc\n");
+    EXPECT_TRUE(Has(t, "window name RSPromoCustomers")) << t;
+    ASSERT_EQ(Headers().size(), 1u) << t;
+    EXPECT_EQ(Headers()[0].AllCustomers, 'N');
+    const std::vector<PromotionCustomerLine> customers = CustomerLines();
+    ASSERT_EQ(customers.size(), 2u) << t;
+    EXPECT_STREQ(customers[0].Customer, "ANN");
+    EXPECT_STREQ(customers[1].Customer, "BOB");
+}
+
+TEST_F(PromotionScreenTest, BadInputIsRefusedAndNothingIsStored)
+{
+    Store(Header(Numbered("1").c_str(), 20240101, 20240301, 'Y'), "APPLE", {});
+    struct Case {
+        const char* what;
+        std::string script;
+        const char* message;
+    } const cases[] = {
+        {"a date not of the calendar", "key Enter\ntype 13/45/2024\nkey Enter\nkey Esc\n",
+         "not a date of the calendar"},
+        {"end before start", NewHeader("03/10/2024", "03/01/2024", kApplesToBananas) + "key F10\nkey Esc\n",
+         "The end date is before the start date."},
+        {"an overlapping promotion", NewHeader("02/01/2024", "02/10/2024", kApplesToBananas) + "key F10\nkey Esc\n",
+         "This product is in another promotion for the same dates and customers."},
+        {"no product lines", NewHeader("05/01/2024", "05/10/2024", "key Enter\n") + "key F10\nkey Esc\n",
+         "The transaction has no product lines."},
+    };
+    for (const Case& c : cases) {
+        const std::string t = Run([] { return RSPromotionalPrice(); }, c.script);
+        EXPECT_TRUE(Has(t, c.message)) << c.what << "\n" << t;
+        EXPECT_EQ(Headers().size(), 1u) << c.what;
+        EXPECT_EQ(ProductLines().size(), 1u) << c.what;
+        EXPECT_EQ(Counter(), 41) << c.what;
+    }
+}
+
+TEST_F(PromotionScreenTest, AStoredTransactionIsDeletedAfterOneQuestion)
+{
+    Store(Header(Numbered("7").c_str(), 20240101, 20240301, 'N'), "APPLE", {"ANN"});
+    const std::string t =
+        Run([] { return RSPromotionalPrice(); }, "type 7\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n");
+    EXPECT_TRUE(Has(t, "Delete this promotional price transaction and all its lines?")) << t;
+    EXPECT_TRUE(ProductLines().empty()) << t;
+    EXPECT_TRUE(CustomerLines().empty());
+    ASSERT_EQ(Headers().size(), 1u);
+    EXPECT_EQ(Headers()[0].Removed, 'Y');
+    // the removed number starts a new transaction
+    const std::string again = Run([] { return RSPromotionalPrice(); }, "type 7\nkey Enter\nkey Esc\n");
+    EXPECT_TRUE(Has(again, "This transaction was deleted.")) << again;
+}
+
+class PromotionReportTest : public PromotionsTest {
+protected:
+    void SetUp() override
+    {
+        PromotionsTest::SetUp();
+        // the report writer prints for a company with its name on file
+        uint8_t company[GENERAL_COMPANY_SIZE] = {};
+        std::memcpy(company, GENERAL_KEY_COMPANY, GENERAL_KEY_SIZE - 1);
+        std::memset(company + 16, ' ', 40);
+        std::memcpy(company + 16, "Test Store", 10);
+        PutGeneralRecord(company, sizeof company);
+        PromotionHeaderRecord all = Header(Numbered("1").c_str(), 20240101, 20240131, 'Y');
+        Store(all, "APPLE", {});
+        PromotionHeaderRecord some = Header(Numbered("2").c_str(), 20240201, 20240229, 'N');
+        Store(some, "BANANA", {"ANN", "BOB", "CAL"});
+        Store(Header(Numbered("3").c_str(), 20240301, 20240331, 'Y'), "CHERRY", {});  // an inactive product
+    }
+    std::string Print(const PromoReportRange& range, PromoReportResult* out = nullptr)
+    {
+        TagRepInfo report{};
+        report.silent = 1;
+        report.wide = 1;
+        report.destination = REPORT_TO_TEXT_FILE;
+        const std::string file = Folder(data_) + "promotions.txt";
+        fs::remove(file);
+        std::snprintf(report.outputFile, sizeof report.outputFile, "%s", file.c_str());
+        const PromoReportResult r = PrintPromotions(range, report);
+        if (out != nullptr)
+            *out = r;
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static int Count(const std::string& text, const std::string& word)
+    {
+        int n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    }
+    // Keys of the product-line file as it is stored.
+    static int KeysOfLines()
+    {
+        uint16_t handle = 0;
+        if (BtrOpenFile(&handle, GetDataFilePath(No(FileNo::PromotionProducts)), 0, 0) != 0)
+            return -1;
+        uint8_t stat[RECMAN_STAT_BUFFER] = {};
+        BtrStat(handle, stat);
+        BtrCloseFile(handle);
+        return stat[4];
+    }
+};
+
+TEST_F(PromotionReportTest, EveryCustomerOrEachOfThemAndNoInactiveProduct)
+{
+    PromoReportResult r;
+    const std::string text = Print(PromoReportRange{}, &r);
+    ASSERT_TRUE(r.status.Ok());
+    EXPECT_EQ(r.rows, 4) << text;
+    EXPECT_TRUE(Has(text, "Promotional Price Listing")) << text;
+    EXPECT_TRUE(Has(text, "Sorted by Transaction Number from First to Last")) << text;
+    EXPECT_EQ(Count(text, "APPLE"), 1) << text;
+    EXPECT_EQ(Count(text, "BANANA"), 3) << text;
+    EXPECT_EQ(Count(text, "CHERRY"), 0) << text;
+    EXPECT_TRUE(Has(text, "All")) << text;
+    EXPECT_TRUE(Has(text, "CAL")) << text;
+}
+
+TEST_F(PromotionReportTest, OrdersAndRangesByName)
+{
+    struct Case {
+        int order[2];
+        const char* first;
+        const char* last;
+        const char* rankedFirst;
+        const char* rankedLast;
+        int rows;
+    } const cases[] = {
+        {{1, 0}, "B", "", "", "", 3},                          // by product from B
+        {{2, 0}, "", "01/31/2024", "", "", 1},                 // begin date to the end of January
+        {{3, 1}, "02/01/2024", "", "A", "BZ", 3},              // end date, ranked by product
+        {{0, 2}, "", "", "02/01/2024", "02/01/2024", 3},       // begin date as the filter
+    };
+    for (const Case& c : cases) {
+        PromoReportRange range;
+        range.order[0] = c.order[0];
+        range.order[1] = c.order[1];
+        range.first[0] = c.first;
+        range.last[0] = c.last;
+        range.first[1] = c.rankedFirst;
+        range.last[1] = c.rankedLast;
+        PromoReportResult r;
+        const std::string text = Print(range, &r);
+        EXPECT_TRUE(r.status.Ok()) << Transcript();
+        EXPECT_EQ(r.rows, c.rows) << c.order[0] << "/" << c.order[1] << "\n" << text;
+        // the run's own index does not stay on the file
+        EXPECT_EQ(KeysOfLines(), 2) << c.order[0] << "/" << c.order[1];
+    }
+}
+
+}  // namespace
+}  // namespace bwps::test
