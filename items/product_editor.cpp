@@ -398,6 +398,17 @@ void ProductEditor::BindFields(ScreenField* table)
     if (!Interfaced())
         for (int f : {kVendor1, kVendor2, kVendor3})
             table[f - 1].displayOnly = 1;
+    if (Nested()) {
+        // a record of a pick list shows no dates: the rows under theirs
+        // (costs, vendors 2 and 3, price breaks, related products, flags,
+        // balances) close up by one
+        const int datesRow = table[kDate286 - 1].row;
+        for (ScreenField* f = table; f->number != 0; ++f) {
+            const bool moves = (f->number >= kStandardCost && f->number <= kVendorCode3) || f->number >= kPriceBreak1;
+            if (moves && f->row > datesRow)
+                --f->row;
+        }
+    }
 }
 
 void ProductEditor::BindKeys()

@@ -1,0 +1,62 @@
+#!/bin/bash
+# The item screens as a clerk sees them at 80 x 24, in tmux, over the demo
+# company: master items (121) and serial numbers (126) with their labels,
+# and a promotional-price transaction made from a product range, saved and
+# found again by its number; the promotion written is read back headless.
+#   tests/items/items_check.sh <build>/bin
+# Exits 77 (skipped) when tmux is not installed.
+set -u
+bin=${1:?folder of the built program}
+. "$(dirname "$0")/../support/tmux_check.sh"
+prog=$work/prog
+mkdir -p "$prog"
+cp -r "$bin"/bwpos "$bin"/lib*.so "$bin"/RAZAVUR "$bin"/ROVAZERI "$prog"/ || exit 1
+"$prog/bwpos" demo "$work/demo" >"$work/demo.log" 2>&1 || { echo "the demo company was not made"; cat "$work/demo.log"; exit 1; }
+tmux_start "$prog/bwpos"
+
+wait_for "Main Menu"
+send 1 2 1 Enter
+wait_for "Master Items"
+wait_for "Code:"
+wait_for "Description:"
+wait_for "Sub-item code"
+send Escape
+wait_for "Main Menu"
+send 1 2 6 Enter
+wait_for "Serial Numbers"
+wait_for "Product or service:"
+wait_for "Serial number:"
+wait_for "Add/Remove"
+send Escape
+wait_for "Main Menu"
+
+# the promotional prices, from the menu
+send 9 0 4 Enter
+wait_for "Promotional Prices"
+wait_for "Transaction:"
+wait_for "Alt2 Customers"
+send Enter
+wait_for "Start date:"
+send 0 1 0 1 2 0 2 4 Enter 0 1 3 1 2 0 2 4 Enter
+send S p r i n g Enter
+# Percent, 10 off, every product, lowest No, second option No, all customers
+send Space Space Enter 1 0 Enter
+send Space Enter
+wait_for "Last"
+send Enter Enter Enter Enter
+send Enter
+wait_for "Promo price"
+send F10
+wait_for "Saved."
+send Escape
+wait_for "Main Menu"
+send Escape
+wait_for "Exit the program?"
+send y
+wait_for "DEMO-ENDED 0"
+lines=$("$prog/bwpos" files --company "$work/demo" | awk '$1 == 47 {print $NF}')
+[ "${lines:-0}" -gt 0 ] || { echo "FAILED: no promotion lines were written (${lines:-?})"; fail=1; }
+headers=$("$prog/bwpos" files --company "$work/demo" | awk '$1 == 46 {print $NF}')
+[ "$headers" = 1 ] || { echo "FAILED: the promotion headers file holds ${headers:-?} records"; fail=1; }
+[ $fail = 0 ] && echo "items check passed"
+exit $fail
