@@ -233,3 +233,31 @@ TEST_F(PromotionReportTest, OrdersAndRangesByName)
 
 }  // namespace
 }  // namespace bwps::test
+
+namespace bwps::test {
+namespace {
+
+// The range screen as a clerk fills it: the order chosen by its name, a
+// range of it, F10, then the report's destination: a file.
+TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
+{
+    const std::string file = Folder(data_) + "listing.txt";
+    const std::string t = Run([] { return RSPromoRepScreen(nullptr); },
+                              "type Product Code\nkey Enter\ntype B\nkey Enter\nkey Enter\nkey F10\n"
+                              "type File\nkey Enter\ntype " + file + "\nkey F10\n");
+    EXPECT_TRUE(Has(t, "window name RSPromoRepScreen")) << t;
+    std::ifstream in(file);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(Has(text, "Sorted by Product Code from B to Last")) << t << text;
+    EXPECT_EQ(Count(text, "BANANA"), 3) << text;
+    EXPECT_EQ(Count(text, "APPLE"), 0) << text;
+    EXPECT_EQ(KeysOfLines(), 2);
+    // a range without lines says so
+    const std::string none = Run([] { return RSPromoRepScreen(nullptr); },
+                                 "type Transaction Number\nkey Enter\ntype 99\nkey Enter\nkey Enter\nkey F10\n"
+                                 "type File\nkey Enter\ntype " + file + "\nkey F10\n");
+    EXPECT_TRUE(Has(none, "No record was found")) << none;
+}
+
+}  // namespace
+}  // namespace bwps::test
