@@ -1069,23 +1069,23 @@ int OnLookUp(void*)
 void BuildFields(Screen& s)
 {
     ScreenField* m = s.mainFields;
-    m[0] = Field(kNumber, 1, 16, "%-10sC").Prompt(297).Entry(OnNumberEnter).Exit(OnNumberExit);
-    m[1] = Field(kStart, 2, 16, "nn/nn/nnnn").Prompt(298).Entry(OnMainEnter).Exit(OnStartExit);
-    m[2] = Field(kEnd, 3, 16, "nn/nn/nnnn").Prompt(298).Entry(OnMainEnter).Exit(OnEndExit);
-    m[3] = Field(kDescription, 1, 50, "%-25s").Prompt(301).Entry(OnMainEnter);
-    m[4] = Field(kPriceKind, 2, 50, "%-8sm").Prompt(302).Choices(kPriceKinds).Entry(OnMainEnter).Exit(
+    m[0] = Field(kNumber, 1, 16, "%-10sC").Prompt(3510).Entry(OnNumberEnter).Exit(OnNumberExit);
+    m[1] = Field(kStart, 2, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnStartExit);
+    m[2] = Field(kEnd, 3, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnEndExit);
+    m[3] = Field(kDescription, 1, 51, "%-25s").Prompt(3512).Entry(OnMainEnter);
+    m[4] = Field(kPriceKind, 2, 51, "%-8sm").Prompt(3513).Choices(kPriceKinds).Entry(OnMainEnter).Exit(
         OnPriceKindExit);
-    m[5] = Field(kFlat, 3, 50, "%11.4fu").Prompt(303).Entry(OnMainEnter).Exit(OnAmountExit);
-    m[6] = Field(kPercent, 3, 50, "%6.3fu").Prompt(303).Entry(OnMainEnter).Exit(OnAmountExit);
-    m[7] = Field(kProductKind, 5, 16, "%-8sm").Prompt(299).Choices(kProductKinds).Entry(OnMainEnter).Exit(
+    m[5] = Field(kFlat, 3, 51, "%11.4fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
+    m[6] = Field(kPercent, 3, 51, "%6.3fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
+    m[7] = Field(kProductKind, 5, 16, "%-8sm").Prompt(3515).Choices(kProductKinds).Entry(OnMainEnter).Exit(
         OnProductKindExit);
-    m[8] = Field(kFirst, 6, 16, "%-14sC").Prompt(300).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
-    m[9] = Field(kLast, 7, 16, "%-14sC").Prompt(300).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
-    m[10] = Field(kLowest, 5, 50, "%-3sm").Prompt(305).Choices(kYesNo).Entry(OnMainEnter);
-    m[11] = Field(kSecondFlag, 6, 50, "%-3sm").Prompt(304).Choices(kYesNo).Entry(OnMainEnter);
-    m[12] = Field(kAllCustomers, 7, 50, "%-3sm").Prompt(813).Choices(kYesNo).Entry(OnMainEnter).Exit(
+    m[8] = Field(kFirst, 6, 16, "%-14sC").Prompt(3516).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
+    m[9] = Field(kLast, 7, 16, "%-14sC").Prompt(3516).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
+    m[10] = Field(kLowest, 5, 51, "%-3sm").Prompt(3517).Choices(kYesNo).Entry(OnMainEnter);
+    m[11] = Field(kSecondFlag, 6, 51, "%-3sm").Prompt(3518).Choices(kYesNo).Entry(OnMainEnter);
+    m[12] = Field(kAllCustomers, 7, 51, "%-3sm").Prompt(3519).Choices(kYesNo).Entry(OnMainEnter).Exit(
         OnAllCustomersExit);
-    m[13] = Field(kCustomers, 8, 50, "%-26s").Prompt(1).DisplayOnly();
+    m[13] = Field(kCustomers, 8, 51, "%-26s").Prompt(1).DisplayOnly();
     m[14] = ScreenField{};
     const ScreenField* grid = PromoProductGridFields();
     for (int i = 0; i <= PROMO_GRID_COLUMNS; ++i)
@@ -1097,19 +1097,19 @@ void BuildFields(Screen& s)
     s.gridFields[kPromoPrice - 1].exitHandler = OnPromoPriceExit;
 
     ScreenField* c = s.customerFields;
-    c[0] = Field(kCustomerKind, 1, 16, "%-13sm").Prompt(814).Choices(kCustomerKinds).Exit(OnCustomerKindExit);
+    c[0] = Field(kCustomerKind, 1, 16, "%-13sm").Prompt(3523).Choices(kCustomerKinds).Exit(OnCustomerKindExit);
     c[1] = Field(kCustomerFirst, 2, 16, "%-14sC")
-               .Prompt(300)
+               .Prompt(3516)
                .Flags(FX_FIELD_UPPER)
                .Entry(OnCustomerRangeEnter)
                .Exit(OnCustomerRangeExit);
     c[2] = Field(kCustomerLast, 3, 16, "%-14sC")
-               .Prompt(300)
+               .Prompt(3516)
                .Flags(FX_FIELD_UPPER)
                .Entry(OnCustomerRangeEnter)
                .Exit(OnCustomerRangeExit);
     c[3] = ScreenField{};
-    s.customerGridFields[0] = Field(kCustomerCode, 6, 1, "%-10sC").Prompt(815).Flags(FX_FIELD_UPPER).Exit(
+    s.customerGridFields[0] = Field(kCustomerCode, 6, 1, "%-10sC").Prompt(3524).Flags(FX_FIELD_UPPER).Exit(
         OnCustomerCodeExit);
     s.customerGridFields[1] = Field(kCustomerName, 6, 13, "%-40s").Prompt(1).DisplayOnly();
     s.customerGridFields[2] = ScreenField{};

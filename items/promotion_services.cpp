@@ -32,13 +32,13 @@ constexpr int kAppend = 0x200000;
 // flat amount, the percent and a blank column sharing one place (the one
 // of the header's price kind is shown), the promotional price.
 constexpr ScreenField kProductGrid[PROMO_GRID_COLUMNS + 1] = {
-    Field(1, 10, 1, "%-14sC").Prompt(306).Flags(FX_FIELD_UPPER),
+    Field(1, 10, 1, "%-14sC").Prompt(3520).Flags(FX_FIELD_UPPER),
     Field(2, 10, 16, "%-22s").Prompt(1).DisplayOnly(),
-    Field(3, 10, 39, "%11.4fu").Prompt(307),
-    Field(4, 10, 51, "%11.4fu").Prompt(307),
-    Field(5, 10, 51, "%6.3fu").Prompt(307),
+    Field(3, 10, 39, "%11.4fu").Prompt(3521),
+    Field(4, 10, 51, "%11.4fu").Prompt(3521),
+    Field(5, 10, 51, "%6.3fu").Prompt(3521),
     Field(6, 10, 51, "%6.3fu").Prompt(1).DisplayOnly(),
-    Field(7, 10, 63, "%11.4fu").Prompt(308),
+    Field(7, 10, 63, "%11.4fu").Prompt(3522),
     ScreenField{},
 };
 

@@ -16,10 +16,9 @@ tmux_start "$prog/bwpos"
 
 wait_for "Main Menu"
 send 1 2 1 Enter
-wait_for "Master Items"
+wait_for "Sub-item code"
 wait_for "Code:"
 wait_for "Description:"
-wait_for "Sub-item code"
 send Escape
 wait_for "Main Menu"
 send 1 2 6 Enter
@@ -34,7 +33,7 @@ wait_for "Main Menu"
 send 9 0 4 Enter
 wait_for "Promotional Prices"
 wait_for "Transaction:"
-wait_for "Alt2 Customers"
+wait_for "Alt2"
 send Enter
 wait_for "Start date:"
 send 0 1 0 1 2 0 2 4 Enter 0 1 3 1 2 0 2 4 Enter

@@ -171,6 +171,13 @@ protected:
             ++n;
         return n;
     }
+    // The text of a report the destination screen wrote into the program
+    // folder under a typed name.
+    static std::string Written(const char* name)
+    {
+        std::ifstream in(fs::path(GetProgramPath()) / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     // Keys of the product-line file as it is stored.
     static int KeysOfLines()
     {
@@ -241,13 +248,11 @@ namespace {
 // range of it, F10, then the report's destination: a file.
 TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
 {
-    const std::string file = Folder(data_) + "listing.txt";
     const std::string t = Run([] { return RSPromoRepScreen(nullptr); },
                               "type Product Code\nkey Enter\ntype B\nkey Enter\nkey Enter\nkey F10\n"
-                              "type File\nkey Enter\ntype " + file + "\nkey F10\n");
+                              "type File\nkey Enter\ntype LISTING.TXT\nkey F10\n");
     EXPECT_TRUE(Has(t, "window name RSPromoRepScreen")) << t;
-    std::ifstream in(file);
-    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string text = Written("LISTING.TXT");
     EXPECT_TRUE(Has(text, "Sorted by Product Code from B to Last")) << t << text;
     EXPECT_EQ(Count(text, "BANANA"), 3) << text;
     EXPECT_EQ(Count(text, "APPLE"), 0) << text;
@@ -255,7 +260,7 @@ TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
     // a range without lines says so
     const std::string none = Run([] { return RSPromoRepScreen(nullptr); },
                                  "type Transaction Number\nkey Enter\ntype 99\nkey Enter\nkey Enter\nkey F10\n"
-                                 "type File\nkey Enter\ntype " + file + "\nkey F10\n");
+                                 "type File\nkey Enter\ntype LISTING.TXT\nkey F10\nanswer Yes\n");
     EXPECT_TRUE(Has(none, "No record was found")) << none;
 }
 
