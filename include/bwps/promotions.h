@@ -15,7 +15,7 @@
 extern "C" {
 // The promotional price of a line by its price kind, rounded to 4
 // decimals; never below 0.
-BWPS_EXPORT double ComputePromoPrice(const PromotionProductLine* line);  /* 658 */
+BWPS_EXPORT double ComputePromoPrice(const PromotionProductLine* line); /* 658 */
 }
 
 namespace bwps {
@@ -41,8 +41,8 @@ BWPS_EXPORT Status StoredPromoCustomerLines(const char* number, uint16_t lines, 
 // that fails counts as a conflict.
 BWPS_EXPORT int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& number,
                                  const std::vector<PromotionProductLine>& products,
-                                 const std::vector<PromotionCustomerLine>& customers, uint16_t headers,
-                                 uint16_t productLines, uint16_t customerLines);
+                                 const std::vector<PromotionCustomerLine>& customers,
+                                 uint16_t headers, uint16_t productLines, uint16_t customerLines);
 
 // Deletes every product and customer line of a transaction and marks its
 // header removed, all in one transaction. 1 done (also without a header),

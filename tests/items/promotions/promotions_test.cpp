@@ -33,18 +33,19 @@ TEST(PromoPrice, EachKindRoundedAndNeverNegative)
         uint8_t kind;
         double regular, amount, price;
     } const cases[] = {
-        {PROMO_PRICE, 19.99, 5.0, 19.99},       // the price itself; the amount is not used
+        {PROMO_PRICE, 19.99, 5.0, 19.99},  // the price itself; the amount is not used
         {PROMO_FLAT, 19.99, 5.0, 14.99},
-        {PROMO_FLAT, 4.0, 5.0, 0.0},            // flat above the price
+        {PROMO_FLAT, 4.0, 5.0, 0.0},  // flat above the price
         {PROMO_PERCENT, 19.99, 10.0, 17.991},
         {PROMO_PERCENT, 1.23456, 0.0, 1.2346},  // four decimals
         {PROMO_PERCENT, 0.0, 10.0, 0.0},
-        {PROMO_PRICE, -3.0, 0.0, 0.0},          // a negative price becomes 0
+        {PROMO_PRICE, -3.0, 0.0, 0.0},  // a negative price becomes 0
         {PROMO_PERCENT, -10.0, 10.0, 0.0},
     };
     for (const Case& c : cases) {
         const PromotionProductLine l = PricedLine(c.kind, c.regular, c.amount);
-        EXPECT_DOUBLE_EQ(ComputePromoPrice(&l), c.price) << +c.kind << " " << c.regular << " " << c.amount;
+        EXPECT_DOUBLE_EQ(ComputePromoPrice(&l), c.price)
+            << +c.kind << " " << c.regular << " " << c.amount;
     }
 }
 
@@ -53,8 +54,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::PromotionHeader, FileNo::PromotionProducts,
-                         FileNo::PromotionCustomers})
+        for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::PromotionHeader,
+                         FileNo::PromotionProducts, FileNo::PromotionCustomers})
             Create(f);
         PutProduct("APPLE", "V1", "FRU", 2.0);
         PutProduct("BANANA", "V2", "FRU", 1.0);
@@ -65,7 +66,8 @@ protected:
         PutCustomer("BOB", "GB", "Austin", "TX");
         PutCustomer("CAL", "GA", "Dallas", "TX");
     }
-    void PutProduct(const char* code, const char* vendor, const char* dept, double price, char status = 'A')
+    void PutProduct(const char* code, const char* vendor, const char* dept, double price,
+                    char status = 'A')
     {
         TagProduct p{};
         std::snprintf(p.Code, sizeof p.Code, "%s", code);
@@ -73,7 +75,8 @@ protected:
         std::snprintf(p.Text85, sizeof p.Text85, "%s", dept);
         p.Amounts[PRODUCT_AMOUNT290] = price;
         p.Status = status;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
     void PutCustomer(const char* code, const char* group, const char* city, const char* state)
     {
@@ -83,9 +86,11 @@ protected:
         std::snprintf(c.City, sizeof c.City, "%s", city);
         std::snprintf(c.State, sizeof c.State, "%s", state);
         c.Status = 'A';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Customers), c.Code, sizeof c.Code, &c, sizeof c), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Customers), c.Code, sizeof c.Code, &c, sizeof c),
+                  0);
     }
-    static PromotionHeaderRecord Header(const char* number, int32_t start, int32_t end, char all = 'Y')
+    static PromotionHeaderRecord Header(const char* number, int32_t start, int32_t end,
+                                        char all = 'Y')
     {
         PromotionHeaderRecord h{};
         std::snprintf(h.Number, sizeof h.Number, "%s", number);
@@ -98,22 +103,27 @@ protected:
         return h;
     }
     // A stored transaction: header, one product line, its customers.
-    void Store(const PromotionHeaderRecord& h, const char* product, const std::vector<const char*>& customers)
+    void Store(const PromotionHeaderRecord& h, const char* product,
+               const std::vector<const char*>& customers)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionHeader), h.Number, 11, &h, sizeof h), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionHeader), h.Number, 11, &h, sizeof h),
+                  0);
         PromotionProductLine l{};
         std::memcpy(l.Number, h.Number, sizeof l.Number);
         std::snprintf(l.Code, sizeof l.Code, "%s", product);
         l.StartDate = h.StartDate;
         l.EndDate = h.EndDate;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionProducts), l.Number, 13, &l, sizeof l), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionProducts), l.Number, 13, &l, sizeof l),
+                  0);
         uint16_t line = 0;
         for (const char* c : customers) {
             PromotionCustomerLine cl{};
             std::memcpy(cl.Number, h.Number, sizeof cl.Number);
             cl.Line = line++;
             std::snprintf(cl.Customer, sizeof cl.Customer, "%s", c);
-            ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionCustomers), cl.Number, 13, &cl, sizeof cl), 0);
+            ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionCustomers), cl.Number, 13, &cl,
+                                          sizeof cl),
+                      0);
         }
     }
 };
@@ -128,8 +138,11 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirActiveProducts)
         std::vector<std::string> codes;
     } const cases[] = {
         {PROMO_PRODUCTS_NONE, "", "", {}},
-        {PROMO_PRODUCTS_PRODUCT, "B", "D", {"BANANA"}},            // an inactive product is left out
-        {PROMO_PRODUCTS_PRODUCT, "BANANA", "", {"BANANA", "DATE", "EGG"}},  // to the end of the file
+        {PROMO_PRODUCTS_PRODUCT, "B", "D", {"BANANA"}},  // an inactive product is left out
+        {PROMO_PRODUCTS_PRODUCT,
+         "BANANA",
+         "",
+         {"BANANA", "DATE", "EGG"}},  // to the end of the file
         {PROMO_PRODUCTS_PRODUCT, "", "APPLE", {"APPLE"}},
         {PROMO_PRODUCTS_VENDOR, "V2", "V2", {"BANANA", "EGG"}},
         {PROMO_PRODUCTS_DEPT, "DAI", "DRY", {"EGG", "DATE"}},
@@ -182,9 +195,10 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirCustomers)
 
 TEST_F(PromotionsTest, OverlapNeedsAProductADayAndACustomerInCommon)
 {
-    Store(Header("1", 100, 200, 'Y'), "APPLE", {});          // every customer
-    Store(Header("2", 300, 400, 'N'), "BANANA", {"ANN"});    // only ANN
-    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts), customers(FileNo::PromotionCustomers);
+    Store(Header("1", 100, 200, 'Y'), "APPLE", {});        // every customer
+    Store(Header("2", 300, 400, 'N'), "BANANA", {"ANN"});  // only ANN
+    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
+        customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
     struct Case {
         const char* what;
@@ -212,14 +226,15 @@ TEST_F(PromotionsTest, OverlapNeedsAProductADayAndACustomerInCommon)
             std::snprintf(l.Customer, sizeof l.Customer, "%s", code);
             with.push_back(l);
         }
-        const int row = FindPromoOverlap(h, "", products, with, headers.Handle(), lines.Handle(), customers.Handle());
+        const int row = FindPromoOverlap(h, "", products, with, headers.Handle(), lines.Handle(),
+                                         customers.Handle());
         EXPECT_EQ(row, c.conflict ? 1 : -1) << c.what;
     }
     // a transaction never conflicts with itself
     std::vector<PromotionProductLine> own(1);
     std::snprintf(own[0].Code, sizeof own[0].Code, "APPLE");
-    EXPECT_EQ(FindPromoOverlap(Header("1", 100, 200), "1", own, {}, headers.Handle(), lines.Handle(),
-                               customers.Handle()),
+    EXPECT_EQ(FindPromoOverlap(Header("1", 100, 200), "1", own, {}, headers.Handle(),
+                               lines.Handle(), customers.Handle()),
               -1);
 }
 
@@ -227,9 +242,11 @@ TEST_F(PromotionsTest, DeletingDetailsRemovesEveryLineAndMarksTheHeaderInOnePiec
 {
     Store(Header("1", 100, 200, 'N'), "APPLE", {"ANN", "BOB"});
     Store(Header("2", 100, 200, 'N'), "DATE", {"CAL"});
-    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts), customers(FileNo::PromotionCustomers);
+    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
+        customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
-    EXPECT_EQ(DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle()), 1) << Transcript();
+    EXPECT_EQ(DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle()), 1)
+        << Transcript();
     const auto stored = ReadAll<PromotionHeaderRecord>(Path(FileNo::PromotionHeader));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].Removed, 'Y');
@@ -278,9 +295,11 @@ TEST_F(PromotionsTest, AFailedDeleteChangesNothing)
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, 'y');
-    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts), customers(FileNo::PromotionCustomers);
+    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
+        customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
-    const int answer = DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle());
+    const int answer =
+        DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle());
     (void)!::write(done[1], "x", 1);
     ::waitpid(station, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]})
