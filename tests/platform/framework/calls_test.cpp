@@ -588,6 +588,11 @@ TEST(OrdinalComments, EveryOrdinalInTheHeaderReachesACall)
     while (std::getline(in, line)) {
         if (line.rfind("FX_API", 0) != 0)
             continue;
+        // A declaration may run over several lines; its ordinal comment
+        // follows the semicolon on the last one.
+        std::string next;
+        while (line.find(';') == std::string::npos && std::getline(in, next))
+            line += " " + next;
         size_t c = line.find("/* (");
         if (c == std::string::npos)
             continue;
