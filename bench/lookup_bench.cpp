@@ -32,7 +32,7 @@ struct BigFile {
         const std::string path = folder + "/BIG.DB";
         uint8_t spec[16] = {}, keys[16] = {};
         spec[0] = sizeof(Row);
-        spec[3] = 0x10; // 4096
+        spec[3] = 0x10;  // 4096
         spec[4] = 1;
         keys[0] = 1;
         keys[2] = 11;

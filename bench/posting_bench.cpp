@@ -22,10 +22,10 @@
 #include <filesystem>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
-#include "bwps/screens.h"
+#include "bwps/files.h"
 #include "bwps/records/general.h"
+#include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "fx.h"
@@ -38,7 +38,8 @@ namespace {
 
 double Now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void Check(bool ok, const char* what)
@@ -69,23 +70,25 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
     fs::remove(path + "-shm");
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "raw database");
-    sqlite3_exec(db, synced ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                            : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
-                 nullptr, nullptr, nullptr);
     sqlite3_exec(db,
-                 "CREATE TABLE sale(invoice TEXT PRIMARY KEY, flags INT, body BLOB);"
-                 "CREATE TABLE line(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL,"
-                 "  body BLOB, PRIMARY KEY(invoice, n));"
-                 "CREATE TABLE product(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB);"
-                 "CREATE TABLE account(number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB);"
-                 "CREATE TABLE ledger(account TEXT, side TEXT, amount REAL, body BLOB,"
-                 "  PRIMARY KEY(account, side));"
-                 "CREATE TABLE activity(id INTEGER PRIMARY KEY, code TEXT, qty REAL, body BLOB);"
-                 "CREATE TABLE history(code TEXT, year INT, sales REAL, cost REAL, body BLOB,"
-                 "  PRIMARY KEY(code, year));"
-                 "CREATE TABLE tax(code TEXT PRIMARY KEY, taxable REAL, tax REAL, body BLOB);"
-                 "INSERT INTO tax VALUES('ST', 0, 0, zeroblob(995));",
+                 synced ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                        : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
                  nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "CREATE TABLE sale(invoice TEXT PRIMARY KEY, flags INT, body BLOB);"
+        "CREATE TABLE line(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL,"
+        "  body BLOB, PRIMARY KEY(invoice, n));"
+        "CREATE TABLE product(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB);"
+        "CREATE TABLE account(number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB);"
+        "CREATE TABLE ledger(account TEXT, side TEXT, amount REAL, body BLOB,"
+        "  PRIMARY KEY(account, side));"
+        "CREATE TABLE activity(id INTEGER PRIMARY KEY, code TEXT, qty REAL, body BLOB);"
+        "CREATE TABLE history(code TEXT, year INT, sales REAL, cost REAL, body BLOB,"
+        "  PRIMARY KEY(code, year));"
+        "CREATE TABLE tax(code TEXT PRIMARY KEY, taxable REAL, tax REAL, body BLOB);"
+        "INSERT INTO tax VALUES('ST', 0, 0, zeroblob(995));",
+        nullptr, nullptr, nullptr);
     const std::string blob586(586, 'x'), blob182(182, 'y'), blob668(668, 'p'), blob569(569, 'a');
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* put = nullptr;
@@ -118,7 +121,8 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         sqlite3_finalize(p);
     }
     for (const char* number : {"11021", "4101", "5101", "11071"}) {
-        const std::string sql = "INSERT INTO account VALUES('" + std::string(number) + "', 0, 0, ?1)";
+        const std::string sql =
+            "INSERT INTO account VALUES('" + std::string(number) + "', 0, 0, ?1)";
         sqlite3_stmt* p = nullptr;
         sqlite3_prepare_v2(db, sql.c_str(), -1, &p, nullptr);
         sqlite3_bind_blob(p, 1, blob569.data(), 569, SQLITE_STATIC);
@@ -131,30 +135,34 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
 
     sqlite3_stmt *readSale, *readLines, *readProduct, *writeProduct, *mergeLedger, *writeAccount,
         *putActivity, *markSale, *addHistory, *addTax;
-    sqlite3_prepare_v2(db, "SELECT invoice, flags, body FROM sale WHERE invoice > ?1 ORDER BY invoice LIMIT 1",
-                       -1, &readSale, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT invoice, flags, body FROM sale WHERE invoice > ?1 ORDER BY invoice LIMIT 1", -1,
+        &readSale, nullptr);
     sqlite3_prepare_v2(db, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n",
                        -1, &readLines, nullptr);
     sqlite3_prepare_v2(db, "SELECT qty, value, body FROM product WHERE code = ?1", -1, &readProduct,
                        nullptr);
     sqlite3_prepare_v2(db, "UPDATE product SET qty = qty - ?2, value = value - ?3 WHERE code = ?1",
                        -1, &writeProduct, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO ledger VALUES(?1, ?2, ?3, zeroblob(84)) ON CONFLICT(account, side)"
-                       " DO UPDATE SET amount = amount + ?3",
-                       -1, &mergeLedger, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE account SET debit = debit + ?2, credit = credit + ?3 WHERE number = ?1",
-                       -1, &writeAccount, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO activity(code, qty, body) VALUES(?1, ?2, zeroblob(175))", -1,
-                       &putActivity, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO ledger VALUES(?1, ?2, ?3, zeroblob(84)) ON CONFLICT(account, side)"
+        " DO UPDATE SET amount = amount + ?3",
+        -1, &mergeLedger, nullptr);
+    sqlite3_prepare_v2(
+        db, "UPDATE account SET debit = debit + ?2, credit = credit + ?3 WHERE number = ?1", -1,
+        &writeAccount, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO activity(code, qty, body) VALUES(?1, ?2, zeroblob(175))",
+                       -1, &putActivity, nullptr);
     sqlite3_prepare_v2(db, "UPDATE sale SET flags = flags | 2 WHERE invoice = ?1", -1, &markSale,
                        nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO history VALUES(?1, 2026, ?2, ?3, zeroblob(227)) ON CONFLICT(code, year)"
-                       " DO UPDATE SET sales = sales + ?2, cost = cost + ?3",
-                       -1, &addHistory, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE tax SET taxable = taxable + ?1, tax = tax + 0 WHERE code = 'ST'", -1,
-                       &addTax, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO history VALUES(?1, 2026, ?2, ?3, zeroblob(227)) ON CONFLICT(code, year)"
+        " DO UPDATE SET sales = sales + ?2, cost = cost + ?3",
+        -1, &addHistory, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE tax SET taxable = taxable + ?1, tax = tax + 0 WHERE code = 'ST'",
+                       -1, &addTax, nullptr);
 
     auto ledger = [&](const char* account, const char* side, double amount) {
         sqlite3_bind_text(mergeLedger, 1, account, -1, SQLITE_STATIC);
@@ -230,8 +238,8 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
     if (inCommit > 0)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double took = Now() - began;
-    for (sqlite3_stmt* s : {readSale, readLines, readProduct, writeProduct, mergeLedger, writeAccount,
-                            putActivity, markSale, addHistory, addTax})
+    for (sqlite3_stmt* s : {readSale, readLines, readProduct, writeProduct, mergeLedger,
+                            writeAccount, putActivity, markSale, addHistory, addTax})
         sqlite3_finalize(s);
     sqlite3_close(db);
     return took;
@@ -242,8 +250,9 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
 int main(int argc, char** argv)
 {
     const int sales = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const std::string folder =
-        argc > 2 ? argv[2] : fs::temp_directory_path().string() + "/posting-bench-" + std::to_string(getpid());
+    const std::string folder = argc > 2 ? argv[2]
+                                        : fs::temp_directory_path().string() + "/posting-bench-" +
+                                              std::to_string(getpid());
     Check(sales > 0, "the number of sales must be above 0");
     fs::remove_all(folder);
     fs::create_directories(folder + "/company");
@@ -268,7 +277,8 @@ int main(int argc, char** argv)
         record.OnlineLedger = 'N';
         uint16_t handle = 0;
         const std::string general = data + "/" + GetDataFileName(bwps::No(bwps::FileNo::General));
-        Check(BtrOpenFile(&handle, general.c_str(), 0, 0) == 0, "the settings file cannot be opened");
+        Check(BtrOpenFile(&handle, general.c_str(), 0, 0) == 0,
+              "the settings file cannot be opened");
         uint8_t key[256] = {};
         std::memcpy(key, record.Key, GENERAL_KEY_SIZE);
         Check(BtrWrite(B_INSERT, handle, key, &record, sizeof record) == 0,
@@ -297,8 +307,9 @@ int main(int argc, char** argv)
         std::fputs(transcript.c_str(), stderr);
     const auto note = transcript.find("Sales posted:");
     std::printf("posting run: %.2f s, %.0f sales/s (%s)\n", posting, sales / posting,
-                note == std::string::npos ? "no summary"
-                                          : transcript.substr(note, transcript.find('"', note) - note).c_str());
+                note == std::string::npos
+                    ? "no summary"
+                    : transcript.substr(note, transcript.find('"', note) - note).c_str());
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
 
     struct Way {
@@ -313,8 +324,8 @@ int main(int argc, char** argv)
     };
     for (const Way& way : ways) {
         const double raw = RawSqlite(folder, sales, way.perCommit, way.synced);
-        std::printf("raw SQLite, %s: %.2f s, %.0f sales/s; posting / raw %.2f\n", way.name, raw, sales / raw,
-                    posting / raw);
+        std::printf("raw SQLite, %s: %.2f s, %.0f sales/s; posting / raw %.2f\n", way.name, raw,
+                    sales / raw, posting / raw);
     }
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     fs::remove_all(folder);

@@ -29,26 +29,31 @@ constexpr int kLen = 200;
 
 #pragma pack(push, 1)
 struct Record {
-    char code[10];   // key 0, unique
-    int32_t group;   // key 1, duplicates
+    char code[10];  // key 0, unique
+    int32_t group;  // key 1, duplicates
     char payload[kLen - 14];
 };
 #pragma pack(pop)
 static_assert(sizeof(Record) == kLen);
 
-Record makeRecord(int i) {
+Record makeRecord(int i)
+{
     Record r{};
     std::snprintf(r.code, sizeof r.code, "%09d", i * 7 % 1000003);
     r.group = i % 1000;
-    for (size_t j = 0; j < sizeof r.payload; ++j) r.payload[j] = char('a' + (i + int(j)) % 26);
+    for (size_t j = 0; j < sizeof r.payload; ++j)
+        r.payload[j] = char('a' + (i + int(j)) % 26);
     return r;
 }
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-void check(bool ok, const char* what) {
+void check(bool ok, const char* what)
+{
     if (!ok) {
         std::fprintf(stderr, "failed: %s\n", what);
         std::exit(1);
@@ -64,11 +69,13 @@ struct Times {
 // its best time counts.
 class RecmanSide {
 public:
-    explicit RecmanSide(const std::string& path) {
+    explicit RecmanSide(const std::string& path)
+    {
         create(path);
         check(BtrOpenFile(&h_, path.c_str(), 0, 0) == 0, "open");
     }
-    static void create(const std::string& path) {
+    static void create(const std::string& path)
+    {
         uint8_t spec[16] = {};
         spec[0] = kLen;
         spec[3] = 0x10;
@@ -85,22 +92,27 @@ public:
     }
     uint16_t handle() const { return h_; }
     ~RecmanSide() { BtrCloseFile(h_); }
-    void insert(int i) {
+    void insert(int i)
+    {
         r_ = makeRecord(i);
         check(BtrWrite(B_INSERT, h_, key_, &r_, kLen) == 0, "insert");
     }
-    void equal(int i) {
+    void equal(int i)
+    {
         Record want = makeRecord(i);
         std::memcpy(key_, want.code, 10);
         check(BtrGet(B_GET_EQUAL, h_, key_, &r_, kLen) == 0, "get equal");
     }
-    int scan() {
+    int scan()
+    {
         int seen = 0;
-        for (int st = BtrGet(B_GET_FIRST, h_, key_, &r_, kLen); st == 0; st = BtrGet(B_GET_NEXT, h_, key_, &r_, kLen))
+        for (int st = BtrGet(B_GET_FIRST, h_, key_, &r_, kLen); st == 0;
+             st = BtrGet(B_GET_NEXT, h_, key_, &r_, kLen))
             ++seen;
         return seen;
     }
-    void update(int i) {
+    void update(int i)
+    {
         equal(i);
         r_.group += 1;
         r_.payload[0] = 'U';
@@ -113,7 +125,8 @@ private:
     Record r_{};
 };
 
-sqlite3_stmt* prep(sqlite3* db, const char* sql) {
+sqlite3_stmt* prep(sqlite3* db, const char* sql)
+{
     sqlite3_stmt* s = nullptr;
     check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK, sql);
     return s;
@@ -121,26 +134,32 @@ sqlite3_stmt* prep(sqlite3* db, const char* sql) {
 
 class RawSide {
 public:
-    explicit RawSide(const std::string& path) {
+    explicit RawSide(const std::string& path)
+    {
         ::unlink(path.c_str());
         check(sqlite3_open(path.c_str(), &db_) == SQLITE_OK, "raw open");
-        check(sqlite3_exec(db_,
-                           "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
-                           "CREATE TABLE rec(pos INTEGER PRIMARY KEY, code BLOB NOT NULL, grp INTEGER NOT NULL,"
-                           " data BLOB NOT NULL);"
-                           "CREATE UNIQUE INDEX rec_code ON rec(code); CREATE INDEX rec_grp ON rec(grp);",
-                           nullptr, nullptr, nullptr) == SQLITE_OK,
+        check(sqlite3_exec(
+                  db_,
+                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
+                  "CREATE TABLE rec(pos INTEGER PRIMARY KEY, code BLOB NOT NULL, grp INTEGER NOT "
+                  "NULL,"
+                  " data BLOB NOT NULL);"
+                  "CREATE UNIQUE INDEX rec_code ON rec(code); CREATE INDEX rec_grp ON rec(grp);",
+                  nullptr, nullptr, nullptr) == SQLITE_OK,
               "raw schema");
         ins_ = prep(db_, "INSERT INTO rec(code, grp, data) VALUES(?1, ?2, ?3)");
         get_ = prep(db_, "SELECT pos, data FROM rec WHERE code = ?1");
         scan_ = prep(db_, "SELECT data FROM rec ORDER BY code");
         upd_ = prep(db_, "UPDATE rec SET grp = ?1, data = ?2 WHERE pos = ?3");
     }
-    ~RawSide() {
-        for (auto* s : {ins_, get_, scan_, upd_}) sqlite3_finalize(s);
+    ~RawSide()
+    {
+        for (auto* s : {ins_, get_, scan_, upd_})
+            sqlite3_finalize(s);
         sqlite3_close(db_);
     }
-    void insert(int i) {
+    void insert(int i)
+    {
         r_ = makeRecord(i);
         sqlite3_bind_blob(ins_, 1, r_.code, 10, SQLITE_STATIC);
         sqlite3_bind_int(ins_, 2, r_.group);
@@ -148,7 +167,8 @@ public:
         check(sqlite3_step(ins_) == SQLITE_DONE, "raw insert");
         sqlite3_reset(ins_);
     }
-    int64_t equal(int i) {
+    int64_t equal(int i)
+    {
         Record want = makeRecord(i);
         sqlite3_bind_blob(get_, 1, want.code, 10, SQLITE_STATIC);
         check(sqlite3_step(get_) == SQLITE_ROW, "raw get");
@@ -157,7 +177,8 @@ public:
         sqlite3_reset(get_);
         return pos;
     }
-    int scan() {
+    int scan()
+    {
         int seen = 0;
         while (sqlite3_step(scan_) == SQLITE_ROW) {
             std::memcpy(&r_, sqlite3_column_blob(scan_, 0), kLen);
@@ -166,7 +187,8 @@ public:
         sqlite3_reset(scan_);
         return seen;
     }
-    void update(int i) {
+    void update(int i)
+    {
         const int64_t pos = equal(i);
         r_.group += 1;
         r_.payload[0] = 'U';
@@ -189,22 +211,26 @@ constexpr int kTxInserts = 10;
 
 class RecmanTx {
 public:
-    explicit RecmanTx(const std::string& dir) {
+    explicit RecmanTx(const std::string& dir)
+    {
         for (int i = 0; i < kTxFiles; ++i) {
             paths_[i] = dir + "/recman_bench_tx" + std::to_string(i) + ".db";
             RecmanSide::create(paths_[i]);
             check(BtrOpenFile(&h_[i], paths_[i].c_str(), 0, 0) == 0, "open tx file");
         }
     }
-    ~RecmanTx() {
-        for (int i = 0; i < kTxFiles; ++i) BtrCloseFile(h_[i]);
+    ~RecmanTx()
+    {
+        for (int i = 0; i < kTxFiles; ++i)
+            BtrCloseFile(h_[i]);
         for (auto& p : paths_) {
             ::unlink(p.c_str());
             ::unlink((p + "-wal").c_str());
             ::unlink((p + "-shm").c_str());
         }
     }
-    void run(int t) {
+    void run(int t)
+    {
         check(BtrTransaction(B_BEGIN_TRAN) == 0, "begin");
         for (int j = 0; j < kTxInserts; ++j) {
             Record r = makeRecord(t * kTxInserts + j);
@@ -212,9 +238,11 @@ public:
         }
         check(BtrTransaction(B_END_TRAN) == 0, "end");
     }
-    int64_t count() const {
+    int64_t count() const
+    {
         int64_t n = 0;
-        for (int i = 0; i < kTxFiles; ++i) n += BtrGetRecordCount(h_[i]);
+        for (int i = 0; i < kTxFiles; ++i)
+            n += BtrGetRecordCount(h_[i]);
         return n;
     }
 
@@ -226,31 +254,38 @@ private:
 
 class RawTx {
 public:
-    explicit RawTx(const std::string& dir) {
+    explicit RawTx(const std::string& dir)
+    {
         for (int i = 0; i < kTxFiles; ++i) {
             paths_[i] = dir + "/recman_bench_rawtx" + std::to_string(i) + ".db";
             ::unlink(paths_[i].c_str());
             check(sqlite3_open(paths_[i].c_str(), &db_[i]) == SQLITE_OK, "raw tx open");
-            check(sqlite3_exec(db_[i],
-                               "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
-                               "CREATE TABLE rec(pos INTEGER PRIMARY KEY, code BLOB NOT NULL, grp INTEGER NOT NULL,"
-                               " data BLOB NOT NULL);"
-                               "CREATE UNIQUE INDEX rec_code ON rec(code); CREATE INDEX rec_grp ON rec(grp);",
-                               nullptr, nullptr, nullptr) == SQLITE_OK,
-                  "raw tx schema");
+            check(
+                sqlite3_exec(
+                    db_[i],
+                    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
+                    "CREATE TABLE rec(pos INTEGER PRIMARY KEY, code BLOB NOT NULL, grp INTEGER NOT "
+                    "NULL,"
+                    " data BLOB NOT NULL);"
+                    "CREATE UNIQUE INDEX rec_code ON rec(code); CREATE INDEX rec_grp ON rec(grp);",
+                    nullptr, nullptr, nullptr) == SQLITE_OK,
+                "raw tx schema");
             ins_[i] = prep(db_[i], "INSERT INTO rec(code, grp, data) VALUES(?1, ?2, ?3)");
             begin_[i] = prep(db_[i], "BEGIN");
             commit_[i] = prep(db_[i], "COMMIT");
         }
     }
-    ~RawTx() {
+    ~RawTx()
+    {
         for (int i = 0; i < kTxFiles; ++i) {
-            for (auto* s : {ins_[i], begin_[i], commit_[i]}) sqlite3_finalize(s);
+            for (auto* s : {ins_[i], begin_[i], commit_[i]})
+                sqlite3_finalize(s);
             sqlite3_close(db_[i]);
             ::unlink(paths_[i].c_str());
         }
     }
-    void run(int t) {
+    void run(int t)
+    {
         for (int i = 0; i < kTxFiles; ++i) {
             check(sqlite3_step(begin_[i]) == SQLITE_DONE, "raw begin");
             sqlite3_reset(begin_[i]);
@@ -276,24 +311,39 @@ private:
 };
 
 template <typename F>
-double timed(F&& f) {
+double timed(F&& f)
+{
     const double t0 = now();
     f();
     return now() - t0;
 }
 
-void run(RecmanSide& rm, RawSide& raw, int n, const std::vector<int>& order, Times& trm, Times& traw) {
+void run(RecmanSide& rm, RawSide& raw, int n, const std::vector<int>& order, Times& trm,
+         Times& traw)
+{
     const int slices = 10;
     const int per = (n + slices - 1) / slices;
     for (int s = 0; s < slices; ++s) {
         const int lo = s * per, hi = std::min(n, lo + per);
-        traw.insert += timed([&] { for (int i = lo; i < hi; ++i) raw.insert(i); });
-        trm.insert += timed([&] { for (int i = lo; i < hi; ++i) rm.insert(i); });
+        traw.insert += timed([&] {
+            for (int i = lo; i < hi; ++i)
+                raw.insert(i);
+        });
+        trm.insert += timed([&] {
+            for (int i = lo; i < hi; ++i)
+                rm.insert(i);
+        });
     }
     for (int s = 0; s < slices; ++s) {
         const int lo = s * per, hi = std::min(n, lo + per);
-        traw.equal += timed([&] { for (int i = lo; i < hi; ++i) raw.equal(order[size_t(i)]); });
-        trm.equal += timed([&] { for (int i = lo; i < hi; ++i) rm.equal(order[size_t(i)]); });
+        traw.equal += timed([&] {
+            for (int i = lo; i < hi; ++i)
+                raw.equal(order[size_t(i)]);
+        });
+        trm.equal += timed([&] {
+            for (int i = lo; i < hi; ++i)
+                rm.equal(order[size_t(i)]);
+        });
     }
     for (int s = 0; s < 5; ++s) {
         int a = 0, b = 0;
@@ -303,21 +353,29 @@ void run(RecmanSide& rm, RawSide& raw, int n, const std::vector<int>& order, Tim
     }
     for (int s = 0; s < slices; ++s) {
         const int lo = s * per, hi = std::min(n, lo + per);
-        traw.update += timed([&] { for (int i = lo; i < hi; ++i) raw.update(order[size_t(i)]); });
-        trm.update += timed([&] { for (int i = lo; i < hi; ++i) rm.update(order[size_t(i)]); });
+        traw.update += timed([&] {
+            for (int i = lo; i < hi; ++i)
+                raw.update(order[size_t(i)]);
+        });
+        trm.update += timed([&] {
+            for (int i = lo; i < hi; ++i)
+                rm.update(order[size_t(i)]);
+        });
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string dir = argc > 2 ? argv[2] : "/tmp";
     const int ntx = argc > 3 ? std::atoi(argv[3]) : 5000;
     const std::string rmPath = dir + "/recman_bench.db";
     const std::string rawPath = dir + "/recman_bench_raw.db";
     std::vector<int> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) order[size_t(i)] = i;
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
 
     Times rm, raw;
@@ -344,8 +402,14 @@ int main(int argc, char** argv) {
         const int per = (ntx + slices - 1) / slices;
         for (int s = 0; s < slices; ++s) {
             const int lo = s * per, hi = std::min(ntx, lo + per);
-            txRaw += timed([&] { for (int t = lo; t < hi; ++t) rawTx.run(t); });
-            txRm += timed([&] { for (int t = lo; t < hi; ++t) rmTx.run(t); });
+            txRaw += timed([&] {
+                for (int t = lo; t < hi; ++t)
+                    rawTx.run(t);
+            });
+            txRm += timed([&] {
+                for (int t = lo; t < hi; ++t)
+                    rmTx.run(t);
+            });
         }
         check(rmTx.count() == int64_t(ntx) * kTxInserts, "tx count");
     }

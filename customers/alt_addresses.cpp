@@ -63,7 +63,10 @@ struct ListRun {
     bool allowEdit = false;
 };
 
-ListRun& Run(TagLookUp* l) { return *static_cast<ListRun*>(l->Source); }
+ListRun& Run(TagLookUp* l)
+{
+    return *static_cast<ListRun*>(l->Source);
+}
 
 bool Belongs(const ListRun& run, const void* record)
 {
@@ -77,57 +80,68 @@ int RestrictedRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     const ListRun& run = Run(l);
-    auto get = [d](int op) { return BtrGet(op, d->Handle, d->KeyBuffer, d->Record, d->RecordLength); };
+    auto get = [d](int op) {
+        return BtrGet(op, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
+    };
     int st = 0;
     switch (d->Move) {
-    case LK_MOVE_NEXT:
-        st = get(B_GET_NEXT);
-        if (st == 0 && !Belongs(run, d->Record)) {
-            get(B_GET_PREVIOUS);
-            return B_END_OF_FILE;
-        }
-        return st;
-    case LK_MOVE_PREVIOUS:
-        st = get(B_GET_PREVIOUS);
-        if (st == 0 && !Belongs(run, d->Record)) {
-            get(B_GET_NEXT);
-            return B_END_OF_FILE;
-        }
-        return st;
-    case LK_MOVE_FIRST:
-        std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
-        std::memcpy(d->KeyBuffer, run.customer, kCodeLength);
-        st = get(B_GET_GE);
-        if (st == 0 && !Belongs(run, d->Record)) {
-            get(B_GET_LAST);
-            get(B_GET_NEXT);
-            return B_END_OF_FILE;
-        }
-        return st;
-    case LK_MOVE_LAST: {
-        // the first key after all of the customer's keys: its code with the
-        // terminating NUL raised to 1
-        std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
-        std::memcpy(d->KeyBuffer, run.customer, kCodeLength);
-        d->KeyBuffer[strnlen(run.customer, kCodeLength - 1)] = 1;
-        st = get(B_GET_GE);
-        if (st == 0)
-            st = get(B_GET_PREVIOUS);
-        else if (st == B_END_OF_FILE)
-            st = get(B_GET_LAST);
-        if (st != 0)
+        case LK_MOVE_NEXT:
+            st = get(B_GET_NEXT);
+            if (st == 0 && !Belongs(run, d->Record)) {
+                get(B_GET_PREVIOUS);
+                return B_END_OF_FILE;
+            }
             return st;
-        return Belongs(run, d->Record) ? 0 : B_END_OF_FILE;
-    }
-    default:
-        return get(d->Move);
+        case LK_MOVE_PREVIOUS:
+            st = get(B_GET_PREVIOUS);
+            if (st == 0 && !Belongs(run, d->Record)) {
+                get(B_GET_NEXT);
+                return B_END_OF_FILE;
+            }
+            return st;
+        case LK_MOVE_FIRST:
+            std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
+            std::memcpy(d->KeyBuffer, run.customer, kCodeLength);
+            st = get(B_GET_GE);
+            if (st == 0 && !Belongs(run, d->Record)) {
+                get(B_GET_LAST);
+                get(B_GET_NEXT);
+                return B_END_OF_FILE;
+            }
+            return st;
+        case LK_MOVE_LAST: {
+            // the first key after all of the customer's keys: its code with the
+            // terminating NUL raised to 1
+            std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
+            std::memcpy(d->KeyBuffer, run.customer, kCodeLength);
+            d->KeyBuffer[strnlen(run.customer, kCodeLength - 1)] = 1;
+            st = get(B_GET_GE);
+            if (st == 0)
+                st = get(B_GET_PREVIOUS);
+            else if (st == B_END_OF_FILE)
+                st = get(B_GET_LAST);
+            if (st != 0)
+                return st;
+            return Belongs(run, d->Record) ? 0 : B_END_OF_FILE;
+        }
+        default:
+            return get(d->Move);
     }
 }
 
 // ---- RSEditAlternative
 
 enum Field {
-    kLine1 = 1, kLine5 = 5, kCity, kState, kZip, kPhone1, kPhone3 = 11, kFurther, kShipVia, kSecondCode,
+    kLine1 = 1,
+    kLine5 = 5,
+    kCity,
+    kState,
+    kZip,
+    kPhone1,
+    kPhone3 = 11,
+    kFurther,
+    kShipVia,
+    kSecondCode,
     kDefault
 };
 
@@ -163,7 +177,10 @@ struct AddressScreen {
     int answer;
 };
 
-AddressScreen& Screen(void* context) { return *static_cast<AddressScreen*>(context); }
+AddressScreen& Screen(void* context)
+{
+    return *static_cast<AddressScreen*>(context);
+}
 
 void RecordToScreen(AddressScreen& s)
 {
@@ -286,8 +303,8 @@ int OnShipViaLookUp(void* context)
     }
     const std::string start = Text(FxFieldGet(&s.form, kShipVia), 32);
     ShipViaRecord picked{};
-    if (!FlyShipVia(start.empty() ? nullptr : start.c_str(), 0, shipVia.Handle(), &picked, 5, 6, 13, 67,
-                    EditShipViaFromList))
+    if (!FlyShipVia(start.empty() ? nullptr : start.c_str(), 0, shipVia.Handle(), &picked, 5, 6, 13,
+                    67, EditShipViaFromList))
         return FX_STAY;
     FxFieldSet(&s.form, kShipVia, Text(picked.Code, sizeof picked.Code).c_str());
     return FX_LOOKUP_SET;
@@ -321,7 +338,8 @@ int EditAddress(TagLookUp* l, bool change)
         // the address as stored, locked while it is edited
         char key[256] = {};
         std::memcpy(&work, &position, 4);
-        const int st = BtrGet(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, d->Handle, key, &work, sizeof work);
+        const int st =
+            BtrGet(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, d->Handle, key, &work, sizeof work);
         if (st != 0) {
             Report(st, B_GET_DIRECT, run.fileNumber);
             return 0;
@@ -339,9 +357,9 @@ int EditAddress(TagLookUp* l, bool change)
         FxSetKeyHandler(&s.form, kAddrSave, OnSave);
         FxSetKeyHandler(&s.form, kAddrLookUp, OnShipViaLookUp);
         s.form.newRecord = OnStart;
-        static const char* const kLabels[] = {"Address 1:", "Address 2:", "Address 3:", "Address 4:", "Address 5:",
-                                              "City:",      "Telephones:", "Further:", "Ship via:",  "Second code:",
-                                              "Default:"};
+        static const char* const kLabels[] = {
+            "Address 1:",  "Address 2:", "Address 3:", "Address 4:",   "Address 5:", "City:",
+            "Telephones:", "Further:",   "Ship via:",  "Second code:", "Default:"};
         const int rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         FxWindowAttachForm(&s.window, &s.form, 0);
         for (size_t i = 0; i < std::size(kLabels); ++i)
@@ -379,8 +397,8 @@ int OnDeleteKey(void* argument)
     if (BtrPosition(B_GET_DIRECT, d->Handle, &position) != 0)
         return 0;
     int choice = 2;
-    if (AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No", nullptr, -1, -1, 0, 0, 0) !=
-            0 ||
+    if (AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No", nullptr, -1,
+                   -1, 0, 0, 0) != 0 ||
         choice != 1)
         return 0;
     char key[256] = {};
@@ -392,16 +410,19 @@ int OnDeleteKey(void* argument)
     return LK_ANSWER_REFRESH;
 }
 
-int NoKey(void*) { return 0; }
+int NoKey(void*)
+{
+    return 0;
+}
 
 }  // namespace
 }  // namespace bwps
 
 using namespace bwps;
 
-extern "C" int SelectAltAddress(int restricted, const char* customer, uint16_t handle, void* record401,
-                                uint16_t row, uint16_t column, uint16_t height, uint16_t width, int fileNumber,
-                                int allowDelete, int allowEdit)
+extern "C" int SelectAltAddress(int restricted, const char* customer, uint16_t handle,
+                                void* record401, uint16_t row, uint16_t column, uint16_t height,
+                                uint16_t width, int fileNumber, int allowDelete, int allowEdit)
 {
     ListRun run;
     run.restricted = restricted != 0;
@@ -418,7 +439,8 @@ extern "C" int SelectAltAddress(int restricted, const char* customer, uint16_t h
         const std::string name = path != nullptr ? path : "";
         static_assert(sizeof(TagColumnDefinition) == sizeof(TagLookUpField), "the same 103 bytes");
         TagColumnDefinition definitions[5] = {};
-        if (GetColumnDefinitions(name.c_str(), sizeof definitions, definitions, 5, 9, 10, 2, -1) != 0)
+        if (GetColumnDefinitions(name.c_str(), sizeof definitions, definitions, 5, 9, 10, 2, -1) !=
+            0)
             return 0;
         std::memcpy(columns.data(), definitions, 4 * sizeof(TagLookUpField));
         TagColumnDefinition code[2] = {};

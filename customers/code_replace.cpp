@@ -54,12 +54,12 @@ int CodeWidth(CodeKind kind)
 FileNo MasterFile(CodeKind kind)
 {
     switch (kind) {
-    case CodeKind::Customer:
-        return FileNo::Customers;
-    case CodeKind::Service:
-        return FileNo::Services;
-    default:
-        return FileNo::Products;
+        case CodeKind::Customer:
+            return FileNo::Customers;
+        case CodeKind::Service:
+            return FileNo::Services;
+        default:
+            return FileNo::Products;
     }
 }
 
@@ -77,7 +77,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -86,7 +87,11 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
 struct Field {
     uint8_t* at;
     int width;
-    std::string Text() const { return std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(width))); }
+    std::string Text() const
+    {
+        return std::string(reinterpret_cast<const char*>(at),
+                           strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(width)));
+    }
     // The new code, the rest of the field cleared: a key over the field
     // then equals the key of a record written with the code.
     void Put(const std::string& code) const
@@ -229,38 +234,41 @@ Status Run::WalkTable(const CodeField& row)
         return out;
     };
     switch (row.walk) {
-    case CodeWalk::Keyed:
-        return Keyed(t);
-    case CodeWalk::Rekey:
-        return Rekey(t);
-    case CodeWalk::TwoFields:
-        return Scan(t, [&](uint8_t* b, int n) {
-            auto out = at(b, n, row.offset);
-            for (const Field& f : at(b, n, row.second))
-                out.push_back(f);
-            return out;
-        });
-    case CodeWalk::KeyedThenScan:
-        s = Keyed(t);
-        if (!s.Ok())
-            return s;
-        return Scan(t, [&](uint8_t* b, int n) { return at(b, n, row.second); });
-    case CodeWalk::Scan:
-    case CodeWalk::SalesLines:
-        break;
+        case CodeWalk::Keyed:
+            return Keyed(t);
+        case CodeWalk::Rekey:
+            return Rekey(t);
+        case CodeWalk::TwoFields:
+            return Scan(t, [&](uint8_t* b, int n) {
+                auto out = at(b, n, row.offset);
+                for (const Field& f : at(b, n, row.second))
+                    out.push_back(f);
+                return out;
+            });
+        case CodeWalk::KeyedThenScan:
+            s = Keyed(t);
+            if (!s.Ok())
+                return s;
+            return Scan(t, [&](uint8_t* b, int n) { return at(b, n, row.second); });
+        case CodeWalk::Scan:
+        case CodeWalk::SalesLines:
+            break;
     }
     if (kind_ == CodeKind::Customer && row.file == FileNo::SalesHeader) {
         return Scan(t, [&](uint8_t* b, int n) {
             const bool second = n > static_cast<int>(offsetof(TagSalesHdr, Type)) &&
                                 SaleTypeIs(static_cast<char>(b[offsetof(TagSalesHdr, Type)]),
                                            records::kSecondCustomerDocument) != 0;
-            return at(b, n, second ? static_cast<int>(offsetof(TagSalesHdr, LayawayCustomer)) : row.offset);
+            return at(
+                b, n,
+                second ? static_cast<int>(offsetof(TagSalesHdr, LayawayCustomer)) : row.offset);
         });
     }
     if (kind_ == CodeKind::Customer && row.file == FileNo::ChargeHeader) {
         return Scan(t, [&](uint8_t* b, int n) {
-            const bool charge = n > records::kChargeHeaderKind &&
-                                (b[records::kChargeHeaderKind] == 'C' || b[records::kChargeHeaderKind] == 'G');
+            const bool charge =
+                n > records::kChargeHeaderKind &&
+                (b[records::kChargeHeaderKind] == 'C' || b[records::kChargeHeaderKind] == 'G');
             return charge ? at(b, n, row.offset) : std::vector<Field>{};
         });
     }
@@ -386,8 +394,10 @@ bool Run::PrepareRegisterFiles(ReplaceOutcome& outcome)
         if (!changed)
             continue;
         const std::string copy = path + kCopySuffix;
-        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-        const bool written = fd >= 0 && ::fchmod(fd, st.st_mode & 07777) == 0 && WriteWhole(fd, bytes);
+        const int fd =
+            ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+        const bool written =
+            fd >= 0 && ::fchmod(fd, st.st_mode & 07777) == 0 && WriteWhole(fd, bytes);
         if (fd >= 0)
             ::close(fd);
         copies_.emplace_back(copy, path);
@@ -416,7 +426,10 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-std::string MarkerPath(const std::string& folder) { return folder + "/" + kReplaceMarker; }
+std::string MarkerPath(const std::string& folder)
+{
+    return folder + "/" + kReplaceMarker;
+}
 
 // The marker: the run's name, then one "copy<TAB>target" line per copy.
 bool WriteMarker(const std::string& folder, const std::string& run,
@@ -464,10 +477,12 @@ Status WriteRunRecord(const std::string& run)
     std::memset(&record, 0, sizeof record);
     std::memcpy(record.Key, GENERAL_KEY_REPLACERUN, GENERAL_KEY_SIZE);
     std::snprintf(record.Run, sizeof record.Run, "%s", run.c_str());
-    return general.Write(found ? B_UPDATE : B_INSERT, &record, static_cast<int>(sizeof record), &key);
+    return general.Write(found ? B_UPDATE : B_INSERT, &record, static_cast<int>(sizeof record),
+                         &key);
 }
 
-void RenameCopies(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& copies)
+void RenameCopies(const std::string& folder,
+                  const std::vector<std::pair<std::string, std::string>>& copies)
 {
     for (const auto& [copy, target] : copies)
         std::rename(copy.c_str(), target.c_str());
@@ -475,7 +490,8 @@ void RenameCopies(const std::string& folder, const std::vector<std::pair<std::st
 }
 
 // Refuses a new code that is empty, too long or taken; message 0 when free.
-ReplaceOutcome CheckNewCode(CodeKind kind, Table& master, const std::string& oldCode, const std::string& newCode)
+ReplaceOutcome CheckNewCode(CodeKind kind, Table& master, const std::string& oldCode,
+                            const std::string& newCode)
 {
     ReplaceOutcome outcome;
     if (newCode.empty() || oldCode.empty()) {
@@ -530,7 +546,8 @@ CodeKind CodeKindOfFile(int fileNumber)
 }
 
 ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::string& oldText,
-                           const std::string& newText, const std::function<void(const char*)>& progress)
+                           const std::string& newText,
+                           const std::function<void(const char*)>& progress)
 {
     const std::string oldCode = Trim(oldText), newCode = Trim(newText);
     Table master;
@@ -559,13 +576,15 @@ ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::stri
         outcome.status = batch.Begun();
         return outcome;
     }
-    outcome.status = master.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, buffer.data(), kWorkLength);
+    outcome.status =
+        master.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, buffer.data(), kWorkLength);
     if (!outcome.status.Ok())
         return outcome;
 
     Run run(kind, oldCode, newCode, progress);
     const bool interfaced = IsInterfacedToAccounting() != 0;
-    const uint8_t wanted = kind == CodeKind::Service ? records::kServiceCodes : records::kCustomerCodes;
+    const uint8_t wanted =
+        kind == CodeKind::Service ? records::kServiceCodes : records::kCustomerCodes;
     auto walk = [&](const auto& table) -> bool {
         for (const CodeField& row : table) {
             if ((row.kinds & wanted) == 0)
@@ -581,7 +600,8 @@ ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::stri
         }
         return true;
     };
-    bool ok = kind == CodeKind::Customer ? walk(records::kCustomerCodeFields) : walk(records::kItemCodeFields);
+    bool ok = kind == CodeKind::Customer ? walk(records::kCustomerCodeFields)
+                                         : walk(records::kItemCodeFields);
     if (ok && kind == CodeKind::Product) {
         outcome.status = run.WalkProductReferences(master);
         ok = outcome.status.Ok();
@@ -658,7 +678,8 @@ bool FinishCodeReplacement(const char* dataFolder)
     }
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
         return false;  // not known yet: the marker stays for the next opening
-    const bool committed = s.Ok() && runName == std::string(record.Run, strnlen(record.Run, sizeof record.Run));
+    const bool committed =
+        s.Ok() && runName == std::string(record.Run, strnlen(record.Run, sizeof record.Run));
     for (const auto& [copy, target] : copies) {
         struct stat st {};
         if (::stat(copy.c_str(), &st) != 0)

@@ -21,16 +21,20 @@
 
 namespace bwps::customers {
 
-enum class CodeKind { Customer, Product, Service };
+enum class CodeKind {
+    Customer,
+    Product,
+    Service
+};
 
 // The kind of the master file: 10 customers, 21 services, anything else
 // products.
 BWPS_EXPORT CodeKind CodeKindOfFile(int fileNumber);
 
 struct ReplaceOutcome {
-    Status status;        // the failed record-manager step (file and operation)
-    int message = 0;      // the message shown for a refusal or a flat-file failure (0: none)
-    std::string failed;   // the flat file that failed, when one did
+    Status status;       // the failed record-manager step (file and operation)
+    int message = 0;     // the message shown for a refusal or a flat-file failure (0: none)
+    std::string failed;  // the flat file that failed, when one did
     bool Ok() const { return status.Ok() && message == 0; }
 };
 

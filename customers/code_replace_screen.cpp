@@ -32,7 +32,11 @@ constexpr int kKeyRun = 0x4400;     // F10
 constexpr int kKeyUp = 0x4800;
 constexpr int kWorkLength = 4096;
 
-enum Field { kCurrent = 1, kDescription, kNewCode };
+enum Field {
+    kCurrent = 1,
+    kDescription,
+    kNewCode
+};
 
 struct ReplaceScreen {
     FxContext fx;  // first: the framework hands the context to the handlers
@@ -45,7 +49,10 @@ struct ReplaceScreen {
     std::string start;
 };
 
-ReplaceScreen& Of(void* context) { return *static_cast<ReplaceScreen*>(context); }
+ReplaceScreen& Of(void* context)
+{
+    return *static_cast<ReplaceScreen*>(context);
+}
 
 std::string Trim(const char* text)
 {
@@ -147,12 +154,13 @@ int RunReplace(ReplaceScreen& s)
         return FX_STAY;
     }
     int choice = 1;
-    if (AskMessage(kMsgConfirm, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0, 0) != 0 ||
+    if (AskMessage(kMsgConfirm, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0,
+                   0) != 0 ||
         choice == 1)
         return FX_STAY;
     StatusLines status;
-    const ReplaceOutcome outcome =
-        ReplaceCode(s.kind, s.master.Handle(), oldCode, newCode, [&status](const char* name) { status.Line(name); });
+    const ReplaceOutcome outcome = ReplaceCode(s.kind, s.master.Handle(), oldCode, newCode,
+                                               [&status](const char* name) { status.Line(name); });
     status.Close();
     if (!outcome.status.Ok())
         outcome.status.Report();
@@ -178,7 +186,10 @@ int OnNewCodeExit(void* context)
     return RunReplace(s);
 }
 
-int OnRun(void* context) { return RunReplace(Of(context)); }
+int OnRun(void* context)
+{
+    return RunReplace(Of(context));
+}
 
 int OnLookUp(void* context)
 {
@@ -190,15 +201,18 @@ int OnLookUp(void* context)
     const char* text = start.empty() ? nullptr : start.c_str();
     int found = 0;
     switch (s.kind) {
-    case CodeKind::Customer:
-        found = FlyCustomers(text, 0, s.master.Handle(), picked.data(), 4, 5, 13, 68, nullptr, 0);
-        break;
-    case CodeKind::Product:
-        found = FlyProducts(text, 0, s.master.Handle(), picked.data(), 4, 5, 13, 68, nullptr, 0);
-        break;
-    case CodeKind::Service:
-        found = FlyServices(text, 0, s.master.Handle(), picked.data(), 4, 5, 13, 68, nullptr, 0);
-        break;
+        case CodeKind::Customer:
+            found =
+                FlyCustomers(text, 0, s.master.Handle(), picked.data(), 4, 5, 13, 68, nullptr, 0);
+            break;
+        case CodeKind::Product:
+            found =
+                FlyProducts(text, 0, s.master.Handle(), picked.data(), 4, 5, 13, 68, nullptr, 0);
+            break;
+        case CodeKind::Service:
+            found =
+                FlyServices(text, 0, s.master.Handle(), picked.data(), 4, 5, 13, 68, nullptr, 0);
+            break;
     }
     if (!found)
         return FX_STAY;
@@ -232,9 +246,13 @@ extern "C" int RSSearchReplaceCode(int32_t fileNumber, uint16_t masterFile, cons
     s.start = code != nullptr ? Trim(code) : std::string();
     const bool customer = s.kind == CodeKind::Customer;
     s.fields = {{
-        bwps::Field(kCurrent, 2, 17, customer ? "%-10sC" : "%-14sC").Flags(FX_FIELD_UPPER).Exit(OnCurrentExit),
+        bwps::Field(kCurrent, 2, 17, customer ? "%-10sC" : "%-14sC")
+            .Flags(FX_FIELD_UPPER)
+            .Exit(OnCurrentExit),
         bwps::Field(kDescription, 3, 17, "%-40s").DisplayOnly(),
-        bwps::Field(kNewCode, 5, 17, customer ? "%-10sC" : "%-14sC").Flags(FX_FIELD_UPPER).Exit(OnNewCodeExit),
+        bwps::Field(kNewCode, 5, 17, customer ? "%-10sC" : "%-14sC")
+            .Flags(FX_FIELD_UPPER)
+            .Exit(OnNewCodeExit),
         {},
     }};
     FxAppBegin(&s.fx);
@@ -248,7 +266,9 @@ extern "C" int RSSearchReplaceCode(int32_t fileNumber, uint16_t masterFile, cons
         FxSetKeyCaption(&s.form, kKeyRun, "Replace");
         s.form.newRecord = OnStart;
         FxWindowAttachForm(&s.window, &s.form, 0);
-        const char* what = customer ? "customer" : s.kind == CodeKind::Service ? "service" : "product";
+        const char* what = customer                      ? "customer"
+                           : s.kind == CodeKind::Service ? "service"
+                                                         : "product";
         char title[64];
         std::snprintf(title, sizeof title, "Replace a %s code in every file", what);
         FxWindowText(&s.window, 1, 2, -1, title, 0);

@@ -17,9 +17,9 @@
 #include "bwps/records/messages.h"
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/options.h"
+#include "bwps/salespersons.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
-#include "bwps/salespersons.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
@@ -189,12 +189,51 @@ namespace {
 // The screen
 
 enum Field {
-    kCode = 1, kName, kInactive, kText4, kAddress1, kAddress2, kText7, kCity, kState, kZip, kText11,
-    kPhone1, kPhone2, kPhone3, kText15, kAccountType, kInterfaceCode, kLedgerAccount, kAccount,
-    kTaxCode, kTaxDescription, kTermsCode, kTermsDescription, kMessageCode, kPriceLevel,
-    kSalesperson, kText27, kCreditLimit, kRate, kAmountLimit, kText31, kShipVia,
-    kFirstHidden = 33, kLastHidden = 43, kFirstLabel = 44, kFirstValue = 56, kFirstDateValue = 66,
-    kRunning1 = 68, kRunningNet, kBalance, kAvailable, kDate1, kAmount1, kDate2, kAmount2
+    kCode = 1,
+    kName,
+    kInactive,
+    kText4,
+    kAddress1,
+    kAddress2,
+    kText7,
+    kCity,
+    kState,
+    kZip,
+    kText11,
+    kPhone1,
+    kPhone2,
+    kPhone3,
+    kText15,
+    kAccountType,
+    kInterfaceCode,
+    kLedgerAccount,
+    kAccount,
+    kTaxCode,
+    kTaxDescription,
+    kTermsCode,
+    kTermsDescription,
+    kMessageCode,
+    kPriceLevel,
+    kSalesperson,
+    kText27,
+    kCreditLimit,
+    kRate,
+    kAmountLimit,
+    kText31,
+    kShipVia,
+    kFirstHidden = 33,
+    kLastHidden = 43,
+    kFirstLabel = 44,
+    kFirstValue = 56,
+    kFirstDateValue = 66,
+    kRunning1 = 68,
+    kRunningNet,
+    kBalance,
+    kAvailable,
+    kDate1,
+    kAmount1,
+    kDate2,
+    kAmount2
 };
 
 constexpr int kCustomerFunction = 120;
@@ -206,26 +245,44 @@ constexpr int kPurgeRight = 122;
 constexpr int kReplaceRight = 74;
 constexpr int kCustomerEntity = 2;
 
-constexpr int kKeyNotes = 0x3D00;        // F3
-constexpr int kKeyBalances = 0x4100;     // F7
-constexpr int kKeyCodeEditor = 0x4200;   // F8
-constexpr int kKeyDial = 0x4300;         // F9
-constexpr int kKeyHistory = 0x5600;      // Shift+F3
-constexpr int kKeyNoteName = 0x5700;     // Shift+F4
-constexpr int kKeyAddresses = 0x5800;    // Shift+F5
-constexpr int kKeyReplace = 0x5900;      // Shift+F6
-constexpr int kKeyMailMerge = 0x5B00;    // Shift+F8
-constexpr int kKeyDefaults = 0x5C00;     // Shift+F9
-constexpr int kKeyPurge = 0x1600;        // Alt+U
-constexpr int kKeyTransactions = 0x1400; // Alt+T
+constexpr int kKeyNotes = 0x3D00;         // F3
+constexpr int kKeyBalances = 0x4100;      // F7
+constexpr int kKeyCodeEditor = 0x4200;    // F8
+constexpr int kKeyDial = 0x4300;          // F9
+constexpr int kKeyHistory = 0x5600;       // Shift+F3
+constexpr int kKeyNoteName = 0x5700;      // Shift+F4
+constexpr int kKeyAddresses = 0x5800;     // Shift+F5
+constexpr int kKeyReplace = 0x5900;       // Shift+F6
+constexpr int kKeyMailMerge = 0x5B00;     // Shift+F8
+constexpr int kKeyDefaults = 0x5C00;      // Shift+F9
+constexpr int kKeyPurge = 0x1600;         // Alt+U
+constexpr int kKeyTransactions = 0x1400;  // Alt+T
 
 enum Message {
-    kMsgNoCode = 201, kMsgNoInterfaceCode = 2103, kMsgNoTax = 213, kMsgNoTerms = 211,
-    kMsgAccountMissing = 233, kMsgNotDetail = 289, kMsgNoAccount = 583, kMsgOpenInvoicesAccount = 1630,
-    kMsgDifferenceAccount = 1706, kMsgTaxMissing = 245, kMsgTermsMissing = 2105, kMsgSalespersonMissing = 557,
-    kMsgNegative = 393, kMsgTooLarge = 1710, kMsgTypeChange = 1674, kMsgMessageMissing = 2107,
-    kMsgSameAccounts = 1606, kMsgAmounts = 263, kMsgHistory = 2101, kMsgOpenInvoices = 407,
-    kMsgDelete = 957, kMsgNumberTaken = 561, kMsgNotInterfaced = 559, kMsgCashBalances = 579,
+    kMsgNoCode = 201,
+    kMsgNoInterfaceCode = 2103,
+    kMsgNoTax = 213,
+    kMsgNoTerms = 211,
+    kMsgAccountMissing = 233,
+    kMsgNotDetail = 289,
+    kMsgNoAccount = 583,
+    kMsgOpenInvoicesAccount = 1630,
+    kMsgDifferenceAccount = 1706,
+    kMsgTaxMissing = 245,
+    kMsgTermsMissing = 2105,
+    kMsgSalespersonMissing = 557,
+    kMsgNegative = 393,
+    kMsgTooLarge = 1710,
+    kMsgTypeChange = 1674,
+    kMsgMessageMissing = 2107,
+    kMsgSameAccounts = 1606,
+    kMsgAmounts = 263,
+    kMsgHistory = 2101,
+    kMsgOpenInvoices = 407,
+    kMsgDelete = 957,
+    kMsgNumberTaken = 561,
+    kMsgNotInterfaced = 559,
+    kMsgCashBalances = 579,
     kMsgPurge = 1728
 };
 
@@ -295,11 +352,15 @@ private:
 };
 
 // The session of this build has no read-only mode: every key is bound.
-constexpr bool ReadOnly() { return false; }
+constexpr bool ReadOnly()
+{
+    return false;
+}
 
 class CustomerEditor : public EditorFrame {
 public:
-    CustomerEditor(FileNo file, TagLookUp* caller) : EditorFrame(MakeSpec(file), caller), master_(file)
+    CustomerEditor(FileNo file, TagLookUp* caller)
+        : EditorFrame(MakeSpec(file), caller), master_(file)
     {
         auto udf = std::make_unique<UdfCompanion>(file);
         udf_ = udf.get();
@@ -397,8 +458,8 @@ public:
             return FX_STAY;
         TagTermsRecord terms{};
         ReadTerms(Text(r.TermsCode, sizeof r.TermsCode), &terms, false);
-        if (RSEditCVBal(master_ == FileNo::Customers ? 1 : 0, File().Handle(), openInvoices_.Handle(),
-                        accounts_.Handle(), &terms, &r) != 0) {
+        if (RSEditCVBal(master_ == FileNo::Customers ? 1 : 0, File().Handle(),
+                        openInvoices_.Handle(), accounts_.Handle(), &terms, &r) != 0) {
             std::memcpy(Record(), &r, sizeof r);
             RecordToScreen();
         }
@@ -414,48 +475,51 @@ public:
         const int field = Form()->currentField;
         const std::string typed = Text(FxFieldGet(Form(), field), 64);
         switch (field) {
-        case kTaxCode: {
-            TaxRecord t{};
-            Put(t.Code, sizeof t.Code, typed.c_str());
-            if (!RunNested(FileNo::TaxTable, taxes_, &t, sizeof t, kEditorEdit, EditTaxCodeFromList))
+            case kTaxCode: {
+                TaxRecord t{};
+                Put(t.Code, sizeof t.Code, typed.c_str());
+                if (!RunNested(FileNo::TaxTable, taxes_, &t, sizeof t, kEditorEdit,
+                               EditTaxCodeFromList))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                CheckTax();
+                return FX_LOOKUP_SET;
+            }
+            case kTermsCode: {
+                TagTermsRecord t{};
+                Put(t.Code, sizeof t.Code, typed.c_str());
+                t.Mode = 'N';
+                t.NextMonth = 'N';
+                if (!RunNested(FileNo::Terms, terms_, &t, sizeof t, kEditorEdit,
+                               EditTermsCodeFromList))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                CheckTerms();
+                return FX_LOOKUP_SET;
+            }
+            case kMessageCode: {
+                MessageCodeRecord m{};
+                Put(m.Code, sizeof m.Code, typed.c_str());
+                // the editor starts on the code typed, as the other code editors do
+                int32_t word = kEditorEdit;
+                EditorCaller caller{messages_.Handle(), &m, &word};
+                if (RSEditMsgCodeFor(&caller) != FX_KEY_F10)
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(m.Code, sizeof m.Code).c_str());
+                return FX_LOOKUP_SET;
+            }
+            case kSalesperson: {
+                SalespersonRecord p{};
+                Put(p.Code, sizeof p.Code, typed.c_str());
+                if (!RunNested(FileNo::Salespersons, salespersons_, &p, sizeof p, kEditorEdit,
+                               RSEditSPerNoTrack))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(p.Code, sizeof p.Code).c_str());
+                CheckSalesperson();
+                return FX_LOOKUP_SET;
+            }
+            default:
                 return FX_STAY;
-            FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
-            CheckTax();
-            return FX_LOOKUP_SET;
-        }
-        case kTermsCode: {
-            TagTermsRecord t{};
-            Put(t.Code, sizeof t.Code, typed.c_str());
-            t.Mode = 'N';
-            t.NextMonth = 'N';
-            if (!RunNested(FileNo::Terms, terms_, &t, sizeof t, kEditorEdit, EditTermsCodeFromList))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
-            CheckTerms();
-            return FX_LOOKUP_SET;
-        }
-        case kMessageCode: {
-            MessageCodeRecord m{};
-            Put(m.Code, sizeof m.Code, typed.c_str());
-            // the editor starts on the code typed, as the other code editors do
-            int32_t word = kEditorEdit;
-            EditorCaller caller{messages_.Handle(), &m, &word};
-            if (RSEditMsgCodeFor(&caller) != FX_KEY_F10)
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(m.Code, sizeof m.Code).c_str());
-            return FX_LOOKUP_SET;
-        }
-        case kSalesperson: {
-            SalespersonRecord p{};
-            Put(p.Code, sizeof p.Code, typed.c_str());
-            if (!RunNested(FileNo::Salespersons, salespersons_, &p, sizeof p, kEditorEdit, RSEditSPerNoTrack))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(p.Code, sizeof p.Code).c_str());
-            CheckSalesperson();
-            return FX_LOOKUP_SET;
-        }
-        default:
-            return FX_STAY;
         }
     }
 
@@ -561,8 +625,8 @@ public:
     int PurgeKey()
     {
         int choice = 2;
-        if (AskMessage(kMsgPurge, MESSAGE_DEFAULT_CONTEXT, &choice, "\002 Continue,Cancel", nullptr, -1, -1, 0, 0,
-                       0) != 0 ||
+        if (AskMessage(kMsgPurge, MESSAGE_DEFAULT_CONTEXT, &choice, "\002 Continue,Cancel", nullptr,
+                       -1, -1, 0, 0, 0) != 0 ||
             choice != 1)
             return FX_STAY;
         const Status s = PurgeInactive();
@@ -577,7 +641,8 @@ public:
     {
         if (RecordCode().empty() || Customer().AccountType != 'O' || master_ != FileNo::Customers)
             return FX_STAY;
-        FlyDepHistory(RecordCode().c_str(), historySummary_.Handle(), historyDetail_.Handle(), 6, 3, 8, 74);
+        FlyDepHistory(RecordCode().c_str(), historySummary_.Handle(), historyDetail_.Handle(), 6, 3,
+                      8, 74);
         return FX_STAY;
     }
 
@@ -639,11 +704,16 @@ protected:
             bwps::Field(kAmountLimit, 17, 14, "%12.2f").Prompt(805),
             bwps::Field(kText31, 17, 46, "%-5s").Prompt(618),
             bwps::Field(kShipVia, 18, 14, "%-15sC").Flags(FX_FIELD_UPPER).Prompt(770),
-            bwps::Field(33, 23, 1, "%-1s").DisplayOnly(), bwps::Field(34, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(35, 23, 1, "%-1s").DisplayOnly(), bwps::Field(36, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(37, 23, 1, "%-1s").DisplayOnly(), bwps::Field(38, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(39, 23, 1, "%-1s").DisplayOnly(), bwps::Field(40, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(41, 23, 1, "%-1s").DisplayOnly(), bwps::Field(42, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(33, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(34, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(35, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(36, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(37, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(38, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(39, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(40, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(41, 23, 1, "%-1s").DisplayOnly(),
+            bwps::Field(42, 23, 1, "%-1s").DisplayOnly(),
             bwps::Field(43, 23, 1, "%-1s").DisplayOnly(),
             // the second page: user-defined labels and values
             bwps::Field(44, 4, 2, "%-30s").DisplayOnly().Prompt(1).Flags(FX_FIELD_CAPTION),
@@ -658,12 +728,18 @@ protected:
             bwps::Field(53, 13, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
             bwps::Field(54, 14, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
             bwps::Field(55, 15, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(56, 4, 34, "%-40s").Prompt(764), bwps::Field(57, 5, 34, "%-40s"),
-            bwps::Field(58, 6, 34, "%-40s"), bwps::Field(59, 7, 34, "%-40s"),
-            bwps::Field(60, 8, 34, "%-40s"), bwps::Field(61, 9, 34, "%-40s"),
-            bwps::Field(62, 10, 34, "%10.2f"), bwps::Field(63, 11, 34, "%10.2f"),
-            bwps::Field(64, 12, 34, "%10.2f"), bwps::Field(65, 13, 34, "%10.2f"),
-            bwps::Field(66, 14, 34, "nn/nn/nnnn"), bwps::Field(67, 15, 34, "nn/nn/nnnn"),
+            bwps::Field(56, 4, 34, "%-40s").Prompt(764),
+            bwps::Field(57, 5, 34, "%-40s"),
+            bwps::Field(58, 6, 34, "%-40s"),
+            bwps::Field(59, 7, 34, "%-40s"),
+            bwps::Field(60, 8, 34, "%-40s"),
+            bwps::Field(61, 9, 34, "%-40s"),
+            bwps::Field(62, 10, 34, "%10.2f"),
+            bwps::Field(63, 11, 34, "%10.2f"),
+            bwps::Field(64, 12, 34, "%10.2f"),
+            bwps::Field(65, 13, 34, "%10.2f"),
+            bwps::Field(66, 14, 34, "nn/nn/nnnn"),
+            bwps::Field(67, 15, 34, "nn/nn/nnnn"),
             bwps::Field(kRunning1, 16, 14, "%12.2f").DisplayOnly(),
             bwps::Field(kRunningNet, 16, 46, "%12.2f").DisplayOnly(),
             bwps::Field(kBalance, 17, 14, "%12.2f").DisplayOnly(),
@@ -680,28 +756,36 @@ protected:
     void BindFields(ScreenField* t) override
     {
         t[kCode - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::CodeExit>;
-        t[kLedgerAccount - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::LedgerAccountExit>;
+        t[kLedgerAccount - 1].exitHandler =
+            EditorHandler<CustomerEditor, &CustomerEditor::LedgerAccountExit>;
         t[kAccount - 1].entryHandler = EditorHandler<CustomerEditor, &CustomerEditor::AccountEnter>;
         t[kAccount - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::AccountExit>;
         t[kTaxCode - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::TaxExit>;
         t[kTermsCode - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::TermsExit>;
-        t[kSalesperson - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::SalespersonExit>;
-        t[kCreditLimit - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::CreditLimitExit>;
-        t[kAmountLimit - 1].exitHandler = EditorHandler<CustomerEditor, &CustomerEditor::AmountLimitExit>;
+        t[kSalesperson - 1].exitHandler =
+            EditorHandler<CustomerEditor, &CustomerEditor::SalespersonExit>;
+        t[kCreditLimit - 1].exitHandler =
+            EditorHandler<CustomerEditor, &CustomerEditor::CreditLimitExit>;
+        t[kAmountLimit - 1].exitHandler =
+            EditorHandler<CustomerEditor, &CustomerEditor::AmountLimitExit>;
     }
 
     void BindKeys() override
     {
         const bool readOnly = ReadOnly();
-        FxSetKeyHandler(Form(), kKeyNotes, EditorHandler<CustomerEditor, &CustomerEditor::NotesKey>);
-        FxSetKeyHandler(Form(), kKeyCodeEditor, EditorHandler<CustomerEditor, &CustomerEditor::CodeEditorKey>);
+        FxSetKeyHandler(Form(), kKeyNotes,
+                        EditorHandler<CustomerEditor, &CustomerEditor::NotesKey>);
+        FxSetKeyHandler(Form(), kKeyCodeEditor,
+                        EditorHandler<CustomerEditor, &CustomerEditor::CodeEditorKey>);
         FxSetKeyCaption(Form(), kKeyCodeEditor, "Edit Code");
         FxSetKeyHandler(Form(), kKeyDial, EditorHandler<CustomerEditor, &CustomerEditor::DialKey>);
         FxSetKeyHandler(Form(), kKeyTransactions,
                         EditorHandler<CustomerEditor, &CustomerEditor::TransactionsKey>);
-        FxSetKeyHandler(Form(), kKeyNoteName, EditorHandler<CustomerEditor, &CustomerEditor::NoteNameKey>);
+        FxSetKeyHandler(Form(), kKeyNoteName,
+                        EditorHandler<CustomerEditor, &CustomerEditor::NoteNameKey>);
         if (master_ == FileNo::Customers) {
-            FxSetKeyHandler(Form(), kKeyMailMerge, EditorHandler<CustomerEditor, &CustomerEditor::MailMergeKey>);
+            FxSetKeyHandler(Form(), kKeyMailMerge,
+                            EditorHandler<CustomerEditor, &CustomerEditor::MailMergeKey>);
             if (!Nested())
                 FxSetKeyHandler(Form(), kKeyAddresses,
                                 EditorHandler<CustomerEditor, &CustomerEditor::AddressesKey>);
@@ -709,23 +793,35 @@ protected:
         if (readOnly)
             return;
         if (!Nested())
-            FxSetKeyHandler(Form(), kKeyBalances, EditorHandler<CustomerEditor, &CustomerEditor::BalancesKey>);
-        FxSetKeyHandler(Form(), kKeyHistory, EditorHandler<CustomerEditor, &CustomerEditor::HistoryKey>);
-        FxSetKeyHandler(Form(), kKeyReplace, EditorHandler<CustomerEditor, &CustomerEditor::ReplaceKey>);
-        FxSetKeyHandler(Form(), kKeyDefaults, EditorHandler<CustomerEditor, &CustomerEditor::DefaultsKey>);
+            FxSetKeyHandler(Form(), kKeyBalances,
+                            EditorHandler<CustomerEditor, &CustomerEditor::BalancesKey>);
+        FxSetKeyHandler(Form(), kKeyHistory,
+                        EditorHandler<CustomerEditor, &CustomerEditor::HistoryKey>);
+        FxSetKeyHandler(Form(), kKeyReplace,
+                        EditorHandler<CustomerEditor, &CustomerEditor::ReplaceKey>);
+        FxSetKeyHandler(Form(), kKeyDefaults,
+                        EditorHandler<CustomerEditor, &CustomerEditor::DefaultsKey>);
         if (CheckUserAccess(kPurgeRight, 0, User().c_str(), 0))
-            FxSetKeyHandler(Form(), kKeyPurge, EditorHandler<CustomerEditor, &CustomerEditor::PurgeKey>);
+            FxSetKeyHandler(Form(), kKeyPurge,
+                            EditorHandler<CustomerEditor, &CustomerEditor::PurgeKey>);
     }
 
     bool Prepare() override
     {
-        const FileNo files[] = {FileNo::Terms, FileNo::Accounts, FileNo::TaxTable, FileNo::MessageCodes,
-                                master_ == FileNo::Customers ? FileNo::ReceivablesOpenItems
-                                                             : FileNo::PayablesOpenItems,
-                                FileNo::General, FileNo::Salespersons, FileNo::CustomerHistoryDetail,
-                                FileNo::CustomerHistorySummary, FileNo::ShipVia};
-        Table* tables[] = {&terms_, &accounts_, &taxes_, &messages_, &openInvoices_, &general_,
-                           &salespersons_, &historyDetail_, &historySummary_, &shipVia_};
+        const FileNo files[] = {
+            FileNo::Terms,
+            FileNo::Accounts,
+            FileNo::TaxTable,
+            FileNo::MessageCodes,
+            master_ == FileNo::Customers ? FileNo::ReceivablesOpenItems : FileNo::PayablesOpenItems,
+            FileNo::General,
+            FileNo::Salespersons,
+            FileNo::CustomerHistoryDetail,
+            FileNo::CustomerHistorySummary,
+            FileNo::ShipVia};
+        Table* tables[] = {&terms_,          &accounts_, &taxes_,        &messages_,
+                           &openInvoices_,   &general_,  &salespersons_, &historyDetail_,
+                           &historySummary_, &shipVia_};
         for (size_t i = 0; i < std::size(files); ++i) {
             const Status s = tables[i]->Open(files[i]);
             // the payables of a store not interfaced live nowhere: a vendor
@@ -806,7 +902,8 @@ protected:
         set(kTaxCode, r.TaxCode, sizeof r.TaxCode);
         set(kTermsCode, r.TermsCode, sizeof r.TermsCode);
         set(kMessageCode, r.MessageCode, sizeof r.MessageCode);
-        SelectChoiceByValue(Form(), kPriceLevel, r.PriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
+        SelectChoiceByValue(Form(), kPriceLevel, r.PriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F',
+                            0);
         set(kSalesperson, r.Salesperson, sizeof r.Salesperson);
         set(kText27, r.Field27, sizeof r.Field27);
         ShowAmount(kCreditLimit, r.CreditLimit, 2);
@@ -835,7 +932,9 @@ protected:
     void ScreenToRecord() override
     {
         CustomerRecord& r = Customer();
-        auto get = [this](int field, char* out, size_t width) { Put(out, width, FxFieldGet(Form(), field)); };
+        auto get = [this](int field, char* out, size_t width) {
+            Put(out, width, FxFieldGet(Form(), field));
+        };
         get(kName, r.Name, sizeof r.Name);
         r.Status = FxChoiceGet(Form(), kInactive) == 2 ? 'I' : 'A';
         get(kText4, r.Field4, sizeof r.Field4);
@@ -849,7 +948,8 @@ protected:
         for (int i = 0; i < 3; ++i)
             get(kPhone1 + i, r.Phone[i], sizeof r.Phone[i]);
         get(kText15, r.Field15, sizeof r.Field15);
-        r.AccountType = static_cast<char>(GetSelectedChoiceValue(Form(), kAccountType, 'O', 'B', 'C', 0));
+        r.AccountType =
+            static_cast<char>(GetSelectedChoiceValue(Form(), kAccountType, 'O', 'B', 'C', 0));
         if (r.AccountType != 'B' && r.AccountType != 'C')
             r.AccountType = 'O';
         // the interface code is kept blank-padded to its five characters
@@ -862,7 +962,8 @@ protected:
         get(kTaxCode, r.TaxCode, sizeof r.TaxCode);
         get(kTermsCode, r.TermsCode, sizeof r.TermsCode);
         get(kMessageCode, r.MessageCode, sizeof r.MessageCode);
-        const int level = GetSelectedChoiceValue(Form(), kPriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
+        const int level =
+            GetSelectedChoiceValue(Form(), kPriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
         r.PriceLevel = level != 0 ? static_cast<char>(level) : 'N';
         get(kSalesperson, r.Salesperson, sizeof r.Salesperson);
         get(kText27, r.Field27, sizeof r.Field27);
@@ -971,8 +1072,8 @@ protected:
     int RenumberAfterDuplicate(std::string* code) override
     {
         int choice = 2;
-        if (AskMessage(kMsgNumberTaken, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No", nullptr, -1, -1, 0, 0,
-                       0) != 0 ||
+        if (AskMessage(kMsgNumberTaken, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No", nullptr, -1,
+                       -1, 0, 0, 0) != 0 ||
             choice != 1)
             return FX_STAY;
         return NumberRecord(code);
@@ -983,77 +1084,77 @@ protected:
         std::string text = Text(FxFieldGet(Form(), field), 64);
         const char* start = text.empty() ? nullptr : text.c_str();
         switch (field) {
-        case kCode:
-            return LookUpCode([this](const char* s, uint16_t handle, void* record) {
-                return master_ == FileNo::Customers
-                           ? FlyCustomers(s, 0, handle, record, 4, 5, 13, 68, nullptr, 0)
-                           : FlyVendors(s, 0, handle, record, 4, 5, 13, 68, nullptr, 0);
-            });
-        case kInterfaceCode: {
-            if (!Interfaced()) {
-                ShowMessage(kMsgNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
-                return FX_STAY;
+            case kCode:
+                return LookUpCode([this](const char* s, uint16_t handle, void* record) {
+                    return master_ == FileNo::Customers
+                               ? FlyCustomers(s, 0, handle, record, 4, 5, 13, 68, nullptr, 0)
+                               : FlyVendors(s, 0, handle, record, 4, 5, 13, 68, nullptr, 0);
+                });
+            case kInterfaceCode: {
+                if (!Interfaced()) {
+                    ShowMessage(kMsgNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+                    return FX_STAY;
+                }
+                TagAccount a{};
+                if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(a.Number, sizeof a.Number).c_str());
+                char department[16] = {};
+                std::snprintf(department, sizeof department, "%s", FxFieldGet(Form(), field));
+                if (!ValidateInterfaceAccounts(accounts_.Handle(), department, &a))
+                    return FX_STAY;
+                return FX_LOOKUP_SET;
             }
-            TagAccount a{};
-            if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
+            case kLedgerAccount:
+            case kAccount: {
+                TagAccount a{};
+                if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(a.Number, sizeof a.Number).c_str());
+                if (field == kLedgerAccount)
+                    CheckLedgerAccount();
+                return FX_LOOKUP_SET;
+            }
+            case kTaxCode: {
+                TaxRecord t{};
+                if (!FlyTaxes(start, 0, taxes_.Handle(), &t, 4, 28, 13, 38, nullptr))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                CheckTax();
+                return FX_LOOKUP_SET;
+            }
+            case kTermsCode: {
+                TagTermsRecord t{};
+                if (!FlyTerms(start, 0, terms_.Handle(), &t, 5, 10, 10, 58, nullptr))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                CheckTerms();
+                return FX_LOOKUP_SET;
+            }
+            case kMessageCode: {
+                MessageCodeRecord m{};
+                if (!FlyMessages(start, 0, messages_.Handle(), &m, 4, 13, 13, 60, nullptr))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(m.Code, sizeof m.Code).c_str());
+                return FX_LOOKUP_SET;
+            }
+            case kSalesperson: {
+                SalespersonRecord p{};
+                if (!FlySalespersons(start, 0, salespersons_.Handle(), &p, 5, 13, 13, 54, nullptr))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(p.Code, sizeof p.Code).c_str());
+                CheckSalesperson();
+                return FX_LOOKUP_SET;
+            }
+            case kShipVia: {
+                ShipViaRecord v{};
+                if (!FlyShipVia(start, 0, shipVia_.Handle(), &v, 5, 6, 13, 67, nullptr))
+                    return FX_STAY;
+                FxFieldSet(Form(), field, Text(v.Code, sizeof v.Code).c_str());
+                return FX_LOOKUP_SET;
+            }
+            default:
                 return FX_STAY;
-            FxFieldSet(Form(), field, Text(a.Number, sizeof a.Number).c_str());
-            char department[16] = {};
-            std::snprintf(department, sizeof department, "%s", FxFieldGet(Form(), field));
-            if (!ValidateInterfaceAccounts(accounts_.Handle(), department, &a))
-                return FX_STAY;
-            return FX_LOOKUP_SET;
-        }
-        case kLedgerAccount:
-        case kAccount: {
-            TagAccount a{};
-            if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(a.Number, sizeof a.Number).c_str());
-            if (field == kLedgerAccount)
-                CheckLedgerAccount();
-            return FX_LOOKUP_SET;
-        }
-        case kTaxCode: {
-            TaxRecord t{};
-            if (!FlyTaxes(start, 0, taxes_.Handle(), &t, 4, 28, 13, 38, nullptr))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
-            CheckTax();
-            return FX_LOOKUP_SET;
-        }
-        case kTermsCode: {
-            TagTermsRecord t{};
-            if (!FlyTerms(start, 0, terms_.Handle(), &t, 5, 10, 10, 58, nullptr))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
-            CheckTerms();
-            return FX_LOOKUP_SET;
-        }
-        case kMessageCode: {
-            MessageCodeRecord m{};
-            if (!FlyMessages(start, 0, messages_.Handle(), &m, 4, 13, 13, 60, nullptr))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(m.Code, sizeof m.Code).c_str());
-            return FX_LOOKUP_SET;
-        }
-        case kSalesperson: {
-            SalespersonRecord p{};
-            if (!FlySalespersons(start, 0, salespersons_.Handle(), &p, 5, 13, 13, 54, nullptr))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(p.Code, sizeof p.Code).c_str());
-            CheckSalesperson();
-            return FX_LOOKUP_SET;
-        }
-        case kShipVia: {
-            ShipViaRecord v{};
-            if (!FlyShipVia(start, 0, shipVia_.Handle(), &v, 5, 6, 13, 67, nullptr))
-                return FX_STAY;
-            FxFieldSet(Form(), field, Text(v.Code, sizeof v.Code).c_str());
-            return FX_LOOKUP_SET;
-        }
-        default:
-            return FX_STAY;
         }
     }
 
@@ -1115,7 +1216,8 @@ private:
     {
         KeyBuffer key;
         std::memcpy(key.bytes, code.data(), std::min(code.size(), sizeof r->Code - 1));
-        const Status s = File().Get(B_GET_EQUAL + lockBias, key.bytes, r, static_cast<int>(sizeof *r));
+        const Status s =
+            File().Get(B_GET_EQUAL + lockBias, key.bytes, r, static_cast<int>(sizeof *r));
         if (!s.Ok()) {
             s.Report();
             return false;
@@ -1139,7 +1241,8 @@ private:
     {
         char text[16] = {};
         if (date != 0)
-            std::snprintf(text, sizeof text, "%02d/%02d/%02d", date / 100 % 100, date % 100, date / 10000 % 100);
+            std::snprintf(text, sizeof text, "%02d/%02d/%02d", date / 100 % 100, date % 100,
+                          date / 10000 % 100);
         FxFieldSet(Form(), field, text);
     }
     void ShowAvailable()
@@ -1161,7 +1264,9 @@ private:
         const std::string tax = Text(FxFieldGet(Form(), kTaxCode), 16);
         TaxRecord t{};
         FxFieldSet(Form(), kTaxDescription,
-                   !tax.empty() && taxes_.Find(MessageKey(tax), t).Ok() ? Text(t.Description, 11).c_str() : " ");
+                   !tax.empty() && taxes_.Find(MessageKey(tax), t).Ok()
+                       ? Text(t.Description, 11).c_str()
+                       : " ");
         const std::string termsCode = Text(FxFieldGet(Form(), kTermsCode), 16);
         TagTermsRecord terms{};
         FxFieldSet(Form(), kTermsDescription,
@@ -1318,8 +1423,8 @@ private:
         }
         if (HasHistory(stored)) {
             int choice = 1;
-            AskMessage(kMsgHistory, MESSAGE_DEFAULT_CONTEXT, &choice, "\001 Continue,Cancel", nullptr, -1, -1, 0,
-                       0, 0);
+            AskMessage(kMsgHistory, MESSAGE_DEFAULT_CONTEXT, &choice, "\001 Continue,Cancel",
+                       nullptr, -1, -1, 0, 0, 0);
             if (choice != 1)
                 return FX_STAY;
         }
@@ -1371,8 +1476,8 @@ private:
 
     FileNo master_;
     UdfCompanion* udf_ = nullptr;
-    Table terms_, accounts_, taxes_, messages_, openInvoices_, general_, salespersons_, historyDetail_,
-        historySummary_, shipVia_;
+    Table terms_, accounts_, taxes_, messages_, openInvoices_, general_, salespersons_,
+        historyDetail_, historySummary_, shipVia_;
     CustomerRecord defaults_{};
     CustomerRecord saved_{};
     std::string accountOnEntry_;
@@ -1398,7 +1503,8 @@ int RSEditCustomer(int caller)
 
 BWPS_EXPORT int EditCustomerFromList(void* lookup)
 {
-    return bwps::customers::EditCustomerFile(bwps::FileNo::Customers, static_cast<TagLookUp*>(lookup));
+    return bwps::customers::EditCustomerFile(bwps::FileNo::Customers,
+                                             static_cast<TagLookUp*>(lookup));
 }
 
 }  // extern "C"

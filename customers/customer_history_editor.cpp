@@ -20,10 +20,25 @@ constexpr int kBaseSlot = 2;   // the changes run from this slot
 constexpr int kLaterSlot = 3;  // to this one
 constexpr int kChangeAnswer = 0x20;
 
-enum Row { kCountA = 1, kCountB, kAmountA, kAmountB, kAmountC, kBMinusC };
-enum Field { kChange = 25, kPercent = 31, kCode = 37, kName = 38 };
+enum Row {
+    kCountA = 1,
+    kCountB,
+    kAmountA,
+    kAmountB,
+    kAmountC,
+    kBMinusC
+};
+enum Field {
+    kChange = 25,
+    kPercent = 31,
+    kCode = 37,
+    kName = 38
+};
 
-constexpr int SlotField(int slot, int row) { return 6 * slot + row; }
+constexpr int SlotField(int slot, int row)
+{
+    return 6 * slot + row;
+}
 
 // Both tables: fields 1-23 carry the kind's prompt.
 template <uint16_t Prompt>
@@ -35,7 +50,7 @@ constexpr std::array<ScreenField, 39> MakeTemplate()
             const auto number = static_cast<uint8_t>(SlotField(slot, row));
             const auto r = static_cast<uint8_t>(row + 2);
             const auto c = static_cast<uint8_t>(12 + 11 * slot + (slot == kLaterSlot ? 3 : 0));
-            FieldSpec f = row <= kCountB    ? bwps::Field(number, r, c, "%6ld")
+            FieldSpec f = row <= kCountB      ? bwps::Field(number, r, c, "%6ld")
                           : slot == kBaseSlot ? bwps::Field(number, r, c, "%12.2f")
                                               : bwps::Field(number, r, c, "%9.0f");
             if (row == kBMinusC)
@@ -85,14 +100,16 @@ protected:
 
     std::span<const ScreenField> Template() const override
     {
-        return customer_ ? std::span<const ScreenField>(kCustomerFields) : std::span<const ScreenField>(kVendorFields);
+        return customer_ ? std::span<const ScreenField>(kCustomerFields)
+                         : std::span<const ScreenField>(kVendorFields);
     }
 
     void BindFields(ScreenField* table) override
     {
         for (int slot = 0; slot < kShownSlots; ++slot)
             for (int row = kCountA; row <= kAmountC; ++row)
-                table[SlotField(slot, row) - 1].exitHandler = EditorHandler<CustomerHistory, &CustomerHistory::OnLeave>;
+                table[SlotField(slot, row) - 1].exitHandler =
+                    EditorHandler<CustomerHistory, &CustomerHistory::OnLeave>;
     }
 
     void DrawTexts() override
@@ -107,7 +124,8 @@ protected:
                 FxFieldSetState(Form(), kPercent + row - 1, 2);
             }
         }
-        static const char* const kTexts[] = {"Sales", "No amount", "Sales amt", "Payments", "Layaways", "Net"};
+        static const char* const kTexts[] = {"Sales",    "No amount", "Sales amt",
+                                             "Payments", "Layaways",  "Net"};
         for (int row = 0; row < (customer_ ? kRows : kAmountB); ++row)
             FxWindowText(Window(), row + 3, 1, -1, kTexts[row], 0);
     }

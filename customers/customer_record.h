@@ -20,7 +20,8 @@ namespace bwps::customers {
 // the product half after it.
 constexpr size_t kDefaultsCustomerOffset = offsetof(TagDefaults, reserved16);
 static_assert(kDefaultsCustomerOffset == GENERAL_KEY_SIZE &&
-                  kDefaultsCustomerOffset + sizeof(CustomerRecord) == offsetof(TagDefaults, Product),
+                  kDefaultsCustomerOffset + sizeof(CustomerRecord) ==
+                      offsetof(TagDefaults, Product),
               "the customer image fills the defaults up to the product image");
 static_assert(sizeof(TagDefaults) == 1479, "0Defaults");
 

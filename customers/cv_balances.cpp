@@ -37,8 +37,18 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-enum : int { F_POSTING_DATE = 1 };
-enum : int { G_DOCUMENT = 1, G_TYPE, G_DATE, G_TERMS_A, G_TERMS_B, G_AMOUNT, G_DISCOUNT };
+enum : int {
+    F_POSTING_DATE = 1
+};
+enum : int {
+    G_DOCUMENT = 1,
+    G_TYPE,
+    G_DATE,
+    G_TERMS_A,
+    G_TERMS_B,
+    G_AMOUNT,
+    G_DISCOUNT
+};
 
 constexpr int kNotPosted = 0x20;
 constexpr int kLineRemoved = 0x80002;
@@ -96,7 +106,10 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-bool IsZero(double value) { return FxIsZeroAmount(&value) != 0; }
+bool IsZero(double value)
+{
+    return FxIsZeroAmount(&value) != 0;
+}
 
 std::string Trimmed(const char* text)
 {
@@ -107,9 +120,18 @@ std::string Trimmed(const char* text)
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-FileNo MasterFileNo(const Screen& s) { return s.customer ? FileNo::Customers : FileNo::Vendors; }
-FileNo OpenFileNo(const Screen& s) { return s.customer ? FileNo::ReceivablesOpenItems : FileNo::PayablesOpenItems; }
-char Side(const Screen& s) { return s.customer ? 'D' : 'C'; }
+FileNo MasterFileNo(const Screen& s)
+{
+    return s.customer ? FileNo::Customers : FileNo::Vendors;
+}
+FileNo OpenFileNo(const Screen& s)
+{
+    return s.customer ? FileNo::ReceivablesOpenItems : FileNo::PayablesOpenItems;
+}
+char Side(const Screen& s)
+{
+    return s.customer ? 'D' : 'C';
+}
 
 // Terms dates A (discount) and B (due) of a document date.
 void TermsDates(const Screen& s, int32_t date, int32_t& a, int32_t& b)
@@ -232,7 +254,10 @@ int AcceptLine(Screen& s, bool leavingGrid)
     return FX_GO_ON;
 }
 
-int OnLineLeave(void*) { return AcceptLine(*g_screen, false); }
+int OnLineLeave(void*)
+{
+    return AcceptLine(*g_screen, false);
+}
 
 int OnDateExit(void*)
 {
@@ -335,7 +360,8 @@ bool WriteAll(Screen& s, CustomerRecord& master)
     const int openNo = No(OpenFileNo(s));
     BwOIHeader header(BwOIHeader::GetHdrFileId(openNo), -1, static_cast<short>(s.openFile));
     if (!header.Init()) {
-        ReportRecordManagerError(header.GetResultError(), 1, B_OPEN, BwOIHeader::GetHdrFileId(openNo), 0);
+        ReportRecordManagerError(header.GetResultError(), 1, B_OPEN,
+                                 BwOIHeader::GetHdrFileId(openNo), 0);
         return false;
     }
     double total = 0;
@@ -345,7 +371,8 @@ bool WriteAll(Screen& s, CustomerRecord& master)
         if (line.document[0] == '\0')
             continue;
         TagOpenInvoice item = OpenItemOf(s, line, number);
-        const int added = AddOpenInvoiceFromHistory(B_INSERT, s.files[3], s.openFile, openNo, &item, &header);
+        const int added =
+            AddOpenInvoiceFromHistory(B_INSERT, s.files[3], s.openFile, openNo, &item, &header);
         if (added != 0) {
             ReportRecordManagerError(added, 1, B_INSERT, openNo, 0);
             return false;
@@ -367,8 +394,8 @@ bool WriteAll(Screen& s, CustomerRecord& master)
     const bool debitAccount = posting.Type == ACCOUNT_ASSET || posting.Type == ACCOUNT_EXPENSE ||
                               posting.Type == ACCOUNT_OTHER_DEBIT;
     const double signedTotal = (debitAccount ? 'D' : 'C') == Side(s) ? total : -total;
-    if (WriteGLTransaction(headers, lines, kJournal, number, kDescription, s.date, signedTotal, &posting,
-                           nullptr) == 0)
+    if (WriteGLTransaction(headers, lines, kJournal, number, kDescription, s.date, signedTotal,
+                           &posting, nullptr) == 0)
         return false;
     char difference[ACCOUNT_NUMBER_WIDTH + 1] = {};
     std::memcpy(difference, s.difference.Number, ACCOUNT_NUMBER_WIDTH);
@@ -431,8 +458,8 @@ int OnPost(void*)
 int OnAbandon(void*)
 {
     int choice = 0;
-    if (AskMessage(kMsgAbandon, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO, nullptr, 0, 0, 0, 0,
-                   0) == 0 &&
+    if (AskMessage(kMsgAbandon, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO, nullptr,
+                   0, 0, 0, 0, 0) == 0 &&
         choice == 1)
         return FX_LEAVE;
     return FX_STAY;
@@ -499,10 +526,12 @@ bool Confirmed(const Screen& s)
     char text[96];
     std::snprintf(text, sizeof text, "Warning: Balances already exist for this %s.\nProceed.",
                   s.customer ? "customer" : "vendor");
-    return FxMessageBox(FxGetMainWindow(), text, nullptr, FX_MB_YESNO | FX_MB_ICONQUESTION, 0) == FX_ID_YES;
+    return FxMessageBox(FxGetMainWindow(), text, nullptr, FX_MB_YESNO | FX_MB_ICONQUESTION, 0) ==
+           FX_ID_YES;
 }
 
-int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts, const void* terms, void* master)
+int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts, const void* terms,
+         void* master)
 {
     if (terms == nullptr || master == nullptr)
         return kNotPosted;
@@ -528,14 +557,14 @@ int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts
         BtrSetDefaults(openFile, savedKey, savedSecond);
         BtrUnlock(-2, accounts, nullptr);
     };
-    if (ReadInterfaceRecord(&s.iface) != 0 || GetPeriodInfo(0, s.date, &s.period) != 0 || s.period.Index < 0 ||
-        GetDifferenceAccount(accounts, 400, &s.difference) == 0) {
+    if (ReadInterfaceRecord(&s.iface) != 0 || GetPeriodInfo(0, s.date, &s.period) != 0 ||
+        s.period.Index < 0 || GetDifferenceAccount(accounts, 400, &s.difference) == 0) {
         undo();
         return kNotPosted;
     }
     FxAppBegin(&s.fx);
-    if (OpenFileList(s.files, No(FileNo::Journals), No(FileNo::LedgerDetail), No(FileNo::LedgerHeader),
-                     No(FileNo::General), 0) != 0) {
+    if (OpenFileList(s.files, No(FileNo::Journals), No(FileNo::LedgerDetail),
+                     No(FileNo::LedgerHeader), No(FileNo::General), 0) != 0) {
         FxAppEnd(&s.fx);
         undo();
         return kNotPosted;
@@ -551,7 +580,8 @@ int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts
         SetupStandardScreen(&s.main, 0x27, 0);
         FxWindowAttachForm(&s.window, &s.main, 0);
         FxWindowText(&s.window, 1, 2, -1, "Posting date:", 0);
-        FxWindowText(&s.window, 3, 1, -1, "Document    T Date      Terms A   Terms B   Amount        Discount", 0);
+        FxWindowText(&s.window, 3, 1, -1,
+                     "Document    T Date      Terms A   Terms B   Amount        Discount", 0);
         s.grid.lineEnter = OnLineEnter;
         s.grid.lineShow = OnLineShow;
         s.grid.lineLeave = OnLineLeave;
@@ -577,8 +607,8 @@ int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts
 
 extern "C" {
 
-int RSEditCVBal(int customer, uint16_t masterFile, uint16_t openInvoiceFile, uint16_t accountFile, void* terms,
-                void* master)
+int RSEditCVBal(int customer, uint16_t masterFile, uint16_t openInvoiceFile, uint16_t accountFile,
+                void* terms, void* master)
 {
     return Edit(customer, masterFile, openInvoiceFile, accountFile, terms, master);
 }

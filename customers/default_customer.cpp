@@ -25,8 +25,22 @@ namespace bwps::customers {
 namespace {
 
 enum Field {
-    kCity = 1, kState, kZip, kAreaCode, kText15, kInterfaceCode, kAccountType, kPriceLevel, kLedgerAccount,
-    kTaxCode, kTaxDescription, kTermsCode, kTermsDescription, kRate, kAmountLimit, kCreditLimit
+    kCity = 1,
+    kState,
+    kZip,
+    kAreaCode,
+    kText15,
+    kInterfaceCode,
+    kAccountType,
+    kPriceLevel,
+    kLedgerAccount,
+    kTaxCode,
+    kTaxDescription,
+    kTermsCode,
+    kTermsDescription,
+    kRate,
+    kAmountLimit,
+    kCreditLimit
 };
 
 constexpr int kKeyLookUp = 0x3F00;
@@ -96,15 +110,18 @@ struct DefaultsScreen {
     {
         KeyBuffer key;
         std::memcpy(key.bytes, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE - 1);
-        return general.Get(B_GET_EQUAL + lockBias, key.bytes, &stored, static_cast<int>(sizeof stored));
+        return general.Get(B_GET_EQUAL + lockBias, key.bytes, &stored,
+                           static_cast<int>(sizeof stored));
     }
     void TakeImage()
     {
-        std::memcpy(&image, reinterpret_cast<const uint8_t*>(&stored) + kDefaultsCustomerOffset, sizeof image);
+        std::memcpy(&image, reinterpret_cast<const uint8_t*>(&stored) + kDefaultsCustomerOffset,
+                    sizeof image);
     }
     void PutImage()
     {
-        std::memcpy(reinterpret_cast<uint8_t*>(&stored) + kDefaultsCustomerOffset, &image, sizeof image);
+        std::memcpy(reinterpret_cast<uint8_t*>(&stored) + kDefaultsCustomerOffset, &image,
+                    sizeof image);
     }
 
     double Amount(int field)
@@ -137,7 +154,8 @@ struct DefaultsScreen {
         set(kText15, image.Field15, sizeof image.Field15);
         set(kInterfaceCode, image.InterfaceCode, sizeof image.InterfaceCode);
         SelectChoiceByValue(&form, kAccountType, image.AccountType, 'O', 'B', 'C', 0);
-        SelectChoiceByValue(&form, kPriceLevel, image.PriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
+        SelectChoiceByValue(&form, kPriceLevel, image.PriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F',
+                            0);
         set(kLedgerAccount, image.LedgerAccount, sizeof image.LedgerAccount);
         set(kTaxCode, image.TaxCode, sizeof image.TaxCode);
         set(kTermsCode, image.TermsCode, sizeof image.TermsCode);
@@ -150,7 +168,9 @@ struct DefaultsScreen {
 
     void ScreenToImage()
     {
-        auto get = [this](int field, char* out, size_t width) { Put(out, width, FxFieldGet(&form, field)); };
+        auto get = [this](int field, char* out, size_t width) {
+            Put(out, width, FxFieldGet(&form, field));
+        };
         get(kCity, image.City, sizeof image.City);
         get(kState, image.State, sizeof image.State);
         get(kZip, image.Zip, sizeof image.Zip);
@@ -169,7 +189,8 @@ struct DefaultsScreen {
         Put(image.InterfaceCode, sizeof image.InterfaceCode, iface.c_str());
         const int type = GetSelectedChoiceValue(&form, kAccountType, 'O', 'B', 'C', 0);
         image.AccountType = type != 0 ? static_cast<char>(type) : 'O';
-        const int level = GetSelectedChoiceValue(&form, kPriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
+        const int level =
+            GetSelectedChoiceValue(&form, kPriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
         image.PriceLevel = level != 0 ? static_cast<char>(level) : 'N';
         get(kLedgerAccount, image.LedgerAccount, sizeof image.LedgerAccount);
         get(kTaxCode, image.TaxCode, sizeof image.TaxCode);
@@ -267,10 +288,22 @@ int OnShow(void* context)
     return FX_GO_ON;
 }
 
-int OnTax(void* context) { return DefaultsScreen::Of(context).CheckTax(false); }
-int OnTerms(void* context) { return DefaultsScreen::Of(context).CheckTerms(false); }
-int OnAccount(void* context) { return DefaultsScreen::Of(context).CheckAccount(); }
-int OnAmountLimit(void* context) { return DefaultsScreen::Of(context).CheckAmountLimit(); }
+int OnTax(void* context)
+{
+    return DefaultsScreen::Of(context).CheckTax(false);
+}
+int OnTerms(void* context)
+{
+    return DefaultsScreen::Of(context).CheckTerms(false);
+}
+int OnAccount(void* context)
+{
+    return DefaultsScreen::Of(context).CheckAccount();
+}
+int OnAmountLimit(void* context)
+{
+    return DefaultsScreen::Of(context).CheckAmountLimit();
+}
 
 int OnLookUp(void* context)
 {
@@ -279,46 +312,46 @@ int OnLookUp(void* context)
     const std::string text = Text(FxFieldGet(&s.form, field), 64);
     const char* start = text.empty() ? nullptr : text.c_str();
     switch (field) {
-    case kTermsCode: {
-        TagTermsRecord t{};
-        if (!FlyTerms(start, 0, s.terms.Handle(), &t, 4, 27, 13, 26, nullptr))
-            return FX_STAY;
-        FxFieldSet(&s.form, field, Text(t.Code, sizeof t.Code).c_str());
-        s.CheckTerms(true);
-        return FX_LOOKUP_SET;
-    }
-    case kTaxCode: {
-        TaxRecord t{};
-        if (!FlyTaxes(start, 0, s.taxes.Handle(), &t, 4, 28, 13, 24, nullptr))
-            return FX_STAY;
-        FxFieldSet(&s.form, field, Text(t.Code, sizeof t.Code).c_str());
-        s.CheckTax(true);
-        return FX_LOOKUP_SET;
-    }
-    case kLedgerAccount: {
-        TagAccount a{};
-        if (!FlyAccount(start, 0, s.accounts.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
-            return FX_STAY;
-        FxFieldSet(&s.form, field, Text(a.Number, sizeof a.Number).c_str());
-        s.CheckAccount();
-        return FX_LOOKUP_SET;
-    }
-    case kInterfaceCode: {
-        if (IsInterfacedToAccounting() == 0) {
-            ShowMessage(559, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
+        case kTermsCode: {
+            TagTermsRecord t{};
+            if (!FlyTerms(start, 0, s.terms.Handle(), &t, 4, 27, 13, 26, nullptr))
+                return FX_STAY;
+            FxFieldSet(&s.form, field, Text(t.Code, sizeof t.Code).c_str());
+            s.CheckTerms(true);
+            return FX_LOOKUP_SET;
         }
-        char code[16] = {};
-        std::snprintf(code, sizeof code, "%s", text.c_str());
-        TagAccount a{};
-        if (FlyAccountInterface(code, 0, s.accounts.Handle(), &a, 6, 1, 10, 65, nullptr) !=
-            ACCOUNT_INTERFACE_PICKED)
+        case kTaxCode: {
+            TaxRecord t{};
+            if (!FlyTaxes(start, 0, s.taxes.Handle(), &t, 4, 28, 13, 24, nullptr))
+                return FX_STAY;
+            FxFieldSet(&s.form, field, Text(t.Code, sizeof t.Code).c_str());
+            s.CheckTax(true);
+            return FX_LOOKUP_SET;
+        }
+        case kLedgerAccount: {
+            TagAccount a{};
+            if (!FlyAccount(start, 0, s.accounts.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
+                return FX_STAY;
+            FxFieldSet(&s.form, field, Text(a.Number, sizeof a.Number).c_str());
+            s.CheckAccount();
+            return FX_LOOKUP_SET;
+        }
+        case kInterfaceCode: {
+            if (IsInterfacedToAccounting() == 0) {
+                ShowMessage(559, MESSAGE_DEFAULT_CONTEXT);
+                return FX_STAY;
+            }
+            char code[16] = {};
+            std::snprintf(code, sizeof code, "%s", text.c_str());
+            TagAccount a{};
+            if (FlyAccountInterface(code, 0, s.accounts.Handle(), &a, 6, 1, 10, 65, nullptr) !=
+                ACCOUNT_INTERFACE_PICKED)
+                return FX_STAY;
+            FxFieldSet(&s.form, field, code);
+            return FX_LOOKUP_SET;
+        }
+        default:
             return FX_STAY;
-        FxFieldSet(&s.form, field, code);
-        return FX_LOOKUP_SET;
-    }
-    default:
-        return FX_STAY;
     }
 }
 

@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cerrno>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,16 @@ constexpr int kMsgPortFailed = 3602;
 constexpr int kKeySave = 0x4400;  // F10
 constexpr size_t kNumberWidth = 16;
 
-enum Field { kName = 1, kText, kNumber, kLongDistance, kAreaCode, kPrefix, kPort, kProgram };
+enum Field {
+    kName = 1,
+    kText,
+    kNumber,
+    kLongDistance,
+    kAreaCode,
+    kPrefix,
+    kPort,
+    kProgram
+};
 
 const char kNoYes[] = "\001No,Yes";
 const char kPorts[] = "\001None,COM1,COM2,COM3";
@@ -53,7 +62,10 @@ std::string Trim(std::string s)
     return s;
 }
 
-std::string Text(const char* field, size_t width) { return Trim(std::string(field, strnlen(field, width))); }
+std::string Text(const char* field, size_t width)
+{
+    return Trim(std::string(field, strnlen(field, width)));
+}
 
 void Put(char* field, size_t width, const std::string& text)
 {
@@ -76,7 +88,10 @@ struct DialerScreen {
     Table general;
 };
 
-DialerScreen& Screen(void* context) { return *static_cast<DialerScreen*>(context); }
+DialerScreen& Screen(void* context)
+{
+    return *static_cast<DialerScreen*>(context);
+}
 
 // Reads a settings record; a missing one is inserted as `made`.
 template <class R>
@@ -94,7 +109,8 @@ Status ReadOrCreate(Table& general, const R& made, R& record)
 
 bool SameSettings(const TagDialerRecord& a, const TagDialerRecord& b)
 {
-    return a.LongDistance == b.LongDistance && a.AreaCode == b.AreaCode && a.ModemPort == b.ModemPort &&
+    return a.LongDistance == b.LongDistance && a.AreaCode == b.AreaCode &&
+           a.ModemPort == b.ModemPort &&
            Text(a.Prefix, sizeof a.Prefix) == Text(b.Prefix, sizeof b.Prefix);
 }
 
@@ -152,7 +168,8 @@ int OnDial(void* context)
         }
         if (start <= s.numbers.size()) {
             const size_t comma = s.numbers.find(',', start);
-            number = s.numbers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            number = s.numbers.substr(
+                start, comma == std::string::npos ? std::string::npos : comma - start);
         }
     }
     const std::string dial = BuildDialString(s.settings, number.substr(0, kNumberWidth));
@@ -170,7 +187,8 @@ int OnDial(void* context)
     }
     if (Text(s.program.Program, sizeof s.program.Program) !=
         Text(s.storedProgram.Program, sizeof s.storedProgram.Program)) {
-        const Status w = WriteBack(s.general, GENERAL_KEY_DIALPROGRAM, &s.program, sizeof s.program);
+        const Status w =
+            WriteBack(s.general, GENERAL_KEY_DIALPROGRAM, &s.program, sizeof s.program);
         if (!w.Ok())
             w.Report();
         else
@@ -179,7 +197,8 @@ int OnDial(void* context)
     const std::string programPath = Text(s.program.Program, sizeof s.program.Program);
     if (s.settings.ModemPort > 0) {
         const std::string command = "ATDT" + dial + "\r";
-        if (FxSerialSend(s.settings.ModemPort - 1, command.c_str(), static_cast<int>(command.size())) != 0) {
+        if (FxSerialSend(s.settings.ModemPort - 1, command.c_str(),
+                         static_cast<int>(command.size())) != 0) {
             ShowMessage(kMsgPortFailed, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
@@ -203,7 +222,9 @@ int OnStart(void* context)
     FxChoiceSet(&s.form, kLongDistance, s.settings.LongDistance == 'Y' ? 2 : 1);
     FxChoiceSet(&s.form, kAreaCode, s.settings.AreaCode == 'Y' ? 2 : 1);
     FxFieldSet(&s.form, kPrefix, Text(s.settings.Prefix, sizeof s.settings.Prefix).c_str());
-    FxChoiceSet(&s.form, kPort, s.settings.ModemPort >= 1 && s.settings.ModemPort <= 3 ? s.settings.ModemPort + 1 : 1);
+    FxChoiceSet(
+        &s.form, kPort,
+        s.settings.ModemPort >= 1 && s.settings.ModemPort <= 3 ? s.settings.ModemPort + 1 : 1);
     FxFieldSet(&s.form, kProgram, Text(s.program.Program, sizeof s.program.Program).c_str());
     return FX_GO_ON;
 }
@@ -305,8 +326,8 @@ extern "C" int RSEditDialer(void* customer)
         FxSetKeyCaption(&s.form, kKeySave, "Dial");
         s.form.newRecord = OnStart;
         FxWindowAttachForm(&s.window, &s.form, 0);
-        static const char* const kLabels[] = {"Customer:", "Contact:",   "Number:",  "Long dist.:",
-                                              "Area code:", "Prefix:",   "Modem:",   "Or program:"};
+        static const char* const kLabels[] = {"Customer:",  "Contact:", "Number:", "Long dist.:",
+                                              "Area code:", "Prefix:",  "Modem:",  "Or program:"};
         for (int i = 0; i < 8; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, kLabels[i], 0);
         FxAppRun(&s.fx, 1);

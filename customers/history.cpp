@@ -39,8 +39,14 @@ struct HistoryState {
 };
 HistoryState g_state;
 
-uint16_t DetailHandle() { return g_state.handles[0]; }
-uint16_t SummaryHandle() { return g_state.handles[1]; }
+uint16_t DetailHandle()
+{
+    return g_state.handles[0];
+}
+uint16_t SummaryHandle()
+{
+    return g_state.handles[1];
+}
 
 bool HistoryWanted(const void* customer)
 {
@@ -105,26 +111,29 @@ void AddAmounts(CustHistSummary& s, const CustHistDetail& d, double sign)
 void ApplyLine(CustHistSummary& s, const CustHistDetail& d, double sign)
 {
     switch (d.Line.Type) {
-    case 'I':
-    case 'D':
-        AddAmounts(s, d, sign);
-        break;
-    case 'C':
-        AddAmounts(s, d, -sign);
-        break;
-    case 'F':
-        s.Total += sign * d.Line.Amount;
-        break;
-    case 'P':
-        s.Payments += sign * d.Line.Amount;
-        s.PaymentDiscounts += sign * d.Line.Discount;
-        break;
-    default:
-        break;
+        case 'I':
+        case 'D':
+            AddAmounts(s, d, sign);
+            break;
+        case 'C':
+            AddAmounts(s, d, -sign);
+            break;
+        case 'F':
+            s.Total += sign * d.Line.Amount;
+            break;
+        case 'P':
+            s.Payments += sign * d.Line.Amount;
+            s.PaymentDiscounts += sign * d.Line.Discount;
+            break;
+        default:
+            break;
     }
 }
 
-void Refresh(CustHistSummary& s) { s.OpenBalance = s.Total - s.Payments - s.PaymentDiscounts; }
+void Refresh(CustHistSummary& s)
+{
+    s.OpenBalance = s.Total - s.Payments - s.PaymentDiscounts;
+}
 
 void SetOrigin(CustHistSummary& s, const TagOpenInvoice& l)
 {
@@ -163,8 +172,7 @@ void TrackReferences(CustHistSummary& s, const TagOpenInvoice& l)
 
 bool SameDocument(const TagOpenInvoice& l, const char* customer, const char* document)
 {
-    return std::memcmp(l.Customer, customer, 11) == 0 &&
-           std::memcmp(l.Invoice, document, 11) == 0;
+    return std::memcmp(l.Customer, customer, 11) == 0 && std::memcmp(l.Invoice, document, 11) == 0;
 }
 
 // Reads a detail on key 2 of the detail file; the key restored after.
@@ -346,7 +354,10 @@ Status TakeHistoryNumber(Table& general, TagIndexValues& values, int32_t& number
 
 namespace bwps::customers {
 
-void ResetCustomerHistoryState() { g_state = HistoryState{}; }
+void ResetCustomerHistoryState()
+{
+    g_state = HistoryState{};
+}
 
 }  // namespace bwps::customers
 
@@ -378,8 +389,7 @@ BWPS_EXPORT int CloseCustomerHistoryFiles(void)
 }
 
 BWPS_EXPORT int PostCustHistDetail(int16_t operation, int copyOnly, const TagOpenInvoice* line,
-                                   const void* customer, const void* header,
-                                   HistPostResult* result)
+                                   const void* customer, const void* header, HistPostResult* result)
 {
     if (line == nullptr || !HistoryWanted(customer))
         return 0;
@@ -404,7 +414,8 @@ BWPS_EXPORT int PostCustHistDetail(int16_t operation, int copyOnly, const TagOpe
         }
     }
     CustHistDetail fresh = BuildDetail(*line, copyOnly != 0, header);
-    Status s = operation == B_DELETE ? detail.Delete() : detail.Write(operation, &fresh, sizeof fresh);
+    Status s =
+        operation == B_DELETE ? detail.Delete() : detail.Write(operation, &fresh, sizeof fresh);
     if (!s.Ok()) {
         Note(result, FileNo::CustomerHistoryDetail, operation, s.status);
         return s.status;
@@ -494,7 +505,8 @@ BWPS_EXPORT int DeleteCustHistDetail(int32_t number, HistPostResult* result)
         detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
         s = detail.Delete();
     }
-    Note(result, FileNo::CustomerHistoryDetail, s.operation == 0 ? B_DELETE : s.operation, s.status);
+    Note(result, FileNo::CustomerHistoryDetail, s.operation == 0 ? B_DELETE : s.operation,
+         s.status);
     if (!s.Ok())
         return s.status;
     const int status = UpdateSummary(B_DELETE, &stored, nullptr, result);
@@ -583,10 +595,8 @@ BWPS_EXPORT int CreateWorkFile(uint16_t* handle, const char* name, int layout, i
         Segment segments[3];
     };
     static const Layout kLayouts[] = {
-        {27, 512, {{1, 6}, {7, 1}, {8, 15}}},
-        {14, 512, {{1, 6}, {0, 0}, {0, 0}}},
-        {40, 512, {{1, 1}, {2, 15}, {0, 0}}},
-        {43, 512, {{1, 1}, {2, 11}, {13, 15}}},
+        {27, 512, {{1, 6}, {7, 1}, {8, 15}}},   {14, 512, {{1, 6}, {0, 0}, {0, 0}}},
+        {40, 512, {{1, 1}, {2, 15}, {0, 0}}},   {43, 512, {{1, 1}, {2, 11}, {13, 15}}},
         {12, 1024, {{1, 11}, {12, 1}, {0, 0}}},
     };
     if (handle == nullptr || name == nullptr || layout < 0 || layout > 4)

@@ -13,6 +13,7 @@
 #include "bwps/open_items.h"
 #include "bwps/ordinals.h"
 #include "bwps/param_string.h"
+#include "bwps/periods.h"
 #include "bwps/record_helpers.h"
 #include "bwps/records/general.h"
 #include "bwps/records/masters.h"
@@ -25,7 +26,6 @@
 #include "bwps/table.h"
 #include "customers/history_viewer.h"
 #include "customers/purchase_history.h"
-#include "bwps/periods.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -41,19 +41,32 @@ constexpr int kFirstPeriodRow = 7;
 constexpr int kMsgNoCode = 201;
 constexpr int kMsgNotANumber = 3604;
 
-constexpr int kKeyLookUp = 0x3F00;       // F5
-constexpr int kKeyDelete = 0x4000;       // F6
-constexpr int kKeyOpenItems = 0x4100;    // F7
-constexpr int kKeyAdd = 0x4200;          // F8
-constexpr int kKeyEdit = 0x4300;         // F9
-constexpr int kKeySave = 0x4400;         // F10
-constexpr int kKeyPeriodEditor = 0x5600; // Shift+F3
-constexpr int kKeyPurchases = 0x5A00;    // Shift+F7
-constexpr int kKeyList = 3610;           // the key bar's Shift+F3 and Shift+F7
+constexpr int kKeyLookUp = 0x3F00;        // F5
+constexpr int kKeyDelete = 0x4000;        // F6
+constexpr int kKeyOpenItems = 0x4100;     // F7
+constexpr int kKeyAdd = 0x4200;           // F8
+constexpr int kKeyEdit = 0x4300;          // F9
+constexpr int kKeySave = 0x4400;          // F10
+constexpr int kKeyPeriodEditor = 0x5600;  // Shift+F3
+constexpr int kKeyPurchases = 0x5A00;     // Shift+F7
+constexpr int kKeyList = 3610;            // the key bar's Shift+F3 and Shift+F7
 
-enum Field { kCode = 1, kName, kYear, kBalance, kLastSale, kSaleDate, kOpenItems, kCreditLimit, kAvailable };
+enum Field {
+    kCode = 1,
+    kName,
+    kYear,
+    kBalance,
+    kLastSale,
+    kSaleDate,
+    kOpenItems,
+    kCreditLimit,
+    kAvailable
+};
 
-constexpr int PeriodField(int period, int column) { return kFirstPeriodField + kFieldsPerPeriod * period + column; }
+constexpr int PeriodField(int period, int column)
+{
+    return kFirstPeriodField + kFieldsPerPeriod * period + column;
+}
 
 std::string Trim(const char* text, size_t width)
 {
@@ -81,7 +94,9 @@ constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
     t[kAvailable - 1] = bwps::Field(kAvailable, 4, 63, "%11.2f").DisplayOnly();
     for (int p = 0; p < kPeriods; ++p) {
         const auto row = static_cast<uint8_t>(kFirstPeriodRow + p);
-        const auto number = [p](int column) { return static_cast<uint8_t>(PeriodField(p, column)); };
+        const auto number = [p](int column) {
+            return static_cast<uint8_t>(PeriodField(p, column));
+        };
         t[number(0) - 1] = bwps::Field(number(0), row, 6, "%11.2f").DisplayOnly();
         t[number(1) - 1] = bwps::Field(number(1), row, 18, "%11.2f").DisplayOnly();
         t[number(2) - 1] = bwps::Field(number(2), row, 30, "%9.0f").DisplayOnly();
@@ -103,7 +118,7 @@ struct Viewer {
     Table history, customers, openItems;
     TagCustomerStatistics record;
     CustomerRecord customer;
-    std::string key;     // the customer of the record shown
+    std::string key;  // the customer of the record shown
     int32_t keyYear = 0;
     std::string startCode;
     int32_t startYear = 0;
@@ -111,12 +126,15 @@ struct Viewer {
     TagPeriods periods{};
     bool havePeriods = false;
     int32_t rangeFrom = 0, rangeTo = 0;
-    std::string entered;  // a period field's text when the cursor came in
-    double openTotal = 0; // the customer's open items
+    std::string entered;   // a period field's text when the cursor came in
+    double openTotal = 0;  // the customer's open items
     bool editing = false;
 };
 
-Viewer& Of(void* context) { return *static_cast<Viewer*>(context); }
+Viewer& Of(void* context)
+{
+    return *static_cast<Viewer*>(context);
+}
 
 void ShowAmount(Viewer& v, int field, double value, int decimals)
 {
@@ -196,8 +214,8 @@ void Load(Viewer& v, const std::string& code, int32_t year)
             // the customer's open items, totalled once for each customer shown
             double current = 0, pastDue = 0, lastAmount = 0;
             int32_t lastDate = 0;
-            ListOpenItemsToWindow(v.openItems.Handle(), &v.customer, &current, &pastDue, &lastAmount, &lastDate,
-                                  FxToday());
+            ListOpenItemsToWindow(v.openItems.Handle(), &v.customer, &current, &pastDue,
+                                  &lastAmount, &lastDate, FxToday());
             v.openTotal = current + pastDue;
         }
     }
@@ -223,7 +241,8 @@ int OnStart(void* context)
     const int32_t today = FxToday();
     int32_t first = 0, last = 0;
     int number = 0, index = 0, nextYear = 0;
-    if (v.havePeriods && LocatePeriod(today, &first, &last, &number, &index, &nextYear, &v.periods) == 0 &&
+    if (v.havePeriods &&
+        LocatePeriod(today, &first, &last, &number, &index, &nextYear, &v.periods) == 0 &&
         number >= 0 && first != 0) {
         v.rangeFrom = first;
         v.rangeTo = last;
@@ -353,8 +372,8 @@ int OnLookUp(void* context)
         return FX_STAY;
     const std::string start = Trim(FxFieldGet(&v.form, kCode), 64);
     CustomerRecord picked{};
-    if (!FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, v.customers.Handle(), &picked, 4, 5, 13, 68,
-                      nullptr, 0))
+    if (!FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, v.customers.Handle(), &picked, 4,
+                      5, 13, 68, nullptr, 0))
         return FX_STAY;
     FxFieldSet(&v.form, kCode, Trim(picked.Code, sizeof picked.Code).c_str());
     return OnCodeExit(context) == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY;
@@ -367,8 +386,8 @@ int OnOpenItems(void* context)
     if (code.empty())
         return FX_STAY;
     TagOpenItem item{};
-    FlyAPOpenItems(code.c_str(), nullptr, 0, v.openItems.Handle(), &item, No(FileNo::ReceivablesOpenItems), 4, 4,
-                   13, 72);
+    FlyAPOpenItems(code.c_str(), nullptr, 0, v.openItems.Handle(), &item,
+                   No(FileNo::ReceivablesOpenItems), 4, 4, 13, 72);
     return FX_STAY;
 }
 
@@ -399,14 +418,18 @@ int OnPurchases(void* context)
     const std::string code = Trim(FxFieldGet(&v.form, kCode), 64);
     if (code.empty())
         return FX_STAY;
-    PurchaseHistoryRange range{code, Trim(v.customer.Name, sizeof v.customer.Name), v.rangeFrom, v.rangeTo};
+    PurchaseHistoryRange range{code, Trim(v.customer.Name, sizeof v.customer.Name), v.rangeFrom,
+                               v.rangeTo};
     const int answer = ShowPurchaseHistory(range);
     v.rangeFrom = range.from;
     v.rangeTo = range.to;
     return answer == 0 ? FX_STAY : answer;
 }
 
-int NoKey(void*) { return FX_STAY; }
+int NoKey(void*)
+{
+    return FX_STAY;
+}
 
 }  // namespace
 
@@ -447,7 +470,8 @@ int ViewCustomerHistory(const char* code, int year)
         if (v.periods.Count >= 1 && v.periods.Count <= kPeriods)
             v.periodCount = v.periods.Count;
     }
-    const FileNo files[] = {FileNo::CustomerStatistics, FileNo::Customers, FileNo::ReceivablesOpenItems};
+    const FileNo files[] = {FileNo::CustomerStatistics, FileNo::Customers,
+                            FileNo::ReceivablesOpenItems};
     Table* tables[] = {&v.history, &v.customers, &v.openItems};
     for (size_t i = 0; i < std::size(files); ++i) {
         const Status s = tables[i]->Open(files[i]);
@@ -496,9 +520,10 @@ int ViewCustomerHistory(const char* code, int year)
             const char* text;
         };
         static const Label kLabels[] = {
-            {1, 2, "Customer:"},   {2, 2, "Year:"},       {3, 2, "Balance:"},    {3, 27, "Last sale:"},
-            {3, 52, "Sale date:"}, {4, 2, "Open items:"}, {4, 27, "Credit:"},    {4, 52, "Less sale:"},
-            {6, 2, "Per"},         {6, 9, "Sales"},       {6, 21, "Cost"},       {6, 32, "Profit"},
+            {1, 2, "Customer:"},   {2, 2, "Year:"},       {3, 2, "Balance:"},
+            {3, 27, "Last sale:"}, {3, 52, "Sale date:"}, {4, 2, "Open items:"},
+            {4, 27, "Credit:"},    {4, 52, "Less sale:"}, {6, 2, "Per"},
+            {6, 9, "Sales"},       {6, 21, "Cost"},       {6, 32, "Profit"},
             {6, 40, "Tot sales"},  {6, 51, "Tot cost"},   {6, 59, "Tot profit"},
         };
         for (const Label& l : kLabels)

@@ -39,9 +39,11 @@ struct Column {
     int at;
 };
 constexpr Column kColumns[] = {
-    {"Item", "Item Code", 0},    {"Type", "", 16},          {"Sale", "Date", 25},
-    {"Units", "Sold", 34},       {"Sales", "Fraction", 46}, {"Price", "per Unit", 58},
-    {"Total Price", "", 70},     {"Item Description", "", 82}, {"Invoice", "Number", 123},
+    {"Item", "Item Code", 0},   {"Type", "", 16},
+    {"Sale", "Date", 25},       {"Units", "Sold", 34},
+    {"Sales", "Fraction", 46},  {"Price", "per Unit", 58},
+    {"Total Price", "", 70},    {"Item Description", "", 82},
+    {"Invoice", "Number", 123},
 };
 
 std::string Text(const char* field, size_t width)
@@ -69,7 +71,9 @@ std::string ShortDate(int32_t date)
 
 class Printer {
 public:
-    Printer(TagRepInfo& report, const PurchaseHistoryRange& range) : report_(report), range_(range) {}
+    Printer(TagRepInfo& report, const PurchaseHistoryRange& range) : report_(report), range_(range)
+    {
+    }
 
     void Heading()
     {
@@ -113,7 +117,8 @@ public:
         std::snprintf(text, sizeof text, "%10.2f", line.Quantity);
         ReportWriteText(&report_, text, 34, 0);
         double fraction = 0;
-        std::memcpy(&fraction, reinterpret_cast<const uint8_t*>(&line) + kLineFraction, sizeof fraction);
+        std::memcpy(&fraction, reinterpret_cast<const uint8_t*>(&line) + kLineFraction,
+                    sizeof fraction);
         std::snprintf(text, sizeof text, "%10.2f", fraction);
         ReportWriteText(&report_, text, 46, 0);
         std::snprintf(text, sizeof text, "%10.2f", line.UnitPrice);
@@ -237,7 +242,10 @@ PurchaseHistoryResult PrintPurchaseHistory(const PurchaseHistoryRange& range, Ta
 namespace bwps::customers {
 namespace {
 
-enum DateField { kFrom = 1, kTo };
+enum DateField {
+    kFrom = 1,
+    kTo
+};
 
 struct DatesScreen {
     FxContext fx;  // first: the framework hands the context to the handlers
@@ -249,7 +257,10 @@ struct DatesScreen {
     bool taken;
 };
 
-DatesScreen& Dates(void* context) { return *static_cast<DatesScreen*>(context); }
+DatesScreen& Dates(void* context)
+{
+    return *static_cast<DatesScreen*>(context);
+}
 
 // A field's date: 0 for an open end ("First"/"Last" shown); false after
 // message 185 for a text that is no date.
@@ -358,14 +369,16 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
         char folder[FOLDER_BUFFER_SIZE] = {};
         std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
         FxFolderEnd(folder);
-        std::snprintf(report.outputFile, sizeof report.outputFile, "%s%s", folder, kPurchaseHistoryFile);
+        std::snprintf(report.outputFile, sizeof report.outputFile, "%s%s", folder,
+                      kPurchaseHistoryFile);
         const PurchaseHistoryResult result = PrintPurchaseHistory(range, report);
         if (!result.status.Ok())
             result.status.Report();
         else if (!result.failed && result.rows == 0)
             ShowMessage(kMsgNothing, MESSAGE_DEFAULT_CONTEXT);
         else if (!result.failed) {
-            const std::string done = std::string("The report was written to ") + report.outputFile + ".";
+            const std::string done =
+                std::string("The report was written to ") + report.outputFile + ".";
             FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
         }
     }

@@ -21,15 +21,16 @@ struct PurchaseHistoryRange {
 };
 
 struct PurchaseHistoryResult {
-    Status status;       // a failed read of the sales headers
-    bool failed = false; // the report could not be opened or a detail source failed
+    Status status;        // a failed read of the sales headers
+    bool failed = false;  // the report could not be opened or a detail source failed
     int rows = 0;
     double total = 0;
 };
 
 // Prints the report through the report writer (the record's destination
 // and file as the caller set them).
-BWPS_EXPORT PurchaseHistoryResult PrintPurchaseHistory(const PurchaseHistoryRange& range, TagRepInfo& report);
+BWPS_EXPORT PurchaseHistoryResult PrintPurchaseHistory(const PurchaseHistoryRange& range,
+                                                       TagRepInfo& report);
 
 // The screen: asks for the dates and prints, as often as the user asks;
 // the range keeps the dates last taken. 0, or 0x20 when the screen could

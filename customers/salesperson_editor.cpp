@@ -25,19 +25,30 @@
 namespace bwps {
 namespace {
 
-enum Field { kCode = 1, kName, kSecondLine, kShortCode, kSecondCode, kRate, kSecondRate };
+enum Field {
+    kCode = 1,
+    kName,
+    kSecondLine,
+    kShortCode,
+    kSecondCode,
+    kRate,
+    kSecondRate
+};
 
 constexpr int kSalespersonListFunction = 135;
 constexpr int kSalespersonEntity = 10;
 constexpr int kMsgBlankCode = 193;
 constexpr int kMsgTotalsPresent = 1307;
 constexpr int kMsgDeleteSalesperson = 1021;
-constexpr int kKeyNoAction = 0x4200;      // F8
-constexpr int kKeyHistory = 0x5600;       // Shift+F3
-constexpr int32_t kEditorFilled = 0x4100; // a new record as the caller filled it
+constexpr int kKeyNoAction = 0x4200;       // F8
+constexpr int kKeyHistory = 0x5600;        // Shift+F3
+constexpr int32_t kEditorFilled = 0x4100;  // a new record as the caller filled it
 
 // The session of this build has no read-only mode.
-constexpr bool ReadOnly() { return false; }
+constexpr bool ReadOnly()
+{
+    return false;
+}
 
 std::string Text(const char* field, size_t width)
 {
@@ -120,7 +131,8 @@ protected:
         filled_.reset();
         TagLookUp* caller = Caller();
         if (caller != nullptr && caller->WorkArea != nullptr && caller->Data != nullptr &&
-            caller->Data->Record != nullptr && caller->Data->RecordLength >= sizeof(SalespersonRecord)) {
+            caller->Data->Record != nullptr &&
+            caller->Data->RecordLength >= sizeof(SalespersonRecord)) {
             int32_t word = 0;
             std::memcpy(&word, caller->WorkArea, sizeof word);
             if (word == kEditorFilled) {
@@ -133,15 +145,17 @@ protected:
 
     void BindKeys() override
     {
-        FxSetKeyHandler(Form(), kKeyNoAction, EditorHandler<SalespersonEditor, &SalespersonEditor::NoAction>);
+        FxSetKeyHandler(Form(), kKeyNoAction,
+                        EditorHandler<SalespersonEditor, &SalespersonEditor::NoAction>);
         if (!ReadOnly())
-            FxSetKeyHandler(Form(), kKeyHistory, EditorHandler<SalespersonEditor, &SalespersonEditor::HistoryKey>);
+            FxSetKeyHandler(Form(), kKeyHistory,
+                            EditorHandler<SalespersonEditor, &SalespersonEditor::HistoryKey>);
     }
 
     void DrawTexts() override
     {
-        static const char* const kPrompts[] = {"Salesperson:", "Name:", "", "Short code:",
-                                               "Second code:", "Rate:", "Second rate:"};
+        static const char* const kPrompts[] = {
+            "Salesperson:", "Name:", "", "Short code:", "Second code:", "Rate:", "Second rate:"};
         for (int i = 0; i < 7; ++i)
             if (kPrompts[i][0] != '\0')
                 FxWindowText(Window(), i + 1, 2, -1, kPrompts[i], 0);
@@ -250,8 +264,14 @@ HistoryScreen* gHistory = nullptr;
 
 // Column c (0-3) of field f: current sales, current second totals, prior
 // sales, prior second totals.
-int ColumnOf(int field) { return (field - kFirstValue) / kPeriodsShown; }
-int RowOf(int field) { return (field - kFirstValue) % kPeriodsShown; }
+int ColumnOf(int field)
+{
+    return (field - kFirstValue) / kPeriodsShown;
+}
+int RowOf(int field)
+{
+    return (field - kFirstValue) % kPeriodsShown;
+}
 
 // The value of a field in the record's arrays.
 double ValueOf(const SalespersonRecord& r, int field)
@@ -320,7 +340,8 @@ int RunHistory(uint16_t handle, SalespersonRecord* person, const TagPeriods* per
     for (int f = kFirstValue; f < kFirstTotal + 4; ++f) {
         const int column = f < kFirstTotal ? ColumnOf(f) : f - kFirstTotal;
         const auto row = static_cast<uint8_t>(f < kFirstTotal ? 3 + RowOf(f) : 17);
-        auto spec = bwps::Field(static_cast<uint8_t>(f), row, static_cast<uint8_t>(10 + 16 * column), "%12.2f");
+        auto spec = bwps::Field(static_cast<uint8_t>(f), row,
+                                static_cast<uint8_t>(10 + 16 * column), "%12.2f");
         if (f < kFirstTotal)
             spec.Entry(HistoryValueEntered).Exit(HistoryValueLeft);
         else
@@ -339,9 +360,10 @@ int RunHistory(uint16_t handle, SalespersonRecord* person, const TagPeriods* per
         FxWindowAttachForm(&h.window, &h.form, 0);
         FxFieldSet(&h.form, 1, Text(person->Code, sizeof person->Code).c_str());
         FxFieldSet(&h.form, 2, Text(person->Name, sizeof person->Name).c_str());
-        const int count = periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
-                              ? periods->Count
-                              : kPeriodsShown;
+        const int count =
+            periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
+                ? periods->Count
+                : kPeriodsShown;
         double totals[4] = {};
         char text[32];
         for (int f = kFirstValue; f < kFirstTotal; ++f) {
@@ -416,7 +438,8 @@ int RSEditSPHistory(uint16_t handle, void* record, const void* periods)
 {
     if (record == nullptr)
         return 0;
-    return RunHistory(handle, static_cast<SalespersonRecord*>(record), static_cast<const TagPeriods*>(periods));
+    return RunHistory(handle, static_cast<SalespersonRecord*>(record),
+                      static_cast<const TagPeriods*>(periods));
 }
 
 }  // extern "C"

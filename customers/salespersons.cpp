@@ -24,8 +24,8 @@
 namespace bwps {
 namespace {
 
-constexpr int kReverseKind = 4;      // takes a document's amounts off again
-constexpr char kKindSkipped1 = 5;    // document kinds that carry no sales
+constexpr int kReverseKind = 4;    // takes a document's amounts off again
+constexpr char kKindSkipped1 = 5;  // document kinds that carry no sales
 constexpr char kKindSkipped2 = 6;
 constexpr int kNoPeriod = -2;
 
@@ -86,7 +86,8 @@ Status AddDocument(Table& file, int kind, const TagPeriods& periods, const TagSa
         file.Unlock();
         return {kNoPeriod, B_GET_EQUAL, FileNo::Salespersons};
     }
-    const double cash = header.CashAmount, discount = header.DiscountTaken, second = header.SalespersonSecond;
+    const double cash = header.CashAmount, discount = header.DiscountTaken,
+                 second = header.SalespersonSecond;
     double amount = cash - discount, other = second;
     if (kind == kReverseKind)
         amount = -amount, other = -other;
@@ -118,14 +119,15 @@ int CreateSalesperson(uint16_t handle, const char* code, void* record)
     return s.status;
 }
 
-int UpdateSalespersonPeriodSales(uint16_t handle, int kind, const void* periodsPointer, const void* headerPointer)
+int UpdateSalespersonPeriodSales(uint16_t handle, int kind, const void* periodsPointer,
+                                 const void* headerPointer)
 {
     if (handle == 0 || periodsPointer == nullptr || headerPointer == nullptr)
         return 0;
     TagSalesHdr header;
     std::memcpy(&header, headerPointer, sizeof header);
-    if (TrimmedCode(header.CashDescription, sizeof header.CashDescription).empty() || PeriodTotalsOff() ||
-        header.Type == kKindSkipped1 || header.Type == kKindSkipped2)
+    if (TrimmedCode(header.CashDescription, sizeof header.CashDescription).empty() ||
+        PeriodTotalsOff() || header.Type == kKindSkipped1 || header.Type == kKindSkipped2)
         return 0;
     TagPeriods periods;
     std::memcpy(&periods, periodsPointer, sizeof periods);

@@ -14,7 +14,12 @@
 namespace bwps {
 namespace {
 
-enum Field { kCode = 1, kDescription, kSecondLine, kTelephone };
+enum Field {
+    kCode = 1,
+    kDescription,
+    kSecondLine,
+    kTelephone
+};
 
 constexpr int kShipViaListFunction = 139;
 constexpr int kShipViaEntity = 13;
@@ -76,9 +81,11 @@ protected:
         char text[64];
         std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Code), r.Code);
         FxFieldSet(Form(), kCode, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description), r.Description);
+        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description),
+                      r.Description);
         FxFieldSet(Form(), kDescription, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.SecondLine), r.SecondLine);
+        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.SecondLine),
+                      r.SecondLine);
         FxFieldSet(Form(), kSecondLine, text);
         std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Telephone), r.Telephone);
         FxFieldSet(Form(), kTelephone, text[0] != '\0' ? text : kBlankTelephone);
@@ -93,7 +100,8 @@ protected:
         std::snprintf(r.SecondLine, sizeof r.SecondLine, "%s", FxFieldGet(Form(), kSecondLine));
         const char* phone = FxFieldGet(Form(), kTelephone);
         std::memset(r.Telephone, 0, sizeof r.Telephone);
-        std::snprintf(r.Telephone, sizeof r.Telephone, "%s", phone[0] != '\0' ? phone : kBlankTelephone);
+        std::snprintf(r.Telephone, sizeof r.Telephone, "%s",
+                      phone[0] != '\0' ? phone : kBlankTelephone);
     }
 
     int LookUp(int field) override

@@ -43,11 +43,29 @@ constexpr int kMsgAccountNeeded = 583;
 constexpr int kMsgHistoryPresent = 1305;
 
 constexpr int kEntries = 8;
-enum Field { kCode = 1, kDescription, kFlag, kFirstAccount, kTotal = 28, kFurtherAccount, kFurtherName, kFurtherRate };
+enum Field {
+    kCode = 1,
+    kDescription,
+    kFlag,
+    kFirstAccount,
+    kTotal = 28,
+    kFurtherAccount,
+    kFurtherName,
+    kFurtherRate
+};
 constexpr int kPlainRate = 4;  // the rate of the stand-alone screen
-constexpr int AccountField(int k) { return kFirstAccount + 3 * k; }
-constexpr int NameField(int k) { return AccountField(k) + 1; }
-constexpr int RateField(int k) { return AccountField(k) + 2; }
+constexpr int AccountField(int k)
+{
+    return kFirstAccount + 3 * k;
+}
+constexpr int NameField(int k)
+{
+    return AccountField(k) + 1;
+}
+constexpr int RateField(int k)
+{
+    return AccountField(k) + 2;
+}
 
 const char kYesNo[] = "\001Yes,No";
 // The first account of a stand-alone code.
@@ -82,14 +100,16 @@ double HistoryValue(const TaxRecord& r, int array, int period)
 {
     double value = 0.0;
     const auto* base = reinterpret_cast<const uint8_t*>(&r) + offsetof(TaxRecord, History);
-    std::memcpy(&value, base + sizeof(double) * static_cast<size_t>(array * 26 + period), sizeof value);
+    std::memcpy(&value, base + sizeof(double) * static_cast<size_t>(array * 26 + period),
+                sizeof value);
     return value;
 }
 
 void SetHistoryValue(TaxRecord& r, int array, int period, double value)
 {
     auto* base = reinterpret_cast<uint8_t*>(&r) + offsetof(TaxRecord, History);
-    std::memcpy(base + sizeof(double) * static_cast<size_t>(array * 26 + period), &value, sizeof value);
+    std::memcpy(base + sizeof(double) * static_cast<size_t>(array * 26 + period), &value,
+                sizeof value);
 }
 
 std::string RateText(double rate)
@@ -100,7 +120,10 @@ std::string RateText(double rate)
 
 class TaxEditor : public EditorFrame {
 public:
-    TaxEditor(TagLookUp* caller, bool interfaced) : EditorFrame(MakeSpec(interfaced), caller), interfaced_(interfaced) {}
+    TaxEditor(TagLookUp* caller, bool interfaced)
+        : EditorFrame(MakeSpec(interfaced), caller), interfaced_(interfaced)
+    {
+    }
 
     int AccountLeft()
     {
@@ -173,14 +196,20 @@ protected:
             for (int k = 0; k < kEntries; ++k) {
                 const auto row = static_cast<uint8_t>(5 + k);
                 t[static_cast<size_t>(AccountField(k) - 1)] =
-                    bwps::Field(static_cast<uint8_t>(AccountField(k)), row, 2, "%-10sC").Flags(FX_FIELD_UPPER);
+                    bwps::Field(static_cast<uint8_t>(AccountField(k)), row, 2, "%-10sC")
+                        .Flags(FX_FIELD_UPPER);
                 t[static_cast<size_t>(NameField(k) - 1)] =
-                    bwps::Field(static_cast<uint8_t>(NameField(k)), row, 14, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP);
-                t[static_cast<size_t>(RateField(k) - 1)] = bwps::Field(static_cast<uint8_t>(RateField(k)), row, 40, "%8.3f");
+                    bwps::Field(static_cast<uint8_t>(NameField(k)), row, 14, "%-25s")
+                        .DisplayOnly()
+                        .Flags(FX_FIELD_SKIP);
+                t[static_cast<size_t>(RateField(k) - 1)] =
+                    bwps::Field(static_cast<uint8_t>(RateField(k)), row, 40, "%8.3f");
             }
             t[kTotal - 1] = bwps::Field(kTotal, 13, 40, "%8.3f").DisplayOnly().Flags(FX_FIELD_SKIP);
-            t[kFurtherAccount - 1] = bwps::Field(kFurtherAccount, 15, 2, "%-10sC").Flags(FX_FIELD_UPPER);
-            t[kFurtherName - 1] = bwps::Field(kFurtherName, 15, 14, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP);
+            t[kFurtherAccount - 1] =
+                bwps::Field(kFurtherAccount, 15, 2, "%-10sC").Flags(FX_FIELD_UPPER);
+            t[kFurtherName - 1] =
+                bwps::Field(kFurtherName, 15, 14, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP);
             t[kFurtherRate - 1] = bwps::Field(kFurtherRate, 15, 40, "%8.3f");
             return t;
         }();
@@ -202,7 +231,8 @@ protected:
         if (!interfaced_)
             return;
         for (int k = 0; k < kEntries; ++k) {
-            table[AccountField(k) - 1].exitHandler = EditorHandler<TaxEditor, &TaxEditor::AccountLeft>;
+            table[AccountField(k) - 1].exitHandler =
+                EditorHandler<TaxEditor, &TaxEditor::AccountLeft>;
             table[RateField(k) - 1].exitHandler = EditorHandler<TaxEditor, &TaxEditor::RateLeft>;
         }
         table[kFurtherAccount - 1].exitHandler = EditorHandler<TaxEditor, &TaxEditor::AccountLeft>;
@@ -265,7 +295,8 @@ protected:
             ShowAccount(AccountField(k), Trimmed(e.Account, sizeof e.Account), RateField(k), rate);
         }
         const float further = r.FurtherRate;
-        ShowAccount(kFurtherAccount, Trimmed(r.FurtherAccount, sizeof r.FurtherAccount), kFurtherRate, further);
+        ShowAccount(kFurtherAccount, Trimmed(r.FurtherAccount, sizeof r.FurtherAccount),
+                    kFurtherRate, further);
     }
 
     void ScreenToRecord() override
@@ -344,7 +375,8 @@ protected:
         if (!FlyAccount(nullptr, 0, accounts_.Handle(), &picked, 5, 12, 13, 54, nullptr, 0))
             return FX_STAY;
         FxFieldSet(Form(), field, Trimmed(picked.Number, sizeof picked.Number).c_str());
-        FxFieldSet(Form(), field + 1, Trimmed(picked.Description, sizeof picked.Description).c_str());
+        FxFieldSet(Form(), field + 1,
+                   Trimmed(picked.Description, sizeof picked.Description).c_str());
         return FX_LOOKUP_SET;
     }
 
@@ -355,7 +387,8 @@ private:
 
     static bool IsAccountField(int field)
     {
-        return field == kFurtherAccount || (field >= kFirstAccount && field < kTotal && (field - kFirstAccount) % 3 == 0);
+        return field == kFurtherAccount ||
+               (field >= kFirstAccount && field < kTotal && (field - kFirstAccount) % 3 == 0);
     }
 
     int Refuse(int field)
@@ -376,7 +409,8 @@ private:
         FxFieldSet(Form(), accountField, account.c_str());
         TagAccount found{};
         const bool known = ValidateAccountNo(accounts_.Handle(), account.c_str(), &found) != 0;
-        FxFieldSet(Form(), accountField + 1, known ? Trimmed(found.Description, sizeof found.Description).c_str() : "");
+        FxFieldSet(Form(), accountField + 1,
+                   known ? Trimmed(found.Description, sizeof found.Description).c_str() : "");
     }
 
     // The sum of the eight rates into the total; zero rates show empty.
@@ -418,7 +452,8 @@ private:
             const char* stored = reinterpret_cast<const char*>(&interface_) + offset;
             return Trimmed(stored, 11) == account;
         };
-        const int messages[][2] = {{28, kMsgSalesAccount}, {39, kMsgCompanyAccount}, {50, kMsgReturnsAccount}};
+        const int messages[][2] = {
+            {28, kMsgSalesAccount}, {39, kMsgCompanyAccount}, {50, kMsgReturnsAccount}};
         for (const auto& m : messages)
             if (same(m[0])) {
                 ShowMessage(m[1], MESSAGE_DEFAULT_CONTEXT);
@@ -466,11 +501,20 @@ struct HistoryScreen {
 HistoryScreen* gHistory = nullptr;
 
 // Column c (0-3) of field f: A current, B current, A prior, B prior.
-int ColumnOf(int field) { return (field - kFirstValue) / kPeriodsShown; }
+int ColumnOf(int field)
+{
+    return (field - kFirstValue) / kPeriodsShown;
+}
 
 // The array and period of a value field.
-int ArrayOf(const HistoryScreen& h, int field) { return ColumnOf(field) % 2 == 0 ? h.first : h.second; }
-int PeriodOf(int field) { return (field - kFirstValue) % kPeriodsShown + (ColumnOf(field) >= 2 ? kPeriodsShown : 0); }
+int ArrayOf(const HistoryScreen& h, int field)
+{
+    return ColumnOf(field) % 2 == 0 ? h.first : h.second;
+}
+int PeriodOf(int field)
+{
+    return (field - kFirstValue) % kPeriodsShown + (ColumnOf(field) >= 2 ? kPeriodsShown : 0);
+}
 
 int HistoryValueEntered(void*)
 {
@@ -524,8 +568,10 @@ int RunTaxHistory(uint16_t handle, int selector, TaxRecord* tax, const TagPeriod
     h.table[1] = bwps::Field(2, 1, 10, "%-10s").DisplayOnly().Flags(FX_FIELD_SKIP);
     for (int f = kFirstValue; f < kFirstTotal + 4; ++f) {
         const int column = f < kFirstTotal ? ColumnOf(f) : f - kFirstTotal;
-        const auto row = static_cast<uint8_t>(f < kFirstTotal ? 3 + (f - kFirstValue) % kPeriodsShown : 17);
-        auto spec = bwps::Field(static_cast<uint8_t>(f), row, static_cast<uint8_t>(10 + 16 * column), "%12.2f");
+        const auto row =
+            static_cast<uint8_t>(f < kFirstTotal ? 3 + (f - kFirstValue) % kPeriodsShown : 17);
+        auto spec = bwps::Field(static_cast<uint8_t>(f), row,
+                                static_cast<uint8_t>(10 + 16 * column), "%12.2f");
         if (f < kFirstTotal)
             spec.Entry(HistoryValueEntered).Exit(HistoryValueLeft);
         else
@@ -544,9 +590,10 @@ int RunTaxHistory(uint16_t handle, int selector, TaxRecord* tax, const TagPeriod
         FxWindowAttachForm(&h.window, &h.form, 0);
         FxFieldSet(&h.form, 1, Trimmed(tax->Code, sizeof tax->Code).c_str());
         FxFieldSet(&h.form, 2, Trimmed(tax->Description, sizeof tax->Description).c_str());
-        const int count = periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
-                              ? periods->Count
-                              : kPeriodsShown;
+        const int count =
+            periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
+                ? periods->Count
+                : kPeriodsShown;
         double totals[4] = {};
         char text[32];
         for (int f = kFirstValue; f < kFirstTotal; ++f) {

@@ -23,7 +23,17 @@
 namespace bwps {
 namespace {
 
-enum Field { kCode = 1, kDescription, kAccount, kAccountName, kType, kProcessing, kCardKind, kVerification, kRemark };
+enum Field {
+    kCode = 1,
+    kDescription,
+    kAccount,
+    kAccountName,
+    kType,
+    kProcessing,
+    kCardKind,
+    kVerification,
+    kRemark
+};
 
 constexpr int kMsgAccountMissing = 233;
 constexpr int kMsgOutsideInterface = 257;
@@ -32,11 +42,26 @@ constexpr int kMsgGeneralAccount = 289;
 constexpr int kMsgAccountNeeded = 583;
 
 // Card kinds of field 7 (option numbers) and verifications of field 8.
-enum CardKind { kCredit = 1, kDebit = 2, kCheck = 3, kNoCard = 4 };
-enum Verification { kMicr = 1, kLicense = 2, kLicenseAndBirthdate = 3 };
+enum CardKind {
+    kCredit = 1,
+    kDebit = 2,
+    kCheck = 3,
+    kNoCard = 4
+};
+enum Verification {
+    kMicr = 1,
+    kLicense = 2,
+    kLicenseAndBirthdate = 3
+};
 // Processing kinds as stored.
-enum : uint8_t { kStoredCredit = 0, kStoredDebit = 1, kStoredMicr = 2, kStoredNone = 3, kStoredLicense = 4,
-                 kStoredLicenseAndBirthdate = 5 };
+enum : uint8_t {
+    kStoredCredit = 0,
+    kStoredDebit = 1,
+    kStoredMicr = 2,
+    kStoredNone = 3,
+    kStoredLicense = 4,
+    kStoredLicenseAndBirthdate = 5
+};
 
 const char kTypeChoices[] = "\001Check,Cash,Other";
 const char kProcessingChoices[] = "\001No,Yes";
@@ -65,16 +90,16 @@ void PutText(char (&field)[N], const std::string& text)
 uint8_t TenderKindFromChoices(int card, int verification)
 {
     switch (card) {
-    case kCredit:
-        return kStoredCredit;
-    case kDebit:
-        return kStoredDebit;
-    case kCheck:
-        return verification == kLicenseAndBirthdate ? kStoredLicenseAndBirthdate
-               : verification == kLicense           ? kStoredLicense
-                                                    : kStoredMicr;
-    default:
-        return kStoredNone;
+        case kCredit:
+            return kStoredCredit;
+        case kDebit:
+            return kStoredDebit;
+        case kCheck:
+            return verification == kLicenseAndBirthdate ? kStoredLicenseAndBirthdate
+                   : verification == kLicense           ? kStoredLicense
+                                                        : kStoredMicr;
+        default:
+            return kStoredNone;
     }
 }
 
@@ -83,12 +108,24 @@ void TenderChoicesFromKind(uint8_t kind, int* card, int* verification)
 {
     *verification = kMicr;
     switch (kind) {
-    case kStoredCredit: *card = kCredit; break;
-    case kStoredDebit: *card = kDebit; break;
-    case kStoredMicr: *card = kCheck; break;
-    case kStoredLicense: *card = kCheck, *verification = kLicense; break;
-    case kStoredLicenseAndBirthdate: *card = kCheck, *verification = kLicenseAndBirthdate; break;
-    default: *card = kNoCard; break;
+        case kStoredCredit:
+            *card = kCredit;
+            break;
+        case kStoredDebit:
+            *card = kDebit;
+            break;
+        case kStoredMicr:
+            *card = kCheck;
+            break;
+        case kStoredLicense:
+            *card = kCheck, *verification = kLicense;
+            break;
+        case kStoredLicenseAndBirthdate:
+            *card = kCheck, *verification = kLicenseAndBirthdate;
+            break;
+        default:
+            *card = kNoCard;
+            break;
     }
 }
 
@@ -141,8 +178,10 @@ protected:
     void BindFields(ScreenField* table) override
     {
         table[kAccount - 1].exitHandler = EditorHandler<TenderEditor, &TenderEditor::AccountLeft>;
-        table[kProcessing - 1].exitHandler = EditorHandler<TenderEditor, &TenderEditor::ProcessingLeft>;
-        table[kCardKind - 1].exitHandler = EditorHandler<TenderEditor, &TenderEditor::ProcessingLeft>;
+        table[kProcessing - 1].exitHandler =
+            EditorHandler<TenderEditor, &TenderEditor::ProcessingLeft>;
+        table[kCardKind - 1].exitHandler =
+            EditorHandler<TenderEditor, &TenderEditor::ProcessingLeft>;
     }
 
     void BindKeys() override { SetKey(kKeyNewList, false); }
@@ -159,8 +198,9 @@ protected:
 
     void DrawTexts() override
     {
-        static const char* const kPrompts[] = {"Tender code:", "Description:", "Account:", "Tender type:",
-                                               "Processing:", "Card kind:", "Verification:", "Remark:"};
+        static const char* const kPrompts[] = {
+            "Tender code:", "Description:", "Account:",      "Tender type:",
+            "Processing:",  "Card kind:",   "Verification:", "Remark:"};
         static const int kRows[] = {1, 2, 3, 4, 5, 6, 7, 8};
         for (int i = 0; i < 8; ++i)
             FxWindowText(Window(), kRows[i], 2, -1, kPrompts[i], 0);
@@ -205,7 +245,8 @@ protected:
         const int type = FxChoiceGet(Form(), kType);
         r.Type = type == 1 ? 'K' : type == 2 ? 'C' : 'O';
         r.Processing = FxChoiceGet(Form(), kProcessing) == 1 ? 'N' : 'Y';
-        r.ProcessingKind = TenderKindFromChoices(FxChoiceGet(Form(), kCardKind), FxChoiceGet(Form(), kVerification));
+        r.ProcessingKind = TenderKindFromChoices(FxChoiceGet(Form(), kCardKind),
+                                                 FxChoiceGet(Form(), kVerification));
     }
 
     int CheckBeforeSave() override
@@ -289,7 +330,8 @@ private:
             ShowMessage(kMsgOutsideInterface, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        FxFieldSet(Form(), kAccountName, Trimmed(found.Description, sizeof found.Description).c_str());
+        FxFieldSet(Form(), kAccountName,
+                   Trimmed(found.Description, sizeof found.Description).c_str());
         return FX_GO_ON;
     }
 
@@ -317,8 +359,8 @@ int EditTendersFromList(void* lookup)
     return bwps::EditTenders(static_cast<TagLookUp*>(lookup));
 }
 
-int LookupTender(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                 uint16_t column, uint16_t height, uint16_t width, FxHandler editor)
+int LookupTender(const char* startText, int restorePosition, uint16_t handle, void* record,
+                 uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler editor)
 {
     using namespace bwps::lookups;
     Settings s;
@@ -331,7 +373,8 @@ int LookupTender(const char* startText, int restorePosition, uint16_t handle, vo
     s.lastPickType = LOOKUP_TENDERS;
     s.lastPickDescription = offsetof(TagTender, Description);
     s.stays = Stays::Never;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, editor});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, editor});
 }
 
 }  // extern "C"

@@ -19,7 +19,16 @@
 namespace bwps {
 namespace {
 
-enum Field { kCode = 1, kDescription, kKind, kRate, kFirstDay, kSecondDay, kThirdDay, kFlag };
+enum Field {
+    kCode = 1,
+    kDescription,
+    kKind,
+    kRate,
+    kFirstDay,
+    kSecondDay,
+    kThirdDay,
+    kFlag
+};
 
 constexpr int kTermsFunction = 133;
 constexpr int kTermsDeleteRight = 114;
@@ -86,18 +95,21 @@ protected:
     void BindFields(ScreenField* table) override
     {
         table[kKind - 1].exitHandler = EditorHandler<TermsEditor, &TermsEditor::KindSwitch>;
-        table[kFirstDay - 1].exitHandler = EditorHandler<TermsEditor, &TermsEditor::DayCheck<kFirstDay>>;
-        table[kSecondDay - 1].exitHandler = EditorHandler<TermsEditor, &TermsEditor::DayCheck<kSecondDay>>;
-        table[kThirdDay - 1].exitHandler = EditorHandler<TermsEditor, &TermsEditor::DayCheck<kThirdDay>>;
+        table[kFirstDay - 1].exitHandler =
+            EditorHandler<TermsEditor, &TermsEditor::DayCheck<kFirstDay>>;
+        table[kSecondDay - 1].exitHandler =
+            EditorHandler<TermsEditor, &TermsEditor::DayCheck<kSecondDay>>;
+        table[kThirdDay - 1].exitHandler =
+            EditorHandler<TermsEditor, &TermsEditor::DayCheck<kThirdDay>>;
     }
 
     void BindKeys() override { SetKey(kKeyNewList, false); }
 
     void DrawTexts() override
     {
-        static const char* const kPrompts[] = {"Terms code:", "Description:", "Kind:",
-                                               "Rate:",       "First day:",   "Second day:",
-                                               "Third day:",  "Next month:"};
+        static const char* const kPrompts[] = {
+            "Terms code:", "Description:", "Kind:",      "Rate:",
+            "First day:",  "Second day:",  "Third day:", "Next month:"};
         for (int i = 0; i < 8; ++i)
             FxWindowText(Window(), i + 1, 3, -1, kPrompts[i], 0);
     }
@@ -116,7 +128,8 @@ protected:
         char text[32];
         std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Code), r.Code);
         FxFieldSet(Form(), kCode, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description), r.Description);
+        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description),
+                      r.Description);
         FxFieldSet(Form(), kDescription, text);
         SelectChoiceByValue(Form(), kKind, r.Mode == 'D' ? 'D' : 'N', 'N', 'D', 0);
         float rate = 0.0f;

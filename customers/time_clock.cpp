@@ -92,7 +92,8 @@ private:
 
 bool AllZero(TimeClockRecord& entry)
 {
-    double values[5] = {entry.Hours, entry.Amounts[0], entry.Amounts[1], entry.Amounts[2], entry.Amounts[3]};
+    double values[5] = {entry.Hours, entry.Amounts[0], entry.Amounts[1], entry.Amounts[2],
+                        entry.Amounts[3]};
     bool zero = true;
     for (double& v : values)
         zero = FxIsZeroAmount(&v) != 0 && zero;
@@ -140,7 +141,8 @@ int NormalizeTimeClockAmounts(void* entryPointer)
         return 0;
     TimeClockRecord entry;
     std::memcpy(&entry, entryPointer, sizeof entry);
-    double values[5] = {entry.Hours, entry.Amounts[0], entry.Amounts[1], entry.Amounts[2], entry.Amounts[3]};
+    double values[5] = {entry.Hours, entry.Amounts[0], entry.Amounts[1], entry.Amounts[2],
+                        entry.Amounts[3]};
     for (double& v : values)
         FxIsZeroAmount(&v);
     entry.Hours = values[0];
@@ -209,8 +211,8 @@ int ClockOutSalesperson(const char* code)
     return s.Ok() ? 0 : 1;
 }
 
-int AddTimeClockAmounts(const char* code, int32_t* found, double amount1, double amount2, double amount3,
-                        double amount4)
+int AddTimeClockAmounts(const char* code, int32_t* found, double amount1, double amount2,
+                        double amount3, double amount4)
 {
     if (found != nullptr)
         *found = 1;
@@ -312,8 +314,8 @@ int ConfirmOpenTimeClockEntry(const char* code)
     uint8_t colours[COLOR_SET_SIZE] = {};
     SetColorSet(colours, 5);
     int choice = 1;
-    const bool asked = AskMessage(kAskOpenEntry, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, colours, -1, -1, 0,
-                                  0, 0) == 0;
+    const bool asked = AskMessage(kAskOpenEntry, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, colours,
+                                  -1, -1, 0, 0, 0) == 0;
     const SessionBlock* session = GetSessionPaths();
     char user[BWPS_USER_ID_SIZE + 1] = {};
     std::memcpy(user, session->UserId, BWPS_USER_ID_SIZE);

@@ -24,8 +24,20 @@
 namespace bwps {
 namespace {
 
-enum HeaderField { kCode = 1, kName, kShortCode };
-enum LineField { kDateIn = 1, kDateOut, kTimeIn, kTimeOut, kAmount1, kAmount4 = kAmount1 + 3, kStatus };
+enum HeaderField {
+    kCode = 1,
+    kName,
+    kShortCode
+};
+enum LineField {
+    kDateIn = 1,
+    kDateOut,
+    kTimeIn,
+    kTimeOut,
+    kAmount1,
+    kAmount4 = kAmount1 + 3,
+    kStatus
+};
 
 constexpr int kMsgBadDate = 185;
 constexpr int kMsgUnknownPerson = 557;
@@ -55,7 +67,7 @@ struct Line {
 };
 
 struct TimeScreen {
-    FxContext fx{};             // first: handlers receive the context
+    FxContext fx{};  // first: handlers receive the context
     FxWindow window{};
     FxForm header{};
     FxForm grid{};
@@ -98,8 +110,8 @@ int TimeOf(const char* text)
     const std::string t = Trimmed(text, 16);
     if (t.empty())
         return 0;
-    if (std::sscanf(t.c_str(), "%d:%d", &hours, &minutes) != 2 || hours < 0 || hours > 23 || minutes < 0 ||
-        minutes > 59)
+    if (std::sscanf(t.c_str(), "%d:%d", &hours, &minutes) != 2 || hours < 0 || hours > 23 ||
+        minutes < 0 || minutes > 59)
         return -1;
     return hours * 60 + minutes;
 }
@@ -141,14 +153,18 @@ int LineEnter(void* context)
     return FX_GO_ON;
 }
 
-int LineShow(void* context) { return LineEnter(context); }
+int LineShow(void* context)
+{
+    return LineEnter(context);
+}
 
 void ShowHeader(TimeScreen& s)
 {
     s.person.ShortCode[sizeof s.person.ShortCode - 1] = '\0';
     FxFieldSet(&s.header, kCode, Trimmed(s.person.Code, sizeof s.person.Code).c_str());
     FxFieldSet(&s.header, kName, Trimmed(s.person.Name, sizeof s.person.Name).c_str());
-    FxFieldSet(&s.header, kShortCode, Trimmed(s.person.ShortCode, sizeof s.person.ShortCode).c_str());
+    FxFieldSet(&s.header, kShortCode,
+               Trimmed(s.person.ShortCode, sizeof s.person.ShortCode).c_str());
 }
 
 // The entries of the shown salesperson into the grid.
@@ -237,8 +253,8 @@ int LookUpKey(void* context)
         return FX_STAY;
     SalespersonRecord picked{};
     const std::string start = Trimmed(FxFieldGet(&s.header, kCode), 16);
-    if (!FlySalespersons(start.empty() ? nullptr : start.c_str(), 0, s.people.Handle(), &picked, 5, 13, 13, 54,
-                         nullptr))
+    if (!FlySalespersons(start.empty() ? nullptr : start.c_str(), 0, s.people.Handle(), &picked, 5,
+                         13, 13, 54, nullptr))
         return FX_STAY;
     s.person = picked;
     ShowHeader(s);
@@ -247,7 +263,10 @@ int LookUpKey(void* context)
     return FX_LOOKUP_SET;
 }
 
-int NoAction(void*) { return FX_STAY; }
+int NoAction(void*)
+{
+    return FX_STAY;
+}
 
 // The line as the screen shows it; false when a field is refused (shown).
 bool TakeLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
@@ -257,7 +276,8 @@ bool TakeLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
     out.DateIn = DateOf(dateIn);
     const char* dateOut = FxFieldGet(&s.grid, kDateOut);
     out.DateOut = DateOf(dateOut);
-    const int in = TimeOf(FxFieldGet(&s.grid, kTimeIn)), outTime = TimeOf(FxFieldGet(&s.grid, kTimeOut));
+    const int in = TimeOf(FxFieldGet(&s.grid, kTimeIn)),
+              outTime = TimeOf(FxFieldGet(&s.grid, kTimeOut));
     if (in < 0 || outTime < 0)
         return false;
     out.TimeIn = static_cast<int16_t>(in);
@@ -274,11 +294,12 @@ bool SameAsShown(const TimeClockRecord& a, const Line& line)
 {
     TimeClockRecord b = line.entry;
     NormalizeTimeClockAmounts(&b);
-    bool same = a.DateIn == b.DateIn && a.DateOut == b.DateOut && a.TimeIn == b.TimeIn && a.TimeOut == b.TimeOut &&
-                a.Status == b.Status;
+    bool same = a.DateIn == b.DateIn && a.DateOut == b.DateOut && a.TimeIn == b.TimeIn &&
+                a.TimeOut == b.TimeOut && a.Status == b.Status;
     for (int i = 0; i < 4; ++i) {
         char x[32], y[32];
-        same = same && std::strcmp(FxFormatAmount(a.Amounts[i], x, 2), FxFormatAmount(b.Amounts[i], y, 2)) == 0;
+        same = same && std::strcmp(FxFormatAmount(a.Amounts[i], x, 2),
+                                   FxFormatAmount(b.Amounts[i], y, 2)) == 0;
     }
     return same;
 }
@@ -374,7 +395,8 @@ int DateLeft(void* context)
         ShowMessage(kMsgBadDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    const int32_t in = DateOf(FxFieldGet(&s.grid, kDateIn)), out = DateOf(FxFieldGet(&s.grid, kDateOut));
+    const int32_t in = DateOf(FxFieldGet(&s.grid, kDateIn)),
+                  out = DateOf(FxFieldGet(&s.grid, kDateOut));
     if (out != 0 && in > out) {
         ShowMessage(kMsgDateOrder, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
@@ -421,7 +443,8 @@ int RunTimeClockScreen()
     TimeScreen* outer = gScreen;
     gScreen = &s;
     char statusPicture[16];
-    std::snprintf(statusPicture, sizeof statusPicture, "%%-%dsm", static_cast<int>(std::strlen(kChoices)));
+    std::snprintf(statusPicture, sizeof statusPicture, "%%-%dsm",
+                  static_cast<int>(std::strlen(kChoices)));
     s.choices = std::string(1, '\001') + kChoices;
     s.headerTable[0] = bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Exit(CodeLeft);
     s.headerTable[1] = bwps::Field(kName, 2, 16, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
@@ -444,7 +467,8 @@ int RunTimeClockScreen()
     Status openedEntries = opened.Ok() ? s.entries.Open(FileNo::TimeClock) : opened;
     if (!openedEntries.Ok()) {
         openedEntries.Report();
-    } else if (FxFormLoad(&s.header, s.headerTable.data(), 1) != 0 && FxFormLoad(&s.grid, s.gridTable.data(), 1) != 0 &&
+    } else if (FxFormLoad(&s.header, s.headerTable.data(), 1) != 0 &&
+               FxFormLoad(&s.grid, s.gridTable.data(), 1) != 0 &&
                FxWindowCreate(&s.window, 5, 0, 20, 79, 1, 0, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditSPTime");
         SetupStandardScreen(&s.header, 39, 0);
@@ -464,7 +488,7 @@ int RunTimeClockScreen()
         FxGridAttach(&s.header, &s.grid, &block);
         FxAppRun(&s.fx, 0);
         result = s.fx.exitKey;
-        FxGridClear(&s.grid);   // the lines are the screen's to free
+        FxGridClear(&s.grid);  // the lines are the screen's to free
         FxWindowClose(&s.window, 1);
     }
     FxAppEnd(&s.fx);

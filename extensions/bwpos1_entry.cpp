@@ -1,11 +1,11 @@
 // Load and unload of bwpos-1 and its ordinal table.
-#include "extensions/company/company.h"
-#include "extensions/company/services.h"
-#include "extensions/company/copy_company_testing.h"
-#include "extensions/convert/convert.h"
-#include "extensions/utilities/utilities.h"
-#include "extensions/utilities/backup_restore.h"
 #include "bwps/screens.h"
+#include "extensions/company/company.h"
+#include "extensions/company/copy_company_testing.h"
+#include "extensions/company/services.h"
+#include "extensions/convert/convert.h"
+#include "extensions/utilities/backup_restore.h"
+#include "extensions/utilities/utilities.h"
 
 #include "bwps/check_table.h"
 #include "bwps/session.h"
@@ -21,16 +21,22 @@ __attribute__((constructor)) void ExtensionsLoad()
     LoadCheckTableCopy();
 }
 
-__attribute__((destructor)) void ExtensionsUnload() { FreeCheckTableCopy(); }
+__attribute__((destructor)) void ExtensionsUnload()
+{
+    FreeCheckTableCopy();
+}
 
 struct Ordinal {
     int number;
     void* entry;
 };
 
-} // namespace
+}  // namespace
 
-BWPS1_API void* BWPS1CheckTableCopy(void) { return CheckTableCopy(); }
+BWPS1_API void* BWPS1CheckTableCopy(void)
+{
+    return CheckTableCopy();
+}
 
 BWPS1_API void* BWPS1Ordinal(int ordinal)
 {
@@ -73,6 +79,7 @@ BWPS1_API void* BWPS1Ordinal(int ordinal)
         {103, reinterpret_cast<void*>(&BWPSFileOpenSelect)},
     };
     for (const Ordinal& o : table)
-        if (o.number == ordinal) return o.entry;
+        if (o.number == ordinal)
+            return o.entry;
     return nullptr;
 }

@@ -9,4 +9,4 @@ namespace host {
 // record-manager error was reported.
 int RunAlertCommand(int argc, char** argv);
 
-} // namespace host
+}  // namespace host

@@ -54,7 +54,8 @@ template <typename F>
 bool Find(void* lib, const char* name, F& out, std::string& error)
 {
     out = reinterpret_cast<F>(dlsym(lib, name));
-    if (out == nullptr) error = std::string("the base library has no ") + name;
+    if (out == nullptr)
+        error = std::string("the base library has no ") + name;
     return out != nullptr;
 }
 
@@ -68,17 +69,20 @@ int ImportCallback(TransferContext* c)
 {
     const bool update = c->CallbackData != nullptr;
     if (c->Event == TRANSFER_EVENT_SCAN_LINE && c->Exists && !update) {
-        const std::string text = std::string(c->Path) + ", line " + std::to_string(c->LineNumber) +
-                                 ": a record with this key is already in the file (import with --update to change it)";
-        std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1, text.c_str());
+        const std::string text =
+            std::string(c->Path) + ", line " + std::to_string(c->LineNumber) +
+            ": a record with this key is already in the file (import with --update to change it)";
+        std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1,
+                      text.c_str());
         c->Event = TRANSFER_EVENT_SCAN_FAILED;
         return 0;
     }
-    if (c->Event == TRANSFER_EVENT_WRITE_LINE) c->Action = TRANSFER_ACTION_WRITE;
+    if (c->Event == TRANSFER_EVENT_WRITE_LINE)
+        c->Action = TRANSFER_ACTION_WRITE;
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int RunDataCommand(int argc, char** argv)
 {
@@ -98,11 +102,13 @@ int RunDataCommand(int argc, char** argv)
         }
     }
     const bool transfer = command != "files";
-    if (a.company.empty() || rest.size() != (transfer ? 2u : 0u)) return Fail(kUsage, 2);
+    if (a.company.empty() || rest.size() != (transfer ? 2u : 0u))
+        return Fail(kUsage, 2);
     if (transfer) {
         char* end = nullptr;
         const long n = std::strtol(rest[0].c_str(), &end, 10);
-        if (*end != '\0' || n < 1 || n > 100) return Fail("FILE-NUMBER is a data file number from 1 to 100", 2);
+        if (*end != '\0' || n < 1 || n > 100)
+            return Fail("FILE-NUMBER is a data file number from 1 to 100", 2);
         a.file = static_cast<int>(n);
         a.path = fs::absolute(rest[1]).lexically_normal().string();
     }
@@ -110,8 +116,10 @@ int RunDataCommand(int argc, char** argv)
     Libraries libs;
     std::string error;
     const std::string program = ProgramFolder();
-    if (!LoadLibraries(program, libs, error)) return Fail(error, 3);
-    if (!CheckBaseFolder(program, libs, error)) return Fail(error, 3);
+    if (!LoadLibraries(program, libs, error))
+        return Fail(error, 3);
+    if (!CheckBaseFolder(program, libs, error))
+        return Fail(error, 3);
     Entries e;
     if (!Find(libs.base, "ExportDataFileToText", e.Export, error) ||
         !Find(libs.base, "ImportDataFileFromText", e.Import, error) ||
@@ -125,11 +133,14 @@ int RunDataCommand(int argc, char** argv)
 
     std::error_code ec;
     const std::string company = fs::absolute(a.company, ec).lexically_normal().string();
-    if (!fs::is_directory(company, ec)) return Fail("company folder " + company + " does not exist", 4);
+    if (!fs::is_directory(company, ec))
+        return Fail("company folder " + company + " does not exist", 4);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
-        return Fail("no company in " + company + " (create one with: bwpos create-company DIR NAME)", 4);
+        return Fail(
+            "no company in " + company + " (create one with: bwpos create-company DIR NAME)", 4);
 
-    if (!UseScript("", error)) return Fail(error, 2);
+    if (!UseScript("", error))
+        return Fail(error, 2);
     ClearTranscript();
     SetApplication("", "", "", "", company);
     libs.StartSession(program.c_str(), company.c_str());
@@ -142,14 +153,17 @@ int RunDataCommand(int argc, char** argv)
         e.CopyTable(rows.data());
         std::printf("%-4s  %-32s  %s\n", "File", "Description", "Records");
         for (const FileCheckRow& r : rows) {
-            if (r.FileNumber == 0) break;
+            if (r.FileNumber == 0)
+                break;
             const char* what = r.Description != nullptr ? r.Description : "";
             if (r.FileNumber == CHECK_ALL_FILES)
                 std::printf("%-4s  %-32s  %d\n", "all", what, static_cast<int>(r.RecordCount));
             else if (r.RecordCount < 0)
-                std::printf("%-4d  %-32s  missing or unreadable\n", static_cast<int>(r.FileNumber), what);
+                std::printf("%-4d  %-32s  missing or unreadable\n", static_cast<int>(r.FileNumber),
+                            what);
             else
-                std::printf("%-4d  %-32s  %d\n", static_cast<int>(r.FileNumber), what, static_cast<int>(r.RecordCount));
+                std::printf("%-4d  %-32s  %d\n", static_cast<int>(r.FileNumber), what,
+                            static_cast<int>(r.RecordCount));
         }
     } else {
         TransferContext c;
@@ -161,7 +175,8 @@ int RunDataCommand(int argc, char** argv)
             char all[TRANSFER_COLUMN_TEXT_SIZE - 8] = {};
             if (e.ListColumns(a.file, all, sizeof all) == 0) {
                 libs.StopSession();
-                return Fail("the data dictionary has no column of file " + std::to_string(a.file), 2);
+                return Fail("the data dictionary has no column of file " + std::to_string(a.file),
+                            2);
             }
             list = all;
         }
@@ -175,17 +190,22 @@ int RunDataCommand(int argc, char** argv)
         int ok = 0;
         if (command == "export") {
             ok = e.Export(&c);
-            if (ok) std::printf("Exported %d records of file %d to %s.\n", static_cast<int>(c.RecordCount), a.file, c.Path);
+            if (ok)
+                std::printf("Exported %d records of file %d to %s.\n",
+                            static_cast<int>(c.RecordCount), a.file, c.Path);
         } else {
             c.Callback = ImportCallback;
             c.CallbackData = a.update ? &c : nullptr;
             ok = e.Import(&c);
-            if (ok) std::printf("Imported %d records into file %d from %s.\n", static_cast<int>(c.RecordCount), a.file, c.Path);
+            if (ok)
+                std::printf("Imported %d records into file %d from %s.\n",
+                            static_cast<int>(c.RecordCount), a.file, c.Path);
         }
-        if (!ok) status = Fail(c.Error[0] ? c.Error : "the transfer failed", 1);
+        if (!ok)
+            status = Fail(c.Error[0] ? c.Error : "the transfer failed", 1);
     }
     libs.StopSession();
     return status;
 }
 
-} // namespace host
+}  // namespace host

@@ -8,4 +8,4 @@ namespace host {
 // transfer failed, 2 bad arguments or no company, 3 missing libraries.
 int RunDataCommand(int argc, char** argv);
 
-} // namespace host
+}  // namespace host

@@ -33,9 +33,12 @@ std::string Printable(const std::string& text)
 {
     std::string out;
     for (unsigned char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\r') out += "\\r";
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
         else if (c < 0x20 || c == 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -54,25 +57,30 @@ namespace {
 long PickNumber(const std::string& line)
 {
     size_t at = line.find_first_not_of(" \t");
-    if (at == std::string::npos || line.compare(at, 4, "pick") != 0) return -1;
+    if (at == std::string::npos || line.compare(at, 4, "pick") != 0)
+        return -1;
     at += 4;
-    if (at < line.size() && line[at] != ' ' && line[at] != '\t') return -1;
+    if (at < line.size() && line[at] != ' ' && line[at] != '\t')
+        return -1;
     at = line.find_first_not_of(" \t", at);
-    if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[at]))) return -1;
+    if (at == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[at])))
+        return -1;
     long n = 0;
     for (; at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])); ++at) {
         n = n * 10 + (line[at] - '0');
-        if (n > kPickLimit) return kPickLimit + 1;
+        if (n > kPickLimit)
+            return kPickLimit + 1;
     }
     return n;
 }
 
-} // namespace
+}  // namespace
 
 bool UseScript(const std::string& path, std::string& error)
 {
     FxUseScriptDriver();
-    if (path.empty()) return true;
+    if (path.empty())
+        return true;
     const std::string shown = Printable(path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -108,7 +116,8 @@ bool UseScript(const std::string& path, std::string& error)
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -131,7 +140,10 @@ bool UseScript(const std::string& path, std::string& error)
     return true;
 }
 
-int ScriptEventsLeft() { return FxScriptRemaining(); }
+int ScriptEventsLeft()
+{
+    return FxScriptRemaining();
+}
 
 std::string Transcript()
 {
@@ -139,19 +151,29 @@ std::string Transcript()
     return text ? text : "";
 }
 
-void ClearTranscript() { FxTranscriptClear(); }
+void ClearTranscript()
+{
+    FxTranscriptClear();
+}
 
-bool TerminalAttached() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool TerminalAttached()
+{
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 bool UseTerminal(std::string& why)
 {
     char reason[256] = {};
-    if (FxOpenTerminal(reason, sizeof reason) == 0) return true;
+    if (FxOpenTerminal(reason, sizeof reason) == 0)
+        return true;
     why = reason;
     return false;
 }
 
-void MarkFirstRun() { FxAppSetFirstRun(1); }
+void MarkFirstRun()
+{
+    FxAppSetFirstRun(1);
+}
 
 int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& heading)
 {
@@ -162,20 +184,30 @@ int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& head
         texts.push_back(std::to_string(e.number) + "  " + e.title +
                         (e.available ? "" : "  (not in this build)"));
     std::vector<const char*> items;
-    for (const std::string& t : texts) items.push_back(t.c_str());
+    for (const std::string& t : texts)
+        items.push_back(t.c_str());
     FxSetHeadingLine(1, heading.c_str());
     for (;;) {
-        const int picked = FxMenuChoose("Main Menu", items.data(), static_cast<int>(items.size()), last);
-        if (picked < 1 || picked > static_cast<int>(entries.size())) return 0;
+        const int picked =
+            FxMenuChoose("Main Menu", items.data(), static_cast<int>(items.size()), last);
+        if (picked < 1 || picked > static_cast<int>(entries.size()))
+            return 0;
         last = picked;
         const MenuEntry& e = entries[static_cast<size_t>(picked - 1)];
-        if (e.available) return e.number;
+        if (e.available)
+            return e.number;
         Notice(e.title + " is not available in this build.");
     }
 }
 
-void Notice(const std::string& text) { FxShowText(text.c_str()); }
+void Notice(const std::string& text)
+{
+    FxShowText(text.c_str());
+}
 
-void EndTerminal() { FxStop(); }
+void EndTerminal()
+{
+    FxStop();
+}
 
-} // namespace host
+}  // namespace host

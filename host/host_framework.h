@@ -10,7 +10,7 @@ namespace host {
 struct MenuEntry {
     int number;
     std::string title;
-    bool available = true; // false: listed, marked and answered "not available"
+    bool available = true;  // false: listed, marked and answered "not available"
 };
 
 // Fills the application object that the libraries read at sign-in.
@@ -53,4 +53,4 @@ int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& head
 void Notice(const std::string& text);
 void EndTerminal();
 
-} // namespace host
+}  // namespace host

@@ -14,7 +14,8 @@ std::string ProgramFolder()
 {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return ".";
+    if (ec)
+        return ".";
     return exe.parent_path().string();
 }
 
@@ -41,14 +42,16 @@ void* Open(const std::string& path, std::string& error)
     return lib;
 }
 
-} // namespace
+}  // namespace
 
 bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& error)
 {
     libs.base = Open(folder + "/libbwpsbase.so", error);
-    if (!libs.base) return false;
+    if (!libs.base)
+        return false;
     libs.extensions = Open(folder + "/libbwpos-1.so", error);
-    if (!libs.extensions) return false;
+    if (!libs.extensions)
+        return false;
     void* b = libs.base;
     void* e = libs.extensions;
     return Find(b, "BWPSStartSession", libs.StartSession, error) &&
@@ -91,11 +94,11 @@ bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, st
     int missing = 0;
     if (!libs.VerifyBaseFiles(base.c_str(), &missing)) {
         const char* name = libs.GetDataFileName(missing);
-        error = "base folder " + base + " is damaged: " + (name ? name : "a base file") +
-                " is missing";
+        error =
+            "base folder " + base + " is damaged: " + (name ? name : "a base file") + " is missing";
         return false;
     }
     return true;
 }
 
-} // namespace host
+}  // namespace host

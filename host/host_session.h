@@ -52,4 +52,4 @@ void UnloadLibraries(Libraries& libs);
 // false with a one-line reason.
 bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, std::string& error);
 
-} // namespace host
+}  // namespace host

@@ -65,8 +65,9 @@ private:
     void Fail(const Status& s, const char* what)
     {
         if (error_.empty())
-            error_ = "cannot " + std::string(what) + " data file " + std::to_string(bwps::No(file_)) +
-                     " (record-manager status " + std::to_string(s.status) + ")";
+            error_ = "cannot " + std::string(what) + " data file " +
+                     std::to_string(bwps::No(file_)) + " (record-manager status " +
+                     std::to_string(s.status) + ")";
     }
     Table table_;
     FileNo file_;
@@ -77,8 +78,8 @@ struct ChartRow {
     const char* number;
     const char* parent;
     char level;
-    uint8_t type;   // 1 asset, 2 liability, 3 equity, 4 revenue, 5 expense
-    char kind;      // 'G' general, 'D' detail
+    uint8_t type;  // 1 asset, 2 liability, 3 equity, 4 revenue, 5 expense
+    char kind;     // 'G' general, 'D' detail
     const char* description;
 };
 
@@ -126,8 +127,8 @@ TagSalesHdr Sale(const char* invoice, int type, int32_t day, double total, doubl
     h.TaxAmount = tax;
     if (tax != 0.0)
         Put(h.TaxCode, "ST");
-    h.FirstLineOffset = -1;   // the lines are in the sales-lines file
-    h.Flags = 8;              // the day's sales journal was printed
+    h.FirstLineOffset = -1;  // the lines are in the sales-lines file
+    h.Flags = 8;             // the day's sales journal was printed
     return h;
 }
 
@@ -212,7 +213,8 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
             const char* description;
             double cost;
         };
-        for (const Item& item : {Item{"WIDGET", "Widget, blue", 4.0}, Item{"GADGET", "Gadget", 18.0}}) {
+        for (const Item& item :
+             {Item{"WIDGET", "Widget, blue", 4.0}, Item{"GADGET", "Gadget", 18.0}}) {
             const double cost = item.cost;
             ProductRecord p{};
             Put(p.Code, item.code);
@@ -228,7 +230,8 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
             p.UnitFactor = 1;
             p.Value272 = 1;
             p.Status = 'A';
-            p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] = p.Amounts[PRODUCT_STANDARD_COST] = cost;
+            p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
+                p.Amounts[PRODUCT_STANDARD_COST] = cost;
             products.Insert(p);
         }
         Writer services(path, FileNo::Services, error);
@@ -258,21 +261,21 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
         day_.push_back({h, Lines(h, {{'P', "WIDGET", 2, 25.0}})});
     }
     {
-        TagSalesHdr h = Sale("0000001002", 1, day, 68.25, 3.25);   // on account
+        TagSalesHdr h = Sale("0000001002", 1, day, 68.25, 3.25);  // on account
         Put(h.CustomerNo, "C100");
         day_.push_back({h, Lines(h, {{'S', "INSTALL", 1, 60.0}, {'C', "FRT", 1, 5.0}})});
     }
     {
-        TagSalesHdr h = Sale("0000001003", 1, day, -31.50, -1.50);   // a return
+        TagSalesHdr h = Sale("0000001003", 1, day, -31.50, -1.50);  // a return
         Tender(h, "CASH", -31.50);
         day_.push_back({h, Lines(h, {{'P', "GADGET", -1, -30.0}})});
     }
     {
-        TagSalesHdr h = Sale("0000001004", 'V', day, 0.0, 0.0);   // voided at the register
+        TagSalesHdr h = Sale("0000001004", 'V', day, 0.0, 0.0);  // voided at the register
         day_.push_back({h, Lines(h, {{'P', "WIDGET", 1, 12.5}})});
     }
     {
-        TagSalesHdr h = Sale("0000001006", 1, day, 63.0, 3.0);   // two tenders
+        TagSalesHdr h = Sale("0000001006", 1, day, 63.0, 3.0);  // two tenders
         Tender(h, "CASH", 40.0);
         Tender(h, "CHECK", 23.0);
         day_.push_back({h, Lines(h, {{'P', "GADGET", 2, 60.0}})});
@@ -383,7 +386,8 @@ void PrintBooks(const FilePath& path)
         lines.OpenPath(FileNo::LedgerDetail, path(FileNo::LedgerDetail).c_str());
         KeyBuffer key;
         TagGLHeader h;
-        for (Status s = headers.Get(B_GET_FIRST, key, h); s.Ok(); s = headers.Get(B_GET_NEXT, key, h)) {
+        for (Status s = headers.Get(B_GET_FIRST, key, h); s.Ok();
+             s = headers.Get(B_GET_NEXT, key, h)) {
             std::printf("\nLedger transaction %s %s, reference \"%s\", debits %.2f:\n",
                         Text(h.JournalCode, 7).c_str(), Text(h.TranNo, 11).c_str(),
                         Text(h.Reference, 11).c_str(), h.DebitTotal);
@@ -399,7 +403,8 @@ void PrintBooks(const FilePath& path)
                             d.Amount);
                 (d.DebitCredit == 'D' ? debit : credit) += d.Amount;
             }
-            std::printf("  %-10s %-24s    %10.2f debits, %.2f credits\n", "", "Total", debit, credit);
+            std::printf("  %-10s %-24s    %10.2f debits, %.2f credits\n", "", "Total", debit,
+                        credit);
         }
     }
     for (const std::string& line : TrialBalanceLines(path))
@@ -419,9 +424,11 @@ std::vector<std::string> TrialBalanceLines(const FilePath& path)
     double debit = 0.0, credit = 0.0;
     out.push_back("");
     out.push_back("Trial balance:");
-    std::snprintf(line, sizeof line, "  %-10s %-26s %12s %12s", "Account", "Description", "Debit", "Credit");
+    std::snprintf(line, sizeof line, "  %-10s %-26s %12s %12s", "Account", "Description", "Debit",
+                  "Credit");
     out.push_back(line);
-    for (Status s = accounts.Get(B_GET_FIRST, key, a); s.Ok(); s = accounts.Get(B_GET_NEXT, key, a)) {
+    for (Status s = accounts.Get(B_GET_FIRST, key, a); s.Ok();
+         s = accounts.Get(B_GET_NEXT, key, a)) {
         if (a.Kind != 'D')
             continue;
         const double net = std::round((a.DebitTotal - a.CreditTotal) * 100.0) / 100.0;
@@ -450,8 +457,8 @@ std::vector<std::string> OpenInvoiceLines(const FilePath& path)
     TagOpenInvoice d;
     std::map<std::string, std::vector<std::string>> byCustomer;
     for (Status s = items.Get(B_GET_FIRST, key, d); s.Ok(); s = items.Get(B_GET_NEXT, key, d)) {
-        std::snprintf(line, sizeof line, "invoice %s %10.2f %s", Text(d.Invoice, 11).c_str(), d.Amount,
-                      d.Status == 'P' ? "posted" : "open");
+        std::snprintf(line, sizeof line, "invoice %s %10.2f %s", Text(d.Invoice, 11).c_str(),
+                      d.Amount, d.Status == 'P' ? "posted" : "open");
         byCustomer[Text(d.Customer, 11)].push_back(line);
     }
     out.push_back("");
@@ -460,8 +467,10 @@ std::vector<std::string> OpenInvoiceLines(const FilePath& path)
     customers.OpenPath(FileNo::Customers, path(FileNo::Customers).c_str());
     KeyBuffer ck;
     CustomerRecord c;
-    for (Status s = customers.Get(B_GET_FIRST, ck, c); s.Ok(); s = customers.Get(B_GET_NEXT, ck, c)) {
-        std::snprintf(line, sizeof line, "  %-10s %10.2f", Text(c.Code, sizeof c.Code).c_str(), +c.Balance);
+    for (Status s = customers.Get(B_GET_FIRST, ck, c); s.Ok();
+         s = customers.Get(B_GET_NEXT, ck, c)) {
+        std::snprintf(line, sizeof line, "  %-10s %10.2f", Text(c.Code, sizeof c.Code).c_str(),
+                      +c.Balance);
         out.push_back(line);
     }
     out.push_back("");
@@ -475,7 +484,6 @@ std::vector<std::string> OpenInvoiceLines(const FilePath& path)
         }
     return out;
 }
-
 
 // ---- card interface
 

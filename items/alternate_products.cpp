@@ -44,8 +44,14 @@ constexpr int kKeyEdit = 0x4300;        // F9: not used here
 constexpr int kKeyWrite = 0x4400;       // F10
 constexpr int kKeyInsertLine = 0x5900;  // Shift+F6
 
-enum MainField { kProductCode = 1, kProductDescription };
-enum LineField { kAltCode = 1, kDescription };
+enum MainField {
+    kProductCode = 1,
+    kProductDescription
+};
+enum LineField {
+    kAltCode = 1,
+    kDescription
+};
 
 struct Alternate {
     char code[kCodeSize];
@@ -84,7 +90,10 @@ std::string Trimmed(const char* text)
     return s;
 }
 
-std::string Text(const char* field, size_t size) { return Trimmed(std::string(field, strnlen(field, size)).c_str()); }
+std::string Text(const char* field, size_t size)
+{
+    return Trimmed(std::string(field, strnlen(field, size)).c_str());
+}
 
 void CodeKey(KeyBuffer& key, const std::string& code)
 {
@@ -310,7 +319,10 @@ int AcceptLine(Screen& s)
     return FX_GO_ON;
 }
 
-int OnLineLeave(void*) { return AcceptLine(*g_screen); }
+int OnLineLeave(void*)
+{
+    return AcceptLine(*g_screen);
+}
 
 int OnMainEnter(void*)
 {
@@ -357,8 +369,8 @@ int OnLookUp(void*)
         return FX_STAY;
     const std::string start = Trimmed(FxFieldGet(&s.grid, kAltCode));
     TagProduct product{};
-    if (!FlyProducts(start.empty() ? nullptr : start.c_str(), 1, s.products.Handle(), &product, 10, 20, 5, 52,
-                     nullptr, 0))
+    if (!FlyProducts(start.empty() ? nullptr : start.c_str(), 1, s.products.Handle(), &product, 10,
+                     20, 5, 52, nullptr, 0))
         return FX_STAY;
     const std::string picked = Text(product.Code, sizeof product.Code);
     FxFieldSet(&s.grid, kAltCode, picked.c_str());
@@ -434,8 +446,9 @@ int RunAlternates(uint16_t productFile, uint16_t alternateFile, const char* code
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
     s.code = Text(code, kCodeSize);
-    for (auto [table, file, handle] : {std::tuple{&s.products, FileNo::Products, productFile},
-                                       std::tuple{&s.lines, FileNo::AlternateProducts, alternateFile}}) {
+    for (auto [table, file, handle] :
+         {std::tuple{&s.products, FileNo::Products, productFile},
+          std::tuple{&s.lines, FileNo::AlternateProducts, alternateFile}}) {
         const Status st = table->Borrow(file, handle);
         if (!st.Ok()) {
             st.Report();

@@ -43,8 +43,15 @@ constexpr int kCodeSize = 15;
 constexpr int kGridChanged = 0x80000;
 const char kQuantityPicture[] = "%11.4fF";
 
-enum MainField { kAssemblyCode = 1, kAssemblyDescription };
-enum LineField { kComponent = 1, kDescription, kQuantity };
+enum MainField {
+    kAssemblyCode = 1,
+    kAssemblyDescription
+};
+enum LineField {
+    kComponent = 1,
+    kDescription,
+    kQuantity
+};
 
 struct Component {
     char code[kCodeSize];
@@ -87,7 +94,10 @@ std::string Trimmed(const char* text)
     return s;
 }
 
-std::string Text(const char* field, size_t size) { return Trimmed(std::string(field, strnlen(field, size)).c_str()); }
+std::string Text(const char* field, size_t size)
+{
+    return Trimmed(std::string(field, strnlen(field, size)).c_str());
+}
 
 void CodeKey(KeyBuffer& key, const std::string& code)
 {
@@ -105,8 +115,8 @@ std::string FormatQuantity(double quantity, int16_t factor)
 // Reads a component: a product, else a service. On success the
 // description and unit factor; kind is the product's item type (0 for a
 // service). A status other than not-found is reported on the product file.
-Status ReadItem(Screen& s, const std::string& code, char (&description)[31], int16_t& factor, int& kind,
-                bool& found)
+Status ReadItem(Screen& s, const std::string& code, char (&description)[31], int16_t& factor,
+                int& kind, bool& found)
 {
     found = false;
     KeyBuffer key;
@@ -325,7 +335,8 @@ void ShowLine(Screen& s, const Component& line)
 {
     FxFieldSet(&s.grid, kComponent, line.code);
     FxFieldSet(&s.grid, kDescription, line.description);
-    FxFieldSet(&s.grid, kQuantity, line.code[0] != '\0' ? FormatQuantity(line.quantity, line.factor).c_str() : "");
+    FxFieldSet(&s.grid, kQuantity,
+               line.code[0] != '\0' ? FormatQuantity(line.quantity, line.factor).c_str() : "");
 }
 
 // Draws a line of the list; the cursor line's state stays as it is.
@@ -397,7 +408,10 @@ int AcceptLine(Screen& s)
     return FX_GO_ON;
 }
 
-int OnLineLeave(void*) { return AcceptLine(*g_screen); }
+int OnLineLeave(void*)
+{
+    return AcceptLine(*g_screen);
+}
 
 int OnMainEnter(void*)
 {
@@ -673,8 +687,8 @@ int RunAssembly(uint16_t productFile, uint16_t serviceFile, uint16_t assemblyFil
 }  // namespace
 }  // namespace bwps
 
-extern "C" int RSEditProdAssm(uint16_t productFile, uint16_t serviceFile, uint16_t assemblyFile, void* product,
-                              void* unused)
+extern "C" int RSEditProdAssm(uint16_t productFile, uint16_t serviceFile, uint16_t assemblyFile,
+                              void* product, void* unused)
 {
     (void)unused;
     return bwps::RunAssembly(productFile, serviceFile, assemblyFile, product);

@@ -26,8 +26,19 @@
 namespace bwps {
 namespace {
 
-enum FieldNo { kAccount = 1, kFlag263, kType, kFlag264, kSerial, kUnit1, kUnits1, kUnit2, kUnits2, kPriceBreak1,
-             kPriceBreak6 = 15 };
+enum FieldNo {
+    kAccount = 1,
+    kFlag263,
+    kType,
+    kFlag264,
+    kSerial,
+    kUnit1,
+    kUnits1,
+    kUnit2,
+    kUnits2,
+    kPriceBreak1,
+    kPriceBreak6 = 15
+};
 
 constexpr int kNotInterfaced = 559;
 constexpr int kPriceBreakUnknown = 249;
@@ -61,11 +72,11 @@ std::string Text(const char (&field)[N])
 }
 
 struct DefaultProductScreen {
-    FxContext fx{};   // first: handlers receive the screen context
+    FxContext fx{};  // first: handlers receive the screen context
     FxForm form{};
     FxWindow window{};
     std::array<ScreenField, 16> table{};
-    TagDefaults record{};   // the whole record as read when the form started
+    TagDefaults record{};  // the whole record as read when the form started
     Table general, priceBreaks, taxes, accounts;
     bool interfaced = false;
 
@@ -78,7 +89,10 @@ struct DefaultProductScreen {
     }
 };
 
-DefaultProductScreen& Screen(void* context) { return *static_cast<DefaultProductScreen*>(context); }
+DefaultProductScreen& Screen(void* context)
+{
+    return *static_cast<DefaultProductScreen*>(context);
+}
 
 constexpr std::array<ScreenField, 16> kTemplate{{
     Field(kAccount, 1, 21, "%-5s").Prompt(257).Flags(FX_FIELD_UPPER),
@@ -161,7 +175,8 @@ int LookUpKey(void* context)
             return FX_STAY;
         }
         uint8_t account[1024] = {};
-        const int answer = FlyAccountInterface(text, 0, s.accounts.Handle(), account, 6, 1, 10, 65, nullptr);
+        const int answer =
+            FlyAccountInterface(text, 0, s.accounts.Handle(), account, 6, 1, 10, 65, nullptr);
         if (answer != ACCOUNT_INTERFACE_PICKED)
             return FX_STAY;
         FxFieldSet(s.Form(), field, text);
@@ -170,8 +185,8 @@ int LookUpKey(void* context)
     }
     if (field >= kPriceBreak1 && field <= kPriceBreak6) {
         uint8_t priceBreak[128] = {};
-        if (!FlyPriceBreaks(text[0] ? text : nullptr, 1, s.priceBreaks.Handle(), priceBreak, 4, 14, 13, 53,
-                            nullptr))
+        if (!FlyPriceBreaks(text[0] ? text : nullptr, 1, s.priceBreaks.Handle(), priceBreak, 4, 14,
+                            13, 53, nullptr))
             return FX_STAY;
         const char* code = reinterpret_cast<const char*>(priceBreak);
         FxFieldSet(s.Form(), field, Trim(std::string(code, strnlen(code, 6))).c_str());
@@ -273,8 +288,10 @@ int RunDefaultProduct()
     struct Open {
         Table* table;
         FileNo file;
-    } files[] = {{&s.general, FileNo::General}, {&s.priceBreaks, FileNo::PriceBook},
-                 {&s.taxes, FileNo::TaxTable}, {&s.accounts, FileNo::Accounts}};
+    } files[] = {{&s.general, FileNo::General},
+                 {&s.priceBreaks, FileNo::PriceBook},
+                 {&s.taxes, FileNo::TaxTable},
+                 {&s.accounts, FileNo::Accounts}};
     for (const Open& f : files) {
         const Status st = f.table->Open(f.file);
         if (!st.Ok()) {
@@ -296,8 +313,8 @@ int RunDefaultProduct()
     s.form.question = AskChoiceMessage;
     FxWindowAttachForm(&s.window, &s.form, 0);
     static const char* const kPrompts[][3] = {
-        {"1", "3", "Account:"},        {"2", "3", "Option 1:"},     {"3", "3", "Item type:"},
-        {"4", "3", "Option 2:"},       {"5", "3", "Serial numbers:"}, {"7", "3", "Unit:"},
+        {"1", "3", "Account:"},      {"2", "3", "Option 1:"},       {"3", "3", "Item type:"},
+        {"4", "3", "Option 2:"},     {"5", "3", "Serial numbers:"}, {"7", "3", "Unit:"},
         {"9", "3", "Price breaks:"},
     };
     for (const auto& prompt : kPrompts)

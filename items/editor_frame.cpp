@@ -89,11 +89,13 @@ int EditorFrame::Run()
     const std::string user = SessionUser();
     // 1. access: the screen's function, nested the pick list's right; the
     // may-delete flag without a message
-    if (Nested() && spec_.nestedGroupFunction != 0 && !CheckUserGroupAccess(spec_.nestedGroupFunction))
+    if (Nested() && spec_.nestedGroupFunction != 0 &&
+        !CheckUserGroupAccess(spec_.nestedGroupFunction))
         return 0;
     if (spec_.function != 0 && !CheckUserAccessOrMessage(spec_.function, user.c_str(), 1))
         return 0;
-    mayDelete_ = spec_.deleteRight == 0 || CheckUserAccess(spec_.deleteRight, 0, user.c_str(), 0) != 0;
+    mayDelete_ =
+        spec_.deleteRight == 0 || CheckUserAccess(spec_.deleteRight, 0, user.c_str(), 0) != 0;
     // 2. the editor's own gates
     existing_ = false;
     loadedCode_.clear();
@@ -134,8 +136,8 @@ int EditorFrame::Run()
         }
         BindFields(table_.data());
         // 9. the window
-        started = FxWindowCreate(&window_, spec_.top, spec_.left, spec_.bottom, spec_.right, 1, 0, ' ',
-                                 nullptr) == 0;
+        started = FxWindowCreate(&window_, spec_.top, spec_.left, spec_.bottom, spec_.right, 1, 0,
+                                 ' ', nullptr) == 0;
     }
     if (started) {
         FxWindowSetName(&window_, spec_.screenName);
@@ -175,8 +177,9 @@ int EditorFrame::Run()
         // 13. the audit log
         audit_ = std::make_unique<AuditLog>();
         audit_->SetUser(GetSessionPaths()->UserLevel == BWPS_SUPERVISOR_LEVEL ? SUPERVISOR_USER_ID
-                                                                               : user.c_str());
-        audit_->SetBrmProdtId(100, static_cast<unsigned char>(IsInterfacedToAccounting() != 0 ? 1 : 0));
+                                                                              : user.c_str());
+        audit_->SetBrmProdtId(100,
+                              static_cast<unsigned char>(IsInterfacedToAccounting() != 0 ? 1 : 0));
         // 14. the form's callbacks
         form_.newRecord = FrameHandler<&EditorFrame::NewRecord>;
         form_.question = AskChoiceMessage;
@@ -212,13 +215,17 @@ std::string EditorFrame::RecordCode() const
     return Trimmed(std::string(code, n).c_str());
 }
 
-std::string EditorFrame::ScreenCode() { return Trimmed(FxFieldGet(&form_, spec_.codeField)); }
+std::string EditorFrame::ScreenCode()
+{
+    return Trimmed(FxFieldGet(&form_, spec_.codeField));
+}
 
 void EditorFrame::SetRecordCode(const std::string& code)
 {
     char* field = static_cast<char*>(record_) + spec_.codeOffset;
     std::memset(field, 0, static_cast<size_t>(spec_.codeLength));
-    std::memcpy(field, code.data(), std::min(code.size(), static_cast<size_t>(spec_.codeLength - 1)));
+    std::memcpy(field, code.data(),
+                std::min(code.size(), static_cast<size_t>(spec_.codeLength - 1)));
 }
 
 void EditorFrame::FillKey(KeyBuffer& key) const
@@ -235,7 +242,10 @@ void EditorFrame::SetKey(int key, bool on)
         FxSetKeyState(&form_, key, on ? 1 : 0);
 }
 
-void EditorFrame::SetDeleteKey() { SetKey(kKeyDelete, existing_ && mayDelete_); }
+void EditorFrame::SetDeleteKey()
+{
+    SetKey(kKeyDelete, existing_ && mayDelete_);
+}
 
 int EditorFrame::NewRecord()
 {
@@ -268,11 +278,13 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
 {
     std::vector<uint8_t> found(static_cast<size_t>(spec_.recordLength), 0);
     KeyBuffer key;
-    std::memcpy(key.bytes, code.data(), std::min(code.size(), static_cast<size_t>(spec_.codeLength - 1)));
+    std::memcpy(key.bytes, code.data(),
+                std::min(code.size(), static_cast<size_t>(spec_.codeLength - 1)));
     Status s = file_.Get(B_GET_EQUAL, key.bytes, found.data(), spec_.recordLength);
     if (s.Ok() && spec_.probeLock) {
         // a record another station holds cannot be opened; no lock is kept
-        s = file_.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, found.data(), spec_.recordLength);
+        s = file_.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, found.data(),
+                      spec_.recordLength);
         file_.UnlockAll();
         if (!s.Ok()) {
             s.Report();
@@ -377,8 +389,9 @@ int EditorFrame::Save()
         SetRecordCode(code);
         KeyBuffer key;
         FillKey(key);
-        status = audit_->ADbModify(entity, code.c_str(), static_cast<int16_t>(op), file_.Handle(), key.bytes,
-                                   record_, static_cast<int16_t>(spec_.recordLength), -1);
+        status =
+            audit_->ADbModify(entity, code.c_str(), static_cast<int16_t>(op), file_.Handle(),
+                              key.bytes, record_, static_cast<int16_t>(spec_.recordLength), -1);
         if (!(numbered && status == B_DUPLICATE_KEY))
             break;
         const int again = RenumberAfterDuplicate(&code);
@@ -431,8 +444,8 @@ int EditorFrame::Delete()
     KeyBuffer key;
     FillKey(key);
     const int entity = spec_.auditEntity != 0 ? spec_.auditEntity : -1;
-    const int status = audit_->ADbModify(entity, code.c_str(), B_DELETE, file_.Handle(), key.bytes, record_,
-                                         static_cast<int16_t>(spec_.recordLength), -1);
+    const int status = audit_->ADbModify(entity, code.c_str(), B_DELETE, file_.Handle(), key.bytes,
+                                         record_, static_cast<int16_t>(spec_.recordLength), -1);
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_DELETE, No(spec_.file), 0);
         if (status == B_CONFLICT)
@@ -449,12 +462,16 @@ int EditorFrame::Delete()
     return FX_RECORD_DONE;
 }
 
-int EditorFrame::LookUpKey() { return LookUp(form_.currentField); }
+int EditorFrame::LookUpKey()
+{
+    return LookUp(form_.currentField);
+}
 
 int EditorFrame::LoadPicked(const void* picked)
 {
     const char* code = static_cast<const char*>(picked) + spec_.codeOffset;
-    const std::string text = Trimmed(std::string(code, strnlen(code, static_cast<size_t>(spec_.codeLength))).c_str());
+    const std::string text =
+        Trimmed(std::string(code, strnlen(code, static_cast<size_t>(spec_.codeLength))).c_str());
     if (text.empty())
         return FX_STAY;
     FxFieldSet(&form_, spec_.codeField, text.c_str());

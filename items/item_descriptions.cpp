@@ -34,16 +34,28 @@ constexpr int kMessageNoCodeToDelete = 1523;
 constexpr int kMessageNoFreeLine = 1525;
 constexpr int kCodeWidth = 15;  // item code bytes in the record's key, before the line number
 
-enum Field { kItemCode = 1, kItemDescription = 2 };
-constexpr int KindField(int line) { return 3 + 3 * line; }
-constexpr int MessageField(int line) { return 4 + 3 * line; }
-constexpr int TextField(int line) { return 5 + 3 * line; }
+enum Field {
+    kItemCode = 1,
+    kItemDescription = 2
+};
+constexpr int KindField(int line)
+{
+    return 3 + 3 * line;
+}
+constexpr int MessageField(int line)
+{
+    return 4 + 3 * line;
+}
+constexpr int TextField(int line)
+{
+    return 5 + 3 * line;
+}
 
 const char kKindChoices[] = "\001Description,Hidden,Pop-up";
 constexpr char kKindLetters[] = {'D', 'H', 'P'};
 
 struct Line {
-    int kind = 1;              // choice 1-3
+    int kind = 1;  // choice 1-3
     char messageCode[6] = {};
     char text[41] = {};
     bool Empty() const { return messageCode[0] == '\0' && text[0] == '\0'; }
@@ -84,7 +96,8 @@ void ItemKey(KeyBuffer& key, const std::string& code)
 
 bool SameItem(const TagItemDetail& d, const std::string& code)
 {
-    return strnlen(d.Code, kCodeWidth) == code.size() && std::memcmp(d.Code, code.data(), code.size()) == 0;
+    return strnlen(d.Code, kCodeWidth) == code.size() &&
+           std::memcmp(d.Code, code.data(), code.size()) == 0;
 }
 
 // Reads a message code; found: its first text line into text.
@@ -116,8 +129,10 @@ void ScreenToLines(Screen& s)
         Line& l = s.lines[static_cast<size_t>(i)];
         const int kind = FxChoiceGet(&s.form, KindField(i));
         l.kind = kind >= 1 && kind <= 3 ? kind : 1;
-        std::snprintf(l.messageCode, sizeof l.messageCode, "%s", Trimmed(FxFieldGet(&s.form, MessageField(i))).c_str());
-        std::snprintf(l.text, sizeof l.text, "%s", Trimmed(FxFieldGet(&s.form, TextField(i))).c_str());
+        std::snprintf(l.messageCode, sizeof l.messageCode, "%s",
+                      Trimmed(FxFieldGet(&s.form, MessageField(i))).c_str());
+        std::snprintf(l.text, sizeof l.text, "%s",
+                      Trimmed(FxFieldGet(&s.form, TextField(i))).c_str());
     }
 }
 
@@ -129,7 +144,8 @@ bool LoadLines(Screen& s)
     TagItemDetail d{};
     size_t count = 0;
     Status st = s.details.Get(B_GET_GE, key, d);
-    for (; st.Ok() && SameItem(d, s.code) && count < kLines; st = s.details.Get(B_GET_NEXT, key, d)) {
+    for (; st.Ok() && SameItem(d, s.code) && count < kLines;
+         st = s.details.Get(B_GET_NEXT, key, d)) {
         Line& l = s.lines[count++];
         l = Line{};
         const char kind = d.Status;
@@ -193,7 +209,10 @@ bool DeleteStored(Screen& s)
     return true;
 }
 
-int LineOfField(int field) { return (field - 3) / 3; }
+int LineOfField(int field)
+{
+    return (field - 3) / 3;
+}
 
 int OnKindExit(void* context)
 {
@@ -339,8 +358,8 @@ int OnLookUp(void*)
     const int line = LineOfField(field);
     MessageCodeRecord picked{};
     const std::string start = Trimmed(FxFieldGet(&s.form, field));
-    if (!FlyMessages(start.empty() ? nullptr : start.c_str(), 1, s.messages.Handle(), &picked, 5, 6, 13, 67,
-                     nullptr))
+    if (!FlyMessages(start.empty() ? nullptr : start.c_str(), 1, s.messages.Handle(), &picked, 5, 6,
+                     13, 67, nullptr))
         return FX_STAY;
     char code[6] = {};
     std::snprintf(code, sizeof code, "%.*s", 5, picked.Code);
@@ -369,9 +388,11 @@ void BuildFields(Screen& s)
     s.fields[n++] = bwps::Field(kItemDescription, 2, 16, "%-30s").DisplayOnly();
     for (int i = 0; i < kLines; ++i) {
         const uint8_t row = static_cast<uint8_t>(5 + i);
-        ScreenField kind = bwps::Field(static_cast<uint8_t>(KindField(i)), row, 2, "%-11sm").Choices(kKindChoices);
+        ScreenField kind =
+            bwps::Field(static_cast<uint8_t>(KindField(i)), row, 2, "%-11sm").Choices(kKindChoices);
         kind.exitHandler = OnKindExit;
-        ScreenField message = bwps::Field(static_cast<uint8_t>(MessageField(i)), row, 15, "%-5sC").Flags(FX_FIELD_UPPER);
+        ScreenField message = bwps::Field(static_cast<uint8_t>(MessageField(i)), row, 15, "%-5sC")
+                                  .Flags(FX_FIELD_UPPER);
         message.exitHandler = OnMessageExit;
         s.fields[n++] = kind;
         s.fields[n++] = message;
@@ -403,7 +424,8 @@ int RunItemDescriptions(const char* code, int master)
     }
     std::array<uint8_t, sizeof(TagProduct)> record{};
     int file = -1, status = 0;
-    ReadRecordLocked(item.c_str(), products.Handle(), services.Handle(), record.data(), &file, &status);
+    ReadRecordLocked(item.c_str(), products.Handle(), services.Handle(), record.data(), &file,
+                     &status);
     auto unlock = [&] {
         products.UnlockAll();
         services.UnlockAll();
@@ -412,7 +434,8 @@ int RunItemDescriptions(const char* code, int master)
         if (status == 0 || status == B_KEY_NOT_FOUND || status == B_END_OF_FILE)
             ShowMessage(kMessageItemNotFound, MESSAGE_DEFAULT_CONTEXT);
         else
-            Status{status, B_GET_EQUAL, master == 21 ? FileNo::Services : FileNo::Products}.Report();
+            Status{status, B_GET_EQUAL, master == 21 ? FileNo::Services : FileNo::Products}
+                .Report();
         unlock();
         return 0;
     }

@@ -33,7 +33,10 @@ enum ProductField {
     kProductPercent = 31,  // 31-36: that change in percent of period 3
 };
 
-constexpr int ProductField(int period, int column) { return 6 * period + column + 1; }
+constexpr int ProductField(int period, int column)
+{
+    return 6 * period + column + 1;
+}
 
 template <std::size_t... I>
 constexpr std::array<ScreenField, 37> ProductTemplate(std::index_sequence<I...>)
@@ -50,10 +53,12 @@ constexpr std::array<ScreenField, 37> ProductTemplate(std::index_sequence<I...>)
             return bwps::Field(number, row, col, "%7.2f").DisplayOnly();
         const bool quantity = column == 0 || column == 2;
         if (period == 2) {
-            auto f = quantity ? bwps::Field(number, row, col, "%11.4fF") : bwps::Field(number, row, col, "%10.2f");
+            auto f = quantity ? bwps::Field(number, row, col, "%11.4fF")
+                              : bwps::Field(number, row, col, "%10.2f");
             return column == 5 ? f.DisplayOnly() : f;
         }
-        auto f = quantity ? bwps::Field(number, row, col, "%8.0fF") : bwps::Field(number, row, col, "%9.0f");
+        auto f = quantity ? bwps::Field(number, row, col, "%8.0fF")
+                          : bwps::Field(number, row, col, "%9.0f");
         return column == 5 ? f.DisplayOnly() : f;
     };
     return {{field(static_cast<int>(I))..., ScreenField{}}};
@@ -63,7 +68,9 @@ constexpr auto kProductFields = ProductTemplate(std::make_index_sequence<36>{});
 
 class ProductHistory : public PeriodHistoryScreen {
 public:
-    ProductHistory(uint16_t handle, void* record) : PeriodHistoryScreen(MakeSpec(), handle, record) {}
+    ProductHistory(uint16_t handle, void* record) : PeriodHistoryScreen(MakeSpec(), handle, record)
+    {
+    }
 
 protected:
     static EditorSpec MakeSpec()
@@ -99,7 +106,8 @@ protected:
     void DrawTexts() override
     {
         PeriodHistoryScreen::DrawTexts();
-        static const char* const kRows[] = {"Period 1", "Period 2", "Period 3", "Period 4", "Change", "Change %"};
+        static const char* const kRows[] = {"Period 1", "Period 2", "Period 3",
+                                            "Period 4", "Change",   "Change %"};
         for (int i = 0; i < 6; ++i)
             FxWindowText(Window(), i + 3, 2, -1, kRows[i], 0);
     }
@@ -154,7 +162,8 @@ private:
     // Column 6 of a period: column 4 minus column 5.
     void ColumnSix(int period)
     {
-        PutNumber(ProductField(period, 5), Amount(ProductField(period, 3)) - Amount(ProductField(period, 4)));
+        PutNumber(ProductField(period, 5),
+                  Amount(ProductField(period, 3)) - Amount(ProductField(period, 4)));
     }
 
     void PutChange(int column, double later, double base)
@@ -222,8 +231,14 @@ enum ServiceField {
     kServiceAmountPercent = 12,
 };
 
-constexpr int QuantityField(int period) { return 2 * period + 1; }
-constexpr int AmountField(int period) { return 2 * period + 2; }
+constexpr int QuantityField(int period)
+{
+    return 2 * period + 1;
+}
+constexpr int AmountField(int period)
+{
+    return 2 * period + 2;
+}
 
 constexpr std::array<ScreenField, 13> kServiceFields{{
     bwps::Field(1, 3, 13, "%8.0fF"),
@@ -243,7 +258,9 @@ constexpr std::array<ScreenField, 13> kServiceFields{{
 
 class ServiceHistory : public PeriodHistoryScreen {
 public:
-    ServiceHistory(uint16_t handle, void* record) : PeriodHistoryScreen(MakeSpec(), handle, record) {}
+    ServiceHistory(uint16_t handle, void* record) : PeriodHistoryScreen(MakeSpec(), handle, record)
+    {
+    }
 
 protected:
     static EditorSpec MakeSpec()
@@ -277,7 +294,8 @@ protected:
     void DrawTexts() override
     {
         PeriodHistoryScreen::DrawTexts();
-        static const char* const kRows[] = {"Period 1", "Period 2", "Period 3", "Period 4", "", "Change", "Change %"};
+        static const char* const kRows[] = {"Period 1", "Period 2", "Period 3", "Period 4",
+                                            "",         "Change",   "Change %"};
         for (int i = 0; i < 7; ++i)
             if (kRows[i][0] != '\0')
                 FxWindowText(Window(), i + 3, 2, -1, kRows[i], 0);

@@ -27,7 +27,7 @@ namespace {
 
 constexpr char kMaskKey[] = "0ProdMask      ";
 static_assert(sizeof kMaskKey == GENERAL_KEY_SIZE);
-constexpr int kMasterCodeKey = 5;    // products by master code and warehouse
+constexpr int kMasterCodeKey = 5;  // products by master code and warehouse
 constexpr int kProductCodeWidth = 14;
 constexpr size_t kDefaultsProduct = offsetof(TagDefaults, Product);
 
@@ -112,7 +112,10 @@ void bwps::PrepareSubItem(const TagMasterItem& master, TagProduct& product)
 
 CMasterItem::CMasterItem() : m_defaults(new CDefaultsRecord()) {}
 
-CMasterItem::CMasterItem(TagMasterItem& record) : CMasterItem() { m_item = record; }
+CMasterItem::CMasterItem(TagMasterItem& record) : CMasterItem()
+{
+    m_item = record;
+}
 
 CMasterItem::~CMasterItem()
 {
@@ -143,18 +146,31 @@ int CMasterItem::TableOpen(int mode, int)
     return 0;
 }
 
-void CMasterItem::SetKey(const char* key) { Copy(m_key, sizeof m_key, key); }
+void CMasterItem::SetKey(const char* key)
+{
+    Copy(m_key, sizeof m_key, key);
+}
 
 int CMasterItem::ReadItem(int op, const char* key)
 {
     char work[255] = {};
-    std::memcpy(work, key != nullptr ? key : m_key, strnlen(key != nullptr ? key : m_key, sizeof work - 1));
+    std::memcpy(work, key != nullptr ? key : m_key,
+                strnlen(key != nullptr ? key : m_key, sizeof work - 1));
     return BtrGet(op, m_handle, work, &m_item, static_cast<int>(sizeof m_item));
 }
 
-int CMasterItem::WriteItem() { return BtrWrite(B_INSERT, m_handle, m_key, &m_item, sizeof m_item); }
-int CMasterItem::UpdateItem() { return BtrWrite(B_UPDATE, m_handle, m_key, &m_item, sizeof m_item); }
-int CMasterItem::Unlock() { return BtrUnlock(-2, m_handle, nullptr); }
+int CMasterItem::WriteItem()
+{
+    return BtrWrite(B_INSERT, m_handle, m_key, &m_item, sizeof m_item);
+}
+int CMasterItem::UpdateItem()
+{
+    return BtrWrite(B_UPDATE, m_handle, m_key, &m_item, sizeof m_item);
+}
+int CMasterItem::Unlock()
+{
+    return BtrUnlock(-2, m_handle, nullptr);
+}
 
 void CMasterItem::SetItem(const TagMasterItem* record)
 {
@@ -162,10 +178,22 @@ void CMasterItem::SetItem(const TagMasterItem* record)
         std::memcpy(&m_item, record, sizeof m_item);
 }
 
-void CMasterItem::SetFrom(const char* code) { Copy(m_from, sizeof m_from, code); }
-void CMasterItem::SetTo(const char* code) { Copy(m_to, sizeof m_to, code); }
-void CMasterItem::SetWhFrom(const char* warehouse) { Copy(m_whFrom, sizeof m_whFrom, warehouse); }
-void CMasterItem::SetWhTo(const char* warehouse) { Copy(m_whTo, sizeof m_whTo, warehouse); }
+void CMasterItem::SetFrom(const char* code)
+{
+    Copy(m_from, sizeof m_from, code);
+}
+void CMasterItem::SetTo(const char* code)
+{
+    Copy(m_to, sizeof m_to, code);
+}
+void CMasterItem::SetWhFrom(const char* warehouse)
+{
+    Copy(m_whFrom, sizeof m_whFrom, warehouse);
+}
+void CMasterItem::SetWhTo(const char* warehouse)
+{
+    Copy(m_whTo, sizeof m_whTo, warehouse);
+}
 
 // ---- the mask
 
@@ -245,7 +273,8 @@ int CMasterItem::FormProductCode(const char* warehouseCode)
     if (!ReadProdMask())
         return 0;
     const std::string master = Text(m_item.Code, sizeof m_item.Code);
-    const std::string warehouse = Text(warehouseCode != nullptr ? warehouseCode : "", sizeof m_whFrom);
+    const std::string warehouse =
+        Text(warehouseCode != nullptr ? warehouseCode : "", sizeof m_whFrom);
     const bool warehouseFirst = m_mask.Order == PRODUCT_MASK_WAREHOUSE_FIRST;
     std::string code = warehouseFirst ? warehouse : master;
     if (m_mask.Separator != ' ' && m_mask.Separator != '\0')
@@ -257,7 +286,8 @@ int CMasterItem::FormProductCode(const char* warehouseCode)
 
 bool CMasterItem::ValidSubItem(const TagProduct& product) const
 {
-    return product.UnitFactor == m_item.Units[0] && static_cast<int16_t>(product.Value272) == m_item.Units[1];
+    return product.UnitFactor == m_item.Units[0] &&
+           static_cast<int16_t>(product.Value272) == m_item.Units[1];
 }
 
 int CMasterItem::StructInit()
@@ -269,7 +299,8 @@ int CMasterItem::StructInit()
         InitProductRecordDefaults(&product);
         NormalizeProductYesNo(&product);
     } else {
-        std::memcpy(&product, reinterpret_cast<const uint8_t*>(&m_defaults->Record()) + kDefaultsProduct,
+        std::memcpy(&product,
+                    reinterpret_cast<const uint8_t*>(&m_defaults->Record()) + kDefaultsProduct,
                     sizeof product);
     }
     if (product.UnitFactor == 0)
@@ -316,10 +347,12 @@ int CMasterItem::QueryMasterItems()
     start(key);
     TagProduct p{};
     int count = 0;
-    for (st = products.Get(B_GET_GE, key, p); st.Ok() && inRange(p); st = products.Get(B_GET_NEXT, key, p))
+    for (st = products.Get(B_GET_GE, key, p); st.Ok() && inRange(p);
+         st = products.Get(B_GET_NEXT, key, p))
         if (counted(p))
             ++count;
-    m_array = static_cast<TagProduct*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(TagProduct)));
+    m_array =
+        static_cast<TagProduct*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(TagProduct)));
     if (m_array == nullptr) {
         ShowMessage(1, MESSAGE_DEFAULT_CONTEXT);
         products.SetKey(0);
@@ -334,7 +367,8 @@ int CMasterItem::QueryMasterItems()
          st = products.Get(B_GET_NEXT, key, p)) {
         if (!counted(p))
             continue;
-        p.Amounts[PRODUCT_AVAILABLE] = p.Amounts[PRODUCT_QUANTITY] - p.Amounts[PRODUCT_SECOND_QUANTITY];
+        p.Amounts[PRODUCT_AVAILABLE] =
+            p.Amounts[PRODUCT_QUANTITY] - p.Amounts[PRODUCT_SECOND_QUANTITY];
         m_array[stored++] = p;
     }
     m_count = stored;
@@ -365,7 +399,10 @@ TagProduct* CMasterItem::GetFirstProd()
     return GetChildProd(m_cursor);
 }
 
-TagProduct* CMasterItem::GetNextProd() { return GetChildProd(++m_cursor); }
+TagProduct* CMasterItem::GetNextProd()
+{
+    return GetChildProd(++m_cursor);
+}
 
 void CMasterItem::PlusProduct(const TagProduct* product)
 {
@@ -393,5 +430,11 @@ int CMasterItem::ConsolidateSubitems()
     return m_count;
 }
 
-double CMasterItem::GetProductAvg() const { return m_product.Amounts[PRODUCT_AVERAGE_COST]; }
-double CMasterItem::GetProductCurBal() const { return m_product.Amounts[PRODUCT_VALUE]; }
+double CMasterItem::GetProductAvg() const
+{
+    return m_product.Amounts[PRODUCT_AVERAGE_COST];
+}
+double CMasterItem::GetProductCurBal() const
+{
+    return m_product.Amounts[PRODUCT_VALUE];
+}

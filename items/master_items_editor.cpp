@@ -30,8 +30,6 @@
 
 namespace bwps {
 
-
-
 namespace {
 
 constexpr int kMessageNoCode = 193;
@@ -57,14 +55,14 @@ constexpr int kMessageHasSubItems = 1584;
 constexpr int kMessageDeleteMaster = 1586;
 constexpr int kMessageOtherWarehouse = 1588;
 
-constexpr int kKeyLookUp = 0x3F00;        // F5
-constexpr int kKeyDelete = 0x4000;        // F6
-constexpr int kKeyGenerate = 0x4100;      // F7
-constexpr int kKeyNew = 0x4200;           // F8: released
-constexpr int kKeyEdit = 0x4300;          // F9: released
-constexpr int kKeyWrite = 0x4400;         // F10
-constexpr int kKeyDeleteLine = 0x5900;    // Shift+F6
-constexpr int kKeyMask = 0x5A00;          // Shift+F7
+constexpr int kKeyLookUp = 0x3F00;      // F5
+constexpr int kKeyDelete = 0x4000;      // F6
+constexpr int kKeyGenerate = 0x4100;    // F7
+constexpr int kKeyNew = 0x4200;         // F8: released
+constexpr int kKeyEdit = 0x4300;        // F9: released
+constexpr int kKeyWrite = 0x4400;       // F10
+constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
+constexpr int kKeyMask = 0x5A00;        // Shift+F7
 
 constexpr int kEntityMasterItem = 6;
 constexpr int kRightChange = 107;
@@ -74,12 +72,46 @@ constexpr int kCodeWidth = 14;
 constexpr int kProductKeyMaster = 5;
 
 enum MainField {
-    kCode = 1, kDescription, kAccount, kItemType, kText50, kCodeKind, kUnit1, kUnits1, kUnit2, kUnits2,
-    kNumber1, kNumber2, kText83, kVendor1, kVendorItem1, kVendor2, kVendorItem2, kVendor3, kVendorItem3,
-    kAmount, kBreak1, kBreak2, kBreak3, kBreak4, kBreak5, kBreak6, kRelated1, kRelated2, kFlag256, kSerials,
+    kCode = 1,
+    kDescription,
+    kAccount,
+    kItemType,
+    kText50,
+    kCodeKind,
+    kUnit1,
+    kUnits1,
+    kUnit2,
+    kUnits2,
+    kNumber1,
+    kNumber2,
+    kText83,
+    kVendor1,
+    kVendorItem1,
+    kVendor2,
+    kVendorItem2,
+    kVendor3,
+    kVendorItem3,
+    kAmount,
+    kBreak1,
+    kBreak2,
+    kBreak3,
+    kBreak4,
+    kBreak5,
+    kBreak6,
+    kRelated1,
+    kRelated2,
+    kFlag256,
+    kSerials,
     kFlag255
 };
-enum LineField { kLineCode = 1, kLineWarehouse, kLineDescription, kLineAccount, kLineAmount, kLineText };
+enum LineField {
+    kLineCode = 1,
+    kLineWarehouse,
+    kLineDescription,
+    kLineAccount,
+    kLineAmount,
+    kLineText
+};
 
 constexpr char kTypeChoices[] = "\x01Normal,Non-Inventory,Negative";
 constexpr char kKindChoices[] = "\x01Your Code,Vendor's Code,Both";
@@ -105,8 +137,8 @@ struct Screen {
     Table services{FileNo::Services};
     Table vendors{FileNo::Vendors};
     std::unique_ptr<AuditLog> audit;
-    TagProduct lineProduct{};     // the line as shown
-    std::string lineCode;         // its code as first read
+    TagProduct lineProduct{};  // the line as shown
+    std::string lineCode;      // its code as first read
     bool lineNew = true;
     bool isNew = false;
     bool filled = false;
@@ -128,7 +160,10 @@ std::string Trimmed(const char* text)
     return s;
 }
 
-std::string Text(const char* field, size_t size) { return Trimmed(std::string(field, strnlen(field, size)).c_str()); }
+std::string Text(const char* field, size_t size)
+{
+    return Trimmed(std::string(field, strnlen(field, size)).c_str());
+}
 
 void Put(char* field, size_t size, const std::string& text)
 {
@@ -142,16 +177,24 @@ void CodeKey(KeyBuffer& key, const std::string& code, size_t width = kCodeWidth)
     std::memcpy(key.bytes, code.data(), std::min(code.size(), width));
 }
 
-TagMasterItem& Item(Screen& s) { return *s.master->pItem(); }
+TagMasterItem& Item(Screen& s)
+{
+    return *s.master->pItem();
+}
 
-std::string Field(Screen& s, int field) { return Trimmed(FxFieldGet(&s.main, field)); }
+std::string Field(Screen& s, int field)
+{
+    return Trimmed(FxFieldGet(&s.main, field));
+}
 
 // ---- record and screen
 
 void RecordToScreen(Screen& s)
 {
     const TagMasterItem& m = Item(s);
-    auto set = [&](int field, const char* text, size_t size) { FxFieldSet(&s.main, field, Text(text, size).c_str()); };
+    auto set = [&](int field, const char* text, size_t size) {
+        FxFieldSet(&s.main, field, Text(text, size).c_str());
+    };
     char text[32];
     set(kCode, m.Code, sizeof m.Code);
     set(kDescription, m.Description, sizeof m.Description);
@@ -263,7 +306,8 @@ int FillList(Screen& s)
     TagProduct p{};
     int count = 0;
     Status st = s.products.Get(B_GET_GE, key, p);
-    for (; st.Ok() && Text(p.MasterCode, sizeof p.MasterCode) == code; st = s.products.Get(B_GET_NEXT, key, p)) {
+    for (; st.Ok() && Text(p.MasterCode, sizeof p.MasterCode) == code;
+         st = s.products.Get(B_GET_NEXT, key, p)) {
         uint32_t position = 0;
         if (!s.products.Position(position).Ok())
             position = 0;
@@ -322,7 +366,8 @@ int LoadMaster(Screen& s, const std::string& code)
         s.isNew = false;
         RecordToScreen(s);
         const int count = FillList(s);
-        FxSetKeyState(&s.main, kKeyDelete, CheckUserAccess(kRightDelete, 0, nullptr, 0) != 0 ? 1 : 0);
+        FxSetKeyState(&s.main, kKeyDelete,
+                      CheckUserAccess(kRightDelete, 0, nullptr, 0) != 0 ? 1 : 0);
         UnitsEnterable(s, count == 0);
         return FX_GRID_FILLED;
     }
@@ -406,7 +451,10 @@ int CheckAccount(Screen& s, FxForm* form, int field)
     return ValidateInterfaceAccounts(s.accounts.Handle(), text, nullptr) != 0 ? FX_GO_ON : FX_STAY;
 }
 
-int OnAccountExit(void*) { return CheckAccount(*g_screen, &g_screen->main, kAccount); }
+int OnAccountExit(void*)
+{
+    return CheckAccount(*g_screen, &g_screen->main, kAccount);
+}
 
 // Saves the master; 0 when written (or left as it was without the right).
 int SaveMaster(Screen& s, bool audit)
@@ -429,7 +477,8 @@ int SaveMaster(Screen& s, bool audit)
     s.master->SetKey(code.c_str());
     const int status = s.isNew ? s.master->WriteItem() : s.master->UpdateItem();
     if (status != 0) {
-        ReportRecordManagerError(status, 1, s.isNew ? B_INSERT : B_UPDATE, No(FileNo::MasterItems), 0);
+        ReportRecordManagerError(status, 1, s.isNew ? B_INSERT : B_UPDATE, No(FileNo::MasterItems),
+                                 0);
         return FX_STAY;
     }
     if (audit && s.audit != nullptr)
@@ -496,8 +545,9 @@ int OnDelete(void*)
     const std::string code = Text(Item(s).Code, sizeof Item(s).Code);
     char key[255] = {};
     std::memcpy(key, code.data(), code.size());
-    const int status = s.audit->ADbModify(kEntityMasterItem, code.c_str(), B_DELETE, s.master->GetHandle(), key,
-                                          Item(s).Code, static_cast<int16_t>(sizeof(TagMasterItem)), B_DELETE);
+    const int status =
+        s.audit->ADbModify(kEntityMasterItem, code.c_str(), B_DELETE, s.master->GetHandle(), key,
+                           Item(s).Code, static_cast<int16_t>(sizeof(TagMasterItem)), B_DELETE);
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_DELETE, No(FileNo::MasterItems), 0);
         return FX_STAY;
@@ -515,7 +565,8 @@ int OnDelete(void*)
 // the warehouse code when they fit.
 std::string SubItemDescription(Screen& s, const std::string& warehouse)
 {
-    std::string d = Text(Item(s).Description, sizeof Item(s).Description) + s.master->GetCodeSeparator();
+    std::string d =
+        Text(Item(s).Description, sizeof Item(s).Description) + s.master->GetCodeSeparator();
     if (d.size() + warehouse.size() < 31)
         d += warehouse;
     return d.substr(0, 30);
@@ -652,7 +703,10 @@ int OnLineWarehouseExit(void*)
     return CheckWarehouse(s, Trimmed(FxFieldGet(&s.grid, kLineWarehouse)));
 }
 
-int OnLineAccountExit(void*) { return CheckAccount(*g_screen, &g_screen->grid, kLineAccount); }
+int OnLineAccountExit(void*)
+{
+    return CheckAccount(*g_screen, &g_screen->grid, kLineAccount);
+}
 
 // A new line's product: attached when it exists, else made.
 Status WriteSubItem(Screen& s, TagProduct& p, bool* refused)
@@ -704,7 +758,8 @@ int OnLineLeave(void*)
     const bool stored = line != nullptr && line->position != 0;
     const std::string code = Trimmed(FxFieldGet(&s.grid, kLineCode));
     const bool upward = key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME;
-    const bool firstLine = FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
+    const bool firstLine =
+        FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
     if (!stored && code.empty())
         return upward && firstLine ? FX_MAIN_FORM : FX_RECORD_DONE;
     if (Trimmed(FxFieldGet(&s.grid, kLineWarehouse)).empty()) {
@@ -783,7 +838,8 @@ int OnDeleteLine(void*)
     AskMessage(kMessageDetachOrDelete, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice == 2) {
-        for (int i : {PRODUCT_VALUE, PRODUCT_QUANTITY, PRODUCT_SECOND_QUANTITY, PRODUCT_FURTHER_QUANTITY})
+        for (int i :
+             {PRODUCT_VALUE, PRODUCT_QUANTITY, PRODUCT_SECOND_QUANTITY, PRODUCT_FURTHER_QUANTITY})
             if (p.Amounts[i] != 0) {
                 ShowMessage(kMessageStock, 1);
                 return FX_STAY;
@@ -801,8 +857,9 @@ int OnDeleteLine(void*)
                 history = history || p.Runs[run][i] != 0;
         if (history) {
             int go = 1;
-            AskMessage(kMessageHistory, MESSAGE_DEFAULT_CONTEXT, &go, MESSAGE_BUTTONS_CONTINUE_CANCEL,
-                       LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+            AskMessage(kMessageHistory, MESSAGE_DEFAULT_CONTEXT, &go,
+                       MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1,
+                       -1, 0, 0, 0);
             if (go != 1)
                 return FX_STAY;
         }
@@ -869,24 +926,28 @@ int OnGenerate(void*)
     }
     if (planned.empty()) {
         if (!tooLong.empty())
-            FxMessageBox(nullptr, ("Codes longer than 14 characters, not made: " + [&] {
-                                      std::string list;
-                                      for (const std::string& c : tooLong)
-                                          list += (list.empty() ? "" : ", ") + c;
-                                      return list;
-                                  }()).c_str(),
+            FxMessageBox(nullptr,
+                         ("Codes longer than 14 characters, not made: " +
+                          [&] {
+                              std::string list;
+                              for (const std::string& c : tooLong)
+                                  list += (list.empty() ? "" : ", ") + c;
+                              return list;
+                          }())
+                             .c_str(),
                          nullptr, FX_MB_ICONINFORMATION, 0);
         return FX_STAY;
     }
-    if (GetInterfaceFlag() == 'I' && (Field(s, kAccount).empty() || CheckAccount(s, &s.main, kAccount) != FX_GO_ON)) {
+    if (GetInterfaceFlag() == 'I' &&
+        (Field(s, kAccount).empty() || CheckAccount(s, &s.main, kAccount) != FX_GO_ON)) {
         if (Field(s, kAccount).empty())
             ShowMessage(kMessageAccountNeeded, 1);
         FxFocusField(&s.main, kAccount);
         return FX_STAY_FOCUSED;
     }
     int choice = 1;
-    AskMessage(kMessageGenerate, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, LibraryColorSets() + 5 * COLOR_SET_SIZE,
-               -1, -1, 0, 0, 0);
+    AskMessage(kMessageGenerate, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     const std::string masterCode = Field(s, kCode);
@@ -913,7 +974,8 @@ int OnGenerate(void*)
             if (s.services.Get(B_GET_EQUAL, sk, service).Ok()) {
                 char text[160];
                 std::snprintf(text, sizeof text,
-                              "The %s code is already in use in the Service file, and cannot be used for a new product.",
+                              "The %s code is already in use in the Service file, and cannot be "
+                              "used for a new product.",
                               p.code.c_str());
                 FxMessageBox(nullptr, text, nullptr, 0x30, 0);
                 continue;
@@ -922,7 +984,8 @@ int OnGenerate(void*)
             PrepareSubItem(Item(s), product);
             Put(product.Code, sizeof product.Code, p.code);
             Put(product.Warehouse, sizeof product.Warehouse, p.warehouse);
-            Put(product.Description, sizeof product.Description, SubItemDescription(s, p.warehouse));
+            Put(product.Description, sizeof product.Description,
+                SubItemDescription(s, p.warehouse));
             st = s.products.Insert(product);
             if (!st.Ok()) {
                 Status{st.status, B_INSERT, FileNo::Products}.Report();
@@ -939,8 +1002,8 @@ int OnGenerate(void*)
         std::string list;
         for (const std::string& c : tooLong)
             list += (list.empty() ? "" : ", ") + c;
-        FxMessageBox(nullptr, ("Codes longer than 14 characters, not made: " + list).c_str(), nullptr,
-                     FX_MB_ICONINFORMATION, 0);
+        FxMessageBox(nullptr, ("Codes longer than 14 characters, not made: " + list).c_str(),
+                     nullptr, FX_MB_ICONINFORMATION, 0);
     }
     const int count = FillList(s);
     UnitsEnterable(s, count == 0);
@@ -967,7 +1030,8 @@ int OnLookUp(void*)
             if (FlyWarehouses(from, 0, s.warehouses.Handle(), &w, 5, 6, 13, 67, nullptr) != 1)
                 return FX_STAY;
             FxFieldSet(&s.grid, kLineWarehouse, Text(w.Code, sizeof w.Code).c_str());
-            Put(s.lineProduct.Warehouse, sizeof s.lineProduct.Warehouse, Text(w.Code, sizeof w.Code));
+            Put(s.lineProduct.Warehouse, sizeof s.lineProduct.Warehouse,
+                Text(w.Code, sizeof w.Code));
             return FX_LOOKUP_SET;
         }
         if (field != kLineCode)
@@ -982,7 +1046,8 @@ int OnLookUp(void*)
             const std::string warehouse = Text(w.Code, sizeof w.Code);
             const std::string master = Text(Item(s).Code, sizeof Item(s).Code);
             std::string code = master;
-            if (master.size() + std::strlen(s.master->GetCodeSeparator()) + warehouse.size() <= kCodeWidth)
+            if (master.size() + std::strlen(s.master->GetCodeSeparator()) + warehouse.size() <=
+                kCodeWidth)
                 code += s.master->GetCodeSeparator();
             code += warehouse;
             code = code.substr(0, kCodeWidth);
@@ -1039,8 +1104,8 @@ int OnLookUp(void*)
         return CheckNamed(s, field) == FX_STAY_FOCUSED ? FX_STAY : FX_LOOKUP_SET;
     }
     TagMasterItem picked{};
-    if (FlyMasterItems(field == kCode ? from : nullptr, field == kCode ? 0 : 1, s.master->GetHandle(), &picked, 4, 9,
-                       13, 60, nullptr, 0, 0, nullptr) != 1)
+    if (FlyMasterItems(field == kCode ? from : nullptr, field == kCode ? 0 : 1,
+                       s.master->GetHandle(), &picked, 4, 9, 13, 60, nullptr, 0, 0, nullptr) != 1)
         return FX_STAY;
     const std::string code = Text(picked.Code, sizeof picked.Code);
     FxFieldSet(&s.main, kCode, code.c_str());
@@ -1052,9 +1117,14 @@ void BuildFields(Screen& s)
 {
     ScreenField* f = s.mainFields;
     int i = 0;
-    f[i++] = bwps::Field(kCode, 1, 10, "%-10sC").Prompt(693).Flags(FX_FIELD_UPPER).Exit(OnCodeExit).Entry(OnMainEnter);
+    f[i++] = bwps::Field(kCode, 1, 10, "%-10sC")
+                 .Prompt(693)
+                 .Flags(FX_FIELD_UPPER)
+                 .Exit(OnCodeExit)
+                 .Entry(OnMainEnter);
     f[i++] = bwps::Field(kDescription, 1, 45, "%-26s").Prompt(694).Entry(OnMainEnter);
-    f[i++] = bwps::Field(kAccount, 2, 10, "%-5s").Prompt(695).Flags(FX_FIELD_UPPER).Exit(OnAccountExit);
+    f[i++] =
+        bwps::Field(kAccount, 2, 10, "%-5s").Prompt(695).Flags(FX_FIELD_UPPER).Exit(OnAccountExit);
     f[i++] = bwps::Field(kItemType, 2, 45, "%-31sm").Prompt(696).Choices(kTypeChoices);
     f[i++] = bwps::Field(kText50, 3, 10, "%-8s").Prompt(697);
     f[i++] = bwps::Field(kCodeKind, 3, 45, "%-30sm").Prompt(698).Choices(kKindChoices);
@@ -1075,24 +1145,41 @@ void BuildFields(Screen& s)
     const uint8_t breakRows[6] = {9, 9, 9, 10, 10, 10};
     const uint8_t breakColumns[6] = {19, 41, 67, 19, 41, 67};
     for (int b = 0; b < 6; ++b)
-        f[i++] = bwps::Field(static_cast<uint8_t>(kBreak1 + b), breakRows[b], breakColumns[b], "%-5sC")
-                     .Prompt(710)
-                     .Flags(FX_FIELD_UPPER)
-                     .Exit(OnNamedExit);
-    f[i++] = bwps::Field(kRelated1, 12, 46, "%-14sC").Prompt(711).Flags(FX_FIELD_UPPER).Exit(OnNamedExit);
-    f[i++] = bwps::Field(kRelated2, 13, 46, "%-14sC").Prompt(711).Flags(FX_FIELD_UPPER).Exit(OnNamedExit);
+        f[i++] =
+            bwps::Field(static_cast<uint8_t>(kBreak1 + b), breakRows[b], breakColumns[b], "%-5sC")
+                .Prompt(710)
+                .Flags(FX_FIELD_UPPER)
+                .Exit(OnNamedExit);
+    f[i++] = bwps::Field(kRelated1, 12, 46, "%-14sC")
+                 .Prompt(711)
+                 .Flags(FX_FIELD_UPPER)
+                 .Exit(OnNamedExit);
+    f[i++] = bwps::Field(kRelated2, 13, 46, "%-14sC")
+                 .Prompt(711)
+                 .Flags(FX_FIELD_UPPER)
+                 .Exit(OnNamedExit);
     f[i++] = bwps::Field(kFlag256, 6, 19, "%-10sm").Prompt(712).Choices(kYesNo);
     f[i++] = bwps::Field(kSerials, 6, 41, "%-10sm").Prompt(713).Choices(kYesNo);
-    f[i++] = bwps::Field(kFlag255, 6, 66, "%-10sm").Prompt(714).Choices(kYesNo).Exit(OnLastFieldExit);
+    f[i++] =
+        bwps::Field(kFlag255, 6, 66, "%-10sm").Prompt(714).Choices(kYesNo).Exit(OnLastFieldExit);
     f[i] = ScreenField{};
     if (!s.interfaced)
         for (int v : {kVendor1, kVendor2, kVendor3})
             s.mainFields[v - 1].displayOnly = 1;
     ScreenField* g = s.gridFields;
-    g[0] = bwps::Field(kLineCode, 18, 1, "%-14sC").Prompt(715).Flags(FX_FIELD_UPPER).Exit(OnLineCodeExit);
-    g[1] = bwps::Field(kLineWarehouse, 18, 16, "%-3sC").Prompt(716).Flags(FX_FIELD_UPPER).Exit(OnLineWarehouseExit);
+    g[0] = bwps::Field(kLineCode, 18, 1, "%-14sC")
+               .Prompt(715)
+               .Flags(FX_FIELD_UPPER)
+               .Exit(OnLineCodeExit);
+    g[1] = bwps::Field(kLineWarehouse, 18, 16, "%-3sC")
+               .Prompt(716)
+               .Flags(FX_FIELD_UPPER)
+               .Exit(OnLineWarehouseExit);
     g[2] = bwps::Field(kLineDescription, 18, 20, "%-30s").Prompt(717);
-    g[3] = bwps::Field(kLineAccount, 18, 51, "%-5s").Prompt(718).Flags(FX_FIELD_UPPER).Exit(OnLineAccountExit);
+    g[3] = bwps::Field(kLineAccount, 18, 51, "%-5s")
+               .Prompt(718)
+               .Flags(FX_FIELD_UPPER)
+               .Exit(OnLineAccountExit);
     g[4] = bwps::Field(kLineAmount, 18, 57, "%11.4fu").Prompt(719);
     g[5] = bwps::Field(kLineText, 18, 69, "%-8s").Prompt(720);
     g[6] = ScreenField{};
@@ -1129,15 +1216,24 @@ void DrawTexts(Screen& s)
         int row, column;
         const char* text;
     } const labels[] = {
-        {1, 2, "Code:"},          {1, 32, "Description:"},  {2, 2, "Acct:"},     {2, 34, "Item type:"},
-        {3, 4, "Text:"},          {3, 31, "Code printed:"}, {4, 2, "Number:"},      {4, 25, "Number:"},
-        {4, 55, "Text:"},         {6, 7, "Option A:"},      {6, 30, "Serials:"},    {6, 56, "Option B:"},
-        {7, 10, "Unit 2:"},       {7, 34, "Units:"},        {7, 57, "Amount:"},     {8, 10, "Unit 1:"},
-        {8, 34, "Units:"},        {9, 10, "Break 1:"},      {9, 32, "Break 2:"},    {9, 58, "Break 3:"},
-        {10, 10, "Break 4:"},     {10, 32, "Break 5:"},     {10, 58, "Break 6:"},   {11, 10, "Vendor"},
-        {11, 24, "Vendor's code"}, {11, 46, "Related products"}, {12, 2, "First:"}, {13, 2, "Second:"},
-        {14, 2, "Third:"},        {17, 1, "Sub-item code"}, {17, 16, "Whs"},        {17, 20, "Description"},
-        {17, 51, "Acct"},         {17, 57, "Amount"},       {17, 69, "Text"},
+        {1, 2, "Code:"},           {1, 32, "Description:"},
+        {2, 2, "Acct:"},           {2, 34, "Item type:"},
+        {3, 4, "Text:"},           {3, 31, "Code printed:"},
+        {4, 2, "Number:"},         {4, 25, "Number:"},
+        {4, 55, "Text:"},          {6, 7, "Option A:"},
+        {6, 30, "Serials:"},       {6, 56, "Option B:"},
+        {7, 10, "Unit 2:"},        {7, 34, "Units:"},
+        {7, 57, "Amount:"},        {8, 10, "Unit 1:"},
+        {8, 34, "Units:"},         {9, 10, "Break 1:"},
+        {9, 32, "Break 2:"},       {9, 58, "Break 3:"},
+        {10, 10, "Break 4:"},      {10, 32, "Break 5:"},
+        {10, 58, "Break 6:"},      {11, 10, "Vendor"},
+        {11, 24, "Vendor's code"}, {11, 46, "Related products"},
+        {12, 2, "First:"},         {13, 2, "Second:"},
+        {14, 2, "Third:"},         {17, 1, "Sub-item code"},
+        {17, 16, "Whs"},           {17, 20, "Description"},
+        {17, 51, "Acct"},          {17, 57, "Amount"},
+        {17, 69, "Text"},
     };
     for (const Label& l : labels)
         FxWindowText(&s.window, l.row, l.column, -1, l.text, 0);
@@ -1186,8 +1282,9 @@ int RunMasterItems()
         s.grid.lineLeave = OnLineLeave;
         s.grid.question = LeaveQuestion;
         s.audit = std::make_unique<AuditLog>();
-        s.audit->SetUser(GetSessionPaths()->UserLevel == BWPS_SUPERVISOR_LEVEL ? SUPERVISOR_USER_ID
-                                                                                 : GetSessionPaths()->UserId);
+        s.audit->SetUser(GetSessionPaths()->UserLevel == BWPS_SUPERVISOR_LEVEL
+                             ? SUPERVISOR_USER_ID
+                             : GetSessionPaths()->UserId);
         s.audit->SetBrmProdtId(100, static_cast<unsigned char>(s.interfaced ? 1 : 0));
         FxWindowAttachForm(&s.window, &s.main, 0);
         DrawTexts(s);
@@ -1206,6 +1303,9 @@ int RunMasterItems()
 }  // namespace
 }  // namespace bwps
 
-int RSEditMasterItems(int) { return bwps::RunMasterItems(); }
+int RSEditMasterItems(int)
+{
+    return bwps::RunMasterItems();
+}
 
 BWPS_ORDINAL(3110, RSEditMasterItems);

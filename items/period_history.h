@@ -73,7 +73,8 @@ protected:
     {
         FxReleaseKey(Form(), kKeyLookUp);
         FxReleaseKey(Form(), kKeyDelete);
-        FxSetKeyHandler(Form(), kKeySave, EditorHandler<PeriodHistoryScreen, &PeriodHistoryScreen::Write>);
+        FxSetKeyHandler(Form(), kKeySave,
+                        EditorHandler<PeriodHistoryScreen, &PeriodHistoryScreen::Write>);
     }
     void DrawTexts() override { shown_ = true; }
     void ClearRecord() override {}
@@ -149,7 +150,10 @@ protected:
             value = 0.0;
         return value;
     }
-    int32_t Count(int field) { return static_cast<int32_t>(std::strtol(FxFieldGet(Form(), field), nullptr, 10)); }
+    int32_t Count(int field)
+    {
+        return static_cast<int32_t>(std::strtol(FxFieldGet(Form(), field), nullptr, 10));
+    }
 
     // The change of a value and its percentage of the base (0 without a base).
     static double Change(double later, double base) { return FxRound(later - base, 0); }

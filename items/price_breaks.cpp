@@ -25,7 +25,7 @@ enum Field {
     kDescription,
     kType,
     kRounding,
-    kFirstBreak,       // quantity of break 1; its value follows, then break 2 ...
+    kFirstBreak,  // quantity of break 1; its value follows, then break 2 ...
     kSingleValue = 15
 };
 constexpr int kBreaks = 5;
@@ -42,8 +42,14 @@ constexpr int kMessagePercentTooLarge = 1425;
 const char kTypeChoices[] = "\001Quantity,Percentage,Dollar,Flat Price";
 const char kRoundingChoices[] = "\002None,Penny,Nickel,Dime,Dollar";
 
-constexpr int QuantityField(int i) { return kFirstBreak + 2 * i; }
-constexpr int ValueField(int i) { return kFirstBreak + 2 * i + 1; }
+constexpr int QuantityField(int i)
+{
+    return kFirstBreak + 2 * i;
+}
+constexpr int ValueField(int i)
+{
+    return kFirstBreak + 2 * i + 1;
+}
 
 class PriceBreakEditor : public EditorFrame {
 public:
@@ -148,14 +154,21 @@ protected:
 
     void BindFields(ScreenField* table) override
     {
-        table[kType - 1].entryHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::TypeEnter>;
+        table[kType - 1].entryHandler =
+            EditorHandler<PriceBreakEditor, &PriceBreakEditor::TypeEnter>;
         table[kType - 1].exitHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::TypeExit>;
-        table[QuantityField(0) - 1].exitHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<0>>;
-        table[QuantityField(1) - 1].exitHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<1>>;
-        table[QuantityField(2) - 1].exitHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<2>>;
-        table[QuantityField(3) - 1].exitHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<3>>;
-        table[QuantityField(4) - 1].exitHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<4>>;
-        table[kSingleValue - 1].exitHandler = EditorHandler<PriceBreakEditor, &PriceBreakEditor::SingleValueExit>;
+        table[QuantityField(0) - 1].exitHandler =
+            EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<0>>;
+        table[QuantityField(1) - 1].exitHandler =
+            EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<1>>;
+        table[QuantityField(2) - 1].exitHandler =
+            EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<2>>;
+        table[QuantityField(3) - 1].exitHandler =
+            EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<3>>;
+        table[QuantityField(4) - 1].exitHandler =
+            EditorHandler<PriceBreakEditor, &PriceBreakEditor::QuantityExit<4>>;
+        table[kSingleValue - 1].exitHandler =
+            EditorHandler<PriceBreakEditor, &PriceBreakEditor::SingleValueExit>;
     }
 
     void BindKeys() override
@@ -196,7 +209,8 @@ protected:
         char text[48];
         std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Code), r.Code);
         FxFieldSet(Form(), kCode, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description), r.Description);
+        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description),
+                      r.Description);
         FxFieldSet(Form(), kDescription, text);
         const char type = KnownType(r.Type);
         SelectChoiceByValue(Form(), kType, type, 'Q', 'P', 'D', 'F', 0);
@@ -204,7 +218,8 @@ protected:
         for (int i = 0; i < kBreaks; ++i) {
             int32_t quantity = 0;
             float value = 0.0f;
-            std::memcpy(&quantity, reinterpret_cast<const char*>(&r.Breaks[i].Quantity), sizeof quantity);
+            std::memcpy(&quantity, reinterpret_cast<const char*>(&r.Breaks[i].Quantity),
+                        sizeof quantity);
             std::memcpy(&value, reinterpret_cast<const char*>(&r.Breaks[i].Value), sizeof value);
             if (quantity != 0)
                 std::snprintf(text, sizeof text, "%d", quantity);
@@ -262,7 +277,8 @@ private:
 
     char TypeLetter()
     {
-        return KnownType(static_cast<char>(GetSelectedChoiceValue(Form(), kType, 'Q', 'P', 'D', 'F', 0)));
+        return KnownType(
+            static_cast<char>(GetSelectedChoiceValue(Form(), kType, 'Q', 'P', 'D', 'F', 0)));
     }
 
     void SwitchFieldsByType(char type)
@@ -294,7 +310,8 @@ private:
         std::memset(r.Description, 0, sizeof r.Description);
         std::snprintf(r.Description, sizeof r.Description, "%s", FxFieldGet(Form(), kDescription));
         r.Type = TypeLetter();
-        char rounding = static_cast<char>(GetSelectedChoiceValue(Form(), kRounding, 'O', 'P', 'N', 'D', '$', 0));
+        char rounding = static_cast<char>(
+            GetSelectedChoiceValue(Form(), kRounding, 'O', 'P', 'N', 'D', '$', 0));
         if (std::strchr("OPND$", rounding) == nullptr || rounding == '\0')
             rounding = 'P';
         r.Rounding = rounding;
@@ -315,7 +332,8 @@ private:
         ScreenInto(copy);
         int32_t quantities[kBreaks];
         for (int i = 0; i < kBreaks; ++i)
-            std::memcpy(&quantities[i], reinterpret_cast<const char*>(&copy.Breaks[i].Quantity), sizeof(int32_t));
+            std::memcpy(&quantities[i], reinterpret_cast<const char*>(&copy.Breaks[i].Quantity),
+                        sizeof(int32_t));
         int last = kBreaks - 1;
         while (last > 0 && quantities[last] == 0)
             --last;

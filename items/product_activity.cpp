@@ -26,8 +26,8 @@ using bwps::KeyBuffer;
 using bwps::Status;
 using bwps::Table;
 
-constexpr int kActivityCounter = 8;       // "0lastnumbers   ", offset 48
-constexpr int kInterfacedActivityCounter = 15; // "0TransInfo     ", offset 76
+constexpr int kActivityCounter = 8;             // "0lastnumbers   ", offset 48
+constexpr int kInterfacedActivityCounter = 15;  // "0TransInfo     ", offset 76
 constexpr int kServiceLength = 196;
 constexpr int kServiceTextOffset = 46;
 
@@ -353,8 +353,8 @@ BWPS_EXPORT int WriteProductActivity(uint16_t activityHandle, const TagProduct* 
 }
 
 BWPS_EXPORT int WriteProductActivities(uint16_t activityHandle, uint16_t generalHandle,
-                                       const TagProduct* const* products, TagProductActivity* activities,
-                                       int count)
+                                       const TagProduct* const* products,
+                                       TagProductActivity* activities, int count)
 {
     if (activities == nullptr || count <= 0 || !ActivityOn())
         return 0;
@@ -655,8 +655,8 @@ BWPS_EXPORT int DeleteItemDetails(uint16_t handle, const char* code)
 
 // ---- Products and services ----------------------------------------------------
 
-BWPS_EXPORT int ReadRecordLocked(const char* code, uint16_t productsHandle,
-                                 uint16_t servicesHandle, void* record, int* file, int* status)
+BWPS_EXPORT int ReadRecordLocked(const char* code, uint16_t productsHandle, uint16_t servicesHandle,
+                                 void* record, int* file, int* status)
 {
     auto read = [&](uint16_t handle, FileNo f, int length) {
         uint8_t key[256] = {};
@@ -813,10 +813,9 @@ BWPS_EXPORT int AddServiceHistory(uint16_t handle, const TagServiceHistory* amou
 {
     if (amounts == nullptr)
         return 0;
-    return AddHistory<TagServiceHistory>(handle, FileNo::ServiceHistory, code, year, period,
-                                         periodsInYear, [&](TagServiceHistory& r, int b) {
-                                             r.Amounts[b] += amounts->Amounts[b];
-                                         });
+    return AddHistory<TagServiceHistory>(
+        handle, FileNo::ServiceHistory, code, year, period, periodsInYear,
+        [&](TagServiceHistory& r, int b) { r.Amounts[b] += amounts->Amounts[b]; });
 }
 
 BWPS_EXPORT int WarnProductRecordVersion(void)

@@ -36,7 +36,13 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-enum : int { F_DATE = 1, F_REFERENCE, F_QUANTITY, F_UNIT_COST, F_AMOUNT };
+enum : int {
+    F_DATE = 1,
+    F_REFERENCE,
+    F_QUANTITY,
+    F_UNIT_COST,
+    F_AMOUNT
+};
 
 // Fields of the product editor's screen that this screen fills.
 enum : int {
@@ -49,7 +55,7 @@ enum : int {
 
 constexpr int kColourSetScreen = 2;
 constexpr int kNotPosted = 0x20;
-constexpr int kInventoryAccount = 3;        // "0Interface     " account at 50
+constexpr int kInventoryAccount = 3;  // "0Interface     " account at 50
 constexpr uint8_t kNormalProduct = 1;
 constexpr double kMostUnits = 999999.0;
 constexpr double kMostAmount = 99999999.99;
@@ -76,11 +82,11 @@ struct BalanceScreen {
     FxWindow window;
     uint16_t files[30];
     uint16_t accounts;
-    uint16_t products;          // the product file (the caller's or one opened here)
-    bool ownProducts;           // opened here: its reads lock the product
-    TagProduct product;         // the editor's work copy as it came in
-    void* handedBack;           // the caller's record: the product as written
-    FxForm* editor;             // the product editor's form, or null
+    uint16_t products;   // the product file (the caller's or one opened here)
+    bool ownProducts;    // opened here: its reads lock the product
+    TagProduct product;  // the editor's work copy as it came in
+    void* handedBack;    // the caller's record: the product as written
+    FxForm* editor;      // the product editor's form, or null
     TagInterfaceRecord iface;
     TagAccount difference;
     TagPeriodInfo period;
@@ -89,21 +95,33 @@ struct BalanceScreen {
     uint8_t colours[COLOR_SET_SIZE];
 };
 
-BalanceScreen* Screen(void* context) { return static_cast<BalanceScreen*>(context); }
+BalanceScreen* Screen(void* context)
+{
+    return static_cast<BalanceScreen*>(context);
+}
 
-int FirstUnits(const TagProduct& p) { return p.UnitFactor < 1 ? 1 : p.UnitFactor; }
-int SecondUnits(const TagProduct& p) { return p.Value272 < 1 ? 1 : static_cast<int>(p.Value272); }
+int FirstUnits(const TagProduct& p)
+{
+    return p.UnitFactor < 1 ? 1 : p.UnitFactor;
+}
+int SecondUnits(const TagProduct& p)
+{
+    return p.Value272 < 1 ? 1 : static_cast<int>(p.Value272);
+}
 
-bool IsZero(double value) { return FxIsZeroAmount(&value) != 0; }
+bool IsZero(double value)
+{
+    return FxIsZeroAmount(&value) != 0;
+}
 
 // What the typed fields come to against the product as it stands.
 struct Figures {
-    double quantity = 0;      // in units
+    double quantity = 0;  // in units
     double unitCost = 0;
-    double amount = 0;        // of this balance
-    double onHand = 0;        // quantity on hand after it
-    double value = 0;         // inventory amount after it
-    double average = 0;       // 0 when nothing is on hand
+    double amount = 0;   // of this balance
+    double onHand = 0;   // quantity on hand after it
+    double value = 0;    // inventory amount after it
+    double average = 0;  // 0 when nothing is on hand
 };
 
 // Reads the fields; false (the message shown) when the quantity cannot be
@@ -117,12 +135,14 @@ bool Work(BalanceScreen& s, Figures& f)
         ShowMessage(kMsgBadQuantity, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
-    if (FxParseNumber(FxFieldGet(&s.form, F_UNIT_COST), 1, &f.unitCost) != 0 || !std::isfinite(f.unitCost))
+    if (FxParseNumber(FxFieldGet(&s.form, F_UNIT_COST), 1, &f.unitCost) != 0 ||
+        !std::isfinite(f.unitCost))
         f.unitCost = 0;
     double typed = 0;
     if (FxParseNumber(FxFieldGet(&s.form, F_AMOUNT), 1, &typed) != 0 || !std::isfinite(typed))
         typed = 0;
-    f.amount = !IsZero(f.unitCost) && !IsZero(f.quantity) ? FxRound(f.unitCost * f.quantity / u1, 2) : typed;
+    f.amount = !IsZero(f.unitCost) && !IsZero(f.quantity) ? FxRound(f.unitCost * f.quantity / u1, 2)
+                                                          : typed;
     f.onHand = f.quantity + p.Amounts[PRODUCT_QUANTITY];
     if (p.Kind == kNormalProduct && f.onHand < p.Amounts[PRODUCT_SECOND_QUANTITY] &&
         !IsZero(f.onHand - p.Amounts[PRODUCT_SECOND_QUANTITY])) {
@@ -160,8 +180,9 @@ void ShowFigures(BalanceScreen& s, const Figures& f)
     FxFieldSet(s.editor, E_SECOND_QUANTITY, text);
     FxFormatNumber(text, "%11.4fF", 0, FirstUnits(p), f.onHand);
     FxFieldSet(s.editor, E_QUANTITY, text);
-    FxFieldSet(s.editor, E_AVERAGE_COST,
-               FxFormatAmount(IsZero(f.average) ? p.Amounts[PRODUCT_AVERAGE_COST] : f.average, text, 4));
+    FxFieldSet(
+        s.editor, E_AVERAGE_COST,
+        FxFormatAmount(IsZero(f.average) ? p.Amounts[PRODUCT_AVERAGE_COST] : f.average, text, 4));
     FxFieldSet(s.editor, E_AMOUNT, FxFormatAmount(f.value, text, 2));
     if (!IsZero(f.unitCost))
         FxFieldSet(s.editor, E_LAST_COST, FxFormatAmount(f.unitCost, text, 4));
@@ -277,8 +298,8 @@ bool Post(BalanceScreen& s, const Figures& f)
     if (EnsureJournalCode(3, journals, kJournal, number) != 0)
         return false;
     const std::string reference = Reference(s);
-    if (WriteGLTransaction(headers, lines, kJournal, number, kDescription, s.date, f.amount, &account,
-                           reference.c_str()) == 0)
+    if (WriteGLTransaction(headers, lines, kJournal, number, kDescription, s.date, f.amount,
+                           &account, reference.c_str()) == 0)
         return false;
     char difference[ACCOUNT_NUMBER_WIDTH + 1] = {};
     std::snprintf(difference, sizeof difference, "%-10s", "D");
@@ -304,14 +325,15 @@ int OnPost(void* context)
     ShowFigures(s, f);
     int choice = 0;
     if (IsZero(f.amount)) {
-        if (AskMessage(kMsgZeroAmount, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_CONTINUE_CANCEL_HELP,
-                       nullptr, 0, 0, 0, 0, 0) != 0 || choice != 1)
+        if (AskMessage(kMsgZeroAmount, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       MESSAGE_BUTTONS_CONTINUE_CANCEL_HELP, nullptr, 0, 0, 0, 0, 0) != 0 ||
+            choice != 1)
             return FX_STAY;
         f.amount = 0;
         bwps::WriteBatch batch;
         TagProduct written{};
-        s.posted = batch.Active() && WriteActivity(s, f) == 0 && UpdateProduct(s, f, written) == 0 &&
-                   Commit(s, batch, written);
+        s.posted = batch.Active() && WriteActivity(s, f) == 0 &&
+                   UpdateProduct(s, f, written) == 0 && Commit(s, batch, written);
         return FX_LEAVE;
     }
     if (f.quantity < 0 && !IsZero(f.quantity) && f.amount > 0) {
@@ -323,8 +345,9 @@ int OnPost(void* context)
         return FX_STAY;
     }
     if (IsZero(f.quantity) && f.amount > 0) {
-        if (AskMessage(kMsgZeroQuantity, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_CONTINUE_CANCEL,
-                       nullptr, 0, 0, 0, 0, 0) != 0 || choice != 1)
+        if (AskMessage(kMsgZeroQuantity, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       MESSAGE_BUTTONS_CONTINUE_CANCEL, nullptr, 0, 0, 0, 0, 0) != 0 ||
+            choice != 1)
             return FX_STAY;
     }
     s.posted = Post(s, f);
@@ -381,19 +404,22 @@ int EditBalance(uint16_t accounts, uint16_t products, void* product, void* edito
     s.date = FxToday();
     if (GetPeriodInfo(0, s.date, &s.period) != 0 || s.period.Index < 0)
         return kNotPosted;
-    if (ReadInterfaceRecord(&s.iface) != 0 || GetDifferenceAccount(accounts, 400, &s.difference) == 0) {
+    if (ReadInterfaceRecord(&s.iface) != 0 ||
+        GetDifferenceAccount(accounts, 400, &s.difference) == 0) {
         ReleaseAccountLocks(accounts);
         return kNotPosted;
     }
     if (!IsZero(s.product.Amounts[PRODUCT_QUANTITY])) {
         int choice = 0;
-        if (AskMessage(kMsgBalancesExist, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_CONTINUE_CANCEL,
-                       nullptr, 0, 0, 0, 0, 0) != 0 || choice != 1) {
+        if (AskMessage(kMsgBalancesExist, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       MESSAGE_BUTTONS_CONTINUE_CANCEL, nullptr, 0, 0, 0, 0, 0) != 0 ||
+            choice != 1) {
             ReleaseAccountLocks(accounts);
             return kNotPosted;
         }
     }
-    if (OpenFileList(s.files, No(FileNo::Journals), No(FileNo::LedgerDetail), No(FileNo::LedgerHeader), 0) != 0) {
+    if (OpenFileList(s.files, No(FileNo::Journals), No(FileNo::LedgerDetail),
+                     No(FileNo::LedgerHeader), 0) != 0) {
         ReleaseAccountLocks(accounts);
         return kNotPosted;
     }
@@ -413,7 +439,8 @@ int EditBalance(uint16_t accounts, uint16_t products, void* product, void* edito
     FxWindowSetName(&s.window, "RSEditProdBal");
     SetupStandardScreen(&s.form, 0, 0);
     FxWindowAttachForm(&s.window, &s.form, 0);
-    static const char* const kPrompts[] = {"Date:", "Reference:", "", "Quantity:", "Unit cost:", "Amount:"};
+    static const char* const kPrompts[] = {"Date:",     "Reference:", "",
+                                           "Quantity:", "Unit cost:", "Amount:"};
     for (int i = 0; i < 6; ++i)
         if (kPrompts[i][0] != '\0')
             FxWindowText(&s.window, i + 1, 3, -1, kPrompts[i], 0);

@@ -29,7 +29,8 @@ void NormaliseProductFlags(TagProduct* product)
         flag = flag == 'N' || flag == 'n' || flag == '\0' ? 'N' : 'Y';
 }
 
-bool ReadProductDefaults(uint16_t general, TagDefaults* stored, TagProduct* product, int lockBias, int* status)
+bool ReadProductDefaults(uint16_t general, TagDefaults* stored, TagProduct* product, int lockBias,
+                         int* status)
 {
     char key[256] = {};
     std::memcpy(key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);

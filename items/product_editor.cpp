@@ -11,12 +11,12 @@
 
 #include "bwps/accounts.h"
 #include "bwps/code_editors.h"
+#include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/products.h"
-#include "bwps/db_table.h"
 #include "bwps/records/general.h"
 #include "bwps/records/items.h"
 #include "bwps/records/masters.h"
@@ -27,9 +27,9 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
-#include "bwps/users.h"
 #include "bwps/setup_screens.h"
 #include "bwps/udf.h"
+#include "bwps/users.h"
 #include "fx.h"
 #include "items/product_defaults.h"
 #include "recman.h"
@@ -38,12 +38,54 @@ namespace bwps {
 namespace {
 
 enum FieldNo {
-    kCode = 1, kDescription, kInactive, kAccount, kType, kText58, kCodePrinted, kNumber274, kNumber278,
-    kText91, kPicture, kStandardCost, kAverageCost, kLastCost, kUnit1, kUnits1, kVendor1, kVendorCode1,
-    kDate286, kVendor2, kVendorCode2, kVendor3, kVendorCode3, kUnit2, kUnits2, kAmount290, kDate282,
-    kWeight, kWeightUnit, kPriceBreak1, kPriceBreak6 = 35, kRelated1, kRelated2, kFlag264, kSerial,
-    kFlag267, kFlag263, kFirstLabel, kFirstUdf = 54, kUdfDate1 = 64, kUdfDate2, kBalance, kOnHand1, kOnHand2,
-    kCommitted, kFurther, kWarehouse, kMasterCode
+    kCode = 1,
+    kDescription,
+    kInactive,
+    kAccount,
+    kType,
+    kText58,
+    kCodePrinted,
+    kNumber274,
+    kNumber278,
+    kText91,
+    kPicture,
+    kStandardCost,
+    kAverageCost,
+    kLastCost,
+    kUnit1,
+    kUnits1,
+    kVendor1,
+    kVendorCode1,
+    kDate286,
+    kVendor2,
+    kVendorCode2,
+    kVendor3,
+    kVendorCode3,
+    kUnit2,
+    kUnits2,
+    kAmount290,
+    kDate282,
+    kWeight,
+    kWeightUnit,
+    kPriceBreak1,
+    kPriceBreak6 = 35,
+    kRelated1,
+    kRelated2,
+    kFlag264,
+    kSerial,
+    kFlag267,
+    kFlag263,
+    kFirstLabel,
+    kFirstUdf = 54,
+    kUdfDate1 = 64,
+    kUdfDate2,
+    kBalance,
+    kOnHand1,
+    kOnHand2,
+    kCommitted,
+    kFurther,
+    kWarehouse,
+    kMasterCode
 };
 
 // Rights and the audit entity of products.
@@ -54,23 +96,23 @@ constexpr int kProductEntity = 4;
 
 // Keys of this editor.
 enum Key : int {
-    kKeyNotes = 0x3D00,         // F3
-    kKeyBalances = 0x4100,      // F7
-    kKeyPriceBreak = 0x4200,    // F8
-    kKeyHistory = 0x5600,       // Shift+F3
-    kKeyNoteName = 0x5700,      // Shift+F4
-    kKeyAssembly = 0x5800,      // Shift+F5
-    kKeyReplace = 0x5900,       // Shift+F6
-    kKeyDefaults = 0x5C00,      // Shift+F9
-    kKeyAlternates = 0x1900,    // Alt+P
-    kKeyDescriptions = 0x1F00,  // Alt+S
-    kKeyActivity = 0x2000,      // Alt+D
-    kKeyDeleteInactive = 0x1600 // Alt+U
+    kKeyNotes = 0x3D00,          // F3
+    kKeyBalances = 0x4100,       // F7
+    kKeyPriceBreak = 0x4200,     // F8
+    kKeyHistory = 0x5600,        // Shift+F3
+    kKeyNoteName = 0x5700,       // Shift+F4
+    kKeyAssembly = 0x5800,       // Shift+F5
+    kKeyReplace = 0x5900,        // Shift+F6
+    kKeyDefaults = 0x5C00,       // Shift+F9
+    kKeyAlternates = 0x1900,     // Alt+P
+    kKeyDescriptions = 0x1F00,   // Alt+S
+    kKeyActivity = 0x2000,       // Alt+D
+    kKeyDeleteInactive = 0x1600  // Alt+U
 };
 
 // Messages.
 enum Message : int {
-    kNoAccount = 1961,      // the interface account code is missing
+    kNoAccount = 1961,  // the interface account code is missing
     kUnitsZero = 227,
     kRelatedUnknown = 239,
     kPriceBreakUnknown = 249,
@@ -106,7 +148,10 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string Text(const char* field, size_t width) { return Trim(std::string(field, strnlen(field, width))); }
+std::string Text(const char* field, size_t width)
+{
+    return Trim(std::string(field, strnlen(field, width)));
+}
 
 template <size_t N>
 void Put(char (&field)[N], const std::string& text)
@@ -199,7 +244,8 @@ private:
         table_.InitDataBuffer(static_cast<const TagProduct*>(record)->Code);
         TagProdPicture& r = table_.Record();
         std::memcpy(reinterpret_cast<char*>(&r) + table_.GetKeySize(),
-                    reinterpret_cast<const char*>(&kept) + table_.GetKeySize(), sizeof r - table_.GetKeySize());
+                    reinterpret_cast<const char*>(&kept) + table_.GetKeySize(),
+                    sizeof r - table_.GetKeySize());
     }
     CBwProdPictureTable table_;
 };
@@ -315,7 +361,8 @@ private:
     PictureCompanion* pictures_ = nullptr;
     TagProduct defaults_{};
     bool interfaced_ = false;
-    Table accounts_, priceBreaks_, assemblies_, services_, general_, activity_, units_, alternates_, vendors_;
+    Table accounts_, priceBreaks_, assemblies_, services_, general_, activity_, units_, alternates_,
+        vendors_;
 };
 
 // ---- the field table
@@ -364,18 +411,30 @@ std::span<const ScreenField> ProductEditor::Template() const
         Field(kSerial, 18, 41, "%-10sm").Prompt(452).Choices(kYesNoChoices),
         Field(kFlag267, 18, 68, "%-10sm").Prompt(454).Choices(kYesNoChoices),
         Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
-        Field(42, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(43, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(44, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(45, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(46, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(47, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(48, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(49, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(50, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(51, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(52, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(53, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(54, 0, 0, "%-40s").Prompt(765), Field(55, 0, 0, "%-40s").Prompt(765),
-        Field(56, 0, 0, "%-40s").Prompt(765), Field(57, 0, 0, "%-40s").Prompt(765),
-        Field(58, 0, 0, "%-40s").Prompt(765), Field(59, 0, 0, "%-40s").Prompt(765),
-        Field(60, 0, 0, "%10.2f").Prompt(765), Field(61, 0, 0, "%10.2f").Prompt(765),
-        Field(62, 0, 0, "%10.2f").Prompt(765), Field(63, 0, 0, "%10.2f").Prompt(765),
-        Field(kUdfDate1, 0, 0, "nn/nn/nnnn").Prompt(765), Field(kUdfDate2, 0, 0, "nn/nn/nnnn").Prompt(765),
+        Field(42, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(43, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(44, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(45, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(46, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(47, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(48, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(49, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(50, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(51, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(52, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(53, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(54, 0, 0, "%-40s").Prompt(765),
+        Field(55, 0, 0, "%-40s").Prompt(765),
+        Field(56, 0, 0, "%-40s").Prompt(765),
+        Field(57, 0, 0, "%-40s").Prompt(765),
+        Field(58, 0, 0, "%-40s").Prompt(765),
+        Field(59, 0, 0, "%-40s").Prompt(765),
+        Field(60, 0, 0, "%10.2f").Prompt(765),
+        Field(61, 0, 0, "%10.2f").Prompt(765),
+        Field(62, 0, 0, "%10.2f").Prompt(765),
+        Field(63, 0, 0, "%10.2f").Prompt(765),
+        Field(kUdfDate1, 0, 0, "nn/nn/nnnn").Prompt(765),
+        Field(kUdfDate2, 0, 0, "nn/nn/nnnn").Prompt(765),
         Field(kBalance, 22, 4, "%12.2f").Prompt(1).DisplayOnly(),
         Field(kOnHand1, 22, 21, "%11.4fF").Prompt(1).DisplayOnly(),
         Field(kOnHand2, 22, 37, "%11.4fF").Prompt(1).DisplayOnly(),
@@ -392,7 +451,8 @@ void ProductEditor::BindFields(ScreenField* table)
 {
     table[kType - 1].exitHandler = EditorHandler<ProductEditor, &ProductEditor::TypeExit>;
     table[kWeight - 1].exitHandler = EditorHandler<ProductEditor, &ProductEditor::WeightExit>;
-    table[kWeightUnit - 1].exitHandler = EditorHandler<ProductEditor, &ProductEditor::WeightUnitExit>;
+    table[kWeightUnit - 1].exitHandler =
+        EditorHandler<ProductEditor, &ProductEditor::WeightUnitExit>;
     table[kUdfDate1 - 1].exitHandler = ValidateDateField;
     table[kUdfDate2 - 1].exitHandler = ValidateDateField;
     if (!Interfaced())
@@ -404,7 +464,8 @@ void ProductEditor::BindFields(ScreenField* table)
         // balances) close up by one
         const int datesRow = table[kDate286 - 1].row;
         for (ScreenField* f = table; f->number != 0; ++f) {
-            const bool moves = (f->number >= kStandardCost && f->number <= kVendorCode3) || f->number >= kPriceBreak1;
+            const bool moves = (f->number >= kStandardCost && f->number <= kVendorCode3) ||
+                               f->number >= kPriceBreak1;
             if (moves && f->row > datesRow)
                 --f->row;
         }
@@ -425,7 +486,8 @@ void ProductEditor::BindKeys()
         bind(kKeyActivity, EditorHandler<ProductEditor, &ProductEditor::ActivityKey>);
         bind(kKeyDescriptions, EditorHandler<ProductEditor, &ProductEditor::DescriptionsKey>);
         if (HasRight(kDeleteInactiveRight)) {
-            bind(kKeyDeleteInactive, EditorHandler<ProductEditor, &ProductEditor::DeleteInactiveKey>);
+            bind(kKeyDeleteInactive,
+                 EditorHandler<ProductEditor, &ProductEditor::DeleteInactiveKey>);
             FxSetKeyCaption(Form(), kKeyDeleteInactive, "DELETE");
         }
     }
@@ -436,8 +498,9 @@ void ProductEditor::BindKeys()
 
 void ProductEditor::BindNestedKeys()
 {
-    for (int key : std::initializer_list<int>{kKeyPriceBreak, kKeyHistory, kKeyAssembly, kKeyDefaults, kKeyReplace, kKeyActivity,
-                    kKeyDescriptions, kKeyDeleteInactive, kKeyAlternates, static_cast<int>(kKeyDelete)})
+    for (int key : std::initializer_list<int>{
+             kKeyPriceBreak, kKeyHistory, kKeyAssembly, kKeyDefaults, kKeyReplace, kKeyActivity,
+             kKeyDescriptions, kKeyDeleteInactive, kKeyAlternates, static_cast<int>(kKeyDelete)})
         FxSetKeyHandler(Form(), key, nullptr);
     // a record of a pick list: its dates are not shown
     FxFieldSetState(Form(), kDate286, 2);
@@ -452,10 +515,10 @@ bool ProductEditor::Prepare()
     struct Open {
         Table* table;
         FileNo file;
-    } files[] = {{&accounts_, FileNo::Accounts},   {&priceBreaks_, FileNo::PriceBook},
+    } files[] = {{&accounts_, FileNo::Accounts},     {&priceBreaks_, FileNo::PriceBook},
                  {&assemblies_, FileNo::Assemblies}, {&services_, FileNo::Services},
-                 {&general_, FileNo::General},     {&activity_, FileNo::ProductActivity},
-                 {&units_, FileNo::Units},         {&alternates_, FileNo::AlternateProducts},
+                 {&general_, FileNo::General},       {&activity_, FileNo::ProductActivity},
+                 {&units_, FileNo::Units},           {&alternates_, FileNo::AlternateProducts},
                  {&vendors_, FileNo::Vendors}};
     for (const Open& f : files) {
         if (f.file == FileNo::Vendors && !interfaced_)
@@ -508,7 +571,8 @@ void ProductEditor::RecordToScreen()
     set(kText58, p.Text58, sizeof p.Text58);
     FxChoiceSet(Form(), kCodePrinted, p.Byte269 == 'V' ? 2 : p.Byte269 == 'B' ? 3 : 1);
     const uint32_t number274 = p.Number274, number278 = p.Number278;
-    for (auto [field, value] : {std::pair{kNumber274, number274}, std::pair{kNumber278, number278}}) {
+    for (auto [field, value] :
+         {std::pair{kNumber274, number274}, std::pair{kNumber278, number278}}) {
         if (value == 0)
             text[0] = '\0';
         else
@@ -558,7 +622,8 @@ void ProductEditor::RecordToScreen()
     PutYesNoChoice(Form(), kSerial, p.Flags262[4]);
     PutYesNoChoice(Form(), kFlag267, p.AssemblyOnly);
     PutYesNoChoice(Form(), kFlag263, p.Flags262[1]);
-    FxFieldSetDisplayOnly(Form(), kFlag267, assembly == 'N' || assembly == 'n' || assembly == '\0' ? 1 : 0);
+    FxFieldSetDisplayOnly(Form(), kFlag267,
+                          assembly == 'N' || assembly == 'n' || assembly == '\0' ? 1 : 0);
     // labels of the user-defined values
     for (int kind = 0, field = kFirstLabel; kind < 3; ++kind) {
         static const int kKinds[3] = {UDF_TEXT, UDF_AMOUNT, UDF_DATE};
@@ -587,7 +652,8 @@ void ProductEditor::RecordToScreen()
 void ProductEditor::ApplyStockRules()
 {
     const TagProduct& p = Product();
-    const double onHand = p.Amounts[PRODUCT_QUANTITY], committed = p.Amounts[PRODUCT_SECOND_QUANTITY],
+    const double onHand = p.Amounts[PRODUCT_QUANTITY],
+                 committed = p.Amounts[PRODUCT_SECOND_QUANTITY],
                  further = p.Amounts[PRODUCT_FURTHER_QUANTITY];
     const bool nonInventory = FxChoiceGet(Form(), kType) == 2;
     const bool stock = onHand != 0 || committed != 0 || further != 0;
@@ -605,7 +671,8 @@ void ProductEditor::SetUnitFields()
 {
     const TagProduct& p = Product();
     const bool free = p.Amounts[PRODUCT_QUANTITY] <= 0 && p.Amounts[PRODUCT_SECOND_QUANTITY] <= 0 &&
-                      p.Amounts[PRODUCT_FURTHER_QUANTITY] <= 0 && Text(p.MasterCode, sizeof p.MasterCode).empty();
+                      p.Amounts[PRODUCT_FURTHER_QUANTITY] <= 0 &&
+                      Text(p.MasterCode, sizeof p.MasterCode).empty();
     FxFieldSetDisplayOnly(Form(), kUnits1, free ? 0 : 1);
     FxFieldSetDisplayOnly(Form(), kUnits2, free ? 0 : 1);
 }
@@ -693,7 +760,10 @@ bool ProductEditor::CodeTakenElsewhere(const std::string& code)
     return false;
 }
 
-bool ProductEditor::IsComponent(const char* code) { return FindByCodeOnKey1(code, assemblies_.Handle()) != 0; }
+bool ProductEditor::IsComponent(const char* code)
+{
+    return FindByCodeOnKey1(code, assemblies_.Handle()) != 0;
+}
 
 // ---- field exits
 int ProductEditor::TypeExit()
@@ -718,7 +788,8 @@ int ProductEditor::TypeExit()
     }
     if (chosen == 2) {
         char text[32];
-        p.Amounts[PRODUCT_STANDARD_COST] = p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] = 0;
+        p.Amounts[PRODUCT_STANDARD_COST] = p.Amounts[PRODUCT_AVERAGE_COST] =
+            p.Amounts[PRODUCT_LAST_COST] = 0;
         for (int f : {kStandardCost, kAverageCost, kLastCost})
             FxFieldSet(Form(), f, FxFormatAmount(0.0, text, 4));
     }
@@ -887,21 +958,26 @@ int ProductEditor::DeleteChecks(const TagProduct& p)
             history = history || p.Runs[run][i] != 0;
     if (history) {
         int choice = 1;
-        AskMessage(kHistoryExists, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_CONTINUE_CANCEL,
-                   LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+        AskMessage(kHistoryExists, MESSAGE_DEFAULT_CONTEXT, &choice,
+                   MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1,
+                   0, 0, 0);
         if (choice != 1)
             return FX_STAY;
     }
     return FX_GO_ON;
 }
 
-int ProductEditor::CheckBeforeDelete() { return DeleteChecks(Product()); }
+int ProductEditor::CheckBeforeDelete()
+{
+    return DeleteChecks(Product());
+}
 
 void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, bool askActivity)
 {
     const std::string code = Text(product.Code, sizeof product.Code);
     const std::string note = Text(product.NoteName, sizeof product.NoteName);
-    if (!note.empty() && note.find('/') == std::string::npos && note.find("..") == std::string::npos) {
+    if (!note.empty() && note.find('/') == std::string::npos &&
+        note.find("..") == std::string::npos) {
         std::error_code ec;
         const std::filesystem::path file =
             std::filesystem::path(GetDataFilePath(No(FileNo::Products))).parent_path() / note;
@@ -947,7 +1023,8 @@ int ProductEditor::LookUp(int field)
             return FX_STAY;
         }
         uint8_t account[1024] = {};
-        const int answer = FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
+        const int answer =
+            FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
         if (answer == ACCOUNT_INTERFACE_REFUSED)
             return FX_STAY;
         return answer == ACCOUNT_INTERFACE_PICKED ? pick(text) : FX_STAY;
@@ -958,20 +1035,22 @@ int ProductEditor::LookUp(int field)
             return FX_STAY;
         }
         uint8_t vendor[1024] = {};
-        if (!FlyVendors(text[0] ? text : nullptr, 1, vendors_.Handle(), vendor, 4, 16, 13, 49, nullptr, 0))
+        if (!FlyVendors(text[0] ? text : nullptr, 1, vendors_.Handle(), vendor, 4, 16, 13, 49,
+                        nullptr, 0))
             return FX_STAY;
         return pick(Text(reinterpret_cast<const char*>(vendor), 11).c_str());
     }
     if (field == kWeightUnit) {
         WeightUnitRecord unit{};
-        if (!FlyWUCodes(text[0] ? text : nullptr, No(FileNo::Units), 1, units_.Handle(), &unit, 5, 21, 10, 53))
+        if (!FlyWUCodes(text[0] ? text : nullptr, No(FileNo::Units), 1, units_.Handle(), &unit, 5,
+                        21, 10, 53))
             return FX_STAY;
         return pick(Text(unit.code, sizeof unit.code).c_str());
     }
     if (field >= kPriceBreak1 && field <= kPriceBreak6) {
         uint8_t priceBreak[128] = {};
-        if (!FlyPriceBreaks(text[0] ? text : nullptr, 1, priceBreaks_.Handle(), priceBreak, 4, 14, 13, 53,
-                            EditPriceBreaksFromList))
+        if (!FlyPriceBreaks(text[0] ? text : nullptr, 1, priceBreaks_.Handle(), priceBreak, 4, 14,
+                            13, 53, EditPriceBreaksFromList))
             return FX_STAY;
         return pick(Text(reinterpret_cast<const char*>(priceBreak), 6).c_str());
     }
@@ -1214,13 +1293,15 @@ int DeleteInactiveOne(void* data, long argument)
 int ProductEditor::DeleteInactiveKey()
 {
     int choice = 2;
-    AskMessage(kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_CONTINUE_CANCEL,
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    AskMessage(kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0,
+               0, 0);
     if (choice != 1)
         return FX_STAY;
     TagProduct work{};
     const int status = CDbTblActiveRecs::DeleteInactiveRecords(
-        No(FileNo::Products), File().Handle(), 86, 'I', &work, DeleteInactiveOne, reinterpret_cast<long>(this));
+        No(FileNo::Products), File().Handle(), 86, 'I', &work, DeleteInactiveOne,
+        reinterpret_cast<long>(this));
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_DELETE, No(FileNo::Products), 0);
         return FX_STAY;

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kMessageNoSeparator = 1620;
 constexpr int kKeyWrite = 0x4400;
-enum Field { kOrder = 1, kSeparator };
+enum Field {
+    kOrder = 1,
+    kSeparator
+};
 constexpr char kOrderChoices[] = "\x01Master-Warehouse,Warehouse-Master";
 
 struct MaskScreen {
@@ -45,7 +48,8 @@ int OnWrite(void*)
     MaskScreen& s = *g_mask;
     TagProductMask& m = *s.master->GetProdMaskPtr();
     const TagProductMask before = m;
-    m.Order = FxChoiceGet(&s.form, kOrder) == 2 ? PRODUCT_MASK_WAREHOUSE_FIRST : PRODUCT_MASK_MASTER_FIRST;
+    m.Order = FxChoiceGet(&s.form, kOrder) == 2 ? PRODUCT_MASK_WAREHOUSE_FIRST
+                                                : PRODUCT_MASK_MASTER_FIRST;
     const char* text = FxFieldGet(&s.form, kSeparator);
     if (text[0] == '\0' || text[0] == ' ') {
         ShowMessage(kMessageNoSeparator, 1);
@@ -75,7 +79,8 @@ int RunProductMask(CMasterItem* master)
     g_mask = &s;
     FxAppBegin(&s.fx);
     int result = 0;
-    if (FxFormLoad(&s.form, s.fields, 1) && FxWindowCreate(&s.window, 5, 4, 11, 77, 1, 1, ' ', nullptr) == 0) {
+    if (FxFormLoad(&s.form, s.fields, 1) &&
+        FxWindowCreate(&s.window, 5, 4, 11, 77, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditMItemPRMask");
         SetupStandardScreen(&s.form, 0, 0);
         FxSetKeyHandler(&s.form, kKeyWrite, OnWrite);

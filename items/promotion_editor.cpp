@@ -59,12 +59,39 @@ constexpr int kListChanged = 0x40000;
 constexpr int kLineRemoved = 0x80000;
 
 enum MainField {
-    kNumber = 1, kStart, kEnd, kDescription, kPriceKind, kFlat, kPercent, kProductKind, kFirst, kLast,
-    kLowest, kSecondFlag, kAllCustomers, kCustomers
+    kNumber = 1,
+    kStart,
+    kEnd,
+    kDescription,
+    kPriceKind,
+    kFlat,
+    kPercent,
+    kProductKind,
+    kFirst,
+    kLast,
+    kLowest,
+    kSecondFlag,
+    kAllCustomers,
+    kCustomers
 };
-enum LineField { kCode = 1, kLineText, kRegular, kLineFlat, kLinePercent, kLineBlank, kPromoPrice };
-enum CustomerField { kCustomerKind = 1, kCustomerFirst, kCustomerLast };
-enum CustomerLineField { kCustomerCode = 1, kCustomerName };
+enum LineField {
+    kCode = 1,
+    kLineText,
+    kRegular,
+    kLineFlat,
+    kLinePercent,
+    kLineBlank,
+    kPromoPrice
+};
+enum CustomerField {
+    kCustomerKind = 1,
+    kCustomerFirst,
+    kCustomerLast
+};
+enum CustomerLineField {
+    kCustomerCode = 1,
+    kCustomerName
+};
 
 constexpr char kPriceKinds[] = "\x01Price,Flat,Percent";
 constexpr char kProductKinds[] = "\x01None,Product,Vendor,Dept";
@@ -72,15 +99,22 @@ constexpr char kCustomerKinds[] = "\x01None,Customer,Billing Group,Dept,City,Sta
 constexpr char kYesNo[] = "\x01Yes,No";
 
 // Widths of a range value by kind (the text and its NUL).
-size_t ProductWidth(uint8_t kind) { return kind == PROMO_PRODUCTS_VENDOR ? 11 : kind == PROMO_PRODUCTS_DEPT ? 6 : 15; }
+size_t ProductWidth(uint8_t kind)
+{
+    return kind == PROMO_PRODUCTS_VENDOR ? 11 : kind == PROMO_PRODUCTS_DEPT ? 6 : 15;
+}
 size_t CustomerWidth(uint8_t kind)
 {
     switch (kind) {
-    case PROMO_CUSTOMERS_CUSTOMER: return 11;
-    case PROMO_CUSTOMERS_BILLING:
-    case PROMO_CUSTOMERS_DEPT: return 6;
-    case PROMO_CUSTOMERS_STATE: return 4;
-    default: return 15;
+        case PROMO_CUSTOMERS_CUSTOMER:
+            return 11;
+        case PROMO_CUSTOMERS_BILLING:
+        case PROMO_CUSTOMERS_DEPT:
+            return 6;
+        case PROMO_CUSTOMERS_STATE:
+            return 4;
+        default:
+            return 15;
     }
 }
 
@@ -93,7 +127,10 @@ std::string Trimmed(const char* text)
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::string Text(const char* field, size_t size) { return Trimmed(std::string(field, strnlen(field, size)).c_str()); }
+std::string Text(const char* field, size_t size)
+{
+    return Trimmed(std::string(field, strnlen(field, size)).c_str());
+}
 
 void Put(char* field, size_t size, const std::string& text)
 {
@@ -108,9 +145,16 @@ std::string Money(double value, int decimals)
     return text;
 }
 
-bool Upward(int key) { return key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_SHIFT_TAB || key == FX_KEY_CTRL_HOME; }
+bool Upward(int key)
+{
+    return key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_SHIFT_TAB ||
+           key == FX_KEY_CTRL_HOME;
+}
 
-bool AllCustomers(char flag) { return flag == 'Y' || flag == 'y' || flag == 1 || flag == '\0'; }
+bool AllCustomers(char flag)
+{
+    return flag == 'Y' || flag == 'y' || flag == 1 || flag == '\0';
+}
 
 // A selection that lines were made from: kind and bounds.
 struct Selection {
@@ -167,8 +211,8 @@ void ShowRangeFields(FxForm* form, int first, int last, bool shown)
     FxFieldSetState(form, last, shown ? 0 : 2);
 }
 
-void ShowRange(FxForm* form, int first, int last, uint8_t kind, const char* firstValue, const char* lastValue,
-               size_t size)
+void ShowRange(FxForm* form, int first, int last, uint8_t kind, const char* firstValue,
+               const char* lastValue, size_t size)
 {
     const bool shown = kind > 1;
     ShowRangeFields(form, first, last, shown);
@@ -179,7 +223,10 @@ void ShowRange(FxForm* form, int first, int last, uint8_t kind, const char* firs
     FxFieldSet(form, last, b.empty() ? "Last" : b.c_str());
 }
 
-int CustomerCount(Screen& s) { return FxGridCount(&s.customerGrid); }
+int CustomerCount(Screen& s)
+{
+    return FxGridCount(&s.customerGrid);
+}
 
 void ShowCustomerSummary(Screen& s)
 {
@@ -205,8 +252,10 @@ void ShowHeader(Screen& s)
     FxFieldSet(&s.main, kFlat, h.PriceKind == PROMO_FLAT ? Money(h.Amount, 4).c_str() : "");
     FxFieldSet(&s.main, kPercent, h.PriceKind == PROMO_PERCENT ? Money(h.Amount, 3).c_str() : "");
     ShowAmountFields(s);
-    FxChoiceSet(&s.main, kProductKind, h.ProductKind >= 1 && h.ProductKind <= 4 ? h.ProductKind : 1);
-    ShowRange(&s.main, kFirst, kLast, h.ProductKind, h.ProductFirst, h.ProductLast, sizeof h.ProductFirst);
+    FxChoiceSet(&s.main, kProductKind,
+                h.ProductKind >= 1 && h.ProductKind <= 4 ? h.ProductKind : 1);
+    ShowRange(&s.main, kFirst, kLast, h.ProductKind, h.ProductFirst, h.ProductLast,
+              sizeof h.ProductFirst);
     PutYesNoChoice(&s.main, kLowest, h.Lowest == 'Y' ? 'Y' : 'N');
     PutYesNoChoice(&s.main, kSecondFlag, h.SecondFlag == 'Y' ? 'Y' : 'N');
     PutYesNoChoice(&s.main, kAllCustomers, AllCustomers(h.AllCustomers) ? 'Y' : 'N');
@@ -239,7 +288,8 @@ void ScreenToHeader(Screen& s)
         h.Amount = 0.0;
     h.ProductKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kProductKind), 1, 4));
     const size_t width = ProductWidth(h.ProductKind);
-    Put(h.ProductFirst, sizeof h.ProductFirst, h.ProductKind > 1 ? Bound(&s.main, kFirst, width) : "");
+    Put(h.ProductFirst, sizeof h.ProductFirst,
+        h.ProductKind > 1 ? Bound(&s.main, kFirst, width) : "");
     Put(h.ProductLast, sizeof h.ProductLast, h.ProductKind > 1 ? Bound(&s.main, kLast, width) : "");
     h.Lowest = static_cast<char>(ReadYesNoChoice(&s.main, kLowest));
     h.SecondFlag = static_cast<char>(ReadYesNoChoice(&s.main, kSecondFlag));
@@ -248,7 +298,8 @@ void ScreenToHeader(Screen& s)
 
 Selection ProductSelection(const PromotionHeaderRecord& h)
 {
-    return {h.ProductKind, Text(h.ProductFirst, sizeof h.ProductFirst), Text(h.ProductLast, sizeof h.ProductLast)};
+    return {h.ProductKind, Text(h.ProductFirst, sizeof h.ProductFirst),
+            Text(h.ProductLast, sizeof h.ProductLast)};
 }
 Selection CustomerSelection(const PromotionHeaderRecord& h)
 {
@@ -386,8 +437,9 @@ int OnNumberExit(void*)
     NewTransaction(s, true);
     const std::string proposed = Text(s.t.header.Number, sizeof s.t.header.Number);
     PromotionHeaderRecord found{};
-    const Status st = proposed.empty() ? Status{B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::PromotionHeader}
-                                       : ReadHeader(s, proposed, found);
+    const Status st = proposed.empty()
+                          ? Status{B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::PromotionHeader}
+                          : ReadHeader(s, proposed, found);
     if (st.Ok()) {
         ShowMessage(kMessageNumberUsed, MESSAGE_DEFAULT_CONTEXT);
         FxFieldSet(&s.main, kNumber, previous.c_str());
@@ -418,8 +470,14 @@ int DateExit(int field)
     return FX_GO_ON;
 }
 
-int OnStartExit(void*) { return DateExit(kStart); }
-int OnEndExit(void*) { return DateExit(kEnd); }
+int OnStartExit(void*)
+{
+    return DateExit(kStart);
+}
+int OnEndExit(void*)
+{
+    return DateExit(kEnd);
+}
 
 int OnPriceKindExit(void*)
 {
@@ -439,7 +497,8 @@ int OnPriceKindExit(void*)
 int OnAmountExit(void*)
 {
     Screen& s = *g_screen;
-    s.t.header.Amount = std::atof(FxFieldGet(&s.main, s.t.header.PriceKind == PROMO_PERCENT ? kPercent : kFlat));
+    s.t.header.Amount =
+        std::atof(FxFieldGet(&s.main, s.t.header.PriceKind == PROMO_PERCENT ? kPercent : kFlat));
     return FX_GO_ON;
 }
 
@@ -511,8 +570,10 @@ void ShowLine(Screen& s, const PromotionProductLine& l)
     FxFieldSet(&s.grid, kLineText, text);
     const bool priced = !code.empty();
     FxFieldSet(&s.grid, kRegular, priced ? Money(l.RegularPrice, 4).c_str() : "");
-    FxFieldSet(&s.grid, kLineFlat, priced && l.PriceKind == PROMO_FLAT ? Money(l.Amount, 4).c_str() : "");
-    FxFieldSet(&s.grid, kLinePercent, priced && l.PriceKind == PROMO_PERCENT ? Money(l.Amount, 3).c_str() : "");
+    FxFieldSet(&s.grid, kLineFlat,
+               priced && l.PriceKind == PROMO_FLAT ? Money(l.Amount, 4).c_str() : "");
+    FxFieldSet(&s.grid, kLinePercent,
+               priced && l.PriceKind == PROMO_PERCENT ? Money(l.Amount, 3).c_str() : "");
     FxFieldSet(&s.grid, kLineBlank, "");
     FxFieldSet(&s.grid, kPromoPrice, priced ? Money(l.PromoPrice, 4).c_str() : "");
 }
@@ -651,7 +712,8 @@ bool KeepRow(Screen& s)
     l.PromoPrice = std::atof(FxFieldGet(&s.grid, kPromoPrice));
     auto* line = static_cast<PromotionProductLine*>(FxGridCurrent(&s.grid));
     if (line == nullptr) {
-        line = static_cast<PromotionProductLine*>(FxGridNewLine(&s.grid, sizeof(PromotionProductLine)));
+        line = static_cast<PromotionProductLine*>(
+            FxGridNewLine(&s.grid, sizeof(PromotionProductLine)));
         if (line == nullptr) {
             ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
             return false;
@@ -702,33 +764,38 @@ void ShowCustomerLine(Screen& s, const PromotionCustomerLine& l)
 {
     const std::string code = Text(l.Customer, sizeof l.Customer);
     FxFieldSet(&s.customerGrid, kCustomerCode, code.c_str());
-    FxFieldSet(&s.customerGrid, kCustomerName, code.empty() ? "" : GetPromoCustomerName(&s.t, code.c_str()).c_str());
+    FxFieldSet(&s.customerGrid, kCustomerName,
+               code.empty() ? "" : GetPromoCustomerName(&s.t, code.c_str()).c_str());
 }
 
 int OnCustomersStart(void*)
 {
     Screen& s = *g_screen;
     const PromotionHeaderRecord& h = s.t.header;
-    FxChoiceSet(&s.customerMain, kCustomerKind, h.CustomerKind >= 1 && h.CustomerKind <= 6 ? h.CustomerKind : 1);
-    ShowRange(&s.customerMain, kCustomerFirst, kCustomerLast, h.CustomerKind, h.CustomerFirst, h.CustomerLast,
-              sizeof h.CustomerFirst);
+    FxChoiceSet(&s.customerMain, kCustomerKind,
+                h.CustomerKind >= 1 && h.CustomerKind <= 6 ? h.CustomerKind : 1);
+    ShowRange(&s.customerMain, kCustomerFirst, kCustomerLast, h.CustomerKind, h.CustomerFirst,
+              h.CustomerLast, sizeof h.CustomerFirst);
     return FX_GO_ON;
 }
 
 void ScreenToCustomerSelection(Screen& s)
 {
     PromotionHeaderRecord& h = s.t.header;
-    h.CustomerKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
+    h.CustomerKind =
+        static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
     const size_t width = CustomerWidth(h.CustomerKind);
     Put(h.CustomerFirst, sizeof h.CustomerFirst,
         h.CustomerKind > 1 ? Bound(&s.customerMain, kCustomerFirst, width) : "");
-    Put(h.CustomerLast, sizeof h.CustomerLast, h.CustomerKind > 1 ? Bound(&s.customerMain, kCustomerLast, width) : "");
+    Put(h.CustomerLast, sizeof h.CustomerLast,
+        h.CustomerKind > 1 ? Bound(&s.customerMain, kCustomerLast, width) : "");
 }
 
 int OnCustomerKindExit(void*)
 {
     Screen& s = *g_screen;
-    const uint8_t kind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
+    const uint8_t kind =
+        static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
     if (kind != s.t.header.CustomerKind) {
         s.t.header.CustomerKind = kind;
         ShowRangeFields(&s.customerMain, kCustomerFirst, kCustomerLast, kind > 1);
@@ -772,7 +839,8 @@ int OnCustomerLineEnter(void*)
 int OnCustomerLineShow(void*)
 {
     Screen& s = *g_screen;
-    if (const auto* line = static_cast<const PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid)))
+    if (const auto* line =
+            static_cast<const PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid)))
         ShowCustomerLine(s, *line);
     return FX_GO_ON;
 }
@@ -821,7 +889,8 @@ bool KeepCustomerRow(Screen& s)
         return true;
     auto* line = static_cast<PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid));
     if (line == nullptr) {
-        line = static_cast<PromotionCustomerLine*>(FxGridNewLine(&s.customerGrid, sizeof(PromotionCustomerLine)));
+        line = static_cast<PromotionCustomerLine*>(
+            FxGridNewLine(&s.customerGrid, sizeof(PromotionCustomerLine)));
         if (line == nullptr) {
             ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
             return false;
@@ -838,7 +907,8 @@ int OnCustomerLineLeave(void*)
 {
     Screen& s = *g_screen;
     const int key = s.customerFx.key;
-    if (FxGridCurrent(&s.customerGrid) == nullptr && Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode)).empty())
+    if (FxGridCurrent(&s.customerGrid) == nullptr &&
+        Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode)).empty())
         return Upward(key) || key == kKeySave || key == FX_KEY_ESC ? FX_RECORD_DONE : FX_STAY;
     return KeepCustomerRow(s) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -849,7 +919,8 @@ int OnCustomersDone(void*)
     if (s.customerGrid.currentField == kCustomerCode && FxGridCurrent(&s.customerGrid) == nullptr &&
         s.customerMain.currentField != 0) {
         const std::string code = Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode));
-        if (!code.empty() && code == Text(s.t.customerLine.Customer, sizeof s.t.customerLine.Customer))
+        if (!code.empty() &&
+            code == Text(s.t.customerLine.Customer, sizeof s.t.customerLine.Customer))
             KeepCustomerRow(s);
     }
     ScreenToCustomerSelection(s);
@@ -864,12 +935,13 @@ int OnCustomerLookUp(void*)
                        : &s.customerMain;
     const bool inList = s.customerMain.currentField == 0 || form == &s.customerGrid;
     const int field = inList ? kCustomerCode : s.customerMain.currentField;
-    if (!inList && (field == kCustomerKind || FxChoiceGet(&s.customerMain, kCustomerKind) != PROMO_CUSTOMERS_CUSTOMER))
+    if (!inList && (field == kCustomerKind ||
+                    FxChoiceGet(&s.customerMain, kCustomerKind) != PROMO_CUSTOMERS_CUSTOMER))
         return FX_STAY;
     const std::string start = Trimmed(FxFieldGet(form, field));
     CustomerRecord c{};
-    if (FlyCustomers(start.empty() || start == "First" || start == "Last" ? nullptr : start.c_str(), 0,
-                     s.customers.Handle(), &c, 4, 14, 13, 50, nullptr, 1) != 1)
+    if (FlyCustomers(start.empty() || start == "First" || start == "Last" ? nullptr : start.c_str(),
+                     0, s.customers.Handle(), &c, 4, 14, 13, 50, nullptr, 1) != 1)
         return FX_STAY;
     FxFieldSet(form, field, Text(c.Code, sizeof c.Code).c_str());
     return FX_LOOKUP_SET;
@@ -964,7 +1036,8 @@ int OnSave(void*)
     // a changed selection makes the lines again for a look before saving
     const int products = RegenerateProducts(s);
     if (products != 0)
-        return products < 0 ? FX_STAY : (s.inGrid ? kListChanged | FX_STAY : FX_GRID_FILLED | FX_STAY);
+        return products < 0 ? FX_STAY
+                            : (s.inGrid ? kListChanged | FX_STAY : FX_GRID_FILLED | FX_STAY);
     const std::vector<PromotionProductLine> lines = ProductLines(s);
     if (lines.empty())
         return Refuse(s, kMessageNoProductLines, kProductKind);
@@ -1022,8 +1095,8 @@ int OnLookUp(void*)
             return FX_STAY;
         const std::string start = Trimmed(FxFieldGet(&s.grid, kCode));
         TagProduct p{};
-        if (FlyProducts(start.empty() ? nullptr : start.c_str(), 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) !=
-            1)
+        if (FlyProducts(start.empty() ? nullptr : start.c_str(), 0, s.products.Handle(), &p, 4, 9,
+                        13, 60, nullptr, 1) != 1)
             return FX_STAY;
         FxFieldSet(&s.grid, kCode, Text(p.Code, sizeof p.Code).c_str());
         const int answer = OnCodeExit(nullptr);
@@ -1031,7 +1104,8 @@ int OnLookUp(void*)
     }
     const int field = s.main.currentField;
     const std::string typed = Trimmed(FxFieldGet(&s.main, field));
-    const char* start = typed.empty() || typed == "First" || typed == "Last" ? nullptr : typed.c_str();
+    const char* start =
+        typed.empty() || typed == "First" || typed == "Last" ? nullptr : typed.c_str();
     if (field == kNumber) {
         PromotionHeaderRecord h{};
         if (FlyPromoPrices(start, 0, s.headers.Handle(), &h, 4, 9, 13, 60, nullptr) != 1)
@@ -1073,18 +1147,35 @@ void BuildFields(Screen& s)
     m[1] = Field(kStart, 2, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnStartExit);
     m[2] = Field(kEnd, 3, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnEndExit);
     m[3] = Field(kDescription, 1, 51, "%-25s").Prompt(3512).Entry(OnMainEnter);
-    m[4] = Field(kPriceKind, 2, 51, "%-8sm").Prompt(3513).Choices(kPriceKinds).Entry(OnMainEnter).Exit(
-        OnPriceKindExit);
+    m[4] = Field(kPriceKind, 2, 51, "%-8sm")
+               .Prompt(3513)
+               .Choices(kPriceKinds)
+               .Entry(OnMainEnter)
+               .Exit(OnPriceKindExit);
     m[5] = Field(kFlat, 3, 51, "%11.4fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
     m[6] = Field(kPercent, 3, 51, "%6.3fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
-    m[7] = Field(kProductKind, 5, 16, "%-8sm").Prompt(3515).Choices(kProductKinds).Entry(OnMainEnter).Exit(
-        OnProductKindExit);
-    m[8] = Field(kFirst, 6, 16, "%-14sC").Prompt(3516).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
-    m[9] = Field(kLast, 7, 16, "%-14sC").Prompt(3516).Flags(FX_FIELD_UPPER).Entry(OnRangeEnter).Exit(OnRangeExit);
+    m[7] = Field(kProductKind, 5, 16, "%-8sm")
+               .Prompt(3515)
+               .Choices(kProductKinds)
+               .Entry(OnMainEnter)
+               .Exit(OnProductKindExit);
+    m[8] = Field(kFirst, 6, 16, "%-14sC")
+               .Prompt(3516)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnRangeEnter)
+               .Exit(OnRangeExit);
+    m[9] = Field(kLast, 7, 16, "%-14sC")
+               .Prompt(3516)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnRangeEnter)
+               .Exit(OnRangeExit);
     m[10] = Field(kLowest, 5, 51, "%-3sm").Prompt(3517).Choices(kYesNo).Entry(OnMainEnter);
     m[11] = Field(kSecondFlag, 6, 51, "%-3sm").Prompt(3518).Choices(kYesNo).Entry(OnMainEnter);
-    m[12] = Field(kAllCustomers, 7, 51, "%-3sm").Prompt(3519).Choices(kYesNo).Entry(OnMainEnter).Exit(
-        OnAllCustomersExit);
+    m[12] = Field(kAllCustomers, 7, 51, "%-3sm")
+                .Prompt(3519)
+                .Choices(kYesNo)
+                .Entry(OnMainEnter)
+                .Exit(OnAllCustomersExit);
     m[13] = Field(kCustomers, 8, 51, "%-26s").Prompt(1).DisplayOnly();
     m[14] = ScreenField{};
     const ScreenField* grid = PromoProductGridFields();
@@ -1097,7 +1188,10 @@ void BuildFields(Screen& s)
     s.gridFields[kPromoPrice - 1].exitHandler = OnPromoPriceExit;
 
     ScreenField* c = s.customerFields;
-    c[0] = Field(kCustomerKind, 1, 16, "%-13sm").Prompt(3523).Choices(kCustomerKinds).Exit(OnCustomerKindExit);
+    c[0] = Field(kCustomerKind, 1, 16, "%-13sm")
+               .Prompt(3523)
+               .Choices(kCustomerKinds)
+               .Exit(OnCustomerKindExit);
     c[1] = Field(kCustomerFirst, 2, 16, "%-14sC")
                .Prompt(3516)
                .Flags(FX_FIELD_UPPER)
@@ -1109,8 +1203,10 @@ void BuildFields(Screen& s)
                .Entry(OnCustomerRangeEnter)
                .Exit(OnCustomerRangeExit);
     c[3] = ScreenField{};
-    s.customerGridFields[0] = Field(kCustomerCode, 6, 1, "%-10sC").Prompt(3524).Flags(FX_FIELD_UPPER).Exit(
-        OnCustomerCodeExit);
+    s.customerGridFields[0] = Field(kCustomerCode, 6, 1, "%-10sC")
+                                  .Prompt(3524)
+                                  .Flags(FX_FIELD_UPPER)
+                                  .Exit(OnCustomerCodeExit);
     s.customerGridFields[1] = Field(kCustomerName, 6, 13, "%-40s").Prompt(1).DisplayOnly();
     s.customerGridFields[2] = ScreenField{};
 }
@@ -1121,11 +1217,12 @@ void DrawTexts(Screen& s)
         int row, column;
         const char* text;
     } const labels[] = {
-        {1, 2, "Transaction:"},  {1, 36, "Description:"},   {2, 2, "Start date:"},   {2, 36, "Price kind:"},
-        {3, 2, "End date:"},     {3, 36, "Amount off:"},    {5, 2, "Products by:"},  {5, 36, "Lowest price:"},
-        {6, 2, "First:"},        {6, 36, "Second option:"}, {7, 2, "Last:"},         {7, 36, "All customers:"},
-        {8, 36, "Customers:"},   {9, 1, "Product code"},    {9, 16, "Description"},  {9, 42, "Regular"},
-        {9, 51, "Amount off"},   {9, 66, "Promo price"},
+        {1, 2, "Transaction:"},    {1, 36, "Description:"},  {2, 2, "Start date:"},
+        {2, 36, "Price kind:"},    {3, 2, "End date:"},      {3, 36, "Amount off:"},
+        {5, 2, "Products by:"},    {5, 36, "Lowest price:"}, {6, 2, "First:"},
+        {6, 36, "Second option:"}, {7, 2, "Last:"},          {7, 36, "All customers:"},
+        {8, 36, "Customers:"},     {9, 1, "Product code"},   {9, 16, "Description"},
+        {9, 42, "Regular"},        {9, 51, "Amount off"},    {9, 66, "Promo price"},
     };
     for (const Label& l : labels)
         FxWindowText(&s.window, l.row, l.column, -1, l.text, 0);
@@ -1136,7 +1233,8 @@ int RunPromotions()
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
     s.interfaced = IsInterfacedToAccounting() != 0;
-    for (Table* t : {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers}) {
+    for (Table* t :
+         {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers}) {
         const Status st = t->Open(t->File());
         if (!st.Ok()) {
             st.Report();
@@ -1166,7 +1264,8 @@ int RunPromotions()
     FxAppBegin(&s.fx);
     int result = 0;
     if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
-        FxFormLoad(&s.customerMain, s.customerFields, 1) && FxFormLoad(&s.customerGrid, s.customerGridFields, 1) &&
+        FxFormLoad(&s.customerMain, s.customerFields, 1) &&
+        FxFormLoad(&s.customerGrid, s.customerGridFields, 1) &&
         FxWindowCreate(&s.window, 1, 0, 21, 79, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSPromotionalPrice");
         SetupStandardScreen(&s.main, 0x217, kKeyMenu);
@@ -1199,6 +1298,9 @@ int RunPromotions()
 }  // namespace
 }  // namespace bwps
 
-int RSPromotionalPrice(void) { return bwps::RunPromotions(); }
+int RSPromotionalPrice(void)
+{
+    return bwps::RunPromotions();
+}
 
 BWPS_ORDINAL(663, RSPromotionalPrice);

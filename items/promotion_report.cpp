@@ -26,7 +26,12 @@
 namespace bwps {
 namespace {
 
-enum Order { kByNumber = 0, kByProduct = 1, kByBegin = 2, kByEnd = 3 };
+enum Order {
+    kByNumber = 0,
+    kByProduct = 1,
+    kByBegin = 2,
+    kByEnd = 3
+};
 
 // The orders by name, in the order of the choice list; each with the
 // dictionary column of its field in the product-line file.
@@ -53,7 +58,8 @@ const OrderChoice& ChoiceOfOrder(int order)
 
 int OrderOfOption(int option)
 {
-    return option >= 1 && option <= static_cast<int>(std::size(kOrders)) ? kOrders[option - 1].order : kByNumber;
+    return option >= 1 && option <= static_cast<int>(std::size(kOrders)) ? kOrders[option - 1].order
+                                                                         : kByNumber;
 }
 
 int OptionOfOrder(int order)
@@ -64,7 +70,10 @@ int OptionOfOrder(int order)
     return 1;
 }
 
-bool IsDate(int order) { return order == kByBegin || order == kByEnd; }
+bool IsDate(int order)
+{
+    return order == kByBegin || order == kByEnd;
+}
 
 std::string Trimmed(const std::string& text)
 {
@@ -74,7 +83,10 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string Text(const char* field, size_t size) { return Trimmed(std::string(field, strnlen(field, size))); }
+std::string Text(const char* field, size_t size)
+{
+    return Trimmed(std::string(field, strnlen(field, size)));
+}
 
 std::string NumberText(const std::string& typed)
 {
@@ -111,16 +123,21 @@ Bound MakeBound(int order, const std::string& typed)
 int Compare(int order, const PromotionProductLine& l, const Bound& b)
 {
     switch (order) {
-    case kByBegin: return (l.StartDate > b.date) - (l.StartDate < b.date);
-    case kByEnd: return (l.EndDate > b.date) - (l.EndDate < b.date);
-    case kByProduct: return Text(l.Code, sizeof l.Code).compare(b.text);
-    default: return std::string(l.Number, strnlen(l.Number, sizeof l.Number)).compare(b.text);
+        case kByBegin:
+            return (l.StartDate > b.date) - (l.StartDate < b.date);
+        case kByEnd:
+            return (l.EndDate > b.date) - (l.EndDate < b.date);
+        case kByProduct:
+            return Text(l.Code, sizeof l.Code).compare(b.text);
+        default:
+            return std::string(l.Number, strnlen(l.Number, sizeof l.Number)).compare(b.text);
     }
 }
 
 bool Inside(int order, const PromotionProductLine& l, const Bound& first, const Bound& last)
 {
-    return (first.open || Compare(order, l, first) >= 0) && (last.open || Compare(order, l, last) <= 0);
+    return (first.open || Compare(order, l, first) >= 0) &&
+           (last.open || Compare(order, l, last) <= 0);
 }
 
 std::string BoundText(int order, const std::string& typed, const char* open)
@@ -137,9 +154,10 @@ struct Column {
     const char* bottom;
 };
 constexpr Column kColumns[] = {
-    {9, "", "Transaction"}, {20, "", "Product Code"},  {41, "Beginning", "Date"}, {52, "Ending", "Date"},
-    {63, "Discount", "Type"}, {74, "", "Price"},        {87, "Amount", "Percent"}, {95, "Promotional", "Price"},
-    {108, "", "Lowest"},    {117, "", "Customer"},
+    {9, "", "Transaction"},    {20, "", "Product Code"},     {41, "Beginning", "Date"},
+    {52, "Ending", "Date"},    {63, "Discount", "Type"},     {74, "", "Price"},
+    {87, "Amount", "Percent"}, {95, "Promotional", "Price"}, {108, "", "Lowest"},
+    {117, "", "Customer"},
 };
 constexpr int kPageRows = 58;
 
@@ -163,10 +181,11 @@ public:
         ReportWriteText(&report_, Text(l.Number, sizeof l.Number).c_str(), 9, 0);
         ReportWriteText(&report_, Text(l.Code, sizeof l.Code).c_str(), 20, 0);
         char date[16] = {};
-        ReportWriteText(&report_, l.StartDate != 0 ? FxDateFormatLong(date, l.StartDate) : "", 41, 0);
+        ReportWriteText(&report_, l.StartDate != 0 ? FxDateFormatLong(date, l.StartDate) : "", 41,
+                        0);
         ReportWriteText(&report_, l.EndDate != 0 ? FxDateFormatLong(date, l.EndDate) : "", 52, 0);
-        const char* type = l.PriceKind == PROMO_PRICE  ? "Price"
-                           : l.PriceKind == PROMO_FLAT ? "Flat"
+        const char* type = l.PriceKind == PROMO_PRICE     ? "Price"
+                           : l.PriceKind == PROMO_FLAT    ? "Flat"
                            : l.PriceKind == PROMO_PERCENT ? "Percent"
                                                           : "";
         ReportWriteText(&report_, type, 63, 0);
@@ -230,9 +249,10 @@ public:
     }
     int Build(int column1, int column2)
     {
-        const int status = DictionaryCallThrough(static_cast<int16_t>(No(FileNo::PromotionProducts)),
-                                                 static_cast<int16_t>(file_.Handle()), static_cast<int16_t>(column1),
-                                                 static_cast<int16_t>(column2), -1);
+        const int status =
+            DictionaryCallThrough(static_cast<int16_t>(No(FileNo::PromotionProducts)),
+                                  static_cast<int16_t>(file_.Handle()),
+                                  static_cast<int16_t>(column1), static_cast<int16_t>(column2), -1);
         built_ = status == 0;
         return status;
     }
@@ -248,10 +268,11 @@ PromoReportResult PrintPromotions(const PromoReportRange& range, TagRepInfo& rep
 {
     PromoReportResult result;
     Table lines, headers, products, customerLines, customers;
-    for (auto [table, file] : {std::pair{&lines, FileNo::PromotionProducts}, std::pair{&headers, FileNo::PromotionHeader},
-                               std::pair{&products, FileNo::Products},
-                               std::pair{&customerLines, FileNo::PromotionCustomers},
-                               std::pair{&customers, FileNo::Customers}}) {
+    for (auto [table, file] :
+         {std::pair{&lines, FileNo::PromotionProducts},
+          std::pair{&headers, FileNo::PromotionHeader}, std::pair{&products, FileNo::Products},
+          std::pair{&customerLines, FileNo::PromotionCustomers},
+          std::pair{&customers, FileNo::Customers}}) {
         result.status = table->Open(file);
         if (!result.status.Ok())
             return result;
@@ -274,7 +295,8 @@ PromoReportResult PrintPromotions(const PromoReportRange& range, TagRepInfo& rep
         lines.SetKey(0);
     }
     const Bound first = MakeBound(order, range.first[0]), last = MakeBound(order, range.last[0]);
-    const Bound second[2] = {MakeBound(range.order[1], range.first[1]), MakeBound(range.order[1], range.last[1])};
+    const Bound second[2] = {MakeBound(range.order[1], range.first[1]),
+                             MakeBound(range.order[1], range.last[1])};
     KeyBuffer key;
     key.Clear();
     if (!first.open) {
@@ -325,7 +347,8 @@ PromoReportResult PrintPromotions(const PromoReportRange& range, TagRepInfo& rep
             CustomerRecord customer{};
             uint8_t customerKey[256] = {};
             std::memcpy(customerKey, c.Customer, sizeof c.Customer);
-            if (customerReader.Read(B_GET_EQUAL, customerKey, &customer, static_cast<int16_t>(sizeof customer)) == 0)
+            if (customerReader.Read(B_GET_EQUAL, customerKey, &customer,
+                                    static_cast<int16_t>(sizeof customer)) == 0)
                 printer.Row(l, Text(c.Customer, sizeof c.Customer));
         }
         if (!cs.Ok() && !cs.NotFound())
@@ -341,7 +364,14 @@ PromoReportResult PrintPromotions(const PromoReportRange& range, TagRepInfo& rep
 
 namespace {
 
-enum RangeField { kSorted = 1, kSortedFirst, kSortedLast, kRanked, kRankedFirst, kRankedLast };
+enum RangeField {
+    kSorted = 1,
+    kSortedFirst,
+    kSortedLast,
+    kRanked,
+    kRankedFirst,
+    kRankedLast
+};
 constexpr int kMessageInvalidDate = 185;
 constexpr int kMessageNothing = 309;
 
@@ -358,10 +388,19 @@ struct Screen {
 
 Screen* g_report = nullptr;
 
-int RangeOfField(int field) { return field >= kRanked ? 1 : 0; }
-int ChoiceField(int range) { return range == 0 ? kSorted : kRanked; }
+int RangeOfField(int field)
+{
+    return field >= kRanked ? 1 : 0;
+}
+int ChoiceField(int range)
+{
+    return range == 0 ? kSorted : kRanked;
+}
 
-int OrderAt(Screen& s, int range) { return OrderOfOption(FxChoiceGet(&s.form, ChoiceField(range))); }
+int OrderAt(Screen& s, int range)
+{
+    return OrderOfOption(FxChoiceGet(&s.form, ChoiceField(range)));
+}
 
 int OnChoiceExit(void*)
 {
@@ -376,7 +415,10 @@ int OnChoiceExit(void*)
     return FX_GO_ON;
 }
 
-int OnBoundEnter(void*) { return SetupRangeFields(&g_report->form); }
+int OnBoundEnter(void*)
+{
+    return SetupRangeFields(&g_report->form);
+}
 
 int OnBoundExit(void*)
 {
@@ -389,7 +431,8 @@ int OnBoundExit(void*)
         SetRangeField(&s.form, firstOfPair ? "First" : "Last", field);
         return FX_GO_ON;
     }
-    if (IsDate(OrderAt(s, range)) && !FxDateCheck(text.c_str()) && !FxFieldIsEmpty(&s.form, field, 0, nullptr)) {
+    if (IsDate(OrderAt(s, range)) && !FxDateCheck(text.c_str()) &&
+        !FxFieldIsEmpty(&s.form, field, 0, nullptr)) {
         ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
@@ -442,14 +485,17 @@ int OnPrint(void*)
         const int first = ChoiceField(range) + 1, last = ChoiceField(range) + 2;
         for (int field : {first, last}) {
             const std::string text = Trimmed(FxFieldGet(&s.form, field));
-            if (IsDate(order) && !FxFieldIsEmpty(&s.form, field, 0, nullptr) && !FxDateCheck(text.c_str())) {
+            if (IsDate(order) && !FxFieldIsEmpty(&s.form, field, 0, nullptr) &&
+                !FxDateCheck(text.c_str())) {
                 ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
                 FxFocusField(&s.form, field);
                 return FX_STAY_FOCUSED;
             }
         }
-        s.range.first[range] = FxFieldIsEmpty(&s.form, first, 0, nullptr) ? "" : Trimmed(FxFieldGet(&s.form, first));
-        s.range.last[range] = FxFieldIsEmpty(&s.form, last, 0, nullptr) ? "" : Trimmed(FxFieldGet(&s.form, last));
+        s.range.first[range] =
+            FxFieldIsEmpty(&s.form, first, 0, nullptr) ? "" : Trimmed(FxFieldGet(&s.form, first));
+        s.range.last[range] =
+            FxFieldIsEmpty(&s.form, last, 0, nullptr) ? "" : Trimmed(FxFieldGet(&s.form, last));
     }
     return FX_LEAVE;
 }
@@ -458,11 +504,27 @@ void BuildFields(Screen& s)
 {
     ScreenField* f = s.fields;
     f[0] = Field(kSorted, 1, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
-    f[1] = Field(kSortedFirst, 2, 13, "%-14sC").Prompt(3526).Flags(FX_FIELD_UPPER).Entry(OnBoundEnter).Exit(OnBoundExit);
-    f[2] = Field(kSortedLast, 3, 13, "%-14sC").Prompt(3526).Flags(FX_FIELD_UPPER).Entry(OnBoundEnter).Exit(OnBoundExit);
+    f[1] = Field(kSortedFirst, 2, 13, "%-14sC")
+               .Prompt(3526)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnBoundEnter)
+               .Exit(OnBoundExit);
+    f[2] = Field(kSortedLast, 3, 13, "%-14sC")
+               .Prompt(3526)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnBoundEnter)
+               .Exit(OnBoundExit);
     f[3] = Field(kRanked, 5, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
-    f[4] = Field(kRankedFirst, 6, 13, "%-14sC").Prompt(3526).Flags(FX_FIELD_UPPER).Entry(OnBoundEnter).Exit(OnBoundExit);
-    f[5] = Field(kRankedLast, 7, 13, "%-14sC").Prompt(3526).Flags(FX_FIELD_UPPER).Entry(OnBoundEnter).Exit(OnBoundExit);
+    f[4] = Field(kRankedFirst, 6, 13, "%-14sC")
+               .Prompt(3526)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnBoundEnter)
+               .Exit(OnBoundExit);
+    f[5] = Field(kRankedLast, 7, 13, "%-14sC")
+               .Prompt(3526)
+               .Flags(FX_FIELD_UPPER)
+               .Entry(OnBoundEnter)
+               .Exit(OnBoundExit);
     f[6] = ScreenField{};
 }
 
@@ -482,7 +544,8 @@ int RunReportScreen()
     g_report = &s;
     FxAppBegin(&s.fx);
     int key = FX_KEY_ESC;
-    if (FxFormLoad(&s.form, s.fields, 1) && FxWindowCreate(&s.window, 6, 14, 15, 66, 1, 1, ' ', nullptr) == 0) {
+    if (FxFormLoad(&s.form, s.fields, 1) &&
+        FxWindowCreate(&s.window, 6, 14, 15, 66, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSPromoRepScreen");
         SetupStandardScreen(&s.form, 0x01, 0);
         FxSetKeyHandler(&s.form, 0x3F00, OnLookUp);
@@ -516,6 +579,9 @@ int RunReportScreen()
 }  // namespace
 }  // namespace bwps
 
-int RSPromoRepScreen(void*) { return bwps::RunReportScreen(); }
+int RSPromoRepScreen(void*)
+{
+    return bwps::RunReportScreen();
+}
 
 BWPS_ORDINAL(642, RSPromoRepScreen);

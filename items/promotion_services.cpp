@@ -18,8 +18,8 @@
 #include "bwps/records/products.h"
 #include "bwps/screen_fields.h"
 #include "bwps/settings.h"
-#include "items/promotions_testing.h"
 #include "fx.h"
+#include "items/promotions_testing.h"
 
 namespace bwps {
 namespace {
@@ -82,7 +82,10 @@ int Answer(const Status& st)
 
 }  // namespace
 
-const ScreenField* PromoProductGridFields() { return kProductGrid; }
+const ScreenField* PromoProductGridFields()
+{
+    return kProductGrid;
+}
 
 int GeneratePromoCustomerLines(PromoTransaction* t)
 {
@@ -99,7 +102,8 @@ int LoadPromoCustomerLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionCustomerLine> lines;
-    const Status st = StoredPromoCustomerLines(t->header.Number, t->screen->customerLines, t->screen->customers, lines);
+    const Status st = StoredPromoCustomerLines(t->header.Number, t->screen->customerLines,
+                                               t->screen->customers, lines);
     FillList(t, t->screen->customerGrid, lines);
     return Answer(st);
 }
@@ -160,7 +164,8 @@ Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine
         }
     } closer{progress};
     const auto show = [&](const char* format, long line) {
-        std::snprintf(caption, sizeof caption, format, Trim(header.Number, kNumberSize).c_str(), line);
+        std::snprintf(caption, sizeof caption, format, Trim(header.Number, kNumberSize).c_str(),
+                      line);
         if (progress != nullptr)
             FxStatusSetLine(progress, 1, caption);
     };
@@ -194,7 +199,8 @@ Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine
 
     // The lines of one file: written in order from line 0, the stored ones
     // past the count deleted.
-    const auto writeLines = [&](Table& file, auto lines, FileNo fileNo, size_t codeOffset, size_t codeSize) -> Status {
+    const auto writeLines = [&](Table& file, auto lines, FileNo fileNo, size_t codeOffset,
+                                size_t codeSize) -> Status {
         using Line = typename decltype(lines)::value_type;
         const int keptKey = file.Key();
         file.SetKey(0);
@@ -258,15 +264,17 @@ Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine
         file.SetKey(keptKey);
         return {};
     };
-    st = writeLines(productLines, products, FileNo::PromotionProducts, offsetof(PromotionProductLine, Code),
-                    sizeof(PromotionProductLine::Code));
+    st = writeLines(productLines, products, FileNo::PromotionProducts,
+                    offsetof(PromotionProductLine, Code), sizeof(PromotionProductLine::Code));
     if (!st.Ok())
         return st;
     // a transaction for every customer keeps no customer lines
     const std::vector<PromotionCustomerLine> none;
-    const bool all = header.AllCustomers == 'Y' || header.AllCustomers == 'y' || header.AllCustomers == '\0';
+    const bool all =
+        header.AllCustomers == 'Y' || header.AllCustomers == 'y' || header.AllCustomers == '\0';
     st = writeLines(customerLines, all ? none : customers, FileNo::PromotionCustomers,
-                    offsetof(PromotionCustomerLine, Customer), sizeof(PromotionCustomerLine::Customer));
+                    offsetof(PromotionCustomerLine, Customer),
+                    sizeof(PromotionCustomerLine::Customer));
     if (!st.Ok())
         return st;
     st = batch.Commit();
@@ -277,7 +285,6 @@ Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine
 }
 
 }  // namespace bwps
-
 
 extern "C" {
 
@@ -304,7 +311,8 @@ void InitPromoHeader(PromoTransaction* t, int askNumber)
     if (askNumber != 0 && t->screen != nullptr) {
         char number[32] = {};
         if (NextLastNumber(t->counter, t->screen->general, 0, number))
-            std::memcpy(t->header.Number, number, std::min(std::strlen(number), sizeof t->header.Number - 1));
+            std::memcpy(t->header.Number, number,
+                        std::min(std::strlen(number), sizeof t->header.Number - 1));
     }
 }
 
@@ -323,8 +331,8 @@ int LoadPromoProductLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionProductLine> lines;
-    const bwps::Status st =
-        bwps::StoredPromoProductLines(t->header.Number, t->screen->productLines, t->screen->products, lines);
+    const bwps::Status st = bwps::StoredPromoProductLines(t->header.Number, t->screen->productLines,
+                                                          t->screen->products, lines);
     bwps::FillList(t, t->screen->productGrid, lines);
     return bwps::Answer(st);
 }
@@ -337,7 +345,8 @@ char* GetActiveProductDescription(PromoTransaction* t, const char* code, char* o
     if (t == nullptr || t->screen == nullptr || code == nullptr)
         return out;
     TagProduct p{};
-    const int status = bwps::ReadActive<CDbTblActiveProd>(t->screen->products, code, sizeof p.Code, p);
+    const int status =
+        bwps::ReadActive<CDbTblActiveProd>(t->screen->products, code, sizeof p.Code, p);
     if (status == 0) {
         const std::string text = bwps::Trim(p.Description, sizeof p.Description).substr(0, 22);
         std::memcpy(out, text.c_str(), text.size() + 1);
@@ -376,10 +385,15 @@ void InitPromoGridColumnWidths(void)
 
 int32_t PromoGridColumnWidth(int index)
 {
-    return index >= 0 && index < static_cast<int>(std::size(bwps::g_columnWidths)) ? bwps::g_columnWidths[index] : 0;
+    return index >= 0 && index < static_cast<int>(std::size(bwps::g_columnWidths))
+               ? bwps::g_columnWidths[index]
+               : 0;
 }
 
-void ResetPromoGridColumnWidths(void) { std::fill(std::begin(bwps::g_columnWidths), std::end(bwps::g_columnWidths), 0); }
+void ResetPromoGridColumnWidths(void)
+{
+    std::fill(std::begin(bwps::g_columnWidths), std::end(bwps::g_columnWidths), 0);
+}
 
 }  // extern "C"
 

@@ -40,10 +40,17 @@ struct Range {
 bool ProductRange(uint8_t kind, Range& r)
 {
     switch (kind) {
-    case PROMO_PRODUCTS_PRODUCT: r = {0, offsetof(TagProduct, Code), 15}; return true;
-    case PROMO_PRODUCTS_VENDOR: r = {3, offsetof(TagProduct, Vendor1), 11}; return true;
-    case PROMO_PRODUCTS_DEPT: r = {4, offsetof(TagProduct, Text85), 6}; return true;
-    default: return false;
+        case PROMO_PRODUCTS_PRODUCT:
+            r = {0, offsetof(TagProduct, Code), 15};
+            return true;
+        case PROMO_PRODUCTS_VENDOR:
+            r = {3, offsetof(TagProduct, Vendor1), 11};
+            return true;
+        case PROMO_PRODUCTS_DEPT:
+            r = {4, offsetof(TagProduct, Text85), 6};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -52,20 +59,31 @@ bool ProductRange(uint8_t kind, Range& r)
 bool CustomerRange(uint8_t kind, Range& r)
 {
     switch (kind) {
-    case PROMO_CUSTOMERS_CUSTOMER: r = {0, offsetof(CustomerRecord, Code), 11}; return true;
-    case PROMO_CUSTOMERS_BILLING: r = {6, offsetof(CustomerRecord, Field27), 6}; return true;
-    case PROMO_CUSTOMERS_DEPT: r = {3, offsetof(CustomerRecord, InterfaceCode), 6}; return true;
-    case PROMO_CUSTOMERS_CITY: r = {-1, offsetof(CustomerRecord, City), 15}; return true;
-    case PROMO_CUSTOMERS_STATE: r = {-1, offsetof(CustomerRecord, State), 4}; return true;
-    default: return false;
+        case PROMO_CUSTOMERS_CUSTOMER:
+            r = {0, offsetof(CustomerRecord, Code), 11};
+            return true;
+        case PROMO_CUSTOMERS_BILLING:
+            r = {6, offsetof(CustomerRecord, Field27), 6};
+            return true;
+        case PROMO_CUSTOMERS_DEPT:
+            r = {3, offsetof(CustomerRecord, InterfaceCode), 6};
+            return true;
+        case PROMO_CUSTOMERS_CITY:
+            r = {-1, offsetof(CustomerRecord, City), 15};
+            return true;
+        case PROMO_CUSTOMERS_STATE:
+            r = {-1, offsetof(CustomerRecord, State), 4};
+            return true;
+        default:
+            return false;
     }
 }
 
 // The records of an active-record reader whose field lies in [first, last]
 // (an empty bound is open), in the order of the range's key.
 template <class Record, class Reader, class Take>
-Status WalkRange(Reader& reader, FileNo file, const Range& r, const char* firstField, const char* lastField,
-                 size_t boundSize, Take take)
+Status WalkRange(Reader& reader, FileNo file, const Range& r, const char* firstField,
+                 const char* lastField, size_t boundSize, Take take)
 {
     const std::string first = Text(firstField, boundSize).substr(0, r.width - 1);
     const std::string last = Text(lastField, boundSize).substr(0, r.width - 1);
@@ -92,22 +110,24 @@ Status WalkRange(Reader& reader, FileNo file, const Range& r, const char* firstF
         status = reader.Read(B_GET_NEXT, key, &record, static_cast<int16_t>(sizeof record));
     }
     reader.SelectIndex(keptKey);
-    if (status == 0 || status == B_END_OF_FILE || status == DB_INACTIVE_RECORD || status == B_KEY_NOT_FOUND)
+    if (status == 0 || status == B_END_OF_FILE || status == DB_INACTIVE_RECORD ||
+        status == B_KEY_NOT_FOUND)
         return {};
     return {status, B_GET_NEXT, file};
 }
 
 }  // namespace
 
-Status PromoProductLinesOf(const PromotionHeaderRecord& h, uint16_t products, std::vector<PromotionProductLine>& out)
+Status PromoProductLinesOf(const PromotionHeaderRecord& h, uint16_t products,
+                           std::vector<PromotionProductLine>& out)
 {
     out.clear();
     Range r{};
     if (!ProductRange(h.ProductKind, r))
         return {};
     CDbTblActiveProd reader(products);
-    return WalkRange<TagProduct>(reader, FileNo::Products, r, h.ProductFirst, h.ProductLast, sizeof h.ProductFirst,
-                                 [&](const TagProduct& p) {
+    return WalkRange<TagProduct>(reader, FileNo::Products, r, h.ProductFirst, h.ProductLast,
+                                 sizeof h.ProductFirst, [&](const TagProduct& p) {
                                      PromotionProductLine l{};
                                      std::memcpy(l.Number, h.Number, sizeof l.Number);
                                      l.Line = static_cast<uint16_t>(out.size());
@@ -146,8 +166,8 @@ Status PromoCustomerLinesOf(const PromotionHeaderRecord& h, uint16_t customers,
 namespace {
 
 template <class Line, class Master, class Reader>
-Status StoredLines(const char* number, uint16_t linesHandle, uint16_t masters, FileNo file, FileNo masterFile,
-                   size_t codeOffset, size_t codeSize, std::vector<Line>& out)
+Status StoredLines(const char* number, uint16_t linesHandle, uint16_t masters, FileNo file,
+                   FileNo masterFile, size_t codeOffset, size_t codeSize, std::vector<Line>& out)
 {
     out.clear();
     Table lines;
@@ -158,7 +178,8 @@ Status StoredLines(const char* number, uint16_t linesHandle, uint16_t masters, F
     std::memcpy(key.bytes, number, strnlen(number, kNumberSize - 1));
     Line l{};
     Status st = lines.Get(B_GET_GE, key, l);
-    for (; st.Ok() && std::strncmp(l.Number, number, kNumberSize) == 0; st = lines.Get(B_GET_NEXT, key, l)) {
+    for (; st.Ok() && std::strncmp(l.Number, number, kNumberSize) == 0;
+         st = lines.Get(B_GET_NEXT, key, l)) {
         uint8_t code[256] = {};
         std::memcpy(code, reinterpret_cast<const char*>(&l) + codeOffset, codeSize);
         Master m{};
@@ -179,8 +200,8 @@ Status StoredPromoProductLines(const char* number, uint16_t lines, uint16_t prod
                                std::vector<PromotionProductLine>& out)
 {
     return StoredLines<PromotionProductLine, TagProduct, CDbTblActiveProd>(
-        number, lines, products, FileNo::PromotionProducts, FileNo::Products, offsetof(PromotionProductLine, Code),
-        sizeof(PromotionProductLine::Code), out);
+        number, lines, products, FileNo::PromotionProducts, FileNo::Products,
+        offsetof(PromotionProductLine, Code), sizeof(PromotionProductLine::Code), out);
 }
 
 Status StoredPromoCustomerLines(const char* number, uint16_t lines, uint16_t customers,
@@ -193,12 +214,16 @@ Status StoredPromoCustomerLines(const char* number, uint16_t lines, uint16_t cus
 
 namespace {
 
-bool AllCustomers(char flag) { return flag == 'Y' || flag == 'y' || flag == 1 || flag == '\0'; }
+bool AllCustomers(char flag)
+{
+    return flag == 'Y' || flag == 'y' || flag == 1 || flag == '\0';
+}
 
 // Whether the other transaction is for every customer, or has a line for
 // one of this screen's customers; a failed read counts as a conflict.
 bool CustomersMeet(const PromotionHeaderRecord& header, const std::string& other,
-                   const std::vector<PromotionCustomerLine>& customers, Table& headers, Table& customerLines)
+                   const std::vector<PromotionCustomerLine>& customers, Table& headers,
+                   Table& customerLines)
 {
     if (AllCustomers(header.AllCustomers))
         return true;
@@ -258,11 +283,13 @@ int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& num
         std::memcpy(key.bytes, code.data(), code.size());
         PromotionProductLine stored{};
         Status st = productLines.Get(B_GET_GE, key, stored);
-        for (; st.Ok() && Text(stored.Code, sizeof stored.Code) == code; st = productLines.Get(B_GET_NEXT, key, stored)) {
+        for (; st.Ok() && Text(stored.Code, sizeof stored.Code) == code;
+             st = productLines.Get(B_GET_NEXT, key, stored)) {
             const std::string other = Text(stored.Number, sizeof stored.Number);
             if (!number.empty() && other == number)
                 continue;
-            const bool datesMeet = stored.StartDate <= header.EndDate && header.StartDate <= stored.EndDate;
+            const bool datesMeet =
+                stored.StartDate <= header.EndDate && header.StartDate <= stored.EndDate;
             if (datesMeet && CustomersMeet(header, other, customers, headers, customerLines)) {
                 conflict = static_cast<int>(i);
                 break;
@@ -286,7 +313,8 @@ int DeletePromoDetails(const char* number, uint16_t headersHandle, uint16_t prod
     customerLines.Borrow(FileNo::PromotionCustomers, customerLinesHandle);
     headers.UnlockAll();
     char caption[96];
-    std::snprintf(caption, sizeof caption, "Deleting Discarded Details of %s - Line %-4ld", number, 0L);
+    std::snprintf(caption, sizeof caption, "Deleting Discarded Details of %s - Line %-4ld", number,
+                  0L);
     FxStatus* progress = FxStatusOpen("RSDeletingPromoDetails", 0);
     const auto done = [&](int result) {
         if (progress != nullptr)
@@ -306,11 +334,13 @@ int DeletePromoDetails(const char* number, uint16_t headersHandle, uint16_t prod
         std::memcpy(key.bytes, number, strnlen(number, kNumberSize - 1));
         PromotionProductLine any{};  // the longer of the two layouts
         long count = 0;
-        Status st = lines->Get(B_GET_GE, key.bytes, &any, static_cast<int>(
-                                                              lines == &productLines ? sizeof(PromotionProductLine)
-                                                                                     : sizeof(PromotionCustomerLine)));
+        Status st =
+            lines->Get(B_GET_GE, key.bytes, &any,
+                       static_cast<int>(lines == &productLines ? sizeof(PromotionProductLine)
+                                                               : sizeof(PromotionCustomerLine)));
         while (st.Ok() && std::strncmp(any.Number, number, kNumberSize) == 0) {
-            std::snprintf(caption, sizeof caption, "Deleting Discarded Details of %s - Line %-4ld", number, ++count);
+            std::snprintf(caption, sizeof caption, "Deleting Discarded Details of %s - Line %-4ld",
+                          number, ++count);
             if (progress != nullptr)
                 FxStatusSetLine(progress, 1, caption);
             st = lines->Delete();
@@ -319,9 +349,10 @@ int DeletePromoDetails(const char* number, uint16_t headersHandle, uint16_t prod
                 lines->SetKey(keptKey);
                 return done(0);
             }
-            st = lines->Get(B_GET_NEXT, key.bytes, &any,
-                            static_cast<int>(lines == &productLines ? sizeof(PromotionProductLine)
-                                                                    : sizeof(PromotionCustomerLine)));
+            st = lines->Get(
+                B_GET_NEXT, key.bytes, &any,
+                static_cast<int>(lines == &productLines ? sizeof(PromotionProductLine)
+                                                        : sizeof(PromotionCustomerLine)));
         }
         lines->SetKey(keptKey);
         if (!st.Ok() && !st.NotFound()) {

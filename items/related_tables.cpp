@@ -279,22 +279,22 @@ char* CBwProdPictureTable::GetFullPath(char* out, std::size_t size) const
 
     char folder[FOLDER_BUFFER_SIZE + 1] = {};
     switch (m_nFolderKind) {
-    case PICTURE_OWN_FOLDER:
-        std::snprintf(folder, sizeof folder, "%.*s", PICTURE_FOLDER_SIZE - 1, m_rec.folder);
-        break;
-    case PICTURE_NO_FOLDER:
-        break;
-    case PICTURE_PROGRAM:
-        std::snprintf(folder, sizeof folder, "%s", GetProgramPath());
-        break;
-    case PICTURE_DATA_FILES:
-        std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
-        break;
-    case PICTURE_IMAGES:
-        GetImagesPath(bwps::No(bwps::FileNo::ProductPictures), folder);
-        break;
-    default:
-        return out;
+        case PICTURE_OWN_FOLDER:
+            std::snprintf(folder, sizeof folder, "%.*s", PICTURE_FOLDER_SIZE - 1, m_rec.folder);
+            break;
+        case PICTURE_NO_FOLDER:
+            break;
+        case PICTURE_PROGRAM:
+            std::snprintf(folder, sizeof folder, "%s", GetProgramPath());
+            break;
+        case PICTURE_DATA_FILES:
+            std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
+            break;
+        case PICTURE_IMAGES:
+            GetImagesPath(bwps::No(bwps::FileNo::ProductPictures), folder);
+            break;
+        default:
+            return out;
     }
     FxTrimText(5, folder);
     const std::size_t length = std::strlen(folder);

@@ -36,8 +36,20 @@ constexpr int kKeyNew = 0x4200;         // F8: released
 constexpr int kKeyWrite = 0x4400;       // F10
 constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
 
-enum MainField { kCode = 1, kWarehouseLabel, kWarehouse, kSerial, kAvailable };
-enum LineField { kType = 1, kDocument, kParty, kDate, kEffect };
+enum MainField {
+    kCode = 1,
+    kWarehouseLabel,
+    kWarehouse,
+    kSerial,
+    kAvailable
+};
+enum LineField {
+    kType = 1,
+    kDocument,
+    kParty,
+    kDate,
+    kEffect
+};
 
 constexpr size_t kUnitKeySize = offsetof(TagSerialNumber, Available);
 
@@ -46,12 +58,18 @@ struct MovementType {
     char kind, subKind, effect;
 };
 constexpr MovementType kTypes[] = {
-    {'P', 'I', 'A'}, {'P', 'R', 'R'}, {'B', 'I', 'R'}, {'B', 'R', 'A'}, {'I', '1', 'A'}, {'O', '5', 'R'},
+    {'P', 'I', 'A'}, {'P', 'R', 'R'}, {'B', 'I', 'R'},
+    {'B', 'R', 'A'}, {'I', '1', 'A'}, {'O', '5', 'R'},
 };
 constexpr char kTypeChoices[] =
-    "\x01MR|Merchandise Received,PR|Purchase Return,IN|Invoice,SR|Sales Return,II|Inventory In,IO|Inventory Out";
-constexpr char kEffectChoices[] = "\x01" "Add,Remove";
-constexpr char kYesNo[] = "\x01" "Yes,No";
+    "\x01MR|Merchandise Received,PR|Purchase Return,IN|Invoice,SR|Sales Return,II|Inventory "
+    "In,IO|Inventory Out";
+constexpr char kEffectChoices[] =
+    "\x01"
+    "Add,Remove";
+constexpr char kYesNo[] =
+    "\x01"
+    "Yes,No";
 
 int TypeOption(char kind, char subKind)
 {
@@ -60,7 +78,10 @@ int TypeOption(char kind, char subKind)
             return i + 1;
     return 1;
 }
-const MovementType& TypeOf(int option) { return kTypes[option >= 1 && option <= 6 ? option - 1 : 0]; }
+const MovementType& TypeOf(int option)
+{
+    return kTypes[option >= 1 && option <= 6 ? option - 1 : 0];
+}
 
 // A list line: the stored movement and its position (0 for a new line).
 struct Line {
@@ -104,7 +125,10 @@ std::string Trimmed(const char* text)
     return s;
 }
 
-std::string Text(const char* field, size_t size) { return Trimmed(std::string(field, strnlen(field, size)).c_str()); }
+std::string Text(const char* field, size_t size)
+{
+    return Trimmed(std::string(field, strnlen(field, size)).c_str());
+}
 
 void Put(char* field, size_t size, const std::string& text)
 {
@@ -124,7 +148,10 @@ void UnitKey(KeyBuffer& key, const TagSerialNumber& unit)
     std::memcpy(key.bytes, unit.Code, kUnitKeySize);
 }
 
-void ShowAvailability(Screen& s) { PutYesNoChoice(&s.main, kAvailable, s.unit.Available == 'Y' ? 'Y' : 'N'); }
+void ShowAvailability(Screen& s)
+{
+    PutYesNoChoice(&s.main, kAvailable, s.unit.Available == 'Y' ? 'Y' : 'N');
+}
 
 // Fields 1, 3, 4 and 5 from the unit; the warehouse is the product's.
 void ShowUnit(Screen& s)
@@ -186,7 +213,8 @@ int CheckItem(Screen& s, const std::string& code)
     TagProduct product{};
     Status st = s.products.Get(B_GET_EQUAL, key, product);
     if (st.Ok())
-        return product.Flags262[4] == 'Y' ? FX_GO_ON : (ShowMessage(kMessageNotSerialised, 1), FX_STAY);
+        return product.Flags262[4] == 'Y' ? FX_GO_ON
+                                          : (ShowMessage(kMessageNotSerialised, 1), FX_STAY);
     if (!st.NotFound()) {
         st.Report();
         return FX_STAY;
@@ -195,7 +223,8 @@ int CheckItem(Screen& s, const std::string& code)
     CodeKey(key, code);
     st = s.services.Get(B_GET_EQUAL, key, service);
     if (st.Ok())
-        return service.Flags[3] == 'Y' ? FX_GO_ON : (ShowMessage(kMessageNotSerialised, 1), FX_STAY);
+        return service.Flags[3] == 'Y' ? FX_GO_ON
+                                       : (ShowMessage(kMessageNotSerialised, 1), FX_STAY);
     if (!st.NotFound()) {
         st.Report();
         return FX_STAY;
@@ -226,9 +255,15 @@ int CodeExit(Screen& s)
     return answer;
 }
 
-int OnCodeExit(void*) { return CodeExit(*g_screen); }
+int OnCodeExit(void*)
+{
+    return CodeExit(*g_screen);
+}
 
-bool Upward(int key) { return key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME; }
+bool Upward(int key)
+{
+    return key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME;
+}
 
 int SerialExit(Screen& s)
 {
@@ -280,7 +315,10 @@ int SerialExit(Screen& s)
     return answer;
 }
 
-int OnSerialExit(void*) { return SerialExit(*g_screen); }
+int OnSerialExit(void*)
+{
+    return SerialExit(*g_screen);
+}
 
 // Screen to unit and written; 0 when written, else the answer.
 int SaveUnit(Screen& s)
@@ -332,7 +370,8 @@ bool FillList(Screen& s)
     s.movements.SetKey(SERIAL_KEY_UNIT);
     TagSerialMovement m{};
     Status st = s.movements.Get(B_GET_GE, key, m);
-    for (; st.Ok() && std::memcmp(m.Code, s.unit.Code, kUnitKeySize) == 0; st = s.movements.Get(B_GET_NEXT, key, m)) {
+    for (; st.Ok() && std::memcmp(m.Code, s.unit.Code, kUnitKeySize) == 0;
+         st = s.movements.Get(B_GET_NEXT, key, m)) {
         auto* line = static_cast<Line*>(FxGridNewLine(&s.grid, sizeof(Line)));
         if (line == nullptr) {
             ShowMessage(2, 1);
@@ -393,7 +432,8 @@ int OnDelete(void*)
     }
     TagSerialMovement work{};
     SerialDeleteResult result{};
-    const int status = DeleteSerialNumber(s.units.Handle(), s.movements.Handle(), &current, &work, &result, 1);
+    const int status =
+        DeleteSerialNumber(s.units.Handle(), s.movements.Handle(), &current, &work, &result, 1);
     if (status == 0)
         return s.inGrid ? 0x40000 | FX_RECORD_DONE_MAIN : 0x40000 | FX_RECORD_DONE;
     if (status != SERIAL_DELETE_DECLINED && status != B_END_OF_FILE)
@@ -513,7 +553,8 @@ int OnLineLeave(void*)
     auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
     const bool fresh = line == nullptr || line->position == 0;
     TagSerialMovement m = ScreenMovement(s);
-    const bool firstLine = FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
+    const bool firstLine =
+        FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
     if (fresh && Text(m.Document, sizeof m.Document).empty()) {
         if (Upward(key) || key == kKeyWrite || key == FX_KEY_SHIFT_TAB)
             return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
@@ -582,9 +623,10 @@ int OnDeleteLine(void*)
 int LookUpUnit(Screen& s)
 {
     TagSerialNumber picked{};
-    const std::string start = Trimmed(FxFieldGet(&s.main, kCode)) + Trimmed(FxFieldGet(&s.main, kSerial));
-    if (FlySerialNumbers(start.empty() ? nullptr : start.c_str(), 0, s.units.Handle(), &picked, 'L', 4, 9, 13, 60,
-                         nullptr) != 1)
+    const std::string start =
+        Trimmed(FxFieldGet(&s.main, kCode)) + Trimmed(FxFieldGet(&s.main, kSerial));
+    if (FlySerialNumbers(start.empty() ? nullptr : start.c_str(), 0, s.units.Handle(), &picked, 'L',
+                         4, 9, 13, 60, nullptr) != 1)
         return FX_STAY;
     s.unit = picked;
     s.isNew = false;
@@ -603,11 +645,11 @@ int OnLookUp(void*)
         CustomerRecord party{};
         int picked = 0;
         if (TypeOf(FxChoiceGet(&s.grid, kType)).kind == 'B')
-            picked = FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, s.customers.Handle(), &party, 4, 14,
-                                  13, 50, nullptr, 1);
+            picked = FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, s.customers.Handle(),
+                                  &party, 4, 14, 13, 50, nullptr, 1);
         else if (s.interfaced)
-            picked = FlyVendors(start.empty() ? nullptr : start.c_str(), 0, s.vendors.Handle(), &party, 4, 14, 13,
-                                50, nullptr, 1);
+            picked = FlyVendors(start.empty() ? nullptr : start.c_str(), 0, s.vendors.Handle(),
+                                &party, 4, 14, 13, 50, nullptr, 1);
         if (picked != 1)
             return FX_STAY;
         FxFieldSet(&s.grid, kParty, Text(party.Code, sizeof party.Code).c_str());
@@ -615,7 +657,8 @@ int OnLookUp(void*)
     }
     if (s.main.currentField == kSerial) {
         const int answer = LookUpUnit(s);
-        return answer == FX_LOOKUP_SET ? (SerialExit(s) == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY) : answer;
+        return answer == FX_LOOKUP_SET ? (SerialExit(s) == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY)
+                                       : answer;
     }
     if (s.main.currentField != kCode)
         return FX_STAY;
@@ -747,6 +790,9 @@ int RunSerialNumbers()
 }  // namespace
 }  // namespace bwps
 
-int RSEditSerialNumbers(int) { return bwps::RunSerialNumbers(); }
+int RSEditSerialNumbers(int)
+{
+    return bwps::RunSerialNumbers();
+}
 
 BWPS_ORDINAL(627, RSEditSerialNumbers);

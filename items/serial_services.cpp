@@ -33,7 +33,10 @@ void UnitKey(KeyBuffer& key, const char* codeAndSerial)
     std::memcpy(key.bytes, codeAndSerial, kUnitKeySize);
 }
 
-bool SameUnit(const void* a, const void* b) { return std::memcmp(a, b, kUnitKeySize) == 0; }
+bool SameUnit(const void* a, const void* b)
+{
+    return std::memcmp(a, b, kUnitKeySize) == 0;
+}
 
 Status Reported(Status st)
 {
@@ -165,8 +168,9 @@ extern "C" int SerialHasMovements(uint16_t movementsHandle, const char* unitKey)
     return answer;
 }
 
-extern "C" int UndoSerialMovement(uint16_t unitsHandle, uint16_t movementsHandle, int deleteEmptyUnit,
-                                  TagSerialNumber* unit, TagSerialMovement* movement)
+extern "C" int UndoSerialMovement(uint16_t unitsHandle, uint16_t movementsHandle,
+                                  int deleteEmptyUnit, TagSerialNumber* unit,
+                                  TagSerialMovement* movement)
 {
     if (unit == nullptr || movement == nullptr)
         return B_INVALID_OPERATION;
@@ -176,8 +180,9 @@ extern "C" int UndoSerialMovement(uint16_t unitsHandle, uint16_t movementsHandle
     return bwps::Undo(units, movements, deleteEmptyUnit != 0, *unit, *movement).status;
 }
 
-extern "C" int DeleteSerialMovement(uint16_t unitsHandle, uint16_t movementsHandle, int deleteEmptyUnit,
-                                    TagSerialNumber* unit, TagSerialMovement* movement)
+extern "C" int DeleteSerialMovement(uint16_t unitsHandle, uint16_t movementsHandle,
+                                    int deleteEmptyUnit, TagSerialNumber* unit,
+                                    TagSerialMovement* movement)
 {
     if (unit == nullptr || movement == nullptr)
         return B_INVALID_OPERATION;
@@ -193,8 +198,9 @@ extern "C" int DeleteSerialMovement(uint16_t unitsHandle, uint16_t movementsHand
     return 0;
 }
 
-extern "C" int DeleteSerialNumber(uint16_t unitsHandle, uint16_t movementsHandle, TagSerialNumber* unit,
-                                  TagSerialMovement* work, SerialDeleteResult* result, int ask)
+extern "C" int DeleteSerialNumber(uint16_t unitsHandle, uint16_t movementsHandle,
+                                  TagSerialNumber* unit, TagSerialMovement* work,
+                                  SerialDeleteResult* result, int ask)
 {
     if (unit == nullptr || work == nullptr)
         return B_INVALID_OPERATION;
@@ -303,8 +309,8 @@ extern "C" int DeleteSerialMovementsOfDocument(uint32_t* link)
     return 0;
 }
 
-extern "C" int AddSerialMovement(uint16_t movementsHandle, uint16_t unitsHandle, TagSerialMovement* movement,
-                                 void* document)
+extern "C" int AddSerialMovement(uint16_t movementsHandle, uint16_t unitsHandle,
+                                 TagSerialMovement* movement, void* document)
 {
     if (movement == nullptr)
         return 0;
@@ -319,7 +325,8 @@ extern "C" int AddSerialMovement(uint16_t movementsHandle, uint16_t unitsHandle,
     constexpr size_t kLinkAt = offsetof(TagSalesDetail, SerialLink);
     int32_t documentLink = 0;
     if (document != nullptr)
-        std::memcpy(&documentLink, static_cast<const char*>(document) + kLinkAt, sizeof documentLink);
+        std::memcpy(&documentLink, static_cast<const char*>(document) + kLinkAt,
+                    sizeof documentLink);
     const bool draw = document == nullptr || documentLink < 1;
     movement->Link = draw ? 0 : static_cast<uint32_t>(documentLink);
 

@@ -34,8 +34,21 @@ namespace bwps {
 namespace {
 
 enum FieldNo {
-    kCode = 1, kDescription, kInactive, kAccount, kFlag89, kFlag90, kFlag92, kText52, kPrice, kUnitFactor,
-    kDate, kFirstLabel, kFirstUdf = 24, kUdfDate1 = 34, kUdfDate2
+    kCode = 1,
+    kDescription,
+    kInactive,
+    kAccount,
+    kFlag89,
+    kFlag90,
+    kFlag92,
+    kText52,
+    kPrice,
+    kUnitFactor,
+    kDate,
+    kFirstLabel,
+    kFirstUdf = 24,
+    kUdfDate1 = 34,
+    kUdfDate2
 };
 
 // Rights and the audit entity of services.
@@ -80,7 +93,10 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string Text(const char* field, size_t width) { return Trim(std::string(field, strnlen(field, width))); }
+std::string Text(const char* field, size_t width)
+{
+    return Trim(std::string(field, strnlen(field, width)));
+}
 
 template <size_t N>
 void Put(char (&field)[N], const std::string& text)
@@ -106,8 +122,8 @@ int NotAvailable(const char* screen)
 
 int Ask(int message, const char* buttons, int choice)
 {
-    AskMessage(message, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1,
-               -1, 0, 0, 0);
+    AskMessage(message, MESSAGE_DEFAULT_CONTEXT, &choice, buttons,
+               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     return choice;
 }
 
@@ -128,8 +144,8 @@ void DeleteServiceSatellites(const ServiceRecord& service, bool askNotes)
     DeleteItemDetails(0, code.c_str());
     const std::string note = Text(service.NoteName, sizeof service.NoteName);
     // only a plain name in the folder of the file: never a path elsewhere
-    if (note.empty() || note.find('/') != std::string::npos || note.find('\\') != std::string::npos ||
-        note == "." || note == "..")
+    if (note.empty() || note.find('/') != std::string::npos ||
+        note.find('\\') != std::string::npos || note == "." || note == "..")
         return;
     std::error_code ec;
     const std::filesystem::path file =
@@ -276,18 +292,30 @@ std::span<const ScreenField> ServiceEditor::Template() const
         Field(kPrice, 8, 15, "%11.4fu").Prompt(52),
         Field(kUnitFactor, 9, 15, "%-4u").Prompt(46),
         Field(kDate, 10, 15, "nn/nn/nn").Prompt(1).DisplayOnly(),
-        Field(12, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(13, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(14, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(15, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(16, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(17, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(18, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(19, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(20, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(21, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(22, 0, 0, "%-30s").Prompt(1).DisplayOnly(), Field(23, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(24, 0, 0, "%-40s").Prompt(765), Field(25, 0, 0, "%-40s").Prompt(765),
-        Field(26, 0, 0, "%-40s").Prompt(765), Field(27, 0, 0, "%-40s").Prompt(765),
-        Field(28, 0, 0, "%-40s").Prompt(765), Field(29, 0, 0, "%-40s").Prompt(765),
-        Field(30, 0, 0, "%10.2f").Prompt(765), Field(31, 0, 0, "%10.2f").Prompt(765),
-        Field(32, 0, 0, "%10.2f").Prompt(765), Field(33, 0, 0, "%10.2f").Prompt(765),
-        Field(kUdfDate1, 0, 0, "nn/nn/nnnn").Prompt(765), Field(kUdfDate2, 0, 0, "nn/nn/nnnn").Prompt(765),
+        Field(12, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(13, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(14, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(15, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(16, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(17, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(18, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(19, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(20, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(21, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(22, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(23, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
+        Field(24, 0, 0, "%-40s").Prompt(765),
+        Field(25, 0, 0, "%-40s").Prompt(765),
+        Field(26, 0, 0, "%-40s").Prompt(765),
+        Field(27, 0, 0, "%-40s").Prompt(765),
+        Field(28, 0, 0, "%-40s").Prompt(765),
+        Field(29, 0, 0, "%-40s").Prompt(765),
+        Field(30, 0, 0, "%10.2f").Prompt(765),
+        Field(31, 0, 0, "%10.2f").Prompt(765),
+        Field(32, 0, 0, "%10.2f").Prompt(765),
+        Field(33, 0, 0, "%10.2f").Prompt(765),
+        Field(kUdfDate1, 0, 0, "nn/nn/nnnn").Prompt(765),
+        Field(kUdfDate2, 0, 0, "nn/nn/nnnn").Prompt(765),
         {},
     }};
     return kFields;
@@ -317,8 +345,8 @@ void ServiceEditor::BindKeys()
 
 void ServiceEditor::BindNestedKeys()
 {
-    for (int key : {static_cast<int>(kKeyDelete), static_cast<int>(kKeyNew), static_cast<int>(kKeyDescriptions),
-                    static_cast<int>(kKeyDeleteInactive)})
+    for (int key : {static_cast<int>(kKeyDelete), static_cast<int>(kKeyNew),
+                    static_cast<int>(kKeyDescriptions), static_cast<int>(kKeyDeleteInactive)})
         FxSetKeyHandler(Form(), key, nullptr);
 }
 
@@ -327,8 +355,9 @@ bool ServiceEditor::Prepare()
     interfaced_ = IsInterfacedToAccounting() != 0;
     if (!CheckInterfaceAccountsSet(0, 5, 6, 4, 0))
         return false;
-    for (auto [table, file] : {std::pair{&accounts_, FileNo::Accounts}, std::pair{&products_, FileNo::Products},
-                               std::pair{&assemblies_, FileNo::Assemblies}}) {
+    for (auto [table, file] :
+         {std::pair{&accounts_, FileNo::Accounts}, std::pair{&products_, FileNo::Products},
+          std::pair{&assemblies_, FileNo::Assemblies}}) {
         const Status s = table->Open(file);
         if (!s.Ok()) {
             s.Report();
@@ -400,7 +429,10 @@ void ServiceEditor::AfterNewRecord()
     FxFieldSetDisplayOnly(Form(), kInactive, HasRight(kInactiveRight) ? 0 : 1);
 }
 
-void ServiceEditor::AfterLoad() { FxFieldSetDisplayOnly(Form(), kUnitFactor, Existing() ? 1 : 0); }
+void ServiceEditor::AfterLoad()
+{
+    FxFieldSetDisplayOnly(Form(), kUnitFactor, Existing() ? 1 : 0);
+}
 
 int ServiceEditor::CodeExit()
 {
@@ -450,7 +482,8 @@ int ServiceEditor::CheckBeforeSave()
         ShowMessage(kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
         return focus(kUnitFactor);
     }
-    if (ReadYesNoChoice(Form(), kInactive) == 'Y' && Service().Status != 'I' && DeleteChecks() != FX_GO_ON)
+    if (ReadYesNoChoice(Form(), kInactive) == 'Y' && Service().Status != 'I' &&
+        DeleteChecks() != FX_GO_ON)
         return FX_STAY;
     return FX_GO_ON;
 }
@@ -485,7 +518,8 @@ int ServiceEditor::LookUp(int field)
         char text[64] = {};
         std::snprintf(text, sizeof text, "%s", FieldText(field).c_str());
         uint8_t account[1024] = {};
-        const int answer = FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
+        const int answer =
+            FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
         if (answer != ACCOUNT_INTERFACE_PICKED)
             return FX_STAY;
         FxFieldSet(Form(), field, text);
@@ -580,8 +614,8 @@ int ServiceEditor::DeleteInactiveKey()
     if (Ask(kConfirmDeleteInactive, MESSAGE_BUTTONS_CONTINUE_CANCEL, 2) != 1)
         return FX_STAY;
     ServiceRecord work{};
-    const int status = CDbTblActiveRecs::DeleteInactiveRecords(No(FileNo::Services), File().Handle(),
-                                                               kStatusColumn, 'I', &work, DeleteInactiveOne, 0);
+    const int status = CDbTblActiveRecs::DeleteInactiveRecords(
+        No(FileNo::Services), File().Handle(), kStatusColumn, 'I', &work, DeleteInactiveOne, 0);
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_DELETE, No(FileNo::Services), 0);
         return FX_STAY;
@@ -635,7 +669,8 @@ int EditServiceByCode(const char* parameters)
         return 0;
     }
     KeyBuffer key;
-    std::memcpy(key.bytes, code.data(), std::min<size_t>(code.size(), sizeof(ServiceRecord::Code) - 1));
+    std::memcpy(key.bytes, code.data(),
+                std::min<size_t>(code.size(), sizeof(ServiceRecord::Code) - 1));
     ServiceRecord record{};
     s = services.Get(B_GET_EQUAL, key.bytes, &record, sizeof record);
     if (!s.Ok()) {

@@ -315,8 +315,9 @@ namespace {
 
 int CustomerFieldsOf(int masterFileId)
 {
-    return masterFileId == bwps::No(bwps::FileNo::Customers) ? bwps::No(bwps::FileNo::CustomerFields)
-                                                             : -1;
+    return masterFileId == bwps::No(bwps::FileNo::Customers)
+               ? bwps::No(bwps::FileNo::CustomerFields)
+               : -1;
 }
 
 int ItemFieldsOf(int masterFileId)

@@ -2,19 +2,19 @@
 // (customers, products, services) in the general settings file.
 #include <algorithm>
 #include <array>
-#include <type_traits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "bwps/catalogue.h"
+#include "bwps/editor_frame.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
-#include "bwps/editor_frame.h"
-#include "bwps/udf.h"
 #include "bwps/table.h"
+#include "bwps/udf.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -61,16 +61,29 @@ CBwUDFSBase::~CBwUDFSBase()
 int CBwUDFSBase::GetFileId(unsigned char kind)
 {
     switch (kind) {
-    case 'C': return 10;
-    case 'P': return 20;
-    case 'S': return 21;
-    default: return -1;
+        case 'C':
+            return 10;
+        case 'P':
+            return 20;
+        case 'S':
+            return 21;
+        default:
+            return -1;
     }
 }
 
-int CBwUDFSBase::GetGrlTableId() { return m_nGrlTableId; }
-void CBwUDFSBase::SetGrlTableId(int fileId) { m_nGrlTableId = fileId; }
-short CBwUDFSBase::GetHandle() { return m_hGrlHdl; }
+int CBwUDFSBase::GetGrlTableId()
+{
+    return m_nGrlTableId;
+}
+void CBwUDFSBase::SetGrlTableId(int fileId)
+{
+    m_nGrlTableId = fileId;
+}
+short CBwUDFSBase::GetHandle()
+{
+    return m_hGrlHdl;
+}
 
 void CBwUDFSBase::SetHandle(short handle)
 {
@@ -264,8 +277,9 @@ template <class Record>
 auto LabelsOf(Record& r)
 {
     using Label = std::conditional_t<std::is_const_v<Record>, const char*, char*>;
-    return std::array<Label, 12>{r.texts[0],   r.texts[1],   r.texts[2],   r.texts[3], r.texts[4], r.texts[5],
-                                 r.amounts[0], r.amounts[1], r.amounts[2], r.amounts[3], r.dates[0], r.dates[1]};
+    return std::array<Label, 12>{r.texts[0],   r.texts[1],   r.texts[2],   r.texts[3],
+                                 r.texts[4],   r.texts[5],   r.amounts[0], r.amounts[1],
+                                 r.amounts[2], r.amounts[3], r.dates[0],   r.dates[1]};
 }
 
 }  // namespace
@@ -309,16 +323,34 @@ bool CBwUDFSBase::GetLabel(int kind, int index, char* out, unsigned int size) co
 
 // ---- the three kinds ----
 
-#define BWPS_UDF_KIND(Class, Key)                                                  \
-    const char* const Class::m_cpKey = Key;                                        \
-    const char* const Class::m_cpLabelFormat = "%s Label %d:";                     \
-    bool Class::m_bNeedToRefresh = true;                                           \
-    Class::Class() { m_bNeedToRefresh = true; }                                    \
-    Class::~Class() { m_bNeedToRefresh = true; }                                   \
-    const char* Class::GetKey() const { return m_cpKey; }                          \
-    const char* Class::GetLabelFormat() const { return m_cpLabelFormat; }          \
-    bool Class::GetNeedToRefresh() const { return m_bNeedToRefresh; }              \
-    void Class::SetNeedToRefresh(bool value) { m_bNeedToRefresh = value; }
+#define BWPS_UDF_KIND(Class, Key)                              \
+    const char* const Class::m_cpKey = Key;                    \
+    const char* const Class::m_cpLabelFormat = "%s Label %d:"; \
+    bool Class::m_bNeedToRefresh = true;                       \
+    Class::Class()                                             \
+    {                                                          \
+        m_bNeedToRefresh = true;                               \
+    }                                                          \
+    Class::~Class()                                            \
+    {                                                          \
+        m_bNeedToRefresh = true;                               \
+    }                                                          \
+    const char* Class::GetKey() const                          \
+    {                                                          \
+        return m_cpKey;                                        \
+    }                                                          \
+    const char* Class::GetLabelFormat() const                  \
+    {                                                          \
+        return m_cpLabelFormat;                                \
+    }                                                          \
+    bool Class::GetNeedToRefresh() const                       \
+    {                                                          \
+        return m_bNeedToRefresh;                               \
+    }                                                          \
+    void Class::SetNeedToRefresh(bool value)                   \
+    {                                                          \
+        m_bNeedToRefresh = value;                              \
+    }
 
 BWPS_UDF_KIND(CBwUDFSCust, GENERAL_KEY_UDFCUSTOMER)
 BWPS_UDF_KIND(CBwUDFSProd, GENERAL_KEY_UDFPRODUCT)
@@ -366,10 +398,22 @@ static bool CreateKind(Kind*& object)
     return true;
 }
 
-bool CBwUDFSMngr::CreateCust() { return CreateKind(m_pUDFSCust); }
-bool CBwUDFSMngr::CreateProd() { return CreateKind(m_pUDFSProd); }
-bool CBwUDFSMngr::CreateServ() { return CreateKind(m_pUDFSServ); }
-bool CBwUDFSMngr::CreateAll() { return CreateCust() && CreateProd() && CreateServ(); }
+bool CBwUDFSMngr::CreateCust()
+{
+    return CreateKind(m_pUDFSCust);
+}
+bool CBwUDFSMngr::CreateProd()
+{
+    return CreateKind(m_pUDFSProd);
+}
+bool CBwUDFSMngr::CreateServ()
+{
+    return CreateKind(m_pUDFSServ);
+}
+bool CBwUDFSMngr::CreateAll()
+{
+    return CreateCust() && CreateProd() && CreateServ();
+}
 
 bool CBwUDFSMngr::Create()
 {
@@ -392,10 +436,17 @@ bool CBwUDFSMngr::CreateOneEntity(char entity)
     }
     bool made = false;
     switch (entity) {
-    case 'C': made = CreateCust(); break;
-    case 'P': made = CreateProd(); break;
-    case 'S': made = CreateServ(); break;
-    default: break;
+        case 'C':
+            made = CreateCust();
+            break;
+        case 'P':
+            made = CreateProd();
+            break;
+        case 'S':
+            made = CreateServ();
+            break;
+        default:
+            break;
     }
     if (!made && m_pUDFSCust == nullptr && m_pUDFSProd == nullptr && m_pUDFSServ == nullptr)
         Destroy();
@@ -433,12 +484,23 @@ bool CBwUDFSMngr::InitializeOneEntity(char entity)
 void CBwUDFSMngr::DestroyOneEntity(char entity, bool destroyManager)
 {
     switch (entity) {
-    case 'C': delete m_pUDFSCust; m_pUDFSCust = nullptr; break;
-    case 'P': delete m_pUDFSProd; m_pUDFSProd = nullptr; break;
-    case 'S': delete m_pUDFSServ; m_pUDFSServ = nullptr; break;
-    default: return;
+        case 'C':
+            delete m_pUDFSCust;
+            m_pUDFSCust = nullptr;
+            break;
+        case 'P':
+            delete m_pUDFSProd;
+            m_pUDFSProd = nullptr;
+            break;
+        case 'S':
+            delete m_pUDFSServ;
+            m_pUDFSServ = nullptr;
+            break;
+        default:
+            return;
     }
-    if (destroyManager && m_pUDFSCust == nullptr && m_pUDFSProd == nullptr && m_pUDFSServ == nullptr) {
+    if (destroyManager && m_pUDFSCust == nullptr && m_pUDFSProd == nullptr &&
+        m_pUDFSServ == nullptr) {
         CBwUDFSBase::ReleaseHandle();
         Destroy();
     }
@@ -450,10 +512,22 @@ void CBwUDFSMngr::Destroy()
     m_pUDFSManager = nullptr;
 }
 
-CBwUDFSMngr* CBwUDFSMngr::Get() { return m_pUDFSManager; }
-bool CBwUDFSMngr::IsActive() { return m_pUDFSManager != nullptr; }
-void CBwUDFSMngr::SetGrlTableId(int fileId) { m_nGrlTableId = fileId; }
-int CBwUDFSMngr::GetGrlTableId() { return m_nGrlTableId; }
+CBwUDFSMngr* CBwUDFSMngr::Get()
+{
+    return m_pUDFSManager;
+}
+bool CBwUDFSMngr::IsActive()
+{
+    return m_pUDFSManager != nullptr;
+}
+void CBwUDFSMngr::SetGrlTableId(int fileId)
+{
+    m_nGrlTableId = fileId;
+}
+int CBwUDFSMngr::GetGrlTableId()
+{
+    return m_nGrlTableId;
+}
 
 bool CBwUDFSMngr::Open(const char* path)
 {
@@ -480,10 +554,14 @@ void CBwUDFSMngr::Close()
 CBwUDFSBase* CBwUDFSMngr::GetEntity(char entity)
 {
     switch (entity) {
-    case 'C': return m_pUDFSCust;
-    case 'P': return m_pUDFSProd;
-    case 'S': return m_pUDFSServ;
-    default: return nullptr;
+        case 'C':
+            return m_pUDFSCust;
+        case 'P':
+            return m_pUDFSProd;
+        case 'S':
+            return m_pUDFSServ;
+        default:
+            return nullptr;
     }
 }
 
@@ -496,9 +574,18 @@ static bool InitializeEntity(CBwUDFSBase* object, short handle, int fileId)
     return object->TableInitialize();
 }
 
-bool CBwUDFSMngr::InitializeCust() { return InitializeEntity(m_pUDFSCust, m_hGrlHdl, m_nGrlTableId); }
-bool CBwUDFSMngr::InitializeProd() { return InitializeEntity(m_pUDFSProd, m_hGrlHdl, m_nGrlTableId); }
-bool CBwUDFSMngr::InitializeServ() { return InitializeEntity(m_pUDFSServ, m_hGrlHdl, m_nGrlTableId); }
+bool CBwUDFSMngr::InitializeCust()
+{
+    return InitializeEntity(m_pUDFSCust, m_hGrlHdl, m_nGrlTableId);
+}
+bool CBwUDFSMngr::InitializeProd()
+{
+    return InitializeEntity(m_pUDFSProd, m_hGrlHdl, m_nGrlTableId);
+}
+bool CBwUDFSMngr::InitializeServ()
+{
+    return InitializeEntity(m_pUDFSServ, m_hGrlHdl, m_nGrlTableId);
+}
 
 bool CBwUDFSMngr::InitializeAll(const char* folder)
 {
@@ -533,7 +620,10 @@ bool CBwUDFSMngr::SetLabel(char entity, int kind, int index, const char* text)
     return object != nullptr && object->SetLabel(kind, index, text);
 }
 
-short CBwUDFSMngr::GetHandle() { return m_hGrlHdl; }
+short CBwUDFSMngr::GetHandle()
+{
+    return m_hGrlHdl;
+}
 
 bool CBwUDFSMngr::Initialize()
 {
@@ -551,8 +641,9 @@ bool CBwUDFSMngr::Initialize()
     CBwUDFSBase::SetGrlTableId(m_nGrlTableId);
     CBwUDFSBase::ReleaseHandle();
     CBwUDFSBase::SetHandle(m_hGrlHdl);
-    for (CBwUDFSBase* object : {static_cast<CBwUDFSBase*>(m_pUDFSCust), static_cast<CBwUDFSBase*>(m_pUDFSProd),
-                                static_cast<CBwUDFSBase*>(m_pUDFSServ)}) {
+    for (CBwUDFSBase* object :
+         {static_cast<CBwUDFSBase*>(m_pUDFSCust), static_cast<CBwUDFSBase*>(m_pUDFSProd),
+          static_cast<CBwUDFSBase*>(m_pUDFSServ)}) {
         // a kind without its record shows the default labels
         if (!object->Read())
             return false;
@@ -583,22 +674,67 @@ void FromScreen(CBwUDFSBase* object, FxForm* form, int firstField)
 
 }  // namespace
 
-bool CBwUDFSMngr::UpdateCust() { return UpdateEntity(m_pUDFSCust); }
-bool CBwUDFSMngr::UpdateProd() { return UpdateEntity(m_pUDFSProd); }
-bool CBwUDFSMngr::UpdateServ() { return UpdateEntity(m_pUDFSServ); }
-void CBwUDFSMngr::CustStructToScreen(FxForm* form, int firstField) { ToScreen(m_pUDFSCust, form, firstField); }
-void CBwUDFSMngr::ProdStructToScreen(FxForm* form, int firstField) { ToScreen(m_pUDFSProd, form, firstField); }
-void CBwUDFSMngr::ServStructToScreen(FxForm* form, int firstField) { ToScreen(m_pUDFSServ, form, firstField); }
-void CBwUDFSMngr::CustScreenToStruct(FxForm* form, int firstField) { FromScreen(m_pUDFSCust, form, firstField); }
-void CBwUDFSMngr::ProdScreenToStruct(FxForm* form, int firstField) { FromScreen(m_pUDFSProd, form, firstField); }
-void CBwUDFSMngr::ServScreenToStruct(FxForm* form, int firstField) { FromScreen(m_pUDFSServ, form, firstField); }
+bool CBwUDFSMngr::UpdateCust()
+{
+    return UpdateEntity(m_pUDFSCust);
+}
+bool CBwUDFSMngr::UpdateProd()
+{
+    return UpdateEntity(m_pUDFSProd);
+}
+bool CBwUDFSMngr::UpdateServ()
+{
+    return UpdateEntity(m_pUDFSServ);
+}
+void CBwUDFSMngr::CustStructToScreen(FxForm* form, int firstField)
+{
+    ToScreen(m_pUDFSCust, form, firstField);
+}
+void CBwUDFSMngr::ProdStructToScreen(FxForm* form, int firstField)
+{
+    ToScreen(m_pUDFSProd, form, firstField);
+}
+void CBwUDFSMngr::ServStructToScreen(FxForm* form, int firstField)
+{
+    ToScreen(m_pUDFSServ, form, firstField);
+}
+void CBwUDFSMngr::CustScreenToStruct(FxForm* form, int firstField)
+{
+    FromScreen(m_pUDFSCust, form, firstField);
+}
+void CBwUDFSMngr::ProdScreenToStruct(FxForm* form, int firstField)
+{
+    FromScreen(m_pUDFSProd, form, firstField);
+}
+void CBwUDFSMngr::ServScreenToStruct(FxForm* form, int firstField)
+{
+    FromScreen(m_pUDFSServ, form, firstField);
+}
 
-bool CBwUDFSMngr::SaveCust() { return m_pUDFSCust != nullptr && m_pUDFSCust->Save(); }
-bool CBwUDFSMngr::SaveProd() { return m_pUDFSProd != nullptr && m_pUDFSProd->Save(); }
-bool CBwUDFSMngr::SaveServ() { return m_pUDFSServ != nullptr && m_pUDFSServ->Save(); }
-bool CBwUDFSMngr::SetCustStruct(const TagUDFSettings* r) { return m_pUDFSCust != nullptr && m_pUDFSCust->SetStruct(r); }
-bool CBwUDFSMngr::SetProdStruct(const TagUDFSettings* r) { return m_pUDFSProd != nullptr && m_pUDFSProd->SetStruct(r); }
-bool CBwUDFSMngr::SetServStruct(const TagUDFSettings* r) { return m_pUDFSServ != nullptr && m_pUDFSServ->SetStruct(r); }
+bool CBwUDFSMngr::SaveCust()
+{
+    return m_pUDFSCust != nullptr && m_pUDFSCust->Save();
+}
+bool CBwUDFSMngr::SaveProd()
+{
+    return m_pUDFSProd != nullptr && m_pUDFSProd->Save();
+}
+bool CBwUDFSMngr::SaveServ()
+{
+    return m_pUDFSServ != nullptr && m_pUDFSServ->Save();
+}
+bool CBwUDFSMngr::SetCustStruct(const TagUDFSettings* r)
+{
+    return m_pUDFSCust != nullptr && m_pUDFSCust->SetStruct(r);
+}
+bool CBwUDFSMngr::SetProdStruct(const TagUDFSettings* r)
+{
+    return m_pUDFSProd != nullptr && m_pUDFSProd->SetStruct(r);
+}
+bool CBwUDFSMngr::SetServStruct(const TagUDFSettings* r)
+{
+    return m_pUDFSServ != nullptr && m_pUDFSServ->SetStruct(r);
+}
 void CBwUDFSMngr::CloneCustStruct(TagUDFSettings* out)
 {
     if (m_pUDFSCust != nullptr)
@@ -614,9 +750,18 @@ void CBwUDFSMngr::CloneServStruct(TagUDFSettings* out)
     if (m_pUDFSServ != nullptr)
         m_pUDFSServ->CloneStruct(out);
 }
-bool CBwUDFSMngr::CustGetStruct() { return m_pUDFSCust != nullptr && m_pUDFSCust->GetStruct(); }
-bool CBwUDFSMngr::ProdGetStruct() { return m_pUDFSProd != nullptr && m_pUDFSProd->GetStruct(); }
-bool CBwUDFSMngr::ServGetStruct() { return m_pUDFSServ != nullptr && m_pUDFSServ->GetStruct(); }
+bool CBwUDFSMngr::CustGetStruct()
+{
+    return m_pUDFSCust != nullptr && m_pUDFSCust->GetStruct();
+}
+bool CBwUDFSMngr::ProdGetStruct()
+{
+    return m_pUDFSProd != nullptr && m_pUDFSProd->GetStruct();
+}
+bool CBwUDFSMngr::ServGetStruct()
+{
+    return m_pUDFSServ != nullptr && m_pUDFSServ->GetStruct();
+}
 
 namespace bwps {
 namespace {
@@ -636,6 +781,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<EditorCompanion> UdfLabelsCompanion(char entity) { return std::make_unique<UdfLabels>(entity); }
+std::unique_ptr<EditorCompanion> UdfLabelsCompanion(char entity)
+{
+    return std::make_unique<UdfLabels>(entity);
+}
 
 }  // namespace bwps

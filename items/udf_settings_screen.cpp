@@ -90,7 +90,8 @@ protected:
         FxReleaseKey(Form(), kKeyLookUp);
         FxReleaseKey(Form(), kKeyDelete);
         FxReleaseKey(Form(), kKeyF8);
-        FxSetKeyHandler(Form(), kKeySave, EditorHandler<UdfSettingsScreen, &UdfSettingsScreen::Write>);
+        FxSetKeyHandler(Form(), kKeySave,
+                        EditorHandler<UdfSettingsScreen, &UdfSettingsScreen::Write>);
     }
 
     void DrawTexts() override

@@ -1,11 +1,11 @@
 // Type-ahead sources of entry fields: the records of a file whose code
 // begins with the typed text, with the file's key and position put back
 // around each search.
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,8 @@ void LookState::Save(int handle)
     second_ = -1;
     BtrGetDefaults(static_cast<uint16_t>(handle), &key_, &second_);
     uint32_t position = 0;
-    position_ = BtrPosition(B_GET_DIRECT, static_cast<uint16_t>(handle), &position) == 0 ? position : 0;
+    position_ =
+        BtrPosition(B_GET_DIRECT, static_cast<uint16_t>(handle), &position) == 0 ? position : 0;
 }
 
 void LookState::Restore()
@@ -46,8 +47,12 @@ void LookState::Restore()
 
 // ---- AutoLookup
 
-AutoLookup::AutoLookup(short handle, int fileId, int codeColumn, int descriptionColumn, int keyNumber)
-    : fileId_(fileId), handle_(handle), codeColumn_(codeColumn), descriptionColumn_(descriptionColumn),
+AutoLookup::AutoLookup(short handle, int fileId, int codeColumn, int descriptionColumn,
+                       int keyNumber)
+    : fileId_(fileId),
+      handle_(handle),
+      codeColumn_(codeColumn),
+      descriptionColumn_(descriptionColumn),
       keyNumber_(keyNumber)
 {
     std::memset(columns_, 0, sizeof columns_);
@@ -71,10 +76,11 @@ bool AutoLookup::LoadDescriptions()
         return false;
     static_assert(sizeof(TagColumnDefinition) == sizeof(TagLookUpField), "the same 103 bytes");
     TagColumnDefinition definitions[3] = {};
-    const int st = descriptionColumn_ > 0
-                       ? GetColumnDefinitions(path, sizeof definitions, definitions, codeColumn_,
-                                              descriptionColumn_, -1)
-                       : GetColumnDefinitions(path, sizeof definitions, definitions, codeColumn_, -1);
+    const int st =
+        descriptionColumn_ > 0
+            ? GetColumnDefinitions(path, sizeof definitions, definitions, codeColumn_,
+                                   descriptionColumn_, -1)
+            : GetColumnDefinitions(path, sizeof definitions, definitions, codeColumn_, -1);
     if (st != 0)
         return false;
     std::memcpy(columns_, definitions, sizeof columns_);
@@ -149,7 +155,8 @@ bool AutoLookup::DataToItem(Item& item)
 
 bool AutoLookup::Read(int operation)
 {
-    return BtrGet(operation, static_cast<uint16_t>(handle_), key_, record_, sizeof record_ - 1) == 0;
+    return BtrGet(operation, static_cast<uint16_t>(handle_), key_, record_, sizeof record_ - 1) ==
+           0;
 }
 
 bool AutoLookup::FindFirst(Item& item)
@@ -166,7 +173,7 @@ bool AutoLookup::FindNext(Item& item)
 
 // ---- the table classes
 
-#define BWPS_AUTO_LOOKUP(name, file, description)                                              \
+#define BWPS_AUTO_LOOKUP(name, file, description)                                               \
     name::name(short handle) : AutoLookup(handle, bwps::No(FileNo::file), 1, description, 0) {} \
     name::~name() = default;
 BWPS_AUTO_LOOKUP(AutoLookupAccount, Accounts, 3)
@@ -191,7 +198,8 @@ BWPS_AUTO_LOOKUP(AutoLookupLayaway, LayawayHeader, -1)
 
 AutoFilterLookup::AutoFilterLookup(short handle, int fileId, int codeColumn, int descriptionColumn,
                                    int keyNumber, int filterColumn, const void* filterValue)
-    : AutoLookup(handle, fileId, codeColumn, descriptionColumn, keyNumber), filterColumn_(filterColumn),
+    : AutoLookup(handle, fileId, codeColumn, descriptionColumn, keyNumber),
+      filterColumn_(filterColumn),
       filterValue_(filterValue)
 {
 }
@@ -210,7 +218,8 @@ bool AutoFilterLookup::LoadFilter()
 {
     const char* path = GetDataFilePath(fileId_);
     TagColumnDefinition definitions[2] = {};
-    if (path == nullptr || GetColumnDefinitions(path, sizeof definitions, definitions, filterColumn_, -1) != 0)
+    if (path == nullptr ||
+        GetColumnDefinitions(path, sizeof definitions, definitions, filterColumn_, -1) != 0)
         return false;
     filterOffset_ = definitions[0].Offset;
     filterLength_ = LookUpDataLength(definitions[0].Kind, definitions[0].Picture);
@@ -221,7 +230,8 @@ bool AutoFilterLookup::Passes() const
 {
     return filterLength_ > 0 && filterOffset_ >= 0 &&
            filterOffset_ + filterLength_ <= static_cast<int>(sizeof record_) &&
-           std::memcmp(record_ + filterOffset_, filterValue_, static_cast<size_t>(filterLength_)) == 0;
+           std::memcmp(record_ + filterOffset_, filterValue_, static_cast<size_t>(filterLength_)) ==
+               0;
 }
 
 bool AutoFilterLookup::FindFirst(Item& item)
@@ -292,8 +302,11 @@ AutoLookupActive::~AutoLookupActive()
         BtrCloseFile(h);
 }
 
-#define BWPS_AUTO_ACTIVE(name, file, description, flag)                                               \
-    name::name(short handle) : AutoLookupActive(handle, bwps::No(FileNo::file), 1, description, flag, 'A') {} \
+#define BWPS_AUTO_ACTIVE(name, file, description, flag)                               \
+    name::name(short handle)                                                          \
+        : AutoLookupActive(handle, bwps::No(FileNo::file), 1, description, flag, 'A') \
+    {                                                                                 \
+    }                                                                                 \
     name::~name() = default;
 BWPS_AUTO_ACTIVE(AutoLookupActiveAcct, Accounts, 3, 73)
 BWPS_AUTO_ACTIVE(AutoLookupActiveCust, Customers, 53, 69)
@@ -373,7 +386,8 @@ bool AutoLookupBillingItem::FindClose()
 
 // ---- the drop list of a field
 
-int AutoLookupChoose(AutoFill* source, const char* text, int row, int column, char* codeOut, int size)
+int AutoLookupChoose(AutoFill* source, const char* text, int row, int column, char* codeOut,
+                     int size)
 {
     if (codeOut != nullptr && size > 0)
         codeOut[0] = '\0';
@@ -392,8 +406,10 @@ int AutoLookupChoose(AutoFill* source, const char* text, int row, int column, ch
         c.push_back(codes[i].c_str());
         d.push_back(descriptions[i].c_str());
     }
-    const int chosen = FxAutoFillChoose(row, column, static_cast<int>(c.size()), c.data(), d.data());
+    const int chosen =
+        FxAutoFillChoose(row, column, static_cast<int>(c.size()), c.data(), d.data());
     if (chosen >= 1 && chosen <= static_cast<int>(codes.size()) && codeOut != nullptr && size > 0)
-        std::snprintf(codeOut, static_cast<size_t>(size), "%s", codes[static_cast<size_t>(chosen - 1)].c_str());
+        std::snprintf(codeOut, static_cast<size_t>(size), "%s",
+                      codes[static_cast<size_t>(chosen - 1)].c_str());
     return chosen;
 }

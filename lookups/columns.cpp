@@ -1,12 +1,12 @@
 // The pick list over the data dictionary's columns of one table, and the
 // account lookup over another company's (or the accounting company's)
 // account file.
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
@@ -70,7 +70,8 @@ int ColumnRow(TagLookUp* l)
         if (st != 0 && st != B_END_OF_FILE)
             return ReportedRead(st, move, d);
         if (st == 0)
-            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer, &r, sizeof r);
+            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer, &r,
+                   sizeof r);
         return B_END_OF_FILE;
     }
     if (move != LK_MOVE_FIRST && move != LK_MOVE_LAST)
@@ -87,7 +88,8 @@ int ColumnRow(TagLookUp* l)
             st = BtrGet(B_GET_LAST, d->Handle, key, &r, sizeof r);
     }
     if (st != 0)
-        return st == B_END_OF_FILE || st == B_KEY_NOT_FOUND ? B_END_OF_FILE : ReportedRead(st, B_GET_GE, d);
+        return st == B_END_OF_FILE || st == B_KEY_NOT_FOUND ? B_END_OF_FILE
+                                                            : ReportedRead(st, B_GET_GE, d);
     if (!OfTable(r, true))
         return B_END_OF_FILE;
     std::memcpy(d->Record, &r, sizeof r);
@@ -105,7 +107,8 @@ int ColumnSearch(TagLookUp* l)
         // a bare text: the key is built here
         const std::string text(d->KeyBuffer, strnlen(d->KeyBuffer, sizeof d->KeyBuffer));
         TableKey(key, false);
-        std::memcpy(key + kColumnAt, text.data(), std::min(text.size(), sizeof key - kColumnAt - 1));
+        std::memcpy(key + kColumnAt, text.data(),
+                    std::min(text.size(), sizeof key - kColumnAt - 1));
     }
     for (size_t i = kColumnAt; i < sizeof key; ++i)
         key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[i])));
@@ -140,8 +143,8 @@ int ColumnStart(TagLookUp* l)
 
 }  // namespace
 
-int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void* record, uint16_t row,
-               uint16_t column, uint16_t height, uint16_t width)
+int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void* record,
+               uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     if (table == nullptr || handle == 0)
         return 0;
@@ -156,9 +159,11 @@ int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void
     FxTrimText(5, g_column);
 
     TagLookUpField columns[3] = {CColumnCol::GetColLookField(CColumnCol::ColumnName),
-                                 CColumnCol::GetColLookField(CColumnCol::Caption), {}};
+                                 CColumnCol::GetColLookField(CColumnCol::Caption),
+                                 {}};
     TagLookUpField filter[3] = {CColumnCol::GetColLookField(CColumnCol::Flag),
-                                CColumnCol::GetColLookField(CColumnCol::TableName), {}};
+                                CColumnCol::GetColLookField(CColumnCol::TableName),
+                                {}};
     static const char kZero = 0;
     void* values[2] = {const_cast<char*>(&kZero), g_table};
 
@@ -207,7 +212,8 @@ int FlyAccountOfCompany(FxForm* screen, int field, void* record)
 {
     char folder[FOLDER_BUFFER_SIZE] = {};
     if (field < 0) {
-        const char* from = IsInterfacedToAccounting() ? GetAccountingCompanyPath() : GetFilesPathBuffer();
+        const char* from =
+            IsInterfacedToAccounting() ? GetAccountingCompanyPath() : GetFilesPathBuffer();
         std::snprintf(folder, sizeof folder, "%s", from != nullptr ? from : "");
     } else if (screen != nullptr) {
         std::snprintf(folder, sizeof folder, "%s", FxFieldGet(screen, field));

@@ -53,11 +53,20 @@ int CCustLookDlg::RowRead(TagLookUp* l)
         return 1;
     int how = 0;
     switch (l->Data->Move) {
-    case LK_MOVE_NEXT: how = 2; break;
-    case LK_MOVE_PREVIOUS: how = 3; break;
-    case LK_MOVE_FIRST: how = 1; break;
-    case LK_MOVE_LAST: how = 4; break;
-    default: return B_INVALID_OPERATION;
+        case LK_MOVE_NEXT:
+            how = 2;
+            break;
+        case LK_MOVE_PREVIOUS:
+            how = 3;
+            break;
+        case LK_MOVE_FIRST:
+            how = 1;
+            break;
+        case LK_MOVE_LAST:
+            how = 4;
+            break;
+        default:
+            return B_INVALID_OPERATION;
     }
     void* value = FxListWalk(&self->values_, how, 0, 0);
     if (value == nullptr)
@@ -100,21 +109,26 @@ int CCustLookDlg::PositionRead(TagLookUp* l)
         return 0;
     };
     switch (d->Move) {
-    case LK_KEEP_A: d->SlotA = numberOf(self->current_); return 0;
-    case LK_KEEP_B: d->SlotB = numberOf(self->current_); return 0;
-    case LK_BACK_A:
-    case LK_BACK_B: {
-        const uint32_t at = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
-        void* value = FxListWalk(&self->values_, 1, 0, 0);
-        for (uint32_t n = 1; value != nullptr && n < at; ++n)
-            value = FxListWalk(&self->values_, 2, 0, 0);
-        if (value == nullptr || at == 0)
-            return B_INVALID_POSITIONING;
-        self->current_ = static_cast<char*>(value);
-        d->Record = value;
-        return 0;
-    }
-    default: return 1;
+        case LK_KEEP_A:
+            d->SlotA = numberOf(self->current_);
+            return 0;
+        case LK_KEEP_B:
+            d->SlotB = numberOf(self->current_);
+            return 0;
+        case LK_BACK_A:
+        case LK_BACK_B: {
+            const uint32_t at = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
+            void* value = FxListWalk(&self->values_, 1, 0, 0);
+            for (uint32_t n = 1; value != nullptr && n < at; ++n)
+                value = FxListWalk(&self->values_, 2, 0, 0);
+            if (value == nullptr || at == 0)
+                return B_INVALID_POSITIONING;
+            self->current_ = static_cast<char*>(value);
+            d->Record = value;
+            return 0;
+        }
+        default:
+            return 1;
     }
 }
 

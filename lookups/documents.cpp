@@ -63,26 +63,28 @@ int FlyInv(const char* startText, int restorePosition, uint16_t handle, void* re
            uint16_t column, uint16_t height, uint16_t width)
 {
     char caption[80];
-    const Settings s = SalesHeaders(Caption(caption, "FlyInv"),
-                                    {kCodeColumn, kDescriptionColumn, 14, 28, 29, 30});
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    const Settings s =
+        SalesHeaders(Caption(caption, "FlyInv"), {kCodeColumn, kDescriptionColumn, 14, 28, 29, 30});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
-int FlyInvTran(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-               uint16_t column, uint16_t height, uint16_t width)
+int FlyInvTran(const char* startText, int restorePosition, uint16_t handle, void* record,
+               uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     char caption[80];
     const Settings s = SalesHeaders(Caption(caption, "FlyInvTran"),
                                     {kCodeColumn, kDescriptionColumn, 46, 14, 28, 29, 30});
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
 // The handle given is that of the quote headers (BPOSQTEH.DB): the data
 // block names file 42, and a failure is reported with it. The quote header
 // is the sales header's record (same 586 bytes, same keys), so the columns
 // come from the sales header's dictionary.
-int FlyInvoices(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                uint16_t column, uint16_t height, uint16_t width)
+int FlyInvoices(const char* startText, int restorePosition, uint16_t handle, void* record,
+                uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     Settings s;
     s.file = FileNo::QuoteHeader;
@@ -104,8 +106,8 @@ int FlyInvoices(const char* startText, int restorePosition, uint16_t handle, voi
     return RunStandard(s, c);
 }
 
-int FlyLayaways(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                uint16_t column, uint16_t height, uint16_t width)
+int FlyLayaways(const char* startText, int restorePosition, uint16_t handle, void* record,
+                uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     Settings s;
     s.file = FileNo::LayawayHeader;
@@ -121,14 +123,15 @@ int FlyLayaways(const char* startText, int restorePosition, uint16_t handle, voi
     s.shiftF9 = Switch::OwnToggle;
     s.lastPickType = LOOKUP_LAYAWAYS;
     s.stays = Stays::Always;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
 // Saved reconciliations, in the order of the key the caller has selected;
 // with the restore flag the file goes back where it was after the pick has
 // been copied out.
-int FlySavedSales(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                  uint16_t column, uint16_t height, uint16_t width)
+int FlySavedSales(const char* startText, int restorePosition, uint16_t handle, void* record,
+                  uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     Settings s;
     s.file = FileNo::RegisterReconciliations;
@@ -140,7 +143,8 @@ int FlySavedSales(const char* startText, int restorePosition, uint16_t handle, v
     s.f8f9 = Keys::Removed;
     s.shiftF9 = Switch::Removed;
     s.stays = Stays::Never;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
 int FlyBarcodePrinters(const char* startText, int restorePosition, uint16_t handle, void* record,
@@ -156,7 +160,8 @@ int FlyBarcodePrinters(const char* startText, int restorePosition, uint16_t hand
     s.f8f9 = Keys::Removed;
     s.shiftF9 = Switch::OwnToggle;
     s.stays = Stays::Always;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
 // ---- accounts with a check register
@@ -211,14 +216,15 @@ int CheckAccountRow(TagLookUp* l)
             return st;
         }
         if (st == 0)
-            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer, work.data(),
-                   d->RecordLength);
+            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer,
+                   work.data(), d->RecordLength);
         return B_END_OF_FILE;
     }
     if (move != LK_MOVE_FIRST && move != LK_MOVE_LAST)
         return B_INVALID_OPERATION;
     std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
-    d->KeyBuffer[0] = move == LK_MOVE_FIRST ? kCheckRegisterFlag : static_cast<char>(kCheckRegisterFlag + 1);
+    d->KeyBuffer[0] =
+        move == LK_MOVE_FIRST ? kCheckRegisterFlag : static_cast<char>(kCheckRegisterFlag + 1);
     st = BtrGet(B_GET_GE, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
     if (move == LK_MOVE_LAST) {
         if (st == 0)
@@ -240,8 +246,8 @@ int CheckAccountRow(TagLookUp* l)
 
 }  // namespace
 
-int FlyAccountFiltered(const char* startText, uint16_t handle, void* record, uint16_t row, uint16_t column,
-                       uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyAccountFiltered(const char* startText, uint16_t handle, void* record, uint16_t row,
+                       uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
 {
     Settings s;
     s.file = FileNo::Accounts;

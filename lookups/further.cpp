@@ -22,8 +22,9 @@ const char kActive = 'A';
 
 }  // namespace
 
-int FlyServices(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler, char activeOnly)
+int FlyServices(const char* startText, int restorePosition, uint16_t handle, void* record,
+                uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                FxHandler keyHandler, char activeOnly)
 {
     Settings s;
     s.file = FileNo::Services;
@@ -43,8 +44,9 @@ int FlyServices(const char* startText, int restorePosition, uint16_t handle, voi
     return RunStandard(s, c);
 }
 
-int FlyBillingCodes(const char* startText, int fileId, int restorePosition, uint16_t handle, void* record,
-                    uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyBillingCodes(const char* startText, int fileId, int restorePosition, uint16_t handle,
+                    void* record, uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                    FxHandler keyHandler)
 {
     const bool first = fileId == bwps::No(FileNo::BillingCodes);
     Settings s;
@@ -63,8 +65,9 @@ int FlyBillingCodes(const char* startText, int fileId, int restorePosition, uint
     return RunStandard(s, c);
 }
 
-int FlyPriceBreaks(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                   uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyPriceBreaks(const char* startText, int restorePosition, uint16_t handle, void* record,
+                   uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                   FxHandler keyHandler)
 {
     Settings s;
     s.file = FileNo::PriceBook;
@@ -76,11 +79,12 @@ int FlyPriceBreaks(const char* startText, int restorePosition, uint16_t handle, 
     s.lastPickType = LOOKUP_PRICE_BREAKS;
     s.lastPickDescription = offsetof(PriceBreakRecord, Description);
     s.stays = Stays::Always;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
+    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height,
+                               width, keyHandler});
 }
 
-int FlyShipVia(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-               uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyShipVia(const char* startText, int restorePosition, uint16_t handle, void* record,
+               uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
 {
     Settings s;
     s.file = FileNo::ShipVia;
@@ -93,11 +97,13 @@ int FlyShipVia(const char* startText, int restorePosition, uint16_t handle, void
     s.lastPickType = LOOKUP_SHIP_VIA;
     s.lastPickDescription = offsetof(ShipViaRecord, Description);
     s.stays = Stays::Always;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
+    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height,
+                               width, keyHandler});
 }
 
-extern "C" int FlyWUCodes(const char* startText, int fileId, int restorePosition, uint16_t handle, void* record,
-                          uint16_t row, uint16_t column, uint16_t height, uint16_t width)
+extern "C" int FlyWUCodes(const char* startText, int fileId, int restorePosition, uint16_t handle,
+                          void* record, uint16_t row, uint16_t column, uint16_t height,
+                          uint16_t width)
 {
     Settings s;
     s.file = fileId > 0 ? static_cast<FileNo>(fileId) : FileNo::Units;
@@ -147,8 +153,8 @@ int ProductTransactionRow(TagLookUp* l)
             return st;
         }
         if (st == 0)
-            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer, work.data(),
-                   d->RecordLength);
+            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer,
+                   work.data(), d->RecordLength);
         return B_END_OF_FILE;
     }
     if (move != LK_MOVE_FIRST && move != LK_MOVE_LAST)
@@ -178,8 +184,8 @@ int ProductTransactionRow(TagLookUp* l)
 
 }  // namespace
 
-int FlyProdTrans(const char* productCode, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                 uint16_t column, uint16_t height, uint16_t width)
+int FlyProdTrans(const char* productCode, int restorePosition, uint16_t handle, void* record,
+                 uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     std::memset(g_productCode, 0, sizeof g_productCode);
     const bool one = productCode != nullptr;
@@ -196,7 +202,15 @@ int FlyProdTrans(const char* productCode, int restorePosition, uint16_t handle, 
         s.rowReader = ProductTransactionRow;
     s.f8f9 = Keys::Removed;
     s.stays = Stays::UnlessRestore;
-    Call c{one ? g_productCode : nullptr, restorePosition, handle, record, row, column, height, width, nullptr};
+    Call c{one ? g_productCode : nullptr,
+           restorePosition,
+           handle,
+           record,
+           row,
+           column,
+           height,
+           width,
+           nullptr};
     if (one) {
         c.filterColumn = 1;
         c.filterValue = g_productCode;
@@ -212,7 +226,8 @@ int DocumentKeyText(TagLookUp* lookup)
         return 0;
     TagLookUpData* d = lookup->Data;
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment = static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
+    const auto* segment =
+        static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
     if (segment == nullptr)
         return 0;
     uint16_t position = 0;
@@ -222,8 +237,9 @@ int DocumentKeyText(TagLookUp* lookup)
     return 0;
 }
 
-int FlyPromoPrices(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                   uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyPromoPrices(const char* startText, int restorePosition, uint16_t handle, void* record,
+                   uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                   FxHandler keyHandler)
 {
     Settings s;
     s.file = FileNo::PromotionHeader;
@@ -237,7 +253,8 @@ int FlyPromoPrices(const char* startText, int restorePosition, uint16_t handle, 
     s.lastPickType = LOOKUP_PROMOTIONS;
     s.lastPickDescription = offsetof(PromotionHeaderRecord, Description);
     s.stays = Stays::UnlessRestore;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
+    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height,
+                               width, keyHandler});
 }
 
 BWPS_ORDINAL(667, FlyBillingCodes);

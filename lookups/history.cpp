@@ -56,8 +56,8 @@ bool InRange(const Range& range, const uint8_t* record)
 {
     int at = 0;
     for (const KeyField& f : range.fields) {
-        if (std::strncmp(reinterpret_cast<const char*>(record) + at, f.value != nullptr ? f.value : "",
-                         static_cast<size_t>(f.length)) != 0)
+        if (std::strncmp(reinterpret_cast<const char*>(record) + at,
+                         f.value != nullptr ? f.value : "", static_cast<size_t>(f.length)) != 0)
             return false;
         at += f.length;
     }
@@ -84,51 +84,52 @@ void RangeKey(const Range& range, char* key, bool past)
 // One move within the range into the record. A step out of the range goes
 // back to the row it came from; at the end of the file the file has not
 // moved.
-int RangeRead(const Range& range, int move, uint16_t handle, int fileId, char* key, void* record, int length)
+int RangeRead(const Range& range, int move, uint16_t handle, int fileId, char* key, void* record,
+              int length)
 {
     if (key == nullptr || record == nullptr)
         return B_INVALID_OPERATION;
     std::vector<uint8_t> work(static_cast<size_t>(length), 0);
     int st;
     switch (move) {
-    case LK_MOVE_NEXT:
-    case LK_MOVE_PREVIOUS:
-        st = BtrGet(move, handle, key, work.data(), length);
-        if (st == B_END_OF_FILE)
-            return st;
-        if (st != 0) {
-            Report(st, move, fileId);
-            return st;
-        }
-        if (!InRange(range, work.data())) {
-            const int back = move == LK_MOVE_NEXT ? LK_MOVE_PREVIOUS : LK_MOVE_NEXT;
-            const int again = BtrGet(back, handle, key, work.data(), length);
-            if (again != 0 && again != B_END_OF_FILE)
-                Report(again, back, fileId);
-            return B_END_OF_FILE;
-        }
-        break;
-    case LK_MOVE_FIRST:
-    case LK_MOVE_LAST:
-        RangeKey(range, key, move == LK_MOVE_LAST);
-        st = BtrGet(B_GET_GE, handle, key, work.data(), length);
-        if (move == LK_MOVE_LAST) {
-            if (st == 0)
-                st = BtrGet(B_GET_PREVIOUS, handle, key, work.data(), length);
-            else if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND)
-                st = BtrGet(B_GET_LAST, handle, key, work.data(), length);
-        }
-        if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND)
-            return B_END_OF_FILE;
-        if (st != 0) {
-            Report(st, B_GET_GE, fileId);
-            return st;
-        }
-        if (!InRange(range, work.data()))
-            return B_END_OF_FILE;
-        break;
-    default:
-        return B_INVALID_OPERATION;
+        case LK_MOVE_NEXT:
+        case LK_MOVE_PREVIOUS:
+            st = BtrGet(move, handle, key, work.data(), length);
+            if (st == B_END_OF_FILE)
+                return st;
+            if (st != 0) {
+                Report(st, move, fileId);
+                return st;
+            }
+            if (!InRange(range, work.data())) {
+                const int back = move == LK_MOVE_NEXT ? LK_MOVE_PREVIOUS : LK_MOVE_NEXT;
+                const int again = BtrGet(back, handle, key, work.data(), length);
+                if (again != 0 && again != B_END_OF_FILE)
+                    Report(again, back, fileId);
+                return B_END_OF_FILE;
+            }
+            break;
+        case LK_MOVE_FIRST:
+        case LK_MOVE_LAST:
+            RangeKey(range, key, move == LK_MOVE_LAST);
+            st = BtrGet(B_GET_GE, handle, key, work.data(), length);
+            if (move == LK_MOVE_LAST) {
+                if (st == 0)
+                    st = BtrGet(B_GET_PREVIOUS, handle, key, work.data(), length);
+                else if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND)
+                    st = BtrGet(B_GET_LAST, handle, key, work.data(), length);
+            }
+            if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND)
+                return B_END_OF_FILE;
+            if (st != 0) {
+                Report(st, B_GET_GE, fileId);
+                return st;
+            }
+            if (!InRange(range, work.data()))
+                return B_END_OF_FILE;
+            break;
+        default:
+            return B_INVALID_OPERATION;
     }
     std::memcpy(record, work.data(), static_cast<size_t>(length));
     return 0;
@@ -227,7 +228,7 @@ void PassAmount(void* record)
 {
     CustHistSummary s;
     std::memcpy(&s, record, sizeof s);
-    double balance = s.OpenBalance; // the record is packed: round through an aligned copy
+    double balance = s.OpenBalance;  // the record is packed: round through an aligned copy
     FxIsZeroAmount(&balance);
     s.OpenBalance = balance;
     std::memcpy(record, &s, sizeof s);
@@ -251,8 +252,8 @@ int SummaryPosition(TagLookUp* l)
 int DetailRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
-    return CustHistoryDetailRead(d->Move, d->Handle, g_history.customer, g_history.reference, d->KeyBuffer,
-                                 d->Record);
+    return CustHistoryDetailRead(d->Move, d->Handle, g_history.customer, g_history.reference,
+                                 d->KeyBuffer, d->Record);
 }
 
 void RunDetail(uint16_t row, uint16_t column, uint16_t height, uint16_t width)
@@ -263,8 +264,8 @@ void RunDetail(uint16_t row, uint16_t column, uint16_t height, uint16_t width)
     Trimmed(g_history.reference, sizeof g_history.reference, reference, sizeof reference);
     std::vector<TagLookUpField> columns;
     std::vector<TagLookUpField> filter;
-    if (!LoadColumns(FileNo::CustomerHistoryDetail, {5, 15, 11, 10, 9, 23, 24, 6, 14, 13, 25, 3, 1, 9, 16, 17},
-                     columns) ||
+    if (!LoadColumns(FileNo::CustomerHistoryDetail,
+                     {5, 15, 11, 10, 9, 23, 24, 6, 14, 13, 25, 3, 1, 9, 16, 17}, columns) ||
         !LoadColumns(FileNo::CustomerHistorySummary, {1, 2}, filter))
         return;
     AmountPictures(columns);
@@ -321,11 +322,13 @@ int OpenDetail(TagLookUp* summary)
     CustHistSummary s;
     std::memcpy(&s, summary->Data->Record, sizeof s);
     // an empty list holds no summary of the customer
-    if (s.Document[0] == '\0' || std::strncmp(s.Customer, g_history.customer, sizeof s.Customer) != 0)
+    if (s.Document[0] == '\0' ||
+        std::strncmp(s.Customer, g_history.customer, sizeof s.Customer) != 0)
         return 0;
     std::memset(g_history.reference, 0, sizeof g_history.reference);
     std::memcpy(g_history.reference, s.Document, strnlen(s.Document, sizeof s.Document - 1));
-    RunDetail(static_cast<uint16_t>(summary->Row + 1), summary->Column, summary->Height, summary->Width);
+    RunDetail(static_cast<uint16_t>(summary->Row + 1), summary->Column, summary->Height,
+              summary->Width);
     return 0;
 }
 
@@ -362,8 +365,8 @@ int SubstituteSearch(TagLookUp* l)
 
 // ---- purchase history
 
-TagLookUpField PurchHistField(const char* caption, const char* picture, int type, int offset, int offset2,
-                              const char* name)
+TagLookUpField PurchHistField(const char* caption, const char* picture, int type, int offset,
+                              int offset2, const char* name)
 {
     TagLookUpField f{};
     std::snprintf(f.Title, sizeof f.Title, "%s", caption);
@@ -379,16 +382,22 @@ TagLookUpField PurchHistField(const char* caption, const char* picture, int type
 const TagLookUpField* PurchHistTable()
 {
     static const TagLookUpField table[PURCH_HIST_COLUMNS + 1] = {
-        PurchHistField("Sales Date", "%-10s", COLUMN_DATE, offsetof(PurchHistRecord, Date), 0, "Date"),
-        PurchHistField("Item Type", "%12s", COLUMN_TEXT, offsetof(PurchHistRecord, ItemType), 0, "ItemType"),
-        PurchHistField("Item Number", "%-14s", COLUMN_TEXT, offsetof(PurchHistRecord, ItemNo), 0, "ItemNo"),
-        PurchHistField("Item Description", "%-40s", COLUMN_TEXT, offsetof(PurchHistRecord, Description), 0,
-                       "Descrip"),
+        PurchHistField("Sales Date", "%-10s", COLUMN_DATE, offsetof(PurchHistRecord, Date), 0,
+                       "Date"),
+        PurchHistField("Item Type", "%12s", COLUMN_TEXT, offsetof(PurchHistRecord, ItemType), 0,
+                       "ItemType"),
+        PurchHistField("Item Number", "%-14s", COLUMN_TEXT, offsetof(PurchHistRecord, ItemNo), 0,
+                       "ItemNo"),
+        PurchHistField("Item Description", "%-40s", COLUMN_TEXT,
+                       offsetof(PurchHistRecord, Description), 0, "Descrip"),
         PurchHistField("Quantity", "%11.4f", COLUMN_AMOUNT, offsetof(PurchHistRecord, Quantity),
                        offsetof(PurchHistRecord, PackSize), "Qty"),
-        PurchHistField("Price", "%11.4f", COLUMN_DOUBLE, offsetof(PurchHistRecord, Price), 0, "Price"),
-        PurchHistField("Discount", "%12.2f", COLUMN_DOUBLE, offsetof(PurchHistRecord, Discount), 0, "Discount"),
-        PurchHistField("Extended", "%12.2f", COLUMN_DOUBLE, offsetof(PurchHistRecord, Extended), 0, "Exteded"),
+        PurchHistField("Price", "%11.4f", COLUMN_DOUBLE, offsetof(PurchHistRecord, Price), 0,
+                       "Price"),
+        PurchHistField("Discount", "%12.2f", COLUMN_DOUBLE, offsetof(PurchHistRecord, Discount), 0,
+                       "Discount"),
+        PurchHistField("Extended", "%12.2f", COLUMN_DOUBLE, offsetof(PurchHistRecord, Extended), 0,
+                       "Exteded"),
         TagLookUpField{},
     };
     return table;
@@ -404,26 +413,29 @@ int SelectKey(void* lookup)
 
 // ---- range readers
 
-int CustHistorySummaryRead(int move, uint16_t handle, const char* customer, char* key, void* record125)
+int CustHistorySummaryRead(int move, uint16_t handle, const char* customer, char* key,
+                           void* record125)
 {
-    const int st = RangeRead(CustomerRange(customer), move, handle, bwps::No(FileNo::CustomerHistorySummary), key,
-                             record125, sizeof(CustHistSummary));
+    const int st =
+        RangeRead(CustomerRange(customer), move, handle, bwps::No(FileNo::CustomerHistorySummary),
+                  key, record125, sizeof(CustHistSummary));
     if (st == 0)
         PassAmount(record125);
     return st;
 }
 
-int CustHistoryDetailRead(int move, uint16_t handle, const char* customer, const char* reference, char* key,
-                          void* record157)
+int CustHistoryDetailRead(int move, uint16_t handle, const char* customer, const char* reference,
+                          char* key, void* record157)
 {
-    return RangeRead(DocumentRange(customer, reference), move, handle, bwps::No(FileNo::CustomerHistoryDetail),
-                     key, record157, sizeof(CustHistDetail));
+    return RangeRead(DocumentRange(customer, reference), move, handle,
+                     bwps::No(FileNo::CustomerHistoryDetail), key, record157,
+                     sizeof(CustHistDetail));
 }
 
 int SubstituteProductRead(int move, uint16_t handle, const char* product, char* key, void* record63)
 {
-    return RangeRead(ProductRange(product), move, handle, bwps::No(FileNo::AlternateProducts), key, record63,
-                     sizeof(AltProductRecord));
+    return RangeRead(ProductRange(product), move, handle, bwps::No(FileNo::AlternateProducts), key,
+                     record63, sizeof(AltProductRecord));
 }
 
 // ---- customer history
@@ -446,8 +458,8 @@ int FlyDepHistory(const char* customer, uint16_t summaryHandle, uint16_t detailH
     Formatted(361, "", caption, sizeof caption);
     std::vector<TagLookUpField> columns;
     std::vector<TagLookUpField> filter;
-    if (!LoadColumns(FileNo::CustomerHistorySummary, {2, 14, 9, 10, 7, 11, 12, 13, 8, 1, 3, 4, 15, 16, 17, 19},
-                     columns) ||
+    if (!LoadColumns(FileNo::CustomerHistorySummary,
+                     {2, 14, 9, 10, 7, 11, 12, 13, 8, 1, 3, 4, 15, 16, 17, 19}, columns) ||
         !LoadColumns(FileNo::CustomerHistorySummary, {1}, filter))
         return 0;
     AmountPictures(columns);
@@ -495,8 +507,9 @@ int FlyDepHistory(const char* customer, uint16_t summaryHandle, uint16_t detailH
 
 // ---- substitutes and product transactions
 
-int FlySubstituteProducts(const char* product, const char* startText, int restorePosition, uint16_t handle,
-                          void* record, uint16_t row, uint16_t column, uint16_t height, uint16_t width)
+int FlySubstituteProducts(const char* product, const char* startText, int restorePosition,
+                          uint16_t handle, void* record, uint16_t row, uint16_t column,
+                          uint16_t height, uint16_t width)
 {
     std::memset(g_product, 0, sizeof g_product);
     if (product != nullptr)
@@ -515,11 +528,12 @@ int FlySubstituteProducts(const char* product, const char* startText, int restor
     s.formOptions = 0;
     s.formList = 0;
     s.stays = Stays::Always;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
-int FlyTranP(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-             uint16_t column, uint16_t height, uint16_t width)
+int FlyTranP(const char* startText, int restorePosition, uint16_t handle, void* record,
+             uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     Settings s;
     s.file = FileNo::ProductActivity;
@@ -536,7 +550,8 @@ int FlyTranP(const char* startText, int restorePosition, uint16_t handle, void* 
     s.f8f9 = Keys::Removed;
     s.shiftF9 = Switch::Left;
     s.stays = Stays::UnlessRestore;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
 // ---- purchase history

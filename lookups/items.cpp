@@ -37,8 +37,8 @@ int OpenProducts(TagLookUp* lookup)
 
 }  // namespace
 
-int FlyMItem(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-             uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyMItem(const char* startText, int restorePosition, uint16_t handle, void* record,
+             uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
 {
     Settings s;
     s.file = FileNo::Products;
@@ -59,9 +59,10 @@ int FlyMItem(const char* startText, int restorePosition, uint16_t handle, void* 
     return RunStandard(s, c);
 }
 
-int FlyMasterItems(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                   uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler, char pickProduct,
-                   uint16_t productHandle, void* productRecord)
+int FlyMasterItems(const char* startText, int restorePosition, uint16_t handle, void* record,
+                   uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                   FxHandler keyHandler, char pickProduct, uint16_t productHandle,
+                   void* productRecord)
 {
     if (pickProduct) {
         if (productRecord == nullptr)
@@ -81,11 +82,13 @@ int FlyMasterItems(const char* startText, int restorePosition, uint16_t handle, 
     s.lastPickType = LOOKUP_MASTER_ITEMS;
     s.lastPickDescription = offsetof(TagMasterItem, Description);
     s.stays = Stays::UnlessRestore;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
+    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height,
+                               width, keyHandler});
 }
 
-int FlySerialNumbers(const char* startText, int restorePosition, uint16_t handle, void* record, char status,
-                     uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlySerialNumbers(const char* startText, int restorePosition, uint16_t handle, void* record,
+                     char status, uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                     FxHandler keyHandler)
 {
     g_serialStatus[0] = status;
     g_serialStatus[1] = '\0';

@@ -15,38 +15,53 @@ namespace bwps::lookups {
 constexpr int kCodeColumn = -101;
 constexpr int kDescriptionColumn = -102;
 
-enum class Keys { Handler, NullHandler, Removed, Left };
-enum class Switch { LookUpSwitch, OwnToggle, Removed, Left };
-enum class Stays { Always, UnlessRestore, Never, NoPosition };
+enum class Keys {
+    Handler,
+    NullHandler,
+    Removed,
+    Left
+};
+enum class Switch {
+    LookUpSwitch,
+    OwnToggle,
+    Removed,
+    Left
+};
+enum class Stays {
+    Always,
+    UnlessRestore,
+    Never,
+    NoPosition
+};
 
 // The settings of one file lookup: its file, title, start, columns and keys.
 struct Settings {
     FileNo file = FileNo::None;
     int recordLength = 0;
     int titleId = 0;
-    const char* titleText = nullptr;   // a literal title instead of a text id
-    int startType = -1;                // LookUpType, or -1: the start text only
-    bool documentStart = false;        // GetDocLookUpStart
-    std::vector<int> columns;          // dictionary numbers; kCodeColumn, kDescriptionColumn
-    int key = -1;                      // -1: the start's key; -2: the file's current key
-    bool libraryReaders = false;       // row, position and search readers of the library
+    const char* titleText = nullptr;  // a literal title instead of a text id
+    int startType = -1;               // LookUpType, or -1: the start text only
+    bool documentStart = false;       // GetDocLookUpStart
+    std::vector<int> columns;         // dictionary numbers; kCodeColumn, kDescriptionColumn
+    int key = -1;                     // -1: the start's key; -2: the file's current key
+    bool libraryReaders = false;      // row, position and search readers of the library
     LookUpCallback rowReader = nullptr;
     LookUpCallback keyText = nullptr;
-    LookUpCallback search = nullptr;   // an own search reader
+    LookUpCallback search = nullptr;  // an own search reader
     LookUpCallback rowAction = nullptr;
     LookUpPrintCallback print = nullptr;
-    int captionId = 0;                 // the second title's text id
-    const char* captionText = nullptr; // a literal second title instead
-    bool keepF5 = false;               // F5 left as the form was prepared
+    int captionId = 0;                  // the second title's text id
+    const char* captionText = nullptr;  // a literal second title instead
+    bool keepF5 = false;                // F5 left as the form was prepared
     Keys f8f9 = Keys::Handler;
     Switch shiftF9 = Switch::LookUpSwitch;
     int formOptions = 227;
     int formList = 0;
-    int lastPickType = -1;             // LookUpLastPicks (or document) entry
-    int lastPickDescription = 0;       // description offset of the last pick
+    int lastPickType = -1;        // LookUpLastPicks (or document) entry
+    int lastPickDescription = 0;  // description offset of the last pick
     Stays stays = Stays::Always;
-    bool keepKey = false;              // the key stays selected after the run
-    FxHandler f3 = nullptr;            // F3 of the list, or none
+    bool keepKey = false;    // the key stays selected after the run
+    FxHandler f3 = nullptr;  // F3 of the list, or none
 };
 
 struct Call {

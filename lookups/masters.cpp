@@ -11,6 +11,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/db_table.h"
 #include "bwps/messages.h"
+#include "bwps/ordinals.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/audit.h"
 #include "bwps/records/form_variables.h"
@@ -21,9 +22,8 @@
 #include "bwps/records/products.h"
 #include "bwps/records/stations.h"
 #include "bwps/records/users.h"
-#include "bwps/ordinals.h"
-#include "bwps/screens.h"
 #include "bwps/screen_utils.h"
+#include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/users.h"
@@ -32,7 +32,6 @@
 
 using namespace bwps::lookups;
 using bwps::FileNo;
-
 
 namespace {
 
@@ -79,7 +78,8 @@ void SetAvailable(void* record)
 {
     TagProduct product;
     std::memcpy(&product, record, sizeof product);
-    product.Amounts[PRODUCT_AVAILABLE] = product.Amounts[PRODUCT_QUANTITY] - product.Amounts[PRODUCT_SECOND_QUANTITY];
+    product.Amounts[PRODUCT_AVAILABLE] =
+        product.Amounts[PRODUCT_QUANTITY] - product.Amounts[PRODUCT_SECOND_QUANTITY];
     std::memcpy(record, &product, sizeof product);
 }
 
@@ -101,7 +101,8 @@ int ActiveProductRow(TagLookUp* l)
     CDbTblActiveProd table(d->Handle);
     int st;
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment = static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
+    const auto* segment =
+        static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
     uint16_t position = 0;
     if (segment != nullptr)
         std::memcpy(&position, segment, 2);
@@ -110,11 +111,14 @@ int ActiveProductRow(TagLookUp* l)
         d->KeyBuffer[0] = 'I';
         st = table.Read(B_GET_GE, d->KeyBuffer, d->Record, static_cast<int16_t>(d->RecordLength));
         if (st == 0)
-            st = table.Read(B_GET_PREVIOUS, d->KeyBuffer, d->Record, static_cast<int16_t>(d->RecordLength));
+            st = table.Read(B_GET_PREVIOUS, d->KeyBuffer, d->Record,
+                            static_cast<int16_t>(d->RecordLength));
         else
-            st = table.Read(B_GET_LAST, d->KeyBuffer, d->Record, static_cast<int16_t>(d->RecordLength));
+            st = table.Read(B_GET_LAST, d->KeyBuffer, d->Record,
+                            static_cast<int16_t>(d->RecordLength));
     } else {
-        st = table.Read(static_cast<int16_t>(d->Move), d->KeyBuffer, d->Record, static_cast<int16_t>(d->RecordLength));
+        st = table.Read(static_cast<int16_t>(d->Move), d->KeyBuffer, d->Record,
+                        static_cast<int16_t>(d->RecordLength));
     }
     if (st == 0)
         SetAvailable(d->Record);
@@ -124,16 +128,17 @@ int ActiveProductRow(TagLookUp* l)
 const char kActive = 'A';
 
 // The columns each lookup lists after its code and description.
-const std::vector<int> kProductColumns = {kCodeColumn, kDescriptionColumn, 39, 31, 5, 8, 26, 33, 34, 45, 46, 48};
+const std::vector<int> kProductColumns = {
+    kCodeColumn, kDescriptionColumn, 39, 31, 5, 8, 26, 33, 34, 45, 46, 48};
 const std::vector<int> kCustomerColumns = {kCodeColumn, kDescriptionColumn, 14, 6, 25, 54};
 const std::vector<int> kVendorColumns = {kCodeColumn, kDescriptionColumn, 14, 25, 54};
 const std::vector<int> kAccountColumns = {kCodeColumn, kDescriptionColumn, 4, 9, 6, 2, 10};
 
 }  // namespace
 
-extern "C" int FlyProducts(const char* startText, int restorePosition, uint16_t handle, void* record,
-                           uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler,
-                           char activeOnly)
+extern "C" int FlyProducts(const char* startText, int restorePosition, uint16_t handle,
+                           void* record, uint16_t row, uint16_t column, uint16_t height,
+                           uint16_t width, FxHandler keyHandler, char activeOnly)
 {
     Settings s;
     s.file = FileNo::Products;
@@ -154,9 +159,9 @@ extern "C" int FlyProducts(const char* startText, int restorePosition, uint16_t 
     return RunStandard(s, c);
 }
 
-int FlyCustVend(const char* startText, int restorePosition, uint16_t handle, int fileId, void* record,
-                uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler,
-                char activeOnly)
+int FlyCustVend(const char* startText, int restorePosition, uint16_t handle, int fileId,
+                void* record, uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                FxHandler keyHandler, char activeOnly)
 {
     const bool vendors = fileId == bwps::No(FileNo::Vendors);
     Settings s;
@@ -180,23 +185,25 @@ int FlyCustVend(const char* startText, int restorePosition, uint16_t handle, int
     return RunStandard(s, c);
 }
 
-extern "C" int FlyCustomers(const char* startText, int restorePosition, uint16_t handle, void* record,
-                            uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler,
-                            char activeOnly)
+extern "C" int FlyCustomers(const char* startText, int restorePosition, uint16_t handle,
+                            void* record, uint16_t row, uint16_t column, uint16_t height,
+                            uint16_t width, FxHandler keyHandler, char activeOnly)
 {
-    return FlyCustVend(startText, restorePosition, handle, bwps::No(FileNo::Customers), record, row, column, height,
-                       width, keyHandler, activeOnly);
+    return FlyCustVend(startText, restorePosition, handle, bwps::No(FileNo::Customers), record, row,
+                       column, height, width, keyHandler, activeOnly);
 }
 
-int FlyVendors(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-               uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler, char activeOnly)
+int FlyVendors(const char* startText, int restorePosition, uint16_t handle, void* record,
+               uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler,
+               char activeOnly)
 {
-    return FlyCustVend(startText, restorePosition, handle, bwps::No(FileNo::Vendors), record, row, column, height,
-                       width, keyHandler, activeOnly);
+    return FlyCustVend(startText, restorePosition, handle, bwps::No(FileNo::Vendors), record, row,
+                       column, height, width, keyHandler, activeOnly);
 }
 
-int FlyAccount(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-               uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler, char activeOnly)
+int FlyAccount(const char* startText, int restorePosition, uint16_t handle, void* record,
+               uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler,
+               char activeOnly)
 {
     Settings s;
     s.file = FileNo::Accounts;
@@ -215,10 +222,11 @@ int FlyAccount(const char* startText, int restorePosition, uint16_t handle, void
     return RunStandard(s, c);
 }
 
-int FlyAccountInterface(char* accountNumber, int, uint16_t handle, void* record, uint16_t row, uint16_t column,
-                        uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyAccountInterface(char* accountNumber, int, uint16_t handle, void* record, uint16_t row,
+                        uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
 {
-    TagInterfaceRecord interface{};
+    TagInterfaceRecord interface {
+    };
     const bool read =
         ReadGeneralRecord(0, 0, sizeof interface, GENERAL_KEY_INTERFACE, &interface) == 0;
     const char mode = read ? interface.Flag : 'N';
@@ -230,7 +238,8 @@ int FlyAccountInterface(char* accountNumber, int, uint16_t handle, void* record,
         std::snprintf(start, sizeof start, "%s", base);
     else
         BuildAccountNo(start, base, accountNumber != nullptr ? accountNumber : "");
-    const int picked = FlyAccount(start, 1, handle, record, row, column, height, width, keyHandler, 1);
+    const int picked =
+        FlyAccount(start, 1, handle, record, row, column, height, width, keyHandler, 1);
     if (!picked)
         return ACCOUNT_INTERFACE_NONE;
     TagAccount account;
@@ -262,7 +271,8 @@ int FlyAccountInterface(char* accountNumber, int, uint16_t handle, void* record,
 
 namespace {
 
-Settings Simple(FileNo file, int length, int title, int type, std::vector<int> columns, int description)
+Settings Simple(FileNo file, int length, int title, int type, std::vector<int> columns,
+                int description)
 {
     Settings s;
     s.file = file;
@@ -279,16 +289,19 @@ Settings Simple(FileNo file, int length, int title, int type, std::vector<int> c
 
 }  // namespace
 
-int FlyMessages(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyMessages(const char* startText, int restorePosition, uint16_t handle, void* record,
+                uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                FxHandler keyHandler)
 {
-    return RunStandard(Simple(FileNo::MessageCodes, sizeof(MessageCodeRecord), 79, LOOKUP_MESSAGES,
-                              {kCodeColumn, kDescriptionColumn, 2}, offsetof(MessageCodeRecord, Lines)),
-                       Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
+    return RunStandard(
+        Simple(FileNo::MessageCodes, sizeof(MessageCodeRecord), 79, LOOKUP_MESSAGES,
+               {kCodeColumn, kDescriptionColumn, 2}, offsetof(MessageCodeRecord, Lines)),
+        Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
 }
 
-int FlySalespersons(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                    uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlySalespersons(const char* startText, int restorePosition, uint16_t handle, void* record,
+                    uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                    FxHandler keyHandler)
 {
     return RunStandard(
         Simple(FileNo::Salespersons, sizeof(SalespersonRecord), 333, LOOKUP_SALESPERSONS,
@@ -296,33 +309,37 @@ int FlySalespersons(const char* startText, int restorePosition, uint16_t handle,
         Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
 }
 
-int FlyTaxes(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-             uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
-{
-    return RunStandard(Simple(FileNo::TaxTable, sizeof(TaxRecord), 348, LOOKUP_TAXES, {kCodeColumn, kDescriptionColumn, 5},
-                              offsetof(TaxRecord, Description)),
-                       Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
-}
-
-int FlyTerms(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-             uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyTaxes(const char* startText, int restorePosition, uint16_t handle, void* record,
+             uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
 {
     return RunStandard(
-        Simple(FileNo::Terms, sizeof(TagTermsRecord), 78, LOOKUP_TERMS, {kCodeColumn, kDescriptionColumn, 3, 4, 5, 6, 7, 8},
+        Simple(FileNo::TaxTable, sizeof(TaxRecord), 348, LOOKUP_TAXES,
+               {kCodeColumn, kDescriptionColumn, 5}, offsetof(TaxRecord, Description)),
+        Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
+}
+
+int FlyTerms(const char* startText, int restorePosition, uint16_t handle, void* record,
+             uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+{
+    return RunStandard(
+        Simple(FileNo::Terms, sizeof(TagTermsRecord), 78, LOOKUP_TERMS,
+               {kCodeColumn, kDescriptionColumn, 3, 4, 5, 6, 7, 8},
                offsetof(TagTermsRecord, Description)),
         Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
 }
 
-int FlyWarehouses(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                  uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+int FlyWarehouses(const char* startText, int restorePosition, uint16_t handle, void* record,
+                  uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                  FxHandler keyHandler)
 {
-    return RunStandard(Simple(FileNo::Warehouses, sizeof(WarehouseRecord), 508, LOOKUP_WAREHOUSES, {1, 2},
-                              offsetof(WarehouseRecord, Description)),
-                       Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
+    return RunStandard(
+        Simple(FileNo::Warehouses, sizeof(WarehouseRecord), 508, LOOKUP_WAREHOUSES, {1, 2},
+               offsetof(WarehouseRecord, Description)),
+        Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
 }
 
-int FlyUsers(const char* startText, int restorePosition, uint16_t handle, void* record, uint16_t row,
-             uint16_t column, uint16_t height, uint16_t width)
+int FlyUsers(const char* startText, int restorePosition, uint16_t handle, void* record,
+             uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     Settings s = Simple(FileNo::Users, sizeof(UserRecord), 441, -1, {1}, 0);
     s.lastPickType = -1;
@@ -331,7 +348,8 @@ int FlyUsers(const char* startText, int restorePosition, uint16_t handle, void* 
     s.f8f9 = Keys::Removed;
     s.shiftF9 = Switch::Removed;
     s.stays = Stays::UnlessRestore;
-    return RunStandard(s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
+    return RunStandard(
+        s, Call{startText, restorePosition, handle, record, row, column, height, width, nullptr});
 }
 
 // ---- stations
@@ -434,10 +452,12 @@ namespace {
 using AuditEntity = TagAuditEntity;
 
 constexpr AuditEntity kEntities[] = {
-    {2, "Customers"},     {4, "Products"},     {5, "Services"},          {6, "Master Items"},
-    {9, "Billing Codes"}, {10, "Salespersons"}, {11, "Messages"},        {12, "Price Breaks"},
-    {13, "Shipping Methods"}, {14, "Terms"},   {15, "Taxes"},            {16, "Warehouses"},
-    {17, "Weight Units"}, {34, "Sales Register"}, {35, "Inventory Adjustments"}, {36, "Assembly"}};
+    {2, "Customers"},     {4, "Products"},        {5, "Services"},
+    {6, "Master Items"},  {9, "Billing Codes"},   {10, "Salespersons"},
+    {11, "Messages"},     {12, "Price Breaks"},   {13, "Shipping Methods"},
+    {14, "Terms"},        {15, "Taxes"},          {16, "Warehouses"},
+    {17, "Weight Units"}, {34, "Sales Register"}, {35, "Inventory Adjustments"},
+    {36, "Assembly"}};
 
 constexpr int kLastEntity = static_cast<int>(sizeof kEntities / sizeof kEntities[0]) - 1;
 int g_entity = 0;
@@ -445,19 +465,24 @@ int g_entity = 0;
 int EntityRow(TagLookUp* l)
 {
     switch (l->Data->Move) {
-    case LK_MOVE_FIRST: g_entity = 0; break;
-    case LK_MOVE_LAST: g_entity = kLastEntity; break;
-    case LK_MOVE_NEXT:
-        if (g_entity >= kLastEntity)
-            return B_END_OF_FILE;
-        ++g_entity;
-        break;
-    case LK_MOVE_PREVIOUS:
-        if (g_entity <= 0)
-            return B_END_OF_FILE;
-        --g_entity;
-        break;
-    default: return B_INVALID_OPERATION;
+        case LK_MOVE_FIRST:
+            g_entity = 0;
+            break;
+        case LK_MOVE_LAST:
+            g_entity = kLastEntity;
+            break;
+        case LK_MOVE_NEXT:
+            if (g_entity >= kLastEntity)
+                return B_END_OF_FILE;
+            ++g_entity;
+            break;
+        case LK_MOVE_PREVIOUS:
+            if (g_entity <= 0)
+                return B_END_OF_FILE;
+            --g_entity;
+            break;
+        default:
+            return B_INVALID_OPERATION;
     }
     std::memcpy(l->Data->Record, &kEntities[g_entity], sizeof(AuditEntity));
     return 0;
@@ -467,18 +492,23 @@ int EntityPosition(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     switch (d->Move) {
-    case LK_KEEP_A: d->SlotA = static_cast<uint32_t>(g_entity); return 0;
-    case LK_KEEP_B: d->SlotB = static_cast<uint32_t>(g_entity); return 0;
-    case LK_BACK_A:
-    case LK_BACK_B: {
-        const uint32_t at = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
-        if (at > static_cast<uint32_t>(kLastEntity))
-            return B_INVALID_POSITIONING;
-        g_entity = static_cast<int>(at);
-        std::memcpy(d->Record, &kEntities[g_entity], sizeof(AuditEntity));
-        return 0;
-    }
-    default: return 1;
+        case LK_KEEP_A:
+            d->SlotA = static_cast<uint32_t>(g_entity);
+            return 0;
+        case LK_KEEP_B:
+            d->SlotB = static_cast<uint32_t>(g_entity);
+            return 0;
+        case LK_BACK_A:
+        case LK_BACK_B: {
+            const uint32_t at = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
+            if (at > static_cast<uint32_t>(kLastEntity))
+                return B_INVALID_POSITIONING;
+            g_entity = static_cast<int>(at);
+            std::memcpy(d->Record, &kEntities[g_entity], sizeof(AuditEntity));
+            return 0;
+        }
+        default:
+            return 1;
     }
 }
 
@@ -554,9 +584,9 @@ bool BuildVariableBraceText(const char* name, int width, char* out, int outSize)
 namespace {
 
 // The category of each answer to a group's question (0: none).
-constexpr int kCategories[8][6] = {
-    {0, 0, 0, 0, 0, 0},     {5, 2, 6, 7, 8, 1},   {5, 2, 6, 7, 9, 1},  {10, 2, 6, 7, 11, 1},
-    {5, 2, 13, 7, 12, 1},   {5, 2, 14, 7, 15, 1}, {3, 1, 0, 0, 0, 0},  {4, 1, 0, 0, 0, 0}};
+constexpr int kCategories[8][6] = {{0, 0, 0, 0, 0, 0},   {5, 2, 6, 7, 8, 1},   {5, 2, 6, 7, 9, 1},
+                                   {10, 2, 6, 7, 11, 1}, {5, 2, 13, 7, 12, 1}, {5, 2, 14, 7, 15, 1},
+                                   {3, 1, 0, 0, 0, 0},   {4, 1, 0, 0, 0, 0}};
 
 }  // namespace
 
@@ -583,7 +613,8 @@ short FlyFormVariables(uint16_t row, uint16_t column, uint16_t height, uint16_t 
     char name[sizeof variable.Name + 1] = {};
     std::memcpy(name, variable.Name, sizeof variable.Name);
     FxTrimText(5, name);
-    if (text == nullptr || !BuildVariableBraceText(name, variable.Width, text, FORM_VARIABLE_TEXT_SIZE)) {
+    if (text == nullptr ||
+        !BuildVariableBraceText(name, variable.Width, text, FORM_VARIABLE_TEXT_SIZE)) {
         if (text != nullptr)
             text[0] = '\0';
         return 0;

@@ -96,7 +96,8 @@ void Report(int status, int operation, int fileId)
 
 // First (12) and last (13) of the account's items into the work record;
 // end of file (9) when it has none.
-int AccountEnd(int move, int fileId, uint16_t handle, const char* account, char* key, TagOpenItem& work)
+int AccountEnd(int move, int fileId, uint16_t handle, const char* account, char* key,
+               TagOpenItem& work)
 {
     AccountKey(key, account, move == LK_MOVE_LAST);
     int st = Get(B_GET_GE, handle, key, work);
@@ -140,7 +141,8 @@ int GroupStart(int fileId, uint16_t handle, const char* account, char* key, TagO
 }
 
 // Sums the group of the row record and puts the file back on the row.
-int SumGroup(int fileId, uint16_t handle, int32_t today, char* key, void* record, unsigned long stored)
+int SumGroup(int fileId, uint16_t handle, int32_t today, char* key, void* record,
+             unsigned long stored)
 {
     TagOpenItem row = Item(record);
     int st = ReadAdvanceOpenItems(fileId, handle, key, today, &row);
@@ -158,9 +160,10 @@ int ItemsRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     if (g_items.grouped)
-        return FlyAPOpenItemsReadEx(d->Move, g_items.fileId, d->Handle, g_items.today, g_items.account, d->KeyBuffer,
-                                    d->Record, &g_items.stored);
-    return FlyAPOpenItemsRead(d->Move, g_items.fileId, d->Handle, g_items.account, d->KeyBuffer, d->Record);
+        return FlyAPOpenItemsReadEx(d->Move, g_items.fileId, d->Handle, g_items.today,
+                                    g_items.account, d->KeyBuffer, d->Record, &g_items.stored);
+    return FlyAPOpenItemsRead(d->Move, g_items.fileId, d->Handle, g_items.account, d->KeyBuffer,
+                              d->Record);
 }
 
 // A search lands on the first row of the account at or after the text; in
@@ -182,7 +185,8 @@ int ItemsSearch(TagLookUp* l)
             Here(d->Handle, d->KeyBuffer, &g_items.stored) != 0)
             return LK_NOT_FOUND;
         std::memcpy(d->Record, &work, sizeof work);
-        return SumGroup(g_items.fileId, d->Handle, g_items.today, d->KeyBuffer, d->Record, g_items.stored) == 0
+        return SumGroup(g_items.fileId, d->Handle, g_items.today, d->KeyBuffer, d->Record,
+                        g_items.stored) == 0
                    ? LK_FOUND
                    : LK_NOT_FOUND;
     }
@@ -195,37 +199,38 @@ int ItemsPosition(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     switch (d->Move) {
-    case LK_KEEP_A:
-    case LK_KEEP_B: {
-        uint32_t& slot = d->Move == LK_KEEP_A ? d->SlotA : d->SlotB;
-        if (g_items.grouped) {
-            slot = static_cast<uint32_t>(g_items.stored);
-            return 0;
-        }
-        unsigned long position = 0;
-        const int st = Here(d->Handle, d->KeyBuffer, &position);
-        if (st == 0)
-            slot = static_cast<uint32_t>(position);
-        return st;
-    }
-    case LK_BACK_A:
-    case LK_BACK_B: {
-        const uint32_t slot = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
-        if (slot == 0)
-            return B_INVALID_POSITIONING;
-        TagOpenItem work{};
-        int st = ReadAt(d->Handle, d->KeyBuffer, slot, work);
-        if (st != 0)
+        case LK_KEEP_A:
+        case LK_KEEP_B: {
+            uint32_t& slot = d->Move == LK_KEEP_A ? d->SlotA : d->SlotB;
+            if (g_items.grouped) {
+                slot = static_cast<uint32_t>(g_items.stored);
+                return 0;
+            }
+            unsigned long position = 0;
+            const int st = Here(d->Handle, d->KeyBuffer, &position);
+            if (st == 0)
+                slot = static_cast<uint32_t>(position);
             return st;
-        std::memcpy(d->Record, &work, sizeof work);
-        if (!g_items.grouped)
-            return 0;
-        // the group's row is its sum, as it was shown
-        g_items.stored = slot;
-        return SumGroup(g_items.fileId, d->Handle, g_items.today, d->KeyBuffer, d->Record, slot);
-    }
-    default:
-        return 1;
+        }
+        case LK_BACK_A:
+        case LK_BACK_B: {
+            const uint32_t slot = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
+            if (slot == 0)
+                return B_INVALID_POSITIONING;
+            TagOpenItem work{};
+            int st = ReadAt(d->Handle, d->KeyBuffer, slot, work);
+            if (st != 0)
+                return st;
+            std::memcpy(d->Record, &work, sizeof work);
+            if (!g_items.grouped)
+                return 0;
+            // the group's row is its sum, as it was shown
+            g_items.stored = slot;
+            return SumGroup(g_items.fileId, d->Handle, g_items.today, d->KeyBuffer, d->Record,
+                            slot);
+        }
+        default:
+            return 1;
     }
 }
 
@@ -282,35 +287,35 @@ int OverdueRow(TagLookUp* l)
     TagOpenInvoiceHdr h{};
     int st;
     switch (d->Move) {
-    case LK_MOVE_NEXT:
-    case LK_MOVE_PREVIOUS:
-        st = GetHeader(d->Move, d->Handle, d->KeyBuffer, h);
-        st = SkipToOverdue(d->Move, d->Handle, d->KeyBuffer, h, st);
-        break;
-    case LK_MOVE_FIRST:
-        AccountKey(d->KeyBuffer, g_overdue.customer, false);
-        st = GetHeader(B_GET_GE, d->Handle, d->KeyBuffer, h);
-        if (st != 0 && st != B_END_OF_FILE) {
-            Report(st, B_GET_GE, g_overdue.fileId);
-            return st;
-        }
-        st = SkipToOverdue(LK_MOVE_NEXT, d->Handle, d->KeyBuffer, h, st);
-        break;
-    case LK_MOVE_LAST:
-        AccountKey(d->KeyBuffer, g_overdue.customer, true);
-        st = GetHeader(B_GET_GE, d->Handle, d->KeyBuffer, h);
-        if (st == 0) {
-            st = GetHeader(B_GET_PREVIOUS, d->Handle, d->KeyBuffer, h);
-        } else if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND) {
-            st = GetHeader(B_GET_LAST, d->Handle, d->KeyBuffer, h);
-        } else {
-            Report(st, B_GET_GE, g_overdue.fileId);
-            return st;
-        }
-        st = SkipToOverdue(LK_MOVE_PREVIOUS, d->Handle, d->KeyBuffer, h, st);
-        break;
-    default:
-        return B_INVALID_OPERATION;
+        case LK_MOVE_NEXT:
+        case LK_MOVE_PREVIOUS:
+            st = GetHeader(d->Move, d->Handle, d->KeyBuffer, h);
+            st = SkipToOverdue(d->Move, d->Handle, d->KeyBuffer, h, st);
+            break;
+        case LK_MOVE_FIRST:
+            AccountKey(d->KeyBuffer, g_overdue.customer, false);
+            st = GetHeader(B_GET_GE, d->Handle, d->KeyBuffer, h);
+            if (st != 0 && st != B_END_OF_FILE) {
+                Report(st, B_GET_GE, g_overdue.fileId);
+                return st;
+            }
+            st = SkipToOverdue(LK_MOVE_NEXT, d->Handle, d->KeyBuffer, h, st);
+            break;
+        case LK_MOVE_LAST:
+            AccountKey(d->KeyBuffer, g_overdue.customer, true);
+            st = GetHeader(B_GET_GE, d->Handle, d->KeyBuffer, h);
+            if (st == 0) {
+                st = GetHeader(B_GET_PREVIOUS, d->Handle, d->KeyBuffer, h);
+            } else if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND) {
+                st = GetHeader(B_GET_LAST, d->Handle, d->KeyBuffer, h);
+            } else {
+                Report(st, B_GET_GE, g_overdue.fileId);
+                return st;
+            }
+            st = SkipToOverdue(LK_MOVE_PREVIOUS, d->Handle, d->KeyBuffer, h, st);
+            break;
+        default:
+            return B_INVALID_OPERATION;
     }
     if (st == 0)
         std::memcpy(d->Record, &h, sizeof h);
@@ -334,101 +339,102 @@ int OverdueSearch(TagLookUp* l)
 
 }  // namespace
 
-int FlyAPOpenItemsRead(int move, int fileId, uint16_t handle, const char* account, char* key, void* record)
+int FlyAPOpenItemsRead(int move, int fileId, uint16_t handle, const char* account, char* key,
+                       void* record)
 {
     TagOpenItem work{};
     int st;
     switch (move) {
-    case LK_MOVE_NEXT:
-    case LK_MOVE_PREVIOUS: {
-        st = Get(move, handle, key, work);
-        if (st == B_END_OF_FILE)
-            return st;
-        if (st != 0) {
-            Report(st, move, fileId);
-            return st;
+        case LK_MOVE_NEXT:
+        case LK_MOVE_PREVIOUS: {
+            st = Get(move, handle, key, work);
+            if (st == B_END_OF_FILE)
+                return st;
+            if (st != 0) {
+                Report(st, move, fileId);
+                return st;
+            }
+            if (!OfAccount(work, account)) {
+                TagOpenItem kept{};
+                Get(move == LK_MOVE_NEXT ? LK_MOVE_PREVIOUS : LK_MOVE_NEXT, handle, key, kept);
+                return B_END_OF_FILE;
+            }
+            break;
         }
-        if (!OfAccount(work, account)) {
-            TagOpenItem kept{};
-            Get(move == LK_MOVE_NEXT ? LK_MOVE_PREVIOUS : LK_MOVE_NEXT, handle, key, kept);
-            return B_END_OF_FILE;
-        }
-        break;
-    }
-    case LK_MOVE_FIRST:
-    case LK_MOVE_LAST:
-        st = AccountEnd(move, fileId, handle, account, key, work);
-        if (st != 0)
-            return st;
-        break;
-    default:
-        return B_INVALID_OPERATION;
+        case LK_MOVE_FIRST:
+        case LK_MOVE_LAST:
+            st = AccountEnd(move, fileId, handle, account, key, work);
+            if (st != 0)
+                return st;
+            break;
+        default:
+            return B_INVALID_OPERATION;
     }
     std::memcpy(record, &work, sizeof work);
     return 0;
 }
 
-int FlyAPOpenItemsReadEx(int move, int fileId, uint16_t handle, int today, const char* account, char* key,
-                         void* record, unsigned long* stored)
+int FlyAPOpenItemsReadEx(int move, int fileId, uint16_t handle, int today, const char* account,
+                         char* key, void* record, unsigned long* stored)
 {
     unsigned long own = 0;
     unsigned long& at = stored != nullptr ? *stored : own;
     TagOpenItem work{};
     int st;
     switch (move) {
-    case LK_MOVE_FIRST:
-        st = AccountEnd(move, fileId, handle, account, key, work);
-        break;
-    case LK_MOVE_LAST:
-        st = AccountEnd(move, fileId, handle, account, key, work);
-        if (st == 0)
-            st = GroupStart(fileId, handle, account, key, work);
-        break;
-    case LK_MOVE_NEXT: {
-        st = ReadAt(handle, key, at, work);
-        if (st != 0) {
-            Report(st, B_GET_DIRECT, fileId);
-            return st;
+        case LK_MOVE_FIRST:
+            st = AccountEnd(move, fileId, handle, account, key, work);
+            break;
+        case LK_MOVE_LAST:
+            st = AccountEnd(move, fileId, handle, account, key, work);
+            if (st == 0)
+                st = GroupStart(fileId, handle, account, key, work);
+            break;
+        case LK_MOVE_NEXT: {
+            st = ReadAt(handle, key, at, work);
+            if (st != 0) {
+                Report(st, B_GET_DIRECT, fileId);
+                return st;
+            }
+            const TagOpenItem row = work;
+            while ((st = Get(B_GET_NEXT, handle, key, work)) == 0 && OfAccount(work, account) &&
+                   !IsAdvanceEntry(&work) && !IsAdvanceEntry(&row) && SameReference(work, row)) {
+            }
+            if (st == 0 && !OfAccount(work, account))
+                st = B_END_OF_FILE;
+            if (st != 0) {
+                if (st != B_END_OF_FILE)
+                    Report(st, B_GET_NEXT, fileId);
+                TagOpenItem kept{};
+                const int back = ReadAt(handle, key, at, kept);
+                if (back != 0)
+                    Report(back, B_GET_DIRECT, fileId);
+                return st;
+            }
+            break;
         }
-        const TagOpenItem row = work;
-        while ((st = Get(B_GET_NEXT, handle, key, work)) == 0 && OfAccount(work, account) &&
-               !IsAdvanceEntry(&work) && !IsAdvanceEntry(&row) && SameReference(work, row)) {
+        case LK_MOVE_PREVIOUS: {
+            st = ReadAt(handle, key, at, work);
+            if (st != 0) {
+                Report(st, B_GET_DIRECT, fileId);
+                return st;
+            }
+            st = Get(B_GET_PREVIOUS, handle, key, work);
+            if (st == 0 && !OfAccount(work, account))
+                st = B_END_OF_FILE;
+            if (st == 0)
+                st = GroupStart(fileId, handle, account, key, work);
+            if (st != 0) {
+                if (st != B_END_OF_FILE)
+                    Report(st, B_GET_PREVIOUS, fileId);
+                TagOpenItem kept{};
+                ReadAt(handle, key, at, kept);
+                return st;
+            }
+            break;
         }
-        if (st == 0 && !OfAccount(work, account))
-            st = B_END_OF_FILE;
-        if (st != 0) {
-            if (st != B_END_OF_FILE)
-                Report(st, B_GET_NEXT, fileId);
-            TagOpenItem kept{};
-            const int back = ReadAt(handle, key, at, kept);
-            if (back != 0)
-                Report(back, B_GET_DIRECT, fileId);
-            return st;
-        }
-        break;
-    }
-    case LK_MOVE_PREVIOUS: {
-        st = ReadAt(handle, key, at, work);
-        if (st != 0) {
-            Report(st, B_GET_DIRECT, fileId);
-            return st;
-        }
-        st = Get(B_GET_PREVIOUS, handle, key, work);
-        if (st == 0 && !OfAccount(work, account))
-            st = B_END_OF_FILE;
-        if (st == 0)
-            st = GroupStart(fileId, handle, account, key, work);
-        if (st != 0) {
-            if (st != B_END_OF_FILE)
-                Report(st, B_GET_PREVIOUS, fileId);
-            TagOpenItem kept{};
-            ReadAt(handle, key, at, kept);
-            return st;
-        }
-        break;
-    }
-    default:
-        return B_INVALID_OPERATION;
+        default:
+            return B_INVALID_OPERATION;
     }
     if (st != 0)
         return st;
@@ -441,8 +447,9 @@ int FlyAPOpenItemsReadEx(int move, int fileId, uint16_t handle, int today, const
     return SumGroup(fileId, handle, today, key, record, at);
 }
 
-int FlyAPOpenItems(const char* account, const char* startText, short grouped, uint16_t handle, void* record,
-                   int fileId, uint16_t row, uint16_t column, uint16_t height, uint16_t width)
+int FlyAPOpenItems(const char* account, const char* startText, short grouped, uint16_t handle,
+                   void* record, int fileId, uint16_t row, uint16_t column, uint16_t height,
+                   uint16_t width)
 {
     int savedKey = 0, savedSecond = 0;
     BtrGetDefaults(handle, &savedKey, &savedSecond);
@@ -488,7 +495,8 @@ int FlyAPOpenItems(const char* account, const char* startText, short grouped, ui
     // key 1 begins with the account: a start text searches within it
     if (startText != nullptr && startText[0] != '\0') {
         AccountKey(data.KeyBuffer, g_items.account, false);
-        std::snprintf(data.KeyBuffer + kCodeSize, sizeof data.KeyBuffer - kCodeSize, "%s", startText);
+        std::snprintf(data.KeyBuffer + kCodeSize, sizeof data.KeyBuffer - kCodeSize, "%s",
+                      startText);
         lookup.StartMode = LK_START_SEARCH;
     } else {
         lookup.StartMode = LK_START_FIRST;
@@ -503,11 +511,13 @@ int FlyAPOpenItems(const char* account, const char* startText, short grouped, ui
     return picked ? 1 : 0;
 }
 
-int FlyOpenInvoiceHeaders(const char* customer, int restorePosition, uint16_t handle, void* record, uint16_t row,
-                          uint16_t column, uint16_t height, uint16_t width, int fileId)
+int FlyOpenInvoiceHeaders(const char* customer, int restorePosition, uint16_t handle, void* record,
+                          uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                          int fileId)
 {
     g_overdue = OverdueRun{};
-    std::snprintf(g_overdue.customer, sizeof g_overdue.customer, "%s", customer != nullptr ? customer : "");
+    std::snprintf(g_overdue.customer, sizeof g_overdue.customer, "%s",
+                  customer != nullptr ? customer : "");
     g_overdue.today = FxToday();
     g_overdue.fileId = fileId;
     Settings s;

@@ -19,11 +19,11 @@ constexpr int kNarrowWidth = 80;
 constexpr int kWideWidth = 136;
 
 struct PrintColumn {
-    int index;      // in the list control
-    int at;         // print column
-    int width;      // W
-    int picture;    // P
-    int align;      // 1 left, 2 centre, 3 right
+    int index;    // in the list control
+    int at;       // print column
+    int width;    // W
+    int picture;  // P
+    int align;    // 1 left, 2 centre, 3 right
     std::string caption;
 };
 
@@ -36,7 +36,8 @@ std::string Trimmed(const char* text, size_t size)
     return b == std::string::npos ? std::string() : s.substr(b);
 }
 
-void PageTop(TagRepInfo& report, const TagLookUp& l, const std::vector<PrintColumn>& columns, bool first)
+void PageTop(TagRepInfo& report, const TagLookUp& l, const std::vector<PrintColumn>& columns,
+             bool first)
 {
     if (!first)
         ReportEndPage(&report);
@@ -106,8 +107,10 @@ int PrintLookUpList(CEnhLookDlg* dialog)
     char folder[FOLDER_BUFFER_SIZE] = {};
     std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
     FxFolderEnd(folder);
-    std::snprintf(report.outputFile, sizeof report.outputFile, "%s%s", folder, LookUpListFileName());
-    const char* title = l.ReportTitle != nullptr && l.ReportTitle[0] != '\0' ? l.ReportTitle : l.Title;
+    std::snprintf(report.outputFile, sizeof report.outputFile, "%s%s", folder,
+                  LookUpListFileName());
+    const char* title =
+        l.ReportTitle != nullptr && l.ReportTitle[0] != '\0' ? l.ReportTitle : l.Title;
     if (!ReportOpen(&report, title != nullptr ? title : ""))
         return 1;
     // 4. the rows
@@ -122,7 +125,8 @@ int PrintLookUpList(CEnhLookDlg* dialog)
         }
         for (const PrintColumn& c : columns) {
             char cell[256] = {};
-            dialog->List()->GetCol(c.index)->FormatField(d->Record, d->RecordLength, cell, sizeof cell);
+            dialog->List()->GetCol(c.index)->FormatField(d->Record, d->RecordLength, cell,
+                                                         sizeof cell);
             const std::string text = Trimmed(cell, sizeof cell);
             int shift = 0;
             if (c.align == 2)

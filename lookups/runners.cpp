@@ -79,7 +79,8 @@ CDbLookupColumn* CLookUpVariablesListCtrl::CreateColumn(const unsigned char* byt
     return column != nullptr ? column : new CLookUpDbColumn(nullptr, nullptr);
 }
 
-CDbLookupColumn* CLookUpVariablesListCtrl::CreateColumn(TagLookUpField* field, tagTEXTMETRICA* metrics)
+CDbLookupColumn* CLookUpVariablesListCtrl::CreateColumn(TagLookUpField* field,
+                                                        tagTEXTMETRICA* metrics)
 {
     CDbLookupColumn* column = CreateDatextCol(field, metrics);
     return column != nullptr ? column : new CLookUpDbColumn(field, metrics);
@@ -280,8 +281,9 @@ bool CreateLookUpSortIndex(uint16_t handle, int fieldOffset, int fieldLength)
     for (const uint8_t* s = segment;; s += 16) {
         std::vector<uint8_t> copy(s, s + 16);
         uint16_t f = word(copy.data() + 4);
-        f = static_cast<uint16_t>((f & ~(KF_DUPLICATES | KF_MODIFIABLE | 0x0008 | KF_SUPPLEMENTAL)) |
-                                  KF_DUPLICATES | KF_MODIFIABLE);
+        f = static_cast<uint16_t>(
+            (f & ~(KF_DUPLICATES | KF_MODIFIABLE | 0x0008 | KF_SUPPLEMENTAL)) | KF_DUPLICATES |
+            KF_MODIFIABLE);
         std::memcpy(copy.data() + 4, &f, 2);
         alternate = alternate || (f & KF_ALT_COLLATE) != 0;
         block.insert(block.end(), copy.begin(), copy.end());

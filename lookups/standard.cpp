@@ -41,19 +41,25 @@ struct StartColumns {
     int code, description;
 };
 
-constexpr StartColumns kStart[LOOKUP_TYPES] = {
-    {1, 3}, {1, 53}, {1, 53}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2},
-    {1, 2}, {1, 2}, {1, 2}, {1, 3}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}};
+constexpr StartColumns kStart[LOOKUP_TYPES] = {{1, 3}, {1, 53}, {1, 53}, {1, 2}, {1, 2}, {1, 2},
+                                               {1, 2}, {1, 2},  {1, 2},  {1, 2}, {1, 2}, {1, 2},
+                                               {1, 3}, {1, 2},  {1, 2},  {1, 2}, {1, 2}, {1, 2}};
 
 StartColumns DocStart(int type)
 {
     switch (type) {
-    case 0: return {2, 3};
-    case 2: return {1, 2};
-    case 4: return {1, 6};
-    case 6: return {1, 7};
-    case 7: return {1, 5};
-    default: return {1, 2};
+        case 0:
+            return {2, 3};
+        case 2:
+            return {1, 2};
+        case 4:
+            return {1, 6};
+        case 6:
+            return {1, 7};
+        case 7:
+            return {1, 5};
+        default:
+            return {1, 2};
     }
 }
 
@@ -64,9 +70,11 @@ bool Blank(const char* text)
 
 }  // namespace
 
-int GetLookUpStart(int* codeColumn, int* descriptionColumn, int* keyNumber, char* startText, int type)
+int GetLookUpStart(int* codeColumn, int* descriptionColumn, int* keyNumber, char* startText,
+                   int type)
 {
-    const StartColumns c = type >= 0 && type < LOOKUP_TYPES && type <= 16 ? kStart[type] : StartColumns{1, 2};
+    const StartColumns c =
+        type >= 0 && type < LOOKUP_TYPES && type <= 16 ? kStart[type] : StartColumns{1, 2};
     if (codeColumn != nullptr)
         *codeColumn = c.code;
     if (descriptionColumn != nullptr)
@@ -81,7 +89,8 @@ int GetLookUpStart(int* codeColumn, int* descriptionColumn, int* keyNumber, char
     return 0;
 }
 
-int GetDocLookUpStart(int* codeColumn, int* descriptionColumn, int* keyNumber, char* startText, int type)
+int GetDocLookUpStart(int* codeColumn, int* descriptionColumn, int* keyNumber, char* startText,
+                      int type)
 {
     const StartColumns c = DocStart(type);
     if (codeColumn != nullptr)
@@ -200,7 +209,8 @@ bool LoadColumns(FileNo file, const std::vector<int>& numbers, std::vector<TagLo
     const std::string name = path;
     for (size_t i = 0; i < numbers.size(); ++i) {
         TagColumnDefinition definitions[2] = {};
-        if (GetColumnDefinitions(name.c_str(), sizeof definitions, definitions, numbers[i], -1) != 0)
+        if (GetColumnDefinitions(name.c_str(), sizeof definitions, definitions, numbers[i], -1) !=
+            0)
             return false;
         static_assert(sizeof(TagColumnDefinition) == sizeof(TagLookUpField), "the same 103 bytes");
         std::memcpy(&out[i], &definitions[0], sizeof(TagLookUpField));
@@ -362,7 +372,8 @@ int RunStandard(const Settings& s, const Call& call)
         if (call.sortIndex && data.KeyBuffer[0] != '\0') {
             BtrGetDefaults(handle, &indexKey, &indexSecond);
             const int length = LookUpDataLength(filter[0].Type, filter[0].Picture);
-            index = CreateLookUpSortIndex(handle, filter[0].Offset, std::max(1, std::min(length, 1)));
+            index =
+                CreateLookUpSortIndex(handle, filter[0].Offset, std::max(1, std::min(length, 1)));
             if (index) {
                 int now = 0, second = 0;
                 BtrGetDefaults(handle, &now, &second);
@@ -388,7 +399,8 @@ int RunStandard(const Settings& s, const Call& call)
             else
                 SetLastPick(s.lastPickType, buffer.data(), s.lastPickDescription);
         }
-        const bool stay = s.stays == Stays::Always || (s.stays == Stays::UnlessRestore && !call.restore);
+        const bool stay =
+            s.stays == Stays::Always || (s.stays == Stays::UnlessRestore && !call.restore);
         if (stay) {
             const int st = BtrPosition(B_GET_DIRECT, handle, &position);
             stored = st == 0;

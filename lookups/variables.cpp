@@ -31,9 +31,9 @@ struct DateFormat {
     int16_t width;
 };
 constexpr DateFormat kDateFormats[9] = {
-    {"  MM/DD/YY   ", 8},   {" MM/DD/YYYY  ", 10}, {"Jan. 01, 1993", 14},
-    {"  DD/MM/YY   ", 8},   {" DD/MM/YYYY  ", 10}, {"01 Jan., 1993", 14},
-    {"  YY/MM/DD   ", 8},   {" YYYY/MM/DD  ", 10}, {"1993 Jan., 01", 14}};
+    {"  MM/DD/YY   ", 8}, {" MM/DD/YYYY  ", 10}, {"Jan. 01, 1993", 14},
+    {"  DD/MM/YY   ", 8}, {" DD/MM/YYYY  ", 10}, {"01 Jan., 1993", 14},
+    {"  YY/MM/DD   ", 8}, {" YYYY/MM/DD  ", 10}, {"1993 Jan., 01", 14}};
 
 int32_t g_category = 0;
 
@@ -45,8 +45,16 @@ bool IsDate(const TagColumnVar& v)
 bool NoFillChoice(const TagColumnVar& v)
 {
     switch (v.Type) {
-    case 1: case 2: case 3: case 4: case 12: case 13: case 16: return true;
-    default: return false;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 12:
+        case 13:
+        case 16:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -64,7 +72,8 @@ char Next(char now, const char* cycle)
 int WriteAndRedraw(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
-    const int st = BtrWrite(B_UPDATE, d->Handle, d->KeyBuffer, d->Record, FORM_VARIABLE_RECORD_SIZE);
+    const int st =
+        BtrWrite(B_UPDATE, d->Handle, d->KeyBuffer, d->Record, FORM_VARIABLE_RECORD_SIZE);
     if (st != 0)
         ReportRecordManagerError(st, 1, B_UPDATE, d->FileId, 0);
     l->StartMode = LK_REDRAW;
@@ -199,24 +208,35 @@ int VariableRow(TagLookUp* l)
 int TitleOf(int category)
 {
     switch (category) {
-    case 1: return 303;
-    case 2: return 306;
-    case 3: return 304;
-    case 4: return 305;
-    case 5: return 307;
-    case 6: return 308;
-    case 7: return 309;
-    case 8: return 310;
-    case 14: return 311;
-    case 15: return 312;
-    default: return 0;
+        case 1:
+            return 303;
+        case 2:
+            return 306;
+        case 3:
+            return 304;
+        case 4:
+            return 305;
+        case 5:
+            return 307;
+        case 6:
+            return 308;
+        case 7:
+            return 309;
+        case 8:
+            return 310;
+        case 14:
+            return 311;
+        case 15:
+            return 312;
+        default:
+            return 0;
     }
 }
 
 }  // namespace
 
-int FlyVariables(short category, short handle, void* record, uint16_t row, uint16_t column, uint16_t height,
-                 uint16_t width)
+int FlyVariables(short category, short handle, void* record, uint16_t row, uint16_t column,
+                 uint16_t height, uint16_t width)
 {
     // 1. the file: the data folder's copy when there is one
     uint16_t h = static_cast<uint16_t>(handle);

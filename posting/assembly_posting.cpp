@@ -28,7 +28,10 @@ using bwps::Table;
 constexpr int kDefaultAccount = 11;   // "0Interface     " account at 138
 constexpr int kInventoryAccount = 3;  // "0Interface     " account at 50
 
-TagPostingStatus* Block(void* block) { return static_cast<TagPostingStatus*>(block); }
+TagPostingStatus* Block(void* block)
+{
+    return static_cast<TagPostingStatus*>(block);
+}
 
 void Note(void* block, FileNo file, int op, int status)
 {
@@ -39,7 +42,10 @@ void Note(void* block, FileNo file, int op, int status)
     }
 }
 
-bool NotPostedFlag(char flag) { return flag == 'N' || flag == 'n' || flag == 0; }
+bool NotPostedFlag(char flag)
+{
+    return flag == 'N' || flag == 'n' || flag == 0;
+}
 
 // The error window of a refused assembly line (ShowErrorMessageWindow):
 // the screen of `message` under the key list `keys`, showing a code of at
@@ -113,7 +119,10 @@ TagProductActivity ActivityOf(const TagProduct& product, const TagAssemblyHeader
     return a;
 }
 
-int Factor(const TagProduct& p) { return p.UnitFactor < 1 ? 1 : p.UnitFactor; }
+int Factor(const TagProduct& p)
+{
+    return p.UnitFactor < 1 ? 1 : p.UnitFactor;
+}
 
 // Average cost = value / (quantity / unit factor) when the quantity on hand
 // is not zero.
@@ -188,9 +197,9 @@ BWPS_EXPORT int CheckAssemblyComponents(uint16_t linesHandle, uint16_t accountsH
                 if (!acc.Ok()) {
                     outcome = 2;
                     Note(statusBlock, FileNo::Accounts, B_GET_EQUAL, acc.status);
-                    const int answer = acc.NotFound()
-                                           ? LineError(15, 110, 3, account, number)
-                                           : DatabaseError(acc.status, B_GET_EQUAL, FileNo::Accounts);
+                    const int answer =
+                        acc.NotFound() ? LineError(15, 110, 3, account, number)
+                                       : DatabaseError(acc.status, B_GET_EQUAL, FileNo::Accounts);
                     if (answer == 1) {
                         stop = 1;
                         break;
@@ -223,8 +232,7 @@ BWPS_EXPORT int CheckAssemblyComponents(uint16_t linesHandle, uint16_t accountsH
 }
 
 BWPS_EXPORT int UpdateComponentProduct(int mode, uint16_t productsHandle, TagProduct* product,
-                                       const TagAssemblyLine* line,
-                                       const TagAssemblyHeader* header)
+                                       const TagAssemblyLine* line, const TagAssemblyHeader* header)
 {
     if (product == nullptr || line == nullptr || header == nullptr)
         return B_INVALID_OPERATION;
@@ -380,8 +388,7 @@ BWPS_EXPORT int PostAssemblyComponents(int mode, uint16_t linesHandle, uint16_t 
     return stopWith(0);
 }
 
-BWPS_EXPORT int InitAssemblyGLHeader(const char* assemblyNumber, int32_t date,
-                                     void* ledgerHeader79)
+BWPS_EXPORT int InitAssemblyGLHeader(const char* assemblyNumber, int32_t date, void* ledgerHeader79)
 {
     auto* h = static_cast<TagGLHeader*>(ledgerHeader79);
     std::memset(h->JournalCode, 0, sizeof h->JournalCode);

@@ -32,7 +32,7 @@ using namespace bwps;
 namespace {
 
 constexpr int kSlots = 39;
-constexpr int kShiftCounter = 7;          // of "0lastnumbers   "
+constexpr int kShiftCounter = 7;  // of "0lastnumbers   "
 constexpr int kRightOpenRegister = 72;
 constexpr uint16_t kPostedFlag = SALE_POSTED;
 constexpr int kEscaped = 27;
@@ -58,7 +58,10 @@ void RegisterKey(int number, KeyBuffer& key)
         key.bytes[i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[i])));
 }
 
-bool InUse(const Status& s) { return s.status == 80 || s.status == 84 || s.status == 85; }
+bool InUse(const Status& s)
+{
+    return s.status == 80 || s.status == 84 || s.status == 85;
+}
 
 // Asks a message with a button list; the button chosen (1-based), 0 when
 // the message could not be shown.
@@ -300,7 +303,8 @@ int NextRegisterSessionNumber(void)
         s.Report();
         return 0;
     }
-    const int32_t number = numbers.Counters[kShiftCounter] == 0 ? 1 : numbers.Counters[kShiftCounter];
+    const int32_t number =
+        numbers.Counters[kShiftCounter] == 0 ? 1 : numbers.Counters[kShiftCounter];
     numbers.Counters[kShiftCounter] = number + 1;
     s = general.Update(numbers);
     general.UnlockAll();
@@ -476,7 +480,7 @@ uint8_t PurgeRegister(void)
         path += std::string(name) + ".db";
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            continue;   // no detail file: the register stays
+            continue;  // no detail file: the register stays
         const bool posted = AllRegisterLinesPosted(fd, headers);
         ::close(fd);
         if (!posted)

@@ -106,7 +106,7 @@ Status RollUpAmount(Table& accounts, const char* account, char side, int alterna
         }
         std::string number = AccountKey(record.Number);
         for (const std::string& seen : chain) {
-            if (seen == number) {   // a chain that comes back on itself has no top
+            if (seen == number) {  // a chain that comes back on itself has no top
                 missingParent = true;
                 return {B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::Accounts};
             }
@@ -145,8 +145,8 @@ Status RollUpAmount(Table& accounts, const char* account, char side, int alterna
 
 extern "C" {
 
-int PostAccountAmount(uint16_t accounts, const char* account, char side, int alternate,
-                      int period, double amount, FxStatus* progress)
+int PostAccountAmount(uint16_t accounts, const char* account, char side, int alternate, int period,
+                      double amount, FxStatus* progress)
 {
     Table table;
     table.Borrow(FileNo::Accounts, accounts);
@@ -156,8 +156,8 @@ int PostAccountAmount(uint16_t accounts, const char* account, char side, int alt
         return batch.Begun().status;
     }
     bool missingParent = false;
-    Status s = RollUpAmount(table, account, side, alternate, period, amount, progress, 0,
-                            missingParent);
+    Status s =
+        RollUpAmount(table, account, side, alternate, period, amount, progress, 0, missingParent);
     if (s.Ok())
         s = batch.Commit();
     if (!s.Ok()) {
@@ -171,8 +171,7 @@ int PostAccountAmount(uint16_t accounts, const char* account, char side, int alt
 }
 
 int PostAccountAmountStatus(uint16_t accounts, const char* account, char side, int alternate,
-                            int period, double amount, TagPostingStatus* block,
-                            FxStatus* progress)
+                            int period, double amount, TagPostingStatus* block, FxStatus* progress)
 {
     Table table;
     table.Borrow(FileNo::Accounts, accounts);
@@ -371,8 +370,7 @@ int LockDifferenceAccount(uint16_t accounts, TagAccount* out)
         const int now = FxClock();
         if ((now - started + 1440) % 1440 > 2) {
             int choice = 1;
-            AskMessage(1373, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0,
-                       0);
+            AskMessage(1373, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0, 0);
             if (choice == 2)
                 return s.status;
             started = FxClock();
@@ -407,8 +405,8 @@ int ReadPostingAccount(int climb, uint16_t accounts, const char* account, TagAcc
     return s.status;
 }
 
-int ReadPostingAccounts(int climb, uint16_t accounts, TagAccount* out,
-                        const void* interfaceRecord, TagPostingStatus* block, ...)
+int ReadPostingAccounts(int climb, uint16_t accounts, TagAccount* out, const void* interfaceRecord,
+                        TagPostingStatus* block, ...)
 {
     if (interfaceRecord == nullptr)
         return B_INVALID_OPERATION;

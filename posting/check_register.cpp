@@ -33,8 +33,8 @@ constexpr double kLargestAmount = 1e12;
 constexpr int kBadAmountMessage = 1717;
 constexpr int kTurnOnFailedMessage = 1716;
 constexpr int kUndoFailedMessage = 1720;
-constexpr int kCheckRegisterOption = 331;   // "0System        ": on-line check register
-constexpr uint16_t kSalePosted = 2;         // flags of a sale (offset 475): posted
+constexpr int kCheckRegisterOption = 331;  // "0System        ": on-line check register
+constexpr uint16_t kSalePosted = 2;        // flags of a sale (offset 475): posted
 constexpr std::size_t kMessageLimit = 1023;
 constexpr const char* kWalkInDescription = "POS Deposit - Walk-in";
 
@@ -123,19 +123,19 @@ std::string AmountText(double amount)
 char KindDigit(char kind)
 {
     switch (kind) {
-    case 'D':
-        return '1';
-    case 'b':
-        return '2';
-    case 'C':
-    case 'M':
-        return '3';
-    case 'c':
-        return '4';
-    case 'V':
-        return '5';
-    default:
-        return '\0';
+        case 'D':
+            return '1';
+        case 'b':
+            return '2';
+        case 'C':
+        case 'M':
+            return '3';
+        case 'c':
+            return '4';
+        case 'V':
+            return '5';
+        default:
+            return '\0';
     }
 }
 
@@ -576,7 +576,8 @@ bool CBaseCheckReg::Delete(long key1, long key2)
 void CBaseCheckReg::Populate(const TagGLHeader& hdr, const TagLedgerDetail& line, const char* ref)
 {
     std::memset(&reg_, 0, sizeof reg_);
-    CopyText(reg_.Account, sizeof reg_.Account, FieldText(line.Account, sizeof line.Account).c_str());
+    CopyText(reg_.Account, sizeof reg_.Account,
+             FieldText(line.Account, sizeof line.Account).c_str());
     CopyText(reg_.CheckNo, sizeof reg_.CheckNo,
              FieldText(hdr.Reference, sizeof hdr.Reference).substr(0, 8).c_str());
     if (ref != nullptr)
@@ -633,8 +634,9 @@ void CBaseCheckReg::Populate(const TagSalesHdr& sale, double amount, const char*
     // when it is longer than the field.
     const std::string invoice = TrimRight(FieldText(sale.InvoiceNo, sizeof sale.InvoiceNo));
     const std::size_t room = sizeof reg_.Reference - 1;
-    CopyText(reg_.Reference, sizeof reg_.Reference,
-             invoice.size() <= room ? invoice.c_str() : invoice.substr(invoice.size() - room).c_str());
+    CopyText(
+        reg_.Reference, sizeof reg_.Reference,
+        invoice.size() <= room ? invoice.c_str() : invoice.substr(invoice.size() - room).c_str());
     reg_.Amount = std::fabs(amount);
     reg_.Date = sale.TranDate;
     reg_.Status = statusCleared_ ? 'C' : 'O';
@@ -754,10 +756,10 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
     for (double amount : {sale.TenderAmount1, sale.TenderAmount2, cash ? sale.Tendered : 0.0,
                           cash ? sale.CashAmount : 0.0}) {
         if (!Usable(amount)) {
-            PostingErrorWindow(kBadAmountMessage, 2, 1,
-                               {TrimmedField(sale.InvoiceNo, sizeof sale.InvoiceNo),
-                                TrimmedField(sale.Tender1, sizeof sale.Tender1),
-                                AmountText(amount)});
+            PostingErrorWindow(
+                kBadAmountMessage, 2, 1,
+                {TrimmedField(sale.InvoiceNo, sizeof sale.InvoiceNo),
+                 TrimmedField(sale.Tender1, sizeof sale.Tender1), AmountText(amount)});
             result_ = B_INVALID_OPERATION;
             return false;
         }
@@ -927,7 +929,8 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
         std::memcpy(lineKey.bytes, hdr.JournalCode, LEDGER_KEY_WIDTH);
         TagLedgerDetail line;
         s = ok ? lines.Get(B_GET_GE, lineKey, line) : Status{B_END_OF_FILE, B_GET_GE, FileNo::None};
-        while (ok && s.Ok() && std::memcmp(line.JournalCode, hdr.JournalCode, LEDGER_KEY_WIDTH) == 0) {
+        while (ok && s.Ok() &&
+               std::memcmp(line.JournalCode, hdr.JournalCode, LEDGER_KEY_WIDTH) == 0) {
             TagAccount record;
             const std::string account = FieldText(line.Account, sizeof line.Account);
             if (!ValidateAccountNo(accounts.Handle(), account.c_str(), &record)) {
@@ -1030,13 +1033,12 @@ bool CBaseCheckReg::VerifyWithPosHdr()
     s = sales.Get(B_GET_FIRST, key, header);
     bool ok = true;
     while (s.Ok()) {
-        const bool skip = (header.Flags & kSalePosted) != 0 ||
-                          header.Type == SALE_TYPE_VOID;
+        const bool skip = (header.Flags & kSalePosted) != 0 || header.Type == SALE_TYPE_VOID;
         if (!skip) {
             JoinedBatch batch;
             bool written = false;
-            ok = batch.Ok() && WriteSaleDeposits(header, false, accounts.Handle(),
-                                                 tenders.Handle(), true, written);
+            ok = batch.Ok() && WriteSaleDeposits(header, false, accounts.Handle(), tenders.Handle(),
+                                                 true, written);
             if (ok && written) {
                 s = WriteWithRetry(sales, B_UPDATE, header);
                 if (!s.Ok()) {
@@ -1107,7 +1109,8 @@ bool CBaseCheckReg::RemoveUnposted(long key)
     TagCheckRegister entry;
     Status s = reg.Get(B_GET_EQUAL, buffer, entry);
     if (s.Ok() && !IsYes(entry.Posted)) {
-        const bool numberedCheck = entry.Kind == 'C' && !IsEmptyText(entry.CheckNo, sizeof entry.CheckNo);
+        const bool numberedCheck =
+            entry.Kind == 'C' && !IsEmptyText(entry.CheckNo, sizeof entry.CheckNo);
         if (entry.Kind == 'M' || numberedCheck) {
             entry.Kind = 'V';
             entry.KindDigit = '5';
@@ -1216,8 +1219,7 @@ bool CBaseCheckReg::VerifyChkRegOnLine()
         return true;
     if (wanted) {
         if (!AskYesNo("RSASKChkRegOnLine",
-                      "Turn the online check register on: deposits for every unposted sale?",
-                      true))
+                      "Turn the online check register on: deposits for every unposted sale?", true))
             return false;
         if (!SetPOSFlag(true) || !Verify()) {
             Undo();

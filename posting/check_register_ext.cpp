@@ -25,8 +25,8 @@ using namespace bwps::posting;
 namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
-constexpr int kFirstDepositColumn = 53;     // sales header column of the first deposit key (578)
-constexpr int kSecondDepositColumn = 54;    // and of the second (582)
+constexpr int kFirstDepositColumn = 53;   // sales header column of the first deposit key (578)
+constexpr int kSecondDepositColumn = 54;  // and of the second (582)
 constexpr int kShareMode = 0x400;
 constexpr int kLargestRange = 32767;
 
@@ -57,9 +57,20 @@ bool CreateIndex(uint16_t handle, int column, int32_t& key, int32_t& second)
 }  // namespace
 
 CBaseCheckRegExt::CBaseCheckRegExt()
-    : CBaseCheckReg(), work_{}, chkRgHdl_(kClosed), gnrlHdl_(kClosed), salesHdl_(kClosed),
-      tenderHdl_(kClosed), firstIndex_(false), firstKey_(-1), firstSecond_(-1),
-      secondIndex_(false), secondKey_(-1), secondSecond_(-1), logged_(0), log_(nullptr)
+    : CBaseCheckReg(),
+      work_{},
+      chkRgHdl_(kClosed),
+      gnrlHdl_(kClosed),
+      salesHdl_(kClosed),
+      tenderHdl_(kClosed),
+      firstIndex_(false),
+      firstKey_(-1),
+      firstSecond_(-1),
+      secondIndex_(false),
+      secondKey_(-1),
+      secondSecond_(-1),
+      logged_(0),
+      log_(nullptr)
 {
 }
 
@@ -69,9 +80,20 @@ CBaseCheckRegExt::~CBaseCheckRegExt()
 }
 
 CBaseCheckRegExt::CBaseCheckRegExt(const CBaseCheckRegExt& other)
-    : CBaseCheckReg(other), work_{}, chkRgHdl_(kClosed), gnrlHdl_(kClosed), salesHdl_(kClosed),
-      tenderHdl_(kClosed), firstIndex_(false), firstKey_(-1), firstSecond_(-1),
-      secondIndex_(false), secondKey_(-1), secondSecond_(-1), logged_(0), log_(nullptr)
+    : CBaseCheckReg(other),
+      work_{},
+      chkRgHdl_(kClosed),
+      gnrlHdl_(kClosed),
+      salesHdl_(kClosed),
+      tenderHdl_(kClosed),
+      firstIndex_(false),
+      firstKey_(-1),
+      firstSecond_(-1),
+      secondIndex_(false),
+      secondKey_(-1),
+      secondSecond_(-1),
+      logged_(0),
+      log_(nullptr)
 {
     CopyExt(other);
 }

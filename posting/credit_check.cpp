@@ -26,7 +26,10 @@ using bwps::Table;
 constexpr int kPasswordWidth = 15;
 constexpr int kCustomerBalanceKey = 2;
 
-uint16_t H(short handle) { return static_cast<uint16_t>(handle); }
+uint16_t H(short handle)
+{
+    return static_cast<uint16_t>(handle);
+}
 
 // The records the class keeps as bytes, seen through their layouts.
 CustomerRecord CustomerOf(const uint8_t* record)
@@ -53,14 +56,14 @@ bool Empty(const char* text, size_t width)
 // ---- The check screens -------------------------------------------------
 
 struct CheckScreen {
-    FxContext fx;                 // first: the framework's context
+    FxContext fx;  // first: the framework's context
     FxForm form;
     FxWindow window;
     const uint8_t* sysPref;
     short headersHandle;
     const char* customer;
-    int goField;                  // the button that lets the sale go on
-    int closedOn;                 // the button field the form closed on
+    int goField;   // the button that lets the sale go on
+    int closedOn;  // the button field the form closed on
 };
 
 struct PasswordScreen {
@@ -134,7 +137,8 @@ void ShowOpenInvoices(CheckScreen& c)
     std::memset(&record, 0, sizeof record);
     // the credit-limit check reads no headers: the list opens the file itself
     Table headers;
-    const Status s = headers.Borrow(FileNo::ReceivablesOpenHeaders, c.headersHandle == -1 ? 0 : H(c.headersHandle));
+    const Status s = headers.Borrow(FileNo::ReceivablesOpenHeaders,
+                                    c.headersHandle == -1 ? 0 : H(c.headersHandle));
     if (!s.Ok()) {
         s.Report();
         return;
@@ -169,7 +173,7 @@ int OnButton(void* context)
 struct FieldSpec {
     int number, row, column;
     const char* picture;
-    const char* caption;   // button caption, or null
+    const char* caption;  // button caption, or null
 };
 
 // Runs one check screen; true when the sale may go on.
@@ -224,26 +228,22 @@ bool RunCheckScreen(const char* name, const FieldSpec* specs, int count, int fir
 }
 
 const FieldSpec kCreditWarning[] = {
-    {1, 3, 30, "%-14s", nullptr},   {2, 4, 30, "%-14s", nullptr},
-    {3, 5, 30, "%-14s", nullptr},   {4, 12, 4, "%-9s", "Continue"},
-    {5, 12, 18, "%-7s", "Cancel"},  {6, 12, 30, "%-8s", "View"},
+    {1, 3, 30, "%-14s", nullptr},   {2, 4, 30, "%-14s", nullptr},  {3, 5, 30, "%-14s", nullptr},
+    {4, 12, 4, "%-9s", "Continue"}, {5, 12, 18, "%-7s", "Cancel"}, {6, 12, 30, "%-8s", "View"},
     {7, 12, 44, "%-10s", "Help"},   {8, 1, 30, "%-10s", nullptr},
 };
 const FieldSpec kCreditError[] = {
-    {1, 3, 30, "%-14s", nullptr},   {2, 4, 30, "%-14s", nullptr},
-    {3, 5, 30, "%-14s", nullptr},   {4, 12, 4, "%-5s", "OK"},
-    {5, 12, 18, "%-9s", "Override"}, {6, 12, 30, "%-8s", "View"},
-    {7, 12, 44, "%-10s", "Help"},   {8, 1, 30, "%-10s", nullptr},
+    {1, 3, 30, "%-14s", nullptr}, {2, 4, 30, "%-14s", nullptr},    {3, 5, 30, "%-14s", nullptr},
+    {4, 12, 4, "%-5s", "OK"},     {5, 12, 18, "%-9s", "Override"}, {6, 12, 30, "%-8s", "View"},
+    {7, 12, 44, "%-10s", "Help"}, {8, 1, 30, "%-10s", nullptr},
 };
 const FieldSpec kPastDueWarning[] = {
-    {1, 12, 2, "%-9s", "Continue"}, {2, 12, 14, "%-7s", "Cancel"},
-    {3, 12, 26, "%-8s", "View"},    {4, 12, 38, "%-10s", "Help"},
-    {5, 12, 52, "%-10s", "Close"},  {6, 1, 30, "%-10s", nullptr},
+    {1, 12, 2, "%-9s", "Continue"}, {2, 12, 14, "%-7s", "Cancel"}, {3, 12, 26, "%-8s", "View"},
+    {4, 12, 38, "%-10s", "Help"},   {5, 12, 52, "%-10s", "Close"}, {6, 1, 30, "%-10s", nullptr},
 };
 const FieldSpec kPastDueError[] = {
-    {1, 12, 2, "%-5s", "OK"},       {2, 12, 14, "%-9s", "Override"},
-    {3, 12, 26, "%-8s", "View"},    {4, 12, 38, "%-10s", "Help"},
-    {5, 12, 52, "%-10s", "Close"},  {6, 1, 30, "%-10s", nullptr},
+    {1, 12, 2, "%-5s", "OK"},     {2, 12, 14, "%-9s", "Override"}, {3, 12, 26, "%-8s", "View"},
+    {4, 12, 38, "%-10s", "Help"}, {5, 12, 52, "%-10s", "Close"},   {6, 1, 30, "%-10s", nullptr},
 };
 
 }  // namespace
@@ -269,7 +269,10 @@ CBaseCreditCheck::CBaseCreditCheck(short custHdl, short oinvHdl, short oihdHdl)
     m_keepCredit = m_keepPastDue = false;
 }
 
-CBaseCreditCheck::~CBaseCreditCheck() { CloseOwn(); }
+CBaseCreditCheck::~CBaseCreditCheck()
+{
+    CloseOwn();
+}
 
 CBaseCreditCheck::CBaseCreditCheck(const CBaseCreditCheck& other) : CBaseCreditCheck()
 {
@@ -320,9 +323,18 @@ static void Replace(short& handle, bool& own, short given)
     own = false;
 }
 
-void CBaseCreditCheck::SetCustHdl(short handle) { Replace(m_custHdl, m_ownCust, handle); }
-void CBaseCreditCheck::SetOInvHdl(short handle) { Replace(m_oinvHdl, m_ownOInv, handle); }
-void CBaseCreditCheck::SetOIHdHdl(short handle) { Replace(m_oihdHdl, m_ownOIHd, handle); }
+void CBaseCreditCheck::SetCustHdl(short handle)
+{
+    Replace(m_custHdl, m_ownCust, handle);
+}
+void CBaseCreditCheck::SetOInvHdl(short handle)
+{
+    Replace(m_oinvHdl, m_ownOInv, handle);
+}
+void CBaseCreditCheck::SetOIHdHdl(short handle)
+{
+    Replace(m_oihdHdl, m_ownOIHd, handle);
+}
 
 void CBaseCreditCheck::SetSysPref(const void* systemPref469)
 {
@@ -345,9 +357,18 @@ bool CBaseCreditCheck::SetCustNo(const char* number)
     return ReadCust();
 }
 
-int CBaseCreditCheck::GetProblem() const { return m_problem; }
-int CBaseCreditCheck::GetAction() const { return m_action; }
-const char* CBaseCreditCheck::GetCustNo() const { return m_custNo; }
+int CBaseCreditCheck::GetProblem() const
+{
+    return m_problem;
+}
+int CBaseCreditCheck::GetAction() const
+{
+    return m_action;
+}
+const char* CBaseCreditCheck::GetCustNo() const
+{
+    return m_custNo;
+}
 
 static int OpenInto(FileNo file, short& handle, bool& own)
 {
@@ -465,16 +486,17 @@ int CBaseCreditCheck::Decide(int level, bool keep, int32_t& stored, bool pastDue
     if (level <= 1)
         return level == 0 ? 0 : 1;
     const bool error = level >= 3;
-    const bool overrideAllowed = !error || PrefOf(m_sysPref).Options[OPTION_CREDIT_NO_OVERRIDE] != 'N';
+    const bool overrideAllowed =
+        !error || PrefOf(m_sysPref).Options[OPTION_CREDIT_NO_OVERRIDE] != 'N';
     bool goOn = false;
     if (pastDue) {
-        const char* name = !error ? "RSWARNOVERDUE"
+        const char* name = !error            ? "RSWARNOVERDUE"
                            : overrideAllowed ? "RSERROVERDUE"
                                              : "RSERROVERDUE2";
         goOn = RunCheckScreen(name, error ? kPastDueError : kPastDueWarning, 6, 1, error ? 2 : 1,
                               nullptr, m_custNo, m_sysPref, m_oihdHdl, overrideAllowed);
     } else {
-        const char* name = !error ? "RSWARNCREDITLIMIT"
+        const char* name = !error            ? "RSWARNCREDITLIMIT"
                            : overrideAllowed ? "RSERRCREDITLIMIT"
                                              : "RSERRCREDITLIMIT2";
         const double amounts[3] = {limit, exposure, limit - exposure};

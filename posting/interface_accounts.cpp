@@ -27,7 +27,7 @@ int quietValidation = 0;
 
 constexpr int kInterfaceFields = 14;
 constexpr int kFieldWidth = ACCOUNT_NUMBER_WIDTH;
-constexpr int kRetries = 200;   // 50 ms each while another station holds the journal
+constexpr int kRetries = 200;  // 50 ms each while another station holds the journal
 
 bool ReadInterface(TagInterfaceRecord& record)
 {
@@ -205,12 +205,13 @@ int IsAccountReferenced(const char* account, uint16_t handle, int fileNumber)
     const bool kept = table.Position(position).Ok();
     table.SetKey(2);
     unsigned char record[1024] = {};
-    const int length = GetDataFileRecordLength(fileNumber) > 0 &&
-                               GetDataFileRecordLength(fileNumber) <= 1024
-                           ? GetDataFileRecordLength(fileNumber)
-                           : 795;
+    const int length =
+        GetDataFileRecordLength(fileNumber) > 0 && GetDataFileRecordLength(fileNumber) <= 1024
+            ? GetDataFileRecordLength(fileNumber)
+            : 795;
     KeyBuffer key;
-    PadText(reinterpret_cast<char*>(key.bytes), kFieldWidth, TrimRight(FieldText(account, 64)).c_str());
+    PadText(reinterpret_cast<char*>(key.bytes), kFieldWidth,
+            TrimRight(FieldText(account, 64)).c_str());
     s = table.Get(B_GET_GE, key.bytes, record, length);
     bool found = false;
     if (!s.Ok() && !s.Is(B_END_OF_FILE)) {

@@ -25,10 +25,10 @@ using namespace bwps::posting;
 namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
-constexpr uint16_t kSalePosted = 2;         // flags of a sale (offset 475): posted
+constexpr uint16_t kSalePosted = 2;  // flags of a sale (offset 475): posted
 constexpr int kTurnOnFailedMessage = 1718;
 constexpr int kUndoFailedMessage = 1722;
-constexpr int kLedgerKeyColumn = 52;        // sales header column of the ledger key (574)
+constexpr int kLedgerKeyColumn = 52;  // sales header column of the ledger key (574)
 constexpr int kListMode = 0x400;
 constexpr int kLargestRange = 32767;
 constexpr std::size_t kMessageLimit = 1023;
@@ -255,9 +255,10 @@ void CBaseGL::DisplayError(const char* invoiceNo)
                       "found: %s\n\nTransaction: %s %s",
                       errorText_, journal.c_str(), invoice.c_str());
     else
-        std::snprintf(text, sizeof text,
-                      "An error occurred creating General Ledger transaction.\n\nTransaction: %s %s",
-                      journal.c_str(), invoice.c_str());
+        std::snprintf(
+            text, sizeof text,
+            "An error occurred creating General Ledger transaction.\n\nTransaction: %s %s",
+            journal.c_str(), invoice.c_str());
     FxMessageBox(nullptr, text, FxGetAppCaption(0), 0x10, 0);
 }
 
@@ -276,8 +277,15 @@ void CBaseGL::DisplayErrorStatus(bool undo)
 // ---- CBaseGLExt
 
 CBaseGLExt::CBaseGLExt()
-    : checked_{}, list_{}, listOpen_(false), checkHdr_(kClosed), checkDtl_(kClosed),
-      indexCreated_(false), indexKey_(-1), logged_(0), log_(nullptr)
+    : checked_{},
+      list_{},
+      listOpen_(false),
+      checkHdr_(kClosed),
+      checkDtl_(kClosed),
+      indexCreated_(false),
+      indexKey_(-1),
+      logged_(0),
+      log_(nullptr)
 {
 }
 
@@ -287,8 +295,16 @@ CBaseGLExt::~CBaseGLExt()
 }
 
 CBaseGLExt::CBaseGLExt(const CBaseGLExt& other)
-    : CBaseGL(other), checked_{}, list_{}, listOpen_(false), checkHdr_(kClosed),
-      checkDtl_(kClosed), indexCreated_(false), indexKey_(-1), logged_(0), log_(nullptr)
+    : CBaseGL(other),
+      checked_{},
+      list_{},
+      listOpen_(false),
+      checkHdr_(kClosed),
+      checkDtl_(kClosed),
+      indexCreated_(false),
+      indexKey_(-1),
+      logged_(0),
+      log_(nullptr)
 {
     CopyExt(other);
 }
@@ -399,8 +415,9 @@ void CBaseGLExt::WriteLog(const std::string& text)
 
 void CBaseGLExt::LogEvent(const char* format)
 {
-    WriteLog(FormatTexts(format, {TrimmedField(checked_.TranNo, sizeof checked_.TranNo),
-                                  TrimmedField(checked_.JournalCode, sizeof checked_.JournalCode)}));
+    WriteLog(
+        FormatTexts(format, {TrimmedField(checked_.TranNo, sizeof checked_.TranNo),
+                             TrimmedField(checked_.JournalCode, sizeof checked_.JournalCode)}));
 }
 
 bool CBaseGLExt::FixIntegrity()

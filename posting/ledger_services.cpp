@@ -61,7 +61,8 @@ bool SameTransaction(const TagLedgerDetail& line, const TagLedgerKey& key)
 {
     return FieldText(line.JournalCode, LEDGER_JOURNAL_WIDTH) ==
                FieldText(key.JournalCode, LEDGER_JOURNAL_WIDTH) &&
-           FieldText(line.TranNo, LEDGER_NUMBER_WIDTH) == FieldText(key.TranNo, LEDGER_NUMBER_WIDTH);
+           FieldText(line.TranNo, LEDGER_NUMBER_WIDTH) ==
+               FieldText(key.TranNo, LEDGER_NUMBER_WIDTH);
 }
 
 TagLedgerKey KeyOf(const char* journal, const char* number)
@@ -94,16 +95,16 @@ Status ReadTransactionLines(Table& lines, const TagLedgerKey& wanted,
 struct ChartPosting {
     bool locked = false;
     bool lockHeader = false;
-    bool reportRollUp = false;   // PostGLToAccounts reports; the others fill the block
+    bool reportRollUp = false;  // PostGLToAccounts reports; the others fill the block
 };
 
 // The shared body of PostChartOfAccounts, its locked form and
 // PostGLToAccounts: the whole transaction is read and checked first, then
 // every line is rolled up and the header marked posted inside one
 // record-manager transaction.
-int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts,
-                           double* debitTotal, double* creditTotal, int alternate, int period,
-                           TagGLHeader* header, TagPostingStatus& block, const ChartPosting& how)
+int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, double* debitTotal,
+                           double* creditTotal, int alternate, int period, TagGLHeader* header,
+                           TagPostingStatus& block, const ChartPosting& how)
 {
     double debits = 0.0, credits = 0.0;
     if (debitTotal != nullptr)
@@ -288,8 +289,8 @@ char* GetRecordDateAndDeleted(int* deleted, int32_t* date, int fileNumber, void*
     return bytes + offsetof(TagGLHeader, Posted);
 }
 
-int NextUnpostedInRange(char deleteFlag, int operation, uint16_t handle, int fileNumber,
-                        void* key, void* record, const void* range, TagPostingStatus* block)
+int NextUnpostedInRange(char deleteFlag, int operation, uint16_t handle, int fileNumber, void* key,
+                        void* record, const void* range, TagPostingStatus* block)
 {
     TagPostingStatus local;
     TagPostingStatus& b = BlockOr(block, local);
@@ -463,8 +464,8 @@ int PostChartOfAccounts(uint16_t headers, uint16_t lines, uint16_t accounts, dou
                         double* creditTotal, const void* periodInfo, TagGLHeader* header,
                         TagPostingStatus* block)
 {
-    return PostChartOfAccountsLocked(headers, lines, accounts, debitTotal, creditTotal,
-                                     periodInfo, header, block, -1);
+    return PostChartOfAccountsLocked(headers, lines, accounts, debitTotal, creditTotal, periodInfo,
+                                     header, block, -1);
 }
 
 int PostChartOfAccountsLocked(uint16_t headers, uint16_t lines, uint16_t accounts,
@@ -481,14 +482,14 @@ int PostChartOfAccountsLocked(uint16_t headers, uint16_t lines, uint16_t account
     int16_t period = 0;
     std::memcpy(&period, info + kPeriodIndexOffset, 2);
     ChartPosting how;
-    how.locked = lockFlag >= 0;     // the plain form passes -1
+    how.locked = lockFlag >= 0;  // the plain form passes -1
     how.lockHeader = lockFlag > 0;
     return PostTransactionToChart(headers, lines, accounts, debitTotal, creditTotal,
                                   info[kNextYearOffset] != 0, period, header, b, how);
 }
 
-int PostGLToAccounts(uint16_t headers, uint16_t lines, uint16_t accounts, int period,
-                     int alternate, TagGLHeader* header)
+int PostGLToAccounts(uint16_t headers, uint16_t lines, uint16_t accounts, int period, int alternate,
+                     TagGLHeader* header)
 {
     if (header == nullptr)
         return B_INVALID_OPERATION;
@@ -506,8 +507,8 @@ int PostGLToAccounts(uint16_t headers, uint16_t lines, uint16_t accounts, int pe
     TagPostingStatus block;
     ChartPosting how;
     how.reportRollUp = true;
-    const int result = PostTransactionToChart(headers, lines, accounts, nullptr, nullptr,
-                                              alternate, period, &stored, block, how);
+    const int result = PostTransactionToChart(headers, lines, accounts, nullptr, nullptr, alternate,
+                                              period, &stored, block, how);
     if (result == 0)
         *header = stored;
     return result;
@@ -528,8 +529,7 @@ int ShowPostingStatus(double debitTotal, double creditTotal, const TagGLHeader* 
         header != nullptr ? TrimmedField(header->TranNo, LEDGER_NUMBER_WIDTH) : "";
     if (block->PostingCode == 0) {
         if (block->Status == B_KEY_NOT_FOUND)
-            ShowErrorMessageWindow(1251, 0, 2, 1,
-                                   FieldText(block->Key, sizeof block->Key).c_str(),
+            ShowErrorMessageWindow(1251, 0, 2, 1, FieldText(block->Key, sizeof block->Key).c_str(),
                                    journal.c_str(), number.c_str(), nullptr);
         else
             ShowDatabaseErrorWindow(6, 1, block->Status, block->Operation, block->FileNumber,

@@ -145,12 +145,37 @@ Status RestoreStoredTransaction(uint16_t headers, uint16_t lines, const TagLedge
 // ---- Construction
 
 CBaseGL::CBaseGL()
-    : salesHdr_(kClosed), salesDtl_(kClosed), cust_(kClosed), vend_(kClosed),
-      cvHandle_(kClosed), accountingGeneral_(kClosed), cvFile_(0), hdrFile_(0), result_(0),
-      open_(false), nextLine_(0), tranActive_(0), errorText_{}, error_(0), lastFile_(0),
-      lastOp_(0), online_(false), net_(0.0), costTotal_(0.0), updateDetail_(false),
-      detailLines_(false), recordsFound_(false), savedCost_(0.0), postRef_{}, verify_(false),
-      sysInterface_{}, system_{}, header_{}, detail_{}, lines_{}, interface_{}
+    : salesHdr_(kClosed),
+      salesDtl_(kClosed),
+      cust_(kClosed),
+      vend_(kClosed),
+      cvHandle_(kClosed),
+      accountingGeneral_(kClosed),
+      cvFile_(0),
+      hdrFile_(0),
+      result_(0),
+      open_(false),
+      nextLine_(0),
+      tranActive_(0),
+      errorText_{},
+      error_(0),
+      lastFile_(0),
+      lastOp_(0),
+      online_(false),
+      net_(0.0),
+      costTotal_(0.0),
+      updateDetail_(false),
+      detailLines_(false),
+      recordsFound_(false),
+      savedCost_(0.0),
+      postRef_{},
+      verify_(false),
+      sysInterface_{},
+      system_{},
+      header_{},
+      detail_{},
+      lines_{},
+      interface_{}
 {
     for (uint16_t& handle : handles_)
         handle = kClosed;
@@ -626,8 +651,8 @@ bool CBaseGL::DeleteTran(char* journal, char* tranNo, int kind)
         return false;
     }
     TagPostingStatus block;
-    const int status = WriteDeletedGLMarker(static_cast<int16_t>(kind), GLHdrHdl(), GLDtlHdl(),
-                                            &header_, &block);
+    const int status =
+        WriteDeletedGLMarker(static_cast<int16_t>(kind), GLHdrHdl(), GLDtlHdl(), &header_, &block);
     headers.UnlockAll();
     if (status != 0) {
         result_ = static_cast<int16_t>(status);

@@ -209,8 +209,7 @@ int32_t FindDeletedMarkerByNumber(uint16_t handle, const char* journal, const ch
     SetKey(block, key.bytes, LEDGER_KEY_WIDTH);
     Table table;
     table.Borrow(FileNo::LedgerHeader, handle);
-    return Done(block,
-                table.Get(B_GET_EQUAL, key.bytes, record, sizeof(TagGLHeader)).status);
+    return Done(block, table.Get(B_GET_EQUAL, key.bytes, record, sizeof(TagGLHeader)).status);
 }
 
 int32_t FindNextDeletedMarkerByNumber(uint16_t handle, const char* journal, const char* number,

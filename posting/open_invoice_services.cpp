@@ -81,7 +81,7 @@ int MarkOpenInvoiceDetailPosted(uint16_t handle, int fileNumber, TagOpenInvoice*
     if (!s.Ok())
         return Done(b, s.status);
     if (header != nullptr && !header->UpdateDtlModification(updated))
-        return Done(b, header->GetResultError());   // the batch puts the detail back
+        return Done(b, header->GetResultError());  // the batch puts the detail back
     s = batch.Commit();
     if (!s.Ok())
         return Done(b, s.status);

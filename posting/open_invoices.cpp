@@ -19,9 +19,15 @@ constexpr int kPayablesHdr = 69;
 constexpr int kReceivablesDtl = 3;
 constexpr int kPayablesDtl = 2;
 
-uint16_t H(short handle) { return static_cast<uint16_t>(handle); }
+uint16_t H(short handle)
+{
+    return static_cast<uint16_t>(handle);
+}
 
-bwps::FileNo FileOf(int id) { return static_cast<bwps::FileNo>(id); }
+bwps::FileNo FileOf(int id)
+{
+    return static_cast<bwps::FileNo>(id);
+}
 
 // Reports a record-manager failure other than not found and end of file.
 void ReportUnlessNotFound(int status, int op, int fileId)
@@ -30,7 +36,10 @@ void ReportUnlessNotFound(int status, int op, int fileId)
         bwps::Status{status, op, FileOf(fileId)}.Report();
 }
 
-bool SameText(const char* a, const char* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+bool SameText(const char* a, const char* b, size_t n)
+{
+    return std::memcmp(a, b, n) == 0;
+}
 
 // A detail whose amounts are not numbers is refused with a message that
 // names it: nothing of it reaches the header.
@@ -74,9 +83,18 @@ const int BwOIHeader::m_iINVALID_FILE_ID = -1;
 
 // ---- File ids ---------------------------------------------------------------
 
-bool BwOIHeader::IsValidFileId(int id) { return IsHdrFileId(id) || IsDtlFileId(id); }
-bool BwOIHeader::IsHdrFileId(int id) { return id == kReceivablesHdr || id == kPayablesHdr; }
-bool BwOIHeader::IsDtlFileId(int id) { return id == kReceivablesDtl || id == kPayablesDtl; }
+bool BwOIHeader::IsValidFileId(int id)
+{
+    return IsHdrFileId(id) || IsDtlFileId(id);
+}
+bool BwOIHeader::IsHdrFileId(int id)
+{
+    return id == kReceivablesHdr || id == kPayablesHdr;
+}
+bool BwOIHeader::IsDtlFileId(int id)
+{
+    return id == kReceivablesDtl || id == kPayablesDtl;
+}
 
 int BwOIHeader::GetHdrFileId(int id)
 {
@@ -135,7 +153,10 @@ int BwOIHeader::GetInvKey(int id)
     return 0;
 }
 
-int BwOIHeader::GetTypeDateKey(int) { return 0; }
+int BwOIHeader::GetTypeDateKey(int)
+{
+    return 0;
+}
 
 // ---- Set-up -----------------------------------------------------------------
 
@@ -326,8 +347,8 @@ bool BwOIHeader::Save()
     BuildKey(m_keyBuffer, nullptr, nullptr);
     std::memcpy(m_keyBuffer, m_hdr.Customer, 22);
     TagOpenInvoiceHdr record = m_hdr;
-    const int status = BtrWrite(op, H(m_hdrHandle), m_keyBuffer, &record,
-                                static_cast<int>(sizeof record));
+    const int status =
+        BtrWrite(op, H(m_hdrHandle), m_keyBuffer, &record, static_cast<int>(sizeof record));
     m_result = static_cast<short>(status);
     ReleaseLocks();
     if (status == 0 || status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
@@ -360,16 +381,46 @@ void BwOIHeader::InitNewHdr()
     std::memset(&m_hdr, 0, sizeof m_hdr);
 }
 
-void BwOIHeader::InitializeData() { std::memset(&m_hdr, 0, sizeof m_hdr); }
-void BwOIHeader::GetData(TagOpenInvoiceHdr& out) const { out = m_hdr; }
-void BwOIHeader::SetData(const TagOpenInvoiceHdr& in) { m_hdr = in; }
-TagOpenInvoiceHdr* BwOIHeader::GetDataPtr() { return &m_hdr; }
-bool BwOIHeader::IsNewHeader() const { return m_newHeader; }
-short BwOIHeader::GetResult() const { return m_result; }
-short BwOIHeader::GetResultError() const { return m_result == 0 ? static_cast<short>(B_KEY_NOT_FOUND) : m_result; }
-void BwOIHeader::SetResult(short status) { m_result = status; }
-int BwOIHeader::GetHdrFileId() const { return m_hdrFileId; }
-int BwOIHeader::GetDtlFileId() const { return m_dtlFileId; }
+void BwOIHeader::InitializeData()
+{
+    std::memset(&m_hdr, 0, sizeof m_hdr);
+}
+void BwOIHeader::GetData(TagOpenInvoiceHdr& out) const
+{
+    out = m_hdr;
+}
+void BwOIHeader::SetData(const TagOpenInvoiceHdr& in)
+{
+    m_hdr = in;
+}
+TagOpenInvoiceHdr* BwOIHeader::GetDataPtr()
+{
+    return &m_hdr;
+}
+bool BwOIHeader::IsNewHeader() const
+{
+    return m_newHeader;
+}
+short BwOIHeader::GetResult() const
+{
+    return m_result;
+}
+short BwOIHeader::GetResultError() const
+{
+    return m_result == 0 ? static_cast<short>(B_KEY_NOT_FOUND) : m_result;
+}
+void BwOIHeader::SetResult(short status)
+{
+    m_result = status;
+}
+int BwOIHeader::GetHdrFileId() const
+{
+    return m_hdrFileId;
+}
+int BwOIHeader::GetDtlFileId() const
+{
+    return m_dtlFileId;
+}
 
 bool BwOIHeader::SetHdrFileId(int id)
 {
@@ -387,14 +438,38 @@ bool BwOIHeader::SetDtlFileId(int id)
     return true;
 }
 
-void BwOIHeader::SetHdrHdl(short handle) { m_hdrHandle = handle; }
-void BwOIHeader::SetDtlHdl(short handle) { m_dtlHandle = handle; }
-short BwOIHeader::GetHdrHdl() const { return m_hdrHandle; }
-short BwOIHeader::GetDtlHdl() const { return m_dtlHandle; }
-bool BwOIHeader::GetNeedToCloseHdr() const { return m_needToCloseHdr; }
-bool BwOIHeader::GetNeedToCloseDtl() const { return m_needToCloseDtl; }
-void BwOIHeader::SetNeedToCloseHdr(bool v) { m_needToCloseHdr = v; }
-void BwOIHeader::SetNeedToCloseDtl(bool v) { m_needToCloseDtl = v; }
+void BwOIHeader::SetHdrHdl(short handle)
+{
+    m_hdrHandle = handle;
+}
+void BwOIHeader::SetDtlHdl(short handle)
+{
+    m_dtlHandle = handle;
+}
+short BwOIHeader::GetHdrHdl() const
+{
+    return m_hdrHandle;
+}
+short BwOIHeader::GetDtlHdl() const
+{
+    return m_dtlHandle;
+}
+bool BwOIHeader::GetNeedToCloseHdr() const
+{
+    return m_needToCloseHdr;
+}
+bool BwOIHeader::GetNeedToCloseDtl() const
+{
+    return m_needToCloseDtl;
+}
+void BwOIHeader::SetNeedToCloseHdr(bool v)
+{
+    m_needToCloseHdr = v;
+}
+void BwOIHeader::SetNeedToCloseDtl(bool v)
+{
+    m_needToCloseDtl = v;
+}
 
 bool BwOIHeader::GetNeedToClose(int id) const
 {
@@ -462,7 +537,10 @@ void BwOIHeader::CopyInfoFromDtl(const TagOpenInvoice& d)
     CopyFromDtl(d);
 }
 
-bool BwOIHeader::IsMainDtl(const TagOpenInvoice& d) const { return d.Id == m_hdr.MainId; }
+bool BwOIHeader::IsMainDtl(const TagOpenInvoice& d) const
+{
+    return d.Id == m_hdr.MainId;
+}
 
 int BwOIHeader::PrecedenceCompare(const TagOpenInvoice& d) const
 {
@@ -686,8 +764,7 @@ bool BwOIHeader::ApplyDtlModification(const TagOpenInvoice& d)
 // ---- Rebuilding -------------------------------------------------------------
 
 bool BwOIHeader::CompressFromExistingDtl(const char* custFrom, const char* invFrom,
-                                         const char* custTo, const char* invTo,
-                                         CProgress* progress)
+                                         const char* custTo, const char* invTo, CProgress* progress)
 {
     return Compress(custFrom, invFrom, custTo, invTo, progress, false);
 }

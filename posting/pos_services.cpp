@@ -43,8 +43,14 @@ void CodeKey(KeyBuffer& key, const char* code, size_t width)
 
 namespace bwps::posting {
 
-const uint8_t* CardInterfaceCopy() { return g_cardInterface; }
-void ResetCardInterfaceState() { std::memset(g_cardInterface, 0, sizeof g_cardInterface); }
+const uint8_t* CardInterfaceCopy()
+{
+    return g_cardInterface;
+}
+void ResetCardInterfaceState()
+{
+    std::memset(g_cardInterface, 0, sizeof g_cardInterface);
+}
 
 }  // namespace bwps::posting
 
@@ -96,8 +102,7 @@ BWPS_EXPORT int CheckDefaultTender(void)
     return 0;
 }
 
-BWPS_EXPORT int OpenDataFileInFolder(int fileNumber, int mode, uint16_t* handle,
-                                     const char* folder)
+BWPS_EXPORT int OpenDataFileInFolder(int fileNumber, int mode, uint16_t* handle, const char* folder)
 {
     const char* name = GetDataFileName(fileNumber);
     if (handle == nullptr || folder == nullptr || name == nullptr)
@@ -136,9 +141,8 @@ BWPS_EXPORT int CheckFileStat(int fileNumber, uint16_t handle)
     return 0;
 }
 
-BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut,
-                                   const char* baseName, const void* fileSpec,
-                                   const void* keySpecs)
+BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut, const char* baseName,
+                                   const void* fileSpec, const void* keySpecs)
 {
     if (handle == nullptr || baseName == nullptr)
         return B_INVALID_FILE_NAME;

@@ -137,7 +137,10 @@ void ResetPostingState();
 // ---- Files opened by hand (the register and ledger classes keep handles)
 
 // A handle that holds no open file: 0 or 0xFFFF.
-inline bool IsOpenHandle(uint16_t handle) { return handle != 0 && handle != 0xFFFF; }
+inline bool IsOpenHandle(uint16_t handle)
+{
+    return handle != 0 && handle != 0xFFFF;
+}
 // Opens a file by number into a closed handle (an open one is kept): a
 // failed open is tried once more, and the second try counts when it gives
 // 0 or 9.
@@ -152,8 +155,6 @@ std::string FormatTexts(const char* format, std::initializer_list<std::string> v
 bool WriteInterfaceFlag(std::size_t offset, bool on, unsigned char* record, std::size_t size);
 
 }  // namespace bwps::posting
-
-
 
 namespace bwps::posting {
 using bwps::JoinedBatch;

@@ -46,8 +46,7 @@ int PostingErrorWindow(int message, int buttons, int logFlags,
     return 1;
 }
 
-int PostingDatabaseErrorWindow(int buttons, int logFlags, int status, int operation,
-                               int fileNumber)
+int PostingDatabaseErrorWindow(int buttons, int logFlags, int status, int operation, int fileNumber)
 {
     return ShowDatabaseErrorWindow(buttons, logFlags, status, operation, fileNumber, nullptr);
 }
@@ -59,7 +58,7 @@ Status OpenWithRetry(FileNo file, uint16_t& handle, int mode)
     const char* path = GetDataFilePath(No(file));
     if (path == nullptr)
         return {B_INVALID_FILE_NAME, kOpenOperation, file};
-    if (std::strchr(path, '/') == nullptr)   // no folder: never the working folder's file
+    if (std::strchr(path, '/') == nullptr)  // no folder: never the working folder's file
         return {B_FILE_NOT_FOUND, kOpenOperation, file};
     uint16_t opened = 0;
     int status = BtrOpenFile(&opened, path, mode, 0);

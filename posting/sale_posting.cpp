@@ -23,7 +23,7 @@ using namespace bwps::posting;
 
 namespace {
 
-constexpr int kBankModeOffset = 29;     // "0System        ": 'D' or 'S'
+constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
 
 }  // namespace
 
@@ -85,7 +85,7 @@ bool CBaseGL::UpdateFromSalesTran(TagSalesHdr& sale)
     bool ok = SalesTransaction(local);
     SavedTransaction old;
     JoinedBatch batch;
-    bool written = false;   // the ledger files were written to
+    bool written = false;  // the ledger files were written to
     if (ok) {
         PadText(header_.JournalCode, sizeof header_.JournalCode,
                 FieldText(sales_.GetJrnlCode(), LEDGER_JOURNAL_WIDTH).c_str());
@@ -231,14 +231,29 @@ bool CBaseGL::SalesTransaction(TagSalesHdr& sale)
         }
         uint16_t handle = 0;
         switch (file) {
-        case FileNo::Products: handle = handles_[5]; break;
-        case FileNo::TaxTable: handle = TaxHdl(); break;
-        case FileNo::BillingCodes: handle = CodesHdl(); break;
-        case FileNo::Tenders: handle = TenderHdl(); break;
-        case FileNo::LayawayHeader: handle = LayHdl(); break;
-        case FileNo::Customers: handle = cust_; break;
-        case FileNo::Services: handle = ServHdl(); break;
-        default: return static_cast<int>(B_KEY_NOT_FOUND);
+            case FileNo::Products:
+                handle = handles_[5];
+                break;
+            case FileNo::TaxTable:
+                handle = TaxHdl();
+                break;
+            case FileNo::BillingCodes:
+                handle = CodesHdl();
+                break;
+            case FileNo::Tenders:
+                handle = TenderHdl();
+                break;
+            case FileNo::LayawayHeader:
+                handle = LayHdl();
+                break;
+            case FileNo::Customers:
+                handle = cust_;
+                break;
+            case FileNo::Services:
+                handle = ServHdl();
+                break;
+            default:
+                return static_cast<int>(B_KEY_NOT_FOUND);
         }
         Table table;
         table.Borrow(file, handle);

@@ -3,9 +3,9 @@
 
 #include "bwps/sale_posting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,8 +13,8 @@
 #include "bwps/accounts.h"
 #include "bwps/open_invoices.h"
 #include "bwps/stock_cost.h"
-#include "posting/posting_internal.h"
 #include "fx.h"
+#include "posting/posting_internal.h"
 
 namespace bwps {
 namespace {
@@ -30,35 +30,55 @@ using Kind = CBaseGL::LineKind;
 
 // Offsets of the default accounts in "0Interface     " and
 // "0sysinterface  ".
-constexpr int kTenderAccount = 0;       // 17
-constexpr int kBalancingAccount = 1;    // 28
-constexpr int kInventoryAccount = 3;    // 50
-constexpr int kCostAccount = 4;         // 61
-constexpr int kSalesAccount = 5;        // 72
-constexpr int kReturnsAccount = 6;      // 83
-constexpr int kDiscountAccount = 8;     // 105
-constexpr int kLayawayAccount = 1;      // 263 of "0sysinterface  "
-constexpr int kLayawaySalesAccount = 2; // 274
-constexpr int kSummaryTaxAccount = 3;   // 285
+constexpr int kTenderAccount = 0;        // 17
+constexpr int kBalancingAccount = 1;     // 28
+constexpr int kInventoryAccount = 3;     // 50
+constexpr int kCostAccount = 4;          // 61
+constexpr int kSalesAccount = 5;         // 72
+constexpr int kReturnsAccount = 6;       // 83
+constexpr int kDiscountAccount = 8;      // 105
+constexpr int kLayawayAccount = 1;       // 263 of "0sysinterface  "
+constexpr int kLayawaySalesAccount = 2;  // 274
+constexpr int kSummaryTaxAccount = 3;    // 285
 constexpr double kLargestAmount = 1e12;
 constexpr const char* kBuiltInTaxAccount = "21042";
 constexpr int kPeriodsInYear = 13;
 
-enum { kSales = 0, kReturns = 1, kCost = 2, kBilling = 3 };
+enum {
+    kSales = 0,
+    kReturns = 1,
+    kCost = 2,
+    kBilling = 3
+};
 
-double Round2(double value) { return FxRound(value, 2); }
+double Round2(double value)
+{
+    return FxRound(value, 2);
+}
 // The statistics' own rounding (to the cent, half away from zero).
-double Cents(double v) { return std::round(v * 100.0) / 100.0; }
-bool IsZero(double value) { return FxIsZeroAmount(&value) != 0; }
-bool Usable(double value) { return std::isfinite(value) && std::fabs(value) < kLargestAmount; }
+double Cents(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+bool IsZero(double value)
+{
+    return FxIsZeroAmount(&value) != 0;
+}
+bool Usable(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < kLargestAmount;
+}
 std::string Cut(std::string text, std::size_t width)
 {
     return text.size() > width ? text.substr(0, width) : text;
 }
-std::string Text(const char* field, std::size_t width) { return TrimRight(FieldText(field, width)); }
+std::string Text(const char* field, std::size_t width)
+{
+    return TrimRight(FieldText(field, width));
+}
 
 struct TaxShare {
-    std::string account;   // as the tax record holds it (11 bytes)
+    std::string account;  // as the tax record holds it (11 bytes)
     double amount;
 };
 struct Payment {
@@ -195,16 +215,17 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
 
 bool Builder::CheckAmounts()
 {
-    for (double amount : {sale_.CashAmount, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered,
-                          sale_.ChangeGiven, sale_.TenderAmount1, sale_.TenderAmount2,
-                          sale_.DiscountTaken})
+    for (double amount :
+         {sale_.CashAmount, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered, sale_.ChangeGiven,
+          sale_.TenderAmount1, sale_.TenderAmount2, sale_.DiscountTaken})
         if (!Usable(amount))
             return SaleError("an amount of the sale is not a number or too large",
                              "An amount of the sale is not a number or too large.");
     for (const TagSalesDetail& line : snap_.lines) {
         const char k = line.Kind;
         if (k != 'P' && k != 'S' && k != 'C' && k != 'D' && k != 'M' && k != 'K')
-            return SaleError("a line of an unknown kind", "A line of the sale is of an unknown kind.");
+            return SaleError("a line of an unknown kind",
+                             "A line of the sale is of an unknown kind.");
         if (!Usable(line.Extended) || !Usable(line.Cost) || !Usable(line.Quantity))
             return SaleError("a line amount is not a number or too large",
                              "A line amount of the sale is not a number or too large.");
@@ -264,8 +285,8 @@ ProductRecord* Builder::Product(const TagSalesDetail& line, int& status)
 bool Builder::DetailLines()
 {
     const bool oneSet = s_.interface.Flag == 'N';
-    const bool skipAll = SaleTypeIs(sale_.Type, SALE_TYPE_RECEIPT) ||
-                         SaleTypeIs(sale_.Type, SALE_TYPE_CASH_IN_OUT);
+    const bool skipAll =
+        SaleTypeIs(sale_.Type, SALE_TYPE_RECEIPT) || SaleTypeIs(sale_.Type, SALE_TYPE_CASH_IN_OUT);
     const bool keepCompleted = SaleTypeIs(sale_.Type, SALE_TYPE_LAYAWAY) &&
                                (sale_.Flags & SALE_LAYAWAY_COMPLETED) != 0 && oneSet;
     const int saleType = static_cast<unsigned char>(sale_.Type);
@@ -288,13 +309,14 @@ bool Builder::DetailLines()
     std::vector<const TagSalesDetail*> order;
     for (const TagSalesDetail& line : snap_.lines)
         order.push_back(&line);
-    std::stable_sort(order.begin(), order.end(), [](const TagSalesDetail* a, const TagSalesDetail* b) {
-        if (a->Kind != b->Kind)
-            return static_cast<unsigned char>(a->Kind) < static_cast<unsigned char>(b->Kind);
-        if (const int c = std::memcmp(a->Category, b->Category, sizeof a->Category))
-            return c < 0;
-        return std::memcmp(a->ItemCode, b->ItemCode, sizeof a->ItemCode) < 0;
-    });
+    std::stable_sort(
+        order.begin(), order.end(), [](const TagSalesDetail* a, const TagSalesDetail* b) {
+            if (a->Kind != b->Kind)
+                return static_cast<unsigned char>(a->Kind) < static_cast<unsigned char>(b->Kind);
+            if (const int c = std::memcmp(a->Category, b->Category, sizeof a->Category))
+                return c < 0;
+            return std::memcmp(a->ItemCode, b->ItemCode, sizeof a->ItemCode) < 0;
+        });
     for (const TagSalesDetail* at : order) {
         const TagSalesDetail& line = *at;
         const char k = line.Kind;
@@ -350,7 +372,8 @@ bool Builder::GroupEntry(char kind, const char* item, const char* category, doub
         const int status = snap_.Get(FileNo::BillingCodes, PaddedKey(code6, 6), code);
         if (status != 0)
             return SaleError("a billing code that does not exist",
-                             "Error in reading billing code : " + code6, status, FileNo::BillingCodes);
+                             "Error in reading billing code : " + code6, status,
+                             FileNo::BillingCodes);
         std::string account = FieldText(code.Account, sizeof code.Account);
         if (!s_.interfaced && Trim(account).empty())
             account = FieldText(s_.interface.Accounts[kSalesAccount], 11);
@@ -375,7 +398,8 @@ bool Builder::GroupEntry(char kind, const char* item, const char* category, doub
         BuildAccountNo(costAccount, s_.interface.Accounts[kCostAccount], category);
     }
     if (!AddLine('C', description, FieldText(salesAccount, 11), amounts[kSales], Kind::Detail) ||
-        !AddLine('D', description, FieldText(returnsAccount, 11), amounts[kReturns], Kind::Detail) ||
+        !AddLine('D', description, FieldText(returnsAccount, 11), amounts[kReturns],
+                 Kind::Detail) ||
         !AddLine('D', description, FieldText(costAccount, 11), amounts[kCost], Kind::Detail))
         return false;
     net_ = Round2(net_ + amounts[kSales]);
@@ -412,9 +436,9 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
                                                    : product->Amounts[PRODUCT_AVERAGE_COST];
         if (!Usable(unit))
             return SaleError("a product cost is not a number or too large", ItemText(line));
-        const StockMove m = MoveStock(product->Amounts[PRODUCT_QUANTITY],
-                                      product->Amounts[PRODUCT_VALUE], unit, product->UnitFactor,
-                                      line.Quantity);
+        const StockMove m =
+            MoveStock(product->Amounts[PRODUCT_QUANTITY], product->Amounts[PRODUCT_VALUE], unit,
+                      product->UnitFactor, line.Quantity);
         const double sign = m.out ? 1.0 : -1.0;
         product->Amounts[PRODUCT_QUANTITY] = m.quantity;
         product->Amounts[PRODUCT_SECOND_QUANTITY] -= line.Quantity;
@@ -500,8 +524,8 @@ bool Builder::HeaderLines()
         return false;
     if (!IsZero(layFinal)) {
         net_ = Round2(net_ - layFinal);
-        AddLine('D', "POS Completed Layaway", FieldText(s_.sysInterface.Accounts[kLayawayAccount], 11),
-                layFinal, Kind::Layaway);
+        AddLine('D', "POS Completed Layaway",
+                FieldText(s_.sysInterface.Accounts[kLayawayAccount], 11), layFinal, Kind::Layaway);
     }
     return true;
 }
@@ -560,7 +584,8 @@ bool Builder::Payments(std::vector<Payment>& list, double& total)
         if (Trim(account).empty())
             account = FieldText(s_.interface.Accounts[kTenderAccount], 11);
         TagAccount record;
-        const bool found = snap_.Get(FileNo::Accounts, posting::AccountKey(account.c_str()), record) == 0;
+        const bool found =
+            snap_.Get(FileNo::Accounts, posting::AccountKey(account.c_str()), record) == 0;
         const bool bank = found && record.CheckRegister == 'Y' && s_.interfaced;
         if (!found) {
             // Noted; the account's own line settles whether the sale can go.
@@ -624,8 +649,8 @@ bool Builder::ProcessPayments(double total, const std::vector<Payment>& list)
         net_ = Round2(net_ - entry.amount);
     }
     if (!IsZero(total)) {
-        if (!AddLine('D', Description(), FieldText(s_.interface.Accounts[kTenderAccount], 11), total,
-                     Kind::Summary))
+        if (!AddLine('D', Description(), FieldText(s_.interface.Accounts[kTenderAccount], 11),
+                     total, Kind::Summary))
             return false;
         net_ = Round2(net_ - total);
     }
@@ -704,9 +729,9 @@ bool Builder::ProcessTaxes(double total, const std::vector<TaxShare>& list)
     }
     if (!IsZero(total)) {
         net_ = Round2(net_ + total);
-        const std::string account = s_.interfaced
-                                        ? FieldText(s_.sysInterface.Accounts[kSummaryTaxAccount], 11)
-                                        : std::string(kBuiltInTaxAccount);
+        const std::string account =
+            s_.interfaced ? FieldText(s_.sysInterface.Accounts[kSummaryTaxAccount], 11)
+                          : std::string(kBuiltInTaxAccount);
         if (!AddLine('C', "POS System Summary-Tax", account, total, Kind::Tax))
             return false;
     }
@@ -767,7 +792,8 @@ bool Builder::Statistics()
         int status = 0;
         ProductRecord* product = Product(line, status);
         if (product == nullptr)
-            return SaleError("a product that does not exist", ItemText(line), status, FileNo::Products);
+            return SaleError("a product that does not exist", ItemText(line), status,
+                             FileNo::Products);
         const bool out = line.Quantity >= 0.001;
         const double sign = out ? 1.0 : -1.0;
         const double quantity = sign * line.Quantity;
@@ -817,7 +843,8 @@ bool Builder::ServiceLine(const TagSalesDetail& line)
         ServiceRecord record;
         const int status = snap_.Get(FileNo::Services, key, record);
         if (status != 0)
-            return SaleError("a service that does not exist", ItemText(line), status, FileNo::Services);
+            return SaleError("a service that does not exist", ItemText(line), status,
+                             FileNo::Services);
         out_.services.push_back(record);
         service = &out_.services.back();
     }
@@ -841,12 +868,22 @@ void Builder::DetailHistory(const TagSalesDetail& line, const ProductRecord* pro
     std::memcpy(h.InvoiceNo, line.InvoiceNo, sizeof h.InvoiceNo);
     h.LineNo = line.LineNo;
     switch (line.Kind) {
-    case 'C': h.ItemType = 4; break;
-    case 'S': h.ItemType = 6; break;
-    case 'D':
-    case 'K': h.ItemType = 5; break;
-    case 'M': h.ItemType = 7; break;
-    default: h.ItemType = product == nullptr ? 1 : product->Kind == 2 ? 2 : 3; break;
+        case 'C':
+            h.ItemType = 4;
+            break;
+        case 'S':
+            h.ItemType = 6;
+            break;
+        case 'D':
+        case 'K':
+            h.ItemType = 5;
+            break;
+        case 'M':
+            h.ItemType = 7;
+            break;
+        default:
+            h.ItemType = product == nullptr ? 1 : product->Kind == 2 ? 2 : 3;
+            break;
     }
     std::memcpy(h.ItemCode, line.ItemCode, sizeof h.ItemCode);
     std::memcpy(h.Description, line.Description, sizeof h.Description);
@@ -854,9 +891,10 @@ void Builder::DetailHistory(const TagSalesDetail& line, const ProductRecord* pro
     h.Date = sale_.TranDate;
     h.SaleType = sale_.Type;
     h.RegisterNumber = sale_.RegisterNumber;
-    std::memcpy(h.CustomerNo,
-                SaleTypeIs(sale_.Type, SALE_TYPE_LAYAWAY) ? sale_.LayawayCustomer : sale_.CustomerNo,
-                sizeof h.CustomerNo);
+    std::memcpy(
+        h.CustomerNo,
+        SaleTypeIs(sale_.Type, SALE_TYPE_LAYAWAY) ? sale_.LayawayCustomer : sale_.CustomerNo,
+        sizeof h.CustomerNo);
     std::memcpy(h.TaxCode, sale_.TaxCode, sizeof h.TaxCode);
     h.Quantity = sign * line.Quantity;
     h.UnitPrice = line.UnitPrice;
@@ -888,8 +926,8 @@ void Builder::History(const TagSalesDetail& line, double cost)
     if (customer[0] == '\0' || customer[0] == ' ' || line.Kind == 'D' || line.Kind == 'M' ||
         line.Kind == 'K')
         return;
-    out_.history.push_back({FileNo::CustomerStatistics, FieldText(customer, 11), bucket, amount,
-                            Cents(cost)});
+    out_.history.push_back(
+        {FileNo::CustomerStatistics, FieldText(customer, 11), bucket, amount, Cents(cost)});
 }
 
 // The sale's customer: its balance takes what the sale left owing (a
@@ -911,8 +949,9 @@ bool Builder::SaleCustomer()
         LayawayRecord layaway;
         const int status = snap_.Get(FileNo::LayawayHeader, CustomerKey(sale_.CustomerNo), layaway);
         if (status != 0)
-            return SaleError("the layaway does not exist", "Error in reading layaway number : " + code + " ",
-                             status, FileNo::LayawayHeader);
+            return SaleError("the layaway does not exist",
+                             "Error in reading layaway number : " + code + " ", status,
+                             FileNo::LayawayHeader);
         code = Text(layaway.Customer, sizeof layaway.Customer);
         if (code.empty())
             return true;
@@ -923,8 +962,9 @@ bool Builder::SaleCustomer()
     CustomerRecord customer;
     const int status = snap_.Get(FileNo::Customers, key, customer);
     if (status != 0)
-        return SaleError("the customer does not exist", "Error in reading or updating customer code : " + code,
-                         status, FileNo::Customers);
+        return SaleError("the customer does not exist",
+                         "Error in reading or updating customer code : " + code, status,
+                         FileNo::Customers);
     const int slot = s_.slot;
     if (inProgress)
         customer.Layaways[slot] = Cents(customer.Layaways[slot] + sale_.Tendered);
@@ -1004,8 +1044,7 @@ bool Builder::OpenInvoices()
     if (sale_.CustomerNo[0] == '\0' || sale_.CustomerNo[0] == ' ')
         return true;
     for (TagOpenInvoice item : snap_.openItems) {
-        item.Precedence =
-            BwOIHeader::GetPrecedence(No(FileNo::ReceivablesOpenItems), item.Type2);
+        item.Precedence = BwOIHeader::GetPrecedence(No(FileNo::ReceivablesOpenItems), item.Type2);
         if (item.Type == 'I')
             item.Double70 = sale_.TotalCost;
         item.Status = 'P';
@@ -1048,13 +1087,15 @@ int SaleSnapshot::Get(FileNo file, const std::string& key, void* out, int size)
             ++reads;
             status = reader(file, key, bytes.data(), size);
         }
-        it = held_.emplace(std::make_pair(No(file), key),
-                           std::make_pair(status, status == 0 ? bytes : std::string()))
+        it = held_
+                 .emplace(std::make_pair(No(file), key),
+                          std::make_pair(status, status == 0 ? bytes : std::string()))
                  .first;
     }
     std::memset(out, 0, size);
     if (it->second.first == 0)
-        std::memcpy(out, it->second.second.data(), std::min<std::size_t>(size, it->second.second.size()));
+        std::memcpy(out, it->second.second.data(),
+                    std::min<std::size_t>(size, it->second.second.size()));
     return it->second.first;
 }
 
@@ -1124,12 +1165,14 @@ bool CheckSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapsho
         (l.line.DebitCredit == 'D' ? debit : credit) += l.line.Amount;
         TagAccount record;
         const std::string account = FieldText(l.line.Account, sizeof l.line.Account);
-        const int status = snapshot.Get(FileNo::Accounts, posting::AccountKey(account.c_str()), record);
+        const int status =
+            snapshot.Get(FileNo::Accounts, posting::AccountKey(account.c_str()), record);
         if (status != 0 && (settings.interfaced || !settings.unlistedAccounts))
             return fail(GL_ERROR_ACCOUNT, account,
                         "Error in reading or updating account : " + Trim(account));
         if (status == 0 && record.Kind != 'D')
-            return fail(GL_ERROR_ACCOUNT, account, "Account " + Trim(account) + " is not a detail account.");
+            return fail(GL_ERROR_ACCOUNT, account,
+                        "Account " + Trim(account) + " is not a detail account.");
     }
     if (std::fabs(FxRound(debit, 2) - FxRound(credit, 2)) >= 0.005) {
         char text[160];

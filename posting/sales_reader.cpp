@@ -13,8 +13,15 @@ using namespace bwps;
 using namespace bwps::posting;
 
 CBaseGLSales::CBaseGLSales()
-    : header_{}, detail_{}, index_(nullptr), customer_{}, journal_{}, count_(0), current_(0),
-      indexAllocated_(0), handle_(0)
+    : header_{},
+      detail_{},
+      index_(nullptr),
+      customer_{},
+      journal_{},
+      count_(0),
+      current_(0),
+      indexAllocated_(0),
+      handle_(0)
 {
     CopyText(journal_, LEDGER_DEFAULT_JOURNAL);
 }

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -40,9 +40,9 @@ struct FileVersion {
 constexpr FileVersion kBuildVersion{16, 0, 0, 1};
 
 constexpr std::array<const char*, DESK_PROGRAM_FILES> kProgramFiles = {
-    "BWPOS14.EXE", "BWFXWIN.DLL",  "DUVAVEDU.DLL", "DUVODOD.DLL", "RUDERIVI.DLL",
+    "BWPOS14.EXE", "BWFXWIN.DLL",  "DUVAVEDU.DLL", "DUVODOD.DLL",  "RUDERIVI.DLL",
     "RECMAN.DLL",  "BWPSBASE.DLL", "DUZO20.DLL",   "DADOVIDA.DLL", "BWIMGS.DLL",
-    "BWPOS-1.DLL", "BWPOS-2.DLL",  "BWPOS-3.DLL",  "BWPOS-4.DLL", "BWPOS-5.DLL"};
+    "BWPOS-1.DLL", "BWPOS-2.DLL",  "BWPOS-3.DLL",  "BWPOS-4.DLL",  "BWPOS-5.DLL"};
 
 constexpr const char* kBuiltFiles[] = {"DUVAVEDU.DLL", "RUDERIVI.DLL", "RECMAN.DLL", "BWPSBASE.DLL",
                                        "BWPOS-1.DLL"};
@@ -145,10 +145,12 @@ std::vector<std::string> GeneralPage()
     char row[96];
     if (::sysinfo(&memory) == 0) {
         const uint64_t unit = memory.mem_unit != 0 ? memory.mem_unit : 1;
-        std::snprintf(row, sizeof row, "  Physical Memory : %13s %13s", SizeText(memory.totalram * unit).c_str(),
+        std::snprintf(row, sizeof row, "  Physical Memory : %13s %13s",
+                      SizeText(memory.totalram * unit).c_str(),
                       SizeText(memory.freeram * unit).c_str());
         lines.push_back(row);
-        std::snprintf(row, sizeof row, "  Paging File     : %13s %13s", SizeText(memory.totalswap * unit).c_str(),
+        std::snprintf(row, sizeof row, "  Paging File     : %13s %13s",
+                      SizeText(memory.totalswap * unit).c_str(),
                       SizeText(memory.freeswap * unit).c_str());
         lines.push_back(row);
     }
@@ -228,8 +230,8 @@ using namespace bwps::desk;
 
 extern "C" {
 
-BWPS_EXPORT int ReadFileVersionInfo(const char* file, uint32_t* major, uint32_t* minor, uint32_t* build,
-                                    uint32_t* revision)
+BWPS_EXPORT int ReadFileVersionInfo(const char* file, uint32_t* major, uint32_t* minor,
+                                    uint32_t* build, uint32_t* revision)
 {
     FileVersion v;
     if (!Known(file != nullptr ? file : kProgramFiles[0], v))
@@ -245,10 +247,11 @@ BWPS_EXPORT int ReadFileVersionInfo(const char* file, uint32_t* major, uint32_t*
     return 1;
 }
 
-BWPS_EXPORT int GetNewestProgramVersion(uint32_t* major, uint32_t* minor, uint32_t* build, uint32_t* revision,
-                                        char* fileName)
+BWPS_EXPORT int GetNewestProgramVersion(uint32_t* major, uint32_t* minor, uint32_t* build,
+                                        uint32_t* revision, char* fileName)
 {
-    if (major == nullptr && minor == nullptr && build == nullptr && revision == nullptr && fileName == nullptr)
+    if (major == nullptr && minor == nullptr && build == nullptr && revision == nullptr &&
+        fileName == nullptr)
         return 0;
     FileVersion newest;
     if (!Known(kProgramFiles[0], newest))
@@ -282,8 +285,12 @@ BWPS_EXPORT int GetProgramFileVersion(const char* file)
         return 0;
     uint32_t major = 0;
     if (std::strcmp(file, kQueryAll) == 0)
-        return GetNewestProgramVersion(&major, nullptr, nullptr, nullptr, nullptr) != 0 ? static_cast<int>(major) : 0;
-    return ReadFileVersionInfo(file, &major, nullptr, nullptr, nullptr) != 0 ? static_cast<int>(major) : 0;
+        return GetNewestProgramVersion(&major, nullptr, nullptr, nullptr, nullptr) != 0
+                   ? static_cast<int>(major)
+                   : 0;
+    return ReadFileVersionInfo(file, &major, nullptr, nullptr, nullptr) != 0
+               ? static_cast<int>(major)
+               : 0;
 }
 
 BWPS_EXPORT int GetRecordManagerVersion(char* text)
@@ -302,19 +309,30 @@ BWPS_EXPORT int GetRecordManagerVersion(char* text)
         letter = 'D';
     const char* word = "";
     switch (letter) {
-    case 'D': word = " Local"; break;
-    case 'N': word = " Requester"; break;
-    case 'P': word = " Local"; break;
-    case 'S': word = " Server"; break;
-    case 'W': word = " Workstation"; break;
-    default: break;
+        case 'D':
+            word = " Local";
+            break;
+        case 'N':
+            word = " Requester";
+            break;
+        case 'P':
+            word = " Local";
+            break;
+        case 'S':
+            word = " Server";
+            break;
+        case 'W':
+            word = " Workstation";
+            break;
+        default:
+            break;
     }
     std::snprintf(text, 80, "Record manager%s Version %d.%d", word, version, std::atoi(revision));
     return 0;
 }
 
-BWPS_EXPORT int DeclareProgramFileVersion(const char* file, uint32_t major, uint32_t minor, uint32_t build,
-                                          uint32_t revision)
+BWPS_EXPORT int DeclareProgramFileVersion(const char* file, uint32_t major, uint32_t minor,
+                                          uint32_t build, uint32_t revision)
 {
     if (file == nullptr) {
         Declared().clear();
@@ -331,7 +349,8 @@ BWPS_EXPORT int DeclareProgramFileVersion(const char* file, uint32_t major, uint
 BWPS_EXPORT int Version(void)
 {
     const char* title = FxConvertText(nullptr);
-    const std::string caption = "About " + std::string(title != nullptr ? title : "").substr(0, 260);
+    const std::string caption =
+        "About " + std::string(title != nullptr ? title : "").substr(0, 260);
     FxWindow window{};
     if (FxWindowCreate(&window, 1, 4, 23, 75, 1, 5, ' ', caption.c_str()) != 0)
         return 0;
@@ -345,7 +364,8 @@ BWPS_EXPORT int Version(void)
         const int key = FxGetKey(1);
         if (key == 0 || key == FX_KEY_ESC || key == FX_KEY_ENTER || key == FX_KEY_F10)
             break;
-        if (key == FX_KEY_TAB || key == FX_KEY_PGDN || key == FX_KEY_PGUP || key == FX_KEY_SHIFT_TAB) {
+        if (key == FX_KEY_TAB || key == FX_KEY_PGDN || key == FX_KEY_PGUP ||
+            key == FX_KEY_SHIFT_TAB) {
             page = 1 - page;
             FxWindowSetName(&window, page == 0 ? "RSAboutGeneral" : "RSAboutVersions");
             if (page == 0)

@@ -1,9 +1,9 @@
 // The desk calculator: a modal window over the screen in use, with an
 // immediate-execution chain, a memory of the last result and, when opened
 // from a number field, a paste of the result into that field.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,12 +96,24 @@ void Calculator::Operator(int key)
         pendingOperator_ = lastOperator_;
     lastOperator_ = key;
     switch (pendingOperator_) {
-    case '+': accumulator_ += operand_; break;
-    case '-': accumulator_ -= operand_; break;
-    case '*': accumulator_ *= operand_; break;
-    case '/': accumulator_ = operand_ == 0 ? 0 : accumulator_ / operand_; break;
-    case 'E': accumulator_ = std::pow(accumulator_, operand_); break;
-    default: accumulator_ = operand_; break;
+        case '+':
+            accumulator_ += operand_;
+            break;
+        case '-':
+            accumulator_ -= operand_;
+            break;
+        case '*':
+            accumulator_ *= operand_;
+            break;
+        case '/':
+            accumulator_ = operand_ == 0 ? 0 : accumulator_ / operand_;
+            break;
+        case 'E':
+            accumulator_ = std::pow(accumulator_, operand_);
+            break;
+        default:
+            accumulator_ = operand_;
+            break;
     }
     if (key == '=')
         memory_ = accumulator_;
@@ -115,7 +127,8 @@ Calculator::Outcome Calculator::Press(int key)
     if (key == ' ')
         key = 'C';
     if (key == FX_KEY_ENTER) {
-        if (previousKey_ == 0 || previousKey_ == 'E' || static_cast<int>(entry_.size()) >= kEntryLimit)
+        if (previousKey_ == 0 || previousKey_ == 'E' ||
+            static_cast<int>(entry_.size()) >= kEntryLimit)
             return kStay;
         key = '=';
     }
@@ -232,10 +245,10 @@ struct Button {
 };
 
 constexpr Button kButtons[] = {
-    {"7", '7'}, {"8", '8'}, {"9", '9'}, {"/", '/'}, {"Back", 'B'}, {"Clr", 'C'},
-    {"4", '4'}, {"5", '5'}, {"6", '6'}, {"*", '*'}, {"Sqr", 'S'}, {"Mem", 'M'},
-    {"1", '1'}, {"2", '2'}, {"3", '3'}, {"-", '-'}, {"Exp", 'E'}, {"Fmt", 'F'},
-    {"0", '0'}, {".", '.'}, {"+\\-", '\\'}, {"+", '+'}, {"=", '='}, {"Paste", 'P'},
+    {"7", '7'}, {"8", '8'}, {"9", '9'},     {"/", '/'}, {"Back", 'B'}, {"Clr", 'C'},
+    {"4", '4'}, {"5", '5'}, {"6", '6'},     {"*", '*'}, {"Sqr", 'S'},  {"Mem", 'M'},
+    {"1", '1'}, {"2", '2'}, {"3", '3'},     {"-", '-'}, {"Exp", 'E'},  {"Fmt", 'F'},
+    {"0", '0'}, {".", '.'}, {"+\\-", '\\'}, {"+", '+'}, {"=", '='},    {"Paste", 'P'},
 };
 constexpr int kButtonCount = static_cast<int>(sizeof kButtons / sizeof kButtons[0]);
 constexpr int kPerRow = 6;
@@ -243,7 +256,8 @@ constexpr int kPerRow = 6;
 void Draw(FxWindow& window, const Calculator& calc, int focus)
 {
     char line[64];
-    std::snprintf(line, sizeof line, "%-2s%22s", calc.LastOperator().c_str(), calc.Display().c_str());
+    std::snprintf(line, sizeof line, "%-2s%22s", calc.LastOperator().c_str(),
+                  calc.Display().c_str());
     FxWindowText(&window, 1, 2, -1, line, 0);
     for (int row = 0; row < kButtonCount / kPerRow; ++row) {
         std::string text;

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "bwps/catalogue.h"
-#include "bwps/testing.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/reports.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
+#include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
 #include "reports/forms_internal.h"
 #include "reports/station_layouts.h"
-#include "bwps/files.h"
-#include "bwps/table.h"
 
 using bwps::FileNo;
 
@@ -127,8 +127,7 @@ BWPS_EXPORT int ShowPeriodStatus(void)
     }
     const uint16_t handle = file.Handle();
     TagCompanyRecord company{};
-    const int status =
-        ReadGeneralRecord(0, handle, sizeof company, GENERAL_KEY_COMPANY, &company);
+    const int status = ReadGeneralRecord(0, handle, sizeof company, GENERAL_KEY_COMPANY, &company);
     if (status == 0)
         FxSetCompanyName(CompanyText(company.Name).c_str());
 

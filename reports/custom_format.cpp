@@ -2,10 +2,10 @@
 // column where it stands in the format file, each field tag as a run of
 // "X" and each rule of "-" or "=" drawn as a rule, through the report
 // writer. The token printer lays one line out as positioned column entries.
-#include <memory>
-#include <string>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -39,7 +39,8 @@ void WriteToken(TagRepInfo* report, const std::string& token, int column)
     std::string copy = token.substr(0, FORM_TOKEN_CHARS);
     TagRepColumn entry[2] = {};
     entry[0].type = REPORT_TYPE_TEXT;
-    std::snprintf(entry[0].format, sizeof entry[0].format, "%%-%ds", static_cast<int>(copy.size()) + 1);
+    std::snprintf(entry[0].format, sizeof entry[0].format, "%%-%ds",
+                  static_cast<int>(copy.size()) + 1);
     entry[0].column = column;
     entry[0].width = static_cast<int16_t>(copy.size());
     const bool ruleChars = copy.size() >= 3 && copy.find_first_not_of("-=") == std::string::npos;
@@ -67,7 +68,7 @@ BWPS_EXPORT void FormMarkTags(char* line, int filler)
     bool inTag = false;
     for (char* p = line; *p != '\0'; ++p) {
         if (*p == '{')
-            inTag = std::strchr(p, '}') != nullptr;   // an unclosed brace is text
+            inTag = std::strchr(p, '}') != nullptr;  // an unclosed brace is text
         if (inTag) {
             const bool closing = *p == '}';
             *p = static_cast<char>(filler);
@@ -96,8 +97,8 @@ BWPS_EXPORT int PrintWrappedText(TagRepInfo* report, const char* line)
             while (position < buffer.size() && buffer[position] == kFiller)
                 ++position;
         } else {
-            while (position < buffer.size() && buffer[position] != ' ' && buffer[position] != kFiller &&
-                   buffer[position] != '\0')
+            while (position < buffer.size() && buffer[position] != ' ' &&
+                   buffer[position] != kFiller && buffer[position] != '\0')
                 ++position;
         }
         std::string token = buffer.substr(start, position - start);

@@ -120,7 +120,7 @@ int16_t Number(const char* text)
 // ---------------------------------------------------------------- copy
 
 struct CopyScreen {
-    FxContext fx;   // first
+    FxContext fx;  // first
     FxForm form;
     FxWindow window;
     uint8_t colours[COLOR_SET_SIZE];
@@ -139,7 +139,8 @@ int OnCopyLookup(void* context)
     if (choice != 1 && choice != 2)
         return FX_STAY;
     char folder[FOLDER_BUFFER_SIZE];
-    std::snprintf(folder, sizeof folder, "%s", Folder(choice == 1 ? GetFilesPath() : GetBasePath()).c_str());
+    std::snprintf(folder, sizeof folder, "%s",
+                  Folder(choice == 1 ? GetFilesPath() : GetBasePath()).c_str());
     if (!ShowDirectoryLookup(folder, "*.FMT", 5, 5, 10, 40))
         return FX_STAY;
     std::string picked = folder;
@@ -166,7 +167,8 @@ int OnCopySave(void* context)
     if (!Exists(from + ".FMT") || IsFolder(from + ".FMT"))
         return refuse(kMsgCopySourceMissing, 1);
     const size_t slash = to.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
     if (!IsFolder(folder))
         return refuse(kMsgCopyFolderMissing, 2);
@@ -188,7 +190,8 @@ void RunCopyScreen(const std::string& current)
     auto screen = std::make_unique<CopyScreen>();
     CopyScreen& s = *screen;
     FxAppBegin(&s.fx);
-    if (FxFormLoad(&s.form, fields.data(), 0) && FxWindowCreate(&s.window, 10, 2, 13, 77, 1, 1, ' ', nullptr) == 0) {
+    if (FxFormLoad(&s.form, fields.data(), 0) &&
+        FxWindowCreate(&s.window, 10, 2, 13, 77, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSFormatFileCopy");
         SetColorSet(s.colours, 5);
         SetupStandardScreen(&s.form, 1, 0);
@@ -213,7 +216,7 @@ void RunCopyScreen(const std::string& current)
 constexpr int kFormatFields = 8;
 
 struct NamesScreen {
-    FxContext fx;   // first
+    FxContext fx;  // first
     FxForm form;
     FxWindow window;
     StationFormTable* names = nullptr;
@@ -312,7 +315,8 @@ int OnSaveNames(void* context)
     }
     for (int i = 0; i < kFormatFields; ++i) {
         std::memset(s.names->Forms[i], 0, STATION_FORM_NAME_LEN);
-        std::memcpy(s.names->Forms[i], names[i].data(), std::min<size_t>(names[i].size(), kNameChars));
+        std::memcpy(s.names->Forms[i], names[i].data(),
+                    std::min<size_t>(names[i].size(), kNameChars));
     }
     bwps::Table stations;
     const bwps::Status opened = stations.Open(FileNo::Stations);
@@ -338,14 +342,14 @@ int OnSaveNames(void* context)
     return FX_LEAVE;
 }
 
-constexpr const char* kFormLabels[kFormatFields] = {"Receipt:",        "Quote:",      "Layaway:",
-                                                    "Card slip:",      "Layaway pay:", "Account pay:",
-                                                    "Product label:",  "Customer label:"};
+constexpr const char* kFormLabels[kFormatFields] = {
+    "Receipt:",     "Quote:",       "Layaway:",       "Card slip:",
+    "Layaway pay:", "Account pay:", "Product label:", "Customer label:"};
 
 // ---------------------------------------------------------------- form setup
 
 struct SetupScreen {
-    FxContext fx;   // first
+    FxContext fx;  // first
     FxForm form;
     FxWindow window;
     StationRecord record;
@@ -361,7 +365,8 @@ SetupScreen* Setup(void* context)
 }
 
 constexpr const char kPrinterSets[] =
-    "Receipts/Quotes/Layaway/Ar Payments,Credit Card Slip,Alternative Printer 1,Alternative Printer 2";
+    "Receipts/Quotes/Layaway/Ar Payments,Credit Card Slip,Alternative Printer 1,Alternative "
+    "Printer 2";
 
 void FillSetup(SetupScreen& s)
 {
@@ -415,8 +420,8 @@ int OnSaveSetup(void* context)
     const std::string id = StationKey();
     std::memcpy(key.bytes, id.data(), id.size());
     auto scratch = std::make_unique<StationRecord>();
-    int status = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, stations.Handle(), key.bytes, scratch.get(),
-                        sizeof *scratch);
+    int status = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, stations.Handle(), key.bytes,
+                        scratch.get(), sizeof *scratch);
     if (status != 0) {
         Report(status, B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, FileNo::Stations);
         return FX_STAY;
@@ -447,13 +452,15 @@ int OnEditFormFile(void* context)
     int answer = 7;
     if (s.kind != 1) {
         answer = 1;
-        if (AskMessage(kMsgWhichForm, MESSAGE_DEFAULT_CONTEXT, &answer, nullptr, nullptr, 0, 0, 0, 0, 0) != 0)
+        if (AskMessage(kMsgWhichForm, MESSAGE_DEFAULT_CONTEXT, &answer, nullptr, nullptr, 0, 0, 0,
+                       0, 0) != 0)
             return FX_STAY;
     }
     struct Choice {
         int answer, group, entry;
     };
-    static constexpr Choice kChoices[] = {{1, 1, 0}, {7, 1, 3}, {2, 4, 4}, {3, 2, 1}, {4, 3, 2}, {5, 5, 5}};
+    static constexpr Choice kChoices[] = {{1, 1, 0}, {7, 1, 3}, {2, 4, 4},
+                                          {3, 2, 1}, {4, 3, 2}, {5, 5, 5}};
     const Choice* chosen = nullptr;
     for (const Choice& c : kChoices)
         if (c.answer == answer)
@@ -483,7 +490,7 @@ int OnEditNames(void* context)
 // ---------------------------------------------------------------- label layout
 
 struct LabelScreen {
-    FxContext fx;   // first
+    FxContext fx;  // first
     FxForm form;
     FxWindow window;
     uint16_t generalFile = 0;
@@ -544,7 +551,8 @@ BWPS_EXPORT int EditFormatNames(int row, int column, int printerKind, void* form
     std::array<ScreenField, kFormatFields + 1> fields{};
     for (int i = 0; i < kFormatFields; ++i)
         fields[static_cast<size_t>(i)] =
-            bwps::Field(static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i + 1), 20, "%-8s").Flags(FX_FIELD_UPPER);
+            bwps::Field(static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i + 1), 20, "%-8s")
+                .Flags(FX_FIELD_UPPER);
     // Printer sets 2 and 3 have no card slip or label forms of their own.
     if (printerKind == 2 || printerKind == 3)
         for (int field : {4, 7, 8})
@@ -618,7 +626,8 @@ BWPS_EXPORT int EditFormSetup(void)
     if (ReadStationIndexRecord(id.c_str(), &s.index) != 0)
         return 0;
     FxAppBegin(&s.fx);
-    if (FxFormLoad(&s.form, fields.data(), 0) && FxWindowCreate(&s.window, 5, 12, 15, 68, 1, 1, ' ', nullptr) == 0) {
+    if (FxFormLoad(&s.form, fields.data(), 0) &&
+        FxWindowCreate(&s.window, 5, 12, 15, 68, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditFormSetup");
         SetColorSet(s.colours, 2);
         SetupStandardScreen(&s.form, 0, 316);
@@ -628,9 +637,9 @@ BWPS_EXPORT int EditFormSetup(void)
         FxSetKeyHandler(&s.form, kF9, OnEditNames);
         s.form.question = AskChoiceMessage;
         FxWindowAttachForm(&s.window, &s.form, 0);
-        static constexpr const char* kLabels[] = {"Printer set:", "Print mode:", "Width:",
-                                                  "Numbers:",     "Print logo:", "Print notes:",
-                                                  "Copies:",      "Next number:"};
+        static constexpr const char* kLabels[] = {
+            "Printer set:", "Print mode:",  "Width:",  "Numbers:",
+            "Print logo:",  "Print notes:", "Copies:", "Next number:"};
         for (int i = 0; i < 8; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, kLabels[i], 0);
         FillSetup(s);
@@ -644,7 +653,8 @@ BWPS_EXPORT int EditFormSetup(void)
     return 0;
 }
 
-BWPS_EXPORT int EditLabelLayout(uint16_t generalFile, int styleIndex, TagLabelDefaults* record, int fontFlag)
+BWPS_EXPORT int EditLabelLayout(uint16_t generalFile, int styleIndex, TagLabelDefaults* record,
+                                int fontFlag)
 {
     if (record == nullptr || styleIndex < 0 || styleIndex >= 5)
         return 0;
@@ -659,19 +669,21 @@ BWPS_EXPORT int EditLabelLayout(uint16_t generalFile, int styleIndex, TagLabelDe
         const int row = i < 8 ? i + 1 : i - 8 + 3;
         const int column = i < 8 ? 26 : 50;
         fields[static_cast<size_t>(i)] =
-            bwps::Field(static_cast<uint8_t>(i + 1), static_cast<uint8_t>(row), static_cast<uint8_t>(column), "%-5s");
+            bwps::Field(static_cast<uint8_t>(i + 1), static_cast<uint8_t>(row),
+                        static_cast<uint8_t>(column), "%-5s");
     }
     FxAppBegin(&s.fx);
-    if (FxFormLoad(&s.form, fields.data(), 0) && FxWindowCreate(&s.window, 7, 11, 18, 69, 1, 1, ' ', nullptr) == 0) {
+    if (FxFormLoad(&s.form, fields.data(), 0) &&
+        FxWindowCreate(&s.window, 7, 11, 18, 69, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditLabelLayout");
         SetColorSet(s.colours, 5);
         SetupStandardScreen(&s.form, 0, 0);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveLabel);
         FxSetKeyCaption(&s.form, FX_KEY_F10, "Save");
         FxWindowAttachForm(&s.window, &s.form, 0);
-        static constexpr const char* kLabels[] = {"Labels across:",   "Label rows a page:", "Top lines + 1:",
-                                                  "Lines a label:",   "Lines between rows:", "First column:",
-                                                  "Label width:",     "Columns between:"};
+        static constexpr const char* kLabels[] = {
+            "Labels across:",      "Label rows a page:", "Top lines + 1:", "Lines a label:",
+            "Lines between rows:", "First column:",      "Label width:",   "Columns between:"};
         for (int i = 0; i < 8; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, kLabels[i], 0);
         if (fontFlag) {

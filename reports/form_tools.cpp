@@ -34,7 +34,7 @@ extern char** environ;
 
 namespace {
 
-std::string g_tempLayout;   // the kept temporary layout ("" none)
+std::string g_tempLayout;  // the kept temporary layout ("" none)
 
 std::string Joined(const char* folder, const std::string& name)
 {
@@ -123,8 +123,9 @@ std::string MakeTempLayout()
     for (int attempt = 0; attempt < 16; ++attempt) {
         const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
         char name[64];
-        std::snprintf(name, sizeof name, "%s%llx.LZR", FORM_COMPILER_PROGRAM,
-                      static_cast<unsigned long long>(ticks) + static_cast<unsigned long long>(attempt));
+        std::snprintf(
+            name, sizeof name, "%s%llx.LZR", FORM_COMPILER_PROGRAM,
+            static_cast<unsigned long long>(ticks) + static_cast<unsigned long long>(attempt));
         const std::string path = Joined(GetFilesPath(), name);
         const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -163,8 +164,9 @@ BWPS_EXPORT int RunFormCompiler(TagRepInfo* report, int mode, const char* format
     base = base.substr(0, base.find('.'));
     char port[64] = {};
     GetPrinterPortName(PrinterOf(report).c_str(), port);
-    std::vector<std::string> arguments = {program, "/ID=BRAMLOW", GetFilesPath() != nullptr ? GetFilesPath() : "",
-                                          base, port, std::to_string(mode)};
+    std::vector<std::string> arguments = {
+        program, "/ID=BRAMLOW", GetFilesPath() != nullptr ? GetFilesPath() : "",
+        base,    port,          std::to_string(mode)};
     std::string text;
     for (const std::string& a : arguments)
         text += (text.empty() ? "" : " ") + a;
@@ -198,7 +200,8 @@ BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target, 
         ShowMessage(FORM_TOOL_MISSING_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
-    std::vector<std::string> arguments = {program, source != nullptr ? source : "", target != nullptr ? target : "",
+    std::vector<std::string> arguments = {program, source != nullptr ? source : "",
+                                          target != nullptr ? target : "",
                                           printer != nullptr ? printer : ""};
     std::string text;
     for (const std::string& a : arguments)
@@ -227,7 +230,8 @@ BWPS_EXPORT int PrepareFormPrintFiles(TagRepInfo* report, const char* formatFile
         if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
             name.erase(dot);
         const std::string source = Joined(GetFilesPath(), name + ".TXT");
-        made = RunLayoutDefinitionTool(source.c_str(), g_tempLayout.c_str(), PrinterOf(report).c_str());
+        made = RunLayoutDefinitionTool(source.c_str(), g_tempLayout.c_str(),
+                                       PrinterOf(report).c_str());
     }
     if (report != nullptr)
         ReportEngineSetFormFile(report, g_tempLayout.c_str());

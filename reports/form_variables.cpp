@@ -29,7 +29,7 @@ using bwps::No;
 
 namespace {
 
-constexpr int kNameField = sizeof(TagColumnVar::Name);      // 19
+constexpr int kNameField = sizeof(TagColumnVar::Name);  // 19
 constexpr int kFormVarKey = 2;
 
 TagColumnVar* g_table = nullptr;
@@ -60,7 +60,10 @@ int CompareNames(const TagColumnVar& a, const TagColumnVar& b)
     return std::strncmp(a.Name, b.Name, kNameField);
 }
 
-bool IsDigit1To9(char c) { return c >= '1' && c <= '9'; }
+bool IsDigit1To9(char c)
+{
+    return c >= '1' && c <= '9';
+}
 
 // Fills %s and %d of a text of the resources, in order, from the values
 // given; any other conversion is copied as it stands. The texts are data:
@@ -117,22 +120,41 @@ bool ReadTag(const char* text, int start, std::string& name, int& length)
 // Today's date by a date format of the dictionary (1 to 9).
 std::string DateText(int format)
 {
-    static const char* const kMonths[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                            "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    static const char* const kMonths[12] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                            "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                            "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
     const int32_t date = FxToday();
     const int year = date / 10000, month = date / 100 % 100, day = date % 100;
     const char* name = month >= 1 && month <= 12 ? kMonths[month - 1] : "";
     char out[64];
     switch (format) {
-    case 2: std::snprintf(out, sizeof out, "%02d/%02d/%04d", month, day, year); break;
-    case 3: std::snprintf(out, sizeof out, "%s %02d, %04d", name, day, year); break;
-    case 4: std::snprintf(out, sizeof out, "%02d/%02d/%02d", day, month, year % 100); break;
-    case 5: std::snprintf(out, sizeof out, "%02d/%02d/%04d", day, month, year); break;
-    case 6: std::snprintf(out, sizeof out, "%02d %s %04d", day, name, year); break;
-    case 7: std::snprintf(out, sizeof out, "%02d/%02d/%02d", year % 100, month, day); break;
-    case 8: std::snprintf(out, sizeof out, "%04d/%02d/%02d", year, month, day); break;
-    case 9: std::snprintf(out, sizeof out, "%04d %s %02d", year, name, day); break;
-    default: std::snprintf(out, sizeof out, "%02d/%02d/%02d", month, day, year % 100); break;
+        case 2:
+            std::snprintf(out, sizeof out, "%02d/%02d/%04d", month, day, year);
+            break;
+        case 3:
+            std::snprintf(out, sizeof out, "%s %02d, %04d", name, day, year);
+            break;
+        case 4:
+            std::snprintf(out, sizeof out, "%02d/%02d/%02d", day, month, year % 100);
+            break;
+        case 5:
+            std::snprintf(out, sizeof out, "%02d/%02d/%04d", day, month, year);
+            break;
+        case 6:
+            std::snprintf(out, sizeof out, "%02d %s %04d", day, name, year);
+            break;
+        case 7:
+            std::snprintf(out, sizeof out, "%02d/%02d/%02d", year % 100, month, day);
+            break;
+        case 8:
+            std::snprintf(out, sizeof out, "%04d/%02d/%02d", year, month, day);
+            break;
+        case 9:
+            std::snprintf(out, sizeof out, "%04d %s %02d", year, name, day);
+            break;
+        default:
+            std::snprintf(out, sizeof out, "%02d/%02d/%02d", month, day, year % 100);
+            break;
     }
     return out;
 }
@@ -216,7 +238,8 @@ BWPS_EXPORT int OpenFormVarsFile(uint16_t* handle)
     return status;
 }
 
-BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* count, TagColumnVar* firstFree)
+BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* count,
+                                  TagColumnVar* firstFree)
 {
     if (count == nullptr || firstFree == nullptr || g_table == nullptr)
         return -1;
@@ -232,7 +255,8 @@ BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* 
     }
     TagColumnVar* out = firstFree;
     while (record.Category == group) {
-        const bool pageEndVariable = record.Category == FORM_GROUP_CTRL && record.Number == FORM_CTRL_PAGE_END;
+        const bool pageEndVariable =
+            record.Category == FORM_GROUP_CTRL && record.Number == FORM_CTRL_PAGE_END;
         if (!pageEndVariable || pageEnd != 0) {
             if (*count >= FORM_VARS_CAPACITY) {
                 ShowMessage(FORM_VARS_FULL_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
@@ -273,8 +297,9 @@ BWPS_EXPORT int LoadFormVars(int pageEnd, int group, ...)
             break;
     }
     va_end(groups);
-    std::stable_sort(g_table, g_table + g_count,
-                     [](const TagColumnVar& a, const TagColumnVar& b) { return CompareNames(a, b) < 0; });
+    std::stable_sort(g_table, g_table + g_count, [](const TagColumnVar& a, const TagColumnVar& b) {
+        return CompareNames(a, b) < 0;
+    });
     BtrCloseFile(handle);
     return status;
 }
@@ -294,7 +319,8 @@ BWPS_EXPORT int FormVarsFind(const char* name, TagColumnVar* entry)
     const TagColumnVar* begin = g_table;
     const TagColumnVar* end = g_table + g_count;
     const TagColumnVar* found = std::lower_bound(
-        begin, end, key, [](const TagColumnVar& a, const TagColumnVar& b) { return CompareNames(a, b) < 0; });
+        begin, end, key,
+        [](const TagColumnVar& a, const TagColumnVar& b) { return CompareNames(a, b) < 0; });
     if (found == end || CompareNames(*found, key) != 0)
         return 0;
     if (entry != nullptr) {
@@ -327,8 +353,8 @@ BWPS_EXPORT int FormParseTagName(int tagStart, int* tagLength, char* name, const
     return closed ? 1 : 0;
 }
 
-BWPS_EXPORT int FormFindNextVariable(int blank, int* position, int* tagStart, int* tagLength, int* status,
-                                     char* text, TagColumnVar* entry)
+BWPS_EXPORT int FormFindNextVariable(int blank, int* position, int* tagStart, int* tagLength,
+                                     int* status, char* text, TagColumnVar* entry)
 {
     int start = 0, length = 0, result = 0;
     const auto answer = [&](bool found) {
@@ -395,23 +421,23 @@ BWPS_EXPORT int FormFormatVariable(char* value, int width, const TagColumnVar* e
     const size_t size = text.size();
     const std::string trimmed = Trim(text);
     switch (entry->Justify) {
-    case 'C': {
-        const size_t left = (size - trimmed.size()) / 2;
-        text = std::string(left, ' ') + trimmed;
-        text.resize(size, ' ');
-        break;
-    }
-    case 'L':
-        if (!trimmed.empty()) {
-            text = trimmed;
+        case 'C': {
+            const size_t left = (size - trimmed.size()) / 2;
+            text = std::string(left, ' ') + trimmed;
             text.resize(size, ' ');
+            break;
         }
-        break;
-    case 'R':
-        text = std::string(size - trimmed.size(), ' ') + trimmed;
-        break;
-    default:
-        break;
+        case 'L':
+            if (!trimmed.empty()) {
+                text = trimmed;
+                text.resize(size, ' ');
+            }
+            break;
+        case 'R':
+            text = std::string(size - trimmed.size(), ' ') + trimmed;
+            break;
+        default:
+            break;
     }
     std::memcpy(value, text.c_str(), text.size() + 1);
     return 1;
@@ -422,10 +448,16 @@ BWPS_EXPORT int FormTrimNumericValue(char* value, int, const TagColumnVar* entry
     if (value == nullptr || entry == nullptr)
         return 0;
     switch (entry->Type) {
-    case 1: case 2: case 3: case 4: case 12: case 13: case 16:
-        return 0;
-    default:
-        break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 12:
+        case 13:
+        case 16:
+            return 0;
+        default:
+            break;
     }
     const size_t size = std::strlen(value);
     if (entry->Fill == 'W') {
@@ -449,7 +481,7 @@ BWPS_EXPORT int FormTrimNumericValue(char* value, int, const TagColumnVar* entry
         text[i - 1] = ' ';
     }
     if (i == 0)
-        return 0;   // no decimal point: nothing to drop
+        return 0;  // no decimal point: nothing to drop
     if (entry->Type == 9 || entry->Type == 10 || entry->Type == 11) {
         const std::string shortened = Trim(text);
         text = std::string(size - shortened.size(), ' ') + shortened;
@@ -458,12 +490,15 @@ BWPS_EXPORT int FormTrimNumericValue(char* value, int, const TagColumnVar* entry
     return 1;
 }
 
-BWPS_EXPORT int FormShowTagError(const char* buttons, int status, int line, int column, const char* name)
+BWPS_EXPORT int FormShowTagError(const char* buttons, int status, int line, int column,
+                                 const char* name)
 {
     char* texts[8] = {};
     int width = 0, count = 0;
     FxTextListLoad(FORM_TAG_ERROR_LIST, texts, &width, &count, 8);
-    const auto text = [&](int i) { return i < count && texts[i] != nullptr ? std::string(texts[i]) : std::string(); };
+    const auto text = [&](int i) {
+        return i < count && texts[i] != nullptr ? std::string(texts[i]) : std::string();
+    };
     std::string first, second;
     if (status == FORM_TAG_UNKNOWN) {
         first = FillText(text(2), {name != nullptr ? name : ""});
@@ -477,7 +512,8 @@ BWPS_EXPORT int FormShowTagError(const char* buttons, int status, int line, int 
     a.push_back('\0');
     b.push_back('\0');
     char* lines[3] = {a.data(), b.data(), nullptr};
-    FxChoiceDialog(lines, buttons != nullptr && *buttons != '\0' ? buttons : MESSAGE_BUTTONS_CONTINUE,
+    FxChoiceDialog(lines,
+                   buttons != nullptr && *buttons != '\0' ? buttons : MESSAGE_BUTTONS_CONTINUE,
                    MESSAGE_STYLE_SHOW, 0, nullptr, 0);
     return 0;
 }
@@ -526,7 +562,7 @@ BWPS_EXPORT int FormScanLayout(int* lineCount, uint8_t* flags, FxTextReader* lay
     static const char* const kContact[] = {"{CONTACT", "{CV_CONT", "{S_CONTACT"};
     int count = 0, pageLine = -1;
     bool address3 = false, country = false, contact = false;
-    const auto any = [](const char* const (&tags)[3], const char* line) {
+    const auto any = [](const char* const(&tags)[3], const char* line) {
         for (const char* tag : tags)
             if (FormFindTag(tag, line, nullptr))
                 return true;
@@ -556,7 +592,8 @@ BWPS_EXPORT int FormScanLayout(int* lineCount, uint8_t* flags, FxTextReader* lay
     return count;
 }
 
-BWPS_EXPORT int FormScanLayoutTags(int* lineCount, int* endsWithPageBreak, int* hasAddress3, FxTextReader* layout)
+BWPS_EXPORT int FormScanLayoutTags(int* lineCount, int* endsWithPageBreak, int* hasAddress3,
+                                   FxTextReader* layout)
 {
     uint8_t flags[6] = {};
     const int count = FormScanLayout(lineCount, flags, layout);
@@ -567,7 +604,8 @@ BWPS_EXPORT int FormScanLayoutTags(int* lineCount, int* endsWithPageBreak, int* 
     return count;
 }
 
-BWPS_EXPORT int FormFormatFieldValue(char* value, int width, const void* record, const TagColumnVar* entry)
+BWPS_EXPORT int FormFormatFieldValue(char* value, int width, const void* record,
+                                     const TagColumnVar* entry)
 {
     if (value == nullptr)
         return 1;
@@ -584,7 +622,8 @@ BWPS_EXPORT int FormFormatFieldValue(char* value, int width, const void* record,
     return FormFormatVariable(value, width, entry);
 }
 
-BWPS_EXPORT int ReportControlVariable(char* text, int page, const TagColumnVar* entry, TagRepInfo* report)
+BWPS_EXPORT int ReportControlVariable(char* text, int page, const TagColumnVar* entry,
+                                      TagRepInfo* report)
 {
     if (text != nullptr)
         text[0] = '\0';
@@ -592,34 +631,46 @@ BWPS_EXPORT int ReportControlVariable(char* text, int page, const TagColumnVar* 
         return 0;
     const int code = entry->Number;
     switch (code) {
-    case FORM_CTRL_DATE: PutText(text, DateText(entry->DateFormat)); break;
-    case FORM_CTRL_TIME: PutText(text, TimeText()); break;
-    case FORM_CTRL_PAGE: PutText(text, std::to_string(page)); break;
-    case FORM_CTRL_PAGE_END: ReportEndPage(report); break;
-    case FORM_CTRL_NORMAL:
-        if (report != nullptr && report->wide)
-            ReportToggleWidth(report);
-        break;
-    case FORM_CTRL_CONDENSED:
-        if (report != nullptr && !report->wide)
-            ReportToggleWidth(report);
-        break;
-    case FORM_CTRL_LINE_FEED: ReportNewLines(report, 1); break;
-    case FORM_CTRL_ESCAPE:
-        ReportWriteText(report, "\x1b", 1, 1);
-        break;
-    case FORM_CTRL_FIRST_CUT:
-    case FORM_CTRL_SECOND_CUT:
-        // The report's printer belongs to the engine: re-opening it is all
-        // there is to do for raw bytes.
-        ReportReopenPort(report);
-        break;
-    default: break;
+        case FORM_CTRL_DATE:
+            PutText(text, DateText(entry->DateFormat));
+            break;
+        case FORM_CTRL_TIME:
+            PutText(text, TimeText());
+            break;
+        case FORM_CTRL_PAGE:
+            PutText(text, std::to_string(page));
+            break;
+        case FORM_CTRL_PAGE_END:
+            ReportEndPage(report);
+            break;
+        case FORM_CTRL_NORMAL:
+            if (report != nullptr && report->wide)
+                ReportToggleWidth(report);
+            break;
+        case FORM_CTRL_CONDENSED:
+            if (report != nullptr && !report->wide)
+                ReportToggleWidth(report);
+            break;
+        case FORM_CTRL_LINE_FEED:
+            ReportNewLines(report, 1);
+            break;
+        case FORM_CTRL_ESCAPE:
+            ReportWriteText(report, "\x1b", 1, 1);
+            break;
+        case FORM_CTRL_FIRST_CUT:
+        case FORM_CTRL_SECOND_CUT:
+            // The report's printer belongs to the engine: re-opening it is all
+            // there is to do for raw bytes.
+            ReportReopenPort(report);
+            break;
+        default:
+            break;
     }
     return code < FORM_CTRL_PAGE_END ? 1 : 0;
 }
 
-BWPS_EXPORT int TextReportControlVariable(char* text, int page, const TagColumnVar* entry, TextReportState* state)
+BWPS_EXPORT int TextReportControlVariable(char* text, int page, const TagColumnVar* entry,
+                                          TextReportState* state)
 {
     if (text != nullptr)
         text[0] = '\0';
@@ -627,50 +678,56 @@ BWPS_EXPORT int TextReportControlVariable(char* text, int page, const TagColumnV
         return 0;
     const int code = entry->Number;
     switch (code) {
-    case FORM_CTRL_DATE: PutText(text, DateText(entry->DateFormat)); break;
-    case FORM_CTRL_TIME: PutText(text, TimeText()); break;
-    case FORM_CTRL_PAGE: PutText(text, std::to_string(page)); break;
-    case FORM_CTRL_PAGE_END:
-        if (state != nullptr)
-            TextReportEndPage(state);
-        break;
-    case FORM_CTRL_NORMAL:
-        if (state != nullptr && state->Condensed)
-            TextReportToggleCondensed(state);
-        break;
-    case FORM_CTRL_CONDENSED:
-        if (state != nullptr && !state->Condensed)
-            TextReportToggleCondensed(state);
-        break;
-    case FORM_CTRL_LINE_FEED:
-        if (state != nullptr)
-            TextReportNewLines(state, 1);
-        break;
-    case FORM_CTRL_ESCAPE:
-        if (state != nullptr)
-            TextReportWriteText(state, "\x1b", 1, 1);
-        break;
-    case FORM_CTRL_FIRST_CUT:
-    case FORM_CTRL_SECOND_CUT: {
-        if (state == nullptr)
+        case FORM_CTRL_DATE:
+            PutText(text, DateText(entry->DateFormat));
             break;
-        static const char kFirst[] = {0x1B, 0x40, 0x1B, 0x69};
-        static const char kSecond[] = {0x1B, 0x64, 0x30};
-        const char* bytes = code == FORM_CTRL_FIRST_CUT ? kFirst : kSecond;
-        const int length = code == FORM_CTRL_FIRST_CUT ? 4 : 3;
-        if (TextReportReopenPrinter(state, 0) == 0)
+        case FORM_CTRL_TIME:
+            PutText(text, TimeText());
             break;
-        if (state->SerialPort >= 0)
-            FxSerialSend(state->SerialPort, bytes, length);
-        else if (state->ParallelHandle > 0)
-        {
-            int count = 0;
-            FxFileWrite(state->ParallelHandle, bytes, length, &count);
+        case FORM_CTRL_PAGE:
+            PutText(text, std::to_string(page));
+            break;
+        case FORM_CTRL_PAGE_END:
+            if (state != nullptr)
+                TextReportEndPage(state);
+            break;
+        case FORM_CTRL_NORMAL:
+            if (state != nullptr && state->Condensed)
+                TextReportToggleCondensed(state);
+            break;
+        case FORM_CTRL_CONDENSED:
+            if (state != nullptr && !state->Condensed)
+                TextReportToggleCondensed(state);
+            break;
+        case FORM_CTRL_LINE_FEED:
+            if (state != nullptr)
+                TextReportNewLines(state, 1);
+            break;
+        case FORM_CTRL_ESCAPE:
+            if (state != nullptr)
+                TextReportWriteText(state, "\x1b", 1, 1);
+            break;
+        case FORM_CTRL_FIRST_CUT:
+        case FORM_CTRL_SECOND_CUT: {
+            if (state == nullptr)
+                break;
+            static const char kFirst[] = {0x1B, 0x40, 0x1B, 0x69};
+            static const char kSecond[] = {0x1B, 0x64, 0x30};
+            const char* bytes = code == FORM_CTRL_FIRST_CUT ? kFirst : kSecond;
+            const int length = code == FORM_CTRL_FIRST_CUT ? 4 : 3;
+            if (TextReportReopenPrinter(state, 0) == 0)
+                break;
+            if (state->SerialPort >= 0)
+                FxSerialSend(state->SerialPort, bytes, length);
+            else if (state->ParallelHandle > 0) {
+                int count = 0;
+                FxFileWrite(state->ParallelHandle, bytes, length, &count);
+            }
+            TextReportReopenPrinter(state, 1);
+            break;
         }
-        TextReportReopenPrinter(state, 1);
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
     return code < FORM_CTRL_PAGE_END ? 1 : 0;
 }
@@ -687,14 +744,15 @@ BWPS_EXPORT TagColumnVar* FormVarsTable(void)
 
 BWPS_EXPORT int FormVarsWriteSource(const char* path)
 {
-    static const char* const kGroups[] = {"NONE",    "CTRL",       "COMP_ID",  "PROD",    "CUST",
+    static const char* const kGroups[] = {"NONE",     "CTRL",       "COMP_ID",  "PROD",    "CUST",
                                           "INV_HEAD", "INV_DETAIL", "INV_ADDR", "INV_FOOT"};
-    static const char* const kDates[] = {"0",           "_MM_DD_YY",    "_MM_DD_YYYY", "_MONTH_DD_YYYY",
-                                         "_DD_MM_YY",   "_DD_MM_YYYY",  "_DD_MONTH_YYYY", "_YY_MM_DD",
-                                         "_YYYY_MM_DD", "_YYYY_MONTH_DD"};
-    static const char* const kTypes[] = {"",        "_CHAR",   "_STRING",   "_DATE", "_UNS_CHAR", "_INT",
-                                         "_UNS_INT", "_LONG",  "_UNS_LONG", "_FLOAT", "_DOUBLE", "_FRACTION",
-                                         "_EXT_DATE", "_TIME", "_MENU",     "_TEXTLABEL"};
+    static const char* const kDates[] = {
+        "0",           "_MM_DD_YY",      "_MM_DD_YYYY", "_MONTH_DD_YYYY", "_DD_MM_YY",
+        "_DD_MM_YYYY", "_DD_MONTH_YYYY", "_YY_MM_DD",   "_YYYY_MM_DD",    "_YYYY_MONTH_DD"};
+    static const char* const kTypes[] = {"",          "_CHAR",  "_STRING",  "_DATE",
+                                         "_UNS_CHAR", "_INT",   "_UNS_INT", "_LONG",
+                                         "_UNS_LONG", "_FLOAT", "_DOUBLE",  "_FRACTION",
+                                         "_EXT_DATE", "_TIME",  "_MENU",    "_TEXTLABEL"};
     if (path == nullptr)
         return -1;
     uint16_t handle = 0;
@@ -702,25 +760,28 @@ BWPS_EXPORT int FormVarsWriteSource(const char* path)
     if (status != 0)
         return status;
     std::string out;
-    for (const char* line : {"//", "//", "//", "//", "#include <bwamain.h>", "#include <bwaccol.off>", "", "",
-                             "struct TagColumnVar VARIABLES[] = {"})
+    for (const char* line :
+         {"//", "//", "//", "//", "#include <bwamain.h>", "#include <bwaccol.off>", "", "",
+          "struct TagColumnVar VARIABLES[] = {"})
         out += std::string(line) + "\r\n";
     BtrSetDefaults(handle, kFormVarKey, -1);
     bwps::KeyBuffer key;
     TagColumnVar v{};
     for (status = BtrGet(B_GET_FIRST, handle, key.bytes, &v, sizeof v); status == 0;
          status = BtrGet(B_GET_NEXT, handle, key.bytes, &v, sizeof v)) {
-        const std::string group = std::string("_DD_GROUP_") +
-                                  (v.Category >= 0 && v.Category <= 8 ? kGroups[v.Category] : "NONE");
+        const std::string group =
+            std::string("_DD_GROUP_") +
+            (v.Category >= 0 && v.Category <= 8 ? kGroups[v.Category] : "NONE");
         const char* date = v.DateFormat >= 1 && v.DateFormat <= 9 ? kDates[v.DateFormat] : "0";
         const char* type = v.Type >= 1 && v.Type <= 15 ? kTypes[v.Type] : "";
         char line[512];
         std::snprintf(line, sizeof line,
-                      "   {\"%18s\", %-24s, %3d, '%c', '%c', %3d, %3d, %4d, %4d, %-12s, %-12s, %3d, \"%-18s\", "
+                      "   {\"%18s\", %-24s, %3d, '%c', '%c', %3d, %3d, %4d, %4d, %-12s, %-12s, "
+                      "%3d, \"%-18s\", "
                       "\"%-39s\"},\r\n",
-                      FieldText(v.Name, sizeof v.Name).c_str(), group.c_str(), v.Number, v.Justify, v.Fill,
-                      v.SourceFile, v.Width, v.SourceOffset, v.Value31, date, type, v.WidthFollows,
-                      FieldText(v.Picture, sizeof v.Picture).c_str(),
+                      FieldText(v.Name, sizeof v.Name).c_str(), group.c_str(), v.Number, v.Justify,
+                      v.Fill, v.SourceFile, v.Width, v.SourceOffset, v.Value31, date, type,
+                      v.WidthFollows, FieldText(v.Picture, sizeof v.Picture).c_str(),
                       FieldText(v.Description, sizeof v.Description).c_str());
         out += line;
     }

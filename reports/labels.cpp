@@ -37,9 +37,10 @@ struct Stock {
     uint32_t number;
 };
 constexpr Stock kStocks[] = {
-    {'S', "Standard Label", 0},         {'4', "Avery 4010 Dot Matrix", 1}, {'D', "Avery 4011 Dot Matrix", 2},
-    {'M', "Avery 4144 Dot Matrix", 3},  {'5', "Avery 5160 Laser", 4},      {'L', "Avery 5161 Laser", 5},
-    {'2', "Avery 5162 Laser", 6},       {0, nullptr, 0},
+    {'S', "Standard Label", 0},        {'4', "Avery 4010 Dot Matrix", 1},
+    {'D', "Avery 4011 Dot Matrix", 2}, {'M', "Avery 4144 Dot Matrix", 3},
+    {'5', "Avery 5160 Laser", 4},      {'L', "Avery 5161 Laser", 5},
+    {'2', "Avery 5162 Laser", 6},      {0, nullptr, 0},
 };
 constexpr int kStockListMax = 8;
 constexpr int kReaderEndOfText = 26;
@@ -162,7 +163,8 @@ BWPS_EXPORT int ReadLabelDefaults(uint16_t generalFile, TagLabelDefaults* record
     return BtrGet(B_GET_EQUAL, file.Handle(), key.bytes, &scratch, sizeof scratch);
 }
 
-BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* printMode, TagLabelDefaults* record)
+BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* printMode,
+                                   TagLabelDefaults* record)
 {
     if (printMode != nullptr)
         *printMode = choice == 1 ? 0 : 1;
@@ -260,7 +262,8 @@ BWPS_EXPORT int PrintLabelAlign(const TagLabelJob* job, const void* printerSetup
     }
     const bool condensed = style.printMode != 0;
     const int first = condensed ? style.condensedFirst : style.normalFirst;
-    const int width = std::clamp<int>(condensed ? style.condensedWidth : style.normalWidth, 0, FORM_TOKEN_CHARS);
+    const int width =
+        std::clamp<int>(condensed ? style.condensedWidth : style.normalWidth, 0, FORM_TOKEN_CHARS);
     const int gap = condensed ? style.condensedGap : style.normalGap;
     const int lines = std::clamp<int>(style.linesPerLabel, 0, 255);
     uint8_t work[32] = {};
@@ -290,11 +293,13 @@ BWPS_EXPORT int PrintLabelAlign(const TagLabelJob* job, const void* printerSetup
                 std::string& out = page[static_cast<size_t>(line)];
                 if (out.size() < static_cast<size_t>(at))
                     out.resize(static_cast<size_t>(at), ' ');
-                out.replace(static_cast<size_t>(at), std::min(text.size(), out.size() - static_cast<size_t>(at)), text);
+                out.replace(static_cast<size_t>(at),
+                            std::min(text.size(), out.size() - static_cast<size_t>(at)), text);
             }
         }
         for (const std::string& line : page) {
-            const std::string shown = line.find_first_not_of(' ') == std::string::npos ? std::string() : line;
+            const std::string shown =
+                line.find_first_not_of(' ') == std::string::npos ? std::string() : line;
             if (!shown.empty())
                 ReportWriteText(&r, shown.substr(0, REPORT_LINE_LAST).c_str(), 0, 0);
             ReportNewLines(&r, 1);

@@ -168,8 +168,9 @@ namespace {
 
 // ---------------------------------------------------------------- keys
 
-constexpr int kAltB = 0x3000, kAltC = 0x2E00, kAltD = 0x2000, kAltE = 0x1200, kAltF = 0x2100, kAltI = 0x1700,
-              kAltK = 0x2500, kAltL = 0x2600, kAltR = 0x1300, kAltW = 0x1100, kAltX = 0x2D00;
+constexpr int kAltB = 0x3000, kAltC = 0x2E00, kAltD = 0x2000, kAltE = 0x1200, kAltF = 0x2100,
+              kAltI = 0x1700, kAltK = 0x2500, kAltL = 0x2600, kAltR = 0x1300, kAltW = 0x1100,
+              kAltX = 0x2D00;
 constexpr int kCtrlF = 6, kCtrlL = 12, kCtrlR = 18;
 constexpr int kLastShownRow = 20;
 constexpr int kF4 = 0x3E00, kF5 = 0x3F00, kF7 = 0x4100, kShiftF2 = 0x5500, kShiftF4 = 0x5700,
@@ -183,7 +184,7 @@ int CheckNoteFile(const std::string& path, std::string& target, bool& exists)
 {
     exists = false;
     target = path;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? 0 : NOTE_MSG_FILE_UNREADABLE;
     if (S_ISLNK(st.st_mode)) {
@@ -192,7 +193,8 @@ int CheckNoteFile(const std::string& path, std::string& target, bool& exists)
         folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
         char realFolder[PATH_MAX];
         char realTarget[PATH_MAX];
-        if (::realpath(folder.c_str(), realFolder) == nullptr || ::realpath(path.c_str(), realTarget) == nullptr)
+        if (::realpath(folder.c_str(), realFolder) == nullptr ||
+            ::realpath(path.c_str(), realTarget) == nullptr)
             return NOTE_MSG_FILE_LINK_OUT;
         std::string inside = realFolder;
         if (inside.empty() || inside.back() != '/')
@@ -254,7 +256,7 @@ int SaveWhole(const std::string& target, const std::vector<std::string>& pieces,
     if (fd < 0)
         return errno != 0 ? errno : EIO;
     temporary = name.data();
-    struct stat st{};
+    struct stat st {};
     mode_t mode = 0644;
     if (::stat(target.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
@@ -299,7 +301,8 @@ int SaveWhole(const std::string& target, const std::vector<std::string>& pieces,
         return error;
     }
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string folder =
+        slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -333,11 +336,16 @@ struct LineNode {
 #pragma pack(pop)
 static_assert(sizeof(LineNode) == 16, "a line node is 16 bytes");
 
-enum class Kind { Format, RecordNotes };
+enum class Kind {
+    Format,
+    RecordNotes
+};
 
 class Editor {
 public:
-    Editor(EditorPool& pool, Kind kind, int maxLine) : pool_(pool), kind_(kind), maxLine_(maxLine) {}
+    Editor(EditorPool& pool, Kind kind, int maxLine) : pool_(pool), kind_(kind), maxLine_(maxLine)
+    {
+    }
     ~Editor()
     {
         DropCopy();
@@ -363,7 +371,8 @@ public:
         const LineNode* n = Node(node);
         if (n->length <= 0)
             return std::string();
-        return std::string(reinterpret_cast<const char*>(pool_.At(n->text)), static_cast<size_t>(n->length));
+        return std::string(reinterpret_cast<const char*>(pool_.At(n->text)),
+                           static_cast<size_t>(n->length));
     }
     std::string LineText(int line) const
     {
@@ -395,7 +404,8 @@ public:
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             at = end + 1;
-            if (kind_ == Kind::Format && last && line == std::string(1, static_cast<char>(NOTE_END_OF_TEXT))) {
+            if (kind_ == Kind::Format && last &&
+                line == std::string(1, static_cast<char>(NOTE_END_OF_TEXT))) {
                 endLine = true;
                 break;
             }
@@ -483,34 +493,61 @@ public:
         if (mode_ == 'B')
             return BlockKey(key, rows);
         switch (key) {
-        case FX_KEY_BACKSPACE: Backspace(); return true;
-        case FX_KEY_DEL: Delete(); return true;
-        case FX_KEY_TAB: Tab(); return true;
-        case FX_KEY_INS: mode_ = mode_ == 'I' ? 'O' : 'I'; return true;
-        default: break;
+            case FX_KEY_BACKSPACE:
+                Backspace();
+                return true;
+            case FX_KEY_DEL:
+                Delete();
+                return true;
+            case FX_KEY_TAB:
+                Tab();
+                return true;
+            case FX_KEY_INS:
+                mode_ = mode_ == 'I' ? 'O' : 'I';
+                return true;
+            default:
+                break;
         }
         if (Move(key, rows))
             return true;
         if (kind_ != Kind::Format)
             return false;
         switch (key) {
-        case kAltD: keepWords_ = false; DeleteLine(); return true;
-        case kAltK: keepWords_ = false; CutToEnd(); return true;
-        case kCtrlL: keepWords_ = false; InsertEmpty(true); return true;
-        case kAltL: keepWords_ = false; InsertEmpty(false); return true;
-        case kAltE: marks_ = !marks_; return true;
-        case kAltB:
-            keepWords_ = false;
-            if (IsEnd(line_)) {
-                message_ = NOTE_MSG_BLOCK_OUTSIDE;
+            case kAltD:
+                keepWords_ = false;
+                DeleteLine();
                 return true;
-            }
-            modeBefore_ = mode_;
-            mode_ = 'B';
-            anchor_ = line_;
-            return true;
-        case kAltI: keepWords_ = false; Paste(); return true;
-        default: return false;
+            case kAltK:
+                keepWords_ = false;
+                CutToEnd();
+                return true;
+            case kCtrlL:
+                keepWords_ = false;
+                InsertEmpty(true);
+                return true;
+            case kAltL:
+                keepWords_ = false;
+                InsertEmpty(false);
+                return true;
+            case kAltE:
+                marks_ = !marks_;
+                return true;
+            case kAltB:
+                keepWords_ = false;
+                if (IsEnd(line_)) {
+                    message_ = NOTE_MSG_BLOCK_OUTSIDE;
+                    return true;
+                }
+                modeBefore_ = mode_;
+                mode_ = 'B';
+                anchor_ = line_;
+                return true;
+            case kAltI:
+                keepWords_ = false;
+                Paste();
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -632,7 +669,10 @@ public:
 
 private:
     LineNode* Node(uint32_t at) { return reinterpret_cast<LineNode*>(pool_.At(at)); }
-    const LineNode* Node(uint32_t at) const { return reinterpret_cast<const LineNode*>(pool_.At(at)); }
+    const LineNode* Node(uint32_t at) const
+    {
+        return reinterpret_cast<const LineNode*>(pool_.At(at));
+    }
 
     // A text block for the line's text, 0 for the shared blank; false when
     // the pool has no room.
@@ -855,23 +895,42 @@ private:
     {
         const int lastLine = mode_ == 'B' && kind_ == Kind::Format ? count_ - 1 : count_;
         switch (key) {
-        case FX_KEY_UP: line_ = std::max(1, line_ - 1); break;
-        case FX_KEY_DOWN: line_ = std::min(lastLine, line_ + 1); break;
-        case FX_KEY_LEFT: col_ = std::max(1, col_ - 1); break;
-        case FX_KEY_RIGHT: col_ = std::min(MaxLength(), col_ + 1); break;
-        case FX_KEY_HOME: col_ = 1; break;
-        case FX_KEY_END: col_ = std::min(MaxLength(), static_cast<int>(LineText(line_).size()) + 1); break;
-        case FX_KEY_PGUP:
-            line_ = std::max(1, line_ - rows);
-            topLine_ = std::max(1, topLine_ - rows);
-            break;
-        case FX_KEY_PGDN:
-            line_ = std::min(lastLine, line_ + rows);
-            topLine_ = std::min(std::max(1, count_ - rows + 1), topLine_ + rows);
-            break;
-        case FX_KEY_CTRL_HOME: line_ = 1; col_ = 1; break;
-        case FX_KEY_CTRL_END: line_ = lastLine; col_ = 1; break;
-        default: return false;
+            case FX_KEY_UP:
+                line_ = std::max(1, line_ - 1);
+                break;
+            case FX_KEY_DOWN:
+                line_ = std::min(lastLine, line_ + 1);
+                break;
+            case FX_KEY_LEFT:
+                col_ = std::max(1, col_ - 1);
+                break;
+            case FX_KEY_RIGHT:
+                col_ = std::min(MaxLength(), col_ + 1);
+                break;
+            case FX_KEY_HOME:
+                col_ = 1;
+                break;
+            case FX_KEY_END:
+                col_ = std::min(MaxLength(), static_cast<int>(LineText(line_).size()) + 1);
+                break;
+            case FX_KEY_PGUP:
+                line_ = std::max(1, line_ - rows);
+                topLine_ = std::max(1, topLine_ - rows);
+                break;
+            case FX_KEY_PGDN:
+                line_ = std::min(lastLine, line_ + rows);
+                topLine_ = std::min(std::max(1, count_ - rows + 1), topLine_ + rows);
+                break;
+            case FX_KEY_CTRL_HOME:
+                line_ = 1;
+                col_ = 1;
+                break;
+            case FX_KEY_CTRL_END:
+                line_ = lastLine;
+                col_ = 1;
+                break;
+            default:
+                return false;
         }
         if (IsEnd(line_))
             col_ = 1;
@@ -886,18 +945,23 @@ private:
             key == FX_KEY_CTRL_HOME || key == FX_KEY_CTRL_END)
             return Move(key, rows);
         switch (key) {
-        case kAltB: mode_ = modeBefore_; return true;
-        case kAltC:
-            Copy();
-            mode_ = modeBefore_;
-            return true;
-        case kAltX:
-            if (Copy())
+            case kAltB:
+                mode_ = modeBefore_;
+                return true;
+            case kAltC:
+                Copy();
+                mode_ = modeBefore_;
+                return true;
+            case kAltX:
+                if (Copy())
+                    DeleteBlock();
+                mode_ = modeBefore_;
+                return true;
+            case FX_KEY_DEL:
                 DeleteBlock();
-            mode_ = modeBefore_;
-            return true;
-        case FX_KEY_DEL: DeleteBlock(); return true;
-        default: return true;  // the typing and editing keys do nothing in block mode
+                return true;
+            default:
+                return true;  // the typing and editing keys do nothing in block mode
         }
     }
 
@@ -994,11 +1058,13 @@ private:
                 folder += '/';
             int number = 0;
             for (; number < 999; ++number)
-                if (::access((folder + "SCRAP" + std::to_string(number) + ".EDT").c_str(), F_OK) != 0)
+                if (::access((folder + "SCRAP" + std::to_string(number) + ".EDT").c_str(), F_OK) !=
+                    0)
                     break;
             scratchPath_ = folder + "SCRAP" + std::to_string(number) + ".EDT";
         }
-        const int fd = ::open(scratchPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::open(scratchPath_.c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return false;
         std::string bytes;
@@ -1017,7 +1083,8 @@ private:
         }
         u16(0);
         bytes += static_cast<char>(NOTE_END_OF_TEXT);
-        const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        const bool ok =
+            ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         return ::close(fd) == 0 && ok;
     }
 
@@ -1028,8 +1095,9 @@ private:
             return false;
         size_t at = 0;
         while (at + 2 <= bytes.size()) {
-            const size_t length = static_cast<unsigned char>(bytes[at]) |
-                                  (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8);
+            const size_t length =
+                static_cast<unsigned char>(bytes[at]) |
+                (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8);
             at += 2;
             if (length == 0)
                 return true;
@@ -1131,7 +1199,8 @@ bool AskTexts(bool replace, std::string& find, std::string& replaceWith)
     FxFormLoad(&form, table, 0);
     FxWindow window{};
     const char* name = replace ? "RSEditorReplace" : "RSEditorFind";
-    if (FxWindowCreate(&window, 9, 14, replace ? 12 : 11, 65, 1, 2, ' ', replace ? "Replace" : "Find") != 0) {
+    if (FxWindowCreate(&window, 9, 14, replace ? 12 : 11, 65, 1, 2, ' ',
+                       replace ? "Replace" : "Find") != 0) {
         FxAppEnd(&context.fx);
         return false;
     }
@@ -1159,10 +1228,17 @@ bool AskTexts(bool replace, std::string& find, std::string& replaceWith)
 
 class Screen {
 public:
-    Screen(Editor& editor, Kind kind, std::string path, std::string target, int row, int column, int height,
-           int width, bool printWide)
-        : ed_(editor), kind_(kind), path_(std::move(path)), target_(std::move(target)), row_(row), column_(column),
-          height_(height), width_(width), printWide_(printWide)
+    Screen(Editor& editor, Kind kind, std::string path, std::string target, int row, int column,
+           int height, int width, bool printWide)
+        : ed_(editor),
+          kind_(kind),
+          path_(std::move(path)),
+          target_(std::move(target)),
+          row_(row),
+          column_(column),
+          height_(height),
+          width_(width),
+          printWide_(printWide)
     {
     }
 
@@ -1182,8 +1258,8 @@ public:
         std::string title = kind_ == Kind::Format ? path_ : "Notes " + BaseName();
         if (title.size() > 60)
             title = "..." + title.substr(title.size() - 57);
-        if (FxWindowCreate(&window_, row_, column_, row_ + height_ - 1, column_ + width_ - 1, 1, 2, ' ',
-                           title.c_str()) != 0) {
+        if (FxWindowCreate(&window_, row_, column_, row_ + height_ - 1, column_ + width_ - 1, 1, 2,
+                           ' ', title.c_str()) != 0) {
             FxAppEnd(&context_);
             return false;
         }
@@ -1199,8 +1275,14 @@ public:
             AddKeyRow(form_, FX_KEY_ESC, "Esc", "Leave");
         } else {
             AddKeyRow(form_, FX_KEY_F1, "F1", "Help");
-            AddKeyRow(form_, kShiftF4, "\x18" "F4", "Date");
-            AddKeyRow(form_, kShiftF5, "\x18" "F5", "Time");
+            AddKeyRow(form_, kShiftF4,
+                      "\x18"
+                      "F4",
+                      "Date");
+            AddKeyRow(form_, kShiftF5,
+                      "\x18"
+                      "F5",
+                      "Time");
             AddKeyRow(form_, kF7, "F7", "Print");
             AddKeyRow(form_, FX_KEY_F10, "F10", "Save & Close");
             AddKeyRow(form_, FX_KEY_ESC, "Esc", "Close");
@@ -1254,50 +1336,65 @@ private:
     bool FormatKey(int key)
     {
         switch (key) {
-        case FX_KEY_ESC: return Leave();
-        case FX_KEY_F1: FxShowHelp(1, NOTE_HELP_EDITOR, 0); return false;
-        case FX_KEY_SHIFT_F1: FxShowHelp(11, 0, 0); return false;
-        case kShiftF2: ShowCalculator(); return false;
-        case FX_KEY_SHIFT_F10: Version(); return false;
-        case kF4:
-            if (RSEDITDATE != nullptr)
-                RSEDITDATE();
-            return false;
-        case kF5: {
-            if (ed_.mode_ == 'B') {
-                ShowMessage(NOTE_MSG_NO_VARIABLES, MESSAGE_DEFAULT_CONTEXT);
+            case FX_KEY_ESC:
+                return Leave();
+            case FX_KEY_F1:
+                FxShowHelp(1, NOTE_HELP_EDITOR, 0);
+                return false;
+            case FX_KEY_SHIFT_F1:
+                FxShowHelp(11, 0, 0);
+                return false;
+            case kShiftF2:
+                ShowCalculator();
+                return false;
+            case FX_KEY_SHIFT_F10:
+                Version();
+                return false;
+            case kF4:
+                if (RSEDITDATE != nullptr)
+                    RSEDITDATE();
+                return false;
+            case kF5: {
+                if (ed_.mode_ == 'B') {
+                    ShowMessage(NOTE_MSG_NO_VARIABLES, MESSAGE_DEFAULT_CONTEXT);
+                    return false;
+                }
+                char text[FORM_VARIABLE_TEXT_SIZE] = {};
+                if (FlyFormVariables(4, 4, 13, 70, text) != 0)
+                    ed_.TypeText(text);
                 return false;
             }
-            char text[FORM_VARIABLE_TEXT_SIZE] = {};
-            if (FlyFormVariables(4, 4, 13, 70, text) != 0)
-                ed_.TypeText(text);
-            return false;
-        }
-        case kF7: Print(); return false;
-        case FX_KEY_F10:
-            if (ed_.mode_ == 'B')
-                ed_.mode_ = ed_.modeBefore_;
-            return Save();
-        case kAltW: Save(); return false;
-        case kAltF:
-        case kCtrlF:
-            if (ed_.mode_ == 'B')
+            case kF7:
+                Print();
                 return false;
-            if ((key == kAltF || ed_.find_.empty()) && !AskTexts(false, ed_.find_, ed_.replace_))
+            case FX_KEY_F10:
+                if (ed_.mode_ == 'B')
+                    ed_.mode_ = ed_.modeBefore_;
+                return Save();
+            case kAltW:
+                Save();
                 return false;
-            ed_.FindNext(key == kCtrlF && !ed_.find_.empty() ? ed_.col_ + 1 : ed_.col_);
-            ScrollToCursor();
-            return false;
-        case kAltR:
-        case kCtrlR:
-            if (ed_.mode_ == 'B')
+            case kAltF:
+            case kCtrlF:
+                if (ed_.mode_ == 'B')
+                    return false;
+                if ((key == kAltF || ed_.find_.empty()) &&
+                    !AskTexts(false, ed_.find_, ed_.replace_))
+                    return false;
+                ed_.FindNext(key == kCtrlF && !ed_.find_.empty() ? ed_.col_ + 1 : ed_.col_);
+                ScrollToCursor();
                 return false;
-            if ((key == kAltR || ed_.find_.empty() || ed_.replace_.empty()) &&
-                !AskTexts(true, ed_.find_, ed_.replace_))
+            case kAltR:
+            case kCtrlR:
+                if (ed_.mode_ == 'B')
+                    return false;
+                if ((key == kAltR || ed_.find_.empty() || ed_.replace_.empty()) &&
+                    !AskTexts(true, ed_.find_, ed_.replace_))
+                    return false;
+                Replace();
                 return false;
-            Replace();
-            return false;
-        default: break;
+            default:
+                break;
         }
         ed_.Key(key, rows_);
         ScrollToCursor();
@@ -1307,27 +1404,36 @@ private:
     bool NotesKey(int key)
     {
         switch (key) {
-        case FX_KEY_ESC: return Leave();
-        case FX_KEY_F1: FxShowHelp(1, NOTE_HELP_RECORD_NOTES, 0); return false;
-        case FX_KEY_F10: return Save();
-        case kAltW: Save(); return false;
-        case kF7: Print(); return false;
-        case kShiftF4: {
-            char text[16] = {};
-            FxTimeToText(text, FxToday());
-            ed_.TypeText(text);
-            ScrollToCursor();
-            return false;
-        }
-        case kShiftF5: {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            ed_.TypeText(TimeStampText(local.tm_hour, local.tm_min, local.tm_sec));
-            ScrollToCursor();
-            return false;
-        }
-        default: break;
+            case FX_KEY_ESC:
+                return Leave();
+            case FX_KEY_F1:
+                FxShowHelp(1, NOTE_HELP_RECORD_NOTES, 0);
+                return false;
+            case FX_KEY_F10:
+                return Save();
+            case kAltW:
+                Save();
+                return false;
+            case kF7:
+                Print();
+                return false;
+            case kShiftF4: {
+                char text[16] = {};
+                FxTimeToText(text, FxToday());
+                ed_.TypeText(text);
+                ScrollToCursor();
+                return false;
+            }
+            case kShiftF5: {
+                const std::time_t now = std::time(nullptr);
+                std::tm local{};
+                localtime_r(&now, &local);
+                ed_.TypeText(TimeStampText(local.tm_hour, local.tm_min, local.tm_sec));
+                ScrollToCursor();
+                return false;
+            }
+            default:
+                break;
         }
         ed_.Key(key, rows_);
         ScrollToCursor();
@@ -1343,8 +1449,8 @@ private:
         if (!ed_.changed_)
             return true;
         int choice = 1;
-        AskMessage(NOTE_MSG_LEAVE_CHANGED, MESSAGE_DEFAULT_CONTEXT, &choice, " No,Yes,Cancel", nullptr, 0, 0, 0, 0,
-                   0);
+        AskMessage(NOTE_MSG_LEAVE_CHANGED, MESSAGE_DEFAULT_CONTEXT, &choice, " No,Yes,Cancel",
+                   nullptr, 0, 0, 0, 0, 0);
         if (choice == 3)
             return false;
         if (choice == 2)
@@ -1384,8 +1490,8 @@ private:
             int choice = 3;
             if (!all) {
                 choice = 1;
-                AskMessage(NOTE_MSG_REPLACE_ASK, MESSAGE_DEFAULT_CONTEXT, &choice, " Replace,Skip,All,Cancel", nullptr,
-                           0, 0, 0, 0, 0);
+                AskMessage(NOTE_MSG_REPLACE_ASK, MESSAGE_DEFAULT_CONTEXT, &choice,
+                           " Replace,Skip,All,Cancel", nullptr, 0, 0, 0, 0, 0);
             }
             FxWindowMark(&window_, -1, 0, 0);
             if (choice == 4)
@@ -1438,8 +1544,8 @@ private:
             return;
         if (kind_ == Kind::RecordNotes && report.destination == REPORT_TO_PRINTER) {
             int choice = 1;
-            AskMessage(NOTE_MSG_PRINT_WIDTH, MESSAGE_DEFAULT_CONTEXT, &choice, " Keep,Switch,Cancel", nullptr, 0, 0,
-                       0, 0, 0);
+            AskMessage(NOTE_MSG_PRINT_WIDTH, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       " Keep,Switch,Cancel", nullptr, 0, 0, 0, 0, 0);
             if (choice == 2)
                 ReportToggleWidth(&report);
             if (choice == 3) {
@@ -1509,11 +1615,13 @@ private:
                 }
             }
             text = Shown(text);
-            text = static_cast<int>(text.size()) >= ed_.firstCol_ ? text.substr(static_cast<size_t>(ed_.firstCol_ - 1))
-                                                                  : std::string();
+            text = static_cast<int>(text.size()) >= ed_.firstCol_
+                       ? text.substr(static_cast<size_t>(ed_.firstCol_ - 1))
+                       : std::string();
             text.resize(static_cast<size_t>(cols_), ' ');
             Put(row, text);
-            const bool marked = ed_.mode_ == 'B' && line >= ed_.BlockFirst() && line <= ed_.BlockLast();
+            const bool marked =
+                ed_.mode_ == 'B' && line >= ed_.BlockFirst() && line <= ed_.BlockLast();
             if (marked != (marked_.count(row) != 0)) {
                 if (marked) {
                     FxWindowMark(&window_, row, 1, cols_);
@@ -1527,12 +1635,15 @@ private:
         // the status line
         char place[40];
         std::snprintf(place, sizeof place, " Line:%5d Col:%4d", ed_.line_, ed_.col_);
-        const char* mode = ed_.mode_ == 'B' ? "   Block    " : ed_.mode_ == 'O' ? " Overstrike " : "   Insert   ";
+        const char* mode = ed_.mode_ == 'B'   ? "   Block    "
+                           : ed_.mode_ == 'O' ? " Overstrike "
+                                              : "   Insert   ";
         char memory[24] = {};
         if (kind_ == Kind::Format)
             std::snprintf(memory, sizeof memory, "%4u    K ", SharedPool().Available() / 1024);
         std::string status;
-        for (const std::string& piece : {std::string(place), std::string(mode), std::string(memory)})
+        for (const std::string& piece :
+             {std::string(place), std::string(mode), std::string(memory)})
             if (static_cast<int>(status.size() + piece.size()) <= cols_)
                 status += piece;
         std::string name = BaseName();
@@ -1576,8 +1687,8 @@ EditorPool& NotesPool()
 bool g_sharedInUse = false;
 
 // Runs one editor; the answer of RunNoteEditor (0 ran, 1 not).
-int RunEditor(Kind kind, int row, int column, int height, int width, int maxLine, int* handle, const char* path,
-              bool printWide, bool* saved)
+int RunEditor(Kind kind, int row, int column, int height, int width, int maxLine, int* handle,
+              const char* path, bool printWide, bool* saved)
 {
     std::string file = path != nullptr ? path : std::string();
     if (file.empty() && handle != nullptr)
@@ -1595,8 +1706,9 @@ int RunEditor(Kind kind, int row, int column, int height, int width, int maxLine
     }
     std::string bytes;
     if (exists && !ReadWhole(target, bytes, 4u * NOTE_POOL_MAX)) {
-        ShowMessage(bytes.size() > 4u * NOTE_POOL_MAX ? NOTE_MSG_OUT_OF_MEMORY : NOTE_MSG_FILE_UNREADABLE,
-                    MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(
+            bytes.size() > 4u * NOTE_POOL_MAX ? NOTE_MSG_OUT_OF_MEMORY : NOTE_MSG_FILE_UNREADABLE,
+            MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     EditorPool& pool = kind == Kind::Format ? SharedPool() : NotesPool();
@@ -1643,27 +1755,28 @@ extern "C" {
 BWPS_EXPORT int RunNoteEditor(int row, int column, int height, int width, int maxLine, int* handle,
                               const char* path, uint8_t /*flag*/, uint8_t printWide)
 {
-    return bwps::notes::RunEditor(bwps::notes::Kind::Format, row, column, height, width, maxLine, handle, path,
-                                  printWide != 0, nullptr);
+    return bwps::notes::RunEditor(bwps::notes::Kind::Format, row, column, height, width, maxLine,
+                                  handle, path, printWide != 0, nullptr);
 }
 
-BWPS_EXPORT int RunRecordNotesEditor(int row, int column, int height, int width, const void* /*further*/,
-                                     int handle, const char* path)
+BWPS_EXPORT int RunRecordNotesEditor(int row, int column, int height, int width,
+                                     const void* /*further*/, int handle, const char* path)
 {
-    bwps::notes::RunEditor(bwps::notes::Kind::RecordNotes, row, column, height, width, NOTE_LINE_BUFFER - 1,
-                           nullptr, path != nullptr ? path : bwps::notes::PathOfHandle(handle).c_str(), false,
-                           nullptr);
+    bwps::notes::RunEditor(
+        bwps::notes::Kind::RecordNotes, row, column, height, width, NOTE_LINE_BUFFER - 1, nullptr,
+        path != nullptr ? path : bwps::notes::PathOfHandle(handle).c_str(), false, nullptr);
     return 1;
 }
 
 // The text editor of the record screens: the record-notes window on the
 // file. The result is 1 when the notes were saved, else 0.
-BWPS_EXPORT int RunTextEditor(int top, int left, int bottom, int right, int /*lineLength*/, int32_t* result,
-                              const char* path)
+BWPS_EXPORT int RunTextEditor(int top, int left, int bottom, int right, int /*lineLength*/,
+                              int32_t* result, const char* path)
 {
     bool saved = false;
-    const int answer = bwps::notes::RunEditor(bwps::notes::Kind::RecordNotes, top, left, bottom - top + 1,
-                                              right - left + 1, NOTE_LINE_BUFFER - 1, nullptr, path, false, &saved);
+    const int answer = bwps::notes::RunEditor(bwps::notes::Kind::RecordNotes, top, left,
+                                              bottom - top + 1, right - left + 1,
+                                              NOTE_LINE_BUFFER - 1, nullptr, path, false, &saved);
     if (result != nullptr)
         *result = answer == 0 && saved ? 1 : 0;
     return 0;

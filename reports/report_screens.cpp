@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -79,7 +79,8 @@ PrinterChoice Printers()
     for (int i = 0; i < 3; ++i) {
         StationPrinterEntry entry;
         std::memcpy(&entry, session->StationPrinters[i], sizeof entry);
-        const std::string name = Trimmed(std::string(entry.name, strnlen(entry.name, sizeof entry.name)));
+        const std::string name =
+            Trimmed(std::string(entry.name, strnlen(entry.name, sizeof entry.name)));
         if (name.empty())
             continue;
         if (!choice.slots.empty())
@@ -130,7 +131,17 @@ std::vector<ExportType> ExportTypes()
 
 // ---- the destination screen
 
-enum DestField { kDestination = 1, kPrinter, kPort, kLines, kFile, kOutput, kType, kQualifier, kSeparator };
+enum DestField {
+    kDestination = 1,
+    kPrinter,
+    kPort,
+    kLines,
+    kFile,
+    kOutput,
+    kType,
+    kQualifier,
+    kSeparator
+};
 
 struct DestinationScreen {
     FxContext fx;
@@ -139,7 +150,7 @@ struct DestinationScreen {
     TextReportState* state = nullptr;
     PrinterChoice printers;
     std::vector<ExportType> types;
-    int chosenType = 0;   // value of the chosen export type, 0 none
+    int chosenType = 0;  // value of the chosen export type, 0 none
     bool opened = false;
 };
 
@@ -164,9 +175,11 @@ std::string OneCharacter(uint8_t c)
 
 void ShowPrinter(DestinationScreen& s)
 {
-    const int port = s.state->Printer.port >= 1 && s.state->Printer.port <= 6 ? s.state->Printer.port : 1;
+    const int port =
+        s.state->Printer.port >= 1 && s.state->Printer.port <= 6 ? s.state->Printer.port : 1;
     FxChoiceSet(&s.form, kPort, port);
-    const int lines = s.state->Printer.linesPerPage != 0 ? s.state->Printer.linesPerPage : kDefaultLines;
+    const int lines =
+        s.state->Printer.linesPerPage != 0 ? s.state->Printer.linesPerPage : kDefaultLines;
     FxFieldSet(&s.form, kLines, std::to_string(lines).c_str());
 }
 
@@ -267,7 +280,9 @@ bool ExtensionFits(const std::string& path, int kind)
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     const std::string extension =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : Upper(path.substr(dot));
+        dot == std::string::npos || (slash != std::string::npos && dot < slash)
+            ? ""
+            : Upper(path.substr(dot));
     return std::find(wanted.begin(), wanted.end(), extension) != wanted.end();
 }
 
@@ -292,7 +307,9 @@ int OnProcess(void* context)
         // The name is checked before anything is opened, so that a refused
         // name never touches a file of that name.
         if (!ExtensionFits(path, kind))
-            return Refuse(s, kind == TEXT_EXPORT_HTML ? DESK_MSG_HTML_EXTENSION : DESK_MSG_SHEET_EXTENSION, kFile);
+            return Refuse(
+                s, kind == TEXT_EXPORT_HTML ? DESK_MSG_HTML_EXTENSION : DESK_MSG_SHEET_EXTENSION,
+                kFile);
         if (path.size() >= sizeof state.FileName)
             return Refuse(s, DESK_MSG_FILE_NAME, kFile);
     } else {
@@ -335,8 +352,8 @@ ViewerHandlers& Handlers()
 struct Viewer {
     TextReportState* state = nullptr;
     int width = 80;
-    int line = -1;                  // the line in the record buffer
-    std::vector<char> text;         // its shown text
+    int line = -1;           // the line in the record buffer
+    std::vector<char> text;  // its shown text
     bool leave = false;
 };
 
@@ -355,17 +372,20 @@ int ReadLine(Viewer& v, int n)
     unsigned char index[TEXT_REPORT_INDEX_RECORD] = {};
     int count = 0;
     if (FxFileSeek(state.IndexHandle, n * TEXT_REPORT_INDEX_RECORD, 0) < 0 ||
-        FxFileRead(state.IndexHandle, index, sizeof index, &count) != 0 || count != static_cast<int>(sizeof index)) {
+        FxFileRead(state.IndexHandle, index, sizeof index, &count) != 0 ||
+        count != static_cast<int>(sizeof index)) {
         ShowMessage(TEXT_MSG_READ_INDEX, MESSAGE_DEFAULT_CONTEXT);
         return B_END_OF_FILE;
     }
     const int length = index[0] | index[1] << 8;
     const uint32_t offset = static_cast<uint32_t>(index[2]) | static_cast<uint32_t>(index[3]) << 8 |
-                            static_cast<uint32_t>(index[4]) << 16 | static_cast<uint32_t>(index[5]) << 24;
+                            static_cast<uint32_t>(index[4]) << 16 |
+                            static_cast<uint32_t>(index[5]) << 24;
     std::vector<char> bytes(static_cast<size_t>(length));
     count = 0;
     if (FxFileSeek(state.FileHandle, static_cast<int32_t>(offset), 0) < 0 ||
-        (length > 0 && (FxFileRead(state.FileHandle, bytes.data(), length, &count) != 0 || count != length))) {
+        (length > 0 &&
+         (FxFileRead(state.FileHandle, bytes.data(), length, &count) != 0 || count != length))) {
         ShowMessage(TEXT_MSG_READ_LINE, MESSAGE_DEFAULT_CONTEXT);
         return B_END_OF_FILE;
     }
@@ -388,11 +408,16 @@ int ReadMove(TagLookUp* lookup)
 {
     Viewer& v = ViewerOf(lookup);
     switch (lookup->Data->Move) {
-    case LK_MOVE_FIRST: return ReadLine(v, 0);
-    case LK_MOVE_LAST: return ReadLine(v, v.state->ScreenLines - 1);
-    case LK_MOVE_NEXT: return ReadLine(v, v.line + 1);
-    case LK_MOVE_PREVIOUS: return ReadLine(v, v.line - 1);
-    default: return 1;
+        case LK_MOVE_FIRST:
+            return ReadLine(v, 0);
+        case LK_MOVE_LAST:
+            return ReadLine(v, v.state->ScreenLines - 1);
+        case LK_MOVE_NEXT:
+            return ReadLine(v, v.line + 1);
+        case LK_MOVE_PREVIOUS:
+            return ReadLine(v, v.line - 1);
+        default:
+            return 1;
     }
 }
 
@@ -402,17 +427,27 @@ int ReadMark(TagLookUp* lookup)
     Viewer& v = ViewerOf(lookup);
     TagLookUpData* d = lookup->Data;
     switch (d->Move) {
-    case LK_KEEP_A: d->SlotA = static_cast<uint32_t>(v.line); return 0;
-    case LK_KEEP_B: d->SlotB = static_cast<uint32_t>(v.line); return 0;
-    case LK_BACK_A: return ReadLine(v, static_cast<int>(d->SlotA));
-    case LK_BACK_B: return ReadLine(v, static_cast<int>(d->SlotB));
-    default: return 1;
+        case LK_KEEP_A:
+            d->SlotA = static_cast<uint32_t>(v.line);
+            return 0;
+        case LK_KEEP_B:
+            d->SlotB = static_cast<uint32_t>(v.line);
+            return 0;
+        case LK_BACK_A:
+            return ReadLine(v, static_cast<int>(d->SlotA));
+        case LK_BACK_B:
+            return ReadLine(v, static_cast<int>(d->SlotB));
+        default:
+            return 1;
     }
 }
 
 class LineColumn : public CDbLookupColumn {
 public:
-    LineColumn(TagLookUpField* field, Viewer* viewer) : CDbLookupColumn(field, nullptr), viewer_(viewer) {}
+    LineColumn(TagLookUpField* field, Viewer* viewer)
+        : CDbLookupColumn(field, nullptr), viewer_(viewer)
+    {
+    }
     void FormatField(const void*, int, char* out, int size) override
     {
         std::snprintf(out, static_cast<size_t>(size), "%s", viewer_->text.data());
@@ -470,7 +505,8 @@ int StayKey(void*)
     return FX_STAY;
 }
 
-constexpr FxHandler kExtraKeys[6] = {ExtraKey<0>, ExtraKey<1>, ExtraKey<2>, ExtraKey<3>, ExtraKey<4>, ExtraKey<5>};
+constexpr FxHandler kExtraKeys[6] = {ExtraKey<0>, ExtraKey<1>, ExtraKey<2>,
+                                     ExtraKey<3>, ExtraKey<4>, ExtraKey<5>};
 
 // ---- the print screen
 
@@ -492,7 +528,9 @@ int OnPrintPrinter(void* context)
 {
     PrintScreen& p = Print(context);
     TakePrinter(*p.state, p.printers, FxChoiceGet(&p.form, 1));
-    FxChoiceSet(&p.form, 2, p.state->Printer.port >= 1 && p.state->Printer.port <= 6 ? p.state->Printer.port : 1);
+    FxChoiceSet(
+        &p.form, 2,
+        p.state->Printer.port >= 1 && p.state->Printer.port <= 6 ? p.state->Printer.port : 1);
     FxFormRedraw(context, &p.form);
     return FX_GO_ON;
 }
@@ -544,7 +582,8 @@ bool RunPrintScreen(TextReportState& state)
         FxWindowText(&p.window, 2, 2, -1, "Port:", 0);
         FxChoiceSet(&p.form, 1, 1);
         TakePrinter(state, p.printers, 1);
-        FxChoiceSet(&p.form, 2, state.Printer.port >= 1 && state.Printer.port <= 6 ? state.Printer.port : 1);
+        FxChoiceSet(&p.form, 2,
+                    state.Printer.port >= 1 && state.Printer.port <= 6 ? state.Printer.port : 1);
         FxAppRun(&p.fx, 1);
         FxWindowClose(&p.window, 1);
     }
@@ -575,7 +614,8 @@ int bwps::desk::CompleteReportFileName(const std::string& typed, int exportKind,
         folder = textreport::ProgramFolder() + folder;
     if (extension.empty() || extension == ".") {
         // Every spreadsheet kind is written as a workbook (.xlsx).
-        static const char* const kExtensions[] = {".PRN", ".PRN", ".HTM", ".XLSX", ".XLSX", ".XLSX", ".XLSX"};
+        static const char* const kExtensions[] = {".PRN",  ".PRN",  ".HTM", ".XLSX",
+                                                  ".XLSX", ".XLSX", ".XLSX"};
         extension = exportKind >= 0 && exportKind <= 6 ? kExtensions[exportKind] : ".PRN";
     }
     out = folder + file + extension;
@@ -587,12 +627,15 @@ namespace bwps::textreport {
 std::vector<std::string> RequiredExtensions(int exportKind)
 {
     switch (exportKind) {
-    case TEXT_EXPORT_HTML: return {".HTM", ".HTML"};
-    case TEXT_EXPORT_XLS:
-    case TEXT_EXPORT_XLS2:
-    case TEXT_EXPORT_WK3:
-    case TEXT_EXPORT_WKW: return {".XLSX"};
-    default: return {};
+        case TEXT_EXPORT_HTML:
+            return {".HTM", ".HTML"};
+        case TEXT_EXPORT_XLS:
+        case TEXT_EXPORT_XLS2:
+        case TEXT_EXPORT_WK3:
+        case TEXT_EXPORT_WKW:
+            return {".XLSX"};
+        default:
+            return {};
     }
 }
 
@@ -626,11 +669,13 @@ bool RunDestinationScreen(TextReportState& state)
         SetupStandardScreen(&s.form, 0x400, 0);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnProcess);
         FxWindowAttachForm(&s.window, &s.form, 0);
-        const char* labels[] = {"Destination:", "Printer:", "Port:", "Lines per page:", "File name:",
-                                "Output:", "Export type:", "Text qualifier:", "Field separator:"};
+        const char* labels[] = {
+            "Destination:", "Printer:",     "Port:",           "Lines per page:", "File name:",
+            "Output:",      "Export type:", "Text qualifier:", "Field separator:"};
         for (int i = 0; i < 9; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, labels[i], 0);
-        const int destination = state.Destination >= 1 && state.Destination <= 3 ? state.Destination : 1;
+        const int destination =
+            state.Destination >= 1 && state.Destination <= 3 ? state.Destination : 1;
         FxChoiceSet(&s.form, kDestination, destination);
         FxChoiceSet(&s.form, kOutput, 1);
         Switch(&s.form, {kType}, false);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
@@ -16,16 +17,15 @@
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/stations.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 #include "reports/station_layouts.h"
 #include "session/catalogue_internal.h"
-#include "bwps/files.h"
-#include "bwps/table.h"
 
 using bwps::FileNo;
-using bwps::No;
 using bwps::KeyBuffer;
+using bwps::No;
 using bwps::Status;
 using bwps::Table;
 
@@ -89,46 +89,50 @@ void DefaultPrintSettings(StationPrintSettings* block)
     block->firstSwitch = 'Y';
 }
 
-enum class Step { FromOldest = 1, From1017 = 2, From1291 = 3 };
+enum class Step {
+    FromOldest = 1,
+    From1017 = 2,
+    From1291 = 3
+};
 
 bool StepLeavesAlone(Step step, int recordLength)
 {
     if (g_rewritten)
         return false;
     switch (step) {
-    case Step::FromOldest:
-        return recordLength == 1573 || recordLength == 1291 || recordLength == 1017;
-    case Step::From1017:
-        return recordLength == 1573 || recordLength == 1291;
-    case Step::From1291:
-        return recordLength == 1573;
+        case Step::FromOldest:
+            return recordLength == 1573 || recordLength == 1291 || recordLength == 1017;
+        case Step::From1017:
+            return recordLength == 1573 || recordLength == 1291;
+        case Step::From1291:
+            return recordLength == 1573;
     }
     return true;
 }
 
 // Builds the new record of one old record for the step.
-void BuildForStep(Step step, const std::vector<uint8_t>& old, std::size_t oldLength,
-                  uint8_t* out, intptr_t window)
+void BuildForStep(Step step, const std::vector<uint8_t>& old, std::size_t oldLength, uint8_t* out,
+                  intptr_t window)
 {
     std::memset(out, 0, sizeof(StationRecord));
     switch (step) {
-    case Step::FromOldest:
-        BuildRecordFromOldest(old.data(), oldLength, GetProgramPath(), out);
-        break;
-    case Step::From1017: {
-        StationRecord1017 rec;
-        std::memcpy(&rec, old.data(), sizeof rec);
-        BuildRecordFrom1017(rec, reinterpret_cast<StationRecord*>(out));
-        for (int i = 0; i < 3; ++i)
-            UpdateStatus(window);
-        break;
-    }
-    case Step::From1291: {
-        StationRecord1291 rec;
-        std::memcpy(&rec, old.data(), sizeof rec);
-        BuildRecordFrom1291(rec, reinterpret_cast<StationRecord*>(out));
-        break;
-    }
+        case Step::FromOldest:
+            BuildRecordFromOldest(old.data(), oldLength, GetProgramPath(), out);
+            break;
+        case Step::From1017: {
+            StationRecord1017 rec;
+            std::memcpy(&rec, old.data(), sizeof rec);
+            BuildRecordFrom1017(rec, reinterpret_cast<StationRecord*>(out));
+            for (int i = 0; i < 3; ++i)
+                UpdateStatus(window);
+            break;
+        }
+        case Step::From1291: {
+            StationRecord1291 rec;
+            std::memcpy(&rec, old.data(), sizeof rec);
+            BuildRecordFrom1291(rec, reinterpret_cast<StationRecord*>(out));
+            break;
+        }
     }
 }
 
@@ -490,7 +494,8 @@ BWPS_EXPORT void BuildStationFormTable(char* scratch, void* formTable, const Sta
     std::memcpy(entry(FORM_LABEL), record->labelForm, 16);
 }
 
-BWPS_EXPORT void StoreStationFormTable(StationRecord* record, const void* formTable, int printerKind)
+BWPS_EXPORT void StoreStationFormTable(StationRecord* record, const void* formTable,
+                                       int printerKind)
 {
     const int index = printerKind == 2 ? 1 : printerKind == 3 ? 2 : 0;
     const auto* table = static_cast<const StationFormTable*>(formTable);

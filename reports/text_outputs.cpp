@@ -350,7 +350,8 @@ bool StartSheet(TextReportState& state, const std::string& path)
 bool OpenFile(TextReportState& state)
 {
     const std::string target = Terminated(state.FileName, sizeof state.FileName);
-    if (target.empty() || target.back() == '/' || target.size() + std::strlen(kAsideSuffix) >= 260) {
+    if (target.empty() || target.back() == '/' ||
+        target.size() + std::strlen(kAsideSuffix) >= 260) {
         Show(TEXT_MSG_CANNOT_CREATE);
         return false;
     }
@@ -382,7 +383,8 @@ bool OpenFile(TextReportState& state)
         return false;
     }
     int handle = -1;
-    const int status = FxFileOpen(aside.c_str(), 0x8002 | 0x100 | (append ? 0 : 0x200), 0x180, 0, &handle);
+    const int status =
+        FxFileOpen(aside.c_str(), 0x8002 | 0x100 | (append ? 0 : 0x200), 0x180, 0, &handle);
     if (status != 0) {
         FxFileDelete(aside.c_str());
         Show(status == 4 ? TEXT_MSG_OPEN_ERROR : TEXT_MSG_CANNOT_CREATE);
@@ -451,7 +453,8 @@ int Ask(int message, const char* buttons)
     uint8_t colours[COLOR_SET_SIZE] = {};
     SetColorSet(colours, 5);
     int choice = 1;
-    if (AskMessage(message, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, colours, -1, -1, 0, 0, 0) != 0)
+    if (AskMessage(message, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, colours, -1, -1, 0, 0, 0) !=
+        0)
         return 0;
     return choice;
 }
@@ -523,10 +526,14 @@ void SendPrinterBytes(TextReportState& state, const char* bytes, int length)
 bool OpenOutput(TextReportState& state)
 {
     switch (state.Destination) {
-    case TEXT_REPORT_TO_SCREEN: return OpenScreen(state);
-    case TEXT_REPORT_TO_PRINTER: return OpenPrinter(state);
-    case TEXT_REPORT_TO_FILE: return OpenFile(state);
-    default: return false;
+        case TEXT_REPORT_TO_SCREEN:
+            return OpenScreen(state);
+        case TEXT_REPORT_TO_PRINTER:
+            return OpenPrinter(state);
+        case TEXT_REPORT_TO_FILE:
+            return OpenFile(state);
+        default:
+            return false;
     }
 }
 
@@ -537,9 +544,14 @@ void CloseOutput(TextReportState& state)
         return;
     }
     switch (state.Destination) {
-    case TEXT_REPORT_TO_PRINTER: ClosePrinter(state); break;
-    case TEXT_REPORT_TO_FILE: CloseFile(state); break;
-    default: break;
+        case TEXT_REPORT_TO_PRINTER:
+            ClosePrinter(state);
+            break;
+        case TEXT_REPORT_TO_FILE:
+            CloseFile(state);
+            break;
+        default:
+            break;
     }
 }
 

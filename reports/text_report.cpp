@@ -115,11 +115,20 @@ std::string HtmlEscaped(const char* bytes, int length)
     out.reserve(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i) {
         switch (bytes[i]) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += bytes[i];
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += bytes[i];
         }
     }
     return out;
@@ -150,36 +159,39 @@ void Emit(TextReportState& state, const char* bytes, int length)
         WriteCopies(state, block);
     }
     switch (state.Destination) {
-    case TEXT_REPORT_TO_SCREEN: {
-        if (!WriteFileBytes(state, bytes, length))
-            return;
-        ++state.ScreenLines;
-        unsigned char record[TEXT_REPORT_INDEX_RECORD];
-        const uint16_t size = static_cast<uint16_t>(length);
-        record[0] = static_cast<unsigned char>(size & 0xFF);
-        record[1] = static_cast<unsigned char>(size >> 8);
-        for (int i = 0; i < 4; ++i)
-            record[2 + i] = static_cast<unsigned char>((state.ScreenOffset >> (8 * i)) & 0xFF);
-        int written = 0;
-        if (FxFileWrite(state.IndexHandle, record, sizeof record, &written) != 0 ||
-            written != static_cast<int>(sizeof record)) {
-            Show(TEXT_MSG_WRITE_FAILED);
-            state.Aborted = 1;
-            return;
+        case TEXT_REPORT_TO_SCREEN: {
+            if (!WriteFileBytes(state, bytes, length))
+                return;
+            ++state.ScreenLines;
+            unsigned char record[TEXT_REPORT_INDEX_RECORD];
+            const uint16_t size = static_cast<uint16_t>(length);
+            record[0] = static_cast<unsigned char>(size & 0xFF);
+            record[1] = static_cast<unsigned char>(size >> 8);
+            for (int i = 0; i < 4; ++i)
+                record[2 + i] = static_cast<unsigned char>((state.ScreenOffset >> (8 * i)) & 0xFF);
+            int written = 0;
+            if (FxFileWrite(state.IndexHandle, record, sizeof record, &written) != 0 ||
+                written != static_cast<int>(sizeof record)) {
+                Show(TEXT_MSG_WRITE_FAILED);
+                state.Aborted = 1;
+                return;
+            }
+            state.ScreenOffset += static_cast<uint32_t>(length);
+            break;
         }
-        state.ScreenOffset += static_cast<uint32_t>(length);
-        break;
-    }
-    case TEXT_REPORT_TO_PRINTER: SendPrinterBytes(state, bytes, length); break;
-    case TEXT_REPORT_TO_FILE:
-        if (state.ExportKind == TEXT_EXPORT_HTML) {
-            const std::string html = HtmlEscaped(bytes, length);
-            WriteFileBytes(state, html.data(), static_cast<int>(html.size()));
-        } else {
-            WriteFileBytes(state, bytes, length);
-        }
-        break;
-    default: break;
+        case TEXT_REPORT_TO_PRINTER:
+            SendPrinterBytes(state, bytes, length);
+            break;
+        case TEXT_REPORT_TO_FILE:
+            if (state.ExportKind == TEXT_EXPORT_HTML) {
+                const std::string html = HtmlEscaped(bytes, length);
+                WriteFileBytes(state, html.data(), static_cast<int>(html.size()));
+            } else {
+                WriteFileBytes(state, bytes, length);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -422,7 +434,8 @@ uint8_t TextReportOpen(TextReportState* state)
     if (state->Destination == TEXT_REPORT_TO_PRINTER) {
         const int choice = state->PrinterChoice;
         if (choice >= 1 && choice <= 3)
-            std::memcpy(&state->Printer, session->StationPrinters[choice - 1], sizeof state->Printer);
+            std::memcpy(&state->Printer, session->StationPrinters[choice - 1],
+                        sizeof state->Printer);
         state->Port = state->Printer.port;
         state->LinesPerPage = state->Printer.linesPerPage;
     }
@@ -479,59 +492,61 @@ BWPS_EXPORT int TextReportNewLines(TextReportState* state, int count)
         return 0;
     const char* end = state->CrOnly != 0 ? "\r" : "\r\n";
     switch (state->Destination) {
-    case TEXT_REPORT_TO_SCREEN: {
-        int blank = count;
-        if (state->Pending != 0) {
-            std::string line(state->Line, static_cast<size_t>(LineWidth(*state)));
-            line += end;
-            Emit(*state, line.data(), static_cast<int>(line.size()));
-            --blank;
-        }
-        for (int i = 0; i < blank && state->Aborted == 0; ++i)
-            Emit(*state, "\r\n", 2);
-        break;
-    }
-    case TEXT_REPORT_TO_PRINTER: {
-        std::string line;
-        if (state->Pending != 0)
-            line.assign(state->Line, static_cast<size_t>(LineWidth(*state)));
-        for (int i = 0; i < count; ++i)
-            line += end;
-        Emit(*state, line.data(), static_cast<int>(line.size()));
-        break;
-    }
-    case TEXT_REPORT_TO_FILE: {
-        if (IsExport(*state)) {
-            FxSheet* sheet = Sheet(*state);
-            if (sheet == nullptr || FxSheetEndRow(sheet) != 0) {
-                Show(TEXT_MSG_SHEET_ROW);
-                state->Aborted = 1;
+        case TEXT_REPORT_TO_SCREEN: {
+            int blank = count;
+            if (state->Pending != 0) {
+                std::string line(state->Line, static_cast<size_t>(LineWidth(*state)));
+                line += end;
+                Emit(*state, line.data(), static_cast<int>(line.size()));
+                --blank;
             }
+            for (int i = 0; i < blank && state->Aborted == 0; ++i)
+                Emit(*state, "\r\n", 2);
             break;
         }
-        std::string line;
-        if (state->Pending != 0) {
-            int length = LineWidth(*state);
-            if (state->ExportKind == TEXT_EXPORT_DELIMITED) {
-                // The separator that ends the last field gives way to the
-                // line end.
-                length = 0;
-                for (int i = TEXT_REPORT_LINE_CHARS - 1; i >= 0; --i)
-                    if (state->Line[i] != ' ') {
-                        length = i + 1;
-                        break;
-                    }
-                if (length > 0 && state->Line[length - 1] == static_cast<char>(state->Separator))
-                    --length;
-            }
-            line.assign(state->Line, static_cast<size_t>(length));
+        case TEXT_REPORT_TO_PRINTER: {
+            std::string line;
+            if (state->Pending != 0)
+                line.assign(state->Line, static_cast<size_t>(LineWidth(*state)));
+            for (int i = 0; i < count; ++i)
+                line += end;
+            Emit(*state, line.data(), static_cast<int>(line.size()));
+            break;
         }
-        for (int i = 0; i < count; ++i)
-            line += "\r\n";
-        Emit(*state, line.data(), static_cast<int>(line.size()));
-        break;
-    }
-    default: break;
+        case TEXT_REPORT_TO_FILE: {
+            if (IsExport(*state)) {
+                FxSheet* sheet = Sheet(*state);
+                if (sheet == nullptr || FxSheetEndRow(sheet) != 0) {
+                    Show(TEXT_MSG_SHEET_ROW);
+                    state->Aborted = 1;
+                }
+                break;
+            }
+            std::string line;
+            if (state->Pending != 0) {
+                int length = LineWidth(*state);
+                if (state->ExportKind == TEXT_EXPORT_DELIMITED) {
+                    // The separator that ends the last field gives way to the
+                    // line end.
+                    length = 0;
+                    for (int i = TEXT_REPORT_LINE_CHARS - 1; i >= 0; --i)
+                        if (state->Line[i] != ' ') {
+                            length = i + 1;
+                            break;
+                        }
+                    if (length > 0 &&
+                        state->Line[length - 1] == static_cast<char>(state->Separator))
+                        --length;
+                }
+                line.assign(state->Line, static_cast<size_t>(length));
+            }
+            for (int i = 0; i < count; ++i)
+                line += "\r\n";
+            Emit(*state, line.data(), static_cast<int>(line.size()));
+            break;
+        }
+        default:
+            break;
     }
     Blank(*state);
     state->LinesOnPage += count;
@@ -636,7 +651,8 @@ BWPS_EXPORT int TextReportWriteColumnRule(TextReportState* state, TagReportColum
         return 0;
     if (columns[0].width == 0)
         for (int i = 0; i < TEXT_REPORT_COLUMN_LIMIT && columns[i].type != 0; ++i)
-            columns[i].width = static_cast<int16_t>(strnlen(columns[i].format, sizeof columns[i].format));
+            columns[i].width =
+                static_cast<int16_t>(strnlen(columns[i].format, sizeof columns[i].format));
     for (int i = 0; i < TEXT_REPORT_COLUMN_LIMIT && columns[i].type != 0; ++i) {
         const TagReportColumn& entry = columns[i];
         if (entry.skip != 0)
@@ -718,7 +734,8 @@ BWPS_EXPORT int TextReportWriteDashLine(int count, int newLines, TextReportState
 {
     if (state == nullptr)
         return 0;
-    const std::string dashes(static_cast<size_t>(std::clamp<int>(count, 0, TEXT_REPORT_LINE_CHARS)), '-');
+    const std::string dashes(static_cast<size_t>(std::clamp<int>(count, 0, TEXT_REPORT_LINE_CHARS)),
+                             '-');
     return TextReportWriteText(state, dashes.c_str(), 1, newLines);
 }
 

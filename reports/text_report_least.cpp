@@ -90,7 +90,7 @@ __attribute__((weak)) int TextReportWriteLine(TextReportState* state)
 {
     if (state == nullptr || state->Aborted != 0 || state->Destination != kPrinter)
         return 0;
-    const int length = state->LineLength < 0 ? 0
+    const int length = state->LineLength < 0            ? 0
                        : state->LineLength > kLineChars ? kLineChars
                                                         : state->LineLength;
     if (state->SerialPort >= 0) {

@@ -10,6 +10,7 @@ bash scripts/deps.sh
 pg_dir() { printf '/tmp/bwps-pgtest-%s' "$(printf %s "$PWD/$1" | md5sum | cut -c1-12)"; }
 trap 'bash scripts/pg_test_server.sh stop "$(pg_dir build)"; bash scripts/pg_test_server.sh stop "$(pg_dir build-asan)"' EXIT
 bash scripts/check_raw_calls.sh
+bash scripts/format.sh --check
 jobs=${BWPS_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBWPS_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"

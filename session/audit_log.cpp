@@ -1,8 +1,8 @@
 // The audit log BPOSAULG.DB: every change of a master record or a
 // transaction with the acting user, numbered from a counter of the general
 // settings file.
-#include "bwps/files.h"
 #include "bwps/audit.h"
+#include "bwps/files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kAuditFile = bwps::No(bwps::FileNo::AuditLog);
-constexpr int kLastNumbersCounter = 9;   // offset 52 of "0lastnumbers   "
-constexpr int kTransInfoCounter = 20;    // offset 96 of "0TransInfo     "
+constexpr int kLastNumbersCounter = 9;  // offset 52 of "0lastnumbers   "
+constexpr int kTransInfoCounter = 20;   // offset 96 of "0TransInfo     "
 
 struct EntityName {
     const char* title;
@@ -77,10 +77,14 @@ const EntityName kEntities[] = {
 const char* Prefix(int offset, int type)
 {
     switch (offset) {
-    case 100: return "POS ";
-    case 200: return "OE ";
-    case 300: return "PR ";
-    default: break;
+        case 100:
+            return "POS ";
+        case 200:
+            return "OE ";
+        case 300:
+            return "PR ";
+        default:
+            break;
     }
     if (type >= 34 && type <= 36)
         return "POS ";
@@ -99,8 +103,15 @@ int GeneralFileOf(bool accounting)
 }  // namespace
 
 AuditLog::AuditLog()
-    : m_auditHandle(0), m_generalHandle(0), m_userId{}, m_logKind(0), m_record{},
-      m_productOffset(0), m_accountingCounter(0), m_lastLogStatus(0), m_counterStatus(0)
+    : m_auditHandle(0),
+      m_generalHandle(0),
+      m_userId{},
+      m_logKind(0),
+      m_record{},
+      m_productOffset(0),
+      m_accountingCounter(0),
+      m_lastLogStatus(0),
+      m_counterStatus(0)
 {
     InitAuditLog();
 }
@@ -149,8 +160,8 @@ void AuditLog::SetBrmProdtId(int productOffset, unsigned char accountingCounter)
     if (m_generalHandle != 0)
         BtrCloseFile(m_generalHandle);
     m_generalHandle = 0;
-    const int status =
-        BtrOpenFile(&m_generalHandle, GetDataFilePath(bwps::No(bwps::FileNo::AccountingGeneral)), 0, 0);
+    const int status = BtrOpenFile(
+        &m_generalHandle, GetDataFilePath(bwps::No(bwps::FileNo::AccountingGeneral)), 0, 0);
     if (status != 0) {
         m_generalHandle = 0;
         ReportRecordManagerError(status, 1, B_OPEN, bwps::No(bwps::FileNo::AccountingGeneral), 0);
@@ -215,7 +226,7 @@ int AuditLog::RegAuditLog()
         return 0;
     m_record.Number = GetLastLogKey();
     if (m_counterStatus != 0)
-        return m_counterStatus;   // no number: nothing is written
+        return m_counterStatus;  // no number: nothing is written
     const uint32_t number = m_record.Number;
     char key[256] = {};
     std::memcpy(key, &number, 4);
@@ -254,11 +265,11 @@ bool AuditLog::ReadAuditLogLastNumbers(uint16_t handle, int update, char* number
         }
         opened = true;
     }
-    TagTransInfo record{};   // the longer of the two layouts
+    TagTransInfo record{};  // the longer of the two layouts
     char key[256] = {};
     std::memcpy(key, recordKey, GENERAL_KEY_SIZE);
-    int status = BtrGet(B_GET_EQUAL + (update ? B_LOCK_MULTI_NOWAIT : 0), handle, key, &record,
-                        length);
+    int status =
+        BtrGet(B_GET_EQUAL + (update ? B_LOCK_MULTI_NOWAIT : 0), handle, key, &record, length);
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, file, 0);
         m_counterStatus = status;
@@ -315,9 +326,17 @@ void AuditLog::GetEntityStringNames(ENTITY_TYPE type, char* entityName, char* ti
 void AuditLog::GetChangeType(int16_t changeType, char* text)
 {
     switch (changeType) {
-    case B_INSERT: std::strcpy(text, "Insert"); break;
-    case B_UPDATE: std::strcpy(text, "Update"); break;
-    case B_DELETE: std::strcpy(text, "Delete"); break;
-    default: std::strcpy(text, "Change"); break;
+        case B_INSERT:
+            std::strcpy(text, "Insert");
+            break;
+        case B_UPDATE:
+            std::strcpy(text, "Update");
+            break;
+        case B_DELETE:
+            std::strcpy(text, "Delete");
+            break;
+        default:
+            std::strcpy(text, "Change");
+            break;
     }
 }

@@ -2,12 +2,12 @@
 // and page size, and the names derived from it (session, accounting and
 // older-release names).
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "bwps/catalogue_rows.h"
 #include "bwps/settings.h"
@@ -49,22 +49,23 @@ const char* OlderFileName(int fileNumber, const char* plainPrefix)
     if (!InRange(fileNumber))
         return Entry(0).Name;
     const DataFileEntry& e = Entry(fileNumber);
-    int kind = fileNumber == bwps::No(bwps::FileNo::SerialNumbers) ? static_cast<int>(FOLDER_DATA) : e.Kind;
+    int kind = fileNumber == bwps::No(bwps::FileNo::SerialNumbers) ? static_cast<int>(FOLDER_DATA)
+                                                                   : e.Kind;
     const char* prefix = nullptr;
     switch (kind) {
-    case FOLDER_BASE:
-    case FOLDER_DATA:
-    case FOLDER_QUERY:
-        prefix = plainPrefix;
-        break;
-    case FOLDER_SHARED:
-        prefix = IsInterfacedToAccounting() ? "BA43" : plainPrefix;
-        break;
-    case FOLDER_ACCOUNTING:
-        prefix = "BA43";
-        break;
-    default:
-        return Entry(0).Name;
+        case FOLDER_BASE:
+        case FOLDER_DATA:
+        case FOLDER_QUERY:
+            prefix = plainPrefix;
+            break;
+        case FOLDER_SHARED:
+            prefix = IsInterfacedToAccounting() ? "BA43" : plainPrefix;
+            break;
+        case FOLDER_ACCOUNTING:
+            prefix = "BA43";
+            break;
+        default:
+            return Entry(0).Name;
     }
     CopyText(gOlderName, sizeof gOlderName, e.Name);
     std::memcpy(gOlderName, prefix, 4);

@@ -9,11 +9,73 @@
 namespace {
 
 // The files the data-file utilities handle, in the order they are listed.
-constexpr int32_t kCheckedFiles[CHECK_TABLE_ROWS] = {
-    CHECK_ALL_FILES, 1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 16, 17, 20, 21, 23, 24, 25, 26, 27,
-    28, 33, 34, 35, 36, 37, 38, 39, 41, 40, 42, 43, 44, 31, 45, 32, 46, 47, 63, 62, 61, 76,
-    77, 78, 64, 66, 67, 68, 70, 71, 72, 79, 80, 81, 82, 83, 84, 48, CHECK_CONVERSION_FILE,
-    85, 100, 96, 86, 98, 89, 0};
+constexpr int32_t kCheckedFiles[CHECK_TABLE_ROWS] = {CHECK_ALL_FILES,
+                                                     1,
+                                                     3,
+                                                     4,
+                                                     5,
+                                                     6,
+                                                     7,
+                                                     9,
+                                                     10,
+                                                     11,
+                                                     12,
+                                                     13,
+                                                     16,
+                                                     17,
+                                                     20,
+                                                     21,
+                                                     23,
+                                                     24,
+                                                     25,
+                                                     26,
+                                                     27,
+                                                     28,
+                                                     33,
+                                                     34,
+                                                     35,
+                                                     36,
+                                                     37,
+                                                     38,
+                                                     39,
+                                                     41,
+                                                     40,
+                                                     42,
+                                                     43,
+                                                     44,
+                                                     31,
+                                                     45,
+                                                     32,
+                                                     46,
+                                                     47,
+                                                     63,
+                                                     62,
+                                                     61,
+                                                     76,
+                                                     77,
+                                                     78,
+                                                     64,
+                                                     66,
+                                                     67,
+                                                     68,
+                                                     70,
+                                                     71,
+                                                     72,
+                                                     79,
+                                                     80,
+                                                     81,
+                                                     82,
+                                                     83,
+                                                     84,
+                                                     48,
+                                                     CHECK_CONVERSION_FILE,
+                                                     85,
+                                                     100,
+                                                     96,
+                                                     86,
+                                                     98,
+                                                     89,
+                                                     0};
 
 FileCheckRow g_table[CHECK_TABLE_ROWS];
 
@@ -26,7 +88,10 @@ FileCheckRow MakeRow(int32_t fileNumber)
     return row;
 }
 
-__attribute__((constructor)) void LoadCheckTable() { ResetCheckTable(); }
+__attribute__((constructor)) void LoadCheckTable()
+{
+    ResetCheckTable();
+}
 
 }  // namespace
 
@@ -38,9 +103,15 @@ BWPS_EXPORT void ResetCheckTable(void)
         g_table[i] = MakeRow(kCheckedFiles[i]);
 }
 
-BWPS_EXPORT int GetCheckTableSize(void) { return CHECK_TABLE_ROWS; }
+BWPS_EXPORT int GetCheckTableSize(void)
+{
+    return CHECK_TABLE_ROWS;
+}
 
-BWPS_EXPORT int GetCheckTableEntrySize(void) { return static_cast<int>(sizeof(FileCheckRow)); }
+BWPS_EXPORT int GetCheckTableEntrySize(void)
+{
+    return static_cast<int>(sizeof(FileCheckRow));
+}
 
 BWPS_EXPORT int CopyCheckTable(void* block)
 {

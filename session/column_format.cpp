@@ -43,7 +43,8 @@ std::string Trimmed(const std::string& s)
 std::string TextColumn(const void* record, const TagColumnFormat& column)
 {
     const int width = FxPictureWidth(column.Picture);
-    const char* text = reinterpret_cast<const char*>(At(record, static_cast<size_t>(column.Offset)));
+    const char* text =
+        reinterpret_cast<const char*>(At(record, static_cast<size_t>(column.Offset)));
     return std::string(text, strnlen(text, static_cast<size_t>(width > 0 ? width : 1)));
 }
 

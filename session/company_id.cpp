@@ -3,19 +3,19 @@
 
 #include "bwps/versions.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/session.h"
+#include "bwps/table.h"
 #include "recman.h"
 #include "session/catalogue_internal.h"
-#include "bwps/files.h"
-#include "bwps/table.h"
 
 using bwps::FileNo;
 using bwps::No;

@@ -28,7 +28,8 @@ constexpr const char* kLockName = "CVTSTATE.LCK";
 std::string Join(const std::string& folder, const std::string& name)
 {
     std::string p = folder;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p + "/" + name;
 }
 
@@ -59,7 +60,8 @@ Lock::Lock(const std::string& folder)
 {
     const std::string path = Join(folder, kLockName);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return;
@@ -69,7 +71,8 @@ Lock::Lock(const std::string& folder)
 
 Lock::~Lock()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool WriteJournal(const std::string& folder, const Journal& journal)
@@ -78,26 +81,31 @@ bool WriteJournal(const std::string& folder, const Journal& journal)
     text << "code " << journal.code << "\n";
     text << "delete " << (journal.deleteOld ? 1 : 0) << "\n";
     for (const std::string& name : journal.created) {
-        if (!PlainName(name)) return false;
+        if (!PlainName(name))
+            return false;
         text << "created " << name << "\n";
     }
     for (const std::string& name : journal.temporary) {
-        if (!PlainName(name)) return false;
+        if (!PlainName(name))
+            return false;
         text << "temporary " << name << "\n";
     }
     for (const auto& [name, backup] : journal.swapped) {
-        if (!PlainName(name) || !PlainName(backup)) return false;
+        if (!PlainName(name) || !PlainName(backup))
+            return false;
         text << "swapped " << name << " " << backup << "\n";
     }
     text << "end\n";
     const std::string body = text.str();
     const std::string fresh = Join(folder, kStateNew);
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
     ok = ::fsync(fd) == 0 && ok;
     ::close(fd);
-    if (ok) ok = std::rename(fresh.c_str(), Join(folder, kStateName).c_str()) == 0;
+    if (ok)
+        ok = std::rename(fresh.c_str(), Join(folder, kStateName).c_str()) == 0;
     if (!ok) {
         ::unlink(fresh.c_str());
         return false;
@@ -110,7 +118,8 @@ bool ReadJournal(const std::string& folder, Journal& journal)
 {
     journal = Journal{};
     std::ifstream in(Join(folder, kStateName));
-    if (!in) return false;
+    if (!in)
+        return false;
     std::string line;
     bool ended = false;
     while (std::getline(in, line)) {
@@ -126,12 +135,14 @@ bool ReadJournal(const std::string& folder, Journal& journal)
         } else if (what == "created" || what == "temporary") {
             std::string name;
             words >> name;
-            if (!PlainName(name)) return false;
+            if (!PlainName(name))
+                return false;
             (what == "created" ? journal.created : journal.temporary).push_back(name);
         } else if (what == "swapped") {
             std::string name, backup;
             words >> name >> backup;
-            if (!PlainName(name) || !PlainName(backup)) return false;
+            if (!PlainName(name) || !PlainName(backup))
+                return false;
             journal.swapped.emplace_back(name, backup);
         } else if (what == "end") {
             ended = true;
@@ -140,31 +151,40 @@ bool ReadJournal(const std::string& folder, Journal& journal)
     return ended;
 }
 
-bool JournalExists(const std::string& folder) { return Exists(Join(folder, kStateName)); }
+bool JournalExists(const std::string& folder)
+{
+    return Exists(Join(folder, kStateName));
+}
 
 bool MoveDataFile(const std::string& from, const std::string& to)
 {
     RemoveDataFile(to);
-    if (std::rename(from.c_str(), to.c_str()) != 0) return false;
-    if (Exists(from + "-wal")) std::rename((from + "-wal").c_str(), (to + "-wal").c_str());
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (Exists(from + "-wal"))
+        std::rename((from + "-wal").c_str(), (to + "-wal").c_str());
     ::unlink((from + "-shm").c_str());
     return true;
 }
 
 void RemoveDataFile(const std::string& path)
 {
-    for (const char* extra : {"", "-wal", "-shm"}) ::unlink((path + extra).c_str());
+    for (const char* extra : {"", "-wal", "-shm"})
+        ::unlink((path + extra).c_str());
     // A creation that was cut short leaves its file under "<name>.new-<pid>".
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".new-";
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + ".new-";
     if (DIR* d = ::opendir(folder.c_str())) {
         std::vector<std::string> leftovers;
         while (dirent* e = ::readdir(d))
-            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) leftovers.push_back(e->d_name);
+            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+                leftovers.push_back(e->d_name);
         ::closedir(d);
         for (const std::string& name : leftovers)
-            for (const char* extra : {"", "-wal", "-shm"}) ::unlink((folder + "/" + name + extra).c_str());
+            for (const char* extra : {"", "-wal", "-shm"})
+                ::unlink((folder + "/" + name + extra).c_str());
     }
 }
 
@@ -173,10 +193,13 @@ void UndoConversion(const std::string& folder, const Journal& journal)
     for (auto it = journal.swapped.rbegin(); it != journal.swapped.rend(); ++it) {
         const std::string name = Join(folder, it->first);
         const std::string backup = Join(folder, it->second);
-        if (Exists(backup)) MoveDataFile(backup, name);
+        if (Exists(backup))
+            MoveDataFile(backup, name);
     }
-    for (const std::string& name : journal.temporary) RemoveDataFile(Join(folder, name));
-    for (const std::string& name : journal.created) RemoveDataFile(Join(folder, name));
+    for (const std::string& name : journal.temporary)
+        RemoveDataFile(Join(folder, name));
+    for (const std::string& name : journal.created)
+        RemoveDataFile(Join(folder, name));
     SyncFolder(folder);
     ::unlink(Join(folder, kStateNew).c_str());
     ::unlink(Join(folder, kStateName).c_str());
@@ -185,9 +208,11 @@ void UndoConversion(const std::string& folder, const Journal& journal)
 
 void CommitConversion(const std::string& folder, const Journal& journal)
 {
-    for (const std::string& name : journal.temporary) RemoveDataFile(Join(folder, name));
+    for (const std::string& name : journal.temporary)
+        RemoveDataFile(Join(folder, name));
     if (journal.deleteOld)
-        for (const auto& swapped : journal.swapped) RemoveDataFile(Join(folder, swapped.second));
+        for (const auto& swapped : journal.swapped)
+            RemoveDataFile(Join(folder, swapped.second));
     SyncFolder(folder);
     ::unlink(Join(folder, kStateNew).c_str());
     ::unlink(Join(folder, kStateName).c_str());
@@ -197,7 +222,8 @@ void CommitConversion(const std::string& folder, const Journal& journal)
 bool CurrentStampInFolder(const std::string& folder)
 {
     const std::string path = Join(folder, GetDataFileEntry(No(FileNo::General))->Name);
-    if (!Exists(path)) return false;
+    if (!Exists(path))
+        return false;
     TagFilesVersion stamp{};
     return ReadFileVersionStamp(&stamp, path.c_str()) == 0 && stamp.Major == FILE_VERSION_MAJOR &&
            stamp.Minor == FILE_VERSION_MINOR;
@@ -205,9 +231,11 @@ bool CurrentStampInFolder(const std::string& folder)
 
 Pending ResolvePending(const std::string& folder)
 {
-    if (folder.empty() || !JournalExists(folder)) return Pending::None;
+    if (folder.empty() || !JournalExists(folder))
+        return Pending::None;
     Lock lock(folder);
-    if (!lock.Held()) return Pending::Busy;
+    if (!lock.Held())
+        return Pending::Busy;
     Journal journal;
     if (!ReadJournal(folder, journal)) {
         // Written whole by rename: a state file without its end is not ours.
@@ -216,7 +244,8 @@ Pending ResolvePending(const std::string& folder)
     // The stamp is the last write of a run: with it the run was complete.
     bool swappedIn = true;
     for (const auto& swapped : journal.swapped)
-        if (!Exists(Join(folder, swapped.first))) swappedIn = false;
+        if (!Exists(Join(folder, swapped.first)))
+            swappedIn = false;
     if (!journal.swapped.empty() && swappedIn && CurrentStampInFolder(folder)) {
         CommitConversion(folder, journal);
         return Pending::Finished;

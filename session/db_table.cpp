@@ -130,12 +130,25 @@ int CDbTblActiveRecs::Read(int16_t operation, void* key, void* data, int16_t len
             return 0;
         int next = 0;
         switch (base) {
-        case B_GET_EQUAL: return DB_INACTIVE_RECORD;
-        case B_GET_NEXT: case B_GET_GE: case B_GET_FIRST: next = B_GET_NEXT; break;
-        case B_GET_PREVIOUS: case B_GET_LAST: next = B_GET_PREVIOUS; break;
-        case B_STEP_NEXT: case B_STEP_FIRST: next = B_STEP_NEXT; break;
-        case B_GET_DIRECT: return 0;
-        default: return DB_INACTIVE_RECORD;
+            case B_GET_EQUAL:
+                return DB_INACTIVE_RECORD;
+            case B_GET_NEXT:
+            case B_GET_GE:
+            case B_GET_FIRST:
+                next = B_GET_NEXT;
+                break;
+            case B_GET_PREVIOUS:
+            case B_GET_LAST:
+                next = B_GET_PREVIOUS;
+                break;
+            case B_STEP_NEXT:
+            case B_STEP_FIRST:
+                next = B_STEP_NEXT;
+                break;
+            case B_GET_DIRECT:
+                return 0;
+            default:
+                return DB_INACTIVE_RECORD;
         }
         status = CDbTable::Read(static_cast<int16_t>(next + bias), key, data, length);
     }
@@ -177,13 +190,13 @@ int CDbTblActiveRecs::DeleteInactiveRecords(int fileNumber, uint16_t handle, int
     return result;
 }
 
-#define BWPS_ACTIVE_READER(Class, offset)                                        \
-    Class::Class() : CDbTblActiveRecs(offset, 'A') {}                                \
-    Class::Class(uint16_t handle) : CDbTblActiveRecs(handle, offset, 'A') {}          \
-    Class::~Class() = default;                                                         \
-    int Class::Read(int16_t operation, void* key, void* data, int16_t length)          \
-    {                                                                                  \
-        return CDbTblActiveRecs::Read(operation, key, data, length);                   \
+#define BWPS_ACTIVE_READER(Class, offset)                                     \
+    Class::Class() : CDbTblActiveRecs(offset, 'A') {}                         \
+    Class::Class(uint16_t handle) : CDbTblActiveRecs(handle, offset, 'A') {}  \
+    Class::~Class() = default;                                                \
+    int Class::Read(int16_t operation, void* key, void* data, int16_t length) \
+    {                                                                         \
+        return CDbTblActiveRecs::Read(operation, key, data, length);          \
     }
 
 BWPS_ACTIVE_READER(CDbTblActiveAcct, offsetof(TagAccount, RecordStatus))

@@ -1,7 +1,7 @@
 // The column dictionary WBWPOCOL.DB: column definitions, picture masks,
 // padding of text columns and supplemental indexes over columns.
-#include "bwps/files.h"
 #include "bwps/dictionary.h"
+#include "bwps/files.h"
 
 #include <strings.h>
 
@@ -136,7 +136,8 @@ extern "C" {
 int OpenColumnDictionary(uint16_t* handle)
 {
     *handle = 0;
-    const int status = BtrOpenFile(handle, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0, 0);
+    const int status =
+        BtrOpenFile(handle, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0, 0);
     if (status != 0) {
         *handle = 0;
         ReportDictionary(status, OPEN_OPERATION);
@@ -280,7 +281,8 @@ int CountFileColumns(int fileNumber)
     const int length = GetDataFileRecordLength(fileNumber);
     data.Close();
     uint16_t dictionary = 0;
-    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0, 0) != 0)
+    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0,
+                    0) != 0)
         return 0;
     char table[13];
     DataFileTableName(fileNumber, table);
@@ -302,7 +304,8 @@ int CountFileColumns(int fileNumber)
 int PadTextColumns(int fileNumber, void* record, int length)
 {
     uint16_t dictionary = 0;
-    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0, 0) != 0)
+    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0,
+                    0) != 0)
         return 0;
     char table[13];
     DataFileTableName(fileNumber, table);
@@ -336,19 +339,42 @@ int ColumnToKeySegment(TagKeySegment* segment, const TagColumnInfo* column, int*
     int length = 0;
     int type = -1;
     switch (column->Kind) {
-    case COLUMN_CHAR: case COLUMN_BYTE: length = 1; break;
-    case COLUMN_TEXT:
-        length = PictureWidth(column->Picture) + 1;
-        segment->Flags |= KF_ALT_COLLATE;
-        if (alternate)
-            *alternate = 1;
-        break;
-    case COLUMN_DATE: case COLUMN_TIME: length = 4; type = KT_INTEGER; break;
-    case COLUMN_INT16: case COLUMN_UINT16: length = 2; type = KT_INTEGER; break;
-    case COLUMN_INT32: case COLUMN_UINT32: length = 4; type = KT_INTEGER; break;
-    case COLUMN_FLOAT: length = 4; type = KT_FLOAT; break;
-    case COLUMN_DOUBLE: case COLUMN_AMOUNT: length = 8; type = KT_FLOAT; break;
-    default: break;
+        case COLUMN_CHAR:
+        case COLUMN_BYTE:
+            length = 1;
+            break;
+        case COLUMN_TEXT:
+            length = PictureWidth(column->Picture) + 1;
+            segment->Flags |= KF_ALT_COLLATE;
+            if (alternate)
+                *alternate = 1;
+            break;
+        case COLUMN_DATE:
+        case COLUMN_TIME:
+            length = 4;
+            type = KT_INTEGER;
+            break;
+        case COLUMN_INT16:
+        case COLUMN_UINT16:
+            length = 2;
+            type = KT_INTEGER;
+            break;
+        case COLUMN_INT32:
+        case COLUMN_UINT32:
+            length = 4;
+            type = KT_INTEGER;
+            break;
+        case COLUMN_FLOAT:
+            length = 4;
+            type = KT_FLOAT;
+            break;
+        case COLUMN_DOUBLE:
+        case COLUMN_AMOUNT:
+            length = 8;
+            type = KT_FLOAT;
+            break;
+        default:
+            break;
     }
     segment->Length = static_cast<uint16_t>(length);
     if (type >= 0) {
@@ -363,11 +389,21 @@ int ColumnToKeySegment(TagKeySegment* segment, const TagColumnInfo* column, int*
 int GetColumnPictureMask(char* mask, const TagDictionaryRecord* record)
 {
     switch (record->Type) {
-    case 1: case 5: std::strcpy(mask, "C"); return 0;
-    case 7: std::strcpy(mask, "(nnn) nnn-nnnn"); return 0;
-    case 9: std::strcpy(mask, "ccccc-cccc"); return 0;
-    case 15: std::strcpy(mask, "nn/nn/nn"); return 0;
-    default: break;
+        case 1:
+        case 5:
+            std::strcpy(mask, "C");
+            return 0;
+        case 7:
+            std::strcpy(mask, "(nnn) nnn-nnnn");
+            return 0;
+        case 9:
+            std::strcpy(mask, "ccccc-cccc");
+            return 0;
+        case 15:
+            std::strcpy(mask, "nn/nn/nn");
+            return 0;
+        default:
+            break;
     }
     char work[17] = {};
     std::memcpy(work, record->Picture, sizeof record->Picture);

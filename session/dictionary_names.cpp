@@ -66,7 +66,9 @@ char* DictTableToFileName(char* name)
         else if (code == "OE13" || code == "POS13")
             file = "BWA" + table;
         else if (code == "BWP13")
-            file = Begins(table, "BwaAcct") ? table : Begins(table, "Code") ? "BWPBpcd" : "BWP" + table;
+            file = Begins(table, "BwaAcct") ? table
+                   : Begins(table, "Code")  ? "BWPBpcd"
+                                            : "BWP" + table;
     }
     file += ".DB";
     Padded(name, file.substr(0, 15), 15);
@@ -118,19 +120,40 @@ char* FileToDictTableName(const char* file, char* tableOut)
 int DictTypeToFieldType(int type)
 {
     switch (type) {
-    case 1: case 3: case 5: return 1;
-    case 2: case 4: return 4;
-    case 6: case 7: case 8: case 9: return 2;
-    case 10: return 13;
-    case 11: return 5;
-    case 12: return 6;
-    case 13: return 7;
-    case 14: return 8;
-    case 15: return 3;
-    case 16: return 9;
-    case 17: case 19: case 20: return 10;
-    case 18: return 11;
-    default: return 2;
+        case 1:
+        case 3:
+        case 5:
+            return 1;
+        case 2:
+        case 4:
+            return 4;
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            return 2;
+        case 10:
+            return 13;
+        case 11:
+            return 5;
+        case 12:
+            return 6;
+        case 13:
+            return 7;
+        case 14:
+            return 8;
+        case 15:
+            return 3;
+        case 16:
+            return 9;
+        case 17:
+        case 19:
+        case 20:
+            return 10;
+        case 18:
+            return 11;
+        default:
+            return 2;
     }
 }
 

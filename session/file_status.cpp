@@ -213,17 +213,27 @@ int ReadWalkRow(void* context, int operation, char* text, int size)
     auto* walk = static_cast<RowWalk*>(context);
     const int count = static_cast<int>(walk->texts.size());
     switch (operation) {
-    case B_GET_FIRST: walk->at = 0; break;
-    case B_GET_LAST: walk->at = count - 1; break;
-    case B_GET_NEXT: ++walk->at; break;
-    case B_GET_PREVIOUS: --walk->at; break;
-    default: return B_INVALID_OPERATION;
+        case B_GET_FIRST:
+            walk->at = 0;
+            break;
+        case B_GET_LAST:
+            walk->at = count - 1;
+            break;
+        case B_GET_NEXT:
+            ++walk->at;
+            break;
+        case B_GET_PREVIOUS:
+            --walk->at;
+            break;
+        default:
+            return B_INVALID_OPERATION;
     }
     if (walk->at < 0 || walk->at >= count) {
         walk->at = walk->at < 0 ? 0 : count;
         return B_END_OF_FILE;
     }
-    std::snprintf(text, static_cast<size_t>(size), "%s", walk->texts[static_cast<size_t>(walk->at)].c_str());
+    std::snprintf(text, static_cast<size_t>(size), "%s",
+                  walk->texts[static_cast<size_t>(walk->at)].c_str());
     return 0;
 }
 
@@ -245,7 +255,8 @@ int ListFileStatus(FileCheckRow* row, int top, int column, int height, int width
     RowWalk walk;
     for (const FileCheckRow* r : rows) {
         char text[80];
-        std::snprintf(text, sizeof text, "%-39.39s %6ld", r->Description != nullptr ? r->Description : "",
+        std::snprintf(text, sizeof text, "%-39.39s %6ld",
+                      r->Description != nullptr ? r->Description : "",
                       static_cast<long>(r->RecordCount));
         walk.texts.push_back(text);
     }
@@ -261,7 +272,8 @@ int ListFileStatus(FileCheckRow* row, int top, int column, int height, int width
     list.Position = PositionWalkRow;
     list.Context = &walk;
     const int picked = LookUpProcess(&list);
-    if (picked && row != nullptr && list.Current >= 0 && list.Current < static_cast<int>(rows.size())) {
+    if (picked && row != nullptr && list.Current >= 0 &&
+        list.Current < static_cast<int>(rows.size())) {
         const FileCheckRow* chosen = rows[static_cast<size_t>(list.Current)];
         row->FileNumber = chosen->FileNumber;
         row->RecordCount = chosen->RecordCount;
@@ -271,7 +283,8 @@ int ListFileStatus(FileCheckRow* row, int top, int column, int height, int width
     return picked;
 }
 
-int ShowDirectoryLookup(char* folder, const char* pattern, int top, int column, int height, int width)
+int ShowDirectoryLookup(char* folder, const char* pattern, int top, int column, int height,
+                        int width)
 {
     if (folder == nullptr)
         return 0;
@@ -280,7 +293,8 @@ int ShowDirectoryLookup(char* folder, const char* pattern, int top, int column, 
     RowWalk walk;
     for (const bwps::DirectoryEntry& e : files) {
         char text[80];
-        std::snprintf(text, sizeof text, "%-14.14s %6ld", e.name.c_str(), static_cast<long>(e.size));
+        std::snprintf(text, sizeof text, "%-14.14s %6ld", e.name.c_str(),
+                      static_cast<long>(e.size));
         walk.texts.push_back(text);
     }
     LookUpDefinition list{};

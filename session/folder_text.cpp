@@ -44,9 +44,9 @@ bool Inside(const std::string& folder, const std::string& parent)
 {
     if (parent.empty())
         return false;
-    return folder == parent || (folder.size() > parent.size() &&
-                                folder.compare(0, parent.size(), parent) == 0 &&
-                                folder[parent.size()] == '/');
+    return folder == parent ||
+           (folder.size() > parent.size() && folder.compare(0, parent.size(), parent) == 0 &&
+            folder[parent.size()] == '/');
 }
 
 }  // namespace
@@ -67,7 +67,8 @@ BWPS_EXPORT int CheckFolderTextProblem(const char* folder, char* normalised, int
             return FOLDER_TEXT_CONTROL;
     if (text[0] == '~') {
         const size_t slash = text.find('/');
-        const std::string user = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+        const std::string user =
+            text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
         const std::string home = bwps::HomeFolderOf(user);
         if (home.empty())
             return FOLDER_TEXT_RELATIVE;
@@ -95,18 +96,18 @@ BWPS_EXPORT int CheckFolderText(char* folder)
     char normalised[FOLDER_BUFFER_SIZE];
     const int problem = CheckFolderTextProblem(folder, normalised, sizeof normalised);
     switch (problem) {
-    case FOLDER_TEXT_OK:
-        std::memcpy(folder, normalised, std::strlen(normalised) + 1);
-        return 1;
-    case FOLDER_TEXT_EMPTY:
-        ShowMessage(195, MESSAGE_DEFAULT_CONTEXT);
-        return 0;
-    case FOLDER_TEXT_PROGRAM:
-        ShowMessage(355, MESSAGE_DEFAULT_CONTEXT);
-        return 0;
-    default:
-        ShowMessage(325, MESSAGE_DEFAULT_CONTEXT);
-        return 0;
+        case FOLDER_TEXT_OK:
+            std::memcpy(folder, normalised, std::strlen(normalised) + 1);
+            return 1;
+        case FOLDER_TEXT_EMPTY:
+            ShowMessage(195, MESSAGE_DEFAULT_CONTEXT);
+            return 0;
+        case FOLDER_TEXT_PROGRAM:
+            ShowMessage(355, MESSAGE_DEFAULT_CONTEXT);
+            return 0;
+        default:
+            ShowMessage(325, MESSAGE_DEFAULT_CONTEXT);
+            return 0;
     }
 }
 

@@ -3,10 +3,10 @@
 
 #include "bwps/catalogue.h"
 
+#include <sys/stat.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "bwps/session.h"
 #include "bwps/settings.h"
@@ -154,24 +154,24 @@ char* GetFolderOfKind(int kind, char* buffer)
         return buffer;
     const char* folder = "";
     switch (kind) {
-    case FOLDER_BASE:
-        folder = GetBasePath();
-        break;
-    case FOLDER_DATA:
-    case FOLDER_QUERY:
-        folder = GetFilesPath();
-        break;
-    case FOLDER_SHARED:
-        folder = IsInterfacedToAccounting() ? GetAccountingCompanyPath() : GetFilesPath();
-        break;
-    case FOLDER_ACCOUNTING:
-        folder = GetAccountingCompanyPath();
-        break;
-    case FOLDER_DICTIONARY:
-        folder = GetDictionaryPath();
-        break;
-    default:
-        break;
+        case FOLDER_BASE:
+            folder = GetBasePath();
+            break;
+        case FOLDER_DATA:
+        case FOLDER_QUERY:
+            folder = GetFilesPath();
+            break;
+        case FOLDER_SHARED:
+            folder = IsInterfacedToAccounting() ? GetAccountingCompanyPath() : GetFilesPath();
+            break;
+        case FOLDER_ACCOUNTING:
+            folder = GetAccountingCompanyPath();
+            break;
+        case FOLDER_DICTIONARY:
+            folder = GetDictionaryPath();
+            break;
+        default:
+            break;
     }
     std::snprintf(buffer, FOLDER_BUFFER_SIZE, "%s", folder ? folder : "");
     return NormaliseFolder(buffer);
@@ -231,7 +231,7 @@ char* ParentFolder(char* buffer, const char* folder)
     size_t n = std::strlen(buffer);
     if (n <= 1)
         return buffer;
-    buffer[n - 1] = '\0';          // drop the final separator
+    buffer[n - 1] = '\0';  // drop the final separator
     char* last = std::strrchr(buffer, '/');
     if (last)
         last[1] = '\0';

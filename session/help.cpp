@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kIndexList = 3903;
-constexpr int kIndexKey = FX_KEY_F1 + 1 * 0x100;   // F2 in a topic: the index
+constexpr int kIndexKey = FX_KEY_F1 + 1 * 0x100;  // F2 in a topic: the index
 constexpr int kMaxLines = 400;
 
 struct Topic {
@@ -49,7 +49,8 @@ std::vector<Topic> Topics()
         size_t start = 0;
         for (;;) {
             const size_t bar = line.find(';', start);
-            parts.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            parts.push_back(
+                line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
             if (bar == std::string::npos)
                 break;
             start = bar + 1;
@@ -77,7 +78,8 @@ std::string Lower(std::string s)
 // move; typing searches (the first line holding the text, from the one
 // shown); Enter picks the highlighted line. The line picked from 0, -1 for
 // Esc, -2 for F2.
-int RunList(const std::string& title, const std::vector<std::string>& rows, const char* keys, bool picks)
+int RunList(const std::string& title, const std::vector<std::string>& rows, const char* keys,
+            bool picks)
 {
     FxListView* view = FxListViewOpen(2, 4, 21, 75, title.c_str());
     if (view == nullptr)
@@ -94,7 +96,8 @@ int RunList(const std::string& title, const std::vector<std::string>& rows, cons
         std::vector<const char*> cells;
         for (int i = first; i < count && i < first + shown; ++i)
             cells.push_back(rows[static_cast<size_t>(i)].c_str());
-        FxListViewSetRows(view, static_cast<int>(cells.size()), cells.data(), picks ? current - first : -1);
+        FxListViewSetRows(view, static_cast<int>(cells.size()), cells.data(),
+                          picks ? current - first : -1);
         FxListViewShow(view);
         char text[80] = {};
         const int input = FxListViewInput(view, text, sizeof text);
@@ -115,21 +118,39 @@ int RunList(const std::string& title, const std::vector<std::string>& rows, cons
             }
         } else {
             switch (input) {
-            case FX_KEY_ESC: done = true; break;
-            case kIndexKey: result = -2; done = true; break;
-            case FX_KEY_ENTER:
-                if (picks) {
-                    result = current;
+                case FX_KEY_ESC:
                     done = true;
-                }
-                break;
-            case FX_KEY_UP: current = std::max(0, current - 1); break;
-            case FX_KEY_DOWN: current = std::min(count - 1, current + 1); break;
-            case FX_KEY_PGUP: current = std::max(0, current - shown); break;
-            case FX_KEY_PGDN: current = std::min(count - 1, current + shown); break;
-            case FX_KEY_HOME: current = 0; break;
-            case FX_KEY_END: current = count - 1; break;
-            default: break;
+                    break;
+                case kIndexKey:
+                    result = -2;
+                    done = true;
+                    break;
+                case FX_KEY_ENTER:
+                    if (picks) {
+                        result = current;
+                        done = true;
+                    }
+                    break;
+                case FX_KEY_UP:
+                    current = std::max(0, current - 1);
+                    break;
+                case FX_KEY_DOWN:
+                    current = std::min(count - 1, current + 1);
+                    break;
+                case FX_KEY_PGUP:
+                    current = std::max(0, current - shown);
+                    break;
+                case FX_KEY_PGDN:
+                    current = std::min(count - 1, current + shown);
+                    break;
+                case FX_KEY_HOME:
+                    current = 0;
+                    break;
+                case FX_KEY_END:
+                    current = count - 1;
+                    break;
+                default:
+                    break;
             }
         }
         current = std::clamp(current, 0, std::max(0, count - 1));
@@ -137,7 +158,7 @@ int RunList(const std::string& title, const std::vector<std::string>& rows, cons
             first = current;
         if (current >= first + shown)
             first = current - shown + 1;
-        if (!picks)   // a text pages by whole windows
+        if (!picks)  // a text pages by whole windows
             first = std::min(current, std::max(0, count - shown));
     }
     FxListViewClose(view);
@@ -166,11 +187,13 @@ void ShowIndex()
     for (const Topic& t : topics)
         titles.push_back(t.title);
     for (;;) {
-        const int picked = RunList("Help Index", titles, "Esc Close  Enter Open  type to search", true);
+        const int picked =
+            RunList("Help Index", titles, "Esc Close  Enter Open  type to search", true);
         if (picked < 0 || picked >= static_cast<int>(topics.size()))
             return;
         // Esc or F2 in the topic comes back to the index.
-        RunList(topics[static_cast<size_t>(picked)].title, ListLines(topics[static_cast<size_t>(picked)].list),
+        RunList(topics[static_cast<size_t>(picked)].title,
+                ListLines(topics[static_cast<size_t>(picked)].list),
                 "Esc Back  F2 Index  PgUp/PgDn Page  type to search", false);
     }
 }

@@ -1,7 +1,7 @@
 // Record-number counters "0IndexValues   ": read and written under a lock,
 // rebuilt from the files when missing, and the numbered insert.
-#include "bwps/files.h"
 #include "bwps/counters.h"
+#include "bwps/files.h"
 
 #include <cstddef>
 #include <cstring>
@@ -54,18 +54,25 @@ int32_t LastNumber(Table& table, int key, int offset)
 size_t CounterOffset(int fileNumber)
 {
     switch (fileNumber) {
-    case 3: return offsetof(TagIndexValues, OpenInvoices);
-    case 2: return offsetof(TagIndexValues, Second);  // payables: kept apart from receivables
-    case 40: return offsetof(TagIndexValues, CustomerHistory);
-    case 8: return offsetof(TagIndexValues, CheckRegister);
-    case 13: return offsetof(TagIndexValues, LedgerHeaders);
-    default: return 0;
+        case 3:
+            return offsetof(TagIndexValues, OpenInvoices);
+        case 2:
+            return offsetof(TagIndexValues, Second);  // payables: kept apart from receivables
+        case 40:
+            return offsetof(TagIndexValues, CustomerHistory);
+        case 8:
+            return offsetof(TagIndexValues, CheckRegister);
+        case 13:
+            return offsetof(TagIndexValues, LedgerHeaders);
+        default:
+            return 0;
     }
 }
 
 int GeneralFileNumber()
 {
-    return IsInterfacedToAccounting() ? bwps::No(bwps::FileNo::AccountingGeneral) : bwps::No(bwps::FileNo::General);
+    return IsInterfacedToAccounting() ? bwps::No(bwps::FileNo::AccountingGeneral)
+                                      : bwps::No(bwps::FileNo::General);
 }
 
 }  // namespace
@@ -168,8 +175,8 @@ int TakeIndexValue(TagIndexValues* record, int32_t* number, int fileNumber)
     return 0;
 }
 
-int InsertNumberedRecord(int operation, uint16_t generalHandle, uint16_t dataHandle,
-                         int fileNumber, void* record)
+int InsertNumberedRecord(int operation, uint16_t generalHandle, uint16_t dataHandle, int fileNumber,
+                         void* record)
 {
     const FileNo generalFile = static_cast<FileNo>(GeneralFileNumber());
     Table general;
@@ -201,8 +208,8 @@ int InsertNumberedRecord(int operation, uint16_t generalHandle, uint16_t dataHan
 
     int insertStatus = 0;
     if (operation == B_INSERT) {
-        bytes[kPrecedenceOffset] =
-            static_cast<uint8_t>(OpenItemPrecedence(fileNumber, static_cast<char>(bytes[kTypeOffset])));
+        bytes[kPrecedenceOffset] = static_cast<uint8_t>(
+            OpenItemPrecedence(fileNumber, static_cast<char>(bytes[kTypeOffset])));
         const int length = GetDataFileRecordLength(fileNumber);
         char key[256] = {};
         insertStatus = BtrWrite(B_INSERT, dataHandle, key, record, length);

@@ -3,20 +3,20 @@
 
 #include "bwps/catalogue.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
+#include "bwps/table.h"
 #include "recman.h"
 #include "session/catalogue_internal.h"
-#include "bwps/files.h"
-#include "bwps/table.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -30,7 +30,7 @@ using bwps::catalogue::StatRecordLength;
 
 namespace {
 
-constexpr int kNameCompare = 15;   // key 0 of the key file: the name, 15 bytes
+constexpr int kNameCompare = 15;  // key 0 of the key file: the name, 15 bytes
 constexpr int kOldSalesHeaderLength = 531;
 constexpr int kSalesHeaderLength = 586;
 constexpr int kProductLength = 668;
@@ -57,13 +57,13 @@ constexpr mode_t kSecretMode = 0660;
 bool HoldsSecrets(int fileNumber)
 {
     switch (static_cast<FileNo>(fileNumber)) {
-    case FileNo::CardTransactions:
-    case FileNo::Users:
-    case FileNo::General:
-    case FileNo::AccountingGeneral:
-        return true;
-    default:
-        return false;
+        case FileNo::CardTransactions:
+        case FileNo::Users:
+        case FileNo::General:
+        case FileNo::AccountingGeneral:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -309,8 +309,7 @@ int ConvertSalesHeaderFile(void)
         status = OpenKeyFile(keys);
         if (status == 0) {
             unsigned char spec[FILE_SPEC_SIZE];
-            status =
-                CreateDataFile(No(FileNo::SalesHeader), keys.Handle(), nullptr, nullptr, spec);
+            status = CreateDataFile(No(FileNo::SalesHeader), keys.Handle(), nullptr, nullptr, spec);
         }
     }
     if (status != 0) {

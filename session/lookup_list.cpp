@@ -18,7 +18,7 @@ constexpr int kTextSize = 256;
 struct Adapter {
     LookUpDefinition* list = nullptr;
     bool file = false;
-    int index = -1;      // caller rows: the row the source stands on
+    int index = -1;  // caller rows: the row the source stands on
     char text[kTextSize] = {};
 };
 
@@ -30,7 +30,10 @@ Adapter* AdapterOf(TagLookUp* l)
 // One column: the row's text, or the caller's formatting of the record.
 class TextColumn : public CDbLookupColumn {
 public:
-    TextColumn(TagLookUpField* field, Adapter* adapter) : CDbLookupColumn(field, nullptr), adapter_(adapter) {}
+    TextColumn(TagLookUpField* field, Adapter* adapter)
+        : CDbLookupColumn(field, nullptr), adapter_(adapter)
+    {
+    }
     void FormatField(const void* record, int, char* out, int size) override
     {
         if (adapter_->file) {
@@ -96,22 +99,27 @@ int RowPosition(TagLookUp* l)
     Adapter* a = AdapterOf(l);
     TagLookUpData* d = l->Data;
     switch (d->Move) {
-    case LK_KEEP_A: d->SlotA = static_cast<uint32_t>(a->index); return 0;
-    case LK_KEEP_B: d->SlotB = static_cast<uint32_t>(a->index); return 0;
-    case LK_BACK_A:
-    case LK_BACK_B: {
-        const int want = static_cast<int>(d->Move == LK_BACK_A ? d->SlotA : d->SlotB);
-        LookUpDefinition* list = a->list;
-        int st = list->Read(list->Context, B_GET_FIRST, a->text, kTextSize);
-        for (int i = 0; st == 0 && i < want; ++i)
-            st = list->Read(list->Context, B_GET_NEXT, a->text, kTextSize);
-        if (st == 0) {
-            a->index = want;
-            list->Current = want;
+        case LK_KEEP_A:
+            d->SlotA = static_cast<uint32_t>(a->index);
+            return 0;
+        case LK_KEEP_B:
+            d->SlotB = static_cast<uint32_t>(a->index);
+            return 0;
+        case LK_BACK_A:
+        case LK_BACK_B: {
+            const int want = static_cast<int>(d->Move == LK_BACK_A ? d->SlotA : d->SlotB);
+            LookUpDefinition* list = a->list;
+            int st = list->Read(list->Context, B_GET_FIRST, a->text, kTextSize);
+            for (int i = 0; st == 0 && i < want; ++i)
+                st = list->Read(list->Context, B_GET_NEXT, a->text, kTextSize);
+            if (st == 0) {
+                a->index = want;
+                list->Current = want;
+            }
+            return st;
         }
-        return st;
-    }
-    default: return 1;
+        default:
+            return 1;
     }
 }
 
@@ -131,7 +139,8 @@ int KeyOf(void* argument)
     return FX_STAY;
 }
 
-constexpr FxHandler kKeyHandlers[LOOKUP_KEYS] = {KeyOf<0>, KeyOf<1>, KeyOf<2>, KeyOf<3>, KeyOf<4>, KeyOf<5>};
+constexpr FxHandler kKeyHandlers[LOOKUP_KEYS] = {KeyOf<0>, KeyOf<1>, KeyOf<2>,
+                                                 KeyOf<3>, KeyOf<4>, KeyOf<5>};
 
 }  // namespace
 
@@ -144,7 +153,8 @@ int RunLookupList(LookUpDefinition* list, bool file)
     adapter.list = list;
     adapter.file = file && list->Handle != 0;
     TagLookUpField columns[2] = {};
-    std::snprintf(columns[0].Title, sizeof columns[0].Title, "%s", list->Heading != nullptr ? list->Heading : "");
+    std::snprintf(columns[0].Title, sizeof columns[0].Title, "%s",
+                  list->Heading != nullptr ? list->Heading : "");
     const int width = list->Width > 4 ? list->Width - 2 : 40;
     std::snprintf(columns[0].Picture, sizeof columns[0].Picture, "%%-%ds", width);
     columns[0].Type = 2;

@@ -123,8 +123,7 @@ void RemoveNoteFile(const char* name, int fileNumber, bool ask)
 // One numbered message read from the message file; the file is closed and
 // the lines freed when it goes.
 struct NumberedMessage {
-    explicit NumberedMessage(int number)
-        : openStatus(OpenMessageFile(file))
+    explicit NumberedMessage(int number) : openStatus(OpenMessageFile(file))
     {
         if (openStatus == 0)
             readStatus =
@@ -318,9 +317,8 @@ BWPS_EXPORT int RecordManagerStatusText(int status)
     return bwps::StatusMessageNumber(status);
 }
 
-BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const char* path,
-                                             int mode, char** lines, int slots, int* width,
-                                             int* context)
+BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const char* path, int mode,
+                                             char** lines, int slots, int* width, int* context)
 {
     if (lines == nullptr || slots < 5)
         return 0;
@@ -374,8 +372,8 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
             // The explanation is missing or cannot be read: a plain text
             // with the status number stands in for it.
             char text[MESSAGE_LINE_SIZE];
-            std::snprintf(text, sizeof text,
-                          "The message file holds no explanation of status %d.", status);
+            std::snprintf(text, sizeof text, "The message file holds no explanation of status %d.",
+                          status);
             lines[2] = NewLine(text);
             lines[3] = nullptr;
             mwidth = static_cast<int>(std::strlen(text));
@@ -431,8 +429,8 @@ BWPS_EXPORT void ReportRecordManagerError(int status, int kind, int operation, i
     ShowRecordManagerError(status, kind, operation, path != nullptr ? path : "", mode);
 }
 
-BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status,
-                                        int /*operation*/, int fileNumber, const char* fileName)
+BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, int /*operation*/,
+                                        int fileNumber, const char* fileName)
 {
     if (g_buildingReport)
         return 1;
@@ -526,13 +524,20 @@ BWPS_EXPORT int RecordManagerErrorsReported(int* lastStatus, char* lastPath, int
 BWPS_EXPORT const char* GetNoteFileExtension(int fileNumber)
 {
     switch (fileNumber) {
-    case 10: return ".CST";
-    case 20: return ".PRD";
-    case 21: return ".SRV";
-    case 23: return ".SNM";
-    case 25: return ".SPR";
-    case 30: return ".VND";
-    default: return nullptr;
+        case 10:
+            return ".CST";
+        case 20:
+            return ".PRD";
+        case 21:
+            return ".SRV";
+        case 23:
+            return ".SNM";
+        case 25:
+            return ".SPR";
+        case 30:
+            return ".VND";
+        default:
+            return nullptr;
     }
 }
 
@@ -567,7 +572,6 @@ BWPS_EXPORT int EditRecordNotes(char* name, const char* code, int fileNumber)
     RunTextEditor(1, 0, 23, 79, 132, &result, path.c_str());
     return 0;
 }
-
 
 BWPS_EXPORT int ConfirmDeleteNoteFile(const char* name, int fileNumber)
 {

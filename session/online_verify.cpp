@@ -73,9 +73,10 @@ int RunVerification(const char* programFolder, const char* dataFolder, const Run
 {
     if (SessionOpen()) {
         // The open session stays exactly as it is.
-        Tell("The online verification runs in a session of its own.\n\nClose the open company "
-             "first.",
-             kStopIcon);
+        Tell(
+            "The online verification runs in a session of its own.\n\nClose the open company "
+            "first.",
+            kStopIcon);
         return kRunFailed;
     }
     if (dataFolder == nullptr || dataFolder[0] == '\0') {

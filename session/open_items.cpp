@@ -1,7 +1,7 @@
 // Open-item balances: aging into periods, the walk of a document's items,
 // advance entries; the existence of a data file in a folder.
-#include "bwps/files.h"
 #include "bwps/open_items.h"
+#include "bwps/files.h"
 
 #include <cstring>
 #include <string>
@@ -24,7 +24,10 @@ bool SameDocument(const TagOpenItem& a, const TagOpenItem& b)
 }
 
 // The memo letter that leads a document without an invoice.
-char MainMemo(int side) { return side == 3 ? 'D' : 'C'; }
+char MainMemo(int side)
+{
+    return side == 3 ? 'D' : 'C';
+}
 
 }  // namespace
 
@@ -74,7 +77,8 @@ int SetAgingPeriods(TagAgingState* state, int32_t date, int length, int count)
 int SetAgingDueDate(TagAgingState* state, const TagOpenItem* r, int side)
 {
     const int32_t before = state->DueDate;
-    const bool leads = r->Type == 'I' || (side == 2 && r->Type == 'C') || (side == 3 && r->Type == 'D');
+    const bool leads =
+        r->Type == 'I' || (side == 2 && r->Type == 'C') || (side == 3 && r->Type == 'D');
     if (leads) {
         if (state->DueDate == 0 || r->DocumentDate < state->DueDate)
             state->DueDate = r->DocumentDate;
@@ -127,7 +131,8 @@ int AddToAging(TagAgingState* state, const TagOpenItem* r, int side)
     state->Balance += amount;
     state->DocumentAmount += amount;
     SetAgingDueDate(state, r, side);
-    const bool invoiceLike = r->Type == 'I' || (side == 3 && r->Type == 'D') || (side == 2 && r->Type == 'C');
+    const bool invoiceLike =
+        r->Type == 'I' || (side == 3 && r->Type == 'D') || (side == 2 && r->Type == 'C');
     if (invoiceLike && r->TransactionDate > state->LastInvoiceDate)
         state->LastInvoiceDate = r->TransactionDate;
     if (r->Type == 'P' && r->TransactionDate > state->LastPaymentDate)
@@ -174,18 +179,20 @@ int ReadAdvanceOpenItems(int side, uint16_t handle, void* key, int32_t dateLimit
         PickMainOpenItem(&found, &invoice, side, r, &current);
         double amount = current.Amount;
         switch (current.Type) {
-        case 'I': break;
-        case 'C':
-        case 'D':
-            memo = true;
-            if ((current.Type == 'C' && side == 3) || (current.Type == 'D' && side == 2))
-                amount = -amount;
-            break;
-        case 'P':
-            amount = -(current.Amount + current.Discount);
-            r->Discount += current.Discount;
-            break;
-        default: break;
+            case 'I':
+                break;
+            case 'C':
+            case 'D':
+                memo = true;
+                if ((current.Type == 'C' && side == 3) || (current.Type == 'D' && side == 2))
+                    amount = -amount;
+                break;
+            case 'P':
+                amount = -(current.Amount + current.Discount);
+                r->Discount += current.Discount;
+                break;
+            default:
+                break;
         }
         r->Amount += amount;
         if (dateLimit <= current.DueDate)
@@ -270,7 +277,8 @@ int ListOpenItemsToWindow(uint16_t handle, const void* customer, double* current
     if (stopped)
         return 0;
     if (status != 0 && status != B_END_OF_FILE && status != B_KEY_NOT_FOUND) {
-        ReportRecordManagerError(status, 1, B_GET_NEXT, bwps::No(bwps::FileNo::ReceivablesOpenItems), 0);
+        ReportRecordManagerError(status, 1, B_GET_NEXT,
+                                 bwps::No(bwps::FileNo::ReceivablesOpenItems), 0);
         return 0;
     }
     return 1;

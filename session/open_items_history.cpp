@@ -138,7 +138,8 @@ int AddOpenInvoiceFromHistory(int operation, uint16_t generalHandle, uint16_t da
     JoinedBatch batch;
     if (!batch.Ok())
         return batch.Begun().status;
-    const int status = InsertNumberedRecord(operation, generalHandle, dataHandle, fileNumber, record);
+    const int status =
+        InsertNumberedRecord(operation, generalHandle, dataHandle, fileNumber, record);
     if (status != 0 || operation != B_INSERT)
         return status == 0 ? batch.Commit().status : status;
     HeaderInStep hdr(header, fileNumber, dataHandle);

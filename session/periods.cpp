@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kNextYear = 13;           // entry of the next year's first period
+constexpr int kNextYear = 13;  // entry of the next year's first period
 constexpr int kNoPeriodMessage = 191;
 constexpr int kBadDateMessage = 185;
 constexpr int kClosedMessage = 187;

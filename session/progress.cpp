@@ -7,8 +7,15 @@
 #include "fx.h"
 
 CProgressDialog::CProgressDialog()
-    : m_window(nullptr), m_low(0), m_high(0), m_step(1), m_position(0), m_shownPercent(-1),
-      m_cancel(false), m_cancelled(false), m_name{}
+    : m_window(nullptr),
+      m_low(0),
+      m_high(0),
+      m_step(1),
+      m_position(0),
+      m_shownPercent(-1),
+      m_cancel(false),
+      m_cancelled(false),
+      m_name{}
 {
 }
 

@@ -1,7 +1,7 @@
 // One-record services for other areas: the "0Defaults      " record, tax
 // codes, active customers and the customer statistics.
-#include "bwps/files.h"
 #include "bwps/record_helpers.h"
+#include "bwps/files.h"
 
 #include <cstring>
 #include <string>
@@ -139,15 +139,16 @@ int ReadCustomerHistory(uint16_t handle, const void* key15, TagCustomerStatistic
     const int status = BtrGet(B_GET_EQUAL, handle, key, record, CUSTOMER_STATISTICS_SIZE);
     if (status != 0) {
         if (status != B_KEY_NOT_FOUND)
-            ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::CustomerStatistics), 0);
+            ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::CustomerStatistics),
+                                     0);
         std::memset(record, 0, sizeof *record);
         return 0;
     }
     return 1;
 }
 
-int AddSaleToCustomerHistory(uint16_t handle, const TagCustomerStatistics* source,
-                             const char* code, int32_t kind, int period, int count)
+int AddSaleToCustomerHistory(uint16_t handle, const TagCustomerStatistics* source, const char* code,
+                             int32_t kind, int period, int count)
 {
     uint8_t key[15] = {};
     if (code != nullptr)
@@ -166,8 +167,8 @@ int AddSaleToCustomerHistory(uint16_t handle, const TagCustomerStatistics* sourc
     }
     char keyBuffer[256] = {};
     std::memcpy(keyBuffer, key, 15);
-    const int status = BtrWrite(found ? B_UPDATE : B_INSERT, handle, keyBuffer, &work,
-                                CUSTOMER_STATISTICS_SIZE);
+    const int status =
+        BtrWrite(found ? B_UPDATE : B_INSERT, handle, keyBuffer, &work, CUSTOMER_STATISTICS_SIZE);
     if (status != 0)
         ReportRecordManagerError(status, 1, B_UPDATE, bwps::No(FileNo::CustomerStatistics), 0);
     return status == 0 ? 1 : 0;

@@ -95,14 +95,35 @@ int RunDatePass(int file, int length, std::vector<int> offsets, int keyNumber = 
 
 extern "C" {
 
-int ConvertCustomerDates(void) { return RunDatePass(10, 795, {130, 126}); }
-int ConvertProductDates(void) { return RunDatePass(20, 668, {286, 282}); }
-int ConvertServiceDates(void) { return RunDatePass(21, 196, {95}); }
+int ConvertCustomerDates(void)
+{
+    return RunDatePass(10, 795, {130, 126});
+}
+int ConvertProductDates(void)
+{
+    return RunDatePass(20, 668, {286, 282});
+}
+int ConvertServiceDates(void)
+{
+    return RunDatePass(21, 196, {95});
+}
 // The date at 54 ends key 0: the walk follows the identifier (key 3).
-int ConvertOpenItemDates(void) { return RunDatePass(3, 123, {46, 50, 54}, 3); }
-int ConvertAssemblyHeaderDates(void) { return RunDatePass(6, 70, {37, 41}); }
-int ConvertProductActivityDates(void) { return RunDatePass(63, 175, {31}); }
-int ConvertOpenHeaderDates(void) { return RunDatePass(70, 124, {52, 56, 60}); }
+int ConvertOpenItemDates(void)
+{
+    return RunDatePass(3, 123, {46, 50, 54}, 3);
+}
+int ConvertAssemblyHeaderDates(void)
+{
+    return RunDatePass(6, 70, {37, 41});
+}
+int ConvertProductActivityDates(void)
+{
+    return RunDatePass(63, 175, {31});
+}
+int ConvertOpenHeaderDates(void)
+{
+    return RunDatePass(70, 124, {52, 56, 60});
+}
 
 }  // extern "C"
 

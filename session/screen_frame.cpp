@@ -32,12 +32,21 @@ struct Item {
 
 const Item kStandard[] = {
     {0x3B00, 0, "F1", "Help", 1, 0, 0},
-    {0x5400, kOptions, "\x18" "F1", "Contents and Index", 1, 0, 0},
-    {0x5500, kOptions, "\x18" "F2", "Calculator", 1, 0, 0},
+    {0x5400, kOptions,
+     "\x18"
+     "F1",
+     "Contents and Index", 1, 0, 0},
+    {0x5500, kOptions,
+     "\x18"
+     "F2",
+     "Calculator", 1, 0, 0},
     {0x3C00, 0, "F2", "Options", 1, 0, 0},
     {0x3E00, kOptions, "F4", "Date", 1, 0, 0},
     {0x4400, 0, "F10", "OK", 1, 1, 1},
-    {0x5D00, kOptions, "\x18" "F10", "Version", 1, 0, 0},
+    {0x5D00, kOptions,
+     "\x18"
+     "F10",
+     "Version", 1, 0, 0},
     {27, 0, "ESC", "Close", 1, 0, 0},
 };
 
@@ -48,18 +57,29 @@ struct OptionItem {
 const OptionItem kOptional[] = {
     {0x01, {0x3F00, 0, "F5", "LookUp", 1, 0, 0}},
     {0x02, {0x4000, 0, "F6", "Delete", 1, 1, 1}},
-    {0x04, {0x5900, kOptions, "\x18" "F6", "Line Delete", 1, 1, 1}},
-    {0x08, {0x5A00, kOptions, "\x18" "F7", "Line Insert", 1, 1, 1}},
+    {0x04,
+     {0x5900, kOptions,
+      "\x18"
+      "F6",
+      "Line Delete", 1, 1, 1}},
+    {0x08,
+     {0x5A00, kOptions,
+      "\x18"
+      "F7",
+      "Line Insert", 1, 1, 1}},
     {0x10, {0x4100, 0, "F7", "Print", 1, 0, 0}},
     {0x20, {0x4200, 0, "F8", "Add", 1, 0, 0}},
     {0x40, {0x4300, 0, "F9", "Edit", 1, 0, 0}},
-    {0x80, {0x5C00, 0, "\x18" "F9", "Switch Sort", 1, 0, 0}},
+    {0x80,
+     {0x5C00, 0,
+      "\x18"
+      "F9",
+      "Switch Sort", 1, 0, 0}},
 };
 
-const int kAltLetters[26] = {0x1E00, 0x3000, 0x2E00, 0x2000, 0x1200, 0x2100, 0x2200,
-                             0x2300, 0x1700, 0x2400, 0x2500, 0x2600, 0x3200, 0x3100,
-                             0x1800, 0x1900, 0x1000, 0x1300, 0x1F00, 0x1400, 0x1600,
-                             0x2F00, 0x1100, 0x2D00, 0x1500, 0x2C00};
+const int kAltLetters[26] = {0x1E00, 0x3000, 0x2E00, 0x2000, 0x1200, 0x2100, 0x2200, 0x2300, 0x1700,
+                             0x2400, 0x2500, 0x2600, 0x3200, 0x3100, 0x1800, 0x1900, 0x1000, 0x1300,
+                             0x1F00, 0x1400, 0x1600, 0x2F00, 0x1100, 0x2D00, 0x1500, 0x2C00};
 
 FxKeyMenuItem* Append(FxForm* form)
 {
@@ -69,8 +89,8 @@ FxKeyMenuItem* Append(FxForm* form)
     return nullptr;
 }
 
-void Fill(FxKeyMenuItem& row, int key, int parent, const char* text, const char* caption, uint8_t f1,
-          uint8_t f2, uint8_t f3)
+void Fill(FxKeyMenuItem& row, int key, int parent, const char* text, const char* caption,
+          uint8_t f1, uint8_t f2, uint8_t f3)
 {
     std::memset(&row, 0, sizeof row);
     row.key = key;
@@ -103,7 +123,7 @@ void AddListRow(FxForm* form, const char* text)
     for (;;) {
         const size_t comma = t.find(',', start);
         if (comma == std::string::npos)
-            break;   // text after the last comma is ignored
+            break;  // text after the last comma is ignored
         std::string field = t.substr(start, comma - start);
         if (field.empty())
             break;
@@ -163,7 +183,10 @@ int HelpKey(void*)
     ShowScreenHelp(name, keys);
     return FX_STAY;
 }
-int HelpIndexKey(void*) { return HelpIndex(), FX_STAY; }
+int HelpIndexKey(void*)
+{
+    return HelpIndex(), FX_STAY;
+}
 int CalculatorKey(void*)
 {
     if (ShowCalculator)

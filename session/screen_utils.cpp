@@ -15,16 +15,16 @@
 
 namespace {
 
-const uint8_t kColour[10][5] = {
-    {0x07, 0x0F, 0x0F, 0x0E, 0x0F}, {0x47, 0x4F, 0x4F, 0x0E, 0x4F}, {0x17, 0x1F, 0x4E, 0x0E, 0x1F},
-    {0x70, 0x71, 0x4E, 0x0E, 0x70}, {0x3F, 0x3F, 0x4E, 0x0E, 0x0A}, {0x70, 0x71, 0x4E, 0x0E, 0x70},
-    {0x4F, 0x4F, 0x4E, 0x0E, 0x4F}, {0x0E, 0x0E, 0x0E, 0x0E, 0x0E}, {0x07, 0x07, 0x07, 0x07, 0x07},
-    {0, 0, 0, 0, 0}};
-const uint8_t kMono[10][5] = {
-    {0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x0A, 0x0E, 0x0F, 0x70, 0x0A},
-    {0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x0A, 0x0F, 0x0F, 0x70, 0x0A},
-    {0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x70, 0x70, 0x70, 0x70, 0x70}, {0x70, 0x70, 0x70, 0x70, 0x70},
-    {0, 0, 0, 0, 0}};
+const uint8_t kColour[10][5] = {{0x07, 0x0F, 0x0F, 0x0E, 0x0F}, {0x47, 0x4F, 0x4F, 0x0E, 0x4F},
+                                {0x17, 0x1F, 0x4E, 0x0E, 0x1F}, {0x70, 0x71, 0x4E, 0x0E, 0x70},
+                                {0x3F, 0x3F, 0x4E, 0x0E, 0x0A}, {0x70, 0x71, 0x4E, 0x0E, 0x70},
+                                {0x4F, 0x4F, 0x4E, 0x0E, 0x4F}, {0x0E, 0x0E, 0x0E, 0x0E, 0x0E},
+                                {0x07, 0x07, 0x07, 0x07, 0x07}, {0, 0, 0, 0, 0}};
+const uint8_t kMono[10][5] = {{0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x0A, 0x0F, 0x0F, 0x70, 0x0A},
+                              {0x0A, 0x0E, 0x0F, 0x70, 0x0A}, {0x0A, 0x0F, 0x0F, 0x70, 0x0A},
+                              {0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x0A, 0x0F, 0x0F, 0x70, 0x0A},
+                              {0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x70, 0x70, 0x70, 0x70, 0x70},
+                              {0x70, 0x70, 0x70, 0x70, 0x70}, {0, 0, 0, 0, 0}};
 
 uint8_t g_colours[50];
 bool g_coloursBuilt = false;
@@ -46,7 +46,10 @@ bool YesFirst(FxForm* form, int field)
     return yes;
 }
 
-bool On(int c) { return c == 'Y' || c == 'y' || c == 1; }
+bool On(int c)
+{
+    return c == 'Y' || c == 'y' || c == 1;
+}
 
 std::vector<int> Candidates(va_list args)
 {
@@ -80,7 +83,10 @@ int ChoiceChar(FxForm* form, int field, const std::vector<int>& candidates)
     return candidates[static_cast<size_t>(option) - 1];
 }
 
-bool EndOfSource(const ChoiceSource& e) { return e.Caption == nullptr || e.Character == 0; }
+bool EndOfSource(const ChoiceSource& e)
+{
+    return e.Caption == nullptr || e.Character == 0;
+}
 
 }  // namespace
 
@@ -161,8 +167,14 @@ int GetFieldChoiceChar(FxForm* form, int field, ...)
     return ChoiceChar(form, field, candidates);
 }
 
-int PutYesNoChoice(FxForm* form, int field, int character) { return SetFieldYesNo(form, field, character); }
-int ReadYesNoChoice(FxForm* form, int field) { return GetFieldYesNo(form, field); }
+int PutYesNoChoice(FxForm* form, int field, int character)
+{
+    return SetFieldYesNo(form, field, character);
+}
+int ReadYesNoChoice(FxForm* form, int field)
+{
+    return GetFieldYesNo(form, field);
+}
 
 int SelectChoiceByValue(FxForm* form, int field, int character, ...)
 {
@@ -193,8 +205,14 @@ int SetRangeField(FxForm* form, const char* text, int field)
     return 1;
 }
 
-int SetRangeFieldFirst(FxForm* form) { return SetRangeField(form, "First", 0); }
-int SetRangeFieldLast(FxForm* form) { return SetRangeField(form, "Last", 0); }
+int SetRangeFieldFirst(FxForm* form)
+{
+    return SetRangeField(form, "First", 0);
+}
+int SetRangeFieldLast(FxForm* form)
+{
+    return SetRangeField(form, "Last", 0);
+}
 
 int SetupRangeFields(FxForm* form)
 {
@@ -268,12 +286,16 @@ int CompactAddressLines(void* block, int keepSecond)
     return 0;
 }
 
-int CompactAddressLinesAll(void* block) { return CompactAddressLines(block, 0); }
+int CompactAddressLinesAll(void* block)
+{
+    return CompactAddressLines(block, 0);
+}
 
 const char* MonthAbbreviation(int32_t date)
 {
     const int month = date / 100 % 100;
-    std::snprintf(g_month, sizeof g_month, "%s", month >= 1 && month <= 12 ? kMonths[month - 1] : "");
+    std::snprintf(g_month, sizeof g_month, "%s",
+                  month >= 1 && month <= 12 ? kMonths[month - 1] : "");
     return g_month;
 }
 
@@ -315,7 +337,6 @@ int AskChoiceMessage(FxForm* form)
     return choice == 2 ? 0 : 1;
 }
 
-
 int FindInShortList(int value, ...)
 {
     if (value == 0)
@@ -336,8 +357,8 @@ int FindInShortList(int value, ...)
     return result;
 }
 
-int CheckedRecordCall(int write, int operation, uint16_t handle, void* key, void* record, int length,
-                      int kind, int* status, int fileNumber, ...)
+int CheckedRecordCall(int write, int operation, uint16_t handle, void* key, void* record,
+                      int length, int kind, int* status, int fileNumber, ...)
 {
     char empty[256] = {};
     void* k = key != nullptr ? key : empty;
@@ -364,26 +385,47 @@ int CheckedRecordCall(int write, int operation, uint16_t handle, void* key, void
     return 0;
 }
 
-int SetScreenFieldAttr(FxForm*, int, int, int) { return 0; }
+int SetScreenFieldAttr(FxForm*, int, int, int)
+{
+    return 0;
+}
 
 int SetScreenFieldEnabled(FxForm* form, int field, int on, int)
 {
     return FxEnableField(form, field, on ? 1 : 0) == 0 ? 0 : 0x20;
 }
 
-void SetStatusWindowQuiet(int quiet) { g_quiet = quiet; }
-int GetStatusWindowQuiet(void) { return g_quiet; }
+void SetStatusWindowQuiet(int quiet)
+{
+    g_quiet = quiet;
+}
+int GetStatusWindowQuiet(void)
+{
+    return g_quiet;
+}
 
 // Entry points 728-744 that do nothing.
-int ScreenUtilityNoOp(void) { return 0; }
-intptr_t ScreenUtilityFirstArgument(intptr_t first) { return first; }
+int ScreenUtilityNoOp(void)
+{
+    return 0;
+}
+intptr_t ScreenUtilityFirstArgument(intptr_t first)
+{
+    return first;
+}
 void ScreenUtilityNoOpVoid(void) {}
-int ScreenUtilitySpace(void) { return 0x20; }
+int ScreenUtilitySpace(void)
+{
+    return 0x20;
+}
 
 }  // extern "C"
 
 CBtrPos::CBtrPos() : m_position(0), m_saveStatus(0), m_key(0), m_second(0), m_handle(0) {}
-CBtrPos::CBtrPos(uint16_t handle) : CBtrPos() { m_handle = handle; }
+CBtrPos::CBtrPos(uint16_t handle) : CBtrPos()
+{
+    m_handle = handle;
+}
 
 void CBtrPos::Init()
 {
@@ -404,7 +446,10 @@ bool CBtrPos::Save()
     return m_saveStatus == 0;
 }
 
-bool CBtrPos::Save(int) { return Save(); }
+bool CBtrPos::Save(int)
+{
+    return Save();
+}
 
 bool CBtrPos::Restore()
 {

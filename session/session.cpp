@@ -1,8 +1,8 @@
 // Library load and the session API: the session block, the start and stop
 // of a session, paths, the interfaced flag, company information, the
 // customer and product picks and the company-id list.
-#include "bwps/files.h"
 #include "bwps/session.h"
+#include "bwps/files.h"
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -14,8 +14,8 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
-#include "bwps/messages.h"
 #include "bwps/lookups.h"
+#include "bwps/messages.h"
 #include "bwps/neighbours.h"
 #include "bwps/records.h"
 #include "bwps/reports.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-SessionBlock g_session;            // zero at load
+SessionBlock g_session;  // zero at load
 void* g_moduleHandle = nullptr;
 char g_libraryFolder[BWPS_PATH_SIZE];
 
@@ -88,7 +88,8 @@ void FindLibraryFolder()
 {
     std::memset(g_libraryFolder, 0, sizeof g_libraryFolder);
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&FindLibraryFolder), &info) == 0 || info.dli_fname == nullptr)
+    if (dladdr(reinterpret_cast<void*>(&FindLibraryFolder), &info) == 0 ||
+        info.dli_fname == nullptr)
         return;
     g_moduleHandle = info.dli_fbase;
     char resolved[PATH_MAX];
@@ -148,8 +149,8 @@ struct PickField {
     int width;
 };
 
-using LookupDialog = int (*)(const char*, int, uint16_t, void*, uint16_t, uint16_t, uint16_t, uint16_t,
-                             FxHandler, char);
+using LookupDialog = int (*)(const char*, int, uint16_t, void*, uint16_t, uint16_t, uint16_t,
+                             uint16_t, FxHandler, char);
 
 // Runs a lookup dialog over a data file and, when a record was picked,
 // copies its fields into the buffer. The dialog's result (masked), or 0
@@ -461,7 +462,7 @@ BWPS_EXPORT int BWPSLookupCustomer(char* buffer)
 
 BWPS_EXPORT int BWPSLookupProduct(char* buffer)
 {
-    static constexpr PickField kFields[] = {{0, 0, 14},  {15, 15, 30}, {46, 85, 5},
+    static constexpr PickField kFields[] = {{0, 0, 14},  {15, 15, 30},  {46, 85, 5},
                                             {52, 58, 8}, {61, 102, 10}, {72, 637, 3}};
     return LookupAndPick<668>(bwps::FileNo::Products, FlyProducts, 0xFF, kFields, buffer);
 }

@@ -16,7 +16,11 @@ void ResetErrorReports();
 
 namespace bwps::users {
 
-enum class SupervisorCheck { NotSupervisor, SignedIn, WrongPassword };
+enum class SupervisorCheck {
+    NotSupervisor,
+    SignedIn,
+    WrongPassword
+};
 
 // True when the user file is empty and the supervisor needs no password:
 // then every right is granted and nobody is asked. A failed read of the

@@ -12,15 +12,15 @@
 #include <cstring>
 
 #include "bwps/catalogue.h"
-#include "bwps/testing.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
-#include "bwps/versions.h"
 #include "bwps/session.h"
+#include "bwps/testing.h"
+#include "bwps/versions.h"
 #include "customers/code_replace.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/catalogue_internal.h"
-#include "bwps/files.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -42,11 +42,11 @@ constexpr bwps::records::ByteCopy kSystemFromAccounting[] = {
     {offsetof(TagSystemRecord, ProductActivity), offsetof(TagAccountingSystemRecord, Byte319), 1},
     {offsetof(TagSystemRecord, Byte47), offsetof(TagAccountingSystemRecord, Bytes326), 3},
 };
-static_assert(bwps::records::FitsBoth<TagSystemRecord, TagAccountingSystemRecord>(
-    kSystemFromAccounting));
+static_assert(
+    bwps::records::FitsBoth<TagSystemRecord, TagAccountingSystemRecord>(kSystemFromAccounting));
 
-TagSysInterface gInterface;                 // the library's copy
-char gAccountingOverride[FOLDER_BUFFER_SIZE]; // takes the record's folder's place when set
+TagSysInterface gInterface;                    // the library's copy
+char gAccountingOverride[FOLDER_BUFFER_SIZE];  // takes the record's folder's place when set
 
 constexpr int kKeyCompare = 15;
 

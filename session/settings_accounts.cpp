@@ -9,7 +9,7 @@
 namespace {
 
 struct DefaultAccount {
-    const char* account;   // 10 characters, blank padded
+    const char* account;  // 10 characters, blank padded
     const char* caption;
 };
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "bwps/catalogue.h"
-#include "recman.h"
-#include "session/catalogue_internal.h"
 #include "bwps/files.h"
 #include "bwps/table.h"
+#include "recman.h"
+#include "session/catalogue_internal.h"
 
 using bwps::FileNo;
 
@@ -20,9 +20,9 @@ using bwps::KeyBuffer;
 using bwps::Status;
 using bwps::Table;
 
-constexpr int kTakeBias = B_LOCK_MULTI_NOWAIT;   // 400
-constexpr int kYearLockBias = B_LOCK_SINGLE_NOWAIT; // 200
-constexpr int kUnlockAllOperation = -2;          // as the error report names it
+constexpr int kTakeBias = B_LOCK_MULTI_NOWAIT;       // 400
+constexpr int kYearLockBias = B_LOCK_SINGLE_NOWAIT;  // 200
+constexpr int kUnlockAllOperation = -2;              // as the error report names it
 
 KeyBuffer GeneralKey(const char* key)
 {

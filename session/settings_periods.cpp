@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "bwps/catalogue.h"
-#include "bwps/messages.h"
-#include "recman.h"
 #include "bwps/files.h"
+#include "bwps/messages.h"
 #include "bwps/table.h"
+#include "recman.h"
 
 using bwps::FileNo;
 

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "bwps/catalogue.h"
-#include "bwps/session.h"
-#include "recman.h"
-#include "session/catalogue_internal.h"
 #include "bwps/files.h"
+#include "bwps/session.h"
 #include "bwps/stations.h"
 #include "bwps/table.h"
+#include "recman.h"
+#include "session/catalogue_internal.h"
 
 using bwps::FileNo;
 

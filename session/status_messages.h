@@ -13,17 +13,28 @@ namespace bwps {
 constexpr int StatusMessageNumber(int status)
 {
     switch (status) {
-    case -2: return 23;
-    case -3: return 21;
-    case -4: return 19;
-    case -5: return 17;
-    case -6: return 1359;
-    case 95: return 1941;
-    case 96: return 1943;
-    case 99: return 1945;
-    case 100: return 1947;
-    case 10000: return 1730;
-    default: break;
+        case -2:
+            return 23;
+        case -3:
+            return 21;
+        case -4:
+            return 19;
+        case -5:
+            return 17;
+        case -6:
+            return 1359;
+        case 95:
+            return 1941;
+        case 96:
+            return 1943;
+        case 99:
+            return 1945;
+        case 100:
+            return 1947;
+        case 10000:
+            return 1730;
+        default:
+            break;
     }
     if (status < 0)
         return 25;

@@ -1,7 +1,7 @@
 // Status windows of long jobs, posting error windows, the message log and
 // the numbered-message readers.
-#include "bwps/files.h"
 #include "bwps/status_windows.h"
+#include "bwps/files.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -13,8 +13,8 @@
 #include "bwps/catalogue.h"
 #include "bwps/ordinals.h"
 #include "bwps/report_services.h"
-#include "bwps/session.h"
 #include "bwps/screen_utils.h"
+#include "bwps/session.h"
 #include "recman.h"
 #include "session/services_internal.h"
 
@@ -52,10 +52,10 @@ struct Kind {
     const char* screen;
 };
 const Kind kKinds[] = {
-    {445, "RSSYSPRODUCTHISTON"}, {382, "RSUPDATECVBAL"},     {426, "RSSEARCHREPLACESTATUS"},
-    {437, "RSCONVERTSTATUS"},    {507, "RSPOSTINVSTATUS"},   {400, "RSPOSPOSTSTATUS"},
-    {366, "RSPOSTTRANSUCCESS"},  {387, "RSUTILDROPINDEX"},   {388, "RSUTILRECOVER"},
-    {389, "RSUTILVERIFY"},       {365, "RSPOSTAMSTATUS"},    {495, "RSQUERYPROCESSSTATUS"},
+    {445, "RSSYSPRODUCTHISTON"}, {382, "RSUPDATECVBAL"},   {426, "RSSEARCHREPLACESTATUS"},
+    {437, "RSCONVERTSTATUS"},    {507, "RSPOSTINVSTATUS"}, {400, "RSPOSPOSTSTATUS"},
+    {366, "RSPOSTTRANSUCCESS"},  {387, "RSUTILDROPINDEX"}, {388, "RSUTILRECOVER"},
+    {389, "RSUTILVERIFY"},       {365, "RSPOSTAMSTATUS"},  {495, "RSQUERYPROCESSSTATUS"},
     {494, "RSQUERYINDEXSTATUS"},
 };
 
@@ -80,17 +80,27 @@ const std::vector<ErrorScreen>& ErrorScreens()
         {13, "RSPostAMShort", Pair(0, "%-14s", 0, "%-5s")},
         {11, "RSPostAMCode", Pair(0, "%-14s", 0, "%-5s")},
         {15, "RSPostAMAccount", Pair(0, "%-10s", 0, "%-5s")},
-        {1247, "RSPostGLBalance", {{LINE_AMOUNT, 1, 0, "%12.2f"}, {LINE_AMOUNT, 2, 0, "%12.2f"},
-                                   {LINE_TEXT, 3, 0, "%-6s"}, {LINE_TEXT, 4, 0, "%-5s"}}},
-        {1251, "RSPostGLAcct", {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-6s"}, {LINE_TEXT, 3, 0, "%-5s"}}},
+        {1247,
+         "RSPostGLBalance",
+         {{LINE_AMOUNT, 1, 0, "%12.2f"},
+          {LINE_AMOUNT, 2, 0, "%12.2f"},
+          {LINE_TEXT, 3, 0, "%-6s"},
+          {LINE_TEXT, 4, 0, "%-5s"}}},
+        {1251,
+         "RSPostGLAcct",
+         {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-6s"}, {LINE_TEXT, 3, 0, "%-5s"}}},
         {1249, "RSPostGLDAcct", Pair(0, "%-6s", 0, "%-5s")},
         // The second value of 1319 is a text of up to 32 characters.
         {1319, "RSPostTranIntfErr", Pair(0, "%-10s", 0, "%-32s")},
         {1580, "RSPostInvAcct", Pair(0, "%-10s", 0, "%-10s")},
         {1582, "RSPostInvProd", Pair(0, "%-15s", 0, "%-10s")},
         {365, "RSPostAMStatus", {{LINE_TEXT, 2, 40, "%-5s"}}},
-        {199, "RSCCardVoidError", {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_AMOUNT, 2, 0, "%12.2f"},
-                                   {LINE_TEXT, 3, 0, "%-30s"}, {LINE_TEXT, 4, 0, "%-4s"}}},
+        {199,
+         "RSCCardVoidError",
+         {{LINE_TEXT, 1, 0, "%-10s"},
+          {LINE_AMOUNT, 2, 0, "%12.2f"},
+          {LINE_TEXT, 3, 0, "%-30s"},
+          {LINE_TEXT, 4, 0, "%-4s"}}},
         {1275, "RSPostCustCode", Pair(18, "%-10s", 48, "%-10s")},
         {1277, "RSPostTaxCode", Pair(18, "%-10s", 48, "%-10s")},
         {1279, "RSPostTermsCode", Pair(18, "%-10s", 48, "%-10s")},
@@ -99,16 +109,27 @@ const std::vector<ErrorScreen>& ErrorScreens()
         {1355, "RSPostInoutAcctErr", Pair(38, "%-10s", 18, "%-10s")},
         {1285, "RSPostServiceCode", Pair(45, "%-10s", 18, "%-14s")},
         {1283, "RSPostItemNumber", Pair(45, "%-10s", 18, "%-14s")},
-        {1343, "RSPostBPErrProdAcct", {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-14s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
-        {1347, "RSPostBPErrCustAcct", {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-14s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
-        {1345, "RSPostBPErrServAcct", {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-14s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
-        {1353, "RSPostBPErrBIAcct", {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-5s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
+        {1343,
+         "RSPostBPErrProdAcct",
+         {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-14s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
+        {1347,
+         "RSPostBPErrCustAcct",
+         {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-14s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
+        {1345,
+         "RSPostBPErrServAcct",
+         {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-14s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
+        {1353,
+         "RSPostBPErrBIAcct",
+         {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-5s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
         {1287, "RSPostBillingCode", Pair(0, "%-5s", 0, "%-14s")},
     };
     return table;
 }
 
-StatusWindow* Top() { return g_stack.empty() ? nullptr : g_stack.back(); }
+StatusWindow* Top()
+{
+    return g_stack.empty() ? nullptr : g_stack.back();
+}
 
 // The value formatted by the slot's picture.
 std::string Format(const Slot& slot, const void* value)
@@ -117,22 +138,23 @@ std::string Format(const Slot& slot, const void* value)
     if (value == nullptr)
         return std::string();
     switch (slot.type) {
-    case LINE_TEXT:
-        std::snprintf(out, sizeof out, "%-*.*s", FxPictureWidth(slot.picture), FxPictureWidth(slot.picture),
-                      static_cast<const char*>(value));
-        break;
-    case LINE_NUMBER:
-        std::snprintf(out, sizeof out, "%*ld", FxPictureWidth(slot.picture),
-                      static_cast<long>(*static_cast<const int32_t*>(value)));
-        break;
-    case LINE_AMOUNT: {
-        int decimals = 2, width = 0, sign = 0;
-        FxPictureNumberInfo(slot.picture, &decimals, &width, &sign);
-        std::snprintf(out, sizeof out, "%*.*f", FxPictureWidth(slot.picture), decimals,
-                      *static_cast<const double*>(value));
-        break;
-    }
-    default: break;
+        case LINE_TEXT:
+            std::snprintf(out, sizeof out, "%-*.*s", FxPictureWidth(slot.picture),
+                          FxPictureWidth(slot.picture), static_cast<const char*>(value));
+            break;
+        case LINE_NUMBER:
+            std::snprintf(out, sizeof out, "%*ld", FxPictureWidth(slot.picture),
+                          static_cast<long>(*static_cast<const int32_t*>(value)));
+            break;
+        case LINE_AMOUNT: {
+            int decimals = 2, width = 0, sign = 0;
+            FxPictureNumberInfo(slot.picture, &decimals, &width, &sign);
+            std::snprintf(out, sizeof out, "%*.*f", FxPictureWidth(slot.picture), decimals,
+                          *static_cast<const double*>(value));
+            break;
+        }
+        default:
+            break;
     }
     return out;
 }
@@ -183,10 +205,12 @@ void AppendMessageLog(const std::string& added, const std::string& log)
 
 int OpenMessageFile(uint16_t& handle)
 {
-    const int status = BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::MessageTexts)), 0, 0);
+    const int status =
+        BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::MessageTexts)), 0, 0);
     if (status != 0) {
         handle = 0;
-        ReportRecordManagerError(status, 1, OPEN_OPERATION, bwps::No(bwps::FileNo::MessageTexts), 0);
+        ReportRecordManagerError(status, 1, OPEN_OPERATION, bwps::No(bwps::FileNo::MessageTexts),
+                                 0);
     }
     return status;
 }
@@ -278,7 +302,8 @@ int SetStatusWindowKeys(const FxLineItem* items, int bytes)
         return STATUS_NO_WINDOW;
     if (bytes < static_cast<int>(sizeof(FxLineItem)))
         return 1;
-    const int n = std::min(bytes / static_cast<int>(sizeof(FxLineItem)), static_cast<int>(STATUS_LINES));
+    const int n =
+        std::min(bytes / static_cast<int>(sizeof(FxLineItem)), static_cast<int>(STATUS_LINES));
     for (int i = 0; i < STATUS_LINES; ++i)
         w->lines[i] = Slot{};
     for (int i = 0; i < n && items[i].type != 0; ++i) {
@@ -312,10 +337,10 @@ int LoadStatusLines(int listId)
             w->lines[i].row = items[i].row;
             w->lines[i].column = items[i].column;
             {
-            const size_t n = strnlen(items[i].picture, sizeof w->lines[i].picture - 1);
-            std::memcpy(w->lines[i].picture, items[i].picture, n);
-            w->lines[i].picture[n] = '\0';
-        }
+                const size_t n = strnlen(items[i].picture, sizeof w->lines[i].picture - 1);
+                std::memcpy(w->lines[i].picture, items[i].picture, n);
+                w->lines[i].picture[n] = '\0';
+            }
         }
     }
     return 0;
@@ -381,7 +406,8 @@ int ClearStatusLine(int slot)
     if (slot < 0 || slot >= STATUS_LINES)
         return STATUS_BAD_SLOT;
     const Slot& s = w->lines[slot];
-    Write(w, s.row, s.column, -1, std::string(static_cast<size_t>(FxPictureWidth(s.picture)), ' ').c_str());
+    Write(w, s.row, s.column, -1,
+          std::string(static_cast<size_t>(FxPictureWidth(s.picture)), ' ').c_str());
     return 0;
 }
 
@@ -417,14 +443,20 @@ int SetStatusLineHook(StatusLineHook hook)
     return 0;
 }
 
-int HasStatusLineHook(void) { return g_hook != nullptr ? 1 : 0; }
+int HasStatusLineHook(void)
+{
+    return g_hook != nullptr ? 1 : 0;
+}
 
 const char* StatusWindowScreen(void)
 {
     return Top() != nullptr ? Top()->screen : "";
 }
 
-int StatusWindowDepth(void) { return static_cast<int>(g_stack.size()); }
+int StatusWindowDepth(void)
+{
+    return static_cast<int>(g_stack.size());
+}
 
 int ReadMessageHeader(int message, uint16_t handle, MessageRecord* record)
 {
@@ -553,7 +585,8 @@ int ShowErrorMessageWindow(int message, int keyList, int buttons, int logFlags, 
     for (std::string& s : shown)
         dialog.push_back(s.data());
     dialog.push_back(nullptr);
-    const int chosen = FxChoiceDialog(dialog.data(), list.c_str(), 0, w->help, " Error Message ", 0);
+    const int chosen =
+        FxChoiceDialog(dialog.data(), list.c_str(), 0, w->help, " Error Message ", 0);
     std::string caption;
     size_t start = 1;
     for (int i = 1; i <= chosen && start <= list.size(); ++i) {
@@ -585,7 +618,8 @@ int AskContinue(int kind, int logFlags, int count, double amount1, double amount
     w->help = 1573;
     OpenNamedStatusWindow(kind);
     if (LoadStatusLines(kContinueList) != 0 || w->lines[0].type == 0) {
-        const FxLineItem items[3] = {{LINE_NUMBER, 1, 0, "%4d"}, {LINE_AMOUNT, 2, 0, "%12.2f"},
+        const FxLineItem items[3] = {{LINE_NUMBER, 1, 0, "%4d"},
+                                     {LINE_AMOUNT, 2, 0, "%12.2f"},
                                      {LINE_AMOUNT, 3, 0, "%12.2f"}};
         SetStatusWindowKeys(items, sizeof items);
         for (Slot& slot : w->lines)

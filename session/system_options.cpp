@@ -36,7 +36,9 @@ void Defaults(TagSystemPref& record)
     std::memcpy(record.Key, "0System        ", 16);
     const bool standAlone = !IsInterfacedToAccounting();
     const TagSysInterface* sys = GetSysInterfaceRecord();
-    auto at = [&](int offset) -> uint8_t& { return record.Options[offset - SYSTEM_OPTIONS_OFFSET]; };
+    auto at = [&](int offset) -> uint8_t& {
+        return record.Options[offset - SYSTEM_OPTIONS_OFFSET];
+    };
     auto sysByte = [&](int offset) -> uint8_t {
         return standAlone ? reinterpret_cast<const uint8_t*>(sys)[offset] : 'N';
     };
@@ -135,7 +137,8 @@ int ReadSystemRecord(uint16_t handle, TagSystemPref* record)
         std::memcpy(key, "0System        ", 16);
         status = BtrGet(B_GET_EQUAL, general.Handle(), key, &out, SYSTEM_PREF_SIZE);
         if (status != 0) {
-            ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(bwps::FileNo::AccountingGeneral), 0);
+            ReportRecordManagerError(status, 1, B_GET_EQUAL,
+                                     bwps::No(bwps::FileNo::AccountingGeneral), 0);
             Defaults(out);
         }
     }
@@ -170,15 +173,39 @@ int SetSystemOption(int index, int character)
     return 0;
 }
 
-int IsGroupOptionOn(int group, int byte) { return byte >= 0 && byte < 7 ? GroupOption(group, byte) : 0; }
-int IsGroupOption1On(int group) { return GroupOption(group, 1); }
-int IsGroupOption0On(int group) { return GroupOption(group, 0); }
-int IsGroupOption2On(int group) { return GroupOption(group, 2); }
-int IsGroupOption3On(int group) { return GroupOption(group, 3); }
-int IsGroupOption6On(int group) { return GroupOption(group, 6); }
+int IsGroupOptionOn(int group, int byte)
+{
+    return byte >= 0 && byte < 7 ? GroupOption(group, byte) : 0;
+}
+int IsGroupOption1On(int group)
+{
+    return GroupOption(group, 1);
+}
+int IsGroupOption0On(int group)
+{
+    return GroupOption(group, 0);
+}
+int IsGroupOption2On(int group)
+{
+    return GroupOption(group, 2);
+}
+int IsGroupOption3On(int group)
+{
+    return GroupOption(group, 3);
+}
+int IsGroupOption6On(int group)
+{
+    return GroupOption(group, 6);
+}
 
-int IsGeneralLedgerOnline(void) { return IsSystemOptionOn(OPTION_LEDGER_ONLINE); }
-int IsCheckRegisterOnline(void) { return IsSystemOptionOn(OPTION_REGISTER_ONLINE); }
+int IsGeneralLedgerOnline(void)
+{
+    return IsSystemOptionOn(OPTION_LEDGER_ONLINE);
+}
+int IsCheckRegisterOnline(void)
+{
+    return IsSystemOptionOn(OPTION_REGISTER_ONLINE);
+}
 
 int TermsDayOfMonth(int day, int32_t date)
 {
@@ -275,7 +302,8 @@ int ApplyTermsCode(const char* code, int windowFlag)
     bwps::Status s = terms.Open(FileNo::Terms);
     if (!s.Ok()) {
         if (windowFlag)
-            ShowDatabaseErrorWindow(6, 0, s.status, OPEN_OPERATION, bwps::No(FileNo::Terms), nullptr);
+            ShowDatabaseErrorWindow(6, 0, s.status, OPEN_OPERATION, bwps::No(FileNo::Terms),
+                                    nullptr);
         else
             s.Report();
         return 0;

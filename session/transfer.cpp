@@ -1,6 +1,6 @@
 // Comma-separated export and import of a data file by dictionary columns.
-#include "bwps/files.h"
 #include "bwps/transfer.h"
+#include "bwps/files.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -18,10 +18,10 @@
 #include "bwps/dictionary.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
-#include "bwps/report_services.h"
-#include "bwps/table.h"
 #include "bwps/records/general.h"
 #include "bwps/records/products.h"
+#include "bwps/report_services.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "items/product_defaults.h"
 #include "recman.h"
@@ -56,7 +56,11 @@ struct Column {
 // imported text takes the padding of the same column in the file's first
 // record, so that a code typed in an editor and the same code imported are
 // one key.
-enum class Pad { Unknown, Blanks, Nuls };
+enum class Pad {
+    Unknown,
+    Blanks,
+    Nuls
+};
 
 Pad PaddingOf(const uint8_t* field, int width)
 {
@@ -163,7 +167,8 @@ bool BuildColumns(TransferContext* c, Columns& columns)
     size_t start = 0;
     while (static_cast<int>(parts.size()) < kMaxParts) {
         const size_t end = text.find(';', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -182,7 +187,8 @@ bool BuildColumns(TransferContext* c, Columns& columns)
         size_t i = 0;
         while (i < part.size() && ok) {
             size_t comma = part.find(',', i);
-            std::string item = part.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+            std::string item =
+                part.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
             i = comma == std::string::npos ? part.size() : comma + 1;
             char* end = nullptr;
             const long number = std::strtol(item.c_str(), &end, 10);
@@ -203,7 +209,8 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             }
             const int kind = col.info.Kind;
             if (kind < COLUMN_CHAR || kind > COLUMN_AMOUNT) {
-                SetError(c, "column " + std::to_string(number) + " is of a kind that cannot be transferred");
+                SetError(c, "column " + std::to_string(number) +
+                                " is of a kind that cannot be transferred");
                 ok = false;
                 break;
             }
@@ -271,49 +278,59 @@ std::string FormatValue(const Column& col, const uint8_t* record, char quote)
 {
     const int o = col.info.Offset;
     switch (col.info.Kind) {
-    case COLUMN_CHAR: {
-        const char ch = static_cast<char>(record[o]);
-        return ch == '\0' ? std::string() : std::string(1, ch);
-    }
-    case COLUMN_TEXT: {
-        std::string text(reinterpret_cast<const char*>(record + o),
-                         strnlen(reinterpret_cast<const char*>(record + o), static_cast<size_t>(col.width)));
-        std::vector<char> work(text.begin(), text.end());
-        work.push_back('\0');
-        FxTrimText(4, work.data());
-        return Quoted(work.data(), quote);
-    }
-    case COLUMN_DATE: {
-        const int32_t date = Read<int32_t>(record, o);
-        if (date == 0)
-            return std::string();
-        char text[16] = {};
-        FxDateFormatLong(text, date);
-        return text;
-    }
-    case COLUMN_BYTE: return std::to_string(record[o]);
-    case COLUMN_INT16: return std::to_string(Read<int16_t>(record, o));
-    case COLUMN_UINT16: return std::to_string(Read<uint16_t>(record, o));
-    case COLUMN_INT32: return std::to_string(Read<int32_t>(record, o));
-    case COLUMN_UINT32: return std::to_string(Read<uint32_t>(record, o));
-    case COLUMN_FLOAT: return Number(Read<float>(record, o), PictureDecimals(col.info.Picture));
-    case COLUMN_DOUBLE: return Number(Read<double>(record, o), PictureDecimals(col.info.Picture));
-    case COLUMN_AMOUNT: {
-        int decimals = PictureDecimals(col.info.Picture);
-        if (col.decimalsOffset >= 0) {
-            const int16_t stored = Read<int16_t>(record, col.decimalsOffset);
-            decimals = stored < 0 ? 0 : stored > 9 ? 9 : stored;
+        case COLUMN_CHAR: {
+            const char ch = static_cast<char>(record[o]);
+            return ch == '\0' ? std::string() : std::string(1, ch);
         }
-        return Number(Read<double>(record, o), decimals);
-    }
-    default: return std::string();
+        case COLUMN_TEXT: {
+            std::string text(
+                reinterpret_cast<const char*>(record + o),
+                strnlen(reinterpret_cast<const char*>(record + o), static_cast<size_t>(col.width)));
+            std::vector<char> work(text.begin(), text.end());
+            work.push_back('\0');
+            FxTrimText(4, work.data());
+            return Quoted(work.data(), quote);
+        }
+        case COLUMN_DATE: {
+            const int32_t date = Read<int32_t>(record, o);
+            if (date == 0)
+                return std::string();
+            char text[16] = {};
+            FxDateFormatLong(text, date);
+            return text;
+        }
+        case COLUMN_BYTE:
+            return std::to_string(record[o]);
+        case COLUMN_INT16:
+            return std::to_string(Read<int16_t>(record, o));
+        case COLUMN_UINT16:
+            return std::to_string(Read<uint16_t>(record, o));
+        case COLUMN_INT32:
+            return std::to_string(Read<int32_t>(record, o));
+        case COLUMN_UINT32:
+            return std::to_string(Read<uint32_t>(record, o));
+        case COLUMN_FLOAT:
+            return Number(Read<float>(record, o), PictureDecimals(col.info.Picture));
+        case COLUMN_DOUBLE:
+            return Number(Read<double>(record, o), PictureDecimals(col.info.Picture));
+        case COLUMN_AMOUNT: {
+            int decimals = PictureDecimals(col.info.Picture);
+            if (col.decimalsOffset >= 0) {
+                const int16_t stored = Read<int16_t>(record, col.decimalsOffset);
+                decimals = stored < 0 ? 0 : stored > 9 ? 9 : stored;
+            }
+            return Number(Read<double>(record, o), decimals);
+        }
+        default:
+            return std::string();
     }
 }
 
 // Splits one line into fields (RFC 4180 within one line). False with the
 // error text set.
-bool SplitLine(const std::string& line, char separator, char quote, std::vector<std::string>& fields,
-               std::vector<bool>& quoted, std::string& error, int& errorField)
+bool SplitLine(const std::string& line, char separator, char quote,
+               std::vector<std::string>& fields, std::vector<bool>& quoted, std::string& error,
+               int& errorField)
 {
     fields.clear();
     quoted.clear();
@@ -362,7 +379,7 @@ bool SplitLine(const std::string& line, char separator, char quote, std::vector<
         quoted.push_back(isQuoted);
         if (i >= line.size())
             break;
-        ++i;   // the separator
+        ++i;  // the separator
     }
     return true;
 }
@@ -414,81 +431,81 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
     long long n = 0;
     double d = 0;
     switch (col.info.Kind) {
-    case COLUMN_CHAR:
-        if (text.size() > 1) {
-            why = "\"" + text + "\" is longer than one character";
-            return false;
-        }
-        record[o] = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
-        return true;
-    case COLUMN_TEXT: {
-        if (static_cast<int>(text.size()) > col.width) {
-            why = "the text is longer than " + std::to_string(col.width) + " characters";
-            return false;
-        }
-        char* field = reinterpret_cast<char*>(record + o);
-        std::memset(field, 0, static_cast<size_t>(col.width) + 1);
-        std::memcpy(field, text.data(), text.size());
-        FxTrimText(4, field);
-        if (col.blanks)
-            FxPadBlanks(field, col.width + 1);
-        return true;
-    }
-    case COLUMN_DATE: {
-        std::string t = text;
-        while (!t.empty() && t.back() == ' ')
-            t.pop_back();
-        if (t.find_first_not_of(' ') == std::string::npos) {
-            Write<int32_t>(record, o, 0);
+        case COLUMN_CHAR:
+            if (text.size() > 1) {
+                why = "\"" + text + "\" is longer than one character";
+                return false;
+            }
+            record[o] = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
+            return true;
+        case COLUMN_TEXT: {
+            if (static_cast<int>(text.size()) > col.width) {
+                why = "the text is longer than " + std::to_string(col.width) + " characters";
+                return false;
+            }
+            char* field = reinterpret_cast<char*>(record + o);
+            std::memset(field, 0, static_cast<size_t>(col.width) + 1);
+            std::memcpy(field, text.data(), text.size());
+            FxTrimText(4, field);
+            if (col.blanks)
+                FxPadBlanks(field, col.width + 1);
             return true;
         }
-        const int32_t date = FxDateParse(t.c_str());
-        if (date == 0) {
-            why = "\"" + text + "\" is not a date";
-            return false;
+        case COLUMN_DATE: {
+            std::string t = text;
+            while (!t.empty() && t.back() == ' ')
+                t.pop_back();
+            if (t.find_first_not_of(' ') == std::string::npos) {
+                Write<int32_t>(record, o, 0);
+                return true;
+            }
+            const int32_t date = FxDateParse(t.c_str());
+            if (date == 0) {
+                why = "\"" + text + "\" is not a date";
+                return false;
+            }
+            Write<int32_t>(record, o, date);
+            return true;
         }
-        Write<int32_t>(record, o, date);
-        return true;
-    }
-    case COLUMN_BYTE:
-        if (!ParseInteger(text, 0, 255, n))
-            break;
-        record[o] = static_cast<uint8_t>(n);
-        return true;
-    case COLUMN_INT16:
-        if (!ParseInteger(text, INT16_MIN, INT16_MAX, n))
-            break;
-        Write<int16_t>(record, o, static_cast<int16_t>(n));
-        return true;
-    case COLUMN_UINT16:
-        if (!ParseInteger(text, 0, UINT16_MAX, n))
-            break;
-        Write<uint16_t>(record, o, static_cast<uint16_t>(n));
-        return true;
-    case COLUMN_INT32:
-        if (!ParseInteger(text, INT32_MIN, INT32_MAX, n))
-            break;
-        Write<int32_t>(record, o, static_cast<int32_t>(n));
-        return true;
-    case COLUMN_UINT32:
-        if (!ParseInteger(text, 0, UINT32_MAX, n))
-            break;
-        Write<uint32_t>(record, o, static_cast<uint32_t>(n));
-        return true;
-    case COLUMN_FLOAT:
-        if (!ParseReal(text, d) || std::fabs(d) > std::numeric_limits<float>::max())
-            break;
-        Write<float>(record, o, static_cast<float>(d));
-        return true;
-    case COLUMN_DOUBLE:
-    case COLUMN_AMOUNT:
-        if (!ParseReal(text, d))
-            break;
-        Write<double>(record, o, d);
-        return true;
-    default:
-        why = "the column cannot be read";
-        return false;
+        case COLUMN_BYTE:
+            if (!ParseInteger(text, 0, 255, n))
+                break;
+            record[o] = static_cast<uint8_t>(n);
+            return true;
+        case COLUMN_INT16:
+            if (!ParseInteger(text, INT16_MIN, INT16_MAX, n))
+                break;
+            Write<int16_t>(record, o, static_cast<int16_t>(n));
+            return true;
+        case COLUMN_UINT16:
+            if (!ParseInteger(text, 0, UINT16_MAX, n))
+                break;
+            Write<uint16_t>(record, o, static_cast<uint16_t>(n));
+            return true;
+        case COLUMN_INT32:
+            if (!ParseInteger(text, INT32_MIN, INT32_MAX, n))
+                break;
+            Write<int32_t>(record, o, static_cast<int32_t>(n));
+            return true;
+        case COLUMN_UINT32:
+            if (!ParseInteger(text, 0, UINT32_MAX, n))
+                break;
+            Write<uint32_t>(record, o, static_cast<uint32_t>(n));
+            return true;
+        case COLUMN_FLOAT:
+            if (!ParseReal(text, d) || std::fabs(d) > std::numeric_limits<float>::max())
+                break;
+            Write<float>(record, o, static_cast<float>(d));
+            return true;
+        case COLUMN_DOUBLE:
+        case COLUMN_AMOUNT:
+            if (!ParseReal(text, d))
+                break;
+            Write<double>(record, o, d);
+            return true;
+        default:
+            why = "the column cannot be read";
+            return false;
     }
     why = "\"" + text + "\" is not a number of this column";
     return false;
@@ -558,7 +575,8 @@ struct Allowed {
 };
 
 constexpr Allowed kAllowed[] = {
-    {bwps::FileNo::Products, 268, nullptr, 1, 3, "the item type is 1 (Normal), 2 (Non-Inventory) or 3 (Negative)"},
+    {bwps::FileNo::Products, 268, nullptr, 1, 3,
+     "the item type is 1 (Normal), 2 (Non-Inventory) or 3 (Negative)"},
     {bwps::FileNo::Products, 667, "AI", 0, 0, "the status is A (active) or I (inactive)"},
     {bwps::FileNo::Products, 262, "YN", 0, 0, "the flag is Y or N"},
     {bwps::FileNo::Products, 263, "YN", 0, 0, "the flag is Y or N"},
@@ -572,7 +590,8 @@ constexpr Allowed kAllowed[] = {
 
 // False (with the reason) when the column's stored value is outside what
 // its file allows.
-bool WithinAllowed(const TransferContext* c, const Column& col, const uint8_t* record, std::string& why)
+bool WithinAllowed(const TransferContext* c, const Column& col, const uint8_t* record,
+                   std::string& why)
 {
     for (const Allowed& a : kAllowed) {
         if (bwps::No(a.file) != c->FileNumber || a.offset != col.info.Offset)
@@ -580,11 +599,21 @@ bool WithinAllowed(const TransferContext* c, const Column& col, const uint8_t* r
         bool ok = true;
         const int o = col.info.Offset;
         switch (col.info.Kind) {
-        case COLUMN_CHAR: ok = a.letters != nullptr && record[o] != 0 && std::strchr(a.letters, record[o]) != nullptr; break;
-        case COLUMN_BYTE: ok = record[o] >= a.low && record[o] <= a.high; break;
-        case COLUMN_INT16: ok = Read<int16_t>(record, o) >= a.low && Read<int16_t>(record, o) <= a.high; break;
-        case COLUMN_UINT16: ok = Read<uint16_t>(record, o) >= a.low && Read<uint16_t>(record, o) <= a.high; break;
-        default: break;
+            case COLUMN_CHAR:
+                ok = a.letters != nullptr && record[o] != 0 &&
+                     std::strchr(a.letters, record[o]) != nullptr;
+                break;
+            case COLUMN_BYTE:
+                ok = record[o] >= a.low && record[o] <= a.high;
+                break;
+            case COLUMN_INT16:
+                ok = Read<int16_t>(record, o) >= a.low && Read<int16_t>(record, o) <= a.high;
+                break;
+            case COLUMN_UINT16:
+                ok = Read<uint16_t>(record, o) >= a.low && Read<uint16_t>(record, o) <= a.high;
+                break;
+            default:
+                break;
         }
         if (!ok) {
             why = a.what;
@@ -595,7 +624,8 @@ bool WithinAllowed(const TransferContext* c, const Column& col, const uint8_t* r
 }
 
 // Fills the record (cleared first) from one line. False with the error set.
-bool FillRecord(TransferContext* c, const Columns& columns, const std::string& line, uint8_t* record)
+bool FillRecord(TransferContext* c, const Columns& columns, const std::string& line,
+                uint8_t* record)
 {
     std::memset(record, 0, static_cast<size_t>(c->RecordLength));
     std::vector<std::string> fields;
@@ -617,7 +647,8 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
             return false;
         }
         if (!WithinAllowed(c, columns.list[i], record, why)) {
-            SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + fields[i] + "\": " + why);
+            SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + fields[i] +
+                            "\": " + why);
             return false;
         }
     }
@@ -645,14 +676,16 @@ std::vector<uint8_t> NewRecordStart(int fileNumber)
 }
 
 // The listed columns of the record put onto the start of a new record.
-void OntoNewRecord(const std::vector<uint8_t>& start, const Columns& columns, uint8_t* record, int length)
+void OntoNewRecord(const std::vector<uint8_t>& start, const Columns& columns, uint8_t* record,
+                   int length)
 {
     if (start.empty() || static_cast<int>(start.size()) > length)
         return;
     std::vector<uint8_t> fresh(start);
     for (const Column& col : columns.list) {
         const int size = col.info.Kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
-        std::memcpy(fresh.data() + col.info.Offset, record + col.info.Offset, static_cast<size_t>(size));
+        std::memcpy(fresh.data() + col.info.Offset, record + col.info.Offset,
+                    static_cast<size_t>(size));
     }
     std::memcpy(record, fresh.data(), fresh.size());
 }
@@ -794,7 +827,8 @@ int ListFileColumns(int fileNumber, char* out, int size)
         return 0;
     out[0] = '\0';
     uint16_t dictionary = 0;
-    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0, 0) != 0)
+    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0,
+                    0) != 0)
         return 0;
     char table[13];
     DataFileTableName(fileNumber, table);
@@ -830,7 +864,8 @@ int ExportDataFileToText(TransferContext* c)
         FxMessageBox(nullptr, c->Error, "Export", FX_MB_ICONERROR, 0);
         return 0;
     }
-    std::vector<uint8_t> record(static_cast<size_t>(std::max(c->RecordLength, GetDataFileRecordLength(c->FileNumber))));
+    std::vector<uint8_t> record(
+        static_cast<size_t>(std::max(c->RecordLength, GetDataFileRecordLength(c->FileNumber))));
     // The context holds the column list and the text file only while this
     // call runs.
     struct Forget {
@@ -884,8 +919,9 @@ int ExportDataFileToText(TransferContext* c)
     bwps::Status s = data.Open(static_cast<bwps::FileNo>(c->FileNumber));
     if (!s.Ok()) {
         s.Report();
-        SetError(c, std::string(GetDataFileName(c->FileNumber)) + ": the data file cannot be opened (status " +
-                        std::to_string(s.status) + ")");
+        SetError(c, std::string(GetDataFileName(c->FileNumber)) +
+                        ": the data file cannot be opened (status " + std::to_string(s.status) +
+                        ")");
         text.Close();
         fs::remove(work, ec);
         return 0;
@@ -934,8 +970,8 @@ int ExportDataFileToText(TransferContext* c)
     }
     if (ok && status != B_END_OF_FILE) {
         ReportRecordManagerError(status, 1, B_GET_NEXT, c->FileNumber, 0);
-        SetError(c, std::string(GetDataFileName(c->FileNumber)) + ": a record cannot be read (status " +
-                        std::to_string(status) + ")");
+        SetError(c, std::string(GetDataFileName(c->FileNumber)) +
+                        ": a record cannot be read (status " + std::to_string(status) + ")");
         ok = false;
     }
     if (!text.Close() && ok) {
@@ -998,8 +1034,9 @@ int ImportDataFileFromText(TransferContext* c)
     bwps::Status s = data.Open(static_cast<bwps::FileNo>(c->FileNumber), 1024);
     if (!s.Ok()) {
         s.Report();
-        SetError(c, std::string(GetDataFileName(c->FileNumber)) + ": the data file cannot be opened (status " +
-                        std::to_string(s.status) + ")");
+        SetError(c, std::string(GetDataFileName(c->FileNumber)) +
+                        ": the data file cannot be opened (status " + std::to_string(s.status) +
+                        ")");
         return 0;
     }
     c->Handle = data.Handle();
@@ -1056,8 +1093,8 @@ int ImportDataFileFromText(TransferContext* c)
         c->LineNumber = ++lines;
         ShowCount(c, kCountRow, lines);
         if (tooLong) {
-            SetError(c, Where(c, lines, 0) + "the line is longer than " + std::to_string(c->LineLength) +
-                            " characters");
+            SetError(c, Where(c, lines, 0) + "the line is longer than " +
+                            std::to_string(c->LineLength) + " characters");
             return finish(false);
         }
         if (line.empty())
@@ -1208,7 +1245,8 @@ int ImportDataFileFromText(TransferContext* c)
     if (!committed.Ok()) {
         undo();
         committed.Report();
-        SetError(c, "the records cannot be written (status " + std::to_string(committed.status) + ")");
+        SetError(c,
+                 "the records cannot be written (status " + std::to_string(committed.status) + ")");
         return finish(false);
     }
     return finish(true);

@@ -1,7 +1,7 @@
 // The warehouses a user may use: marks in the warehouse list written back
 // as access records.
-#include "bwps/files.h"
 #include "bwps/user_access.h"
+#include "bwps/files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +20,10 @@ constexpr int kWarehouseFile = bwps::No(bwps::FileNo::Warehouses);
 constexpr int kAccessSize = 19;
 constexpr int kMarkAllMessage = 1485;
 
-uint8_t& Mark(uint8_t* warehouse) { return warehouse[WAREHOUSE_MARK_OFFSET]; }
+uint8_t& Mark(uint8_t* warehouse)
+{
+    return warehouse[WAREHOUSE_MARK_OFFSET];
+}
 
 void FormatWarehouse(LookUpDefinition*, const void* record, char* text, int size)
 {
@@ -47,8 +50,8 @@ int AllKey(LookUpDefinition* list)
 {
     auto* table = static_cast<CUserAccessTable*>(list->Caller);
     int choice = 3;
-    AskMessage(kMarkAllMessage, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, LibraryColorSets() + 25, 0,
-               0, 0, 0, 0);
+    AskMessage(kMarkAllMessage, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, LibraryColorSets() + 25,
+               0, 0, 0, 0, 0);
     if (choice == 1 || choice == 2) {
         table->MarkAll(choice == 1);
         LookUpSendMsg(list, LOOKUP_REDRAW);
@@ -65,8 +68,15 @@ int AcceptKey(LookUpDefinition* list)
 }  // namespace
 
 CUserAccessTable::CUserAccessTable()
-    : m_access{}, m_userId{}, m_key{}, m_warehouse{}, m_accessHandle(0), m_warehouseHandle(0),
-      m_accessOpen(0), m_warehouseOpen(0), m_listResult(0)
+    : m_access{},
+      m_userId{},
+      m_key{},
+      m_warehouse{},
+      m_accessHandle(0),
+      m_warehouseHandle(0),
+      m_accessOpen(0),
+      m_warehouseOpen(0),
+      m_listResult(0)
 {
 }
 
@@ -185,7 +195,8 @@ bool CUserAccessTable::LoadMarks()
             ReportRecordManagerError(found, 1, B_GET_EQUAL, kAccessFile, 0);
             return false;
         }
-        const int updated = BtrWrite(B_UPDATE, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        const int updated =
+            BtrWrite(B_UPDATE, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
         if (updated != 0) {
             ReportRecordManagerError(updated, 1, B_UPDATE, kWarehouseFile, 0);
             return false;
@@ -230,7 +241,8 @@ int CUserAccessTable::ToggleMark(const char* warehouseId)
     BtrSetDefaults(m_warehouseHandle, 0, -1);
     int status = BtrGet(B_GET_EQUAL, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
     if (status == 0) {
-        Mark(m_warehouse) = Mark(m_warehouse) == WAREHOUSE_MARK ? uint8_t{' '} : uint8_t{WAREHOUSE_MARK};
+        Mark(m_warehouse) =
+            Mark(m_warehouse) == WAREHOUSE_MARK ? uint8_t{' '} : uint8_t{WAREHOUSE_MARK};
         status = BtrWrite(B_UPDATE, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
     }
     if (status != 0)
@@ -282,8 +294,8 @@ int CUserAccessTable::FillList()
     list.Record = m_warehouse;
     list.FormatRecord = FormatWarehouse;
     list.Keys[0] = {' ', ToggleKey};
-    list.Keys[1] = {0x4200, AllKey};      // F8
-    list.Keys[2] = {0x4400, AcceptKey};   // F10
+    list.Keys[1] = {0x4200, AllKey};     // F8
+    list.Keys[2] = {0x4400, AcceptKey};  // F10
     list.Caller = this;
     LookUpProcessDlg(&list, 0);
     m_listResult = list.Picked;

@@ -23,7 +23,7 @@ using bwps::Table;
 
 namespace {
 
-PasswordsRecord g_passwords;   // entries 0 to 5 in plain form
+PasswordsRecord g_passwords;  // entries 0 to 5 in plain form
 
 const int kPasswordsLength = 167;
 const int kUserRecordLength = 231;
@@ -34,9 +34,8 @@ struct CommandRights {
     int32_t rights[3];
 };
 const CommandRights kCommandRightsTable[] = {
-    {120, {14, 106, 105}}, {122, {15, 109, 110}}, {121, {88, 107, 108}},
-    {124, {16, 111, 112}}, {125, {18, 117, 118}}, {133, {23, 113, 114}},
-    {134, {24, 115, 116}}, {9999, {0, 0, 0}},
+    {120, {14, 106, 105}}, {122, {15, 109, 110}}, {121, {88, 107, 108}}, {124, {16, 111, 112}},
+    {125, {18, 117, 118}}, {133, {23, 113, 114}}, {134, {24, 115, 116}}, {9999, {0, 0, 0}},
 };
 
 // A NUL-terminated copy of a fixed text field.
@@ -303,31 +302,31 @@ BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int
 
     int result = 1;
     switch (CheckSupervisor(key, password)) {
-    case SupervisorCheck::SignedIn:
-        SignInSupervisor();
-        break;
-    case SupervisorCheck::WrongPassword:
-        passwordOk = 0;
-        break;
-    case SupervisorCheck::NotSupervisor:
-        if (IsEmptyText(userId)) {
-            idOk = 0;
+        case SupervisorCheck::SignedIn:
+            SignInSupervisor();
             break;
-        }
-        {
-            UserRecord record{};
-            status = BtrGet(B_GET_EQUAL, handle, key, &record, kUserRecordLength);
-            if (status == 0) {
-                if (PasswordMatches(record, password))
-                    SignInUser(record);
-                else
-                    passwordOk = 0;
-            } else {
+        case SupervisorCheck::WrongPassword:
+            passwordOk = 0;
+            break;
+        case SupervisorCheck::NotSupervisor:
+            if (IsEmptyText(userId)) {
                 idOk = 0;
-                result = status == B_KEY_NOT_FOUND ? 1 : 0;
+                break;
             }
-        }
-        break;
+            {
+                UserRecord record{};
+                status = BtrGet(B_GET_EQUAL, handle, key, &record, kUserRecordLength);
+                if (status == 0) {
+                    if (PasswordMatches(record, password))
+                        SignInUser(record);
+                    else
+                        passwordOk = 0;
+                } else {
+                    idOk = 0;
+                    result = status == B_KEY_NOT_FOUND ? 1 : 0;
+                }
+            }
+            break;
     }
     return result;
 }
@@ -366,8 +365,8 @@ BWPS_EXPORT int ValidateUserPassword(char* userId, char* password, int* stillToP
     int inForce = 0, idOk = 0, passwordOk = 0;
     if (!CheckSilentUserId(&inForce, id, &idOk, pw, &passwordOk)) {
         FxMessageBox(nullptr,
-                     "Unexpected error while validating user id and password. Please try again.",
-                     0, 0x10, 0);
+                     "Unexpected error while validating user id and password. Please try again.", 0,
+                     0x10, 0);
         return 0;
     }
     // The user screens keep ids and passwords in upper case: texts given in
@@ -382,8 +381,8 @@ BWPS_EXPORT int ValidateUserPassword(char* userId, char* password, int* stillToP
         (std::memcmp(upperId, id, sizeof id) != 0 || std::memcmp(upperPw, pw, sizeof pw) != 0) &&
         !CheckSilentUserId(&inForce, upperId, &idOk, upperPw, &passwordOk)) {
         FxMessageBox(nullptr,
-                     "Unexpected error while validating user id and password. Please try again.",
-                     0, 0x10, 0);
+                     "Unexpected error while validating user id and password. Please try again.", 0,
+                     0x10, 0);
         return 0;
     }
     if (!inForce) {

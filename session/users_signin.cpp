@@ -17,10 +17,14 @@
 
 namespace {
 
-enum { kFieldUserId = 1, kFieldPassword = 2, kSignInColours = 5 };
+enum {
+    kFieldUserId = 1,
+    kFieldPassword = 2,
+    kSignInColours = 5
+};
 
 struct SignInContext {
-    FxContext fx;        // first: the framework's part
+    FxContext fx;  // first: the framework's part
     FxForm form;
     FxWindow window;
     bwps::Table userFile;
@@ -28,7 +32,7 @@ struct SignInContext {
     uint8_t colours[COLOR_SET_SIZE];
 };
 
-int g_failureCount = 0;   // failed attempts on the current screen
+int g_failureCount = 0;  // failed attempts on the current screen
 
 const char kLeaveText[] =
     "You must enter a valid User Id followed by a\nvalid Password to enter this company's records.";
@@ -44,8 +48,8 @@ int PrefillUserIdField(void* context)
     const SessionBlock* session = GetSessionPaths();
     char station[BWPS_STATION_ID_SIZE + 1] = {};
     std::memcpy(station, session->StationId, BWPS_STATION_ID_SIZE);
-    if (FxIsEmpty(FxFieldGet(&c.form, kFieldUserId)) && std::strcmp(station, "DEFAULT       ") != 0 &&
-        station[0] != '\0')
+    if (FxIsEmpty(FxFieldGet(&c.form, kFieldUserId)) &&
+        std::strcmp(station, "DEFAULT       ") != 0 && station[0] != '\0')
         FxFieldSet(&c.form, kFieldUserId, station);
     return FX_GO_ON;
 }
@@ -90,13 +94,13 @@ int OnSignInKey(void* context)
 
     using bwps::users::SupervisorCheck;
     switch (bwps::users::CheckSupervisor(key, password)) {
-    case SupervisorCheck::SignedIn:
-        bwps::users::SignInSupervisor();
-        return FX_LEAVE;
-    case SupervisorCheck::WrongPassword:
-        return FailedAttempt(c);
-    case SupervisorCheck::NotSupervisor:
-        break;
+        case SupervisorCheck::SignedIn:
+            bwps::users::SignInSupervisor();
+            return FX_LEAVE;
+        case SupervisorCheck::WrongPassword:
+            return FailedAttempt(c);
+        case SupervisorCheck::NotSupervisor:
+            break;
     }
     if (FxIsEmpty(key))
         return FX_STAY;

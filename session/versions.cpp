@@ -3,10 +3,10 @@
 
 #include "bwps/versions.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <sys/stat.h>
 
 #include "bwps/catalogue.h"
 #include "bwps/conversion.h"
@@ -56,26 +56,26 @@ bool Excluded(int code, int fileNumber)
         return InRanges(fileNumber, ranges);
     };
     switch (code) {
-    case 16:
-        return false;
-    case 15:
-    case 14:
-        return in({{FileNo::AuditLog, FileNo::PromotionCustomers}});
-    case 13:
-        return in({{FileNo::PayablesOpenHeaders, FileNo::PromotionCustomers}});
-    case 12:
-        return in({{FileNo::CustomerFields, FileNo::PromotionCustomers}});
-    case 11:
-        return in({{FileNo::CustomerFields, FileNo::UserWarehouses}});
-    case 10:
-        return in({{FileNo::ItemDetails, FileNo::ItemDetails},
-                   {FileNo::CustomerFields, FileNo::UserWarehouses}});
-    case 0:   // a folder without a version record
-        return in({{FileNo::RegisterReconciliations, FileNo::RegisterReconciliations},
-                   {FileNo::Users, FileNo::AlternateProducts},
-                   {FileNo::Warehouses, FileNo::UserWarehouses}});
-    default:
-        return false;
+        case 16:
+            return false;
+        case 15:
+        case 14:
+            return in({{FileNo::AuditLog, FileNo::PromotionCustomers}});
+        case 13:
+            return in({{FileNo::PayablesOpenHeaders, FileNo::PromotionCustomers}});
+        case 12:
+            return in({{FileNo::CustomerFields, FileNo::PromotionCustomers}});
+        case 11:
+            return in({{FileNo::CustomerFields, FileNo::UserWarehouses}});
+        case 10:
+            return in({{FileNo::ItemDetails, FileNo::ItemDetails},
+                       {FileNo::CustomerFields, FileNo::UserWarehouses}});
+        case 0:  // a folder without a version record
+            return in({{FileNo::RegisterReconciliations, FileNo::RegisterReconciliations},
+                       {FileNo::Users, FileNo::AlternateProducts},
+                       {FileNo::Warehouses, FileNo::UserWarehouses}});
+        default:
+            return false;
     }
 }
 
@@ -85,19 +85,19 @@ bool AccountingSkipped(int code, int fileNumber)
         return InRanges(fileNumber, ranges);
     };
     switch (code) {
-    case 10:
-        return in({{FileNo::ItemDetails, FileNo::ItemDetails},
-                   {FileNo::CustomerFields, FileNo::AlternateProducts},
-                   {FileNo::Warehouses, FileNo::UserWarehouses}});
-    case 11:
-        return in({{FileNo::CustomerFields, FileNo::AlternateProducts},
-                   {FileNo::Warehouses, FileNo::UserWarehouses}});
-    case 12:
-        return in({{FileNo::CustomerFields, FileNo::AlternateProducts}});
-    case 13:
-        return in({{FileNo::PayablesOpenHeaders, FileNo::AlternateProducts}});
-    default:
-        return false;
+        case 10:
+            return in({{FileNo::ItemDetails, FileNo::ItemDetails},
+                       {FileNo::CustomerFields, FileNo::AlternateProducts},
+                       {FileNo::Warehouses, FileNo::UserWarehouses}});
+        case 11:
+            return in({{FileNo::CustomerFields, FileNo::AlternateProducts},
+                       {FileNo::Warehouses, FileNo::UserWarehouses}});
+        case 12:
+            return in({{FileNo::CustomerFields, FileNo::AlternateProducts}});
+        case 13:
+            return in({{FileNo::PayablesOpenHeaders, FileNo::AlternateProducts}});
+        default:
+            return false;
     }
 }
 
@@ -197,22 +197,22 @@ bool ReadVersionOf(uint16_t* version, const char* folder, int* status, bool acco
 int PlainAccountingCode(int stored)
 {
     switch (stored) {
-    case 1100:
-        return 13;
-    case 1200:
-        return 14;
-    case 1300:
-        return 15;
-    case 1400:
-        return 16;
-    case 8:
-        return 10;
-    case 9:
-        return 11;
-    case 10:
-        return 12;
-    default:
-        return DATASET_UNKNOWN;
+        case 1100:
+            return 13;
+        case 1200:
+            return 14;
+        case 1300:
+            return 15;
+        case 1400:
+            return 16;
+        case 8:
+            return 10;
+        case 9:
+            return 11;
+        case 10:
+            return 12;
+        default:
+            return DATASET_UNKNOWN;
     }
 }
 
@@ -442,19 +442,19 @@ int BWPSGetGeneralFileVer(const char* folder, int32_t* version)
     bool found = ReadProgVersionRecord(&stored, folder, &status);
     if (version) {
         switch (stored) {
-        case 8:
-        case 9:
-        case 10:
-            *version = stored;
-            break;
-        case 1100:
-        case 1200:
-        case 1300:
-        case 1400:
-            *version = stored / 100;
-            break;
-        default:
-            *version = 0;
+            case 8:
+            case 9:
+            case 10:
+                *version = stored;
+                break;
+            case 1100:
+            case 1200:
+            case 1300:
+            case 1400:
+                *version = stored / 100;
+                break;
+            default:
+                *version = 0;
         }
     }
     return found;

@@ -2,8 +2,8 @@
 // position store exists per session: the framework fills its position data
 // for one window and asks it to load or save that window.
 
-#include "bwps/files.h"
 #include "bwps/window_positions.h"
+#include "bwps/files.h"
 
 #include <cstring>
 #include <new>
@@ -16,11 +16,13 @@
 
 namespace {
 
-constexpr int kReportFile = bwps::No(bwps::FileNo::General);   // the file has no number of its own
+constexpr int kReportFile = bwps::No(bwps::FileNo::General);  // the file has no number of its own
 constexpr int kStationIdChars = 14;
-constexpr int kKeyLength = 66;                    // station id, window name, one byte
+constexpr int kKeyLength = 66;  // station id, window name, one byte
 
-static_assert(static_cast<int>(WINDOW_POSITION_DATA_SIZE) == static_cast<int>(CBrmWinPosition::FX_WINPOS_DATA), "the framework fills the whole position data");
+static_assert(static_cast<int>(WINDOW_POSITION_DATA_SIZE) ==
+                  static_cast<int>(CBrmWinPosition::FX_WINPOS_DATA),
+              "the framework fills the whole position data");
 
 // The store the framework calls for one window at a time: it fills data_
 // (window name first) and asks for a load or a save.
@@ -124,7 +126,7 @@ int WinPositionStore::LoadOrSave(int save)
             return 1;
         }
         if (status == B_KEY_NOT_FOUND)
-            return 0;   // an unknown window keeps what the framework gave it
+            return 0;  // an unknown window keeps what the framework gave it
         ReportRecordManagerError(status, 1, B_GET_EQUAL, kReportFile, 0);
         return 0;
     }
@@ -157,7 +159,8 @@ int RestoreWindowPositions(const char* fileName)
         return 0;
     CBrmWinPosition::SetObject(gStore);
     char path[FOLDER_BUFFER_SIZE];
-    JoinCompanyFilePath(path, GetBaseFolderField(), fileName ? fileName : WINDOW_POSITION_FILE_NAME);
+    JoinCompanyFilePath(path, GetBaseFolderField(),
+                        fileName ? fileName : WINDOW_POSITION_FILE_NAME);
     return gStore->Open(path) ? 1 : 0;
 }
 

@@ -26,7 +26,7 @@ using namespace bwps::editors;
 namespace {
 
 constexpr int kEntity = 9;
-constexpr int kCommand = 125;          // the access check of the screen
+constexpr int kCommand = 125;  // the access check of the screen
 constexpr int kRightInsert = 18;
 constexpr int kRightUpdate = 117;
 constexpr int kRightDelete = 118;
@@ -43,7 +43,16 @@ constexpr int kMsgDeleteQuestion = 967;
 constexpr int kMsgCustomerAccount = 1610;
 constexpr int kMsgVendorAccount = 1612;
 
-enum { F_CODE = 1, F_DESCRIPTION, F_ACCOUNT, F_ACCOUNT_NAME, F_OPTION1, F_OPTION2, F_OPTION3, F_AMOUNT };
+enum {
+    F_CODE = 1,
+    F_DESCRIPTION,
+    F_ACCOUNT,
+    F_ACCOUNT_NAME,
+    F_OPTION1,
+    F_OPTION2,
+    F_OPTION3,
+    F_AMOUNT
+};
 
 int OnAccountLeave(void* context);
 
@@ -62,9 +71,9 @@ constexpr std::array<ScreenField, 9> kFields{{
 class BillingEditor : public CodeEditor {
 public:
     BillingEditor(EditorCaller* caller, int fileNumber)
-        : CodeEditor(EditorLayout{"RSEditBillCode", 3, 10, 12, 69, static_cast<FileNo>(fileNumber), kEntity,
-                                  static_cast<int>(sizeof(BillingCodeRecord)), 6, kMsgBlankCode,
-                                  kMsgDeleteQuestion, true},
+        : CodeEditor(EditorLayout{"RSEditBillCode", 3, 10, 12, 69, static_cast<FileNo>(fileNumber),
+                                  kEntity, static_cast<int>(sizeof(BillingCodeRecord)), 6,
+                                  kMsgBlankCode, kMsgDeleteQuestion, true},
                      caller),
           fileNumber_(fileNumber)
     {
@@ -88,7 +97,8 @@ public:
             ShowMessage(kMsgGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        FxFieldSet(&Form(), F_ACCOUNT_NAME, FieldText(found.Description, sizeof found.Description).c_str());
+        FxFieldSet(&Form(), F_ACCOUNT_NAME,
+                   FieldText(found.Description, sizeof found.Description).c_str());
         return FX_GO_ON;
     }
 
@@ -133,8 +143,9 @@ private:
         const std::string account = FieldText(b.Account, 23);
         FxFieldSet(&Form(), F_ACCOUNT, account.c_str());
         TagAccount found{};
-        const bool known = !Trimmed(account.c_str()).empty() &&
-                           ValidateAccountNo(accounts_.Handle(), Trimmed(account.c_str()).c_str(), &found);
+        const bool known =
+            !Trimmed(account.c_str()).empty() &&
+            ValidateAccountNo(accounts_.Handle(), Trimmed(account.c_str()).c_str(), &found);
         FxFieldSet(&Form(), F_ACCOUNT_NAME,
                    known ? FieldText(found.Description, sizeof found.Description).c_str() : "");
         FxChoiceSet(&Form(), F_OPTION1, b.Options[0] == 'Y' ? 1 : 2);
@@ -148,7 +159,8 @@ private:
     void Take() override
     {
         BillingCodeRecord& b = Bill();
-        PutField(b.Description, sizeof b.Description, RightTrimmed(FxFieldGet(&Form(), F_DESCRIPTION)));
+        PutField(b.Description, sizeof b.Description,
+                 RightTrimmed(FxFieldGet(&Form(), F_DESCRIPTION)));
         PutField(b.Account, 23, Trimmed(FxFieldGet(&Form(), F_ACCOUNT)));
         b.Options[0] = FxChoiceGet(&Form(), F_OPTION1) == 1 ? 'Y' : 'N';
         b.Options[1] = FxChoiceGet(&Form(), F_OPTION2) == 1 ? 'N' : 'Y';
@@ -191,8 +203,10 @@ private:
         refuse(interfaced && same(iface.Accounts[2]), kMsgInterfaceAccount2);
         refuse(same(iface.Accounts[3]), kMsgInterfaceAccount3);
         refuse(IsDifferenceAccount(account.c_str()) != 0, kMsgDifferenceAccount);
-        refuse(IsAccountReferenced(account.c_str(), 0, No(FileNo::Customers)) != 0, kMsgCustomerAccount);
-        refuse(interfaced && IsAccountReferenced(account.c_str(), 0, No(FileNo::Vendors)) != 0, kMsgVendorAccount);
+        refuse(IsAccountReferenced(account.c_str(), 0, No(FileNo::Customers)) != 0,
+               kMsgCustomerAccount);
+        refuse(interfaced && IsAccountReferenced(account.c_str(), 0, No(FileNo::Vendors)) != 0,
+               kMsgVendorAccount);
         if (refused) {
             FxFocusField(&Form(), F_ACCOUNT);
             return FX_STAY_FOCUSED;
@@ -221,7 +235,8 @@ private:
             return FX_STAY;
         }
         FxFieldSet(&Form(), F_ACCOUNT, FieldText(picked.Number, sizeof picked.Number).c_str());
-        FxFieldSet(&Form(), F_ACCOUNT_NAME, FieldText(picked.Description, sizeof picked.Description).c_str());
+        FxFieldSet(&Form(), F_ACCOUNT_NAME,
+                   FieldText(picked.Description, sizeof picked.Description).c_str());
         return FX_LOOKUP_SET;
     }
 
@@ -229,7 +244,8 @@ private:
     {
         BillingCodeRecord picked{};
         const std::string start = Trimmed(FxFieldGet(&Form(), F_CODE));
-        if (!FlyBillingCodes(start.c_str(), fileNumber_, 0, Lookups().Handle(), &picked, 5, 15, 10, 50, nullptr))
+        if (!FlyBillingCodes(start.c_str(), fileNumber_, 0, Lookups().Handle(), &picked, 5, 15, 10,
+                             50, nullptr))
             return {};
         return Trimmed(FieldText(picked.Code, sizeof picked.Code).c_str());
     }

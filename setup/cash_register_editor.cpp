@@ -39,11 +39,28 @@ constexpr int kF3 = FX_KEY_F1 + 2 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100, kF6 = FX
               kF7 = FX_KEY_F1 + 6 * 0x100, kF8 = FX_KEY_F1 + 7 * 0x100;
 
 enum : int {
-    R_NUMBER = 1, R_DESCRIPTION = 2, R_DRAWER_PORT = 3, R_CODE_FIRST = 4, R_CODE_LAST = 15,
-    R_CHOICE438 = 16, R_CHOICE440 = 17, R_DISPLAY_PORT = 18, R_TEXT_FIRST = 19, R_SPEED = 23,
-    R_DATA_BITS = 24, R_STOP_BITS = 25, R_PARITY = 26, R_INIT_FIRST = 27, R_SECOND_FIRST = 32,
-    R_THIRD_FIRST = 37, R_FLAG172 = 42, R_CHOICE173 = 43, R_NUMBER175 = 44, R_WIDTH = 45,
-    R_NUMBER179 = 46, R_FLAG178 = 47
+    R_NUMBER = 1,
+    R_DESCRIPTION = 2,
+    R_DRAWER_PORT = 3,
+    R_CODE_FIRST = 4,
+    R_CODE_LAST = 15,
+    R_CHOICE438 = 16,
+    R_CHOICE440 = 17,
+    R_DISPLAY_PORT = 18,
+    R_TEXT_FIRST = 19,
+    R_SPEED = 23,
+    R_DATA_BITS = 24,
+    R_STOP_BITS = 25,
+    R_PARITY = 26,
+    R_INIT_FIRST = 27,
+    R_SECOND_FIRST = 32,
+    R_THIRD_FIRST = 37,
+    R_FLAG172 = 42,
+    R_CHOICE173 = 43,
+    R_NUMBER175 = 44,
+    R_WIDTH = 45,
+    R_NUMBER179 = 46,
+    R_FLAG178 = 47
 };
 
 constexpr char kPorts[] = "None,LPT1,LPT2,LPT3,COM1,COM2,COM3";
@@ -107,7 +124,8 @@ int16_t ShortOf(FxForm* form, int field)
 void PutNumber(FxForm* form, int field, long value)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%-3lu", static_cast<unsigned long>(static_cast<uint16_t>(value)));
+    std::snprintf(text, sizeof text, "%-3lu",
+                  static_cast<unsigned long>(static_cast<uint16_t>(value)));
     FxFieldSet(form, field, text);
 }
 
@@ -139,7 +157,8 @@ void ShowRecord(RegisterScreen* s)
     FxForm* form = &s->form;
     const CashRegisterRecord& r = s->record;
     PutNumber(form, R_NUMBER, r.registerNumber);
-    FxFieldSet(form, R_DESCRIPTION, std::string(r.description, strnlen(r.description, sizeof r.description)).c_str());
+    FxFieldSet(form, R_DESCRIPTION,
+               std::string(r.description, strnlen(r.description, sizeof r.description)).c_str());
     FxChoiceSet(form, R_DRAWER_PORT, ChoiceOfStored(r.drawerPort + 1, 7));
     for (int i = 0; i < 12; ++i)
         PutNumber(form, R_CODE_FIRST + i, r.drawerCodes[i]);
@@ -148,7 +167,8 @@ void ShowRecord(RegisterScreen* s)
     const DeviceSettings& d = r.display;
     FxChoiceSet(form, R_DISPLAY_PORT, ChoiceOfStored(d.portCode, 7));
     for (int i = 0; i < 4; ++i)
-        FxFieldSet(form, R_TEXT_FIRST + i, std::string(d.texts[i], strnlen(d.texts[i], sizeof d.texts[i])).c_str());
+        FxFieldSet(form, R_TEXT_FIRST + i,
+                   std::string(d.texts[i], strnlen(d.texts[i], sizeof d.texts[i])).c_str());
     int speed = 1;
     for (int i = 0; i < 5; ++i)
         if (kSpeeds[i] == d.speedCode)
@@ -180,7 +200,8 @@ void TakeRecord(RegisterScreen* s)
     r.registerNumber = ShortOf(form, R_NUMBER);
     const std::string description = FxFieldGet(form, R_DESCRIPTION);
     std::memset(r.description, 0, sizeof r.description);
-    std::memcpy(r.description, description.data(), std::min(description.size(), sizeof r.description - 1));
+    std::memcpy(r.description, description.data(),
+                std::min(description.size(), sizeof r.description - 1));
     r.drawerPort = static_cast<int16_t>(std::max(1, FxChoiceGet(form, R_DRAWER_PORT)) - 1);
     for (int i = 0; i < 12; ++i)
         r.drawerCodes[i] = ShortOf(form, R_CODE_FIRST + i);
@@ -351,7 +372,8 @@ int OnDeleteKey(void* context)
     int choice = 2;
     char buttons[] = "\001Yes,No";
     const uint8_t* colours = GetSessionPaths()->ColorTable + COLOR_SET_SIZE * kColourSetQuestion;
-    if (AskMessage(kMsgDeleteRegister, 1, &choice, buttons, colours, -1, -1, 0, 0, 0) != 0 || choice != 1)
+    if (AskMessage(kMsgDeleteRegister, 1, &choice, buttons, colours, -1, -1, 0, 0, 0) != 0 ||
+        choice != 1)
         return FX_STAY;
     // The record on screen is the one removed: make it the current one.
     CashRegisterRecord stored{};
@@ -439,25 +461,44 @@ constexpr std::array<ScreenField, 48> kRegisterTemplate{{
     bwps::Field(R_NUMBER, 1, 20, "%-3u").Entry(OnNumberEntered).Exit(OnNumberLeft),
     bwps::Field(R_DESCRIPTION, 2, 20, "%-15s"),
     bwps::Field(R_DRAWER_PORT, 3, 20, "%-4sm").Choices(kPorts),
-    bwps::Field(4, 4, 20, "%-3u"), bwps::Field(5, 4, 24, "%-3u"), bwps::Field(6, 4, 28, "%-3u"),
-    bwps::Field(7, 4, 32, "%-3u"), bwps::Field(8, 4, 36, "%-3u"), bwps::Field(9, 4, 40, "%-3u"),
-    bwps::Field(10, 5, 20, "%-3u"), bwps::Field(11, 5, 24, "%-3u"), bwps::Field(12, 5, 28, "%-3u"),
-    bwps::Field(13, 5, 32, "%-3u"), bwps::Field(14, 5, 36, "%-3u"), bwps::Field(15, 5, 40, "%-3u"),
+    bwps::Field(4, 4, 20, "%-3u"),
+    bwps::Field(5, 4, 24, "%-3u"),
+    bwps::Field(6, 4, 28, "%-3u"),
+    bwps::Field(7, 4, 32, "%-3u"),
+    bwps::Field(8, 4, 36, "%-3u"),
+    bwps::Field(9, 4, 40, "%-3u"),
+    bwps::Field(10, 5, 20, "%-3u"),
+    bwps::Field(11, 5, 24, "%-3u"),
+    bwps::Field(12, 5, 28, "%-3u"),
+    bwps::Field(13, 5, 32, "%-3u"),
+    bwps::Field(14, 5, 36, "%-3u"),
+    bwps::Field(15, 5, 40, "%-3u"),
     bwps::Field(R_CHOICE438, 6, 20, "%-9sm").Choices(kPrinters),
     bwps::Field(R_CHOICE440, 7, 20, "%-9sm").Choices(kPrinters),
     bwps::Field(R_DISPLAY_PORT, 9, 20, "%-4sm").Choices(kPorts).Exit(OnDisplayPortLeft),
-    bwps::Field(19, 10, 20, "%-19s"), bwps::Field(20, 11, 20, "%-19s"),
-    bwps::Field(21, 12, 20, "%-19s"), bwps::Field(22, 13, 20, "%-19s"),
+    bwps::Field(19, 10, 20, "%-19s"),
+    bwps::Field(20, 11, 20, "%-19s"),
+    bwps::Field(21, 12, 20, "%-19s"),
+    bwps::Field(22, 13, 20, "%-19s"),
     bwps::Field(R_SPEED, 14, 20, "%-4sm").Choices(kSpeedList),
     bwps::Field(R_DATA_BITS, 14, 30, "%-1sm").Choices("8,7"),
     bwps::Field(R_STOP_BITS, 14, 40, "%-1sm").Choices("2,1"),
     bwps::Field(R_PARITY, 14, 50, "%-4sm").Choices("None,Odd,Even"),
-    bwps::Field(27, 15, 20, "%-3u"), bwps::Field(28, 15, 24, "%-3u"), bwps::Field(29, 15, 28, "%-3u"),
-    bwps::Field(30, 15, 32, "%-3u"), bwps::Field(31, 15, 36, "%-3u"),
-    bwps::Field(32, 16, 20, "%-3u"), bwps::Field(33, 16, 24, "%-3u"), bwps::Field(34, 16, 28, "%-3u"),
-    bwps::Field(35, 16, 32, "%-3u"), bwps::Field(36, 16, 36, "%-3u"),
-    bwps::Field(37, 17, 20, "%-3u"), bwps::Field(38, 17, 24, "%-3u"), bwps::Field(39, 17, 28, "%-3u"),
-    bwps::Field(40, 17, 32, "%-3u"), bwps::Field(41, 17, 36, "%-3u"),
+    bwps::Field(27, 15, 20, "%-3u"),
+    bwps::Field(28, 15, 24, "%-3u"),
+    bwps::Field(29, 15, 28, "%-3u"),
+    bwps::Field(30, 15, 32, "%-3u"),
+    bwps::Field(31, 15, 36, "%-3u"),
+    bwps::Field(32, 16, 20, "%-3u"),
+    bwps::Field(33, 16, 24, "%-3u"),
+    bwps::Field(34, 16, 28, "%-3u"),
+    bwps::Field(35, 16, 32, "%-3u"),
+    bwps::Field(36, 16, 36, "%-3u"),
+    bwps::Field(37, 17, 20, "%-3u"),
+    bwps::Field(38, 17, 24, "%-3u"),
+    bwps::Field(39, 17, 28, "%-3u"),
+    bwps::Field(40, 17, 32, "%-3u"),
+    bwps::Field(41, 17, 36, "%-3u"),
     bwps::Field(R_FLAG172, 19, 20, "%-3sm").Choices(kYesNo),
     bwps::Field(R_CHOICE173, 20, 20, "%-9sm").Choices(kPrinters173),
     bwps::Field(R_NUMBER175, 20, 40, "%-3u"),
@@ -476,7 +517,8 @@ int RunRegisterScreen(TagLookUp* lookup)
     s.currentNumber = -1;
     s.endKey = 0;
     // Field 43's width follows its list.
-    std::snprintf(s.picture43, sizeof s.picture43, "%%-%dsm", static_cast<int>(std::strlen(kPrinters173)) + 1);
+    std::snprintf(s.picture43, sizeof s.picture43, "%%-%dsm",
+                  static_cast<int>(std::strlen(kPrinters173)) + 1);
     std::memcpy(fields[R_CHOICE173 - 1].picture, s.picture43, sizeof fields[0].picture);
     int savedKey = 0, savedSecond = 0;
     uint16_t lookupHandle = 0;
@@ -538,8 +580,8 @@ BWPS_EXPORT int RSEditCashRegOfLookup(TagLookUp* lookup)
 }
 
 BWPS_EXPORT int LookupCashRegister(const char* search, int keepPosition, uint16_t handle,
-                                   CashRegisterRecord* out, int row, int column, int height, int width,
-                                   FxHandler keyHandler)
+                                   CashRegisterRecord* out, int row, int column, int height,
+                                   int width, FxHandler keyHandler)
 {
     using namespace bwps::lookups;
     Settings settings;

@@ -40,7 +40,8 @@ std::string FieldText(const void* field, int width)
 void PutField(void* field, int width, const std::string& text)
 {
     std::memset(field, 0, static_cast<std::size_t>(width));
-    std::memcpy(field, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(width - 1)));
+    std::memcpy(field, text.data(),
+                std::min<std::size_t>(text.size(), static_cast<std::size_t>(width - 1)));
 }
 
 int Ask(int message, const char* buttons)
@@ -56,13 +57,14 @@ int Ask(int message, const char* buttons)
 std::string SessionUser()
 {
     const SessionBlock* session = GetSessionPaths();
-    return Trimmed(std::string(session->UserId, strnlen(session->UserId, sizeof session->UserId)).c_str());
+    return Trimmed(
+        std::string(session->UserId, strnlen(session->UserId, sizeof session->UserId)).c_str());
 }
 
 std::string AuditUser()
 {
     return GetSessionPaths()->UserLevel == BWPS_SUPERVISOR_LEVEL ? std::string(SUPERVISOR_USER_ID)
-                                                                  : SessionUser();
+                                                                 : SessionUser();
 }
 
 std::unique_ptr<AuditLog> EditorAuditLog()
@@ -80,7 +82,8 @@ void CodeFile::PutCode(void* record, const std::string& code) const
     auto* bytes = static_cast<uint8_t*>(record);
     std::memset(bytes, padded_ ? ' ' : 0, static_cast<std::size_t>(keyWidth_ - 1));
     bytes[keyWidth_ - 1] = 0;
-    std::memcpy(bytes, code.data(), std::min<std::size_t>(code.size(), static_cast<std::size_t>(keyWidth_ - 1)));
+    std::memcpy(bytes, code.data(),
+                std::min<std::size_t>(code.size(), static_cast<std::size_t>(keyWidth_ - 1)));
 }
 
 KeyBuffer CodeFile::Key(const std::string& code) const
@@ -101,16 +104,17 @@ Status CodeFile::Write(AuditLog& log, const std::string& code, bool isNew, void*
 {
     KeyBuffer key = Key(code);
     const int op = isNew ? B_INSERT : B_UPDATE;
-    const int status = log.ADbModify(entity_, code.c_str(), static_cast<int16_t>(op), table_.Handle(), key.bytes,
-                                     record, static_cast<int16_t>(length_), -1);
+    const int status =
+        log.ADbModify(entity_, code.c_str(), static_cast<int16_t>(op), table_.Handle(), key.bytes,
+                      record, static_cast<int16_t>(length_), -1);
     return {status, op, file_};
 }
 
 Status CodeFile::Remove(AuditLog& log, const std::string& code, void* record)
 {
     KeyBuffer key = Key(code);
-    const int status = log.ADbModify(entity_, code.c_str(), B_DELETE, table_.Handle(), key.bytes, record,
-                                     static_cast<int16_t>(length_), -1);
+    const int status = log.ADbModify(entity_, code.c_str(), B_DELETE, table_.Handle(), key.bytes,
+                                     record, static_cast<int16_t>(length_), -1);
     return {status, B_DELETE, file_};
 }
 
@@ -150,7 +154,8 @@ int CodeEditor::OnNewRecord(void* context)
     e.started_ = true;
     if (callers) {
         std::memcpy(e.record_.data(), e.caller_->Record, e.record_.size());
-        code = e.Normalise(Trimmed(FieldText(e.record_.data(), e.layout_.codeWidth).c_str()).c_str());
+        code =
+            e.Normalise(Trimmed(FieldText(e.record_.data(), e.layout_.codeWidth).c_str()).c_str());
     }
     e.isNew_ = true;
     e.settled_.clear();
@@ -187,10 +192,10 @@ int CodeEditor::CodeCheck()
     if (s.Ok()) {
         record_ = read;
         isNew_ = false;
-        settled = Trimmed(FieldText(read.data(), layout_.codeWidth).c_str());   // as stored
+        settled = Trimmed(FieldText(read.data(), layout_.codeWidth).c_str());  // as stored
     } else if (StartsNew(s)) {
         if (isNew_ && !settled_.empty()) {
-            Take();   // already on a new record: what was typed stays
+            Take();  // already on a new record: what was typed stays
         } else {
             Clear(code);
         }
@@ -331,8 +336,9 @@ int CodeEditor::Run(ScreenField* fields)
         log_ = EditorAuditLog();
         FxAppBegin(&frame_.fx);
         if (FxFormLoad(&frame_.form, fields, 0) != 0 &&
-            FxWindowCreate(&frame_.window, layout_.top, layout_.left, layout_.top + layout_.rows - 1,
-                           layout_.left + layout_.columns - 1, 1, 1, ' ', nullptr) == 0) {
+            FxWindowCreate(&frame_.window, layout_.top, layout_.left,
+                           layout_.top + layout_.rows - 1, layout_.left + layout_.columns - 1, 1, 1,
+                           ' ', nullptr) == 0) {
             FxWindowSetName(&frame_.window, layout_.name);
             SetColorSet(colours_, 2);
             SetupStandardScreen(&frame_.form, 0, 0);

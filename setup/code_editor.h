@@ -22,7 +22,7 @@ constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kKeyF6 = FX_KEY_F1 + 5 * 0x100;
 constexpr int kKeyF8 = FX_KEY_F1 + 7 * 0x100;
 constexpr int kKeyF9 = FX_KEY_F1 + 8 * 0x100;
-constexpr int kProductId = 100;   // the audit log's product offset of this program
+constexpr int kProductId = 100;  // the audit log's product offset of this program
 
 BWPS_EXPORT std::string Trimmed(const char* text);
 std::string RightTrimmed(const char* text);
@@ -82,15 +82,15 @@ struct Frame {
 };
 
 struct EditorLayout {
-    const char* name;        // screen name and title
+    const char* name;  // screen name and title
     int top, left, rows, columns;
     FileNo file;
-    int entity;              // audit-log entity
-    int length;              // record length
-    int codeWidth;           // bytes of the code field at offset 0
-    int blankMessage;        // a blank code
-    int deleteQuestion;      // asked with "Yes,No" before a delete
-    bool blankPadded;        // codes are stored blank-padded to the field's width
+    int entity;          // audit-log entity
+    int length;          // record length
+    int codeWidth;       // bytes of the code field at offset 0
+    int blankMessage;    // a blank code
+    int deleteQuestion;  // asked with "Yes,No" before a delete
+    bool blankPadded;    // codes are stored blank-padded to the field's width
 };
 
 class CodeEditor {

@@ -29,7 +29,7 @@ constexpr int kGroupKey = 2;
 constexpr int kMsgBlankName = 211;
 constexpr int kMsgNoTypeList = 453;
 constexpr int kMsgDeleteQuestion = 969;
-constexpr int kKeyList = 3902;   // the key-menu rows of F7, F8 and F9
+constexpr int kKeyList = 3902;  // the key-menu rows of F7, F8 and F9
 constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
 constexpr int kF7 = FX_KEY_F1 + 6 * 0x100;
@@ -39,18 +39,30 @@ constexpr int kFileNameRow = 6;
 constexpr int kFileNameColumn = 30;
 
 enum {
-    F_NAME = 1, F_GROUP, F_NUMBER, F_ALIGN, F_ZERO, F_FILE, F_WIDTH, F_OFFSET, F_VALUE31, F_DATE, F_TYPE,
-    F_VALUE37, F_PICTURE, F_DESCRIPTION
+    F_NAME = 1,
+    F_GROUP,
+    F_NUMBER,
+    F_ALIGN,
+    F_ZERO,
+    F_FILE,
+    F_WIDTH,
+    F_OFFSET,
+    F_VALUE31,
+    F_DATE,
+    F_TYPE,
+    F_VALUE37,
+    F_PICTURE,
+    F_DESCRIPTION
 };
 
 struct VarsScreen {
-    FxContext fx;   // first
+    FxContext fx;  // first
     FxForm form;
     FxWindow window;
     bwps::Table file;
     TagColumnVar record;
-    TagColumnVar stored;     // the record as the file holds it (not new)
-    TagColumnVar pending;    // shown by the next new-record pass
+    TagColumnVar stored;   // the record as the file holds it (not new)
+    TagColumnVar pending;  // shown by the next new-record pass
     bool isNew = true;
     bool hasPending = false;
     uint8_t colours[COLOR_SET_SIZE];
@@ -121,7 +133,9 @@ void ShowFileName(VarsScreen& s)
 void Show(VarsScreen& s)
 {
     const TagColumnVar& v = s.record;
-    auto number = [&](int field, int value) { FxFieldSet(&s.form, field, std::to_string(value).c_str()); };
+    auto number = [&](int field, int value) {
+        FxFieldSet(&s.form, field, std::to_string(value).c_str());
+    };
     FxFieldSet(&s.form, F_NAME, FieldText(v.Name, sizeof v.Name).c_str());
     number(F_GROUP, v.Category);
     number(F_NUMBER, v.Number);
@@ -242,7 +256,8 @@ int OnDeleteKey(void* context)
     if (NameIsBlank(s))
         return FX_STAY;
     int choice = 0;
-    AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "Yes,No", nullptr, 0, 0, 0, 0, 0);
+    AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "Yes,No", nullptr, 0, 0, 0, 0,
+               0);
     if (choice != 1)
         return FX_STAY;
     int status = s.isNew ? B_KEY_NOT_FOUND : Locate(s, s.stored);
@@ -291,15 +306,15 @@ int Step(VarsScreen& s, int operation)
     TagColumnVar found{};
     int status;
     if (s.isNew) {
-        status = BtrGet(operation == B_GET_NEXT ? B_GET_FIRST : B_GET_LAST, s.file.Handle(), key.bytes, &found,
-                        sizeof found);
+        status = BtrGet(operation == B_GET_NEXT ? B_GET_FIRST : B_GET_LAST, s.file.Handle(),
+                        key.bytes, &found, sizeof found);
     } else {
         status = Locate(s, s.stored);
         if (status == 0)
             status = BtrGet(operation, s.file.Handle(), key.bytes, &found, sizeof found);
     }
     if (status != 0)
-        return FX_STAY;   // at the end (or the record has gone): the screen stays as it was
+        return FX_STAY;  // at the end (or the record has gone): the screen stays as it was
     s.record = found;
     s.stored = found;
     s.isNew = false;
@@ -362,9 +377,10 @@ constexpr std::array<ScreenField, 15> kFields{{
     {},
 }};
 
-constexpr const char* kLabels[] = {"Name:",       "Group:",       "Number:",  "Alignment:", "Zero style:",
-                                   "Data file:",  "Width:",       "Offset:",  "Value:",     "Date format:",
-                                   "Data type:",  "Width follows:", "Picture:", "Description:"};
+constexpr const char* kLabels[] = {
+    "Name:",      "Group:",         "Number:",  "Alignment:",  "Zero style:",
+    "Data file:", "Width:",         "Offset:",  "Value:",      "Date format:",
+    "Data type:", "Width follows:", "Picture:", "Description:"};
 
 }  // namespace
 

@@ -167,15 +167,51 @@ char LetterOfOption(int option)
 // ============================================================ system options
 
 enum : int {
-    F_STATION_PROMPT = 1, F_PASSWORDS = 2, F_WORD53 = 3, F_WORD25 = 4, F_INTERFACED_CHAR = 5,
-    F_BLANK_CUSTOMER = 6, F_DEVICE_ACCESS = 7, F_WORD55 = 8, F_POSTING = 9, F_POSTING_FLAG = 10,
-    F_WORD71 = 11, F_TAX = 12, F_TERMS = 13, F_TENDER = 14, F_CARD = 15, F_CARD_ADDRESS = 16,
-    F_CARD_PROGRAM = 17, F_WORD29 = 18, F_WORD27 = 19, F_WORD37 = 20, F_FLAG447 = 21, F_WORD79 = 22,
-    F_WORD23 = 23, F_LOOKUP_ORDER = 24, F_SERIAL_LEVEL = 25, F_SERIAL_BYTE = 26, F_WORD35 = 27,
-    F_BYTE442 = 28, F_NUMBER39 = 29, F_HISTORY = 30, F_ACTIVITY = 31, F_PERIOD_TOTALS = 32,
-    F_TIME_CLOCK = 33, F_BYTE441 = 34, F_NUMBER_THIRD = 35, F_NUMBER_FIRST = 36,
-    F_NUMBER_SECOND = 37, F_NUMBER_FOURTH = 38, F_NUMBER_FIFTH = 39, F_NUMBER_SIXTH = 40,
-    F_LIMIT_1 = 41, F_LIMIT_2 = 42, F_PASSWORD_REQUIRED = 43, F_PASSWORD = 44, F_CONFIRMATION = 45
+    F_STATION_PROMPT = 1,
+    F_PASSWORDS = 2,
+    F_WORD53 = 3,
+    F_WORD25 = 4,
+    F_INTERFACED_CHAR = 5,
+    F_BLANK_CUSTOMER = 6,
+    F_DEVICE_ACCESS = 7,
+    F_WORD55 = 8,
+    F_POSTING = 9,
+    F_POSTING_FLAG = 10,
+    F_WORD71 = 11,
+    F_TAX = 12,
+    F_TERMS = 13,
+    F_TENDER = 14,
+    F_CARD = 15,
+    F_CARD_ADDRESS = 16,
+    F_CARD_PROGRAM = 17,
+    F_WORD29 = 18,
+    F_WORD27 = 19,
+    F_WORD37 = 20,
+    F_FLAG447 = 21,
+    F_WORD79 = 22,
+    F_WORD23 = 23,
+    F_LOOKUP_ORDER = 24,
+    F_SERIAL_LEVEL = 25,
+    F_SERIAL_BYTE = 26,
+    F_WORD35 = 27,
+    F_BYTE442 = 28,
+    F_NUMBER39 = 29,
+    F_HISTORY = 30,
+    F_ACTIVITY = 31,
+    F_PERIOD_TOTALS = 32,
+    F_TIME_CLOCK = 33,
+    F_BYTE441 = 34,
+    F_NUMBER_THIRD = 35,
+    F_NUMBER_FIRST = 36,
+    F_NUMBER_SECOND = 37,
+    F_NUMBER_FOURTH = 38,
+    F_NUMBER_FIFTH = 39,
+    F_NUMBER_SIXTH = 40,
+    F_LIMIT_1 = 41,
+    F_LIMIT_2 = 42,
+    F_PASSWORD_REQUIRED = 43,
+    F_PASSWORD = 44,
+    F_CONFIRMATION = 45
 };
 
 // The running numbers: screen field and index of the stored counter.
@@ -183,9 +219,9 @@ constexpr struct {
     int field;
     int counter;
 } kRunningNumbers[] = {
-    {F_NUMBER_FIRST, LASTNUMBER_FIRST},   {F_NUMBER_SECOND, LASTNUMBER_SECOND},
-    {F_NUMBER_THIRD, LASTNUMBER_THIRD},   {F_NUMBER_FOURTH, LASTNUMBER_FOURTH},
-    {F_NUMBER_FIFTH, LASTNUMBER_FIFTH},   {F_NUMBER_SIXTH, LASTNUMBER_SIXTH},
+    {F_NUMBER_FIRST, LASTNUMBER_FIRST}, {F_NUMBER_SECOND, LASTNUMBER_SECOND},
+    {F_NUMBER_THIRD, LASTNUMBER_THIRD}, {F_NUMBER_FOURTH, LASTNUMBER_FOURTH},
+    {F_NUMBER_FIFTH, LASTNUMBER_FIFTH}, {F_NUMBER_SIXTH, LASTNUMBER_SIXTH},
 };
 
 // A 16-bit word of the packed record, read and written byte-wise: the
@@ -209,11 +245,16 @@ struct WordField {
     int16_t TagSysInterface::*word;
 };
 constexpr WordField kZeroOneWords[] = {
-    {F_STATION_PROMPT, &TagSysInterface::StationPrompt}, {F_WORD53, &TagSysInterface::Word53},
-    {F_WORD25, &TagSysInterface::Word25},                {F_BLANK_CUSTOMER, &TagSysInterface::SessionOption},
-    {F_WORD55, &TagSysInterface::CheckJournalPrinted},   {F_WORD29, &TagSysInterface::Word29},
-    {F_WORD27, &TagSysInterface::Word27},                {F_WORD37, &TagSysInterface::Word37},
-    {F_WORD23, &TagSysInterface::Word23},                {F_WORD35, &TagSysInterface::Word35},
+    {F_STATION_PROMPT, &TagSysInterface::StationPrompt},
+    {F_WORD53, &TagSysInterface::Word53},
+    {F_WORD25, &TagSysInterface::Word25},
+    {F_BLANK_CUSTOMER, &TagSysInterface::SessionOption},
+    {F_WORD55, &TagSysInterface::CheckJournalPrinted},
+    {F_WORD29, &TagSysInterface::Word29},
+    {F_WORD27, &TagSysInterface::Word27},
+    {F_WORD37, &TagSysInterface::Word37},
+    {F_WORD23, &TagSysInterface::Word23},
+    {F_WORD35, &TagSysInterface::Word35},
 };
 // Words holding 'Y'/'N'; yesFirst for a "Yes,No" list.
 struct FlagWordField {
@@ -222,8 +263,10 @@ struct FlagWordField {
     bool yesFirst;
 };
 constexpr FlagWordField kFlagWords[] = {
-    {F_WORD71, &TagSysInterface::VerifyBeforeCopy, true}, {F_HISTORY, &TagSysInterface::SystemByte43, true},
-    {F_PERIOD_TOTALS, &TagSysInterface::SystemByte44, true}, {F_TIME_CLOCK, &TagSysInterface::TimeClock, true},
+    {F_WORD71, &TagSysInterface::VerifyBeforeCopy, true},
+    {F_HISTORY, &TagSysInterface::SystemByte43, true},
+    {F_PERIOD_TOTALS, &TagSysInterface::SystemByte44, true},
+    {F_TIME_CLOCK, &TagSysInterface::TimeClock, true},
     {F_WORD79, &TagSysInterface::Word79, true},
 };
 // Bytes holding 'Y'/'N'.
@@ -267,7 +310,12 @@ struct OptionsScreen {
 };
 
 // Handle slots of the files the screen opens.
-enum { SLOT_GENERAL = 0, SLOT_TAX = 1, SLOT_TERMS = 2, SLOT_TENDERS = 3 };
+enum {
+    SLOT_GENERAL = 0,
+    SLOT_TAX = 1,
+    SLOT_TERMS = 2,
+    SLOT_TENDERS = 3
+};
 
 OptionsScreen* Options(void* context)
 {
@@ -348,7 +396,10 @@ void ShowRecord(OptionsScreen* s, const TagLastNumbers* numbers, const int32_t* 
         FxChoiceSet(form, b.field, OptionOfFlag(r.*b.byte, b.yesFirst));
     FxChoiceSet(form, F_DEVICE_ACCESS, r.OptionSet != 0 ? 2 : 1);
     FxChoiceSet(form, F_POSTING, r.PostingVariant == 1 ? 2 : 1);
-    FxChoiceSet(form, F_CARD_ADDRESS, r.CardAddressEntry == 'A' ? 2 : r.CardAddressEntry == 'N' ? 3 : 1);
+    FxChoiceSet(form, F_CARD_ADDRESS,
+                r.CardAddressEntry == 'A'   ? 2
+                : r.CardAddressEntry == 'N' ? 3
+                                            : 1);
     FxChoiceSet(form, F_LOOKUP_ORDER, r.LookupOrder == 2 ? 2 : 1);
     FxChoiceSet(form, F_SERIAL_LEVEL, OptionOfLevel(r.SerialLevel));
     FxChoiceSet(form, F_SERIAL_BYTE, OptionOfLevel(r.SerialLevelByte));
@@ -455,8 +506,8 @@ int OptionsLoad(void* context)
                 accountingNumber = info.Counters[TRANSINFO_SHOWN_NUMBER];
         }
         st.Report();
-        for (int field : {F_HISTORY, F_ACTIVITY, F_PERIOD_TOTALS, F_NUMBER_SIXTH, F_LIMIT_1, F_LIMIT_2,
-                          F_PASSWORD_REQUIRED, F_PASSWORD, F_CONFIRMATION})
+        for (int field : {F_HISTORY, F_ACTIVITY, F_PERIOD_TOTALS, F_NUMBER_SIXTH, F_LIMIT_1,
+                          F_LIMIT_2, F_PASSWORD_REQUIRED, F_PASSWORD, F_CONFIRMATION})
             Protect(form, field, true);
     }
 
@@ -602,32 +653,32 @@ int OnOptionsLookup(void* context)
 {
     OptionsScreen* s = Options(context);
     switch (s->form.currentField) {
-    case F_TENDER: {
-        TagTender tender{};
-        const std::string text = Trimmed(FxFieldGet(&s->form, F_TENDER));
-        if (!LookupTender(text.empty() ? nullptr : text.c_str(), 1, s->files[SLOT_TENDERS], &tender, 5, 13, 13, 55,
-                          EditTendersFromList))
+        case F_TENDER: {
+            TagTender tender{};
+            const std::string text = Trimmed(FxFieldGet(&s->form, F_TENDER));
+            if (!LookupTender(text.empty() ? nullptr : text.c_str(), 1, s->files[SLOT_TENDERS],
+                              &tender, 5, 13, 13, 55, EditTendersFromList))
+                return FX_STAY;
+            FxFieldSet(&s->form, F_TENDER, FieldText(tender.Code).c_str());
+            return TenderCodeAccepted(s) ? FX_LOOKUP_SET : FX_STAY;
+        }
+        case F_TAX: {
+            TaxRecord tax{};
+            if (!FlyTaxes(nullptr, 0, s->files[SLOT_TAX], &tax, 5, 28, 8, 31, nullptr))
+                return FX_STAY;
+            FxFieldSet(&s->form, F_TAX, FieldText(tax.Code).c_str());
+            s->keptTax = Field(&s->form, F_TAX);
+            return FX_LOOKUP_SET;
+        }
+        case F_TERMS: {
+            TagTermsRecord terms{};
+            if (!FlyTerms(nullptr, 0, s->files[SLOT_TERMS], &terms, 5, 27, 10, 45, nullptr))
+                return FX_STAY;
+            FxFieldSet(&s->form, F_TERMS, FieldText(terms.Code).c_str());
+            return FX_LOOKUP_SET;
+        }
+        default:
             return FX_STAY;
-        FxFieldSet(&s->form, F_TENDER, FieldText(tender.Code).c_str());
-        return TenderCodeAccepted(s) ? FX_LOOKUP_SET : FX_STAY;
-    }
-    case F_TAX: {
-        TaxRecord tax{};
-        if (!FlyTaxes(nullptr, 0, s->files[SLOT_TAX], &tax, 5, 28, 8, 31, nullptr))
-            return FX_STAY;
-        FxFieldSet(&s->form, F_TAX, FieldText(tax.Code).c_str());
-        s->keptTax = Field(&s->form, F_TAX);
-        return FX_LOOKUP_SET;
-    }
-    case F_TERMS: {
-        TagTermsRecord terms{};
-        if (!FlyTerms(nullptr, 0, s->files[SLOT_TERMS], &terms, 5, 27, 10, 45, nullptr))
-            return FX_STAY;
-        FxFieldSet(&s->form, F_TERMS, FieldText(terms.Code).c_str());
-        return FX_LOOKUP_SET;
-    }
-    default:
-        return FX_STAY;
     }
 }
 
@@ -716,9 +767,10 @@ int OnOptionsSave(void* context)
     const char passwords = s->record.PasswordsInForce;
     const bool raise = passwords == 'N' || (passwords == 'Y' && s->loadedPasswords == 'N');
 
-    const int target = form->currentField == F_PASSWORD_REQUIRED && FxChoiceGet(form, F_PASSWORD_REQUIRED) != 1
-                           ? F_PASSWORD_REQUIRED
-                           : F_CONFIRMATION;
+    const int target =
+        form->currentField == F_PASSWORD_REQUIRED && FxChoiceGet(form, F_PASSWORD_REQUIRED) != 1
+            ? F_PASSWORD_REQUIRED
+            : F_CONFIRMATION;
     const int check = PasswordCheck(s, target);
     if (check != FX_GO_ON)
         return check;
@@ -794,13 +846,20 @@ constexpr std::array<ScreenField, 46> kOptionsTemplate{{
     bwps::Field(F_LIMIT_2, 21, 62, "%-7sm").Choices(kLimits),
     bwps::Field(F_PASSWORD_REQUIRED, 22, 30, "%-3sm").Choices(kYesNo).Exit(OnPasswordRequiredLeft),
     bwps::Field(F_PASSWORD, 22, 50, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER),
-    bwps::Field(F_CONFIRMATION, 22, 66, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER).Exit(OnConfirmationLeft),
+    bwps::Field(F_CONFIRMATION, 22, 66, "%-8sC")
+        .Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER)
+        .Exit(OnConfirmationLeft),
     {},
 }};
 
 // ======================================================= accounting interface
 
-enum : int { A_LINKED = 1, A_FOLDER = 2, A_ACCOUNT_FIRST = 3, A_ACCOUNT_LAST = 6 };
+enum : int {
+    A_LINKED = 1,
+    A_FOLDER = 2,
+    A_ACCOUNT_FIRST = 3,
+    A_ACCOUNT_LAST = 6
+};
 
 struct AccountingScreen {
     FxContext fx;  // first
@@ -882,8 +941,8 @@ int AccountingLoad(void* context)
         st.Report();
         return FX_STAY;
     }
-    FxAttachFolderBrowse(&s->form, A_FOLDER, "Select path were Bramlow Accounting V10 is installed.",
-                         s->folderBuffer);
+    FxAttachFolderBrowse(&s->form, A_FOLDER,
+                         "Select path were Bramlow Accounting V10 is installed.", s->folderBuffer);
     ApplySysInterfaceFlags(&s->record);
     ShowLink(s);
     ApplyLinkRule(s);
@@ -935,7 +994,8 @@ bool AccountAccepted(AccountingScreen* s, const std::string& account)
         return false;
     }
     TagAccount record{};
-    if (!s->accounts.IsOpen() || !ValidateAccountNo(s->accounts.Handle(), account.c_str(), &record)) {
+    if (!s->accounts.IsOpen() ||
+        !ValidateAccountNo(s->accounts.Handle(), account.c_str(), &record)) {
         ShowMessage(kMsgAccountMissing, 1);
         return false;
     }
@@ -1061,8 +1121,9 @@ BWPS_EXPORT int RSEditInterface(void)
         FxAppEnd(&s.fx);
         return 0;
     }
-    if (OpenFileList(s.files, bwps::No(FileNo::General), bwps::No(FileNo::TaxTable), bwps::No(FileNo::Terms),
-                     bwps::No(FileNo::Tenders), bwps::No(FileNo::Accounts), 0) != 0) {
+    if (OpenFileList(s.files, bwps::No(FileNo::General), bwps::No(FileNo::TaxTable),
+                     bwps::No(FileNo::Terms), bwps::No(FileNo::Tenders), bwps::No(FileNo::Accounts),
+                     0) != 0) {
         FxAppEnd(&s.fx);
         return 0;
     }
@@ -1076,8 +1137,8 @@ BWPS_EXPORT int RSEditInterface(void)
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnOptionsSave);
     FxSetKeyHandler(&s.form, FX_KEY_F1 + 8 * 0x100, OnFirstNumberKey);  // F9
     FxSetKeyHandler(&s.form, FX_KEY_F1 + 4 * 0x100, OnOptionsLookup);   // F5
-    FxSetKeyState(&s.form, FX_KEY_F1 + 7 * 0x100, 0);                    // F8
-    FxSetKeyState(&s.form, FX_KEY_F1 + 5 * 0x100, 0);                    // F6
+    FxSetKeyState(&s.form, FX_KEY_F1 + 7 * 0x100, 0);                   // F8
+    FxSetKeyState(&s.form, FX_KEY_F1 + 5 * 0x100, 0);                   // F6
     const int key = FxAppRun(&s.fx, 0);
     FxWindowClose(&s.window, 1);
     CloseFileList(s.files);
@@ -1113,7 +1174,8 @@ BWPS_EXPORT int RSEditAccInterface(void)
     const SessionLink start = KeepSessionLink();
     int key = 0;
     if (IsInterfacedToAccounting() && !ReopenAccounts(&s).Ok()) {
-        ReportRecordManagerError(B_FILE_NOT_FOUND, 1, OPEN_OPERATION, bwps::No(FileNo::Accounts), 0);
+        ReportRecordManagerError(B_FILE_NOT_FOUND, 1, OPEN_OPERATION, bwps::No(FileNo::Accounts),
+                                 0);
     } else {
         key = FxAppRun(&s.fx, 0);
     }

@@ -104,7 +104,10 @@ struct NoteScreen {
     uint8_t colours[COLOR_SET_SIZE];
 };
 
-NoteScreen& Note(void* context) { return *static_cast<NoteScreen*>(context); }
+NoteScreen& Note(void* context)
+{
+    return *static_cast<NoteScreen*>(context);
+}
 
 int OnNoteAccept(void* context)
 {
@@ -132,8 +135,9 @@ int OnNoteLookup(void* context)
 {
     NoteScreen& s = Note(context);
     char folder[512] = {};
-    std::snprintf(folder, sizeof folder, "%s",
-                  IsInterfacedToAccounting() ? GetAccountingCompanyPath() : GetSessionPaths()->DataPath);
+    std::snprintf(
+        folder, sizeof folder, "%s",
+        IsInterfacedToAccounting() ? GetAccountingCompanyPath() : GetSessionPaths()->DataPath);
     FxTrimText(5, folder);
     const std::string pattern = "*" + s.extension;
     if (!ShowDirectoryLookup(folder, pattern.c_str(), 5, 5, 10, 40))
@@ -196,7 +200,7 @@ BWPS_EXPORT int RSEditNoteName(char* buffer, const char* defaultName, int record
         FxWindowSetName(&s.window, "RSEditNoteName");
         SetColorSet(s.colours, 5);
         SetupStandardScreen(&s.form, 0, 0);
-        FxReleaseKey(&s.form, FX_KEY_F1 + 1 * 0x100);   // F2
+        FxReleaseKey(&s.form, FX_KEY_F1 + 1 * 0x100);  // F2
         FxSetKeyHandler(&s.form, kKeyF5, OnNoteLookup);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnNoteAccept);
         s.form.question = AskChoiceMessage;

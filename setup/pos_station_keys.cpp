@@ -88,11 +88,13 @@ int WRegGetSetting(const char* section, const char* name, int defaultValue)
             continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            inSection = close != std::string::npos && SameName(Trimmed(line.substr(1, close - 1)), section);
+            inSection =
+                close != std::string::npos && SameName(Trimmed(line.substr(1, close - 1)), section);
             continue;
         }
         const auto equals = line.find('=');
-        if (!inSection || equals == std::string::npos || !SameName(Trimmed(line.substr(0, equals)), name))
+        if (!inSection || equals == std::string::npos ||
+            !SameName(Trimmed(line.substr(0, equals)), name))
             continue;
         const std::string value = Trimmed(line.substr(equals + 1));
         char* end = nullptr;
@@ -143,22 +145,22 @@ int OnStationOptionsKey(void* context)
     if (transaction == nullptr)
         return FX_STAY;
     switch (Ask(kAskStationOption)) {
-    case 1:
-        RSBanners(transaction);
-        break;
-    case 2:
-        ChooseInvoiceKind(transaction);
-        transaction->Printer = &transaction->Working.State;
-        RunPrinterTest(context);
-        break;
-    case 3:
-        transaction->StationOption = 0;
-        break;
-    case 4:
-        transaction->StationOption = 1;
-        break;
-    default:
-        break;
+        case 1:
+            RSBanners(transaction);
+            break;
+        case 2:
+            ChooseInvoiceKind(transaction);
+            transaction->Printer = &transaction->Working.State;
+            RunPrinterTest(context);
+            break;
+        case 3:
+            transaction->StationOption = 0;
+            break;
+        case 4:
+            transaction->StationOption = 1;
+            break;
+        default:
+            break;
     }
     return FX_STAY;
 }

@@ -25,7 +25,10 @@ constexpr int kMissingDrawerCode = 7;
 constexpr int kTextLines = 40;
 constexpr int kNumberedTextColourSet = 6;
 
-bool AsksForForm(int16_t kind) { return kind == 2 || kind == 3 || kind == 4; }
+bool AsksForForm(int16_t kind)
+{
+    return kind == 2 || kind == 3 || kind == 4;
+}
 
 // A text with each "%d" in it replaced by the number; every other '%'
 // stays as it is.

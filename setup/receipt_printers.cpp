@@ -38,12 +38,25 @@ constexpr int kSessionSlots = 3;  // the session keeps "Printer 1" to "Printer 3
 constexpr int kF5 = FX_KEY_F1 + 4 * 0x100, kF6 = FX_KEY_F1 + 5 * 0x100, kF8 = FX_KEY_F1 + 7 * 0x100;
 
 enum : int {
-    P_SLOT = 1, P_NAME = 2, P_PORT = 3, P_FLAG = 4, P_NORMAL_FIRST = 5, P_CONDENSED_FIRST = 20, P_NUMBER = 35
+    P_SLOT = 1,
+    P_NAME = 2,
+    P_PORT = 3,
+    P_FLAG = 4,
+    P_NORMAL_FIRST = 5,
+    P_CONDENSED_FIRST = 20,
+    P_NUMBER = 35
 };
-enum { SLOT_PRINTERS = 0, SLOT_STATIONS = 1 };
+enum {
+    SLOT_PRINTERS = 0,
+    SLOT_STATIONS = 1
+};
 
 // The slot names; 0xFF keeps "Printer" and its digit together.
-constexpr char kSlotList[] = "Printer\xFF" "1,Printer\xFF" "2,Printer\xFF" "3,Receipts";
+constexpr char kSlotList[] =
+    "Printer\xFF"
+    "1,Printer\xFF"
+    "2,Printer\xFF"
+    "3,Receipts";
 constexpr char kPortList[] = "LPT1,LPT2,LPT3,COM1,COM2,COM3";
 
 struct PrinterScreen {
@@ -84,7 +97,9 @@ StationPrinterEntry BlankDefinition()
 // first printer holds none.
 StationPrinterEntry DefinitionOfSlot(const PrinterScreen* s, int slot)
 {
-    if (Trimmed(std::string(s->station.printers[0].name, strnlen(s->station.printers[0].name, 15)).c_str()).empty())
+    if (Trimmed(std::string(s->station.printers[0].name, strnlen(s->station.printers[0].name, 15))
+                    .c_str())
+            .empty())
         return BlankDefinition();
     return s->station.printers[slot];
 }
@@ -202,7 +217,8 @@ int OnSavePrinter(void* context)
     }
     s->station = stored;
     if (s->slot < kSessionSlots)
-        std::memcpy(GetSessionPaths()->StationPrinters[s->slot], &s->definition, sizeof s->definition);
+        std::memcpy(GetSessionPaths()->StationPrinters[s->slot], &s->definition,
+                    sizeof s->definition);
     return FX_RECORD_DONE;
 }
 
@@ -211,16 +227,36 @@ constexpr std::array<ScreenField, 36> kPrinterTemplate{{
     bwps::Field(P_NAME, 2, 12, "%-14s"),
     bwps::Field(P_PORT, 3, 12, "%-4sm").Choices(kPortList),
     bwps::Field(P_FLAG, 4, 12, "%-3sm").Choices("Yes,No"),
-    bwps::Field(5, 5, 12, "%-5s"), bwps::Field(6, 5, 18, "%-5s"), bwps::Field(7, 5, 24, "%-5s"),
-    bwps::Field(8, 5, 30, "%-5s"), bwps::Field(9, 5, 36, "%-5s"), bwps::Field(10, 5, 42, "%-5s"),
-    bwps::Field(11, 5, 48, "%-5s"), bwps::Field(12, 5, 54, "%-5s"), bwps::Field(13, 5, 60, "%-5s"),
-    bwps::Field(14, 5, 66, "%-5s"), bwps::Field(15, 6, 12, "%-5s"), bwps::Field(16, 6, 18, "%-5s"),
-    bwps::Field(17, 6, 24, "%-5s"), bwps::Field(18, 6, 30, "%-5s"), bwps::Field(19, 6, 36, "%-5s"),
-    bwps::Field(20, 7, 12, "%-5s"), bwps::Field(21, 7, 18, "%-5s"), bwps::Field(22, 7, 24, "%-5s"),
-    bwps::Field(23, 7, 30, "%-5s"), bwps::Field(24, 7, 36, "%-5s"), bwps::Field(25, 7, 42, "%-5s"),
-    bwps::Field(26, 7, 48, "%-5s"), bwps::Field(27, 7, 54, "%-5s"), bwps::Field(28, 7, 60, "%-5s"),
-    bwps::Field(29, 7, 66, "%-5s"), bwps::Field(30, 8, 12, "%-5s"), bwps::Field(31, 8, 18, "%-5s"),
-    bwps::Field(32, 8, 24, "%-5s"), bwps::Field(33, 8, 30, "%-5s"), bwps::Field(34, 8, 36, "%-5s"),
+    bwps::Field(5, 5, 12, "%-5s"),
+    bwps::Field(6, 5, 18, "%-5s"),
+    bwps::Field(7, 5, 24, "%-5s"),
+    bwps::Field(8, 5, 30, "%-5s"),
+    bwps::Field(9, 5, 36, "%-5s"),
+    bwps::Field(10, 5, 42, "%-5s"),
+    bwps::Field(11, 5, 48, "%-5s"),
+    bwps::Field(12, 5, 54, "%-5s"),
+    bwps::Field(13, 5, 60, "%-5s"),
+    bwps::Field(14, 5, 66, "%-5s"),
+    bwps::Field(15, 6, 12, "%-5s"),
+    bwps::Field(16, 6, 18, "%-5s"),
+    bwps::Field(17, 6, 24, "%-5s"),
+    bwps::Field(18, 6, 30, "%-5s"),
+    bwps::Field(19, 6, 36, "%-5s"),
+    bwps::Field(20, 7, 12, "%-5s"),
+    bwps::Field(21, 7, 18, "%-5s"),
+    bwps::Field(22, 7, 24, "%-5s"),
+    bwps::Field(23, 7, 30, "%-5s"),
+    bwps::Field(24, 7, 36, "%-5s"),
+    bwps::Field(25, 7, 42, "%-5s"),
+    bwps::Field(26, 7, 48, "%-5s"),
+    bwps::Field(27, 7, 54, "%-5s"),
+    bwps::Field(28, 7, 60, "%-5s"),
+    bwps::Field(29, 7, 66, "%-5s"),
+    bwps::Field(30, 8, 12, "%-5s"),
+    bwps::Field(31, 8, 18, "%-5s"),
+    bwps::Field(32, 8, 24, "%-5s"),
+    bwps::Field(33, 8, 30, "%-5s"),
+    bwps::Field(34, 8, 36, "%-5s"),
     bwps::Field(P_NUMBER, 9, 12, "%-5s"),
     {},
 }};
@@ -264,7 +300,8 @@ BWPS_EXPORT int RSDosEditPrinters(void)
 }
 
 BWPS_EXPORT int LookupReceiptPrinter(const char* search, int keepPosition, uint16_t handle,
-                                     StationPrinterEntry* out, int row, int column, int height, int width)
+                                     StationPrinterEntry* out, int row, int column, int height,
+                                     int width)
 {
     using namespace bwps::lookups;
     Settings settings;

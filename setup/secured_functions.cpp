@@ -50,7 +50,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b, std::size_t le
     if (a.size() < length || b.size() < length)
         return false;
     for (std::size_t i = 0; i < length; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -165,7 +166,13 @@ private:
     std::vector<Define> defines_;
 };
 
-enum class LineKind { Blank, Function, Marker, End, Malformed };
+enum class LineKind {
+    Blank,
+    Function,
+    Marker,
+    End,
+    Malformed
+};
 
 // Splits one line of the list into a record.
 LineKind ParseLine(const char* line, MenuHeader& menus, SecuredFunctionRecord& record)
@@ -202,7 +209,8 @@ LineKind ParseLine(const char* line, MenuHeader& menus, SecuredFunctionRecord& r
     record.Right = static_cast<int16_t>(number);
     record.FlagIndex = static_cast<int16_t>(number > 1 ? std::min<long>(number - 1, INT16_MAX) : 0);
     std::memset(record.Name, ' ', SECURED_FUNCTION_NAME_WIDTH);
-    std::memcpy(record.Name, name.data(), std::min<std::size_t>(name.size(), SECURED_FUNCTION_NAME_WIDTH));
+    std::memcpy(record.Name, name.data(),
+                std::min<std::size_t>(name.size(), SECURED_FUNCTION_NAME_WIDTH));
     record.Name[SECURED_FUNCTION_NAME_WIDTH] = '\0';
     record.Command = Clamp16(menus.Resolve(Trim(fields[2]).c_str()));
     for (int i = 0; i < 5; ++i) {
@@ -288,7 +296,8 @@ BWPS_EXPORT int LoadSecuredFunctions(void)
         return s.status;
     }
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    const int created = CreateDataFile(bwps::No(FileNo::MenuRights), keys.Handle(), GetBasePath(), nullptr, spec);
+    const int created =
+        CreateDataFile(bwps::No(FileNo::MenuRights), keys.Handle(), GetBasePath(), nullptr, spec);
     if (created != 0)
         return created;
     keys.Close();

@@ -140,8 +140,19 @@ constexpr std::array<ScreenField, 2> kDateTemplate{{
 // ================================================== company identification
 
 enum : int {
-    C_NAME = 1, C_ADDRESS1, C_ADDRESS2, C_ADDRESS3, C_TEXT300, C_TEXT341, C_PHONE1, C_PHONE2, C_PHONE3,
-    C_TEXT393, C_TEXT424, C_PICTURE_SHOWN, C_PICTURE
+    C_NAME = 1,
+    C_ADDRESS1,
+    C_ADDRESS2,
+    C_ADDRESS3,
+    C_TEXT300,
+    C_TEXT341,
+    C_PHONE1,
+    C_PHONE2,
+    C_PHONE3,
+    C_TEXT393,
+    C_TEXT424,
+    C_PICTURE_SHOWN,
+    C_PICTURE
 };
 
 struct CompanyScreen {
@@ -182,7 +193,8 @@ int LoadCompany(void* context)
 {
     auto* s = static_cast<CompanyScreen*>(context);
     std::memset(&s->record, 0, sizeof s->record);
-    if (ReadGeneralRecord(0, s->files[0], GENERAL_COMPANY_SIZE, GENERAL_KEY_COMPANY, &s->record) != 0)
+    if (ReadGeneralRecord(0, s->files[0], GENERAL_COMPANY_SIZE, GENERAL_KEY_COMPANY, &s->record) !=
+        0)
         return FX_LEAVE;
     for (const auto& t : kCompanyTexts) {
         const char* area = Area(s->record, t);
@@ -378,7 +390,10 @@ struct BannerScreen {
     bool isNew;
     uint8_t colours[COLOR_SET_SIZE];
 };
-enum { SLOT_MESSAGES = 0, SLOT_GENERAL = 1 };
+enum {
+    SLOT_MESSAGES = 0,
+    SLOT_GENERAL = 1
+};
 
 int LoadBanners(void* context)
 {
@@ -386,7 +401,8 @@ int LoadBanners(void* context)
     Table general;
     general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
     KeyBuffer key = GeneralKey(GENERAL_KEY_BANNERS);
-    const Status st = general.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, s->banners, sizeof *s->banners);
+    const Status st =
+        general.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, s->banners, sizeof *s->banners);
     s->isNew = false;
     if (st.Is(B_KEY_NOT_FOUND)) {
         std::memset(s->banners, 0, sizeof *s->banners);
@@ -490,7 +506,8 @@ int OnSaveCurrentYear(void* context)
     }
     s->record.Year = static_cast<int16_t>(year);
     KeyBuffer key = GeneralKey(GENERAL_KEY_CURRENTYEAR);
-    const Status st = s->isNew ? s->general.Insert(s->record, &key) : s->general.Update(s->record, &key);
+    const Status st =
+        s->isNew ? s->general.Insert(s->record, &key) : s->general.Update(s->record, &key);
     if (!st.Ok()) {
         st.Report();
         return FX_STAY;

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
+#include "bwps/records/sales.h"
 #include "bwps/stations.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/catalogue_internal.h"
-#include "bwps/files.h"
-#include "bwps/records/sales.h"
-#include "bwps/table.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -176,7 +176,8 @@ BWPS_EXPORT int MapPortCode(int portCode, int* serial)
 
 BWPS_EXPORT int DeviceSerialInitByte(const DeviceSettings* settings)
 {
-    return (settings->speedCode | settings->dataBits | settings->stopBits | settings->parity) & 0xFF;
+    return (settings->speedCode | settings->dataBits | settings->stopBits | settings->parity) &
+           0xFF;
 }
 
 BWPS_EXPORT int DeviceDisplayPosition(int row, int column)

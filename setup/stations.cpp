@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
@@ -17,11 +18,10 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/stations.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 #include "reports/station_layouts.h"
-#include "bwps/files.h"
-#include "bwps/table.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -316,7 +316,7 @@ int RunAskStationScreen(uint16_t handle)
     FxWindowAttachForm(&screen.window, &screen.form, 0);
     screen.form.newRecord = AskStationNewRecord;
     screen.form.question = AskChoiceMessage;
-    FxReleaseKey(&screen.form, FX_KEY_F1 + 0x100);        // F2
+    FxReleaseKey(&screen.form, FX_KEY_F1 + 0x100);          // F2
     FxSetKeyState(&screen.form, FX_KEY_F1 + 3 * 0x100, 0);  // F4
     FxSetKeyHandler(&screen.form, FX_KEY_F10, AskStationAccept);
     FxAppRun(&screen.fx, 0);

@@ -28,7 +28,10 @@ constexpr int kColourSetScreen = 2;
 constexpr int kMsgPasswordsDiffer = 1636;
 constexpr int kSupervisorSlot = 5;
 constexpr int kSlotSize = sizeof(PasswordsRecord::Entries[0]);
-enum : int { F_PASSWORD = 1, F_CONFIRMATION = 2 };
+enum : int {
+    F_PASSWORD = 1,
+    F_CONFIRMATION = 2
+};
 
 struct PasswordScreen {
     FxContext fx;  // first: the framework hands it to the handlers
@@ -172,8 +175,8 @@ BWPS_EXPORT int RSEditPassword(void)
     // passwords in force.
     if (!PasswordsInForce())
         FxWindowText(&s.window, 6, 2, -1, "Passwords are not in force: see the system options.", 0);
-    FxReleaseKey(&s.form, FX_KEY_F1 + 5 * 0x100);  // F6
-    FxReleaseKey(&s.form, FX_KEY_F1 + 7 * 0x100);  // F8
+    FxReleaseKey(&s.form, FX_KEY_F1 + 5 * 0x100);                    // F6
+    FxReleaseKey(&s.form, FX_KEY_F1 + 7 * 0x100);                    // F8
     FxSetKeyHandler(&s.form, FX_KEY_F1 + 4 * 0x100, OnStationsKey);  // F5
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSavePassword);
     s.form.newRecord = LoadPasswords;

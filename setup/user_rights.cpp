@@ -39,13 +39,16 @@ struct DefaultRight {
 
 // Flag indexes 38 and 99 (rights 39 and 100) are granted by default.
 constexpr DefaultRight kDefaultRights[UserRightsSet::kDefaultCount] = {
-    {12, 'N'}, {21, 'N'}, {28, 'N'}, {35, 'N'}, {36, 'N'}, {38, 'Y'}, {39, 'N'},
-    {67, 'N'}, {71, 'N'}, {72, 'N'}, {74, 'N'}, {75, 'N'}, {76, 'N'}, {77, 'N'},
-    {78, 'N'}, {79, 'N'}, {80, 'N'}, {82, 'N'}, {83, 'N'}, {84, 'N'}, {85, 'N'},
+    {12, 'N'}, {21, 'N'}, {28, 'N'}, {35, 'N'}, {36, 'N'}, {38, 'Y'},  {39, 'N'},
+    {67, 'N'}, {71, 'N'}, {72, 'N'}, {74, 'N'}, {75, 'N'}, {76, 'N'},  {77, 'N'},
+    {78, 'N'}, {79, 'N'}, {80, 'N'}, {82, 'N'}, {83, 'N'}, {84, 'N'},  {85, 'N'},
     {95, 'N'}, {96, 'N'}, {97, 'N'}, {98, 'N'}, {99, 'Y'}, {100, 'N'},
 };
 
-char YesOrNo(char flag) { return flag == 'Y' ? 'Y' : 'N'; }
+char YesOrNo(char flag)
+{
+    return flag == 'Y' ? 'Y' : 'N';
+}
 
 }  // namespace
 
@@ -269,7 +272,8 @@ Status PermitsList::Open()
     file_.SetKey(0);
     KeyBuffer key;
     SecuredFunctionRecord function;
-    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok(); s = file_.Get(B_GET_NEXT, key, function)) {
+    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok();
+         s = file_.Get(B_GET_NEXT, key, function)) {
         const Status w = WriteMark(function, key);
         if (!w.Ok()) {
             file_.Close();
@@ -297,8 +301,8 @@ Status PermitsList::Toggle(const SecuredFunctionRecord& current)
     SecuredFunctionRecord function;
     Status result = Success();
     file_.SetKey(0);
-    for (Status s = file_.Get(B_GET_EQUAL, key, function); s.Ok() && function.Right == current.Right;
-         s = file_.Get(B_GET_NEXT, key, function)) {
+    for (Status s = file_.Get(B_GET_EQUAL, key, function);
+         s.Ok() && function.Right == current.Right; s = file_.Get(B_GET_NEXT, key, function)) {
         result = WriteMark(function, key);
         if (!result.Ok())
             break;
@@ -317,7 +321,8 @@ Status PermitsList::MarkAll(bool grant)
     KeyBuffer key;
     SecuredFunctionRecord function;
     Status s;
-    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok(); s = file_.Get(B_GET_NEXT, key, function)) {
+    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok();
+         s = file_.Get(B_GET_NEXT, key, function)) {
         const uint8_t wanted = grant ? uint8_t{SECURED_FUNCTION_MARK} : uint8_t{' '};
         if (function.Mark == wanted)
             continue;
@@ -333,7 +338,8 @@ Status PermitsList::ApplyDefaults()
     KeyBuffer key;
     SecuredFunctionRecord function;
     Status s;
-    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok(); s = file_.Get(B_GET_NEXT, key, function)) {
+    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok();
+         s = file_.Get(B_GET_NEXT, key, function)) {
         char flag = 0;
         if (!UserRightsSet::GetDefault(function.FlagIndex, &flag))
             continue;
@@ -355,7 +361,8 @@ Status PermitsList::Accept()
     KeyBuffer key;
     SecuredFunctionRecord function;
     Status s;
-    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok(); s = file_.Get(B_GET_NEXT, key, function))
+    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok();
+         s = file_.Get(B_GET_NEXT, key, function))
         if (function.FlagIndex >= 0 && function.FlagIndex < USER_RIGHT_COUNT)
             flags[function.FlagIndex] = Granted(function) ? 'Y' : 'N';
     if (!s.NotFound())
@@ -374,7 +381,7 @@ using namespace bwps::rights;
 namespace {
 
 constexpr int kTitleString = 444;
-constexpr int kGrantAllQuestion = 1485; // mark all, clear all, cancel
+constexpr int kGrantAllQuestion = 1485;  // mark all, clear all, cancel
 constexpr int kDefaultsQuestion = 1704;
 constexpr int kQuestionColourSet = 5;
 
@@ -411,8 +418,8 @@ int PermitAllKey(LookUpDefinition* list)
     auto* permits = static_cast<PermitsList*>(list->Caller);
     int choice = 3;
     char buttons[] = "\001Grant All,Revoke All,Cancel";
-    if (AskMessage(kGrantAllQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, QuestionColours(), -1,
-                   -1, 0, 0, 0) != 0)
+    if (AskMessage(kGrantAllQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, QuestionColours(),
+                   -1, -1, 0, 0, 0) != 0)
         return 0;
     if (choice != 1 && choice != 2)
         return 0;
@@ -428,8 +435,8 @@ int PermitDefaultsKey(LookUpDefinition* list)
         return 0;
     int choice = 2;
     char buttons[] = MESSAGE_BUTTONS_CONTINUE_CANCEL_HELP;
-    if (AskMessage(kDefaultsQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, QuestionColours(), -1,
-                   -1, 0, 0, 0) != 0)
+    if (AskMessage(kDefaultsQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, QuestionColours(),
+                   -1, -1, 0, 0, 0) != 0)
         return 0;
     if (choice != 1)
         return 0;
@@ -476,9 +483,9 @@ extern "C" BWPS_EXPORT uint8_t EditUserPermits(uint16_t, UserRecord* record)
     list.RecordLength = sizeof current;
     list.Record = &current;
     list.FormatRecord = FormatFunction;
-    list.Keys[0] = {FX_KEY_F1 + 2 * 0x100, PermitToggleKey};        // F3
-    list.Keys[1] = {FX_KEY_F1 + 6 * 0x100, PermitAllKey};           // F7
-    list.Keys[2] = {FX_KEY_SHIFT_F1 + 6 * 0x100, PermitDefaultsKey}; // Shift+F7
+    list.Keys[0] = {FX_KEY_F1 + 2 * 0x100, PermitToggleKey};          // F3
+    list.Keys[1] = {FX_KEY_F1 + 6 * 0x100, PermitAllKey};             // F7
+    list.Keys[2] = {FX_KEY_SHIFT_F1 + 6 * 0x100, PermitDefaultsKey};  // Shift+F7
     list.Keys[3] = {FX_KEY_F10, PermitAcceptKey};
     list.Caller = &permits;
     LookUpProcessDlg(&list, 0);
@@ -511,8 +518,8 @@ struct UserScreen {
     FxContext fx;  // first: the framework hands the context to the handlers
     FxForm form;
     FxWindow window;
-    Table users;       // the user on screen, read with a lock
-    Table others;      // lookups and the user rights are copied from
+    Table users;   // the user on screen, read with a lock
+    Table others;  // lookups and the user rights are copied from
     Table warehouses;
     uint8_t colours[COLOR_SET_SIZE];
     bool existing = false;
@@ -523,7 +530,10 @@ struct UserScreen {
     char confirm[PASSWORD_ENTRY_LENGTH] = {};
 };
 
-UserScreen& Screen(void* context) { return *static_cast<UserScreen*>(context); }
+UserScreen& Screen(void* context)
+{
+    return *static_cast<UserScreen*>(context);
+}
 
 template <std::size_t N>
 void PutText(char (&field)[N], const std::string& text, std::size_t most = N - 1)
@@ -588,7 +598,10 @@ int OnNewRecord(void* context)
     return FX_GO_ON;
 }
 
-bool HasUser(const UserScreen& s) { return s.record.UserId[0] != '\0'; }
+bool HasUser(const UserScreen& s)
+{
+    return s.record.UserId[0] != '\0';
+}
 
 int OnUserLeave(void* context)
 {
@@ -672,8 +685,8 @@ int OnSave(void* context)
         std::snprintf(text, sizeof text,
                       "No access rights have been granted for %s.\nDo you want to process User ID",
                       Trimmed(s.record.UserId).c_str());
-        if (FxMessageBox(FxGetMainWindow(), text, FxGetAppCaption(0), FX_MB_YESNO | FX_MB_ICONQUESTION,
-                         0) != FX_ID_YES) {
+        if (FxMessageBox(FxGetMainWindow(), text, FxGetAppCaption(0),
+                         FX_MB_YESNO | FX_MB_ICONQUESTION, 0) != FX_ID_YES) {
             FxMessageBox(FxGetMainWindow(),
                          "Click Edit User Permits to assign access rights\n"
                          "or enter a User Id in the Copy from User field.",
@@ -702,8 +715,8 @@ int OnDelete(void* context)
     int choice = 1;
     char buttons[] = MESSAGE_BUTTONS_YES_NO;
     SetColorSet(s.colours, kQuestionColourSet);
-    if (AskMessage(kDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, s.colours, -1, -1, 0, 0,
-                   0) != 0 ||
+    if (AskMessage(kDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, s.colours, -1, -1, 0,
+                   0, 0) != 0 ||
         choice != 1)
         return FX_STAY;
     const Status deleted = DeleteUser(s.users, *s.access);
@@ -754,9 +767,13 @@ int OnLookup(void* context)
         return FX_STAY;
     UserRecord picked{};
     const std::string text = Trimmed(FxFieldGet(&s.form, field));
-    if (!FlyUsers(text.c_str(), field == kFieldUser ? 0 : 1, s.others.Handle(), &picked, 6, 20, 7, 25))
+    if (!FlyUsers(text.c_str(), field == kFieldUser ? 0 : 1, s.others.Handle(), &picked, 6, 20, 7,
+                  25))
         return FX_STAY;
-    FxFieldSet(&s.form, field, Trimmed(std::string(picked.UserId, strnlen(picked.UserId, sizeof picked.UserId)).c_str()).c_str());
+    FxFieldSet(
+        &s.form, field,
+        Trimmed(std::string(picked.UserId, strnlen(picked.UserId, sizeof picked.UserId)).c_str())
+            .c_str());
     const int answer = field == kFieldUser ? OnUserLeave(context) : OnCopyFromLeave(context);
     return answer == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY;
 }

@@ -41,7 +41,8 @@ BWPS_EXPORT bool HasAnyRight(const UserRecord& plain);
 // ReadUserForEdit through the same handle, or an insert of a new one.
 // With `marks`, the user's warehouse access is rewritten from the marks in
 // the same transaction.
-BWPS_EXPORT Status WriteUser(Table& users, const UserRecord& plain, bool existing, CUserAccessTable* marks);
+BWPS_EXPORT Status WriteUser(Table& users, const UserRecord& plain, bool existing,
+                             CUserAccessTable* marks);
 
 // Deletes the user read by ReadUserForEdit and its warehouse access, in
 // one transaction.

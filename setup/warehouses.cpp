@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kEntity = 16;
 constexpr int kCommand = 138;
-constexpr int kProductWarehouseColumn = 82;   // of the product file's dictionary
+constexpr int kProductWarehouseColumn = 82;  // of the product file's dictionary
 constexpr int kMsgBlankCode = 1549;
 constexpr int kMsgDeleteQuestion = 1551;
 constexpr int kMsgInUse = 1614;
@@ -99,7 +99,8 @@ private:
     void Take() override
     {
         for (const Slot& slot : kSlots)
-            PutField(Record() + slot.offset, slot.width, RightTrimmed(FxFieldGet(&Form(), slot.field)));
+            PutField(Record() + slot.offset, slot.width,
+                     RightTrimmed(FxFieldGet(&Form(), slot.field)));
     }
 
     int BeforeDelete() override
@@ -110,8 +111,9 @@ private:
             s.Report();
             return FX_STAY;
         }
-        if (CreateSupplementalIndex(No(FileNo::Products), products.Handle(), kProductWarehouseColumn, -1, -1) != 0)
-            return FX_STAY;   // reported; a warehouse that cannot be checked is kept
+        if (CreateSupplementalIndex(No(FileNo::Products), products.Handle(),
+                                    kProductWarehouseColumn, -1, -1) != 0)
+            return FX_STAY;  // reported; a warehouse that cannot be checked is kept
         KeyBuffer key;
         Codes().PutCode(key.bytes, Code());
         uint8_t product[sizeof(TagProduct)];

@@ -33,7 +33,12 @@ constexpr int kMsgUsedByInvoice = 1688;
 constexpr int kMsgDeleteQuestion = 1690;
 constexpr int kMsgSecondDefault = 1692;
 
-enum { F_CODE = 1, F_DESCRIPTION, F_FACTOR, F_DEFAULT };
+enum {
+    F_CODE = 1,
+    F_DESCRIPTION,
+    F_FACTOR,
+    F_DEFAULT
+};
 
 std::string UnitCode(const char* text)
 {
@@ -86,7 +91,8 @@ private:
 
 // True when a record of the file names the unit in the 7 bytes at offset,
 // found on the key given by get-greater-or-equal.
-bool UnitNamedIn(FileNo file, uint16_t handle, int keyNumber, int length, std::size_t offset, const char* code)
+bool UnitNamedIn(FileNo file, uint16_t handle, int keyNumber, int length, std::size_t offset,
+                 const char* code)
 {
     Borrowed b(file, handle, true);
     if (!b.Opened().Ok()) {
@@ -118,7 +124,8 @@ BWPS_EXPORT int WeightDefaultExist(const WeightUnitRecord* unit, uint16_t units)
         b.Opened().Report();
         return 0;
     }
-    const std::string own = unit != nullptr ? UnitCode(FieldText(unit->code, kCodeWidth).c_str()) : "";
+    const std::string own =
+        unit != nullptr ? UnitCode(FieldText(unit->code, kCodeWidth).c_str()) : "";
     b.File().SetKey(WEIGHT_UNIT_DEFAULT_KEY);
     KeyBuffer key;
     key.bytes[0] = 'Y';
@@ -239,8 +246,8 @@ class WeightEditor : public CodeEditor {
 public:
     explicit WeightEditor(EditorCaller* caller)
         : CodeEditor(EditorLayout{"RSEditWeight", 3, 10, 12, 69, FileNo::Units, kEntity,
-                                  static_cast<int>(sizeof(WeightUnitRecord)), kCodeWidth, kMsgBlankCode,
-                                  kMsgDeleteQuestion, false},
+                                  static_cast<int>(sizeof(WeightUnitRecord)), kCodeWidth,
+                                  kMsgBlankCode, kMsgDeleteQuestion, false},
                      caller)
     {
     }
@@ -297,12 +304,16 @@ private:
         FxFormRedraw(&ScreenFrame().fx, &Form());
     }
 
-    void Shown(bool) override { FxFieldSetDisplayOnly(&Form(), F_FACTOR, IsBuiltIn(Code()) ? 1 : 0); }
+    void Shown(bool) override
+    {
+        FxFieldSetDisplayOnly(&Form(), F_FACTOR, IsBuiltIn(Code()) ? 1 : 0);
+    }
 
     void Take() override
     {
         WeightUnitRecord& u = Unit();
-        PutField(u.description, sizeof u.description, RightTrimmed(FxFieldGet(&Form(), F_DESCRIPTION)));
+        PutField(u.description, sizeof u.description,
+                 RightTrimmed(FxFieldGet(&Form(), F_DESCRIPTION)));
         double factor = 0.0;
         if (FxParseNumber(FxFieldGet(&Form(), F_FACTOR), 0, &factor) == 0)
             u.factor = FxRound(factor, 4);
@@ -345,7 +356,8 @@ private:
     {
         WeightUnitRecord picked{};
         const std::string start = Trimmed(FxFieldGet(&Form(), F_CODE));
-        if (!FlyWUCodes(start.c_str(), No(FileNo::Units), 0, Lookups().Handle(), &picked, 5, 15, 10, 50))
+        if (!FlyWUCodes(start.c_str(), No(FileNo::Units), 0, Lookups().Handle(), &picked, 5, 15, 10,
+                        50))
             return {};
         return UnitCode(FieldText(picked.code, kCodeWidth).c_str());
     }

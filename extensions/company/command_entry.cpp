@@ -1,12 +1,12 @@
 // BWPSRunCommand: the command entry that the host calls with a command
 // number in the session block, the log-in loop and the base-file checks.
+#include "bwps/files.h"
+#include "bwps/screens.h"
 #include "extensions/company/company.h"
 #include "extensions/company/services.h"
 #include "extensions/company/session_steps.h"
 #include "extensions/posting/post_outcome.h"
 #include "extensions/utilities/backup_restore.h"
-#include "bwps/files.h"
-#include "bwps/screens.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -38,24 +38,38 @@ constexpr int kBackupRunDone = 0x4400;  // BackupRestore's answer after a finish
 // through ScreenNotInThisBuild.
 
 // Runs the screen entry when this build has it, else the placeholder.
-#define SCREEN(entry, ...)                                   \
-    do {                                                     \
-        if (::entry) ::entry(__VA_ARGS__);                   \
-        else ScreenNotInThisBuild(#entry);                   \
+#define SCREEN(entry, ...)                \
+    do {                                  \
+        if (::entry)                      \
+            ::entry(__VA_ARGS__);         \
+        else                              \
+            ScreenNotInThisBuild(#entry); \
     } while (false)
 
-void RunEditDate() { SCREEN(RSEDITDATE); }
-void RunCompanyHeading() { ShowCompanyBanner(0); }
+void RunEditDate()
+{
+    SCREEN(RSEDITDATE);
+}
+void RunCompanyHeading()
+{
+    ShowCompanyBanner(0);
+}
 void RunConfirmExit()
 {
-    if (AskNumberedMessage(955, "Yes,No", 2) == 1) ExitCode() = ExitCancelled;
+    if (AskNumberedMessage(955, "Yes,No", 2) == 1)
+        ExitCode() = ExitCancelled;
 }
 void RunHelpIndex()
 {
-    if (HelpTopicsInBuild()) ShowHelpTopic(156);
-    else ScreenNotInThisBuild("ShowHelpTopic");
+    if (HelpTopicsInBuild())
+        ShowHelpTopic(156);
+    else
+        ScreenNotInThisBuild("ShowHelpTopic");
 }
-void RunCopyCompany() { SCREEN(CopyCompany); }
+void RunCopyCompany()
+{
+    SCREEN(CopyCompany);
+}
 // Left without a backup or restore that ran to its end: cancelled; one
 // asked for and refused or not completed: not done.
 void RunBackupRestore()
@@ -72,42 +86,120 @@ void RunBackupRestore()
         ExitCode() = ExitCancelled;
     }
 }
-void RunFileUtilities() { SCREEN(ShowUtilityScreen); }
+void RunFileUtilities()
+{
+    SCREEN(ShowUtilityScreen);
+}
 void RunEditCompanyId()
 {
     SCREEN(RSEditCompanyId);
     ShowPeriodStatus();
 }
 void RunNothing() {}
-void RunEditCustomers() { SCREEN(RSEditCustomer, 0); }
-void RunEditMasterItems() { SCREEN(RSEditMasterItems, 0); }
-void RunEditProducts() { SCREEN(RSEditProduct, 0); }
-void RunEditServices() { SCREEN(EditServiceByCode, CommandParamText()); }
-void RunEditBillingCodes() { SCREEN(EditBillCodesByParams, CommandParamText()); }
-void RunEditSerialNumbers() { SCREEN(RSEditSerialNumbers, 0); }
-void RunEditTenders() { SCREEN(RSEditTenders, 0); }
-void RunEditMessageCodes() { SCREEN(RSEditMsgCode, 0); }
-void RunEditPriceBreaks() { SCREEN(RSEditPriceBreaks, 0); }
-void RunEditTermsCodes() { SCREEN(RSEditTermsCode, 0); }
-void RunEditTaxCodes() { SCREEN(RSEditTaxCode, 0); }
-void RunEditSalespersons() { SCREEN(EditSalespersonByParams, CommandParamText()); }
-void RunEditSalespersonTime() { SCREEN(RSEditSPTime); }
-void RunEditCashRegisters() { SCREEN(RSEditCashReg, 0); }
-void RunEditWarehouses() { SCREEN(RSEditWarehouses, 0); }
-void RunEditShipVia() { SCREEN(RSEditShipVia, 0); }
-void RunEditWeightUnits() { SCREEN(EditWUCode, 0); }
-void RunEditSystemLookups() { SCREEN(RSEditSystemLook); }
-void RunEditDefaultProduct() { SCREEN(RSEditDefaultProduct); }
-void RunEditDefaultCustomer() { SCREEN(RSEditDefaultCustomer, 2); }
+void RunEditCustomers()
+{
+    SCREEN(RSEditCustomer, 0);
+}
+void RunEditMasterItems()
+{
+    SCREEN(RSEditMasterItems, 0);
+}
+void RunEditProducts()
+{
+    SCREEN(RSEditProduct, 0);
+}
+void RunEditServices()
+{
+    SCREEN(EditServiceByCode, CommandParamText());
+}
+void RunEditBillingCodes()
+{
+    SCREEN(EditBillCodesByParams, CommandParamText());
+}
+void RunEditSerialNumbers()
+{
+    SCREEN(RSEditSerialNumbers, 0);
+}
+void RunEditTenders()
+{
+    SCREEN(RSEditTenders, 0);
+}
+void RunEditMessageCodes()
+{
+    SCREEN(RSEditMsgCode, 0);
+}
+void RunEditPriceBreaks()
+{
+    SCREEN(RSEditPriceBreaks, 0);
+}
+void RunEditTermsCodes()
+{
+    SCREEN(RSEditTermsCode, 0);
+}
+void RunEditTaxCodes()
+{
+    SCREEN(RSEditTaxCode, 0);
+}
+void RunEditSalespersons()
+{
+    SCREEN(EditSalespersonByParams, CommandParamText());
+}
+void RunEditSalespersonTime()
+{
+    SCREEN(RSEditSPTime);
+}
+void RunEditCashRegisters()
+{
+    SCREEN(RSEditCashReg, 0);
+}
+void RunEditWarehouses()
+{
+    SCREEN(RSEditWarehouses, 0);
+}
+void RunEditShipVia()
+{
+    SCREEN(RSEditShipVia, 0);
+}
+void RunEditWeightUnits()
+{
+    SCREEN(EditWUCode, 0);
+}
+void RunEditSystemLookups()
+{
+    SCREEN(RSEditSystemLook);
+}
+void RunEditDefaultProduct()
+{
+    SCREEN(RSEditDefaultProduct);
+}
+void RunEditDefaultCustomer()
+{
+    SCREEN(RSEditDefaultCustomer, 2);
+}
 void RunEditDefaultPrinter()
 {
     SCREEN(EditDefaultPrinter, BasePath(), ReportPrinterName(), "Generic Report");
 }
-void RunEditUserAccess() { SCREEN(RSEditUserAccess); }
-void RunEditPasswords() { SCREEN(RSEditPassword); }
-void RunEditFormSetup() { SCREEN(EditFormSetup); }
-void RunEditPrinters() { SCREEN(RSDosEditPrinters); }
-void RunEditUdfSettings() { SCREEN(RSUDFSettings); }
+void RunEditUserAccess()
+{
+    SCREEN(RSEditUserAccess);
+}
+void RunEditPasswords()
+{
+    SCREEN(RSEditPassword);
+}
+void RunEditFormSetup()
+{
+    SCREEN(EditFormSetup);
+}
+void RunEditPrinters()
+{
+    SCREEN(RSDosEditPrinters);
+}
+void RunEditUdfSettings()
+{
+    SCREEN(RSUDFSettings);
+}
 void RunSalesPosting()
 {
     SCREEN(ShowPosPostScreen);
@@ -115,11 +207,16 @@ void RunSalesPosting()
     if (::ShowPosPostScreen && PostingRunOutcome(&found, &posted, &stopped)) {
         ExitCode() = ExitNotDone;
         g_outcome = "sales posted: " + std::to_string(posted) + " of " + std::to_string(found) +
-                    (stopped ? ", the run was stopped" : found == 0 ? ", the run was refused" : "") +
+                    (stopped      ? ", the run was stopped"
+                     : found == 0 ? ", the run was refused"
+                                  : "") +
                     "; the rest stay unposted";
     }
 }
-void RunCustomerHistory() { SCREEN(ViewCustHistoryByParams, CommandParamText()); }
+void RunCustomerHistory()
+{
+    SCREEN(ViewCustHistoryByParams, CommandParamText());
+}
 #undef SCREEN
 
 struct Command {
@@ -130,8 +227,14 @@ struct Command {
     bool (*inBuild)();  // false when the command answers "not available in this build"
 };
 
-bool Own() { return true; }
-bool HelpInBuild() { return HelpTopicsInBuild(); }
+bool Own()
+{
+    return true;
+}
+bool HelpInBuild()
+{
+    return HelpTopicsInBuild();
+}
 #define HAS(entry) [] { return ::entry != nullptr; }
 
 const Command kCommands[] = {
@@ -142,45 +245,67 @@ const Command kCommands[] = {
     {CmdHelpIndex, "CmdHelpIndex", "Help index", RunHelpIndex, HelpInBuild},
     {CmdOpenCompany, "CmdOpenCompany", "Open another company", RunOpenCompany, Own},
     {CmdCopyCompany, "CmdCopyCompany", "Copy company", RunCopyCompany, HAS(CopyCompany)},
-    {CmdBackupRestore, "CmdBackupRestore", "Backup and restore", RunBackupRestore, HAS(BackupRestore)},
-    {CmdFileUtilities, "CmdFileUtilities", "Data-file utilities", RunFileUtilities, HAS(ShowUtilityScreen)},
+    {CmdBackupRestore, "CmdBackupRestore", "Backup and restore", RunBackupRestore,
+     HAS(BackupRestore)},
+    {CmdFileUtilities, "CmdFileUtilities", "Data-file utilities", RunFileUtilities,
+     HAS(ShowUtilityScreen)},
     {CmdEditCustomers, "CmdEditCustomers", "Customers", RunEditCustomers, HAS(RSEditCustomer)},
-    {CmdEditMasterItems, "CmdEditMasterItems", "Master items", RunEditMasterItems, HAS(RSEditMasterItems)},
+    {CmdEditMasterItems, "CmdEditMasterItems", "Master items", RunEditMasterItems,
+     HAS(RSEditMasterItems)},
     {CmdEditProducts, "CmdEditProducts", "Products", RunEditProducts, HAS(RSEditProduct)},
     {CmdEditServices, "CmdEditServices", "Services", RunEditServices, HAS(EditServiceByCode)},
-    {CmdEditBillingCodes, "CmdEditBillingCodes", "Billing codes", RunEditBillingCodes, HAS(EditBillCodesByParams)},
-    {CmdEditSerialNumbers, "CmdEditSerialNumbers", "Serial numbers", RunEditSerialNumbers, HAS(RSEditSerialNumbers)},
+    {CmdEditBillingCodes, "CmdEditBillingCodes", "Billing codes", RunEditBillingCodes,
+     HAS(EditBillCodesByParams)},
+    {CmdEditSerialNumbers, "CmdEditSerialNumbers", "Serial numbers", RunEditSerialNumbers,
+     HAS(RSEditSerialNumbers)},
     {CmdEditTenders, "CmdEditTenders", "Tenders", RunEditTenders, HAS(RSEditTenders)},
-    {CmdEditMessageCodes, "CmdEditMessageCodes", "Message codes", RunEditMessageCodes, HAS(RSEditMsgCode)},
-    {CmdEditPriceBreaks, "CmdEditPriceBreaks", "Price breaks", RunEditPriceBreaks, HAS(RSEditPriceBreaks)},
-    {CmdEditTermsCodes, "CmdEditTermsCodes", "Terms codes", RunEditTermsCodes, HAS(RSEditTermsCode)},
+    {CmdEditMessageCodes, "CmdEditMessageCodes", "Message codes", RunEditMessageCodes,
+     HAS(RSEditMsgCode)},
+    {CmdEditPriceBreaks, "CmdEditPriceBreaks", "Price breaks", RunEditPriceBreaks,
+     HAS(RSEditPriceBreaks)},
+    {CmdEditTermsCodes, "CmdEditTermsCodes", "Terms codes", RunEditTermsCodes,
+     HAS(RSEditTermsCode)},
     {CmdEditTaxCodes, "CmdEditTaxCodes", "Tax codes", RunEditTaxCodes, HAS(RSEditTaxCode)},
-    {CmdEditSalespersons, "CmdEditSalespersons", "Salespersons", RunEditSalespersons, HAS(EditSalespersonByParams)},
-    {CmdEditSalespersonTime, "CmdEditSalespersonTime", "Salesperson time clock", RunEditSalespersonTime, HAS(RSEditSPTime)},
-    {CmdEditCashRegisters, "CmdEditCashRegisters", "Cash registers", RunEditCashRegisters, HAS(RSEditCashReg)},
-    {CmdEditWarehouses, "CmdEditWarehouses", "Warehouses", RunEditWarehouses, HAS(RSEditWarehouses)},
+    {CmdEditSalespersons, "CmdEditSalespersons", "Salespersons", RunEditSalespersons,
+     HAS(EditSalespersonByParams)},
+    {CmdEditSalespersonTime, "CmdEditSalespersonTime", "Salesperson time clock",
+     RunEditSalespersonTime, HAS(RSEditSPTime)},
+    {CmdEditCashRegisters, "CmdEditCashRegisters", "Cash registers", RunEditCashRegisters,
+     HAS(RSEditCashReg)},
+    {CmdEditWarehouses, "CmdEditWarehouses", "Warehouses", RunEditWarehouses,
+     HAS(RSEditWarehouses)},
     {CmdEditShipVia, "CmdEditShipVia", "Ship via", RunEditShipVia, HAS(RSEditShipVia)},
     {CmdEditWeightUnits, "CmdEditWeightUnits", "Weight units", RunEditWeightUnits, HAS(EditWUCode)},
-    {CmdEditCompanyId, "CmdEditCompanyId", "Company information", RunEditCompanyId, HAS(RSEditCompanyId)},
-    {CmdEditSystemLookups, "CmdEditSystemLookups", "Lookup settings", RunEditSystemLookups, HAS(RSEditSystemLook)},
-    {CmdEditDefaultProduct, "CmdEditDefaultProduct", "Default product", RunEditDefaultProduct, HAS(RSEditDefaultProduct)},
-    {CmdEditDefaultCustomer, "CmdEditDefaultCustomer", "Default customer", RunEditDefaultCustomer, HAS(RSEditDefaultCustomer)},
+    {CmdEditCompanyId, "CmdEditCompanyId", "Company information", RunEditCompanyId,
+     HAS(RSEditCompanyId)},
+    {CmdEditSystemLookups, "CmdEditSystemLookups", "Lookup settings", RunEditSystemLookups,
+     HAS(RSEditSystemLook)},
+    {CmdEditDefaultProduct, "CmdEditDefaultProduct", "Default product", RunEditDefaultProduct,
+     HAS(RSEditDefaultProduct)},
+    {CmdEditDefaultCustomer, "CmdEditDefaultCustomer", "Default customer", RunEditDefaultCustomer,
+     HAS(RSEditDefaultCustomer)},
     {CmdRefreshHeading, "CmdRefreshHeading", "Refresh heading", RunNothing, Own},
-    {CmdEditDefaultPrinter, "CmdEditDefaultPrinter", "Default printer", RunEditDefaultPrinter, HAS(EditDefaultPrinter)},
-    {CmdEditUserAccess, "CmdEditUserAccess", "User access rights", RunEditUserAccess, HAS(RSEditUserAccess)},
+    {CmdEditDefaultPrinter, "CmdEditDefaultPrinter", "Default printer", RunEditDefaultPrinter,
+     HAS(EditDefaultPrinter)},
+    {CmdEditUserAccess, "CmdEditUserAccess", "User access rights", RunEditUserAccess,
+     HAS(RSEditUserAccess)},
     {CmdEditPasswords, "CmdEditPasswords", "Passwords", RunEditPasswords, HAS(RSEditPassword)},
     {CmdEditFormSetup, "CmdEditFormSetup", "Form setup", RunEditFormSetup, HAS(EditFormSetup)},
-    {CmdEditPrinters, "CmdEditPrinters", "Receipt printers", RunEditPrinters, HAS(RSDosEditPrinters)},
-    {CmdEditUdfSettings, "CmdEditUdfSettings", "User-defined fields", RunEditUdfSettings, HAS(RSUDFSettings)},
+    {CmdEditPrinters, "CmdEditPrinters", "Receipt printers", RunEditPrinters,
+     HAS(RSDosEditPrinters)},
+    {CmdEditUdfSettings, "CmdEditUdfSettings", "User-defined fields", RunEditUdfSettings,
+     HAS(RSUDFSettings)},
     {CmdSalesPosting, "CmdSalesPosting", "Post sales", RunSalesPosting, HAS(ShowPosPostScreen)},
-    {CmdCustomerHistory, "CmdCustomerHistory", "Customer history", RunCustomerHistory, HAS(ViewCustHistoryByParams)},
+    {CmdCustomerHistory, "CmdCustomerHistory", "Customer history", RunCustomerHistory,
+     HAS(ViewCustHistoryByParams)},
 };
 #undef HAS
 
 const Command* FindCommand(int number)
 {
     for (const Command& c : kCommands)
-        if (c.number == number) return &c;
+        if (c.number == number)
+            return &c;
     return nullptr;
 }
 
@@ -203,10 +328,13 @@ void RunLogin()
     char userId[32] = {};
     char password[32] = {};
     for (;;) {
-        if (!CreateStationFiles()) break;
+        if (!CreateStationFiles())
+            break;
         int listCreated = 0, defaultKnown = 0;
-        if (!OpenCompany(firstPass, &listCreated, &defaultKnown)) break;
-        if (DataPath()[0] == 0) return;
+        if (!OpenCompany(firstPass, &listCreated, &defaultKnown))
+            break;
+        if (DataPath()[0] == 0)
+            return;
         RecmanClearStaleMarkers(DataPath());
         CheckNewFiles90();
         WriteSysInterfaceRecord();
@@ -217,7 +345,8 @@ void RunLogin()
             ExitCode() = ExitCancelled;
             return;
         }
-        if (!stationKnown) AskStationId();
+        if (!stationKnown)
+            AskStationId();
 
         AfterCompanyOpened();
         ClearOptionFlag(2);
@@ -233,8 +362,10 @@ void RunLogin()
             ExitCode() = ExitCancelled;
             return;
         }
-        if (signedIn) return;
-        if (PromptUserPassword(userId, password)) return;
+        if (signedIn)
+            return;
+        if (PromptUserPassword(userId, password))
+            return;
         // Run from a script that has nothing left, nobody can pick another
         // company or type again: the cancelled or failed sign-in ends the
         // log-in at once (the company list would only open the same one).
@@ -245,14 +376,17 @@ void RunLogin()
         repeat = 1;
         firstPass = 0;
     }
-    if (repeat) ExitCode() = ExitCancelled;
+    if (repeat)
+        ExitCode() = ExitCancelled;
 }
 
 void RunOpenCompany()
 {
     int listCreated = 0, defaultKnown = 0;
-    if (!OpenCompany(0, &listCreated, &defaultKnown)) return;
-    if (DataPath()[0] == 0) return;
+    if (!OpenCompany(0, &listCreated, &defaultKnown))
+        return;
+    if (DataPath()[0] == 0)
+        return;
     RecmanClearStaleMarkers(DataPath());
     CheckNewFiles90();
     WriteSysInterfaceRecord();
@@ -282,7 +416,8 @@ void RestoreCheck()
 
 void ConvertAfterRestore()
 {
-    if (GetConversionState() != 107) return;
+    if (GetConversionState() != 107)
+        return;
     SetConversionState(0);
     if (ConvertCompanyData(DataPath()) == 0) {
         SetDataFolders(DataPath());
@@ -291,15 +426,19 @@ void ConvertAfterRestore()
     }
 }
 
-} // namespace
+}  // namespace
 
 BWPS1_API int BWPS1CommandInfo(int index, int* number, const char** constant, const char** title)
 {
     constexpr int count = sizeof kCommands / sizeof kCommands[0];
-    if (index < 0 || index >= count) return 0;
-    if (number) *number = kCommands[index].number;
-    if (constant) *constant = kCommands[index].constant;
-    if (title) *title = kCommands[index].title;
+    if (index < 0 || index >= count)
+        return 0;
+    if (number)
+        *number = kCommands[index].number;
+    if (constant)
+        *constant = kCommands[index].constant;
+    if (title)
+        *title = kCommands[index].title;
     return 1;
 }
 
@@ -313,7 +452,8 @@ BWPS1_API int BWPS1CommandOutcome(char* text, int size)
 BWPS1_API int BWPS1CommandInBuild(int number)
 {
     const Command* c = FindCommand(number);
-    if (!c) return -1;
+    if (!c)
+        return -1;
     return c->inBuild() ? 1 : 0;
 }
 
@@ -340,7 +480,8 @@ BWPS1_API int BWPSRunCommand(void)
     SetAccountingFolderIfValid(AccountingFolderText());
 
     if (static_cast<unsigned>(command) > 106u) {
-        if (!FormatToolsReady(1, command)) CommandNumber() = -1;
+        if (!FormatToolsReady(1, command))
+            CommandNumber() = -1;
         ReadLookUpsRecord();
         ClearEditorCallFlag();
     }
@@ -350,32 +491,38 @@ BWPS1_API int BWPSRunCommand(void)
     const Command* c = FindCommand(CommandNumber());
     if (c) {
         c->run();
-        if (c->number == CmdBackupRestore) RestoreCheck();
+        if (c->number == CmdBackupRestore)
+            RestoreCheck();
     } else {
         result = -1;
     }
 
     ConvertAfterRestore();
     FormatToolsReady(0, -1);
-    if (command != CmdLogin && command != CmdCompanyHeading) ShowCompanyBanner(0);
+    if (command != CmdLogin && command != CmdCompanyHeading)
+        ShowCompanyBanner(0);
     return result;
 }
 
 BWPS1_API int BWPSVerifyBaseFiles(const char* baseFolder, int* missing)
 {
     std::string folder = baseFolder ? baseFolder : "";
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    if (missing) *missing = 0;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    if (missing)
+        *missing = 0;
     // The base folder's files from the company list on, other than the
     // company list, the station file and the cash registers.
     for (int file = No(FileNo::CompanyIds); DataFileKind(file) != -1; ++file) {
-        if (DataFileKind(file) != 0) continue;
+        if (DataFileKind(file) != 0)
+            continue;
         const FileNo no = static_cast<FileNo>(file);
         if (no == FileNo::CompanyIds || no == FileNo::Stations || no == FileNo::CashRegisters)
             continue;
         std::error_code ec;
         if (!fs::exists(folder + DataFileName(file), ec)) {
-            if (missing) *missing = file;
+            if (missing)
+                *missing = file;
             return 0;
         }
     }

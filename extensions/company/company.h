@@ -63,31 +63,40 @@ enum : int {
 // apart from a cancelled command). ExitNotDone: the command ran but did
 // not do its work (sales left unposted, a backup or restore refused);
 // BWPS1CommandOutcome says what.
-enum : int { ExitDone = 0, ExitCancelled = 27, ExitNotInThisBuild = 28, ExitNotDone = 33, ExitRunRestore = 112 };
+enum : int {
+    ExitDone = 0,
+    ExitCancelled = 27,
+    ExitNotInThisBuild = 28,
+    ExitNotDone = 33,
+    ExitRunRestore = 112
+};
 
 // Data-set codes of a folder.
-enum : int { DataSetCurrent = 16, DataSetUnusable = 20 };
+enum : int {
+    DataSetCurrent = 16,
+    DataSetUnusable = 20
+};
 
 // ---- exports (ordinal in the comment) ----
-BWPS1_API int BWPSRunCommand(void);                                          // 1
-BWPS1_API int BWPSVerifyBaseFilesDefault(void);                              // 2
-BWPS1_API int BWPSVerifyBaseFiles(const char* baseFolder, int* missing);     // 3
+BWPS1_API int BWPSRunCommand(void);                                       // 1
+BWPS1_API int BWPSVerifyBaseFilesDefault(void);                           // 2
+BWPS1_API int BWPSVerifyBaseFiles(const char* baseFolder, int* missing);  // 3
 BWPS1_API int OpenCompanyList(uint16_t* handle, const char* folder, int16_t mode,
-                              int* listCreated);                             // 36
-BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record); // 37
-BWPS1_API int CheckCopyDestinationSpace(int64_t needed, int64_t free);   // 39
-BWPS1_API int EditCopySystemId(void* record168, int* copyMode);           // 40
+                              int* listCreated);                                    // 36
+BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record);  // 37
+BWPS1_API int CheckCopyDestinationSpace(int64_t needed, int64_t free);              // 39
+BWPS1_API int EditCopySystemId(void* record168, int* copyMode);                     // 40
 BWPS1_API int CreateCompanyFiles(uint16_t listHandle, int newUser, char* name,
-                                 char* folder);                              // 42
-BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInterface); // 43
-BWPS1_API int BuildCompanyRecord(void* record818);                          // 44
-BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown); // 45
-BWPS1_API int AddCompanyToList(uint16_t handle, const char* name, const char* folder); // 46
+                                 char* folder);                                          // 42
+BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInterface);  // 43
+BWPS1_API int BuildCompanyRecord(void* record818);                                       // 44
+BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown);           // 45
+BWPS1_API int AddCompanyToList(uint16_t handle, const char* name, const char* folder);   // 46
 BWPS1_API int BWPSCreateCompany(const char* name, const char* folder, int x, int y,
-                                int z);                                      // 100
+                                int z);  // 100
 BWPS1_API int BWPSFileOpenSelect(const char* name, const char* folder, int unused,
                                  int conversionArg, int x, int y, int z,
-                                 int statusQuiet);                           // 103
+                                 int statusQuiet);  // 103
 
 // The private copy of the data-file check table, or null.
 BWPS1_API void* BWPS1CheckTableCopy(void);
@@ -97,8 +106,7 @@ BWPS1_API void* BWPS1Ordinal(int ordinal);
 
 // The command table, for the host's menu: the number, constant and title of
 // entry `index` (0-based); false past the end.
-BWPS1_API int BWPS1CommandInfo(int index, int* number, const char** constant,
-                               const char** title);
+BWPS1_API int BWPS1CommandInfo(int index, int* number, const char** constant, const char** title);
 // 1 when this build has what the command runs, 0 when the command answers
 // "... is not available in this build.", -1 for an unknown command.
 BWPS1_API int BWPS1CommandInBuild(int number);
@@ -108,9 +116,8 @@ BWPS1_API int BWPS1CommandOutcome(char* text, int size);
 
 // Lower-level steps, exported for the host and the tests.
 BWPS1_API int ConvertCompanyList(const char* folder);
-BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name,
-                                    const char* folder, const void* sysInterface,
-                                    int* result);
+BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const char* folder,
+                                    const void* sysInterface, int* result);
 BWPS1_API int SeedTenders(const char* folder, int interfaced);
 BWPS1_API void InitSysInterfaceRecord(void* record477);
 BWPS1_API int CheckCommandAccess(void);

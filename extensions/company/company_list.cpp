@@ -23,8 +23,10 @@ namespace {
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
     std::string p = folder;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (!p.empty()) p += '/';
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (!p.empty())
+        p += '/';
     return p + name;
 }
 
@@ -32,14 +34,14 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 std::string OlderListName(const char* prefix)
 {
     std::string name = bwps1::DataFileName(FileNo::CompanyIds);
-    if (name.size() >= 4) name.replace(0, 4, prefix);
+    if (name.size() >= 4)
+        name.replace(0, 4, prefix);
     return name;
 }
 
 // Copies every record of the older list into the new one, widened to the
 // current layout. The first failure is reported and ends the copy.
-int CopyOldList(Table& older, Table& newer, const std::string& oldPath,
-                const std::string& listPath)
+int CopyOldList(Table& older, Table& newer, const std::string& oldPath, const std::string& listPath)
 {
     const uint16_t oldHandle = older.Handle();
     const uint16_t newHandle = newer.Handle();
@@ -52,7 +54,8 @@ int CopyOldList(Table& older, Table& newer, const std::string& oldPath,
         std::memset(&oldRec, 0, sizeof oldRec);
         std::memset(key, 0, sizeof key);
         status = BtrGet(op, oldHandle, key, &oldRec, sizeof oldRec);
-        if (status != 0) break;
+        if (status != 0)
+            break;
         op = B_GET_NEXT;
         CompanyListRecord rec;
         std::memset(&rec, 0, sizeof rec);
@@ -69,14 +72,17 @@ int CopyOldList(Table& older, Table& newer, const std::string& oldPath,
             break;
         }
     }
-    if (insertStatus == 0 && status == B_END_OF_FILE) status = 0;
-    else if (insertStatus != 0) status = insertStatus;
-    else bwps1::ReportError(status, B_GET_NEXT, No(FileNo::CompanyIds), oldPath.c_str());
+    if (insertStatus == 0 && status == B_END_OF_FILE)
+        status = 0;
+    else if (insertStatus != 0)
+        status = insertStatus;
+    else
+        bwps1::ReportError(status, B_GET_NEXT, No(FileNo::CompanyIds), oldPath.c_str());
 
     return status;
 }
 
-} // namespace
+}  // namespace
 
 BWPS1_API int ConvertCompanyList(const char* folder)
 {
@@ -89,8 +95,8 @@ BWPS1_API int ConvertCompanyList(const char* folder)
     std::error_code ec;
     fs::rename(listPath, oldPath, ec);
     if (ec) {
-        bwps1::ShowTextMessage(("The company list " + listPath + " could not be renamed to " + oldPath +
-                                " for its conversion: " + ec.message())
+        bwps1::ShowTextMessage(("The company list " + listPath + " could not be renamed to " +
+                                oldPath + " for its conversion: " + ec.message())
                                    .c_str());
         return B_IO_ERROR;
     }
@@ -129,7 +135,6 @@ BWPS1_API int ConvertCompanyList(const char* folder)
     return 0;
 }
 
-
 BWPS1_API int OpenCompanyList(uint16_t* handle, const char* folder, int16_t mode, int* listCreated)
 {
     *listCreated = 0;
@@ -147,19 +152,23 @@ BWPS1_API int OpenCompanyList(uint16_t* handle, const char* folder, int16_t mode
     }
     if (!fs::exists(listPath, ec)) {
         int status = bwps1::CreateDataFileIn(FileNo::CompanyIds, folder);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
         *listCreated = 1;
     }
 
     Table list;
     Status s = list.OpenPath(FileNo::CompanyIds, listPath.c_str(), mode);
-    if (!s.Ok()) return s.status;
+    if (!s.Ok())
+        return s.status;
     if (bwps1::RecordLength(list.Handle()) == static_cast<int>(sizeof(TagCompanyIdOld))) {
         list.Close();
         const int status = ConvertCompanyList(folder);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
         s = list.OpenPath(FileNo::CompanyIds, listPath.c_str(), mode);
-        if (!s.Ok()) return s.status;
+        if (!s.Ok())
+            return s.status;
     }
     // The caller owns the handle from here.
     *handle = list.Release();
@@ -186,7 +195,10 @@ namespace {
 int g_lastOperation = 0;  // operation of SetDefaultCompany's last call
 }
 
-int bwps1::LastDefaultMarkOperation() { return g_lastOperation; }
+int bwps1::LastDefaultMarkOperation()
+{
+    return g_lastOperation;
+}
 
 BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record)
 {
@@ -204,10 +216,12 @@ BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record
         BtrSetDefaults(handle, 0, -1);
         g_lastOperation = B_GET_FIRST;
         status = BtrGet(B_GET_FIRST + B_LOCK_MULTI_NOWAIT, handle, key, &rec, sizeof rec);
-        if (status != 0) break;
+        if (status != 0)
+            break;
         const bool hadDefault = rec.Status == 'D';
         status = BtrPosition(B_GET_DIRECT, handle, &defaultPos);
-        if (status != 0) break;
+        if (status != 0)
+            break;
 
         BtrSetDefaults(handle, 1, -1);
         CompanyIdKey1 byName{};
@@ -217,17 +231,20 @@ BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record
         std::memcpy(key, &byName, sizeof byName);
         g_lastOperation = B_GET_EQUAL;
         status = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &rec, sizeof rec);
-        if (status != 0) break;
+        if (status != 0)
+            break;
         rec.Status = 'D';
         g_lastOperation = B_UPDATE;
         status = BtrWrite(B_UPDATE, handle, nullptr, &rec, sizeof rec);
-        if (status != 0 || !hadDefault) break;
+        if (status != 0 || !hadDefault)
+            break;
 
         BtrSetDefaults(handle, 0, -1);
         std::memcpy(&rec, &defaultPos, sizeof defaultPos);
         g_lastOperation = B_GET_DIRECT;
         status = BtrGet(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, handle, key, &rec, sizeof rec);
-        if (status != 0) break;
+        if (status != 0)
+            break;
         rec.Status = 'N';
         g_lastOperation = B_UPDATE;
         status = BtrWrite(B_UPDATE, handle, nullptr, &rec, sizeof rec);
@@ -235,6 +252,7 @@ BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record
 
     BtrUnlock(-2, handle, nullptr);
     BtrSetDefaults(handle, savedKey, savedSecond);
-    if (hadPos) BtrPosition(0, handle, &savedPos);
+    if (hadPos)
+        BtrPosition(0, handle, &savedPos);
     return status;
 }

@@ -1,9 +1,9 @@
 // The screens of the company jobs: the "Open Company" list, the first-company
 // screen of a new user and the new-company screen "RSFileCreate".
 #include "extensions/company/company.h"
-#include "extensions/company/session_steps.h"
 #include "extensions/company/screens.h"
 #include "extensions/company/services.h"
+#include "extensions/company/session_steps.h"
 
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
@@ -58,7 +58,7 @@ int ReadByName(uint16_t handle, const char* name, CompanyListRecord& record)
     return status;
 }
 
-} // namespace
+}  // namespace
 
 // ---- the "Open Company" list ---------------------------------------------------
 //
@@ -74,8 +74,8 @@ namespace {
 // 323 (Shift+F8 Set Default).
 constexpr int kListKeys = 0x01 | 0x02 | 0x20;
 constexpr int kListKeyItems = 323;
-constexpr int kListKind = 5;     // the lookup dialog kind of the company list
-constexpr int kNameKey = 2;      // the company list by name
+constexpr int kListKind = 5;  // the lookup dialog kind of the company list
+constexpr int kNameKey = 2;   // the company list by name
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
 
 struct ListContext {
@@ -147,10 +147,13 @@ int OnDeleteCompany(void* argument)
         ShowNumberedMessage(261);
         return FX_STAY;
     }
-    if (!CheckUserAccess(2, 0, Session()->UserId, 1)) return FX_STAY;
-    if (AskNumberedMessage(945, "Yes,No", 1) != 1) return FX_STAY;
+    if (!CheckUserAccess(2, 0, Session()->UserId, 1))
+        return FX_STAY;
+    if (AskNumberedMessage(945, "Yes,No", 1) != 1)
+        return FX_STAY;
     const int status = BtrWrite(B_DELETE, c.handle, nullptr, &record, sizeof record);
-    if (status != 0) ReportListError(status, B_DELETE);
+    if (status != 0)
+        ReportListError(status, B_DELETE);
     UpdateDeleteKey(c);
     return LK_ANSWER_REFRESH;
 }
@@ -159,7 +162,8 @@ int OnNewCompany(void* argument)
 {
     auto* lookup = static_cast<TagLookUp*>(argument);
     ListContext& c = *g_list;
-    if (!CheckUserAccess(3, 0, Session()->UserId, 1)) return FX_STAY;
+    if (!CheckUserAccess(3, 0, Session()->UserId, 1))
+        return FX_STAY;
     char name[32] = {};
     char folder[160] = {};
     const int result = CreateCompanyFiles(c.handle, DialogState().newUser ? 1 : 0, name, folder);
@@ -169,7 +173,8 @@ int OnNewCompany(void* argument)
         DialogState().chosen = true;
         return RedrawAtName(lookup, name);
     }
-    if (result == -1 && ConvertCompanyData(folder) == 0 && AddCompanyToList(c.handle, name, folder) == 0) {
+    if (result == -1 && ConvertCompanyData(folder) == 0 &&
+        AddCompanyToList(c.handle, name, folder) == 0) {
         BtrSetDefaults(c.handle, kNameKey, -1);
         DialogState().chosen = true;
         const int answer = RedrawAtName(lookup, name);
@@ -197,7 +202,7 @@ int OnSetDefault(void* argument)
     return RedrawAtName(lookup, record.CompanyId);
 }
 
-} // namespace
+}  // namespace
 
 namespace bwps1 {
 
@@ -205,8 +210,9 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
 {
     // The columns: company, date, default mark and folder.
     TagColumnDefinition definitions[5] = {};
-    if (GetColumnDefinitions(GetDataFileName(bwps::No(FileNo::CompanyIds)), static_cast<int>(sizeof definitions),
-                             definitions, 2, 4, 1, 3, -1) != 0)
+    if (GetColumnDefinitions(GetDataFileName(bwps::No(FileNo::CompanyIds)),
+                             static_cast<int>(sizeof definitions), definitions, 2, 4, 1, 3,
+                             -1) != 0)
         return false;
     static_assert(sizeof(TagColumnDefinition) == sizeof(TagLookUpField), "a column is 103 bytes");
     TagLookUpField columns[5] = {};
@@ -267,8 +273,10 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         const std::string start = Trim(pendingAction ? record.CompanyId : current->CompanyId);
         std::snprintf(d.KeyBuffer, sizeof d.KeyBuffer, "%s", start.c_str());
         l.StartMode = start.empty() ? LK_START_FIRST : LK_START_SEARCH;
-        if (pendingAction == 0x4200) FxPostKey(FX_KEY_F1 + 7 * 0x100);
-        else if (pendingAction == 13) FxPostKey(FX_KEY_ENTER);
+        if (pendingAction == 0x4200)
+            FxPostKey(FX_KEY_F1 + 7 * 0x100);
+        else if (pendingAction == 13)
+            FxPostKey(FX_KEY_ENTER);
 
         g_list = &c;
         LookUpProcessDlg(&l, kListKind);
@@ -280,7 +288,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
     return shown;
 }
 
-} // namespace bwps1
+}  // namespace bwps1
 
 // ---- the first-company screen of a new user -------------------------------------
 
@@ -298,11 +306,13 @@ struct NewUserContext {
 int OnOpenSample(void* context)
 {
     NewUserContext& c = *static_cast<NewUserContext*>(context);
-    if (FxChoiceGet(&c.form, 1) != 1) return FX_LEAVE;
+    if (FxChoiceGet(&c.form, 1) != 1)
+        return FX_LEAVE;
     const std::string folder = std::string(ProgramPath()) + "/SAMPDATA";
     if (bwps1::DetectDataSetVersion(folder.c_str()) != DataSetCurrent) {
-        ShowTextMessage("Sample company files cannot be located.  Please reinstall\n"
-                        "the application selecting 'Sample Company' to use this option.");
+        ShowTextMessage(
+            "Sample company files cannot be located.  Please reinstall\n"
+            "the application selecting 'Sample Company' to use this option.");
         return FX_STAY;
     }
     if (AddCompanyToList(c.handle, "Sample Company", folder.c_str()) == 0) {
@@ -325,7 +335,7 @@ int OnWelcome(void*)
     return FX_STAY;
 }
 
-} // namespace
+}  // namespace
 
 namespace bwps1 {
 
@@ -362,7 +372,7 @@ bool RunNewUserScreen(uint16_t handle, CompanyListRecord& record)
     return record.Folder[0] != 0;
 }
 
-} // namespace bwps1
+}  // namespace bwps1
 
 // ---- the new-company screen "RSFileCreate" -------------------------------------
 
@@ -370,7 +380,14 @@ namespace {
 
 constexpr uint64_t kRequiredSpace = 550000;
 
-enum { kName = 1, kFolder = 2, kRequired = 3, kFree = 4, kInterfaced = 5, kAccFolder = 6 };
+enum {
+    kName = 1,
+    kFolder = 2,
+    kRequired = 3,
+    kFree = 4,
+    kInterfaced = 5,
+    kAccFolder = 6
+};
 
 struct CreateContext {
     FxContext fx;
@@ -387,14 +404,18 @@ struct CreateContext {
     uint8_t colours[COLOR_SET_SIZE] = {};
 };
 
-CreateContext& Create(void* context) { return *static_cast<CreateContext*>(context); }
+CreateContext& Create(void* context)
+{
+    return *static_cast<CreateContext*>(context);
+}
 
 std::string Grouped(uint64_t value)
 {
     std::string digits = std::to_string(value);
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
         out += digits[i];
     }
     return out;
@@ -405,9 +426,11 @@ uint64_t FreeSpaceOf(const std::string& folder)
     // The nearest existing folder on the way up tells the drive.
     fs::path p = folder.empty() ? fs::path(ProgramPath()) : fs::path(folder);
     std::error_code ec;
-    while (!p.empty() && !fs::exists(p, ec)) p = p.parent_path();
+    while (!p.empty() && !fs::exists(p, ec))
+        p = p.parent_path();
     uint64_t total = 0, available = 0;
-    if (FxDiskSpace(p.empty() ? "." : p.c_str(), &total, &available) != 0) return 0;
+    if (FxDiskSpace(p.empty() ? "." : p.c_str(), &total, &available) != 0)
+        return 0;
     return available;
 }
 
@@ -415,21 +438,25 @@ bool IsProgramFolder(const std::string& folder)
 {
     auto norm = [](std::string s) {
         s = Trim(s.c_str());
-        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        while (s.size() > 1 && s.back() == '/')
+            s.pop_back();
         std::error_code ec;
         fs::path p = fs::weakly_canonical(s, ec);
         std::string out = ec ? s : p.string();
-        for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : out)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return out;
     };
-    if (norm(folder) != norm(ProgramPath())) return false;
+    if (norm(folder) != norm(ProgramPath()))
+        return false;
     ShowNumberedMessage(355);
     return true;
 }
 
 bool CompanyNameExists(const std::string& name, uint16_t handle)
 {
-    if (handle == 0) return false;
+    if (handle == 0)
+        return false;
     CompanyListRecord record;
     const int status = ReadByName(handle, name.c_str(), record);
     if (status == 0) {
@@ -519,7 +546,8 @@ int OnCreateCompany(void* context)
         return FX_LEAVE;
     }
     if (code >= 10 && code <= 15) {
-        if (AskNumberedMessage(1009, "Yes,No", 1) != 1) return FX_STAY;
+        if (AskNumberedMessage(1009, "Yes,No", 1) != 1)
+            return FX_STAY;
         c.result = -1;
         c.left = true;
         return FX_LEAVE;
@@ -528,12 +556,14 @@ int OnCreateCompany(void* context)
         ShowNumberedMessage(897);
         return FX_STAY;
     }
-    if (code == 5 && AskNumberedMessage(1171, "Yes,No", 1) != 1) return FX_STAY;
+    if (code == 5 && AskNumberedMessage(1171, "Yes,No", 1) != 1)
+        return FX_STAY;
 
     InitSysInterfaceRecord(&c.iface);
     if (FxChoiceGet(&c.form, kInterfaced) == 2) {
         std::string acc = Trim(FxFieldGet(&c.form, kAccFolder));
-        while (acc.size() > 1 && acc.back() == '/') acc.pop_back();
+        while (acc.size() > 1 && acc.back() == '/')
+            acc.pop_back();
         int file = 0;
         const int accCode = FindAccountingFiles(acc.c_str(), &file);
         if (accCode != DataSetCurrent) {
@@ -569,7 +599,7 @@ constexpr std::array<ScreenField, 7> kCreateFields{{
     {},
 }};
 
-} // namespace
+}  // namespace
 
 BWPS1_API int CreateCompanyFiles(uint16_t listHandle, int newUser, char* name, char* folder)
 {
@@ -600,16 +630,18 @@ BWPS1_API int CreateCompanyFiles(uint16_t listHandle, int newUser, char* name, c
             int row;
             const char* text;
         };
-        for (const Label& l : {Label{2, "Company Name"}, Label{3, "Data Files Folder"},
-                               Label{5, "Disk Space Required"}, Label{6, "Disk Space Available"},
-                               Label{9, "Interfaced with Accounting"}, Label{10, "Accounting Folder"}})
+        for (const Label& l :
+             {Label{2, "Company Name"}, Label{3, "Data Files Folder"},
+              Label{5, "Disk Space Required"}, Label{6, "Disk Space Available"},
+              Label{9, "Interfaced with Accounting"}, Label{10, "Accounting Folder"}})
             FxWindowText(&c.window, l.row, 2, 0, l.text, 0);
         FxFieldSet(&c.form, kFolder, defaultFolder.c_str());
         FxFieldSet(&c.form, kRequired, Grouped(kRequiredSpace).c_str());
         FxFieldSet(&c.form, kFree, Grouped(c.freeSpace).c_str());
         FxChoiceSet(&c.form, kInterfaced, 1);
         exitKey = FxAppRun(&c.fx, 0);
-        if (name) SetField(name, 19, c.name.empty() ? Trim(FxFieldGet(&c.form, kName)) : c.name);
+        if (name)
+            SetField(name, 19, c.name.empty() ? Trim(FxFieldGet(&c.form, kName)) : c.name);
         if (folder)
             SetField(folder, 144, c.folder.empty() ? Trim(FxFieldGet(&c.form, kFolder)) : c.folder);
         FxWindowClose(&c.window, 1);
@@ -619,7 +651,8 @@ BWPS1_API int CreateCompanyFiles(uint16_t listHandle, int newUser, char* name, c
     }
     FxAppEnd(&c.fx);
     (void)exitKey;
-    if (!c.left) c.result = ExitCancelled;
+    if (!c.left)
+        c.result = ExitCancelled;
     if (c.result != 0 && c.result != ExitCancelled && c.result != -1 && folder)
         FxFolderCleanup(folder, "POS5*.*");
     return c.result;

@@ -16,8 +16,8 @@
 // before the copy read that file.
 #include "extensions/company/company.h"
 #include "extensions/company/copy_company_testing.h"
-#include "extensions/company/session_steps.h"
 #include "extensions/company/services.h"
+#include "extensions/company/session_steps.h"
 
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
@@ -58,14 +58,16 @@ namespace {
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
     std::string p = folder;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p.empty() ? name : p + "/" + name;
 }
 
 std::string NoEnd(std::string folder)
 {
     folder = Trim(folder.c_str());
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 }
 
@@ -77,7 +79,8 @@ bool LiesInCompanyFolder(int file)
     const int kind = DataFileKind(file);
     if (kind < 0 || kind == FOLDER_BASE || kind == FOLDER_DICTIONARY || kind == FOLDER_ACCOUNTING)
         return false;
-    if (kind == FOLDER_SHARED && IsInterfaced()) return false;
+    if (kind == FOLDER_SHARED && IsInterfaced())
+        return false;
     return !CatalogueFileName(file).empty();
 }
 
@@ -85,7 +88,8 @@ template <class F>
 void ForEachCatalogueFile(F&& f)
 {
     for (int file = 1; DataFileKind(file) != -1; ++file)
-        if (LiesInCompanyFolder(file)) f(file);
+        if (LiesInCompanyFolder(file))
+            f(file);
 }
 
 bool FolderHoldsDataFiles(const std::string& folder)
@@ -93,7 +97,8 @@ bool FolderHoldsDataFiles(const std::string& folder)
     bool found = false;
     ForEachCatalogueFile([&](int file) {
         std::error_code ec;
-        if (!found && fs::exists(JoinPath(folder, CatalogueFileName(file)), ec)) found = true;
+        if (!found && fs::exists(JoinPath(folder, CatalogueFileName(file)), ec))
+            found = true;
     });
     return found;
 }
@@ -106,7 +111,8 @@ std::vector<std::string> RegisterFiles(const std::string& folder)
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         std::string name = e.path().filename().string();
         std::string lower = name;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (lower.size() > 6 && lower.rfind("reg", 0) == 0 &&
             lower.compare(lower.size() - 3, 3, ".db") == 0 && e.is_regular_file(ec))
             names.push_back(name);
@@ -120,7 +126,8 @@ uint64_t FileSize(const std::string& path)
     const auto size = fs::file_size(path, ec);
     uint64_t total = ec ? 0 : size;
     const auto wal = fs::file_size(path + "-wal", ec);
-    if (!ec) total += wal;
+    if (!ec)
+        total += wal;
     return total;
 }
 
@@ -129,8 +136,10 @@ uint64_t FileSize(const std::string& path)
 uint64_t CompanyDataSize(const std::string& folder)
 {
     uint64_t total = 0;
-    ForEachCatalogueFile([&](int file) { total += FileSize(JoinPath(folder, CatalogueFileName(file))); });
-    for (const std::string& name : RegisterFiles(folder)) total += FileSize(JoinPath(folder, name));
+    ForEachCatalogueFile(
+        [&](int file) { total += FileSize(JoinPath(folder, CatalogueFileName(file))); });
+    for (const std::string& name : RegisterFiles(folder))
+        total += FileSize(JoinPath(folder, name));
     return total;
 }
 
@@ -140,7 +149,8 @@ bool FreeSpaceFor(const std::string& folder, uint64_t* free)
 {
     fs::path p(folder);
     std::error_code ec;
-    while (!p.empty() && p != p.root_path() && !fs::exists(p, ec)) p = p.parent_path();
+    while (!p.empty() && p != p.root_path() && !fs::exists(p, ec))
+        p = p.parent_path();
     uint64_t total = 0;
     return FxDiskSpace(p.empty() ? "/" : p.c_str(), &total, free) == 0;
 }
@@ -150,7 +160,8 @@ std::string Grouped(uint64_t value)
     const std::string digits = std::to_string(value);
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
         out += digits[i];
     }
     return out;
@@ -187,7 +198,8 @@ struct Handle {
     uint16_t id = 0;
     ~Handle()
     {
-        if (id) BtrCloseFile(id);
+        if (id)
+            BtrCloseFile(id);
     }
 };
 
@@ -213,7 +225,7 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
     std::memcpy(spec + kSpecPageSize, stat.data() + kSpecPageSize, 2);
     std::memcpy(spec + kSpecFlags, stat.data() + kSpecFlags, 2);
     const int keys = stat[kSpecKeyCount];
-    std::vector<uint8_t> primary;                  // keys of the file
+    std::vector<uint8_t> primary;                    // keys of the file
     std::vector<std::vector<uint8_t>> supplemental;  // keys added later
     int primaryKeys = 0;
     const uint8_t* segment = stat.data() + FILE_SPEC_SIZE;
@@ -224,7 +236,8 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
             key.insert(key.end(), segment, segment + KEY_SEGMENT_SIZE);
             const bool more = (U16(segment + kSegmentFlags) & KF_SEGMENTED) != 0;
             segment += KEY_SEGMENT_SIZE;
-            if (!more || segment + KEY_SEGMENT_SIZE > end) break;
+            if (!more || segment + KEY_SEGMENT_SIZE > end)
+                break;
         }
         if (U16(key.data() + kSegmentFlags) & KF_SUPPLEMENTAL) {
             supplemental.push_back(std::move(key));
@@ -236,7 +249,8 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
     spec[kSpecKeyCount] = static_cast<uint8_t>(primaryKeys);
     primary.resize(primary.size() + KEY_SEGMENT_SIZE, 0);
 
-    for (const char* extra : {"", "-wal", "-shm"}) ::unlink((to + extra).c_str());
+    for (const char* extra : {"", "-wal", "-shm"})
+        ::unlink((to + extra).c_str());
     if ((status = BtrCreateFile(to.c_str(), spec, primary.data())) != 0) {
         ReportError(status, kCreateOperation, 0, to.c_str());
         return status;
@@ -253,7 +267,8 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
             flags = static_cast<uint16_t>(flags & ~KF_SUPPLEMENTAL);
             std::memcpy(key.data() + at + kSegmentFlags, &flags, 2);
         }
-        if ((status = BtrCreateSupIndex(target.id, static_cast<int>(key.size()), key.data())) != 0) {
+        if ((status = BtrCreateSupIndex(target.id, static_cast<int>(key.size()), key.data())) !=
+            0) {
             ReportError(status, kSupIndexOperation, 0, to.c_str());
             return status;
         }
@@ -284,7 +299,8 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
     if (inTransaction) {
         if (status == 0) {
             status = BtrTransaction(B_END_TRAN);
-            if (status != 0) ReportError(status, B_END_TRAN, 0, to.c_str());
+            if (status != 0)
+                ReportError(status, B_END_TRAN, 0, to.c_str());
         } else {
             BtrTransaction(B_ABORT_TRAN);
         }
@@ -298,8 +314,10 @@ bool CopyOneFile(const std::string& from, const std::string& to)
 {
     uint16_t probe = 0;
     const int status = BtrOpenFile(&probe, from.c_str(), 0, 0);
-    if (status == 0) BtrCloseFile(probe);
-    if (status == B_NOT_A_RECORD_FILE) return FxFileCopy(to.c_str(), from.c_str()) == 0;
+    if (status == 0)
+        BtrCloseFile(probe);
+    if (status == B_NOT_A_RECORD_FILE)
+        return FxFileCopy(to.c_str(), from.c_str()) == 0;
     return CopyDataFileRecords(from, to) == 0;
 }
 
@@ -397,20 +415,27 @@ bool ResetCopiedSettings(const std::string& folder)
 // ---- the copies ----
 
 constexpr FileNo kSetupFiles[] = {
-    FileNo::Accounts,        FileNo::Customers,       FileNo::Products,      FileNo::Services,
-    FileNo::Salespersons,    FileNo::TaxTable,        FileNo::General,       FileNo::CustomerAddresses,
-    FileNo::Terms,           FileNo::MessageCodes,    FileNo::PriceBook,     FileNo::BillingCodes,
-    FileNo::Assemblies,      FileNo::Tenders,         FileNo::QueryColumns,  FileNo::QueryExpressions,
-    FileNo::QueryHeaders,    FileNo::ReportFields,    FileNo::ReportHeaders, FileNo::ReportTexts,
-    FileNo::CustomerFields,  FileNo::VendorFields,    FileNo::ProductFields, FileNo::ServiceFields,
-    FileNo::Units,           FileNo::AlternateProducts,
+    FileNo::Accounts,       FileNo::Customers,
+    FileNo::Products,       FileNo::Services,
+    FileNo::Salespersons,   FileNo::TaxTable,
+    FileNo::General,        FileNo::CustomerAddresses,
+    FileNo::Terms,          FileNo::MessageCodes,
+    FileNo::PriceBook,      FileNo::BillingCodes,
+    FileNo::Assemblies,     FileNo::Tenders,
+    FileNo::QueryColumns,   FileNo::QueryExpressions,
+    FileNo::QueryHeaders,   FileNo::ReportFields,
+    FileNo::ReportHeaders,  FileNo::ReportTexts,
+    FileNo::CustomerFields, FileNo::VendorFields,
+    FileNo::ProductFields,  FileNo::ServiceFields,
+    FileNo::Units,          FileNo::AlternateProducts,
 };
 
 // A new company's empty files and settings in the folder.
 bool StartCopyFolder(const std::string& folder)
 {
     std::error_code ec;
-    if (fs::exists(JoinPath(folder, CatalogueFileName(bwps::No(FileNo::General))), ec)) return false;
+    if (fs::exists(JoinPath(folder, CatalogueFileName(bwps::No(FileNo::General))), ec))
+        return false;
     if (CreateMissingFiles(folder.c_str()) != 0 ||
         SeedCompanySettingsRecords(folder.c_str(), nullptr) != 0)
         return false;
@@ -425,52 +450,67 @@ bool CopyTemplateFiles(const std::string& source, const std::string& target)
     for (const auto& e : fs::directory_iterator(source, ec)) {
         std::string name = e.path().filename().string();
         std::string lower = name;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (lower.size() < 5 || lower.compare(lower.size() - 4, 4, ".ipt") != 0) continue;
-        if (FxFileCopy(JoinPath(target, name).c_str(), e.path().c_str()) != 0) return false;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (lower.size() < 5 || lower.compare(lower.size() - 4, 4, ".ipt") != 0)
+            continue;
+        if (FxFileCopy(JoinPath(target, name).c_str(), e.path().c_str()) != 0)
+            return false;
     }
     return true;
 }
 
 bool CopySetupData(const std::string& source, const std::string& target, FxStatus* window)
 {
-    if (!StartCopyFolder(target)) return false;
+    if (!StartCopyFolder(target))
+        return false;
     for (FileNo file : kSetupFiles) {
-        if (window) FxStatusUpdate(window, 0);
-        if (!LiesInCompanyFolder(bwps::No(file))) continue;
+        if (window)
+            FxStatusUpdate(window, 0);
+        if (!LiesInCompanyFolder(bwps::No(file)))
+            continue;
         const std::string name = CatalogueFileName(bwps::No(file));
         std::error_code ec;
-        if (!fs::exists(JoinPath(source, name), ec)) continue;
+        if (!fs::exists(JoinPath(source, name), ec))
+            continue;
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
             ShowNumberedMessage(357);
             return false;
         }
         if (const auto* reset = bwps::records::TotalsResetOf(file)) {
-            if (!ApplyToAllRecords(target, *reset)) return false;
+            if (!ApplyToAllRecords(target, *reset))
+                return false;
         }
-        if (file == FileNo::General && !ResetCopiedSettings(target)) return false;
+        if (file == FileNo::General && !ResetCopiedSettings(target))
+            return false;
     }
     return CopyTemplateFiles(source, target);
 }
 
 bool CopyAllData(const std::string& source, const std::string& target, FxStatus* window)
 {
-    if (!StartCopyFolder(target)) return false;
+    if (!StartCopyFolder(target))
+        return false;
     bool ok = true;
     ForEachCatalogueFile([&](int file) {
-        if (!ok) return;
-        if (window) FxStatusUpdate(window, 0);
+        if (!ok)
+            return;
+        if (window)
+            FxStatusUpdate(window, 0);
         const std::string name = CatalogueFileName(file);
         std::error_code ec;
-        if (!fs::exists(JoinPath(source, name), ec)) return;
+        if (!fs::exists(JoinPath(source, name), ec))
+            return;
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
             ShowNumberedMessage(357);
             ok = false;
         }
     });
     for (const std::string& name : RegisterFiles(source)) {
-        if (!ok) break;
-        if (window) FxStatusUpdate(window, 0);
+        if (!ok)
+            break;
+        if (window)
+            FxStatusUpdate(window, 0);
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
             ShowNumberedMessage(357);
             ok = false;
@@ -509,10 +549,12 @@ public:
     {
         std::error_code ec;
         fs::create_directories(path_, ec);
-        if (!fs::is_directory(path_, ec)) return 2;
+        if (!fs::is_directory(path_, ec))
+            return 2;
         const std::string lock = JoinPath(path_, ".lock");
         fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return 2;
+        if (fd_ < 0)
+            return 2;
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd_);
             fd_ = -1;
@@ -520,7 +562,8 @@ public:
         }
         // Whatever a copy that died left in it goes.
         for (const auto& e : fs::directory_iterator(path_, ec))
-            if (e.path().filename() != ".lock") fs::remove_all(e.path(), ec);
+            if (e.path().filename() != ".lock")
+                fs::remove_all(e.path(), ec);
         return 0;
     }
     const std::string& path() const { return path_; }
@@ -532,7 +575,8 @@ public:
         std::error_code ec;
         if (fs::is_directory(destination, ec) && fs::is_empty(destination, ec))
             fs::remove(destination, ec);
-        if (::rename(path_.c_str(), destination.c_str()) != 0) return false;
+        if (::rename(path_.c_str(), destination.c_str()) != 0)
+            return false;
         kept_ = true;
         const int dir = ::open(fs::path(destination).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
         if (dir >= 0) {
@@ -587,7 +631,7 @@ void ShowSpaceRequirements(uint64_t needed, uint64_t free)
     FxAppEnd(&fx);
 }
 
-} // namespace
+}  // namespace
 
 // ---- exported steps ----
 
@@ -603,11 +647,14 @@ int OnGoOn(void* context)
     static_cast<SpaceContext*>(context)->goOn = true;
     return FX_LEAVE;
 }
-} // namespace
+}  // namespace
 
 BWPS1_API int CheckCopyDestinationSpace(int64_t needed, int64_t free)
 {
-    enum { kNeeded = 1, kFree = 2 };
+    enum {
+        kNeeded = 1,
+        kFree = 2
+    };
     static constexpr std::array<ScreenField, 3> kFields{{
         bwps::Field(kNeeded, 3, 30, "%-15s").DisplayOnly(),
         bwps::Field(kFree, 4, 30, "%-15s").DisplayOnly(),
@@ -637,7 +684,11 @@ BWPS1_API int CheckCopyDestinationSpace(int64_t needed, int64_t free)
 
 namespace {
 
-enum { kNewName = 1, kNewFolder = 2, kCopyMode = 3 };
+enum {
+    kNewName = 1,
+    kNewFolder = 2,
+    kCopyMode = 3
+};
 
 struct SystemIdContext {
     FxContext fx;
@@ -655,8 +706,8 @@ int OnAcceptSystemId(void* context)
         return FX_STAY_FOCUSED;
     }
     char normalised[FOLDER_BUFFER_SIZE] = {};
-    const int problem =
-        CheckFolderTextProblem(Trim(FxFieldGet(&c.form, kNewFolder)).c_str(), normalised, sizeof normalised);
+    const int problem = CheckFolderTextProblem(Trim(FxFieldGet(&c.form, kNewFolder)).c_str(),
+                                               normalised, sizeof normalised);
     if (problem != FOLDER_TEXT_OK) {
         ShowNumberedMessage(problem == FOLDER_TEXT_EMPTY     ? 195
                             : problem == FOLDER_TEXT_PROGRAM ? 355
@@ -669,7 +720,7 @@ int OnAcceptSystemId(void* context)
     return FX_LEAVE;
 }
 
-} // namespace
+}  // namespace
 
 BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
 {
@@ -695,9 +746,11 @@ BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
         FxAppRun(&c.fx, 0);
         if (c.accepted) {
             auto* record = static_cast<CompanyListRecord*>(record168);
-            SetText(record->CompanyId, sizeof record->CompanyId, Trim(FxFieldGet(&c.form, kNewName)));
+            SetText(record->CompanyId, sizeof record->CompanyId,
+                    Trim(FxFieldGet(&c.form, kNewName)));
             SetText(record->Folder, sizeof record->Folder, NoEnd(FxFieldGet(&c.form, kNewFolder)));
-            if (copyMode) *copyMode = FxChoiceGet(&c.form, kCopyMode) == 1 ? 0 : 1;
+            if (copyMode)
+                *copyMode = FxChoiceGet(&c.form, kCopyMode) == 1 ? 0 : 1;
         }
         FxWindowClose(&c.window, 1);
     }
@@ -714,7 +767,8 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
         ShowNumberedMessage(1227);
         return ExitCancelled;
     }
-    if (target.empty() || name == nullptr || Trim(name).empty()) return ExitCancelled;
+    if (target.empty() || name == nullptr || Trim(name).empty())
+        return ExitCancelled;
 
     const uint64_t needed = CompanyDataSize(source);
     uint64_t free = 0;
@@ -731,8 +785,8 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
 
     // The destination: a new folder, or an empty one.
     std::error_code ec;
-    if (FolderHoldsDataFiles(target) || (fs::exists(target, ec) && !(fs::is_directory(target, ec) &&
-                                                                    fs::is_empty(target, ec)))) {
+    if (FolderHoldsDataFiles(target) ||
+        (fs::exists(target, ec) && !(fs::is_directory(target, ec) && fs::is_empty(target, ec)))) {
         ShowNumberedMessage(359);
         return ExitCancelled;
     }
@@ -754,7 +808,8 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
         FxStatus* window = FxStatusOpen("RSMsgCopyFiles", 0);
         ok = copyMode == 0 ? CopySetupData(source, aside.path(), window)
                            : CopyAllData(source, aside.path(), window);
-        if (window) FxStatusClose(window);
+        if (window)
+            FxStatusClose(window);
     }
     if (ok && !aside.Publish(target)) {
         ShowNumberedMessage(361);
@@ -823,8 +878,10 @@ int CopyCompanyJob(TagLookUp* lookup)
     }
     CompanyListRecord copy{};
     int mode = 0;
-    if (!EditCopySystemId(&copy, &mode)) return FX_STAY;
-    if (CompanyNameListed(g_copyList->handle, Trim(copy.CompanyId))) return FX_STAY;
+    if (!EditCopySystemId(&copy, &mode))
+        return FX_STAY;
+    if (CompanyNameListed(g_copyList->handle, Trim(copy.CompanyId)))
+        return FX_STAY;
     // The list handle is the dialog's: the copy is listed through a handle
     // of its own.
     if (CopyCompanyToFolder(folder.c_str(), copy.CompanyId, copy.Folder, mode, 0) != 0)
@@ -846,13 +903,14 @@ int CopyCompanyJob(TagLookUp* lookup)
     return LK_ANSWER_REFRESH;
 }
 
-} // namespace
+}  // namespace
 
 BWPS1_API int CopyCompany(void)
 {
     TagColumnDefinition definitions[5] = {};
-    if (GetColumnDefinitions(GetDataFileName(bwps::No(FileNo::CompanyIds)), static_cast<int>(sizeof definitions),
-                             definitions, 2, 4, 1, 3, -1) != 0)
+    if (GetColumnDefinitions(GetDataFileName(bwps::No(FileNo::CompanyIds)),
+                             static_cast<int>(sizeof definitions), definitions, 2, 4, 1, 3,
+                             -1) != 0)
         return 1;
     TagLookUpField columns[5] = {};
     std::memcpy(columns, definitions, 4 * sizeof(TagLookUpField));
@@ -910,4 +968,3 @@ BWPS1_API int CopyCompany(void)
     BtrCloseFile(c.handle);
     return 0;
 }
-

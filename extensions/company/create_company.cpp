@@ -2,8 +2,8 @@
 // the general settings file seeded, the default tenders and the seed files
 // of the base folder.
 #include "extensions/company/company.h"
-#include "extensions/company/session_steps.h"
 #include "extensions/company/services.h"
+#include "extensions/company/session_steps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,8 +27,10 @@ namespace {
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
     std::string p = folder;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (!p.empty()) p += '/';
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (!p.empty())
+        p += '/';
     return p + name;
 }
 
@@ -54,9 +56,11 @@ bool FolderHoldsDataFiles(const std::string& folder)
 {
     for (int file = 1; DataFileKind(file) != -1; ++file) {
         const int kind = DataFileKind(file);
-        if (kind != 1 && kind != 2) continue;
+        if (kind != 1 && kind != 2)
+            continue;
         std::error_code ec;
-        if (fs::exists(JoinPath(folder, CatalogueFileName(file)), ec)) return true;
+        if (fs::exists(JoinPath(folder, CatalogueFileName(file)), ec))
+            return true;
     }
     return false;
 }
@@ -93,7 +97,7 @@ void PadInto(char (&field)[N], std::size_t width, const char* text)
     std::memcpy(field, text, std::min(std::strlen(text), width));
 }
 
-} // namespace
+}  // namespace
 
 BWPS1_API int BuildCompanyRecord(void* record818)
 {
@@ -161,8 +165,10 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
     passwords.Unused1 = 'L';
 
     TagSysInterface iface;
-    if (sysInterface) std::memcpy(&iface, sysInterface, sizeof iface);
-    else InitSysInterfaceRecord(&iface);
+    if (sysInterface)
+        std::memcpy(&iface, sysInterface, sizeof iface);
+    else
+        InitSysInterfaceRecord(&iface);
 
     TagDefaults defaults{};
     PutKey(defaults.Key, "0Defaults");
@@ -177,8 +183,8 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
 
     TagLastNumbers lastNumbers{};
     PutKey(lastNumbers.Key, "0lastnumbers");
-    lastNumbers.Counters[1] = 0;   // the counter at 20
-    lastNumbers.Counters[3] = 1;   // the counter at 28
+    lastNumbers.Counters[1] = 0;  // the counter at 20
+    lastNumbers.Counters[3] = 1;  // the counter at 28
 
     TagCurrentYear currentYear{};
     PutKey(currentYear.Key, "0currentyear");
@@ -193,9 +199,12 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
         int length;
     };
     const Seed seeds[] = {
-        {&company, sizeof company},         {&passwords, sizeof passwords},
-        {&iface, sizeof iface},             {&defaults, sizeof defaults},
-        {&lastNumbers, sizeof lastNumbers}, {&currentYear, sizeof currentYear},
+        {&company, sizeof company},
+        {&passwords, sizeof passwords},
+        {&iface, sizeof iface},
+        {&defaults, sizeof defaults},
+        {&lastNumbers, sizeof lastNumbers},
+        {&currentYear, sizeof currentYear},
         {lookUps, sizeof lookUps},
     };
     for (const Seed& s : seeds) {
@@ -208,7 +217,8 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
     }
     int result = status.status;
     if (result == 0) {
-        if (!StartUdfManager(folder)) result = 2;
+        if (!StartUdfManager(folder))
+            result = 2;
         int stampStatus = 0;
         if (!WriteDataVersionStamp(general.Handle(), folder, &stampStatus))
             result = stampStatus ? stampStatus : 2;
@@ -275,7 +285,8 @@ bool CopyAccountingSettings()
     const std::string accPath = DataFilePathOf(bwps::No(FileNo::AccountingGeneral));
     Table accounting;
     Status status = accounting.OpenPath(FileNo::AccountingGeneral, accPath.c_str());
-    if (status.Is(B_PERMISSION_ERROR)) return false;
+    if (status.Is(B_PERMISSION_ERROR))
+        return false;
     if (!status.Ok()) {
         ReportError(status, accPath.c_str());
         return false;
@@ -285,9 +296,9 @@ bool CopyAccountingSettings()
         void* buffer;
         int length;
     };
-    for (const Read& r : {Read{"0Company", &company, sizeof company},
-                          Read{"0LookUps", lookUps, sizeof lookUps},
-                          Read{"0Defaults", &defaults, sizeof defaults}}) {
+    for (const Read& r :
+         {Read{"0Company", &company, sizeof company}, Read{"0LookUps", lookUps, sizeof lookUps},
+          Read{"0Defaults", &defaults, sizeof defaults}}) {
         KeyBuffer key = SettingsKey(r.key);
         status = accounting.Get(B_GET_EQUAL, key.data(), r.buffer, r.length);
         if (!status.Ok()) {
@@ -300,17 +311,19 @@ bool CopyAccountingSettings()
     const std::string path = JoinPath(DataPath(), DataFileName(FileNo::General));
     Table general;
     status = general.OpenPath(FileNo::General, path.c_str());
-    if (status.Is(B_PERMISSION_ERROR)) return false;
+    if (status.Is(B_PERMISSION_ERROR))
+        return false;
     if (!status.Ok()) {
         ReportError(status, path.c_str());
         return false;
     }
     TagDefaults scratch;
-    for (const Read& r : {Read{"0Company", &company, sizeof company},
-                          Read{"0LookUps", lookUps, sizeof lookUps}}) {
+    for (const Read& r :
+         {Read{"0Company", &company, sizeof company}, Read{"0LookUps", lookUps, sizeof lookUps}}) {
         KeyBuffer key = SettingsKey(r.key);
         status = general.Get(B_GET_EQUAL, key.data(), &scratch, r.length);
-        if (status.Ok()) status = general.Write(B_UPDATE, r.buffer, r.length, &key);
+        if (status.Ok())
+            status = general.Write(B_UPDATE, r.buffer, r.length, &key);
         if (!status.Ok()) {
             ReportError(status, path.c_str());
             return false;
@@ -334,7 +347,8 @@ bool CopyAccountingSettings()
 bool FillTenderAccounts()
 {
     char account[11] = {};
-    if (ReadAccountingInterfaceAccount(account) != 0) return false;
+    if (ReadAccountingInterfaceAccount(account) != 0)
+        return false;
     const std::string path = JoinPath(DataPath(), DataFileName(FileNo::Tenders));
     Table tenders;
     Status status = tenders.OpenPath(FileNo::Tenders, path.c_str());
@@ -346,7 +360,8 @@ bool FillTenderAccounts()
     TagTender r;
     for (status = tenders.Get(B_GET_FIRST, key.data(), &r, sizeof r); status.Ok();
          status = tenders.Get(B_GET_NEXT, key.data(), &r, sizeof r)) {
-        if (!Trim(std::string(r.Account, 10).c_str()).empty()) continue;
+        if (!Trim(std::string(r.Account, 10).c_str()).empty())
+            continue;
         PadInto(r.Account, 10, account);
         const Status s = tenders.Update(r, &key);
         if (!s.Ok()) {
@@ -382,13 +397,14 @@ bool CopyReportFiles()
     return true;
 }
 
-} // namespace
+}  // namespace
 
 BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const char* folder,
                                     const void* sysInterface, int* result)
 {
     int dummy = 0;
-    if (!result) result = &dummy;
+    if (!result)
+        result = &dummy;
     *result = 0;
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -407,8 +423,10 @@ BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const
         return 1;
     }
 
-    if ((*result = CreateMissingFiles(folder)) != 0) return 1;
-    if ((*result = SeedCompanySettingsRecords(folder, sysInterface)) != 0) return 1;
+    if ((*result = CreateMissingFiles(folder)) != 0)
+        return 1;
+    if ((*result = SeedCompanySettingsRecords(folder, sysInterface)) != 0)
+        return 1;
     int16_t interfacedFlag = 0;
     if (sysInterface) {
         TagSysInterface iface;
@@ -416,7 +434,8 @@ BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const
         interfacedFlag = iface.Interfaced;
     }
     const bool interfaced = interfacedFlag != 0;
-    if ((*result = SeedTenders(folder, interfaced)) != 0) return 1;
+    if ((*result = SeedTenders(folder, interfaced)) != 0)
+        return 1;
     if (listHandle != 0) {
         *result = AddCompanyToList(listHandle, name, folder);
     }
@@ -445,7 +464,8 @@ BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const
 BWPS1_API int BWPSCreateCompany(const char* name, const char* folder, int x, int y, int z)
 {
     FrameworkContext context(x, y, z);
-    if (!name || !folder || !*folder) return 0;
+    if (!name || !folder || !*folder)
+        return 0;
     TagSysInterface iface;
     InitSysInterfaceRecord(&iface);
     int result = 0;

@@ -1,7 +1,7 @@
 // The calls of the company jobs into the screen framework.
-#include "extensions/company/session_steps.h"
 #include "extensions/company/screens.h"
 #include "extensions/company/services.h"
+#include "extensions/company/session_steps.h"
 
 #include "bwps/screens.h"
 #include "bwps/session.h"
@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <string>
-
 
 namespace bwps1 {
 
@@ -31,8 +30,14 @@ void ScreenNotInThisBuild(const char* screen)
     ExitCode() = ExitNotInThisBuild;
 }
 
-int32_t Today() { return FxToday(); }
-int CurrentYear() { return FxYearOfDate(FxToday()); }
+int32_t Today()
+{
+    return FxToday();
+}
+int CurrentYear()
+{
+    return FxYearOfDate(FxToday());
+}
 
 void SetSessionDatesToToday()
 {
@@ -50,15 +55,28 @@ StatusWindow::StatusWindow(const char* name)
 
 StatusWindow::~StatusWindow()
 {
-    if (handle_) FxStatusClose(reinterpret_cast<FxStatus*>(handle_));
+    if (handle_)
+        FxStatusClose(reinterpret_cast<FxStatus*>(handle_));
 }
 
-FrameworkContext::FrameworkContext(int x, int y, int z) { FxContextBegin(x, y, z); }
-FrameworkContext::~FrameworkContext() { FxContextEnd(); }
+FrameworkContext::FrameworkContext(int x, int y, int z)
+{
+    FxContextBegin(x, y, z);
+}
+FrameworkContext::~FrameworkContext()
+{
+    FxContextEnd();
+}
 
-const char* CommandParamText() { return FxAppParameterText(); }
+const char* CommandParamText()
+{
+    return FxAppParameterText();
+}
 
-void HandDataFolderToFramework() { FxSetDataFolder(DataPath()); }
+void HandDataFolderToFramework()
+{
+    FxSetDataFolder(DataPath());
+}
 
 bool HostGaveCompany()
 {
@@ -67,7 +85,8 @@ bool HostGaveCompany()
 
 void SetStatusWindowQuietFlag(int flag)
 {
-    if (bwps::service::SetStatusWindowQuiet) bwps::service::SetStatusWindowQuiet(flag);
+    if (bwps::service::SetStatusWindowQuiet)
+        bwps::service::SetStatusWindowQuiet(flag);
 }
 
-} // namespace bwps1
+}  // namespace bwps1

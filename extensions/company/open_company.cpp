@@ -2,9 +2,9 @@
 // list, the selection of a record and the host's direct entry.
 #include "bwps/files.h"
 #include "extensions/company/company.h"
-#include "extensions/company/session_steps.h"
 #include "extensions/company/screens.h"
 #include "extensions/company/services.h"
+#include "extensions/company/session_steps.h"
 
 #include "bwps/catalogue.h"
 #include "bwps/table.h"
@@ -28,7 +28,8 @@ static bool TakeFolder(const CompanyListRecord& record, bool checkReload)
 {
     SetDataPath(record.Folder);
     SetCompanyRecord(&record);
-    if (record.CompanyId[0]) SetCompanyName(record.CompanyId);
+    if (record.CompanyId[0])
+        SetCompanyName(record.CompanyId);
     SetDataFolders(DataPath());
     const bool loaded = ReloadSysInterface();
     if (checkReload && !loaded) {
@@ -43,7 +44,8 @@ bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b)
 {
     const int code = DetectDataSetVersion(record.Folder);
     if (code == DataSetCurrent) {
-        if (!TakeFolder(record, true)) return false;
+        if (!TakeFolder(record, true))
+            return false;
         DialogState().chosen = true;
         return true;
     }
@@ -145,27 +147,31 @@ bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
     return false;
 }
 
-} // namespace bwps1
+}  // namespace bwps1
 
 BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
 {
     DialogState() = OpenCompanyState{};
     int createdDummy = 0, knownDummy = 0;
-    if (!listCreated) listCreated = &createdDummy;
-    if (!defaultKnown) defaultKnown = &knownDummy;
+    if (!listCreated)
+        listCreated = &createdDummy;
+    if (!defaultKnown)
+        defaultKnown = &knownDummy;
     *listCreated = 0;
     *defaultKnown = 1;
 
     // Without the list's columns or the list itself no company can be
     // chosen: the caller is told so.
-    if (GetColumnDefinitions85() != 0) return 0;
+    if (GetColumnDefinitions85() != 0)
+        return 0;
 
     // The company the host named is converted first, whether or not the
     // list holds it (and before the list is open: the conversion ends with
     // a pass over every file); then it opens as a current one.
     if (firstPass && DataPath()[0] != 0) {
         const int code = DetectDataSetVersion(DataPath());
-        if (code >= 10 && code <= 15 && ShowFileConvert(DataPath(), 1, 0) != 0) return 0;
+        if (code >= 10 && code <= 15 && ShowFileConvert(DataPath(), 1, 0) != 0)
+            return 0;
     }
 
     uint16_t handle = 0;
@@ -221,15 +227,17 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
     CompanyListRecord first;
     status = BtrGet(B_GET_FIRST, handle, key, &first, sizeof first);
     list.Close();
-    if (status != 0) return 1;
+    if (status != 0)
+        return 1;
     const auto* current = static_cast<const CompanyListRecord*>(CompanyRecord());
-    if (current->Date == 0) return 1;
+    if (current->Date == 0)
+        return 1;
     HandDataFolderToFramework();
     return DialogState().chosen ? 1 : 0;
 }
 
-BWPS1_API int BWPSFileOpenSelect(const char* name, const char* folder, int /*unused*/, int b,
-                                 int x, int y, int z, int statusQuiet)
+BWPS1_API int BWPSFileOpenSelect(const char* name, const char* folder, int /*unused*/, int b, int x,
+                                 int y, int z, int statusQuiet)
 {
     FrameworkContext context(x, y, z);
     ReloadSysInterface();

@@ -29,4 +29,4 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
 // "RSNewUserCID": true when the record's folder was filled.
 bool RunNewUserScreen(uint16_t handle, CompanyListRecord& record);
 
-} // namespace bwps1
+}  // namespace bwps1

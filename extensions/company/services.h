@@ -94,4 +94,4 @@ public:
 int32_t Today();
 int CurrentYear();
 
-} // namespace bwps1
+}  // namespace bwps1

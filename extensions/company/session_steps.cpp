@@ -4,17 +4,17 @@
 // references): the real entry takes over when bwpsbase exports it, and
 // without it the stand-in below answers as a store without that feature
 // would.
+#include "extensions/company/session_steps.h"
 #include "bwps/files.h"
 #include "extensions/company/company.h"
-#include "extensions/company/session_steps.h"
 #include "extensions/company/services.h"
 #include "extensions/convert/convert.h"
 
 #include "bwps/catalogue.h"
 #include "bwps/check_register.h"
+#include "bwps/dictionary.h"
 #include "bwps/ledger.h"
 #include "bwps/products.h"
-#include "bwps/dictionary.h"
 #include "bwps/records.h"
 #include "bwps/reports.h"
 #include "bwps/screens.h"
@@ -30,23 +30,54 @@ namespace service = bwps::service;
 
 namespace bwps1 {
 
-void ShowCompanyBanner(int flag) { ::ShowCompanyBanner(flag); }
-void ShowPeriodStatus() { ::ShowPeriodStatus(); }
+void ShowCompanyBanner(int flag)
+{
+    ::ShowCompanyBanner(flag);
+}
+void ShowPeriodStatus()
+{
+    ::ShowPeriodStatus();
+}
 
 void ShowHelpTopic(int topic)
 {
-    if (service::ShowHelpTopic) service::ShowHelpTopic(topic);
+    if (service::ShowHelpTopic)
+        service::ShowHelpTopic(topic);
 }
 
-bool HelpTopicsInBuild() { return service::ShowHelpTopic != nullptr; }
+bool HelpTopicsInBuild()
+{
+    return service::ShowHelpTopic != nullptr;
+}
 
-bool CreateStationFiles() { return ::CreateStationFiles() != 0; }
-bool ValidateStationAndDate(int* stationKnown) { return ::ValidateStationAndDate(stationKnown) != 0; }
-void AskStationId() { RSASKSTATIONID(); }
-void CheckNewFiles90() { ::CheckNewFiles90(); }
-void WriteSysInterfaceRecord() { ::WriteSysInterfaceRecord(); }
-void SetUdfGeneralTable(int file) { CBwUDFSMngr::SetGrlTableId(file); }
-void ClearOptionFlag(unsigned bit) { Session()->OptionFlags &= ~bit; }
+bool CreateStationFiles()
+{
+    return ::CreateStationFiles() != 0;
+}
+bool ValidateStationAndDate(int* stationKnown)
+{
+    return ::ValidateStationAndDate(stationKnown) != 0;
+}
+void AskStationId()
+{
+    RSASKSTATIONID();
+}
+void CheckNewFiles90()
+{
+    ::CheckNewFiles90();
+}
+void WriteSysInterfaceRecord()
+{
+    ::WriteSysInterfaceRecord();
+}
+void SetUdfGeneralTable(int file)
+{
+    CBwUDFSMngr::SetGrlTableId(file);
+}
+void ClearOptionFlag(unsigned bit)
+{
+    Session()->OptionFlags &= ~bit;
+}
 
 bool ValidateUserPassword(char* userId, char* password, int* rejected, int* signedIn)
 {
@@ -73,10 +104,19 @@ bool VerifyOnlineLedger()
 LedgerObjects::LedgerObjects() = default;
 LedgerObjects::~LedgerObjects() = default;
 
-int GetConversionState() { return Session()->ConversionState; }
-void SetConversionState(int state) { Session()->ConversionState = state; }
+int GetConversionState()
+{
+    return Session()->ConversionState;
+}
+void SetConversionState(int state)
+{
+    Session()->ConversionState = state;
+}
 
-int ConvertCompanyData(const char* folder) { return ::ConvertCompanyData(folder); }
+int ConvertCompanyData(const char* folder)
+{
+    return ::ConvertCompanyData(folder);
+}
 
 void PushClientConfig()
 {
@@ -89,7 +129,8 @@ void PushClientConfig()
     std::memcpy(block.DataPath, s->DataPath, sizeof block.DataPath);
     if (IsInterfacedToAccounting()) {
         const char* acc = GetAccountingCompanyPath();
-        if (acc) std::strncpy(block.AccountingPath, acc, sizeof block.AccountingPath - 1);
+        if (acc)
+            std::strncpy(block.AccountingPath, acc, sizeof block.AccountingPath - 1);
     }
     block.Zero = 0;
     block.One = 1;
@@ -102,25 +143,39 @@ void ReloadPasswords()
     ReadPasswordsRecord(&status);
 }
 
-bool CheckSessionCommandAccess() { return ::CheckSessionCommandAccess(Session()->UserLevel) != 0; }
+bool CheckSessionCommandAccess()
+{
+    return ::CheckSessionCommandAccess(Session()->UserLevel) != 0;
+}
 
-const char* AccountingFolderText() { return Session()->AccountingFolderText; }
-char* ReportPrinterName() { return Session()->ReportPrinterName; }
+const char* AccountingFolderText()
+{
+    return Session()->AccountingFolderText;
+}
+char* ReportPrinterName()
+{
+    return Session()->ReportPrinterName;
+}
 
 // The form tools of the report side are not in this build: every command
 // may run.
 bool FormatToolsReady(int ready, int command)
 {
-    if (service::FormatToolsReady) return service::FormatToolsReady(ready, command) != 0;
+    if (service::FormatToolsReady)
+        return service::FormatToolsReady(ready, command) != 0;
     return true;
 }
 
 void ReadLookUpsRecord()
 {
-    if (service::ReadLookUpsRecord) service::ReadLookUpsRecord(0, nullptr);
+    if (service::ReadLookUpsRecord)
+        service::ReadLookUpsRecord(0, nullptr);
 }
 
-void ClearEditorCallFlag() { Session()->EditorCallFlag = 0; }
+void ClearEditorCallFlag()
+{
+    Session()->EditorCallFlag = 0;
+}
 
 void SetDefaultPrinterSettings()
 {
@@ -144,7 +199,10 @@ bool StartUdfManager(const char* folder)
     return ok;
 }
 
-void InitProductRecord(void* record668) { ::InitProductRecord(record668); }
+void InitProductRecord(void* record668)
+{
+    ::InitProductRecord(record668);
+}
 
 void InitLookUpsRecord(void* record76)
 {
@@ -164,8 +222,8 @@ void InitLookUpsRecord(void* record76)
 int GetColumnDefinitions85()
 {
     TagColumnDefinition columns[5];
-    return ::GetColumnDefinitions("BPOSCID.DB", static_cast<int>(sizeof columns), columns, 1, 2,
-                                  3, 4, 0);
+    return ::GetColumnDefinitions("BPOSCID.DB", static_cast<int>(sizeof columns), columns, 1, 2, 3,
+                                  4, 0);
 }
 
 int ReadAccountingInterfaceAccount(char* account11)
@@ -173,10 +231,11 @@ int ReadAccountingInterfaceAccount(char* account11)
     TagInterfaceRecord record;
     std::memset(&record, 0, sizeof record);
     const int status = ReadInterfaceRecord(&record);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     std::memcpy(account11, record.Accounts[0], 10);
     account11[10] = 0;
     return 0;
 }
 
-} // namespace bwps1
+}  // namespace bwps1

@@ -58,4 +58,4 @@ struct LedgerObjects {
     LedgerObjects& operator=(const LedgerObjects&) = delete;
 };
 
-} // namespace bwps1
+}  // namespace bwps1

@@ -9,7 +9,7 @@
 // Shows the conversion screen over the folder; the conversion status: 0
 // converted, 27 refused or cancelled, 1 the weight-units file could not be
 // copied, any other value the record-manager status that stopped it.
-BWPS1_API int ConvertCompanyData(const char* folder);                       // 41
+BWPS1_API int ConvertCompanyData(const char* folder);  // 41
 // Runs the checks, the stage of the folder's code and what follows it;
 // the status is written to *status. 1.
 BWPS1_API int ConvertCompanyDataStages(const char* folder, int deleteOld, uint64_t neededDeleted,
@@ -34,18 +34,18 @@ BWPS1_API int ConvertFileRecords32(uint16_t newHandle, uint16_t oldHandle);   //
 // Rewrites the "*.IPT" import templates of the data folder for the current
 // record layouts (sourceRelease 8: the release whose numbering differs).
 // 0 when there is none, -1 otherwise.
-BWPS1_API int ConvertImportTemplates(int sourceRelease);                    // 30
+BWPS1_API int ConvertImportTemplates(int sourceRelease);  // 30
 // Carries the file-name field of a list file into the customer (type 10),
 // product (20) or service (21) records. 0 at the end of the list, else the
 // failing status.
-BWPS1_API int ConvertImportTemplateFields(void* window, uint16_t masterHandle,
-                                          uint16_t listHandle, int fileType); // 31
+BWPS1_API int ConvertImportTemplateFields(void* window, uint16_t masterHandle, uint16_t listHandle,
+                                          int fileType);  // 31
 
 // ---- register detail files and serial numbers ----
 // Rewrites every register's detail file in the current line layout.
 // 1 when the pass ended with status 0, 4 or 9; else 0.
-BWPS1_API int RebuildFileThroughTemp(int unused, int olderRelease);         // 33
+BWPS1_API int RebuildFileThroughTemp(int unused, int olderRelease);  // 33
 // The serial numbers of one detail line (182 bytes) into movements. 1 or 0.
-BWPS1_API int CopyDataFileToNewLayout34(const void* line, int olderRelease); // 34
+BWPS1_API int CopyDataFileToNewLayout34(const void* line, int olderRelease);  // 34
 // The older serial records not yet carried into movements. 1 or 0.
-BWPS1_API int CopyDataFileToNewLayout35(void* window, int olderRelease, int deleteOld); // 35
+BWPS1_API int CopyDataFileToNewLayout35(void* window, int olderRelease, int deleteOld);  // 35

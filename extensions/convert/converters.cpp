@@ -26,14 +26,10 @@ static_assert(MovesFit(kAssemblyDetail, 67, 72));
 constexpr Layout kAssemblyDetailLayout{"assembly detail", 67, 72, kAssemblyDetail};
 
 constexpr Move kAssemblyHeader[] = {
-    Text("assembly code", 0, 0, 6),
-    Text("product code", 6, 11, 15),
-    Text("reference", 21, 26, 11),
-    Bytes("three dates", 32, 37, 12),
-    Bytes("status flags", 44, 49, 2),
-    Bytes("four quantities", 46, 51, 16),
-    Bytes("line count", 62, 67, 2),
-    Bytes("posted flag", 64, 69, 1),
+    Text("assembly code", 0, 0, 6),   Text("product code", 6, 11, 15),
+    Text("reference", 21, 26, 11),    Bytes("three dates", 32, 37, 12),
+    Bytes("status flags", 44, 49, 2), Bytes("four quantities", 46, 51, 16),
+    Bytes("line count", 62, 67, 2),   Bytes("posted flag", 64, 69, 1),
 };
 static_assert(MovesFit(kAssemblyHeader, 65, 70));
 constexpr Layout kAssemblyHeaderLayout{"assembly header", 65, 70, kAssemblyHeader};
@@ -51,25 +47,18 @@ static_assert(MovesFit(kLedgerDetail, 64, 84));
 constexpr Layout kLedgerDetailLayout{"ledger detail", 64, 84, kLedgerDetail};
 
 constexpr Move kLedgerHeader[] = {
-    Text("journal", 0, 0, 7),
-    Text("entry number", 7, 7, 6),
-    Bytes("date", 13, 18, 4),
-    Text("description", 17, 22, 27),
-    Bytes("flags", 44, 49, 3),
-    Bytes("three totals", 47, 52, 12),
+    Text("journal", 0, 0, 7),  Text("entry number", 7, 7, 6),
+    Bytes("date", 13, 18, 4),  Text("description", 17, 22, 27),
+    Bytes("flags", 44, 49, 3), Bytes("three totals", 47, 52, 12),
 };
 static_assert(MovesFit(kLedgerHeader, 59, 79));
 constexpr Layout kLedgerHeaderLayout{"ledger header", 59, 79, kLedgerHeader};
 
 constexpr Move kPromotionHeader[] = {
-    Text("promotion code", 0, 0, 11),
-    Bytes("first and last date", 11, 11, 8),
-    Bytes("kind", 19, 19, 1),
-    Text("description", 20, 20, 15),
-    Text("price level", 35, 35, 15),
-    Text("customer group", 50, 50, 26),
-    Bytes("active flag", 76, 76, 1),
-    Bytes("two counters", 77, 77, 8),
+    Text("promotion code", 0, 0, 11),  Bytes("first and last date", 11, 11, 8),
+    Bytes("kind", 19, 19, 1),          Text("description", 20, 20, 15),
+    Text("price level", 35, 35, 15),   Text("customer group", 50, 50, 26),
+    Bytes("active flag", 76, 76, 1),   Bytes("two counters", 77, 77, 8),
     Bytes("three options", 85, 85, 3),
 };
 static_assert(MovesFit(kPromotionHeader, 88, 120));
@@ -227,8 +216,14 @@ void SalesHeaderTotals(const uint8_t* old, uint8_t* out, const ConvertContext&)
     std::memcpy(out + kHeaderDepositCopy, old + kHeaderDeposit, 8);
 }
 
-void OpenInvoiceA(const uint8_t* old, uint8_t* out, const ConvertContext&) { OpenInvoiceRuleA(old, out); }
-void OpenInvoiceB(const uint8_t* old, uint8_t* out, const ConvertContext&) { OpenInvoiceRuleB(old, out); }
+void OpenInvoiceA(const uint8_t* old, uint8_t* out, const ConvertContext&)
+{
+    OpenInvoiceRuleA(old, out);
+}
+void OpenInvoiceB(const uint8_t* old, uint8_t* out, const ConvertContext&)
+{
+    OpenInvoiceRuleB(old, out);
+}
 
 void HistoryA(const uint8_t* old, uint8_t* out, const ConvertContext&)
 {
@@ -257,35 +252,64 @@ void UsersOfCode10(const uint8_t* old, uint8_t* out, const ConvertContext&)
     out[230] = 'N';
 }
 
-void UsersRights(const uint8_t* old, uint8_t* out, const ConvertContext&) { RightsFromOlderUser(old, out); }
+void UsersRights(const uint8_t* old, uint8_t* out, const ConvertContext&)
+{
+    RightsFromOlderUser(old, out);
+}
 
 // ---- stage lists -------------------------------------------------------------
 
-constexpr FileNo kStage10[] = {
-    FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
-    FileNo::ProductActivity,      FileNo::Users,                 FileNo::TaxTable,
-    FileNo::Salespersons,         FileNo::Customers,             FileNo::SalesHeader,
-    FileNo::QuoteHeader,          FileNo::Tenders,               FileNo::General,
-    FileNo::LedgerDetail,         FileNo::LedgerHeader,          FileNo::AssemblyHeader,
-    FileNo::AssemblyDetail};
-constexpr FileNo kStage12[] = {
-    FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
-    FileNo::TaxTable,             FileNo::Salespersons,          FileNo::Customers,
-    FileNo::Tenders,              FileNo::SalesHeader,           FileNo::QuoteHeader,
-    FileNo::General,              FileNo::LedgerDetail,          FileNo::LedgerHeader,
-    FileNo::AssemblyHeader,       FileNo::AssemblyDetail};
-constexpr FileNo kStage13[] = {
-    FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
-    FileNo::TaxTable,             FileNo::Salespersons,          FileNo::Customers,
-    FileNo::SalesHeader,          FileNo::QuoteHeader,           FileNo::General,
-    FileNo::LedgerDetail,         FileNo::LedgerHeader,          FileNo::AssemblyHeader,
-    FileNo::AssemblyDetail,       FileNo::Users,                 FileNo::Services,
-    FileNo::Accounts};
-constexpr FileNo kStage14[] = {
-    FileNo::General,  FileNo::LedgerDetail, FileNo::LedgerHeader, FileNo::AssemblyHeader,
-    FileNo::AssemblyDetail, FileNo::Customers, FileNo::SalesHeader, FileNo::QuoteHeader,
-    FileNo::Users,    FileNo::Products,     FileNo::Services,     FileNo::Accounts,
-    FileNo::PromotionHeader};
+constexpr FileNo kStage10[] = {FileNo::ReceivablesOpenItems,
+                               FileNo::CustomerHistoryDetail,
+                               FileNo::Products,
+                               FileNo::ProductActivity,
+                               FileNo::Users,
+                               FileNo::TaxTable,
+                               FileNo::Salespersons,
+                               FileNo::Customers,
+                               FileNo::SalesHeader,
+                               FileNo::QuoteHeader,
+                               FileNo::Tenders,
+                               FileNo::General,
+                               FileNo::LedgerDetail,
+                               FileNo::LedgerHeader,
+                               FileNo::AssemblyHeader,
+                               FileNo::AssemblyDetail};
+constexpr FileNo kStage12[] = {FileNo::ReceivablesOpenItems,
+                               FileNo::CustomerHistoryDetail,
+                               FileNo::Products,
+                               FileNo::TaxTable,
+                               FileNo::Salespersons,
+                               FileNo::Customers,
+                               FileNo::Tenders,
+                               FileNo::SalesHeader,
+                               FileNo::QuoteHeader,
+                               FileNo::General,
+                               FileNo::LedgerDetail,
+                               FileNo::LedgerHeader,
+                               FileNo::AssemblyHeader,
+                               FileNo::AssemblyDetail};
+constexpr FileNo kStage13[] = {FileNo::ReceivablesOpenItems,
+                               FileNo::CustomerHistoryDetail,
+                               FileNo::Products,
+                               FileNo::TaxTable,
+                               FileNo::Salespersons,
+                               FileNo::Customers,
+                               FileNo::SalesHeader,
+                               FileNo::QuoteHeader,
+                               FileNo::General,
+                               FileNo::LedgerDetail,
+                               FileNo::LedgerHeader,
+                               FileNo::AssemblyHeader,
+                               FileNo::AssemblyDetail,
+                               FileNo::Users,
+                               FileNo::Services,
+                               FileNo::Accounts};
+constexpr FileNo kStage14[] = {FileNo::General,        FileNo::LedgerDetail,   FileNo::LedgerHeader,
+                               FileNo::AssemblyHeader, FileNo::AssemblyDetail, FileNo::Customers,
+                               FileNo::SalesHeader,    FileNo::QuoteHeader,    FileNo::Users,
+                               FileNo::Products,       FileNo::Services,       FileNo::Accounts,
+                               FileNo::PromotionHeader};
 constexpr FileNo kStage15[] = {FileNo::General,  FileNo::Users,    FileNo::Products,
                                FileNo::Services, FileNo::Accounts, FileNo::PromotionHeader,
                                FileNo::Customers};
@@ -338,14 +362,21 @@ void OpenInvoiceRuleA(const uint8_t* old, uint8_t* out)
     ApplyAt(kOpenInvoiceA, old, 0, out, 0);
     char status = 'N';
     switch (old[kOpenInvoiceType]) {
-    case 'A': status = 'A'; break;
-    case 'B': status = 'I'; break;
-    case 'C': status = 'C'; break;
-    case 'O':
-        status = 'P';
-        ApplyAt(kAppliedInvoice, old, 0, out, 0);
-        break;
-    default: break;
+        case 'A':
+            status = 'A';
+            break;
+        case 'B':
+            status = 'I';
+            break;
+        case 'C':
+            status = 'C';
+            break;
+        case 'O':
+            status = 'P';
+            ApplyAt(kAppliedInvoice, old, 0, out, 0);
+            break;
+        default:
+            break;
     }
     out[kOpenInvoiceStatus] = static_cast<uint8_t>(status);
     out[kOpenInvoicePrecedence] = static_cast<uint8_t>(
@@ -371,7 +402,8 @@ void RightsFromOlderUser(const uint8_t* old, uint8_t* out)
     } kCarried[] = {{104, 13}, {105, 13}, {118, 13}, {106, 87}, {107, 87}, {108, 14},
                     {109, 14}, {119, 14}, {110, 15}, {111, 15}, {120, 15}, {112, 22},
                     {113, 22}, {114, 23}, {115, 23}, {116, 17}, {117, 17}};
-    for (const auto& c : kCarried) out[kRightsAt + c.entry] = old[kRightsAt + c.from];
+    for (const auto& c : kCarried)
+        out[kRightsAt + c.entry] = old[kRightsAt + c.from];
     for (int entry = 121; entry <= 198; ++entry) {
         char right = 'N';
         FxCharTransform89(&right);
@@ -381,21 +413,29 @@ void RightsFromOlderUser(const uint8_t* old, uint8_t* out)
 
 char TenderKind(const uint8_t* code10)
 {
-    if (std::memcmp(code10, "CASH      ", 10) == 0) return 'C';
-    if (std::memcmp(code10, "CHECK     ", 10) == 0) return 'K';
+    if (std::memcmp(code10, "CASH      ", 10) == 0)
+        return 'C';
+    if (std::memcmp(code10, "CHECK     ", 10) == 0)
+        return 'K';
     return 'O';
 }
 
 std::span<const FileNo> StageFiles(int code)
 {
     switch (code) {
-    case 10:
-    case 11: return kStage10;
-    case 12: return kStage12;
-    case 13: return kStage13;
-    case 14: return kStage14;
-    case 15: return kStage15;
-    default: return {};
+        case 10:
+        case 11:
+            return kStage10;
+        case 12:
+            return kStage12;
+        case 13:
+            return kStage13;
+        case 14:
+            return kStage14;
+        case 15:
+            return kStage15;
+        default:
+            return {};
     }
 }
 
@@ -410,7 +450,8 @@ const FileConverter* FindConverter(int code, FileNo file)
 const char* BackupExtension(int code)
 {
     static const char* const kNames[] = {"V8", "V9", "V10", "V11", "V12", "V13", "V14"};
-    if (code < 10 || code > 16) return nullptr;
+    if (code < 10 || code > 16)
+        return nullptr;
     return kNames[code - 10];
 }
 

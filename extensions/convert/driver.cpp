@@ -70,7 +70,8 @@ int g_code = 0;
 std::string Join(const std::string& folder, const std::string& name)
 {
     std::string p = folder;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p + "/" + name;
 }
 
@@ -87,7 +88,8 @@ std::string FolderText(const char* folder)
     std::snprintf(text, sizeof text, "%s", folder ? folder : "");
     FxTrimText(7, text);
     std::string s = text;
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return s;
 }
 
@@ -116,11 +118,14 @@ bool CheckLinkedAccountingRelease(const std::string& folder)
     }
     int16_t linked = 0;
     std::memcpy(&linked, record + kLinkFlag, 2);
-    if (linked == 0) return true;
+    if (linked == 0)
+        return true;
     int file = 0;
     const int code = FindAccountingFiles(GetAccountingCompanyPath(), &file);
-    if (code == DATASET_CURRENT) return true;
-    ShowMessage(code >= 10 && code <= 15 && code != 14 ? kMsgAccountingRelease : kMsgNoAccounting, 1);
+    if (code == DATASET_CURRENT)
+        return true;
+    ShowMessage(code >= 10 && code <= 15 && code != 14 ? kMsgAccountingRelease : kMsgNoAccounting,
+                1);
     return false;
 }
 
@@ -132,7 +137,8 @@ int CreateAbsentDataFiles(const std::string& folder, int code, journal::Journal&
     const std::string units = NameOf(FileNo::Units);
     if (code < 15 && !FileExistsAt(Join(folder, units).c_str())) {
         record.created.push_back(units);
-        if (!journal::WriteJournal(folder, record)) return B_DISK_FULL;
+        if (!journal::WriteJournal(folder, record))
+            return B_DISK_FULL;
         char from[FOLDER_BUFFER_SIZE] = {};
         JoinCompanyFilePath(from, GetBasePath(), units.c_str());
         if (FxFileCopy(Join(folder, units).c_str(), from) != 0) {
@@ -141,18 +147,24 @@ int CreateAbsentDataFiles(const std::string& folder, int code, journal::Journal&
         }
     }
     int ids = 0;
-    while (GetDataFileKind(ids + 1) >= 0) ++ids;
-    FxStatus* window = GetStatusWindowQuiet() ? nullptr : FxProgressOpen("RSMsgConversionStatus", ids);
+    while (GetDataFileKind(ids + 1) >= 0)
+        ++ids;
+    FxStatus* window =
+        GetStatusWindowQuiet() ? nullptr : FxProgressOpen("RSMsgConversionStatus", ids);
     Table keys;
     Status s = keys.Open(FileNo::KeyDefinitions);
     int status = s.status;
-    if (!s.Ok()) s.Report();
+    if (!s.Ok())
+        s.Report();
     for (int id = 1; status == 0 && id <= ids; ++id) {
-        if (window) FxProgressStep(window, id);
+        if (window)
+            FxProgressStep(window, id);
         const int kind = GetDataFileKind(id);
-        if (kind == FOLDER_BASE || kind == FOLDER_ACCOUNTING || kind == FOLDER_DICTIONARY) continue;
+        if (kind == FOLDER_BASE || kind == FOLDER_ACCOUNTING || kind == FOLDER_DICTIONARY)
+            continue;
         const std::string name = NameOf(static_cast<FileNo>(id));
-        if (name.empty() || FileExistsAt(Join(folder, name).c_str())) continue;
+        if (name.empty() || FileExistsAt(Join(folder, name).c_str()))
+            continue;
         record.created.push_back(name);
         if (!journal::WriteJournal(folder, record)) {
             status = B_DISK_FULL;
@@ -160,9 +172,11 @@ int CreateAbsentDataFiles(const std::string& folder, int code, journal::Journal&
         }
         uint8_t spec[FILE_SPEC_SIZE] = {};
         status = CreateDataFile(id, keys.Handle(), folder.c_str(), nullptr, spec);
-        if (status != 0) ReportRecordManagerError(status, 1, B_INSERT, id, 0);
+        if (status != 0)
+            ReportRecordManagerError(status, 1, B_INSERT, id, 0);
     }
-    if (window) FxProgressClose(window);
+    if (window)
+        FxProgressClose(window);
     return status;
 }
 
@@ -172,7 +186,8 @@ void CopyToAccounting(const std::string& folder, const std::string& accounting, 
 {
     Table source, target;
     Status s = source.OpenPath(file, Join(folder, NameOf(file)).c_str());
-    if (s.Ok()) s = target.OpenPath(file, Join(accounting, AccountingFileNameOfId(No(file))).c_str());
+    if (s.Ok())
+        s = target.OpenPath(file, Join(accounting, AccountingFileNameOfId(No(file))).c_str());
     if (!s.Ok()) {
         s.Report();
         return;
@@ -189,7 +204,8 @@ void CopyToAccounting(const std::string& folder, const std::string& accounting, 
             return;
         }
     }
-    if (!s.Is(B_END_OF_FILE)) s.Report();
+    if (!s.Is(B_END_OF_FILE))
+        s.Report();
 }
 
 // The promotional prices into the linked accounting company.
@@ -197,7 +213,8 @@ void FinishConversion(const std::string& folder)
 {
     char accounting[FOLDER_BUFFER_SIZE] = {};
     int valid = 0;
-    if (ReadAccountingLinkPath(folder.c_str(), accounting, &valid) != 1 || valid != 1) return;
+    if (ReadAccountingLinkPath(folder.c_str(), accounting, &valid) != 1 || valid != 1)
+        return;
     CopyToAccounting(folder, accounting, FileNo::PromotionHeader);
     CopyToAccounting(folder, accounting, FileNo::PromotionProducts);
 }
@@ -217,7 +234,8 @@ public:
     ~ClientFolder()
     {
         static const SessionPathBlock kNone{};
-        if (std::memcmp(&saved_, &kNone, sizeof saved_) != 0) BtrSetClientConfig(&saved_);
+        if (std::memcmp(&saved_, &kNone, sizeof saved_) != 0)
+            BtrSetClientConfig(&saved_);
     }
     ClientFolder(const ClientFolder&) = delete;
     ClientFolder& operator=(const ClientFolder&) = delete;
@@ -240,11 +258,13 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
     Status s = convert::CheckStageFiles(folder, code, &otherLayout);
     if (!otherLayout.empty()) {
         std::string names;
-        for (const std::string& name : otherLayout) names += (names.empty() ? "" : ", ") + name;
+        for (const std::string& name : otherLayout)
+            names += (names.empty() ? "" : ", ") + name;
         convert::ShowMessageWithLine(kMsgOtherLayout, names);
         return kStatusCancelled;
     }
-    if (!s.Ok()) return s.status;
+    if (!s.Ok())
+        return s.status;
 
     *touched = true;
     journal::Journal record;
@@ -259,22 +279,27 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
         return status;
     };
 
-    if (const int status = CreateAbsentDataFiles(folder, code, record); status != 0) return undo(status);
+    if (const int status = CreateAbsentDataFiles(folder, code, record); status != 0)
+        return undo(status);
     if (!bwps1::StartUdfManager(folder.c_str())) {
         ShowMessage(kMsgUdfStart, 1);
         return undo(kStatusCancelled);
     }
 
-    FxStatus* window =
-        GetStatusWindowQuiet() ? nullptr
-                               : FxProgressOpen("RSMsgConversionStatus",
-                                                2 * static_cast<int>(convert::StageFiles(code).size()));
-    if (window) FxProgressSetLine(window, 0, "");
+    FxStatus* window = GetStatusWindowQuiet()
+                           ? nullptr
+                           : FxProgressOpen("RSMsgConversionStatus",
+                                            2 * static_cast<int>(convert::StageFiles(code).size()));
+    if (window)
+        FxProgressSetLine(window, 0, "");
     convert::StageProgress progress(window);
     s = convert::BuildStage(folder, code, record, progress);
-    if (s.Ok()) s = convert::SwapStage(folder, code, record, progress);
-    if (window) FxProgressClose(window);
-    if (!s.Ok()) return undo(s.status == FX_KEY_ESC ? kStatusCancelled : s.status);
+    if (s.Ok())
+        s = convert::SwapStage(folder, code, record, progress);
+    if (window)
+        FxProgressClose(window);
+    if (!s.Ok())
+        return undo(s.status == FX_KEY_ESC ? kStatusCancelled : s.status);
 
     if (code <= 13) {
         const std::string withSeparator = folder + "/";
@@ -292,14 +317,16 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
 
 BWPS1_API char* VersionCodeText(char* text, int code)
 {
-    static const char* const kNames[] = {"5.0", "6.0", "7.0", "8.0", "9.0", "10.0", "11.0", "12.0", "13.0"};
+    static const char* const kNames[] = {"5.0",  "6.0",  "7.0",  "8.0", "9.0",
+                                         "10.0", "11.0", "12.0", "13.0"};
     const char* name = code >= 7 && code <= 15 ? kNames[code - 7] : "N/A";
     std::snprintf(text, 8, std::strlen(name) == 3 ? "%3s" : "%4s", name);
     return text;
 }
 
-BWPS1_API int ConvertCompanyDataStages(const char* folderText, int deleteOld, uint64_t neededDeleted,
-                                       uint64_t neededKept, uint64_t freeSpace, int* statusOut)
+BWPS1_API int ConvertCompanyDataStages(const char* folderText, int deleteOld,
+                                       uint64_t neededDeleted, uint64_t neededKept,
+                                       uint64_t freeSpace, int* statusOut)
 {
     int status = 0;
     const std::string folder = FolderText(folderText);
@@ -340,7 +367,12 @@ BWPS1_API int ConvertCompanyDataStages(const char* folderText, int deleteOld, ui
 
 namespace {
 
-enum { kFieldKeep = 1, kFieldNeeded = 2, kFieldFree = 3, kFieldRelease = 4 };
+enum {
+    kFieldKeep = 1,
+    kFieldNeeded = 2,
+    kFieldFree = 3,
+    kFieldRelease = 4
+};
 
 struct ConvertScreen {
     FxContext fx;
@@ -366,7 +398,8 @@ std::string NumberText(uint64_t value)
 void ShowNeeded(ConvertScreen& c)
 {
     const bool deleteOld = FxChoiceGet(&c.form, kFieldKeep) == 1;
-    FxFieldSet(&c.form, kFieldNeeded, NumberText(deleteOld ? c.neededDeleted : c.neededKept).c_str());
+    FxFieldSet(&c.form, kFieldNeeded,
+               NumberText(deleteOld ? c.neededDeleted : c.neededKept).c_str());
 }
 
 int OnChoiceLeft(void* context)
@@ -379,8 +412,8 @@ int OnConvert(void* context)
 {
     auto& c = *static_cast<ConvertScreen*>(context);
     const int deleteOld = FxChoiceGet(&c.form, kFieldKeep) == 1 ? 1 : 0;
-    ConvertCompanyDataStages(c.folder.c_str(), deleteOld, c.neededDeleted, c.neededKept, c.freeSpace,
-                             &c.status);
+    ConvertCompanyDataStages(c.folder.c_str(), deleteOld, c.neededDeleted, c.neededKept,
+                             c.freeSpace, &c.status);
     c.ran = true;
     return FX_LEAVE;
 }
@@ -388,7 +421,9 @@ int OnConvert(void* context)
 int RunScreen(ConvertScreen& c)
 {
     static constexpr std::array<ScreenField, 5> kFields{{
-        bwps::Field(kFieldKeep, 4, 30, "%-16sm").Choices("\001Delete old files,Keep old files").Exit(OnChoiceLeft),
+        bwps::Field(kFieldKeep, 4, 30, "%-16sm")
+            .Choices("\001Delete old files,Keep old files")
+            .Exit(OnChoiceLeft),
         bwps::Field(kFieldNeeded, 6, 30, "%15s").DisplayOnly(),
         bwps::Field(kFieldFree, 7, 30, "%15s").DisplayOnly(),
         bwps::Field(kFieldRelease, 8, 30, "%4s").DisplayOnly(),
@@ -400,7 +435,8 @@ int RunScreen(ConvertScreen& c)
         FxAppEnd(&c.fx);
         return 0;
     }
-    if (FxWindowCreate(&c.window, 5, 3, 5 + 16 - 1, 3 + 77 - 1, 1, 1, ' ', " Convert Company Data ") != 0) {
+    if (FxWindowCreate(&c.window, 5, 3, 5 + 16 - 1, 3 + 77 - 1, 1, 1, ' ',
+                       " Convert Company Data ") != 0) {
         FxAppEnd(&c.fx);
         return 0;
     }
@@ -411,7 +447,8 @@ int RunScreen(ConvertScreen& c)
     FxSetKeyHandler(&c.form, FX_KEY_F10, OnConvert);
     FxSetKeyCaption(&c.form, FX_KEY_F10, "Convert");
     FxWindowAttachForm(&c.window, &c.form, 0);
-    FxWindowText(&c.window, 1, 2, 0, "This company's data is of an earlier release. F10 converts it;", 0);
+    FxWindowText(&c.window, 1, 2, 0,
+                 "This company's data is of an earlier release. F10 converts it;", 0);
     FxWindowText(&c.window, 2, 2, 0, "Esc leaves it as it is.", 0);
     FxWindowText(&c.window, 4, 2, 0, "Old data files", 0);
     FxWindowText(&c.window, 6, 2, 0, "Disk space needed (bytes)", 0);
@@ -423,7 +460,8 @@ int RunScreen(ConvertScreen& c)
     char release[8] = {};
     FxFieldSet(&c.form, kFieldRelease, VersionCodeText(release, g_code));
     FxAppRun(&c.fx, 0);
-    if (!c.ran) c.status = kStatusCancelled;
+    if (!c.ran)
+        c.status = kStatusCancelled;
     FxWindowClose(&c.window, 1);
     FxAppEnd(&c.fx);
     return 1;
@@ -450,15 +488,18 @@ int ShowFileConvert(const char* folderText, int showScreen, int deleteOld)
 
     if (!showScreen) {
         int status = kStatusCancelled;
-        ConvertCompanyDataStages(folder.c_str(), deleteOld, c.neededDeleted, c.neededKept, c.freeSpace,
-                                 &status);
+        ConvertCompanyDataStages(folder.c_str(), deleteOld, c.neededDeleted, c.neededKept,
+                                 c.freeSpace, &status);
         SetFolders(program.c_str(), remembered.c_str(), base.c_str());
         return status;
     }
-    if (!RunScreen(c)) return 0;
+    if (!RunScreen(c))
+        return 0;
     SetFolders(program.c_str(), remembered.c_str(), base.c_str());
-    if (c.status != 0 && c.status != kStatusCancelled) FxFolderCleanup(folder.c_str(), "POS5*.*");
-    if (c.status != kStatusCancelled) ReadStationDefaultForm();
+    if (c.status != 0 && c.status != kStatusCancelled)
+        FxFolderCleanup(folder.c_str(), "POS5*.*");
+    if (c.status != kStatusCancelled)
+        ReadStationDefaultForm();
     return c.status;
 }
 
@@ -469,7 +510,10 @@ BWPS1_API int ConvertCompanyData(const char* folder)
     return bwps1::ShowFileConvert(folder, 1, 0);
 }
 
-BWPS1_API void ResetConversionState(void) { g_code = 0; }
+BWPS1_API void ResetConversionState(void)
+{
+    g_code = 0;
+}
 
 BWPS1_API int ConvertCompanyFolder(const char* folder, int showScreen, int deleteOld)
 {
@@ -479,14 +523,16 @@ BWPS1_API int ConvertCompanyFolder(const char* folder, int showScreen, int delet
 BWPS1_API int ConversionStageFiles(int code, int* files, int capacity)
 {
     const auto list = convert::StageFiles(code);
-    for (size_t i = 0; i < list.size() && static_cast<int>(i) < capacity; ++i) files[i] = No(list[i]);
+    for (size_t i = 0; i < list.size() && static_cast<int>(i) < capacity; ++i)
+        files[i] = No(list[i]);
     return static_cast<int>(list.size());
 }
 
 BWPS1_API int ConversionRecordLengths(int code, int file, int* oldLength, int* newLength)
 {
     const convert::FileConverter* c = convert::FindConverter(code, static_cast<FileNo>(file));
-    if (c == nullptr) return 0;
+    if (c == nullptr)
+        return 0;
     *oldLength = c->oldLength;
     *newLength = c->newLength;
     return 1;

@@ -65,7 +65,8 @@ Status Read(uint16_t handle, const char* key16, std::vector<uint8_t>& record, in
     record.assign(kRecordBuffer, 0);
     int length = 0;
     Status s = ReadSetting(handle, key16, record.data(), kRecordBuffer, &length);
-    if (s.Ok() && length != expected) s = Status{B_DATA_BUFFER_TOO_SHORT, B_GET_EQUAL, FileNo::General};
+    if (s.Ok() && length != expected)
+        s = Status{B_DATA_BUFFER_TOO_SHORT, B_GET_EQUAL, FileNo::General};
     return s;
 }
 
@@ -87,7 +88,8 @@ Status Reshape(uint16_t handle, const char* key16, const Layout& layout,
     }
     std::vector<uint8_t> record(kRecordBuffer, 0);
     Apply(layout, old.data(), record.data());
-    if (finish) finish(record.data());
+    if (finish)
+        finish(record.data());
     s = Update(handle, record, layout.newLength);
     s.Report();
     return s;
@@ -106,8 +108,14 @@ void DefaultsMarksA(uint8_t* record)
     std::memset(record + 1452, 0, 11);
 }
 
-void SysInterfaceMarks(uint8_t* record) { std::memset(record + 449, 'N', 5); }
-void CompanyMarks(uint8_t* record) { record[557] = 'N'; }
+void SysInterfaceMarks(uint8_t* record)
+{
+    std::memset(record + 449, 'N', 5);
+}
+void CompanyMarks(uint8_t* record)
+{
+    record[557] = 'N';
+}
 
 Status Defaults(uint16_t handle, int code)
 {
@@ -115,7 +123,8 @@ Status Defaults(uint16_t handle, int code)
                            : code == 12 ? kDefaultsLayouts[1]
                            : code == 13 ? kDefaultsLayouts[2]
                                         : kDefaultsLayouts[3];
-    return Reshape(handle, GENERAL_KEY_DEFAULTS, layout, code <= 13 ? DefaultsMarksA : DefaultsMarks);
+    return Reshape(handle, GENERAL_KEY_DEFAULTS, layout,
+                   code <= 13 ? DefaultsMarksA : DefaultsMarks);
 }
 
 Status SysInterface(uint16_t handle)
@@ -134,9 +143,11 @@ Status LookUpsFill(uint16_t handle)
 {
     std::vector<uint8_t> record;
     Status s = Read(handle, GENERAL_KEY_LOOKUPS, record, GENERAL_LOOKUPS_SIZE);
-    if (!s.Ok()) return s;
+    if (!s.Ok())
+        return s;
     for (int i = 36; i <= 48; ++i)
-        if (record[i] == 0) record[i] = 'N';
+        if (record[i] == 0)
+            record[i] = 'N';
     s = Update(handle, record, GENERAL_LOOKUPS_SIZE);
     s.Report();
     return s;
@@ -171,31 +182,41 @@ Status ConvertGeneralRecords(int code, uint16_t handle)
 {
     Status s;
     switch (code) {
-    case 10:
-    case 11: {
-        s = Defaults(handle, code);
-        const Status lookups = LookUpsFill(handle);
-        if (s.Ok()) s = lookups;
-        if (s.Ok()) s = SysInterface(handle);
-        return s;
-    }
-    case 12:
-        s = LookUpsOf12(handle);
-        if (s.Ok()) s = Defaults(handle, code);
-        if (s.Ok()) s = SysInterface(handle);
-        if (s.Ok()) s = Company(handle);
-        return s;
-    case 13:
-        s = Defaults(handle, code);
-        if (s.Ok()) s = SysInterface(handle);
-        if (s.Ok()) s = Company(handle);
-        return s;
-    case 14:
-        s = Defaults(handle, code);
-        if (s.Ok()) s = Company(handle);
-        return s;
-    case 15: return Company(handle);
-    default: return Status{B_INVALID_OPERATION, B_GET_EQUAL, FileNo::General};
+        case 10:
+        case 11: {
+            s = Defaults(handle, code);
+            const Status lookups = LookUpsFill(handle);
+            if (s.Ok())
+                s = lookups;
+            if (s.Ok())
+                s = SysInterface(handle);
+            return s;
+        }
+        case 12:
+            s = LookUpsOf12(handle);
+            if (s.Ok())
+                s = Defaults(handle, code);
+            if (s.Ok())
+                s = SysInterface(handle);
+            if (s.Ok())
+                s = Company(handle);
+            return s;
+        case 13:
+            s = Defaults(handle, code);
+            if (s.Ok())
+                s = SysInterface(handle);
+            if (s.Ok())
+                s = Company(handle);
+            return s;
+        case 14:
+            s = Defaults(handle, code);
+            if (s.Ok())
+                s = Company(handle);
+            return s;
+        case 15:
+            return Company(handle);
+        default:
+            return Status{B_INVALID_OPERATION, B_GET_EQUAL, FileNo::General};
     }
 }
 

@@ -13,6 +13,7 @@ namespace bwps1::convert {
 bwps::Status ConvertGeneralRecords(int code, uint16_t handle);
 
 // A whole settings record read by key into `buffer` (its bytes in *length).
-bwps::Status ReadSetting(uint16_t handle, const char* key16, uint8_t* buffer, int size, int* length);
+bwps::Status ReadSetting(uint16_t handle, const char* key16, uint8_t* buffer, int size,
+                         int* length);
 
 }  // namespace bwps1::convert

@@ -18,7 +18,8 @@ void ApplyAt(std::span<const Move> moves, const uint8_t* old, size_t oldBase, ui
             continue;
         }
         size_t n = 0;
-        while (n < m.width && from[n] != 0) ++n;
+        while (n < m.width && from[n] != 0)
+            ++n;
         std::memset(to, 0, m.width);
         std::memcpy(to, from, n);
     }
@@ -58,9 +59,18 @@ double GetAmount(const uint8_t* record, size_t offset)
     return v;
 }
 
-void Put16(uint8_t* record, size_t offset, int16_t value) { std::memcpy(record + offset, &value, 2); }
-void Put32(uint8_t* record, size_t offset, int32_t value) { std::memcpy(record + offset, &value, 4); }
-void PutAmount(uint8_t* record, size_t offset, double value) { std::memcpy(record + offset, &value, 8); }
+void Put16(uint8_t* record, size_t offset, int16_t value)
+{
+    std::memcpy(record + offset, &value, 2);
+}
+void Put32(uint8_t* record, size_t offset, int32_t value)
+{
+    std::memcpy(record + offset, &value, 4);
+}
+void PutAmount(uint8_t* record, size_t offset, double value)
+{
+    std::memcpy(record + offset, &value, 8);
+}
 
 void RightAlignText(uint8_t* record, size_t offset, int width)
 {

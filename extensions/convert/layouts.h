@@ -45,7 +45,8 @@ template <size_t N>
 constexpr bool MovesFit(const Move (&moves)[N], int oldLength, int newLength)
 {
     for (const Move& m : moves)
-        if (m.width == 0 || m.from + m.width > oldLength || m.to + m.width > newLength) return false;
+        if (m.width == 0 || m.from + m.width > oldLength || m.to + m.width > newLength)
+            return false;
     return true;
 }
 

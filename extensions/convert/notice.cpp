@@ -23,7 +23,8 @@ void ShowMessageWithLine(int number, const std::string& extra)
     if (line != nullptr) {
         std::memcpy(line, text.c_str(), text.size() + 1);
         lines[count++] = line;
-        if (static_cast<int>(text.size()) > width) width = static_cast<int>(text.size());
+        if (static_cast<int>(text.size()) > width)
+            width = static_cast<int>(text.size());
     }
     ShowMessageDialog(lines, count, width, 1, MESSAGE_STYLE_SHOW, 0, 0, 0);
     FreeMessageLines(lines);

@@ -87,8 +87,9 @@ bool AddMovement(uint16_t movements, uint16_t units, const uint8_t* bytes, void*
 
 std::string OlderSerialPath(int olderRelease)
 {
-    const char* path = olderRelease == kOlderReleaseOfPos5 ? GetRelease5FilePath(No(FileNo::SerialNumbers))
-                                                           : GetRelease1FilePath(No(FileNo::SerialNumbers));
+    const char* path = olderRelease == kOlderReleaseOfPos5
+                           ? GetRelease5FilePath(No(FileNo::SerialNumbers))
+                           : GetRelease1FilePath(No(FileNo::SerialNumbers));
     return path ? path : "";
 }
 
@@ -99,8 +100,10 @@ struct SerialFiles {
     bool Open(int olderRelease)
     {
         Status s = units.Open(FileNo::SerialNumbers);
-        if (s.Ok()) s = movements.Open(FileNo::SerialDetail);
-        if (s.Ok()) s = older.OpenPath(FileNo::SerialNumbers, OlderSerialPath(olderRelease).c_str());
+        if (s.Ok())
+            s = movements.Open(FileNo::SerialDetail);
+        if (s.Ok())
+            s = older.OpenPath(FileNo::SerialNumbers, OlderSerialPath(olderRelease).c_str());
         if (!s.Ok()) {
             s.Report();
             return false;
@@ -135,12 +138,14 @@ bool CarryOver(SerialFiles& f, uint8_t* serial, int length, void* line)
 std::string Trimmed(const char* text, size_t width)
 {
     std::string s(text, strnlen(text, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
 // One register's file into the temporary file; false on a failure (shown).
-bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& headers, int olderRelease)
+bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& headers,
+                         int olderRelease)
 {
     int32_t position = FxFileTell(temporary);
     std::string previous;
@@ -149,12 +154,14 @@ bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& hea
     for (;;) {
         int count = 0;
         std::memset(old, 0, sizeof old);
-        if (FxFileRead(file, old, kOldLine, &count) != 0 || count < kOldLine) break;
+        if (FxFileRead(file, old, kOldLine, &count) != 0 || count < kOldLine)
+            break;
         ConvertRecordLayout25(line, old);
         char shown[kInvoiceWidth + 1] = {};
         std::memcpy(shown, line + kLineInvoice, kInvoiceWidth);
         AddStatusLine(1, -1, shown);
-        if (!CopyDataFileToNewLayout34(line, olderRelease)) return false;
+        if (!CopyDataFileToNewLayout34(line, olderRelease))
+            return false;
         int written = 0;
         if (FxFileWrite(temporary, line, kNewLine, &written) != 0 || written != kNewLine) {
             ShowMessage(kMsgNotWritten, 1);
@@ -191,9 +198,11 @@ bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& hea
 BWPS1_API int CopyDataFileToNewLayout34(const void* lineRecord, int olderRelease)
 {
     const auto* line = static_cast<const uint8_t*>(lineRecord);
-    if (line[kLineHasSerials] == 'N') return 1;
+    if (line[kLineHasSerials] == 'N')
+        return 1;
     SerialFiles f;
-    if (!f.Open(olderRelease)) return 0;
+    if (!f.Open(olderRelease))
+        return 0;
     uint8_t serial[kOlderSerialBuffer] = {};
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, line + kLineInvoice, kSerialKeyLength);
@@ -216,16 +225,20 @@ BWPS1_API int CopyDataFileToNewLayout35(void* window, int olderRelease, int dele
 {
     {
         SerialFiles f;
-        if (!f.Open(olderRelease)) return 0;
+        if (!f.Open(olderRelease))
+            return 0;
         uint8_t serial[kOlderSerialBuffer] = {};
         bwps::KeyBuffer key;
         Status s = f.older.Get(B_GET_FIRST, key.bytes, serial, kOlderSerialBuffer);
         for (; s.Ok(); s = f.older.Get(B_GET_NEXT, key.bytes, serial, kOlderSerialBuffer)) {
             char text[24] = {};
             std::memcpy(text, serial + kSerialText28, 21);
-            if (window) FxWindowText(static_cast<FxWindow*>(window), 8, 43, -1, text, 0);
-            if ((serial[kSerialStatus] & kCarried) != 0) continue;
-            if (!CarryOver(f, serial, f.older.BytesRead(), nullptr)) return 0;
+            if (window)
+                FxWindowText(static_cast<FxWindow*>(window), 8, 43, -1, text, 0);
+            if ((serial[kSerialStatus] & kCarried) != 0)
+                continue;
+            if (!CarryOver(f, serial, f.older.BytesRead(), nullptr))
+                return 0;
         }
         if (!s.NotFound()) {
             s.Report();
@@ -234,7 +247,8 @@ BWPS1_API int CopyDataFileToNewLayout35(void* window, int olderRelease, int dele
     }
     if (deleteOld) {
         const std::string path = OlderSerialPath(olderRelease);
-        for (const char* extra : {"", "-wal", "-shm"}) FxFileDelete((path + extra).c_str());
+        for (const char* extra : {"", "-wal", "-shm"})
+            FxFileDelete((path + extra).c_str());
     }
     return 1;
 }
@@ -243,7 +257,8 @@ BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
 {
     Table headers, registers;
     Status s = headers.Open(FileNo::SalesHeader);
-    if (s.Ok()) s = registers.Open(FileNo::Registers);
+    if (s.Ok())
+        s = registers.Open(FileNo::Registers);
     if (!s.Ok()) {
         s.Report();
         return 0;
@@ -257,12 +272,14 @@ BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
 
     bwps::KeyBuffer key;
     RegisterRecord record{};
-    for (s = registers.Get(B_GET_FIRST, key, record); s.Ok(); s = registers.Get(B_GET_NEXT, key, record)) {
+    for (s = registers.Get(B_GET_FIRST, key, record); s.Ok();
+         s = registers.Get(B_GET_NEXT, key, record)) {
         char name[sizeof record.Name + 1] = {};
         std::memcpy(name, record.Name, sizeof record.Name);
         FxTrimText(5, name);
         const std::string path = std::string(folder) + name + ".db";
-        if (!FileExistsAt(path.c_str())) continue;
+        if (!FileExistsAt(path.c_str()))
+            continue;
         const int number = std::strncmp(name, prefix, std::strlen(prefix)) == 0
                                ? std::atoi(name + std::strlen(prefix))
                                : 0;
@@ -279,8 +296,10 @@ BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
         const bool rebuilt = RebuildRegisterFile(file, temp, number, headers, olderRelease);
         FxFileClose(file);
         FxFileClose(temp);
-        if (!rebuilt) return 0;
-        if (FxFileRename(temporary.c_str(), path.c_str()) != 0) return 0;
+        if (!rebuilt)
+            return 0;
+        if (FxFileRename(temporary.c_str(), path.c_str()) != 0)
+            return 0;
     }
     return s.Ok() || s.NotFound() ? 1 : 0;
 }

@@ -34,7 +34,8 @@ constexpr size_t kInterfaceAccountWidth = 11;
 std::string Join(const std::string& folder, const std::string& name)
 {
     std::string p = folder;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p + "/" + name;
 }
 
@@ -49,7 +50,8 @@ int32_t StatLength(uint16_t handle, int* status)
 {
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
     *status = BtrStat(handle, stat.data());
-    if (*status != 0) return -1;
+    if (*status != 0)
+        return -1;
     uint16_t length = 0;
     std::memcpy(&length, stat.data(), 2);
     return length;
@@ -58,7 +60,8 @@ int32_t StatLength(uint16_t handle, int* status)
 ConvertContext ContextOf(const std::string& folder, int code)
 {
     ConvertContext context;
-    if (code != 10 && code != 11) return context;
+    if (code != 10 && code != 11)
+        return context;
     Table general;
     if (!general.OpenPath(FileNo::General, Join(folder, NameOf(FileNo::General)).c_str()).Ok())
         return context;
@@ -68,7 +71,8 @@ ConvertContext ContextOf(const std::string& folder, int code)
         length >= static_cast<int>(kInterfaceAccounts + 2 * kInterfaceAccountWidth)) {
         const uint8_t* account = record + kInterfaceAccounts + kInterfaceAccountWidth;
         size_t n = 0;
-        while (n < kInterfaceAccountWidth - 1 && account[n] != 0) ++n;
+        while (n < kInterfaceAccountWidth - 1 && account[n] != 0)
+            ++n;
         std::memcpy(context.customerAccount, account, n);
     }
     return context;
@@ -82,12 +86,15 @@ Status CopyGeneralRecords(uint16_t from, uint16_t to)
     bwps::KeyBuffer key;
     for (int status = BtrGet(B_GET_FIRST, from, key.bytes, record.data(), kGeneralRecordBuffer);;
          status = BtrGet(B_GET_NEXT, from, key.bytes, record.data(), kGeneralRecordBuffer)) {
-        if (status == B_END_OF_FILE) return {};
-        if (status != 0) return {status, B_GET_NEXT, FileNo::General};
+        if (status == B_END_OF_FILE)
+            return {};
+        if (status != 0)
+            return {status, B_GET_NEXT, FileNo::General};
         bwps::KeyBuffer newKey;
         const int length = BtrCall218(from);
         status = BtrWrite(B_INSERT, to, newKey.bytes, record.data(), length);
-        if (status != 0) return {status, B_INSERT, FileNo::General};
+        if (status != 0)
+            return {status, B_INSERT, FileNo::General};
     }
 }
 
@@ -101,13 +108,17 @@ Status CopyRecords(const FileConverter& converter, uint16_t from, uint16_t to,
     int32_t count = 0;
     for (int status = BtrGet(B_GET_FIRST, from, key.bytes, old.data(), converter.oldLength);;
          status = BtrGet(B_GET_NEXT, from, key.bytes, old.data(), converter.oldLength)) {
-        if (status == B_END_OF_FILE) break;
-        if (status != 0) return {status, B_GET_NEXT, converter.file};
+        if (status == B_END_OF_FILE)
+            break;
+        if (status != 0)
+            return {status, B_GET_NEXT, converter.file};
         converter.build(old.data(), record.data(), context);
         bwps::KeyBuffer newKey;
         status = BtrWrite(B_INSERT, to, newKey.bytes, record.data(), converter.newLength);
-        if (status != 0) return {status, B_INSERT, converter.file};
-        if (++count % kCountEvery == 0) progress.Records(count, false);
+        if (status != 0)
+            return {status, B_INSERT, converter.file};
+        if (++count % kCountEvery == 0)
+            progress.Records(count, false);
         std::memset(old.data(), 0, old.size());
     }
     progress.Records(count, true);
@@ -122,21 +133,26 @@ Status BuildFile(const std::string& folder, int code, FileNo file, uint16_t keyH
     const std::string temporary = Join(folder, TemporaryName(name));
     uint8_t spec[FILE_SPEC_SIZE] = {};
     int status = CreateDataFile(No(file), keyHandle, folder.c_str(), "TMP", spec);
-    if (status != 0) return {status, kCreateOperation, file};
+    if (status != 0)
+        return {status, kCreateOperation, file};
 
     Table fresh;
     Table old;
     Status s = fresh.OpenPath(file, temporary.c_str(), kTemporaryMode);
-    if (s.Ok()) s = old.OpenPath(file, path.c_str(), 0);
-    if (!s.Ok()) return s;
+    if (s.Ok())
+        s = old.OpenPath(file, path.c_str(), 0);
+    if (!s.Ok())
+        return s;
     progress.File(name.c_str());
     if (file == FileNo::General) {
         s = CopyGeneralRecords(old.Handle(), fresh.Handle());
-        if (s.Ok()) s = ConvertGeneralRecords(code, fresh.Handle());
+        if (s.Ok())
+            s = ConvertGeneralRecords(code, fresh.Handle());
         return s;
     }
     const FileConverter* converter = FindConverter(code, file);
-    if (converter == nullptr) return {B_INVALID_OPERATION, B_INSERT, file};
+    if (converter == nullptr)
+        return {B_INVALID_OPERATION, B_INSERT, file};
     return CopyRecords(*converter, old.Handle(), fresh.Handle(), context, progress);
 }
 
@@ -145,18 +161,21 @@ Status BuildFile(const std::string& folder, int code, FileNo file, uint16_t keyH
 void StageProgress::Step()
 {
     ++steps_;
-    if (window_) FxProgressStep(window_, steps_);
+    if (window_)
+        FxProgressStep(window_, steps_);
 }
 
 void StageProgress::File(const char* name)
 {
     file_ = name;
-    if (window_) FxProgressSetLine(window_, 0, name);
+    if (window_)
+        FxProgressSetLine(window_, 0, name);
 }
 
 void StageProgress::Records(int32_t count, bool last)
 {
-    if (!window_) return;
+    if (!window_)
+        return;
     char line[100];
     std::snprintf(line, sizeof line, "%s: %d record%s%s", file_.c_str(), static_cast<int>(count),
                   count == 1 ? "" : "s", last ? " converted" : "");
@@ -166,9 +185,11 @@ void StageProgress::Records(int32_t count, bool last)
 bool StageProgress::Cancelled()
 {
     // Headless, a key of the script belongs to the screens that follow.
-    if (!FxUsingTerminal()) return false;
+    if (!FxUsingTerminal())
+        return false;
     for (int key = FxGetKey(0); key != 0; key = FxGetKey(0))
-        if (key == FX_KEY_ESC) return true;
+        if (key == FX_KEY_ESC)
+            return true;
     return false;
 }
 
@@ -181,7 +202,8 @@ std::string TemporaryName(const std::string& name)
 std::string BackupName(const std::string& name, int code)
 {
     const char* extension = BackupExtension(code);
-    if (extension == nullptr) return name;
+    if (extension == nullptr)
+        return name;
     const size_t dot = name.rfind('.');
     return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + extension;
 }
@@ -202,7 +224,8 @@ Status CheckStageFiles(const std::string& folder, int code, std::vector<std::str
             s.Report();
             return s;
         }
-        if (file == FileNo::General) continue;
+        if (file == FileNo::General)
+            continue;
         const FileConverter* converter = FindConverter(code, file);
         int status = 0;
         const int32_t length = StatLength(table.Handle(), &status);
@@ -211,9 +234,11 @@ Status CheckStageFiles(const std::string& folder, int code, std::vector<std::str
             s.Report();
             return s;
         }
-        if (converter == nullptr || length != converter->oldLength) otherLayout->push_back(name);
+        if (converter == nullptr || length != converter->oldLength)
+            otherLayout->push_back(name);
     }
-    if (!otherLayout->empty()) return {B_INVALID_RECORD_LENGTH, bwps::kOpenOperation, FileNo::None};
+    if (!otherLayout->empty())
+        return {B_INVALID_RECORD_LENGTH, bwps::kOpenOperation, FileNo::None};
     return {};
 }
 
@@ -221,8 +246,10 @@ Status BuildStage(const std::string& folder, int code, journal::Journal& record,
                   StageProgress& progress)
 {
     const auto files = StageFiles(code);
-    for (FileNo file : files) record.temporary.push_back(TemporaryName(NameOf(file)));
-    if (!journal::WriteJournal(folder, record)) return {B_DISK_FULL, B_INSERT, FileNo::None};
+    for (FileNo file : files)
+        record.temporary.push_back(TemporaryName(NameOf(file)));
+    if (!journal::WriteJournal(folder, record))
+        return {B_DISK_FULL, B_INSERT, FileNo::None};
 
     Table keys;
     Status s = keys.Open(FileNo::KeyDefinitions);
@@ -233,10 +260,13 @@ Status BuildStage(const std::string& folder, int code, journal::Journal& record,
     const ConvertContext context = ContextOf(folder, code);
     for (FileNo file : files) {
         s = BuildFile(folder, code, file, keys.Handle(), context, progress);
-        if (s.Ok() && progress.Cancelled()) s = {FX_KEY_ESC, 0, file};
+        if (s.Ok() && progress.Cancelled())
+            s = {FX_KEY_ESC, 0, file};
         if (!s.Ok()) {
-            if (s.status != FX_KEY_ESC) Status{s.status, B_INSERT, file}.Report();
-            for (const std::string& name : record.temporary) journal::RemoveDataFile(Join(folder, name));
+            if (s.status != FX_KEY_ESC)
+                Status{s.status, B_INSERT, file}.Report();
+            for (const std::string& name : record.temporary)
+                journal::RemoveDataFile(Join(folder, name));
             return s;
         }
         progress.Step();
@@ -244,13 +274,15 @@ Status BuildStage(const std::string& folder, int code, journal::Journal& record,
     return {};
 }
 
-Status SwapStage(const std::string& folder, int code, journal::Journal& record, StageProgress& progress)
+Status SwapStage(const std::string& folder, int code, journal::Journal& record,
+                 StageProgress& progress)
 {
     for (FileNo file : StageFiles(code)) {
         const std::string name = NameOf(file);
         record.swapped.emplace_back(name, BackupName(name, code));
     }
-    if (!journal::WriteJournal(folder, record)) return {B_DISK_FULL, B_INSERT, FileNo::None};
+    if (!journal::WriteJournal(folder, record))
+        return {B_DISK_FULL, B_INSERT, FileNo::None};
     for (const auto& [name, backup] : record.swapped) {
         const std::string path = Join(folder, name);
         if (!journal::MoveDataFile(path, Join(folder, backup)) ||

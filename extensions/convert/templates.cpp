@@ -64,7 +64,8 @@ template <size_t N>
 int Through(const Pair (&map)[N], int number)
 {
     for (const Pair& p : map)
-        if (p.from == number) return p.to;
+        if (p.from == number)
+            return p.to;
     return 0;
 }
 
@@ -75,14 +76,20 @@ int NewType(int type, int release)
 
 int NewField(int type, int release, int field)
 {
-    if (field == kKeepNumber) return kKeepNumber;
+    if (field == kKeepNumber)
+        return kKeepNumber;
     const bool own = release == kReleaseOfOwnNumbering;
     switch (type) {
-    case 10: return own ? Through(kMap2, field) : Through(kMap1, field);
-    case 20: return own ? field : Through(kMap3, field);
-    case 21: return own ? field : Through(kMap4, field);
-    case 47: return own ? Through(kMap6, field) : Through(kMap5, field);
-    default: return 0;
+        case 10:
+            return own ? Through(kMap2, field) : Through(kMap1, field);
+        case 20:
+            return own ? field : Through(kMap3, field);
+        case 21:
+            return own ? field : Through(kMap4, field);
+        case 47:
+            return own ? Through(kMap6, field) : Through(kMap5, field);
+        default:
+            return 0;
     }
 }
 
@@ -94,32 +101,40 @@ bool Parse(const char* text, int* type, std::vector<int>& fields, const char** a
     fields.clear();
     const char* p = text;
     auto number = [&p](int* value, char end) {
-        while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t') ++p;
+        while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t')
+            ++p;
         bool negative = false;
         if (*p == '-') {
             negative = true;
             ++p;
         }
-        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(*p)))
+            return false;
         long v = 0;
         while (std::isdigit(static_cast<unsigned char>(*p))) {
             v = v * 10 + (*p - '0');
-            if (v > 100000) return false;
+            if (v > 100000)
+                return false;
             ++p;
         }
-        while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t') ++p;
+        while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t')
+            ++p;
         *value = static_cast<int>(negative ? -v : v);
         return *p == end || (end == ',' && *p == '.');
     };
-    if (!number(type, ':')) return false;
+    if (!number(type, ':'))
+        return false;
     ++p;
     for (;;) {
         int field = 0;
-        if (!number(&field, ',')) return false;
-        if (static_cast<int>(fields.size()) == kMostFields) return false;
+        if (!number(&field, ','))
+            return false;
+        if (static_cast<int>(fields.size()) == kMostFields)
+            return false;
         fields.push_back(field);
         if (*p++ == '.') {
-            if (after != nullptr) *after = p;
+            if (after != nullptr)
+                *after = p;
             return true;
         }
     }
@@ -129,9 +144,11 @@ std::vector<std::string> FilesOf(const std::string& folder, const char* pattern)
 {
     std::vector<std::string> names;
     DIR* d = ::opendir(folder.c_str());
-    if (!d) return names;
+    if (!d)
+        return names;
     while (dirent* e = ::readdir(d))
-        if (::fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0) names.push_back(e->d_name);
+        if (::fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0)
+            names.push_back(e->d_name);
     ::closedir(d);
     return names;
 }
@@ -153,7 +170,8 @@ bool ConvertTemplate(const std::string& folder, const std::string& name, int rel
 {
     const std::string path = folder + name;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     if (st.st_size > kLargestTemplate) {
         bwps1::convert::ShowMessageWithLine(kMsgTooLarge, name);
         return false;
@@ -179,11 +197,13 @@ bool ConvertTemplate(const std::string& folder, const std::string& name, int rel
         bwps1::convert::ShowMessageWithLine(kMsgNotAList, name);
         return false;
     }
-    if (std::strncmp(after, kConvertedMark, sizeof kConvertedMark - 1) == 0) return false;
+    if (std::strncmp(after, kConvertedMark, sizeof kConvertedMark - 1) == 0)
+        return false;
     std::string text = std::to_string(NewType(type, release)) + ":";
     const int newType = NewType(type, release);
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) text += ",";
+        if (i > 0)
+            text += ",";
         text += std::to_string(NewField(newType, release, fields[i]));
     }
     text += ".";
@@ -212,14 +232,19 @@ bool ConvertTemplate(const std::string& folder, const std::string& name, int rel
 BWPS1_API int ConvertImportTemplates(int sourceRelease)
 {
     std::string folder = GetFilesPathBuffer();
-    while (!folder.empty() && folder.back() == ' ') folder.pop_back();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    while (!folder.empty() && folder.back() == ' ')
+        folder.pop_back();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     const std::vector<std::string> templates = FilesOf(folder, "*.IPT");
     // A run that stopped before its last step left converted ".I60" files.
-    if (templates.empty() && FilesOf(folder, "*.I60").empty()) return 0;
+    if (templates.empty() && FilesOf(folder, "*.I60").empty())
+        return 0;
     char* buffer = static_cast<char*>(FxAlloc(kBufferSize, 1));
-    if (buffer == nullptr) return -1;
-    for (const std::string& name : templates) ConvertTemplate(folder, name, sourceRelease, buffer);
+    if (buffer == nullptr)
+        return -1;
+    for (const std::string& name : templates)
+        ConvertTemplate(folder, name, sourceRelease, buffer);
     FxFree(buffer);
     for (const std::string& name : FilesOf(folder, "*.I60"))
         FxFileRename((folder + name).c_str(), (folder + WithExtension(name, "IPT")).c_str());
@@ -252,23 +277,29 @@ BWPS1_API int ConvertImportTemplateFields(void* window, uint16_t masterHandle, u
 {
     const MasterKind* kind = nullptr;
     for (const MasterKind& k : kKinds)
-        if (k.type == fileType) kind = &k;
-    if (kind == nullptr) return B_INVALID_OPERATION;
+        if (k.type == fileType)
+            kind = &k;
+    if (kind == nullptr)
+        return B_INVALID_OPERATION;
     std::vector<uint8_t> entry(kBufferSize), master(kBufferSize);
     uint8_t key[256] = {};
     for (int status = BtrGet(B_GET_FIRST, listHandle, key, entry.data(), kBufferSize);;
          status = BtrGet(B_GET_NEXT, listHandle, key, entry.data(), kBufferSize)) {
-        if (status == B_END_OF_FILE) return 0;
-        if (status != 0) return status;
+        if (status == B_END_OF_FILE)
+            return 0;
+        if (status != 0)
+            return status;
         char text[32] = {};
         std::memcpy(text, entry.data() + kListKey, kind->keyWidth);
-        if (window) FxWindowText(static_cast<FxWindow*>(window), 8, 43, -1, text, 0);
+        if (window)
+            FxWindowText(static_cast<FxWindow*>(window), 8, 43, -1, text, 0);
         uint8_t masterKey[256] = {};
         std::memcpy(masterKey, entry.data() + kListKey, kind->keyWidth);
         BtrSetDefaults(masterHandle, 0, -1);
         std::memset(master.data(), 0, master.size());
         status = BtrGet(B_GET_EQUAL, masterHandle, masterKey, master.data(), kBufferSize);
-        if (status != 0) continue;
+        if (status != 0)
+            continue;
         const int length = BtrCall218(masterHandle);
         char name[kBaseWidth + 8] = {};
         std::memcpy(name, entry.data() + kListBase, kBaseWidth);
@@ -276,10 +307,12 @@ BWPS1_API int ConvertImportTemplateFields(void* window, uint16_t masterHandle, u
         std::strcat(name, kind->extension);
         // A name that does not fit the record's note-name field is left out
         // rather than written over the field that follows it.
-        if (std::strlen(name) >= kNoteWidth) continue;
+        if (std::strlen(name) >= kNoteWidth)
+            continue;
         std::memset(master.data() + kind->noteAt, 0, kNoteWidth);
         std::memcpy(master.data() + kind->noteAt, name, std::strlen(name));
         status = BtrWrite(B_UPDATE, masterHandle, masterKey, master.data(), length);
-        if (status != 0) return status;
+        if (status != 0)
+            return status;
     }
 }

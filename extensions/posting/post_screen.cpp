@@ -14,11 +14,11 @@
 #include "bwps/messages.h"
 #include "bwps/periods.h"
 #include "bwps/records/documents.h"
-#include "bwps/status_windows.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/status_windows.h"
 #include "bwps/table.h"
 #include "extensions/posting/post_outcome.h"
 #include "extensions/posting/posting_run.h"
@@ -37,12 +37,13 @@ int ShowPostingFatalError(const char* invoice, const char* format, int32_t argum
         std::snprintf(detail, sizeof detail, "%s", format);
     char invoiceLine[128] = {};
     if (invoice != nullptr)
-        std::snprintf(invoiceLine, sizeof invoiceLine, "Error posting invoice number : %s", invoice);
+        std::snprintf(invoiceLine, sizeof invoiceLine, "Error posting invoice number : %s",
+                      invoice);
     // Nothing of the sale was written: the run can be started again once
     // the cause is put right.
     const char* advice = "Nothing of this sale was posted: correct the problem and post again.";
-    const int widest = static_cast<int>(std::max({std::strlen(invoiceLine), std::strlen(detail),
-                                                  std::strlen(advice)}));
+    const int widest = static_cast<int>(
+        std::max({std::strlen(invoiceLine), std::strlen(detail), std::strlen(advice)}));
     const int width = std::min(widest, 74);
     const int left = std::max(0, (80 - width) / 2 - 2);
     const int right = std::min(79, left + width + 4);
@@ -79,18 +80,27 @@ struct Outcome {
     int posted = 0;
 } g_outcome;
 
-enum { kDate = 1, kStart = 2, kPeriod = 3, kThrough = 4, kReference = 5 };
+enum {
+    kDate = 1,
+    kStart = 2,
+    kPeriod = 3,
+    kThrough = 4,
+    kReference = 5
+};
 
 struct PostContext {
     FxContext fx;
     FxForm form;
     FxWindow window;
-    int mode = 2;   // 1 through a date ("RSPosPost"), 2 by period
+    int mode = 2;  // 1 through a date ("RSPosPost"), 2 by period
     TagPeriodInfo period{};
     int32_t date = 0;
 };
 
-PostContext& Post(void* context) { return *static_cast<PostContext*>(context); }
+PostContext& Post(void* context)
+{
+    return *static_cast<PostContext*>(context);
+}
 
 std::string DateText(int32_t date)
 {
@@ -99,7 +109,10 @@ std::string DateText(int32_t date)
     return text;
 }
 
-int DateField(const PostContext& c) { return c.mode == 1 ? kStart : kDate; }
+int DateField(const PostContext& c)
+{
+    return c.mode == 1 ? kStart : kDate;
+}
 
 void ShowPeriod(PostContext& c)
 {
@@ -165,7 +178,8 @@ bool CheckJournalPrinted(int32_t from, int32_t to, bool& found)
     TagSalesHdr sale;
     Status s = sales.Get(B_GET_FIRST, key, sale);
     for (; s.Ok(); s = sales.Get(B_GET_NEXT, key, sale)) {
-        if (sale.TranDate < from || sale.TranDate > to || (sale.Flags & SALE_POSTED) != 0 || sale.Type == SALE_TYPE_VOID)
+        if (sale.TranDate < from || sale.TranDate > to || (sale.Flags & SALE_POSTED) != 0 ||
+            sale.Type == SALE_TYPE_VOID)
             continue;
         found = true;
         if ((sale.Flags & 8) == 0) {
@@ -233,7 +247,8 @@ bool PostingAccountsReadable()
 {
     if (!IsInterfacedToAccounting())
         return true;
-    TagInterfaceRecord interface{};
+    TagInterfaceRecord interface {
+    };
     if (ReadInterfaceRecord(&interface) != 0)
         return false;
     Table accounts;
@@ -365,7 +380,7 @@ extern "C" BWPS_EXPORT int ShowPosPostScreen(void)
     g_outcome = Outcome{};
 
     const bool byDate = c.mode == 1;
-    const int shift = byDate ? 1 : 0;   // the fields move up a line through a date
+    const int shift = byDate ? 1 : 0;  // the fields move up a line through a date
     std::array<ScreenField, 6> fields{{
         bwps::Field(kDate, 2, 30, "%-10s").Exit(CheckPostingPeriodField),
         bwps::Field(kStart, static_cast<uint8_t>(4 - shift), 30, "%-10s")

@@ -18,21 +18,21 @@ namespace bwps1::posting {
 
 // What a run is asked to do.
 struct RunRequest {
-    int mode = 2;                // 1: through a date; 2: by period
-    int32_t start = 0;           // first date taken
-    int32_t through = 0;         // last date taken
-    TagPeriodInfo period{};      // the period the amounts are posted in
-    char reference[11] = {};     // the run's posting reference
+    int mode = 2;             // 1: through a date; 2: by period
+    int32_t start = 0;        // first date taken
+    int32_t through = 0;      // last date taken
+    TagPeriodInfo period{};   // the period the amounts are posted in
+    char reference[11] = {};  // the run's posting reference
 };
 
 // What a run did.
 struct RunResult {
-    int found = 0;               // unposted sales in the dates
-    int posted = 0;              // sales posted by this run
-    int linesCopied = 0;         // register lines copied into the sales lines
-    bool stopped = false;        // the user stopped it between sales
-    bool failed = false;         // a sale could not be posted (shown to the user)
-    char journal[8] = {};        // the run's ledger transaction ("POS" and its number)
+    int found = 0;         // unposted sales in the dates
+    int posted = 0;        // sales posted by this run
+    int linesCopied = 0;   // register lines copied into the sales lines
+    bool stopped = false;  // the user stopped it between sales
+    bool failed = false;   // a sale could not be posted (shown to the user)
+    char journal[8] = {};  // the run's ledger transaction ("POS" and its number)
     char number[11] = {};
 };
 

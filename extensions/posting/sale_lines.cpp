@@ -39,8 +39,7 @@ bool SameInvoice(const TagSalesDetail& line, const TagSalesHdr& sale)
 
 // Reads whole lines from the register file: from the sale's first line
 // when the header's offset points at it, else from the start.
-bool ReadRegisterLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out,
-                       std::string& path)
+bool ReadRegisterLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out, std::string& path)
 {
     char buffer[1024] = {};
     path = BuildRegisterDetailPath(sale.RegisterNumber, buffer);
@@ -54,7 +53,7 @@ bool ReadRegisterLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out
         for (off_t at = from;; at += sizeof line) {
             const ssize_t n = ::pread(fd, &line, sizeof line, at);
             if (n != static_cast<ssize_t>(sizeof line))
-                break;   // end of file, or a last line cut short
+                break;  // end of file, or a last line cut short
             if (SameInvoice(line, sale)) {
                 out.push_back(line);
                 seen = true;
@@ -111,8 +110,8 @@ bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied)
     std::vector<TagSalesDetail> lines;
     std::string path;
     if (!ReadRegisterLines(sale, lines, path)) {
-        const std::string cause = "The register detail file " + path + " cannot be read: " +
-                                  std::strerror(errno);
+        const std::string cause =
+            "The register detail file " + path + " cannot be read: " + std::strerror(errno);
         ShowPostingFatalError(Invoice(sale).c_str(), cause.c_str(), 0);
         return false;
     }
@@ -127,7 +126,7 @@ bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied)
         TagSalesDetail there;
         s = file.Get(B_GET_EQUAL, key, there);
         if (s.Ok())
-            continue;   // copied by an earlier run
+            continue;  // copied by an earlier run
         if (!s.Is(B_KEY_NOT_FOUND))
             break;
         s = file.Insert(line);
@@ -136,7 +135,8 @@ bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied)
     }
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND)) {
         s.Report();
-        const std::string cause = "The register lines of the sale cannot be copied from " + path + ".";
+        const std::string cause =
+            "The register lines of the sale cannot be copied from " + path + ".";
         ShowPostingFatalError(Invoice(sale).c_str(), cause.c_str(), 0);
         return false;
     }

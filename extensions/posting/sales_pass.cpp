@@ -29,19 +29,19 @@
 #include <string>
 #include <vector>
 
-#include "bwps/files.h"
 #include "bwps/accounts.h"
 #include "bwps/check_register.h"
 #include "bwps/customer_history.h"
+#include "bwps/files.h"
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
 #include "bwps/open_invoices.h"
 #include "bwps/options.h"
 #include "bwps/products.h"
 #include "bwps/progress.h"
+#include "bwps/record_helpers.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"
-#include "bwps/record_helpers.h"
 #include "bwps/records/options.h"
 #include "bwps/records/products.h"
 #include "bwps/sale_posting.h"
@@ -61,7 +61,7 @@ constexpr char kRunJournal[] = "POS";
 constexpr int kLockInUse1 = 84, kLockInUse2 = 85;
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
-constexpr int kBankModeOffset = 29;     // "0System        ": 'D' or 'S'
+constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
 constexpr int kPeriodsInYear = 13;
 constexpr std::size_t kPoolHandles = 8;
 
@@ -151,9 +151,9 @@ private:
 // A ledger line of a posted sale waiting for its batch to be written.
 struct RunLine {
     TagLedgerDetail line;
-    bool merge;                        // merges with the run's line of its account and side
-    bool listed;                       // its account is on file (rolled up the chart)
-    std::optional<TagSalesHdr> bank;   // a bank account's line: its register entry's sale
+    bool merge;                       // merges with the run's line of its account and side
+    bool listed;                      // its account is on file (rolled up the chart)
+    std::optional<TagSalesHdr> bank;  // a bank account's line: its register entry's sale
 };
 
 // What the run has written of its ledger transaction.
@@ -161,7 +161,7 @@ struct RunLedger {
     bool made = false;
     TagGLHeader header{};
     int32_t debitCounter = 0, creditCounter = 20000;
-    std::map<std::string, double> net;   // per merged account of the run: debit positive
+    std::map<std::string, double> net;  // per merged account of the run: debit positive
     double unmergedDebits = 0.0;
 };
 
@@ -178,7 +178,12 @@ public:
     bool Run();
 
 private:
-    enum class Outcome { Posted, Skipped, Failed, Stopped };
+    enum class Outcome {
+        Posted,
+        Skipped,
+        Failed,
+        Stopped
+    };
 
     bool OpenFiles();
     void Settings();
@@ -288,10 +293,13 @@ bool Pass::OpenFiles()
         Table* table;
         FileNo file;
     } files[] = {
-        {&sales_, FileNo::SalesHeader},     {&walk_, FileNo::SalesHeader},
+        {&sales_, FileNo::SalesHeader},
+        {&walk_, FileNo::SalesHeader},
         {&lines_, FileNo::SalesDetail},
-        {&accounts_, FileNo::Accounts},     {&journals_, FileNo::Journals},
-        {&glHeaders_, FileNo::LedgerHeader}, {&glLines_, FileNo::LedgerDetail},
+        {&accounts_, FileNo::Accounts},
+        {&journals_, FileNo::Journals},
+        {&glHeaders_, FileNo::LedgerHeader},
+        {&glLines_, FileNo::LedgerDetail},
         {&activity_, FileNo::ProductActivity},
         {&openItems_, FileNo::ReceivablesOpenItems},
         {&productHistory_, FileNo::ProductHistory},
@@ -308,8 +316,9 @@ bool Pass::OpenFiles()
             return false;
         }
     }
-    for (auto [pool, file] : {std::pair{&products_, FileNo::Products}, std::pair{&services_, FileNo::Services},
-                              std::pair{&customers_, FileNo::Customers}, std::pair{&taxes_, FileNo::TaxTable}}) {
+    for (auto [pool, file] :
+         {std::pair{&products_, FileNo::Products}, std::pair{&services_, FileNo::Services},
+          std::pair{&customers_, FileNo::Customers}, std::pair{&taxes_, FileNo::TaxTable}}) {
         const Status s = pool->Open(file);
         if (!s.Ok()) {
             s.Report();
@@ -326,8 +335,8 @@ bool Pass::OpenFiles()
     {
         // Activity and history records draw their numbers from the store's
         // general file.
-        const Status s = general_.Open(IsInterfacedToAccounting() ? FileNo::AccountingGeneral
-                                                                   : FileNo::General);
+        const Status s =
+            general_.Open(IsInterfacedToAccounting() ? FileNo::AccountingGeneral : FileNo::General);
         if (!s.Ok()) {
             s.Report();
             return false;
@@ -380,7 +389,6 @@ int Pass::CountToDo()
     return count;
 }
 
-
 bool Pass::Run()
 {
     Settings();
@@ -429,8 +437,9 @@ bool Pass::Run()
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::steady_clock::now() - began)
                                  .count();
-        std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s", Text(sale.InvoiceNo, 11).c_str(),
-                      done + 1, result_.found, static_cast<long long>(seconds));
+        std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s",
+                      Text(sale.InvoiceNo, 11).c_str(), done + 1, result_.found,
+                      static_cast<long long>(seconds));
         progress.SetLine(0, line);
 
         if (!BeginBatch()) {
@@ -462,7 +471,8 @@ bool Pass::Run()
             ++result_.posted;
             ++batchSales_;
         }
-        if ((batchSales_ >= kBatchSales || std::chrono::steady_clock::now() - batchBegan_ >= kBatchTime) &&
+        if ((batchSales_ >= kBatchSales ||
+             std::chrono::steady_clock::now() - batchBegan_ >= kBatchTime) &&
             !CommitBatch()) {
             result_.failed = true;
             ok = false;
@@ -491,13 +501,12 @@ bool Pass::Run()
     }
     progress.Destroy();
     if (committed_.made) {
-        std::memcpy(result_.journal, committed_.header.JournalCode, sizeof committed_.header.JournalCode);
+        std::memcpy(result_.journal, committed_.header.JournalCode,
+                    sizeof committed_.header.JournalCode);
         std::memcpy(result_.number, committed_.header.TranNo, sizeof committed_.header.TranNo);
     }
     return ok && !result_.stopped;
 }
-
-
 
 // Reads the sale with a lock that holds to the end of its transaction. A
 // sale held by another station: message 1365 asks whether to wait.
@@ -549,7 +558,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     }
     if (sale.Flags & kPostedFlag) {
         batch_->Keep();
-        return Outcome::Skipped;   // another station posted it meanwhile
+        return Outcome::Skipped;  // another station posted it meanwhile
     }
     // The ledger class reads the sale through handles of its own: the lock
     // stays with the transaction and lets it in.
@@ -612,18 +621,23 @@ bool Pass::Fail(const TagSalesHdr& sale, const std::string& cause)
 int Pass::Read(FileNo file, const std::string& key, void* record, int size)
 {
     switch (file) {
-    case FileNo::Products: return products_.Read(key, record, size);
-    case FileNo::Services: return services_.Read(key, record, size);
-    case FileNo::Customers: return customers_.Read(key, record, size);
-    case FileNo::TaxTable: return taxes_.Read(key, record, size);
-    case FileNo::Accounts: {
-        TagAccount account;
-        if (!ValidateAccountNo(accounts_.Handle(), key.c_str(), &account))
-            return B_KEY_NOT_FOUND;
-        std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
-        return 0;
-    }
-    default: break;
+        case FileNo::Products:
+            return products_.Read(key, record, size);
+        case FileNo::Services:
+            return services_.Read(key, record, size);
+        case FileNo::Customers:
+            return customers_.Read(key, record, size);
+        case FileNo::TaxTable:
+            return taxes_.Read(key, record, size);
+        case FileNo::Accounts: {
+            TagAccount account;
+            if (!ValidateAccountNo(accounts_.Handle(), key.c_str(), &account))
+                return B_KEY_NOT_FOUND;
+            std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
+            return 0;
+        }
+        default:
+            break;
     }
     Table* table = file == FileNo::LayawayHeader  ? &layaways_
                    : file == FileNo::BillingCodes ? &codes_
@@ -776,7 +790,8 @@ void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SaleP
             description = Text(l.line.Description, sizeof l.line.Description);
             l.merge = request_.mode != 1;
         }
-        std::snprintf(l.line.Description, sizeof l.line.Description, "%-24.24s", description.c_str());
+        std::snprintf(l.line.Description, sizeof l.line.Description, "%-24.24s",
+                      description.c_str());
         l.line.RegisterKey = 0;
         TagAccount account;
         if (snapshot.GetAccount(l.line.Account, account) == 0) {
@@ -789,7 +804,6 @@ void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SaleP
         lines.push_back(l);
     }
 }
-
 
 // Writes what the posting changes besides the ledger.
 bool Pass::Apply(const TagSalesHdr& sale, const SalePosting& posting)
@@ -812,8 +826,8 @@ bool Pass::Apply(const TagSalesHdr& sale, const SalePosting& posting)
                     product = &p;
             of.push_back(product);
         }
-        if (WriteProductActivities(activity_.Handle(), general_.Handle(), of.data(), activity.data(),
-                                   static_cast<int>(activity.size())) != 0)
+        if (WriteProductActivities(activity_.Handle(), general_.Handle(), of.data(),
+                                   activity.data(), static_cast<int>(activity.size())) != 0)
             return Fail(sale, "Error on writing the product activity.");
     }
     for (SalesDetailHistoryRecord h : posting.detailHistory) {
@@ -848,7 +862,8 @@ bool Pass::Apply(const TagSalesHdr& sale, const SalePosting& posting)
                                       &posting.tax, sizeof posting.tax);
         if (!s.Ok()) {
             s.Report();
-            return Fail(sale, "Error in reading billing code : " + Text(posting.tax.Code, sizeof posting.tax.Code));
+            return Fail(sale, "Error in reading billing code : " +
+                                  Text(posting.tax.Code, sizeof posting.tax.Code));
         }
     }
     return ApplyOpenInvoices(sale, posting);
@@ -881,11 +896,13 @@ bool Pass::ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting)
             TagProductHistory h{};
             h.First[b.bucket] = b.amount;
             h.Second[b.bucket] = b.cost;
-            ok = AddProductHistory(productHistory_.Handle(), &h, code, year, period, kPeriodsInYear) != 0;
+            ok = AddProductHistory(productHistory_.Handle(), &h, code, year, period,
+                                   kPeriodsInYear) != 0;
         } else if (b.file == FileNo::ServiceHistory) {
             TagServiceHistory h{};
             h.Amounts[b.bucket] = b.amount;
-            ok = AddServiceHistory(serviceHistory_.Handle(), &h, code, year, period, kPeriodsInYear) != 0;
+            ok = AddServiceHistory(serviceHistory_.Handle(), &h, code, year, period,
+                                   kPeriodsInYear) != 0;
         } else {
             TagCustomerStatistics stats{};
             stats.First[b.bucket] = b.amount;
@@ -894,10 +911,12 @@ bool Pass::ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting)
             std::memcpy(number, code, 11);
             if (AddSaleToCustomerHistory(customerHistory_.Handle(), &stats, number, year, period,
                                          kPeriodsInYear) == 0)
-                return Fail(sale, std::string("Error in reading or updating customer code : ") + number);
+                return Fail(sale,
+                            std::string("Error in reading or updating customer code : ") + number);
         }
         if (!ok)
-            return Fail(sale, std::string("Error in reading or updating product/service code : ") + code);
+            return Fail(sale,
+                        std::string("Error in reading or updating product/service code : ") + code);
     }
     return true;
 }
@@ -957,8 +976,8 @@ bool Pass::ApplyOpenInvoices(const TagSalesHdr& sale, const SalePosting& posting
         customer = posting.customerChanged ? posting.customer : CustomerRecord{};
         if (!posting.customerChanged ||
             std::memcmp(customer.Code, sale.CustomerNo, sizeof customer.Code) != 0) {
-            const int status = Read(FileNo::Customers, CustomerKey(sale.CustomerNo), &customer,
-                                    sizeof customer);
+            const int status =
+                Read(FileNo::Customers, CustomerKey(sale.CustomerNo), &customer, sizeof customer);
             if (status != 0)
                 return Fail(sale, "Error in reading or updating customer code : " +
                                       Text(sale.CustomerNo, sizeof sale.CustomerNo));
@@ -973,8 +992,8 @@ bool Pass::ApplyOpenInvoices(const TagSalesHdr& sale, const SalePosting& posting
     for (int32_t number : posting.historyMarks) {
         HistPostResult result{};
         if (UpdateCustHistDetail(number, sale.TotalCost, &result) != 0)
-            return Fail(sale, "Error on marking the customer history record " + std::to_string(number) +
-                                  " posted.");
+            return Fail(sale, "Error on marking the customer history record " +
+                                  std::to_string(number) + " posted.");
     }
     return true;
 }
@@ -996,7 +1015,7 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     std::snprintf(run.Reference, sizeof run.Reference, "%s", request_.reference);
     run.TranDate = date;
     run.StartDate = date;
-    run.Posted = 'Y';   // every line is rolled up the chart as it is written
+    run.Posted = 'Y';  // every line is rolled up the chart as it is written
     run.Deleted = 'N';
     run.Reverse = 'N';
     if (InsertGLHeaderRecord(glHeaders_.Handle(), &run, &block) != 0)
@@ -1044,7 +1063,7 @@ bool Pass::Flush()
     }
     std::vector<RunLine> lines;
     std::map<std::string, std::size_t> mergedAt;
-    std::vector<std::pair<std::string, double>> rollUps;   // account and side, amount
+    std::vector<std::pair<std::string, double>> rollUps;  // account and side, amount
     std::map<std::string, std::size_t> rollUpAt;
     for (const RunLine& l : pending_) {
         const std::string account = Text(l.line.Account, sizeof l.line.Account);
@@ -1109,7 +1128,8 @@ bool Pass::Flush()
 
 // The bank register's entry of a line into a bank account: a deposit
 // numbered by the account's counter, or a withdrawal "POS-REFND".
-bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account, const TagSalesHdr& sale)
+bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account,
+                           const TagSalesHdr& sale)
 {
     TagCheckRegister entry{};
     std::memcpy(entry.Account, line.Account, sizeof entry.Account);
@@ -1151,7 +1171,6 @@ bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account, con
         s.Report();
     return s.Ok();
 }
-
 
 }  // namespace
 

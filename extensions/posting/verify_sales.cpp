@@ -10,8 +10,8 @@
 #include "bwps/record_helpers.h"
 #include "bwps/records/general.h"
 #include "bwps/records/masters.h"
-#include "bwps/settings.h"
 #include "bwps/records/tenders.h"
+#include "bwps/settings.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
 #include "extensions/posting/posting_run.h"
@@ -31,7 +31,10 @@ std::string Field(const char* text, std::size_t width)
     return s;
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool Blank(const std::string& s)
+{
+    return s.find_first_not_of(' ') == std::string::npos;
+}
 
 class Sweep {
 public:
@@ -102,7 +105,8 @@ void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountL
 void Sweep::CheckHeader(const TagSalesHdr& sale)
 {
     // A layaway in progress is checked with its layaway customer.
-    const std::string customer = Field(SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
+    const std::string customer = Field(
+        SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
     if (!Blank(customer) && !LookupActiveCustomer(customer.c_str(), 0))
         Fault(1275, 129, sale, "customer", customer);
     const std::string tax = Field(sale.TaxCode, sizeof sale.TaxCode);
@@ -166,18 +170,17 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
         BuildAccountNo(account, interface_.Accounts[index], department);
         const std::string number = Field(account, sizeof account);
         if (!ReadAccountRecord(number.c_str()))
-            Fault(message, 138, sale, "account of department " + Field(department, sizeof department),
-                  number);
+            Fault(message, 138, sale,
+                  "account of department " + Field(department, sizeof department), number);
     }
 }
 
 bool Sweep::Run(const RunRequest& request)
 {
     Table sales;
-    for (auto [table, file] : {std::pair{&sales, FileNo::SalesHeader},
-                               std::pair{&products_, FileNo::Products},
-                               std::pair{&services_, FileNo::Services},
-                               std::pair{&codes_, FileNo::BillingCodes}}) {
+    for (auto [table, file] :
+         {std::pair{&sales, FileNo::SalesHeader}, std::pair{&products_, FileNo::Products},
+          std::pair{&services_, FileNo::Services}, std::pair{&codes_, FileNo::BillingCodes}}) {
         const Status s = table->Open(file);
         if (!s.Ok()) {
             s.Report();

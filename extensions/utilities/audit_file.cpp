@@ -32,7 +32,10 @@ void CloseStream(bool removeEmpty)
 
 }  // namespace
 
-void ResetAuditFile() { CloseStream(false); }
+void ResetAuditFile()
+{
+    CloseStream(false);
+}
 
 BWPS1_API int OpenAuditFile(const char* name)
 {
@@ -61,4 +64,7 @@ BWPS1_API void WriteAuditLine(const char* text)
     g_audit.written = true;
 }
 
-BWPS1_API void CloseAuditFile(void) { CloseStream(true); }
+BWPS1_API void CloseAuditFile(void)
+{
+    CloseStream(true);
+}

@@ -117,7 +117,8 @@ void SetStored(char* field, const char* text)
 // no folder of this one is.
 bool DriveLetterFolder(const std::string& folder)
 {
-    return folder.size() >= 2 && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':';
+    return folder.size() >= 2 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+           folder[1] == ':';
 }
 
 // Where a company's backups go when none was used yet: BACKUP/ beside the
@@ -139,7 +140,14 @@ std::string gLibraryFile = BACKUP_LIBRARY_NAME;
 
 // ---- The screen
 
-enum { kAction = 1, kData = 2, kSource = 3, kTarget = 4, kLine = 5, kHidden = 6 };
+enum {
+    kAction = 1,
+    kData = 2,
+    kSource = 3,
+    kTarget = 4,
+    kLine = 5,
+    kHidden = 6
+};
 constexpr int kSwitchedKeys[] = {FX_KEY_F1, FX_KEY_F1 + 0x100, FX_KEY_F1 + 2 * 0x100,
                                  FX_KEY_F1 + 6 * 0x100, FX_KEY_F10};
 
@@ -164,7 +172,10 @@ bool gRunRefused = false;  // a run of the open screen was refused or failed
 int gProgressTotal = 0;
 int gProgressShown = 0;
 
-BackupScreen& Screen(void* context) { return *static_cast<BackupScreen*>(context); }
+BackupScreen& Screen(void* context)
+{
+    return *static_cast<BackupScreen*>(context);
+}
 
 std::string AccountingFolder()
 {
@@ -177,8 +188,9 @@ std::string AccountingFolder()
 std::string FolderOfKind(int kind)
 {
     char folder[kPathBuffer] = {};
-    CopyText(folder, sizeof folder,
-             kind == BACKUP_DATA_ACCOUNTING ? AccountingFolder() : std::string(GetFilesPathBuffer()));
+    CopyText(
+        folder, sizeof folder,
+        kind == BACKUP_DATA_ACCOUNTING ? AccountingFolder() : std::string(GetFilesPathBuffer()));
     if (folder[0] != '\0')
         NormalizeBackupPath(folder);
     return folder;
@@ -192,7 +204,8 @@ void FillBackupFolders(BackupScreen& s)
     // the folder used last, else BACKUP/ beside the data folder
     auto folder = [&data](const char* stored) {
         const std::string kept = stored;
-        return FxIsEmpty(kept.c_str()) || DriveLetterFolder(kept) ? DefaultBackupFolder(data) : kept;
+        return FxIsEmpty(kept.c_str()) || DriveLetterFolder(kept) ? DefaultBackupFolder(data)
+                                                                  : kept;
     };
     if (s.action == BACKUP_ACTION_BACKUP) {
         FxFieldSet(&s.form, kTarget, folder(settings.target).c_str());
@@ -313,9 +326,9 @@ int RunBackupRestore(void* context)
         const bool current = kind == BACKUP_DATA_POINT_OF_SALE
                                  ? DetectDataSetVersion(target.c_str()) == 16
                                  : FindAccountingFiles(target.c_str(), &file) == 16;
-        if (current &&
-            AskNumbered(kind == BACKUP_DATA_POINT_OF_SALE ? kTargetCurrentPos : kTargetCurrentAccounting,
-                        2, 5) != 1)
+        if (current && AskNumbered(kind == BACKUP_DATA_POINT_OF_SALE ? kTargetCurrentPos
+                                                                     : kTargetCurrentAccounting,
+                                   2, 5) != 1)
             return FX_STAY;
     }
     if (backup) {
@@ -325,9 +338,11 @@ int RunBackupRestore(void* context)
         // the question names the folder whose data is replaced
         char text[700];
         std::snprintf(text, sizeof text,
-                      "Replace the data in %.260s\nwith the backup in %.260s?\nThe data now in that folder is lost.",
+                      "Replace the data in %.260s\nwith the backup in %.260s?\nThe data now in "
+                      "that folder is lost.",
                       target.c_str(), source.c_str());
-        if (FxMessageBox(FxActiveOwner(), text, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION | 0x100, 0) != FX_ID_YES)
+        if (FxMessageBox(FxActiveOwner(), text, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION | 0x100,
+                         0) != FX_ID_YES)
             return FX_STAY;
     }
 
@@ -384,7 +399,8 @@ int UnlockArchiveFilesKey(void* context)
     BackupScreen& s = Screen(context);
     char folder[kPathBuffer] = {};
     CopyText(folder, sizeof folder,
-             FxFieldGet(&s.form, FxChoiceGet(&s.form, kAction) == BACKUP_ACTION_BACKUP ? kSource : kTarget));
+             FxFieldGet(&s.form,
+                        FxChoiceGet(&s.form, kAction) == BACKUP_ACTION_BACKUP ? kSource : kTarget));
     FxTrimText(5, folder);
     FxFolderEnd(folder);
     UnlockArchiveFiles(folder);
@@ -527,16 +543,20 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
     const bool backup = action == BACKUP_ACTION_BACKUP;
     if (kind == BACKUP_DATA_ACCOUNTING) {
         if (backup) {
-            if (auto entry = reinterpret_cast<BackupAccountingFn>(dlsym(library, "BWFXBackupAccounting")))
+            if (auto entry =
+                    reinterpret_cast<BackupAccountingFn>(dlsym(library, "BWFXBackupAccounting")))
                 result = entry(source, target, &block);
-        } else if (auto entry = reinterpret_cast<RestoreAccountingFn>(dlsym(library, "BWFXRestoreAccounting"))) {
+        } else if (auto entry = reinterpret_cast<RestoreAccountingFn>(
+                       dlsym(library, "BWFXRestoreAccounting"))) {
             result = entry(source, target, 0, &block);
         }
     } else {
         if (backup) {
-            if (auto entry = reinterpret_cast<BackupPointOfSaleFn>(dlsym(library, "BWFXBackupPointOfSale")))
+            if (auto entry =
+                    reinterpret_cast<BackupPointOfSaleFn>(dlsym(library, "BWFXBackupPointOfSale")))
                 result = entry(source, base, target, &block);
-        } else if (auto entry = reinterpret_cast<RestorePointOfSaleFn>(dlsym(library, "BWFXRestorePointOfSale"))) {
+        } else if (auto entry = reinterpret_cast<RestorePointOfSaleFn>(
+                       dlsym(library, "BWFXRestorePointOfSale"))) {
             result = entry(source, target, base, 0, &block);
         }
     }
@@ -555,90 +575,96 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
         return v;
     };
     switch (event) {
-    case BACKUP_EVENT_INSERT_DISK: {
-        FxBeep();
-        char text[128];
-        std::snprintf(text, sizeof text, "Please insert backup disk number: %d for %s", word(0), kindName);
-        return FxMessageBox(FxActiveOwner(), text, FxGetAppCaption(0), FX_MB_OKCANCEL | FX_MB_ICONINFORMATION, 0) ==
-                       FX_ID_CANCEL
-                   ? BACKUP_ANSWER_STOP
-                   : BACKUP_ANSWER_GO_ON;
-    }
-    case BACKUP_EVENT_MESSAGE: {
-        if (bytes == nullptr)
-            return BACKUP_ANSWER_GO_ON;
-        const int messageKind = word(8);
-        const char* text = reinterpret_cast<const char*>(bytes + 272);
-        const char* caption = FxGetAppCaption(0);
-        if (messageKind == BACKUP_MESSAGE_ASK)
-            return FxMessageBox(FxActiveOwner(), text, caption, FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION, 0) ==
-                           FX_ID_CANCEL
+        case BACKUP_EVENT_INSERT_DISK: {
+            FxBeep();
+            char text[128];
+            std::snprintf(text, sizeof text, "Please insert backup disk number: %d for %s", word(0),
+                          kindName);
+            return FxMessageBox(FxActiveOwner(), text, FxGetAppCaption(0),
+                                FX_MB_OKCANCEL | FX_MB_ICONINFORMATION, 0) == FX_ID_CANCEL
                        ? BACKUP_ANSWER_STOP
                        : BACKUP_ANSWER_GO_ON;
-        FxMessageBox(FxActiveOwner(), text, caption, FX_MB_ICONERROR, 0);
-        return messageKind == BACKUP_MESSAGE_ERROR ? BACKUP_ANSWER_STOP : BACKUP_ANSWER_GO_ON;
-    }
-    case BACKUP_EVENT_PROGRESS: {
-        if (bytes == nullptr)
-            return BACKUP_ANSWER_GO_ON;
-        const int phase = word(0);
-        const int value = word(12) == 4 ? word(8) : word(4);
-        if (phase == BACKUP_PHASE_TOTAL) {
-            gProgressTotal = word(4);
-            gProgressShown = 0;
-        } else if (phase == BACKUP_PHASE_STEP) {
-            if (value == 0 || value == gProgressTotal || value - gProgressShown >= gProgressTotal / 20) {
-                if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(kAskStopCopy, 1, 5) == 1)
-                    return BACKUP_ANSWER_STOP;
-                char text[257] = {};
-                std::memcpy(text, bytes + 16, 256);
-                char number[16];
-                std::snprintf(number, sizeof number, "%d", value);
-                if (gScreen != nullptr) {
-                    FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
-                    FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
+        }
+        case BACKUP_EVENT_MESSAGE: {
+            if (bytes == nullptr)
+                return BACKUP_ANSWER_GO_ON;
+            const int messageKind = word(8);
+            const char* text = reinterpret_cast<const char*>(bytes + 272);
+            const char* caption = FxGetAppCaption(0);
+            if (messageKind == BACKUP_MESSAGE_ASK)
+                return FxMessageBox(FxActiveOwner(), text, caption,
+                                    FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION, 0) == FX_ID_CANCEL
+                           ? BACKUP_ANSWER_STOP
+                           : BACKUP_ANSWER_GO_ON;
+            FxMessageBox(FxActiveOwner(), text, caption, FX_MB_ICONERROR, 0);
+            return messageKind == BACKUP_MESSAGE_ERROR ? BACKUP_ANSWER_STOP : BACKUP_ANSWER_GO_ON;
+        }
+        case BACKUP_EVENT_PROGRESS: {
+            if (bytes == nullptr)
+                return BACKUP_ANSWER_GO_ON;
+            const int phase = word(0);
+            const int value = word(12) == 4 ? word(8) : word(4);
+            if (phase == BACKUP_PHASE_TOTAL) {
+                gProgressTotal = word(4);
+                gProgressShown = 0;
+            } else if (phase == BACKUP_PHASE_STEP) {
+                if (value == 0 || value == gProgressTotal ||
+                    value - gProgressShown >= gProgressTotal / 20) {
+                    if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(kAskStopCopy, 1, 5) == 1)
+                        return BACKUP_ANSWER_STOP;
+                    char text[257] = {};
+                    std::memcpy(text, bytes + 16, 256);
+                    char number[16];
+                    std::snprintf(number, sizeof number, "%d", value);
+                    if (gScreen != nullptr) {
+                        FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
+                        FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
+                    }
+                    gProgressShown = value;
                 }
-                gProgressShown = value;
             }
+            return BACKUP_ANSWER_GO_ON;
         }
-        return BACKUP_ANSWER_GO_ON;
-    }
-    case 4:
-        return BACKUP_ANSWER_GO_ON;
-    case BACKUP_EVENT_FINISHED:
-        if (word(4) != 0)
-            ShowMessage(kRunFinished, 1);
-        return BACKUP_ANSWER_GO_ON;
-    case BACKUP_EVENT_NO_DISK: {
-        FxBeep();
-        char text[400];
-        std::snprintf(text, sizeof text, "The folder %.260s cannot be reached. Check it, then choose OK to try again.",
-                      bytes != nullptr ? reinterpret_cast<const char*>(bytes) : "");
-        return FxMessageBox(FxActiveOwner(), text, FxGetAppCaption(0), FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION, 0) ==
-                       FX_ID_CANCEL
-                   ? BACKUP_ANSWER_STOP
-                   : BACKUP_ANSWER_GO_ON;
-    }
-    case 7: {
-        FxBeep();
-        uint8_t colours[COLOR_SET_SIZE];
-        SetColorSet(colours, 5);
-        int choice = 0;
-        if (AskMessage(kLibraryQuestion, 1, &choice, nullptr, colours, -1, -1, 0, 0, 0) != 0)
-            return BACKUP_ANSWER_STOP;
-        return choice == 1 ? BACKUP_ANSWER_RETRY : choice == 2 ? BACKUP_ANSWER_GO_ON : BACKUP_ANSWER_STOP;
-    }
-    case 8:
-    case 9:
-        return 0;
-    case 10:
-        if ((parameter & 0xFFFF) == 1 && data != nullptr) {
-            const uint16_t key = 0x0D00;
-            std::memcpy(static_cast<unsigned char*>(data) + 11, &key, sizeof key);
+        case 4:
+            return BACKUP_ANSWER_GO_ON;
+        case BACKUP_EVENT_FINISHED:
+            if (word(4) != 0)
+                ShowMessage(kRunFinished, 1);
+            return BACKUP_ANSWER_GO_ON;
+        case BACKUP_EVENT_NO_DISK: {
+            FxBeep();
+            char text[400];
+            std::snprintf(
+                text, sizeof text,
+                "The folder %.260s cannot be reached. Check it, then choose OK to try again.",
+                bytes != nullptr ? reinterpret_cast<const char*>(bytes) : "");
+            return FxMessageBox(FxActiveOwner(), text, FxGetAppCaption(0),
+                                FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION, 0) == FX_ID_CANCEL
+                       ? BACKUP_ANSWER_STOP
+                       : BACKUP_ANSWER_GO_ON;
         }
-        return BACKUP_ANSWER_GO_ON;
-    default:
-        return BACKUP_ANSWER_GO_ON;
+        case 7: {
+            FxBeep();
+            uint8_t colours[COLOR_SET_SIZE];
+            SetColorSet(colours, 5);
+            int choice = 0;
+            if (AskMessage(kLibraryQuestion, 1, &choice, nullptr, colours, -1, -1, 0, 0, 0) != 0)
+                return BACKUP_ANSWER_STOP;
+            return choice == 1   ? BACKUP_ANSWER_RETRY
+                   : choice == 2 ? BACKUP_ANSWER_GO_ON
+                                 : BACKUP_ANSWER_STOP;
+        }
+        case 8:
+        case 9:
+            return 0;
+        case 10:
+            if ((parameter & 0xFFFF) == 1 && data != nullptr) {
+                const uint16_t key = 0x0D00;
+                std::memcpy(static_cast<unsigned char*>(data) + 11, &key, sizeof key);
+            }
+            return BACKUP_ANSWER_GO_ON;
+        default:
+            return BACKUP_ANSWER_GO_ON;
     }
 }
 
@@ -661,7 +687,8 @@ BWPS1_API int UnlockArchiveFiles(const char* folderText)
         const std::string path = e.path().string();
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0 &&
-            FxFileAccess(path.c_str(), 0) == 0 && ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0)
+            FxFileAccess(path.c_str(), 0) == 0 &&
+            ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0)
             ++changed;
     }
     if (progress != nullptr)
@@ -710,8 +737,12 @@ extern "C" int BackupRestore(int first, int second)
         return 0;  // one backup screen at a time
     BackupScreen s{};
     std::array<ScreenField, 7> fields{{
-        bwps::Field(kAction, 1, 16, "%-16sm").Choices("\001Backup,Restore").Exit(CheckBackupActionField),
-        bwps::Field(kData, 2, 16, "%-28sm").Choices("\002Accounting,Point Of Sale").Exit(CheckBackupDataField),
+        bwps::Field(kAction, 1, 16, "%-16sm")
+            .Choices("\001Backup,Restore")
+            .Exit(CheckBackupActionField),
+        bwps::Field(kData, 2, 16, "%-28sm")
+            .Choices("\002Accounting,Point Of Sale")
+            .Exit(CheckBackupDataField),
         bwps::Field(kSource, 3, 16, "%-143s"),
         bwps::Field(kTarget, 4, 16, "%-143s"),
         bwps::Field(kLine, 5, 16, "%-143s").DisplayOnly(),
@@ -743,8 +774,8 @@ extern "C" int BackupRestore(int first, int second)
     FxWindowText(&s.window, 2, 2, 0, "Data", 0);
     FxWindowText(&s.window, 3, 2, 0, "Source", 0);
     FxWindowText(&s.window, 4, 2, 0, "Target", 0);
-    s.restoreOnly = second != 0 && session != nullptr &&
-                    (session->OptionFlags & BWPS_OPTION_RESTORE_ONLY) != 0;
+    s.restoreOnly =
+        second != 0 && session != nullptr && (session->OptionFlags & BWPS_OPTION_RESTORE_ONLY) != 0;
     s.action = s.restoreOnly ? BACKUP_ACTION_RESTORE : BACKUP_ACTION_BACKUP;
     FxFieldSetState(&s.form, kHidden, 2);
     FxFieldSet(&s.form, kLine, "");
@@ -764,7 +795,8 @@ extern "C" int BackupRestore(int first, int second)
                 folder.pop_back();
             CopyText(session->DataPath, sizeof session->DataPath, folder);
         }
-        SetFolders(nullptr, openRestored ? session->DataPath : dataFolder.c_str(), session->BasePath);
+        SetFolders(nullptr, openRestored ? session->DataPath : dataFolder.c_str(),
+                   session->BasePath);
         if (openRestored)
             LoadSysInterfaceRecord();
         session->OptionFlags &= ~static_cast<uint32_t>(BWPS_OPTION_RESTORE_ONLY);

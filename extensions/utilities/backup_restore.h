@@ -18,8 +18,14 @@ struct BackupSettings {
 };
 
 // Actions and data kinds of the backup screen.
-enum : int { BACKUP_ACTION_BACKUP = 1, BACKUP_ACTION_RESTORE = 2 };
-enum : int { BACKUP_DATA_ACCOUNTING = 1, BACKUP_DATA_POINT_OF_SALE = 2 };
+enum : int {
+    BACKUP_ACTION_BACKUP = 1,
+    BACKUP_ACTION_RESTORE = 2
+};
+enum : int {
+    BACKUP_DATA_ACCOUNTING = 1,
+    BACKUP_DATA_POINT_OF_SALE = 2
+};
 
 // The settings editor "RSEditBackUpDefaults"; 0.                      (9)
 BWPS1_API int EditBackupDefaults(void);

@@ -21,8 +21,8 @@
 #include "bwps/records/assemblies.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/sales.h"
-#include "bwps/screen_utils.h"
 #include "bwps/salespersons.h"
+#include "bwps/screen_utils.h"
 #include "bwps/serials.h"
 #include "bwps/settings.h"
 #include "bwps/stations.h"
@@ -31,7 +31,6 @@
 #include "extensions/utilities/verify_records.h"
 #include "fx.h"
 #include "lookup.h"
-
 
 namespace {
 
@@ -52,7 +51,15 @@ constexpr int kNumberWidth = 11;
 // without a second report.
 constexpr int kReportedAlready = -1;
 
-enum class Kind { Single, Records, Assemblies, Ledger, Layaways, Invoices, Quotes };
+enum class Kind {
+    Single,
+    Records,
+    Assemblies,
+    Ledger,
+    Layaways,
+    Invoices,
+    Quotes
+};
 
 struct Screen {
     Kind kind;
@@ -63,16 +70,41 @@ struct Screen {
 
 const Screen kScreens[] = {
     {Kind::Records, FileNo::Assemblies, FileNo::None, 393, 0, {2, 4, 5}, {}},
-    {Kind::Assemblies, FileNo::AssemblyHeader, FileNo::AssemblyDetail, 394, 395,
-     {1, 2, 4, 3, 12, 9, 10, 11, 5}, {1, 3, 4, 6, 7, 8, 10, 11}},
+    {Kind::Assemblies,
+     FileNo::AssemblyHeader,
+     FileNo::AssemblyDetail,
+     394,
+     395,
+     {1, 2, 4, 3, 12, 9, 10, 11, 5},
+     {1, 3, 4, 6, 7, 8, 10, 11}},
     {Kind::Single, FileNo::CustomerAddresses, FileNo::None, 0, 0, {1, 5, 2, 6}, {}},
-    {Kind::Ledger, FileNo::LedgerHeader, FileNo::LedgerDetail, 390, 391, {2, 3, 4, 5, 7, 9, 10, 11},
+    {Kind::Ledger,
+     FileNo::LedgerHeader,
+     FileNo::LedgerDetail,
+     390,
+     391,
+     {2, 3, 4, 5, 7, 9, 10, 11},
      {1, 4, 2, 8, 5, 6, 7}},
-    {Kind::Layaways, FileNo::LayawayHeader, FileNo::LayawayDetail, 398, 399,
-     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-    {Kind::Invoices, FileNo::SalesHeader, FileNo::SalesDetail, 299, 396, {1, 5, 14, 28, 29, 30},
+    {Kind::Layaways,
+     FileNo::LayawayHeader,
+     FileNo::LayawayDetail,
+     398,
+     399,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+     {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {Kind::Invoices,
+     FileNo::SalesHeader,
+     FileNo::SalesDetail,
+     299,
+     396,
+     {1, 5, 14, 28, 29, 30},
      {1, 2, 4, 5, 6, 7, 10, 11, 15, 16, 21, 22}},
-    {Kind::Quotes, FileNo::QuoteHeader, FileNo::QuoteDetail, 301, 397, {1, 5, 14, 28},
+    {Kind::Quotes,
+     FileNo::QuoteHeader,
+     FileNo::QuoteDetail,
+     301,
+     397,
+     {1, 5, 14, 28},
      {1, 2, 4, 5, 6, 7, 10, 11, 15, 21}},
 };
 
@@ -118,9 +150,9 @@ bool LoadColumns(FileNo file, const std::vector<int>& wanted, std::vector<TagLoo
     int n[20];
     for (size_t i = 0; i < 20; ++i)
         n[i] = i < numbers.size() ? numbers[i] : -1;
-    if (GetColumnDefinitions(GetDataFileName(No(file)), size, definitions.data(), n[0], n[1], n[2], n[3],
-                             n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14],
-                             n[15], n[16], n[17], -1) != 0)
+    if (GetColumnDefinitions(GetDataFileName(No(file)), size, definitions.data(), n[0], n[1], n[2],
+                             n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11], n[12], n[13],
+                             n[14], n[15], n[16], n[17], -1) != 0)
         return false;
     static_assert(sizeof(TagColumnDefinition) == sizeof(TagLookUpField));
     out.assign(numbers.size() + 1, TagLookUpField{});
@@ -128,7 +160,10 @@ bool LoadColumns(FileNo file, const std::vector<int>& wanted, std::vector<TagLoo
     return true;
 }
 
-int RecordLength(FileNo file) { return GetDataFileRecordLength(No(file)); }
+int RecordLength(FileNo file)
+{
+    return GetDataFileRecordLength(No(file));
+}
 
 void ReportStatus(int status, int operation, FileNo file)
 {
@@ -237,7 +272,8 @@ int ReverseInvoice(const TagSalesHdr& header, uint16_t lines, int* operation, Fi
     if (LoadPeriodsRecord(periods) == 0) {
         bwps::Table salespersons;
         if ((st = salespersons.Open(FileNo::Salespersons)).Ok()) {
-            const int s = UpdateSalespersonPeriodSales(salespersons.Handle(), SALESPERSON_SUBTRACT, periods, &header);
+            const int s = UpdateSalespersonPeriodSales(salespersons.Handle(), SALESPERSON_SUBTRACT,
+                                                       periods, &header);
             if (s != 0 && s != -2) {
                 *operation = B_UPDATE;
                 *file = FileNo::Salespersons;
@@ -290,7 +326,10 @@ int ReverseInvoice(const TagSalesHdr& header, uint16_t lines, int* operation, Fi
 
 // ---- Deletes
 
-TagLookUp* LookupOf(void* argument) { return static_cast<TagLookUp*>(argument); }
+TagLookUp* LookupOf(void* argument)
+{
+    return static_cast<TagLookUp*>(argument);
+}
 
 // A document header of layaways, quotes or invoices, with its lines, in one
 // transaction.
@@ -383,11 +422,11 @@ int DeleteHeader(void* argument)
         return FX_STAY;
     TagLookUp* lookup = LookupOf(argument);
     switch (g_browse->screen->kind) {
-    case Kind::Assemblies:
-    case Kind::Ledger:
-        return DeletePairHeader(lookup);
-    default:
-        return DeleteDocumentHeader(lookup);
+        case Kind::Assemblies:
+        case Kind::Ledger:
+            return DeletePairHeader(lookup);
+        default:
+            return DeleteDocumentHeader(lookup);
     }
 }
 
@@ -405,7 +444,8 @@ void OfferHeader(const std::string& number, const uint8_t* line)
         const char* r = reinterpret_cast<const char*>(line);
         status = FindDeletedMarkerByNumber(b.headers, r, r + 7, header.data(), &block);
     } else if (s.kind == Kind::Assemblies) {
-        status = FindDeletedMarker(b.headers, reinterpret_cast<const char*>(line), header.data(), &block);
+        status = FindDeletedMarker(b.headers, reinterpret_cast<const char*>(line), header.data(),
+                                   &block);
     } else {
         uint8_t key[256] = {};
         std::memcpy(key, number.c_str(), number.size());
@@ -473,7 +513,8 @@ int DeleteLine(void* argument)
         ReportStatus(status, B_DELETE, s.detail);
         return LK_ANSWER_REFRESH;
     }
-    const std::string number = s.kind == Kind::Ledger ? NumberOf(line.data(), 18) : NumberOf(line.data());
+    const std::string number =
+        s.kind == Kind::Ledger ? NumberOf(line.data(), 18) : NumberOf(line.data());
     bool left = false;
     if (s.kind == Kind::Ledger || s.kind == Kind::Assemblies) {
         std::vector<uint8_t> other(static_cast<size_t>(length) + 16);
@@ -520,7 +561,10 @@ int DeleteBrowsedRecord(void* argument)
     return LK_ANSWER_REFRESH;
 }
 
-int DeleteWithLookUp(void* argument) { return LookUpDeleteRecord(LookupOf(argument)); }
+int DeleteWithLookUp(void* argument)
+{
+    return LookUpDeleteRecord(LookupOf(argument));
+}
 
 // ---- Lists
 
@@ -583,7 +627,8 @@ void RunScreen(Browse& b)
     const Screen& s = *b.screen;
     List l;
     if (s.kind == Kind::Single) {
-        if (!PrepareList(l, s.header, b.headers, s.headerColumns, s.headerTitle, DeleteBrowsedRecord))
+        if (!PrepareList(l, s.header, b.headers, s.headerColumns, s.headerTitle,
+                         DeleteBrowsedRecord))
             return;
         // Read by key 0; the file's own key is put back after.
         int key = 0, second = 0;

@@ -173,7 +173,7 @@ int SwapInRebuiltFile(const std::string& rebuilt, const std::string& path)
 struct RecoverFiles {
     int fileNumber = 0;
     std::string path, oldPath, newPath, rejectPath;
-    int rejected = 0;   // records kept in the REJ file by this recover
+    int rejected = 0;  // records kept in the REJ file by this recover
     uint16_t slots[FILE_LIST_SLOTS] = {};
     uint8_t spec[FILE_SPEC_SIZE] = {};
     bool sourceOpen = false;
@@ -283,7 +283,8 @@ int PrepareRecoverFiles(RecoverFiles& f)
     if (status != 0 && status != B_NOT_A_RECORD_FILE) {
         status = BtrOpenFile(&handle, f.path.c_str(), kModeReadOnly, 0);
         if (status == B_PERMISSION_ERROR || status == B_FILE_IN_USE || status == B_FILE_NOT_FOUND) {
-            ShowRecordManagerError(B_PERMISSION_ERROR, 1, kOpenOperation, f.path.c_str(), kModeReadOnly);
+            ShowRecordManagerError(B_PERMISSION_ERROR, 1, kOpenOperation, f.path.c_str(),
+                                   kModeReadOnly);
             return B_PERMISSION_ERROR;
         }
     }
@@ -313,7 +314,8 @@ int CopyDamagedFile(RecoverFiles& f)
     // A -wal file beside the damaged file holds its last commits: it goes
     // with the copy.
     const std::string wal = f.path + "-wal";
-    if (FxFileAccess(wal.c_str(), 0) == 0 && FxFileCopy((f.oldPath + "-wal").c_str(), wal.c_str()) != 0)
+    if (FxFileAccess(wal.c_str(), 0) == 0 &&
+        FxFileCopy((f.oldPath + "-wal").c_str(), wal.c_str()) != 0)
         return errno != 0 ? errno : B_IO_ERROR;
     return 0;
 }
@@ -453,7 +455,8 @@ int KeepRejectedRecord(RecoverFiles& f, const uint8_t* record, int length)
     for (int i = 0; i < 4; ++i)
         entry[static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
     std::memcpy(entry.data() + 4, record, static_cast<size_t>(length));
-    const bool written = ::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+    const bool written =
+        ::write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
     const bool synced = written && ::fsync(fd) == 0;
     ::close(fd);
     if (!synced)
@@ -467,7 +470,7 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
 {
     const bool variable = (U16(f.spec + kSpecFlags) & FF_VARIABLE) != 0;
     std::vector<uint8_t> buffer(kBufferSize);
-    std::vector<uint8_t> asRead;   // the record before the copy's changes
+    std::vector<uint8_t> asRead;  // the record before the copy's changes
     const uint16_t source = f.slots[1], target = f.slots[0];
     uint8_t key[256] = {};
     const int readLength = [&] { return variable ? static_cast<int>(buffer.size()) : 0; }();
@@ -493,7 +496,9 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         }
         const int recordLength =
             variable ? length : static_cast<int>(U16(f.spec + kSpecRecordLength));
-        asRead.assign(buffer.begin(), buffer.begin() + std::min<size_t>(buffer.size(), static_cast<size_t>(recordLength)));
+        asRead.assign(
+            buffer.begin(),
+            buffer.begin() + std::min<size_t>(buffer.size(), static_cast<size_t>(recordLength)));
         if (f.fileNumber == No(FileNo::Products))
             CleanProductAmounts(buffer.data(), recordLength);
         SetDefaultActiveStatus(f.fileNumber, buffer.data(), recordLength);
@@ -539,7 +544,8 @@ bool HeldOpenHere(const std::string& path)
         if (e->d_name[0] < '0' || e->d_name[0] > '9')
             continue;
         struct stat st {};
-        if (::fstat(std::atoi(e->d_name), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) {
+        if (::fstat(std::atoi(e->d_name), &st) == 0 && st.st_dev == target.st_dev &&
+            st.st_ino == target.st_ino) {
             held = true;
             break;
         }
@@ -553,15 +559,16 @@ const char* RowDescription(const FileCheckRow& row)
     return CheckEntryDescription(row.FileNumber);
 }
 
-int OverAllFiles(UtilityRunContext* context, int selection, int operation, int* current, int32_t* interrupted,
-                 int quiet, bool passOwnOpen)
+int OverAllFiles(UtilityRunContext* context, int selection, int operation, int* current,
+                 int32_t* interrupted, int quiet, bool passOwnOpen)
 {
     if (g_checkTable == nullptr)
         LoadCheckTableCopy();
     if (g_checkTable == nullptr)
         return -1;
     int status = 0;
-    for (int i = 1; i < GetCheckTableSize() && g_checkTable[i].FileNumber != 0 && status == 0; ++i) {
+    for (int i = 1; i < GetCheckTableSize() && g_checkTable[i].FileNumber != 0 && status == 0;
+         ++i) {
         const int file = selection == CHECK_ALL_FILES ? g_checkTable[i].FileNumber : 0;
         if (current != nullptr)
             *current = file;
@@ -613,7 +620,10 @@ BWPS1_API void FreeCheckTableCopy(void)
     g_checkTable = nullptr;
 }
 
-BWPS1_API FileCheckRow* CheckTableCopy(void) { return g_checkTable; }
+BWPS1_API FileCheckRow* CheckTableCopy(void)
+{
+    return g_checkTable;
+}
 
 BWPS1_API const char* CheckEntryDescription(int fileNumber)
 {
@@ -623,7 +633,8 @@ BWPS1_API const char* CheckEntryDescription(int fileNumber)
         return "";
     // Only a keyed text (" K  Description") carries its key before the
     // description; a plain one is the description whole.
-    if (row->Description != nullptr && row->Description[0] == ' ' && std::strlen(row->Description) > 4)
+    if (row->Description != nullptr && row->Description[0] == ' ' &&
+        std::strlen(row->Description) > 4)
         text = row->Description + 4;
     else if (row->Description != nullptr && *row->Description != '\0')
         text = row->Description;
@@ -698,7 +709,9 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
     if (body % 2 != 0)
         body -= RECMAN_COLLATE_SIZE;
     const int segments = body > 0 ? body / KEY_SEGMENT_SIZE : 0;
-    auto flagsOf = [&](int s) { return U16(stat.data() + FILE_SPEC_SIZE + s * KEY_SEGMENT_SIZE + kSegmentFlags); };
+    auto flagsOf = [&](int s) {
+        return U16(stat.data() + FILE_SPEC_SIZE + s * KEY_SEGMENT_SIZE + kSegmentFlags);
+    };
     int cursor = segments - 1;
     bool supplemental = false;
     for (int k = stat[kSpecKeyCount] - 1; k >= 0 && cursor >= 0; --k) {
@@ -721,7 +734,8 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
 
 // ---- Rebuilding a file
 
-BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* interrupted, int quiet)
+BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* interrupted,
+                          int quiet)
 {
     void* block = FxAlloc(1, kBufferSize);
     if (block == nullptr)
@@ -759,7 +773,8 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (status == 0)
         FinishRebuiltFile(f.path);
     if (f.rejected > 0)
-        bwps1::convert::ShowMessageWithLine(kRecordsKeptAside, f.rejectPath.substr(f.rejectPath.rfind('/') + 1));
+        bwps1::convert::ShowMessageWithLine(kRecordsKeptAside,
+                                            f.rejectPath.substr(f.rejectPath.rfind('/') + 1));
     return status;
 }
 

@@ -25,7 +25,10 @@ struct UtilityRunContext {
 };
 
 // Operations of RunUtilityOverAllFiles.
-enum : int { UTILITY_DROP_INDEXES = 1, UTILITY_RECOVER = 2 };
+enum : int {
+    UTILITY_DROP_INDEXES = 1,
+    UTILITY_RECOVER = 2
+};
 
 // ---- The check-table copy (one block of GetCheckTableSize() rows)
 
@@ -109,7 +112,11 @@ BWPS1_API int ReportFileError(int status, int kind, int operation, int fileNumbe
 // ---- Verification of the transaction files
 
 // Verification results of the document files.
-enum : int { VERIFY_DONE = 1, VERIFY_NOT_OPENED = 0, VERIFY_DECLINED = 27 };
+enum : int {
+    VERIFY_DONE = 1,
+    VERIFY_NOT_OPENED = 0,
+    VERIFY_DECLINED = 27
+};
 
 // 6, 13: the marker pairs; 34 layaways; 36 invoices; 42 quotes. Any other
 // file shows why it cannot be verified (message 1265, 439 or 437) and gives 1.

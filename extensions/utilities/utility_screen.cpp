@@ -43,7 +43,12 @@ constexpr int kReservedKey = 0x1111;
 // Rights of the four actions.
 constexpr int kRightDrop = 10, kRightRecover = 11, kRightVerify = 12, kRightView = 13;
 
-enum Action { kDrop = 1, kRecover = 2, kVerify = 3, kView = 4 };
+enum Action {
+    kDrop = 1,
+    kRecover = 2,
+    kVerify = 3,
+    kView = 4
+};
 
 // Items of the status windows of the three runs.
 constexpr FxLineItem kDropItems[] = {{LINE_TEXT, 1, 0, "%-34s"}};
@@ -138,7 +143,8 @@ int ParseUtilityFileKey(const char* text)
             bool digits = true;
             for (char d : key)
                 digits = digits && std::isdigit(static_cast<unsigned char>(d));
-            const long index = digits && key.size() <= 3 ? std::strtol(key.c_str(), nullptr, 10) : 0;
+            const long index =
+                digits && key.size() <= 3 ? std::strtol(key.c_str(), nullptr, 10) : 0;
             if (index >= 1 && index <= kHighestKey)
                 return FileOfRow(static_cast<int>(index));
         } else if (std::toupper(static_cast<unsigned char>(ch)) == 'A') {
@@ -148,7 +154,11 @@ int ParseUtilityFileKey(const char* text)
     return 0;
 }
 
-void Refresh(void** progress) { (void)progress; FileCheckRefresh(); }
+void Refresh(void** progress)
+{
+    (void)progress;
+    FileCheckRefresh();
+}
 
 void ShowDescription(UtilityScreen& s, int fileNumber)
 {
@@ -236,7 +246,8 @@ void RunDrop(UtilityScreen& s, int file)
     AddStatusLine(0, 0, "");
     int status;
     if (file == CHECK_ALL_FILES || file == 0) {
-        status = RunUtilityOverAllFiles(&s.run, file, UTILITY_DROP_INDEXES, &current, &interrupted, 0);
+        status =
+            RunUtilityOverAllFiles(&s.run, file, UTILITY_DROP_INDEXES, &current, &interrupted, 0);
     } else {
         AddStatusLine(0, 0, CheckEntryDescription(file));
         status = DropFileIndexes(&s.run, file, &interrupted);
@@ -321,19 +332,19 @@ int ProcessUtilityChoice(void* context)
     if (!CheckUserAccess(rights[action], 0, GetSessionPaths()->UserId, 1))
         return FX_STAY;
     switch (action) {
-    case kDrop:
-        RunDrop(s, file);
-        break;
-    case kRecover:
-        RunRecover(s, file);
-        break;
-    case kVerify:
-        RunVerify(s, file);
-        break;
-    case kView:
-        ViewTransactions(file);
-        CloseStopMessage(s.run);
-        break;
+        case kDrop:
+            RunDrop(s, file);
+            break;
+        case kRecover:
+            RunRecover(s, file);
+            break;
+        case kVerify:
+            RunVerify(s, file);
+            break;
+        case kView:
+            ViewTransactions(file);
+            CloseStopMessage(s.run);
+            break;
     }
     return FX_STAY;
 }
@@ -435,7 +446,10 @@ BWPS1_API int CanVerifyFile(int fileNumber, int tell)
     return 0;
 }
 
-BWPS1_API int ParseUtilityKey(const char* text) { return ParseUtilityFileKey(text); }
+BWPS1_API int ParseUtilityKey(const char* text)
+{
+    return ParseUtilityFileKey(text);
+}
 
 // ---- The screen
 
@@ -481,7 +495,8 @@ BWPS1_API int RunFileUtilityBatch(void)
     } else {
         LoadOrRefreshCopy();
     }
-    const bool open = OpenRunWindow(50, kRecoverWindow, kRecoverItems, sizeof kRecoverItems, quiet ? -1 : 0);
+    const bool open =
+        OpenRunWindow(50, kRecoverWindow, kRecoverItems, sizeof kRecoverItems, quiet ? -1 : 0);
     int32_t interrupted = 0;
     int current = 0;
     const int status = RecoverAllFilesButOwnOpen(&s.run, &current, &interrupted);

@@ -40,7 +40,10 @@ constexpr int kLedgerFormats = 174;
 constexpr int kModeVerify = 0x400;
 constexpr const char* kDeleted = "DELETED";
 
-bool Stopped(const int32_t* interrupted) { return interrupted != nullptr && *interrupted != 0; }
+bool Stopped(const int32_t* interrupted)
+{
+    return interrupted != nullptr && *interrupted != 0;
+}
 
 void Poll(UtilityRunContext* context, int32_t* interrupted)
 {
@@ -48,7 +51,10 @@ void Poll(UtilityRunContext* context, int32_t* interrupted)
         *interrupted = PollInterruptKey(context, 0);
 }
 
-std::string Text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+std::string Text(const char* field, size_t width)
+{
+    return std::string(field, strnlen(field, width));
+}
 
 void ShowNumber(const char* number, size_t width)
 {
@@ -56,7 +62,10 @@ void ShowNumber(const char* number, size_t width)
     AddStatusLine(1, 0, text.c_str());
 }
 
-void ShowFile(int fileNumber) { AddStatusLine(0, 0, CheckEntryDescription(fileNumber)); }
+void ShowFile(int fileNumber)
+{
+    AddStatusLine(0, 0, CheckEntryDescription(fileNumber));
+}
 
 void DatabaseError(int status, int operation, int fileNumber)
 {
@@ -73,7 +82,10 @@ void Report(bool listOpen, const char* format, const char* number)
     WriteMessageLogLine(line, 1, 1);
 }
 
-bool IsUncounted(char type) { return type == 'D' || type == 'M' || type == 'K'; }
+bool IsUncounted(char type)
+{
+    return type == 'D' || type == 'M' || type == 'K';
+}
 
 // ---- Marker pairs
 
@@ -93,7 +105,8 @@ struct Formats {
     }
     const char* At(int i, const char* fallback) const
     {
-        return loaded && lines[0] != nullptr && (i == 0 || lines[1] != nullptr) && lines[i] != nullptr
+        return loaded && lines[0] != nullptr && (i == 0 || lines[1] != nullptr) &&
+                       lines[i] != nullptr
                    ? lines[i]
                    : fallback;
     }
@@ -116,15 +129,22 @@ struct PairKind {
     bool ledger;
 };
 
-const PairKind kAssemblyPair{FileNo::AssemblyHeader, FileNo::AssemblyDetail, kAssemblyFormats,
-                             "Assembly #%s was deleted", "Detail Record for Assembly #%s was deleted",
+const PairKind kAssemblyPair{FileNo::AssemblyHeader,
+                             FileNo::AssemblyDetail,
+                             kAssemblyFormats,
+                             "Assembly #%s was deleted",
+                             "Detail Record for Assembly #%s was deleted",
                              static_cast<int>(sizeof(TagAssemblyHeader)),
-                             static_cast<int>(sizeof(TagAssemblyLine)), false};
-const PairKind kLedgerPair{FileNo::LedgerHeader, FileNo::LedgerDetail, kLedgerFormats,
+                             static_cast<int>(sizeof(TagAssemblyLine)),
+                             false};
+const PairKind kLedgerPair{FileNo::LedgerHeader,
+                           FileNo::LedgerDetail,
+                           kLedgerFormats,
                            "Transaction #%s was deleted",
                            "Detail Record for Transaction #%s was deleted",
                            static_cast<int>(sizeof(TagGLHeader)),
-                           static_cast<int>(sizeof(TagLedgerDetail)), true};
+                           static_cast<int>(sizeof(TagLedgerDetail)),
+                           true};
 
 // The number of a record as shown and the status of a header or line search.
 std::string PairNumber(const PairKind& k, const uint8_t* record)
@@ -166,7 +186,10 @@ bool IsPlaceholder(const PairKind& k, const uint8_t* header)
 }
 
 // Only a clean "not found" lets a record go.
-bool NotFound(int status) { return status == B_KEY_NOT_FOUND || status == B_END_OF_FILE; }
+bool NotFound(int status)
+{
+    return status == B_KEY_NOT_FOUND || status == B_END_OF_FILE;
+}
 
 int EndOfPass(int status, int fileNumber)
 {
@@ -191,7 +214,7 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
     TagPostingStatus block{};
 
     ShowFile(No(k.header));
-    int failed = 0;   // a read that failed otherwise than "not found" stops the pass
+    int failed = 0;  // a read that failed otherwise than "not found" stops the pass
     status = BtrGet(B_GET_FIRST, headers, key, header.data(), k.headerSize);
     while (status == 0) {
         Poll(context, interrupted);
@@ -208,7 +231,8 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
             }
             if (found != 0) {
                 LogFormatted(formats.At(0, k.headerFallback), number);
-                const int deleted = BtrWrite(B_DELETE, headers, nullptr, header.data(), k.headerSize);
+                const int deleted =
+                    BtrWrite(B_DELETE, headers, nullptr, header.data(), k.headerSize);
                 if (deleted != 0)
                     DatabaseError(deleted, B_DELETE, No(k.header));
             }
@@ -268,38 +292,47 @@ struct DocumentKind {
     int headerSize, detailSize;
     int totalAt;
     int lineTypeAt, amountAt;
-    int detailKeyLength;     // number (+ line number)
+    int detailKeyLength;  // number (+ line number)
     const char* listName;
     const char* headerLine;
     const char* detailLine;
     const char* allFoundLine;
 };
 
-const DocumentKind kLayaways{FileNo::LayawayHeader, FileNo::LayawayDetail,
+const DocumentKind kLayaways{FileNo::LayawayHeader,
+                             FileNo::LayawayDetail,
                              static_cast<int>(sizeof(LayawayHeaderRecord)),
                              static_cast<int>(sizeof(LayawayLineRecord)),
                              static_cast<int>(offsetof(LayawayHeaderRecord, Total)),
                              static_cast<int>(offsetof(LayawayLineRecord, LineType)),
-                             static_cast<int>(offsetof(LayawayLineRecord, Amount)), 11,
-                             "verlay.txt", "     Layaway #%-10s was deleted ",
+                             static_cast<int>(offsetof(LayawayLineRecord, Amount)),
+                             11,
+                             "verlay.txt",
+                             "     Layaway #%-10s was deleted ",
                              "  Detail Record for Layaway #%-10s was deleted ",
                              "  All Layaways Found OK. None deleted "};
-const DocumentKind kQuotes{FileNo::QuoteHeader, FileNo::QuoteDetail,
+const DocumentKind kQuotes{FileNo::QuoteHeader,
+                           FileNo::QuoteDetail,
                            static_cast<int>(sizeof(TagSalesHdr)),
                            static_cast<int>(sizeof(TagSalesDetail)),
                            static_cast<int>(offsetof(TagSalesHdr, CashAmount)),
                            static_cast<int>(offsetof(TagSalesDetail, Kind)),
-                           static_cast<int>(offsetof(TagSalesDetail, Quantity2)), 13,
-                           "verquote.txt", "     Quote #%-10s was deleted ",
+                           static_cast<int>(offsetof(TagSalesDetail, Quantity2)),
+                           13,
+                           "verquote.txt",
+                           "     Quote #%-10s was deleted ",
                            "     Detail Record for Quote #%-10s was deleted ",
                            "     All Quotes Found OK. None deleted "};
-const DocumentKind kInvoices{FileNo::SalesHeader, FileNo::SalesDetail,
+const DocumentKind kInvoices{FileNo::SalesHeader,
+                             FileNo::SalesDetail,
                              static_cast<int>(sizeof(TagSalesHdr)),
                              static_cast<int>(sizeof(TagSalesDetail)),
                              static_cast<int>(offsetof(TagSalesHdr, CashAmount)),
                              static_cast<int>(offsetof(TagSalesDetail, Kind)),
-                             static_cast<int>(offsetof(TagSalesDetail, Quantity2)), 13,
-                             "versale.txt", "     Invoice #%-10s was deleted ",
+                             static_cast<int>(offsetof(TagSalesDetail, Quantity2)),
+                             13,
+                             "versale.txt",
+                             "     Invoice #%-10s was deleted ",
                              "     Detail Record for Invoice #%-10s was deleted ",
                              "     All Invoices Found OK. None deleted "};
 
@@ -325,7 +358,9 @@ int CheckByDetailFile(const DocumentKind& k, uint16_t lines, const uint8_t* head
     double sum = 0.0;
     int counted = 0;
     int status = BtrGet(B_GET_GE, lines, key, line.data(), k.detailSize);
-    while (status == 0 && std::memcmp(line.data(), header, strnlen(reinterpret_cast<const char*>(header), 11) + 1) == 0) {
+    while (status == 0 &&
+           std::memcmp(line.data(), header,
+                       strnlen(reinterpret_cast<const char*>(header), 11) + 1) == 0) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
@@ -351,7 +386,8 @@ int CheckInvoiceTotals(const TagSalesHdr& invoice, UtilityRunContext* context, i
 {
     if (invoice.Type == SALE_TYPE_VOID)
         return 1;
-    if (SaleTypeIs(invoice.Type, SALE_TYPE_LAYAWAY) && (invoice.Flags & SALE_LAYAWAY_COMPLETED) == 0)
+    if (SaleTypeIs(invoice.Type, SALE_TYPE_LAYAWAY) &&
+        (invoice.Flags & SALE_LAYAWAY_COMPLETED) == 0)
         return 1;
     InvDetailSource source{};
     source.handle = -1;
@@ -383,7 +419,8 @@ int CheckInvoiceTotals(const TagSalesHdr& invoice, UtilityRunContext* context, i
     CloseInvDetailSource(&source);
     // A line that cannot be read says nothing about the sale.
     if (status != 0 && !NotFound(status)) {
-        DatabaseError(status, B_GET_NEXT, No(registerFile ? FileNo::Registers : FileNo::SalesDetail));
+        DatabaseError(status, B_GET_NEXT,
+                      No(registerFile ? FileNo::Registers : FileNo::SalesDetail));
         return -1;
     }
     if (counted == 0)
@@ -470,8 +507,8 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uin
             l.Quantity2 = from.Amount;
             l.Extended = from.Amount;
             FxIsZeroAmount(&l.Cost);
-            const int written = BtrWrite(B_UPDATE, static_cast<uint16_t>(source.handle), nullptr, &l,
-                                         sizeof l);
+            const int written =
+                BtrWrite(B_UPDATE, static_cast<uint16_t>(source.handle), nullptr, &l, sizeof l);
             if (written != 0)
                 ReportRecordManagerError(written, 1, B_UPDATE, No(FileNo::SalesDetail), 0);
             else if (products != 0)
@@ -483,7 +520,8 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uin
 
 void ReleaseLayawayOfInvoice(const TagSalesHdr& invoice, uint16_t layaways)
 {
-    if (!SaleTypeIs(invoice.Type, SALE_TYPE_LAYAWAY) || (invoice.Flags & SALE_LAYAWAY_COMPLETED) == 0)
+    if (!SaleTypeIs(invoice.Type, SALE_TYPE_LAYAWAY) ||
+        (invoice.Flags & SALE_LAYAWAY_COMPLETED) == 0)
         return;
     uint8_t key[256] = {};
     std::memcpy(key, invoice.CustomerNo, sizeof invoice.CustomerNo);
@@ -633,8 +671,9 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
     if (!AskToVerify())
         return VERIFY_DECLINED;
     uint16_t list[FILE_LIST_SLOTS] = {};
-    if (OpenFileList(list, No(FileNo::SalesHeader), No(FileNo::SalesDetail), No(FileNo::LayawayDetail),
-                     No(FileNo::Products), No(FileNo::LayawayHeader), 0) != 0)
+    if (OpenFileList(list, No(FileNo::SalesHeader), No(FileNo::SalesDetail),
+                     No(FileNo::LayawayDetail), No(FileNo::Products), No(FileNo::LayawayHeader),
+                     0) != 0)
         return VERIFY_NOT_OPENED;
     const uint16_t headers = list[0], lines = list[1], layawayLines = list[2], products = list[3],
                    layaways = list[4];
@@ -652,7 +691,8 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
             break;
         const std::string number = Text(invoice.InvoiceNo, sizeof invoice.InvoiceNo);
         ShowNumber(number.c_str(), number.size());
-        if (SaleTypeIs(invoice.Type, SALE_TYPE_RECEIPT) || SaleTypeIs(invoice.Type, SALE_TYPE_CASH_IN_OUT)) {
+        if (SaleTypeIs(invoice.Type, SALE_TYPE_RECEIPT) ||
+            SaleTypeIs(invoice.Type, SALE_TYPE_CASH_IN_OUT)) {
             status = BtrGet(B_GET_NEXT, headers, key, &invoice, sizeof invoice);
             continue;
         }
@@ -673,7 +713,8 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
             invoice.ChangeGiven = invoice.TenderAmount1 = invoice.TenderAmount2 = 0.0;
             invoice.FirstLineOffset = -1;
             std::memset(invoice.CustomerName, 0, sizeof invoice.CustomerName);
-            std::snprintf(invoice.CustomerName, sizeof invoice.CustomerName, "%s", "Voided by Editor");
+            std::snprintf(invoice.CustomerName, sizeof invoice.CustomerName, "%s",
+                          "Voided by Editor");
             Report(listOpen, k.headerLine, number.c_str());
             const int updated = BtrWrite(B_UPDATE, headers, nullptr, &invoice, sizeof invoice);
             if (updated != 0)

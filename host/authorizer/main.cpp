@@ -55,20 +55,27 @@ constexpr const char* kUsage =
 
 volatile sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int)
+{
+    g_stop = 1;
+}
 
 // ------------------------------------------------------------------ rules
 
-enum class Action { Approve, Decline, NoAnswer };
+enum class Action {
+    Approve,
+    Decline,
+    NoAnswer
+};
 
 struct Rule {
-    std::string cardEnding;        // empty: any card
+    std::string cardEnding;  // empty: any card
     std::optional<long long> cents;
-    char code = 0;                 // transaction code, 0: any
-    int delayMs = -1;              // -1: the program's delay
+    char code = 0;     // transaction code, 0: any
+    int delayMs = -1;  // -1: the program's delay
     Action action = Action::Approve;
     char letter = '0';
-    std::string approval;          // code of the answer, empty: generated
+    std::string approval;  // code of the answer, empty: generated
     std::string text;
 };
 
@@ -87,8 +94,9 @@ struct Options {
 
 bool AllDigits(const std::string& s)
 {
-    return !s.empty() && std::all_of(s.begin(), s.end(),
-                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
 }
 
 bool ParseNumber(const std::string& text, int& out)
@@ -245,7 +253,7 @@ Options ParseArguments(int argc, char** argv)
 // --------------------------------------------------------------- requests
 
 struct Request {
-    char letter = 0;     // 'W' or 'C'
+    char letter = 0;  // 'W' or 'C'
     char code = 0;
     char mode = 0;
     std::string cardData;
@@ -260,8 +268,8 @@ std::vector<std::string> Split(const std::string& text)
     std::string::size_type start = 0;
     for (;;) {
         const auto comma = text.find(',', start);
-        fields.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                       : comma - start));
+        fields.push_back(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             return fields;
         start = comma + 1;
@@ -360,11 +368,11 @@ bool EndsWith(const std::string& s, const std::string& end)
 // ----------------------------------------------------------------- server
 
 struct Pending {
-    bool unanswered = false;     // held for ever: only a void ends it
+    bool unanswered = false;  // held for ever: only a void ends it
     Clock::time_point due;
     std::string answer;
     std::string approval;
-    std::string echo;            // the request's reference and amount
+    std::string echo;  // the request's reference and amount
 };
 
 class Server {
@@ -382,9 +390,11 @@ public:
         while (!g_stop) {
             // The folder removed, or another put in its place: nobody can
             // send to this program any more.
-            struct stat held {}, now {};
+            struct stat held {
+            }, now{};
             if (served < 0 || ::fstat(served, &held) != 0 || held.st_nlink == 0 ||
-                ::stat(o_.folder.c_str(), &now) != 0 || now.st_ino != held.st_ino || now.st_dev != held.st_dev)
+                ::stat(o_.folder.c_str(), &now) != 0 || now.st_ino != held.st_ino ||
+                now.st_dev != held.st_dev)
                 break;
             bool any = false;
             for (const std::string& name : RequestNames()) {
@@ -427,7 +437,8 @@ private:
         }
         char pid[32];
         const int n = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(::getpid()));
-        if (::ftruncate(lock_, 0) != 0 || ::pwrite(lock_, pid, static_cast<std::size_t>(n), 0) != n) {
+        if (::ftruncate(lock_, 0) != 0 ||
+            ::pwrite(lock_, pid, static_cast<std::size_t>(n), 0) != n) {
             std::fprintf(stderr, "bwpos-authorizer: the lock file %s cannot be written\n",
                          path.c_str());
             return false;
@@ -474,7 +485,8 @@ private:
                 n = ::read(fd, buffer, kMaxRequest);
             if (fd >= 0)
                 ::close(fd);
-            text.assign(buffer, ::strnlen(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))));
+            text.assign(buffer,
+                        ::strnlen(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))));
         }
         ::unlink(path.c_str());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -527,25 +539,26 @@ private:
         }
         const int delay = rule->delayMs >= 0 ? rule->delayMs : o_.delayMs;
         switch (rule->action) {
-        case Action::NoAnswer: {
-            Pending p;
-            p.unanswered = true;
-            pending_[seq] = p;
-            Log(what + " -> no answer");
-            return;
-        }
-        case Action::Decline: {
-            const std::string code = rule->approval.empty() ? "05" : rule->approval;
-            const std::string text = rule->text.empty() ? "DECLINED" : rule->text;
-            Answer(seq, what, std::string(1, rule->letter) + "," + code + "," + text, delay, "");
-            return;
-        }
-        case Action::Approve: {
-            const std::string code = rule->approval.empty() ? NewCode() : rule->approval;
-            const std::string text = rule->text.empty() ? "APPROVED" : rule->text;
-            Answer(seq, what, "0," + code + "," + text, delay, code);
-            return;
-        }
+            case Action::NoAnswer: {
+                Pending p;
+                p.unanswered = true;
+                pending_[seq] = p;
+                Log(what + " -> no answer");
+                return;
+            }
+            case Action::Decline: {
+                const std::string code = rule->approval.empty() ? "05" : rule->approval;
+                const std::string text = rule->text.empty() ? "DECLINED" : rule->text;
+                Answer(seq, what, std::string(1, rule->letter) + "," + code + "," + text, delay,
+                       "");
+                return;
+            }
+            case Action::Approve: {
+                const std::string code = rule->approval.empty() ? NewCode() : rule->approval;
+                const std::string text = rule->text.empty() ? "APPROVED" : rule->text;
+                Answer(seq, what, "0," + code + "," + text, delay, code);
+                return;
+            }
         }
     }
 
@@ -575,7 +588,8 @@ private:
     std::string NewCode()
     {
         char code[16];
-        std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(100000 + ++issued_ % 900000));
+        std::snprintf(code, sizeof code, "%06u",
+                      static_cast<unsigned>(100000 + ++issued_ % 900000));
         return code;
     }
 
@@ -620,7 +634,8 @@ private:
         const std::string line = answer + echo_;
         echo_.clear();
         ::unlink(aside.c_str());
-        const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd =
+            ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         bool ok = fd >= 0;
         if (ok) {
             ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -635,8 +650,8 @@ private:
     void Log(const std::string& line)
     {
         const std::string path = o_.folder + kLogName;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                              0600);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return;
         char stamp[32] = {};

@@ -24,8 +24,8 @@ typedef struct FxStatus FxStatus;
  * 'C'; alternate flag: the second pair of totals; period 0-25). The whole
  * parent chain is read first: a missing parent shows message 233 and
  * changes nothing. 0 or the status. */
-BWPS_EXPORT int PostAccountAmount(uint16_t accounts, const char* account, char side,
-                                  int alternate, int period, double amount, FxStatus* progress);
+BWPS_EXPORT int PostAccountAmount(uint16_t accounts, const char* account, char side, int alternate,
+                                  int period, double amount, FxStatus* progress);
 BWPS_EXPORT int AccountHasAmounts(const TagAccount* record);
 /* True for an account found (status 0); false for a missing one and for a
  * read error (reported). */
@@ -45,8 +45,8 @@ BWPS_EXPORT int ReadPostingAccounts(int climb, uint16_t accounts, TagAccount* ou
                                     const void* interfaceRecord, TagPostingStatus* block, ...);
 
 /* ---- Ledger records and posting ---- */
-BWPS_EXPORT int NextUnpostedInRange(char deleteFlag, int operation, uint16_t handle,
-                                    int fileNumber, void* key, void* record, const void* range,
+BWPS_EXPORT int NextUnpostedInRange(char deleteFlag, int operation, uint16_t handle, int fileNumber,
+                                    void* key, void* record, const void* range,
                                     TagPostingStatus* block);
 BWPS_EXPORT char* GetRecordDateAndDeleted(int* deleted, int32_t* date, int fileNumber,
                                           void* record);
@@ -70,15 +70,14 @@ BWPS_EXPORT int AddGLDetailAmount(int merge, uint16_t lines, int32_t* debitCount
  * are checked on the whole transaction first, then every line is rolled
  * up and the header marked posted inside one record-manager transaction. */
 BWPS_EXPORT int PostChartOfAccounts(uint16_t headers, uint16_t lines, uint16_t accounts,
-                                    double* debitTotal, double* creditTotal,
-                                    const void* periodInfo, TagGLHeader* header,
-                                    TagPostingStatus* block);
-BWPS_EXPORT int ShowPostingStatus(double debitTotal, double creditTotal,
-                                  const TagGLHeader* header, TagPostingStatus* block);
+                                    double* debitTotal, double* creditTotal, const void* periodInfo,
+                                    TagGLHeader* header, TagPostingStatus* block);
+BWPS_EXPORT int ShowPostingStatus(double debitTotal, double creditTotal, const TagGLHeader* header,
+                                  TagPostingStatus* block);
 BWPS_EXPORT int SelectKeySavePosition(int* savedKey, int wantedKey, uint16_t handle,
                                       uint32_t* position);
-BWPS_EXPORT int RestoreKeyPosition(int savedKey, int currentKey, uint16_t handle,
-                                   uint32_t position, void* record);
+BWPS_EXPORT int RestoreKeyPosition(int savedKey, int currentKey, uint16_t handle, uint32_t position,
+                                   void* record);
 BWPS_EXPORT int AssemblyHasItemIn(uint16_t details, uint16_t items, const char* assemblyKey);
 BWPS_EXPORT int ReadCurrentPosting(int settings, TagCurrentPosting* out);
 BWPS_EXPORT int WriteCurrentPosting(int settings, const TagCurrentPosting* record);
@@ -90,8 +89,7 @@ BWPS_EXPORT int PostChartOfAccountsLocked(uint16_t headers, uint16_t lines, uint
                                           TagPostingStatus* block, int lockFlag);
 BWPS_EXPORT int WriteGLTransaction(uint16_t headers, uint16_t lines, const char* journal,
                                    const char* number, const char* description, int32_t date,
-                                   double amount, const TagAccount* account,
-                                   const char* reference);
+                                   double amount, const TagAccount* account, const char* reference);
 BWPS_EXPORT int RemoveGLTransaction(int operation, uint16_t headers, uint16_t lines,
                                     const char* journal, const char* number);
 BWPS_EXPORT int MergeGLLine(TagLedgerDetail* line, uint16_t lines, int accountType,
@@ -101,8 +99,7 @@ BWPS_EXPORT int PostGLToAccounts(uint16_t headers, uint16_t lines, uint16_t acco
 
 /* ---- Interface account checks and journal numbers ---- */
 BWPS_EXPORT char GetInterfaceFlag(void);
-BWPS_EXPORT int ValidateInterfaceAccounts(uint16_t accounts, char* department,
-                                          TagAccount* record);
+BWPS_EXPORT int ValidateInterfaceAccounts(uint16_t accounts, char* department, TagAccount* record);
 BWPS_EXPORT int ValidateInterfaceAccount(uint16_t accounts, int field, const char* department,
                                          const void* interfaceRecord);
 BWPS_EXPORT int CheckAccountInUse(const char* account, const void* record);
@@ -114,8 +111,7 @@ BWPS_EXPORT int InsertJournalCode(uint16_t journals, const char* code, TagJourna
 BWPS_EXPORT int IsReservedJournalCode(const char* code);
 /* Mode 5 looks at the next number; any other mode takes it under a record
  * lock and advances the journal's counter. The status. */
-BWPS_EXPORT int EnsureJournalCode(int mode, uint16_t journals, const char* code,
-                                  char* numberOut);
+BWPS_EXPORT int EnsureJournalCode(int mode, uint16_t journals, const char* code, char* numberOut);
 BWPS_EXPORT int CheckNotInterfaceAccount(const char* account, int flag, ...);
 BWPS_EXPORT int IsAccountReferenced(const char* account, uint16_t handle, int fileNumber);
 

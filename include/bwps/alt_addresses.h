@@ -17,9 +17,10 @@ extern "C" {
  * receives the pick; the four window numbers; the file number reported by a
  * failed delete; F6 deletes when allowDelete, F8 adds and F9 changes when
  * allowEdit. Non-zero when an address was picked. */
-BWPS_EXPORT int SelectAltAddress(int restricted, const char* customer, uint16_t handle, void* record401,
-                                 uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                                 int fileNumber, int allowDelete, int allowEdit); /* 593 */
+BWPS_EXPORT int SelectAltAddress(int restricted, const char* customer, uint16_t handle,
+                                 void* record401, uint16_t row, uint16_t column, uint16_t height,
+                                 uint16_t width, int fileNumber, int allowDelete,
+                                 int allowEdit); /* 593 */
 
 #ifdef __cplusplus
 }

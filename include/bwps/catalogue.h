@@ -18,34 +18,34 @@ extern "C" {
 #endif
 
 enum {
-    DATA_FILE_COUNT = 100,          /* file numbers 1 .. 100 */
-    FILE_LIST_SLOTS = 30,           /* handles of one open list */
-    FOLDER_BUFFER_SIZE = 260,       /* every folder and path buffer */
-    KEY_FILE_NUMBER = 88,           /* BPOSKEY.DB, base folder */
-    GENERAL_FILE_NUMBER = 31,       /* BPOSGNRL.DB, the store's own */
+    DATA_FILE_COUNT = 100,    /* file numbers 1 .. 100 */
+    FILE_LIST_SLOTS = 30,     /* handles of one open list */
+    FOLDER_BUFFER_SIZE = 260, /* every folder and path buffer */
+    KEY_FILE_NUMBER = 88,     /* BPOSKEY.DB, base folder */
+    GENERAL_FILE_NUMBER = 31, /* BPOSGNRL.DB, the store's own */
     ACCOUNTING_GENERAL_FILE_NUMBER = 15,
-    COMPANY_ID_FILE_NUMBER = 85,    /* BPOSCID.DB, base folder */
-    SEGMENT_BUFFER_SIZE = 1536,     /* 96 segment specifications of 16 bytes */
+    COMPANY_ID_FILE_NUMBER = 85, /* BPOSCID.DB, base folder */
+    SEGMENT_BUFFER_SIZE = 1536,  /* 96 segment specifications of 16 bytes */
     FILE_SPEC_SIZE = 16,
     KEY_SEGMENT_SIZE = 16,
-    OPEN_OPERATION = -100           /* operation reported for a failed open */
+    OPEN_OPERATION = -100 /* operation reported for a failed open */
 };
 
 /* Folder kinds of the catalogue. */
 enum {
-    FOLDER_BASE = 0,            /* company-independent files */
-    FOLDER_DATA = 1,            /* the company's data files */
-    FOLDER_SHARED = 2,          /* accounting company when interfaced, else data */
-    FOLDER_ACCOUNTING = 3,      /* accounting company always */
-    FOLDER_QUERY = 4,           /* data-files folder: query and report definitions */
+    FOLDER_BASE = 0,       /* company-independent files */
+    FOLDER_DATA = 1,       /* the company's data files */
+    FOLDER_SHARED = 2,     /* accounting company when interfaced, else data */
+    FOLDER_ACCOUNTING = 3, /* accounting company always */
+    FOLDER_QUERY = 4,      /* data-files folder: query and report definitions */
     FOLDER_DICTIONARY = 5
 };
 
 /* One entry of the catalogue (in memory only). */
 typedef struct DataFileEntry {
-    int8_t Kind;                /* folder kind 0-5 */
-    const char* Name;           /* null for entry 0 */
-    int32_t RecordLength;       /* 0: not a record-manager file; -1: entry 0 */
+    int8_t Kind;          /* folder kind 0-5 */
+    const char* Name;     /* null for entry 0 */
+    int32_t RecordLength; /* 0: not a record-manager file; -1: entry 0 */
     int32_t PageSize;
 } DataFileEntry;
 
@@ -69,16 +69,18 @@ BWPS_EXPORT char* GetBaseFolderField(void);
 
 /* ---- Typed folders ---- */
 /* Longest company folder the session's folder fields hold. */
-enum { COMPANY_FOLDER_MAX = 143 };
+enum {
+    COMPANY_FOLDER_MAX = 143
+};
 /* What is wrong with a typed folder, if anything. */
 enum {
     FOLDER_TEXT_OK = 0,
-    FOLDER_TEXT_EMPTY = 1,     /* nothing typed */
-    FOLDER_TEXT_CONTROL = 2,   /* holds a control character */
-    FOLDER_TEXT_RELATIVE = 3,  /* not absolute after "~" is resolved */
-    FOLDER_TEXT_ROOT = 4,      /* the root folder itself */
-    FOLDER_TEXT_TOO_LONG = 5,  /* longer than COMPANY_FOLDER_MAX */
-    FOLDER_TEXT_PROGRAM = 6    /* the program folder or a folder inside it */
+    FOLDER_TEXT_EMPTY = 1,    /* nothing typed */
+    FOLDER_TEXT_CONTROL = 2,  /* holds a control character */
+    FOLDER_TEXT_RELATIVE = 3, /* not absolute after "~" is resolved */
+    FOLDER_TEXT_ROOT = 4,     /* the root folder itself */
+    FOLDER_TEXT_TOO_LONG = 5, /* longer than COMPANY_FOLDER_MAX */
+    FOLDER_TEXT_PROGRAM = 6   /* the program folder or a folder inside it */
 };
 /* Resolves "~" (the home folder) and "." and ".." of a typed folder and
  * checks the result (above). FOLDER_TEXT_OK with the absolute folder
@@ -156,8 +158,7 @@ BWPS_EXPORT int CloseFileList(uint16_t* list);
 /* Reads the segment specifications of a file name from the key-definition
  * file (its own handle when keyHandle is 0): *count := number of segments,
  * segments (16 bytes each) into the buffer. 0, or a status (9: no entry). */
-BWPS_EXPORT int ReadFileKeySpecs(const char* name, uint16_t keyHandle, int* count,
-                                 void* segments);
+BWPS_EXPORT int ReadFileKeySpecs(const char* name, uint16_t keyHandle, int* count, void* segments);
 /* Creates (replacing) the data file from its key definitions, under its
  * catalogue name (CreateSessionDataFile: its session name), in the folder
  * (null: base folder for kind 0, data-files folder otherwise), with the
@@ -183,7 +184,7 @@ BWPS_EXPORT int QueryProductFile(int unused);
 BWPS_EXPORT int ProductFileNeedsConversion(uint16_t handle);
 
 /* ---- Small helpers ---- */
-BWPS_EXPORT char* GetDefaultRegisterPrefix(char* buffer);   /* "REG" */
+BWPS_EXPORT char* GetDefaultRegisterPrefix(char* buffer); /* "REG" */
 /* The 16-byte name entry index + 1 of the table, trimmed, + ".FMT". 0. */
 BWPS_EXPORT int GetFormatFileName(int index, char* buffer, const char* table);
 /* The base folder + that name. 0. */

@@ -20,7 +20,11 @@
 class BWPS_EXPORT CBaseCheckReg {
 public:
     // Callers (GetCaller).
-    enum { kCallerOnLine = 0, kCallerShip = 1, kCallerPost = 2 };
+    enum {
+        kCallerOnLine = 0,
+        kCallerShip = 1,
+        kCallerPost = 2
+    };
 
     CBaseCheckReg();
     explicit CBaseCheckReg(int caller);
@@ -67,8 +71,8 @@ public:
 
     // ---- Building entries
     void Populate(const TagGLHeader& hdr, const TagLedgerDetail& line, const char* ref);
-    void Populate(const TagSalesHdr& sale, double amount, const char* mopCode,
-                  const char* account, const char* checkNo, long depositNo);
+    void Populate(const TagSalesHdr& sale, double amount, const char* mopCode, const char* account,
+                  const char* checkNo, long depositNo);
 
     // ---- Sales and ledger transactions
     bool IsPosOnLine();
@@ -112,8 +116,8 @@ private:
     uint16_t regHdl_;
     uint16_t genHdl_;
     uint16_t rurGenHdl_;
-    uint16_t hdrHdl_;               // 0xFFFF when closed
-    uint16_t dtlHdl_;               // 0xFFFF when closed
+    uint16_t hdrHdl_;  // 0xFFFF when closed
+    uint16_t dtlHdl_;  // 0xFFFF when closed
     int16_t result_;
     bool open_;
     bool statusCleared_;

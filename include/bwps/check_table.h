@@ -13,19 +13,19 @@ extern "C" {
 #endif
 
 enum {
-    CHECK_TABLE_ROWS = 67,       /* the last row is the terminator */
-    CHECK_ALL_FILES = -100,      /* the all-files row */
-    CHECK_CONVERSION_FILE = -1   /* the file named by the conversion-file rule */
+    CHECK_TABLE_ROWS = 67,     /* the last row is the terminator */
+    CHECK_ALL_FILES = -100,    /* the all-files row */
+    CHECK_CONVERSION_FILE = -1 /* the file named by the conversion-file rule */
 };
 
 /* One row, in memory only: the description is a pointer, so the row has
  * the platform's pointer size rather than the 18 bytes of a 32-bit build. */
 typedef struct FileCheckRow {
-    int32_t FileNumber;        /* 0 ends the table */
-    const char* Description;   /* filled by the status check; null until then */
-    int32_t RecordCount;       /* -1 until counted, or when the file is missing */
+    int32_t FileNumber;      /* 0 ends the table */
+    const char* Description; /* filled by the status check; null until then */
+    int32_t RecordCount;     /* -1 until counted, or when the file is missing */
     char Zero[5];
-    char Mark;                 /* blank */
+    char Mark; /* blank */
 } FileCheckRow;
 
 /* 67. */

@@ -26,14 +26,14 @@ extern "C" {
 #endif
 
 typedef struct EditorCaller {
-    uint16_t Handle;   /* the caller's open handle of the editor's file, or 0 */
-    void* Record;      /* the caller's record buffer (the file's record length), or null */
-    int32_t* KeyCode;  /* the key word described above, or null */
+    uint16_t Handle;  /* the caller's open handle of the editor's file, or 0 */
+    void* Record;     /* the caller's record buffer (the file's record length), or null */
+    int32_t* KeyCode; /* the key word described above, or null */
 } EditorCaller;
 
 /* ---- billing codes (BPOSBICD.DB) */
 /* The caller's key code, or 0 when the screen did not open. */
-BWPS_EXPORT int EditBillCodes(EditorCaller* caller);                 /* 598 */
+BWPS_EXPORT int EditBillCodes(EditorCaller* caller); /* 598 */
 BWPS_EXPORT int RSEditBillCode(EditorCaller* caller, int fileNumber);
 
 /* ---- message codes (BPOSMSGS.DB) and note names */
@@ -71,7 +71,8 @@ BWPS_EXPORT int WUnitUsedInInvHeader(const char* code, uint16_t headers);
 BWPS_EXPORT int WUnitIsDefault(const void* unitOrCode, int unused, int showMessage);
 /* The unit at or after the code (key order). A failure goes to *status, or
  * is reported when status is null. */
-BWPS_EXPORT int GetWUnitRecord(const char* code, WeightUnitRecord* out, uint16_t units, int* status);
+BWPS_EXPORT int GetWUnitRecord(const char* code, WeightUnitRecord* out, uint16_t units,
+                               int* status);
 
 #ifdef __cplusplus
 }

@@ -29,13 +29,18 @@ namespace bwps::conversion {
 struct Journal {
     int code = 0;
     bool deleteOld = false;
-    std::vector<std::string> created;    // file names in the folder
-    std::vector<std::string> temporary;  // file names in the folder
+    std::vector<std::string> created;                          // file names in the folder
+    std::vector<std::string> temporary;                        // file names in the folder
     std::vector<std::pair<std::string, std::string>> swapped;  // name, backup name
 };
 
 // What ResolvePending did.
-enum class Pending { None, Finished, Undone, Busy };
+enum class Pending {
+    None,
+    Finished,
+    Undone,
+    Busy
+};
 
 // Holds the folder's conversion lock while it lives.
 class BWPS_EXPORT Lock {

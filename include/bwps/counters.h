@@ -24,7 +24,7 @@ BWPS_EXPORT int InsertNumberedRecord(int operation, uint16_t generalHandle, uint
                                      int fileNumber, void* record);
 BWPS_EXPORT int DeleteByNumber(uint16_t handle, int fileNumber, int32_t number, void* record);
 BWPS_EXPORT int SaveRestorePosition(uint16_t handle, int fileNumber, int mode, int* key,
-                                    uint32_t* position);                                  /* 82 */
+                                    uint32_t* position); /* 82 */
 /* The precedence letter of an open item: file 2 swaps "2" and "3". */
 BWPS_EXPORT char OpenItemPrecedence(int fileNumber, char type);
 

@@ -12,7 +12,10 @@
 
 class BWPS_EXPORT CBaseCreditCheck {
 public:
-    enum { CUSTOMER_SIZE = 795, SYSTEM_PREF_SIZE = 469 };
+    enum {
+        CUSTOMER_SIZE = 795,
+        SYSTEM_PREF_SIZE = 469
+    };
 
     CBaseCreditCheck();
     CBaseCreditCheck(short custHdl, short oinvHdl, short oihdHdl);
@@ -36,8 +39,8 @@ public:
     bool CustAvailableCreditOk(double amount, const char* invoice, int level);
     bool CustPastDueInvoicesOk(const char* invoice, int level);
 
-    int GetProblem() const;   // 0 not checked, 1 within the rule, 2 broken
-    int GetAction() const;    // 1 the sale may go on, 0 it may not
+    int GetProblem() const;  // 0 not checked, 1 within the rule, 2 broken
+    int GetAction() const;   // 1 the sale may go on, 0 it may not
     const char* GetCustNo() const;
 
 private:
@@ -47,8 +50,7 @@ private:
     int OpenOInvoHdrTable();
     void CloseOwn();
     double CalcOpenInvNoPosted(const char* invoice, long date);
-    int Decide(int level, bool keep, int32_t& stored, bool pastDue, double limit,
-               double exposure);
+    int Decide(int level, bool keep, int32_t& stored, bool pastDue, double limit, double exposure);
 
     char m_custNo[11];
     short m_custHdl;

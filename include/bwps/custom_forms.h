@@ -29,10 +29,10 @@ enum {
     FORM_TOOL_FAILED_MESSAGE = 3901,
     FORM_FILE_MISSING_MESSAGE = 1,
     FORM_FILE_UNREADABLE_MESSAGE = 631,
-    FORM_LINE_CHARS = 512,     /* the token printer's line */
-    FORM_TOKEN_CHARS = 255,    /* a token's copy */
-    FORM_FIELD_FILLER = 184,   /* the marked places of a tag */
-    FORM_HARD_BLANK = 183      /* a blank inside a word */
+    FORM_LINE_CHARS = 512,   /* the token printer's line */
+    FORM_TOKEN_CHARS = 255,  /* a token's copy */
+    FORM_FIELD_FILLER = 184, /* the marked places of a tag */
+    FORM_HARD_BLANK = 183    /* a blank inside a word */
 };
 
 #define FORM_COMPILER_PROGRAM "fmtp"
@@ -50,7 +50,8 @@ BWPS_EXPORT int FormCompilerReady(void);
 /* Runs the layout tool on source into target for the printer and waits
  * for it: 1 when it ran and exited with 0; 0 missing (message 899), not
  * started, or failed (message 3901). */
-BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target, const char* printer);
+BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target,
+                                        const char* printer);
 /* Compiles the format file's text (NAME.TXT of the data-files folder) into
  * a temporary layout kept for the process and gives it to the report
  * engine. Non-zero when the layout was made. */
@@ -74,9 +75,9 @@ BWPS_EXPORT void FormMarkTags(char* line, int filler);
 #pragma pack(push, 1)
 /* An entry of the label stock list (9 bytes). */
 typedef struct TagLabelStock {
-    char hotKey;              /* 0 */
-    uint32_t name;            /* 1: index + 1 into the built-in names (0 none) */
-    uint32_t number;          /* 5 */
+    char hotKey;     /* 0 */
+    uint32_t name;   /* 1: index + 1 into the built-in names (0 none) */
+    uint32_t number; /* 5 */
 } TagLabelStock;
 
 /* A label job for PrintLabelAlign. */
@@ -91,7 +92,8 @@ typedef struct TagLabelJob {
 BWPS_EXPORT const char* LabelStockName(const TagLabelStock* entry);
 
 BWPS_EXPORT int ReadLabelDefaults(uint16_t generalFile, TagLabelDefaults* record);
-BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* printMode, TagLabelDefaults* record);
+BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* printMode,
+                                   TagLabelDefaults* record);
 BWPS_EXPORT int LoadLabelPrinterCodes(uint16_t generalFile, TagLabelDefaults* record);
 BWPS_EXPORT int TranslatePrinterCodes(TagLabelStyle* style, FxTextReader* reader);
 BWPS_EXPORT int LoadLabelStockList(TagLabelStock* list, int count);
@@ -106,7 +108,8 @@ BWPS_EXPORT int TestPrinter(TagRepInfo* report);
 /* The format names screen: the key that ended it; 32 without right 38. */
 BWPS_EXPORT int EditFormatNames(int row, int column, int printerKind, void* formatNames);
 /* The label layout screen over one style of the record; 0. */
-BWPS_EXPORT int EditLabelLayout(uint16_t generalFile, int styleIndex, TagLabelDefaults* record, int fontFlag);
+BWPS_EXPORT int EditLabelLayout(uint16_t generalFile, int styleIndex, TagLabelDefaults* record,
+                                int fontFlag);
 
 #ifdef __cplusplus
 }

@@ -10,7 +10,9 @@
 #include "bwps/export.h"
 
 /* Status of CDbTblActiveRecs::Read: the record found is inactive. */
-enum { DB_INACTIVE_RECORD = 10000 };
+enum {
+    DB_INACTIVE_RECORD = 10000
+};
 
 class BWPS_EXPORT CDbTable {
 public:

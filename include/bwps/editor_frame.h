@@ -84,43 +84,43 @@ namespace bwps {
 // Key words of a calling lookup's work area.
 enum EditorKeyWord : int32_t {
     kEditorNothingWritten = 0,
-    kEditorDeleted = 0x4000,   // LK_KEY_DELETED
-    kEditorNew = 0x4200,       // F8 of the pick list
-    kEditorEdit = 0x4300,      // F9 of the pick list
-    kEditorSaved = 0x4400      // LK_KEY_SAVED
+    kEditorDeleted = 0x4000,  // LK_KEY_DELETED
+    kEditorNew = 0x4200,      // F8 of the pick list
+    kEditorEdit = 0x4300,     // F9 of the pick list
+    kEditorSaved = 0x4400     // LK_KEY_SAVED
 };
 
 // Keys of the editors.
 enum EditorKey : int {
-    kKeyLookUp = 0x3F00,   // F5
-    kKeyDelete = 0x4000,   // F6
-    kKeyNewList = 0x4200,  // F8
-    kKeyEditList = 0x4300, // F9
-    kKeySave = 0x4400,     // F10
+    kKeyLookUp = 0x3F00,    // F5
+    kKeyDelete = 0x4000,    // F6
+    kKeyNewList = 0x4200,   // F8
+    kKeyEditList = 0x4300,  // F9
+    kKeySave = 0x4400,      // F10
     kKeyEsc = 27
 };
 
 // What one editor is: its file, its code, its screen, rights and messages.
 struct EditorSpec {
-    const char* screenName = "";      // window's screen name ("RSEditTermsCode")
+    const char* screenName = "";                     // window's screen name ("RSEditTermsCode")
     int top = 1, left = 1, bottom = 24, right = 78;  // window corners
-    FileNo file = FileNo::None;       // the master file; key 0 is the code
-    int recordLength = 0;             // bytes of one record
-    int codeOffset = 0;               // the code's place in the record
-    int codeLength = 0;               // bytes of the code field, its NUL included
-    int codeField = 1;                // the form's code field (0: the form has none and
-                                      // shows one record the editor was given)
-    int auditEntity = 0;              // AuditLog entity (0: writes are not logged)
-    int function = 0;                 // CheckUserAccessOrMessage function (0: open to all)
-    int nestedGroupFunction = 0;      // CheckUserGroupAccess when nested (0: none)
-    int deleteRight = 0;              // the may-delete right (0: everybody may delete)
-    int addRight = 0, changeRight = 0;// checked at save, with their message (0: none)
-    int blankCodeMessage = 205;       // a save, delete or load without a code
-    int deleteQuestion = 0;           // asked "Yes,No" before a delete
-    int keyOptions = 0x23;            // SetupStandardScreen options
-    int menu = 0;                     // SetupStandardScreen menu list
-    bool workOnCallerRecord = false;  // nested: edit the lookup's record buffer in place
-    bool probeLock = false;           // load: refuse a record another station holds
+    FileNo file = FileNo::None;                      // the master file; key 0 is the code
+    int recordLength = 0;                            // bytes of one record
+    int codeOffset = 0;                              // the code's place in the record
+    int codeLength = 0;                              // bytes of the code field, its NUL included
+    int codeField = 1;                  // the form's code field (0: the form has none and
+                                        // shows one record the editor was given)
+    int auditEntity = 0;                // AuditLog entity (0: writes are not logged)
+    int function = 0;                   // CheckUserAccessOrMessage function (0: open to all)
+    int nestedGroupFunction = 0;        // CheckUserGroupAccess when nested (0: none)
+    int deleteRight = 0;                // the may-delete right (0: everybody may delete)
+    int addRight = 0, changeRight = 0;  // checked at save, with their message (0: none)
+    int blankCodeMessage = 205;         // a save, delete or load without a code
+    int deleteQuestion = 0;             // asked "Yes,No" before a delete
+    int keyOptions = 0x23;              // SetupStandardScreen options
+    int menu = 0;                       // SetupStandardScreen menu list
+    bool workOnCallerRecord = false;    // nested: edit the lookup's record buffer in place
+    bool probeLock = false;             // load: refuse a record another station holds
 };
 
 class EditorFrame;
@@ -166,11 +166,11 @@ public:
     static EditorFrame& Of(void* context) { return *static_cast<EditorContext*>(context)->editor; }
 
     // ---- the frame's handlers (bound by Run; editors may call them)
-    int CodeCheck();      // leaving the code field: load or start a new record
-    int Save();           // F10
-    int Delete();         // F6
-    int NewRecord();      // the form starts empty
-    int LookUpKey();      // F5: LookUp(current field)
+    int CodeCheck();  // leaving the code field: load or start a new record
+    int Save();       // F10
+    int Delete();     // F6
+    int NewRecord();  // the form starts empty
+    int LookUpKey();  // F5: LookUp(current field)
 
     // ---- state an editor reads
     const EditorSpec& Spec() const { return spec_; }
@@ -273,7 +273,11 @@ protected:
     void SetKey(int key, bool on);
 
 private:
-    enum class Load { Loaded, Started, Refused };
+    enum class Load {
+        Loaded,
+        Started,
+        Refused
+    };
     Load LoadByCode(const std::string& code, int* answer);
     int Reload();
     void FillKey(KeyBuffer& key) const;
@@ -293,7 +297,7 @@ private:
     Table file_;
     std::unique_ptr<AuditLog> audit_;
     std::vector<std::unique_ptr<EditorCompanion>> companions_;
-    std::string loadedCode_;     // the code of the record the file stands on
+    std::string loadedCode_;  // the code of the record the file stands on
     bool existing_ = false;
     bool mayDelete_ = true;
     uint16_t lent_ = 0;          // UseFile: the caller's open file
@@ -316,16 +320,17 @@ int EditorHandler(void* context)
 // keys of its pick list, called with the list's TagLookUp; the handler
 // leaves the key word in the list's work area and returns it.
 extern "C" {
-BWPS_EXPORT int EditTermsCodeFromList(void* lookup);   /* 635 */
-BWPS_EXPORT int EditShipViaFromList(void* lookup);     /* 4230 */
-BWPS_EXPORT int EditTendersFromList(void* lookup);     /* 633 */
-BWPS_EXPORT int EditTaxCodeFromList(void* lookup);     /* 637 */
+BWPS_EXPORT int EditTermsCodeFromList(void* lookup); /* 635 */
+BWPS_EXPORT int EditShipViaFromList(void* lookup);   /* 4230 */
+BWPS_EXPORT int EditTendersFromList(void* lookup);   /* 633 */
+BWPS_EXPORT int EditTaxCodeFromList(void* lookup);   /* 637 */
 BWPS_EXPORT int EditPriceBreaksFromList(void* lookup);
 /* The period history of a tax code: the open tax file, the array selector
  * (non-zero: arrays 0 and 2, zero: arrays 1 and 3), the 995-byte record and
  * the "0Periods" record. 0 when the screen could not be set up, else 32 or
  * 2 as the screen closed; 1 after a save. */
-BWPS_EXPORT int RSEditTaxHistory(uint16_t taxFile, int selector, void* tax, const void* periods); /* 636 */
+BWPS_EXPORT int RSEditTaxHistory(uint16_t taxFile, int selector, void* tax,
+                                 const void* periods); /* 636 */
 }
 
 #endif

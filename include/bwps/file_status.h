@@ -6,15 +6,17 @@
 
 #include <stdint.h>
 
-#include "bwps/export.h"
 #include "bwps/check_table.h"
+#include "bwps/export.h"
 #include "fx.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-enum { FILE_STATUS_TEXT_LIST = 163 };
+enum {
+    FILE_STATUS_TEXT_LIST = 163
+};
 
 /* A progress window that counts the steps given to it. */
 typedef struct FileCheckProgress {
@@ -57,7 +59,7 @@ struct DirectoryEntry {
 // The files of a folder whose names match the pattern ("*.DB", case
 // ignored), sorted by name.
 BWPS_EXPORT std::vector<DirectoryEntry> ListDirectory(const std::string& folder,
-                                                  const std::string& pattern);
+                                                      const std::string& pattern);
 
 }  // namespace bwps
 #endif

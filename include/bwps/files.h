@@ -110,7 +110,10 @@ enum class FileNo : int {
 };
 
 // The number of a file, for the catalogue calls and the error report.
-constexpr int No(FileNo file) { return static_cast<int>(file); }
+constexpr int No(FileNo file)
+{
+    return static_cast<int>(file);
+}
 
 }  // namespace bwps
 

@@ -30,10 +30,10 @@ struct TextReportState;
 enum {
     FORM_VARS_CAPACITY = 170,
     FORM_VAR_NAME_CHARS = 18,
-    FORM_VARS_END = -1,          /* ends the group list of LoadFormVars */
-    FORM_TAG_UNCLOSED = -1,      /* status of a tag without '}' */
-    FORM_TAG_UNKNOWN = -2,       /* status of a tag naming no variable */
-    FORM_TAG_ERROR_LIST = 191,   /* the four texts of a tag error */
+    FORM_VARS_END = -1,        /* ends the group list of LoadFormVars */
+    FORM_TAG_UNCLOSED = -1,    /* status of a tag without '}' */
+    FORM_TAG_UNKNOWN = -2,     /* status of a tag naming no variable */
+    FORM_TAG_ERROR_LIST = 191, /* the four texts of a tag error */
     FORM_VARS_FULL_MESSAGE = 3900
 };
 
@@ -86,7 +86,8 @@ BWPS_EXPORT int OpenFormVarsFile(uint16_t* handle);
 BWPS_EXPORT int LoadFormVars(int pageEnd, int group, ...);
 /* 208: appends one group at firstFree; *count is the number of entries in
  * the table before and after. The status. */
-BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* count, TagColumnVar* firstFree);
+BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* count,
+                                  TagColumnVar* firstFree);
 /* 209: the entry of a name (cut at its first blank-padding); 1 found. */
 BWPS_EXPORT int FormVarsFind(const char* name, TagColumnVar* entry);
 /* 210: " Name = %s\n" for each entry to the standard output; 1. */
@@ -95,8 +96,8 @@ BWPS_EXPORT int FormVarsDump(void);
  * variable (entry filled, *position behind the tag, the tag blanked when
  * blank is set); else *status 0 (no tag), -1 (unclosed) or -2 (unknown),
  * *position unchanged. */
-BWPS_EXPORT int FormFindNextVariable(int blank, int* position, int* tagStart, int* tagLength, int* status,
-                                     char* text, TagColumnVar* entry);
+BWPS_EXPORT int FormFindNextVariable(int blank, int* position, int* tagStart, int* tagLength,
+                                     int* status, char* text, TagColumnVar* entry);
 /* 212: the name of the tag whose '{' is at tagStart (blanks, points and
  * characters outside '!'..'z' dropped; name holds 19 bytes, cut at 18);
  * *tagLength from '{' to '}'. True when the tag is closed. */
@@ -112,14 +113,18 @@ BWPS_EXPORT int FormFormatVariable(char* value, int width, const TagColumnVar* e
 BWPS_EXPORT int FormTrimNumericValue(char* value, int unused, const TagColumnVar* entry);
 /* 216: shows a tag error (status -1 or -2) with the texts of string list
  * 191 and the caller's buttons; 0. */
-BWPS_EXPORT int FormShowTagError(const char* buttons, int status, int line, int column, const char* name);
+BWPS_EXPORT int FormShowTagError(const char* buttons, int status, int line, int column,
+                                 const char* name);
 /* 217: as FormScanLayout with the page-break and address-line-3 answers. */
-BWPS_EXPORT int FormScanLayoutTags(int* lineCount, int* endsWithPageBreak, int* hasAddress3, FxTextReader* layout);
+BWPS_EXPORT int FormScanLayoutTags(int* lineCount, int* endsWithPageBreak, int* hasAddress3,
+                                   FxTextReader* layout);
 /* 218: the entry's field of the source record, formatted by its picture
  * and type, then to width (214). value holds at least 256 bytes. 1. */
-BWPS_EXPORT int FormFormatFieldValue(char* value, int width, const void* record, const TagColumnVar* entry);
+BWPS_EXPORT int FormFormatFieldValue(char* value, int width, const void* record,
+                                     const TagColumnVar* entry);
 /* 219: a CTRL variable on a report of the writer; true when text was made. */
-BWPS_EXPORT int ReportControlVariable(char* text, int page, const TagColumnVar* entry, struct TagRepInfo* report);
+BWPS_EXPORT int ReportControlVariable(char* text, int page, const TagColumnVar* entry,
+                                      struct TagRepInfo* report);
 /* 220: the position of "{" + tag text in line from *position (0 when null
  * or -1); *position -1 when not found. */
 BWPS_EXPORT int FormFindTag(const char* tag, const char* line, int* position);

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "bwps/export.h"
 #include "bwps/records.h"
@@ -23,13 +23,13 @@
 
 // Error codes of CBaseGL::GetError.
 enum {
-    GL_ERROR_ACCOUNT = 1000,        // account missing or not a detail account
-    GL_ERROR_LIST = 1001,           // a line could not be added to the list
-    GL_ERROR_LINE_WRITE = 1002,     // a line could not be written
-    GL_ERROR_NUMBER = 1003,         // no transaction number could be drawn
-    GL_ERROR_HEADER_WRITE = 1004,   // the header insert failed
-    GL_ERROR_REPLACE = 1005,        // the old transaction could not be read or removed
-    GL_ERROR_SALE = 1006            // the sale cannot be posted as it stands (error text: why)
+    GL_ERROR_ACCOUNT = 1000,       // account missing or not a detail account
+    GL_ERROR_LIST = 1001,          // a line could not be added to the list
+    GL_ERROR_LINE_WRITE = 1002,    // a line could not be written
+    GL_ERROR_NUMBER = 1003,        // no transaction number could be drawn
+    GL_ERROR_HEADER_WRITE = 1004,  // the header insert failed
+    GL_ERROR_REPLACE = 1005,       // the old transaction could not be read or removed
+    GL_ERROR_SALE = 1006           // the sale cannot be posted as it stands (error text: why)
 };
 
 #pragma pack(push, 1)
@@ -75,7 +75,7 @@ private:
     char journal_[7];
     int32_t count_;
     int32_t current_;
-    int32_t indexAllocated_;        // Yes/No flag
+    int32_t indexAllocated_;  // Yes/No flag
     uint16_t handle_;
 };
 
@@ -127,11 +127,11 @@ public:
     // What each built line is, in the order of `lines`: a run describes
     // and merges the lines of each kind in its own way.
     enum class LineKind : uint8_t {
-        Summary,        // payments, receivables, inventory and balancing
-        Detail,         // sales, returns, cost and billing codes of the lines
+        Summary,  // payments, receivables, inventory and balancing
+        Detail,   // sales, returns, cost and billing codes of the lines
         Tax,
-        Layaway,        // layaway receipts and the completed layaway
-        Other,          // the discount taken
+        Layaway,  // layaway receipts and the completed layaway
+        Other,    // the discount taken
         CashInOut,
     };
     bool BuildSaleLines(TagSalesHdr& sale, std::vector<TagLedgerDetail>& lines,
@@ -238,7 +238,7 @@ private:
     int16_t result_;
     bool open_;
     int32_t nextLine_;
-    int32_t tranActive_;            // Yes/No flag
+    int32_t tranActive_;  // Yes/No flag
     char errorText_[256];
     int32_t error_;
     int32_t lastFile_;
@@ -262,8 +262,8 @@ private:
     FxList lines_;
     TagInterfaceRecord interface_;
     CBaseGLSales sales_;
-    LineKind lineKind_ = LineKind::Summary;          // of the lines being added
-    std::vector<LineKind>* lineKinds_ = nullptr;     // while lines are built
+    LineKind lineKind_ = LineKind::Summary;       // of the lines being added
+    std::vector<LineKind>* lineKinds_ = nullptr;  // while lines are built
 };
 
 // CBaseGLExt: the repair of the unposted ledger transactions of journal
@@ -306,10 +306,10 @@ private:
     TagGLHeader checked_;
     uint16_t list_[30];
     bool listOpen_;
-    uint16_t checkHdr_;             // 0xFFFF when closed
-    uint16_t checkDtl_;             // 0xFFFF when closed
+    uint16_t checkHdr_;  // 0xFFFF when closed
+    uint16_t checkDtl_;  // 0xFFFF when closed
     bool indexCreated_;
-    int32_t indexKey_;              // key number of the supplemental index
+    int32_t indexKey_;  // key number of the supplemental index
     int32_t logged_;
     void* log_;
 };

@@ -20,29 +20,29 @@
 #include "lookup.h"
 
 /* ---- Runners (dialog id always 623) */
-BWPS_EXPORT int LookUpProcessDlg(TagLookUp* lookup, int dialogId);          /* 4040 */
-BWPS_EXPORT int LookUpProcess(TagLookUp* lookup);                           /* 4053 */
+BWPS_EXPORT int LookUpProcessDlg(TagLookUp* lookup, int dialogId); /* 4040 */
+BWPS_EXPORT int LookUpProcess(TagLookUp* lookup);                  /* 4053 */
 BWPS_EXPORT int FilterLookUpProcess(TagLookUp* lookup, TagLookUpField* filterColumns,
-                                    void** filterValues);                   /* 4041 */
+                                    void** filterValues); /* 4041 */
 BWPS_EXPORT int VariablesLookUpProcess(TagLookUp* lookup, TagLookUpField* filterColumns,
                                        void** filterValues);
 BWPS_EXPORT int ColumnLookUpProcess(TagLookUp* lookup, TagLookUpField* filterColumns,
                                     void** filterValues);
 BWPS_EXPORT int DbLookUpProcess(TagLookUp* lookup);
 BWPS_EXPORT int DirLookUpProcess(TagLookUp* lookup);
-BWPS_EXPORT int DbNoDDLookUpProcess(TagLookUp* lookup);                     /* 4054 */
+BWPS_EXPORT int DbNoDDLookUpProcess(TagLookUp* lookup); /* 4054 */
 
 /* ---- Forwarders to the library */
-BWPS_EXPORT int LookUpProcessImpl(CEnhLookDlg* dialog);                     /* 4051 */
-BWPS_EXPORT int FilterLookUpProcessImpl(CFilterLookupDlg* dialog);          /* 4052 */
-BWPS_EXPORT int LookUpSendMsg(TagLookUp* lookup, int message);              /* 4043 */
-BWPS_EXPORT int LookUpSwitch(long argument);                                /* 4044 */
-BWPS_EXPORT int LookUpReadRecord(long argument);                            /* 4045 */
-BWPS_EXPORT int LookUpReadAtPosition(long argument);                        /* 4046 */
-BWPS_EXPORT int LookUpReadSearch(long argument);                            /* 4047 */
-BWPS_EXPORT int LookUpGetDbRecords(long argument);                          /* 4048 */
-BWPS_EXPORT int LookUpSeekPercRelative(long argument);                      /* 4049 */
-BWPS_EXPORT int LookUpGetPercRelative(long argument);                       /* 4050 */
+BWPS_EXPORT int LookUpProcessImpl(CEnhLookDlg* dialog);            /* 4051 */
+BWPS_EXPORT int FilterLookUpProcessImpl(CFilterLookupDlg* dialog); /* 4052 */
+BWPS_EXPORT int LookUpSendMsg(TagLookUp* lookup, int message);     /* 4043 */
+BWPS_EXPORT int LookUpSwitch(long argument);                       /* 4044 */
+BWPS_EXPORT int LookUpReadRecord(long argument);                   /* 4045 */
+BWPS_EXPORT int LookUpReadAtPosition(long argument);               /* 4046 */
+BWPS_EXPORT int LookUpReadSearch(long argument);                   /* 4047 */
+BWPS_EXPORT int LookUpGetDbRecords(long argument);                 /* 4048 */
+BWPS_EXPORT int LookUpSeekPercRelative(long argument);             /* 4049 */
+BWPS_EXPORT int LookUpGetPercRelative(long argument);              /* 4050 */
 
 /* ---- Callbacks of the TagLookUp over the forwarders above */
 BWPS_EXPORT int LookUpReadRecordCallback(TagLookUp* lookup);
@@ -54,7 +54,7 @@ BWPS_EXPORT int LookUpSwitchKey(void* lookup);
 /* ---- List services */
 /* F6 of a lookup: asks message 1267 and deletes the highlighted record;
  * 0 when not allowed or answered No, -5 after a delete attempt. */
-BWPS_EXPORT int LookUpDeleteRecord(TagLookUp* lookup);                      /* 379 */
+BWPS_EXPORT int LookUpDeleteRecord(TagLookUp* lookup); /* 379 */
 BWPS_EXPORT int LookUpDeleteKey(void* lookup);
 /* A supplemental index: one segment at the field, then the key in use. */
 BWPS_EXPORT bool CreateLookUpSortIndex(uint16_t handle, int fieldOffset, int fieldLength);
@@ -62,7 +62,7 @@ BWPS_EXPORT bool CreateLookUpSortIndex(uint16_t handle, int fieldOffset, int fie
  * LookUpListFileName() of the data folder, the columns laid out by picture
  * and caption; past 80 columns the report is wide and the columns that end
  * past 136 are left out. 1 when the report did not open, else 0. */
-BWPS_EXPORT int PrintLookUpList(CEnhLookDlg* dialog);                       /* 6240 */
+BWPS_EXPORT int PrintLookUpList(CEnhLookDlg* dialog); /* 6240 */
 BWPS_EXPORT const char* LookUpListFileName(void);
 
 /* ---- Own dialogs, list controls and columns */
@@ -182,11 +182,11 @@ protected:
     LookState state_;
 };
 
-#define BWPS_DECLARE_AUTO_LOOKUP(name, base)          \
-    class BWPS_EXPORT name : public base {            \
-    public:                                           \
-        explicit name(short handle);                  \
-        ~name() override;                             \
+#define BWPS_DECLARE_AUTO_LOOKUP(name, base) \
+    class BWPS_EXPORT name : public base {   \
+    public:                                  \
+        explicit name(short handle);         \
+        ~name() override;                    \
     };
 BWPS_DECLARE_AUTO_LOOKUP(AutoLookupAccount, AutoLookup)
 BWPS_DECLARE_AUTO_LOOKUP(AutoLookupCustomer, AutoLookup)
@@ -230,8 +230,8 @@ protected:
  * object builds and its destructor drops. */
 class BWPS_EXPORT AutoLookupActive : public AutoFilterLookup {
 public:
-    AutoLookupActive(short handle, int fileId, int codeColumn, int descriptionColumn, int flagColumn,
-                     char activeValue);
+    AutoLookupActive(short handle, int fileId, int codeColumn, int descriptionColumn,
+                     int flagColumn, char activeValue);
     ~AutoLookupActive() override;
     bool IndexBuilt() const { return indexBuilt_; }
 
@@ -270,9 +270,11 @@ private:
 /* A page of the source's matches of the text in the field's drop list
  * (FxAutoFillChoose); the chosen code into codeOut. The chosen item from
  * 1, 0 when none. */
-enum { kAutoLookupPage = 10 };
-BWPS_EXPORT int AutoLookupChoose(AutoFill* source, const char* text, int row, int column, char* codeOut,
-                                 int size);
+enum {
+    kAutoLookupPage = 10
+};
+BWPS_EXPORT int AutoLookupChoose(AutoFill* source, const char* text, int row, int column,
+                                 char* codeOut, int size);
 
 /* ---- Last picks and start columns */
 enum {
@@ -285,14 +287,31 @@ enum {
     LOOKUPS_RECORD_SIZE = 76
 };
 enum LookUpType {
-    LOOKUP_ACCOUNTS = 0, LOOKUP_CUSTOMERS, LOOKUP_VENDORS, LOOKUP_PRODUCTS, LOOKUP_SERVICES,
-    LOOKUP_BILLING_CODES, LOOKUP_BILLING_CODES2, LOOKUP_TENDERS, LOOKUP_SALESPERSONS,
-    LOOKUP_SERIAL_NUMBERS, LOOKUP_TAXES, LOOKUP_TERMS, LOOKUP_MESSAGES, LOOKUP_PRICE_BREAKS,
-    LOOKUP_MASTER_ITEMS, LOOKUP_WAREHOUSES, LOOKUP_SHIP_VIA, LOOKUP_WEIGHT_UNITS
+    LOOKUP_ACCOUNTS = 0,
+    LOOKUP_CUSTOMERS,
+    LOOKUP_VENDORS,
+    LOOKUP_PRODUCTS,
+    LOOKUP_SERVICES,
+    LOOKUP_BILLING_CODES,
+    LOOKUP_BILLING_CODES2,
+    LOOKUP_TENDERS,
+    LOOKUP_SALESPERSONS,
+    LOOKUP_SERIAL_NUMBERS,
+    LOOKUP_TAXES,
+    LOOKUP_TERMS,
+    LOOKUP_MESSAGES,
+    LOOKUP_PRICE_BREAKS,
+    LOOKUP_MASTER_ITEMS,
+    LOOKUP_WAREHOUSES,
+    LOOKUP_SHIP_VIA,
+    LOOKUP_WEIGHT_UNITS
 };
 /* Document types of GetDocLookUpStart and the document last picks. */
 enum LookUpDocumentType {
-    LOOKUP_LAYAWAYS = 2, LOOKUP_QUOTES = 4, LOOKUP_PROMOTIONS = 6, LOOKUP_INVOICES = 7,
+    LOOKUP_LAYAWAYS = 2,
+    LOOKUP_QUOTES = 4,
+    LOOKUP_PROMOTIONS = 6,
+    LOOKUP_INVOICES = 7,
     LOOKUP_OVERDUE_INVOICES = 13
 };
 BWPS_EXPORT int GetLookUpStart(int* codeColumn, int* descriptionColumn, int* keyNumber,
@@ -307,29 +326,29 @@ BWPS_EXPORT const char* DocLookUpLastPick(int type);
 BWPS_EXPORT const char* DocLookUpLastPickText(int type);
 
 /* "0LookUps" of the general settings file (76 bytes). */
-BWPS_EXPORT int InitLookUpsRecord(void* record76);                          /* 710 */
-BWPS_EXPORT int ReadLookUpsRecord(uint16_t handle, void* record76);         /* 711 */
+BWPS_EXPORT int InitLookUpsRecord(void* record76);                  /* 710 */
+BWPS_EXPORT int ReadLookUpsRecord(uint16_t handle, void* record76); /* 711 */
 /* The in-memory copy that ReadLookUpsRecord keeps. */
 BWPS_EXPORT const uint8_t* LookUpsRecordCopy(void);
 
 /* ---- File lookups */
 extern "C" {
-BWPS_EXPORT int FlyProducts(const char* startText, int restorePosition, uint16_t handle, void* record,
-                            uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                            FxHandler keyHandler, char activeOnly);          /* 690 */
-BWPS_EXPORT int FlyCustomers(const char* startText, int restorePosition, uint16_t handle, void* record,
-                             uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                             FxHandler keyHandler, char activeOnly);         /* 668 */
+BWPS_EXPORT int FlyProducts(const char* startText, int restorePosition, uint16_t handle,
+                            void* record, uint16_t row, uint16_t column, uint16_t height,
+                            uint16_t width, FxHandler keyHandler, char activeOnly); /* 690 */
+BWPS_EXPORT int FlyCustomers(const char* startText, int restorePosition, uint16_t handle,
+                             void* record, uint16_t row, uint16_t column, uint16_t height,
+                             uint16_t width, FxHandler keyHandler, char activeOnly); /* 668 */
 }
-BWPS_EXPORT int FlyVendors(const char* startText, int restorePosition, uint16_t handle, void* record,
-                           uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                           FxHandler keyHandler, char activeOnly);           /* 669 */
+BWPS_EXPORT int FlyVendors(const char* startText, int restorePosition, uint16_t handle,
+                           void* record, uint16_t row, uint16_t column, uint16_t height,
+                           uint16_t width, FxHandler keyHandler, char activeOnly); /* 669 */
 BWPS_EXPORT int FlyCustVend(const char* startText, int restorePosition, uint16_t handle, int fileId,
                             void* record, uint16_t row, uint16_t column, uint16_t height,
                             uint16_t width, FxHandler keyHandler, char activeOnly);
-BWPS_EXPORT int FlyAccount(const char* startText, int restorePosition, uint16_t handle, void* record,
-                           uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                           FxHandler keyHandler, char activeOnly);           /* 664 */
+BWPS_EXPORT int FlyAccount(const char* startText, int restorePosition, uint16_t handle,
+                           void* record, uint16_t row, uint16_t column, uint16_t height,
+                           uint16_t width, FxHandler keyHandler, char activeOnly); /* 664 */
 
 /* Answers of FlyAccountInterface: callers compare with the constants. */
 enum {
@@ -339,94 +358,97 @@ enum {
 };
 BWPS_EXPORT int FlyAccountInterface(char* accountNumber, int unused, uint16_t handle, void* record,
                                     uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                                    FxHandler keyHandler);                   /* 670 */
+                                    FxHandler keyHandler); /* 670 */
 
 /* The active accounts of another account file: with a negative field
  * number the accounting company's (when interfaced) or the data folder's,
  * else the folder typed in that field of the screen; messages 465 / 457
  * when the file does not open. */
-BWPS_EXPORT int FlyAccountOfCompany(FxForm* screen, int field, void* record);  /* 665 */
+BWPS_EXPORT int FlyAccountOfCompany(FxForm* screen, int field, void* record); /* 665 */
 /* The dictionary's columns of one table (key 4 of the column file), opened
  * on the start column when the table has it; the 130-byte record out. */
-BWPS_EXPORT int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void* record,
-                           uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 1570 */
+BWPS_EXPORT int FlyColumns(const char* table, const char* startColumn, uint16_t handle,
+                           void* record, uint16_t row, uint16_t column, uint16_t height,
+                           uint16_t width); /* 1570 */
 
-BWPS_EXPORT int FlyMessages(const char* startText, int restorePosition, uint16_t handle, void* record,
-                            uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                            FxHandler keyHandler);                           /* 685 */
+BWPS_EXPORT int FlyMessages(const char* startText, int restorePosition, uint16_t handle,
+                            void* record, uint16_t row, uint16_t column, uint16_t height,
+                            uint16_t width, FxHandler keyHandler); /* 685 */
 BWPS_EXPORT int FlySalespersons(const char* startText, int restorePosition, uint16_t handle,
                                 void* record, uint16_t row, uint16_t column, uint16_t height,
-                                uint16_t width, FxHandler keyHandler);       /* 698 */
+                                uint16_t width, FxHandler keyHandler); /* 698 */
 BWPS_EXPORT int FlyTaxes(const char* startText, int restorePosition, uint16_t handle, void* record,
                          uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                         FxHandler keyHandler);                              /* 700 */
+                         FxHandler keyHandler); /* 700 */
 BWPS_EXPORT int FlyTerms(const char* startText, int restorePosition, uint16_t handle, void* record,
                          uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                         FxHandler keyHandler);                              /* 701 */
-BWPS_EXPORT int FlyWarehouses(const char* startText, int restorePosition, uint16_t handle, void* record,
-                              uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                              FxHandler keyHandler);                         /* 3125 */
+                         FxHandler keyHandler); /* 701 */
+BWPS_EXPORT int FlyWarehouses(const char* startText, int restorePosition, uint16_t handle,
+                              void* record, uint16_t row, uint16_t column, uint16_t height,
+                              uint16_t width, FxHandler keyHandler); /* 3125 */
 BWPS_EXPORT int FlyUsers(const char* startText, int restorePosition, uint16_t handle, void* record,
                          uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 702 */
 /* Stations: handle 0 opens BPOSSTN.DB here; F6 deletes a station other
  * than the session's own and "DEFAULT" (message 1477 for those). */
 BWPS_EXPORT int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t row,
-                            uint16_t column, uint16_t height, uint16_t width);  /* 699 */
+                            uint16_t column, uint16_t height, uint16_t width); /* 699 */
 
 /* Audit-log entities: the entity number of the pick as decimal text. */
-BWPS_EXPORT int FlyAuditEntities(int unused1, char* textOut, int unused2, int unused3, uint16_t height,
-                                 uint16_t width);                            /* 790 */
+BWPS_EXPORT int FlyAuditEntities(int unused1, char* textOut, int unused2, int unused3,
+                                 uint16_t height, uint16_t width); /* 790 */
 
 /* Master items; in pick-product mode (a product record buffer needed, else
  * 32 at once) Enter on a master item lists its products, and a product
  * picked there ends both lists with the product in productRecord. */
-BWPS_EXPORT int FlyMasterItems(const char* startText, int restorePosition, uint16_t handle, void* record,
-                               uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                               FxHandler keyHandler, char pickProduct, uint16_t productHandle,
-                               void* productRecord);                         /* 3120 */
+BWPS_EXPORT int FlyMasterItems(const char* startText, int restorePosition, uint16_t handle,
+                               void* record, uint16_t row, uint16_t column, uint16_t height,
+                               uint16_t width, FxHandler keyHandler, char pickProduct,
+                               uint16_t productHandle, void* productRecord); /* 3120 */
 /* The products of the master item that FlyMasterItems' row action chose. */
 BWPS_EXPORT int FlyMItem(const char* startText, int restorePosition, uint16_t handle, void* record,
-                         uint16_t row, uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler);
+                         uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                         FxHandler keyHandler);
 /* Serial numbers: status 'L' lists all of them, any other letter only those
  * whose availability is that letter. */
-BWPS_EXPORT int FlySerialNumbers(const char* startText, int restorePosition, uint16_t handle, void* record,
-                                 char status, uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                                 FxHandler keyHandler);                      /* 697 */
+BWPS_EXPORT int FlySerialNumbers(const char* startText, int restorePosition, uint16_t handle,
+                                 void* record, char status, uint16_t row, uint16_t column,
+                                 uint16_t height, uint16_t width, FxHandler keyHandler); /* 697 */
 
 /* Services; active only lists the services whose status is 'A'. */
-BWPS_EXPORT int FlyServices(const char* startText, int restorePosition, uint16_t handle, void* record,
-                            uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                            FxHandler keyHandler, char activeOnly);          /* 696 */
+BWPS_EXPORT int FlyServices(const char* startText, int restorePosition, uint16_t handle,
+                            void* record, uint16_t row, uint16_t column, uint16_t height,
+                            uint16_t width, FxHandler keyHandler, char activeOnly); /* 696 */
 /* Billing codes of the file given (7, or a second billing-code file):
  * title, start and last pick follow the file; the columns are file 7's. */
-BWPS_EXPORT int FlyBillingCodes(const char* startText, int fileId, int restorePosition, uint16_t handle,
-                                void* record, uint16_t row, uint16_t column, uint16_t height,
-                                uint16_t width, FxHandler keyHandler);       /* 667 */
-BWPS_EXPORT int FlyPriceBreaks(const char* startText, int restorePosition, uint16_t handle, void* record,
-                               uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                               FxHandler keyHandler);                        /* 689 */
-BWPS_EXPORT int FlyShipVia(const char* startText, int restorePosition, uint16_t handle, void* record,
-                           uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                           FxHandler keyHandler);
+BWPS_EXPORT int FlyBillingCodes(const char* startText, int fileId, int restorePosition,
+                                uint16_t handle, void* record, uint16_t row, uint16_t column,
+                                uint16_t height, uint16_t width, FxHandler keyHandler); /* 667 */
+BWPS_EXPORT int FlyPriceBreaks(const char* startText, int restorePosition, uint16_t handle,
+                               void* record, uint16_t row, uint16_t column, uint16_t height,
+                               uint16_t width, FxHandler keyHandler); /* 689 */
+BWPS_EXPORT int FlyShipVia(const char* startText, int restorePosition, uint16_t handle,
+                           void* record, uint16_t row, uint16_t column, uint16_t height,
+                           uint16_t width, FxHandler keyHandler);
 extern "C" {
 /* Tenders of BPOSTEND.DB (97-byte records); F8 and F9 run the editor
  * function given (removed without one). */
-BWPS_EXPORT int LookupTender(const char* startText, int restorePosition, uint16_t handle, void* record,
-                             uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                             FxHandler editor);                              /* 634 */
+BWPS_EXPORT int LookupTender(const char* startText, int restorePosition, uint16_t handle,
+                             void* record, uint16_t row, uint16_t column, uint16_t height,
+                             uint16_t width, FxHandler editor); /* 634 */
 /* Weight units; F8 and F9 do nothing in this list. */
 BWPS_EXPORT int FlyWUCodes(const char* startText, int fileId, int restorePosition, uint16_t handle,
                            void* record, uint16_t row, uint16_t column, uint16_t height,
-                           uint16_t width);                                  /* 6235 */
+                           uint16_t width); /* 6235 */
 }
 
 /* The transactions of one product (all of them without a code); the
  * list keeps to the code's records. */
-BWPS_EXPORT int FlyProdTrans(const char* productCode, int restorePosition, uint16_t handle, void* record,
-                             uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 691 */
-BWPS_EXPORT int FlyPromoPrices(const char* startText, int restorePosition, uint16_t handle, void* record,
-                               uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                               FxHandler keyHandler);                        /* 692 */
+BWPS_EXPORT int FlyProdTrans(const char* productCode, int restorePosition, uint16_t handle,
+                             void* record, uint16_t row, uint16_t column, uint16_t height,
+                             uint16_t width); /* 691 */
+BWPS_EXPORT int FlyPromoPrices(const char* startText, int restorePosition, uint16_t handle,
+                               void* record, uint16_t row, uint16_t column, uint16_t height,
+                               uint16_t width, FxHandler keyHandler); /* 692 */
 /* Key text of the document lookups: a number key typed into a list
  * sorted by its first column is right-aligned in 10 characters. */
 BWPS_EXPORT int DocumentKeyText(TagLookUp* lookup);
@@ -439,54 +461,59 @@ BWPS_EXPORT int DocumentKeyText(TagLookUp* lookup);
  * removed, Shift+F9 switches the list between key 0 (number) and key 1
  * (customer name). FlyInvTran shows the total cost as well. */
 BWPS_EXPORT int FlyInv(const char* startText, int restorePosition, uint16_t handle, void* record,
-                       uint16_t row, uint16_t column, uint16_t height, uint16_t width);      /* 682 */
-BWPS_EXPORT int FlyInvTran(const char* startText, int restorePosition, uint16_t handle, void* record,
-                           uint16_t row, uint16_t column, uint16_t height, uint16_t width);  /* 683 */
+                       uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 682 */
+BWPS_EXPORT int FlyInvTran(const char* startText, int restorePosition, uint16_t handle,
+                           void* record, uint16_t row, uint16_t column, uint16_t height,
+                           uint16_t width); /* 683 */
 /* Quote headers: the handle is that of BPOSQTEH.DB (the sales header's
  * layout); otherwise as FlyInv, with its own last pick. */
-BWPS_EXPORT int FlyInvoices(const char* startText, int restorePosition, uint16_t handle, void* record,
-                            uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 693 */
+BWPS_EXPORT int FlyInvoices(const char* startText, int restorePosition, uint16_t handle,
+                            void* record, uint16_t row, uint16_t column, uint16_t height,
+                            uint16_t width); /* 693 */
 /* Layaway headers of BPOSLAYH.DB (172 bytes), as FlyInv with their own
  * last pick; key 1 is the customer. */
-BWPS_EXPORT int FlyLayaways(const char* startText, int restorePosition, uint16_t handle, void* record,
-                            uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 684 */
+BWPS_EXPORT int FlyLayaways(const char* startText, int restorePosition, uint16_t handle,
+                            void* record, uint16_t row, uint16_t column, uint16_t height,
+                            uint16_t width); /* 684 */
 /* Saved register reconciliations of BPOSRSAV.DB (793 bytes) in the order
  * of the caller's key; no key switch. With the restore flag the file goes
  * back where it was, else it is left where the list left it. */
-BWPS_EXPORT int FlySavedSales(const char* startText, int restorePosition, uint16_t handle, void* record,
-                              uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 695 */
+BWPS_EXPORT int FlySavedSales(const char* startText, int restorePosition, uint16_t handle,
+                              void* record, uint16_t row, uint16_t column, uint16_t height,
+                              uint16_t width); /* 695 */
 /* Barcode printers of BPOSBPRN.DB (50 bytes); Shift+F9 switches between
  * code and name order; the last argument is not used. */
-BWPS_EXPORT int FlyBarcodePrinters(const char* startText, int restorePosition, uint16_t handle, void* record,
-                                   uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                                   int unused);
+BWPS_EXPORT int FlyBarcodePrinters(const char* startText, int restorePosition, uint16_t handle,
+                                   void* record, uint16_t row, uint16_t column, uint16_t height,
+                                   uint16_t width, int unused);
 /* The accounts that carry a check register (flag 'Y', key 3 of the account
  * file); a start text searches among them. F8 and F9 go to the key handler
  * (removed without one). The caller's key comes back; the file is left
  * where the list left it. */
-BWPS_EXPORT int FlyAccountFiltered(const char* startText, uint16_t handle, void* record, uint16_t row,
-                                   uint16_t column, uint16_t height, uint16_t width,
-                                   FxHandler keyHandler);                    /* 4260 */
+BWPS_EXPORT int FlyAccountFiltered(const char* startText, uint16_t handle, void* record,
+                                   uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                                   FxHandler keyHandler); /* 4260 */
 
 /* ---- Open items */
 /* One account's open items of the payables (2) or receivables (3) file:
  * plain, one row per item, or grouped, one row per document with its items
  * summed and each advance entry a row of its own. */
-BWPS_EXPORT int FlyAPOpenItems(const char* account, const char* startText, short grouped, uint16_t handle,
-                               void* record, int fileId, uint16_t row, uint16_t column, uint16_t height,
-                               uint16_t width);                              /* 686 */
+BWPS_EXPORT int FlyAPOpenItems(const char* account, const char* startText, short grouped,
+                               uint16_t handle, void* record, int fileId, uint16_t row,
+                               uint16_t column, uint16_t height, uint16_t width); /* 686 */
 /* Their row readers (moves 6, 7, 12, 13): record-manager status, 9 past
  * the account's items. The grouped one keeps the row's position in
  * *stored. */
-BWPS_EXPORT int FlyAPOpenItemsRead(int move, int fileId, uint16_t handle, const char* account, char* key,
-                                   void* record);                            /* 687 */
-BWPS_EXPORT int FlyAPOpenItemsReadEx(int move, int fileId, uint16_t handle, int today, const char* account,
-                                     char* key, void* record, unsigned long* stored); /* 688 */
+BWPS_EXPORT int FlyAPOpenItemsRead(int move, int fileId, uint16_t handle, const char* account,
+                                   char* key, void* record); /* 687 */
+BWPS_EXPORT int FlyAPOpenItemsReadEx(int move, int fileId, uint16_t handle, int today,
+                                     const char* account, char* key, void* record,
+                                     unsigned long* stored); /* 688 */
 /* A customer's overdue open-invoice headers (dated before today, balance
  * less discount above zero) of the header file given (70 or 69). */
-BWPS_EXPORT int FlyOpenInvoiceHeaders(const char* customer, int restorePosition, uint16_t handle, void* record,
-                                      uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                                      int fileId);
+BWPS_EXPORT int FlyOpenInvoiceHeaders(const char* customer, int restorePosition, uint16_t handle,
+                                      void* record, uint16_t row, uint16_t column, uint16_t height,
+                                      uint16_t width, int fileId);
 
 /* ---- History lookups */
 /* A customer's history: one row per document of BPOSCUHS.DB; Shift+F7 or
@@ -494,7 +521,8 @@ BWPS_EXPORT int FlyOpenInvoiceHeaders(const char* customer, int restorePosition,
  * (BPOSCUHD.DB). A viewer: always 0; both files are back on their key and
  * record afterwards. */
 BWPS_EXPORT int FlyDepHistory(const char* customer, uint16_t summaryHandle, uint16_t detailHandle,
-                              uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 681 */
+                              uint16_t row, uint16_t column, uint16_t height,
+                              uint16_t width); /* 681 */
 /* The range readers of the history and substitute lists (moves 6, 7, 12,
  * 13; key a 255-byte buffer): 0 with the row in record, 9 past the range,
  * the file then left on the range's row it stood on; another status is
@@ -502,15 +530,16 @@ BWPS_EXPORT int FlyDepHistory(const char* customer, uint16_t summaryHandle, uint
  * reads as 0. */
 BWPS_EXPORT int CustHistorySummaryRead(int move, uint16_t handle, const char* customer, char* key,
                                        void* record125);
-BWPS_EXPORT int CustHistoryDetailRead(int move, uint16_t handle, const char* customer, const char* reference,
-                                      char* key, void* record157);
+BWPS_EXPORT int CustHistoryDetailRead(int move, uint16_t handle, const char* customer,
+                                      const char* reference, char* key, void* record157);
 BWPS_EXPORT int SubstituteProductRead(int move, uint16_t handle, const char* product, char* key,
                                       void* record63);
 /* The substitutes of one product (null: the records without a code); a
  * start text positions within them. The file stays on a pick. */
-BWPS_EXPORT int FlySubstituteProducts(const char* product, const char* startText, int restorePosition,
-                                      uint16_t handle, void* record, uint16_t row, uint16_t column,
-                                      uint16_t height, uint16_t width);    /* 6250 */
+BWPS_EXPORT int FlySubstituteProducts(const char* product, const char* startText,
+                                      int restorePosition, uint16_t handle, void* record,
+                                      uint16_t row, uint16_t column, uint16_t height,
+                                      uint16_t width); /* 6250 */
 /* Product transactions by activity number (key 3). */
 BWPS_EXPORT int FlyTranP(const char* startText, int restorePosition, uint16_t handle, void* record,
                          uint16_t row, uint16_t column, uint16_t height, uint16_t width); /* 4080 */
@@ -540,25 +569,29 @@ public:
     CDbLookupColumn* CreateColumn(TagLookUpField* field, tagTEXTMETRICA* metrics) override;
     using CDbListCtrl::CreateColumn;
 };
-enum { PURCH_HIST_COLUMNS = 8 };
+enum {
+    PURCH_HIST_COLUMNS = 8
+};
 
 /* ---- Form variables */
-BWPS_EXPORT int SetVariableLookUpGroup(int group);                          /* 704 */
+BWPS_EXPORT int SetVariableLookUpGroup(int group); /* 704 */
 /* The variables of one category (key 2; handle -1: the data folder's copy
  * of the file, else the catalogue's). F7 cycles the justification, F8 the
  * fill (message 671 for types without one), Shift+F4 a date variable's
  * format and width; each writes the variable and redraws the list. */
-BWPS_EXPORT int FlyVariables(short category, short handle, void* record, uint16_t row, uint16_t column,
-                             uint16_t height, uint16_t width);               /* 705 */
+BWPS_EXPORT int FlyVariables(short category, short handle, void* record, uint16_t row,
+                             uint16_t column, uint16_t height, uint16_t width); /* 705 */
 /* Asks the category of the current group's forms, lists its variables and
  * writes the brace text of the pick into text (FORM_VARIABLE_TEXT_SIZE
  * bytes); 1 when written, else 0 with the text empty. */
 BWPS_EXPORT short FlyFormVariables(uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                                   char* text);                             /* 703 */
+                                   char* text); /* 703 */
 /* The brace text of a variable: '{', the name, dots, '}' at width - 1 and
  * a NUL at width; a name longer than width - 2 is cut; width below 3 is
  * refused (false, text empty); a width past the buffer is cut to it. */
 BWPS_EXPORT bool BuildVariableBraceText(const char* name, int width, char* out, int outSize);
-enum { FORM_VARIABLE_TEXT_SIZE = 128 };
+enum {
+    FORM_VARIABLE_TEXT_SIZE = 128
+};
 
 #endif

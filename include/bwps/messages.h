@@ -19,12 +19,12 @@ enum {
     MESSAGE_FILE_NUMBER = 94,
     MESSAGE_RECORD_SIZE = 84,
     MESSAGE_TEXT_SIZE = 78,
-    MESSAGE_LINE_SIZE = 85,         /* each line allocated in memory */
-    MESSAGE_CONTEXT_OFFSET = 2001,  /* help context = message number + 2001 */
-    MESSAGE_ARRAY_SLOTS = 32,       /* line array of a message (one slot ends it) */
-    ERROR_REPORT_ARRAY_SLOTS = 22,  /* line array of the error report */
-    MESSAGE_DEFAULT_CONTEXT = 1,    /* "use the message's own context" */
-    MESSAGE_OPEN_OPERATION = -100   /* operation reported for a failed open */
+    MESSAGE_LINE_SIZE = 85,        /* each line allocated in memory */
+    MESSAGE_CONTEXT_OFFSET = 2001, /* help context = message number + 2001 */
+    MESSAGE_ARRAY_SLOTS = 32,      /* line array of a message (one slot ends it) */
+    ERROR_REPORT_ARRAY_SLOTS = 22, /* line array of the error report */
+    MESSAGE_DEFAULT_CONTEXT = 1,   /* "use the message's own context" */
+    MESSAGE_OPEN_OPERATION = -100  /* operation reported for a failed open */
 };
 
 #ifdef __cplusplus
@@ -41,7 +41,10 @@ static_assert(sizeof(MessageRecord) == MESSAGE_RECORD_SIZE, "message record");
 #define MESSAGE_BUTTONS_YES_NO "\001Yes,No"
 
 /* Dialog styles of the framework's message dialog. */
-enum { MESSAGE_STYLE_ASK = 5, MESSAGE_STYLE_SHOW = 6 };
+enum {
+    MESSAGE_STYLE_ASK = 5,
+    MESSAGE_STYLE_SHOW = 6
+};
 
 BWPS_EXPORT int MessageResourceId(int number);
 
@@ -49,8 +52,8 @@ BWPS_EXPORT int MessageResourceId(int number);
  * pointers: at most slots - 1 lines, ended by a null pointer; each line is
  * allocated (MESSAGE_LINE_SIZE bytes). 0 when read, else 1 (the lines read
  * so far are freed). A message of `slots` lines or more does not fit. */
-BWPS_EXPORT int ReadMessageText(int number, uint16_t handle, char** lines, int* width,
-                                int* count, int slots);
+BWPS_EXPORT int ReadMessageText(int number, uint16_t handle, char** lines, int* width, int* count,
+                                int slots);
 /* Frees every line of a null-ended array and clears the slots. */
 BWPS_EXPORT void FreeMessageLines(char** lines);
 
@@ -75,9 +78,8 @@ BWPS_EXPORT int ShowRecordManagerError(int status, int kind, int operation, cons
  * them: the first line, a blank line and the explanation. Returns the
  * number of lines (0 when nothing would be shown) and the width. Lines are
  * freed with FreeMessageLines. */
-BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const char* path,
-                                             int mode, char** lines, int slots, int* width,
-                                             int* context);
+BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const char* path, int mode,
+                                             char** lines, int slots, int* width, int* context);
 /* Database error window with Continue / Cancel / F1 Help buttons (bits 1,
  * 2, 4); 2 when Continue was chosen, else 1. */
 BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, int operation,

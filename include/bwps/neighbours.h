@@ -26,30 +26,33 @@ typedef int (*LookUpReadRow)(void* context, int operation, char* text, int size)
 /* Saves (23) or restores (0) the current row. */
 typedef int (*LookUpPositionRow)(void* context, int mode);
 
-enum { LOOKUP_KEYS = 6, LOOKUP_REDRAW = 0x5000 };
+enum {
+    LOOKUP_KEYS = 6,
+    LOOKUP_REDRAW = 0x5000
+};
 
 typedef struct LookUpDefinition {
     int Row, Column, Height, Width;
     const char* Title;
-    const char* Heading;            /* column captions as one line */
+    const char* Heading; /* column captions as one line */
     int ColourSet;
-    LookUpReadRow Read;             /* caller rows (LookUpProcess) */
+    LookUpReadRow Read; /* caller rows (LookUpProcess) */
     LookUpPositionRow Position;
     void* Context;
-    uint16_t Handle;                /* an open file (LookUpProcessDlg) */
+    uint16_t Handle; /* an open file (LookUpProcessDlg) */
     int RecordLength;
-    void* Record;                   /* the current row's record */
+    void* Record; /* the current row's record */
     /* Formats a record of the file as the row's text. */
     void (*FormatRecord)(struct LookUpDefinition* list, const void* record, char* text, int size);
     struct {
         int Key;
-        LookUpKeyHandler Handler;   /* answer 1 ends the list */
+        LookUpKeyHandler Handler; /* answer 1 ends the list */
     } Keys[LOOKUP_KEYS];
-    int Current;                    /* the row under the cursor, from 0 */
+    int Current; /* the row under the cursor, from 0 */
     int RowCount;
-    int Picked;                     /* set when a row was picked */
+    int Picked; /* set when a row was picked */
     int RedrawPending;
-    void* Caller;                   /* the caller's object */
+    void* Caller; /* the caller's object */
 } LookUpDefinition;
 
 /* A list over caller rows; non-zero when a row was picked. */

@@ -18,16 +18,16 @@
 #include "bwps/export.h"
 
 enum {
-    NOTE_POOL_MAX = 262144,          /* the block pool's arena, at most */
-    NOTE_POOL_SEGMENT = 65536,       /* a block never straddles such a boundary of the arena */
-    NOTE_POOL_FREE_SLOTS = 300,      /* entries of the free list */
-    NOTE_LINE_BUFFER = 255,          /* every line is worked in a buffer of this size */
-    NOTE_BLOCK_IN_MEMORY = 4096,     /* a copied block up to this size stays in the pool */
-    NOTE_BLOCK_LINE_COST = 17,       /* bytes counted per line of a copied block, beside its text */
+    NOTE_POOL_MAX = 262144,      /* the block pool's arena, at most */
+    NOTE_POOL_SEGMENT = 65536,   /* a block never straddles such a boundary of the arena */
+    NOTE_POOL_FREE_SLOTS = 300,  /* entries of the free list */
+    NOTE_LINE_BUFFER = 255,      /* every line is worked in a buffer of this size */
+    NOTE_BLOCK_IN_MEMORY = 4096, /* a copied block up to this size stays in the pool */
+    NOTE_BLOCK_LINE_COST = 17,   /* bytes counted per line of a copied block, beside its text */
     NOTE_TAB_STEP = 5,
-    NOTE_KEPT_BLANK = 183,           /* a blank that keeps two words together when a format prints */
-    NOTE_END_OF_TEXT = 26,           /* Ctrl-Z */
-    NOTE_RECORD_LINE_MAX = 255,      /* record notes: longer lines are cut when loaded */
+    NOTE_KEPT_BLANK = 183,      /* a blank that keeps two words together when a format prints */
+    NOTE_END_OF_TEXT = 26,      /* Ctrl-Z */
+    NOTE_RECORD_LINE_MAX = 255, /* record notes: longer lines are cut when loaded */
     NOTE_HELP_EDITOR = 691,
     NOTE_HELP_RECORD_NOTES = 255,
 
@@ -46,9 +46,9 @@ enum {
     NOTE_MSG_SCRATCH_WRITE = 3725,
     NOTE_MSG_NO_VARIABLES = 226,
     NOTE_MSG_NOT_SAVED = 3727,
-    NOTE_MSG_LEAVE_CHANGED = 1103,   /* No leaves, Yes saves first, Cancel stays */
-    NOTE_MSG_REPLACE_ASK = 1105,     /* Replace, Skip, All, Cancel */
-    NOTE_MSG_PRINT_WIDTH = 1111,     /* Keep, Switch (the other width), Cancel */
+    NOTE_MSG_LEAVE_CHANGED = 1103, /* No leaves, Yes saves first, Cancel stays */
+    NOTE_MSG_REPLACE_ASK = 1105,   /* Replace, Skip, All, Cancel */
+    NOTE_MSG_PRINT_WIDTH = 1111,   /* Keep, Switch (the other width), Cancel */
     NOTE_MSG_FILE_IS_FOLDER = 3701,
     NOTE_MSG_FILE_LINK_OUT = 3702,
     NOTE_MSG_FILE_UNREADABLE = 3703
@@ -70,8 +70,8 @@ BWPS_EXPORT int RunNoteEditor(int row, int column, int height, int width, int ma
                               const char* path, uint8_t flag, uint8_t printWide);
 /* The record-notes window on a note file (path; with a null path the file
  * open on handle, else -1). further is passed through unread. 1. */
-BWPS_EXPORT int RunRecordNotesEditor(int row, int column, int height, int width, const void* further,
-                                     int handle, const char* path);
+BWPS_EXPORT int RunRecordNotesEditor(int row, int column, int height, int width,
+                                     const void* further, int handle, const char* path);
 
 /* The block pool of the note editor (one per process). Init takes the
  * arena (0, or 1 when none could be had); FreeAll gives it and the free

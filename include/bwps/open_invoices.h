@@ -19,11 +19,11 @@ public:
 
 class BWPS_EXPORT BwOIHeader {
 public:
-    static const int m_iDTL_PRECEDENCE_EQ_HDR;   // 0
-    static const int m_iDTL_PRECEDENCE_GT_HDR;   // 1: the detail takes precedence
-    static const int m_iDTL_PRECEDENCE_LT_HDR;   // -1
-    static const int m_iINVALID_FILE_HDL;        // -1
-    static const int m_iINVALID_FILE_ID;         // -1
+    static const int m_iDTL_PRECEDENCE_EQ_HDR;  // 0
+    static const int m_iDTL_PRECEDENCE_GT_HDR;  // 1: the detail takes precedence
+    static const int m_iDTL_PRECEDENCE_LT_HDR;  // -1
+    static const int m_iINVALID_FILE_HDL;       // -1
+    static const int m_iINVALID_FILE_ID;        // -1
 
     // fileId: the header file (70 or 69). A handle of -1: the object opens
     // that file itself (Init) and closes it.
@@ -36,8 +36,8 @@ public:
     static bool IsValidFileId(int id);
     static bool IsHdrFileId(int id);
     static bool IsDtlFileId(int id);
-    static int GetHdrFileId(int id);   // detail id -> header id; -1 when invalid
-    static int GetDtlFileId(int id);   // header id -> detail id; -1 when invalid
+    static int GetHdrFileId(int id);  // detail id -> header id; -1 when invalid
+    static int GetDtlFileId(int id);  // header id -> detail id; -1 when invalid
     static bool IsValidTranStruct(const TagOpenInvoice& d);
     static bool IsValidTranStruct(const TagOpenInvoiceHdr& h);
     static bool IsInRange(const char* custTo, const char* invTo, const TagOpenInvoice& d);
@@ -115,8 +115,8 @@ private:
     void ResetAllButHandles();
     void DoDataCorrections();
     void ReleaseLocks();
-    bool Compress(const char* custFrom, const char* invFrom, const char* custTo,
-                  const char* invTo, CProgress* progress, bool ex);
+    bool Compress(const char* custFrom, const char* invFrom, const char* custTo, const char* invTo,
+                  CProgress* progress, bool ex);
     bool OpenOne(int fileId, short& handle, bool& needToClose, int32_t& savedKey,
                  int32_t& savedSecond);
 
@@ -142,21 +142,19 @@ private:
     uint8_t m_savedDtlCount;
 };
 
-
 // Chart-of-accounts services over open-invoice details (files 3 and 2).
 // Get equal by the detail identifier on the handle's current key; with a
 // header object, the header must exist, and with save set the detail is
 // kept for UpdateDtlModification. The status (also in the block).
 extern "C" BWPS_EXPORT int ReadOpenInvoiceDetail(uint16_t handle, int fileNumber, int32_t key,
-                                                 TagOpenInvoice* record,
-                                                 TagPostingStatus* block, BwOIHeader* header,
-                                                 int save);
+                                                 TagOpenInvoice* record, TagPostingStatus* block,
+                                                 BwOIHeader* header, int save);
 // Marks the current detail posted ('P', its precedence from its type) and
 // keeps its header in step; a header that cannot follow leaves the detail
 // unposted. The status (also in the block).
 extern "C" BWPS_EXPORT int MarkOpenInvoiceDetailPosted(uint16_t handle, int fileNumber,
                                                        TagOpenInvoice* record,
-                                                       TagPostingStatus* block,
-                                                       BwOIHeader* header, int save, int flag);
+                                                       TagPostingStatus* block, BwOIHeader* header,
+                                                       int save, int flag);
 
 #endif

@@ -41,7 +41,7 @@ struct OrdinalRegistration {
 
 #define BWPS_ORDINAL_CAT2(a, b) a##b
 #define BWPS_ORDINAL_CAT(a, b) BWPS_ORDINAL_CAT2(a, b)
-#define BWPS_ORDINAL(number, function)                                                      \
+#define BWPS_ORDINAL(number, function)                                                       \
     static const ::bwps::detail::OrdinalRegistration BWPS_ORDINAL_CAT(bwpsOrdinal_, number)( \
         (number), reinterpret_cast<void*>(&(function)), #function)
 #endif

@@ -16,7 +16,10 @@
  * refuses the whole string. */
 class BWPS_EXPORT CParamString {
 public:
-    enum { kNameMax = 15, kValueMax = 255 };
+    enum {
+        kNameMax = 15,
+        kValueMax = 255
+    };
 
     CParamString(const char* text, int32_t length);
     virtual ~CParamString();

@@ -16,10 +16,10 @@ extern "C" {
 
 /* Flags of GetPeriodInfo. */
 enum {
-    PERIOD_SHOW_OUTSIDE = 1,    /* a date outside both years shows message 191 */
-    PERIOD_REFUSE_CLOSED = 2,   /* a closed period gives message 187 and 1 */
-    PERIOD_REFUSE_OTHER = 4,    /* a period other than the current one: 189 and 1 */
-    PERIOD_NONE = -2            /* no period for the date */
+    PERIOD_SHOW_OUTSIDE = 1,  /* a date outside both years shows message 191 */
+    PERIOD_REFUSE_CLOSED = 2, /* a closed period gives message 187 and 1 */
+    PERIOD_REFUSE_OTHER = 4,  /* a period other than the current one: 189 and 1 */
+    PERIOD_NONE = -2          /* no period for the date */
 };
 
 /* The period of a date (0: today) from the store's periods record: 0, 1
@@ -27,7 +27,8 @@ enum {
 BWPS_EXPORT int GetPeriodInfo(int flags, int32_t date, TagPeriodInfo* info);
 /* -2: message 191; -1: message 185. 0. */
 BWPS_EXPORT int ShowPeriodError(int error);
-BWPS_EXPORT int PeriodIndexOfNumber(int number, int* index, int* nextYear, const TagPeriods* record);
+BWPS_EXPORT int PeriodIndexOfNumber(int number, int* index, int* nextYear,
+                                    const TagPeriods* record);
 /* True when the date lies in a period of either year. */
 BWPS_EXPORT int FindPeriodOfDate(int32_t date, int* index, int* nextYear, const TagPeriods* record);
 BWPS_EXPORT int32_t PeriodDateOfDate(int32_t date);

@@ -23,7 +23,7 @@
 extern "C" {
 #endif
 
-BWPS_EXPORT int ReadTenderRecord(const char* code, TagTender* record);  /* 11 */
+BWPS_EXPORT int ReadTenderRecord(const char* code, TagTender* record); /* 11 */
 /* 13: true when the default tender of "0sysinterface  " is empty or exists
  * (message 1329 when it does not). */
 BWPS_EXPORT int CheckDefaultTender(void);
@@ -41,36 +41,35 @@ BWPS_EXPORT int PostAssemblyComponents(int mode, uint16_t linesHandle, uint16_t 
                                        const TagAssemblyHeader* header, void* statusBlock);
 BWPS_EXPORT int UpdateComponentProduct(int mode, uint16_t productsHandle, TagProduct* product,
                                        const TagAssemblyLine* line,
-                                       const TagAssemblyHeader* header);             /* 18 */
+                                       const TagAssemblyHeader* header); /* 18 */
 BWPS_EXPORT int UpdateAssembledProduct(uint16_t productsHandle, TagProduct* product,
-                                       const TagAssemblyHeader* header);             /* 19 */
+                                       const TagAssemblyHeader* header); /* 19 */
 BWPS_EXPORT int InitAssemblyGLHeader(const char* assemblyNumber, int32_t date,
-                                     void* ledgerHeader79);                          /* 20 */
+                                     void* ledgerHeader79); /* 20 */
 BWPS_EXPORT int PostAssemblySummary(char side, const char* account, double amount,
                                     void* ledgerLine84, const void* ledgerHeader79); /* 21 */
 BWPS_EXPORT int PostAssemblyGL(uint16_t ledgerLinesHandle, double first, double second,
                                const void* interface204, const void* ledgerHeader79,
-                               void* statusBlock);                                   /* 22 */
+                               void* statusBlock); /* 22 */
 BWPS_EXPORT int ReadAssemblyHeader(int handle, TagAssemblyHeader* record,
-                                   const char* assemblyNumber);                      /* 23 */
+                                   const char* assemblyNumber); /* 23 */
 
 /* ---- Data files ---- */
 BWPS_EXPORT int OpenDataFileInFolder(int fileNumber, int mode, uint16_t* handle,
-                                     const char* folder);                             /* 26 */
+                                     const char* folder); /* 26 */
 /* 27: the dictionary's supplemental index over up to three columns. */
 BWPS_EXPORT int DictionaryCallThrough(int16_t fileNumber, int16_t handle, int16_t column1,
                                       int16_t column2, int16_t column3);
-BWPS_EXPORT int DropTableSupIndex(int fileNumber, uint16_t handle);                  /* 28 */
-BWPS_EXPORT int CheckFileStat(int fileNumber, uint16_t handle);                      /* 30 */
+BWPS_EXPORT int DropTableSupIndex(int fileNumber, uint16_t handle); /* 28 */
+BWPS_EXPORT int CheckFileStat(int fileNumber, uint16_t handle);     /* 30 */
 /* 32: creates the first of <program folder>/<base>0 .. <base>24 that does
  * not exist and opens it; fails (status 59, message 1616) when all exist. */
-BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut,
-                                   const char* baseName, const void* fileSpec,
-                                   const void* keySpecs);
+BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut, const char* baseName,
+                                   const void* fileSpec, const void* keySpecs);
 
 /* ---- "0ccardintf     " ---- */
-BWPS_EXPORT int ReadCardInterface(void);                                              /* 298 */
-BWPS_EXPORT int WriteCardInterface(const void* unused, uint16_t settingsHandle);    /* 299 */
+BWPS_EXPORT int ReadCardInterface(void);                                         /* 298 */
+BWPS_EXPORT int WriteCardInterface(const void* unused, uint16_t settingsHandle); /* 299 */
 
 /* The tax code (padded to 6) exists in BPOSTXTB.DB; message 243 when not. */
 BWPS_EXPORT int CheckTaxCode(uint16_t taxHandle, const char* code, void* record995);

@@ -92,27 +92,27 @@ typedef struct TextReportState {
 /* One receipt-printer set-up of the host's context (2582 bytes): a report
  * state and what the host keeps behind it. */
 typedef struct PosReportSlot {
-    TextReportState State;       /* 0 */
-    uint8_t HostData[376];       /* 2205 */
-    uint8_t DrawerSkip;          /* 2581: first stored set-up only: a drawer on port 1 is
-                                    opened by the host itself */
+    TextReportState State; /* 0 */
+    uint8_t HostData[376]; /* 2205 */
+    uint8_t DrawerSkip;    /* 2581: first stored set-up only: a drawer on port 1 is
+                              opened by the host itself */
 } PosReportSlot;
 
 /* A layaway header of BPOSLAYH.DB (file 34, 172 bytes) as the layaway
  * services read it. */
 typedef struct PosLayawayHeader {
-    char Number[11];             /* 0: key 0 */
-    uint8_t Data11[141];         /* 11 */
-    uint8_t Status;              /* 152: handed to the host */
-    uint8_t Data153[4];          /* 153 */
-    char FinalReceipt[15];       /* 157: the final receipt number (to the record's end) */
+    char Number[11];       /* 0: key 0 */
+    uint8_t Data11[141];   /* 11 */
+    uint8_t Status;        /* 152: handed to the host */
+    uint8_t Data153[4];    /* 153 */
+    char FinalReceipt[15]; /* 157: the final receipt number (to the record's end) */
 } PosLayawayHeader;
 
 /* The block of 156 bytes whose two texts BothTextsEmpty looks at. */
 typedef struct PosTextPair {
-    uint8_t Head[3];             /* 0 */
-    char First[15];              /* 3 */
-    char Second[138];            /* 18 */
+    uint8_t Head[3];  /* 0 */
+    char First[15];   /* 3 */
+    char Second[138]; /* 18 */
 } PosTextPair;
 
 #pragma pack(pop)
@@ -121,7 +121,7 @@ enum {
     POS_REPORT_SLOT_SIZE = 2582,
     POS_STORED_REPORTS = 4,
     POS_DRAWER_CODES = 12,
-    POS_DRAWER_BUFFER = 15,     /* bytes sent to a serial drawer */
+    POS_DRAWER_BUFFER = 15, /* bytes sent to a serial drawer */
     POS_NUMBERED_TEXT_LIST = 162
 };
 
@@ -132,15 +132,15 @@ typedef struct PosTransactionContext {
      * is not 0). */
     int16_t DrawerKey;
     int16_t HasDrawer;
-    CashRegisterRecord* Drawer;  /* the register's cash drawer record */
-    int16_t DocumentKind1;       /* 2, 3 or 4 in either: the form is asked */
+    CashRegisterRecord* Drawer; /* the register's cash drawer record */
+    int16_t DocumentKind1;      /* 2, 3 or 4 in either: the form is asked */
     int16_t DocumentKind2;
-    PosReportSlot Working;       /* the set-up the next document uses */
+    PosReportSlot Working;                    /* the set-up the next document uses */
     PosReportSlot Stored[POS_STORED_REPORTS]; /* 0 the default, 2 and 3 the alternatives */
-    uint8_t TransactionKind;     /* 2 and 6 never open the drawer */
-    uint8_t StationOption;       /* 0 or 1, set by the station options */
-    TextReportState* Printer;    /* the report state the printer test writes to */
-    TagBanners Banners;          /* the receipt banner record; the banner editor edits it here */
+    uint8_t TransactionKind;                  /* 2 and 6 never open the drawer */
+    uint8_t StationOption;                    /* 0 or 1, set by the station options */
+    TextReportState* Printer;                 /* the report state the printer test writes to */
+    TagBanners Banners; /* the receipt banner record; the banner editor edits it here */
 } PosTransactionContext;
 
 /* The framework's screen context of the host's sale screen, handed to the

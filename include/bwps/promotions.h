@@ -10,8 +10,8 @@
 
 #include "bwps/export.h"
 #include "bwps/records/promotions.h"
-#include "bwps/table.h"
 #include "bwps/report_services.h"
+#include "bwps/table.h"
 #include "fx.h"
 
 // What the promotion services work on: the screen's open files and its two
@@ -43,39 +43,43 @@ struct PromoTransaction {
 };
 #pragma pack(pop)
 
-enum { PROMO_COUNTER = 5, PROMO_GRID_COLUMNS = 7 };
+enum {
+    PROMO_COUNTER = 5,
+    PROMO_GRID_COLUMNS = 7
+};
 
 extern "C" {
 // The promotional price of a line by its price kind, rounded to 4
 // decimals; never below 0.
-BWPS_EXPORT double ComputePromoPrice(const PromotionProductLine* line);  /* 658 */
+BWPS_EXPORT double ComputePromoPrice(const PromotionProductLine* line); /* 658 */
 // Deletes every line of the transaction and marks its header removed, in
 // one record-manager transaction: 1 done (also without a header), 0 failed
 // (reported; nothing changed).
-BWPS_EXPORT int DeleteDiscardedPromoDetails(PromoTransaction* t);  /* 654 */
+BWPS_EXPORT int DeleteDiscardedPromoDetails(PromoTransaction* t); /* 654 */
 // Clears the header (selection and price kinds 1); with askNumber, the
 // number is the next of counter 5, not taken.
-BWPS_EXPORT void InitPromoHeader(PromoTransaction* t, int askNumber);  /* 656 */
+BWPS_EXPORT void InitPromoHeader(PromoTransaction* t, int askNumber); /* 656 */
 // The product list becomes one priced line per active product of the
 // header's range; kind None empties it. 1 done, 0 a read failed (reported).
-BWPS_EXPORT int GeneratePromoProductLines(PromoTransaction* t);  /* 657 */
+BWPS_EXPORT int GeneratePromoProductLines(PromoTransaction* t); /* 657 */
 // The product list becomes the stored lines of the transaction whose
 // product is active. 1 done, 0 a read failed (reported).
-BWPS_EXPORT int LoadPromoProductLines(PromoTransaction* t);  /* 659 */
+BWPS_EXPORT int LoadPromoProductLines(PromoTransaction* t); /* 659 */
 // The description of an active product, cut to 22 characters, into out
 // (23 bytes); empty when the product is missing or inactive.
-BWPS_EXPORT char* GetActiveProductDescription(PromoTransaction* t, const char* code, char* out);  /* 660 */
+BWPS_EXPORT char* GetActiveProductDescription(PromoTransaction* t, const char* code,
+                                              char* out); /* 660 */
 // The header's price kind into every line of the product list, and the
 // list's amount columns shown for that kind. 1.
-BWPS_EXPORT int MarkAllPromoLines(PromoTransaction* t);  /* 661 */
+BWPS_EXPORT int MarkAllPromoLines(PromoTransaction* t); /* 661 */
 // One entry of the product list's column table.
-BWPS_EXPORT void SetPromoGridColumnWidth(int index, int32_t value);  /* 655 */
+BWPS_EXPORT void SetPromoGridColumnWidth(int index, int32_t value); /* 655 */
 // Entries 0 to 6 of that table from the columns of the product list's fields.
-BWPS_EXPORT void InitPromoGridColumnWidths(void);  /* 644 */
+BWPS_EXPORT void InitPromoGridColumnWidths(void); /* 644 */
 
 // The promotional-price screen and the promotional-price report.
-BWPS_EXPORT int RSPromotionalPrice(void);        /* 663 */
-BWPS_EXPORT int RSPromoRepScreen(void* caller);  /* 642 */
+BWPS_EXPORT int RSPromotionalPrice(void);       /* 663 */
+BWPS_EXPORT int RSPromoRepScreen(void* caller); /* 642 */
 }
 
 namespace bwps {
@@ -101,8 +105,8 @@ BWPS_EXPORT Status StoredPromoCustomerLines(const char* number, uint16_t lines, 
 // that fails counts as a conflict.
 BWPS_EXPORT int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& number,
                                  const std::vector<PromotionProductLine>& products,
-                                 const std::vector<PromotionCustomerLine>& customers, uint16_t headers,
-                                 uint16_t productLines, uint16_t customerLines);
+                                 const std::vector<PromotionCustomerLine>& customers,
+                                 uint16_t headers, uint16_t productLines, uint16_t customerLines);
 
 // Deletes every product and customer line of a transaction and marks its
 // header removed, all in one transaction. 1 done (also without a header),
@@ -124,7 +128,8 @@ BWPS_EXPORT const ScreenField* PromoProductGridFields();
 // ones, and the stored lines past the new counts deleted, all in one
 // record-manager transaction. The failure, reported, leaves the files as
 // they were and a new header unnumbered.
-BWPS_EXPORT Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine>& products,
+BWPS_EXPORT Status SavePromotion(PromoTransaction& t,
+                                 const std::vector<PromotionProductLine>& products,
                                  const std::vector<PromotionCustomerLine>& customers);
 
 // The promotional-price listing: the two orders (0 transaction number,

@@ -10,13 +10,13 @@
 extern "C" {
 #endif
 
-BWPS_EXPORT int ConvertCustomerDates(void);         /* 6150: file 10 */
-BWPS_EXPORT int ConvertProductDates(void);          /* 6151: file 20 */
-BWPS_EXPORT int ConvertServiceDates(void);          /* 6152: file 21 */
-BWPS_EXPORT int ConvertOpenItemDates(void);         /* 6153: file 3 */
-BWPS_EXPORT int ConvertAssemblyHeaderDates(void);   /* 6154: file 6 */
-BWPS_EXPORT int ConvertProductActivityDates(void);  /* 6155: file 63 */
-BWPS_EXPORT int ConvertOpenHeaderDates(void);       /* 6156: file 70 */
+BWPS_EXPORT int ConvertCustomerDates(void);        /* 6150: file 10 */
+BWPS_EXPORT int ConvertProductDates(void);         /* 6151: file 20 */
+BWPS_EXPORT int ConvertServiceDates(void);         /* 6152: file 21 */
+BWPS_EXPORT int ConvertOpenItemDates(void);        /* 6153: file 3 */
+BWPS_EXPORT int ConvertAssemblyHeaderDates(void);  /* 6154: file 6 */
+BWPS_EXPORT int ConvertProductActivityDates(void); /* 6155: file 63 */
+BWPS_EXPORT int ConvertOpenHeaderDates(void);      /* 6156: file 70 */
 
 #ifdef __cplusplus
 }

@@ -102,15 +102,17 @@ private:
 
 // Folder kinds of a picture's full path.
 enum PictureFolderKind {
-    PICTURE_OWN_FOLDER = 1,   // the folder kept in the record
-    PICTURE_NO_FOLDER = 2,    // the file name alone
-    PICTURE_PROGRAM = 3,      // the program folder
-    PICTURE_DATA_FILES = 4,   // the data-files folder
-    PICTURE_IMAGES = 5        // the company's images folder
+    PICTURE_OWN_FOLDER = 1,  // the folder kept in the record
+    PICTURE_NO_FOLDER = 2,   // the file name alone
+    PICTURE_PROGRAM = 3,     // the program folder
+    PICTURE_DATA_FILES = 4,  // the data-files folder
+    PICTURE_IMAGES = 5       // the company's images folder
 };
 
 // Longest full path: a folder, its separator and a file name.
-enum { PICTURE_FULL_PATH_SIZE = PICTURE_FOLDER_SIZE + PICTURE_NAME_SIZE + 1 };
+enum {
+    PICTURE_FULL_PATH_SIZE = PICTURE_FOLDER_SIZE + PICTURE_NAME_SIZE + 1
+};
 
 // The picture file of a product (master file 20) in BPOSPBMP.DB (74).
 // The product editor's object keeps the images folder (kind 5): only the

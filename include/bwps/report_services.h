@@ -38,14 +38,14 @@ enum {
     REPORT_MODE_TEXT = 0,
     REPORT_MODE_SEPARATED = 1,
     REPORT_MODE_HTML = 2,
-    REPORT_MODE_SHEET = 3,        /* 3-6: workbooks */
-    REPORT_EXPORT_OFFICE = 1,     /* export kind 1: the office library */
-    REPORT_EXPORT_HTML = 3,       /* export kind 3: HTML through the engine */
-    REPORT_EXPORT_FILE = 5,       /* any other kind: a file by its extension */
+    REPORT_MODE_SHEET = 3,    /* 3-6: workbooks */
+    REPORT_EXPORT_OFFICE = 1, /* export kind 1: the office library */
+    REPORT_EXPORT_HTML = 3,   /* export kind 3: HTML through the engine */
+    REPORT_EXPORT_FILE = 5,   /* any other kind: a file by its extension */
     REPORT_TEXT_PAGE_LINES = 64,
     REPORT_EXPORT_PAGE_LINES = 99999,
     REPORT_LINE_SIZE = 320,
-    REPORT_LINE_LAST = 317,       /* last column a text may start at */
+    REPORT_LINE_LAST = 317, /* last column a text may start at */
     REPORT_TITLE_SIZE = 51,
     REPORT_OUTPUT_SIZE = 780,
     REPORT_EXPORT_FILE_SIZE = 260,
@@ -72,7 +72,7 @@ enum {
     REPORT_TYPE_END = 0,
     REPORT_TYPE_TEXT = 2,
     REPORT_TYPE_CHAR = 3,
-    REPORT_TYPE_NUMBER_FIRST = 9,    /* 9-0x0B numbers */
+    REPORT_TYPE_NUMBER_FIRST = 9, /* 9-0x0B numbers */
     REPORT_TYPE_DOUBLE = 0x0A,
     REPORT_TYPE_NUMBER_LAST = 0x0B,
     REPORT_TYPE_TEXT12 = 0x0C,
@@ -82,103 +82,103 @@ enum {
 
 #pragma pack(push, 1)
 typedef struct TagRepFont {
-    int32_t id;          /* 0: none */
-    int32_t value1;      /* -1 by default */
+    int32_t id;     /* 0: none */
+    int32_t value1; /* -1 by default */
     int32_t value2;
 } TagRepFont;
 
 /* One column of a column table (46 bytes); a table ends with an entry of
  * type 0. `value` points at the caller's current value. */
 typedef struct TagRepColumn {
-    uint8_t type;          /* 0 */
-    uint8_t skip;          /* 1 */
-    uint8_t decimals;      /* 2: type 0x0A */
-    uint8_t blankZero;     /* 3 */
-    char format[20];       /* 4: printf format, or the caption when measuring */
-    int32_t column;        /* 24: start column, or -1..-6 */
-    int16_t width;         /* 28 */
-    const void* value;     /* 30 */
-    uint32_t extra;        /* 38 */
-    int32_t align;         /* 42 */
+    uint8_t type;      /* 0 */
+    uint8_t skip;      /* 1 */
+    uint8_t decimals;  /* 2: type 0x0A */
+    uint8_t blankZero; /* 3 */
+    char format[20];   /* 4: printf format, or the caption when measuring */
+    int32_t column;    /* 24: start column, or -1..-6 */
+    int16_t width;     /* 28 */
+    const void* value; /* 30 */
+    uint32_t extra;    /* 38 */
+    int32_t align;     /* 42 */
 } TagRepColumn;
 
 /* A caller's column definition (52 bytes) for ReportBuildColumnTable. */
 typedef struct TagRepColumnDef {
-    uint8_t type;          /* 0 */
-    uint8_t skip;          /* 1 */
+    uint8_t type; /* 0 */
+    uint8_t skip; /* 1 */
     uint8_t reserved2;
-    char caption[20];      /* 3 */
-    int16_t width;         /* 23 */
+    char caption[20]; /* 3 */
+    int16_t width;    /* 23 */
     uint8_t reserved25[27];
 } TagRepColumnDef;
 
 typedef struct TagRepInfo {
-    uint8_t silent;                 /* no layout dialog: default printer, saved setup */
-    uint8_t wide;                   /* 136 columns in font 17 */
-    uint8_t options;                /* REPORT_OPTION_ALIGNMENT_ROWS */
-    uint8_t keepStatus;             /* no status window */
+    uint8_t silent;     /* no layout dialog: default printer, saved setup */
+    uint8_t wide;       /* 136 columns in font 17 */
+    uint8_t options;    /* REPORT_OPTION_ALIGNMENT_ROWS */
+    uint8_t keepStatus; /* no status window */
     uint8_t reserved4;
     uint8_t preset5;
     uint8_t unused6;
-    uint8_t crOnly;                 /* destination 2: a new line is CR alone */
+    uint8_t crOnly; /* destination 2: a new line is CR alone */
     uint8_t endPageOnClose;
-    uint8_t destination;            /* REPORT_TO_* */
+    uint8_t destination; /* REPORT_TO_* */
     uint8_t unused10[3];
-    uint8_t headingBlock;           /* the heading writes date, time and page */
-    uint8_t phoneLine;              /* the heading writes the phone/fax line */
+    uint8_t headingBlock; /* the heading writes date, time and page */
+    uint8_t phoneLine;    /* the heading writes the phone/fax line */
     uint8_t preset15;
     uint8_t linePending;
-    uint8_t outputMode;             /* destination 3: REPORT_MODE_* */
+    uint8_t outputMode; /* destination 3: REPORT_MODE_* */
     uint8_t quoteChar;
     uint8_t separatorChar;
-    uint8_t formFeedPending;        /* the next flushed line begins a page */
+    uint8_t formFeedPending; /* the next flushed line begins a page */
     uint8_t aborted;
     uint8_t unused22;
     uint8_t portMode;
-    char outputFile[REPORT_OUTPUT_SIZE];    /* 24 */
-    char lineBuffer[REPORT_LINE_SIZE];      /* 804 */
-    char headingTime[64];                   /* 1124 */
-    char headingDate[64];                   /* 1188 */
-    char phoneFax[80];                      /* 1252 */
-    uint32_t headingLines[5];               /* 1332: offsets into companyRecord, 0 none */
+    char outputFile[REPORT_OUTPUT_SIZE]; /* 24 */
+    char lineBuffer[REPORT_LINE_SIZE];   /* 804 */
+    char headingTime[64];                /* 1124 */
+    char headingDate[64];                /* 1188 */
+    char phoneFax[80];                   /* 1252 */
+    uint32_t headingLines[5];            /* 1332: offsets into companyRecord, 0 none */
     uint32_t unused1352;
-    uint8_t headingCount;                   /* 1356 */
-    uint32_t lineLength;                    /* 1357 */
-    uint32_t firstPage;                     /* 1361 */
-    uint32_t page;                          /* 1365 */
+    uint8_t headingCount; /* 1356 */
+    uint32_t lineLength;  /* 1357 */
+    uint32_t firstPage;   /* 1361 */
+    uint32_t page;        /* 1365 */
     uint32_t unused1369;
-    int32_t linesPerPage;                   /* 1373 */
-    uint32_t width;                         /* 1377 */
-    uint32_t line;                          /* 1381 */
-    int32_t fileHandle;                     /* 1385 */
-    int32_t portHandles[5];                 /* 1389 */
-    uint32_t portFlags[4];                  /* 1409 */
+    int32_t linesPerPage;   /* 1373 */
+    uint32_t width;         /* 1377 */
+    uint32_t line;          /* 1381 */
+    int32_t fileHandle;     /* 1385 */
+    int32_t portHandles[5]; /* 1389 */
+    uint32_t portFlags[4];  /* 1409 */
     uint32_t unused1425;
-    uint32_t rowCount;                      /* 1429 */
+    uint32_t rowCount; /* 1429 */
     uint32_t unused1433;
-    char title[REPORT_TITLE_SIZE + 1];      /* 1437: always terminated */
-    uint8_t engineSetup[REPORT_SETUP_SIZE]; /* 1489 */
+    char title[REPORT_TITLE_SIZE + 1];          /* 1437: always terminated */
+    uint8_t engineSetup[REPORT_SETUP_SIZE];     /* 1489 */
     uint8_t companyRecord[REPORT_COMPANY_SIZE]; /* 3042 */
-    uint32_t sheetWriter;                   /* 3860 */
-    uint32_t htmlWriter;                    /* 3864 */
-    uint32_t copies;                        /* 3868 */
-    uint8_t copyListInUse;                  /* 3872 */
+    uint32_t sheetWriter;                       /* 3860 */
+    uint32_t htmlWriter;                        /* 3864 */
+    uint32_t copies;                            /* 3868 */
+    uint8_t copyListInUse;                      /* 3872 */
     uint8_t copyListFailed;
-    uint32_t copyList;                      /* 3874 */
-    uint32_t fixedPageLines;                /* 3878 */
-    int32_t blockStartLine;                 /* 3882 */
-    int32_t engine;                         /* 3886 */
-    TagRepFont font;                        /* 3890 */
+    uint32_t copyList;       /* 3874 */
+    uint32_t fixedPageLines; /* 3878 */
+    int32_t blockStartLine;  /* 3882 */
+    int32_t engine;          /* 3886 */
+    TagRepFont font;         /* 3890 */
     uint32_t unused3902;
-    uint32_t layoutTable;                   /* 3906: 0 the default tables */
-    uint8_t exportKind;                     /* 3910 */
+    uint32_t layoutTable;                     /* 3906: 0 the default tables */
+    uint8_t exportKind;                       /* 3910 */
     char exportFile[REPORT_EXPORT_FILE_SIZE]; /* 3911 */
-    uint32_t openWhenDone;                  /* 4171 */
-    uint32_t dialogValue1;                  /* 4175 */
+    uint32_t openWhenDone;                    /* 4171 */
+    uint32_t dialogValue1;                    /* 4175 */
     uint32_t dialogValue2;
     uint8_t unused4183;
     uint8_t dialogFlag;
-    uint8_t dialogOptions;                  /* 1: offer the office export */
+    uint8_t dialogOptions;                             /* 1: offer the office export */
     uint8_t automationRequest[REPORT_AUTOMATION_SIZE]; /* 4186 */
     /* Kept by the writer for the block and the caller's font. */
     TagRepFont blockFont;
@@ -191,12 +191,16 @@ typedef struct TagRepInfo {
 #ifdef __cplusplus
 static_assert(sizeof(TagRepColumn) == REPORT_COLUMN_ENTRY_SIZE, "column entry");
 static_assert(offsetof(TagRepColumn, column) == 24 && offsetof(TagRepColumn, width) == 28 &&
-              offsetof(TagRepColumn, value) == 30 && offsetof(TagRepColumn, extra) == 38 &&
-              offsetof(TagRepColumn, align) == 42, "column entry");
-static_assert(sizeof(TagRepColumnDef) == REPORT_COLUMN_DEFINITION_SIZE && offsetof(TagRepColumnDef, caption) == 3 &&
-              offsetof(TagRepColumnDef, width) == 23, "column definition");
-static_assert(offsetof(TagRepInfo, outputFile) == 24 && offsetof(TagRepInfo, lineBuffer) == 804, "report record");
-static_assert(offsetof(TagRepInfo, title) == 1437 && offsetof(TagRepInfo, engineSetup) == 1489, "report record");
+                  offsetof(TagRepColumn, value) == 30 && offsetof(TagRepColumn, extra) == 38 &&
+                  offsetof(TagRepColumn, align) == 42,
+              "column entry");
+static_assert(sizeof(TagRepColumnDef) == REPORT_COLUMN_DEFINITION_SIZE &&
+                  offsetof(TagRepColumnDef, caption) == 3 && offsetof(TagRepColumnDef, width) == 23,
+              "column definition");
+static_assert(offsetof(TagRepInfo, outputFile) == 24 && offsetof(TagRepInfo, lineBuffer) == 804,
+              "report record");
+static_assert(offsetof(TagRepInfo, title) == 1437 && offsetof(TagRepInfo, engineSetup) == 1489,
+              "report record");
 static_assert(offsetof(TagRepInfo, automationRequest) == 4186, "report record");
 #endif
 
@@ -217,11 +221,13 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report);
 /* Opens a report text file: 0 open (*handle), -10 exists and refused, 1
  * cancelled, -1 failed (message 375 or 401 shown). The handle is on a
  * file beside the target; ReportClose renames it into place. */
-BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* path, int outputMode);
+BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* path,
+                                   int outputMode);
 /* Completes a typed name into a full path (path holds REPORT_OUTPUT_SIZE
  * bytes): 0 done, 1 empty, 2 no file name. */
 BWPS_EXPORT int CompleteOutputFileName(char* path, const char* folder, int type);
-BWPS_EXPORT int CompleteExportFileName(char* path, const char* folder, int exportKind, int officeActive);
+BWPS_EXPORT int CompleteExportFileName(char* path, const char* folder, int exportKind,
+                                       int officeActive);
 /* 1 to go on writing `path` (the person agreed to overwrite, or the file is
  * new and the folder takes it), 0 not. The old file is kept: the report is
  * written aside and replaces it at the close. */
@@ -231,11 +237,15 @@ BWPS_EXPORT int ConfirmOverwrite(const char* path);
 
 BWPS_EXPORT int ReportWriteText(TagRepInfo* report, const char* text, int column, int newLines);
 BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* columns, int newLines);
-BWPS_EXPORT int ReportWriteColumnRule(TagRepInfo* report, TagRepColumn* columns, int newLines, int fill);
+BWPS_EXPORT int ReportWriteColumnRule(TagRepInfo* report, TagRepColumn* columns, int newLines,
+                                      int fill);
 BWPS_EXPORT int ReportMeasureColumns(TagRepInfo* report, TagRepColumn* columns);
-BWPS_EXPORT int ReportBuildColumnTable(const TagRepColumnDef* definitions, int count, TagRepColumn* table);
-BWPS_EXPORT int ReportWriteWords(TagRepInfo* report, const char* text, int column, int newLines, const char* separator);
-BWPS_EXPORT int ReportWriteWordsEx(TagRepInfo* report, const char* text, int column, int newLines, const char* separator);
+BWPS_EXPORT int ReportBuildColumnTable(const TagRepColumnDef* definitions, int count,
+                                       TagRepColumn* table);
+BWPS_EXPORT int ReportWriteWords(TagRepInfo* report, const char* text, int column, int newLines,
+                                 const char* separator);
+BWPS_EXPORT int ReportWriteWordsEx(TagRepInfo* report, const char* text, int column, int newLines,
+                                   const char* separator);
 /* Sends the current line and moves n lines on (nothing for n < 1). 0, 1
  * when a write failed. */
 BWPS_EXPORT int ReportNewLines(TagRepInfo* report, int count);
@@ -248,7 +258,8 @@ BWPS_EXPORT int ReportWriteHeadingLine1(TagRepInfo* report, int column);
 BWPS_EXPORT int ReportWriteHeadingLine2(TagRepInfo* report, int column);
 BWPS_EXPORT int ReportClearLine(TagRepInfo* report);
 BWPS_EXPORT int ReportWriteDashLine(int count, int newLines, TagRepInfo* report);
-BWPS_EXPORT int ReportWriteField(TagRepInfo* report, const char* text, int column, int width, int newLines);
+BWPS_EXPORT int ReportWriteField(TagRepInfo* report, const char* text, int column, int width,
+                                 int newLines);
 
 /* ---- fonts and blocks */
 
@@ -284,7 +295,8 @@ BWPS_EXPORT int ReportClearRangeWord(char* text);
 
 /* ---- spreadsheet export through the office library */
 
-BWPS_EXPORT int ReportSetSpreadsheetColumns(TagRepInfo* report, const TagRepColumn* columns, int mode);
+BWPS_EXPORT int ReportSetSpreadsheetColumns(TagRepInfo* report, const TagRepColumn* columns,
+                                            int mode);
 BWPS_EXPORT int ReportFindSpreadsheetColumn(TagRepInfo* report, int position, int* number);
 BWPS_EXPORT int ReportSendSpreadsheetCommand(TagRepInfo* report, int argument);
 BWPS_EXPORT int ReportSpreadsheetCommand11(TagRepInfo* report);
@@ -296,22 +308,25 @@ BWPS_EXPORT int ReportEngineCall(int engine, int service, void* request);
 BWPS_EXPORT int ReportEngineStart(TagRepInfo* report);
 BWPS_EXPORT int ReportEngineGetPageLines(TagRepInfo* report);
 BWPS_EXPORT int ReportEngineEnd(int engine);
-BWPS_EXPORT int ReportEngineWriteString(TagRepInfo* report, int column, int line, int align, const char* text,
-                                        int width, const void* cellFormat);
-BWPS_EXPORT int ReportEngineOutText(TagRepInfo* report, int startColumn, int endColumn, int line, int fill);
-BWPS_EXPORT int ReportEnginePicture(TagRepInfo* report, const char* file, int column, int line, int height,
-                                    int widthCode);
+BWPS_EXPORT int ReportEngineWriteString(TagRepInfo* report, int column, int line, int align,
+                                        const char* text, int width, const void* cellFormat);
+BWPS_EXPORT int ReportEngineOutText(TagRepInfo* report, int startColumn, int endColumn, int line,
+                                    int fill);
+BWPS_EXPORT int ReportEnginePicture(TagRepInfo* report, const char* file, int column, int line,
+                                    int height, int widthCode);
 BWPS_EXPORT int ReportEngineSetFormFile(TagRepInfo* report, const char* file);
-BWPS_EXPORT int ReportEngineFormattedText(TagRepInfo* report, int column, int line, int align, const char* text);
-BWPS_EXPORT int ReportEngineTextBox(TagRepInfo* report, int column, int line, int style, int value1, int value2,
-                                    const char* text);
+BWPS_EXPORT int ReportEngineFormattedText(TagRepInfo* report, int column, int line, int align,
+                                          const char* text);
+BWPS_EXPORT int ReportEngineTextBox(TagRepInfo* report, int column, int line, int style, int value1,
+                                    int value2, const char* text);
 BWPS_EXPORT int ReportEngineSelectFont(TagRepInfo* report, int font);
 BWPS_EXPORT int ReportEngineBlockBegin(TagRepInfo* report, int font);
 BWPS_EXPORT int ReportEngineSwitchBlockFont(TagRepInfo* report, int font);
 BWPS_EXPORT int ReportEngineBlockEnd(TagRepInfo* report);
 BWPS_EXPORT int ReportDrawBox(int engine, int x1, int y1, int x2, int y2, int style, int value);
 BWPS_EXPORT int ReportSetCellFormat(TagRepInfo* report, const void* format);
-BWPS_EXPORT int ReportWriteEngineText(int engine, int column, int line, const char* text, int length, int width);
+BWPS_EXPORT int ReportWriteEngineText(int engine, int column, int line, const char* text,
+                                      int length, int width);
 /* The engine's default printer into name (64 bytes); 1 when there is one. */
 BWPS_EXPORT int BrmReportGetDefaultPrinterName(char* name);
 /* The file the engine produced last ("" none) and its last failure. */

@@ -50,10 +50,12 @@ BWPS_EXPORT void BuildDefaultStationRecord(StationRecord* record, const char* pr
 
 /* Form table (336 bytes): the names of form kinds 0..7 in 16-byte entries
  * from offset 16, taken from form set 2, 3 or else 1 of the record. */
-BWPS_EXPORT void BuildStationFormTable(char* scratch, void* formTable, const StationRecord* record, int set);
+BWPS_EXPORT void BuildStationFormTable(char* scratch, void* formTable, const StationRecord* record,
+                                       int set);
 /* The reverse: printer kind 2 -> second set, 3 -> third set, other -> the
  * first set and the card, product and label slots. */
-BWPS_EXPORT void StoreStationFormTable(StationRecord* record, const void* formTable, int printerKind);
+BWPS_EXPORT void StoreStationFormTable(StationRecord* record, const void* formTable,
+                                       int printerKind);
 /* Fills a 357-byte printer table from the session station's record. */
 BWPS_EXPORT int GetDefaultProfileName(void* printerTable);
 

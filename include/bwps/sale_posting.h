@@ -35,11 +35,12 @@ namespace bwps {
 
 // The store's settings that a posting follows.
 struct SalePostingSettings {
-    TagInterfaceRecord interface{};     // "0Interface     ": default accounts
-    TagSysInterface sysInterface{};     // "0sysinterface  "
-    char bankMode = 'S';                // "0System" byte 29: 'D' each bank payment on its own
-    char costMethod = 'A';              // 'S' standard, 'L' last, else average cost
-    bool interfaced = false;            // linked to an accounting company
+    TagInterfaceRecord interface {
+    };                               // "0Interface     ": default accounts
+    TagSysInterface sysInterface{};  // "0sysinterface  "
+    char bankMode = 'S';             // "0System" byte 29: 'D' each bank payment on its own
+    char costMethod = 'A';           // 'S' standard, 'L' last, else average cost
+    bool interfaced = false;         // linked to an accounting company
     // A stand-alone store's posting run writes a line to an account that
     // is not on file as it would a detail account's.
     bool unlistedAccounts = false;
@@ -48,11 +49,11 @@ struct SalePostingSettings {
     // history and the customer history. The run posts nothing of a void
     // sale.
     bool statistics = false;
-    int periodIndex = 0;                // 0-25
-    int slot = 2;                       // slot of the period arrays: 4 next year, else 2
+    int periodIndex = 0;  // 0-25
+    int slot = 2;         // slot of the period arrays: 4 next year, else 2
     int32_t historyYear = 0;
-    bool detailHistory = false;         // "0System" byte 45 'Y'
-    bool customerHistory = false;       // "0sysinterface  " word 73 'Y'
+    bool detailHistory = false;    // "0System" byte 45 'Y'
+    bool customerHistory = false;  // "0sysinterface  " word 73 'Y'
 };
 
 // The sale and the records of its posting, each read at most once. A
@@ -89,9 +90,9 @@ private:
 };
 
 // The keys the snapshot holds its records under.
-BWPS_EXPORT std::string ProductKey(const char* code);      // 15 bytes as the line holds it
-BWPS_EXPORT std::string CustomerKey(const char* code);     // 11 bytes
-BWPS_EXPORT std::string PaddedKey(const std::string& code, int width);   // blank padded, NUL
+BWPS_EXPORT std::string ProductKey(const char* code);   // 15 bytes as the line holds it
+BWPS_EXPORT std::string CustomerKey(const char* code);  // 11 bytes
+BWPS_EXPORT std::string PaddedKey(const std::string& code, int width);  // blank padded, NUL
 
 // One ledger line of the sale and what it is.
 struct SalePostingLine {
@@ -103,16 +104,16 @@ struct SalePostingLine {
 struct ProductMove {
     std::string code;
     int16_t lineNo = 0;
-    double quantity = 0.0;      // the line's quantity (negative returned)
-    double amount = 0.0;        // the line's amount
-    double cost = 0.0;          // signed: what the stock's value drops by
+    double quantity = 0.0;  // the line's quantity (negative returned)
+    double amount = 0.0;    // the line's amount
+    double cost = 0.0;      // signed: what the stock's value drops by
     double valueBefore = 0.0, valueAfter = 0.0;
-    bool stock = false;         // a product kept in stock (kinds 1 and 3)
+    bool stock = false;  // a product kept in stock (kinds 1 and 3)
 };
 
 // An amount for a period bucket of a history file.
 struct HistoryBucket {
-    FileNo file;                // product, service or customer statistics
+    FileNo file;  // product, service or customer statistics
     std::string code;
     int bucket = 0;
     double amount = 0.0;
@@ -121,7 +122,7 @@ struct HistoryBucket {
 
 struct SalePosting {
     std::vector<SalePostingLine> ledger;
-    double inventoryCredit = 0.0;       // the inventory line's credit (signed)
+    double inventoryCredit = 0.0;  // the inventory line's credit (signed)
     std::vector<ProductMove> moves;
     // Records as the sale leaves them, in the order first met.
     std::vector<ProductRecord> products;
@@ -144,10 +145,10 @@ struct SalePosting {
 
 // Why a sale cannot be posted.
 struct SalePostingError {
-    int code = 0;               // GL_ERROR_SALE, GL_ERROR_ACCOUNT
-    std::string cause;          // the ledger's text (an account number for GL_ERROR_ACCOUNT)
-    std::string runText;        // the posting run's stop text
-    int status = 0;             // a read error's status, else 0
+    int code = 0;         // GL_ERROR_SALE, GL_ERROR_ACCOUNT
+    std::string cause;    // the ledger's text (an account number for GL_ERROR_ACCOUNT)
+    std::string runText;  // the posting run's stop text
+    int status = 0;       // a read error's status, else 0
     FileNo file = FileNo::SalesHeader;
 };
 

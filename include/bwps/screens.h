@@ -25,39 +25,39 @@
 
 /* X (result, name, parameters) for every screen entry of the command
  * entry, in the order of its command table. */
-#define BWPS_SCREEN_ENTRIES(X)                                          \
-    X(int, RSEDITDATE, (void))                                          \
-    X(int, CopyCompany, (void))                                         \
-    X(int, BackupRestore, (int, int))                                   \
-    X(int, ShowUtilityScreen, (void))                                   \
-    X(int, RSEditCustomer, (int))                                       \
-    X(int, RSEditMasterItems, (int))                                    \
-    X(int, RSEditProduct, (int))                                        \
-    X(int, EditServiceByCode, (const char*))                            \
-    X(int, EditBillCodesByParams, (const char*))                        \
-    X(int, RSEditSerialNumbers, (int))                                  \
-    X(int, RSEditTenders, (int))                                        \
-    X(int, RSEditMsgCode, (int))                                        \
-    X(int, RSEditPriceBreaks, (int))                                    \
-    X(int, RSEditTermsCode, (int))                                      \
-    X(int, RSEditTaxCode, (int))                                        \
-    X(int, EditSalespersonByParams, (const char*))                      \
-    X(int, RSEditSPTime, (void))                                        \
-    X(int, RSEditCashReg, (int))                                        \
-    X(int, RSEditWarehouses, (int))                                     \
-    X(int, RSEditShipVia, (int))                                        \
-    X(int, EditWUCode, (int))                                           \
-    X(int, RSEditCompanyId, (void))                                     \
-    X(int, RSEditSystemLook, (void))                                    \
-    X(int, RSEditDefaultProduct, (void))                                \
-    X(int, RSEditDefaultCustomer, (int))                                \
-    X(int, EditDefaultPrinter, (const char*, char*, const char*))       \
-    X(int, RSEditUserAccess, (void))                                    \
-    X(int, RSEditPassword, (void))                                      \
-    X(int, EditFormSetup, (void))                                       \
-    X(int, RSDosEditPrinters, (void))                                   \
-    X(int, RSUDFSettings, (void))                                       \
-    X(int, ShowPosPostScreen, (void))                                   \
+#define BWPS_SCREEN_ENTRIES(X)                                    \
+    X(int, RSEDITDATE, (void))                                    \
+    X(int, CopyCompany, (void))                                   \
+    X(int, BackupRestore, (int, int))                             \
+    X(int, ShowUtilityScreen, (void))                             \
+    X(int, RSEditCustomer, (int))                                 \
+    X(int, RSEditMasterItems, (int))                              \
+    X(int, RSEditProduct, (int))                                  \
+    X(int, EditServiceByCode, (const char*))                      \
+    X(int, EditBillCodesByParams, (const char*))                  \
+    X(int, RSEditSerialNumbers, (int))                            \
+    X(int, RSEditTenders, (int))                                  \
+    X(int, RSEditMsgCode, (int))                                  \
+    X(int, RSEditPriceBreaks, (int))                              \
+    X(int, RSEditTermsCode, (int))                                \
+    X(int, RSEditTaxCode, (int))                                  \
+    X(int, EditSalespersonByParams, (const char*))                \
+    X(int, RSEditSPTime, (void))                                  \
+    X(int, RSEditCashReg, (int))                                  \
+    X(int, RSEditWarehouses, (int))                               \
+    X(int, RSEditShipVia, (int))                                  \
+    X(int, EditWUCode, (int))                                     \
+    X(int, RSEditCompanyId, (void))                               \
+    X(int, RSEditSystemLook, (void))                              \
+    X(int, RSEditDefaultProduct, (void))                          \
+    X(int, RSEditDefaultCustomer, (int))                          \
+    X(int, EditDefaultPrinter, (const char*, char*, const char*)) \
+    X(int, RSEditUserAccess, (void))                              \
+    X(int, RSEditPassword, (void))                                \
+    X(int, EditFormSetup, (void))                                 \
+    X(int, RSDosEditPrinters, (void))                             \
+    X(int, RSUDFSettings, (void))                                 \
+    X(int, ShowPosPostScreen, (void))                             \
     X(int, ViewCustHistoryByParams, (const char*))
 
 #ifdef __cplusplus
@@ -74,37 +74,40 @@ BWPS_SCREEN_ENTRIES(BWPS_DECLARE_SCREEN_ENTRY)
  * "not available" on the key that opens it. */
 /* Components of an assembly: product, service and assembly file handles,
  * the product record (668 bytes), a pointer kept unused. */
-BWPS_OPTIONAL_ENTRY int RSEditProdAssm(uint16_t productFile, uint16_t serviceFile, uint16_t assemblyFile,
-                                       void* product, void* unused);                  /* 594 */
+BWPS_OPTIONAL_ENTRY int RSEditProdAssm(uint16_t productFile, uint16_t serviceFile,
+                                       uint16_t assemblyFile, void* product,
+                                       void* unused); /* 594 */
 /* Description lines of an item: its code and its master's file number (20 or 21). */
-BWPS_OPTIONAL_ENTRY int RSEditItemDescr(const char* code, int fileNumber);            /* 607 */
+BWPS_OPTIONAL_ENTRY int RSEditItemDescr(const char* code, int fileNumber); /* 607 */
 /* Alternate products of a product: product file, alternate-product file, product code. */
-BWPS_OPTIONAL_ENTRY int RSEditAltProduct(uint16_t productFile, uint16_t alternateFile, const char* code);
+BWPS_OPTIONAL_ENTRY int RSEditAltProduct(uint16_t productFile, uint16_t alternateFile,
+                                         const char* code);
 /* Beginning balance of a product: account file, product file (0: opened
  * here), the product record (668 bytes, a work copy) and the product
  * editor's screen context. 0 when posted: the product is then written with
  * the ledger, in one transaction, and the work copy holds it as written. */
 BWPS_OPTIONAL_ENTRY int RSEditProdBal(uint16_t accountFile, uint16_t productFile, void* product,
-                                      void* editorContext);                           /* 618 */
+                                      void* editorContext); /* 618 */
 /* Period history of a product (668-byte record) or a service (196-byte record). */
-BWPS_OPTIONAL_ENTRY int RSEditProdHist(uint16_t productFile, void* product);         /* 620 */
-BWPS_OPTIONAL_ENTRY int RSEditServHist(uint16_t serviceFile, void* service);         /* 632 */
+BWPS_OPTIONAL_ENTRY int RSEditProdHist(uint16_t productFile, void* product); /* 620 */
+BWPS_OPTIONAL_ENTRY int RSEditServHist(uint16_t serviceFile, void* service); /* 632 */
 /* Replaces a customer (10), product (20) or service (21) code everywhere:
  * file number, the caller's open master file, the current code. */
-BWPS_OPTIONAL_ENTRY int RSSearchReplaceCode(int32_t fileNumber, uint16_t masterFile, const char* code); /* 625 */
+BWPS_OPTIONAL_ENTRY int RSSearchReplaceCode(int32_t fileNumber, uint16_t masterFile,
+                                            const char* code); /* 625 */
 /* Opening open items of a customer (flag 1) or vendor: master, open-invoice
  * and account file handles, the terms record and the master record. */
 BWPS_OPTIONAL_ENTRY int RSEditCVBal(int customer, uint16_t masterFile, uint16_t openInvoiceFile,
-                                    uint16_t accountFile, void* terms, void* master);  /* 602 */
+                                    uint16_t accountFile, void* terms, void* master); /* 602 */
 /* Period history of a customer or vendor record: its file number (10
  * customers, 30 vendors), the file's handle standing on the record and the
  * record (795 bytes). */
 BWPS_OPTIONAL_ENTRY int RSEditCustHist(int fileNumber, uint16_t masterFile, void* master); /* 603 */
 /* Dials a customer's telephone number (the 795-byte record). */
-BWPS_OPTIONAL_ENTRY int RSEditDialer(void* customer);                                 /* 608 */
+BWPS_OPTIONAL_ENTRY int RSEditDialer(void* customer); /* 608 */
 /* A customer's history by period for a year (0: this year), beside its
  * balances and open items; the code may be null. */
-BWPS_OPTIONAL_ENTRY int RSViewCustHistory(const char* customer, int year);            /* 459 */
+BWPS_OPTIONAL_ENTRY int RSViewCustHistory(const char* customer, int year); /* 459 */
 /* The mail merge of one customer (its code); the merge's answer. */
 BWPS_OPTIONAL_ENTRY int RunCustomerMailMerge(const char* customer);
 

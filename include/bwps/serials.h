@@ -18,15 +18,17 @@ extern "C" {
 
 /* What DeleteSerialNumber did last, for the caller's error report. */
 typedef struct SerialDeleteResult {
-    char Key[255];      /* code and serial of the last operation */
-    int32_t File;       /* file of the last operation (movements, then units) */
-    int32_t Operation;  /* its operation */
-    int32_t Status;     /* its status */
+    char Key[255];     /* code and serial of the last operation */
+    int32_t File;      /* file of the last operation (movements, then units) */
+    int32_t Operation; /* its operation */
+    int32_t Status;    /* its status */
     uint8_t Unset[8];
 } SerialDeleteResult;
 
 /* Status returned when the user declined a delete. */
-enum { SERIAL_DELETE_DECLINED = 27 };
+enum {
+    SERIAL_DELETE_DECLINED = 27
+};
 
 /* Deletes a unit (the current record of the units handle) and all its
  * movements; with ask set, after message 1177 (No: 27). */

@@ -18,10 +18,10 @@ extern "C" {
 #endif
 
 enum {
-    BWPS_PATH_SIZE = 144,            /* every folder field of the session */
-    BWPS_COMPANY_RECORD_SIZE = 168,  /* BPOSCID.DB record */
-    BWPS_STATION_ID_SIZE = 16,       /* 15 characters + NUL */
-    BWPS_USER_ID_SIZE = 20,          /* 15 characters used, all zero for the supervisor */
+    BWPS_PATH_SIZE = 144,           /* every folder field of the session */
+    BWPS_COMPANY_RECORD_SIZE = 168, /* BPOSCID.DB record */
+    BWPS_STATION_ID_SIZE = 16,      /* 15 characters + NUL */
+    BWPS_USER_ID_SIZE = 20,         /* 15 characters used, all zero for the supervisor */
     BWPS_COMPANY_NAME_SIZE = 19,
     BWPS_PRINTER_ENTRY_SIZE = 119,
     BWPS_SUPERVISOR_LEVEL = 5,
@@ -30,7 +30,7 @@ enum {
 
 /* Bits of SessionBlock.OptionFlags. */
 enum {
-    BWPS_OPTION_LOGIN_PENDING = 0x0002,  /* cleared by the log-in */
+    BWPS_OPTION_LOGIN_PENDING = 0x0002, /* cleared by the log-in */
     BWPS_OPTION_RESTORE_ONLY = 0x0800
 };
 
@@ -43,7 +43,7 @@ enum {
 
 typedef struct SessionBlock {
     /* Fields in the order of the session API. */
-    uint8_t ReportDestination;            /* report byte: last report destination */
+    uint8_t ReportDestination; /* report byte: last report destination */
     uint8_t Reserved0[3];
     int32_t UserLevel;                    /* 5 = built-in supervisor, 0 = a user of the user file */
     int32_t CommandNumber;                /* command for the command entry of bwpos-1 */
@@ -51,23 +51,24 @@ typedef struct SessionBlock {
     char StationId[BWPS_STATION_ID_SIZE]; /* key of this station's record in BPOSSTN.DB */
     char UserId[BWPS_USER_ID_SIZE];       /* signed-in user; all zero for the supervisor */
     char ProgramPath[BWPS_PATH_SIZE];
-    char BasePath[BWPS_PATH_SIZE];        /* program folder + "/RAZAVUR" */
-    char DictionaryPath[BWPS_PATH_SIZE];  /* program folder + "/ROVAZERI" */
-    char DataPath[BWPS_PATH_SIZE];        /* the company's data files */
-    uint8_t CompanyRecord[BWPS_COMPANY_RECORD_SIZE]; /* copy of the open company's BPOSCID.DB record */
-    uint32_t OptionFlags;                 /* session flags of the command entry */
-    int32_t ConversionState;              /* state of the command entry: 0, 107, 110 */
+    char BasePath[BWPS_PATH_SIZE];       /* program folder + "/RAZAVUR" */
+    char DictionaryPath[BWPS_PATH_SIZE]; /* program folder + "/ROVAZERI" */
+    char DataPath[BWPS_PATH_SIZE];       /* the company's data files */
+    uint8_t
+        CompanyRecord[BWPS_COMPANY_RECORD_SIZE]; /* copy of the open company's BPOSCID.DB record */
+    uint32_t OptionFlags;                        /* session flags of the command entry */
+    int32_t ConversionState;                     /* state of the command entry: 0, 107, 110 */
 
     /* Further fields used by the command entry, the setup and the reports. */
-    int32_t EditorCallFlag;               /* non-zero leaves some editor keys unbound */
-    int32_t SystemDate;                   /* framework dates (yyyymmdd) */
+    int32_t EditorCallFlag; /* non-zero leaves some editor keys unbound */
+    int32_t SystemDate;     /* framework dates (yyyymmdd) */
     int32_t ProgramDate;
     char ReportPrinterName[64];
     char CompanyName[BWPS_COMPANY_NAME_SIZE + 1];
     char PrinterTypeName[16];
     uint8_t StationPrinters[3][BWPS_PRINTER_ENTRY_SIZE];
     uint8_t Reserved1[3];
-    int32_t PrinterOption;                /* the 32-bit field after the printer records */
+    int32_t PrinterOption; /* the 32-bit field after the printer records */
     char AccountingFolderText[BWPS_PATH_SIZE];
     uint8_t ColorTable[50];
     uint8_t Reserved2[2];
@@ -78,14 +79,14 @@ typedef struct SessionBlock {
  * session stop. */
 #pragma pack(push, 1)
 typedef struct SessionPathBlock {
-    char ProgramPath[BWPS_PATH_SIZE];     /* 0 */
-    char BasePath[BWPS_PATH_SIZE];        /* 144 */
-    char DictionaryPath[BWPS_PATH_SIZE];  /* 288 */
-    char DataPath[BWPS_PATH_SIZE];        /* 432 */
-    char AccountingPath[BWPS_PATH_SIZE];  /* 576: only when interfaced */
-    char Unused[BWPS_PATH_SIZE];          /* 720 */
-    int32_t Zero;                         /* 864: 0 */
-    int32_t One;                          /* 868: 1 */
+    char ProgramPath[BWPS_PATH_SIZE];    /* 0 */
+    char BasePath[BWPS_PATH_SIZE];       /* 144 */
+    char DictionaryPath[BWPS_PATH_SIZE]; /* 288 */
+    char DataPath[BWPS_PATH_SIZE];       /* 432 */
+    char AccountingPath[BWPS_PATH_SIZE]; /* 576: only when interfaced */
+    char Unused[BWPS_PATH_SIZE];         /* 720 */
+    int32_t Zero;                        /* 864: 0 */
+    int32_t One;                         /* 868: 1 */
 } SessionPathBlock;
 #pragma pack(pop)
 

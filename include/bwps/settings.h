@@ -54,8 +54,7 @@ BWPS_EXPORT int SetAccountingFolderIfValid(const char* folder);
 /* Reads another company's interface record: *flag := its interfaced flag,
  * folder copied when the flag is 1. 1 on success, 0 on a read failure, or
  * the open status. */
-BWPS_EXPORT int ReadAccountingLinkPath(const char* companyFolder, char* folderOut,
-                                       int* flagOut);
+BWPS_EXPORT int ReadAccountingLinkPath(const char* companyFolder, char* folderOut, int* flagOut);
 BWPS_EXPORT int ApplySysInterfaceFlags(TagSysInterface* record);
 BWPS_EXPORT int FixSysInterfaceRecord(void);
 BWPS_EXPORT int SysInterfaceOptionSet(void);

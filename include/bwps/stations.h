@@ -21,13 +21,13 @@
 
 /* Reader state over the detail lines of one sale (owned by the caller). */
 typedef struct InvDetailSource {
-    int16_t handle;          /* 0: BPOSINDT.DB; negative while closed */
-    uint8_t unused2[4];      /* 2 */
-    uint8_t line[182];       /* 6: the current detail line */
-    uint8_t header[586];     /* 188: the sales header, filled by the caller */
-    int16_t mode;            /* 774: 1 = lines come from the register file */
-    int16_t openCount;       /* 776: +1 data file, +2 register file */
-    int32_t fd;              /* 778: register file descriptor, -1 while closed */
+    int16_t handle;      /* 0: BPOSINDT.DB; negative while closed */
+    uint8_t unused2[4];  /* 2 */
+    uint8_t line[182];   /* 6: the current detail line */
+    uint8_t header[586]; /* 188: the sales header, filled by the caller */
+    int16_t mode;        /* 774: 1 = lines come from the register file */
+    int16_t openCount;   /* 776: +1 data file, +2 register file */
+    int32_t fd;          /* 778: register file descriptor, -1 while closed */
 } InvDetailSource;
 
 #pragma pack(pop)
@@ -61,7 +61,8 @@ BWPS_EXPORT int GetStationColourKeep(void);
 /* Station index (BPOSSTNX.DB). */
 BWPS_EXPORT int ReadStationIndexRecord(const char* stationId, StationIndexRecord* out);
 BWPS_EXPORT int GetStationIndexCounter(const char* stationId, int n);
-BWPS_EXPORT int WriteStationIndexRecord(short op, uint16_t handle, int lock, StationIndexRecord* record);
+BWPS_EXPORT int WriteStationIndexRecord(short op, uint16_t handle, int lock,
+                                        StationIndexRecord* record);
 BWPS_EXPORT char* GetStationIndexPath(char* out);
 BWPS_EXPORT int CreateStationIndexFile(const char* path);
 
@@ -71,7 +72,8 @@ BWPS_EXPORT int CreateStationFiles(void);
 BWPS_EXPORT int ClearDeviceSettings(DeviceSettings* settings);
 BWPS_EXPORT int OpenDevicePort(DeviceSettings* settings);
 BWPS_EXPORT int CloseDevicePort(DeviceSettings* settings);
-BWPS_EXPORT int StationDevicePortIo(DeviceSettings* settings, int row, int column, const char* text);
+BWPS_EXPORT int StationDevicePortIo(DeviceSettings* settings, int row, int column,
+                                    const char* text);
 BWPS_EXPORT int ConfigureDevicePort(DeviceSettings* settings, const char* text1, const char* text2);
 /* Port code -> parallel index 0..2 (codes 2..4), serial index 0..2
  * (codes 5..7), or -1 for no port. *serial tells which (may be null). */

@@ -10,10 +10,11 @@
 namespace bwps {
 
 struct StockMove {
-    bool out;          // the line takes stock out (quantity at least 0.001)
-    double cost;       // what the stock's value drops by (rises by, returned): >= 0 but for a negative value left
-    double quantity;   // on hand after the line
-    double value;      // value on hand after the line
+    bool out;     // the line takes stock out (quantity at least 0.001)
+    double cost;  // what the stock's value drops by (rises by, returned): >= 0 but for a negative
+                  // value left
+    double quantity;  // on hand after the line
+    double value;     // value on hand after the line
 };
 
 // onHand and value: the product's stock before the line; unitCost: its
@@ -21,7 +22,8 @@ struct StockMove {
 // The cost is the line's quantity at the unit cost, to the cent; the last
 // unit out takes what value is left, so stock is never worth less than
 // nothing once none is on hand.
-inline StockMove MoveStock(double onHand, double value, double unitCost, int unitFactor, double lineQuantity)
+inline StockMove MoveStock(double onHand, double value, double unitCost, int unitFactor,
+                           double lineQuantity)
 {
     const auto cents = [](double v) { return std::round(v * 100.0) / 100.0; };
     StockMove m{};

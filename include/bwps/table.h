@@ -32,8 +32,8 @@ namespace bwps {
 constexpr int kOpenOperation = OPEN_OPERATION;
 
 struct Status {
-    int status = 0;      // record-manager status; 0 success
-    int operation = 0;   // the operation that gave it (kOpenOperation for an open)
+    int status = 0;     // record-manager status; 0 success
+    int operation = 0;  // the operation that gave it (kOpenOperation for an open)
     FileNo file = FileNo::None;
 
     constexpr bool Ok() const { return status == 0; }
@@ -56,7 +56,10 @@ struct Status {
     }
 };
 
-constexpr Status Success() { return Status{}; }
+constexpr Status Success()
+{
+    return Status{};
+}
 
 // A key buffer: the record manager reads and writes up to 255 bytes.
 struct KeyBuffer {

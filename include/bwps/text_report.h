@@ -31,8 +31,8 @@ enum {
     TEXT_REPORT_TO_SCREEN = 1,
     TEXT_REPORT_TO_PRINTER = 2,
     TEXT_REPORT_TO_FILE = 3,
-    TEXT_REPORT_LINE_CHARS = 319,      /* characters of the line buffer */
-    TEXT_REPORT_ROW_LIMIT = 317,       /* a column row or rule stops at this column */
+    TEXT_REPORT_LINE_CHARS = 319, /* characters of the line buffer */
+    TEXT_REPORT_ROW_LIMIT = 317,  /* a column row or rule stops at this column */
     TEXT_REPORT_COLUMN_LIMIT = 256,
     TEXT_REPORT_TEMP_NAMES = 25,       /* VF0.PRN .. VF24.PRN */
     TEXT_REPORT_INDEX_RECORD = 6,      /* u16 length, u32 offset */
@@ -77,15 +77,15 @@ enum {
  * pointers take their native width here). A table ends with an entry whose
  * type is 0. */
 typedef struct TagReportColumn {
-    uint8_t type;        /* 0: 2 text, 9..11 numbers (10 a double); 0 ends the table */
-    uint8_t skip;        /* 1: not written */
-    uint8_t decimals;    /* type 10: 0 the format as given; d >= 1 the format adjusted,
-                            d > 1 the value divided by 10^(d-1) */
-    uint8_t blankZero;   /* 3: a zero value is written as blanks */
-    char format[20];     /* 4: picture of the value, or the caption when measuring */
-    int32_t column;      /* 24: start column */
-    int16_t width;       /* 28: width in characters (0: measured from the caption) */
-    const void* value;   /* 30 */
+    uint8_t type;      /* 0: 2 text, 9..11 numbers (10 a double); 0 ends the table */
+    uint8_t skip;      /* 1: not written */
+    uint8_t decimals;  /* type 10: 0 the format as given; d >= 1 the format adjusted,
+                          d > 1 the value divided by 10^(d-1) */
+    uint8_t blankZero; /* 3: a zero value is written as blanks */
+    char format[20];   /* 4: picture of the value, or the caption when measuring */
+    int32_t column;    /* 24: start column */
+    int16_t width;     /* 28: width in characters (0: measured from the caption) */
+    const void* value; /* 30 */
     uint32_t extra;
     int32_t align;
     const void* cellFormat;
@@ -139,8 +139,7 @@ BWPS_EXPORT int TextReportWriteColumnRow(TextReportState* state, TagReportColumn
 BWPS_EXPORT int TextReportWriteColumnRule(TextReportState* state, TagReportColumn* columns,
                                           int newLines, int fill);
 /* 776: the page heading with the company name centred. 0. */
-BWPS_EXPORT int TextReportWriteCentredHeading(TextReportState* state, int halfWidth,
-                                              int newLines);
+BWPS_EXPORT int TextReportWriteCentredHeading(TextReportState* state, int halfWidth, int newLines);
 /* 777: count '-' at column 1. 0. */
 BWPS_EXPORT int TextReportWriteDashLine(int count, int newLines, TextReportState* state);
 /* 822: 256. */

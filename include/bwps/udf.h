@@ -19,7 +19,6 @@
 #include "bwps/export.h"
 #include "bwps/records/udf.h"
 
-
 struct FxForm;
 
 // ---- Data ----
@@ -168,7 +167,11 @@ private:
 // ---- Settings ----
 
 // Label kinds of GetLabel.
-enum UdfLabelKind { UDF_TEXT = 6, UDF_AMOUNT = 19, UDF_DATE = 15 };
+enum UdfLabelKind {
+    UDF_TEXT = 6,
+    UDF_AMOUNT = 19,
+    UDF_DATE = 15
+};
 
 class BWPS_EXPORT CBwUDFSBase {
 public:
@@ -235,20 +238,20 @@ protected:
 
 // The three kinds (customer, product, service) differ only in their key;
 // each keeps its own refresh flag.
-#define BWPS_UDF_KIND_CLASS(Class)                      \
-    class BWPS_EXPORT Class : public CBwUDFSBase {      \
-    public:                                             \
-        Class();                                        \
-        ~Class() override;                              \
-        const char* GetKey() const override;            \
-        const char* GetLabelFormat() const override;    \
-        bool GetNeedToRefresh() const override;         \
-        void SetNeedToRefresh(bool value) override;     \
-                                                        \
-    private:                                            \
-        static const char* const m_cpKey;               \
-        static const char* const m_cpLabelFormat;       \
-        static bool m_bNeedToRefresh;                   \
+#define BWPS_UDF_KIND_CLASS(Class)                   \
+    class BWPS_EXPORT Class : public CBwUDFSBase {   \
+    public:                                          \
+        Class();                                     \
+        ~Class() override;                           \
+        const char* GetKey() const override;         \
+        const char* GetLabelFormat() const override; \
+        bool GetNeedToRefresh() const override;      \
+        void SetNeedToRefresh(bool value) override;  \
+                                                     \
+    private:                                         \
+        static const char* const m_cpKey;            \
+        static const char* const m_cpLabelFormat;    \
+        static bool m_bNeedToRefresh;                \
     }
 
 BWPS_UDF_KIND_CLASS(CBwUDFSCust);

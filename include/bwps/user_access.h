@@ -8,7 +8,11 @@
 
 #include "bwps/export.h"
 
-enum { WAREHOUSE_RECORD_SIZE = 362, WAREHOUSE_MARK_OFFSET = 361, WAREHOUSE_MARK = 0xFB };
+enum {
+    WAREHOUSE_RECORD_SIZE = 362,
+    WAREHOUSE_MARK_OFFSET = 361,
+    WAREHOUSE_MARK = 0xFB
+};
 
 class BWPS_EXPORT CUserAccessTable {
 public:

@@ -25,9 +25,9 @@ extern "C" {
 #endif
 
 enum {
-    SECURED_FUNCTION_MARK = 0xFB,      /* mark of a granted function in the list */
-    SECURED_FUNCTION_NAME_WIDTH = 30,  /* name blank-padded to 30 characters */
-    SECURED_FUNCTION_LINE_SIZE = 1024  /* longest line of the function list, with its end */
+    SECURED_FUNCTION_MARK = 0xFB,     /* mark of a granted function in the list */
+    SECURED_FUNCTION_NAME_WIDTH = 30, /* name blank-padded to 30 characters */
+    SECURED_FUNCTION_LINE_SIZE = 1024 /* longest line of the function list, with its end */
 };
 
 /* Grants the rights of a user record by function: the record's rights must
@@ -58,7 +58,10 @@ BWPS_EXPORT void WriteSecuredFunctionDefine(char* out, const SecuredFunctionReco
  * every flag is 'Y' or 'N' once set (all zero after construction). */
 class BWPS_EXPORT UserRightsSet {
 public:
-    enum { kCount = 200, kDefaultCount = 27 };
+    enum {
+        kCount = 200,
+        kDefaultCount = 27
+    };
 
     UserRightsSet();
     virtual ~UserRightsSet();

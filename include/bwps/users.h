@@ -19,29 +19,29 @@ extern "C" {
 #endif
 
 enum {
-    USER_FILE_NUMBER = 61,          /* BPOSGEN3.DB */
+    USER_FILE_NUMBER = 61,             /* BPOSGEN3.DB */
     SECURED_FUNCTION_FILE_NUMBER = 96, /* BPOSGEN2.DB */
     USER_WAREHOUSE_FILE_NUMBER = 78,   /* BPOSGEN4.DB */
     USER_ID_LENGTH = 15,
     USER_RIGHT_COUNT = 200,
     PASSWORD_ENTRY_LENGTH = 15,
-    PASSWORD_ENTRY_COUNT = 6,       /* entries 0 to 5; 5 is the supervisor */
+    PASSWORD_ENTRY_COUNT = 6, /* entries 0 to 5; 5 is the supervisor */
     PASSWORD_SUPERVISOR_ENTRY = 5,
-    SIGN_IN_ATTEMPTS = 5            /* the fifth failed attempt ends the sign-in */
+    SIGN_IN_ATTEMPTS = 5 /* the fifth failed attempt ends the sign-in */
 };
 
 #ifdef __cplusplus
 static_assert(sizeof(((UserRecord*)0)->UserId) == USER_ID_LENGTH, "user id");
 static_assert(sizeof(((UserRecord*)0)->Rights) == USER_RIGHT_COUNT, "rights");
-static_assert(sizeof(((PasswordsRecord*)0)->Entries) == PASSWORD_ENTRY_COUNT * PASSWORD_ENTRY_LENGTH, "entries");
+static_assert(sizeof(((PasswordsRecord*)0)->Entries) ==
+                  PASSWORD_ENTRY_COUNT * PASSWORD_ENTRY_LENGTH,
+              "entries");
 #endif
 
 /* User id of the built-in supervisor. */
 #define SUPERVISOR_USER_ID "HEADKEEPER"
 /* Key of the passwords settings record of the general file. */
 #define PASSWORDS_RECORD_KEY "0Passwords     "
-
-
 
 /* The silent log-in: checks the user id and password as given. 1 when the
  * check ran (whatever its verdict; the out flags give it), 0 on a

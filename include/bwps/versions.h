@@ -19,7 +19,7 @@ extern "C" {
 enum {
     DATASET_NONE = 0,
     DATASET_CURRENT = 16,
-    DATASET_UNKNOWN = 20,           /* unknown or incomplete */
+    DATASET_UNKNOWN = 20, /* unknown or incomplete */
     COMPANY_ID_OLD_SIZE = 60,
     COMPANY_ID_SIZE = 168
 };
@@ -64,8 +64,7 @@ BWPS_EXPORT int RenameRelease1Files(const char* folder);
 /* Opens BPOSCID.DB of the base folder, moving an older one from the
  * parent folder, creating a missing one (*created := 1) or converting the
  * 60-byte layout. The open status. */
-BWPS_EXPORT int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode,
-                                  int* created);
+BWPS_EXPORT int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode, int* created);
 /* Converts the 60-byte layout to 168-byte records; the old file is kept
  * untouched when the conversion fails. The status. */
 BWPS_EXPORT int ConvertCompanyIdFile(const char* baseFolder);

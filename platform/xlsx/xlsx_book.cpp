@@ -14,10 +14,10 @@ namespace {
 
 // The upper half of Windows-1252 as Unicode code points (0 where the code
 // page has no character).
-const unsigned kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                            0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+const unsigned kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void Put(std::string& out, unsigned cp)
 {
@@ -33,8 +33,14 @@ void Put(std::string& out, unsigned cp)
     }
 }
 
-lxw_workbook* B(void* p) { return static_cast<lxw_workbook*>(p); }
-lxw_worksheet* S(void* p) { return static_cast<lxw_worksheet*>(p); }
+lxw_workbook* B(void* p)
+{
+    return static_cast<lxw_workbook*>(p);
+}
+lxw_worksheet* S(void* p)
+{
+    return static_cast<lxw_worksheet*>(p);
+}
 
 }  // namespace
 
@@ -60,7 +66,8 @@ std::string Utf8FromAnsi(const std::string& text)
 bool CellStyle::operator<(const CellStyle& o) const
 {
     return std::tie(face, size, bold, italic, underline, colour, align, border, date) <
-           std::tie(o.face, o.size, o.bold, o.italic, o.underline, o.colour, o.align, o.border, o.date);
+           std::tie(o.face, o.size, o.bold, o.italic, o.underline, o.colour, o.align, o.border,
+                    o.date);
 }
 
 Book::~Book()
@@ -134,13 +141,20 @@ void* Book::Format(const CellStyle& style)
     if (style.colour != 0)
         format_set_font_color(f, style.colour);
     switch (style.align) {
-    case 1: format_set_align(f, LXW_ALIGN_LEFT); break;
-    case 2: format_set_align(f, LXW_ALIGN_RIGHT); break;
-    case 3: format_set_align(f, LXW_ALIGN_CENTER); break;
-    default: break;
+        case 1:
+            format_set_align(f, LXW_ALIGN_LEFT);
+            break;
+        case 2:
+            format_set_align(f, LXW_ALIGN_RIGHT);
+            break;
+        case 3:
+            format_set_align(f, LXW_ALIGN_CENTER);
+            break;
+        default:
+            break;
     }
     if (style.border != 0)
-        format_set_bottom(f, style.border == 6 ? LXW_BORDER_DOUBLE
+        format_set_bottom(f, style.border == 6   ? LXW_BORDER_DOUBLE
                              : style.border >= 5 ? LXW_BORDER_THICK
                              : style.border >= 2 ? LXW_BORDER_MEDIUM
                                                  : LXW_BORDER_THIN);
@@ -162,9 +176,9 @@ bool Book::Text(int row, int column, const std::string& ansiText, const CellStyl
     if (book_ == nullptr || row < 0 || column < 0)
         return false;
     const std::string text = Utf8FromAnsi(ansiText);
-    const lxw_error e = worksheet_write_string(S(sheets_[static_cast<size_t>(current_)].sheet),
-                                               static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
-                                               text.c_str(), static_cast<lxw_format*>(Format(style)));
+    const lxw_error e = worksheet_write_string(
+        S(sheets_[static_cast<size_t>(current_)].sheet), static_cast<lxw_row_t>(row),
+        static_cast<lxw_col_t>(column), text.c_str(), static_cast<lxw_format*>(Format(style)));
     Measure(column, static_cast<double>(ansiText.size()));
     return e == LXW_NO_ERROR;
 }
@@ -174,10 +188,11 @@ bool Book::Number(int row, int column, double value, const CellStyle& style)
     if (book_ == nullptr || row < 0 || column < 0)
         return false;
     if (!std::isfinite(value))
-        return Text(row, column, std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"), style);
-    const lxw_error e = worksheet_write_number(S(sheets_[static_cast<size_t>(current_)].sheet),
-                                               static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value,
-                                               static_cast<lxw_format*>(Format(style)));
+        return Text(row, column, std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"),
+                    style);
+    const lxw_error e = worksheet_write_number(
+        S(sheets_[static_cast<size_t>(current_)].sheet), static_cast<lxw_row_t>(row),
+        static_cast<lxw_col_t>(column), value, static_cast<lxw_format*>(Format(style)));
     char shown[64];
     std::snprintf(shown, sizeof shown, "%.10g", value);
     Measure(column, static_cast<double>(std::strlen(shown)));
@@ -196,9 +211,9 @@ bool Book::Date(int row, int column, int yyyymmdd, const CellStyle& style)
         return Text(row, column, std::to_string(yyyymmdd), style);
     CellStyle dated = style;
     dated.date = true;
-    const lxw_error e = worksheet_write_datetime(S(sheets_[static_cast<size_t>(current_)].sheet),
-                                                 static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), &when,
-                                                 static_cast<lxw_format*>(Format(dated)));
+    const lxw_error e = worksheet_write_datetime(
+        S(sheets_[static_cast<size_t>(current_)].sheet), static_cast<lxw_row_t>(row),
+        static_cast<lxw_col_t>(column), &when, static_cast<lxw_format*>(Format(dated)));
     Measure(column, 10);
     return e == LXW_NO_ERROR;
 }
@@ -209,8 +224,8 @@ bool Book::Rule(int row, int column, int weight)
         return false;
     CellStyle style;
     style.border = weight <= 0 ? 1 : weight;
-    return worksheet_write_blank(S(sheets_[static_cast<size_t>(current_)].sheet), static_cast<lxw_row_t>(row),
-                                 static_cast<lxw_col_t>(column),
+    return worksheet_write_blank(S(sheets_[static_cast<size_t>(current_)].sheet),
+                                 static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                                  static_cast<lxw_format*>(Format(style))) == LXW_NO_ERROR;
 }
 
@@ -220,16 +235,16 @@ void Book::SetColumnWidth(int column, double characters)
         return;
     Sheet& s = sheets_[static_cast<size_t>(current_)];
     s.given[column] = characters;
-    worksheet_set_column(S(s.sheet), static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), characters,
-                         nullptr);
+    worksheet_set_column(S(s.sheet), static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                         characters, nullptr);
 }
 
 void Book::FreezePanes(int row, int column)
 {
     if (book_ == nullptr)
         return;
-    worksheet_freeze_panes(S(sheets_[static_cast<size_t>(current_)].sheet), static_cast<lxw_row_t>(row),
-                           static_cast<lxw_col_t>(column));
+    worksheet_freeze_panes(S(sheets_[static_cast<size_t>(current_)].sheet),
+                           static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column));
 }
 
 void Book::FitWidths()
@@ -239,8 +254,8 @@ void Book::FitWidths()
     Sheet& s = sheets_[static_cast<size_t>(current_)];
     for (const auto& [column, width] : s.widest)
         if (s.given.count(column) == 0)
-            worksheet_set_column(S(s.sheet), static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
-                                 width + 2, nullptr);
+            worksheet_set_column(S(s.sheet), static_cast<lxw_col_t>(column),
+                                 static_cast<lxw_col_t>(column), width + 2, nullptr);
 }
 
 bool Book::Close()

@@ -16,13 +16,14 @@ namespace bwxlsx {
 std::string Utf8FromAnsi(const std::string& text);
 
 struct CellStyle {
-    std::string face;      // "" default
-    double size = 0;       // points, 0 default
+    std::string face;  // "" default
+    double size = 0;   // points, 0 default
     bool bold = false, italic = false, underline = false;
-    unsigned colour = 0;   // RGB, 0 default
-    int align = 0;         // 0 none, 1 left, 2 right, 3 centre
-    int border = 0;        // 0 none, else a bottom border of that weight (1 thin, 2 medium, 5 thick, 6 double)
-    bool date = false;     // the number is a date serial
+    unsigned colour = 0;  // RGB, 0 default
+    int align = 0;        // 0 none, 1 left, 2 right, 3 centre
+    int border =
+        0;  // 0 none, else a bottom border of that weight (1 thin, 2 medium, 5 thick, 6 double)
+    bool date = false;  // the number is a date serial
     bool operator<(const CellStyle& o) const;
 };
 
@@ -69,8 +70,8 @@ public:
 private:
     struct Sheet {
         void* sheet = nullptr;
-        std::map<int, double> widest;   // measured widths by column
-        std::map<int, double> given;    // widths set by the caller
+        std::map<int, double> widest;  // measured widths by column
+        std::map<int, double> given;   // widths set by the caller
     };
     void* Format(const CellStyle& style);
     void Measure(int column, double width);

@@ -4,8 +4,8 @@
 // way (decline and voice approval, address verification, retries).
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -59,7 +59,10 @@ int Ask(int message, const char* buttons)
     return AskMessage(message, 1, &choice, buttons, colours, -1, -1, 0, 0, 0) == 0 ? choice : 0;
 }
 
-bool AskRetry() { return Ask(kRetry, MESSAGE_BUTTONS_YES_NO) == 1; }
+bool AskRetry()
+{
+    return Ask(kRetry, MESSAGE_BUTTONS_YES_NO) == 1;
+}
 
 int Box(const std::string& text, int style)
 {
@@ -68,8 +71,8 @@ int Box(const std::string& text, int style)
 
 int RunTenderScreen(CardContext* context)
 {
-    const bool card = context->TenderKind == CARD_TENDER_CREDIT ||
-                      context->TenderKind == CARD_TENDER_DEBIT;
+    const bool card =
+        context->TenderKind == CARD_TENDER_CREDIT || context->TenderKind == CARD_TENDER_DEBIT;
     TenderScreen screen = card ? g_cardScreen : g_checkScreen;
     if (screen == nullptr)
         screen = reinterpret_cast<TenderScreen>(
@@ -94,10 +97,14 @@ uint8_t RecordKind(const CardContext& context)
     if (context.TenderKind == CARD_TENDER_CHECK)
         return CARD_RECORD_CHECK;
     switch (context.Operation) {
-    case CARD_OP_SALE: return CARD_RECORD_SALE;
-    case CARD_OP_CREDIT: return CARD_RECORD_CREDIT;
-    case CARD_OP_VOICE: return CARD_RECORD_VOICE;
-    default: return CARD_RECORD_OTHER;
+        case CARD_OP_SALE:
+            return CARD_RECORD_SALE;
+        case CARD_OP_CREDIT:
+            return CARD_RECORD_CREDIT;
+        case CARD_OP_VOICE:
+            return CARD_RECORD_VOICE;
+        default:
+            return CARD_RECORD_OTHER;
     }
 }
 
@@ -301,9 +308,8 @@ int CallSlot(CardContext* context, int slot)
 void InstallHandlers(CardContext* context)
 {
     for (int slot = 1; slot <= CARD_HANDLER_SLOTS; ++slot)
-        context->Handlers[slot - 1] = kHandlers[static_cast<std::size_t>(slot)] != nullptr
-                                          ? static_cast<uint32_t>(slot)
-                                          : 0;
+        context->Handlers[slot - 1] =
+            kHandlers[static_cast<std::size_t>(slot)] != nullptr ? static_cast<uint32_t>(slot) : 0;
 }
 
 void SetTenderScreens(TenderScreen card, TenderScreen check)
@@ -353,8 +359,9 @@ int OfferVoiceAfterAddressVoid(CardContext* context)
         "response was the following :\n\nAVS=";
     if (letter != 0)
         text += letter;
-    text += "\n\nThe transaction has been successfully voided.\n\nDo you want to enter Voice "
-            "Approval ?";
+    text +=
+        "\n\nThe transaction has been successfully voided.\n\nDo you want to enter Voice "
+        "Approval ?";
     if (Box(text, FX_MB_YESNO | FX_MB_ICONEXCLAMATION) != FX_ID_YES)
         return 0;
     return RunVoiceApproval(context);
@@ -367,14 +374,18 @@ using namespace bwps::card;
 
 extern "C" {
 
-int CheckCardNumber(const char*) { return 1; }
+int CheckCardNumber(const char*)
+{
+    return 1;
+}
 
 uint8_t SetupCardAuthorization(CardContext* context, const char* folder, int32_t sequence)
 {
     if (context == nullptr)
         return 0;
     std::memset(context, 0, sizeof *context);
-    std::snprintf(context->Folder, sizeof context->Folder - 1, "%s", folder != nullptr ? folder : "");
+    std::snprintf(context->Folder, sizeof context->Folder - 1, "%s",
+                  folder != nullptr ? folder : "");
     FxFolderWithSeparator(context->Folder);
     context->Sequence = sequence;
 
@@ -487,7 +498,8 @@ int VoidCardTransaction(CardContext* context)
         stored.Kind == CARD_RECORD_CHECK || stored.PreviousKind != 0) {
         const std::string invoice = TextOf(context->InvoiceNo);
         const std::string amount = FormatAmount(s.Ok() ? stored.Amount : context->Amount);
-        const std::string card = MaskedCard(s.Ok() ? TextOf(stored.CardNumber) : TextOf(context->CardNumber));
+        const std::string card =
+            MaskedCard(s.Ok() ? TextOf(stored.CardNumber) : TextOf(context->CardNumber));
         const std::string expiry = s.Ok() ? TextOf(stored.Expiry) : TextOf(context->Expiry);
         ShowErrorMessageWindow(kVoidRefused, 0, 1, 1, invoice.c_str(), amount.c_str(), card.c_str(),
                                expiry.c_str(), nullptr);

@@ -62,8 +62,8 @@ enum Message {
     kRetry = 1091,
     kUnreversed = 1093,
     kVoidRefused = 199,
-    kExchangeBusy = 3000,   // another station uses the register's exchange
-    kOtherRequest = 3001,   // the answer names another request
+    kExchangeBusy = 3000,  // another station uses the register's exchange
+    kOtherRequest = 3001,  // the answer names another request
 };
 
 // The handler of a slot; 0 for an empty slot.

@@ -68,15 +68,23 @@ std::string FolderOf(const CardContext& context)
 std::string ExchangeName(const CardContext& context, const char* extension)
 {
     char name[40];
-    std::snprintf(name, sizeof name, "AUTH%.4d.%s", static_cast<int>(context.Sequence),
-                  extension);
+    std::snprintf(name, sizeof name, "AUTH%.4d.%s", static_cast<int>(context.Sequence), extension);
     return name;
 }
 
-std::string RequestPath(const CardContext& c) { return FolderOf(c) + TextOf(c.RequestName); }
-std::string AnswerPath(const CardContext& c) { return FolderOf(c) + TextOf(c.AnswerName); }
+std::string RequestPath(const CardContext& c)
+{
+    return FolderOf(c) + TextOf(c.RequestName);
+}
+std::string AnswerPath(const CardContext& c)
+{
+    return FolderOf(c) + TextOf(c.AnswerName);
+}
 
-bool Exists(const std::string& path) { return FxFileAccess(path.c_str(), 0) == 0; }
+bool Exists(const std::string& path)
+{
+    return FxFileAccess(path.c_str(), 0) == 0;
+}
 
 char TransactionCode(const CardContext& context, int operation)
 {
@@ -85,10 +93,14 @@ char TransactionCode(const CardContext& context, int operation)
     if (context.TenderKind == CARD_TENDER_DEBIT)
         return '8';
     switch (operation) {
-    case CARD_OP_VOICE: return '1';
-    case CARD_OP_VOICE_SCREEN: return '2';
-    case CARD_OP_CREDIT: return '0';
-    default: return '5';
+        case CARD_OP_VOICE:
+            return '1';
+        case CARD_OP_VOICE_SCREEN:
+            return '2';
+        case CARD_OP_CREDIT:
+            return '0';
+        default:
+            return '5';
     }
 }
 
@@ -102,8 +114,8 @@ bool WriteRequestFile(const CardContext& context, const CardRequest& request)
     // Made new: whatever stands at the name (a link to another file) is
     // removed, never written through.
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         ShowMessage(kCannotOpen, 1);
         return false;
@@ -136,7 +148,8 @@ bool ReadAnswerText(const CardContext& context, std::string& text)
 {
     // A regular file only: a pipe or device at the name is never waited on,
     // and a link is not followed.
-    const int fd = ::open(AnswerPath(context).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(AnswerPath(context).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
@@ -164,8 +177,8 @@ std::vector<std::string> SplitFields(const std::string& text)
     std::string::size_type start = 0;
     for (;;) {
         const auto comma = text.find(',', start);
-        fields.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                       : comma - start));
+        fields.push_back(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -269,7 +282,10 @@ bool AnswerOfRequest(std::string& text, const CardRequest& request)
     return true;
 }
 
-int AnswerTimeoutMs() { return g_timeoutSeconds * 1000; }
+int AnswerTimeoutMs()
+{
+    return g_timeoutSeconds * 1000;
+}
 
 bool FillRequest(CardContext& context, int operation, CardRequest& request)
 {
@@ -294,9 +310,10 @@ bool FillRequest(CardContext& context, int operation, CardRequest& request)
         mode = context.Track == 1 ? '1' : '2';
     } else {
         const std::string expiry = Cleaned(context.Expiry);
-        const bool digits = expiry.size() == 4 &&
-                            std::all_of(expiry.begin(), expiry.end(),
-                                        [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+        const bool digits =
+            expiry.size() == 4 && std::all_of(expiry.begin(), expiry.end(), [](char ch) {
+                return std::isdigit(static_cast<unsigned char>(ch));
+            });
         if (!digits) {
             ShowMessage(kBadExpiry, 1);
             return false;

@@ -44,7 +44,14 @@ enum TenderMessage {
 };
 
 // Card screen fields.
-enum { kCardNumberField = 1, kExpiryField, kNameField, kCardAmountField, kStreetField, kPostalField };
+enum {
+    kCardNumberField = 1,
+    kExpiryField,
+    kNameField,
+    kCardAmountField,
+    kStreetField,
+    kPostalField
+};
 // Check screen fields.
 enum {
     kLicenceField = 1,
@@ -56,7 +63,10 @@ enum {
     kCheckAmountField,
 };
 
-enum { kStateEntered = 0, kStateUnused = 2 };
+enum {
+    kStateEntered = 0,
+    kStateUnused = 2
+};
 
 // The type-ahead of the tender's text fields: it never offers anything, so
 // typed text stays as typed.
@@ -267,7 +277,7 @@ int RunCardScreen(CardContext* context)
         return 0;
     }
     FxWindowSetName(&s.window, context->TenderKind == CARD_TENDER_CREDIT ? "RSEditCreditCard"
-                                                                          : "RSEditDebitCard");
+                                                                         : "RSEditDebitCard");
     SetupStandardScreen(&s.form, 0x63, 0);
     FxReleaseKey(&s.form, FX_KEY_F1 + 7 * 0x100);  // F8
     FxReleaseKey(&s.form, FX_KEY_F1 + 4 * 0x100);  // F5
@@ -276,8 +286,9 @@ int RunCardScreen(CardContext* context)
     s.form.newRecord = StartCardScreen;
     s.form.question = AskChoiceMessage;
     FxWindowAttachForm(&s.window, &s.form, 0);
-    static constexpr const char* kCaptions[] = {"Card number", "Expires (YYMM)", "Card holder",
-                                                "Amount", "",  "Street address", "Postal code"};
+    static constexpr const char* kCaptions[] = {
+        "Card number",    "Expires (YYMM)", "Card holder", "Amount", "",
+        "Street address", "Postal code"};
     for (int row = 2; row <= 8; ++row)
         if (kCaptions[row - 2][0] != '\0')
             FxWindowText(&s.window, row, 3, -1, kCaptions[row - 2], 0);
@@ -376,23 +387,23 @@ void SetCheckFieldStates(CheckScreen& s)
     FxFieldSetState(form, kCheckAmountField, kStateEntered);
     FxFieldSetDisplayOnly(form, kCheckAmountField, 1);
     switch (s.card->CheckMode) {
-    case 2:
-        FxFieldSetState(form, kLicenceField, kStateUnused);
-        FxFieldSetState(form, kBankLineField, kStateEntered);
-        FxFieldSetState(form, kBirthDateField, kStateUnused);
-        break;
-    case 4:
-        FxFieldSetState(form, kLicenceField, kStateEntered);
-        FxFieldSetState(form, kBankLineField, kStateUnused);
-        FxFieldSetState(form, kBirthDateField, kStateUnused);
-        break;
-    case 5:
-        FxFieldSetState(form, kLicenceField, kStateEntered);
-        FxFieldSetState(form, kBankLineField, kStateUnused);
-        FxFieldSetState(form, kBirthDateField, kStateEntered);
-        break;
-    default:
-        break;
+        case 2:
+            FxFieldSetState(form, kLicenceField, kStateUnused);
+            FxFieldSetState(form, kBankLineField, kStateEntered);
+            FxFieldSetState(form, kBirthDateField, kStateUnused);
+            break;
+        case 4:
+            FxFieldSetState(form, kLicenceField, kStateEntered);
+            FxFieldSetState(form, kBankLineField, kStateUnused);
+            FxFieldSetState(form, kBirthDateField, kStateUnused);
+            break;
+        case 5:
+            FxFieldSetState(form, kLicenceField, kStateEntered);
+            FxFieldSetState(form, kBankLineField, kStateUnused);
+            FxFieldSetState(form, kBirthDateField, kStateEntered);
+            break;
+        default:
+            break;
     }
 }
 
@@ -481,8 +492,8 @@ void ParseStripe(CardContext& context, char* buffer)
         std::string expiry;
         if (first != std::string::npos) {
             const auto second = stripe.find('^', first + 1);
-            name = stripe.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                        : second - first - 1);
+            name = stripe.substr(
+                first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
             if (second != std::string::npos)
                 expiry = stripe.substr(second + 1, 4);
         }
@@ -499,7 +510,8 @@ void ParseStripe(CardContext& context, char* buffer)
                 buffer[separator] = '=';
             }
         }
-        PutText(context.CardNumber, stripe.substr(0, std::min<std::size_t>(separator, kCardNumberChars)));
+        PutText(context.CardNumber,
+                stripe.substr(0, std::min<std::size_t>(separator, kCardNumberChars)));
         PutText(context.Expiry,
                 separator == std::string::npos ? std::string() : stripe.substr(separator + 1, 4));
     }

@@ -186,7 +186,7 @@ std::string AlertDbFile::Path(const char* folder) const
 int AlertDbFile::Create(const char* folder)
 {
     const std::string path = Path(folder);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
         return 0;
     uint8_t spec[kSegmentSize] = {};
@@ -254,7 +254,8 @@ int AlertDbFile::CreateWorkFile(const char* folder)
 
 void AlertFile::GetFileSpec(uint8_t* fileSpec, uint8_t* keySpecs) const
 {
-    FillSpec(fileSpec, keySpecs, ALERT_RECORD_SIZE, static_cast<int>(AlertKeys().size()), 0, AlertKeys());
+    FillSpec(fileSpec, keySpecs, ALERT_RECORD_SIZE, static_cast<int>(AlertKeys().size()), 0,
+             AlertKeys());
 }
 
 void AlertFile::GetFileName(char* buffer, int size) const
@@ -301,7 +302,8 @@ int AlertFile::Add(AlertRecord& alert)
 
 void AlertHistoryFile::GetFileSpec(uint8_t* fileSpec, uint8_t* keySpecs) const
 {
-    FillSpec(fileSpec, keySpecs, ALERT_HISTORY_SIZE, static_cast<int>(HistoryKeys().size()), 0, HistoryKeys());
+    FillSpec(fileSpec, keySpecs, ALERT_HISTORY_SIZE, static_cast<int>(HistoryKeys().size()), 0,
+             HistoryKeys());
 }
 
 void AlertHistoryFile::GetFileName(char* buffer, int size) const
@@ -311,7 +313,8 @@ void AlertHistoryFile::GetFileName(char* buffer, int size) const
 
 void AlertRuleFile::GetFileSpec(uint8_t* fileSpec, uint8_t* keySpecs) const
 {
-    FillSpec(fileSpec, keySpecs, ALERT_RULE_SIZE, static_cast<int>(RuleKeys().size()), 0, RuleKeys());
+    FillSpec(fileSpec, keySpecs, ALERT_RULE_SIZE, static_cast<int>(RuleKeys().size()), 0,
+             RuleKeys());
 }
 
 void AlertRuleFile::GetFileName(char* buffer, int size) const
@@ -323,8 +326,8 @@ void AlertRuleFile::GetFileName(char* buffer, int size) const
 
 void AlertEmailFile::GetFileSpec(uint8_t* fileSpec, uint8_t* keySpecs) const
 {
-    FillSpec(fileSpec, keySpecs, ALERT_EMAIL_FIXED_SIZE, static_cast<int>(EmailKeys().size()), FF_VARIABLE,
-             EmailKeys());
+    FillSpec(fileSpec, keySpecs, ALERT_EMAIL_FIXED_SIZE, static_cast<int>(EmailKeys().size()),
+             FF_VARIABLE, EmailKeys());
 }
 
 void AlertEmailFile::GetFileName(char* buffer, int size) const
@@ -341,7 +344,7 @@ struct TextField {
 
 std::vector<TextField> MessageTexts(const AlertEmailMessage& m)
 {
-    return {{m.From, sizeof m.From}, {m.To, sizeof m.To}, {m.Cc, sizeof m.Cc},
+    return {{m.From, sizeof m.From}, {m.To, sizeof m.To},           {m.Cc, sizeof m.Cc},
             {m.Bcc, sizeof m.Bcc},   {m.Subject, sizeof m.Subject}, {m.Body, sizeof m.Body}};
 }
 
@@ -367,8 +370,9 @@ std::string OutboxName(const char* name)
     for (const char* p = name; *p != '\0' && out.size() < 100; ++p) {
         // names ignore case: so do the file names of their messages
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || (c == '.' && !out.empty());
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                           (c == '.' && !out.empty());
         out += plain ? c : '_';
     }
     if (out.empty())
@@ -409,7 +413,8 @@ bool AlertEmailFile::Unpack(const AlertEmailRecord& in, int length, AlertEmailMe
     message.Name[sizeof message.Name - 1] = '\0';
     message.Flag1 = in.Flag1;
     message.Flag2 = in.Flag2;
-    char* targets[] = {message.From, message.To, message.Cc, message.Bcc, message.Subject, message.Body};
+    char* targets[] = {message.From, message.To,      message.Cc,
+                       message.Bcc,  message.Subject, message.Body};
     const size_t sizes[] = {sizeof message.From, sizeof message.To,      sizeof message.Cc,
                             sizeof message.Bcc,  sizeof message.Subject, sizeof message.Body};
     for (int i = 0; i < ALERT_EMAIL_TEXTS; ++i) {
@@ -502,7 +507,8 @@ bool AlertPrefsFile::Read(uint8_t* out)
 
 bool AlertPrefsFile::Write(const uint8_t* in)
 {
-    return WriteAside(Folder(folder_) + "BWBCAPRF.DB", std::string(reinterpret_cast<const char*>(in), ALERT_PREFS_SIZE));
+    return WriteAside(Folder(folder_) + "BWBCAPRF.DB",
+                      std::string(reinterpret_cast<const char*>(in), ALERT_PREFS_SIZE));
 }
 
 // ---------------------------------------------------------------- positions
@@ -559,12 +565,14 @@ bool ThresholdValue(const char* text, double& value)
 bool Stricter(uint32_t condition, double candidate, double stored)
 {
     switch (condition) {
-    case 0x10102:
-    case 0x20508:
-    case 0x40206:
-    case ALERT_LAYAWAY_DUE:
-    case ALERT_PRODUCT_DATE_RECENT: return candidate < stored;
-    default: return candidate > stored;
+        case 0x10102:
+        case 0x20508:
+        case 0x40206:
+        case ALERT_LAYAWAY_DUE:
+        case ALERT_PRODUCT_DATE_RECENT:
+            return candidate < stored;
+        default:
+            return candidate > stored;
     }
 }
 
@@ -581,7 +589,9 @@ std::string EmlText(const AlertEmailMessage& m)
     header("Cc", Field(m.Cc, sizeof m.Cc), false);
     header("Bcc", Field(m.Bcc, sizeof m.Bcc), false);
     header("Subject", Field(m.Subject, sizeof m.Subject), true);
-    out += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    out +=
+        "MIME-Version: 1.0\r\nContent-Type: text/plain; "
+        "charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
     const std::string body = Field(m.Body, sizeof m.Body);
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i] == '\r')

@@ -64,10 +64,7 @@ void CopyText(char (&to)[N], const char (&from)[M])
 
 class AlertSession final : public AlertSessionBase {
 public:
-    ~AlertSession() override
-    {
-        Close();
-    }
+    ~AlertSession() override { Close(); }
     void Release() override { delete this; }
     int Init(uint16_t alertsHandle, int32_t today) override
     {
@@ -109,8 +106,18 @@ public:
     }
 
 private:
-    enum Slot { kCustomers, kSalespersons, kOpenHeaders, kOpenItems, kInvoiceHeaders, kInvoiceDetails, kLayaways,
-                kProducts, kVendors, kSlots };
+    enum Slot {
+        kCustomers,
+        kSalespersons,
+        kOpenHeaders,
+        kOpenItems,
+        kInvoiceHeaders,
+        kInvoiceDetails,
+        kLayaways,
+        kProducts,
+        kVendors,
+        kSlots
+    };
 
     static FileNo FileOf(int slot)
     {
@@ -139,11 +146,13 @@ private:
             if (GetDataFileKind(number) == 3 && !interfaced_)
                 continue;
             const char* path = GetDataFilePath(number);
-            const int status = path != nullptr ? BtrOpenFile(&handles_[slot], path, ALERT_DATA_OPEN_MODE, 0)
-                                               : B_INVALID_FILE_NAME;
+            const int status = path != nullptr
+                                   ? BtrOpenFile(&handles_[slot], path, ALERT_DATA_OPEN_MODE, 0)
+                                   : B_INVALID_FILE_NAME;
             if (status != 0) {
                 handles_[slot] = 0;
-                ReportRecordManagerError(status, 1, MESSAGE_OPEN_OPERATION, number, ALERT_DATA_OPEN_MODE);
+                ReportRecordManagerError(status, 1, MESSAGE_OPEN_OPERATION, number,
+                                         ALERT_DATA_OPEN_MODE);
                 return status;
             }
         }
@@ -166,7 +175,8 @@ private:
     {
         if (alertFile) {
             char text[160];
-            std::snprintf(text, sizeof text, "%sBWBCALRT.DB", GetFilesPath() != nullptr ? GetFilesPath() : "");
+            std::snprintf(text, sizeof text, "%sBWBCALRT.DB",
+                          GetFilesPath() != nullptr ? GetFilesPath() : "");
             ShowRecordManagerError(status, 1, operation, text, 0);
         } else {
             ReportRecordManagerError(status, 1, operation, bwps::No(FileOf(slotOrFile)), 0);
@@ -197,7 +207,8 @@ private:
         int status = BtrGet(operation, handle, key, &record, static_cast<int>(sizeof record));
         while (status == 0) {
             const auto* bytes = reinterpret_cast<const char*>(&record);
-            const std::string field = Trimmed(bytes + range->offset, static_cast<size_t>(range->length));
+            const std::string field =
+                Trimmed(bytes + range->offset, static_cast<size_t>(range->length));
             if ((!start.empty() && field < start) || (!end.empty() && field > end))
                 return 1;
             if (!test(record))
@@ -239,7 +250,8 @@ private:
         CustomerRecord work = customer;
         double current = 0, pastDue = 0, lastAmount = 0;
         int32_t lastDate = 0;
-        if (!ListOpenItemsToWindow(handles_[kOpenItems], &work, &current, &pastDue, &lastAmount, &lastDate, today_))
+        if (!ListOpenItemsToWindow(handles_[kOpenItems], &work, &current, &pastDue, &lastAmount,
+                                   &lastDate, today_))
             return false;  // the aging reported its read failure
         block.AgedBalance = work.Balance;
         block.PastDue = pastDue;
@@ -255,7 +267,8 @@ private:
         std::memcpy(alert.RuleName, rule_->Name, sizeof alert.RuleName - 1);
         std::memcpy(alert.Threshold, rule_->Threshold, sizeof alert.Threshold - 1);
         alert.Condition = rule_->Condition;
-        std::memcpy(alert.SubjectKey, subjectKey.data(), std::min(subjectKey.size(), sizeof alert.SubjectKey));
+        std::memcpy(alert.SubjectKey, subjectKey.data(),
+                    std::min(subjectKey.size(), sizeof alert.SubjectKey));
         std::memcpy(alert.Subject, block, std::min(size, sizeof alert.Subject));
         const int status = alerts_.Add(alert);
         if (status != 0) {
@@ -278,12 +291,18 @@ private:
                 return false;
             bool meets = false;
             switch (condition) {
-            case ALERT_CUSTOMER_BALANCE_OVER: meets = FxIsNegativeAmount(n_ - block.Balance) != 0; break;
-            case ALERT_CUSTOMER_OVER_LIMIT: meets = FxIsNegativeAmount(block.Limit - block.Balance) != 0; break;
-            case ALERT_CUSTOMER_INVOICE_OLD:
-                meets = block.LatestInvoiceDate != 0 && FxDayNumber(block.LatestInvoiceDate) + n_ < today;
-                break;
-            default: break;
+                case ALERT_CUSTOMER_BALANCE_OVER:
+                    meets = FxIsNegativeAmount(n_ - block.Balance) != 0;
+                    break;
+                case ALERT_CUSTOMER_OVER_LIMIT:
+                    meets = FxIsNegativeAmount(block.Limit - block.Balance) != 0;
+                    break;
+                case ALERT_CUSTOMER_INVOICE_OLD:
+                    meets = block.LatestInvoiceDate != 0 &&
+                            FxDayNumber(block.LatestInvoiceDate) + n_ < today;
+                    break;
+                default:
+                    break;
             }
             if (!meets)
                 return true;
@@ -311,8 +330,9 @@ private:
             if (std::memcmp(layaway.Customer, customer.Code, sizeof customer.Code) != 0)
                 break;
             const int32_t due = FxDayNumber(layaway.Date) + layaway.DueDays;
-            const bool meets = rule_->Condition == ALERT_LAYAWAY_DUE ? due >= today && due <= today + n_
-                                                                      : due >= 0 && due <= today;
+            const bool meets = rule_->Condition == ALERT_LAYAWAY_DUE
+                                   ? due >= today && due <= today + n_
+                                   : due >= 0 && due <= today;
             if (meets) {
                 if (!built && !CustomerBlock(customer, block))
                     return false;
@@ -321,16 +341,18 @@ private:
                 std::memcpy(block.LayawayNumber, layaway.Number, sizeof layaway.Number);
                 block.LayawayDate = layaway.Date;
                 block.LayawayDueDate = FxDateOfDayNumber(due);
-                block.LayawayAmountDue = layaway.Amount144 + layaway.Amount136 - layaway.Prepayments;
-                const std::string subject =
-                    std::string(customer.Code, sizeof customer.Code) + std::string(layaway.Number, sizeof layaway.Number);
+                block.LayawayAmountDue =
+                    layaway.Amount144 + layaway.Amount136 - layaway.Prepayments;
+                const std::string subject = std::string(customer.Code, sizeof customer.Code) +
+                                            std::string(layaway.Number, sizeof layaway.Number);
                 if (!AddAlert(subject, &block, sizeof block))
                     return false;
             }
             operation = B_GET_NEXT;
             status = BtrGet(operation, handle, key, &layaway, static_cast<int>(sizeof layaway));
         }
-        if (status == 0 || status == B_END_OF_FILE || (status == B_KEY_NOT_FOUND && operation == B_GET_GE))
+        if (status == 0 || status == B_END_OF_FILE ||
+            (status == B_KEY_NOT_FOUND && operation == B_GET_GE))
             return true;
         Failed(status, operation, kLayaways);
         return false;
@@ -344,7 +366,8 @@ private:
         const int32_t today = FxDayNumber(today_);
         return Walk(kProducts, ALERT_KIND_PRODUCT, product, [&](const TagProduct& p) {
             const bool stockCondition = condition == ALERT_PRODUCT_REORDER ||
-                                        condition == ALERT_PRODUCT_AVAILABLE_OVER || condition == ALERT_PRODUCT_NEGATIVE;
+                                        condition == ALERT_PRODUCT_AVAILABLE_OVER ||
+                                        condition == ALERT_PRODUCT_NEGATIVE;
             if (stockCondition && p.Kind == 2)
                 return true;  // non-inventory
             AlertProductBlock block{};
@@ -353,17 +376,21 @@ private:
             block.Date282 = p.Date282;
             block.Date286 = p.LastDate;
             const double units = p.Value272 >= 1 ? p.Value272 : 1;
-            block.Available = FxDivide(p.Amounts[PRODUCT_QUANTITY] - p.Amounts[PRODUCT_SECOND_QUANTITY], units);
+            block.Available =
+                FxDivide(p.Amounts[PRODUCT_QUANTITY] - p.Amounts[PRODUCT_SECOND_QUANTITY], units);
             block.ReorderLevel = static_cast<int32_t>(p.Number274);
             block.Number278 = static_cast<int32_t>(p.Number278);
-            block.Amount354 = FxDivide(p.Amounts[PRODUCT_FURTHER_QUANTITY], p.UnitFactor >= 1 ? p.UnitFactor : 1);
+            block.Amount354 =
+                FxDivide(p.Amounts[PRODUCT_FURTHER_QUANTITY], p.UnitFactor >= 1 ? p.UnitFactor : 1);
             CopyText(block.Vendor, p.Vendor1);
-            if (interfaced_ && handles_[kVendors] != 0 && !Trimmed(p.Vendor1, sizeof p.Vendor1).empty()) {
+            if (interfaced_ && handles_[kVendors] != 0 &&
+                !Trimmed(p.Vendor1, sizeof p.Vendor1).empty()) {
                 VendorRecord vendor{};
                 char key[ALERT_KEY_BUFFER] = {};
                 std::memcpy(key, p.Vendor1, sizeof p.Vendor1);
                 BtrSetDefaults(handles_[kVendors], 0, -1);
-                const int status = BtrGet(B_GET_EQUAL, handles_[kVendors], key, &vendor, static_cast<int>(sizeof vendor));
+                const int status = BtrGet(B_GET_EQUAL, handles_[kVendors], key, &vendor,
+                                          static_cast<int>(sizeof vendor));
                 if (status == 0) {
                     CopyText(block.VendorName, vendor.Name);
                     CopyText(block.VendorText, vendor.Field7);
@@ -375,20 +402,27 @@ private:
             bool meets = false;
             double x = 0;
             switch (condition) {
-            case ALERT_PRODUCT_REORDER:
-                x = block.ReorderLevel - block.Available;
-                FxIsZeroAmount(&x);
-                meets = block.ReorderLevel > 0 && FxIsPositiveAmount(x) != 0;
-                break;
-            case ALERT_PRODUCT_AVAILABLE_OVER:
-                x = block.Available - n_;
-                FxIsZeroAmount(&x);
-                meets = block.ReorderLevel > 0 && FxIsPositiveAmount(x) != 0;
-                break;
-            case ALERT_PRODUCT_NEGATIVE: meets = FxIsNegativeAmount(block.Available) != 0; break;
-            case ALERT_PRODUCT_DATE_OLD: meets = p.Date282 != 0 && FxDayNumber(p.Date282) + n_ < today; break;
-            case ALERT_PRODUCT_DATE_RECENT: meets = p.Date282 != 0 && FxDayNumber(p.Date282) + n_ > today; break;
-            default: break;
+                case ALERT_PRODUCT_REORDER:
+                    x = block.ReorderLevel - block.Available;
+                    FxIsZeroAmount(&x);
+                    meets = block.ReorderLevel > 0 && FxIsPositiveAmount(x) != 0;
+                    break;
+                case ALERT_PRODUCT_AVAILABLE_OVER:
+                    x = block.Available - n_;
+                    FxIsZeroAmount(&x);
+                    meets = block.ReorderLevel > 0 && FxIsPositiveAmount(x) != 0;
+                    break;
+                case ALERT_PRODUCT_NEGATIVE:
+                    meets = FxIsNegativeAmount(block.Available) != 0;
+                    break;
+                case ALERT_PRODUCT_DATE_OLD:
+                    meets = p.Date282 != 0 && FxDayNumber(p.Date282) + n_ < today;
+                    break;
+                case ALERT_PRODUCT_DATE_RECENT:
+                    meets = p.Date282 != 0 && FxDayNumber(p.Date282) + n_ > today;
+                    break;
+                default:
+                    break;
             }
             if (!meets)
                 return true;

@@ -30,21 +30,22 @@ namespace {
 
 #pragma pack(push, 1)
 struct LayoutAnswer {
-    uint8_t destination;        /* 0 */
-    uint8_t dialogFlag;         /* 1 */
-    uint8_t outputMode;         /* 2 */
-    char outputFile[260];       /* 3 */
-    uint8_t quoteChar;          /* 263 */
-    uint8_t separatorChar;      /* 264 */
+    uint8_t destination;              /* 0 */
+    uint8_t dialogFlag;               /* 1 */
+    uint8_t outputMode;               /* 2 */
+    char outputFile[260];             /* 3 */
+    uint8_t quoteChar;                /* 263 */
+    uint8_t separatorChar;            /* 264 */
     uint8_t setup[REPORT_SETUP_SIZE]; /* 265 */
-    uint8_t exportKind;         /* 1818 */
-    char exportFile[260];       /* 1819 */
-    uint32_t openWhenDone;      /* 2079 */
+    uint8_t exportKind;               /* 1818 */
+    char exportFile[260];             /* 1819 */
+    uint32_t openWhenDone;            /* 2079 */
 };
 #pragma pack(pop)
 static_assert(sizeof(LayoutAnswer) == REPORT_LAYOUT_ANSWER_SIZE, "layout answer");
 static_assert(offsetof(LayoutAnswer, setup) == 265 && offsetof(LayoutAnswer, exportKind) == 1818 &&
-              offsetof(LayoutAnswer, openWhenDone) == 2079, "layout answer");
+                  offsetof(LayoutAnswer, openWhenDone) == 2079,
+              "layout answer");
 
 using PrinterAtFn = int (*)(const char*, int, EngPrinter*);
 using PutPrinterFn = int (*)(const char*, const EngPrinter*);
@@ -55,7 +56,8 @@ std::vector<EngPrinter> Printers()
 {
     std::vector<EngPrinter> list;
     void* library = EngineLibrary();
-    auto at = library != nullptr ? reinterpret_cast<PrinterAtFn>(dlsym(library, "BrmRepPrinterAt")) : nullptr;
+    auto at = library != nullptr ? reinterpret_cast<PrinterAtFn>(dlsym(library, "BrmRepPrinterAt"))
+                                 : nullptr;
     if (at == nullptr)
         return list;
     EngPrinter p{};
@@ -74,7 +76,15 @@ std::string ChoiceList(const std::vector<std::string>& names)
 
 // ---- Report Layout
 
-enum LayoutField { kDestination = 1, kPrinter, kFile, kMode, kExport, kExportFile, kCopies };
+enum LayoutField {
+    kDestination = 1,
+    kPrinter,
+    kFile,
+    kMode,
+    kExport,
+    kExportFile,
+    kCopies
+};
 constexpr const char* kDestinations = "\001Preview,Printer,File,Export";
 constexpr const char* kModes = "\001Text,Separated,HTML,Workbook";
 constexpr const char* kExports = "\001Workbook,HTML,File by type";
@@ -149,13 +159,20 @@ int OnLayoutProcess(void* context)
         s.result = 1;
         return FX_LEAVE;
     }
-    FxFocusField(&s.form, a.destination == 3 ? kFile : a.destination == 4 ? kExportFile : kDestination);
+    FxFocusField(&s.form, a.destination == 3   ? kFile
+                          : a.destination == 4 ? kExportFile
+                                               : kDestination);
     return FX_STAY_FOCUSED;
 }
 
 // ---- Edit Default Printer
 
-enum PrinterField { kName = 1, kFolder, kQueue, kDefault };
+enum PrinterField {
+    kName = 1,
+    kFolder,
+    kQueue,
+    kDefault
+};
 
 struct PrinterScreen {
     FxContext fx;
@@ -196,15 +213,22 @@ int Step(void* context, int by)
 {
     PrinterScreen& s = PrinterOf(context);
     if (!s.printers.empty())
-        s.shown = (s.shown + s.printers.size() + static_cast<size_t>(by + static_cast<int>(s.printers.size()))) %
+        s.shown = (s.shown + s.printers.size() +
+                   static_cast<size_t>(by + static_cast<int>(s.printers.size()))) %
                   s.printers.size();
     ShowPrinter(s);
     FxFormRedraw(context, &s.form);
     return FX_STAY;
 }
 
-int OnNext(void* context) { return Step(context, 1); }
-int OnPrevious(void* context) { return Step(context, -1); }
+int OnNext(void* context)
+{
+    return Step(context, 1);
+}
+int OnPrevious(void* context)
+{
+    return Step(context, -1);
+}
 
 int OnSavePrinter(void* context)
 {
@@ -332,15 +356,17 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnLayoutProcess);
         FxSetKeyCaption(&s.form, FX_KEY_F10, "Print");
         FxWindowAttachForm(&s.window, &s.form, 0);
-        const char* labels[] = {"Destination:", "Printer:", "File name:", "File kind:", "Export kind:",
-                                "Export file:", "Copies:"};
+        const char* labels[] = {"Destination:", "Printer:",     "File name:", "File kind:",
+                                "Export kind:", "Export file:", "Copies:"};
         for (int i = 0; i < 7; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, labels[i], 0);
-        FxWindowText(&s.window, 8, 2, -1, std::string("Report: ").append(r.title).substr(0, 68).c_str(), 0);
+        FxWindowText(&s.window, 8, 2, -1,
+                     std::string("Report: ").append(r.title).substr(0, 68).c_str(), 0);
         FxChoiceSet(&s.form, kDestination, std::clamp<int>(r.destination, 1, 4));
         FxChoiceSet(&s.form, kPrinter, current);
         const std::string offered = Terminated(r.outputFile, sizeof r.outputFile);
-        FxFieldSet(&s.form, kFile, !offered.empty() && offered.back() != '/' ? offered.c_str() : "REPORT.PRN");
+        FxFieldSet(&s.form, kFile,
+                   !offered.empty() && offered.back() != '/' ? offered.c_str() : "REPORT.PRN");
         FxChoiceSet(&s.form, kMode, 1);
         FxChoiceSet(&s.form, kExport, (r.dialogOptions & 1) ? 1 : 3);
         FxFieldSet(&s.form, kExportFile, r.exportFile[0] != '\0' ? r.exportFile : "REPORT.PDF");

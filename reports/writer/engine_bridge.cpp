@@ -199,7 +199,7 @@ BWPS_EXPORT int ReportEngineStart(TagRepInfo* report)
     if (window == 0)
         return 0;
     open.window = static_cast<uint32_t>(window) != 0 ? static_cast<uint32_t>(window) : 1;
-    open.kind = r.destination == REPORT_TO_PREVIEW  ? ENGINE_KIND_PREVIEW
+    open.kind = r.destination == REPORT_TO_PREVIEW   ? ENGINE_KIND_PREVIEW
                 : r.destination == REPORT_TO_PRINTER ? ENGINE_KIND_PRINTER
                 : r.exportKind == REPORT_EXPORT_HTML ? ENGINE_KIND_HTML
                                                      : ENGINE_KIND_FILE;
@@ -242,8 +242,8 @@ BWPS_EXPORT int ReportEngineStart(TagRepInfo* report)
     // 7.
     EngWord c139 = Head<EngWord>(ENG_CMD_139);
     c139.value = setup.value139;
-    bool ok = Send(r, &base) >= 0 && Send(r, &identity) >= 0 && Send(r, &five) >= 0 && Send(r, &format) >= 0 &&
-              Send(r, &margins) >= 0 && Send(r, &c139) >= 0;
+    bool ok = Send(r, &base) >= 0 && Send(r, &identity) >= 0 && Send(r, &five) >= 0 &&
+              Send(r, &format) >= 0 && Send(r, &margins) >= 0 && Send(r, &c139) >= 0;
     // 8. fonts
     for (int f = 0; ok && f < ENGINE_FONT_COUNT; ++f) {
         EngFont font = Head<EngFont>(ENG_CMD_FONT);
@@ -285,8 +285,8 @@ BWPS_EXPORT int ReportEngineEnd(int engine)
     return ReportEngineCall(engine, ENGINE_END_JOB, nullptr) == 0 ? 0 : -1;
 }
 
-BWPS_EXPORT int ReportEngineWriteString(TagRepInfo* report, int column, int line, int align, const char* text,
-                                        int width, const void* cellFormat)
+BWPS_EXPORT int ReportEngineWriteString(TagRepInfo* report, int column, int line, int align,
+                                        const char* text, int width, const void* cellFormat)
 {
     if (report == nullptr || report->engine < 0 || text == nullptr)
         return -1;
@@ -309,7 +309,8 @@ BWPS_EXPORT int ReportEngineWriteString(TagRepInfo* report, int column, int line
     return Send(*report, &b);
 }
 
-BWPS_EXPORT int ReportWriteEngineText(int engine, int column, int line, const char* text, int length, int width)
+BWPS_EXPORT int ReportWriteEngineText(int engine, int column, int line, const char* text,
+                                      int length, int width)
 {
     if (text == nullptr)
         return -1;
@@ -325,7 +326,8 @@ BWPS_EXPORT int ReportWriteEngineText(int engine, int column, int line, const ch
     return ReportEngineCall(engine, ENGINE_COMMAND, &b);
 }
 
-BWPS_EXPORT int ReportEngineOutText(TagRepInfo* report, int startColumn, int endColumn, int line, int fill)
+BWPS_EXPORT int ReportEngineOutText(TagRepInfo* report, int startColumn, int endColumn, int line,
+                                    int fill)
 {
     if (report == nullptr || report->engine < 0)
         return -1;
@@ -340,7 +342,8 @@ BWPS_EXPORT int ReportEngineOutText(TagRepInfo* report, int startColumn, int end
     std::memcpy(metrics.data(), &head, sizeof head);
     const int font = std::clamp(static_cast<int>(report->font.id), 0, ENGINE_FONT_COUNT - 1);
     if (ReportEngineCall(report->engine, ENGINE_QUERY, metrics.data()) == 0)
-        std::memcpy(&b.fillCode, metrics.data() + ENGINE_METRICS_FONTS + 22 * font, sizeof b.fillCode);
+        std::memcpy(&b.fillCode, metrics.data() + ENGINE_METRICS_FONTS + 22 * font,
+                    sizeof b.fillCode);
     return Send(*report, &b);
 }
 
@@ -357,8 +360,8 @@ BWPS_EXPORT int ReportDrawBox(int engine, int x1, int y1, int x2, int y2, int st
     return ReportEngineCall(engine, ENGINE_COMMAND, &b);
 }
 
-BWPS_EXPORT int ReportEnginePicture(TagRepInfo* report, const char* file, int column, int line, int height,
-                                    int widthCode)
+BWPS_EXPORT int ReportEnginePicture(TagRepInfo* report, const char* file, int column, int line,
+                                    int height, int widthCode)
 {
     if (report == nullptr || report->engine < 0 || file == nullptr)
         return -1;
@@ -386,7 +389,8 @@ BWPS_EXPORT int ReportEngineSetFormFile(TagRepInfo* report, const char* file)
     return Send(*report, &b);
 }
 
-BWPS_EXPORT int ReportEngineFormattedText(TagRepInfo* report, int column, int line, int align, const char* text)
+BWPS_EXPORT int ReportEngineFormattedText(TagRepInfo* report, int column, int line, int align,
+                                          const char* text)
 {
     if (report == nullptr || report->engine < 0 || text == nullptr)
         return -1;
@@ -402,8 +406,8 @@ BWPS_EXPORT int ReportEngineFormattedText(TagRepInfo* report, int column, int li
     return Send(*report, &b);
 }
 
-BWPS_EXPORT int ReportEngineTextBox(TagRepInfo* report, int column, int line, int style, int value1, int value2,
-                                    const char* text)
+BWPS_EXPORT int ReportEngineTextBox(TagRepInfo* report, int column, int line, int style, int value1,
+                                    int value2, const char* text)
 {
     if (report == nullptr || report->engine < 0 || text == nullptr)
         return -1;
@@ -459,7 +463,9 @@ BWPS_EXPORT int ReportEngineSwitchBlockFont(TagRepInfo* report, int font)
         OfficeActive(*report))
         return 0;
     EngTwoWords b = Head<EngTwoWords>(ENG_CMD_BLOCK_FONT);
-    b.first = static_cast<uint16_t>(report->line - static_cast<uint32_t>(std::max(0, static_cast<int>(report->blockStartLine))) + 1);
+    b.first = static_cast<uint16_t>(
+        report->line -
+        static_cast<uint32_t>(std::max(0, static_cast<int>(report->blockStartLine))) + 1);
     b.second = static_cast<uint16_t>(font);
     if (Send(*report, &b) < 0)
         return -1;
@@ -476,7 +482,8 @@ BWPS_EXPORT int ReportEngineBlockEnd(TagRepInfo* report)
         return 0;
     if (report->engine < 0)
         return -1;
-    const int since = static_cast<int>(report->line) - std::max(0, static_cast<int>(report->blockStartLine));
+    const int since =
+        static_cast<int>(report->line) - std::max(0, static_cast<int>(report->blockStartLine));
     EngTwoWords q = Head<EngTwoWords>(ENG_QUERY_BLOCK_HEIGHT);
     q.first = static_cast<uint16_t>(std::max(0, since));
     if (ReportEngineCall(report->engine, ENGINE_QUERY, &q) != 0)
@@ -485,7 +492,8 @@ BWPS_EXPORT int ReportEngineBlockEnd(TagRepInfo* report)
     end.value = static_cast<uint16_t>(report->line);
     if (Send(*report, &end) < 0)
         return -1;
-    report->line = static_cast<uint32_t>(std::max(0, static_cast<int>(report->blockStartLine))) + q.second;
+    report->line =
+        static_cast<uint32_t>(std::max(0, static_cast<int>(report->blockStartLine))) + q.second;
     return q.second;
 }
 
@@ -494,7 +502,8 @@ BWPS_EXPORT int ReportSetCustomPaperSize(TagRepInfo* report, const char* layout,
     if (report == nullptr || layout == nullptr)
         return 0;
     Engine* e = Loaded();
-    if (e == nullptr || e->layoutExists == nullptr || e->setupRead == nullptr || e->setupUpdate == nullptr)
+    if (e == nullptr || e->layoutExists == nullptr || e->setupRead == nullptr ||
+        e->setupUpdate == nullptr)
         return 0;
     const std::string base = BaseFolder();
     if (e->layoutExists(StationId().c_str(), base.c_str(), layout))

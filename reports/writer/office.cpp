@@ -22,7 +22,7 @@ struct Office {
     void* library = nullptr;
     OfficeEntry excel = nullptr;
     OfficeEntry merge = nullptr;
-    int excelAnswer = -1;   // cached availability, -1 not asked
+    int excelAnswer = -1;  // cached availability, -1 not asked
     int mergeAnswer = -1;
 };
 Office& TheOffice()
@@ -84,7 +84,8 @@ bool OfficeLibraryLoad(bool showErrors)
         if (showErrors) {
             char text[256];
             std::snprintf(text, sizeof text, "Can't find Interface function '%s' in module %s",
-                          o.excel == nullptr ? "BwExcelAutomation" : "BwMailMergeAutomation", OFFICE_LIBRARY_NAME);
+                          o.excel == nullptr ? "BwExcelAutomation" : "BwMailMergeAutomation",
+                          OFFICE_LIBRARY_NAME);
             Warn(text);
         }
         dlclose(o.library);
@@ -234,7 +235,9 @@ int SheetExportWriteRow(TagRepInfo& r, const TagRepColumn* columns, int newLines
         int align = c->align;
         if (c->type == REPORT_TYPE_CHAR || IsNumberType(c->type))
             align = REPORT_ALIGN_RIGHT_CELL;
-        q.align = align == -5 || align == -2 || align >= 0 ? 1u : align == -6 || align == -3 ? 2u : 3u;
+        q.align = align == -5 || align == -2 || align >= 0 ? 1u
+                  : align == -6 || align == -3             ? 2u
+                                                           : 3u;
         uint32_t code = OFFICE_WRITE_CELL;
         if (q.currentFont != static_cast<uint32_t>(r.font.id)) {
             q.currentFont = static_cast<uint32_t>(r.font.id);
@@ -299,7 +302,8 @@ using namespace bwps::writer;
 
 extern "C" {
 
-BWPS_EXPORT int ReportSetSpreadsheetColumns(TagRepInfo* report, const TagRepColumn* columns, int mode)
+BWPS_EXPORT int ReportSetSpreadsheetColumns(TagRepInfo* report, const TagRepColumn* columns,
+                                            int mode)
 {
     if (report == nullptr)
         return 0;
@@ -324,7 +328,8 @@ BWPS_EXPORT int ReportSetSpreadsheetColumns(TagRepInfo* report, const TagRepColu
         while (n < 256 && q.enabled[n])
             ++n;
         for (const TagRepColumn* c = columns; c->type != REPORT_TYPE_END && n < 256; ++c, ++n) {
-            const int width = c->width != 0 ? c->width : static_cast<int>(strnlen(c->format, sizeof c->format));
+            const int width =
+                c->width != 0 ? c->width : static_cast<int>(strnlen(c->format, sizeof c->format));
             q.starts[n] = static_cast<int16_t>(std::max(0, static_cast<int>(c->column)));
             q.ends[n] = static_cast<int16_t>(std::max(0, static_cast<int>(c->column)) + width);
             q.numbers[n] = static_cast<int16_t>(n + 1);
@@ -395,8 +400,8 @@ static int RunMerge(const char* entryName, const char* code)
         m.library = LoadByName(MAILMERGE_LIBRARY_NAME);
     if (m.library == nullptr) {
         const char* why = dlerror();
-        FxMessageBoxEx(why != nullptr ? why : "The mail merge library could not be loaded.", Caption().c_str(),
-                       FX_MB_OK | 0x30);
+        FxMessageBoxEx(why != nullptr ? why : "The mail merge library could not be loaded.",
+                       Caption().c_str(), FX_MB_OK | 0x30);
         return 0;
     }
     auto entry = reinterpret_cast<MailMergeEntry>(dlsym(m.library, entryName));
@@ -407,8 +412,10 @@ static int RunMerge(const char* entryName, const char* code)
         return 0;
     }
     MailMergeRequest request{};
-    request.kind = std::strcmp(entryName, "VendorMailMerge") == 0 ? MAILMERGE_VENDORS : MAILMERGE_CUSTOMERS;
-    SetText(request.dataFolder, Terminated(GetSessionPaths()->DataPath, sizeof GetSessionPaths()->DataPath));
+    request.kind =
+        std::strcmp(entryName, "VendorMailMerge") == 0 ? MAILMERGE_VENDORS : MAILMERGE_CUSTOMERS;
+    SetText(request.dataFolder,
+            Terminated(GetSessionPaths()->DataPath, sizeof GetSessionPaths()->DataPath));
     SetText(request.code, code != nullptr ? Trimmed(code) : "");
     return entry(&request);
 }

@@ -50,12 +50,24 @@ BWPS_EXPORT char* GetMaskForColumnKind(int32_t date, int format, char* out)
     const int y = date / 10000 % 10000, m = date / 100 % 100, d = date % 100;
     char text[48];
     switch (format) {
-    case 1: std::snprintf(text, sizeof text, "%02d/%02d/%04d", m, d, y); break;
-    case 2: std::snprintf(text, sizeof text, "%02d/%02d/%02d", d, m, y % 100); break;
-    case 3: std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y); break;
-    case 4: std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d); break;
-    case 5: std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d); break;
-    default: std::snprintf(text, sizeof text, "%02d/%02d/%02d", m, d, y % 100); break;
+        case 1:
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d", m, d, y);
+            break;
+        case 2:
+            std::snprintf(text, sizeof text, "%02d/%02d/%02d", d, m, y % 100);
+            break;
+        case 3:
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d", d, m, y);
+            break;
+        case 4:
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+            break;
+        case 5:
+            std::snprintf(text, sizeof text, "%04d%02d%02d", y, m, d);
+            break;
+        default:
+            std::snprintf(text, sizeof text, "%02d/%02d/%02d", m, d, y % 100);
+            break;
     }
     std::snprintf(out, 11, "%.10s", text);
     return out;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bwps/custom_forms.h"
 #include "bwps/catalogue.h"
+#include "bwps/custom_forms.h"
 #include "bwps/messages.h"
 #include "bwps/records/general.h"
 #include "bwps/screen_utils.h"
@@ -113,10 +113,17 @@ std::string HtmlEscaped(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -128,13 +135,20 @@ int BufferColumn(const TagRepInfo& r, int column, int length)
 {
     const int width = static_cast<int>(r.width);
     switch (column) {
-    case REPORT_ALIGN_RIGHT: column = width - length; break;
-    case REPORT_ALIGN_CENTRE: column = (width - length) / 2; break;
-    case REPORT_ALIGN_LEFT:
-    case REPORT_ALIGN_CENTRE_CELL:
-    case REPORT_ALIGN_LEFT_CELL:
-    case REPORT_ALIGN_RIGHT_CELL: column = 0; break;
-    default: break;
+        case REPORT_ALIGN_RIGHT:
+            column = width - length;
+            break;
+        case REPORT_ALIGN_CENTRE:
+            column = (width - length) / 2;
+            break;
+        case REPORT_ALIGN_LEFT:
+        case REPORT_ALIGN_CENTRE_CELL:
+        case REPORT_ALIGN_LEFT_CELL:
+        case REPORT_ALIGN_RIGHT_CELL:
+            column = 0;
+            break;
+        default:
+            break;
     }
     if (column < 0)
         column = 0;
@@ -171,7 +185,8 @@ std::string NowTime()
 
 bool HasDigit(const std::string& s)
 {
-    return std::any_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // The company record's texts: trimmed in place, the heading lines listed.
@@ -197,7 +212,8 @@ bool ReadCompany(TagRepInfo& r)
     };
     int n = 0;
     const size_t lines[4] = {offsetof(TagCompanyRecord, Name), offsetof(TagCompanyRecord, Address1),
-                             offsetof(TagCompanyRecord, Address2), offsetof(TagCompanyRecord, Address3)};
+                             offsetof(TagCompanyRecord, Address2),
+                             offsetof(TagCompanyRecord, Address3)};
     for (size_t offset : lines)
         if (trim(offset, 41))
             r.headingLines[n++] = static_cast<uint32_t>(offset);
@@ -254,7 +270,9 @@ bool StartHtml(TagRepInfo& r)
         FxTextListFree(lines);
     } else {
         FxTextListFree(lines);
-        head = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"windows-1252\">\r\n</head>\r\n<body>\r\n<pre>\r\n";
+        head =
+            "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta "
+            "charset=\"windows-1252\">\r\n</head>\r\n<body>\r\n<pre>\r\n";
     }
     r.htmlWriter = 1;
     return PutBytes(r, head);
@@ -394,7 +412,8 @@ std::string FormatColumn(const TagRepColumn& c, bool editBlankZero)
         double value = 0;
         std::memcpy(&value, c.value, sizeof value);
         if (!std::isfinite(value)) {
-            std::snprintf(out, sizeof out, "%s", std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
+            std::snprintf(out, sizeof out, "%s",
+                          std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
             return out;
         }
         if (c.decimals >= 1)
@@ -405,11 +424,13 @@ std::string FormatColumn(const TagRepColumn& c, bool editBlankZero)
             value /= std::pow(10.0, c.decimals - 1);
         std::snprintf(out, sizeof out, format[0] != '\0' ? format : "%.2f", value);
     } else if (c.type == REPORT_TYPE_FORMATTED) {
-        std::snprintf(out, sizeof out, format[0] != '\0' ? format : "%s", static_cast<const char*>(c.value));
+        std::snprintf(out, sizeof out, format[0] != '\0' ? format : "%s",
+                      static_cast<const char*>(c.value));
     } else if (c.type == REPORT_TYPE_PICTURE) {
         std::snprintf(out, sizeof out, "%s", static_cast<const char*>(c.value));
     } else if (c.type == REPORT_TYPE_TEXT || c.type == REPORT_TYPE_TEXT12) {
-        std::snprintf(out, sizeof out, format[0] != '\0' ? format : "%s", static_cast<const char*>(c.value));
+        std::snprintf(out, sizeof out, format[0] != '\0' ? format : "%s",
+                      static_cast<const char*>(c.value));
     } else {
         if (IsNumberType(c.type)) {
             double value = 0;
@@ -421,7 +442,8 @@ std::string FormatColumn(const TagRepColumn& c, bool editBlankZero)
                 std::memcpy(&value, c.value, sizeof value);
             }
             if (!std::isfinite(value)) {
-                std::snprintf(out, sizeof out, "%s", std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
+                std::snprintf(out, sizeof out, "%s",
+                              std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
                 return out;
             }
         }
@@ -475,7 +497,8 @@ using namespace bwps::writer;
 
 extern "C" {
 
-BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* path, int outputMode)
+BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* path,
+                                   int outputMode)
 {
     if (handle == nullptr || path == nullptr || path[0] == '\0')
         return -1;
@@ -492,11 +515,13 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
             return -10;
         int choice = 1;
         if (outputMode > 1) {
-            AskMessage(kMsgExportExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0, 0);
+            AskMessage(kMsgExportExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1,
+                       0, 0, 0);
             if (choice == 2)
                 return 1;
         } else {
-            AskMessage(kMsgTextExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0, 0);
+            AskMessage(kMsgTextExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1,
+                       0, 0, 0);
             if (choice == 3)
                 return 1;
             append = choice == 2;
@@ -505,7 +530,8 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
     // The report goes to a file beside the target; an appended report
     // starts from a copy of the old one.
     if (FxFileCreate(aside.c_str(), 0600) != 0) {
-        ShowMessage(errno == ENAMETOOLONG ? kMsgCreateError4 : kMsgCannotCreate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(errno == ENAMETOOLONG ? kMsgCreateError4 : kMsgCannotCreate,
+                    MESSAGE_DEFAULT_CONTEXT);
         return -1;
     }
     int h = -1;
@@ -569,7 +595,8 @@ BWPS_EXPORT int CompleteOutputFileName(char* path, const char* folder, int type)
     return 0;
 }
 
-BWPS_EXPORT int CompleteExportFileName(char* path, const char* folder, int exportKind, int officeActive)
+BWPS_EXPORT int CompleteExportFileName(char* path, const char* folder, int exportKind,
+                                       int officeActive)
 {
     if (path == nullptr)
         return 1;
@@ -602,14 +629,18 @@ BWPS_EXPORT int CompleteExportFileName(char* path, const char* folder, int expor
 BWPS_EXPORT int ConfirmOverwrite(const char* path)
 {
     static const char* kNoAccess =
-        "The file could not be accessed. Try one of the following:\n\nMake sure the specified folder exists.\n"
-        "Make sure the folder that contains the file is not read-only.\nMake sure the file name does not contain "
-        "any of the following characters: | / < > ? [ ] : or *\nMake sure the file/path name doesn't contain more "
+        "The file could not be accessed. Try one of the following:\n\nMake sure the specified "
+        "folder exists.\n"
+        "Make sure the folder that contains the file is not read-only.\nMake sure the file name "
+        "does not contain "
+        "any of the following characters: | / < > ? [ ] : or *\nMake sure the file/path name "
+        "doesn't contain more "
         "than 218 characters.";
     const std::string p = path != nullptr ? path : "";
     const size_t slash = p.find_last_of('/');
     const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    if (p.empty() || p.size() > 218 || name.empty() || name.find_first_of("|<>?[]:*\\") != std::string::npos) {
+    if (p.empty() || p.size() > 218 || name.empty() ||
+        name.find_first_of("|<>?[]:*\\") != std::string::npos) {
         FxMessageBoxEx(kNoAccess, FxGetAppCaption(0), FX_MB_OK | 0x30);
         return 0;
     }
@@ -618,13 +649,14 @@ BWPS_EXPORT int ConfirmOverwrite(const char* path)
         FxFileClose(h);
         h = -1;
         if (FxFileOpen(p.c_str(), 2, 0, 0, &h) != 0) {
-            FxMessageBoxEx("The destination file may be in use by another application. Please, try againg.",
-                           FxGetAppCaption(0), FX_MB_OK | FX_MB_ICONERROR);
+            FxMessageBoxEx(
+                "The destination file may be in use by another application. Please, try againg.",
+                FxGetAppCaption(0), FX_MB_OK | FX_MB_ICONERROR);
             return 0;
         }
         FxFileClose(h);
-        if (FxMessageBoxEx("File already exists. Do you want to overwrite this file?", FxGetAppCaption(0),
-                           FX_MB_YESNO | FX_MB_ICONQUESTION) != 6)
+        if (FxMessageBoxEx("File already exists. Do you want to overwrite this file?",
+                           FxGetAppCaption(0), FX_MB_YESNO | FX_MB_ICONQUESTION) != 6)
             return 0;
         // The old file stays until the new one is written whole: the
         // report is written beside it and renamed over it at the close.
@@ -701,7 +733,8 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
             r.separatorChar = caller.separatorChar;
     }
     // The file a caller names is what the layout dialog offers first.
-    if (!r.silent && caller.outputFile[0] != '\0' && caller.outputFile[strnlen(caller.outputFile, sizeof caller.outputFile) - 1] != '/') {
+    if (!r.silent && caller.outputFile[0] != '\0' &&
+        caller.outputFile[strnlen(caller.outputFile, sizeof caller.outputFile) - 1] != '/') {
         std::memcpy(r.outputFile, caller.outputFile, sizeof r.outputFile);
         r.outputFile[sizeof r.outputFile - 1] = '\0';
     }
@@ -721,7 +754,8 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
         r.width = r.wide ? 136 : 80;
     r.engineSetup[1452] = 'Y';
     r.dialogOptions |= 2;
-    std::snprintf(r.title, sizeof r.title, "%.*s", REPORT_TITLE_SIZE, title != nullptr ? title : "");
+    std::snprintf(r.title, sizeof r.title, "%.*s", REPORT_TITLE_SIZE,
+                  title != nullptr ? title : "");
     if (!r.silent) {
         // 5. the dialog
         if ((r.dialogOptions & 1) && !ExcelAutomationAvailable(0, 1, 0))
@@ -743,7 +777,8 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
     if (r.destination == REPORT_TO_PREVIEW || r.destination == REPORT_TO_EXPORT)
         SetText(r.outputFile, ProgramFolder());
     if (r.destination == REPORT_TO_EXPORT) {
-        if (CompleteExportFileName(r.exportFile, ProgramFolder().c_str(), r.exportKind, OfficeActive(r)) != 0) {
+        if (CompleteExportFileName(r.exportFile, ProgramFolder().c_str(), r.exportKind,
+                                   OfficeActive(r)) != 0) {
             ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
@@ -751,8 +786,9 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
     if (r.destination == REPORT_TO_TEXT_FILE) {
         if (CompleteOutputFileName(r.outputFile, ProgramFolder().c_str(), r.outputMode) != 0 ||
             !RequiredExtension(r.outputFile, r.outputMode)) {
-            ShowMessage(r.outputFile[0] != '\0' && r.outputMode >= 3 ? kMsgSheetExtension : kMsgBadName,
-                        MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(
+                r.outputFile[0] != '\0' && r.outputMode >= 3 ? kMsgSheetExtension : kMsgBadName,
+                MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
     }
@@ -781,7 +817,8 @@ BWPS_EXPORT int ReportApplyLayout(TagRepInfo* report)
         SetText(r.outputFile, program);
     } else if (r.destination == REPORT_TO_EXPORT) {
         SetText(r.outputFile, program);
-        if (CompleteExportFileName(r.exportFile, program.c_str(), r.exportKind, OfficeActive(r)) != 0) {
+        if (CompleteExportFileName(r.exportFile, program.c_str(), r.exportKind, OfficeActive(r)) !=
+            0) {
             ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0x80;
         }
@@ -905,7 +942,8 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
             if (c->skip || c->value == nullptr)
                 continue;
             const std::string text = FormatColumn(*c, false);
-            if (c->type == REPORT_TYPE_TEXT || c->type == REPORT_TYPE_CHAR || c->type == REPORT_TYPE_TEXT12) {
+            if (c->type == REPORT_TYPE_TEXT || c->type == REPORT_TYPE_CHAR ||
+                c->type == REPORT_TYPE_TEXT12) {
                 const std::string kept = Trimmed(text);
                 values += static_cast<char>(r.quoteChar);
                 values += kept;
@@ -923,25 +961,29 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
     for (const TagRepColumn* c = columns; c->type != REPORT_TYPE_END; ++c) {
         if (c->skip || c->value == nullptr)
             continue;
-        std::string text = alignmentRows ? std::string(static_cast<size_t>(std::max<int>(c->width, 1)), 'X')
-                                         : FormatColumn(*c, true);
+        std::string text = alignmentRows
+                               ? std::string(static_cast<size_t>(std::max<int>(c->width, 1)), 'X')
+                               : FormatColumn(*c, true);
         if (text.size() > ENGINE_TEXT_MAX)
             text.resize(ENGINE_TEXT_MAX);
         Place(r, text, c->column);
         if (EngineDestination(r) && r.engine >= 0) {
-            const int align = c->column < 0 ? c->column : (c->align < 0 ? c->align : REPORT_ALIGN_LEFT_CELL);
+            const int align =
+                c->column < 0 ? c->column : (c->align < 0 ? c->align : REPORT_ALIGN_LEFT_CELL);
             const int at = c->column < 0 ? 0 : c->column;
             if (c->type == REPORT_TYPE_PICTURE) {
                 ReportEnginePicture(&r, text.c_str(), 0, 0, 4, c->align);
             } else if (c->type == REPORT_TYPE_FORMATTED) {
                 ReportEngineFormattedText(&r, at, static_cast<int>(r.line), align, text.c_str());
             } else if (IsNumberType(c->type)) {
-                ReportEngineWriteString(&r, at, static_cast<int>(r.line),
-                                        c->column < 0 ? c->column : REPORT_ALIGN_RIGHT_CELL, text.c_str(),
-                                        std::max<int>(c->width, static_cast<int>(text.size())), nullptr);
+                ReportEngineWriteString(
+                    &r, at, static_cast<int>(r.line),
+                    c->column < 0 ? c->column : REPORT_ALIGN_RIGHT_CELL, text.c_str(),
+                    std::max<int>(c->width, static_cast<int>(text.size())), nullptr);
             } else {
                 ReportEngineWriteString(&r, at, static_cast<int>(r.line), align, text.c_str(),
-                                        std::max<int>(c->width, static_cast<int>(text.size())), nullptr);
+                                        std::max<int>(c->width, static_cast<int>(text.size())),
+                                        nullptr);
             }
         }
     }
@@ -958,7 +1000,8 @@ BWPS_EXPORT int ReportMeasureColumns(TagRepInfo*, TagRepColumn* columns)
     return 0;
 }
 
-BWPS_EXPORT int ReportWriteColumnRule(TagRepInfo* report, TagRepColumn* columns, int newLines, int fill)
+BWPS_EXPORT int ReportWriteColumnRule(TagRepInfo* report, TagRepColumn* columns, int newLines,
+                                      int fill)
 {
     if (!Writes(report) || columns == nullptr)
         return 0;
@@ -988,7 +1031,8 @@ BWPS_EXPORT int ReportWriteColumnRule(TagRepInfo* report, TagRepColumn* columns,
     return newLines > 0 ? ReportNewLines(&r, newLines) : 0;
 }
 
-BWPS_EXPORT int ReportBuildColumnTable(const TagRepColumnDef* definitions, int count, TagRepColumn* table)
+BWPS_EXPORT int ReportBuildColumnTable(const TagRepColumnDef* definitions, int count,
+                                       TagRepColumn* table)
 {
     if (definitions == nullptr || table == nullptr)
         return 0;
@@ -1000,9 +1044,11 @@ BWPS_EXPORT int ReportBuildColumnTable(const TagRepColumnDef* definitions, int c
         std::memset(&c, 0, sizeof c);
         c.type = d.type;
         c.skip = d.skip;
-        const int width = d.width > 0 ? d.width : static_cast<int>(strnlen(d.caption, sizeof d.caption));
+        const int width =
+            d.width > 0 ? d.width : static_cast<int>(strnlen(d.caption, sizeof d.caption));
         c.width = static_cast<int16_t>(width);
-        std::snprintf(c.format, sizeof c.format, IsNumberType(d.type) ? "%%%d.2f" : "%%-%ds", width);
+        std::snprintf(c.format, sizeof c.format, IsNumberType(d.type) ? "%%%d.2f" : "%%-%ds",
+                      width);
         c.column = at;
         c.align = IsNumberType(d.type) ? REPORT_ALIGN_RIGHT_CELL : REPORT_ALIGN_LEFT_CELL;
         if (!d.skip)
@@ -1022,7 +1068,8 @@ BWPS_EXPORT int ReportWriteWords(TagRepInfo* report, const char* text, int colum
     std::vector<std::string> words;
     for (size_t from = 0; from <= all.size();) {
         const size_t at = all.find(sep, from);
-        const std::string w = all.substr(from, at == std::string::npos ? std::string::npos : at - from);
+        const std::string w =
+            all.substr(from, at == std::string::npos ? std::string::npos : at - from);
         if (!Trimmed(w).empty())
             words.push_back(w);
         if (at == std::string::npos)
@@ -1063,7 +1110,8 @@ BWPS_EXPORT int ReportWriteWordsEx(TagRepInfo* report, const char* text, int col
         r.line = line;
         return newLines > 0 ? ReportNewLines(&r, newLines) : 0;
     }
-    const bool digits = !Trimmed(t).empty() && t.find_first_not_of("0123456789. ") == std::string::npos;
+    const bool digits =
+        !Trimmed(t).empty() && t.find_first_not_of("0123456789. ") == std::string::npos;
     if (digits) {
         TagRepColumn c[2] = {};
         c[0].type = REPORT_TYPE_TEXT;
@@ -1170,7 +1218,8 @@ BWPS_EXPORT int ReportNewLines(TagRepInfo* report, int count)
         EngWord step{};
         step.head = EngHead{ENG_QUERY_LINE_STEP, sizeof step};
         int lines = 1;
-        if (r.engine >= 0 && r.blockStartLine < 0 && ReportEngineCall(r.engine, ENGINE_QUERY, &step) == 0)
+        if (r.engine >= 0 && r.blockStartLine < 0 &&
+            ReportEngineCall(r.engine, ENGINE_QUERY, &step) == 0)
             lines = std::max<int>(1, step.value);
         r.line += static_cast<uint32_t>(count == 1 ? lines : lines - 1 + count);
     }
@@ -1189,7 +1238,8 @@ BWPS_EXPORT int ReportEndPage(TagRepInfo* report)
         } else {
             if (r.outputMode != REPORT_MODE_HTML && r.destination == REPORT_TO_TEXT_FILE)
                 r.formFeedPending = 1;
-            if (r.engineSetup[1452] == 'Y' && r.copies >= 2 && r.copyList != 0 && !r.copyListFailed) {
+            if (r.engineSetup[1452] == 'Y' && r.copies >= 2 && r.copyList != 0 &&
+                !r.copyListFailed) {
                 const std::vector<std::string> lines = Objects().copies[+r.copyList];
                 for (uint32_t copy = 1; copy < r.copies && !r.aborted; ++copy) {
                     if (r.destination == REPORT_TO_TEXT_FILE) {
@@ -1205,11 +1255,13 @@ BWPS_EXPORT int ReportEndPage(TagRepInfo* report)
                         int n = 0;
                         for (const std::string& l : lines) {
                             std::string text = l;
-                            while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+                            while (!text.empty() && (text.back() == ' ' || text.back() == '\r' ||
+                                                     text.back() == '\n'))
                                 text.pop_back();
                             if (!text.empty())
-                                ReportEngineWriteString(&r, 0, n, REPORT_ALIGN_LEFT_CELL, text.c_str(),
-                                                        static_cast<int>(text.size()), nullptr);
+                                ReportEngineWriteString(&r, 0, n, REPORT_ALIGN_LEFT_CELL,
+                                                        text.c_str(), static_cast<int>(text.size()),
+                                                        nullptr);
                             ++n;
                         }
                     }
@@ -1244,15 +1296,17 @@ BWPS_EXPORT int ReportWritePageHeading(TagRepInfo* report, int width)
         r.width = static_cast<uint32_t>(width) * 2;
     const TagRepFont callerFont = r.font;
     const uint32_t start = r.line;
-    const bool picture = reinterpret_cast<const TagCompanyRecord*>(r.companyRecord)->PictureShown == 'Y';
+    const bool picture =
+        reinterpret_cast<const TagCompanyRecord*>(r.companyRecord)->PictureShown == 'Y';
     int dateHeight = 0;
     if (r.headingBlock) {
         ReportBlockBegin(&r, 5);
         char page[32];
         std::snprintf(page, sizeof page, "Page %u", r.page);
         if (picture) {
-            for (const char* text : {static_cast<const char*>(r.headingDate), static_cast<const char*>(r.headingTime),
-                                     static_cast<const char*>(page)}) {
+            for (const char* text :
+                 {static_cast<const char*>(r.headingDate), static_cast<const char*>(r.headingTime),
+                  static_cast<const char*>(page)}) {
                 ReportWriteText(&r, text, REPORT_ALIGN_RIGHT, 1);
                 ReportNewLines(&r, 1);
             }
@@ -1272,7 +1326,8 @@ BWPS_EXPORT int ReportWritePageHeading(TagRepInfo* report, int width)
     int written = 0;
     for (int i = 0; i < 4 && r.headingLines[i] != 0; ++i) {
         ReportSetFont(&r, i);
-        ReportWriteText(&r, reinterpret_cast<const char*>(r.companyRecord) + r.headingLines[i], REPORT_ALIGN_CENTRE, 1);
+        ReportWriteText(&r, reinterpret_cast<const char*>(r.companyRecord) + r.headingLines[i],
+                        REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&r, 1);
         ++written;
     }
@@ -1334,10 +1389,12 @@ BWPS_EXPORT int ReportWriteDashLine(int count, int newLines, TagRepInfo* report)
 {
     if (count < 0)
         count = 0;
-    return ReportWriteText(report, std::string(static_cast<size_t>(count) + 2, '-').c_str(), 0, newLines);
+    return ReportWriteText(report, std::string(static_cast<size_t>(count) + 2, '-').c_str(), 0,
+                           newLines);
 }
 
-BWPS_EXPORT int ReportWriteField(TagRepInfo* report, const char* text, int column, int width, int newLines)
+BWPS_EXPORT int ReportWriteField(TagRepInfo* report, const char* text, int column, int width,
+                                 int newLines)
 {
     if (!Writes(report) || text == nullptr)
         return 0;
@@ -1473,7 +1530,8 @@ BWPS_EXPORT int ReportReopenPort(TagRepInfo* report)
 
 BWPS_EXPORT int ReportIsOutputSuppressed(const TagRepInfo* report)
 {
-    return report != nullptr && report->outputMode != REPORT_MODE_TEXT && report->outputMode != REPORT_MODE_HTML;
+    return report != nullptr && report->outputMode != REPORT_MODE_TEXT &&
+           report->outputMode != REPORT_MODE_HTML;
 }
 
 BWPS_EXPORT int ReportIsExport(const TagRepInfo* report)
@@ -1515,8 +1573,8 @@ BWPS_EXPORT int ReportCheckUserBreak(void* work)
     int choice = 1;
     uint8_t colours[COLOR_SET_SIZE];
     SetColorSet(colours, 5);
-    if (AskMessage(REPORT_BREAK_MESSAGE, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO, colours, -1, -1,
-                   0, 0, 0) != 0)
+    if (AskMessage(REPORT_BREAK_MESSAGE, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
+                   colours, -1, -1, 0, 0, 0) != 0)
         return 0;
     return choice == 1 ? 1 : 0;
 }
@@ -1580,7 +1638,8 @@ BWPS_EXPORT int JoinCityStateZip(const char* block, char* out)
         text += (text.empty() ? "" : " ") + zip;
     // An empty zip extension ("12345-") leaves no dash behind.
     const size_t tail = text.find_last_not_of(" -");
-    if (tail != std::string::npos && tail + 1 < text.size() && text.find('-', tail + 1) != std::string::npos)
+    if (tail != std::string::npos && tail + 1 < text.size() &&
+        text.find('-', tail + 1) != std::string::npos)
         text = text.substr(0, text.find('-', tail + 1));
     while (!text.empty() && text.back() == ' ')
         text.pop_back();

@@ -73,10 +73,7 @@ protected:
         bwps::customers::ResetCustomerHistoryState();
         regtest::CompanyTest::TearDown();
     }
-    void KeepHistory(bool on)
-    {
-        GetSysInterfaceRecord()->SystemByte43 = on ? 'Y' : 'N';
-    }
+    void KeepHistory(bool on) { GetSysInterfaceRecord()->SystemByte43 = on ? 'Y' : 'N'; }
     std::vector<CustHistSummary> Summaries() { return All<CustHistSummary>(41); }
 
     Customer customer_ = MakeCustomer("C1", 'O');
@@ -124,17 +121,15 @@ TEST_F(HistoryTest, SummaryFollowsInsertUpdateAndDelete)
         {"payment", 2, Line('P', 2, 40, 20260110, 2), 100, 40, 2, 58, 100, 7, 1, 2, 'I'},
         {"later payment", 2, Line('P', 3, 10, 20260120), 100, 50, 2, 48, 100, 7, 1, 3, 'I'},
         {"later payment raised", 3, Line('P', 3, 20, 20260120), 100, 60, 2, 38, 100, 7, 1, 3, 'I'},
-        {"later payment deleted", 4, Line('P', 3, 20, 20260120), 100, 40, 2, 58, 100, 7, 1, 2,
-         'I'},
+        {"later payment deleted", 4, Line('P', 3, 20, 20260120), 100, 40, 2, 58, 100, 7, 1, 2, 'I'},
         {"credit memo", 2, Line('C', 4, 10, 20260125), 90, 40, 2, 48, 110, 0, 1, 2, 'I'},
         {"invoice deleted", 4, Line('I', 1, 100, 20260101), -10, 40, 2, -52, 10, -7, 4, 2, 'C'},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         HistPostResult r;
-        ASSERT_EQ(PostCustHistDetail(static_cast<int16_t>(s.op), 0, &s.line, &customer_, &header_,
-                                     &r),
-                  0)
+        ASSERT_EQ(
+            PostCustHistDetail(static_cast<int16_t>(s.op), 0, &s.line, &customer_, &header_, &r), 0)
             << "file " << r.File << " operation " << r.Operation << " status " << r.Status;
         const auto summaries = Summaries();
         ASSERT_EQ(summaries.size(), 1u);

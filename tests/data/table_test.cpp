@@ -38,8 +38,8 @@ protected:
         spec[3] = 0x10;  // page 4096
         spec[4] = 1;
         uint8_t key[16] = {};
-        key[0] = 1;   // position 1
-        key[2] = 8;   // length 8
+        key[0] = 1;  // position 1
+        key[2] = 8;  // length 8
         ASSERT_EQ(BtrCreateFile(path_.c_str(), spec, key), 0);
     }
     bwpstest::ScratchFolder folder_{"table"};
@@ -101,8 +101,7 @@ TEST_F(TableTest, ShortLockedReadKeepsNoLock)
         WideRow wide{};
         KeyBuffer key;
         key.Set(row.code);
-        EXPECT_EQ(first.Get(B_GET_EQUAL + bias, key, wide).status, B_DATA_BUFFER_TOO_SHORT)
-            << bias;
+        EXPECT_EQ(first.Get(B_GET_EQUAL + bias, key, wide).status, B_DATA_BUFFER_TOO_SHORT) << bias;
         Row read{};
         EXPECT_TRUE(second.Find(row.code, read, bias).Ok()) << bias;
         second.UnlockAll();
@@ -199,7 +198,8 @@ TEST_F(TableTest, ClosesOnEveryFailurePath)
          [](const std::string& path, const std::string&) {
              Table t;
              Status s = t.OpenPath(FileNo::Tenders, path.c_str());
-             if (!s.Ok()) return s;
+             if (!s.Ok())
+                 return s;
              Row row{};
              char code[8] = "NONE";
              return t.Find(code, row);
@@ -208,9 +208,11 @@ TEST_F(TableTest, ClosesOnEveryFailurePath)
          [](const std::string& path, const std::string&) {
              Table t;
              Status s = t.OpenPath(FileNo::Tenders, path.c_str());
-             if (!s.Ok()) return s;
+             if (!s.Ok())
+                 return s;
              Row row{"S1", 1};
-             if (!(s = t.Insert(row)).Ok()) return s;
+             if (!(s = t.Insert(row)).Ok())
+                 return s;
              WideRow wide{};
              KeyBuffer key;
              return t.Get(B_GET_FIRST, key, wide);
@@ -219,7 +221,8 @@ TEST_F(TableTest, ClosesOnEveryFailurePath)
          [](const std::string& path, const std::string&) {
              Table t;
              Status s = t.OpenPath(FileNo::Tenders, path.c_str());
-             if (!s.Ok()) return s;
+             if (!s.Ok())
+                 return s;
              Row row{"D1", 1};
              t.Insert(row);
              return t.Insert(row);
@@ -228,7 +231,8 @@ TEST_F(TableTest, ClosesOnEveryFailurePath)
          [](const std::string& path, const std::string&) {
              Table t;
              Status s = t.OpenPath(FileNo::Tenders, path.c_str());
-             if (!s.Ok()) return s;
+             if (!s.Ok())
+                 return s;
              Row row{"U1", 1};
              return t.Update(row);
          }},
@@ -236,14 +240,16 @@ TEST_F(TableTest, ClosesOnEveryFailurePath)
          [](const std::string& path, const std::string& missing) {
              Table t;
              Status s = t.OpenPath(FileNo::Tenders, path.c_str());
-             if (!s.Ok()) return s;
+             if (!s.Ok())
+                 return s;
              return t.OpenPath(FileNo::Tenders, missing.c_str());
          }},
         {"moved into another table",
          [](const std::string& path, const std::string&) {
              Table a;
              Status s = a.OpenPath(FileNo::Tenders, path.c_str());
-             if (!s.Ok()) return s;
+             if (!s.Ok())
+                 return s;
              Table b;
              b = std::move(a);
              Table c(std::move(b));
@@ -253,7 +259,8 @@ TEST_F(TableTest, ClosesOnEveryFailurePath)
          [](const std::string&, const std::string&) {
              Table t;
              Status s = t.Borrow(FileNo::KeyDefinitions, 0);
-             if (!s.Ok()) return s;
+             if (!s.Ok())
+                 return s;
              Row row{};
              KeyBuffer key;
              return t.Get(B_GET_EQUAL, key, row);

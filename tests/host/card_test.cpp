@@ -62,7 +62,10 @@ protected:
         }
     }
 
-    Outcome Bwpos(const std::vector<std::string>& args) { return bwpstest::RunBwpos(program_, args); }
+    Outcome Bwpos(const std::vector<std::string>& args)
+    {
+        return bwpstest::RunBwpos(program_, args);
+    }
 
     void Demo()
     {
@@ -139,8 +142,8 @@ TEST_F(CardCommandTest, AfterTheDemoATenderIsApprovedStoredAndVoided)
     EXPECT_FALSE(Has(o, "5500000000000004")) << "neither the stripe nor its number is printed";
     EXPECT_TRUE(Has(o, "invoice IN00000002  register 1  kind 5 (debit card)")) << o.out;
     EXPECT_TRUE(Has(o, "card ************0004  expiry 2512")) << o.out;
-    o = Card({"--amount", "40", "--kind", "C", "--bank-line", "T011000015 0001234", "--check-number",
-              "1001", "--name", "PAT DOE"});
+    o = Card({"--amount", "40", "--kind", "C", "--bank-line", "T011000015 0001234",
+              "--check-number", "1001", "--name", "PAT DOE"});
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Has(o, "window name RSEditCheckMicr")) << o.out;
     EXPECT_TRUE(Has(o, "kind 6 (check)")) << o.out;
@@ -212,10 +215,14 @@ TEST_F(CardCommandTest, ArgumentsThatCannotBeUsed)
         {{"card", "--company", "x", "--amount", "ten"}, 2, "--amount takes an amount"},
         {{"card", "--company", "x", "--amount", "nan"}, 2, "--amount takes an amount"},
         {{"card", "--company", "x", "--void"}, 2, "--invoice NO names the tender"},
-        {{"card", "--company", "x", "--amount", "1", "--card-timeout", "0"}, 2, "--card-timeout takes"},
+        {{"card", "--company", "x", "--amount", "1", "--card-timeout", "0"},
+         2,
+         "--card-timeout takes"},
         {{"card", "--company", "x", "--amount", "1", "--invoice", "IN0000000001"}, 2, "at most 10"},
         {{"card", "--company", "x", "--amount", "1", "--check-mode", "3"}, 2, "--check-mode is 2"},
-        {{"card", "--company", "x", "--amount", "1", "--name", "A\nkey Esc"}, 2, "no control characters"},
+        {{"card", "--company", "x", "--amount", "1", "--name", "A\nkey Esc"},
+         2,
+         "no control characters"},
         {{"card", "--company", "x", "--amount", "1", "--colour"}, 2, "unknown argument --colour"},
         {{"card", "--company", scratch_ + "/none", "--amount", "1"}, 4, "does not exist"},
     };

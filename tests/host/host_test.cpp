@@ -10,16 +10,16 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <initializer_list>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "tests/support/folders.h"
-#include "tests/support/program.h"
 #include "tests/support/privileges.h"
+#include "tests/support/program.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +42,18 @@ protected:
         ASSERT_TRUE(fs::exists(program_ + "/bwpos"));
     }
 
-    Outcome Bwpos(const std::vector<std::string>& args) { return bwpstest::RunBwpos(program_, args); }
+    Outcome Bwpos(const std::vector<std::string>& args)
+    {
+        return bwpstest::RunBwpos(program_, args);
+    }
 
     // As Bwpos, without the super-user's rights (the scratch folder is
     // handed to the unprivileged id first).
     Outcome BwposUnprivileged(const std::vector<std::string>& args)
     {
         std::string command = Quote(program_ + "/bwpos");
-        for (const std::string& a : args) command += " " + Quote(a);
+        for (const std::string& a : args)
+            command += " " + Quote(a);
         Outcome o;
         o.status = bwpstest::RunCommandUnprivileged(command, o.out);
         return o;
@@ -80,7 +84,8 @@ protected:
     {
         int n = 0;
         for (char c : text)
-            if (c == '\n') ++n;
+            if (c == '\n')
+                ++n;
         return n;
     }
 
@@ -194,7 +199,8 @@ TEST_F(HostTest, MistakesGiveOneLineAndFailure)
     for (const auto& args : cases) {
         const Outcome o = Bwpos(args);
         std::string shown;
-        for (const auto& a : args) shown += a + " ";
+        for (const auto& a : args)
+            shown += a + " ";
         EXPECT_NE(o.status, 0) << shown;
         EXPECT_LT(o.status, 128) << shown << o.out;
         EXPECT_EQ(Lines(o.out), 1) << shown << o.out;
@@ -216,12 +222,15 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         {{"--company", scratch_ + "/line\nbreak", "103"}, 4, "/line\\nbreak"},
         {{"create-company", scratch_ + "/x", std::string(19, 'n')}, 2, "1 to 18 characters"},
         // Ten two-byte letters: ten characters, but 20 bytes.
-        {{"create-company", scratch_ + "/x", [] {
+        {{"create-company", scratch_ + "/x",
+          [] {
               std::string name;
-              for (int i = 0; i < 10; ++i) name += "\xC3\xA9";
+              for (int i = 0; i < 10; ++i)
+                  name += "\xC3\xA9";
               return name;
           }()},
-         2, "kept in 18 bytes"},
+         2,
+         "kept in 18 bytes"},
         {{"create-company", scratch_ + "/" + std::string(150, 'y'), "Name"}, 4, "at most 143"},
         {{"create-company", program_ + "/RAZAVUR/inside", "Name"}, 4, "program folder"},
     };
@@ -334,14 +343,16 @@ TEST_F(HostTest, ScriptsThatCannotBeUsedAreRefused)
     {
         std::ofstream out(big, std::ios::binary);
         const std::string line(1023, ' ');
-        for (int i = 0; i < 16 * 1024 + 1; ++i) out << line << '\n';
+        for (int i = 0; i < 16 * 1024 + 1; ++i)
+            out << line << '\n';
     }
     struct Case {
         std::string script;
         const char* says;
     };
     const Case cases[] = {
-        {write("bad.txt", "key F10\nanswer Yes\nfly away\n"), "line 3 is not an event: \"fly away\""},
+        {write("bad.txt", "key F10\nanswer Yes\nfly away\n"),
+         "line 3 is not an event: \"fly away\""},
         {write("nul.txt", std::string("key F10\ntype a\0b\n", 17)), "line 2 holds a NUL byte"},
         {write("pick.txt", "pick 99999999999999999999\n"), "line 1: a pick number is 0 to"},
         {scratch_ + "/folder.txt", "is a folder, not a file"},
@@ -374,11 +385,11 @@ TEST_F(HostTest, ReadOnlyOrUnreadableCompanyFails)
     CreateCompany(company);
     ASSERT_TRUE(bwpstest::GiveToUnprivileged(scratch_));
     for (const auto& entry : fs::directory_iterator(company))
-        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read |
-                                          fs::perms::others_read);
-    fs::permissions(company, fs::perms::owner_read | fs::perms::owner_exec |
-                                 fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(entry.path(),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(company, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
     Outcome o = BwposUnprivileged(Headless(company, {"103"}));
     EXPECT_EQ(o.status, 6) << o.out;
     EXPECT_TRUE(Has(o, "record-manager error 94")) << o.out;
@@ -473,11 +484,11 @@ TEST_F(HostTest, ASupervisorPasswordInForceRefusesAWrongOne)
     EXPECT_EQ(o.status, 5) << o.out;
     const std::string leave = scratch_ + "/leave.txt";
     std::ofstream(leave) << "key Esc\n";
-    o = Bwpos({"--company", company, "--user", "HEADKEEPER", "--password", "SECRET", "--script", leave,
-               "system-options"});
+    o = Bwpos({"--company", company, "--user", "HEADKEEPER", "--password", "SECRET", "--script",
+               leave, "system-options"});
     EXPECT_EQ(o.status, 27) << o.out;
-    o = Bwpos({"--company", company, "--user", "HEADKEEPER", "--password", "SECRET", "--script", password,
-               "150"});
+    o = Bwpos({"--company", company, "--user", "HEADKEEPER", "--password", "SECRET", "--script",
+               password, "150"});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_FALSE(Has(o, "Passwords are not in force")) << o.out;
 }
@@ -520,7 +531,8 @@ TEST_F(HostTest, FailuresExitWithTheStatusTheyAreListedUnder)
     for (const Case& c : cases) {
         const Outcome o = Bwpos(c.args);
         std::string shown;
-        for (const auto& a : c.args) shown += a + " ";
+        for (const auto& a : c.args)
+            shown += a + " ";
         EXPECT_EQ(o.status, c.status) << shown << "\n" << o.out;
         EXPECT_TRUE(Has(o, c.says)) << shown << "\n" << o.out;
     }
@@ -566,18 +578,21 @@ TEST_F(HostTest, ABackupThatDidNotRunDoesNotExitDone)
 #if defined(__SANITIZE_ADDRESS__)
         // Open fault: in the sanitizer build a backup run from the command
         // ends cancelled (27); the normal build checks the row.
-        if (c.archive) continue;
+        if (c.archive)
+            continue;
 #endif
         fs::remove_all(backups);
         fs::create_directories(backups);
-        if (!c.library) fs::rename(program_ + "/libDuVoDod.so", program_ + "/keep.so");
+        if (!c.library)
+            fs::rename(program_ + "/libDuVoDod.so", program_ + "/keep.so");
         std::string used = script;
         if (c.script != nullptr) {
             used = scratch_ + "/other.txt";
             std::ofstream(used) << c.script;
         }
         const Outcome o = Bwpos(Headless(company, {"--script", used, "112"}));
-        if (!c.library) fs::rename(program_ + "/keep.so", program_ + "/libDuVoDod.so");
+        if (!c.library)
+            fs::rename(program_ + "/keep.so", program_ + "/libDuVoDod.so");
         EXPECT_EQ(o.status, c.status) << o.out;
         EXPECT_EQ(!fs::is_empty(backups), c.archive) << o.out;
         if (!c.library) {

@@ -29,8 +29,10 @@ std::string Quote(const std::string& s)
 {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -64,8 +66,8 @@ protected:
         std::string products;
         for (int i = 1; i <= 30; ++i) {
             char line[96];
-            std::snprintf(line, sizeof line, "\"P%03d\",\"%s item %02d\",\"%c\"\r\n", i, metals[i % 5], i,
-                          i % 7 == 0 ? 'I' : 'A');
+            std::snprintf(line, sizeof line, "\"P%03d\",\"%s item %02d\",\"%c\"\r\n", i,
+                          metals[i % 5], i, i % 7 == 0 ? 'I' : 'A');
             products += line;
         }
         Import(20, products, "1,2,86");
@@ -79,21 +81,25 @@ protected:
     {
         const std::string path = scratch_ + "/import-" + std::to_string(file) + ".csv";
         std::ofstream(path, std::ios::binary) << csv;
-        const Outcome o = Bwpos({"import", "--company", company_, std::to_string(file), path, "--columns", columns});
+        const Outcome o = Bwpos(
+            {"import", "--company", company_, std::to_string(file), path, "--columns", columns});
         ASSERT_EQ(o.status, 0) << o.out;
     }
 
     Outcome Bwpos(const std::vector<std::string>& args)
     {
         std::string command = Quote(program_ + "/bwpos");
-        for (const std::string& a : args) command += " " + Quote(a);
+        for (const std::string& a : args)
+            command += " " + Quote(a);
         command += " </dev/null 2>&1";
         Outcome o;
         FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return o;
+        if (!pipe)
+            return o;
         std::array<char, 4096> chunk;
         size_t n = 0;
-        while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) o.out.append(chunk.data(), n);
+        while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+            o.out.append(chunk.data(), n);
         const int raw = pclose(pipe);
         o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         return o;
@@ -104,7 +110,8 @@ protected:
     {
         const std::string path = scratch_ + "/script.txt";
         std::ofstream(path, std::ios::binary) << script;
-        std::vector<std::string> args = {"--company", company_, "--user", "", "--password", "", "--script", path};
+        std::vector<std::string> args = {"--company",  company_, "--user",   "",
+                                         "--password", "",       "--script", path};
         args.insert(args.end(), commands.begin(), commands.end());
         return Bwpos(args);
     }
@@ -116,9 +123,11 @@ protected:
         size_t at = 0;
         while (at < text.size()) {
             size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             const std::string line = text.substr(at, end - at);
-            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
             at = end + 1;
         }
         return lines;
@@ -129,11 +138,15 @@ protected:
     {
         std::vector<std::string> out;
         for (const std::string& l : LinesWith(text, "list row "))
-            if (l.find(" > ") != std::string::npos) out.push_back(l);
+            if (l.find(" > ") != std::string::npos)
+                out.push_back(l);
         return out;
     }
 
-    static bool Has(const Outcome& o, const std::string& text) { return o.out.find(text) != std::string::npos; }
+    static bool Has(const Outcome& o, const std::string& text)
+    {
+        return o.out.find(text) != std::string::npos;
+    }
 
     bwpstest::ScratchFolder folder_{"host-lookup"};
     std::string scratch_, program_, company_;

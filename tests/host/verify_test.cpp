@@ -21,8 +21,8 @@
 #include "bwps/settings.h"
 #include "recman.h"
 #include "tests/support/folders.h"
-#include "tests/support/program.h"
 #include "tests/support/library.h"
+#include "tests/support/program.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +57,10 @@ protected:
     }
     void TearDown() override { bwpstest::ResetLibraryState(); }
 
-    Outcome Bwpos(const std::vector<std::string>& args) { return bwpstest::RunBwpos(program_, args); }
+    Outcome Bwpos(const std::vector<std::string>& args)
+    {
+        return bwpstest::RunBwpos(program_, args);
+    }
 
     std::string Path(const char* name) const { return company_ + "/" + name; }
 
@@ -100,8 +103,9 @@ protected:
         TagInterfaceRecord accounts{};
         InterfaceRecordDefaults(&accounts, nullptr);
         std::memcpy(accounts.Key, GENERAL_KEY_INTERFACE, GENERAL_KEY_SIZE);
-        ASSERT_EQ(bwpstest::PutRecord(Path("BWAGNRL.DB"), accounts.Key, 16, &accounts,
-                                      sizeof accounts), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path("BWAGNRL.DB"), accounts.Key, 16, &accounts, sizeof accounts),
+            0);
         TagSystemPref system{};
         std::memcpy(system.Key, GENERAL_KEY_SYSTEM, GENERAL_KEY_SIZE);
         system.Options[OPTION_LEDGER_ONLINE] = 'Y';
@@ -160,8 +164,9 @@ TEST_F(VerifyCommandTest, VerifyGLRepairsTheLedgerAndLogsWhatItDid)
     Outcome o = Bwpos({"verify-gl", company_});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Has(o, "ONLINEGL.LOG:")) << o.out;
-    EXPECT_TRUE(Has(o, "Deleted GL transaction number 77, journal code PO. Invalid source "
-                       "transaction."))
+    EXPECT_TRUE(Has(o,
+                    "Deleted GL transaction number 77, journal code PO. Invalid source "
+                    "transaction."))
         << o.out;
     EXPECT_EQ(FileText(Path("ONLINEGL.LOG")),
               "Deleted GL transaction number 77, journal code PO. Invalid source transaction.\r\n");
@@ -185,8 +190,9 @@ TEST_F(VerifyCommandTest, AStoreOnItsOwnIsToldThatTheFeatureIsOff)
 {
     const Outcome o = Bwpos({"verify-gl", company_});
     EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_TRUE(Has(o, "will run only when the 'Update online general ledger' feature is "
-                       "enabled"))
+    EXPECT_TRUE(Has(o,
+                    "will run only when the 'Update online general ledger' feature is "
+                    "enabled"))
         << o.out;
     EXPECT_FALSE(fs::exists(Path("ONLINEGL.LOG")));
 }

@@ -32,7 +32,8 @@ TEST(BraceText, NameIsPaddedOrCutAndTheBraceAlwaysCloses)
     for (const Case& c : cases) {
         char out[FORM_VARIABLE_TEXT_SIZE];
         std::memset(out, 'x', sizeof out);
-        EXPECT_EQ(BuildVariableBraceText(c.name, c.width, out, c.size), c.made) << c.name << " " << c.width;
+        EXPECT_EQ(BuildVariableBraceText(c.name, c.width, out, c.size), c.made)
+            << c.name << " " << c.width;
         EXPECT_STREQ(out, c.text) << c.name << " " << c.width;
         if (c.made) {
             const size_t width = std::strlen(out);

@@ -31,7 +31,8 @@ protected:
             CompanyListRecord r{};
             r.Status = 'N';
             std::snprintf(r.CompanyId, sizeof r.CompanyId, "Store %02d", i);
-            std::snprintf(r.Folder, sizeof r.Folder, "%s", Folder("store" + std::to_string(i)).c_str());
+            std::snprintf(r.Folder, sizeof r.Folder, "%s",
+                          Folder("store" + std::to_string(i)).c_str());
             r.Date = 20240101;
             char key[256] = {};
             ASSERT_EQ(BtrWrite(B_INSERT, handle, key, &r, sizeof r), 0);
@@ -51,7 +52,8 @@ protected:
     std::vector<std::string> Names()
     {
         std::vector<std::string> names;
-        for (const CompanyListRecord& r : ListRecords()) names.push_back(r.CompanyId);
+        for (const CompanyListRecord& r : ListRecords())
+            names.push_back(r.CompanyId);
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -65,7 +67,8 @@ protected:
         while ((at = t.find("list row ", at)) != std::string::npos) {
             const size_t end = t.find('\n', at);
             const std::string line = t.substr(at, end - at);
-            if (line.find(" > ") != std::string::npos) out.push_back(line);
+            if (line.find(" > ") != std::string::npos)
+                out.push_back(line);
             at = end;
         }
         return out;
@@ -114,7 +117,8 @@ std::string CompanyLookupList::RunKeys(const char* script)
     OpenFromList();
     std::string defaulted;
     for (const CompanyListRecord& r : ListRecords())
-        if (r.Status == 'D') defaulted = r.CompanyId;
+        if (r.Status == 'D')
+            defaulted = r.CompanyId;
     return defaulted;
 }
 
@@ -132,7 +136,8 @@ TEST_F(CompanyLookupList, DeleteAfterPagingRemovesTheHighlightedCompany)
     const std::string name = shown.substr(at + 4, shown.find("  ", at + 4) - at - 4);
     const std::vector<std::string> after = Names();
     ASSERT_EQ(after.size() + 1, before.size()) << t;
-    for (const std::string& n : after) EXPECT_NE(n, name) << t;
+    for (const std::string& n : after)
+        EXPECT_NE(n, name) << t;
     EXPECT_NE(name, "Alpha");
 }
 
@@ -157,7 +162,8 @@ TEST_F(CompanyLookupList, KeysActOnTheSearchedCompany)
         const std::vector<std::string> after = Names();
         if (c.gone != nullptr) {
             EXPECT_EQ(after.size() + 1, before.size()) << Transcript();
-            for (const std::string& n : after) EXPECT_NE(n, c.gone);
+            for (const std::string& n : after)
+                EXPECT_NE(n, c.gone);
         } else {
             EXPECT_EQ(after, before) << Transcript();
         }

@@ -47,11 +47,13 @@ protected:
         SessionBlock* session = GetSessionPaths();
         std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program.c_str());
         std::snprintf(session->BasePath, sizeof session->BasePath, "%s/RAZAVUR", program.c_str());
-        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI", program.c_str());
+        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
+                      program.c_str());
         std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data.c_str());
         SetFolders(program.c_str(), data.c_str(), (program + "/RAZAVUR").c_str());
         FxSetProductNumber(4);  // the point of sale: its dictionary table names
-        FxOpenStringFiles((program + "/RAZAVUR").c_str(), GetDataFileName(bwps::No(FileNo::Resources1)),
+        FxOpenStringFiles((program + "/RAZAVUR").c_str(),
+                          GetDataFileName(bwps::No(FileNo::Resources1)),
                           GetDataFileName(bwps::No(FileNo::Resources2)));
         ASSERT_EQ(CreateMissingDataFiles(data.c_str()), 0);
     }
@@ -83,7 +85,10 @@ protected:
     }
 
     static std::string Transcript() { return FxTranscript(); }
-    static bool Saw(const std::string& text) { return Transcript().find(text) != std::string::npos; }
+    static bool Saw(const std::string& text)
+    {
+        return Transcript().find(text) != std::string::npos;
+    }
 
     static uint32_t Current(uint16_t handle)
     {
@@ -206,27 +211,39 @@ protected:
         return {
             {"invoices", FileNo::SalesHeader, 586, "Invoices", "Invoice Number Document Date Date",
              "Invoices - FlyInv", LOOKUP_INVOICES, true,
-             [](const char* s, int r, uint16_t h, void* rec) { return FlyInv(s, r, h, rec, 4, 4, 13, 70); },
+             [](const char* s, int r, uint16_t h, void* rec) {
+                 return FlyInv(s, r, h, rec, 4, 4, 13, 70);
+             },
              sales(FileNo::SalesHeader)},
             {"invoice transactions", FileNo::SalesHeader, 586, "Invoices",
-             "Invoice Number Document Date   Total Cost", "Invoices - FlyInvTran", LOOKUP_INVOICES, true,
-             [](const char* s, int r, uint16_t h, void* rec) { return FlyInvTran(s, r, h, rec, 4, 4, 13, 70); },
-             sales(FileNo::SalesHeader)},
-            {"quotes", FileNo::QuoteHeader, 586, "Quotes", "Invoice Number Customer   Date", nullptr, LOOKUP_QUOTES, true,
-             [](const char* s, int r, uint16_t h, void* rec) { return FlyInvoices(s, r, h, rec, 4, 4, 13, 70); },
-             sales(FileNo::QuoteHeader)},
-            {"layaways", FileNo::LayawayHeader, 172, "Layaways", "Layaway Number Customer   Customer Name", nullptr, LOOKUP_LAYAWAYS,
+             "Invoice Number Document Date   Total Cost", "Invoices - FlyInvTran", LOOKUP_INVOICES,
              true,
-             [](const char* s, int r, uint16_t h, void* rec) { return FlyLayaways(s, r, h, rec, 4, 4, 13, 70); },
+             [](const char* s, int r, uint16_t h, void* rec) {
+                 return FlyInvTran(s, r, h, rec, 4, 4, 13, 70);
+             },
+             sales(FileNo::SalesHeader)},
+            {"quotes", FileNo::QuoteHeader, 586, "Quotes", "Invoice Number Customer   Date",
+             nullptr, LOOKUP_QUOTES, true,
+             [](const char* s, int r, uint16_t h, void* rec) {
+                 return FlyInvoices(s, r, h, rec, 4, 4, 13, 70);
+             },
+             sales(FileNo::QuoteHeader)},
+            {"layaways", FileNo::LayawayHeader, 172, "Layaways",
+             "Layaway Number Customer   Customer Name", nullptr, LOOKUP_LAYAWAYS, true,
+             [](const char* s, int r, uint16_t h, void* rec) {
+                 return FlyLayaways(s, r, h, rec, 4, 4, 13, 70);
+             },
              [this](DocumentLookups&) {
                  Insert(FileNo::LayawayHeader, Layaway("7", "ZED", 1));
                  Insert(FileNo::LayawayHeader, Layaway("8", "MAY", 2));
                  Insert(FileNo::LayawayHeader, Layaway("9", "ADA", 3));
                  return std::vector<std::string>{"         7", "         8", "         9"};
              }},
-            {"saved reconciliations", FileNo::RegisterReconciliations, 793, "Saved Sales", "Name        Date",
-             nullptr, -1, false,
-             [](const char* s, int r, uint16_t h, void* rec) { return FlySavedSales(s, r, h, rec, 4, 4, 13, 70); },
+            {"saved reconciliations", FileNo::RegisterReconciliations, 793, "Saved Sales",
+             "Name        Date", nullptr, -1, false,
+             [](const char* s, int r, uint16_t h, void* rec) {
+                 return FlySavedSales(s, r, h, rec, 4, 4, 13, 70);
+             },
              [this](DocumentLookups&) {
                  Insert(FileNo::RegisterReconciliations, Saved("EVENING", 1));
                  Insert(FileNo::RegisterReconciliations, Saved("MONDAY", 2));
@@ -280,7 +297,7 @@ TEST_F(DocumentLists, EachListShowsItsColumnsAndCopiesTheWholePick)
         if (list.docType >= 0) {
             EXPECT_EQ(std::string(DocLookUpLastPick(list.docType)), keys[1]);
         }
-        if (list.docType == LOOKUP_QUOTES) { // the quote's customer is kept with its number
+        if (list.docType == LOOKUP_QUOTES) {  // the quote's customer is kept with its number
             EXPECT_STREQ(DocLookUpLastPickText(LOOKUP_QUOTES), "C1002");
         }
 
@@ -367,7 +384,8 @@ TEST_F(DocumentLists, LastInvoicePickStartsTheNextInvoiceList)
     };
     const Case next[] = {
         {"invoices", [&](void* r) { return FlyInv(nullptr, 0, handle, r, 4, 4, 13, 70); }},
-        {"invoice transactions", [&](void* r) { return FlyInvTran(nullptr, 0, handle, r, 4, 4, 13, 70); }},
+        {"invoice transactions",
+         [&](void* r) { return FlyInvTran(nullptr, 0, handle, r, 4, 4, 13, 70); }},
     };
     for (const Case& c : next) {
         SCOPED_TRACE(c.name);
@@ -412,7 +430,8 @@ TEST_F(DocumentLists, FileStandsWhereEachListLeavesIt)
     std::vector<List> lists = Lists();
     std::vector<std::vector<std::string>> keys(lists.size());
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.list) + " restore " + std::to_string(c.restore) + " " + c.script);
+        SCOPED_TRACE(std::string(c.list) + " restore " + std::to_string(c.restore) + " " +
+                     c.script);
         for (size_t i = 0; i < lists.size(); ++i) {
             const List& list = lists[i];
             if (list.name != std::string(c.list))
@@ -424,12 +443,14 @@ TEST_F(DocumentLists, FileStandsWhereEachListLeavesIt)
             std::vector<uint8_t> record(static_cast<size_t>(list.length), 0);
             FxTranscriptClear();
             ASSERT_EQ(FxScriptLoad(c.script), 0);
-            EXPECT_EQ(list.run(nullptr, c.restore, handle, record.data()), c.picked >= 0 ? 1 : 0) << Transcript();
+            EXPECT_EQ(list.run(nullptr, c.restore, handle, record.data()), c.picked >= 0 ? 1 : 0)
+                << Transcript();
             if (c.picked >= 0) {
-                EXPECT_TRUE(record == Stored(list, keys[i][static_cast<size_t>(c.picked)])) << Transcript();
+                EXPECT_TRUE(record == Stored(list, keys[i][static_cast<size_t>(c.picked)]))
+                    << Transcript();
             }
-            const uint32_t expected = StandOn(Open(list.file), keys[i][static_cast<size_t>(c.endsOn)].c_str(),
-                                              list.length, 0);
+            const uint32_t expected = StandOn(
+                Open(list.file), keys[i][static_cast<size_t>(c.endsOn)].c_str(), list.length, 0);
             EXPECT_EQ(Current(handle), expected) << Transcript();
             EXPECT_EQ(Key(handle), 0);
         }
@@ -489,7 +510,8 @@ TEST_F(CheckAccounts, ListOnlyTheFlaggedAccounts)
         TagAccount a{};
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(c.script), 0);
-        ASSERT_EQ(FlyAccountFiltered(c.start, handle, &a, 4, 4, 13, 60, nullptr), 1) << Transcript();
+        ASSERT_EQ(FlyAccountFiltered(c.start, handle, &a, 4, 4, 13, 60, nullptr), 1)
+            << Transcript();
         EXPECT_STREQ(a.Number, c.picked) << Transcript();
         EXPECT_TRUE(Saw("list open \"Accounts\"")) << Transcript();
         EXPECT_TRUE(Saw("list heading \"Account Number Description")) << Transcript();
@@ -509,7 +531,8 @@ TEST_F(CheckAccounts, NoFlaggedAccountOpensAnEmptyList)
         TagAccount a{};
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(script), 0);
-        EXPECT_EQ(FlyAccountFiltered(nullptr, handle, &a, 4, 4, 13, 60, nullptr), 0) << Transcript();
+        EXPECT_EQ(FlyAccountFiltered(nullptr, handle, &a, 4, 4, 13, 60, nullptr), 0)
+            << Transcript();
         EXPECT_TRUE(Saw("list empty")) << Transcript();
         EXPECT_FALSE(Saw("\"1000")) << Transcript();
     }

@@ -17,8 +17,8 @@
 #include "bwps/files.h"
 #include "bwps/lookups.h"
 #include "bwps/records/dictionary.h"
-#include "bwps/records/general.h"
 #include "bwps/records/form_variables.h"
+#include "bwps/records/general.h"
 #include "bwps/records/items.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"
@@ -52,11 +52,13 @@ protected:
         SessionBlock* session = GetSessionPaths();
         std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program.c_str());
         std::snprintf(session->BasePath, sizeof session->BasePath, "%s/RAZAVUR", program.c_str());
-        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI", program.c_str());
+        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
+                      program.c_str());
         std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data_.c_str());
         SetFolders(program.c_str(), data_.c_str(), (program + "/RAZAVUR").c_str());
         FxSetProductNumber(4);  // the point of sale: its dictionary table names
-        FxOpenStringFiles((program + "/RAZAVUR").c_str(), GetDataFileName(bwps::No(FileNo::Resources1)),
+        FxOpenStringFiles((program + "/RAZAVUR").c_str(),
+                          GetDataFileName(bwps::No(FileNo::Resources1)),
                           GetDataFileName(bwps::No(FileNo::Resources2)));
         ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
         // the vendor file lives in the accounting company's folder (here the
@@ -100,7 +102,8 @@ protected:
     static void SetColumn(FileNo file, int column, std::vector<uint8_t>& record, const char* text)
     {
         TagColumnDefinition d[2] = {};
-        ASSERT_EQ(GetColumnDefinitions(GetDataFilePath(bwps::No(file)), sizeof d, d, column, -1), 0) << column;
+        ASSERT_EQ(GetColumnDefinitions(GetDataFilePath(bwps::No(file)), sizeof d, d, column, -1), 0)
+            << column;
         const size_t room = record.size() - static_cast<size_t>(d[0].Offset);
         std::memcpy(record.data() + d[0].Offset, text, std::min(room, std::strlen(text)));
     }
@@ -123,7 +126,10 @@ protected:
     }
 
     static std::string Transcript() { return FxTranscript(); }
-    static bool Saw(const std::string& text) { return Transcript().find(text) != std::string::npos; }
+    static bool Saw(const std::string& text)
+    {
+        return Transcript().find(text) != std::string::npos;
+    }
 
     // The position of the record with the code under key 0.
     static uint32_t PositionOf(uint16_t handle, const char* code, int length)
@@ -177,36 +183,71 @@ struct Family {
 std::vector<Family> Families()
 {
     return {
-        {"products", FileNo::Products, 668, 2, 86, LOOKUP_PRODUCTS, "Products", "Product Code   Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyProducts(s, r, h, rec, 4, 4, 13, 60, nullptr, 0); }},
-        {"customers", FileNo::Customers, 795, 53, 69, LOOKUP_CUSTOMERS, "Customers", "Customer   Name",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyCustomers(s, r, h, rec, 4, 4, 13, 60, nullptr, 0); }},
-        {"accounts", FileNo::Accounts, 569, 3, 73, LOOKUP_ACCOUNTS, "Accounts", "Account Number Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyAccount(s, r, h, rec, 4, 4, 13, 60, nullptr, 0); }},
+        {"products", FileNo::Products, 668, 2, 86, LOOKUP_PRODUCTS, "Products",
+         "Product Code   Description",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyProducts(s, r, h, rec, 4, 4, 13, 60, nullptr, 0);
+         }},
+        {"customers", FileNo::Customers, 795, 53, 69, LOOKUP_CUSTOMERS, "Customers",
+         "Customer   Name",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyCustomers(s, r, h, rec, 4, 4, 13, 60, nullptr, 0);
+         }},
+        {"accounts", FileNo::Accounts, 569, 3, 73, LOOKUP_ACCOUNTS, "Accounts",
+         "Account Number Description",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyAccount(s, r, h, rec, 4, 4, 13, 60, nullptr, 0);
+         }},
         {"vendors", FileNo::Vendors, 795, 53, 69, LOOKUP_VENDORS, "Vendors", "Vendor     Name",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyVendors(s, r, h, rec, 4, 4, 13, 60, nullptr, 0); }},
-        {"messages", FileNo::MessageCodes, 130, 3, 0, LOOKUP_MESSAGES, "Message Codes", "Message Code Line 1",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyMessages(s, r, h, rec, 4, 4, 13, 60, nullptr); }},
-        {"salespersons", FileNo::Salespersons, 572, 2, 0, LOOKUP_SALESPERSONS, "Salespersons", "Salesperson Name",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlySalespersons(s, r, h, rec, 4, 4, 13, 60, nullptr); }},
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyVendors(s, r, h, rec, 4, 4, 13, 60, nullptr, 0);
+         }},
+        {"messages", FileNo::MessageCodes, 130, 3, 0, LOOKUP_MESSAGES, "Message Codes",
+         "Message Code Line 1",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyMessages(s, r, h, rec, 4, 4, 13, 60, nullptr);
+         }},
+        {"salespersons", FileNo::Salespersons, 572, 2, 0, LOOKUP_SALESPERSONS, "Salespersons",
+         "Salesperson Name",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlySalespersons(s, r, h, rec, 4, 4, 13, 60, nullptr);
+         }},
         {"taxes", FileNo::TaxTable, 995, 2, 0, LOOKUP_TAXES, "Tax Codes", "Tax Code Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyTaxes(s, r, h, rec, 4, 4, 13, 60, nullptr); }},
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyTaxes(s, r, h, rec, 4, 4, 13, 60, nullptr);
+         }},
         {"terms", FileNo::Terms, 36, 2, 0, LOOKUP_TERMS, "Terms Codes", "Terms Code Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyTerms(s, r, h, rec, 4, 4, 13, 60, nullptr); }},
-        {"warehouses", FileNo::Warehouses, 362, 2, 0, LOOKUP_WAREHOUSES, "Warehouses", "Warehouse Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyWarehouses(s, r, h, rec, 4, 4, 13, 60, nullptr); }},
-        {"services", FileNo::Services, 196, 2, 26, LOOKUP_SERVICES, "Services", "Service Code   Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyServices(s, r, h, rec, 4, 4, 13, 60, nullptr, 0); }},
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyTerms(s, r, h, rec, 4, 4, 13, 60, nullptr);
+         }},
+        {"warehouses", FileNo::Warehouses, 362, 2, 0, LOOKUP_WAREHOUSES, "Warehouses",
+         "Warehouse Description",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyWarehouses(s, r, h, rec, 4, 4, 13, 60, nullptr);
+         }},
+        {"services", FileNo::Services, 196, 2, 26, LOOKUP_SERVICES, "Services",
+         "Service Code   Description",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyServices(s, r, h, rec, 4, 4, 13, 60, nullptr, 0);
+         }},
         {"billing codes", FileNo::BillingCodes, 89, 2, 0, LOOKUP_BILLING_CODES, "Billing Codes",
          "Billing Code Description",
          [](const char* s, int r, uint16_t h, void* rec) {
-             return FlyBillingCodes(s, bwps::No(FileNo::BillingCodes), r, h, rec, 4, 4, 13, 60, nullptr);
+             return FlyBillingCodes(s, bwps::No(FileNo::BillingCodes), r, h, rec, 4, 4, 13, 60,
+                                    nullptr);
          }},
-        {"price breaks", FileNo::PriceBook, 87, 2, 0, LOOKUP_PRICE_BREAKS, "Price Breaks", "Price Break Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyPriceBreaks(s, r, h, rec, 4, 4, 13, 60, nullptr); }},
-        {"ship via", FileNo::ShipVia, 114, 2, 0, LOOKUP_SHIP_VIA, "Ship Via Codes", "Ship Via        Description",
-         [](const char* s, int r, uint16_t h, void* rec) { return FlyShipVia(s, r, h, rec, 4, 4, 13, 60, nullptr); }},
-        {"weight units", FileNo::Units, 47, 2, 0, LOOKUP_WEIGHT_UNITS, "Weight Units", "Weight Unit Description",
+        {"price breaks", FileNo::PriceBook, 87, 2, 0, LOOKUP_PRICE_BREAKS, "Price Breaks",
+         "Price Break Description",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyPriceBreaks(s, r, h, rec, 4, 4, 13, 60, nullptr);
+         }},
+        {"ship via", FileNo::ShipVia, 114, 2, 0, LOOKUP_SHIP_VIA, "Ship Via Codes",
+         "Ship Via        Description",
+         [](const char* s, int r, uint16_t h, void* rec) {
+             return FlyShipVia(s, r, h, rec, 4, 4, 13, 60, nullptr);
+         }},
+        {"weight units", FileNo::Units, 47, 2, 0, LOOKUP_WEIGHT_UNITS, "Weight Units",
+         "Weight Unit Description",
          [](const char* s, int r, uint16_t h, void* rec) {
              return FlyWUCodes(s, bwps::No(FileNo::Units), r, h, rec, 4, 4, 13, 60);
          }},
@@ -259,9 +300,12 @@ TEST_F(FlyLookups, PositionAndKeyAfterPickOrCancel)
         const char* endsOn;  // code of the record the file stands on
     };
     const Case cases[] = {
-        {"products", 0, "key Down\nkey Enter\n", "B2"}, {"products", 1, "key Down\nkey Enter\n", "C3"},
-        {"products", 1, "key Down\nkey Esc\n", "C3"},   {"accounts", 0, "key Down\nkey Enter\n", "B2"},
-        {"accounts", 1, "key Down\nkey Enter\n", "B2"}, {"accounts", 1, "key Esc\n", "C3"},
+        {"products", 0, "key Down\nkey Enter\n", "B2"},
+        {"products", 1, "key Down\nkey Enter\n", "C3"},
+        {"products", 1, "key Down\nkey Esc\n", "C3"},
+        {"accounts", 0, "key Down\nkey Enter\n", "B2"},
+        {"accounts", 1, "key Down\nkey Enter\n", "B2"},
+        {"accounts", 1, "key Esc\n", "C3"},
     };
     for (const Family& f : Families()) {
         if (std::string(f.name) != "products" && std::string(f.name) != "accounts")
@@ -271,7 +315,8 @@ TEST_F(FlyLookups, PositionAndKeyAfterPickOrCancel)
         Put(f.file, f.length, f.descriptionColumn, f.statusColumn, "C3", "xray");
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.family) + " restore " + std::to_string(c.restore) + " " + c.script);
+        SCOPED_TRACE(std::string(c.family) + " restore " + std::to_string(c.restore) + " " +
+                     c.script);
         for (const Family& f : Families()) {
             if (f.name != std::string(c.family))
                 continue;
@@ -317,7 +362,8 @@ TEST_F(FlyLookups, ActiveOnlyListsLeaveNoSortIndexBehind)
         SCOPED_TRACE(start ? start : "no start text");
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad("key End\nkey Enter\n"), 0);
-        EXPECT_EQ(FlyProducts(start, 0, handle, record.data(), 4, 4, 13, 60, nullptr, 1), 1) << Transcript();
+        EXPECT_EQ(FlyProducts(start, 0, handle, record.data(), 4, 4, 13, 60, nullptr, 1), 1)
+            << Transcript();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data())), "P3") << Transcript();
         EXPECT_FALSE(Saw("\"P1 ")) << Transcript();
         EXPECT_FALSE(Saw("\"P4 ")) << Transcript();
@@ -352,7 +398,8 @@ TEST_F(FlyLookups, InterfaceAccountRefusesAGeneralAccount)
         char number[12] = {};
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad((std::string("type ") + code + "\nkey Enter\n").c_str()), 0);
-        EXPECT_EQ(FlyAccountInterface(number, 0, handle, record.data(), 4, 4, 13, 60, nullptr), c.answer)
+        EXPECT_EQ(FlyAccountInterface(number, 0, handle, record.data(), 4, 4, 13, 60, nullptr),
+                  c.answer)
             << Transcript();
         EXPECT_EQ(Saw("This is a general account"), c.kind == 'G') << Transcript();
         if (c.answer == ACCOUNT_INTERFACE_PICKED) {
@@ -409,8 +456,8 @@ TEST_F(FlyLookups, StationDeleteKeepsTheOwnAndTheDefaultStation)
 
     struct Case {
         const char* script;
-        bool refused;      // message 1477 shown
-        int stations;      // left on file
+        bool refused;  // message 1477 shown
+        int stations;  // left on file
     };
     const Case cases[] = {
         {"key F6\nkey Enter\nkey Esc\n", true, 3},            // DEFAULT
@@ -451,7 +498,8 @@ namespace {
 class OpenItemLookups : public FlyLookups {
 protected:
     // An open item of the account: its reference, type, amount and date.
-    void Item(FileNo file, const char* account, const char* reference, char type, double amount, int32_t date = 1)
+    void Item(FileNo file, const char* account, const char* reference, char type, double amount,
+              int32_t date = 1)
     {
         TagOpenItem item{};
         std::snprintf(item.Customer, sizeof item.Customer, "%s", account);
@@ -488,15 +536,15 @@ protected:
 TEST_F(OpenItemLookups, OverdueHeadersSkipCurrentAndSettledInvoices)
 {
     const int32_t today = FxToday();
-    Header("B1", "X1", today - 5, 50.0);   // another customer before
-    Header("C1", "I1", today - 1, 10.0);   // overdue
-    Header("C1", "I2", today, 10.0);       // due today
-    Header("C1", "I3", today - 1, 0.0);    // settled
-    Header("C1", "I4", today - 1, -5.0);   // a credit
-    Header("C1", "I5", today - 2, 20.0);   // overdue
-    Header("C1", "I6", today + 3, 20.0);   // not yet due
-    Header("C2", "X2", today - 5, 50.0);   // another customer after
-    Header("C3", "I1", today, 10.0);       // nothing overdue
+    Header("B1", "X1", today - 5, 50.0);  // another customer before
+    Header("C1", "I1", today - 1, 10.0);  // overdue
+    Header("C1", "I2", today, 10.0);      // due today
+    Header("C1", "I3", today - 1, 0.0);   // settled
+    Header("C1", "I4", today - 1, -5.0);  // a credit
+    Header("C1", "I5", today - 2, 20.0);  // overdue
+    Header("C1", "I6", today + 3, 20.0);  // not yet due
+    Header("C2", "X2", today - 5, 50.0);  // another customer after
+    Header("C3", "I1", today, 10.0);      // nothing overdue
     const uint16_t handle = Open(FileNo::ReceivablesOpenHeaders);
     const int file = bwps::No(FileNo::ReceivablesOpenHeaders);
 
@@ -519,8 +567,10 @@ TEST_F(OpenItemLookups, OverdueHeadersSkipCurrentAndSettledInvoices)
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(c.script), 0);
         TagOpenInvoiceHdr h{};
-        EXPECT_EQ(FlyOpenInvoiceHeaders(c.customer, 0, handle, &h, 4, 4, 13, 70, file), c.picked) << Transcript();
-        EXPECT_TRUE(Saw(std::string("list open \"Overdue Invoices of ") + c.customer)) << Transcript();
+        EXPECT_EQ(FlyOpenInvoiceHeaders(c.customer, 0, handle, &h, 4, 4, 13, 70, file), c.picked)
+            << Transcript();
+        EXPECT_TRUE(Saw(std::string("list open \"Overdue Invoices of ") + c.customer))
+            << Transcript();
         EXPECT_STREQ(h.Invoice, c.invoice) << Transcript();
         for (const char* hidden : {"I2", "I3", "I4", "I6", "X1", "X2"})
             EXPECT_FALSE(Saw(std::string(" ") + hidden + " ")) << hidden << "\n" << Transcript();
@@ -566,11 +616,14 @@ TEST_F(OpenItemLookups, GroupedItemsSumADocumentAndKeepAdvanceEntriesApart)
         {0, nullptr, "key Home\nkey Up\nkey Enter\n", "ADVANCE1", 30.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.grouped ? "grouped " : "plain ") + (c.start ? c.start : "") + " " + c.script);
+        SCOPED_TRACE(std::string(c.grouped ? "grouped " : "plain ") + (c.start ? c.start : "") +
+                     " " + c.script);
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(c.script), 0);
         TagOpenItem item{};
-        EXPECT_EQ(FlyAPOpenItems("C1", c.start, c.grouped, handle, &item, bwps::No(file), 5, 15, 10, 54), 1)
+        EXPECT_EQ(
+            FlyAPOpenItems("C1", c.start, c.grouped, handle, &item, bwps::No(file), 5, 15, 10, 54),
+            1)
             << Transcript();
         EXPECT_TRUE(Saw("list open \"Open Items\"")) << Transcript();
         EXPECT_STREQ(item.Customer, "C1");
@@ -585,7 +638,8 @@ TEST_F(OpenItemLookups, GroupedItemsSumADocumentAndKeepAdvanceEntriesApart)
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad("key Enter\n"), 0);
         TagOpenItem item{};
-        EXPECT_EQ(FlyAPOpenItems("C5", nullptr, grouped, handle, &item, bwps::No(file), 5, 15, 10, 54), 0)
+        EXPECT_EQ(
+            FlyAPOpenItems("C5", nullptr, grouped, handle, &item, bwps::No(file), 5, 15, 10, 54), 0)
             << Transcript();
         EXPECT_TRUE(Saw("list empty")) << Transcript();
     }
@@ -636,14 +690,17 @@ TEST_F(FlyLookups, ActiveOnlyServicesListOnlyActiveOnes)
         const char* script;
         const char* pick;
     };
-    const Case cases[] = {{nullptr, "key Enter\n", "S2"}, {nullptr, "key End\nkey Enter\n", "S3"},
-                          {"S", "key End\nkey Enter\n", "S3"}, {"S3", "key Up\nkey Enter\n", "S2"}};
+    const Case cases[] = {{nullptr, "key Enter\n", "S2"},
+                          {nullptr, "key End\nkey Enter\n", "S3"},
+                          {"S", "key End\nkey Enter\n", "S3"},
+                          {"S3", "key Up\nkey Enter\n", "S2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start ? c.start : "-") + " " + c.script);
         std::vector<uint8_t> record(196, 0);
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(c.script), 0);
-        EXPECT_EQ(FlyServices(c.start, 0, handle, record.data(), 4, 4, 13, 60, nullptr, 1), 1) << Transcript();
+        EXPECT_EQ(FlyServices(c.start, 0, handle, record.data(), 4, 4, 13, 60, nullptr, 1), 1)
+            << Transcript();
         EXPECT_STREQ(reinterpret_cast<const char*>(record.data()), c.pick) << Transcript();
         EXPECT_FALSE(Saw("\"S1 ")) << Transcript();
         EXPECT_FALSE(Saw("\"S4 ")) << Transcript();
@@ -680,9 +737,12 @@ TEST_F(FlyLookups, ProductTransactionsKeepToTheProduct)
         const char* number;
     };
     const Case cases[] = {
-        {"P1", "key Enter\n", 1, "P1", "1"},          {"P1", "key End\nkey Enter\n", 1, "P1", "3"},
-        {"P1", "key End\nkey Down\nkey Enter\n", 1, "P1", "3"}, {"P1", "key Home\nkey Up\nkey Enter\n", 1, "P1", "1"},
-        {"P9", "key Enter\n", 0, "", ""},             {nullptr, "key End\nkey Enter\n", 1, "P2", "1"},
+        {"P1", "key Enter\n", 1, "P1", "1"},
+        {"P1", "key End\nkey Enter\n", 1, "P1", "3"},
+        {"P1", "key End\nkey Down\nkey Enter\n", 1, "P1", "3"},
+        {"P1", "key Home\nkey Up\nkey Enter\n", 1, "P1", "1"},
+        {"P9", "key Enter\n", 0, "", ""},
+        {nullptr, "key End\nkey Enter\n", 1, "P2", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.product ? c.product : "-") + " " + c.script);
@@ -694,7 +754,9 @@ TEST_F(FlyLookups, ProductTransactionsKeepToTheProduct)
         EXPECT_STREQ(a.Code, c.code) << Transcript();
         char number[sizeof a.Number + 1] = {};
         std::memcpy(number, a.Number, sizeof a.Number);
-        EXPECT_STREQ(std::string(number).erase(0, std::string(number).find_first_not_of(' ')).c_str(), c.number)
+        EXPECT_STREQ(
+            std::string(number).erase(0, std::string(number).find_first_not_of(' ')).c_str(),
+            c.number)
             << Transcript();
         if (c.product != nullptr) {
             EXPECT_FALSE(Saw("\"P0 ")) << Transcript();
@@ -770,7 +832,8 @@ TEST_F(FlyLookups, ColumnLookupKeepsToItsTable)
             EXPECT_EQ(picked, 0) << Transcript();
         } else {
             ASSERT_EQ(picked, 1) << Transcript();
-            EXPECT_EQ(std::string(record.ColumnName, strnlen(record.ColumnName, 16)).substr(0, std::strlen(c.picked)),
+            EXPECT_EQ(std::string(record.ColumnName, strnlen(record.ColumnName, 16))
+                          .substr(0, std::strlen(c.picked)),
                       c.picked);
             EXPECT_EQ(std::string(record.TableName, 4), "TERM");
         }
@@ -843,7 +906,9 @@ TEST_F(FlyLookups, MasterItemDrillsDownToItsProducts)
     TagProduct product{};
     // no product buffer in pick-product mode: 32 at once, nothing shown
     FxTranscriptClear();
-    EXPECT_EQ(FlyMasterItems(nullptr, 0, masters, &master, 4, 4, 13, 60, nullptr, 1, products, nullptr), 32);
+    EXPECT_EQ(
+        FlyMasterItems(nullptr, 0, masters, &master, 4, 4, 13, 60, nullptr, 1, products, nullptr),
+        32);
     EXPECT_FALSE(Saw("list open")) << Transcript();
 
     struct Case {
@@ -865,7 +930,8 @@ TEST_F(FlyLookups, MasterItemDrillsDownToItsProducts)
         std::memset(&product, 0, sizeof product);
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(c.script), 0);
-        EXPECT_EQ(FlyMasterItems(nullptr, 0, masters, &master, 4, 4, 13, 60, nullptr, 1, products, &product),
+        EXPECT_EQ(FlyMasterItems(nullptr, 0, masters, &master, 4, 4, 13, 60, nullptr, 1, products,
+                                 &product),
                   c.answer)
             << Transcript();
         EXPECT_TRUE(Saw("list open \"Master Items\"")) << Transcript();
@@ -880,14 +946,16 @@ TEST_F(FlyLookups, MasterItemDrillsDownToItsProducts)
     EXPECT_STREQ(LookUpLastPickCode(LOOKUP_MASTER_ITEMS), "M1");
     FxTranscriptClear();
     ASSERT_EQ(FxScriptLoad("key Enter\n"), 0);
-    ASSERT_EQ(FlyProducts(nullptr, 0, products, &product, 4, 4, 13, 60, nullptr, 0), 1) << Transcript();
+    ASSERT_EQ(FlyProducts(nullptr, 0, products, &product, 4, 4, 13, 60, nullptr, 0), 1)
+        << Transcript();
     EXPECT_TRUE(Saw("list search \"S1-B\"")) << Transcript();
     EXPECT_EQ(Key(products), 0);
 
     // without pick-product mode Enter picks the master item
     FxTranscriptClear();
     ASSERT_EQ(FxScriptLoad("key Down\nkey Enter\n"), 0);
-    EXPECT_EQ(FlyMasterItems(nullptr, 0, masters, &master, 4, 4, 13, 60, nullptr, 0, 0, nullptr), 1);
+    EXPECT_EQ(FlyMasterItems(nullptr, 0, masters, &master, 4, 4, 13, 60, nullptr, 0, 0, nullptr),
+              1);
     EXPECT_STREQ(master.Code, "M2");
     EXPECT_FALSE(Saw("list open \"Products\"")) << Transcript();
 }
@@ -956,8 +1024,8 @@ protected:
             ASSERT_EQ(BtrWrite(B_DELETE, handle, key, &v, sizeof v), 0);
     }
 
-    void PutVariable(const char* name, int16_t category, int16_t number, int16_t type, int16_t width,
-                     int16_t format = 0)
+    void PutVariable(const char* name, int16_t category, int16_t number, int16_t type,
+                     int16_t width, int16_t format = 0)
     {
         TagColumnVar v{};
         std::snprintf(v.Name, sizeof v.Name, "%s", name);
@@ -1038,7 +1106,8 @@ TEST_F(FormVariables, KeysOfTheListWriteTheVariable)
         {"key Down\nkey F8\nkey Enter\nkey Esc\n", "DATE", 'N', '\0', 1, 8, true},
         {"key Down\nkey Shift+F4\nkey Esc\n", "DATE", 'N', '\0', 2, 10, false},
         {"key Down\nkey Shift+F4\nkey Esc\n", "DATE", 'N', '\0', 3, 14, false},
-        {"key Down\nkey Shift+F4\nkey Shift+F4\nkey Shift+F4\nkey Shift+F4\nkey Shift+F4\nkey Shift+F4\n"
+        {"key Down\nkey Shift+F4\nkey Shift+F4\nkey Shift+F4\nkey Shift+F4\nkey Shift+F4\nkey "
+         "Shift+F4\n"
          "key Shift+F4\nkey Esc\n",
          "DATE", 'N', '\0', 1, 8, false},
         {"key Shift+F4\nkey Esc\n", "AMOUNT", 'N', 'F', 0, 12, false},
@@ -1076,8 +1145,10 @@ TEST_F(FlyLookups, CustomerHistoryKeyKeepsTheHighlightedCustomer)
     std::vector<uint8_t> record(795, 0);
     FxTranscriptClear();
     ASSERT_EQ(FxScriptLoad("key Down\nkey F3\nkey Esc\nkey Enter\n"), 0);
-    ASSERT_EQ(FlyCustomers(nullptr, 0, handle, record.data(), 4, 4, 13, 60, nullptr, 0), 1) << Transcript();
-    EXPECT_TRUE(Saw("field 1 enter \"C2\"")) << "the history of the highlighted customer\n" << Transcript();
+    ASSERT_EQ(FlyCustomers(nullptr, 0, handle, record.data(), 4, 4, 13, 60, nullptr, 0), 1)
+        << Transcript();
+    EXPECT_TRUE(Saw("field 1 enter \"C2\"")) << "the history of the highlighted customer\n"
+                                             << Transcript();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data())), "C2") << Transcript();
 }
 
@@ -1166,17 +1237,37 @@ TEST_F(FlyLookups, TypeAheadListsTheCodesThatBeginWithTheText)
         const char* chosen;
     };
     const Case cases[] = {
-        {"product", [] { return new AutoLookupProduct(0); }, "ab", "pick 3\n",
-         {"AB10  first", "AB15  inactive", "ab20  second"}, "ab20"},
-        {"active product", [] { return new AutoLookupActiveProd(0); }, "ab", "pick 2\n",
-         {"AB10  first", "ab20  second"}, "ab20"},
+        {"product",
+         [] { return new AutoLookupProduct(0); },
+         "ab",
+         "pick 3\n",
+         {"AB10  first", "AB15  inactive", "ab20  second"},
+         "ab20"},
+        {"active product",
+         [] { return new AutoLookupActiveProd(0); },
+         "ab",
+         "pick 2\n",
+         {"AB10  first", "ab20  second"},
+         "ab20"},
         {"nothing", [] { return new AutoLookupProduct(0); }, "zz", "# no list to answer\n", {}, ""},
-        {"billing code", [] { return new AutoLookupBillingItem(false); }, "C a", "key Enter\n",
-         {"C ABC  billing"}, "C ABC"},
-        {"message", [] { return new AutoLookupBillingItem(false); }, "M a", "pick 1\n", {"M ABM  message"},
+        {"billing code",
+         [] { return new AutoLookupBillingItem(false); },
+         "C a",
+         "key Enter\n",
+         {"C ABC  billing"},
+         "C ABC"},
+        {"message",
+         [] { return new AutoLookupBillingItem(false); },
+         "M a",
+         "pick 1\n",
+         {"M ABM  message"},
          "M ABM"},
-        {"billing product", [] { return new AutoLookupBillingItem(false); }, "a", "key Esc\n",
-         {"AB10  first", "ab20  second", "AC30  third"}, ""},
+        {"billing product",
+         [] { return new AutoLookupBillingItem(false); },
+         "a",
+         "key Esc\n",
+         {"AB10  first", "ab20  second", "AC30  third"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1186,7 +1277,8 @@ TEST_F(FlyLookups, TypeAheadListsTheCodesThatBeginWithTheText)
         ASSERT_EQ(FxScriptLoad(c.script), 0);
         AutoLookupChoose(source, c.text, 5, 10, code, sizeof code);
         for (size_t i = 0; i < c.shown.size(); ++i)
-            EXPECT_TRUE(Saw("autofill " + std::to_string(i + 1) + " \"" + c.shown[i] + "\"")) << Transcript();
+            EXPECT_TRUE(Saw("autofill " + std::to_string(i + 1) + " \"" + c.shown[i] + "\""))
+                << Transcript();
         EXPECT_FALSE(Saw("autofill " + std::to_string(c.shown.size() + 1) + " ")) << Transcript();
         EXPECT_STREQ(code, c.chosen) << Transcript();
         delete source;
@@ -1218,8 +1310,9 @@ TEST_F(FlyLookups, TypeAheadPutsBackTheCallersKeyAndPosition)
     const uint32_t where = Current(handle);
     for (bool active : {false, true}) {
         SCOPED_TRACE(active);
-        AutoFill* source = active ? static_cast<AutoFill*>(new AutoLookupActiveProd(static_cast<short>(handle)))
-                                  : new AutoLookupProduct(static_cast<short>(handle));
+        AutoFill* source =
+            active ? static_cast<AutoFill*>(new AutoLookupActiveProd(static_cast<short>(handle)))
+                   : new AutoLookupProduct(static_cast<short>(handle));
         ASSERT_EQ(FxScriptLoad("key Enter\n"), 0);
         char code[32] = {};
         EXPECT_EQ(AutoLookupChoose(source, "ab", 5, 10, code, sizeof code), 1);
@@ -1244,19 +1337,24 @@ int g_at = 0;
 int ReadRow(TagLookUp* l)
 {
     switch (l->Data->Move) {
-    case LK_MOVE_FIRST: g_at = 0; break;
-    case LK_MOVE_LAST: g_at = 2; break;
-    case LK_MOVE_NEXT:
-        if (g_at >= 2)
-            return B_END_OF_FILE;
-        ++g_at;
-        break;
-    case LK_MOVE_PREVIOUS:
-        if (g_at <= 0)
-            return B_END_OF_FILE;
-        --g_at;
-        break;
-    default: return B_INVALID_OPERATION;
+        case LK_MOVE_FIRST:
+            g_at = 0;
+            break;
+        case LK_MOVE_LAST:
+            g_at = 2;
+            break;
+        case LK_MOVE_NEXT:
+            if (g_at >= 2)
+                return B_END_OF_FILE;
+            ++g_at;
+            break;
+        case LK_MOVE_PREVIOUS:
+            if (g_at <= 0)
+                return B_END_OF_FILE;
+            --g_at;
+            break;
+        default:
+            return B_INVALID_OPERATION;
     }
     std::memcpy(l->Data->Record, &g_rows[g_at], sizeof(Row));
     return 0;
@@ -1266,14 +1364,19 @@ int Slots(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     switch (d->Move) {
-    case LK_KEEP_A: d->SlotA = static_cast<uint32_t>(g_at); return 0;
-    case LK_KEEP_B: d->SlotB = static_cast<uint32_t>(g_at); return 0;
-    case LK_BACK_A:
-    case LK_BACK_B:
-        g_at = static_cast<int>(d->Move == LK_BACK_A ? d->SlotA : d->SlotB);
-        std::memcpy(d->Record, &g_rows[g_at], sizeof(Row));
-        return 0;
-    default: return 1;
+        case LK_KEEP_A:
+            d->SlotA = static_cast<uint32_t>(g_at);
+            return 0;
+        case LK_KEEP_B:
+            d->SlotB = static_cast<uint32_t>(g_at);
+            return 0;
+        case LK_BACK_A:
+        case LK_BACK_B:
+            g_at = static_cast<int>(d->Move == LK_BACK_A ? d->SlotA : d->SlotB);
+            std::memcpy(d->Record, &g_rows[g_at], sizeof(Row));
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -1355,7 +1458,8 @@ TEST_F(FlyLookups, PrintedListIsWidePastEightyAndCutPastOneHundredThirtySix)
         for (int r = 1; r <= 3; ++r)
             for (int i = 1; i <= 6; ++i) {
                 const std::string cell = "r" + std::to_string(r) + "c" + std::to_string(i);
-                EXPECT_EQ(text.find(cell) != std::string::npos, i <= c.printed) << cell << "\n" << text;
+                EXPECT_EQ(text.find(cell) != std::string::npos, i <= c.printed) << cell << "\n"
+                                                                                << text;
                 const std::string caption = "Col" + std::to_string(i);
                 EXPECT_EQ(text.find(caption) != std::string::npos, i <= c.printed) << caption;
             }

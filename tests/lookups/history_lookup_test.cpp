@@ -48,11 +48,13 @@ protected:
         SessionBlock* session = GetSessionPaths();
         std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program.c_str());
         std::snprintf(session->BasePath, sizeof session->BasePath, "%s/RAZAVUR", program.c_str());
-        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI", program.c_str());
+        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
+                      program.c_str());
         std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data_.c_str());
         SetFolders(program.c_str(), data_.c_str(), (program + "/RAZAVUR").c_str());
         FxSetProductNumber(4);
-        FxOpenStringFiles((program + "/RAZAVUR").c_str(), GetDataFileName(bwps::No(FileNo::Resources1)),
+        FxOpenStringFiles((program + "/RAZAVUR").c_str(),
+                          GetDataFileName(bwps::No(FileNo::Resources1)),
                           GetDataFileName(bwps::No(FileNo::Resources2)));
         ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
     }
@@ -130,7 +132,8 @@ protected:
     // The position of the record whose key 0 begins with the two texts
     // (each in its field of the given size).
     template <typename Record>
-    static uint32_t PositionOf(uint16_t handle, const char* first, int firstSize, const char* second)
+    static uint32_t PositionOf(uint16_t handle, const char* first, int firstSize,
+                               const char* second)
     {
         char key[256] = {};
         std::snprintf(key, static_cast<size_t>(firstSize), "%s", first);
@@ -147,7 +150,10 @@ protected:
     }
 
     static std::string Transcript() { return FxTranscript(); }
-    static bool Saw(const std::string& text) { return Transcript().find(text) != std::string::npos; }
+    static bool Saw(const std::string& text)
+    {
+        return Transcript().find(text) != std::string::npos;
+    }
 
     bwpstest::ScratchFolder scratch_{"history"};
     std::string data_;
@@ -220,7 +226,8 @@ TEST_F(HistoryLookups, SummaryReaderKeepsToTheCustomer)
         }
         if (c.stands != nullptr) {
             const uint32_t here = Current(handle);
-            EXPECT_EQ(here, PositionOf<CustHistSummary>(handle, c.customer, sizeof s.Customer, c.stands));
+            EXPECT_EQ(here,
+                      PositionOf<CustHistSummary>(handle, c.customer, sizeof s.Customer, c.stands));
         }
     }
     EXPECT_FALSE(Saw("Btrieve Error #")) << Transcript();
@@ -243,8 +250,8 @@ TEST_F(HistoryLookups, DetailReaderKeepsToTheDocument)
         const char* reference;
         std::vector<int> moves;
         int status;
-        double amount;       // of the row read (status 0)
-        double standsOn;     // amount of the row the file stands on, or 0: not checked
+        double amount;    // of the row read (status 0)
+        double standsOn;  // amount of the row the file stands on, or 0: not checked
     };
     const Case cases[] = {
         {"C1", "D1", {LK_MOVE_FIRST}, 0, 100.0, 100.0},
@@ -258,8 +265,8 @@ TEST_F(HistoryLookups, DetailReaderKeepsToTheDocument)
         {"C1", "D2", {LK_MOVE_LAST}, B_END_OF_FILE, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.customer) + "/" + c.reference + " moves " + std::to_string(c.moves.size()) +
-                     " last " + std::to_string(c.moves.back()));
+        SCOPED_TRACE(std::string(c.customer) + "/" + c.reference + " moves " +
+                     std::to_string(c.moves.size()) + " last " + std::to_string(c.moves.back()));
         char key[255] = {};
         CustHistDetail d{};
         int st = -1;
@@ -353,10 +360,18 @@ TEST_F(HistoryLookups, ViewerShowsTheCustomersDocumentsAndTheChosenDocumentsLine
         std::vector<const char*> unseen;
     };
     const Case cases[] = {
-        {"key End\nkey Down\nkey Down\nkey F10\nkey Esc\n", "D2", {"\"D1 ", "\"D10 ", "\"D2 "}, {"X1", "X2"}},
-        {"key Enter\nkey End\nkey Down\nkey Esc\nkey Esc\n", "D1", {"list row 1 > \"I        111.00", "222.00"},
+        {"key End\nkey Down\nkey Down\nkey F10\nkey Esc\n",
+         "D2",
+         {"\"D1 ", "\"D10 ", "\"D2 "},
+         {"X1", "X2"}},
+        {"key Enter\nkey End\nkey Down\nkey Esc\nkey Esc\n",
+         "D1",
+         {"list row 1 > \"I        111.00", "222.00"},
          {"333.00", "555.00", "444.00"}},
-        {"key Down\nkey Shift+F7\nkey Esc\nkey Esc\n", "D10", {"333.00"}, {"111.00", "222.00", "444.00"}},
+        {"key Down\nkey Shift+F7\nkey Esc\nkey Esc\n",
+         "D10",
+         {"333.00"},
+         {"111.00", "222.00", "444.00"}},
         {"key Esc\n", nullptr, {"\"D1 "}, {"X1", "X2"}},
     };
     for (const Case& c : cases) {
@@ -371,7 +386,8 @@ TEST_F(HistoryLookups, ViewerShowsTheCustomersDocumentsAndTheChosenDocumentsLine
         EXPECT_TRUE(Saw("list heading \"Document")) << Transcript();
         if (c.detailOf != nullptr) {
             EXPECT_TRUE(Saw("list open \"History Detail of Customer C1\" 5,")) << Transcript();
-            EXPECT_TRUE(Saw(std::string("list line \"Reference ") + c.detailOf + "\"")) << Transcript();
+            EXPECT_TRUE(Saw(std::string("list line \"Reference ") + c.detailOf + "\""))
+                << Transcript();
         } else {
             EXPECT_FALSE(Saw("History Detail")) << Transcript();
         }
@@ -442,7 +458,8 @@ TEST_F(HistoryLookups, SubstituteListKeepsToItsProduct)
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(c.script), 0);
         AltProductRecord a{};
-        EXPECT_EQ(FlySubstituteProducts(c.product, c.start, 0, handle, &a, 4, 4, 13, 70), c.picked) << Transcript();
+        EXPECT_EQ(FlySubstituteProducts(c.product, c.start, 0, handle, &a, 4, 4, 13, 70), c.picked)
+            << Transcript();
         EXPECT_TRUE(Saw("list open \"Lookup Substitute Products\"")) << Transcript();
         EXPECT_TRUE(Saw("list heading \"Product")) << Transcript();
         EXPECT_STREQ(a.AltCode, c.alternate) << Transcript();
@@ -502,7 +519,9 @@ TEST_F(HistoryLookups, ProductTransactionsOpenInActivityNumberOrder)
         EXPECT_STREQ(a.Code, c.code);
         char number[sizeof a.Number + 1] = {};
         std::snprintf(number, sizeof number, "%s", a.Number);
-        EXPECT_STREQ(std::string(number).erase(0, std::string(number).find_first_not_of(' ')).c_str(), c.number);
+        EXPECT_STREQ(
+            std::string(number).erase(0, std::string(number).find_first_not_of(' ')).c_str(),
+            c.number);
         const uint32_t here = Current(handle);
         EXPECT_EQ(here, positionOf(c.standsCode, c.standsNumber)) << Transcript();
         EXPECT_EQ(Key(handle), 1);
@@ -565,9 +584,11 @@ TEST_F(PurchaseHistory, ListShowsTheFixedColumnsAndF10Picks)
         const char* cells;  // the cells of the row picked
     };
     const Case cases[] = {
-        {"key Down\nkey F10\n", 1, "W2", "| Product | W2 | W2 described | 2.0000 | 3.5000 | 0.00 | 7.00\""},
+        {"key Down\nkey F10\n", 1, "W2",
+         "| Product | W2 | W2 described | 2.0000 | 3.5000 | 0.00 | 7.00\""},
         {"key F10\n", 1, "W1", "| Product | W1 | W1 described | 1.0000 | 12.2500 | 0.00 | 12.25\""},
-        {"key Down\nkey Enter\n", 1, "W2", "| Product | W2 | W2 described | 2.0000 | 3.5000 | 0.00 | 7.00\""},
+        {"key Down\nkey Enter\n", 1, "W2",
+         "| Product | W2 | W2 described | 2.0000 | 3.5000 | 0.00 | 7.00\""},
         {"key Esc\n", 0, "", "list note \"cancelled\""},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,12 @@ TEST(LookUpStart, ColumnsByTypeAndAnEmptyStartBeforeAnyPick)
     struct Case {
         int type, code, description;
     };
-    const Case cases[] = {{LOOKUP_ACCOUNTS, 1, 3},  {LOOKUP_CUSTOMERS, 1, 53}, {LOOKUP_VENDORS, 1, 53},
-                          {LOOKUP_PRODUCTS, 1, 2},  {LOOKUP_MESSAGES, 1, 3},   {LOOKUP_WEIGHT_UNITS, 1, 2},
+    const Case cases[] = {{LOOKUP_ACCOUNTS, 1, 3},
+                          {LOOKUP_CUSTOMERS, 1, 53},
+                          {LOOKUP_VENDORS, 1, 53},
+                          {LOOKUP_PRODUCTS, 1, 2},
+                          {LOOKUP_MESSAGES, 1, 3},
+                          {LOOKUP_WEIGHT_UNITS, 1, 2},
                           {40, 1, 2}};
     for (const Case& c : cases) {
         int code = 0, description = 0, key = 7;
@@ -44,7 +48,8 @@ TEST(LookUpsRecord, DefaultsAreTheKeyAndTheSearchLetters)
     EXPECT_EQ(std::string(record.Key, 15), "0LookUps       ");
     EXPECT_EQ(record.Key[15], 0);
     EXPECT_EQ(std::string(record.LookupOrder, 16), std::string(16, 'C'));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.reserved32), 4), std::string(4, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.reserved32), 4),
+              std::string(4, '\0'));
     EXPECT_EQ(std::string(record.DocumentOrder, 13), std::string(13, 'N'));
     for (uint8_t byte : record.reserved49)
         EXPECT_EQ(byte, 0);

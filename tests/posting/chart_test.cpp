@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/accounts.h"
+#include "bwps/files.h"
 #include "bwps/records.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
@@ -26,9 +26,13 @@ protected:
         PostingTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_EQ(BtrOpenFile(&accounts_, FilePath(bwps::No(bwps::FileNo::Accounts)).c_str(), 0, 0), 0);
-        ASSERT_EQ(BtrOpenFile(&headers_, FilePath(bwps::No(bwps::FileNo::LedgerHeader)).c_str(), 0, 0), 0);
-        ASSERT_EQ(BtrOpenFile(&lines_, FilePath(bwps::No(bwps::FileNo::LedgerDetail)).c_str(), 0, 0), 0);
+        ASSERT_EQ(BtrOpenFile(&accounts_, FilePath(bwps::No(bwps::FileNo::Accounts)).c_str(), 0, 0),
+                  0);
+        ASSERT_EQ(
+            BtrOpenFile(&headers_, FilePath(bwps::No(bwps::FileNo::LedgerHeader)).c_str(), 0, 0),
+            0);
+        ASSERT_EQ(
+            BtrOpenFile(&lines_, FilePath(bwps::No(bwps::FileNo::LedgerDetail)).c_str(), 0, 0), 0);
     }
     void TearDown() override
     {
@@ -97,7 +101,7 @@ TEST_F(ChartTest, RollUpChangesTheAccountAndEveryParent)
 
 TEST_F(ChartTest, AMissingParentLeavesEveryAccountUntouched)
 {
-    PutAccount("7002", "7001", '3', ACCOUNT_EXPENSE, 'D');   // 7002 -> 7001 -> (70 missing)
+    PutAccount("7002", "7001", '3', ACCOUNT_EXPENSE, 'D');  // 7002 -> 7001 -> (70 missing)
     EXPECT_EQ(PostAccountAmount(accounts_, "7002", 'D', 0, 0, 10.0, nullptr), B_KEY_NOT_FOUND);
     EXPECT_DOUBLE_EQ(Account("7002").Balance, 0.0);
     EXPECT_DOUBLE_EQ(Account("7001").Balance, 0.0);
@@ -145,7 +149,7 @@ TEST_F(ChartTest, AccountNumbersAndRecords)
     EXPECT_EQ(AccountHasAmounts(&a), 0);
     a.Periods[4] = 2.0;
     EXPECT_EQ(AccountHasAmounts(&a), 2);
-    a.Balance = 0.0005;   // within the zero test
+    a.Balance = 0.0005;  // within the zero test
     EXPECT_EQ(AccountHasAmounts(&a), 2);
     a.Balance = 1.0;
     EXPECT_EQ(AccountHasAmounts(&a), 1);
@@ -167,7 +171,9 @@ TEST_F(ChartTest, ValidateAccountNo)
     // An inactive account is not an account to post to.
     TagAccount closed = Account("4107");
     closed.RecordStatus = 'I';
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Accounts)), closed.Number, 11, &closed, sizeof closed), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Accounts)), closed.Number, 11,
+                                  &closed, sizeof closed),
+              0);
     EXPECT_EQ(ValidateAccountNo(accounts_, "4107", &r), 0);
     // A read error is never taken as an account: a closed handle gives 3.
     uint16_t gone = accounts_;
@@ -194,15 +200,14 @@ TEST_F(ChartTest, DifferenceAccountIsCreatedOnceAndLocked)
 
 TEST_F(ChartTest, ABalancedTransactionIsPostedOnceAndMarkedPosted)
 {
-    TagGLHeader h = StoreTransaction("POS", "1", {{"11021", 'D', 54}, {"4101", 'C', 50},
-                                                  {"2110", 'C', 4}});
+    TagGLHeader h =
+        StoreTransaction("POS", "1", {{"11021", 'D', 54}, {"4101", 'C', 50}, {"2110", 'C', 4}});
     uint8_t periods[37] = {};
     periods[11] = 2;
     double debit = 0, credit = 0;
     TagPostingStatus block;
-    ASSERT_EQ(PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &h,
-                                  &block),
-              0);
+    ASSERT_EQ(
+        PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &h, &block), 0);
     EXPECT_DOUBLE_EQ(debit, 54.0);
     EXPECT_DOUBLE_EQ(credit, 54.0);
     EXPECT_EQ(h.Posted, 'Y');
@@ -231,9 +236,9 @@ TEST_F(ChartTest, UnbalancedOrDifferenceAccountTransactionsLeaveTheChartUnchange
         TagGLHeader h = StoreTransaction(c.journal, std::to_string(n++).c_str(), c.lines);
         TagPostingStatus block;
         double debit = 0, credit = 0;
-        EXPECT_EQ(PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &h,
-                                      &block),
-                  c.code);
+        EXPECT_EQ(
+            PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &h, &block),
+            c.code);
         EXPECT_DOUBLE_EQ(Account("11021").Balance, 0.0) << "nothing posted for " << c.code;
         EXPECT_DOUBLE_EQ(Account("1").DebitTotal, 0.0);
         EXPECT_EQ(ShowPostingStatus(debit, credit, &h, &block), 1);
@@ -246,9 +251,8 @@ TEST_F(ChartTest, UnbalancedOrDifferenceAccountTransactionsLeaveTheChartUnchange
     TagGLHeader su = StoreTransaction("SU", "1", {{"11021", 'D', 10}, {"D", 'C', 10}});
     TagPostingStatus block;
     double debit = 0, credit = 0;
-    EXPECT_EQ(PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &su,
-                                  &block),
-              0);
+    EXPECT_EQ(
+        PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &su, &block), 0);
     EXPECT_DOUBLE_EQ(Account("11021").Balance, 10.0);
 }
 
@@ -269,9 +273,8 @@ TEST_F(ChartTest, AZeroTransactionIsMarkedDeleted)
     uint8_t periods[37] = {};
     TagPostingStatus block;
     double debit = 0, credit = 0;
-    ASSERT_EQ(PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &h,
-                                  &block),
-              0);
+    ASSERT_EQ(
+        PostChartOfAccounts(headers_, lines_, accounts_, &debit, &credit, periods, &h, &block), 0);
     EXPECT_EQ(h.Deleted, 'Y');
     EXPECT_STREQ(h.Reference, "DELETED");
 }
@@ -288,9 +291,9 @@ TEST_F(ChartTest, DetailAmountsAreMergedByAccount)
     TagPostingStatus block;
     ASSERT_EQ(AddGLDetailAmount(1, lines_, &debits, &credits, &line, &block), 0);
     line.DebitCredit = 'D';
-    line.Amount = 50;   // turns the merged line over: 20 debit
+    line.Amount = 50;  // turns the merged line over: 20 debit
     ASSERT_EQ(AddGLDetailAmount(1, lines_, &debits, &credits, &line, &block), 0);
-    line.Amount = -5;   // a negative amount is the other side
+    line.Amount = -5;  // a negative amount is the other side
     ASSERT_EQ(AddGLDetailAmount(1, lines_, &debits, &credits, &line, &block), 0);
     const auto all = AllLines();
     ASSERT_EQ(all.size(), 1u);
@@ -303,9 +306,9 @@ TEST_F(ChartTest, DetailAmountsAreMergedByAccount)
 TEST_F(ChartTest, WrittenAndRemovedTransactions)
 {
     TagAccount cash = Account("11021");
-    ASSERT_EQ(WriteGLTransaction(headers_, lines_, "SU", "7", "Opening", 20260101, -25.0, &cash,
-                                 nullptr),
-              1);
+    ASSERT_EQ(
+        WriteGLTransaction(headers_, lines_, "SU", "7", "Opening", 20260101, -25.0, &cash, nullptr),
+        1);
     auto headers = Headers();
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_DOUBLE_EQ(headers[0].DebitTotal, 25.0);

@@ -1,5 +1,5 @@
-#include "bwps/files.h"
 #include "tests/posting/fixture.h"
+#include "bwps/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +41,10 @@ namespace {
 
 void Put(const std::string& path, const void* record, int length, int keyLength)
 {
-    ASSERT_EQ(bwpstest::PutRecord(path, record, static_cast<std::size_t>(keyLength), record, length),
-              0)
+    ASSERT_EQ(
+        bwpstest::PutRecord(path, record, static_cast<std::size_t>(keyLength), record, length), 0)
         << path;
 }
-
 
 }  // namespace
 
@@ -86,7 +85,7 @@ void PostingTest::SetUp()
     PutAccount("5101", "5", '2', ACCOUNT_EXPENSE, 'D');
     PutAccount("6", "", '1', ACCOUNT_EXPENSE, 'G');
     PutAccount("6100", "6", '2', ACCOUNT_EXPENSE, 'D');
-    PutAccount("7001", "70", '2', ACCOUNT_EXPENSE, 'D');   // its parent is missing
+    PutAccount("7001", "70", '2', ACCOUNT_EXPENSE, 'D');  // its parent is missing
 
     PutTax("ST", 5.0f, "2110", 3.0f, "2120");
     PutTender("CASH", "11021");
@@ -299,7 +298,6 @@ void PostingTest::MakeLineAccountsUnique()
     segments[3] = {21, 11, KF_MODIFIABLE, {}, 0, 0, {}};
     ASSERT_EQ(BtrCreateFile(path.c_str(), &spec, segments), 0);
 }
-
 
 TagSalesHdr Sale(const char* invoice, char type, double total)
 {

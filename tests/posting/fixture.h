@@ -104,7 +104,6 @@ protected:
     std::string data_;
 };
 
-
 TagSalesHdr Sale(const char* invoice, char type, double total);
 
 }  // namespace postingtest

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/accounts.h"
+#include "bwps/files.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
 #include "bwps/settings.h"
@@ -28,7 +28,8 @@ protected:
     uint16_t OpenJournals()
     {
         uint16_t handle = 0;
-        EXPECT_EQ(BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::Journals)).c_str(), 0, 0), 0);
+        EXPECT_EQ(BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::Journals)).c_str(), 0, 0),
+                  0);
         return handle;
     }
 };
@@ -107,10 +108,15 @@ TEST_F(JournalTest, ReservedJournalCodes)
 
 TEST_F(JournalTest, ExportsAreReachedByOrdinal)
 {
-    const std::pair<int, const char*> rows[] = {
-        {1, "PostAccountAmount"},    {3, "ValidateAccountNo"},    {10, "BuildAccountNo"},
-        {58, "EnsureJournalCode"},   {107, "DrawJournalNumber"},  {110, "PostChartOfAccounts"},
-        {120, "PostChartOfAccountsLocked"}, {203, "MergeGLLine"}, {859, "PostGLToAccounts"}};
+    const std::pair<int, const char*> rows[] = {{1, "PostAccountAmount"},
+                                                {3, "ValidateAccountNo"},
+                                                {10, "BuildAccountNo"},
+                                                {58, "EnsureJournalCode"},
+                                                {107, "DrawJournalNumber"},
+                                                {110, "PostChartOfAccounts"},
+                                                {120, "PostChartOfAccountsLocked"},
+                                                {203, "MergeGLLine"},
+                                                {859, "PostGLToAccounts"}};
     for (const auto& [ordinal, name] : rows) {
         ASSERT_NE(BWPSOrdinal(ordinal), nullptr) << ordinal;
         EXPECT_STREQ(BWPSOrdinalName(ordinal), name);
@@ -122,7 +128,8 @@ TEST_F(JournalTest, InterfaceAccountsOfADepartment)
 {
     uint16_t accounts = 0;
     ASSERT_EQ(BtrOpenFile(&accounts, FilePath(bwps::No(bwps::FileNo::Accounts)).c_str(), 0, 0), 0);
-    TagInterfaceRecord interface{};
+    TagInterfaceRecord interface {
+    };
     InterfaceRecordDefaults(&interface, nullptr);
     // Department "01": 410101 and 510101 exist as detail accounts, 420101
     // is a general account.

@@ -10,11 +10,11 @@
 #include <map>
 #include <thread>
 
-#include "bwps/files.h"
 #include "bwps/accounts.h"
+#include "bwps/files.h"
 #include "bwps/ledger.h"
-#include "posting/posting_internal.h"
 #include "fx.h"
+#include "posting/posting_internal.h"
 #include "recman.h"
 #include "recman_testing.h"
 #include "tests/posting/fixture.h"
@@ -200,7 +200,8 @@ TEST_F(LedgerTest, DeleteTranLeavesAMarkerOrRemovesAll)
 TEST_F(LedgerTest, MarkersOfADocumentWithAndWithoutLines)
 {
     uint16_t headers = 0, lines = 0;
-    ASSERT_EQ(BtrOpenFile(&headers, FilePath(bwps::No(bwps::FileNo::LedgerHeader)).c_str(), 0, 0), 0);
+    ASSERT_EQ(BtrOpenFile(&headers, FilePath(bwps::No(bwps::FileNo::LedgerHeader)).c_str(), 0, 0),
+              0);
     ASSERT_EQ(BtrOpenFile(&lines, FilePath(bwps::No(bwps::FileNo::LedgerDetail)).c_str(), 0, 0), 0);
     CBaseGL gl;
     ASSERT_TRUE(Build(gl, {{"11021", 'D', 5}, {"4101", 'C', 5}}));
@@ -277,7 +278,7 @@ TEST_F(LedgerTest, ACopiedObjectHasLinesOfItsOwn)
     CBaseGL* gl = new CBaseGL;
     ASSERT_TRUE(Build(*gl, {{"11021", 'D', 2}, {"4101", 'C', 2}}));
     CBaseGL copy(*gl);
-    delete gl;   // the copy's lines outlive the original
+    delete gl;  // the copy's lines outlive the original
     EXPECT_EQ(copy.GetLineList()->count, 2);
     ASSERT_TRUE(copy.Committ(true));
     EXPECT_EQ(AllLines().size(), 2u);
@@ -291,13 +292,17 @@ TEST_F(LedgerTest, ACopiedObjectHasLinesOfItsOwn)
 TEST_F(LedgerTest, APosterKilledMidCommitLeavesTransactionsWholeOrAbsent)
 {
     for (int round = 0; round < 3; ++round) {
-        RecmanReset();   // no connection of this process is carried into the child
+        RecmanReset();  // no connection of this process is carried into the child
         const pid_t child = ::fork();
         if (child == 0) {
             CBaseGL gl;
             for (int i = 0;; ++i) {
-                if (!Build(gl, {{"11021", 'D', 3}, {"4101", 'C', 1}, {"4105", 'C', 1},
-                                {"4107", 'C', 1}, {"2110", 'D', 0.5}, {"2120", 'C', 0.5}}) ||
+                if (!Build(gl, {{"11021", 'D', 3},
+                                {"4101", 'C', 1},
+                                {"4105", 'C', 1},
+                                {"4107", 'C', 1},
+                                {"2110", 'D', 0.5},
+                                {"2120", 'C', 0.5}}) ||
                     !gl.Committ(true))
                     ::_exit(3);
             }

@@ -58,12 +58,12 @@ bwps::SalePostingSettings Settings()
                                                     {8, "4107"}};
     for (auto [at, number] : accounts)
         CopyText(s.interface.Accounts[at], number);
-    CopyText(s.sysInterface.Accounts[1], "2105");   // layaway prepayments
-    CopyText(s.sysInterface.Accounts[2], "4105");   // layaway sales
+    CopyText(s.sysInterface.Accounts[1], "2105");  // layaway prepayments
+    CopyText(s.sysInterface.Accounts[2], "4105");  // layaway sales
     s.costMethod = 'A';
     s.unlistedAccounts = true;
     s.statistics = true;
-    s.periodIndex = 14;   // the second period of the next year: bucket 1
+    s.periodIndex = 14;  // the second period of the next year: bucket 1
     s.slot = 4;
     s.customerHistory = true;
     return s;
@@ -88,8 +88,8 @@ void Store(bwps::SaleSnapshot& snap)
         CopyText(t.Account, account);
         snap.Put(FileNo::Tenders, bwps::PaddedKey(code, 11), &t, sizeof t);
     }
-    for (const ProductRecord& p : {Product("WIDGET", 10, 40, 4), Product("GADGET", 5, 50, 10),
-                                   Product("LAST", 1, 3, 4)})
+    for (const ProductRecord& p :
+         {Product("WIDGET", 10, 40, 4), Product("GADGET", 5, 50, 10), Product("LAST", 1, 3, 4)})
         snap.Put(FileNo::Products, bwps::ProductKey(p.Code), &p, sizeof p);
     ServiceRecord install{};
     CopyText(install.Code, "INSTALL");
@@ -156,7 +156,7 @@ std::vector<TagSalesDetail> Lines(const TagSalesHdr& sale, const std::vector<Sal
 // ---- What a posting is expected to hold
 
 using LedgerLine = std::tuple<std::string, char, double, Kind>;
-using Move = std::tuple<std::string, double, double>;   // product, cost, value after
+using Move = std::tuple<std::string, double, double>;  // product, cost, value after
 using Bucket = std::tuple<int, std::string, int, double, double>;
 
 struct Case {
@@ -165,11 +165,11 @@ struct Case {
     std::vector<SaleLine> lines;
     std::vector<LedgerLine> ledger;
     std::vector<Move> moves;
-    double customerBalance;           // NaN: the customer is not changed
-    std::pair<double, double> taxStats;   // taxable and tax of the period; NaN: not changed
+    double customerBalance;              // NaN: the customer is not changed
+    std::pair<double, double> taxStats;  // taxable and tax of the period; NaN: not changed
     std::vector<Bucket> history;
-    int openInvoices = 0;             // posted open items
-    int historyRecords = 0;           // numbered customer-history records
+    int openInvoices = 0;    // posted open items
+    int historyRecords = 0;  // numbered customer-history records
 };
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -183,9 +183,12 @@ std::vector<Case> Cases()
     cases.push_back({"cash sale, two tax rates",
                      Sale("CASH1", 1, 21.6, 1.6, "CASH", 21.6),
                      {{'P', "WIDGET", 2, 20}},
-                     {{"11021", 'D', 21.6, Kind::Summary}, {"11071", 'C', 8, Kind::Summary},
-                      {"2110", 'C', 1.0, Kind::Tax}, {"2120", 'C', 0.6, Kind::Tax},
-                      {"4101", 'C', 20, Kind::Detail}, {"5101", 'D', 8, Kind::Detail}},
+                     {{"11021", 'D', 21.6, Kind::Summary},
+                      {"11071", 'C', 8, Kind::Summary},
+                      {"2110", 'C', 1.0, Kind::Tax},
+                      {"2120", 'C', 0.6, Kind::Tax},
+                      {"4101", 'C', 20, Kind::Detail},
+                      {"5101", 'D', 8, Kind::Detail}},
                      {{"WIDGET", 8, 32}},
                      kNone,
                      {20, 1.6},
@@ -193,9 +196,12 @@ std::vector<Case> Cases()
     cases.push_back({"refund",
                      Sale("REF1", 1, -10.8, -0.8, "CASH", -10.8),
                      {{'P', "WIDGET", -1, -10}},
-                     {{"11021", 'C', 10.8, Kind::Summary}, {"11071", 'D', 4, Kind::Summary},
-                      {"2110", 'D', 0.5, Kind::Tax}, {"2120", 'D', 0.3, Kind::Tax},
-                      {"4201", 'D', 10, Kind::Detail}, {"5101", 'C', 4, Kind::Detail}},
+                     {{"11021", 'C', 10.8, Kind::Summary},
+                      {"11071", 'D', 4, Kind::Summary},
+                      {"2110", 'D', 0.5, Kind::Tax},
+                      {"2120", 'D', 0.3, Kind::Tax},
+                      {"4201", 'D', 10, Kind::Detail},
+                      {"5101", 'C', 4, Kind::Detail}},
                      {{"WIDGET", -4, 44}},
                      kNone,
                      {-10, -0.8},
@@ -205,37 +211,53 @@ std::vector<Case> Cases()
         CopyText(h.CustomerNo, "C100");
         h.TotalCost = 7.5;
         h.HistoryNumber = -3;
-        cases.push_back({"charge to an open-item customer", h,
-                         {{'S', "INSTALL", 1, 100}},
-                         {{"11041", 'D', 108, Kind::Summary}, {"2110", 'C', 5, Kind::Tax},
-                          {"2120", 'C', 3, Kind::Tax}, {"4101", 'C', 100, Kind::Detail}},
-                         {},
-                         50 + 108,
-                         {100, 8},
-                         {{kServiceHistory, "INSTALL", 1, 100, 0}, {kCustomerHistory, "C100", 1, 100, 0}},
-                         1,
-                         1});
+        cases.push_back(
+            {"charge to an open-item customer",
+             h,
+             {{'S', "INSTALL", 1, 100}},
+             {{"11041", 'D', 108, Kind::Summary},
+              {"2110", 'C', 5, Kind::Tax},
+              {"2120", 'C', 3, Kind::Tax},
+              {"4101", 'C', 100, Kind::Detail}},
+             {},
+             50 + 108,
+             {100, 8},
+             {{kServiceHistory, "INSTALL", 1, 100, 0}, {kCustomerHistory, "C100", 1, 100, 0}},
+             1,
+             1});
     }
     {
         TagSalesHdr h = Sale("LAY1", 3, 54, 4, "CASH", 20);
         CopyText(h.CustomerNo, "L1");
         CopyText(h.LayawayCustomer, "C100");
-        cases.push_back({"layaway in progress with a prepayment", h,
-                         {{'P', "GADGET", 1, 50}},
-                         {{"11021", 'D', 20, Kind::Summary}, {"11051", 'D', 50, Kind::Summary},
-                          {"11071", 'C', 10, Kind::Summary}, {"2105", 'C', 20, Kind::Layaway},
-                          {"4105", 'C', 50, Kind::Detail}, {"5101", 'D', 10, Kind::Detail}},
-                         {{"GADGET", 10, 40}},
-                         50,   // the payment goes to the layaway slot, not the balance
-                         {kNone, kNone},
-                         {{kProductHistory, "GADGET", 1, 50, 10}, {kCustomerHistory, "C100", 1, 50, 10}}});
+        cases.push_back(
+            {"layaway in progress with a prepayment",
+             h,
+             {{'P', "GADGET", 1, 50}},
+             {{"11021", 'D', 20, Kind::Summary},
+              {"11051", 'D', 50, Kind::Summary},
+              {"11071", 'C', 10, Kind::Summary},
+              {"2105", 'C', 20, Kind::Layaway},
+              {"4105", 'C', 50, Kind::Detail},
+              {"5101", 'D', 10, Kind::Detail}},
+             {{"GADGET", 10, 40}},
+             50,  // the payment goes to the layaway slot, not the balance
+             {kNone, kNone},
+             {{kProductHistory, "GADGET", 1, 50, 10}, {kCustomerHistory, "C100", 1, 50, 10}}});
     }
-    cases.push_back({"void: the run posts nothing", Sale("VOID1", 'V', 10, 0, "CASH", 10),
-                     {{'P', "WIDGET", 1, 10}}, {}, {}, kNone, {kNone, kNone}, {}});
+    cases.push_back({"void: the run posts nothing",
+                     Sale("VOID1", 'V', 10, 0, "CASH", 10),
+                     {{'P', "WIDGET", 1, 10}},
+                     {},
+                     {},
+                     kNone,
+                     {kNone, kNone},
+                     {}});
     cases.push_back({"two tenders",
                      Sale("TWO1", 1, 25, 0, "CASH", 15, "CHECK", 10),
                      {{'S', "INSTALL", 1, 25}},
-                     {{"11021", 'D', 15, Kind::Summary}, {"11031", 'D', 10, Kind::Summary},
+                     {{"11021", 'D', 15, Kind::Summary},
+                      {"11031", 'D', 10, Kind::Summary},
                       {"4101", 'C', 25, Kind::Detail}},
                      {},
                      kNone,
@@ -244,8 +266,10 @@ std::vector<Case> Cases()
     cases.push_back({"a 10.00 tax at rates 5 and 3: the second takes the remainder",
                      Sale("TAX1", 1, 110, 10, "CASH", 110),
                      {{'S', "INSTALL", 1, 100}},
-                     {{"11021", 'D', 110, Kind::Summary}, {"2110", 'C', 6.25, Kind::Tax},
-                      {"2120", 'C', 3.75, Kind::Tax}, {"4101", 'C', 100, Kind::Detail}},
+                     {{"11021", 'D', 110, Kind::Summary},
+                      {"2110", 'C', 6.25, Kind::Tax},
+                      {"2120", 'C', 3.75, Kind::Tax},
+                      {"4101", 'C', 100, Kind::Detail}},
                      {},
                      kNone,
                      {100, 10},
@@ -253,9 +277,11 @@ std::vector<Case> Cases()
     {
         TagSalesHdr h = Sale("TAXZ", 1, 12, 2, "CASH", 12);
         CopyText(h.TaxCode, "ZZ");
-        cases.push_back({"a tax code not on file: its tax to the summary tax account", h,
+        cases.push_back({"a tax code not on file: its tax to the summary tax account",
+                         h,
                          {{'S', "INSTALL", 1, 10}},
-                         {{"11021", 'D', 12, Kind::Summary}, {"21042", 'C', 2, Kind::Tax},
+                         {{"11021", 'D', 12, Kind::Summary},
+                          {"21042", 'C', 2, Kind::Tax},
                           {"4101", 'C', 10, Kind::Detail}},
                          {},
                          kNone,
@@ -265,8 +291,10 @@ std::vector<Case> Cases()
     cases.push_back({"the last unit out costs what value is left",
                      Sale("LAST1", 1, 9, 0, "CASH", 9),
                      {{'P', "LAST", 1, 9}},
-                     {{"11021", 'D', 9, Kind::Summary}, {"11071", 'C', 3, Kind::Summary},
-                      {"4101", 'C', 9, Kind::Detail}, {"5101", 'D', 3, Kind::Detail}},
+                     {{"11021", 'D', 9, Kind::Summary},
+                      {"11071", 'C', 3, Kind::Summary},
+                      {"4101", 'C', 9, Kind::Detail},
+                      {"5101", 'D', 3, Kind::Detail}},
                      {{"LAST", 3, 0}},
                      kNone,
                      {kNone, kNone},
@@ -274,8 +302,10 @@ std::vector<Case> Cases()
     cases.push_back({"one product on two lines: the second costed from what the first left",
                      Sale("TWICE", 1, 18, 0, "CASH", 18),
                      {{'P', "LAST", 1, 9}, {'P', "LAST", 1, 9}},
-                     {{"11021", 'D', 18, Kind::Summary}, {"11071", 'C', 7, Kind::Summary},
-                      {"4101", 'C', 18, Kind::Detail}, {"5101", 'D', 7, Kind::Detail}},
+                     {{"11021", 'D', 18, Kind::Summary},
+                      {"11071", 'C', 7, Kind::Summary},
+                      {"4101", 'C', 18, Kind::Detail},
+                      {"5101", 'D', 7, Kind::Detail}},
                      {{"LAST", 3, 0}, {"LAST", 4, -4}},
                      kNone,
                      {kNone, kNone},
@@ -354,8 +384,8 @@ TEST(SalePostingRules, EachSaleGivesItsPosting)
             EXPECT_DOUBLE_EQ(amount, cost);
         }
         EXPECT_EQ(static_cast<int>(posting.customerHistory.size()), c.historyRecords);
-        EXPECT_EQ(posting.historyMarks,
-                  c.sale.HistoryNumber != 0 ? std::vector<int32_t>{c.sale.HistoryNumber}
+        EXPECT_EQ(posting.historyMarks, c.sale.HistoryNumber != 0
+                                            ? std::vector<int32_t>{c.sale.HistoryNumber}
                                             : std::vector<int32_t>{});
     }
 }
@@ -413,8 +443,8 @@ TEST(SalePostingRules, TheCheckRefusesAPostingThatIsNotWhole)
          [](bwps::SalePosting& p, bwps::SalePostingSettings&) { p.ledger[0].line.Amount += 1; },
          GL_ERROR_SALE, "do not balance"},
         {"inventory credit is not what the stock loses",
-         [](bwps::SalePosting& p, bwps::SalePostingSettings&) { p.inventoryCredit += 1; }, GL_ERROR_SALE,
-         "inventory credit"},
+         [](bwps::SalePosting& p, bwps::SalePostingSettings&) { p.inventoryCredit += 1; },
+         GL_ERROR_SALE, "inventory credit"},
         {"a line to a general account",
          [](bwps::SalePosting& p, bwps::SalePostingSettings&) {
              CopyText(p.ledger[0].line.Account, "GEN");
@@ -472,8 +502,11 @@ TEST(SalePostingRules, EachRecordOfASaleIsReadOnce)
     TagSalesHdr h = Sale("ONCE1", 1, 108, 8, "CASH", 50, "CASH", 58);
     CopyText(h.CustomerNo, "C100");
     snap.sale = h;
-    snap.lines = Lines(h, {{'P', "WIDGET", 1, 10}, {'P', "GADGET", 1, 40}, {'P', "WIDGET", 1, 10},
-                           {'S', "INSTALL", 1, 20}, {'S', "INSTALL", 1, 20}});
+    snap.lines = Lines(h, {{'P', "WIDGET", 1, 10},
+                           {'P', "GADGET", 1, 40},
+                           {'P', "WIDGET", 1, 10},
+                           {'S', "INSTALL", 1, 20},
+                           {'S', "INSTALL", 1, 20}});
     bwps::SalePosting posting;
     bwps::SalePostingError error;
     ASSERT_TRUE(bwps::BuildSalePosting(Settings(), snap, posting, error)) << error.cause;

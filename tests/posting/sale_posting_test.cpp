@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bwps/files.h"
 #include "bwps/accounts.h"
+#include "bwps/files.h"
 #include "bwps/ledger.h"
-#include "posting/posting_internal.h"
 #include "fx.h"
+#include "posting/posting_internal.h"
 #include "recman.h"
 #include "tests/posting/fixture.h"
 #include "tests/support/library.h"
@@ -49,40 +49,63 @@ std::vector<SaleCase> Cases()
     cases.push_back({"cash sale, product and service, two tax rates",
                      With(Sale("CASH1", '1', 54), "", "ST", 4, "CASH", 54, 60, 6),
                      {{'P', "WIDGET", "", 2, 20}, {'S', "INSTALL", "", 1, 30}},
-                     {{"11021", 'D', 54}, {"11071", 'C', 8}, {"2110", 'C', 2.5},
-                      {"2120", 'C', 1.5}, {"4101", 'C', 50}, {"5101", 'D', 8}}});
+                     {{"11021", 'D', 54},
+                      {"11071", 'C', 8},
+                      {"2110", 'C', 2.5},
+                      {"2120", 'C', 1.5},
+                      {"4101", 'C', 50},
+                      {"5101", 'D', 8}}});
     cases.push_back({"refund",
                      With(Sale("REF1", '1', -21.6), "", "ST", -1.6, "CASH", -21.6, -21.6, 0),
                      {{'P', "WIDGET", "", -1, -20}},
-                     {{"11021", 'C', 21.6}, {"11071", 'D', 4}, {"2110", 'D', 1},
-                      {"2120", 'D', 0.6}, {"4201", 'D', 20}, {"5101", 'C', 4}}});
-    cases.push_back({"charge to a customer",
-                     With(Sale("CHG1", '1', 108), "C100", "ST", 8, "", 0, 0, 0),
-                     {{'S', "INSTALL", "", 1, 100}},
-                     {{"11051", 'D', 108}, {"2110", 'C', 5}, {"2120", 'C', 3}, {"4101", 'C', 100}}});
+                     {{"11021", 'C', 21.6},
+                      {"11071", 'D', 4},
+                      {"2110", 'D', 1},
+                      {"2120", 'D', 0.6},
+                      {"4201", 'D', 20},
+                      {"5101", 'C', 4}}});
+    cases.push_back(
+        {"charge to a customer",
+         With(Sale("CHG1", '1', 108), "C100", "ST", 8, "", 0, 0, 0),
+         {{'S', "INSTALL", "", 1, 100}},
+         {{"11051", 'D', 108}, {"2110", 'C', 5}, {"2120", 'C', 3}, {"4101", 'C', 100}}});
     {
         TagSalesHdr h = With(Sale("LAY1", '3', 54), "L1", "ST", 4, "CASH", 20, 20, 0);
         CopyText(h.LayawayCustomer, "C100");
-        cases.push_back({"layaway in progress with a prepayment", h,
+        cases.push_back({"layaway in progress with a prepayment",
+                         h,
                          {{'P', "GADGET", "", 1, 50}},
-                         {{"11021", 'D', 20}, {"11051", 'D', 50}, {"11071", 'C', 10},
-                          {"2105", 'C', 20}, {"4105", 'C', 50}, {"5101", 'D', 10}}});
+                         {{"11021", 'D', 20},
+                          {"11051", 'D', 50},
+                          {"11071", 'C', 10},
+                          {"2105", 'C', 20},
+                          {"4105", 'C', 50},
+                          {"5101", 'D', 10}}});
     }
     {
         TagSalesHdr h = With(Sale("LAY2", '3', 54), "L1", "ST", 4, "CASH", 14, 14, 0);
         h.Flags = SALE_LAYAWAY_COMPLETED;
-        cases.push_back({"completed layaway", h,
+        cases.push_back({"completed layaway",
+                         h,
                          {{'P', "GADGET", "", 1, 50}},
-                         {{"11021", 'D', 14}, {"11051", 'C', 26}, {"11051", 'D', 40},
-                          {"11071", 'C', 10}, {"2105", 'D', 26}, {"2110", 'C', 2.5},
-                          {"2120", 'C', 1.5}, {"4105", 'C', 50}, {"5101", 'D', 10}}});
+                         {{"11021", 'D', 14},
+                          {"11051", 'C', 26},
+                          {"11051", 'D', 40},
+                          {"11071", 'C', 10},
+                          {"2105", 'D', 26},
+                          {"2110", 'C', 2.5},
+                          {"2120", 'C', 1.5},
+                          {"4105", 'C', 50},
+                          {"5101", 'D', 10}}});
     }
     {
         TagSalesHdr h = With(Sale("RCPT1", '5', 0), "C100", "", 0, "CHECK", 100, 100, 0);
         h.DiscountTaken = 5;
-        cases.push_back({"receipt without lines, discount taken", h, {},
-                         {{"11031", 'D', 100}, {"11051", 'C', 5}, {"11051", 'C', 100},
-                          {"4107", 'D', 5}}});
+        cases.push_back(
+            {"receipt without lines, discount taken",
+             h,
+             {},
+             {{"11031", 'D', 100}, {"11051", 'C', 5}, {"11051", 'C', 100}, {"4107", 'D', 5}}});
     }
     {
         TagSalesHdr h = With(Sale("COUT1", '6', 0), "", "", 0, "CASH", -25, 0, 0);
@@ -98,22 +121,30 @@ std::vector<SaleCase> Cases()
         CopyText(h.CashDescription, "FLOAT");
         cases.push_back({"cash in", h, {}, {{"11021", 'D', 40}, {"6100", 'C', 40}}});
     }
-    cases.push_back({"void", With(Sale("VOID1", 'V', 10), "", "", 0, "CASH", 10, 10, 0),
+    cases.push_back({"void",
+                     With(Sale("VOID1", 'V', 10), "", "", 0, "CASH", 10, 10, 0),
                      {{'P', "WIDGET", "", 1, 10}},
                      {{"11051", 'D', 10}, {"11071", 'C', 4}, {"4101", 'C', 10}, {"5101", 'D', 4}}});
     {
         TagSalesHdr h = With(Sale("DISC1", '1', 37.8), "", "ST", 2.8, "CARD", 37.8, 37.8, 0);
-        h.DiscountTaken = 3;   // a sale's discount is in its lines
-        cases.push_back({"discount line, billing code, two tax rates", h,
+        h.DiscountTaken = 3;  // a sale's discount is in its lines
+        cases.push_back({"discount line, billing code, two tax rates",
+                         h,
                          {{'P', "WIDGET", "", 1, 10},
                           {'P', "GADGET", "", 1, 20},
                           {'C', "FRT", "", 1, 5},
                           {'D', "DISC", "", 1, -3}},
-                         {{"11021", 'D', 37.8}, {"11071", 'C', 14}, {"2110", 'C', 1.75},
-                          {"2120", 'C', 1.05}, {"4101", 'C', 30}, {"4501", 'C', 5},
+                         {{"11021", 'D', 37.8},
+                          {"11071", 'C', 14},
+                          {"2110", 'C', 1.75},
+                          {"2120", 'C', 1.05},
+                          {"4101", 'C', 30},
+                          {"4501", 'C', 5},
                           {"5101", 'D', 14}}});
     }
-    cases.push_back({"nothing to post", With(Sale("ZERO1", '1', 0), "", "", 0, "", 0, 0, 0), {},
+    cases.push_back({"nothing to post",
+                     With(Sale("ZERO1", '1', 0), "", "", 0, "", 0, 0, 0),
+                     {},
                      {{"11051", 'C', 0}, {"11051", 'D', 0}}});
     return cases;
 }
@@ -138,7 +169,8 @@ TEST_F(SalePostingTest, EverySaleBecomesABalancedTransaction)
     for (const SaleCase& c : cases) {
         SCOPED_TRACE(c.name);
         TagSalesHdr sale = c.header;
-        ASSERT_TRUE(gl.UpdateFromSalesTran(sale)) << gl.GetError() << " " << gl.GetErrorStr() << FxTranscript();
+        ASSERT_TRUE(gl.UpdateFromSalesTran(sale))
+            << gl.GetError() << " " << gl.GetErrorStr() << FxTranscript();
         EXPECT_GT(+sale.LedgerKey, 0);
         EXPECT_EQ(+ReadSale(FieldText(c.header.InvoiceNo, 11).c_str()).LedgerKey, +sale.LedgerKey);
         const TagGLHeader h = HeaderOf(sale.LedgerKey);
@@ -173,9 +205,9 @@ TEST_F(SalePostingTest, EverySaleBecomesABalancedTransaction)
     }
     EXPECT_NEAR(debits, credits, 0.001);
     EXPECT_NEAR(Account("4101").CreditTotal, 50 + 100 + 10 + 30, 0.001);
-    EXPECT_NEAR(Account("41").Balance, Account("4101").Balance + Account("4105").Balance +
-                                           Account("4107").Balance + Account("4201").Balance +
-                                           Account("4501").Balance,
+    EXPECT_NEAR(Account("41").Balance,
+                Account("4101").Balance + Account("4105").Balance + Account("4107").Balance +
+                    Account("4201").Balance + Account("4501").Balance,
                 0.001);
     EXPECT_NEAR(Account("11021").Balance, 54 - 21.6 + 20 + 14 - 25 + 40 + 37.8, 0.001);
 }
@@ -223,18 +255,33 @@ TEST_F(SalePostingTest, ASaleThatCannotBePostedWritesNothing)
     TagSalesHdr nanTotal = With(Sale("BAD3", '1', nan), "", "", 0, "CASH", 1, 1, 0);
     TagSalesHdr huge = With(Sale("BAD4", '1', 1), "", "", 0, "CASH", 1e300, 1, 0);
     const Bad cases[] = {
-        {"unknown line kind", With(Sale("BAD1", '1', 5), "", "", 0, "CASH", 5, 5, 0),
-         {{'X', "WIDGET", "", 1, 5}}, GL_ERROR_SALE, "unknown kind"},
-        {"missing product", With(Sale("BAD2", '1', 5), "", "", 0, "CASH", 5, 5, 0),
-         {{'P', "NOSUCH", "", 1, 5}}, GL_ERROR_SALE, "product"},
+        {"unknown line kind",
+         With(Sale("BAD1", '1', 5), "", "", 0, "CASH", 5, 5, 0),
+         {{'X', "WIDGET", "", 1, 5}},
+         GL_ERROR_SALE,
+         "unknown kind"},
+        {"missing product",
+         With(Sale("BAD2", '1', 5), "", "", 0, "CASH", 5, 5, 0),
+         {{'P', "NOSUCH", "", 1, 5}},
+         GL_ERROR_SALE,
+         "product"},
         {"amount not a number", nanTotal, {}, GL_ERROR_SALE, "not a number"},
         {"amount too large", huge, {}, GL_ERROR_SALE, "too large"},
-        {"line amount not a number", With(Sale("BAD5", '1', 5), "", "", 0, "CASH", 5, 5, 0),
-         {{'S', "INSTALL", "", 1, nan}}, GL_ERROR_SALE, "line amount"},
-        {"missing customer", With(Sale("BAD7", '1', 5), "C999", "", 0, "", 0, 0, 0),
-         {{'S', "INSTALL", "", 1, 5}}, GL_ERROR_SALE, "customer"},
-        {"line to an account outside the chart", With(Sale("BAD8", '6', 0), "", "", 0, "CASH", 3, 0, 0),
-         {}, GL_ERROR_ACCOUNT, "9999"},
+        {"line amount not a number",
+         With(Sale("BAD5", '1', 5), "", "", 0, "CASH", 5, 5, 0),
+         {{'S', "INSTALL", "", 1, nan}},
+         GL_ERROR_SALE,
+         "line amount"},
+        {"missing customer",
+         With(Sale("BAD7", '1', 5), "C999", "", 0, "", 0, 0, 0),
+         {{'S', "INSTALL", "", 1, 5}},
+         GL_ERROR_SALE,
+         "customer"},
+        {"line to an account outside the chart",
+         With(Sale("BAD8", '6', 0), "", "", 0, "CASH", 3, 0, 0),
+         {},
+         GL_ERROR_ACCOUNT,
+         "9999"},
     };
     CBaseGL gl;
     for (Bad b : cases) {
@@ -292,14 +339,16 @@ TEST_F(SalePostingTest, AProductWithoutAUnitFactorIsCostedByTheUnit)
     bulk.Kind = 1;
     bulk.UnitFactor = 0;
     bulk.Amounts[PRODUCT_AVERAGE_COST] = 3.0;
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Products)), bulk.Code, 15, &bulk, sizeof bulk), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Products)), bulk.Code, 15, &bulk,
+                                  sizeof bulk),
+              0);
     PutSale(With(Sale("BULK1", '1', 10), "", "", 0, "CASH", 10, 10, 0), {{'P', "BULK", "", 2, 10}});
     CBaseGL gl;
     TagSalesHdr sale = ReadSale("BULK1");
     ASSERT_TRUE(gl.UpdateFromSalesTran(sale));
     EXPECT_EQ(Summary(HeaderOf(sale.LedgerKey)),
-              (std::vector<Line>{{"11021", 'D', 10}, {"11071", 'C', 6}, {"4101", 'C', 10},
-                                 {"5101", 'D', 6}}));
+              (std::vector<Line>{
+                  {"11021", 'D', 10}, {"11071", 'C', 6}, {"4101", 'C', 10}, {"5101", 'D', 6}}));
 }
 
 TEST_F(SalePostingTest, DeletingASalesTransactionClearsTheSalesKey)

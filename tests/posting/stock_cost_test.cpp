@@ -28,7 +28,8 @@ TEST(StockCost, TheCostOfALineAndTheStockItLeaves)
         {"a zero quantity moves nothing", 3, 12, 4, 1, 0, false, 0, 3, 12},
     };
     for (const Case& c : cases) {
-        const bwps::StockMove m = bwps::MoveStock(c.onHand, c.value, c.unitCost, c.factor, c.quantity);
+        const bwps::StockMove m =
+            bwps::MoveStock(c.onHand, c.value, c.unitCost, c.factor, c.quantity);
         EXPECT_EQ(m.out, c.out) << c.what;
         EXPECT_NEAR(m.cost, c.cost, 1e-9) << c.what;
         EXPECT_NEAR(m.quantity, c.onHandAfter, 1e-9) << c.what;

@@ -217,7 +217,7 @@ TEST_F(StationFormsTest, Layout1017IsWidenedToTheCurrentLayout)
     EXPECT_EQ(Text(s.folder1, 144), "/backup/one");
     EXPECT_EQ(Text(s.folder2, 144), "/backup/two");
     EXPECT_EQ(Text(s.drivePath1, 144), "C:\\");
-    EXPECT_EQ(Text(s.drivePath2, 144), "A:\\");  // blank letter
+    EXPECT_EQ(Text(s.drivePath2, 144), "A:\\");            // blank letter
     EXPECT_EQ(Text(stations[1].drivePath1, 144), "A:\\");  // NUL letter
     EXPECT_EQ(Text(stations[1].drivePath2, 144), "D:\\");
 }
@@ -321,7 +321,8 @@ TEST_F(StationFormsTest, FormTableOfEachSetAndBack)
         int set;
         const char* receipt;
         const char* arPayment;
-    } cases[] = {{0, "RECEIPT", "ARPMT"}, {1, "RECEIPT", "ARPMT"}, {2, "R2", "ARPMT"}, {3, "RECEIPT", "A3"}};
+    } cases[] = {
+        {0, "RECEIPT", "ARPMT"}, {1, "RECEIPT", "ARPMT"}, {2, "R2", "ARPMT"}, {3, "RECEIPT", "A3"}};
     for (const auto& c : cases) {
         char table[STATION_FORM_TABLE_LEN] = {};
         char scratch[80];
@@ -377,7 +378,8 @@ TEST_F(StationFormsTest, PrinterTableComesFromTheSessionStation)
     Copy(GetSessionPaths()->StationId, "TILL5         ");
 
     ASSERT_EQ(ReadStationDefaultForm(), 0);
-    const auto* session = reinterpret_cast<const StationPrinterEntry*>(GetSessionPaths()->StationPrinters);
+    const auto* session =
+        reinterpret_cast<const StationPrinterEntry*>(GetSessionPaths()->StationPrinters);
     EXPECT_EQ(Text(session[0].name, 15), "IBM-Default   ");
     EXPECT_EQ(Text(session[2].name, 15), "THIRD");
 

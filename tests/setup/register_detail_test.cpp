@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "bwps/records/sales.h"
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/records/sales.h"
 #include "bwps/stations.h"
 #include "fx.h"
 #include "tests/setup/station_fixture.h"
@@ -83,8 +83,8 @@ TEST_F(RegisterDetailTest, RegisterFilePathAndSourceChoice)
 TEST_F(RegisterDetailTest, LinesComeFromTheRegisterFileFromTheSaleOffset)
 {
     CreateFile(37);
-    WriteRegisterFile(3, Line("INV0", 1, "other sale") + Line("INV1", 1, "first") +
-                             Line("INV1", 2, "second"));
+    WriteRegisterFile(
+        3, Line("INV0", 1, "other sale") + Line("INV1", 1, "first") + Line("INV1", 2, "second"));
     InvDetailSource source = Source("INV1", 3, 0, kLine);
     ASSERT_EQ(OpenInvDetailSource(&source), 1);
     EXPECT_EQ(source.mode, 1);

@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/records.h"
 #include "bwps/reports.h"
 #include "bwps/session.h"
@@ -87,9 +87,8 @@ protected:
         bwpstest::ResetLibraryState();
 
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("bwps-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(::getpid()));
+        root_ = fs::temp_directory_path() / ("bwps-" + std::string(info->test_suite_name()) + "-" +
+                                             info->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         program_ = root_ / "program";
         base_ = program_ / "RAZAVUR";
@@ -127,7 +126,9 @@ protected:
     void CreateGeneralFile()
     {
         uint8_t spec[FILE_SPEC_SIZE] = {};
-        ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::General), 0, Folder(data_).c_str(), nullptr, spec), 0);
+        ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::General), 0, Folder(data_).c_str(), nullptr,
+                                 spec),
+                  0);
     }
 
     // Writes one settings record of the general file (insert or update).

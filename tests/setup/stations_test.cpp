@@ -153,10 +153,11 @@ TEST_F(StationsTest, ScreenAddsAStationWithItsFormsAndSetsTheDate)
 {
     MakeStations();
     SetStationPrompt(true);
-    FxScriptLoad("field 2 03/15/2026\n"
-                 "field 1 TILL7\n"
-                 "key F10\n"
-                 "answer 1\n");
+    FxScriptLoad(
+        "field 2 03/15/2026\n"
+        "field 1 TILL7\n"
+        "key F10\n"
+        "answer 1\n");
 
     EXPECT_EQ(RSASKSTATIONID(), 0);
     EXPECT_NE(Transcript().find("RSASKSTATIONID"), std::string::npos) << Transcript();
@@ -191,7 +192,8 @@ TEST_F(StationsTest, ScreenHasTheStandardFrameAndTheLeaveQuestion)
     SetStationPrompt(true);
     // F1 is the frame's help, F4 is switched off; leaving after typing asks
     // whether to leave without saving: No stays, Yes leaves without a station.
-    FxScriptLoad("key F1\nkey Esc\nkey F4\nfield 1 TILL9\nkey Esc\nanswer No\nkey Esc\nanswer Yes\n");
+    FxScriptLoad(
+        "key F1\nkey Esc\nkey F4\nfield 1 TILL9\nkey Esc\nanswer No\nkey Esc\nanswer Yes\n");
     EXPECT_EQ(RSASKSTATIONID(), 0);
     const std::string t = Transcript();
     EXPECT_NE(t.find("help 513 \"RSASKSTATIONID\""), std::string::npos) << t;
@@ -209,15 +211,16 @@ TEST_F(StationsTest, ScreenRefusesABadDateAndAnEmptyId)
 {
     MakeStations();
     SetStationPrompt(true);
-    FxScriptLoad("field 2 13/45/2026\n"
-                 "field 1 TILL1\n"
-                 "key F10\n"
-                 "answer 1\n"
-                 "field 2 03/15/2026\n"
-                 "field 1 \n"
-                 "key F10\n"
-                 "answer 1\n"
-                 "answer 1\n");
+    FxScriptLoad(
+        "field 2 13/45/2026\n"
+        "field 1 TILL1\n"
+        "key F10\n"
+        "answer 1\n"
+        "field 2 03/15/2026\n"
+        "field 1 \n"
+        "key F10\n"
+        "answer 1\n"
+        "answer 1\n");
     EXPECT_EQ(RSASKSTATIONID(), 0);
     const std::string transcript = Transcript();
     EXPECT_NE(transcript.find("The date is not valid."), std::string::npos) << transcript;

@@ -10,7 +10,7 @@ namespace bwpstest {
 
 struct ProgramRun {
     int status = -1;
-    std::string out;   // standard output and error together
+    std::string out;  // standard output and error together
 };
 
 // The text quoted for the shell.

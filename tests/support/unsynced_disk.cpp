@@ -45,11 +45,12 @@ void CopyOut(int fd)
         return;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return;   // a folder: names are taken as durable with their file
+        return;  // a folder: names are taken as durable with their file
     std::vector<char> bytes(static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t r = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        const ssize_t r =
+            pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
         if (r <= 0)
             return;
         got += static_cast<size_t>(r);
@@ -67,7 +68,7 @@ void CopyOut(int fd)
         put += static_cast<size_t>(w);
     }
     close(out);
-    rename(tmp.c_str(), target.c_str());   // whole or not at all, also across a kill
+    rename(tmp.c_str(), target.c_str());  // whole or not at all, also across a kill
 }
 
 }  // namespace
@@ -121,7 +122,7 @@ void PowerBack(const std::string& folder, const std::string& disk)
     for (const auto& e : fs::directory_iterator(disk)) {
         const std::string name = e.path().filename().string();
         if (name.find(".sync-tmp") != std::string::npos)
-            continue;   // a copy cut short: the sync it stood for never returned
+            continue;  // a copy cut short: the sync it stood for never returned
         fs::copy_file(e.path(), fs::path(folder) / name);
     }
     fs::remove_all(disk);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace basefiles;
@@ -29,14 +29,16 @@ namespace {
 
 class BaseFilesFolder : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         char pattern[] = "/tmp/basefiles-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         program_ = pattern;
         tables_ = new Tables(LoadTables(BWPS_BASEFILES_TABLES));
         BuildProgramFolders(*tables_, program_.string());
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         RecmanReset();
         delete tables_;
         tables_ = nullptr;
@@ -47,7 +49,8 @@ protected:
 
     static fs::path Base() { return program_ / "RAZAVUR"; }
 
-    static uint16_t Open(const fs::path& path) {
+    static uint16_t Open(const fs::path& path)
+    {
         uint16_t handle = 0;
         EXPECT_EQ(BtrOpenFile(&handle, path.c_str(), 0, 0), 0) << path;
         return handle;
@@ -55,7 +58,8 @@ protected:
 
     // The stored segments of a file: get-greater-or-equal on the name, then
     // get-next while the name stays the same (compared without case).
-    static std::vector<TagKeyDefinition> ReadSpecs(uint16_t keyFile, const std::string& searchKey) {
+    static std::vector<TagKeyDefinition> ReadSpecs(uint16_t keyFile, const std::string& searchKey)
+    {
         std::vector<TagKeyDefinition> found;
         char key[255] = {};
         std::memcpy(key, searchKey.data(), searchKey.size());
@@ -83,26 +87,35 @@ protected:
 fs::path BaseFilesFolder::program_;
 Tables* BaseFilesFolder::tables_ = nullptr;
 
-std::string Padded16(const std::string& name) { return name + std::string(16 - name.size(), ' '); }
+std::string Padded16(const std::string& name)
+{
+    return name + std::string(16 - name.size(), ' ');
+}
 
 }  // namespace
 
-TEST_F(BaseFilesFolder, HoldsEveryFileThatTheBaseFolderCheckLooksFor) {
+TEST_F(BaseFilesFolder, HoldsEveryFileThatTheBaseFolderCheckLooksFor)
+{
     for (const CatalogueEntry& e : kCatalogue) {
-        if (e.kind != 0 || e.number == 85 || e.number == 86 || e.number == 100) continue;
+        if (e.kind != 0 || e.number == 85 || e.number == 86 || e.number == 100)
+            continue;
         EXPECT_TRUE(fs::exists(Base() / e.name)) << e.name;
     }
     // The company list, stations and cash drawers are created by the program.
-    for (const char* absent : {"BPOSCID.DB", "BPOSSTN.DB", "BPOSDRWR.DB"}) EXPECT_FALSE(fs::exists(Base() / absent));
+    for (const char* absent : {"BPOSCID.DB", "BPOSSTN.DB", "BPOSDRWR.DB"})
+        EXPECT_FALSE(fs::exists(Base() / absent));
     EXPECT_TRUE(fs::exists(program_ / "ROVAZERI" / "WBWPOCOL.DB"));
     EXPECT_FALSE(fs::exists(program_ / "RAZAVUR.new"));
     EXPECT_FALSE(fs::exists(program_ / "RAZAVUR.old"));
 }
 
-TEST_F(BaseFilesFolder, HoldsTheSeedFilesThatCompanyCreationCopies) {
-    for (int number : {1, 7, 28, 27, 71, 16}) EXPECT_TRUE(fs::exists(Base() / kCatalogue[number - 1].name)) << number;
-    for (const char* name : {"bposrfld.db", "bposrtxt.db", "bposrhed.db", "bposqcol.db", "bposqexp.db", "bposqhed.db",
-                             "CUSTOMER.IPT", "PRODUCT.IPT", "SERVICE.IPT", "PROMO.IPT"})
+TEST_F(BaseFilesFolder, HoldsTheSeedFilesThatCompanyCreationCopies)
+{
+    for (int number : {1, 7, 28, 27, 71, 16})
+        EXPECT_TRUE(fs::exists(Base() / kCatalogue[number - 1].name)) << number;
+    for (const char* name :
+         {"bposrfld.db", "bposrtxt.db", "bposrhed.db", "bposqcol.db", "bposqexp.db", "bposqhed.db",
+          "CUSTOMER.IPT", "PRODUCT.IPT", "SERVICE.IPT", "PROMO.IPT"})
         EXPECT_TRUE(fs::exists(Base() / name)) << name;
 
     // The weight unit "gm" is there, found whatever the case typed.
@@ -120,10 +133,12 @@ TEST_F(BaseFilesFolder, HoldsTheSeedFilesThatCompanyCreationCopies) {
     EXPECT_EQ(BtrCloseFile(handle), 0);
 }
 
-TEST_F(BaseFilesFolder, KeyDefinitionsReadBackByNameInSegmentOrder) {
+TEST_F(BaseFilesFolder, KeyDefinitionsReadBackByNameInSegmentOrder)
+{
     uint16_t keyFile = Open(Base() / "BPOSKEY.DB");
     for (const FileKeys& file : tables_->keys.files) {
-        if (!file.inKeyFile) continue;
+        if (!file.inKeyFile)
+            continue;
         std::string name = AccountingName(file.name);
         std::vector<TagKeySegment> expected = FileSegmentSpecs(file);
         // Blank padded to 16, as the session searches; NUL at byte 15, as
@@ -131,7 +146,8 @@ TEST_F(BaseFilesFolder, KeyDefinitionsReadBackByNameInSegmentOrder) {
         std::string nulEnded = Padded16(name);
         nulEnded[15] = '\0';
         std::string lower = Padded16(name);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const std::string& search : {Padded16(name), nulEnded, lower}) {
             std::vector<TagKeyDefinition> stored = ReadSpecs(keyFile, search);
             ASSERT_EQ(stored.size(), expected.size()) << name;
@@ -153,16 +169,20 @@ TEST_F(BaseFilesFolder, KeyDefinitionsReadBackByNameInSegmentOrder) {
     EXPECT_EQ(BtrCloseFile(keyFile), 0);
 }
 
-TEST_F(BaseFilesFolder, EveryStoredFileCanBeCreatedWithItsRecordLengthAndKeys) {
+TEST_F(BaseFilesFolder, EveryStoredFileCanBeCreatedWithItsRecordLengthAndKeys)
+{
     uint16_t keyFile = Open(Base() / "BPOSKEY.DB");
     fs::path data = program_ / "data";
     fs::create_directories(data);
     for (const FileKeys& file : tables_->keys.files) {
-        if (!file.inKeyFile) continue;
-        std::vector<TagKeyDefinition> stored = ReadSpecs(keyFile, Padded16(AccountingName(file.name)));
+        if (!file.inKeyFile)
+            continue;
+        std::vector<TagKeyDefinition> stored =
+            ReadSpecs(keyFile, Padded16(AccountingName(file.name)));
         ASSERT_FALSE(stored.empty()) << file.name;
         std::vector<TagKeySegment> segments;
-        for (const TagKeyDefinition& d : stored) segments.push_back(d.Segment);
+        for (const TagKeyDefinition& d : stored)
+            segments.push_back(d.Segment);
         const size_t segmentCount = segments.size();
         // Passed in a cleared 1536-byte buffer, as data-file creation does.
         TagKeySegment zero;
@@ -176,7 +196,8 @@ TEST_F(BaseFilesFolder, EveryStoredFileCanBeCreatedWithItsRecordLengthAndKeys) {
         spec.RecordLength = static_cast<uint16_t>(file.recordLength);
         spec.PageSize = static_cast<uint16_t>(file.pageSize);
         spec.KeyCount = static_cast<uint8_t>(segmentCount);
-        if (file.fileNumber == 31 || file.fileNumber == 82) spec.Flags = FF_VARIABLE;
+        if (file.fileNumber == 31 || file.fileNumber == 82)
+            spec.Flags = FF_VARIABLE;
         fs::path path = data / (std::to_string(file.fileNumber) + "_" + file.name);
         ASSERT_EQ(BtrCreateFile(path.c_str(), &spec, segments.data()), 0) << file.name;
 
@@ -192,7 +213,8 @@ TEST_F(BaseFilesFolder, EveryStoredFileCanBeCreatedWithItsRecordLengthAndKeys) {
     EXPECT_EQ(BtrCloseFile(keyFile), 0);
 }
 
-TEST_F(BaseFilesFolder, FilesCreatedInCodeTakeTheirRowsAsTheyStand) {
+TEST_F(BaseFilesFolder, FilesCreatedInCodeTakeTheirRowsAsTheyStand)
+{
     // Every row the key file leaves out (screen resources, files outside
     // the catalogue, the accounting side's files), created from the row
     // itself: the record manager keeps each segment as given.
@@ -200,7 +222,8 @@ TEST_F(BaseFilesFolder, FilesCreatedInCodeTakeTheirRowsAsTheyStand) {
     fs::create_directories(data);
     int created = 0;
     for (const FileKeys& file : tables_->keys.files) {
-        if (file.inKeyFile) continue;
+        if (file.inKeyFile)
+            continue;
         fs::path path = data / ("f" + std::to_string(created++) + ".db");
         ASSERT_NO_THROW(CreateFromTable(file, path.string())) << file.name;
         uint16_t handle = Open(path);
@@ -223,7 +246,8 @@ TEST_F(BaseFilesFolder, FilesCreatedInCodeTakeTheirRowsAsTheyStand) {
     EXPECT_NE(tables_->keys.findUncatalogued("BWBCALRT.DB"), nullptr);
 }
 
-TEST_F(BaseFilesFolder, TheKeyFileRefusesASegmentStoredTwice) {
+TEST_F(BaseFilesFolder, TheKeyFileRefusesASegmentStoredTwice)
+{
     fs::path copy = program_ / "keyfile-copy";
     fs::create_directories(copy);
     // The record manager's file may have companions beside it: copy them all.
@@ -237,7 +261,8 @@ TEST_F(BaseFilesFolder, TheKeyFileRefusesASegmentStoredTwice) {
     char key[255] = {};
     EXPECT_EQ(BtrWrite(B_INSERT, handle, key, &again, sizeof again), B_DUPLICATE_KEY);
     // In lower case it is the same name.
-    for (char& c : again.FileName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : again.FileName)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(BtrWrite(B_INSERT, handle, key, &again, sizeof again), B_DUPLICATE_KEY);
     // The next segment number of the same file is accepted.
     again.SegmentNumber = 90;
@@ -246,7 +271,8 @@ TEST_F(BaseFilesFolder, TheKeyFileRefusesASegmentStoredTwice) {
     EXPECT_EQ(BtrCloseFile(handle), 0);
 }
 
-TEST_F(BaseFilesFolder, MessagesReadBackLineByLine) {
+TEST_F(BaseFilesFolder, MessagesReadBackLineByLine)
+{
     uint16_t handle = Open(Base() / "WBPSRSC5.DAT");
     for (const Message& m : tables_->messages.messages) {
         uint16_t key[2] = {static_cast<uint16_t>(m.number), 0};
@@ -255,21 +281,25 @@ TEST_F(BaseFilesFolder, MessagesReadBackLineByLine) {
         EXPECT_EQ(std::string(r.Text), m.title);
         std::vector<std::string> lines;
         int status;
-        while ((status = BtrGet(B_GET_NEXT, handle, key, &r, sizeof r)) == 0 && r.Number == m.number)
+        while ((status = BtrGet(B_GET_NEXT, handle, key, &r, sizeof r)) == 0 &&
+               r.Number == m.number)
             lines.push_back(r.Text);
         // Every message is followed by another record.
         ASSERT_EQ(status, 0) << m.number;
         std::vector<std::string> expected = m.lines;
-        if (!m.buttons.empty()) expected.push_back(" " + m.buttons);
+        if (!m.buttons.empty())
+            expected.push_back(" " + m.buttons);
         EXPECT_EQ(lines, expected) << m.number;
     }
     EXPECT_EQ(BtrCloseFile(handle), 0);
 }
 
-TEST_F(BaseFilesFolder, ScreenResourceFilesHoldTheirRecordsInKeyOrder) {
+TEST_F(BaseFilesFolder, ScreenResourceFilesHoldTheirRecordsInKeyOrder)
+{
     auto expected = BuildResourceRecords(tables_->resources);
     for (const CatalogueEntry& e : kCatalogue) {
-        if (e.number < 90 || e.number > 95 || e.number == 94) continue;
+        if (e.number < 90 || e.number > 95 || e.number == 94)
+            continue;
         uint16_t handle = Open(Base() / e.name);
         std::vector<FxResourceRecord> stored;
         FxResourceRecord r;
@@ -283,13 +313,15 @@ TEST_F(BaseFilesFolder, ScreenResourceFilesHoldTheirRecordsInKeyOrder) {
         EXPECT_EQ(status, B_END_OF_FILE);
         ASSERT_EQ(stored.size(), expected[e.number].size()) << e.name;
         for (size_t i = 0; i < stored.size(); ++i)
-            EXPECT_EQ(std::memcmp(&stored[i], &expected[e.number][i], sizeof r), 0) << e.name << " record " << i;
+            EXPECT_EQ(std::memcmp(&stored[i], &expected[e.number][i], sizeof r), 0)
+                << e.name << " record " << i;
         EXPECT_EQ(BtrCloseFile(handle), 0);
     }
     EXPECT_FALSE(expected[90].empty());
 }
 
-TEST_F(BaseFilesFolder, TheFrameworkLoadsTheScreenResourceFiles) {
+TEST_F(BaseFilesFolder, TheFrameworkLoadsTheScreenResourceFiles)
+{
     std::string base = Base().string();
     EXPECT_EQ(FxOpenStringFiles(base.c_str(), "WBPSRSC1.DAT", "WBPSRSC2.DAT"), 0);
     EXPECT_EQ(FxOpenScreenFiles(base.c_str(), "WBPSRSC3.DAT", "WBPSRSC4.DAT", "WBPSRSC6.DAT"), 0);
@@ -298,12 +330,15 @@ TEST_F(BaseFilesFolder, TheFrameworkLoadsTheScreenResourceFiles) {
     int width = 0, count = 0;
     ASSERT_EQ(FxTextListLoad(323, lines, &width, &count, 8), 0);
     ASSERT_EQ(count, 1);
-    EXPECT_STREQ(lines[0], "\x18" "F8,Set Default,1,0,0,0,");
+    EXPECT_STREQ(lines[0],
+                 "\x18"
+                 "F8,Set Default,1,0,0,0,");
     FxTextListFree(lines);
     FxReset();
 }
 
-TEST_F(BaseFilesFolder, BaseRecordFilesOpenWithTheirCatalogueLength) {
+TEST_F(BaseFilesFolder, BaseRecordFilesOpenWithTheirCatalogueLength)
+{
     for (int number : {87, 96, 98, 99}) {
         const CatalogueEntry& e = kCatalogue[number - 1];
         uint16_t handle = Open(Base() / e.name);
@@ -312,15 +347,17 @@ TEST_F(BaseFilesFolder, BaseRecordFilesOpenWithTheirCatalogueLength) {
         uint16_t recordLength;
         std::memcpy(&recordLength, stat, 2);
         EXPECT_EQ(recordLength, e.recordLength) << e.name;
-        const long expected = number == 87   ? 1
-                              : number == 98 ? static_cast<long>(tables_->formVariables.records.size())
-                                             : 0;
+        const long expected = number == 87 ? 1
+                              : number == 98
+                                  ? static_cast<long>(tables_->formVariables.records.size())
+                                  : 0;
         EXPECT_EQ(BtrGetRecordCount(handle), expected) << e.name;
         EXPECT_EQ(BtrCloseFile(handle), 0);
     }
 }
 
-TEST_F(BaseFilesFolder, AFailedRunLeavesThePreviousFoldersInPlace) {
+TEST_F(BaseFilesFolder, AFailedRunLeavesThePreviousFoldersInPlace)
+{
     fs::path program = program_ / "again";
     BuildProgramFolders(*tables_, program.string());
     auto before = fs::file_size(program / "RAZAVUR" / "BPOSKEY.DB");
@@ -337,15 +374,22 @@ TEST_F(BaseFilesFolder, AFailedRunLeavesThePreviousFoldersInPlace) {
     EXPECT_TRUE(fs::exists(program / "RAZAVUR" / "WBPSRSC5.DAT"));
 }
 
-TEST_F(BaseFilesFolder, ARebuildKeepsTheFilesTheProgramWrote) {
+TEST_F(BaseFilesFolder, ARebuildKeepsTheFilesTheProgramWrote)
+{
     fs::path program = program_ / "kept";
     BuildProgramFolders(*tables_, program.string());
     // The company list and a form that the program wrote, and a changed
     // copy of a shipped file.
-    { std::ofstream(program / "RAZAVUR" / "BPOSCID.DB") << "company list"; }
+    {
+        std::ofstream(program / "RAZAVUR" / "BPOSCID.DB") << "company list";
+    }
     fs::create_directories(program / "RAZAVUR" / "FORMS");
-    { std::ofstream(program / "RAZAVUR" / "FORMS" / "RECEIPT.FMT") << "form"; }
-    { std::ofstream(program / "RAZAVUR" / "WBPSDTL.HLP") << "old help"; }
+    {
+        std::ofstream(program / "RAZAVUR" / "FORMS" / "RECEIPT.FMT") << "form";
+    }
+    {
+        std::ofstream(program / "RAZAVUR" / "WBPSDTL.HLP") << "old help";
+    }
 
     BuildProgramFolders(*tables_, program.string());
     auto read = [](const fs::path& p) {
@@ -357,7 +401,8 @@ TEST_F(BaseFilesFolder, ARebuildKeepsTheFilesTheProgramWrote) {
     EXPECT_NE(read(program / "RAZAVUR" / "WBPSDTL.HLP"), "old help");
 }
 
-TEST(BaseFilesProgram, RejectsAMalformedTableNamingFileAndLine) {
+TEST(BaseFilesProgram, RejectsAMalformedTableNamingFileAndLine)
+{
     char pattern[] = "/tmp/basefiles-bad-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fs::path dir = pattern;

@@ -15,17 +15,21 @@ using namespace basefiles;
 
 namespace {
 
-const MessageTable& Shipped() {
-    static const MessageTable table = LoadMessageTable(std::string(BWPS_BASEFILES_TABLES) + "/messages.txt");
+const MessageTable& Shipped()
+{
+    static const MessageTable table =
+        LoadMessageTable(std::string(BWPS_BASEFILES_TABLES) + "/messages.txt");
     return table;
 }
 
 }  // namespace
 
-TEST(BaseFilesMessageTable, EveryStatusHasAnExplanation) {
+TEST(BaseFilesMessageTable, EveryStatusHasAnExplanation)
+{
     const MessageTable& table = Shipped();
     for (int status = -8; status <= 100; ++status) {
-        if (status == 0 || status == -1) continue;
+        if (status == 0 || status == -1)
+            continue;
         EXPECT_NE(table.find(StatusMessageNumber(status)), nullptr) << "status " << status;
     }
     EXPECT_NE(table.find(StatusMessageNumber(10000)), nullptr);
@@ -38,53 +42,120 @@ TEST(BaseFilesMessageTable, EveryStatusHasAnExplanation) {
 // meanings, one phrase each, looked for in the text that the status reaches;
 // and no two statuses share a text, nor does a status reach a message that
 // the screens show for something else.
-TEST(BaseFilesMessageTable, EachStatusIsExplainedByItsOwnMeaning) {
+TEST(BaseFilesMessageTable, EachStatusIsExplainedByItsOwnMeaning)
+{
     struct Meaning {
         int status;
         const char* phrase;
     };
     const Meaning meanings[] = {
-        {-7, "error of its own"}, {-6, "refused the request"}, {-5, "could not start a session"},
-        {-4, "ran out of memory"}, {-3, "could not be reached"}, {-2, "not loaded"},
-        {1, "operation it does not know"}, {2, "disk or network error"}, {3, "not open"},
-        {4, "not found"}, {5, "already exists"}, {6, "no index with this number"},
-        {7, "another index"}, {8, "no current record"}, {9, "end of the file"},
-        {10, "cannot be changed"}, {11, "name or its folder"}, {12, "file was not found"},
-        {13, "second file is missing"}, {14, "could not be opened"}, {15, "could not be read"},
-        {16, "could not grow"}, {17, "closed properly"}, {18, "not enough free space"},
-        {19, "cannot recover"}, {20, "not running"}, {21, "shorter than the index"},
-        {22, "does not fit the space"}, {23, "position block"}, {24, "page size"},
-        {25, "could not be created"}, {26, "too many or no keys"}, {27, "outside the record"},
-        {28, "record length of the file definition"}, {29, "key length"},
-        {30, "not a data file"}, {31, "already extended"}, {32, "could not be written"},
-        {33, "could not be unloaded"}, {34, "second part is not valid"},
-        {35, "folder could not be found"}, {36, "could not be started"},
-        {37, "already in progress"}, {38, "transaction control file"},
-        {39, "no transaction to end"}, {40, "changed in one transaction"},
-        {41, "not allowed on this file"}, {42, "half-written"}, {43, "record address"},
-        {44, "not in the index"}, {45, "flags of a key"}, {46, "may not change this file"},
-        {47, "files are open at once"}, {48, "sort order"}, {49, "key type"},
-        {50, "already has an owner"}, {51, "owner name is not valid"}, {52, "cache to disk"},
-        {53, "version of the record manager"}, {54, "variable-length record"},
-        {55, "automatic number"}, {56, "index of the file is incomplete"},
-        {57, "could not use its memory"}, {58, "does not fit the program's buffer"},
-        {59, "file already exists"}, {60, "more records than it may"}, {61, "work space"},
-        {62, "search request"}, {63, "records to add"}, {64, "search condition is too long"},
-        {65, "field outside the record"}, {66, "databases are open at once"}, {67, "dictionary"},
-        {68, "record linked to this one"}, {69, "link rule between files is not valid"},
-        {70, "names a file"}, {71, "breaks a link rule"}, {72, "file linked to this one"},
-        {73, "do not agree"}, {74, "cancelled the transaction"}, {75, "internal error"},
-        {76, "changed by another station"}, {77, "timed out"}, {78, "wait on each other"},
-        {79, "made an error in its request"}, {80, "changed this record"},
-        {81, "could not be locked"}, {82, "lost its place"}, {83, "current transaction"},
-        {84, "using this record"}, {85, "using this file"},
-        {86, "record manager cannot open more files"}, {87, "station cannot open more files"},
-        {88, "does not allow this"}, {89, "network name"}, {90, "drive table"},
-        {91, "server could not be reached"}, {92, "transactions are in progress"},
-        {93, "locked in a way"}, {94, "no permission"},
-        {95, "connection to the record manager was lost"}, {96, "network connection failed"},
-        {97, "too large"}, {98, "inside a transaction"}, {99, "component it needs"},
-        {100, "no free cache buffers"}, {10000, "inactive"},
+        {-7, "error of its own"},
+        {-6, "refused the request"},
+        {-5, "could not start a session"},
+        {-4, "ran out of memory"},
+        {-3, "could not be reached"},
+        {-2, "not loaded"},
+        {1, "operation it does not know"},
+        {2, "disk or network error"},
+        {3, "not open"},
+        {4, "not found"},
+        {5, "already exists"},
+        {6, "no index with this number"},
+        {7, "another index"},
+        {8, "no current record"},
+        {9, "end of the file"},
+        {10, "cannot be changed"},
+        {11, "name or its folder"},
+        {12, "file was not found"},
+        {13, "second file is missing"},
+        {14, "could not be opened"},
+        {15, "could not be read"},
+        {16, "could not grow"},
+        {17, "closed properly"},
+        {18, "not enough free space"},
+        {19, "cannot recover"},
+        {20, "not running"},
+        {21, "shorter than the index"},
+        {22, "does not fit the space"},
+        {23, "position block"},
+        {24, "page size"},
+        {25, "could not be created"},
+        {26, "too many or no keys"},
+        {27, "outside the record"},
+        {28, "record length of the file definition"},
+        {29, "key length"},
+        {30, "not a data file"},
+        {31, "already extended"},
+        {32, "could not be written"},
+        {33, "could not be unloaded"},
+        {34, "second part is not valid"},
+        {35, "folder could not be found"},
+        {36, "could not be started"},
+        {37, "already in progress"},
+        {38, "transaction control file"},
+        {39, "no transaction to end"},
+        {40, "changed in one transaction"},
+        {41, "not allowed on this file"},
+        {42, "half-written"},
+        {43, "record address"},
+        {44, "not in the index"},
+        {45, "flags of a key"},
+        {46, "may not change this file"},
+        {47, "files are open at once"},
+        {48, "sort order"},
+        {49, "key type"},
+        {50, "already has an owner"},
+        {51, "owner name is not valid"},
+        {52, "cache to disk"},
+        {53, "version of the record manager"},
+        {54, "variable-length record"},
+        {55, "automatic number"},
+        {56, "index of the file is incomplete"},
+        {57, "could not use its memory"},
+        {58, "does not fit the program's buffer"},
+        {59, "file already exists"},
+        {60, "more records than it may"},
+        {61, "work space"},
+        {62, "search request"},
+        {63, "records to add"},
+        {64, "search condition is too long"},
+        {65, "field outside the record"},
+        {66, "databases are open at once"},
+        {67, "dictionary"},
+        {68, "record linked to this one"},
+        {69, "link rule between files is not valid"},
+        {70, "names a file"},
+        {71, "breaks a link rule"},
+        {72, "file linked to this one"},
+        {73, "do not agree"},
+        {74, "cancelled the transaction"},
+        {75, "internal error"},
+        {76, "changed by another station"},
+        {77, "timed out"},
+        {78, "wait on each other"},
+        {79, "made an error in its request"},
+        {80, "changed this record"},
+        {81, "could not be locked"},
+        {82, "lost its place"},
+        {83, "current transaction"},
+        {84, "using this record"},
+        {85, "using this file"},
+        {86, "record manager cannot open more files"},
+        {87, "station cannot open more files"},
+        {88, "does not allow this"},
+        {89, "network name"},
+        {90, "drive table"},
+        {91, "server could not be reached"},
+        {92, "transactions are in progress"},
+        {93, "locked in a way"},
+        {94, "no permission"},
+        {95, "connection to the record manager was lost"},
+        {96, "network connection failed"},
+        {97, "too large"},
+        {98, "inside a transaction"},
+        {99, "component it needs"},
+        {100, "no free cache buffers"},
+        {10000, "inactive"},
     };
     const MessageTable& table = Shipped();
     std::map<int, int> statusOf;  // message number -> the status it explains
@@ -93,12 +164,13 @@ TEST(BaseFilesMessageTable, EachStatusIsExplainedByItsOwnMeaning) {
         const Message* message = table.find(number);
         ASSERT_NE(message, nullptr) << "status " << m.status;
         std::string text;
-        for (const std::string& line : message->lines) text += line + " ";
+        for (const std::string& line : message->lines)
+            text += line + " ";
         EXPECT_NE(text.find(m.phrase), std::string::npos)
             << "status " << m.status << " reaches message " << number << ": " << text;
         const auto [at, fresh] = statusOf.emplace(number, m.status);
-        EXPECT_TRUE(fresh) << "statuses " << at->second << " and " << m.status
-                           << " share message " << number;
+        EXPECT_TRUE(fresh) << "statuses " << at->second << " and " << m.status << " share message "
+                           << number;
     }
     // Messages the screens show for their own purposes (18 is "disk full"
     // and shares message 61 with the disk-full notice on purpose).
@@ -107,10 +179,11 @@ TEST(BaseFilesMessageTable, EachStatusIsExplainedByItsOwnMeaning) {
     }
 }
 
-TEST(BaseFilesMessageTable, ShownAndAskedMessagesHaveTextsAndTheRightButtons) {
+TEST(BaseFilesMessageTable, ShownAndAskedMessagesHaveTextsAndTheRightButtons)
+{
     const MessageTable& table = Shipped();
-    const int shown[] = {1, 33, 61, 183, 185, 193, 261, 355, 357, 361, 371, 423, 457, 459, 461, 463,
-                         539, 831, 875, 881, 897, 1481, 1483, 1487, 1543, 1547, 1730};
+    const int shown[] = {1,   33,  61,  183, 185, 193, 261, 355,  357,  361,  371,  423,  457, 459,
+                         461, 463, 539, 831, 875, 881, 897, 1481, 1483, 1487, 1543, 1547, 1730};
     for (int n : shown) {
         const Message* m = table.find(n);
         ASSERT_NE(m, nullptr) << n;
@@ -130,7 +203,8 @@ TEST(BaseFilesMessageTable, ShownAndAskedMessagesHaveTextsAndTheRightButtons) {
     EXPECT_EQ(table.find(947)->buttons, "Cancel,Restore");
 }
 
-TEST(BaseFilesMessageTable, RecordsHaveTheLineLayoutInKeyOrder) {
+TEST(BaseFilesMessageTable, RecordsHaveTheLineLayoutInKeyOrder)
+{
     std::vector<MessageRecord> records = BuildMessageRecords(Shipped());
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(sizeof(MessageRecord), 84u);
@@ -145,18 +219,22 @@ TEST(BaseFilesMessageTable, RecordsHaveTheLineLayoutInKeyOrder) {
         previousKey = key;
         ASSERT_NE(std::memchr(r.Text, 0, sizeof r.Text), nullptr) << r.Number << "/" << r.Line;
         EXPECT_EQ(r.Width, static_cast<int16_t>(std::strlen(r.Text))) << r.Number << "/" << r.Line;
-        if (i > 0 && r.Number == records[i - 1].Number) EXPECT_EQ(r.Line, records[i - 1].Line + 1);
-        else EXPECT_EQ(r.Line, 0);
+        if (i > 0 && r.Number == records[i - 1].Number)
+            EXPECT_EQ(r.Line, records[i - 1].Line + 1);
+        else
+            EXPECT_EQ(r.Line, 0);
     }
     // 947 ends with its list, the first byte kept for the default button.
     const MessageRecord* last = nullptr;
     for (const MessageRecord& r : records)
-        if (r.Number == 947) last = &r;
+        if (r.Number == 947)
+            last = &r;
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(last->Text, " Cancel,Restore");
 }
 
-TEST(BaseFilesMessageTable, ParsesTitlesInnerBlankLinesAndButtons) {
+TEST(BaseFilesMessageTable, ParsesTitlesInnerBlankLinesAndButtons)
+{
     std::istringstream in(
         "# comment\n"
         "@12 Title here\n"
@@ -181,7 +259,8 @@ TEST(BaseFilesMessageTable, ParsesTitlesInnerBlankLinesAndButtons) {
     EXPECT_STREQ(r[3].Text, "Title here");
 }
 
-TEST(BaseFilesMessageTable, MalformedTablesAreRejectedWithFileAndLine) {
+TEST(BaseFilesMessageTable, MalformedTablesAreRejectedWithFileAndLine)
+{
     struct Case {
         std::string text;
         int line;
@@ -189,7 +268,8 @@ TEST(BaseFilesMessageTable, MalformedTablesAreRejectedWithFileAndLine) {
     };
     const std::string longLine(78, 'x');
     std::string tooMany = "@5\n";
-    for (int i = 0; i < 22; ++i) tooMany += "line\n";
+    for (int i = 0; i < 22; ++i)
+        tooMany += "line\n";
     const Case cases[] = {
         {"text first\n@1\nx\n", 1, "before the first"},
         {"@x1 t\nx\n", 1, "not a message number"},
@@ -209,7 +289,8 @@ TEST(BaseFilesMessageTable, MalformedTablesAreRejectedWithFileAndLine) {
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const TableError& e) {
             EXPECT_EQ(e.line(), c.line) << e.what();
-            EXPECT_NE(std::string(e.what()).find("messages.txt:" + std::to_string(c.line)), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("messages.txt:" + std::to_string(c.line)),
+                      std::string::npos)
                 << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }

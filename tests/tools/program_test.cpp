@@ -22,14 +22,16 @@ struct Outcome {
 // Runs the program in `folder` with the arguments (already quoted).
 Outcome RunBuilder(const std::string& folder, const std::string& arguments)
 {
-    const std::string command = "cd '" + folder + "' && '" + BWPS_BASEFILES_PROGRAM + "' " +
-                                arguments + " </dev/null 2>&1";
+    const std::string command =
+        "cd '" + folder + "' && '" + BWPS_BASEFILES_PROGRAM + "' " + arguments + " </dev/null 2>&1";
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return o;
+    if (pipe == nullptr)
+        return o;
     std::array<char, 4096> chunk;
     size_t n = 0;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) o.out.append(chunk.data(), n);
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        o.out.append(chunk.data(), n);
     const int raw = pclose(pipe);
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return o;

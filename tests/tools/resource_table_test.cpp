@@ -16,20 +16,22 @@ namespace {
 
 const char kHeader[] = "| file | kind | number | line | text |\n|---|---|---|---|---|\n";
 
-ResourceTable Parse(const std::string& rows) {
+ResourceTable Parse(const std::string& rows)
+{
     std::istringstream in(std::string(kHeader) + rows);
     return ParseResourceTable(in, "resources.txt");
 }
 
 }  // namespace
 
-TEST(BaseFilesResources, RecordsCarryKindNumberLineAndText) {
-    auto files = BuildResourceRecords(Parse(
-        "| 93 | screen | RSMsgB | 1 | second line |\n"
-        "| 90 | textlist | 323 | 0 | \\x18F8,Set Default,1,0,0,0, |\n"
-        "| 93 | screen | RSMsgA | 0 | first window |\n"
-        "| 93 | screen | RSMsgB | 0 | first line |\n"
-        "| 91 | string | 7 | 0 | back\\\\slash |\n"));
+TEST(BaseFilesResources, RecordsCarryKindNumberLineAndText)
+{
+    auto files =
+        BuildResourceRecords(Parse("| 93 | screen | RSMsgB | 1 | second line |\n"
+                                   "| 90 | textlist | 323 | 0 | \\x18F8,Set Default,1,0,0,0, |\n"
+                                   "| 93 | screen | RSMsgA | 0 | first window |\n"
+                                   "| 93 | screen | RSMsgB | 0 | first line |\n"
+                                   "| 91 | string | 7 | 0 | back\\\\slash |\n"));
     ASSERT_EQ(files.size(), 5u);  // every resource file, empty ones too
     EXPECT_TRUE(files[92].empty());
     EXPECT_TRUE(files[95].empty());
@@ -39,7 +41,9 @@ TEST(BaseFilesResources, RecordsCarryKindNumberLineAndText) {
     EXPECT_EQ(list.kind, FX_RES_TEXTLIST);
     EXPECT_EQ(list.number, 323);
     EXPECT_EQ(list.line, 0);
-    EXPECT_STREQ(list.data, "\x18" "F8,Set Default,1,0,0,0,");
+    EXPECT_STREQ(list.data,
+                 "\x18"
+                 "F8,Set Default,1,0,0,0,");
     EXPECT_EQ(list.length, std::strlen(list.data) + 1);
 
     EXPECT_STREQ(files[91][0].data, "back\\slash");
@@ -59,7 +63,8 @@ TEST(BaseFilesResources, RecordsCarryKindNumberLineAndText) {
     EXPECT_EQ(files[93][2].length, 32 + std::strlen("first window") + 1);
 }
 
-TEST(BaseFilesResources, ShippedTableHoldsTheCompanyListKeys) {
+TEST(BaseFilesResources, ShippedTableHoldsTheCompanyListKeys)
+{
     ResourceTable table = LoadResourceTable(std::string(BWPS_BASEFILES_TABLES) + "/resources.txt");
     auto files = BuildResourceRecords(table);
     bool found = false;
@@ -71,7 +76,8 @@ TEST(BaseFilesResources, ShippedTableHoldsTheCompanyListKeys) {
     EXPECT_TRUE(found);
 }
 
-TEST(BaseFilesResources, MalformedRowsAreRejectedWithFileAndLine) {
+TEST(BaseFilesResources, MalformedRowsAreRejectedWithFileAndLine)
+{
     struct Case {
         std::string rows;
         int line;
@@ -94,7 +100,8 @@ TEST(BaseFilesResources, MalformedRowsAreRejectedWithFileAndLine) {
             ADD_FAILURE() << "accepted: " << c.rows;
         } catch (const TableError& e) {
             EXPECT_EQ(e.line(), c.line) << e.what();
-            EXPECT_NE(std::string(e.what()).find("resources.txt:" + std::to_string(c.line)), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("resources.txt:" + std::to_string(c.line)),
+                      std::string::npos)
                 << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }

@@ -3,9 +3,9 @@
 #include "table_error.h"
 
 #include <bwps/files.h>
-#include <bwps/table.h>
 #include <bwps/records/items.h>
 #include <bwps/records/stations.h>
+#include <bwps/table.h>
 #include <recman.h>
 
 #include <cstddef>
@@ -40,12 +40,18 @@ struct SeedDataFile {
     const char* name;
 };
 constexpr SeedDataFile kSeedDataFiles[] = {
-    {FileNo::Accounts, "BPOSACCT.DB"},     {FileNo::BillingCodes, "BPOSBICD.DB"},
-    {FileNo::TaxTable, "BPOSTXTB.DB"},     {FileNo::Terms, "BPOSTERM.DB"},
-    {FileNo::Units, "BPOSWUNI.DB"},        {FileNo::MessageCodes, "BPOSMSGS.DB"},
-    {FileNo::ReportFields, "bposrfld.db"}, {FileNo::ReportTexts, "bposrtxt.db"},
-    {FileNo::ReportHeaders, "bposrhed.db"}, {FileNo::QueryColumns, "bposqcol.db"},
-    {FileNo::QueryExpressions, "bposqexp.db"}, {FileNo::QueryHeaders, "bposqhed.db"},
+    {FileNo::Accounts, "BPOSACCT.DB"},
+    {FileNo::BillingCodes, "BPOSBICD.DB"},
+    {FileNo::TaxTable, "BPOSTXTB.DB"},
+    {FileNo::Terms, "BPOSTERM.DB"},
+    {FileNo::Units, "BPOSWUNI.DB"},
+    {FileNo::MessageCodes, "BPOSMSGS.DB"},
+    {FileNo::ReportFields, "bposrfld.db"},
+    {FileNo::ReportTexts, "bposrtxt.db"},
+    {FileNo::ReportHeaders, "bposrhed.db"},
+    {FileNo::QueryColumns, "bposqcol.db"},
+    {FileNo::QueryExpressions, "bposqexp.db"},
+    {FileNo::QueryHeaders, "bposqhed.db"},
 };
 
 // Import templates: the file type, ":", the field numbers, "." (here only
@@ -61,8 +67,8 @@ constexpr SeedTemplate kSeedTemplates[] = {
     {"PROMO.IPT", "47:3."},
 };
 
-
-WeightUnitRecord Grams() {
+WeightUnitRecord Grams()
+{
     WeightUnitRecord w;
     std::memset(&w, 0, sizeof w);
     std::memcpy(w.code, "gm", 2);
@@ -74,7 +80,8 @@ WeightUnitRecord Grams() {
 
 // The one receipt-printer definition shipped in the printer catalogue: the
 // printer that a new station starts with.
-StationPrinterEntry DefaultPrinter() {
+StationPrinterEntry DefaultPrinter()
+{
     StationPrinterEntry p;
     std::memset(&p, 0, sizeof p);
     std::memcpy(p.name, "IBM-Default   ", 14);
@@ -91,44 +98,57 @@ constexpr const char kHelpText[] =
     "Point of sale back office help\r\n"
     "Press F1 on any screen for the help topic of that screen.\r\n";
 
-std::string Status(int status) { return "record-manager status " + std::to_string(status); }
+std::string Status(int status)
+{
+    return "record-manager status " + std::to_string(status);
+}
 
-const FileKeys& Row(const KeyTable& table, FileNo file) {
+const FileKeys& Row(const KeyTable& table, FileNo file)
+{
     const FileKeys* f = table.find(No(file));
-    if (!f) throw BuildError("the key table has no row for file " + std::to_string(No(file)));
+    if (!f)
+        throw BuildError("the key table has no row for file " + std::to_string(No(file)));
     return *f;
 }
 
-void WriteTextFile(const fs::path& path, const std::string& text) {
+void WriteTextFile(const fs::path& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush()) throw BuildError("cannot write " + path.string());
+    if (!out.flush())
+        throw BuildError("cannot write " + path.string());
 }
 
 // Files that the program itself wrote into a folder (the company list,
 // stations, cash drawers, forms ...) are carried over into the fresh folder:
 // only the files the builder writes are replaced.
-void KeepProgramFiles(const fs::path& target, const fs::path& fresh) {
-    if (!fs::is_directory(target)) return;
+void KeepProgramFiles(const fs::path& target, const fs::path& fresh)
+{
+    if (!fs::is_directory(target))
+        return;
     for (const fs::directory_entry& entry : fs::directory_iterator(target)) {
         fs::path into = fresh / entry.path().filename();
-        if (fs::exists(fs::symlink_status(into))) continue;
+        if (fs::exists(fs::symlink_status(into)))
+            continue;
         fs::copy(entry.path(), into, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
 }
 
-void ReplaceFolder(const fs::path& fresh, const fs::path& target) {
+void ReplaceFolder(const fs::path& fresh, const fs::path& target)
+{
     KeepProgramFiles(target, fresh);
     fs::path old = target;
     old += ".old";
     std::error_code ec;
     fs::remove_all(old, ec);
-    if (fs::exists(target)) fs::rename(target, old);
+    if (fs::exists(target))
+        fs::rename(target, old);
     fs::rename(fresh, target);
     fs::remove_all(old, ec);
 }
 
-fs::path FreshFolder(const fs::path& target) {
+fs::path FreshFolder(const fs::path& target)
+{
     fs::path fresh = target;
     fresh += ".new";
     fs::remove_all(fresh);
@@ -138,7 +158,8 @@ fs::path FreshFolder(const fs::path& target) {
 
 }  // namespace
 
-Tables LoadTables(const std::string& tableDir) {
+Tables LoadTables(const std::string& tableDir)
+{
     Tables t;
     t.keys = LoadKeyTable((fs::path(tableDir) / "keys.txt").string());
     t.messages = LoadMessageTable((fs::path(tableDir) / "messages.txt").string());
@@ -156,45 +177,54 @@ Tables LoadTables(const std::string& tableDir) {
     return t;
 }
 
-TagFileSpec MakeFileSpec(const FileKeys& file) {
+TagFileSpec MakeFileSpec(const FileKeys& file)
+{
     TagFileSpec spec;
     std::memset(&spec, 0, sizeof spec);
     spec.RecordLength = static_cast<uint16_t>(file.recordLength);
     spec.PageSize = static_cast<uint16_t>(file.pageSize);
     spec.KeyCount = static_cast<uint8_t>(file.keys.size());
-    if (file.variable) spec.Flags |= FF_VARIABLE;
+    if (file.variable)
+        spec.Flags |= FF_VARIABLE;
     return spec;
 }
 
-void CreateFromTable(const FileKeys& file, const std::string& path) {
+void CreateFromTable(const FileKeys& file, const std::string& path)
+{
     TagFileSpec spec = MakeFileSpec(file);
     // A cleared buffer of the size data-file creation uses: the record
     // manager stops at the first all-zero segment after the last key.
     std::vector<TagKeySegment> segments = FileSegmentSpecs(file);
     segments.resize(kSegmentBufferEntries, TagKeySegment{});
     int status = BtrCreateFile(path.c_str(), &spec, segments.data());
-    if (status != 0) throw BuildError("cannot create " + path + ": " + Status(status));
+    if (status != 0)
+        throw BuildError("cannot create " + path + ": " + Status(status));
 }
 
-void InsertRecords(const std::string& path, const void* records, size_t recordSize, size_t count) {
+void InsertRecords(const std::string& path, const void* records, size_t recordSize, size_t count)
+{
     // The file is closed on every way out, a failed insert included.
     bwps::Table file;
     const bwps::Status opened = file.OpenPath(FileNo::None, path.c_str());
-    if (!opened.Ok()) throw BuildError("cannot open " + path + ": " + Status(opened.status));
+    if (!opened.Ok())
+        throw BuildError("cannot open " + path + ": " + Status(opened.status));
     std::vector<char> record(recordSize);
     for (size_t i = 0; i < count; ++i) {
         std::memcpy(record.data(), static_cast<const char*>(records) + i * recordSize, recordSize);
         bwps::KeyBuffer key;
-        const bwps::Status s = file.Write(B_INSERT, record.data(), static_cast<int>(recordSize), &key);
+        const bwps::Status s =
+            file.Write(B_INSERT, record.data(), static_cast<int>(recordSize), &key);
         if (!s.Ok())
-            throw BuildError("cannot insert record " + std::to_string(i + 1) + " into " + path + ": " +
-                             Status(s.status));
+            throw BuildError("cannot insert record " + std::to_string(i + 1) + " into " + path +
+                             ": " + Status(s.status));
     }
     const int status = BtrCloseFile(file.Release());
-    if (status != 0) throw BuildError("cannot close " + path + ": " + Status(status));
+    if (status != 0)
+        throw BuildError("cannot close " + path + ": " + Status(status));
 }
 
-void WriteBaseFiles(const Tables& tables, const std::string& baseDir) {
+void WriteBaseFiles(const Tables& tables, const std::string& baseDir)
+{
     const KeyTable& keys = tables.keys;
     fs::path base(baseDir);
 
@@ -232,8 +262,10 @@ void WriteBaseFiles(const Tables& tables, const std::string& baseDir) {
     const std::string variablePath = (base / variableFile.name).string();
     CreateFromTable(variableFile, variablePath);
     const std::vector<TagColumnVar>& variables = tables.formVariables.records;
-    if (!variables.empty()) InsertRecords(variablePath, variables.data(), sizeof(TagColumnVar), variables.size());
-    for (const auto& [name, text] : tables.forms) WriteTextFile(base / name, text);
+    if (!variables.empty())
+        InsertRecords(variablePath, variables.data(), sizeof(TagColumnVar), variables.size());
+    for (const auto& [name, text] : tables.forms)
+        WriteTextFile(base / name, text);
 
     WriteTextFile(base / "WBPSDTL.HLP", kHelpText);
 
@@ -245,26 +277,32 @@ void WriteBaseFiles(const Tables& tables, const std::string& baseDir) {
             InsertRecords(path, &grams, sizeof grams, 1);
         }
     }
-    for (const SeedTemplate& t : kSeedTemplates) WriteTextFile(base / t.name, t.text);
+    for (const SeedTemplate& t : kSeedTemplates)
+        WriteTextFile(base / t.name, t.text);
 }
 
-void WriteDictionaryFiles(const Tables& tables, const std::string& dictionaryDir) {
+void WriteDictionaryFiles(const Tables& tables, const std::string& dictionaryDir)
+{
     const FileKeys& dictionary = Row(tables.keys, FileNo::DictionaryColumns);
     const std::string path = (fs::path(dictionaryDir) / dictionary.name).string();
     CreateFromTable(dictionary, path);
     const std::vector<TagDictionaryRecord> records = DictionaryRecords(tables.columns);
-    if (!records.empty()) InsertRecords(path, records.data(), sizeof records[0], records.size());
+    if (!records.empty())
+        InsertRecords(path, records.data(), sizeof records[0], records.size());
 }
 
-void BuildProgramFolders(const Tables& tables, const std::string& programDir) {
+void BuildProgramFolders(const Tables& tables, const std::string& programDir)
+{
     fs::path program(programDir);
     fs::path base = program / "RAZAVUR";
     fs::path dictionary = program / "ROVAZERI";
     fs::path freshBase, freshDictionary;
     auto dropFresh = [&] {
         std::error_code ec;
-        if (!freshBase.empty()) fs::remove_all(freshBase, ec);
-        if (!freshDictionary.empty()) fs::remove_all(freshDictionary, ec);
+        if (!freshBase.empty())
+            fs::remove_all(freshBase, ec);
+        if (!freshDictionary.empty())
+            fs::remove_all(freshDictionary, ec);
     };
     try {
         fs::create_directories(program);

@@ -13,22 +13,22 @@
 namespace basefiles {
 
 struct Column {
-    std::string table;       // dictionary table name ("TEND")
+    std::string table;  // dictionary table name ("TEND")
     int number = 0;
     std::string name;
     int offset = 0;
     int length = 0;
-    int type = 0;            // type code
+    int type = 0;  // type code
     std::string picture;
     std::string caption;
-    int decimals = -1;       // decimals column number of an amount; -1 none
+    int decimals = -1;  // decimals column number of an amount; -1 none
     int flags = 0;
     int line = 0;
 };
 
 struct ColumnTable {
     std::string source;
-    std::vector<Column> columns;   // ranges already expanded
+    std::vector<Column> columns;  // ranges already expanded
 };
 
 ColumnTable ParseColumnTable(std::istream& in, const std::string& source);

@@ -25,6 +25,7 @@ FormVariableTable LoadFormVariableTable(const std::string& path);
 // The sample forms of a folder: file name to text ("RECEIPT.FMT"). Every tag
 // of a form must name a variable of the table: a form that names another
 // throws TableError with its line.
-std::map<std::string, std::string> LoadSampleForms(const std::string& folder, const FormVariableTable& variables);
+std::map<std::string, std::string> LoadSampleForms(const std::string& folder,
+                                                   const FormVariableTable& variables);
 
 }  // namespace basefiles

@@ -13,9 +13,9 @@
 namespace basefiles {
 
 struct Segment {
-    int offset = 0;      // 0-based
+    int offset = 0;  // 0-based
     int length = 0;
-    std::string type;    // s, ci, z, zci, i2, i4, u1, u2, u4, f8, ai4
+    std::string type;  // s, ci, z, zci, i2, i4, u1, u2, u4, f8, ai4
 };
 
 struct Key {
@@ -29,16 +29,16 @@ struct Key {
 constexpr int kNotCatalogued = 0;
 
 struct FileKeys {
-    int fileNumber = 0;          // catalogue number; -1 for the conversion file;
-                                 // kNotCatalogued for a file created in code
-    std::string name;            // catalogue name
+    int fileNumber = 0;  // catalogue number; -1 for the conversion file;
+                         // kNotCatalogued for a file created in code
+    std::string name;    // catalogue name
     int recordLength = 0;
     int pageSize = 0;
     bool variable = false;
     bool variableByCreator = false;  // the creator sets the flag or not
-    bool inKeyFile = true;       // false: kept in the table for fixtures only
+    bool inKeyFile = true;           // false: kept in the table for fixtures only
     std::vector<Key> keys;
-    int line = 0;                // line of the file's first row in the table
+    int line = 0;  // line of the file's first row in the table
 
     int segmentCount() const;
 };

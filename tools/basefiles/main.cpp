@@ -5,13 +5,13 @@
 // PROGRAMDIR/ROVAZERI from the tables in TABLEDIR (the source tree's
 // tools/tables when not given). The tables and the record structs are
 // first held against the catalogue: a disagreement stops the build.
-#include "report_engine.h"
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include "builder.h"
 #include "catalogue_check.h"
+#include "report_engine.h"
 #include "table_error.h"
 
 #include <cstdio>
@@ -56,10 +56,12 @@ static void SeedLetters(const std::string& baseFolder)
         const char* file;
         const char* text;
     } letters[] = {
-        {"CUSTMERG.TXT", "{Name}\n{Address1}\n{Address2}\n{City} {State} {Zip}\n\nDear {Name},\n\n"
-                         "Thank you for shopping with us. Your account number is {Code}.\n\nYours sincerely,\n"},
-        {"VENDMERG.TXT", "{Name}\n{Address1}\n{Address2}\n{City} {State} {Zip}\n\nDear {Name},\n\n"
-                         "Please send us your current price list for our account {Code}.\n\nYours sincerely,\n"},
+        {"CUSTMERG.TXT",
+         "{Name}\n{Address1}\n{Address2}\n{City} {State} {Zip}\n\nDear {Name},\n\n"
+         "Thank you for shopping with us. Your account number is {Code}.\n\nYours sincerely,\n"},
+        {"VENDMERG.TXT",
+         "{Name}\n{Address1}\n{Address2}\n{City} {State} {Zip}\n\nDear {Name},\n\n"
+         "Please send us your current price list for our account {Code}.\n\nYours sincerely,\n"},
     };
     for (const auto& letter : letters) {
         const std::string path = folder + "/" + letter.file;
@@ -72,7 +74,8 @@ static void SeedLetters(const std::string& baseFolder)
     }
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {

@@ -29,14 +29,14 @@ struct Message {
 };
 
 struct MessageTable {
-    std::vector<Message> messages;   // in table order
+    std::vector<Message> messages;  // in table order
     const Message* find(int number) const;
 };
 
 enum : int {
-    kMaxMessageLines = 21,           // the error report holds 22 slots, one ends it
+    kMaxMessageLines = 21,  // the error report holds 22 slots, one ends it
     kMessageTextMax = MESSAGE_TEXT_SIZE - 1,
-    kEndRecordNumber = 65535         // last record: the final message is never last
+    kEndRecordNumber = 65535  // last record: the final message is never last
 };
 
 MessageTable ParseMessageTable(std::istream& in, const std::string& source);

@@ -15,12 +15,12 @@
 namespace basefiles {
 
 struct Resource {
-    int file = 0;          // 90, 91, 92, 93 or 95
-    int kind = 0;          // FX_RES_STRING, FX_RES_TEXTLIST, FX_RES_SCREEN
-    int number = 0;        // text or list number; for screens a running number
-    std::string screen;    // window name of a screen text
+    int file = 0;        // 90, 91, 92, 93 or 95
+    int kind = 0;        // FX_RES_STRING, FX_RES_TEXTLIST, FX_RES_SCREEN
+    int number = 0;      // text or list number; for screens a running number
+    std::string screen;  // window name of a screen text
     int line = 0;
-    std::string text;      // escapes resolved
+    std::string text;  // escapes resolved
     int tableLine = 0;
 };
 

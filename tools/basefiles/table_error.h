@@ -11,7 +11,10 @@ class TableError : public std::runtime_error {
 public:
     TableError(const std::string& source, int line, const std::string& what)
         : std::runtime_error(source + ":" + std::to_string(line) + ": " + what),
-          source_(source), line_(line) {}
+          source_(source),
+          line_(line)
+    {
+    }
 
     const std::string& source() const { return source_; }
     int line() const { return line_; }

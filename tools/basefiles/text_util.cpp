@@ -5,15 +5,18 @@
 
 namespace basefiles {
 
-std::string Trim(const std::string& text) {
+std::string Trim(const std::string& text)
+{
     const char* blanks = " \t\r\n";
     size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     size_t last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+std::vector<std::string> Split(const std::string& text, char separator)
+{
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
@@ -27,20 +30,26 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     }
 }
 
-std::optional<long> ParseInteger(const std::string& text) {
+std::optional<long> ParseInteger(const std::string& text)
+{
     std::string t = Trim(text);
-    if (t.empty()) return std::nullopt;
+    if (t.empty())
+        return std::nullopt;
     size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-    if (i == t.size()) return std::nullopt;
+    if (i == t.size())
+        return std::nullopt;
     for (size_t j = i; j < t.size(); ++j)
-        if (t[j] < '0' || t[j] > '9') return std::nullopt;
+        if (t[j] < '0' || t[j] > '9')
+            return std::nullopt;
     errno = 0;
     long value = std::strtol(t.c_str(), nullptr, 10);
-    if (errno == ERANGE) return std::nullopt;
+    if (errno == ERANGE)
+        return std::nullopt;
     return value;
 }
 
-std::string BaseName(const std::string& path) {
+std::string BaseName(const std::string& path)
+{
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -24,7 +24,8 @@ int main(int argc, char** argv)
         std::fputs("fmtp: no format name\n", stderr);
         return 2;
     }
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     std::ifstream in(folder + name + ".TXT", std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "fmtp: %s%s.TXT cannot be read\n", folder.c_str(), name.c_str());
@@ -37,8 +38,8 @@ int main(int argc, char** argv)
     log << "Format " << name << " for port " << port << ", mode " << mode << "\r\n";
     for (const formtools::LayoutProblem& p : check.problems)
         log << "line " << p.line << ", column " << p.column << ": " << p.what << "\r\n";
-    log << check.lines.size() << " lines, " << check.fields.size() << " fields, " << check.problems.size()
-        << " errors\r\n";
+    log << check.lines.size() << " lines, " << check.fields.size() << " fields, "
+        << check.problems.size() << " errors\r\n";
     const std::string path = folder + name + ".LOG", part = path + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);

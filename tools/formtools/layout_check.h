@@ -8,9 +8,9 @@
 namespace formtools {
 
 struct LayoutField {
-    int line;      // from 1
-    int column;    // from 1, the '{'
-    int width;     // from '{' to '}'
+    int line;    // from 1
+    int column;  // from 1, the '{'
+    int width;   // from '{' to '}'
     std::string name;
 };
 
@@ -21,7 +21,7 @@ struct LayoutProblem {
 };
 
 struct LayoutCheck {
-    std::vector<std::string> lines;   // tags blanked
+    std::vector<std::string> lines;  // tags blanked
     std::vector<LayoutField> fields;
     std::vector<LayoutProblem> problems;
 };

@@ -30,14 +30,16 @@ int main(int argc, char** argv)
     const formtools::LayoutCheck check = formtools::CheckLayout(text.str());
     if (!check.problems.empty()) {
         for (const formtools::LayoutProblem& p : check.problems)
-            std::fprintf(stderr, "%s:%d:%d: %s\n", source.c_str(), p.line, p.column, p.what.c_str());
+            std::fprintf(stderr, "%s:%d:%d: %s\n", source.c_str(), p.line, p.column,
+                         p.what.c_str());
         return 1;
     }
     const std::string part = target + ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << "LAYOUT 1\nPRINTER " << printer << "\nLINES " << check.lines.size() << "\n";
-        for (const std::string& line : check.lines) out << "L " << line << "\n";
+        for (const std::string& line : check.lines)
+            out << "L " << line << "\n";
         for (const formtools::LayoutField& f : check.fields)
             out << "F " << f.line << " " << f.column << " " << f.width << " " << f.name << "\n";
         out.flush();

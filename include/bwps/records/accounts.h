@@ -12,7 +12,7 @@
 #pragma pack(push, 1)
 
 enum {
-    ACCOUNT_NUMBER_WIDTH = 11,      /* 10 characters blank padded, NUL */
+    ACCOUNT_NUMBER_WIDTH = 11, /* 10 characters blank padded, NUL */
     ACCOUNT_PERIODS = 26,
     ACCOUNT_RECORD_SIZE = 569,
     POSTING_STATUS_SIZE = 275,
@@ -32,38 +32,38 @@ enum {
 
 /* BPOSACCT.DB, 569 bytes. Key 0 and key 1: the account number. */
 typedef struct TagAccount {
-    char Number[11];                /* 0 */
-    char Parent[11];                /* 11: the account one level up */
-    char Description[26];           /* 22 */
-    char TypeText[16];              /* 48 */
-    char Text64[11];                /* 64 */
-    char Level;                     /* 75: '1' at the top of the chart */
-    uint8_t Unused76;               /* 76 */
-    uint8_t Type;                   /* 77: 1 to 7 */
-    char Kind;                      /* 78: 'G' general, 'D' detail */
-    char CheckRegister;             /* 79: 'Y' / 'N' (a bank account) */
-    int32_t Value80;                /* 80: 1 in a new record */
-    int32_t NextNumber;             /* 84: running number of register entries */
-    uint8_t Unused88[8];            /* 88 */
-    double Balance;                 /* 96 */
-    uint8_t Unused104[16];          /* 104 */
-    double DebitTotal;              /* 120 */
-    double CreditTotal;             /* 128 */
-    double DebitTotal2;             /* 136: alternate totals */
-    double CreditTotal2;            /* 144 */
-    double Periods[26];             /* 152 */
-    double Periods2[26];            /* 360 */
-    char RecordStatus;              /* 568: 'A' active */
+    char Number[11];       /* 0 */
+    char Parent[11];       /* 11: the account one level up */
+    char Description[26];  /* 22 */
+    char TypeText[16];     /* 48 */
+    char Text64[11];       /* 64 */
+    char Level;            /* 75: '1' at the top of the chart */
+    uint8_t Unused76;      /* 76 */
+    uint8_t Type;          /* 77: 1 to 7 */
+    char Kind;             /* 78: 'G' general, 'D' detail */
+    char CheckRegister;    /* 79: 'Y' / 'N' (a bank account) */
+    int32_t Value80;       /* 80: 1 in a new record */
+    int32_t NextNumber;    /* 84: running number of register entries */
+    uint8_t Unused88[8];   /* 88 */
+    double Balance;        /* 96 */
+    uint8_t Unused104[16]; /* 104 */
+    double DebitTotal;     /* 120 */
+    double CreditTotal;    /* 128 */
+    double DebitTotal2;    /* 136: alternate totals */
+    double CreditTotal2;   /* 144 */
+    double Periods[26];    /* 152 */
+    double Periods2[26];   /* 360 */
+    char RecordStatus;     /* 568: 'A' active */
 } TagAccount;
 
 /* Posting status block: what the last read or write of a service did. */
 typedef struct TagPostingStatus {
-    char Key[255];                  /* 0: key of the last read or write */
-    int32_t FileNumber;             /* 255 */
-    int32_t Operation;              /* 259 */
-    int32_t Status;                 /* 263: record-manager status, or a posting code */
-    int32_t PostingCode;            /* 267: 0, -11 out of balance, -12 difference account */
-    int32_t StopFlag;               /* 271: 1 when the caller must stop */
+    char Key[255];       /* 0: key of the last read or write */
+    int32_t FileNumber;  /* 255 */
+    int32_t Operation;   /* 259 */
+    int32_t Status;      /* 263: record-manager status, or a posting code */
+    int32_t PostingCode; /* 267: 0, -11 out of balance, -12 difference account */
+    int32_t StopFlag;    /* 271: 1 when the caller must stop */
 } TagPostingStatus;
 
 enum {
@@ -73,10 +73,10 @@ enum {
 
 /* "0CurrPosting   " of the store's general file (25 bytes). */
 typedef struct TagCurrentPosting {
-    char Key[16];                   /* 0 */
-    char Flag;                      /* 16: 'Y' a posting run is under way */
-    int32_t First;                  /* 17 */
-    int32_t Last;                   /* 21 */
+    char Key[16];  /* 0 */
+    char Flag;     /* 16: 'Y' a posting run is under way */
+    int32_t First; /* 17 */
+    int32_t Last;  /* 21 */
 } TagCurrentPosting;
 
 #pragma pack(pop)

@@ -11,40 +11,40 @@
 #pragma pack(push, 1)
 /* 70 bytes. Key 0: the number. */
 typedef struct TagAssemblyHeader {
-    char Number[13];            /* 0: the key of its component lines */
-    uint8_t Data13[13];         /* 13 */
-    char Description[11];       /* 26: "DELETED" in a removed assembly's placeholder */
-    int32_t Date;               /* 37 */
-    int32_t Value41;            /* 41: copied into the activity records */
-    uint8_t Data45[4];          /* 45 */
-    char Posted;                /* 49: 'N', 'n' or 0 not posted */
-    uint8_t Data50;             /* 50 */
-    double QuantityBuilt;       /* 51 */
-    double Cost;                /* 59 */
-    uint8_t Data67[2];          /* 67 */
-    char Kind;                  /* 69: 'A' builds the product, else takes it apart */
+    char Number[13];      /* 0: the key of its component lines */
+    uint8_t Data13[13];   /* 13 */
+    char Description[11]; /* 26: "DELETED" in a removed assembly's placeholder */
+    int32_t Date;         /* 37 */
+    int32_t Value41;      /* 41: copied into the activity records */
+    uint8_t Data45[4];    /* 45 */
+    char Posted;          /* 49: 'N', 'n' or 0 not posted */
+    uint8_t Data50;       /* 50 */
+    double QuantityBuilt; /* 51 */
+    double Cost;          /* 59 */
+    uint8_t Data67[2];    /* 67 */
+    char Kind;            /* 69: 'A' builds the product, else takes it apart */
 } TagAssemblyHeader;
 
 /* 72 bytes. Key 0 begins with the assembly number. */
 typedef struct TagAssemblyLine {
-    char Number[13];            /* 0 */
-    char ItemCode[15];          /* 13: a product (file 20) or a service (file 21) */
-    char Flag;                  /* 28: 'N', 'n' or 0: no positive second quantity */
-    char Kind;                  /* 29: 'A' the component goes into the assembly */
-    uint8_t Data30[8];          /* 30 */
-    double Quantity;            /* 38 */
-    double SecondQuantity;      /* 46 */
-    uint8_t Data54[8];          /* 54 */
-    double Cost;                /* 62 */
-    uint8_t Data70[2];          /* 70 */
+    char Number[13];       /* 0 */
+    char ItemCode[15];     /* 13: a product (file 20) or a service (file 21) */
+    char Flag;             /* 28: 'N', 'n' or 0: no positive second quantity */
+    char Kind;             /* 29: 'A' the component goes into the assembly */
+    uint8_t Data30[8];     /* 30 */
+    double Quantity;       /* 38 */
+    double SecondQuantity; /* 46 */
+    uint8_t Data54[8];     /* 54 */
+    double Cost;           /* 62 */
+    uint8_t Data70[2];     /* 70 */
 } TagAssemblyLine;
 
 /* 40 bytes. Key 0: assembly code and line number; key 1: component code. */
 typedef struct TagAssemblyComponent {
-    char Code[15];              /* 0: the assembled product */
-    uint16_t Line;              /* 15: from 0, in list order */
-    char ItemCode[15];          /* 17: a product or a service */
-    double Quantity;            /* 32: per assembly */
+    char Code[15];     /* 0: the assembled product */
+    uint16_t Line;     /* 15: from 0, in list order */
+    char ItemCode[15]; /* 17: a product or a service */
+    double Quantity;   /* 32: per assembly */
 } TagAssemblyComponent;
 #pragma pack(pop)
 
@@ -71,7 +71,8 @@ static_assert(offsetof(TagAssemblyComponent, Line) == 15, "component line");
 static_assert(offsetof(TagAssemblyComponent, ItemCode) == 17, "component code");
 static_assert(offsetof(TagAssemblyComponent, Quantity) == 32, "component quantity");
 static_assert(ASSEMBLY_HEADER_PRODUCT_OFFSET + ASSEMBLY_HEADER_PRODUCT_SIZE ==
-                  offsetof(TagAssemblyHeader, Description), "header product code");
+                  offsetof(TagAssemblyHeader, Description),
+              "header product code");
 #endif
 
 #endif

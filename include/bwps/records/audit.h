@@ -6,25 +6,27 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum { AUDIT_RECORD_SIZE = 71 };
+enum {
+    AUDIT_RECORD_SIZE = 71
+};
 
 #pragma pack(push, 1)
 typedef struct TagAuditRecord {
-    uint32_t Number;            /* 0: key 0 */
-    char UserId[15];            /* 4 */
-    int32_t Date;               /* 19: today's date */
-    int32_t Time;               /* 23: hour * 100 + minute */
-    int32_t EntityType;         /* 27: type (+ product offset for master records) */
-    int32_t ChangeType;         /* 31: 2 insert, 3 update, 4 delete */
-    int32_t Zero;               /* 35 */
-    char TimeText[6];           /* 39: "HH:MM" */
-    char KeyText[26];           /* 45 */
+    uint32_t Number;    /* 0: key 0 */
+    char UserId[15];    /* 4 */
+    int32_t Date;       /* 19: today's date */
+    int32_t Time;       /* 23: hour * 100 + minute */
+    int32_t EntityType; /* 27: type (+ product offset for master records) */
+    int32_t ChangeType; /* 31: 2 insert, 3 update, 4 delete */
+    int32_t Zero;       /* 35 */
+    char TimeText[6];   /* 39: "HH:MM" */
+    char KeyText[26];   /* 45 */
 } TagAuditRecord;
 
 /* A row of the audit entities' pick list (45 bytes). */
 typedef struct TagAuditEntity {
-    int32_t Number;             /* 0: the entity type */
-    char Name[41];              /* 4 */
+    int32_t Number; /* 0: the entity type */
+    char Name[41];  /* 4 */
 } TagAuditEntity;
 #pragma pack(pop)
 

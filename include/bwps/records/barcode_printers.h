@@ -11,9 +11,9 @@
 /* One barcode printer, 50 bytes. Key 0: the code; key 1: the name. Texts
  * are NUL-terminated inside their width. */
 typedef struct BarcodePrinterRecord {
-    char Code[15];            /* 0 */
-    char Name[15];            /* 15 */
-    char Port[20];            /* 30 */
+    char Code[15]; /* 0 */
+    char Name[15]; /* 15 */
+    char Port[20]; /* 30 */
 } BarcodePrinterRecord;
 #pragma pack(pop)
 

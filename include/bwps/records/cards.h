@@ -15,10 +15,10 @@ enum {
 
     CARD_OP_SALE = 1,
     CARD_OP_CREDIT = 2,
-    CARD_OP_VOICE = 3,         /* voice approval, first form */
-    CARD_OP_VOICE_SCREEN = 4,  /* voice approval typed on the voice-approval screen */
+    CARD_OP_VOICE = 3,        /* voice approval, first form */
+    CARD_OP_VOICE_SCREEN = 4, /* voice approval typed on the voice-approval screen */
     CARD_OP_VOID = 9,
-    CARD_OP_LOCAL = 10,        /* needs no request (the swipe window's own exchange) */
+    CARD_OP_LOCAL = 10, /* needs no request (the swipe window's own exchange) */
 
     CARD_RESULT_CLEARED = 0,
     CARD_RESULT_SENT = '1',
@@ -36,7 +36,7 @@ enum {
 enum {
     CARD_RECORD_SALE = 1,
     CARD_RECORD_CREDIT = 2,
-    CARD_RECORD_VOICE = 3,     /* also written over the kind when a transaction is voided */
+    CARD_RECORD_VOICE = 3, /* also written over the kind when a transaction is voided */
     CARD_RECORD_OTHER = 4,
     CARD_RECORD_DEBIT = 5,
     CARD_RECORD_CHECK = 6,
@@ -49,90 +49,90 @@ enum {
  * method, the tender kind, the check mode, the swipe-first byte and the
  * amount before an authorization or a void. Texts end with a zero byte. */
 typedef struct CardContext {
-    uint8_t Kind;                 /* 0: CARD_KIND_* */
-    uint8_t State;                /* 1: CARD_STATE_READY once set up */
-    uint8_t CheckMode;            /* 2: 2 bank line, 4 licence, 5 licence and birth date */
-    uint8_t Ready;                /* 3: the answer of SetupCardAuthorization */
-    char SwipeFirst;              /* 4: 'Y': the card screen offers the swipe window first */
-    char EntryLetter;             /* 5: 'K' read from the card reader, 0 keyed */
-    uint16_t Register;            /* 6 */
-    uint16_t FileHandle;          /* 8: open BPOSCARD.DB */
-    uint8_t Operation;            /* 10: CARD_OP_* */
-    char ParameterText1[20];      /* 11: from the authorizer's parameter file */
-    char InvoiceNo[11];           /* 31 */
-    char PaymentMethod[11];       /* 42 */
-    char Name[27];                /* 53: card holder */
-    char CardNumber[26];          /* 80: or the licence number of a check */
-    char Stripe[81];              /* 106: stripe text, 80 characters */
-    char ParameterText2[30];      /* 187 */
-    char Expiry[5];               /* 217: year then month, "YYMM" */
-    char CheckField2[3];          /* 222 */
-    char BankLine[29];            /* 225 */
-    char CheckField10[11];        /* 254 */
-    int32_t BirthDate;            /* 265 */
-    double Amount;                /* 269: made positive; negative turns a sale into a credit */
-    char Approval[41];            /* 277: approval code, or the decline text */
-    char ApprovalLetter;          /* 318: 'Y' approved, 'N' declined, 0 no answer */
-    int32_t Value;                /* 319: copied into the card record */
-    char AnswerLetterCopy;        /* 323 */
-    char Folder[260];             /* 324: the authorizer folder, ending with '/' */
-    char RequestName[512];        /* 584: "AUTHnnnn.IN" */
-    char AnswerName[512];         /* 1096: "AUTHnnnn.OUT" */
-    uint8_t Result;               /* 1608: CARD_RESULT_* */
-    char TenderKind;              /* 1609: CARD_TENDER_* */
-    char CardData[81];            /* 1610: card data of the request, 80 characters */
-    char EntryMode;               /* 1691: 'M' keyed, 'S' swiped */
-    char AmountText[10];          /* 1692 */
-    char AnswerLetter;            /* 1702 */
-    char AnswerText[33];          /* 1703 */
+    uint8_t Kind;            /* 0: CARD_KIND_* */
+    uint8_t State;           /* 1: CARD_STATE_READY once set up */
+    uint8_t CheckMode;       /* 2: 2 bank line, 4 licence, 5 licence and birth date */
+    uint8_t Ready;           /* 3: the answer of SetupCardAuthorization */
+    char SwipeFirst;         /* 4: 'Y': the card screen offers the swipe window first */
+    char EntryLetter;        /* 5: 'K' read from the card reader, 0 keyed */
+    uint16_t Register;       /* 6 */
+    uint16_t FileHandle;     /* 8: open BPOSCARD.DB */
+    uint8_t Operation;       /* 10: CARD_OP_* */
+    char ParameterText1[20]; /* 11: from the authorizer's parameter file */
+    char InvoiceNo[11];      /* 31 */
+    char PaymentMethod[11];  /* 42 */
+    char Name[27];           /* 53: card holder */
+    char CardNumber[26];     /* 80: or the licence number of a check */
+    char Stripe[81];         /* 106: stripe text, 80 characters */
+    char ParameterText2[30]; /* 187 */
+    char Expiry[5];          /* 217: year then month, "YYMM" */
+    char CheckField2[3];     /* 222 */
+    char BankLine[29];       /* 225 */
+    char CheckField10[11];   /* 254 */
+    int32_t BirthDate;       /* 265 */
+    double Amount;           /* 269: made positive; negative turns a sale into a credit */
+    char Approval[41];       /* 277: approval code, or the decline text */
+    char ApprovalLetter;     /* 318: 'Y' approved, 'N' declined, 0 no answer */
+    int32_t Value;           /* 319: copied into the card record */
+    char AnswerLetterCopy;   /* 323 */
+    char Folder[260];        /* 324: the authorizer folder, ending with '/' */
+    char RequestName[512];   /* 584: "AUTHnnnn.IN" */
+    char AnswerName[512];    /* 1096: "AUTHnnnn.OUT" */
+    uint8_t Result;          /* 1608: CARD_RESULT_* */
+    char TenderKind;         /* 1609: CARD_TENDER_* */
+    char CardData[81];       /* 1610: card data of the request, 80 characters */
+    char EntryMode;          /* 1691: 'M' keyed, 'S' swiped */
+    char AmountText[10];     /* 1692 */
+    char AnswerLetter;       /* 1702 */
+    char AnswerText[33];     /* 1703 */
     uint32_t Handlers[CARD_HANDLER_SLOTS]; /* 1736: handler numbers of slots 1-10 (0: none) */
-    uint8_t Track;                /* 1776: swipe track 1 or 2 */
-    int32_t Sequence;             /* 1777: number of the exchange files */
-    uint8_t LastOperation;        /* 1781: last operation other than a void */
-    uint8_t AddressFlag;          /* 1782: address verification asked */
-    char AddressText2[10];        /* 1783: postal code */
-    char AddressText1[21];        /* 1793: street address */
-    uint8_t Reserved[92];         /* 1814 */
+    uint8_t Track;                         /* 1776: swipe track 1 or 2 */
+    int32_t Sequence;                      /* 1777: number of the exchange files */
+    uint8_t LastOperation;                 /* 1781: last operation other than a void */
+    uint8_t AddressFlag;                   /* 1782: address verification asked */
+    char AddressText2[10];                 /* 1783: postal code */
+    char AddressText1[21];                 /* 1793: street address */
+    uint8_t Reserved[92];                  /* 1814 */
 } CardContext;
 
 /* 262 bytes: one request or answer, cleared before use. A request goes to
  * the authorizer as one text line; an answer file is read into the same
  * shape (answer letter at 259, approval code at 150, answer text at 193). */
 typedef struct CardRequest {
-    char Reference[11];           /* 0: the invoice number from its third character */
-    char CardData[81];            /* 11 */
-    char Amount[9];               /* 92: cents, no decimal point */
-    char Empty101[9];             /* 101 */
-    char AddressText2[10];        /* 110 */
-    char AddressText1[21];        /* 120 */
-    char Empty141[9];             /* 141 */
-    char ApprovalCode[7];         /* 150 */
-    char Empty157[36];            /* 157 */
-    char AnswerText[33];          /* 193: answers only */
-    char Empty226[32];            /* 226 */
-    char Prefix;                  /* 258: 'P' */
-    char Letter;                  /* 259: 'W' sale or credit, 'C' void; the answer letter of an answer */
-    char Code;                    /* 260: transaction code */
-    char EntryMode;               /* 261: '0' keyed card, '3' keyed check, '1'/'2' swiped track */
+    char Reference[11];    /* 0: the invoice number from its third character */
+    char CardData[81];     /* 11 */
+    char Amount[9];        /* 92: cents, no decimal point */
+    char Empty101[9];      /* 101 */
+    char AddressText2[10]; /* 110 */
+    char AddressText1[21]; /* 120 */
+    char Empty141[9];      /* 141 */
+    char ApprovalCode[7];  /* 150 */
+    char Empty157[36];     /* 157 */
+    char AnswerText[33];   /* 193: answers only */
+    char Empty226[32];     /* 226 */
+    char Prefix;           /* 258: 'P' */
+    char Letter;           /* 259: 'W' sale or credit, 'C' void; the answer letter of an answer */
+    char Code;             /* 260: transaction code */
+    char EntryMode;        /* 261: '0' keyed card, '3' keyed check, '1'/'2' swiped track */
 } CardRequest;
 
 /* 185 bytes. Key 0: invoice number and register number (duplicates). */
 typedef struct CardTransactionRecord {
-    char InvoiceNo[11];           /* 0 */
-    uint16_t Register;            /* 11 */
-    uint8_t Kind;                 /* 13: CARD_RECORD_* */
-    char CardNumber[26];          /* 14 */
-    char Expiry[5];               /* 40 */
-    char Approval[40];            /* 45: approval code or decline text */
-    uint8_t Zero85;               /* 85 */
-    char PaymentMethod[11];       /* 86 */
-    char Name[27];                /* 97 */
-    double Amount;                /* 124 */
-    uint8_t Zero132[2];           /* 132 */
-    int32_t Value;                /* 134 */
-    uint8_t PreviousKind;         /* 138: the kind before a void, 0 otherwise */
-    char Unreversed;              /* 139: 'U': approved, its reversal never went through */
-    uint8_t Zero140[45];          /* 140 */
+    char InvoiceNo[11];     /* 0 */
+    uint16_t Register;      /* 11 */
+    uint8_t Kind;           /* 13: CARD_RECORD_* */
+    char CardNumber[26];    /* 14 */
+    char Expiry[5];         /* 40 */
+    char Approval[40];      /* 45: approval code or decline text */
+    uint8_t Zero85;         /* 85 */
+    char PaymentMethod[11]; /* 86 */
+    char Name[27];          /* 97 */
+    double Amount;          /* 124 */
+    uint8_t Zero132[2];     /* 132 */
+    int32_t Value;          /* 134 */
+    uint8_t PreviousKind;   /* 138: the kind before a void, 0 otherwise */
+    char Unreversed;        /* 139: 'U': approved, its reversal never went through */
+    uint8_t Zero140[45];    /* 140 */
 } CardTransactionRecord;
 
 /* Key 0 of BPOSCARD.DB. */

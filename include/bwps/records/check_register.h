@@ -14,26 +14,26 @@
 
 enum {
     CHECK_REGISTER_RECORD_SIZE = 120,
-    CHECK_REGISTER_TRAN_KEY = 2     /* key number of the transaction key */
+    CHECK_REGISTER_TRAN_KEY = 2 /* key number of the transaction key */
 };
 
 /* 120 bytes. */
 typedef struct TagCheckRegister {
-    char Account[11];               /* 0: bank account number */
-    char CheckNo[9];                /* 11: check or deposit number, at most 8 characters */
-    char Reference[15];             /* 20: ledger transaction number or invoice number */
-    char Payee[11];                 /* 35: customer number */
-    char Description[41];           /* 46: 40 characters blank padded */
-    char Reference2[11];            /* 87: ledger reference or method-of-payment code */
-    char Status;                    /* 98: 'O' outstanding, 'C' cleared */
-    char Byte99;                    /* 99: 'P' in a posting run's bank entry */
-    char Kind;                      /* 100: 'D' deposit, 'M' withdrawal, 'C', 'V' void, 'b', 'c' */
-    char KindDigit;                 /* 101: '1' D, '2' b, '3' C and M, '4' c, '5' V */
-    int32_t Date;                   /* 102 */
-    double Amount;                  /* 106: never negative; 0 for a void */
-    int32_t TranKey;                /* 114: key 2; 0 on insert lets the record manager assign it */
-    char Source;                    /* 118: 'S' sale, 'G' ledger transaction */
-    char Posted;                    /* 119: 'Y' / 'N' */
+    char Account[11];     /* 0: bank account number */
+    char CheckNo[9];      /* 11: check or deposit number, at most 8 characters */
+    char Reference[15];   /* 20: ledger transaction number or invoice number */
+    char Payee[11];       /* 35: customer number */
+    char Description[41]; /* 46: 40 characters blank padded */
+    char Reference2[11];  /* 87: ledger reference or method-of-payment code */
+    char Status;          /* 98: 'O' outstanding, 'C' cleared */
+    char Byte99;          /* 99: 'P' in a posting run's bank entry */
+    char Kind;            /* 100: 'D' deposit, 'M' withdrawal, 'C', 'V' void, 'b', 'c' */
+    char KindDigit;       /* 101: '1' D, '2' b, '3' C and M, '4' c, '5' V */
+    int32_t Date;         /* 102 */
+    double Amount;        /* 106: never negative; 0 for a void */
+    int32_t TranKey;      /* 114: key 2; 0 on insert lets the record manager assign it */
+    char Source;          /* 118: 'S' sale, 'G' ledger transaction */
+    char Posted;          /* 119: 'Y' / 'N' */
 } TagCheckRegister;
 
 #pragma pack(pop)

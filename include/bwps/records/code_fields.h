@@ -27,19 +27,19 @@ enum CodeKinds : uint8_t {
 };
 
 enum class CodeWalk : uint8_t {
-    Scan,          // every record; the code compared ignoring case
-    Keyed,         // key 0 begins with the code; compared exactly
-    Rekey,         // the one record under the code: inserted anew, the old one deleted
-    TwoFields,     // every record, both code fields
-    KeyedThenScan, // keyed on the first field, then a scan of the second
-    SalesLines     // a scan, then the register detail files
+    Scan,           // every record; the code compared ignoring case
+    Keyed,          // key 0 begins with the code; compared exactly
+    Rekey,          // the one record under the code: inserted anew, the old one deleted
+    TwoFields,      // every record, both code fields
+    KeyedThenScan,  // keyed on the first field, then a scan of the second
+    SalesLines      // a scan, then the register detail files
 };
 
 struct CodeField {
     FileNo file;
-    int16_t offset;       // the code
-    int16_t second;       // a second code field, or -1
-    int16_t shown;        // the field shown while walking (-1: the code)
+    int16_t offset;  // the code
+    int16_t second;  // a second code field, or -1
+    int16_t shown;   // the field shown while walking (-1: the code)
     uint8_t kinds;
     CodeWalk walk;
 };
@@ -113,15 +113,18 @@ inline constexpr int kRegisterLineCode = static_cast<int>(offsetof(TagSalesDetai
 inline constexpr int kProductReference1 = 180;
 inline constexpr int kProductReference2 = 195;
 
-static_assert(offsetof(TagSalesHdr, CustomerNo) == 20 && offsetof(TagSalesHdr, LayawayCustomer) == 309 &&
+static_assert(offsetof(TagSalesHdr, CustomerNo) == 20 &&
+                  offsetof(TagSalesHdr, LayawayCustomer) == 309 &&
                   offsetof(TagSalesHdr, Type) == 11,
               "sales header codes");
-static_assert(offsetof(TagSalesDetail, ItemCode) == 22 && sizeof(TagSalesDetail) == 182, "sales line code");
+static_assert(offsetof(TagSalesDetail, ItemCode) == 22 && sizeof(TagSalesDetail) == 182,
+              "sales line code");
 static_assert(offsetof(TagOpenInvoice, Customer) == 0, "open item customer");
 static_assert(offsetof(TagOpenInvoiceHdr, Customer) == 0, "open invoice header customer");
 static_assert(offsetof(TagAltAddress, Customer) == 0, "address customer");
 static_assert(offsetof(TagCustomerStatistics, Code) == 0, "customer statistics code");
-static_assert(offsetof(PromotionHeaderRecord, ProductFirst) == 20 && offsetof(PromotionHeaderRecord, ProductLast) == 35,
+static_assert(offsetof(PromotionHeaderRecord, ProductFirst) == 20 &&
+                  offsetof(PromotionHeaderRecord, ProductLast) == 35,
               "promotion product range");
 static_assert(offsetof(PromotionProductLine, Code) == 13, "promotion product line code");
 static_assert(offsetof(PromotionCustomerLine, Customer) == 13, "promotion customer line code");

@@ -12,24 +12,24 @@
 
 /* The company-id record of BPOSCID.DB (file 85, base folder). */
 typedef struct CompanyIdRecord {
-    char Status;                          /* 0: "D" default company, "N" any other */
-    char CompanyId[19];                   /* 1: 18 characters + NUL */
-    char Folder[144];                     /* 20: 143 characters + NUL */
-    int32_t Date;                         /* 164: framework date when written */
+    char Status;        /* 0: "D" default company, "N" any other */
+    char CompanyId[19]; /* 1: 18 characters + NUL */
+    char Folder[144];   /* 20: 143 characters + NUL */
+    int32_t Date;       /* 164: framework date when written */
 } CompanyIdRecord;
 
 /* Key 1 of the company list: the mark, then the company id. */
 typedef struct CompanyIdKey1 {
-    char Status;                          /* 0 */
-    char CompanyId[19];                   /* 1 */
+    char Status;        /* 0 */
+    char CompanyId[19]; /* 1 */
 } CompanyIdKey1;
 
 /* ---- Company-id file, older layout (60 bytes) ---- */
 typedef struct TagCompanyIdOld {
-    char Status;                    /* 0 */
-    char CompanyId[19];             /* 1 */
-    char Folder[36];                /* 20 */
-    int32_t Value;                  /* 56 */
+    char Status;        /* 0 */
+    char CompanyId[19]; /* 1 */
+    char Folder[36];    /* 20 */
+    int32_t Value;      /* 56 */
 } TagCompanyIdOld;
 
 #pragma pack(pop)

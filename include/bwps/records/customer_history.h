@@ -16,67 +16,67 @@
 /* One posted open-invoice line (157 bytes). Key 1: the detail number at
  * 42; key 2: customer, document, precedence digit. */
 typedef struct CustHistDetail {
-    TagOpenInvoice Line;        /* 0: the line as posted; amount at 70 negated for type C */
-    char Source[7];             /* 123: "POS" blank padded */
-    char Reference[11];         /* 130: first 11 characters of the document header */
-    double HeaderDouble;        /* 141: the header's double at 423 */
-    double Double149;           /* 149: 0 */
+    TagOpenInvoice Line; /* 0: the line as posted; amount at 70 negated for type C */
+    char Source[7];      /* 123: "POS" blank padded */
+    char Reference[11];  /* 130: first 11 characters of the document header */
+    double HeaderDouble; /* 141: the header's double at 423 */
+    double Double149;    /* 149: 0 */
 } CustHistDetail;
 
 /* One summary per customer and document (125 bytes). Key 0: customer and
  * document. */
 typedef struct CustHistSummary {
-    char Customer[11];          /* 0 */
-    char Document[11];          /* 11 */
-    char Text22[6];             /* 22: the creating line's text at 22 */
-    char Type;                  /* 28: type of the originating line */
-    int32_t OriginNumber;       /* 29 */
-    int32_t PaymentNumber;      /* 33: latest payment line */
-    int32_t Origin54;           /* 37 */
-    int32_t Origin50;           /* 41 */
-    int32_t Origin46;           /* 45 */
-    int32_t Payment54;          /* 49 */
-    double Total;               /* 53 */
-    double Payments;            /* 61: sum of the P lines' doubles at 78 */
-    double PaymentDiscounts;    /* 69: sum of the P lines' doubles at 94 */
-    double OpenBalance;         /* 77: total - payments - (69) */
-    double Amounts70;           /* 85 */
-    double Doubles62;           /* 93 */
-    double Doubles141;          /* 101 */
-    double Doubles149;          /* 109 */
-    double Doubles86;           /* 117 */
+    char Customer[11];       /* 0 */
+    char Document[11];       /* 11 */
+    char Text22[6];          /* 22: the creating line's text at 22 */
+    char Type;               /* 28: type of the originating line */
+    int32_t OriginNumber;    /* 29 */
+    int32_t PaymentNumber;   /* 33: latest payment line */
+    int32_t Origin54;        /* 37 */
+    int32_t Origin50;        /* 41 */
+    int32_t Origin46;        /* 45 */
+    int32_t Payment54;       /* 49 */
+    double Total;            /* 53 */
+    double Payments;         /* 61: sum of the P lines' doubles at 78 */
+    double PaymentDiscounts; /* 69: sum of the P lines' doubles at 94 */
+    double OpenBalance;      /* 77: total - payments - (69) */
+    double Amounts70;        /* 85 */
+    double Doubles62;        /* 93 */
+    double Doubles141;       /* 101 */
+    double Doubles149;       /* 109 */
+    double Doubles86;        /* 117 */
 } CustHistSummary;
 
 /* What a history service did last (275 bytes): cleared, then the file
  * (40, or 41 while the summary is handled), the operation and its status. */
 typedef struct HistPostResult {
-    uint8_t Data[255];          /* 0 */
-    int32_t File;               /* 255 */
-    int32_t Operation;          /* 259 */
-    int32_t Status;             /* 263 */
-    uint8_t Rest[8];            /* 267 */
+    uint8_t Data[255]; /* 0 */
+    int32_t File;      /* 255 */
+    int32_t Operation; /* 259 */
+    int32_t Status;    /* 263 */
+    uint8_t Rest[8];   /* 267 */
 } HistPostResult;
 
 /* The document key of the history lines: customer, document and the
  * line's type letter. */
 typedef struct CustHistDocumentKey {
-    char Customer[11];          /* 0 */
-    char Document[11];          /* 11 */
-    char Type;                  /* 22 */
+    char Customer[11]; /* 0 */
+    char Document[11]; /* 11 */
+    char Type;         /* 22 */
 } CustHistDocumentKey;
 
 /* One purchase of a customer (107 bytes), in a file that the caller
  * builds and opens; key 0 orders the list. */
 typedef struct PurchHistRecord {
-    int32_t Date;               /* 0: sales date */
-    char ItemType[13];          /* 4 */
-    char ItemNo[15];            /* 17 */
-    char Description[41];       /* 32 */
-    int16_t PackSize;           /* 73: the quantity's pack size */
-    double Quantity;            /* 75 */
-    double Price;               /* 83 */
-    double Discount;            /* 91 */
-    double Extended;            /* 99 */
+    int32_t Date;         /* 0: sales date */
+    char ItemType[13];    /* 4 */
+    char ItemNo[15];      /* 17 */
+    char Description[41]; /* 32 */
+    int16_t PackSize;     /* 73: the quantity's pack size */
+    double Quantity;      /* 75 */
+    double Price;         /* 83 */
+    double Discount;      /* 91 */
+    double Extended;      /* 99 */
 } PurchHistRecord;
 
 #pragma pack(pop)

@@ -35,52 +35,52 @@ enum {
 #pragma pack(push, 1)
 /* One column of one table. Key 0: table + number; key 1: table + name. */
 typedef struct TagDictionaryRecord {
-    char TableName[12];         /* 0: blank padded */
-    char ColumnName[16];        /* 12: blank padded */
-    int16_t Number;             /* 28: from 1 */
-    int16_t Type;               /* 30: type code */
-    int16_t Length;             /* 32: bytes of the column in the record */
-    uint8_t Unused34[2];        /* 34 */
-    int16_t Offset;             /* 36: from 0 */
-    uint8_t Zero;               /* 38: 0 (key 4) */
-    uint8_t Flags;              /* 39: 2 descending */
-    char Description[32];       /* 40 */
-    char Picture[16];           /* 72 */
-    uint16_t Decimals;          /* 88: decimals column of an amount, 0xFFFF none */
-    char Caption[40];           /* 90 */
+    char TableName[12];   /* 0: blank padded */
+    char ColumnName[16];  /* 12: blank padded */
+    int16_t Number;       /* 28: from 1 */
+    int16_t Type;         /* 30: type code */
+    int16_t Length;       /* 32: bytes of the column in the record */
+    uint8_t Unused34[2];  /* 34 */
+    int16_t Offset;       /* 36: from 0 */
+    uint8_t Zero;         /* 38: 0 (key 4) */
+    uint8_t Flags;        /* 39: 2 descending */
+    char Description[32]; /* 40 */
+    char Picture[16];     /* 72 */
+    uint16_t Decimals;    /* 88: decimals column of an amount, 0xFFFF none */
+    char Caption[40];     /* 90 */
 } TagDictionaryRecord;
 
 /* ColumnDefinition: the exported descriptor (103 bytes). */
 typedef struct TagColumnDefinition {
-    char Caption[40];           /* 0 */
-    char Picture[19];           /* 40 */
-    int32_t Kind;               /* 59 */
-    int32_t Offset;             /* 63 */
-    int32_t Decimals;           /* 67: value of record offset 88 */
-    char TableName[12];         /* 71 */
-    char ColumnName[20];        /* 83 */
+    char Caption[40];    /* 0 */
+    char Picture[19];    /* 40 */
+    int32_t Kind;        /* 59 */
+    int32_t Offset;      /* 63 */
+    int32_t Decimals;    /* 67: value of record offset 88 */
+    char TableName[12];  /* 71 */
+    char ColumnName[20]; /* 83 */
 } TagColumnDefinition;
 
 /* Field descriptor of DictColumnToFieldSpec. */
 typedef struct TagDictFieldSpec {
-    char FileName[16];          /* 0 */
-    int16_t Value1;             /* 16: column number */
-    int16_t Value2;             /* 18: offset */
-    int16_t Value3;             /* 20: decimals column */
-    int16_t FieldType;          /* 22 */
-    int16_t Value4;             /* 24: flags */
-    char Caption[40];           /* 26 */
-    char Name[19];              /* 66 */
+    char FileName[16]; /* 0 */
+    int16_t Value1;    /* 16: column number */
+    int16_t Value2;    /* 18: offset */
+    int16_t Value3;    /* 20: decimals column */
+    int16_t FieldType; /* 22 */
+    int16_t Value4;    /* 24: flags */
+    char Caption[40];  /* 26 */
+    char Name[19];     /* 66 */
 } TagDictFieldSpec;
 
 /* The second record that a row of column values may be shown with: the
  * dates and the value pairs that some columns take from it. */
 typedef struct TagColumnSecondRecord {
-    uint8_t Data0[17];          /* 0 */
-    int32_t Date17;             /* 17 */
-    int32_t Date21;             /* 21 */
-    int32_t Date25;             /* 25 */
-    int32_t Pairs[7][2];        /* 29: one pair for each of the kinds 21 to 27 */
+    uint8_t Data0[17];   /* 0 */
+    int32_t Date17;      /* 17 */
+    int32_t Date21;      /* 21 */
+    int32_t Date25;      /* 25 */
+    int32_t Pairs[7][2]; /* 29: one pair for each of the kinds 21 to 27 */
 } TagColumnSecondRecord;
 #pragma pack(pop)
 
@@ -92,7 +92,7 @@ typedef struct TagColumnInfo {
     uint16_t Decimals;
     int16_t Kind;
     int16_t Flags;
-    int16_t Type;               /* the record's type code */
+    int16_t Type; /* the record's type code */
     int16_t Length;
     char Caption[41];
     char Picture[19];

@@ -11,19 +11,21 @@
 
 #pragma pack(push, 1)
 
-enum { ACCOUNTING_DOCUMENT_SIZE = 1311 };
+enum {
+    ACCOUNTING_DOCUMENT_SIZE = 1311
+};
 
 /* 1311 bytes. */
 typedef struct TagAccountingDocument {
-    char Kind;                      /* 0: 'O' an order (never posted) */
-    char Number[15];                /* 1 */
-    uint8_t Unused16[368];          /* 16 */
-    char Closed;                    /* 384: 'Y' when the document is done with */
-    uint8_t Unused385[2];           /* 385 */
-    char Posted;                    /* 387: 'Y' when posted to the ledger */
-    uint8_t Unused388[9];           /* 388 */
-    int32_t Date;                   /* 397 */
-    uint8_t Unused401[910];         /* 401 */
+    char Kind;              /* 0: 'O' an order (never posted) */
+    char Number[15];        /* 1 */
+    uint8_t Unused16[368];  /* 16 */
+    char Closed;            /* 384: 'Y' when the document is done with */
+    uint8_t Unused385[2];   /* 385 */
+    char Posted;            /* 387: 'Y' when posted to the ledger */
+    uint8_t Unused388[9];   /* 388 */
+    int32_t Date;           /* 397 */
+    uint8_t Unused401[910]; /* 401 */
 } TagAccountingDocument;
 
 #pragma pack(pop)

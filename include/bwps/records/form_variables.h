@@ -15,27 +15,27 @@ enum {
 #pragma pack(push, 1)
 /* One variable of the printed forms. Key 2: category, then number. */
 typedef struct TagColumnVar {
-    char Name[19];            /* 0 */
-    int16_t Category;         /* 19 */
-    int16_t Number;           /* 21 */
-    char Justify;             /* 23: 'N' (or blank, NUL), 'L', 'C', 'R' */
-    char Fill;                /* 24: 'N' (or blank, NUL), 'W', 'F' */
-    int16_t SourceFile;       /* 25 */
-    int16_t Width;            /* 27 */
-    int16_t SourceOffset;     /* 29 */
-    int16_t Value31;          /* 31 */
-    int16_t DateFormat;       /* 33: 1-9, 0 not yet set */
-    int16_t Type;             /* 35: 3 and 12 dates */
-    int16_t WidthFollows;     /* 37: non-zero: the width follows the description */
-    char Picture[19];         /* 39 */
-    char Description[40];     /* 58 */
+    char Name[19];        /* 0 */
+    int16_t Category;     /* 19 */
+    int16_t Number;       /* 21 */
+    char Justify;         /* 23: 'N' (or blank, NUL), 'L', 'C', 'R' */
+    char Fill;            /* 24: 'N' (or blank, NUL), 'W', 'F' */
+    int16_t SourceFile;   /* 25 */
+    int16_t Width;        /* 27 */
+    int16_t SourceOffset; /* 29 */
+    int16_t Value31;      /* 31 */
+    int16_t DateFormat;   /* 33: 1-9, 0 not yet set */
+    int16_t Type;         /* 35: 3 and 12 dates */
+    int16_t WidthFollows; /* 37: non-zero: the width follows the description */
+    char Picture[19];     /* 39 */
+    char Description[40]; /* 58 */
 } TagColumnVar;
 
 /* A variable as the variables lookup holds it: the record and the sample
  * text of its date format (never stored). */
 typedef struct TagColumnVarRow {
-    TagColumnVar Record;      /* 0 */
-    char DateText[16];        /* 98 */
+    TagColumnVar Record; /* 0 */
+    char DateText[16];   /* 98 */
 } TagColumnVarRow;
 #pragma pack(pop)
 

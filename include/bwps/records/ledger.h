@@ -1,8 +1,8 @@
 /* bwps/records/ledger.h: the ledger files. Header records of BPOSGLTH.DB
  * (file 13), distribution lines of BPOSGLTD.DB (file 12), journal records
  * of BPOSGLJL.DB (file 11). The work block of the deleted-transaction
- * markers is the posting status block of bwps/records/accounts.h. Packed, little-endian, fixed offsets; text fields are
- * NUL-terminated inside their width.
+ * markers is the posting status block of bwps/records/accounts.h. Packed, little-endian, fixed
+ * offsets; text fields are NUL-terminated inside their width.
  */
 #ifndef BWPS_RECORDS_LEDGER_H
 #define BWPS_RECORDS_LEDGER_H
@@ -17,45 +17,45 @@ enum {
     LEDGER_NUMBER_WIDTH = 11,
     LEDGER_ACCOUNT_WIDTH = 11,
     LEDGER_DESCRIPTION_WIDTH = 25,
-    LEDGER_KEY_WIDTH = 18          /* journal code + transaction number */
+    LEDGER_KEY_WIDTH = 18 /* journal code + transaction number */
 };
 
 /* BPOSGLTH.DB, 79 bytes. Key 0: journal + number (0-17); key 1: date (18);
  * key 2: the automatic transaction key (64). */
 typedef struct TagGLHeader {
-    char JournalCode[7];            /* 0: "POS" by default */
-    char TranNo[11];                /* 7: empty until a number is drawn */
-    int32_t TranDate;               /* 18 */
-    char Reference[11];             /* 22: invoice number, posting reference or "DELETED" */
-    uint8_t Unused33[16];           /* 33: zero */
-    char Posted;                    /* 49: 'N'; 'Y', 'y' or 1 count as posted */
-    char Deleted;                   /* 50: 'Y' / 'N' */
-    char Reverse;                   /* 51: 'Y' / 'N' */
-    int32_t StartDate;              /* 52: written as 0 */
-    double DebitTotal;              /* 56 */
-    int32_t TranKey;                /* 64: 0 on insert lets the record manager assign it */
-    char SourceDocument[11];        /* 68: the invoice number of the sale */
+    char JournalCode[7];     /* 0: "POS" by default */
+    char TranNo[11];         /* 7: empty until a number is drawn */
+    int32_t TranDate;        /* 18 */
+    char Reference[11];      /* 22: invoice number, posting reference or "DELETED" */
+    uint8_t Unused33[16];    /* 33: zero */
+    char Posted;             /* 49: 'N'; 'Y', 'y' or 1 count as posted */
+    char Deleted;            /* 50: 'Y' / 'N' */
+    char Reverse;            /* 51: 'Y' / 'N' */
+    int32_t StartDate;       /* 52: written as 0 */
+    double DebitTotal;       /* 56 */
+    int32_t TranKey;         /* 64: 0 on insert lets the record manager assign it */
+    char SourceDocument[11]; /* 68: the invoice number of the sale */
 } TagGLHeader;
 
 /* BPOSGLTD.DB, 84 bytes. Key 0: journal + number + line number; key 1:
  * journal + number + account. */
 typedef struct TagLedgerDetail {
-    char JournalCode[7];            /* 0 */
-    char TranNo[11];                /* 7 */
-    uint16_t LineNo;                /* 18 */
-    char Account[11];               /* 20 */
-    char Description[25];           /* 31 */
-    char DebitCredit;               /* 56: 'D' or 'C' */
-    double Amount;                  /* 57: never negative once accepted */
-    int32_t TranDate;               /* 65 */
-    int32_t RegisterKey;            /* 69: key 2 of the line's check-register entry, 0 when none */
-    uint8_t Unused73[11];           /* 73: zero */
+    char JournalCode[7];  /* 0 */
+    char TranNo[11];      /* 7 */
+    uint16_t LineNo;      /* 18 */
+    char Account[11];     /* 20 */
+    char Description[25]; /* 31 */
+    char DebitCredit;     /* 56: 'D' or 'C' */
+    double Amount;        /* 57: never negative once accepted */
+    int32_t TranDate;     /* 65 */
+    int32_t RegisterKey;  /* 69: key 2 of the line's check-register entry, 0 when none */
+    uint8_t Unused73[11]; /* 73: zero */
 } TagLedgerDetail;
 
 /* BPOSGLJL.DB, 11 bytes: one record per journal. Key 0: the code. */
 typedef struct TagJournal {
-    char JournalCode[7];            /* 0: 6 characters blank padded, NUL */
-    uint32_t LastNumber;            /* 7 */
+    char JournalCode[7]; /* 0: 6 characters blank padded, NUL */
+    uint32_t LastNumber; /* 7 */
 } TagJournal;
 
 /* The key of a ledger header and of the first part of a line. */

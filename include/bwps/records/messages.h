@@ -12,18 +12,18 @@
 
 /* A record of the message data file: key 0 is {number, line}. */
 typedef struct MessageRecord {
-    uint16_t Number;                /* 0 */
-    int16_t Line;                   /* 2: line 0 heads the message */
-    int16_t Width;                  /* 4: display width of the line */
-    char Text[78];                  /* 6: NUL-terminated */
+    uint16_t Number; /* 0 */
+    int16_t Line;    /* 2: line 0 heads the message */
+    int16_t Width;   /* 4: display width of the line */
+    char Text[78];   /* 6: NUL-terminated */
 } MessageRecord;
 
 /* A message code of the store (BPOSMSGS.DB, file 16, 130 bytes): key 0
  * the code. */
 typedef struct MessageCodeRecord {
-    char Code[6];                   /* 0: 5 characters and NUL */
-    char Flag;                      /* 6: 'N' in a new record */
-    char Lines[3][41];              /* 7, 48, 89: 40 characters and NUL */
+    char Code[6];      /* 0: 5 characters and NUL */
+    char Flag;         /* 6: 'N' in a new record */
+    char Lines[3][41]; /* 7, 48, 89: 40 characters and NUL */
 } MessageCodeRecord;
 
 #pragma pack(pop)

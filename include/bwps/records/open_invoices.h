@@ -14,28 +14,28 @@
  * precedence letter, date (the first in key order is the main detail);
  * key 3: the identifier at 42. */
 typedef struct TagOpenInvoice {
-    char Customer[11];          /* 0: customer (receivables) or vendor number */
-    char Invoice[11];           /* 11 */
-    char Text22[6];             /* 22 */
-    char Reference[11];         /* 28: carried to header 41 */
-    char Type;                  /* 39: 'I', 'C', 'D', 'P'; others count as charges */
-    char Status;                /* 40: 'O' open, 'P' posted */
-    char Type2;                 /* 41: carried to header 23 */
-    int32_t Id;                 /* 42: detail identifier (key 3) */
-    int32_t Date46;             /* 46: carried to header 52 (terms date) */
-    int32_t Date50;             /* 50: carried to header 56 (due date) */
-    int32_t Date;               /* 54: detail date */
-    int32_t Value58;            /* 58: carried to header 64 */
-    double Double62;            /* 62 */
-    double Double70;            /* 70 */
-    double Amount;              /* 78 */
-    double Double86;            /* 86: carried to header 76 */
-    double Discount;            /* 94: discount taken with a payment */
-    uint8_t Data102[4];         /* 102 */
-    char Text106[11];           /* 106: carried to header 26 */
-    char Byte117;               /* 117: carried to header 25 */
-    uint8_t Data118[4];         /* 118 */
-    char Precedence;            /* 122: digit character */
+    char Customer[11];  /* 0: customer (receivables) or vendor number */
+    char Invoice[11];   /* 11 */
+    char Text22[6];     /* 22 */
+    char Reference[11]; /* 28: carried to header 41 */
+    char Type;          /* 39: 'I', 'C', 'D', 'P'; others count as charges */
+    char Status;        /* 40: 'O' open, 'P' posted */
+    char Type2;         /* 41: carried to header 23 */
+    int32_t Id;         /* 42: detail identifier (key 3) */
+    int32_t Date46;     /* 46: carried to header 52 (terms date) */
+    int32_t Date50;     /* 50: carried to header 56 (due date) */
+    int32_t Date;       /* 54: detail date */
+    int32_t Value58;    /* 58: carried to header 64 */
+    double Double62;    /* 62 */
+    double Double70;    /* 70 */
+    double Amount;      /* 78 */
+    double Double86;    /* 86: carried to header 76 */
+    double Discount;    /* 94: discount taken with a payment */
+    uint8_t Data102[4]; /* 102 */
+    char Text106[11];   /* 106: carried to header 26 */
+    char Byte117;       /* 117: carried to header 25 */
+    uint8_t Data118[4]; /* 118 */
+    char Precedence;    /* 122: digit character */
 } TagOpenInvoice;
 
 /* One header per customer (or vendor) and invoice (124 bytes): the
@@ -68,9 +68,9 @@ typedef struct TagOpenInvoiceHdr {
 /* Key 2 of the open-invoice details: the status letter, the customer (or
  * vendor) and the invoice. */
 typedef struct OpenInvoiceStatusKey {
-    char Status;                /* 0 */
-    char Customer[11];          /* 1 */
-    char Invoice[11];           /* 12 */
+    char Status;       /* 0 */
+    char Customer[11]; /* 1 */
+    char Invoice[11];  /* 12 */
 } OpenInvoiceStatusKey;
 
 #pragma pack(pop)

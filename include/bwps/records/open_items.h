@@ -7,25 +7,27 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum { OPEN_ITEM_SIZE = 123 };
+enum {
+    OPEN_ITEM_SIZE = 123
+};
 
 #pragma pack(push, 1)
 typedef struct TagOpenItem {
-    char Customer[11];          /* 0: customer or vendor */
-    char Document[28];          /* 11: document (reference) number */
-    char Type;                  /* 39: I, D, C, P, F, T */
-    char Status;                /* 40: "O" open */
-    char Type2;                 /* 41 */
-    int32_t Number;             /* 42: record number (key 3) */
-    int32_t DocumentDate;       /* 46 */
-    int32_t DueDate;            /* 50 */
-    int32_t TransactionDate;    /* 54 */
-    uint8_t Data58[20];         /* 58 */
-    double Amount;              /* 78 */
-    double OpenAmount;          /* 86 */
-    double Discount;            /* 94 */
-    uint8_t Data102[20];        /* 102 */
-    char Precedence;            /* 122 */
+    char Customer[11];       /* 0: customer or vendor */
+    char Document[28];       /* 11: document (reference) number */
+    char Type;               /* 39: I, D, C, P, F, T */
+    char Status;             /* 40: "O" open */
+    char Type2;              /* 41 */
+    int32_t Number;          /* 42: record number (key 3) */
+    int32_t DocumentDate;    /* 46 */
+    int32_t DueDate;         /* 50 */
+    int32_t TransactionDate; /* 54 */
+    uint8_t Data58[20];      /* 58 */
+    double Amount;           /* 78 */
+    double OpenAmount;       /* 86 */
+    double Discount;         /* 94 */
+    uint8_t Data102[20];     /* 102 */
+    char Precedence;         /* 122 */
 } TagOpenItem;
 #pragma pack(pop)
 
@@ -45,13 +47,13 @@ static_assert(offsetof(TagOpenItem, Precedence) == 122, "precedence");
 #pragma pack(push, 1)
 /* The aging of one customer's open items into periods. */
 typedef struct TagAgingPeriod {
-    int32_t Limit;              /* upper age limit in days */
+    int32_t Limit; /* upper age limit in days */
     double Amount;
 } TagAgingPeriod;
 
 typedef struct TagAgingState {
-    char Document[11];          /* the document being summed */
-    int16_t Age;                /* its age in days */
+    char Document[11]; /* the document being summed */
+    int16_t Age;       /* its age in days */
     int32_t DueDate;
     int32_t AgingDate;
     int32_t LastInvoiceDate;

@@ -9,13 +9,17 @@
 
 #pragma pack(push, 1)
 
-enum { PICTURE_CODE_SIZE = 15, PICTURE_FOLDER_SIZE = 260, PICTURE_NAME_SIZE = 260 };
+enum {
+    PICTURE_CODE_SIZE = 15,
+    PICTURE_FOLDER_SIZE = 260,
+    PICTURE_NAME_SIZE = 260
+};
 
 /* Key 0 is the product code. Texts NUL-terminated. */
 struct TagProdPicture {
-    char code[PICTURE_CODE_SIZE];      /* 0 */
-    char folder[PICTURE_FOLDER_SIZE];  /* 15: kept only when the object keeps its own folder */
-    char name[PICTURE_NAME_SIZE];      /* 275: file name with its extension */
+    char code[PICTURE_CODE_SIZE];     /* 0 */
+    char folder[PICTURE_FOLDER_SIZE]; /* 15: kept only when the object keeps its own folder */
+    char name[PICTURE_NAME_SIZE];     /* 275: file name with its extension */
 };
 
 #pragma pack(pop)

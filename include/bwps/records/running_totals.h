@@ -42,13 +42,18 @@ inline constexpr TotalsRun kProductTotals[] = {
     {450, 8, 5, 0}, {490, 8, 5, 0}, {530, 8, 5, 0}, {570, 8, 5, 0},
 };
 inline constexpr TotalsRun kServiceTotals[] = {
-    {95, 4, 1, 0}, {115, 8, 5, 0}, {155, 8, 5, 0},
+    {95, 4, 1, 0},
+    {115, 8, 5, 0},
+    {155, 8, 5, 0},
 };
 inline constexpr TotalsRun kSalespersonTotals[] = {
     {107, 8, 1, 0}, {115, 8, 13, 0}, {219, 8, 13, 0}, {323, 8, 13, 0}, {427, 8, 13, 0},
 };
 inline constexpr TotalsRun kTaxTotals[] = {
-    {162, 8, 26, 0}, {370, 8, 26, 0}, {578, 8, 26, 0}, {786, 8, 26, 0},
+    {162, 8, 26, 0},
+    {370, 8, 26, 0},
+    {578, 8, 26, 0},
+    {786, 8, 26, 0},
 };
 
 // In the order the set-up copy takes the files.
@@ -78,7 +83,8 @@ static_assert(TotalsFit(kTotalsResets[0]) && TotalsFit(kTotalsResets[1]) &&
 inline const TotalsReset* TotalsResetOf(FileNo file)
 {
     for (const TotalsReset& r : kTotalsResets)
-        if (r.file == file) return &r;
+        if (r.file == file)
+            return &r;
     return nullptr;
 }
 
@@ -90,9 +96,12 @@ inline void ResetTotals(const TotalsReset& r, unsigned char* record, std::size_t
         const TotalsRun& run = r.runs[i];
         for (int n = 0; n < run.count; ++n) {
             const std::size_t at = run.offset + run.width * static_cast<std::size_t>(n);
-            if (at + run.width > length) return;
-            if (run.width == 4) std::memcpy(record + at, &run.value, 4);
-            else std::memset(record + at, 0, run.width);
+            if (at + run.width > length)
+                return;
+            if (run.width == 4)
+                std::memcpy(record + at, &run.value, 4);
+            else
+                std::memset(record + at, 0, run.width);
         }
     }
 }

@@ -8,13 +8,13 @@
 #pragma pack(push, 1)
 /* 97 bytes. Key 0: the code. */
 typedef struct TagTender {
-    char Code[11];              /* 0: up to 10 characters, upper case */
-    char Description[31];       /* 11 */
-    char Processing;            /* 42: 'Y' / 'N' */
-    uint8_t ProcessingKind;     /* 43: 0-5 */
-    char Account[11];           /* 44: ledger account */
-    char Remark[41];            /* 55 */
-    char Type;                  /* 96: 'K' check, 'C' cash, 'O' other */
+    char Code[11];          /* 0: up to 10 characters, upper case */
+    char Description[31];   /* 11 */
+    char Processing;        /* 42: 'Y' / 'N' */
+    uint8_t ProcessingKind; /* 43: 0-5 */
+    char Account[11];       /* 44: ledger account */
+    char Remark[41];        /* 55 */
+    char Type;              /* 96: 'K' check, 'C' cash, 'O' other */
 } TagTender;
 #pragma pack(pop)
 

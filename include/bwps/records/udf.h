@@ -22,26 +22,31 @@ struct TagUDFSettings {
 /* The twelve values of one master record, stored behind its code. Texts
  * are NUL-terminated (40 characters), amounts IEEE doubles, dates the
  * framework's 32-bit date values (0: no date). */
-enum { UDF_TEXT_COUNT = 6, UDF_TEXT_SIZE = 41, UDF_AMOUNT_COUNT = 4, UDF_DATE_COUNT = 2 };
+enum {
+    UDF_TEXT_COUNT = 6,
+    UDF_TEXT_SIZE = 41,
+    UDF_AMOUNT_COUNT = 4,
+    UDF_DATE_COUNT = 2
+};
 
 struct TagUDFData {
-    char texts[UDF_TEXT_COUNT][UDF_TEXT_SIZE];  /* 0 */
-    double amounts[UDF_AMOUNT_COUNT];           /* 246 */
-    int32_t dates[UDF_DATE_COUNT];              /* 278 */
+    char texts[UDF_TEXT_COUNT][UDF_TEXT_SIZE]; /* 0 */
+    double amounts[UDF_AMOUNT_COUNT];          /* 246 */
+    int32_t dates[UDF_DATE_COUNT];             /* 278 */
 };
 
 /* The record of a customer's (or vendor's) values: key 0 is the code,
  * 10 characters blank-padded and NUL-terminated. */
 struct TagUDFDataCV {
-    char code[11];    /* 0 */
-    TagUDFData data;  /* 11 */
+    char code[11];   /* 0 */
+    TagUDFData data; /* 11 */
 };
 
 /* The record of a product's or service's values: key 0 is the code,
  * 14 characters blank-padded and NUL-terminated. */
 struct TagUDFDataPS {
-    char code[15];    /* 0 */
-    TagUDFData data;  /* 15 */
+    char code[15];   /* 0 */
+    TagUDFData data; /* 15 */
 };
 
 #pragma pack(pop)

@@ -10,10 +10,13 @@
 #pragma pack(push, 1)
 
 /* ---- Window positions (BPOSWPOS.DB, base folder, 342 bytes) ---- */
-enum { WINDOW_POSITION_DATA_SIZE = 327 };
+enum {
+    WINDOW_POSITION_DATA_SIZE = 327
+};
 typedef struct TagWindowPosition {
-    char StationId[15];             /* 0: key segment 1 */
-    uint8_t Data[WINDOW_POSITION_DATA_SIZE]; /* 15: window name (50) is segment 2, byte 65 segment 3 */
+    char StationId[15]; /* 0: key segment 1 */
+    uint8_t
+        Data[WINDOW_POSITION_DATA_SIZE]; /* 15: window name (50) is segment 2, byte 65 segment 3 */
 } TagWindowPosition;
 
 #pragma pack(pop)

@@ -32,7 +32,10 @@ extern "C" {
 #define BACKUP_API __attribute__((visibility("default")))
 
 /* Data kinds (the first word of the callback block). */
-enum { BACKUP_KIND_ACCOUNTING = 1, BACKUP_KIND_POINT_OF_SALE = 2 };
+enum {
+    BACKUP_KIND_ACCOUNTING = 1,
+    BACKUP_KIND_POINT_OF_SALE = 2
+};
 
 /* Callback events. */
 enum {
@@ -44,16 +47,31 @@ enum {
 };
 
 /* Answers of the callback. */
-enum { BACKUP_ANSWER_GO_ON = 2, BACKUP_ANSWER_RETRY = 3, BACKUP_ANSWER_STOP = 4 };
+enum {
+    BACKUP_ANSWER_GO_ON = 2,
+    BACKUP_ANSWER_RETRY = 3,
+    BACKUP_ANSWER_STOP = 4
+};
 
 /* Kinds of a library message. */
-enum { BACKUP_MESSAGE_ERROR = 1, BACKUP_MESSAGE_NOTICE = 2, BACKUP_MESSAGE_ASK = 3 };
+enum {
+    BACKUP_MESSAGE_ERROR = 1,
+    BACKUP_MESSAGE_NOTICE = 2,
+    BACKUP_MESSAGE_ASK = 3
+};
 
 /* Progress phases. */
-enum { BACKUP_PHASE_TOTAL = 2, BACKUP_PHASE_STEP = 3 };
+enum {
+    BACKUP_PHASE_TOTAL = 2,
+    BACKUP_PHASE_STEP = 3
+};
 
 /* Results of the entries (callers may ignore them). */
-enum { BACKUP_DONE = 0, BACKUP_STOPPED = 1, BACKUP_FAILED = 2 };
+enum {
+    BACKUP_DONE = 0,
+    BACKUP_STOPPED = 1,
+    BACKUP_FAILED = 2
+};
 
 typedef int (*BackupPromptFn)(int kind, int event, int parameter, void* data);
 
@@ -66,32 +84,32 @@ typedef struct BackupCallbackBlock {
 
 #pragma pack(push, 1)
 typedef struct BackupDiskData {
-    int32_t disk;            /* 0 */
+    int32_t disk; /* 0 */
 } BackupDiskData;
 
 typedef struct BackupMessageData {
-    uint8_t head[8];         /* 0 */
-    int32_t kind;            /* 8: BACKUP_MESSAGE_* */
-    uint8_t unused12[260];   /* 12 */
-    char text[256];          /* 272 */
+    uint8_t head[8];       /* 0 */
+    int32_t kind;          /* 8: BACKUP_MESSAGE_* */
+    uint8_t unused12[260]; /* 12 */
+    char text[256];        /* 272 */
 } BackupMessageData;
 
 typedef struct BackupProgressData {
-    int32_t phase;           /* 0: BACKUP_PHASE_* */
-    int32_t value1;          /* 4: the total (phase 2) or the files done */
-    int32_t value2;          /* 8 */
-    int32_t which;           /* 12: 2 the word at 4 holds the value, 4 the word at 8 */
-    char text[256];          /* 16 */
+    int32_t phase;  /* 0: BACKUP_PHASE_* */
+    int32_t value1; /* 4: the total (phase 2) or the files done */
+    int32_t value2; /* 8 */
+    int32_t which;  /* 12: 2 the word at 4 holds the value, 4 the word at 8 */
+    char text[256]; /* 16 */
 } BackupProgressData;
 
 typedef struct BackupFlagData {
-    int32_t unused;          /* 0 */
-    int32_t flag;            /* 4 */
+    int32_t unused; /* 0 */
+    int32_t flag;   /* 4 */
 } BackupFlagData;
 
 typedef struct BackupKeyData {
-    uint8_t head[11];        /* 0 */
-    uint16_t key;            /* 11 */
+    uint8_t head[11]; /* 0 */
+    uint16_t key;     /* 11 */
 } BackupKeyData;
 #pragma pack(pop)
 

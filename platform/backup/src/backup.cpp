@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -153,7 +153,8 @@ struct Run {
         return callback->prompt(kind, event, 0, data);
     }
     // An error (kind 1), a notice (2) or a question (3); the answer.
-    int Message(int messageKind, const char* format, ...) const __attribute__((format(printf, 3, 4)))
+    int Message(int messageKind, const char* format, ...) const
+        __attribute__((format(printf, 3, 4)))
     {
         BackupMessageData data{};
         data.kind = messageKind;
@@ -213,13 +214,19 @@ struct Run {
     }
 };
 
-const char* Prefix(int kind) { return kind == BACKUP_KIND_ACCOUNTING ? "ACCT-" : "POS-"; }
+const char* Prefix(int kind)
+{
+    return kind == BACKUP_KIND_ACCOUNTING ? "ACCT-" : "POS-";
+}
 const char* KindName(int kind)
 {
     return kind == BACKUP_KIND_ACCOUNTING ? "accounting" : "point-of-sale";
 }
 
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
+std::string Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
 
 // The folder as a lexically normal absolute path without a final '/'.
 std::string Canonical(const std::string& folder)
@@ -248,7 +255,10 @@ bool SyncPath(const std::string& path, int flags)
     ::close(fd);
     return ok;
 }
-bool SyncFolder(const std::string& folder) { return SyncPath(folder, O_RDONLY | O_DIRECTORY); }
+bool SyncFolder(const std::string& folder)
+{
+    return SyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
 
 // The files of a folder, by their paths inside it, in name order. The
 // record manager's shared-memory index ("-shm") is rebuilt on open and
@@ -407,7 +417,8 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     std::vector<Listed> listed(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         if (files[i].find('\n') != std::string::npos) {
-            run.Message(BACKUP_MESSAGE_ERROR, "The file name \"%s\" holds a line end: rename the file.",
+            run.Message(BACKUP_MESSAGE_ERROR,
+                        "The file name \"%s\" holds a line end: rename the file.",
                         files[i].c_str());
             return BACKUP_FAILED;
         }
@@ -434,11 +445,12 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     archive_write_set_format_pax_restricted(a);
     bool ok = archive_write_open_fd(a, fd) == ARCHIVE_OK;
     if (ok) {
-        std::string info = std::string("kind=") + Prefix(kind) + "\nfiles=" + std::to_string(files.size()) +
-                           "\nsource=" + source + "\n";
+        std::string info = std::string("kind=") + Prefix(kind) +
+                           "\nfiles=" + std::to_string(files.size()) + "\nsource=" + source + "\n";
         for (size_t i = 0; i < files.size(); ++i) {
             char head[64];
-            std::snprintf(head, sizeof head, "file=%lld %08x ", static_cast<long long>(listed[i].size),
+            std::snprintf(head, sizeof head, "file=%lld %08x ",
+                          static_cast<long long>(listed[i].size),
                           static_cast<unsigned>(listed[i].crc));
             info += head + files[i] + "\n";
         }
@@ -448,7 +460,8 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0600);
         archive_entry_set_size(e, length);
-        ok = archive_write_header(a, e) == ARCHIVE_OK && archive_write_data(a, info.data(), info.size()) == length;
+        ok = archive_write_header(a, e) == ARCHIVE_OK &&
+             archive_write_data(a, info.data(), info.size()) == length;
         archive_entry_free(e);
     }
     run.Total(static_cast<int>(files.size()));
@@ -597,9 +610,11 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
             std::string info;
             char buffer[65536];
             la_ssize_t n = 0;
-            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0 && info.size() <= kInfoLimit)
+            while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0 &&
+                   info.size() <= kInfoLimit)
                 info.append(buffer, static_cast<size_t>(n));
-            if (std::strcmp(name, kInfoName) != 0 || n < 0 || info.compare(0, want.size(), want) != 0) {
+            if (std::strcmp(name, kInfoName) != 0 || n < 0 ||
+                info.compare(0, want.size(), want) != 0) {
                 error = std::string("it is not a backup of ") + KindName(kind) + " data";
                 ok = false;
             } else if (info.size() > kInfoLimit || !ParseDescription(info, d, error)) {
@@ -643,7 +658,8 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
             // holes read as zeros
             static const char zeros[4096] = {};
             while (bytes < offset) {
-                const auto gap = static_cast<size_t>(std::min<int64_t>(offset - bytes, sizeof zeros));
+                const auto gap =
+                    static_cast<size_t>(std::min<int64_t>(offset - bytes, sizeof zeros));
                 crc = Crc32(crc, zeros, gap);
                 bytes += static_cast<int64_t>(gap);
             }
@@ -659,7 +675,8 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
             // a hole at the end reads as zeros too
             static const char tail[4096] = {};
             while (archive_entry_size_is_set(e) && archive_entry_size(e) > bytes) {
-                const auto gap = static_cast<size_t>(std::min<int64_t>(archive_entry_size(e) - bytes, sizeof tail));
+                const auto gap = static_cast<size_t>(
+                    std::min<int64_t>(archive_entry_size(e) - bytes, sizeof tail));
                 crc = Crc32(crc, tail, gap);
                 bytes += static_cast<int64_t>(gap);
             }
@@ -682,8 +699,9 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
     if (ok && seen.size() != d.listed.size()) {
         for (const auto& [file, entry] : d.listed)
             if (!seen.count(file)) {
-                error = "it lacks \"" + file + "\" and " + std::to_string(d.listed.size() - seen.size() - 1) +
-                        " more of the " + std::to_string(d.listed.size()) + " files it lists";
+                error = "it lacks \"" + file + "\" and " +
+                        std::to_string(d.listed.size() - seen.size() - 1) + " more of the " +
+                        std::to_string(d.listed.size()) + " files it lists";
                 break;
             }
         ok = false;
@@ -897,7 +915,8 @@ int BWFXBackupAccounting(const char* source, const char* target, BackupCallbackB
     return Backup(BACKUP_KIND_ACCOUNTING, source, nullptr, target, callback);
 }
 
-int BWFXRestoreAccounting(const char* source, const char* target, int, BackupCallbackBlock* callback)
+int BWFXRestoreAccounting(const char* source, const char* target, int,
+                          BackupCallbackBlock* callback)
 {
     return Restore(BACKUP_KIND_ACCOUNTING, source, target, nullptr, callback);
 }

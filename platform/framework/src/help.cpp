@@ -14,60 +14,76 @@ namespace fx {
 
 namespace {
 
-std::vector<std::string> readTopic(const std::string& path, const std::string& topic, bool& found) {
+std::vector<std::string> readTopic(const std::string& path, const std::string& topic, bool& found)
+{
     std::vector<std::string> general, lines;
     std::ifstream in(path);
-    if (!in) return {};
+    if (!in)
+        return {};
     std::string line, current;
     bool inTopic = false, seenTopic = false;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (!line.empty() && line[0] == '@') {
             current = trimmed(line.substr(1));
             inTopic = current == topic;
             seenTopic = true;
-            if (inTopic) found = true;
+            if (inTopic)
+                found = true;
             continue;
         }
-        if (!seenTopic) general.push_back(line);
-        else if (inTopic) lines.push_back(line);
+        if (!seenTopic)
+            general.push_back(line);
+        else if (inTopic)
+            lines.push_back(line);
     }
-    while (!lines.empty() && trimmed(lines.back()).empty()) lines.pop_back();
-    while (!general.empty() && trimmed(general.back()).empty()) general.pop_back();
+    while (!lines.empty() && trimmed(lines.back()).empty())
+        lines.pop_back();
+    while (!general.empty() && trimmed(general.back()).empty())
+        general.pop_back();
     return found ? lines : general;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::string> helpTopic(const std::string& topic, bool& found) {
+std::vector<std::string> helpTopic(const std::string& topic, bool& found)
+{
     found = false;
     std::string folder = helpFolder();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     std::vector<std::string> paths;
-    if (!helpFile().empty()) paths.push_back(folder + helpFile());
+    if (!helpFile().empty())
+        paths.push_back(folder + helpFile());
     paths.push_back(folder + "WBPSDTL.HLP");
     for (const std::string& p : paths) {
         std::vector<std::string> lines = readTopic(p, topic, found);
-        if (!lines.empty() || found) return lines;
+        if (!lines.empty() || found)
+            return lines;
     }
     return {};
 }
 
 // Shows a help window until Esc (any key closes it in a script).
-void showHelpWindow(const std::string& title, const std::string& topic) {
+void showHelpWindow(const std::string& title, const std::string& topic)
+{
     bool found = false;
     std::vector<std::string> lines = helpTopic(topic, found);
-    if (lines.empty()) lines.push_back("There is no help for this screen.");
+    if (lines.empty())
+        lines.push_back("There is no help for this screen.");
     record("help open " + quote(title) + (found ? "" : " (general)"));
-    for (const std::string& l : lines) record("help line " + quote(l));
+    for (const std::string& l : lines)
+        record("help line " + quote(l));
     if (terminalActive()) {
         terminalShowText(title, lines);
     } else {
         Event ev = nextEvent(true);
-        if (ev.kind != Event::Key && ev.kind != Event::Exhausted) unreadEvent(ev);
+        if (ev.kind != Event::Key && ev.kind != Event::Exhausted)
+            unreadEvent(ev);
     }
     record("help close");
     terminalRedraw();
 }
 
-} // namespace fx
+}  // namespace fx

@@ -10,7 +10,15 @@ namespace fx {
 
 // ---- input events
 struct Event {
-    enum Kind { Key, Type, Field, Answer, Pick, Wait, Exhausted };
+    enum Kind {
+        Key,
+        Type,
+        Field,
+        Answer,
+        Pick,
+        Wait,
+        Exhausted
+    };
     Kind kind = Exhausted;
     int key = 0;
     int field = 0;
@@ -35,18 +43,18 @@ int exhaustedCount();
 void record(const std::string& line);
 std::string quote(const std::string& text);
 std::string keyName(int key);
-int keyFromName(const std::string& name); // -1 when unknown
+int keyFromName(const std::string& name);  // -1 when unknown
 
 // ---- drivers
 bool terminalActive();
 void terminalRedraw();
 void terminalShutdown();
 void terminalBeep();
-void terminalFlush(); // drops the keys typed ahead
-void dropPushedKeys(); // drops keys queued by FxPostKey
+void terminalFlush();   // drops the keys typed ahead
+void dropPushedKeys();  // drops keys queued by FxPostKey
 // Modal choice among buttons on the terminal: index from 0, or -1 on Esc.
-int terminalAskButtons(const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
-                       int defaultIndex);
+int terminalAskButtons(const std::vector<std::string>& lines,
+                       const std::vector<std::string>& buttons, int defaultIndex);
 // Terminal pop-up list at row, column (negative: centred): index from 0, -1
 // on Esc, -2 on F1.
 int terminalPopup(const std::vector<std::string>& items, int current, int row, int column);
@@ -58,22 +66,23 @@ int terminalDropList(const std::vector<std::string>& items, int row, int column)
 int terminalReadKey(bool wait);
 // The command menu on the terminal: draws the list with `sel` highlighted
 // and the typed digits, and reads one key (redrawing after a resize).
-int terminalMenu(const std::string& title, const std::vector<std::string>& items, int sel, const std::string& typed);
+int terminalMenu(const std::string& title, const std::vector<std::string>& items, int sel,
+                 const std::string& typed);
 
 // ---- screen model, for the terminal driver's drawing
 struct FieldView {
     int number, row, column, width;
-    std::string text;     // as shown ('*' for a concealed field)
+    std::string text;  // as shown ('*' for a concealed field)
     bool hidden, displayOnly, current;
-    int cursor;           // place of the cursor in the text
-    bool alignRight;      // numbers are shown right-aligned when not being typed
+    int cursor;       // place of the cursor in the text
+    bool alignRight;  // numbers are shown right-aligned when not being typed
 };
 struct WindowView {
     FxWindow* window;
     int stackOrder = 0;
-    std::string title; // from the screen resources by the window's name, else the window's own
+    std::string title;  // from the screen resources by the window's name, else the window's own
     std::vector<FieldView> fields;
-    std::vector<std::pair<std::pair<int, int>, std::string>> texts; // (row, col) text
+    std::vector<std::pair<std::pair<int, int>, std::string>> texts;  // (row, col) text
     // the visible lines of the window's grids, drawn as list rows: the first
     // one on screen row `row`, one every `step` rows
     struct GridLines {
@@ -82,11 +91,11 @@ struct WindowView {
         int step;
     };
     std::vector<GridLines> grids;
-    int cursorRow = -1, cursorColumn = -1; // the window's own cursor (FxWindowCursor), -1 none
+    int cursorRow = -1, cursorColumn = -1;  // the window's own cursor (FxWindowCursor), -1 none
     struct Mark {
         int row, column, width;
     };
-    std::vector<Mark> marks; // spans drawn reversed (FxWindowMark)
+    std::vector<Mark> marks;  // spans drawn reversed (FxWindowMark)
 };
 std::vector<WindowView> screenViews();
 // The lines around the windows: the heading (company, period), the prompt
@@ -99,7 +108,7 @@ struct KeyView {
 struct FrameView {
     std::string company, period, prompt;
     bool refused = false;
-    std::vector<KeyView> keys;   // in order, F2 options left out
+    std::vector<KeyView> keys;  // in order, F2 options left out
 };
 FrameView frameView();
 std::vector<std::string> keyBarLayout(const std::vector<KeyView>& keys, int width, int maxRows = 2);
@@ -120,16 +129,20 @@ std::string trimmed(const std::string& s);
 int pictureWidth(const char* picture);
 // What a field's picture lets a person type.
 struct PictureKind {
-    enum Kind { Text, Number, Mask };
+    enum Kind {
+        Text,
+        Number,
+        Mask
+    };
     Kind kind = Text;
     int width = 0;
-    int decimals = 0;      // numbers: digits after the point
-    bool sign = true;      // numbers: a leading '-' is allowed
-    bool packs = false;    // numbers: "packs/units" quantities ('F')
-    bool upper = false;    // 'C': typed letters become upper case
-    bool date = false;     // masks "nn/nn/nn" and "nn/nn/nnnn"
-    std::string mask;      // masks: n digit, a letter, c any, others literal
-    std::string problem;   // why the picture cannot be used, empty when it can
+    int decimals = 0;     // numbers: digits after the point
+    bool sign = true;     // numbers: a leading '-' is allowed
+    bool packs = false;   // numbers: "packs/units" quantities ('F')
+    bool upper = false;   // 'C': typed letters become upper case
+    bool date = false;    // masks "nn/nn/nn" and "nn/nn/nnnn"
+    std::string mask;     // masks: n digit, a letter, c any, others literal
+    std::string problem;  // why the picture cannot be used, empty when it can
 };
 PictureKind pictureKind(const char* picture);
 
@@ -145,16 +158,16 @@ std::string helpFile();
 std::vector<std::string> helpTopic(const std::string& topic, bool& found);
 void showHelpWindow(const std::string& title, const std::string& topic);
 // Terminal folder browser: draws the list and reads one key.
-int terminalBrowse(const std::string& title, const std::string& folder, const std::vector<std::string>& items, int sel);
+int terminalBrowse(const std::string& title, const std::string& folder,
+                   const std::vector<std::string>& items, int sel);
 // Terminal: a text window over the screen until Esc or Enter.
 void terminalShowText(const std::string& title, const std::vector<std::string>& lines);
 
 // ---- screen texts
 constexpr int kScreenTextLines = 64;
-std::vector<std::string> screenText(const std::string& name); // lines 0..63 of a named screen text
-std::string screenTitle(const std::string& name);             // its title (line FX_SCREEN_TITLE_LINE), or ""
-std::string screenLine(const std::string& name, int line);    // any line of it, or ""
-
+std::vector<std::string> screenText(const std::string& name);  // lines 0..63 of a named screen text
+std::string screenTitle(const std::string& name);  // its title (line FX_SCREEN_TITLE_LINE), or ""
+std::string screenLine(const std::string& name, int line);  // any line of it, or ""
 
 // ---- scrolling list views (listview.cpp), drawn by the terminal driver
 // Windows and list views are drawn in the order they were opened: each
@@ -171,7 +184,7 @@ struct ListViewModel {
     std::vector<bool> alignRight;
     std::vector<std::vector<std::string>> rows;
     int highlight = -1;
-    size_t first = 0; // first column shown
+    size_t first = 0;  // first column shown
     int insideWidth() const;
     int rowCount() const;
     std::string headingText() const;
@@ -197,4 +210,4 @@ void resetFiles();
 void resetScript();
 void resetWindowPositions();
 
-} // namespace fx
+}  // namespace fx

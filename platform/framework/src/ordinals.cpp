@@ -224,10 +224,12 @@ const OrdinalEntry kOrdinals[] = {
     {1479, reinterpret_cast<void*>(&FxProgressOpenTitled)},
     {1481, reinterpret_cast<void*>(&FxProgressCloseHandle)},
 };
-} // namespace
+}  // namespace
 
-extern "C" void* FxOrdinal(int ordinal) {
+extern "C" void* FxOrdinal(int ordinal)
+{
     for (const OrdinalEntry& e : kOrdinals)
-        if (e.ordinal == ordinal) return e.entry;
+        if (e.ordinal == ordinal)
+            return e.entry;
     return nullptr;
 }

@@ -14,15 +14,15 @@ namespace fx::scr {
 
 struct FieldState {
     std::string text;
-    int option = 0; // 0: the list's default
+    int option = 0;  // 0: the list's default
     bool displayOnly = false;
     bool hidden = false;
     bool disabled = false;
-    bool fresh = false; // just entered: the first typed character replaces the text
-    bool edited = false; // typed into since the cursor came: checked when it leaves
-    bool concealed = false; // shown as '*' (FxFieldSetConcealed)
-    int page = 0;       // 0: shown on every page
-    size_t cursor = 0;  // place of the cursor in the text
+    bool fresh = false;      // just entered: the first typed character replaces the text
+    bool edited = false;     // typed into since the cursor came: checked when it leaves
+    bool concealed = false;  // shown as '*' (FxFieldSetConcealed)
+    int page = 0;            // 0: shown on every page
+    size_t cursor = 0;       // place of the cursor in the text
     std::string cache;
 };
 
@@ -30,7 +30,7 @@ struct FormImpl {
     FxForm* form = nullptr;
     ScreenField* table = nullptr;
     int count = 0;
-    std::vector<FieldState> fields; // by field number; 0 unused
+    std::vector<FieldState> fields;  // by field number; 0 unused
     bool changed = false;
     bool focusRequested = false;
     int shownPage = 0;  // page shown (0: the form has no pages)
@@ -41,19 +41,19 @@ struct FormImpl {
     FxGridBlock block{};
     std::vector<void*> lines;
     int row = 0;
-    bool cursorIn = false;       // the cursor is on one of the grid's lines
-    size_t firstShown = 0;       // first visible line
-    fx::ListViewModel shown;     // the visible lines as list rows
+    bool cursorIn = false;    // the cursor is on one of the grid's lines
+    size_t firstShown = 0;    // first visible line
+    fx::ListViewModel shown;  // the visible lines as list rows
     std::vector<std::string> shownRows;
-    int shownHighlight = -2;     // what the transcript showed last
+    int shownHighlight = -2;  // what the transcript showed last
     size_t walk = 0;
     std::map<int, std::string> columnChoices;
-    std::map<int, std::string> letters; // one letter per option of a choice field
+    std::map<int, std::string> letters;  // one letter per option of a choice field
     struct Browse {
         std::string title;
-        char* buffer = nullptr; // the caller's 260 bytes, or null
+        char* buffer = nullptr;  // the caller's 260 bytes, or null
     };
-    std::map<int, Browse> browse; // folder fields (FxAttachFolderBrowse)
+    std::map<int, Browse> browse;  // folder fields (FxAttachFolderBrowse)
 };
 
 struct KeyBinding {
@@ -64,19 +64,21 @@ struct KeyBinding {
 
 struct KeyBarImpl {
     std::map<int, KeyBinding> keys;
-    size_t context = 0; // context depth that owns a stand-alone key bar (1-based), 0 for a form's bar
+    size_t context =
+        0;  // context depth that owns a stand-alone key bar (1-based), 0 for a form's bar
 };
 
 struct WindowImpl {
     std::vector<std::pair<std::pair<int, int>, std::string>> texts;
-    std::map<std::pair<int, int>, int> textPages; // page of a text by its place (absent: every page)
-    int textPage = 0;                             // page of the texts written next
-    int stackOrder = 0;                           // when it opened (fx::nextStackOrder)
-    int cursorRow = -1, cursorColumn = -1; // FxWindowCursor: -1 none
+    std::map<std::pair<int, int>, int>
+        textPages;                          // page of a text by its place (absent: every page)
+    int textPage = 0;                       // page of the texts written next
+    int stackOrder = 0;                     // when it opened (fx::nextStackOrder)
+    int cursorRow = -1, cursorColumn = -1;  // FxWindowCursor: -1 none
     struct Mark {
         int row, column, width;
     };
-    std::vector<Mark> marks; // FxWindowMark: spans drawn reversed
+    std::vector<Mark> marks;  // FxWindowMark: spans drawn reversed
 };
 
 struct ContextImpl {
@@ -93,12 +95,12 @@ struct StatusImpl {
     int total = 0;
     int updates = 0;
     bool progress = false;
-    int shownPercent = -1;  // last whole percent written to the transcript
-    long long shownCount = -1; // without a total: last count written
-    std::string title;      // from the screen resources, or the name given
+    int shownPercent = -1;      // last whole percent written to the transcript
+    long long shownCount = -1;  // without a total: last count written
+    std::string title;          // from the screen resources, or the name given
 };
 
-} // namespace fx::scr
+}  // namespace fx::scr
 
 struct FxStatus {
     fx::scr::StatusImpl s;
@@ -145,8 +147,8 @@ std::string browseFolder(const std::string& title, const std::string& start);
 struct KeyItem {
     int code = 0;
     std::string key, caption;
-    bool on = true;      // switched on (or never switched)
-    bool option = false; // listed under F2 "Options", not on the bar
+    bool on = true;       // switched on (or never switched)
+    bool option = false;  // listed under F2 "Options", not on the bar
 };
 std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci);
 // The key bar in at most maxRows rows (1 or 2) of that width.
@@ -154,7 +156,7 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& items, int width
 
 // Field editing (editing.cpp).
 extern bool gInsertMode;
-extern std::string gStatusLine; // reason of the last refused entry, shown at the bottom
+extern std::string gStatusLine;  // reason of the last refused entry, shown at the bottom
 bool isConcealed(const ScreenField* f, const FieldState* st);
 std::string shownText(const ScreenField* f, const FieldState* st, const std::string& text);
 // As shownText, for the transcript: a card field keeps its last four.
@@ -183,4 +185,4 @@ void gridShow(FxForm* grid);
 // Closes an open window: it leaves every form, context and the open list.
 void dropWindow(FxWindow* w);
 
-} // namespace fx::scr
+}  // namespace fx::scr

@@ -57,8 +57,8 @@ enum {
     LK_MSG_SELECT = 13,
     LK_ANSWER_REFRESH = -5,
     LK_ANSWER_LEAVE = -1,
-    LK_FOUND = 2,      /* search and positioning callbacks: found, key text in the key buffer */
-    LK_NOT_FOUND = 3,  /* search callback: nothing at or after the text */
+    LK_FOUND = 2,     /* search and positioning callbacks: found, key text in the key buffer */
+    LK_NOT_FOUND = 3, /* search callback: nothing at or after the text */
     LK_KEY_SAVED = 0x4400,
     LK_KEY_DELETED = 0x4000,
     LK_KEY_PRINT = 0x1900, /* Alt+P */
@@ -72,10 +72,10 @@ enum {
     LK_MOVE_PREVIOUS = 7,
     LK_MOVE_FIRST = 12,
     LK_MOVE_LAST = 13,
-    LK_KEEP_B = -3,    /* keep the current position in slot B */
-    LK_KEEP_A = -4,    /* ... in slot A */
-    LK_BACK_B = -1,    /* go back to slot B (the record into the buffer) */
-    LK_BACK_A = -2     /* ... to slot A */
+    LK_KEEP_B = -3, /* keep the current position in slot B */
+    LK_KEEP_A = -4, /* ... in slot A */
+    LK_BACK_B = -1, /* go back to slot B (the record into the buffer) */
+    LK_BACK_A = -2  /* ... to slot A */
 };
 
 #pragma pack(push, 1)
@@ -85,14 +85,14 @@ enum {
  * (double; with an 'F' picture in packs of the int16 at the second offset),
  * 12 time; 0 ends an array of columns. */
 struct TagLookUpField {
-    char Title[40];      /* 0 */
-    char Picture[19];    /* 40 */
-    int32_t Type;        /* 59 */
-    int32_t Offset;      /* 63: record offset */
-    int32_t Offset2;     /* 67: second record offset (0: none) */
-    char Table[12];      /* 71 */
-    char Column[16];     /* 83 */
-    int32_t Align;       /* 99: 1 left, 2 centre, 3 right (0: by the picture) */
+    char Title[40];   /* 0 */
+    char Picture[19]; /* 40 */
+    int32_t Type;     /* 59 */
+    int32_t Offset;   /* 63: record offset */
+    int32_t Offset2;  /* 67: second record offset (0: none) */
+    char Table[12];   /* 71 */
+    char Column[16];  /* 83 */
+    int32_t Align;    /* 99: 1 left, 2 centre, 3 right (0: by the picture) */
 };
 #pragma pack(pop)
 
@@ -107,43 +107,43 @@ static_assert(offsetof(TagLookUpField, Align) == 99, "alignment at 99");
 
 /* The data block of a lookup (in memory). */
 struct TagLookUpData {
-    uint16_t KeyNumber;    /* key in use */
-    uint16_t FileId;       /* catalogue number (0: none) */
+    uint16_t KeyNumber; /* key in use */
+    uint16_t FileId;    /* catalogue number (0: none) */
     uint16_t RecordLength;
-    uint16_t Handle;       /* open file (0: rows from callbacks) */
-    int32_t Move;          /* the move asked of a callback */
-    char KeyBuffer[255];   /* holds the search text at the start */
-    uint32_t SlotB;        /* position slots of the read-at-position callback */
+    uint16_t Handle;     /* open file (0: rows from callbacks) */
+    int32_t Move;        /* the move asked of a callback */
+    char KeyBuffer[255]; /* holds the search text at the start */
+    uint32_t SlotB;      /* position slots of the read-at-position callback */
     uint32_t SlotA;
-    void* Record;          /* record buffer of RecordLength bytes */
+    void* Record; /* record buffer of RecordLength bytes */
 };
 
 /* The description of one lookup (in memory; zero it before filling).
  * Window numbers: row, column, height, width (clipped to the screen). */
 struct TagLookUp {
-    uint8_t ColumnLookup;            /* set to 0 by the column lookup */
+    uint8_t ColumnLookup; /* set to 0 by the column lookup */
     uint16_t Row, Column, Height, Width;
     int32_t StartMode;
     const char* Title;
-    const char* SearchPrompt;        /* "Search :" (null: no search line) */
+    const char* SearchPrompt; /* "Search :" (null: no search line) */
     uint8_t Colours[5];
-    void* Source;                    /* the caller's row source */
-    LookUpCallback Read;             /* row callback, or null: the file */
-    LookUpCallback Search;           /* search-read callback, or null */
-    LookUpCallback ReadAtPosition;   /* position slots, or null */
-    LookUpCallback RowAction;        /* Enter: true ends the list as a pick */
-    LookUpCallback Position;         /* start mode -4 */
-    LookUpCallback KeyText;          /* called after the key buffer took a search text */
-    LookUpPrintCallback Print;       /* Alt+P */
+    void* Source;                  /* the caller's row source */
+    LookUpCallback Read;           /* row callback, or null: the file */
+    LookUpCallback Search;         /* search-read callback, or null */
+    LookUpCallback ReadAtPosition; /* position slots, or null */
+    LookUpCallback RowAction;      /* Enter: true ends the list as a pick */
+    LookUpCallback Position;       /* start mode -4 */
+    LookUpCallback KeyText;        /* called after the key buffer took a search text */
+    LookUpPrintCallback Print;     /* Alt+P */
     int32_t ValuePicker;
-    FxForm* Form;                    /* key bindings */
+    FxForm* Form; /* key bindings */
     TagLookUpData* Data;
-    TagLookUpField* Columns;         /* ended by a column of type 0 */
+    TagLookUpField* Columns; /* ended by a column of type 0 */
     int32_t ListArgument;
-    uint8_t* WorkArea;               /* 32 bytes; word 0: the key of an F8/F9 handler */
+    uint8_t* WorkArea; /* 32 bytes; word 0: the key of an F8/F9 handler */
     int32_t DeleteAllowed;
-    const char* ReportTitle;         /* second title (caption), or null */
-    char Subtitle[128];              /* third title line, empty when none */
+    const char* ReportTitle; /* second title (caption), or null */
+    char Subtitle[128];      /* third title line, empty when none */
 };
 
 /* ---- columns */
@@ -214,7 +214,13 @@ public:
 /* Columns of the data-dictionary column list (CColumnListCtrl). */
 class LK_API CColumnCol {
 public:
-    enum enumFieldIdxs { TableName = 0, ColumnName = 1, Flag = 2, Caption = 3, Count = 4 };
+    enum enumFieldIdxs {
+        TableName = 0,
+        ColumnName = 1,
+        Flag = 2,
+        Caption = 3,
+        Count = 4
+    };
     /* The column of the dictionary's column records (130 bytes). */
     static TagLookUpField GetColLookField(enumFieldIdxs index);
 };
@@ -310,13 +316,17 @@ LK_API int BwFxDbNoDDLookUpProcessHlp(TagLookUp* lookup, int dialogId);
 LK_API int DuVaVeduUpSendMsg(TagLookUp* lookup, int message);
 /* Each takes the TagLookUp (as the long argument of a key handler or
  * callback) and returns an int. */
-LK_API int DuVaVeduUpSwitch(long argument);          /* key 0 <-> 1, keeping the highlighted row; 0 */
-LK_API int DuVaVeduUpReadRecord(long argument);      /* the move of the data block on its file; status */
-LK_API int DuVaVeduUpReadPos(long argument);         /* position requests -4..-1 on its file; status, 1 for another move */
-LK_API int DuVaVeduUpReadSearch(long argument);      /* get greater or equal from the key buffer; status */
-LK_API int DuVaVeduUpGetDbRecords(long argument);    /* records in the file, -1 when unknown */
-LK_API int DuVaVeduUpSeekPercRelative(long argument);/* reads the record at the share (0..10000) in work-area word 1; status */
-LK_API int DuVaVeduUpGetPercRelative(long argument); /* the share (0..10000) of the current record, or -status */
+LK_API int DuVaVeduUpSwitch(long argument);     /* key 0 <-> 1, keeping the highlighted row; 0 */
+LK_API int DuVaVeduUpReadRecord(long argument); /* the move of the data block on its file; status */
+LK_API int DuVaVeduUpReadPos(
+    long argument); /* position requests -4..-1 on its file; status, 1 for another move */
+LK_API int DuVaVeduUpReadSearch(
+    long argument); /* get greater or equal from the key buffer; status */
+LK_API int DuVaVeduUpGetDbRecords(long argument); /* records in the file, -1 when unknown */
+LK_API int DuVaVeduUpSeekPercRelative(
+    long argument); /* reads the record at the share (0..10000) in work-area word 1; status */
+LK_API int DuVaVeduUpGetPercRelative(
+    long argument); /* the share (0..10000) of the current record, or -status */
 }
 
 /* The number of columns of an array ended by type 0. */

@@ -41,25 +41,25 @@ int LookUpColumnCount(const TagLookUpField* columns, int limit)
 int LookUpDataLength(int type, const char* picture)
 {
     switch (type) {
-    case 1:
-    case 4:
-        return 1;
-    case 2:
-        return FxPictureWidth(picture != nullptr ? picture : "") + 1;
-    case 3:
-    case 7:
-    case 8:
-    case 9:
-    case 12:
-        return 4;
-    case 5:
-    case 6:
-        return 2;
-    case 10:
-    case 11:
-        return 8;
-    default:
-        return 0;
+        case 1:
+        case 4:
+            return 1;
+        case 2:
+            return FxPictureWidth(picture != nullptr ? picture : "") + 1;
+        case 3:
+        case 7:
+        case 8:
+        case 9:
+        case 12:
+            return 4;
+        case 5:
+        case 6:
+            return 2;
+        case 10:
+        case 11:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -107,17 +107,17 @@ bool CDbLookupColumn::RightAligned() const
     if (field_.Align == 1 || field_.Align == 2)
         return false;
     switch (field_.Type) {
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        return true;
-    default:
-        return false;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -136,117 +136,118 @@ void CDbLookupColumn::FormatField(const void* record, int recordLength, char* ou
     std::memcpy(picture, field_.Picture, sizeof field_.Picture);
     char cell[512] = {};
     switch (field_.Type) {
-    case 2: {
-        // a text field may fill its room without a NUL
-        const int n = std::min(length, room);
-        std::string text(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), n));
-        for (char& c : text)
-            if (static_cast<unsigned char>(c) < 32)
-                c = ' ';
-        std::snprintf(cell, sizeof cell, "%s", text.c_str());
-        break;
-    }
-    case 1: {
-        const char c = static_cast<char>(bytes[0]);
-        cell[0] = c >= 32 && c < 127 ? c : ' ';
-        cell[1] = '\0';
-        break;
-    }
-    case 3: {
-        if (room < 4)
+        case 2: {
+            // a text field may fill its room without a NUL
+            const int n = std::min(length, room);
+            std::string text(reinterpret_cast<const char*>(bytes),
+                             strnlen(reinterpret_cast<const char*>(bytes), n));
+            for (char& c : text)
+                if (static_cast<unsigned char>(c) < 32)
+                    c = ' ';
+            std::snprintf(cell, sizeof cell, "%s", text.c_str());
             break;
-        int32_t date;
-        std::memcpy(&date, bytes, 4);
-        if (date != 0 && FxDateIsValid(date))
-            FxDateFormat(cell, date);
-        break;
-    }
-    case 9:
-    case 10:
-    case 11: {
-        double value;
-        if (field_.Type == 9) {
+        }
+        case 1: {
+            const char c = static_cast<char>(bytes[0]);
+            cell[0] = c >= 32 && c < 127 ? c : ' ';
+            cell[1] = '\0';
+            break;
+        }
+        case 3: {
             if (room < 4)
                 break;
-            float f;
-            std::memcpy(&f, bytes, 4);
-            value = f;
-        } else {
-            if (room < 8)
-                break;
-            std::memcpy(&value, bytes, 8);
-        }
-        if (!std::isfinite(value))
+            int32_t date;
+            std::memcpy(&date, bytes, 4);
+            if (date != 0 && FxDateIsValid(date))
+                FxDateFormat(cell, date);
             break;
-        if (field_.Type == 11 && PictureInPacks(picture)) {
-            int pack = 1;
-            if (field_.Offset2 > 0 && field_.Offset2 + 2 <= recordLength) {
-                int16_t p;
-                std::memcpy(&p, static_cast<const uint8_t*>(record) + field_.Offset2, 2);
-                pack = p > 0 ? p : 1;
+        }
+        case 9:
+        case 10:
+        case 11: {
+            double value;
+            if (field_.Type == 9) {
+                if (room < 4)
+                    break;
+                float f;
+                std::memcpy(&f, bytes, 4);
+                value = f;
+            } else {
+                if (room < 8)
+                    break;
+                std::memcpy(&value, bytes, 8);
             }
-            FxFormatNumber(cell, picture, 0, pack, value);
+            if (!std::isfinite(value))
+                break;
+            if (field_.Type == 11 && PictureInPacks(picture)) {
+                int pack = 1;
+                if (field_.Offset2 > 0 && field_.Offset2 + 2 <= recordLength) {
+                    int16_t p;
+                    std::memcpy(&p, static_cast<const uint8_t*>(record) + field_.Offset2, 2);
+                    pack = p > 0 ? p : 1;
+                }
+                FxFormatNumber(cell, picture, 0, pack, value);
+                break;
+            }
+            int decimals = 2;
+            int width = 0;
+            int sign = 0;
+            if (FxPictureNumberInfo(picture, &decimals, &width, &sign) != 0)
+                decimals = 2;
+            std::snprintf(cell, sizeof cell, "%.*f", std::clamp(decimals, 0, 8), value);
             break;
         }
-        int decimals = 2;
-        int width = 0;
-        int sign = 0;
-        if (FxPictureNumberInfo(picture, &decimals, &width, &sign) != 0)
-            decimals = 2;
-        std::snprintf(cell, sizeof cell, "%.*f", std::clamp(decimals, 0, 8), value);
-        break;
-    }
-    case 12: {
-        if (room < 4)
+        case 12: {
+            if (room < 4)
+                break;
+            int32_t time;
+            std::memcpy(&time, bytes, 4);
+            if (time >= 0 && time < 1440)
+                FxTimeFormat(cell, time, 0);
             break;
-        int32_t time;
-        std::memcpy(&time, bytes, 4);
-        if (time >= 0 && time < 1440)
-            FxTimeFormat(cell, time, 0);
-        break;
-    }
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8: {
-        if (room < length)
-            break;
-        long long value = 0;
-        switch (field_.Type) {
+        }
         case 4:
-            value = bytes[0];
-            break;
-        case 5: {
-            int16_t v;
-            std::memcpy(&v, bytes, 2);
-            value = v;
+        case 5:
+        case 6:
+        case 7:
+        case 8: {
+            if (room < length)
+                break;
+            long long value = 0;
+            switch (field_.Type) {
+                case 4:
+                    value = bytes[0];
+                    break;
+                case 5: {
+                    int16_t v;
+                    std::memcpy(&v, bytes, 2);
+                    value = v;
+                    break;
+                }
+                case 6: {
+                    uint16_t v;
+                    std::memcpy(&v, bytes, 2);
+                    value = v;
+                    break;
+                }
+                case 7: {
+                    int32_t v;
+                    std::memcpy(&v, bytes, 4);
+                    value = v;
+                    break;
+                }
+                default: {
+                    uint32_t v;
+                    std::memcpy(&v, bytes, 4);
+                    value = v;
+                    break;
+                }
+            }
+            std::snprintf(cell, sizeof cell, "%lld", value);
             break;
         }
-        case 6: {
-            uint16_t v;
-            std::memcpy(&v, bytes, 2);
-            value = v;
+        default:
             break;
-        }
-        case 7: {
-            int32_t v;
-            std::memcpy(&v, bytes, 4);
-            value = v;
-            break;
-        }
-        default: {
-            uint32_t v;
-            std::memcpy(&v, bytes, 4);
-            value = v;
-            break;
-        }
-        }
-        std::snprintf(cell, sizeof cell, "%lld", value);
-        break;
-    }
-    default:
-        break;
     }
     std::string text = cell;
     while (!text.empty() && text.back() == ' ')
@@ -288,7 +289,8 @@ int CEnhListCtrl::AddSortCol(const void*)
 
 CDbLookupColumn* CEnhListCtrl::GetCol(int i) const
 {
-    return i >= 0 && i < static_cast<int>(columns_.size()) ? columns_[static_cast<size_t>(i)] : nullptr;
+    return i >= 0 && i < static_cast<int>(columns_.size()) ? columns_[static_cast<size_t>(i)]
+                                                           : nullptr;
 }
 
 void CEnhListCtrl::InitCols(TagLookUpField* fields)
@@ -336,31 +338,31 @@ TagLookUpField CColumnCol::GetColLookField(enumFieldIdxs index)
     // 12 (16), flag byte 38, caption 90 (40)
     TagLookUpField f{};
     switch (index) {
-    case TableName:
-        std::snprintf(f.Title, sizeof f.Title, "Table");
-        std::snprintf(f.Picture, sizeof f.Picture, "%%-11s");
-        f.Type = 2;
-        f.Offset = 0;
-        break;
-    case ColumnName:
-        std::snprintf(f.Title, sizeof f.Title, "Column");
-        std::snprintf(f.Picture, sizeof f.Picture, "%%-15s");
-        f.Type = 2;
-        f.Offset = 12;
-        break;
-    case Flag:
-        std::snprintf(f.Title, sizeof f.Title, "Flag");
-        std::snprintf(f.Picture, sizeof f.Picture, "%%c");
-        f.Type = 4;
-        f.Offset = 38;
-        break;
-    case Caption:
-    default:
-        std::snprintf(f.Title, sizeof f.Title, "Caption");
-        std::snprintf(f.Picture, sizeof f.Picture, "%%-39s");
-        f.Type = 2;
-        f.Offset = 90;
-        break;
+        case TableName:
+            std::snprintf(f.Title, sizeof f.Title, "Table");
+            std::snprintf(f.Picture, sizeof f.Picture, "%%-11s");
+            f.Type = 2;
+            f.Offset = 0;
+            break;
+        case ColumnName:
+            std::snprintf(f.Title, sizeof f.Title, "Column");
+            std::snprintf(f.Picture, sizeof f.Picture, "%%-15s");
+            f.Type = 2;
+            f.Offset = 12;
+            break;
+        case Flag:
+            std::snprintf(f.Title, sizeof f.Title, "Flag");
+            std::snprintf(f.Picture, sizeof f.Picture, "%%c");
+            f.Type = 4;
+            f.Offset = 38;
+            break;
+        case Caption:
+        default:
+            std::snprintf(f.Title, sizeof f.Title, "Caption");
+            std::snprintf(f.Picture, sizeof f.Picture, "%%-39s");
+            f.Type = 2;
+            f.Offset = 90;
+            break;
     }
     return f;
 }

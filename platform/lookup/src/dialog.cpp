@@ -1,11 +1,11 @@
 // The lookup dialogs and their run: the visible page, the moves, the
 // search, the keys and the messages.
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -39,9 +39,12 @@ struct LookupRun {
     int visible = 1;
     std::string search;
     bool picked = false;
-    bool reported = false; // an unknown status was reported in this move
+    bool reported = false;  // an unknown status was reported in this move
 
-    explicit LookupRun(CEnhLookDlg& dialog) : dlg(dialog), l(dialog.lookup_), d(dialog.lookup_->Data) {}
+    explicit LookupRun(CEnhLookDlg& dialog)
+        : dlg(dialog), l(dialog.lookup_), d(dialog.lookup_->Data)
+    {
+    }
 
     int RecordLength() const { return d != nullptr ? d->RecordLength : 0; }
 
@@ -233,7 +236,8 @@ struct LookupRun {
             return;
         }
         page.insert(page.end(), more.begin(), more.end());
-        page.erase(page.begin(), page.end() - std::min<int>(visible, static_cast<int>(page.size())));
+        page.erase(page.begin(),
+                   page.end() - std::min<int>(visible, static_cast<int>(page.size())));
         highlight = std::min(highlight, static_cast<int>(page.size()) - 1);
     }
 
@@ -265,7 +269,8 @@ struct LookupRun {
         for (const PageRow& row : page)
             for (size_t c = 0; c < columns; ++c)
                 cells.push_back(c < row.cells.size() ? row.cells[c].c_str() : "");
-        FxListViewSetRows(view, static_cast<int>(page.size()), cells.data(), page.empty() ? -1 : highlight);
+        FxListViewSetRows(view, static_cast<int>(page.size()), cells.data(),
+                          page.empty() ? -1 : highlight);
         FxListViewSetSearch(view, search.c_str());
         FxListViewShow(view);
     }
@@ -283,36 +288,37 @@ struct LookupRun {
     {
         reported = false;
         switch (l->StartMode) {
-        case LK_START_SEARCH: {
-            std::string text(d->KeyBuffer, strnlen(d->KeyBuffer, sizeof d->KeyBuffer));
-            search = text;
-            if (l->KeyText != nullptr)
-                l->KeyText(l);
-            if (dlg.DataReadSearch() == 0)
-                BuildAround(0);
-            else
-                Last();
-            break;
-        }
-        case LK_START_POSITIONED: {
-            const int answer = l->Position != nullptr ? l->Position(l) : 1;
-            if (answer == LK_FOUND) {
+            case LK_START_SEARCH: {
                 std::string text(d->KeyBuffer, strnlen(d->KeyBuffer, sizeof d->KeyBuffer));
-                Search(text);
-            } else {
-                First();
+                search = text;
+                if (l->KeyText != nullptr)
+                    l->KeyText(l);
+                if (dlg.DataReadSearch() == 0)
+                    BuildAround(0);
+                else
+                    Last();
+                break;
             }
-            break;
-        }
-        case LK_REDRAW:
-            if (d->Record != nullptr && dlg.RowPasses() && dlg.DataReadPos(LK_KEEP_A, nullptr) == 0)
-                BuildAround(0);
-            else
+            case LK_START_POSITIONED: {
+                const int answer = l->Position != nullptr ? l->Position(l) : 1;
+                if (answer == LK_FOUND) {
+                    std::string text(d->KeyBuffer, strnlen(d->KeyBuffer, sizeof d->KeyBuffer));
+                    Search(text);
+                } else {
+                    First();
+                }
+                break;
+            }
+            case LK_REDRAW:
+                if (d->Record != nullptr && dlg.RowPasses() &&
+                    dlg.DataReadPos(LK_KEEP_A, nullptr) == 0)
+                    BuildAround(0);
+                else
+                    First();
+                break;
+            default:
                 First();
-            break;
-        default:
-            First();
-            break;
+                break;
         }
     }
 
@@ -336,7 +342,7 @@ struct LookupRun {
                 refresh = true;
         }
         if (d != nullptr && d->KeyNumber != switchKey)
-            refresh = true; // the key was switched: the same row, in the new order
+            refresh = true;  // the key was switched: the same row, in the new order
         dlg.redrawPending_ = false;
         if (dlg.pickPending_) {
             dlg.pickPending_ = false;
@@ -389,8 +395,9 @@ struct LookupRun {
         const int width = t.Width > 0 ? t.Width : 60;
         const int bottom = std::clamp(top + height - 1, top, 24);
         const int right = std::clamp(left + width - 1, left, 79);
-        view = FxListViewOpen(std::min(top, 24 - 4), std::min(left, 79 - 5), std::max(bottom, std::min(top, 20) + 4),
-                              std::max(right, std::min(left, 74) + 5), t.Title != nullptr ? t.Title : "");
+        view = FxListViewOpen(
+            std::min(top, 24 - 4), std::min(left, 79 - 5), std::max(bottom, std::min(top, 20) + 4),
+            std::max(right, std::min(left, 74) + 5), t.Title != nullptr ? t.Title : "");
         if (view == nullptr)
             return 0;
         CEnhListCtrl* list = dlg.list_;
@@ -408,8 +415,8 @@ struct LookupRun {
         std::vector<const char*> captionPointers;
         for (const std::string& c : captions)
             captionPointers.push_back(c.c_str());
-        FxListViewSetColumns(view, static_cast<int>(captions.size()), captionPointers.data(), widths.data(),
-                             rightAligned.data());
+        FxListViewSetColumns(view, static_cast<int>(captions.size()), captionPointers.data(),
+                             widths.data(), rightAligned.data());
         if (t.ReportTitle != nullptr && *t.ReportTitle)
             FxListViewSetLine(view, 1, t.ReportTitle);
         if (t.Subtitle[0] != '\0')
@@ -441,7 +448,8 @@ struct LookupRun {
             // Esc is the list's own: the form's close key works on a screen
             // context, not on the TagLookUp a list hands to its handlers
             FxHandler handler = nullptr;
-            const int bound = t.Form != nullptr && key != FX_KEY_ESC ? FxKeyBinding(t.Form, key, &handler) : 0;
+            const int bound =
+                t.Form != nullptr && key != FX_KEY_ESC ? FxKeyBinding(t.Form, key, &handler) : 0;
             if (bound == -1) {
                 FxBeep();
                 continue;
@@ -454,47 +462,47 @@ struct LookupRun {
             }
             bool leave = false;
             switch (key) {
-            case FX_KEY_ESC:
-                leave = true;
-                break;
-            case FX_KEY_ENTER:
-            case FX_KEY_F10:
-                leave = Pick();
-                break;
-            case FX_KEY_DOWN:
-                Down();
-                break;
-            case FX_KEY_UP:
-                Up();
-                break;
-            case FX_KEY_PGDN:
-                PageDown();
-                break;
-            case FX_KEY_PGUP:
-                PageUp();
-                break;
-            case FX_KEY_HOME:
-            case FX_KEY_CTRL_HOME:
-                search.clear();
-                First();
-                break;
-            case FX_KEY_END:
-            case FX_KEY_CTRL_END:
-                search.clear();
-                Last();
-                break;
-            case LK_KEY_PRINT:
-                if (t.Print != nullptr) {
-                    OnHighlight();
-                    t.Print(&dlg);
-                    Refresh();
-                } else {
+                case FX_KEY_ESC:
+                    leave = true;
+                    break;
+                case FX_KEY_ENTER:
+                case FX_KEY_F10:
+                    leave = Pick();
+                    break;
+                case FX_KEY_DOWN:
+                    Down();
+                    break;
+                case FX_KEY_UP:
+                    Up();
+                    break;
+                case FX_KEY_PGDN:
+                    PageDown();
+                    break;
+                case FX_KEY_PGUP:
+                    PageUp();
+                    break;
+                case FX_KEY_HOME:
+                case FX_KEY_CTRL_HOME:
+                    search.clear();
+                    First();
+                    break;
+                case FX_KEY_END:
+                case FX_KEY_CTRL_END:
+                    search.clear();
+                    Last();
+                    break;
+                case LK_KEY_PRINT:
+                    if (t.Print != nullptr) {
+                        OnHighlight();
+                        t.Print(&dlg);
+                        Refresh();
+                    } else {
+                        FxBeep();
+                    }
+                    break;
+                default:
                     FxBeep();
-                }
-                break;
-            default:
-                FxBeep();
-                break;
+                    break;
             }
             if (leave)
                 break;
@@ -556,7 +564,9 @@ bool CEnhLookDlg::RowEndsRange(int)
 int CEnhLookDlg::LookUpRead(int move, int)
 {
     int st = DataReadLine(move);
-    int step = move == LK_MOVE_FIRST ? LK_MOVE_NEXT : move == LK_MOVE_LAST ? LK_MOVE_PREVIOUS : move;
+    int step = move == LK_MOVE_FIRST  ? LK_MOVE_NEXT
+               : move == LK_MOVE_LAST ? LK_MOVE_PREVIOUS
+                                      : move;
     while (st == 0 && !RowPasses()) {
         if (RowEndsRange(step))
             return B_END_OF_FILE;
@@ -634,7 +644,7 @@ int CEnhLookDlg::DataReadPos(int request, uint32_t* token)
     else if (d->Handle != 0)
         st = DuVaVeduUpReadPos(reinterpret_cast<long>(lookup_));
     else
-        st = 0; // rows without positions: the row in the buffer is the row
+        st = 0;  // rows without positions: the row in the buffer is the row
     if (st == 0 && keep && token != nullptr)
         *token = slot;
     return st;
@@ -686,7 +696,10 @@ int CEnhLookDlg::Process()
 
 // ---- CDbLookDlg, CFilterLookupDlg
 
-CDbLookDlg::CDbLookDlg(TagLookUp* lookup, int dialogId, CEnhListCtrl* list) : CEnhLookDlg(lookup, dialogId, list) {}
+CDbLookDlg::CDbLookDlg(TagLookUp* lookup, int dialogId, CEnhListCtrl* list)
+    : CEnhLookDlg(lookup, dialogId, list)
+{
+}
 CDbLookDlg::~CDbLookDlg() = default;
 
 CFilterLookupDlg::CFilterLookupDlg(TagLookUp* lookup, int dialogId, CEnhListCtrl* list)
@@ -718,7 +731,8 @@ void CFilterLookupDlg::CreateFilterColsArray(TagLookUpField* columns, void** val
         if (columns[i].Type == 2) {
             // a text value ends at its NUL: the rest of the field must be
             // empty as the value's is
-            const size_t used = strnlen(reinterpret_cast<const char*>(v), static_cast<size_t>(length));
+            const size_t used =
+                strnlen(reinterpret_cast<const char*>(v), static_cast<size_t>(length));
             std::fill(f.value.begin() + static_cast<long>(used), f.value.end(), 0);
         }
         delete column;
@@ -781,10 +795,12 @@ bool CFilterLookupDlg::RowEndsRange(int move)
     std::vector<uint8_t> buffer;
     const uint8_t* segment = FirstSegment(lookup_->Data, buffer);
     const Filter& f = filterColumns_.front();
-    if (segment == nullptr || Word(segment) != f.offset + 1 || (Word(segment + 4) & KF_EXTENDED) != 0)
+    if (segment == nullptr || Word(segment) != f.offset + 1 ||
+        (Word(segment + 4) & KF_EXTENDED) != 0)
         return false;
     const auto* record = static_cast<const uint8_t*>(lookup_->Data->Record) + f.offset;
-    const int cmp = std::memcmp(record, f.value.data(), std::min<size_t>(f.value.size(), Word(segment + 2)));
+    const int cmp =
+        std::memcmp(record, f.value.data(), std::min<size_t>(f.value.size(), Word(segment + 2)));
     if ((Word(segment + 4) & KF_DESCENDING) != 0)
         return move == LK_MOVE_NEXT ? cmp < 0 : cmp > 0;
     return move == LK_MOVE_NEXT ? cmp > 0 : cmp < 0;

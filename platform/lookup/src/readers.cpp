@@ -1,10 +1,10 @@
 // The runs, the messages and the standard row readers over the data
 // block's open file.
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,8 @@ TagLookUpData* Data(long argument)
 void TextToKey(TagLookUpData* d)
 {
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment = static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
+    const auto* segment =
+        static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
     if (segment == nullptr)
         return;
     uint16_t length, flags;
@@ -65,7 +66,8 @@ void TextToKey(TagLookUpData* d)
 bool StringSegment(TagLookUpData* d, int& position, int& length, bool& noCase)
 {
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment = static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
+    const auto* segment =
+        static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
     if (segment == nullptr)
         return false;
     uint16_t p, n, flags;
@@ -120,7 +122,7 @@ int DuVaVeduUpSwitch(long argument)
         return 0;
     const int key = d->KeyNumber == 0 ? 1 : 0;
     if (d->Handle != 0 && BtrSetDefaults(d->Handle, key, -1) != 0)
-        return 0; // the file has no second key: the order stays
+        return 0;  // the file has no second key: the order stays
     d->KeyNumber = static_cast<uint16_t>(key);
     return 0;
 }
@@ -131,13 +133,13 @@ int DuVaVeduUpReadRecord(long argument)
     if (d == nullptr || d->Handle == 0)
         return B_FILE_NOT_OPEN;
     switch (d->Move) {
-    case LK_MOVE_NEXT:
-    case LK_MOVE_PREVIOUS:
-    case LK_MOVE_FIRST:
-    case LK_MOVE_LAST:
-        return BtrGet(d->Move, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
-    default:
-        return B_INVALID_OPERATION;
+        case LK_MOVE_NEXT:
+        case LK_MOVE_PREVIOUS:
+        case LK_MOVE_FIRST:
+        case LK_MOVE_LAST:
+            return BtrGet(d->Move, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
+        default:
+            return B_INVALID_OPERATION;
     }
 }
 
@@ -147,27 +149,28 @@ int DuVaVeduUpReadPos(long argument)
     if (d == nullptr || d->Handle == 0)
         return B_FILE_NOT_OPEN;
     switch (d->Move) {
-    case LK_KEEP_A:
-    case LK_KEEP_B: {
-        uint32_t position = 0;
-        std::vector<uint8_t> buffer(std::max<size_t>(d->RecordLength, 4));
-        const int st = BtrGet(B_GET_POSITION, d->Handle, d->KeyBuffer, buffer.data(), static_cast<int>(buffer.size()));
-        if (st != 0)
-            return st;
-        std::memcpy(&position, buffer.data(), 4);
-        (d->Move == LK_KEEP_A ? d->SlotA : d->SlotB) = position;
-        return 0;
-    }
-    case LK_BACK_A:
-    case LK_BACK_B: {
-        const uint32_t position = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
-        if (d->Record == nullptr || d->RecordLength < 4)
-            return B_INVALID_POSITIONING;
-        std::memcpy(d->Record, &position, 4);
-        return BtrGet(B_GET_DIRECT, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
-    }
-    default:
-        return 1;
+        case LK_KEEP_A:
+        case LK_KEEP_B: {
+            uint32_t position = 0;
+            std::vector<uint8_t> buffer(std::max<size_t>(d->RecordLength, 4));
+            const int st = BtrGet(B_GET_POSITION, d->Handle, d->KeyBuffer, buffer.data(),
+                                  static_cast<int>(buffer.size()));
+            if (st != 0)
+                return st;
+            std::memcpy(&position, buffer.data(), 4);
+            (d->Move == LK_KEEP_A ? d->SlotA : d->SlotB) = position;
+            return 0;
+        }
+        case LK_BACK_A:
+        case LK_BACK_B: {
+            const uint32_t position = d->Move == LK_BACK_A ? d->SlotA : d->SlotB;
+            if (d->Record == nullptr || d->RecordLength < 4)
+                return B_INVALID_POSITIONING;
+            std::memcpy(d->Record, &position, 4);
+            return BtrGet(B_GET_DIRECT, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
+        }
+        default:
+            return 1;
     }
 }
 
@@ -198,18 +201,28 @@ int DuVaVeduUpReadSearch(long argument)
             const bool wordStart = i == 0 || typed[i - 1] == ' ';
             char& k = d->KeyBuffer[i];
             switch (variant) {
-            case 0: k = static_cast<char>(std::toupper(c)); break;
-            case 1: k = static_cast<char>(wordStart ? std::toupper(c) : std::tolower(c)); break;
-            case 2: k = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c)); break;
-            case 4: k = static_cast<char>(std::tolower(c)); break;
-            default: break;
+                case 0:
+                    k = static_cast<char>(std::toupper(c));
+                    break;
+                case 1:
+                    k = static_cast<char>(wordStart ? std::toupper(c) : std::tolower(c));
+                    break;
+                case 2:
+                    k = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+                    break;
+                case 4:
+                    k = static_cast<char>(std::tolower(c));
+                    break;
+                default:
+                    break;
             }
         }
         if (BtrGet(B_GET_GE, d->Handle, d->KeyBuffer, d->Record, d->RecordLength) != 0)
             continue;
         const char* field = static_cast<const char*>(d->Record) + position;
         const size_t compare = std::min<size_t>(n, static_cast<size_t>(length));
-        if (position + static_cast<int>(compare) <= d->RecordLength && strncasecmp(field, typed, compare) == 0)
+        if (position + static_cast<int>(compare) <= d->RecordLength &&
+            strncasecmp(field, typed, compare) == 0)
             return 0;
     }
     std::memcpy(d->KeyBuffer, typed, sizeof typed);

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFields[] = {"Code", "Name", "Address1", "Address2", "City", "State", "Zip", "Phone"};
+const char* const kFields[] = {"Code", "Name",  "Address1", "Address2",
+                               "City", "State", "Zip",      "Phone"};
 
 std::string Text(const char* field, size_t size)
 {
@@ -39,9 +40,10 @@ std::string Text(const char* field, size_t size)
 
 std::vector<std::string> Values(const CustomerRecord& c)
 {
-    return {Text(c.Code, sizeof c.Code),       Text(c.Name, sizeof c.Name),   Text(c.Address1, sizeof c.Address1),
-            Text(c.Address2, sizeof c.Address2), Text(c.City, sizeof c.City), Text(c.State, sizeof c.State),
-            Text(c.Zip, sizeof c.Zip),          Text(c.Phone[0], sizeof c.Phone[0])};
+    return {Text(c.Code, sizeof c.Code),         Text(c.Name, sizeof c.Name),
+            Text(c.Address1, sizeof c.Address1), Text(c.Address2, sizeof c.Address2),
+            Text(c.City, sizeof c.City),         Text(c.State, sizeof c.State),
+            Text(c.Zip, sizeof c.Zip),           Text(c.Phone[0], sizeof c.Phone[0])};
 }
 
 std::string Csv(const std::string& value)
@@ -59,11 +61,20 @@ std::string Xml(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -73,7 +84,8 @@ std::string Merged(std::string letter, const std::vector<std::string>& values)
 {
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string mark = std::string("{") + kFields[i] + "}";
-        for (size_t at = letter.find(mark); at != std::string::npos; at = letter.find(mark, at + values[i].size()))
+        for (size_t at = letter.find(mark); at != std::string::npos;
+             at = letter.find(mark, at + values[i].size()))
             letter.replace(at, mark.size(), values[i]);
     }
     return letter;
@@ -95,7 +107,8 @@ bool AddText(zip_t* z, const char* name, const std::string& text, bool stored)
         zip_source_free(source);
         return false;
     }
-    return !stored || zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
+    return !stored ||
+           zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
 }
 
 bool WriteOdt(const fs::path& path, const std::vector<std::string>& letters)
@@ -109,12 +122,15 @@ bool WriteOdt(const fs::path& path, const std::vector<std::string>& letters)
         return false;
     std::string content =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "<office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
         "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.2\">\n"
+        "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" "
+        "office:version=\"1.2\">\n"
         "<office:automatic-styles><style:style style:name=\"Break\" style:family=\"paragraph\">"
-        "<style:paragraph-properties fo:break-before=\"page\"/></style:style></office:automatic-styles>\n"
+        "<style:paragraph-properties "
+        "fo:break-before=\"page\"/></style:style></office:automatic-styles>\n"
         "<office:body><office:text>\n";
     for (size_t i = 0; i < letters.size(); ++i) {
         std::istringstream in(letters[i]);
@@ -132,11 +148,14 @@ bool WriteOdt(const fs::path& path, const std::vector<std::string>& letters)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
         "manifest:version=\"1.2\">\n"
-        " <manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>\n"
-        " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+        " <manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>\n"
+        " <manifest:file-entry manifest:full-path=\"content.xml\" "
+        "manifest:media-type=\"text/xml\"/>\n"
         "</manifest:manifest>\n";
     bool ok = AddText(z, "mimetype", "application/vnd.oasis.opendocument.text", true) &&
-              AddText(z, "META-INF/manifest.xml", manifest, false) && AddText(z, "content.xml", content, false);
+              AddText(z, "META-INF/manifest.xml", manifest, false) &&
+              AddText(z, "content.xml", content, false);
     if (!ok) {
         zip_discard(z);
         fs::remove(aside, ec);
@@ -155,13 +174,15 @@ bool WriteOdt(const fs::path& path, const std::vector<std::string>& letters)
     return true;
 }
 
-int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName, const char* baseName)
+int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName,
+          const char* baseName)
 {
     if (request == nullptr)
         return -1;
     if (request->probe == 1)
         return 1;
-    const std::string dataFolder(request->dataFolder, strnlen(request->dataFolder, sizeof request->dataFolder));
+    const std::string dataFolder(request->dataFolder,
+                                 strnlen(request->dataFolder, sizeof request->dataFolder));
     const fs::path folder = fs::path(dataFolder) / "MAILMERGE";
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -173,7 +194,8 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName, 
         const fs::path sample = fs::path(base != nullptr ? base : "") / "MAILMERGE" / letterName;
         fs::copy_file(sample, letterPath, ec);
         if (ec)
-            std::ofstream(letterPath) << "{Name}\n{Address1}\n{City} {State} {Zip}\n\nDear {Name},\n";
+            std::ofstream(letterPath)
+                << "{Name}\n{Address1}\n{City} {State} {Zip}\n\nDear {Name},\n";
     }
     std::stringstream letter;
     letter << std::ifstream(letterPath, std::ios::binary).rdbuf();
@@ -181,7 +203,8 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName, 
 
     bwps::Table table;
     const char* name = GetDataFileName(bwps::No(file));
-    const std::string path = dataFolder + (dataFolder.empty() || dataFolder.back() == '/' ? "" : "/") +
+    const std::string path = dataFolder +
+                             (dataFolder.empty() || dataFolder.back() == '/' ? "" : "/") +
                              (name != nullptr ? name : "");
     if (!table.OpenPath(file, path.c_str()).Ok())
         return -1;
@@ -192,7 +215,8 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName, 
     std::vector<std::string> letters;
     bwps::KeyBuffer key;
     CustomerRecord record{};
-    for (bwps::Status s = table.Get(B_GET_FIRST, key, record); s.Ok(); s = table.Get(B_GET_NEXT, key, record)) {
+    for (bwps::Status s = table.Get(B_GET_FIRST, key, record); s.Ok();
+         s = table.Get(B_GET_NEXT, key, record)) {
         const std::vector<std::string> values = Values(record);
         if (!wanted.empty() && values[0] != wanted)
             continue;
@@ -215,7 +239,8 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName, 
     }
     if (!WriteOdt(odtPath, letters))
         return -1;
-    std::snprintf(request->written, sizeof request->written, "%s\n%s", csvPath.c_str(), odtPath.c_str());
+    std::snprintf(request->written, sizeof request->written, "%s\n%s", csvPath.c_str(),
+                  odtPath.c_str());
     request->answer = static_cast<uint32_t>(letters.size());
     return static_cast<int>(letters.size());
 }

@@ -63,73 +63,75 @@ OFFICE_API int BwExcelAutomation(void* request)
     auto& q = *static_cast<OfficeRequest*>(request);
     Export& e = TheExport();
     switch (q.request) {
-    case OFFICE_PROBE:
-        return 1;
-    case OFFICE_OPEN: {
-        e.book = std::make_unique<bwxlsx::Book>();
-        if (!e.book->Open(Field(q.workbook, sizeof q.workbook))) {
+        case OFFICE_PROBE:
+            return 1;
+        case OFFICE_OPEN: {
+            e.book = std::make_unique<bwxlsx::Book>();
+            if (!e.book->Open(Field(q.workbook, sizeof q.workbook))) {
+                e.book.reset();
+                return -1;
+            }
+            return 1;
+        }
+        case OFFICE_CLOSE: {
+            if (!e.book)
+                return -1;
+            for (int s = 1; s <= e.book->SheetCount(); ++s) {
+                e.book->SelectSheet(s);
+                e.book->FitWidths();
+            }
+            e.book->SelectSheet(1);
+            const bool ok = e.book->Close();
             e.book.reset();
-            return -1;
+            return ok ? 1 : -1;
         }
-        return 1;
-    }
-    case OFFICE_CLOSE: {
-        if (!e.book)
-            return -1;
-        for (int s = 1; s <= e.book->SheetCount(); ++s) {
-            e.book->SelectSheet(s);
+        case OFFICE_ADD_SHEET:
+            return e.book && e.book->AddSheet() ? 1 : 0;
+        case OFFICE_COUNT_SHEETS:
+            return e.book ? e.book->SheetCount() : -1;
+        case OFFICE_SELECT_SHEET:
+            return e.book && e.book->SelectSheet(static_cast<int>(q.sheet)) ? 1 : 0;
+        case OFFICE_WRITE_CELL_FONT:
+        case OFFICE_WRITE_CELL: {
+            if (!e.book || q.row < 1 || q.column < 1)
+                return 0;
+            const std::string text = Field(q.text, sizeof q.text);
+            const bwxlsx::CellStyle style =
+                StyleOf(q.request == OFFICE_WRITE_CELL_FONT ? q.cellFont : q.reportFont, q.align);
+            double value = 0;
+            const int row = static_cast<int>(q.row) - 1, column = static_cast<int>(q.column) - 1;
+            const bool ok = q.align == 2 && NumberText(text, value)
+                                ? e.book->Number(row, column, value, style)
+                                : e.book->Text(row, column, text, style);
+            return ok ? 1 : 0;
+        }
+        case OFFICE_COMMAND1:
+            if (!e.book)
+                return 0;
+            e.book->FreezePanes(static_cast<int>(q.row), 0);
+            return 1;
+        case OFFICE_COMMAND0:
+            if (!e.book)
+                return 0;
             e.book->FitWidths();
+            return 1;
+        case OFFICE_APPLY_COLUMNS:
+            if (!e.book)
+                return 0;
+            for (int i = 0; i < 256 && q.enabled[i]; ++i)
+                if (q.numbers[i] >= 1 && q.ends[i] > q.starts[i] && q.filledFromList)
+                    e.book->SetColumnWidth(q.numbers[i] - 1, q.ends[i] - q.starts[i]);
+            return 1;
+        case OFFICE_RULE: {
+            if (!e.book || q.row < 1 || q.column < 1)
+                return 0;
+            return e.book->Rule(static_cast<int>(q.row) - 1, static_cast<int>(q.column) - 1,
+                                q.ruleWeight == 6 ? 6 : 1)
+                       ? 1
+                       : 0;
         }
-        e.book->SelectSheet(1);
-        const bool ok = e.book->Close();
-        e.book.reset();
-        return ok ? 1 : -1;
-    }
-    case OFFICE_ADD_SHEET:
-        return e.book && e.book->AddSheet() ? 1 : 0;
-    case OFFICE_COUNT_SHEETS:
-        return e.book ? e.book->SheetCount() : -1;
-    case OFFICE_SELECT_SHEET:
-        return e.book && e.book->SelectSheet(static_cast<int>(q.sheet)) ? 1 : 0;
-    case OFFICE_WRITE_CELL_FONT:
-    case OFFICE_WRITE_CELL: {
-        if (!e.book || q.row < 1 || q.column < 1)
+        default:
             return 0;
-        const std::string text = Field(q.text, sizeof q.text);
-        const bwxlsx::CellStyle style = StyleOf(q.request == OFFICE_WRITE_CELL_FONT ? q.cellFont : q.reportFont, q.align);
-        double value = 0;
-        const int row = static_cast<int>(q.row) - 1, column = static_cast<int>(q.column) - 1;
-        const bool ok = q.align == 2 && NumberText(text, value) ? e.book->Number(row, column, value, style)
-                                                                : e.book->Text(row, column, text, style);
-        return ok ? 1 : 0;
-    }
-    case OFFICE_COMMAND1:
-        if (!e.book)
-            return 0;
-        e.book->FreezePanes(static_cast<int>(q.row), 0);
-        return 1;
-    case OFFICE_COMMAND0:
-        if (!e.book)
-            return 0;
-        e.book->FitWidths();
-        return 1;
-    case OFFICE_APPLY_COLUMNS:
-        if (!e.book)
-            return 0;
-        for (int i = 0; i < 256 && q.enabled[i]; ++i)
-            if (q.numbers[i] >= 1 && q.ends[i] > q.starts[i] && q.filledFromList)
-                e.book->SetColumnWidth(q.numbers[i] - 1, q.ends[i] - q.starts[i]);
-        return 1;
-    case OFFICE_RULE: {
-        if (!e.book || q.row < 1 || q.column < 1)
-            return 0;
-        return e.book->Rule(static_cast<int>(q.row) - 1, static_cast<int>(q.column) - 1,
-                            q.ruleWeight == 6 ? 6 : 1)
-                   ? 1
-                   : 0;
-    }
-    default:
-        return 0;
     }
 }
 

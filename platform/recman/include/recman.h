@@ -267,8 +267,10 @@ enum {
     B_STEP_FIRST = 33,
     B_STEP_LAST = 34,
     B_STEP_PREVIOUS = 35,
-    B_GET_BY_PERCENTAGE = 44, /* data: share 0..10000 of the current key's order in; the record out */
-    B_FIND_PERCENTAGE = 45,   /* data: the share 0..10000 at which the current record stands, out (u32) */
+    B_GET_BY_PERCENTAGE =
+        44, /* data: share 0..10000 of the current key's order in; the record out */
+    B_FIND_PERCENTAGE =
+        45, /* data: the share 0..10000 at which the current record stands, out (u32) */
     /* lock biases added to a get operation */
     B_LOCK_SINGLE_WAIT = 100,
     B_LOCK_SINGLE_NOWAIT = 200,
@@ -298,23 +300,24 @@ enum {
     B_RECORD_IN_USE = 84,
     B_FILE_IN_USE = 85,
     B_FILE_FULL = 86,
-    B_TOO_MANY_FILES = 86,         /* the process ran out of file descriptors (EMFILE/ENFILE) */
+    B_TOO_MANY_FILES = 86, /* the process ran out of file descriptors (EMFILE/ENFILE) */
     B_PERMISSION_ERROR = 94,
-    B_SESSION_LOST = 95,           /* the server of a server folder cannot be reached, or the connection was lost */
+    B_SESSION_LOST =
+        95, /* the server of a server folder cannot be reached, or the connection was lost */
     B_NOT_A_RECORD_FILE = 30,
     /* further codes this client gives */
     B_DISK_FULL = 18,
     B_PAGE_SIZE_ERROR = 24,
-    B_INVALID_KEY_COUNT = 26,      /* too many keys or segments */
-    B_INVALID_KEY_POSITION = 27,   /* segment outside the record, or a key left open */
+    B_INVALID_KEY_COUNT = 26,    /* too many keys or segments */
+    B_INVALID_KEY_POSITION = 27, /* segment outside the record, or a key left open */
     B_INVALID_RECORD_LENGTH = 28,
     B_INVALID_KEY_LENGTH = 29,
-    B_NOT_ALLOWED = 41,            /* e.g. dropping a key that is not supplemental */
+    B_NOT_ALLOWED = 41, /* e.g. dropping a key that is not supplemental */
     B_INVALID_KEY_FLAGS = 45,
     B_INVALID_KEY_TYPE = 49,
-    B_TRANSACTION_ACTIVE = 37,     /* begin transaction while one is active */
-    B_NO_TRANSACTION = 39,         /* end or abort transaction without a begin */
-    B_DEADLOCK = 78,               /* a wait lock that could never, or not within RECMAN_LOCK_WAIT_MS, be had */
+    B_TRANSACTION_ACTIVE = 37, /* begin transaction while one is active */
+    B_NO_TRANSACTION = 39,     /* end or abort transaction without a begin */
+    B_DEADLOCK = 78, /* a wait lock that could never, or not within RECMAN_LOCK_WAIT_MS, be had */
     B_LOCK_ERROR = 81
 };
 
@@ -322,7 +325,7 @@ enum {
 enum {
     KF_DUPLICATES = 0x0001,
     KF_MODIFIABLE = 0x0002,
-    KF_SEGMENTED = 0x0010,   /* another segment of this key follows */
+    KF_SEGMENTED = 0x0010, /* another segment of this key follows */
     KF_ALT_COLLATE = 0x0020,
     KF_DESCENDING = 0x0040,
     KF_SUPPLEMENTAL = 0x0080,
@@ -341,11 +344,13 @@ enum {
 };
 
 /* File flags (word at byte 10 of the file specification). */
-enum { FF_VARIABLE = 0x0001 };
+enum {
+    FF_VARIABLE = 0x0001
+};
 
 enum {
-    RECMAN_CLIENT_BLOCK = 872,   /* six 144-byte paths and two 32-bit values */
-    RECMAN_STAT_BUFFER = 1819,   /* largest block BtrStat writes */
+    RECMAN_CLIENT_BLOCK = 872, /* six 144-byte paths and two 32-bit values */
+    RECMAN_STAT_BUFFER = 1819, /* largest block BtrStat writes */
     RECMAN_COLLATE_SIZE = 265,
     RECMAN_MAX_SEGMENTS = 96
 };
@@ -353,34 +358,35 @@ enum {
 /* Bounded waits, in milliseconds (see "Locks", "Open modes" and
  * "Transactions" above). */
 enum {
-    RECMAN_BUSY_WAIT_MS = 10000,  /* a read or write waits this long for another process's write: then 85 */
-    RECMAN_TRAN_WAIT_MS = 5000,   /* a transaction's first write to a file; a reader waiting for another
-                                     process's transaction to finish its commits: then 85 */
-    RECMAN_LOCK_WAIT_MS = 3000    /* a wait lock (bias 100/300) held by another process: then 78 */
+    RECMAN_BUSY_WAIT_MS =
+        10000, /* a read or write waits this long for another process's write: then 85 */
+    RECMAN_TRAN_WAIT_MS = 5000, /* a transaction's first write to a file; a reader waiting for
+                                   another process's transaction to finish its commits: then 85 */
+    RECMAN_LOCK_WAIT_MS = 3000  /* a wait lock (bias 100/300) held by another process: then 78 */
 };
 
 /* 200: the 872-byte block is kept (BtrGetClientConfig gives it back); an
  * all-zero block ends the client session: every handle is closed. */
-RECMAN_API int BtrSetClientConfig(const void* block);               /* 200 */
-RECMAN_API int BtrGetClientConfig(void* block);                     /* 201 */
+RECMAN_API int BtrSetClientConfig(const void* block);                                   /* 200 */
+RECMAN_API int BtrGetClientConfig(void* block);                                         /* 201 */
 RECMAN_API int BtrOpenFile(uint16_t* handle, const char* path, int mode, int reserved); /* 202 */
-RECMAN_API int BtrCloseFile(uint16_t handle);                       /* 203 */
-RECMAN_API int BtrGet(int op, uint16_t handle, void* key, void* data, int length); /* 205 */
+RECMAN_API int BtrCloseFile(uint16_t handle);                                           /* 203 */
+RECMAN_API int BtrGet(int op, uint16_t handle, void* key, void* data, int length);      /* 205 */
 /* 206: op 23 stores the current record's position in *position; op 0 makes
  * the record at *position current again (43 when it is gone). */
 RECMAN_API int BtrPosition(int op, uint16_t handle, uint32_t* position); /* 206 */
 /* 207: key -1 or second -1 leave that value; the second value is kept for
  * BtrGetDefaults only. A key number the file does not have gives 6. */
-RECMAN_API int BtrSetDefaults(uint16_t handle, int key, int second); /* 207 */
-RECMAN_API int BtrUnlock(int key, uint16_t handle, const uint32_t* position); /* 208 */
+RECMAN_API int BtrSetDefaults(uint16_t handle, int key, int second);                 /* 207 */
+RECMAN_API int BtrUnlock(int key, uint16_t handle, const uint32_t* position);        /* 208 */
 RECMAN_API int BtrWrite(int op, uint16_t handle, void* key, void* data, int length); /* 209 */
 /* 210: drops supplemental key `key` (key < 0: the handle's current key).
  * Keys above it move down one number; handles on the dropped key go to key
  * 0. A key given at creation cannot be dropped (41). */
-RECMAN_API int BtrDropSupIndex(uint16_t handle, int key);           /* 210 */
-RECMAN_API int BtrCall211(uint16_t handle);  /* drop the supplemental index of the selected key */
-RECMAN_API int BtrCall212(uint16_t handle);  /* maintenance after a rebuild: no work needed here */
-RECMAN_API int BtrStat(uint16_t handle, void* buffer);              /* 213 */
+RECMAN_API int BtrDropSupIndex(uint16_t handle, int key); /* 210 */
+RECMAN_API int BtrCall211(uint16_t handle); /* drop the supplemental index of the selected key */
+RECMAN_API int BtrCall212(uint16_t handle); /* maintenance after a rebuild: no work needed here */
+RECMAN_API int BtrStat(uint16_t handle, void* buffer); /* 213 */
 /* 216: block = one key's segments (ended by a segment without KF_SEGMENTED),
  * then optionally a collating sequence; length = the block's length. The
  * key gets the next free number, is filled at once and becomes the handle's
@@ -388,21 +394,26 @@ RECMAN_API int BtrStat(uint16_t handle, void* buffer);              /* 213 */
  * twice: that one is selected. 5 when a key without duplicates meets
  * duplicate values (the file is left as it was). */
 RECMAN_API int BtrCreateSupIndex(uint16_t handle, int length, const void* block); /* 216 */
-RECMAN_API int BtrGetDefaults(uint16_t handle, int* key, int* second); /* 217 */
-RECMAN_API int BtrCall218(uint16_t handle);  /* bytes returned by the last read (0 for an unknown handle) */
-RECMAN_API int32_t BtrGetRecordCount(uint16_t handle);              /* 219: the count, or -1 */
-RECMAN_API int BtrLockDelay(int count);                             /* 220: waits count x 50 ms */
+RECMAN_API int BtrGetDefaults(uint16_t handle, int* key, int* second);            /* 217 */
+RECMAN_API int BtrCall218(
+    uint16_t handle); /* bytes returned by the last read (0 for an unknown handle) */
+RECMAN_API int32_t BtrGetRecordCount(uint16_t handle); /* 219: the count, or -1 */
+RECMAN_API int BtrLockDelay(int count);                /* 220: waits count x 50 ms */
 /* Transactions: op B_BEGIN_TRAN 19, B_END_TRAN 20, B_ABORT_TRAN 21 (see
  * "Transactions" above; BtrGet and BtrWrite take these operations too). */
 RECMAN_API int BtrTransaction(int op);
 /* Savepoints inside a transaction (see "Savepoints" above). */
-enum { RECMAN_SAVEPOINT_SET = 1, RECMAN_SAVEPOINT_RELEASE = 2, RECMAN_SAVEPOINT_UNDO = 3 };
+enum {
+    RECMAN_SAVEPOINT_SET = 1,
+    RECMAN_SAVEPOINT_RELEASE = 2,
+    RECMAN_SAVEPOINT_UNDO = 3
+};
 RECMAN_API int BtrSavepoint(int op);
 /* 227: fills buffer as BtrStat does and returns a pointer into it at the
  * first segment of `key`, or null (unknown handle or key). */
 RECMAN_API void* BtrGetKeyInfo(uint16_t handle, void* buffer, int key); /* 227 */
 RECMAN_API int BtrCreateFile(const char* path, const void* fileSpec, const void* keySpecs); /* 1 */
-RECMAN_API int BtrGetAltCollating(void* buffer);                    /* 2: 265 bytes */
+RECMAN_API int BtrGetAltCollating(void* buffer); /* 2: 265 bytes */
 /* 102: *version = 1, revision "00" (3 bytes with the NUL), platform "L" (2). */
 RECMAN_API int BtrGetVersion(int16_t* version, char* revision, char* platform); /* 102 */
 
@@ -413,9 +424,9 @@ RECMAN_API int BtrGetVersion(int16_t* version, char* revision, char* platform); 
  * BtrTableFree closes it when open and frees the object. */
 typedef struct RecmanTable RecmanTable;
 RECMAN_API RecmanTable* BtrTableCreate(int recordLength, int nameLength); /* 300 */
-RECMAN_API int BtrTableOpen(RecmanTable* table, const char* path);       /* 301 */
-RECMAN_API int BtrTableClose(RecmanTable* table);                        /* 303 */
-RECMAN_API void BtrTableFree(RecmanTable* table);                        /* 304 */
+RECMAN_API int BtrTableOpen(RecmanTable* table, const char* path);        /* 301 */
+RECMAN_API int BtrTableClose(RecmanTable* table);                         /* 303 */
+RECMAN_API void BtrTableFree(RecmanTable* table);                         /* 304 */
 RECMAN_API uint16_t BtrTableHandle(const RecmanTable* table);
 
 /* Removes the transaction markers in the folder that processes stopped
@@ -452,7 +463,8 @@ RECMAN_API int RecmanFileInUse(const char* path);
 RECMAN_API int RecmanRemoveFile(const char* path);
 RECMAN_API int RecmanRenameFile(const char* from, const char* to);
 RECMAN_API int RecmanCopyFile(const char* from, const char* to);
-RECMAN_API int RecmanListFiles(const char* folder, void (*each)(const char* name, void* context), void* context);
+RECMAN_API int RecmanListFiles(const char* folder, void (*each)(const char* name, void* context),
+                               void* context);
 
 /* The entry of an ordinal, or null. */
 RECMAN_API void* RecmanOrdinal(int ordinal);

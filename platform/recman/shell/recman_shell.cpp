@@ -30,9 +30,13 @@ static_assert(sizeof(SampleRecord) == 64);
 static_assert(offsetof(SampleRecord, name) == 10);
 static_assert(offsetof(SampleRecord, balance) == 40);
 
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t rd16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 
-void putSeg(uint8_t* p, int pos, int len, int flags, int type) {
+void putSeg(uint8_t* p, int pos, int len, int flags, int type)
+{
     std::memset(p, 0, 16);
     p[0] = uint8_t(pos);
     p[1] = uint8_t(pos >> 8);
@@ -43,20 +47,30 @@ void putSeg(uint8_t* p, int pos, int len, int flags, int type) {
     p[10] = uint8_t(type);
 }
 
-const char* typeName(int flags, int type) {
-    if (!(flags & KF_EXTENDED)) return "string";
+const char* typeName(int flags, int type)
+{
+    if (!(flags & KF_EXTENDED))
+        return "string";
     switch (type) {
-    case KT_STRING: return "string";
-    case KT_INTEGER: return "integer";
-    case KT_FLOAT: return "float";
-    case KT_ZSTRING: return "zstring";
-    case KT_UNSIGNED: return "unsigned";
-    case KT_AUTOINC: return "autoincrement";
-    default: return "?";
+        case KT_STRING:
+            return "string";
+        case KT_INTEGER:
+            return "integer";
+        case KT_FLOAT:
+            return "float";
+        case KT_ZSTRING:
+            return "zstring";
+        case KT_UNSIGNED:
+            return "unsigned";
+        case KT_AUTOINC:
+            return "autoincrement";
+        default:
+            return "?";
     }
 }
 
-int printStat(uint16_t h) {
+int printStat(uint16_t h)
+{
     uint8_t b[RECMAN_STAT_BUFFER];
     const int st = BtrStat(h, b);
     if (st) {
@@ -68,27 +82,35 @@ int printStat(uint16_t h) {
     const int len = rd16(b + RECMAN_STAT_BUFFER - 2);
     const bool acs = ((len - 16) % 16) != 0;
     const int segs = (len - 16 - (acs ? 265 : 0)) / 16;
-    std::printf("record length %u, page size %u, keys %u, records %u, flags 0x%04x%s\n", rd16(b), rd16(b + 2), b[4],
-                count, rd16(b + 10), (rd16(b + 10) & FF_VARIABLE) ? " (variable length)" : "");
+    std::printf("record length %u, page size %u, keys %u, records %u, flags 0x%04x%s\n", rd16(b),
+                rd16(b + 2), b[4], count, rd16(b + 10),
+                (rd16(b + 10) & FF_VARIABLE) ? " (variable length)" : "");
     int key = 0;
     bool first = true;
     for (int i = 0; i < segs; ++i) {
         const uint8_t* s = b + 16 + i * 16;
         const int flags = rd16(s + 4);
-        if (first) std::printf("key %d:\n", key);
-        std::printf("  position %u length %u flags 0x%04x %s%s%s%s%s%s%s\n", rd16(s), rd16(s + 2), flags,
-                    typeName(flags, s[10]), (flags & KF_DUPLICATES) ? " duplicates" : "",
-                    (flags & KF_MODIFIABLE) ? " modifiable" : "", (flags & KF_DESCENDING) ? " descending" : "",
-                    (flags & KF_NO_CASE) ? " ignoring-case" : "", (flags & KF_ALT_COLLATE) ? " collated" : "",
+        if (first)
+            std::printf("key %d:\n", key);
+        std::printf("  position %u length %u flags 0x%04x %s%s%s%s%s%s%s\n", rd16(s), rd16(s + 2),
+                    flags, typeName(flags, s[10]), (flags & KF_DUPLICATES) ? " duplicates" : "",
+                    (flags & KF_MODIFIABLE) ? " modifiable" : "",
+                    (flags & KF_DESCENDING) ? " descending" : "",
+                    (flags & KF_NO_CASE) ? " ignoring-case" : "",
+                    (flags & KF_ALT_COLLATE) ? " collated" : "",
                     (flags & KF_SUPPLEMENTAL) ? " supplemental" : "");
         first = !(flags & KF_SEGMENTED);
-        if (first) ++key;
+        if (first)
+            ++key;
     }
-    if (acs) std::printf("alternate collating sequence %.8s\n", reinterpret_cast<const char*>(b + len - 264));
+    if (acs)
+        std::printf("alternate collating sequence %.8s\n",
+                    reinterpret_cast<const char*>(b + len - 264));
     return 0;
 }
 
-int demo(const std::string& dir) {
+int demo(const std::string& dir)
+{
     if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "cannot make %s: %s\n", dir.c_str(), std::strerror(errno));
         return 1;
@@ -149,16 +171,18 @@ int demo(const std::string& dir) {
              st = BtrGet(B_GET_NEXT, h, kb, &rec, sizeof rec)) {
             uint32_t pos = 0;
             BtrPosition(B_GET_DIRECT, h, &pos);
-            std::printf("  %.10s  %.30s  %10.2f  %3d  (position %u)\n", rec.code, rec.name, rec.balance,
-                        rec.visits, pos);
+            std::printf("  %.10s  %.30s  %10.2f  %3d  (position %u)\n", rec.code, rec.name,
+                        rec.balance, rec.visits, pos);
         }
-        if (st != B_END_OF_FILE) std::fprintf(stderr, "read: status %d\n", st);
+        if (st != B_END_OF_FILE)
+            std::fprintf(stderr, "read: status %d\n", st);
     }
     BtrCloseFile(h);
     return 0;
 }
 
-int statFile(const char* path) {
+int statFile(const char* path)
+{
     uint16_t h = 0;
     const int st = BtrOpenFile(&h, path, 0, 0);
     if (st) {
@@ -172,9 +196,12 @@ int statFile(const char* path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return demo(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "stat") == 0) return statFile(argv[2]);
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "demo") == 0)
+        return demo(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "stat") == 0)
+        return statFile(argv[2]);
     std::fprintf(stderr, "usage: recman-shell demo DIR | recman-shell stat FILE\n");
     return 2;
 }

@@ -85,8 +85,8 @@ public:
     // Runs a statement; the result (caller clears), or null with `status`
     // set. `want` is PGRES_COMMAND_OK or PGRES_TUPLES_OK.
     PGresult* exec(const std::string& sql, int& status);
-    PGresult* execPrepared(const std::string& name, const std::string& sql, int n, const char* const* values,
-                           const int* lengths, int& status);
+    PGresult* execPrepared(const std::string& name, const std::string& sql, int n,
+                           const char* const* values, const int* lengths, int& status);
     // The status of a result (0 for success); marks the connection lost.
     int statusOf(PGresult* r);
     int simple(const std::string& sql);  // runs it, the status
@@ -99,8 +99,8 @@ class PgFile final : public Store {
 public:
     ~PgFile() override;
     static int open(const ServerConf& conf, const std::string& name, std::shared_ptr<Store>& out);
-    static int create(const ServerConf& conf, const std::string& name, int recordLength, int pageSize,
-                      int fileFlags, const std::vector<KeyDef>& keys);
+    static int create(const ServerConf& conf, const std::string& name, int recordLength,
+                      int pageSize, int fileFlags, const std::vector<KeyDef>& keys);
     // Removes a file; 12 when there is none, 85 when it is open elsewhere.
     static int remove(const ServerConf& conf, const std::string& name);
     // Renames a file (the target is replaced).
@@ -124,8 +124,9 @@ public:
     bool hasColumn(int) const override { return true; }
     int insert(const std::vector<uint8_t>& data, int64_t ver, const std::vector<std::string>& encs,
                uint32_t& pos) override;
-    int update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data, const std::vector<std::string>& encs,
-               const std::vector<bool>& changed, const std::vector<uint8_t>& old) override;
+    int update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
+               const std::vector<std::string>& encs, const std::vector<bool>& changed,
+               const std::vector<uint8_t>& old) override;
     int remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old) override;
     int begin() override;
     int commit() override;
@@ -149,13 +150,13 @@ private:
     PgFile() = default;
     int load();
     int rowsOf(PGresult* r, RowSet& rows);
-    int run(const std::string& tag, const std::string& sql, int n, const char* const* v, const int* l,
-            PGresult*& out);
-    int readRows(const std::string& tag, const std::string& sql, int n, const char* const* v, const int* l,
-                 RowSet& rows);
+    int run(const std::string& tag, const std::string& sql, int n, const char* const* v,
+            const int* l, PGresult*& out);
+    int readRows(const std::string& tag, const std::string& sql, int n, const char* const* v,
+                 const int* l, RowSet& rows);
     int gone();  // the status for a call on a lost connection
-    int writeInsert(const std::vector<uint8_t>& data, int64_t ver, const std::vector<std::string>& encs,
-                    uint32_t& pos);
+    int writeInsert(const std::vector<uint8_t>& data, int64_t ver,
+                    const std::vector<std::string>& encs, uint32_t& pos);
     int changeKeys(const KeyDef* add, int dropNo, int& keyNo);
 
     std::shared_ptr<PgConn> conn_;

@@ -59,8 +59,8 @@
 //                          be free, so no process reads half a transaction
 #pragma once
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -83,7 +83,8 @@ constexpr const char* kFormatTag = "recman data file 1";
 class StmtUse {
 public:
     explicit StmtUse(sqlite3_stmt* s) : s_(s) {}
-    ~StmtUse() {
+    ~StmtUse()
+    {
         if (s_) {
             sqlite3_reset(s_);
             sqlite3_clear_bindings(s_);
@@ -99,9 +100,14 @@ private:
 
 // Statements of one key; prepared on first use. ?9 is the row limit.
 enum KeyQuery {
-    KQ_GE, KQ_GT, KQ_LE, KQ_LT,      // ?1 = encoded key
-    KQ_EQ_AFTER, KQ_EQ_BEFORE,       // ?1 = encoded key, ?2 = position
-    KQ_FIRST, KQ_LAST,
+    KQ_GE,
+    KQ_GT,
+    KQ_LE,
+    KQ_LT,  // ?1 = encoded key
+    KQ_EQ_AFTER,
+    KQ_EQ_BEFORE,  // ?1 = encoded key, ?2 = position
+    KQ_FIRST,
+    KQ_LAST,
     KQ_COUNT_
 };
 
@@ -124,11 +130,13 @@ struct RowSet {
     size_t size() const { return items.size(); }
     bool empty() const { return items.empty(); }
     const uint8_t* data(size_t i) const { return bytes.data() + items[i].off; }
-    void clear() {
+    void clear()
+    {
         bytes.clear();
         items.clear();
     }
-    Row row(size_t i) const {
+    Row row(size_t i) const
+    {
         Row r;
         r.pos = items[i].pos;
         r.ver = items[i].ver;
@@ -184,8 +192,8 @@ public:
     // Row access: 0 or a status for an engine failure; `rows` gets at most
     // `limit` rows (none when nothing matched).
     // With `append`, the rows are added after those `rows` holds already.
-    virtual int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit, RowSet& rows,
-                         bool append = false) = 0;
+    virtual int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
+                         RowSet& rows, bool append = false) = 0;
     virtual int byPosition(uint32_t pos, Row& row, bool& found) = 0;
     // dir: 0 first, 1 next, 2 prev, 3 last
     virtual int step(int dir, uint32_t pos, int limit, RowSet& rows) = 0;
@@ -198,8 +206,8 @@ public:
     // Keys whose encoded value the writes pass in `encs`.
     virtual bool hasColumn(int key) const = 0;
     // `encs` holds the encoded value of every key (only column keys are used).
-    virtual int insert(const std::vector<uint8_t>& data, int64_t ver, const std::vector<std::string>& encs,
-                       uint32_t& pos) = 0;
+    virtual int insert(const std::vector<uint8_t>& data, int64_t ver,
+                       const std::vector<std::string>& encs, uint32_t& pos) = 0;
     // `changed` marks the column keys whose value changes.
     // `old` is the record as stored (version `ver`): its before-image.
     virtual int update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
@@ -280,18 +288,23 @@ public:
     bool hasColumn(int key) const override { return !cols_[size_t(key)].empty(); }
     int insert(const std::vector<uint8_t>& data, int64_t ver, const std::vector<std::string>& encs,
                uint32_t& pos) override;
-    int update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data, const std::vector<std::string>& encs,
-               const std::vector<bool>& changed, const std::vector<uint8_t>& old) override;
+    int update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
+               const std::vector<std::string>& encs, const std::vector<bool>& changed,
+               const std::vector<uint8_t>& old) override;
     int remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old) override;
 
-    bool snapshot(Snapshot& out) const override {
-        if (!shm_) return false;
+    bool snapshot(Snapshot& out) const override
+    {
+        if (!shm_)
+            return false;
         std::memcpy(out.hdr, const_cast<const uint8_t*>(shm_), sizeof out.hdr);
         out.seq = writeSeq_;
         return true;
     }
-    bool unchanged(const Snapshot& s) const override {
-        if (!shm_ || s.seq != writeSeq_) return false;
+    bool unchanged(const Snapshot& s) const override
+    {
+        if (!shm_ || s.seq != writeSeq_)
+            return false;
         uint8_t now[sizeof s.hdr];
         std::memcpy(now, const_cast<const uint8_t*>(shm_), sizeof now);
         return std::memcmp(now, s.hdr, sizeof now) == 0;

@@ -5,9 +5,9 @@
  * 1 opens a job and answers its handle (-1 on failure), 2 sends a command,
  * 3 asks a query (the engine fills the block), 4 ends the job and produces
  * its output (with a request whose first 16-bit word is 1, the job is
- * dropped: a report that failed or was stopped leaves no output). Every block begins with a 16-bit code and a 16-bit length;
- * the layouts below are exact. The writer loads the engine by name from the
- * program folder (ENGINE_LIBRARY_NAME) and finds its entries with dlsym.
+ * dropped: a report that failed or was stopped leaves no output). Every block begins with a 16-bit
+ * code and a 16-bit length; the layouts below are exact. The writer loads the engine by name from
+ * the program folder (ENGINE_LIBRARY_NAME) and finds its entries with dlsym.
  *
  * Output kinds of a job: 0 preview, 1 printer, 4 an HTML file, 5 a file by
  * its extension (.pdf, .xlsx, .csv, .html; none: .pdf). */
@@ -40,7 +40,7 @@ enum {
     ENGINE_CELL_FORMAT_SIZE = 341,
     ENGINE_TEXT_MAX = 511,
     ENGINE_METRICS_SIZE = 12760,
-    ENGINE_METRICS_FONTS = 946,     /* 11 words a font from here */
+    ENGINE_METRICS_FONTS = 946, /* 11 words a font from here */
     ENGINE_METRICS_PAGE_LINES = 12176,
     ENGINE_LAYOUT_ANSWER_SIZE = 2083,
 
@@ -78,129 +78,129 @@ typedef struct EngHead {
     uint16_t length;
 } EngHead;
 
-typedef struct EngOpen {            /* 780 bytes, length 775 */
+typedef struct EngOpen { /* 780 bytes, length 775 */
     EngHead head;
-    uint32_t window;                /* 4: the framework's main window (0: no job) */
-    uint8_t kind;                   /* 8 */
-    char printer[144];              /* 9 */
-    char programFolder[260];        /* 153 */
-    char exportFile[260];           /* 413 */
-    uint16_t paperCode;             /* 673 */
-    char paperName[32];             /* 675 */
-    int32_t paperWidth;             /* 707: setup value x 254 (micrometres) */
-    int32_t paperHeight;            /* 711 */
+    uint32_t window;         /* 4: the framework's main window (0: no job) */
+    uint8_t kind;            /* 8 */
+    char printer[144];       /* 9 */
+    char programFolder[260]; /* 153 */
+    char exportFile[260];    /* 413 */
+    uint16_t paperCode;      /* 673 */
+    char paperName[32];      /* 675 */
+    int32_t paperWidth;      /* 707: setup value x 254 (micrometres) */
+    int32_t paperHeight;     /* 711 */
     uint8_t unused715[8];
-    uint8_t orientation;            /* 723: 2 landscape */
-    char title[56];                 /* 724 */
+    uint8_t orientation; /* 723: 2 landscape */
+    char title[56];      /* 724 */
 } EngOpen;
 
-typedef struct EngFontBase {        /* 247, 9 */
+typedef struct EngFontBase { /* 247, 9 */
     EngHead head;
     uint8_t font;
     uint32_t value;
 } EngFontBase;
 
 /* The length word of command 1 reads 74; its last word runs to byte 75. */
-typedef struct EngIdentity {        /* 1 */
+typedef struct EngIdentity { /* 1 */
     EngHead head;
-    char product[32];               /* 4 */
-    char maker[32];                 /* 36 */
-    uint16_t one;                   /* 68 */
-    uint16_t zero;                  /* 70 */
-    uint32_t zero2;                 /* 72 */
+    char product[32]; /* 4 */
+    char maker[32];   /* 36 */
+    uint16_t one;     /* 68 */
+    uint16_t zero;    /* 70 */
+    uint32_t zero2;   /* 72 */
 } EngIdentity;
 
-typedef struct EngByte {            /* 5 (length 5), 248 (length 5) */
+typedef struct EngByte { /* 5 (length 5), 248 (length 5) */
     EngHead head;
     uint8_t value;
 } EngByte;
 
-typedef struct EngPageFormat {      /* 6, 22 */
+typedef struct EngPageFormat { /* 6, 22 */
     EngHead head;
-    uint8_t zero;                   /* 4 */
-    uint8_t mode;                   /* 5: 2 the engine counts lines by the font, 0 fixed */
-    uint8_t pitch;                  /* 6: 17 wide, 10 narrow (characters an inch) */
+    uint8_t zero;  /* 4 */
+    uint8_t mode;  /* 5: 2 the engine counts lines by the font, 0 fixed */
+    uint8_t pitch; /* 6: 17 wide, 10 narrow (characters an inch) */
     uint8_t unused7[3];
-    uint32_t fixedPageLines;        /* 10 */
-    int32_t value1;                 /* 14 */
-    int32_t value2;                 /* 18 */
+    uint32_t fixedPageLines; /* 10 */
+    int32_t value1;          /* 14 */
+    int32_t value2;          /* 18 */
 } EngPageFormat;
 
-typedef struct EngMargins {         /* 4, 20: in 1/100 inch */
+typedef struct EngMargins { /* 4, 20: in 1/100 inch */
     EngHead head;
-    int32_t margin[4];              /* left, top, right, bottom */
+    int32_t margin[4]; /* left, top, right, bottom */
 } EngMargins;
 
-typedef struct EngWord {            /* 139 (6), 251 (6), 253 (6) */
+typedef struct EngWord { /* 139 (6), 251 (6), 253 (6) */
     EngHead head;
     uint16_t value;
 } EngWord;
 
-typedef struct EngFont {            /* 7, 44 */
+typedef struct EngFont { /* 7, 44 */
     EngHead head;
-    uint8_t font;                   /* 4 */
-    char face[32];                  /* 5 */
-    uint16_t value;                 /* 37: size in points */
-    uint8_t style;                  /* 39: 1 bold, 4 italic, 8 underline */
-    uint16_t colour;                /* 40: colour code */
-    uint16_t fifteen;               /* 42 */
+    uint8_t font;     /* 4 */
+    char face[32];    /* 5 */
+    uint16_t value;   /* 37: size in points */
+    uint8_t style;    /* 39: 1 bold, 4 italic, 8 underline */
+    uint16_t colour;  /* 40: colour code */
+    uint16_t fifteen; /* 42 */
 } EngFont;
 
-typedef struct EngString {          /* 129, 356 + text */
+typedef struct EngString { /* 129, 356 + text */
     EngHead head;
-    uint16_t column;                /* 4 */
-    uint16_t line;                  /* 6 */
-    int8_t align;                   /* 8 */
-    uint8_t font;                   /* 9 */
-    uint8_t zero;                   /* 10 */
-    uint16_t textLength;            /* 11 */
-    uint16_t width;                 /* 13 */
+    uint16_t column;                             /* 4 */
+    uint16_t line;                               /* 6 */
+    int8_t align;                                /* 8 */
+    uint8_t font;                                /* 9 */
+    uint8_t zero;                                /* 10 */
+    uint16_t textLength;                         /* 11 */
+    uint16_t width;                              /* 13 */
     uint8_t cellFormat[ENGINE_CELL_FORMAT_SIZE]; /* 15 */
-    char text[ENGINE_TEXT_MAX + 1]; /* 356 */
+    char text[ENGINE_TEXT_MAX + 1];              /* 356 */
 } EngString;
 
-typedef struct EngOutText {         /* 133, 22 */
+typedef struct EngOutText { /* 133, 22 */
     EngHead head;
-    uint16_t startColumn;           /* 4 */
-    uint16_t line;                  /* 6 */
-    uint16_t endColumn;             /* 8 */
-    uint16_t line2;                 /* 10 */
+    uint16_t startColumn; /* 4 */
+    uint16_t line;        /* 6 */
+    uint16_t endColumn;   /* 8 */
+    uint16_t line2;       /* 10 */
     uint8_t unused12;
-    uint8_t fill;                   /* 13 */
-    uint8_t three;                  /* 14 */
+    uint8_t fill;  /* 13 */
+    uint8_t three; /* 14 */
     uint8_t unused15;
-    uint16_t fillCode;              /* 16 */
-    uint32_t zero;                  /* 18 */
+    uint16_t fillCode; /* 16 */
+    uint32_t zero;     /* 18 */
 } EngOutText;
 
-typedef struct EngBox {             /* 134, 26 */
+typedef struct EngBox { /* 134, 26 */
     EngHead head;
-    uint16_t x1, y1, x2, y2;        /* 4 */
-    uint16_t one;                   /* 12 */
-    uint16_t style;                 /* 14 */
-    uint16_t zero[3];               /* 16 */
-    uint32_t value;                 /* 22 */
+    uint16_t x1, y1, x2, y2; /* 4 */
+    uint16_t one;            /* 12 */
+    uint16_t style;          /* 14 */
+    uint16_t zero[3];        /* 16 */
+    uint32_t value;          /* 22 */
 } EngBox;
 
-typedef struct EngPicture {         /* 135, 276 */
+typedef struct EngPicture { /* 135, 276 */
     EngHead head;
-    char file[260];                 /* 4 */
-    uint8_t flag;                   /* 264 */
-    uint16_t column;                /* 265 */
-    uint16_t line;                  /* 267 */
-    uint16_t twentySix;             /* 269 */
-    uint16_t height;                /* 271 */
-    uint16_t widthCode;             /* 273 */
-    uint8_t one;                    /* 275 */
+    char file[260];     /* 4 */
+    uint8_t flag;       /* 264 */
+    uint16_t column;    /* 265 */
+    uint16_t line;      /* 267 */
+    uint16_t twentySix; /* 269 */
+    uint16_t height;    /* 271 */
+    uint16_t widthCode; /* 273 */
+    uint8_t one;        /* 275 */
 } EngPicture;
 
-typedef struct EngFormFile {        /* 136, 265 */
+typedef struct EngFormFile { /* 136, 265 */
     EngHead head;
     char file[260];
     uint8_t one;
 } EngFormFile;
 
-typedef struct EngFormatted {       /* 137, 13 + text */
+typedef struct EngFormatted { /* 137, 13 + text */
     EngHead head;
     uint16_t column;
     uint16_t line;
@@ -211,7 +211,7 @@ typedef struct EngFormatted {       /* 137, 13 + text */
     char text[ENGINE_TEXT_MAX + 1]; /* 13 */
 } EngFormatted;
 
-typedef struct EngTextBox {         /* 138, 25 + text */
+typedef struct EngTextBox { /* 138, 25 + text */
     EngHead head;
     uint16_t column;
     uint16_t line;
@@ -223,60 +223,60 @@ typedef struct EngTextBox {         /* 138, 25 + text */
     char text[ENGINE_TEXT_MAX + 1]; /* 25 */
 } EngTextBox;
 
-typedef struct EngCellFormat {      /* 144, 345 */
+typedef struct EngCellFormat { /* 144, 345 */
     EngHead head;
     uint8_t format[ENGINE_CELL_FORMAT_SIZE];
 } EngCellFormat;
 
-typedef struct EngTwoWords {        /* 249, 250, 252 (8) */
+typedef struct EngTwoWords { /* 249, 250, 252 (8) */
     EngHead head;
-    uint16_t first;                 /* line, lines since the block began (+1 for 250) */
-    uint16_t second;                /* font; the answer of 252: height in lines */
+    uint16_t first;  /* line, lines since the block began (+1 for 250) */
+    uint16_t second; /* font; the answer of 252: height in lines */
 } EngTwoWords;
 
-typedef struct EngPageEnd {         /* 254, 8 */
+typedef struct EngPageEnd { /* 254, 8 */
     EngHead head;
     uint32_t page;
 } EngPageEnd;
 
-typedef struct EngMetrics {         /* 9, 12760 */
+typedef struct EngMetrics { /* 9, 12760 */
     EngHead head;
     uint8_t unused4[ENGINE_METRICS_FONTS - 4];
-    uint16_t font[ENGINE_FONT_COUNT][11];      /* 946: word 0 the rule fill code */
+    uint16_t font[ENGINE_FONT_COUNT][11]; /* 946: word 0 the rule fill code */
     uint8_t unused1452[ENGINE_METRICS_PAGE_LINES - ENGINE_METRICS_FONTS - ENGINE_FONT_COUNT * 22];
-    uint16_t pageLines;                        /* 12176 */
+    uint16_t pageLines; /* 12176 */
     uint8_t unused12178[ENGINE_METRICS_SIZE - ENGINE_METRICS_PAGE_LINES - 2];
 } EngMetrics;
 
 /* The setup block: what the system reads or sets of it. */
-typedef struct EngSetupFont {       /* 42 bytes */
+typedef struct EngSetupFont { /* 42 bytes */
     char face[32];
-    uint16_t style;                 /* +32 */
-    uint16_t value;                 /* +34: size in points */
+    uint16_t style; /* +32 */
+    uint16_t value; /* +34: size in points */
     uint16_t unused36;
-    uint16_t colour;                /* +38 */
+    uint16_t colour; /* +38 */
     uint16_t unused40;
 } EngSetupFont;
 
-typedef struct EngSetup {           /* 1553 bytes */
-    char owner[16];                 /* 0 */
-    char layout[51];                /* 16 */
-    char printer[208];              /* 67 */
+typedef struct EngSetup {                  /* 1553 bytes */
+    char owner[16];                        /* 0 */
+    char layout[51];                       /* 16 */
+    char printer[208];                     /* 67 */
     EngSetupFont fonts[ENGINE_FONT_COUNT]; /* 275 */
     uint8_t unused1241[126];
-    uint16_t paperCode;             /* 1367 */
+    uint16_t paperCode; /* 1367 */
     uint16_t unused1369;
-    char paperName[32];             /* 1371 */
-    int32_t paperWidth;             /* 1403: 1/100 inch */
-    int32_t paperHeight;            /* 1407 */
-    uint8_t orientation;            /* 1411 */
-    int32_t margin[4];              /* 1412 */
-    uint16_t value139;              /* 1428 */
+    char paperName[32];  /* 1371 */
+    int32_t paperWidth;  /* 1403: 1/100 inch */
+    int32_t paperHeight; /* 1407 */
+    uint8_t orientation; /* 1411 */
+    int32_t margin[4];   /* 1412 */
+    uint16_t value139;   /* 1428 */
     uint8_t unused1430[10];
-    int32_t pageFormat1;            /* 1440 */
-    int32_t pageFormat2;            /* 1444 */
-    int32_t fontBase;               /* 1448 */
-    uint8_t loaded;                 /* 1452: 'Y' */
+    int32_t pageFormat1; /* 1440 */
+    int32_t pageFormat2; /* 1444 */
+    int32_t fontBase;    /* 1448 */
+    uint8_t loaded;      /* 1452: 'Y' */
     uint8_t unused1453[100];
 } EngSetup;
 #pragma pack(pop)
@@ -284,48 +284,68 @@ typedef struct EngSetup {           /* 1553 bytes */
 #ifdef __cplusplus
 static_assert(sizeof(EngOpen) == 780, "open block");
 static_assert(offsetof(EngOpen, kind) == 8 && offsetof(EngOpen, printer) == 9, "open block");
-static_assert(offsetof(EngOpen, programFolder) == 153 && offsetof(EngOpen, exportFile) == 413, "open block");
-static_assert(offsetof(EngOpen, paperCode) == 673 && offsetof(EngOpen, paperName) == 675, "open block");
-static_assert(offsetof(EngOpen, paperWidth) == 707 && offsetof(EngOpen, paperHeight) == 711, "open block");
-static_assert(offsetof(EngOpen, orientation) == 723 && offsetof(EngOpen, title) == 724, "open block");
+static_assert(offsetof(EngOpen, programFolder) == 153 && offsetof(EngOpen, exportFile) == 413,
+              "open block");
+static_assert(offsetof(EngOpen, paperCode) == 673 && offsetof(EngOpen, paperName) == 675,
+              "open block");
+static_assert(offsetof(EngOpen, paperWidth) == 707 && offsetof(EngOpen, paperHeight) == 711,
+              "open block");
+static_assert(offsetof(EngOpen, orientation) == 723 && offsetof(EngOpen, title) == 724,
+              "open block");
 static_assert(sizeof(EngFontBase) == 9, "247");
 static_assert(offsetof(EngIdentity, maker) == 36 && offsetof(EngIdentity, one) == 68 &&
-              offsetof(EngIdentity, zero2) == 72, "1");
+                  offsetof(EngIdentity, zero2) == 72,
+              "1");
 static_assert(sizeof(EngByte) == 5, "5, 248");
 static_assert(sizeof(EngPageFormat) == 22 && offsetof(EngPageFormat, fixedPageLines) == 10 &&
-              offsetof(EngPageFormat, value1) == 14 && offsetof(EngPageFormat, value2) == 18, "6");
+                  offsetof(EngPageFormat, value1) == 14 && offsetof(EngPageFormat, value2) == 18,
+              "6");
 static_assert(sizeof(EngMargins) == 20, "4");
 static_assert(sizeof(EngWord) == 6, "139, 251, 253");
-static_assert(sizeof(EngFont) == 44 && offsetof(EngFont, value) == 37 && offsetof(EngFont, style) == 39 &&
-              offsetof(EngFont, colour) == 40 && offsetof(EngFont, fifteen) == 42, "7");
+static_assert(sizeof(EngFont) == 44 && offsetof(EngFont, value) == 37 &&
+                  offsetof(EngFont, style) == 39 && offsetof(EngFont, colour) == 40 &&
+                  offsetof(EngFont, fifteen) == 42,
+              "7");
 static_assert(offsetof(EngString, textLength) == 11 && offsetof(EngString, width) == 13 &&
-              offsetof(EngString, cellFormat) == 15 && offsetof(EngString, text) == 356, "129");
-static_assert(sizeof(EngOutText) == 22 && offsetof(EngOutText, fill) == 13 && offsetof(EngOutText, three) == 14 &&
-              offsetof(EngOutText, fillCode) == 16 && offsetof(EngOutText, zero) == 18, "133");
-static_assert(sizeof(EngBox) == 26 && offsetof(EngBox, one) == 12 && offsetof(EngBox, style) == 14 &&
-              offsetof(EngBox, value) == 22, "134");
-static_assert(sizeof(EngPicture) == 276 && offsetof(EngPicture, flag) == 264 && offsetof(EngPicture, column) == 265 &&
-              offsetof(EngPicture, line) == 267 && offsetof(EngPicture, height) == 271 &&
-              offsetof(EngPicture, widthCode) == 273 && offsetof(EngPicture, one) == 275, "135");
+                  offsetof(EngString, cellFormat) == 15 && offsetof(EngString, text) == 356,
+              "129");
+static_assert(sizeof(EngOutText) == 22 && offsetof(EngOutText, fill) == 13 &&
+                  offsetof(EngOutText, three) == 14 && offsetof(EngOutText, fillCode) == 16 &&
+                  offsetof(EngOutText, zero) == 18,
+              "133");
+static_assert(sizeof(EngBox) == 26 && offsetof(EngBox, one) == 12 &&
+                  offsetof(EngBox, style) == 14 && offsetof(EngBox, value) == 22,
+              "134");
+static_assert(sizeof(EngPicture) == 276 && offsetof(EngPicture, flag) == 264 &&
+                  offsetof(EngPicture, column) == 265 && offsetof(EngPicture, line) == 267 &&
+                  offsetof(EngPicture, height) == 271 && offsetof(EngPicture, widthCode) == 273 &&
+                  offsetof(EngPicture, one) == 275,
+              "135");
 static_assert(sizeof(EngFormFile) == 265, "136");
-static_assert(offsetof(EngFormatted, textLength) == 11 && offsetof(EngFormatted, text) == 13, "137");
+static_assert(offsetof(EngFormatted, textLength) == 11 && offsetof(EngFormatted, text) == 13,
+              "137");
 static_assert(offsetof(EngTextBox, value1) == 9 && offsetof(EngTextBox, value2) == 13 &&
-              offsetof(EngTextBox, textLength) == 21 && offsetof(EngTextBox, text) == 25, "138");
+                  offsetof(EngTextBox, textLength) == 21 && offsetof(EngTextBox, text) == 25,
+              "138");
 static_assert(sizeof(EngCellFormat) == 345, "144");
 static_assert(sizeof(EngTwoWords) == 8, "249, 250, 252");
 static_assert(sizeof(EngPageEnd) == 8, "254");
 static_assert(sizeof(EngMetrics) == ENGINE_METRICS_SIZE && offsetof(EngMetrics, font) == 946 &&
-              offsetof(EngMetrics, pageLines) == 12176, "9");
+                  offsetof(EngMetrics, pageLines) == 12176,
+              "9");
 static_assert(sizeof(EngSetupFont) == 42 && offsetof(EngSetupFont, value) == 34 &&
-              offsetof(EngSetupFont, colour) == 38, "setup font");
+                  offsetof(EngSetupFont, colour) == 38,
+              "setup font");
 static_assert(sizeof(EngSetup) == ENGINE_SETUP_SIZE, "setup block");
 static_assert(offsetof(EngSetup, layout) == 16 && offsetof(EngSetup, printer) == 67 &&
-              offsetof(EngSetup, fonts) == 275 && offsetof(EngSetup, paperCode) == 1367 &&
-              offsetof(EngSetup, paperName) == 1371 && offsetof(EngSetup, paperWidth) == 1403 &&
-              offsetof(EngSetup, paperHeight) == 1407 && offsetof(EngSetup, orientation) == 1411 &&
-              offsetof(EngSetup, margin) == 1412 && offsetof(EngSetup, value139) == 1428 &&
-              offsetof(EngSetup, pageFormat1) == 1440 && offsetof(EngSetup, pageFormat2) == 1444 &&
-              offsetof(EngSetup, fontBase) == 1448 && offsetof(EngSetup, loaded) == 1452, "setup block");
+                  offsetof(EngSetup, fonts) == 275 && offsetof(EngSetup, paperCode) == 1367 &&
+                  offsetof(EngSetup, paperName) == 1371 && offsetof(EngSetup, paperWidth) == 1403 &&
+                  offsetof(EngSetup, paperHeight) == 1407 &&
+                  offsetof(EngSetup, orientation) == 1411 && offsetof(EngSetup, margin) == 1412 &&
+                  offsetof(EngSetup, value139) == 1428 && offsetof(EngSetup, pageFormat1) == 1440 &&
+                  offsetof(EngSetup, pageFormat2) == 1444 && offsetof(EngSetup, fontBase) == 1448 &&
+                  offsetof(EngSetup, loaded) == 1452,
+              "setup block");
 #endif
 
 /* A decoded command: what the engine keeps of any request block. The one
@@ -333,12 +353,12 @@ static_assert(offsetof(EngSetup, layout) == 16 && offsetof(EngSetup, printer) ==
  * with. Texts are cut to their length words. */
 typedef struct EngDecoded {
     int code;
-    int length;            /* the length word */
+    int length; /* the length word */
     int column, line, column2, line2;
     int align, font, width, height;
     int fill, fillCode, style;
     int32_t value1, value2;
-    uint32_t number;       /* page, fixed lines, window, font base */
+    uint32_t number; /* page, fixed lines, window, font base */
     char text[ENGINE_TEXT_MAX + 1];
     const uint8_t* cellFormat; /* into the block, or null */
 } EngDecoded;
@@ -354,11 +374,13 @@ ENGINE_API int BrmReportGetDefaultPrinter(const char* baseFolder, char* name, in
 /* The setup block saved for an owner and a layout ("" the owner's own);
  * 0 when read, 1 when there is none (the block then gets the engine's
  * defaults), -1 when the data file cannot be read. */
-ENGINE_API int ReportSetupRead(const char* baseFolder, const char* owner, const char* layout, void* setup);
+ENGINE_API int ReportSetupRead(const char* baseFolder, const char* owner, const char* layout,
+                               void* setup);
 /* Saves a setup block under its owner and layout; 0, -1 on failure. */
 ENGINE_API int ReportSetupUpdate(const char* baseFolder, const void* setup);
 /* 1 when a setup block is saved under that owner and layout name. */
-ENGINE_API int ReportCustomLayoutExist(const char* owner, const char* baseFolder, const char* layout);
+ENGINE_API int ReportCustomLayoutExist(const char* owner, const char* baseFolder,
+                                       const char* layout);
 /* RGB of a colour code of the font table (0 black). */
 ENGINE_API uint32_t BrmRepGetRGBColor(int code);
 
@@ -367,7 +389,7 @@ ENGINE_API uint32_t BrmRepGetRGBColor(int code);
  * input). */
 typedef struct EngPrinter {
     char name[64];
-    char folder[260];     /* relative folders are in the program folder */
+    char folder[260]; /* relative folders are in the program folder */
     char queue[64];
     int32_t isDefault;
 } EngPrinter;

@@ -14,32 +14,37 @@ constexpr const char* kDataFile = "DUZO20.DB";
 struct FontSpec {
     std::string face = "DejaVu Sans Mono";
     double size = 10;
-    int style = 0;          // 1 bold, 4 italic, 8 underline
-    unsigned colour = 0;    // RGB
+    int style = 0;        // 1 bold, 4 italic, 8 underline
+    unsigned colour = 0;  // RGB
 };
 
-enum class ItemKind { Text, Rule, Box, Picture };
+enum class ItemKind {
+    Text,
+    Rule,
+    Box,
+    Picture
+};
 
 struct Item {
     ItemKind kind = ItemKind::Text;
-    int row = 0;            // the page line (body lines)
-    double y = 0;           // top in points from the top margin
-    double height = 0;      // line height in points
+    int row = 0;        // the page line (body lines)
+    double y = 0;       // top in points from the top margin
+    double height = 0;  // line height in points
     int column = 0, column2 = 0, row2 = 0;
     int align = -2;
     int width = 0;
     int font = 16;
     char fill = '-';
-    std::string text;       // Windows-1252, no control bytes
+    std::string text;  // Windows-1252, no control bytes
 };
 
 struct Page {
     std::vector<Item> items;
-    int rows = 0;           // lines used
+    int rows = 0;  // lines used
 };
 
 struct Layout {
-    double pageWidth = 612, pageHeight = 792;   // points
+    double pageWidth = 612, pageHeight = 792;  // points
     double left = 36, top = 36, right = 36, bottom = 36;
     int columns = 80;
     double advance = 6.75;  // points a column

@@ -46,8 +46,8 @@ int Open(const EngOpen& b)
 {
     if (b.window == 0)
         return -1;
-    if (b.kind != ENGINE_KIND_PREVIEW && b.kind != ENGINE_KIND_PRINTER && b.kind != ENGINE_KIND_HTML &&
-        b.kind != ENGINE_KIND_FILE)
+    if (b.kind != ENGINE_KIND_PREVIEW && b.kind != ENGINE_KIND_PRINTER &&
+        b.kind != ENGINE_KIND_HTML && b.kind != ENGINE_KIND_FILE)
         return -1;
     auto job = std::make_unique<Job>();
     job->kind = b.kind;
@@ -96,7 +96,8 @@ int BlockHeight(Job& job, int lines, bool place)
         tallest[rel] = std::max(tallest[rel], it.height);
     }
     for (int rel = 0; rel < lines; ++rel)
-        tallest.emplace(rel, LineHeight(job.fonts[std::clamp(job.blockFont, 0, ENGINE_FONT_COUNT - 1)]));
+        tallest.emplace(rel,
+                        LineHeight(job.fonts[std::clamp(job.blockFont, 0, ENGINE_FONT_COUNT - 1)]));
     double total = 0;
     std::map<int, double> top;
     for (const auto& [rel, height] : tallest) {
@@ -128,123 +129,127 @@ int Command(Job& job, void* request)
 {
     EngHead head;
     std::memcpy(&head, request, sizeof head);
-    const int size = head.code == ENG_CMD_IDENTITY ? static_cast<int>(sizeof(EngIdentity)) : head.length;
+    const int size =
+        head.code == ENG_CMD_IDENTITY ? static_cast<int>(sizeof(EngIdentity)) : head.length;
     EngDecoded d;
     if (EngDecode(request, std::max<int>(size, sizeof(EngHead)), &d) != 0)
         return -1;
     switch (d.code) {
-    case ENG_CMD_IDENTITY:
-    case ENG_CMD_5:
-    case ENG_CMD_128:
-    case ENG_CMD_139:
-    case ENG_CMD_CELL_FORMAT:
-        return 0;
-    case ENG_CMD_FONT_BASE:
-        job.bodyFont = job.font = std::clamp(d.font, 0, ENGINE_FONT_COUNT - 1);
-        return 0;
-    case ENG_CMD_PAGE_FORMAT:
-        job.layout.columns = d.width == 17 ? 136 : 80;
-        job.fixedPageLines = static_cast<int>(d.number);
-        Measure(job);
-        return 0;
-    case ENG_CMD_MARGINS: {
-        auto points = [](int hundredths) { return std::clamp(hundredths, 0, 300) * 72.0 / 100.0; };
-        job.layout.left = points(d.column);
-        job.layout.top = points(d.line);
-        job.layout.right = points(d.column2);
-        job.layout.bottom = points(d.line2);
-        Measure(job);
-        return 0;
-    }
-    case ENG_CMD_FONT: {
-        if (d.font < 0 || d.font >= ENGINE_FONT_COUNT)
+        case ENG_CMD_IDENTITY:
+        case ENG_CMD_5:
+        case ENG_CMD_128:
+        case ENG_CMD_139:
+        case ENG_CMD_CELL_FORMAT:
+            return 0;
+        case ENG_CMD_FONT_BASE:
+            job.bodyFont = job.font = std::clamp(d.font, 0, ENGINE_FONT_COUNT - 1);
+            return 0;
+        case ENG_CMD_PAGE_FORMAT:
+            job.layout.columns = d.width == 17 ? 136 : 80;
+            job.fixedPageLines = static_cast<int>(d.number);
+            Measure(job);
+            return 0;
+        case ENG_CMD_MARGINS: {
+            auto points = [](int hundredths) {
+                return std::clamp(hundredths, 0, 300) * 72.0 / 100.0;
+            };
+            job.layout.left = points(d.column);
+            job.layout.top = points(d.line);
+            job.layout.right = points(d.column2);
+            job.layout.bottom = points(d.line2);
+            Measure(job);
+            return 0;
+        }
+        case ENG_CMD_FONT: {
+            if (d.font < 0 || d.font >= ENGINE_FONT_COUNT)
+                return -1;
+            FontSpec& f = job.fonts[d.font];
+            if (d.text[0] != '\0')
+                f.face = d.text;
+            if (d.height > 0)
+                f.size = d.height;
+            f.style = d.style;
+            f.colour = BrmRepGetRGBColor(d.value1);
+            Measure(job);
+            return 0;
+        }
+        case ENG_CMD_SELECT_FONT: {
+            if (d.font < 0 || d.font >= ENGINE_FONT_COUNT)
+                return -1;
+            const int previous = job.font;
+            job.font = d.font;
+            return previous;
+        }
+        case ENG_CMD_STRING:
+        case ENG_CMD_FORMATTED:
+        case ENG_CMD_TEXT_BOX: {
+            Item it;
+            it.row = d.line;
+            it.column = d.column;
+            it.align = d.code == ENG_CMD_TEXT_BOX ? -2 : d.align;
+            it.width = d.width;
+            it.font = d.code == ENG_CMD_TEXT_BOX ? job.font
+                                                 : (d.font < ENGINE_FONT_COUNT ? d.font : job.font);
+            it.text = Clean(d.text);
+            AddItem(job, it);
+            return 0;
+        }
+        case ENG_CMD_OUT_TEXT: {
+            Item it;
+            it.kind = ItemKind::Rule;
+            it.row = d.line;
+            it.column = d.column;
+            it.column2 = std::max(d.column2, d.column);
+            it.fill = static_cast<char>(d.fill);
+            it.font = job.font;
+            AddItem(job, it);
+            return 0;
+        }
+        case ENG_CMD_BOX: {
+            Item it;
+            it.kind = ItemKind::Box;
+            it.column = std::min(d.column, d.column2);
+            it.column2 = std::max(d.column, d.column2);
+            it.row = std::min(d.line, d.line2);
+            it.row2 = std::max(d.line, d.line2);
+            it.font = job.font;
+            AddItem(job, it);
+            return 0;
+        }
+        case ENG_CMD_PICTURE: {
+            Item it;
+            it.kind = ItemKind::Picture;
+            it.row = d.line;
+            it.row2 = d.line + std::max(1, d.height);
+            it.column = d.column;
+            it.text = d.text;
+            AddItem(job, it);
+            return 0;
+        }
+        case ENG_CMD_FORM_FILE:
+            job.formFile = d.text;
+            return 0;
+        case ENG_CMD_BLOCK_BEGIN:
+            job.blockOpen = true;
+            job.blockLine = d.line;
+            job.blockFont = std::clamp(d.font, 0, ENGINE_FONT_COUNT - 1);
+            job.blockFirstItem = job.current.items.size();
+            job.font = job.blockFont;
+            return 0;
+        case ENG_CMD_BLOCK_FONT:
+            job.font = std::clamp(d.font, 0, ENGINE_FONT_COUNT - 1);
+            return 0;
+        case ENG_CMD_BLOCK_END:
+            if (job.blockOpen)
+                BlockHeight(job, std::max(0, d.line - job.blockLine), true);
+            job.blockOpen = false;
+            return 0;
+        case ENG_CMD_PAGE_END:
+            job.pages.push_back(std::move(job.current));
+            job.current = Page{};
+            return 0;
+        default:
             return -1;
-        FontSpec& f = job.fonts[d.font];
-        if (d.text[0] != '\0')
-            f.face = d.text;
-        if (d.height > 0)
-            f.size = d.height;
-        f.style = d.style;
-        f.colour = BrmRepGetRGBColor(d.value1);
-        Measure(job);
-        return 0;
-    }
-    case ENG_CMD_SELECT_FONT: {
-        if (d.font < 0 || d.font >= ENGINE_FONT_COUNT)
-            return -1;
-        const int previous = job.font;
-        job.font = d.font;
-        return previous;
-    }
-    case ENG_CMD_STRING:
-    case ENG_CMD_FORMATTED:
-    case ENG_CMD_TEXT_BOX: {
-        Item it;
-        it.row = d.line;
-        it.column = d.column;
-        it.align = d.code == ENG_CMD_TEXT_BOX ? -2 : d.align;
-        it.width = d.width;
-        it.font = d.code == ENG_CMD_TEXT_BOX ? job.font : (d.font < ENGINE_FONT_COUNT ? d.font : job.font);
-        it.text = Clean(d.text);
-        AddItem(job, it);
-        return 0;
-    }
-    case ENG_CMD_OUT_TEXT: {
-        Item it;
-        it.kind = ItemKind::Rule;
-        it.row = d.line;
-        it.column = d.column;
-        it.column2 = std::max(d.column2, d.column);
-        it.fill = static_cast<char>(d.fill);
-        it.font = job.font;
-        AddItem(job, it);
-        return 0;
-    }
-    case ENG_CMD_BOX: {
-        Item it;
-        it.kind = ItemKind::Box;
-        it.column = std::min(d.column, d.column2);
-        it.column2 = std::max(d.column, d.column2);
-        it.row = std::min(d.line, d.line2);
-        it.row2 = std::max(d.line, d.line2);
-        it.font = job.font;
-        AddItem(job, it);
-        return 0;
-    }
-    case ENG_CMD_PICTURE: {
-        Item it;
-        it.kind = ItemKind::Picture;
-        it.row = d.line;
-        it.row2 = d.line + std::max(1, d.height);
-        it.column = d.column;
-        it.text = d.text;
-        AddItem(job, it);
-        return 0;
-    }
-    case ENG_CMD_FORM_FILE:
-        job.formFile = d.text;
-        return 0;
-    case ENG_CMD_BLOCK_BEGIN:
-        job.blockOpen = true;
-        job.blockLine = d.line;
-        job.blockFont = std::clamp(d.font, 0, ENGINE_FONT_COUNT - 1);
-        job.blockFirstItem = job.current.items.size();
-        job.font = job.blockFont;
-        return 0;
-    case ENG_CMD_BLOCK_FONT:
-        job.font = std::clamp(d.font, 0, ENGINE_FONT_COUNT - 1);
-        return 0;
-    case ENG_CMD_BLOCK_END:
-        if (job.blockOpen)
-            BlockHeight(job, std::max(0, d.line - job.blockLine), true);
-        job.blockOpen = false;
-        return 0;
-    case ENG_CMD_PAGE_END:
-        job.pages.push_back(std::move(job.current));
-        job.current = Page{};
-        return 0;
-    default:
-        return -1;
     }
 }
 
@@ -253,34 +258,38 @@ int Query(Job& job, void* request)
     EngHead head;
     std::memcpy(&head, request, sizeof head);
     switch (head.code) {
-    case ENG_QUERY_METRICS: {
-        auto& m = *static_cast<EngMetrics*>(request);
-        for (int f = 0; f < ENGINE_FONT_COUNT; ++f) {
-            m.font[f][0] = static_cast<uint16_t>(f + 1);  // the rule fill code is the font's own
-            m.font[f][1] = static_cast<uint16_t>(std::lround(LineHeight(job.fonts[f]) * 10));
+        case ENG_QUERY_METRICS: {
+            auto& m = *static_cast<EngMetrics*>(request);
+            for (int f = 0; f < ENGINE_FONT_COUNT; ++f) {
+                m.font[f][0] =
+                    static_cast<uint16_t>(f + 1);  // the rule fill code is the font's own
+                m.font[f][1] = static_cast<uint16_t>(std::lround(LineHeight(job.fonts[f]) * 10));
+            }
+            m.pageLines = static_cast<uint16_t>(job.layout.linesPerPage);
+            return 0;
         }
-        m.pageLines = static_cast<uint16_t>(job.layout.linesPerPage);
-        return 0;
-    }
-    case ENG_QUERY_LINE_STEP: {
-        auto& w = *static_cast<EngWord*>(request);
-        const double h = LineHeight(job.fonts[job.font]);
-        w.value = job.blockOpen ? 1 : static_cast<uint16_t>(std::max(1.0, std::ceil(h / job.layout.step - 1e-6)));
-        return 0;
-    }
-    case ENG_QUERY_BLOCK_HEIGHT: {
-        auto& w = *static_cast<EngTwoWords*>(request);
-        if (!job.blockOpen)
+        case ENG_QUERY_LINE_STEP: {
+            auto& w = *static_cast<EngWord*>(request);
+            const double h = LineHeight(job.fonts[job.font]);
+            w.value =
+                job.blockOpen
+                    ? 1
+                    : static_cast<uint16_t>(std::max(1.0, std::ceil(h / job.layout.step - 1e-6)));
+            return 0;
+        }
+        case ENG_QUERY_BLOCK_HEIGHT: {
+            auto& w = *static_cast<EngTwoWords*>(request);
+            if (!job.blockOpen)
+                return -1;
+            w.second = static_cast<uint16_t>(BlockHeight(job, w.first, false));
+            return 0;
+        }
+        case ENG_CMD_SELECT_FONT: {
+            static_cast<EngByte*>(request)->value = static_cast<uint8_t>(job.font);
+            return 0;
+        }
+        default:
             return -1;
-        w.second = static_cast<uint16_t>(BlockHeight(job, w.first, false));
-        return 0;
-    }
-    case ENG_CMD_SELECT_FONT: {
-        static_cast<EngByte*>(request)->value = static_cast<uint8_t>(job.font);
-        return 0;
-    }
-    default:
-        return -1;
     }
 }
 
@@ -310,43 +319,44 @@ int End(Job& job)
     g_lastOutput.clear();
     std::string failure;
     switch (job.kind) {
-    case ENGINE_KIND_PREVIEW:
-        if (RunPreview(job) == 'p' && !job.printer.empty())
+        case ENGINE_KIND_PREVIEW:
+            if (RunPreview(job) == 'p' && !job.printer.empty())
+                failure = PrintJob(job, job.printer);
+            break;
+        case ENGINE_KIND_PRINTER:
             failure = PrintJob(job, job.printer);
-        break;
-    case ENGINE_KIND_PRINTER:
-        failure = PrintJob(job, job.printer);
-        break;
-    case ENGINE_KIND_HTML:
-        failure = WriteHtml(job, job.exportFile);
-        if (failure.empty())
-            g_lastOutput = job.exportFile;
-        break;
-    case ENGINE_KIND_FILE: {
-        std::string path = job.exportFile;
-        const size_t slash = path.find_last_of('/');
-        const size_t dot = path.find_last_of('.');
-        std::string extension = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                                    ? ""
-                                    : Lower(path.substr(dot));
-        if (extension.empty()) {
-            path += ".pdf";
-            extension = ".pdf";
+            break;
+        case ENGINE_KIND_HTML:
+            failure = WriteHtml(job, job.exportFile);
+            if (failure.empty())
+                g_lastOutput = job.exportFile;
+            break;
+        case ENGINE_KIND_FILE: {
+            std::string path = job.exportFile;
+            const size_t slash = path.find_last_of('/');
+            const size_t dot = path.find_last_of('.');
+            std::string extension =
+                dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                    ? ""
+                    : Lower(path.substr(dot));
+            if (extension.empty()) {
+                path += ".pdf";
+                extension = ".pdf";
+            }
+            if (extension == ".xlsx")
+                failure = WriteXlsx(job, path);
+            else if (extension == ".csv")
+                failure = WriteCsv(job, path);
+            else if (extension == ".html" || extension == ".htm")
+                failure = WriteHtml(job, path);
+            else
+                failure = WritePdf(job, path);
+            if (failure.empty())
+                g_lastOutput = path;
+            break;
         }
-        if (extension == ".xlsx")
-            failure = WriteXlsx(job, path);
-        else if (extension == ".csv")
-            failure = WriteCsv(job, path);
-        else if (extension == ".html" || extension == ".htm")
-            failure = WriteHtml(job, path);
-        else
-            failure = WritePdf(job, path);
-        if (failure.empty())
-            g_lastOutput = path;
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     if (!failure.empty()) {
         g_lastError = failure;
@@ -359,10 +369,22 @@ int End(Job& job)
 
 std::string Utf8(const std::string& ansi);
 
-void SetLastOutput(const std::string& path) { g_lastOutput = path; }
-void SetLastError(const std::string& text) { g_lastError = text; }
-std::string DataFolder() { return g_dataFolder; }
-std::string FileStamp() { return Stamp(); }
+void SetLastOutput(const std::string& path)
+{
+    g_lastOutput = path;
+}
+void SetLastError(const std::string& text)
+{
+    g_lastError = text;
+}
+std::string DataFolder()
+{
+    return g_dataFolder;
+}
+std::string FileStamp()
+{
+    return Stamp();
+}
 
 }  // namespace duzo
 
@@ -397,27 +419,36 @@ ENGINE_API int BrmReportEngine(int engine, int service, void* request)
     }
     Job& job = *it->second;
     switch (service) {
-    case ENGINE_COMMAND: {
-        const int answer = Command(job, request);
-        return answer;
-    }
-    case ENGINE_QUERY:
-        return Query(job, request);
-    case ENGINE_END_JOB: {
-        uint16_t drop = 0;
-        if (request != nullptr)
-            std::memcpy(&drop, request, sizeof drop);
-        const int answer = drop == 1 ? 0 : End(job);
-        Jobs().erase(it);
-        return answer;
-    }
-    default:
-        return -1;
+        case ENGINE_COMMAND: {
+            const int answer = Command(job, request);
+            return answer;
+        }
+        case ENGINE_QUERY:
+            return Query(job, request);
+        case ENGINE_END_JOB: {
+            uint16_t drop = 0;
+            if (request != nullptr)
+                std::memcpy(&drop, request, sizeof drop);
+            const int answer = drop == 1 ? 0 : End(job);
+            Jobs().erase(it);
+            return answer;
+        }
+        default:
+            return -1;
     }
 }
 
-ENGINE_API const char* BrmRepLastOutput(void) { return g_lastOutput.c_str(); }
-ENGINE_API const char* BrmRepLastError(void) { return g_lastError.c_str(); }
-ENGINE_API void BrmRepSetDataFolder(const char* baseFolder) { g_dataFolder = baseFolder != nullptr ? baseFolder : ""; }
+ENGINE_API const char* BrmRepLastOutput(void)
+{
+    return g_lastOutput.c_str();
+}
+ENGINE_API const char* BrmRepLastError(void)
+{
+    return g_lastError.c_str();
+}
+ENGINE_API void BrmRepSetDataFolder(const char* baseFolder)
+{
+    g_dataFolder = baseFolder != nullptr ? baseFolder : "";
+}
 
 }  // extern "C"

@@ -21,11 +21,13 @@ constexpr int kAltP = 0x1900;
 std::string Shown(const std::string& line, int pageColumns, int width, int from, bool fitted)
 {
     if (!fitted)
-        return line.size() > static_cast<size_t>(from) ? line.substr(static_cast<size_t>(from), static_cast<size_t>(width))
-                                                       : std::string();
+        return line.size() > static_cast<size_t>(from)
+                   ? line.substr(static_cast<size_t>(from), static_cast<size_t>(width))
+                   : std::string();
     std::string out(static_cast<size_t>(width), ' ');
     for (int c = 0; c < width; ++c) {
-        const int lo = c * pageColumns / width, hi = std::max(lo + 1, (c + 1) * pageColumns / width);
+        const int lo = c * pageColumns / width,
+                  hi = std::max(lo + 1, (c + 1) * pageColumns / width);
         for (int k = lo; k < hi && k < static_cast<int>(line.size()); ++k)
             if (line[static_cast<size_t>(k)] != ' ') {
                 out[static_cast<size_t>(c)] = line[static_cast<size_t>(k)];
@@ -68,21 +70,25 @@ int RunPreview(const Job& job)
         std::vector<std::string> shown;
         for (int r = 0; r < rows; ++r) {
             const int n = top + r;
-            shown.push_back(n < static_cast<int>(lines.size())
-                                ? Shown(lines[static_cast<size_t>(n)], job.layout.columns, width, from, fitted)
-                                : std::string());
+            shown.push_back(
+                n < static_cast<int>(lines.size())
+                    ? Shown(lines[static_cast<size_t>(n)], job.layout.columns, width, from, fitted)
+                    : std::string());
         }
         std::vector<const char*> cells;
         for (const std::string& s : shown)
             cells.push_back(s.c_str());
-        const std::string where = "Page " + std::to_string(page + 1) + " of " + std::to_string(count) +
-                                  (fitted ? "  fitted" : "  full width") +
-                                  "   PgUp/PgDn pages  arrows move  +/- zoom  Alt+P print  Esc close";
+        const std::string where =
+            "Page " + std::to_string(page + 1) + " of " + std::to_string(count) +
+            (fitted ? "  fitted" : "  full width") +
+            "   PgUp/PgDn pages  arrows move  +/- zoom  Alt+P print  Esc close";
         FxListViewSetLine(view, 1, where.c_str());
         FxListViewSetRows(view, static_cast<int>(cells.size()), cells.data(), -1);
         if (!terminal && noted != page) {
             noted = page;
-            FxTranscriptNote(("preview page " + std::to_string(page + 1) + " of " + std::to_string(count)).c_str());
+            FxTranscriptNote(
+                ("preview page " + std::to_string(page + 1) + " of " + std::to_string(count))
+                    .c_str());
             for (const std::string& line : lines)
                 FxTranscriptNote(("preview| " + Utf8(line)).c_str());
         }
@@ -91,18 +97,41 @@ int RunPreview(const Job& job)
         if (key == FX_KEY_ESC)
             break;
         switch (key) {
-        case FX_KEY_PGDN: page = std::min(count - 1, page + 1), top = 0; break;
-        case FX_KEY_PGUP: page = std::max(0, page - 1), top = 0; break;
-        case FX_KEY_HOME: page = 0, top = 0; break;
-        case FX_KEY_END: page = count - 1, top = 0; break;
-        case FX_KEY_DOWN: top += 1; break;
-        case FX_KEY_UP: top -= 1; break;
-        case FX_KEY_RIGHT: from += 10; break;
-        case FX_KEY_LEFT: from -= 10; break;
-        case '+': fitted = false; break;
-        case '-': fitted = job.layout.columns > width; break;
-        case kAltP: answer = 'p'; break;
-        default: break;
+            case FX_KEY_PGDN:
+                page = std::min(count - 1, page + 1), top = 0;
+                break;
+            case FX_KEY_PGUP:
+                page = std::max(0, page - 1), top = 0;
+                break;
+            case FX_KEY_HOME:
+                page = 0, top = 0;
+                break;
+            case FX_KEY_END:
+                page = count - 1, top = 0;
+                break;
+            case FX_KEY_DOWN:
+                top += 1;
+                break;
+            case FX_KEY_UP:
+                top -= 1;
+                break;
+            case FX_KEY_RIGHT:
+                from += 10;
+                break;
+            case FX_KEY_LEFT:
+                from -= 10;
+                break;
+            case '+':
+                fitted = false;
+                break;
+            case '-':
+                fitted = job.layout.columns > width;
+                break;
+            case kAltP:
+                answer = 'p';
+                break;
+            default:
+                break;
         }
         if (answer != 0)
             break;

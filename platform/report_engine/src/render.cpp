@@ -75,11 +75,20 @@ std::string Escape(const std::string& utf8)
     std::string out;
     for (char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -160,9 +169,9 @@ double LineHeight(const FontSpec& font)
     PangoFontDescription* d = Describe(font, font.size > 0 ? font.size : 10);
     PangoContext* context = pango_layout_get_context(m.layout);
     PangoFontMetrics* metrics = pango_context_get_metrics(context, d, nullptr);
-    const double h =
-        static_cast<double>(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
-        PANGO_SCALE;
+    const double h = static_cast<double>(pango_font_metrics_get_ascent(metrics) +
+                                         pango_font_metrics_get_descent(metrics)) /
+                     PANGO_SCALE;
     pango_font_metrics_unref(metrics);
     pango_font_description_free(d);
     return h;
@@ -185,7 +194,8 @@ void Measure(Job& job)
     body.size = MonoSizeFor(body.face, l.advance);
     l.step = LineHeight(body);
     const double tall = std::max(72.0, l.pageHeight - l.top - l.bottom);
-    l.linesPerPage = job.fixedPageLines > 0 ? job.fixedPageLines : std::max(1, static_cast<int>(tall / l.step));
+    l.linesPerPage =
+        job.fixedPageLines > 0 ? job.fixedPageLines : std::max(1, static_cast<int>(tall / l.step));
     if (job.fixedPageLines > 0)
         l.step = tall / job.fixedPageLines;
 }
@@ -195,12 +205,18 @@ int GridColumn(const Job& job, const Item& item)
     const int length = static_cast<int>(item.text.size());
     const int columns = job.layout.columns;
     switch (item.align) {
-    case -4: return std::max(0, (columns - length) / 2);
-    case -5: return 0;
-    case -6: return std::max(0, columns - length);
-    case -1: return item.column + std::max(0, (item.width - length) / 2);
-    case -3: return std::max(item.column, item.column + item.width - length);
-    default: return item.column;
+        case -4:
+            return std::max(0, (columns - length) / 2);
+        case -5:
+            return 0;
+        case -6:
+            return std::max(0, columns - length);
+        case -1:
+            return item.column + std::max(0, (item.width - length) / 2);
+        case -3:
+            return std::max(item.column, item.column + item.width - length);
+        default:
+            return item.column;
     }
 }
 
@@ -222,19 +238,31 @@ std::vector<std::vector<std::string>> PageTexts(const Job& job)
         };
         for (const Item& it : page.items) {
             switch (it.kind) {
-            case ItemKind::Text: put(it.row, GridColumn(job, it), it.text); break;
-            case ItemKind::Rule:
-                put(it.row, it.column, std::string(static_cast<size_t>(it.column2 - it.column), it.fill));
-                break;
-            case ItemKind::Box:
-                put(it.row, it.column, "+" + std::string(static_cast<size_t>(std::max(0, it.column2 - it.column - 1)), '-') + "+");
-                put(it.row2, it.column, "+" + std::string(static_cast<size_t>(std::max(0, it.column2 - it.column - 1)), '-') + "+");
-                for (int r = it.row + 1; r < it.row2; ++r) {
-                    put(r, it.column, "|");
-                    put(r, it.column2, "|");
-                }
-                break;
-            case ItemKind::Picture: break;
+                case ItemKind::Text:
+                    put(it.row, GridColumn(job, it), it.text);
+                    break;
+                case ItemKind::Rule:
+                    put(it.row, it.column,
+                        std::string(static_cast<size_t>(it.column2 - it.column), it.fill));
+                    break;
+                case ItemKind::Box:
+                    put(it.row, it.column,
+                        "+" +
+                            std::string(
+                                static_cast<size_t>(std::max(0, it.column2 - it.column - 1)), '-') +
+                            "+");
+                    put(it.row2, it.column,
+                        "+" +
+                            std::string(
+                                static_cast<size_t>(std::max(0, it.column2 - it.column - 1)), '-') +
+                            "+");
+                    for (int r = it.row + 1; r < it.row2; ++r) {
+                        put(r, it.column, "|");
+                        put(r, it.column2, "|");
+                    }
+                    break;
+                case ItemKind::Picture:
+                    break;
             }
         }
         for (std::string& line : lines)
@@ -276,76 +304,78 @@ std::string WritePdf(const Job& job, const std::string& path)
             const double y = l.top + it.y;
             const double x = l.left + it.column * l.advance;
             switch (it.kind) {
-            case ItemKind::Text: {
-                if (it.text.empty())
+                case ItemKind::Text: {
+                    if (it.text.empty())
+                        break;
+                    const FontSpec& f = job.fonts[std::clamp(it.font, 0, ENGINE_FONT_COUNT - 1)];
+                    const double size = DrawnSize(job, it.font);
+                    const std::string text = Utf8(it.text);
+                    PangoFontDescription* d = Describe(f, size);
+                    pango_layout_set_font_description(layout, d);
+                    pango_font_description_free(d);
+                    pango_layout_set_text(layout, text.c_str(), -1);
+                    int pw = 0, ph = 0;
+                    pango_layout_get_size(layout, &pw, &ph);
+                    const double w = static_cast<double>(pw) / PANGO_SCALE;
+                    double tx = l.left + GridColumn(job, it) * l.advance;
+                    const double usable = l.pageWidth - l.left - l.right;
+                    if (it.align == -4)
+                        tx = l.left + (usable - w) / 2;
+                    else if (it.align == -6)
+                        tx = l.pageWidth - l.right - w;
+                    else if (it.align == -3)
+                        tx = l.left + (it.column + it.width) * l.advance - w;
+                    else if (it.align == -1)
+                        tx = l.left + (it.column + it.width / 2.0) * l.advance - w / 2;
+                    cairo_set_source_rgb(cr, (f.colour >> 16 & 0xFF) / 255.0,
+                                         (f.colour >> 8 & 0xFF) / 255.0, (f.colour & 0xFF) / 255.0);
+                    cairo_move_to(cr, std::max(0.0, tx), y);
+                    pango_cairo_show_layout(cr, layout);
+                    if (f.style & 8) {
+                        cairo_move_to(cr, tx, y + static_cast<double>(ph) / PANGO_SCALE);
+                        cairo_rel_line_to(cr, w, 0);
+                        cairo_set_line_width(cr, 0.5);
+                        cairo_stroke(cr);
+                    }
                     break;
-                const FontSpec& f = job.fonts[std::clamp(it.font, 0, ENGINE_FONT_COUNT - 1)];
-                const double size = DrawnSize(job, it.font);
-                const std::string text = Utf8(it.text);
-                PangoFontDescription* d = Describe(f, size);
-                pango_layout_set_font_description(layout, d);
-                pango_font_description_free(d);
-                pango_layout_set_text(layout, text.c_str(), -1);
-                int pw = 0, ph = 0;
-                pango_layout_get_size(layout, &pw, &ph);
-                const double w = static_cast<double>(pw) / PANGO_SCALE;
-                double tx = l.left + GridColumn(job, it) * l.advance;
-                const double usable = l.pageWidth - l.left - l.right;
-                if (it.align == -4)
-                    tx = l.left + (usable - w) / 2;
-                else if (it.align == -6)
-                    tx = l.pageWidth - l.right - w;
-                else if (it.align == -3)
-                    tx = l.left + (it.column + it.width) * l.advance - w;
-                else if (it.align == -1)
-                    tx = l.left + (it.column + it.width / 2.0) * l.advance - w / 2;
-                cairo_set_source_rgb(cr, (f.colour >> 16 & 0xFF) / 255.0, (f.colour >> 8 & 0xFF) / 255.0,
-                                     (f.colour & 0xFF) / 255.0);
-                cairo_move_to(cr, std::max(0.0, tx), y);
-                pango_cairo_show_layout(cr, layout);
-                if (f.style & 8) {
-                    cairo_move_to(cr, tx, y + static_cast<double>(ph) / PANGO_SCALE);
-                    cairo_rel_line_to(cr, w, 0);
-                    cairo_set_line_width(cr, 0.5);
+                }
+                case ItemKind::Rule: {
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                    cairo_set_line_width(cr, 0.6);
+                    const double mid = y + l.step / 2;
+                    const double x2 = l.left + it.column2 * l.advance;
+                    cairo_move_to(cr, x, mid);
+                    cairo_line_to(cr, x2, mid);
+                    if (it.fill == '=') {
+                        cairo_move_to(cr, x, mid + 2);
+                        cairo_line_to(cr, x2, mid + 2);
+                    }
                     cairo_stroke(cr);
+                    break;
                 }
-                break;
-            }
-            case ItemKind::Rule: {
-                cairo_set_source_rgb(cr, 0, 0, 0);
-                cairo_set_line_width(cr, 0.6);
-                const double mid = y + l.step / 2;
-                const double x2 = l.left + it.column2 * l.advance;
-                cairo_move_to(cr, x, mid);
-                cairo_line_to(cr, x2, mid);
-                if (it.fill == '=') {
-                    cairo_move_to(cr, x, mid + 2);
-                    cairo_line_to(cr, x2, mid + 2);
+                case ItemKind::Box:
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                    cairo_set_line_width(cr, 0.6);
+                    cairo_rectangle(cr, x, y, (it.column2 - it.column) * l.advance,
+                                    (it.row2 - it.row + 1) * l.step);
+                    cairo_stroke(cr);
+                    break;
+                case ItemKind::Picture: {
+                    cairo_surface_t* picture = cairo_image_surface_create_from_png(it.text.c_str());
+                    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
+                        const double h = (it.row2 - it.row) * l.step;
+                        const double scale =
+                            h / std::max(1, cairo_image_surface_get_height(picture));
+                        cairo_save(cr);
+                        cairo_translate(cr, x, y);
+                        cairo_scale(cr, scale, scale);
+                        cairo_set_source_surface(cr, picture, 0, 0);
+                        cairo_paint(cr);
+                        cairo_restore(cr);
+                    }
+                    cairo_surface_destroy(picture);
+                    break;
                 }
-                cairo_stroke(cr);
-                break;
-            }
-            case ItemKind::Box:
-                cairo_set_source_rgb(cr, 0, 0, 0);
-                cairo_set_line_width(cr, 0.6);
-                cairo_rectangle(cr, x, y, (it.column2 - it.column) * l.advance, (it.row2 - it.row + 1) * l.step);
-                cairo_stroke(cr);
-                break;
-            case ItemKind::Picture: {
-                cairo_surface_t* picture = cairo_image_surface_create_from_png(it.text.c_str());
-                if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
-                    const double h = (it.row2 - it.row) * l.step;
-                    const double scale = h / std::max(1, cairo_image_surface_get_height(picture));
-                    cairo_save(cr);
-                    cairo_translate(cr, x, y);
-                    cairo_scale(cr, scale, scale);
-                    cairo_set_source_surface(cr, picture, 0, 0);
-                    cairo_paint(cr);
-                    cairo_restore(cr);
-                }
-                cairo_surface_destroy(picture);
-                break;
-            }
             }
         }
         cairo_show_page(cr);
@@ -364,8 +394,10 @@ std::string WriteHtml(const Job& job, const std::string& path)
     if (!Aside(path, aside, failure))
         return failure;
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" << Escape(Utf8(job.title))
-        << "</title>\n<style>pre{font-family:monospace;page-break-after:always}</style>\n</head>\n<body>\n";
+    out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
+        << Escape(Utf8(job.title))
+        << "</title>\n<style>pre{font-family:monospace;page-break-after:always}</style>\n</"
+           "head>\n<body>\n";
     const auto pages = PageTexts(job);
     for (size_t p = 0; p < pages.size(); ++p) {
         out << "<pre class=\"page\" id=\"page" << p + 1 << "\">\n";
@@ -404,7 +436,8 @@ Cells Collect(const Job& job)
                 text.erase(text.begin());
             if (text.empty())
                 continue;
-            const int start = it.align == -3 || it.align == -6 ? GridColumn(job, it) : GridColumn(job, it);
+            const int start =
+                it.align == -3 || it.align == -6 ? GridColumn(job, it) : GridColumn(job, it);
             rows[it.row][start] = text;
             starts.insert(start);
             last = std::max(last, it.row);
@@ -418,7 +451,8 @@ Cells Collect(const Job& job)
 
 int ColumnOf(const Cells& cells, int start)
 {
-    return static_cast<int>(std::lower_bound(cells.starts.begin(), cells.starts.end(), start) - cells.starts.begin());
+    return static_cast<int>(std::lower_bound(cells.starts.begin(), cells.starts.end(), start) -
+                            cells.starts.begin());
 }
 
 }  // namespace
@@ -536,8 +570,10 @@ std::string PrintJob(const Job& job, const std::string& printerName)
     }
     ::close(input);
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "The printer queue \"" + queue + "\" did not take the report; it is kept in " + path + ".";
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return "The printer queue \"" + queue + "\" did not take the report; it is kept in " +
+               path + ".";
     return "";
 }
 

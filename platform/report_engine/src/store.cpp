@@ -20,7 +20,8 @@ public:
         if (!path.empty() && path.back() != '/')
             path += '/';
         path += kDataFile;
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
             db_ = nullptr;
             return;
@@ -92,9 +93,10 @@ void Defaults(EngSetup& s)
         s.margin[i] = 50;
     static const struct {
         int size, style;
-    } kFonts[ENGINE_FONT_COUNT] = {{14, 1}, {11, 1}, {10, 0}, {10, 0}, {9, 0}, {8, 0}, {10, 0}, {10, 0},
-                                   {10, 1}, {10, 4}, {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0},
-                                   {10, 0}, {7, 0},  {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}};
+    } kFonts[ENGINE_FONT_COUNT] = {{14, 1}, {11, 1}, {10, 0}, {10, 0}, {9, 0},  {8, 0},
+                                   {10, 0}, {10, 0}, {10, 1}, {10, 4}, {10, 0}, {10, 0},
+                                   {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}, {7, 0},
+                                   {10, 0}, {10, 0}, {10, 0}, {10, 0}, {10, 0}};
     for (int f = 0; f < ENGINE_FONT_COUNT; ++f) {
         Put(s.fonts[f].face, "DejaVu Sans Mono");
         s.fonts[f].value = static_cast<uint16_t>(kFonts[f].size);
@@ -109,7 +111,8 @@ using namespace duzo;
 
 extern "C" {
 
-ENGINE_API int ReportSetupRead(const char* baseFolder, const char* owner, const char* layout, void* setup)
+ENGINE_API int ReportSetupRead(const char* baseFolder, const char* owner, const char* layout,
+                               void* setup)
 {
     if (setup == nullptr)
         return -1;
@@ -120,7 +123,8 @@ ENGINE_API int ReportSetupRead(const char* baseFolder, const char* owner, const 
     Stmt q(db.get(), "SELECT block FROM setups WHERE owner = ?1 AND layout = ?2");
     if (!q)
         return -1;
-    q.Text(1, Field(owner != nullptr ? owner : "", 16)).Text(2, Field(layout != nullptr ? layout : "", 51));
+    q.Text(1, Field(owner != nullptr ? owner : "", 16))
+        .Text(2, Field(layout != nullptr ? layout : "", 51));
     if (sqlite3_step(q.get()) == SQLITE_ROW &&
         sqlite3_column_bytes(q.get(), 0) == static_cast<int>(sizeof(EngSetup))) {
         std::memcpy(&s, sqlite3_column_blob(q.get(), 0), sizeof s);
@@ -152,7 +156,8 @@ ENGINE_API int ReportSetupUpdate(const char* baseFolder, const void* setup)
     return sqlite3_step(q.get()) == SQLITE_DONE ? 0 : -1;
 }
 
-ENGINE_API int ReportCustomLayoutExist(const char* owner, const char* baseFolder, const char* layout)
+ENGINE_API int ReportCustomLayoutExist(const char* owner, const char* baseFolder,
+                                       const char* layout)
 {
     Db db(baseFolder);
     if (!db)
@@ -160,15 +165,16 @@ ENGINE_API int ReportCustomLayoutExist(const char* owner, const char* baseFolder
     Stmt q(db.get(), "SELECT 1 FROM setups WHERE owner = ?1 AND layout = ?2");
     if (!q)
         return 0;
-    q.Text(1, Field(owner != nullptr ? owner : "", 16)).Text(2, Field(layout != nullptr ? layout : "", 51));
+    q.Text(1, Field(owner != nullptr ? owner : "", 16))
+        .Text(2, Field(layout != nullptr ? layout : "", 51));
     return sqlite3_step(q.get()) == SQLITE_ROW ? 1 : 0;
 }
 
 ENGINE_API uint32_t BrmRepGetRGBColor(int code)
 {
-    static const uint32_t kColours[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
-                                          0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                          0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    static const uint32_t kColours[16] = {
+        0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+        0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
     return code >= 0 && code < 16 ? kColours[code] : 0;
 }
 
@@ -195,7 +201,8 @@ ENGINE_API int BrmRepPrinterAt(const char* baseFolder, int n, EngPrinter* out)
     Db db(baseFolder);
     if (!db)
         return -1;
-    Stmt q(db.get(), "SELECT name, folder, queue, isdefault FROM printers ORDER BY name LIMIT 1 OFFSET ?1");
+    Stmt q(db.get(),
+           "SELECT name, folder, queue, isdefault FROM printers ORDER BY name LIMIT 1 OFFSET ?1");
     if (!q)
         return -1;
     sqlite3_bind_int(q.get(), 1, n);
@@ -223,9 +230,12 @@ ENGINE_API int BrmRepPutPrinter(const char* baseFolder, const EngPrinter* printe
     sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     bool ok = true;
     if (printer->isDefault)
-        ok = sqlite3_exec(db.get(), "UPDATE printers SET isdefault = 0", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = sqlite3_exec(db.get(), "UPDATE printers SET isdefault = 0", nullptr, nullptr,
+                          nullptr) == SQLITE_OK;
     {
-        Stmt q(db.get(), "INSERT OR REPLACE INTO printers(name, folder, queue, isdefault) VALUES(?1, ?2, ?3, ?4)");
+        Stmt q(db.get(),
+               "INSERT OR REPLACE INTO printers(name, folder, queue, isdefault) VALUES(?1, ?2, ?3, "
+               "?4)");
         ok = ok && q;
         if (ok) {
             q.Text(1, Field(printer->name, sizeof printer->name))

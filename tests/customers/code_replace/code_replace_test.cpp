@@ -56,15 +56,16 @@ protected:
     static int Width(CodeKind kind) { return kind == CodeKind::Customer ? 11 : 15; }
     static FileNo Master(CodeKind kind)
     {
-        return kind == CodeKind::Customer ? FileNo::Customers
+        return kind == CodeKind::Customer  ? FileNo::Customers
                : kind == CodeKind::Service ? FileNo::Services
-                                            : FileNo::Products;
+                                           : FileNo::Products;
     }
     // The rows a run of the kind walks in a store that is not interfaced.
     static std::vector<CodeField> Rows(CodeKind kind)
     {
         std::vector<CodeField> rows;
-        const uint8_t wanted = kind == CodeKind::Service ? records::kServiceCodes : records::kCustomerCodes;
+        const uint8_t wanted =
+            kind == CodeKind::Service ? records::kServiceCodes : records::kCustomerCodes;
         auto take = [&](const auto& table) {
             for (const CodeField& row : table)
                 if ((row.kinds & wanted) != 0 && GetDataFileEntry(No(row.file))->Kind != 3)
@@ -111,27 +112,31 @@ protected:
         for (const CodeField& row : Rows(c.kind)) {
             std::vector<std::pair<std::string, std::string>> codes;  // first field, second field
             switch (row.walk) {
-            case CodeWalk::Rekey:
-                codes = {{c.oldCode, ""}, {"OTHER", ""}};
-                break;
-            case CodeWalk::Keyed:
-                codes = row.file == FileNo::ProductPictures
-                            ? std::vector<std::pair<std::string, std::string>>{{c.oldCode, ""}, {"OTHER", ""}}
-                            : std::vector<std::pair<std::string, std::string>>{
-                                  {c.oldCode, ""}, {c.oldCode, ""}, {c.oldCode, ""}, {"OTHER", ""}, {"A", ""}};
-                break;
-            case CodeWalk::TwoFields:
-            case CodeWalk::KeyedThenScan:
-                codes = {{c.oldCode, "OTHER"}, {"OTHER", c.oldCode}, {"A", "B"}};
-                break;
-            default:
-                // the user-defined records: one per code
-                if (row.file == FileNo::CustomerFields || row.file == FileNo::ProductFields ||
-                    row.file == FileNo::ServiceFields)
+                case CodeWalk::Rekey:
                     codes = {{c.oldCode, ""}, {"OTHER", ""}};
-                else
-                    codes = {{c.oldCode, ""}, {lower, ""}, {"OTHER", ""}, {c.oldCode, ""}};
-                break;
+                    break;
+                case CodeWalk::Keyed:
+                    codes = row.file == FileNo::ProductPictures
+                                ? std::vector<std::pair<std::string, std::string>>{{c.oldCode, ""},
+                                                                                   {"OTHER", ""}}
+                                : std::vector<std::pair<std::string, std::string>>{{c.oldCode, ""},
+                                                                                   {c.oldCode, ""},
+                                                                                   {c.oldCode, ""},
+                                                                                   {"OTHER", ""},
+                                                                                   {"A", ""}};
+                    break;
+                case CodeWalk::TwoFields:
+                case CodeWalk::KeyedThenScan:
+                    codes = {{c.oldCode, "OTHER"}, {"OTHER", c.oldCode}, {"A", "B"}};
+                    break;
+                default:
+                    // the user-defined records: one per code
+                    if (row.file == FileNo::CustomerFields || row.file == FileNo::ProductFields ||
+                        row.file == FileNo::ServiceFields)
+                        codes = {{c.oldCode, ""}, {"OTHER", ""}};
+                    else
+                        codes = {{c.oldCode, ""}, {lower, ""}, {"OTHER", ""}, {c.oldCode, ""}};
+                    break;
             }
             for (const auto& [first, second] : codes) {
                 std::vector<uint8_t> r = Record(row.file, ++serial);
@@ -155,7 +160,8 @@ protected:
         for (const char* code : {c.oldCode, "OTHER"}) {
             std::vector<uint8_t> r(static_cast<size_t>(Length(Master(c.kind))), 0);
             PutCode(r, 0, w, code);
-            PutCode(r, c.kind == CodeKind::Customer ? offsetof(CustomerRecord, Name) : 15, 30, "the master");
+            PutCode(r, c.kind == CodeKind::Customer ? offsetof(CustomerRecord, Name) : 15, 30,
+                    "the master");
             if (c.kind == CodeKind::Product) {
                 PutCode(r, records::kProductReference1, w, c.oldCode);
                 PutCode(r, records::kProductReference2, w, "OTHER");
@@ -215,8 +221,8 @@ protected:
 
     // How often a code stands in the code fields of a file's records
     // (ignoring case, or exactly).
-    static int Count(const std::vector<std::vector<uint8_t>>& records, const CodeField& row, int width,
-                     const std::string& code, bool ignoreCase)
+    static int Count(const std::vector<std::vector<uint8_t>>& records, const CodeField& row,
+                     int width, const std::string& code, bool ignoreCase)
     {
         int n = 0;
         for (const auto& r : records)
@@ -224,8 +230,10 @@ protected:
                 if (offset < 0 || offset + width > static_cast<int>(r.size()))
                     continue;
                 const std::string text(reinterpret_cast<const char*>(r.data()) + offset,
-                                       strnlen(reinterpret_cast<const char*>(r.data()) + offset, static_cast<size_t>(width)));
-                const bool same = ignoreCase ? strcasecmp(text.c_str(), code.c_str()) == 0 : text == code;
+                                       strnlen(reinterpret_cast<const char*>(r.data()) + offset,
+                                               static_cast<size_t>(width)));
+                const bool same =
+                    ignoreCase ? strcasecmp(text.c_str(), code.c_str()) == 0 : text == code;
                 n += same ? 1 : 0;
             }
         return n;
@@ -233,7 +241,8 @@ protected:
     static int CountInRegister(const std::vector<uint8_t>& bytes, const std::string& code)
     {
         int n = 0;
-        for (size_t at = 0; at + sizeof(TagSalesDetail) <= bytes.size(); at += sizeof(TagSalesDetail)) {
+        for (size_t at = 0; at + sizeof(TagSalesDetail) <= bytes.size();
+             at += sizeof(TagSalesDetail)) {
             TagSalesDetail line;
             std::memcpy(&line, bytes.data() + at, sizeof line);
             n += strncasecmp(line.ItemCode, code.c_str(), sizeof line.ItemCode) == 0 ? 1 : 0;
@@ -270,8 +279,9 @@ TEST_F(CodeReplaceTest, EveryFileTakesTheNewCodeAndKeepsItsRecords)
         Fill(c);
         const Snapshot before = Take(c.kind);
         const customers::ReplaceOutcome outcome = Replace(c);
-        ASSERT_TRUE(outcome.Ok()) << outcome.status.status << " op " << outcome.status.operation << " file "
-                                  << No(outcome.status.file) << " message " << outcome.message;
+        ASSERT_TRUE(outcome.Ok()) << outcome.status.status << " op " << outcome.status.operation
+                                  << " file " << No(outcome.status.file) << " message "
+                                  << outcome.message;
         const Snapshot after = Take(c.kind);
         const int w = Width(c.kind);
         for (const CodeField& row : Rows(c.kind)) {
@@ -307,7 +317,8 @@ TEST_F(CodeReplaceTest, EveryFileTakesTheNewCodeAndKeepsItsRecords)
         EXPECT_EQ(codes, want);
         if (c.kind == CodeKind::Product) {
             for (const auto& r : masters)
-                EXPECT_STREQ(reinterpret_cast<const char*>(r.data()) + records::kProductReference1, c.newCode);
+                EXPECT_STREQ(reinterpret_cast<const char*>(r.data()) + records::kProductReference1,
+                             c.newCode);
         }
         // register detail files: every line of the old code, whatever the
         // name's case or the file's mode; other files untouched
@@ -348,7 +359,8 @@ TEST_F(CodeReplaceTest, RefusedCodesChangeNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const customers::ReplaceOutcome outcome = customers::ReplaceCode(c.kind, 0, c.oldCode, row.newCode);
+        const customers::ReplaceOutcome outcome =
+            customers::ReplaceCode(c.kind, 0, c.oldCode, row.newCode);
         EXPECT_EQ(outcome.message, row.message);
         EXPECT_TRUE(Take(c.kind) == before) << "a file changed";
     }
@@ -424,7 +436,8 @@ TEST_F(CodeReplaceTest, AKilledRunLeavesAllOldOrAllNew)
     int status = 0;
     waitpid(whole, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - t0);
     const Snapshot after = Take(c.kind);
     ASSERT_FALSE(after == before);
 
@@ -439,7 +452,8 @@ TEST_F(CodeReplaceTest, AKilledRunLeavesAllOldOrAllNew)
             window *= 2;
         restore();
         const pid_t pid = start();
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, window)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<long>(0, window)(random)));
         ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         // the next opening of the company
@@ -481,7 +495,9 @@ TEST_F(CodeReplaceTest, TheNextOpeningFinishesOrUndoesTheRenames)
         const std::string target = Folder(data_) + "REG1.DB";
         std::ofstream(target) << "old";
         std::ofstream(target + ".RPL") << "new";
-        std::ofstream(Folder(data_) + customers::kReplaceMarker) << "run run-1\n" << target << ".RPL\t" << target << "\n";
+        std::ofstream(Folder(data_) + customers::kReplaceMarker)
+            << "run run-1\n"
+            << target << ".RPL\t" << target << "\n";
         EXPECT_TRUE(customers::FinishCodeReplacement(Folder(data_).c_str()));
         std::ifstream in(target);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), row.content);

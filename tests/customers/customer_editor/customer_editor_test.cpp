@@ -21,10 +21,11 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Customers, FileNo::Vendors, FileNo::Accounts, FileNo::TaxTable,
-                         FileNo::MessageCodes, FileNo::ReceivablesOpenItems, FileNo::PayablesOpenItems,
-                         FileNo::Salespersons, FileNo::CustomerHistoryDetail, FileNo::CustomerHistorySummary,
-                         FileNo::CustomerFields})
+        for (FileNo f :
+             {FileNo::Customers, FileNo::Vendors, FileNo::Accounts, FileNo::TaxTable,
+              FileNo::MessageCodes, FileNo::ReceivablesOpenItems, FileNo::PayablesOpenItems,
+              FileNo::Salespersons, FileNo::CustomerHistoryDetail, FileNo::CustomerHistorySummary,
+              FileNo::CustomerFields})
             Create(f);
         PutAccount("1200", 'D');
         PutAccount("1000", 'G');
@@ -53,7 +54,9 @@ protected:
         a.Kind = kind;
         a.RecordStatus = 'A';
         a.Level = '1';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a),
+            0);
     }
     static CustomerRecord Customer(const char* code, const char* name = "Someone")
     {
@@ -97,7 +100,12 @@ TEST_F(CustomerEditorTest, ANewRecordAndTheDefaultsItTakesOver)
     customers::InitCustomer(fresh);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&fresh);
     for (size_t i = 0; i < sizeof fresh; ++i) {
-        const char expected = i == 734 ? 'A' : i == 117 ? 'N' : i == 118 ? 'O' : i == 119 ? 'Y' : i == 120 ? 'N' : 0;
+        const char expected = i == 734   ? 'A'
+                              : i == 117 ? 'N'
+                              : i == 118 ? 'O'
+                              : i == 119 ? 'Y'
+                              : i == 120 ? 'N'
+                                         : 0;
         ASSERT_EQ(static_cast<char>(bytes[i]), expected) << "offset " << i;
     }
 
@@ -137,8 +145,10 @@ TEST_F(CustomerEditorTest, SaveChecksByField)
         const char* script;
         const char* message;  // null: saved
     } rows[] = {
-        {"a new customer is saved", "type NEW\nkey Enter\nfield 19 1200\nkey F10\nkey Esc\n", nullptr},
-        {"no receivables account", "type NEW\nkey Enter\nfield 19  \nkey F10\nkey Esc\nanswer Yes\n",
+        {"a new customer is saved", "type NEW\nkey Enter\nfield 19 1200\nkey F10\nkey Esc\n",
+         nullptr},
+        {"no receivables account",
+         "type NEW\nkey Enter\nfield 19  \nkey F10\nkey Esc\nanswer Yes\n",
          "Enter an account for every interface account field."},
         {"a general account", "type NEW\nkey Enter\nfield 19 1000\nkey F10\nkey Esc\nanswer Yes\n",
          "This is a general account."},
@@ -147,15 +157,20 @@ TEST_F(CustomerEditorTest, SaveChecksByField)
         {"optional account equal to the receivables one",
          "type NEW\nkey Enter\nfield 18 1200\nfield 19 1200\nkey F10\nkey Esc\nanswer Yes\n",
          "The optional account cannot be the receivables account."},
-        {"an unknown tax code", "type NEW\nkey Enter\nfield 19 1200\nfield 20 TX\nkey F10\nkey Esc\nanswer Yes\n",
+        {"an unknown tax code",
+         "type NEW\nkey Enter\nfield 19 1200\nfield 20 TX\nkey F10\nkey Esc\nanswer Yes\n",
          "This tax code does not exist."},
-        {"an unknown terms code", "type NEW\nkey Enter\nfield 19 1200\nfield 22 T9\nkey F10\nkey Esc\nanswer Yes\n",
+        {"an unknown terms code",
+         "type NEW\nkey Enter\nfield 19 1200\nfield 22 T9\nkey F10\nkey Esc\nanswer Yes\n",
          "This terms code does not exist."},
         {"a cash customer skips the tax code",
-         "type NEW\nkey Enter\nfield 16 Cash\nfield 19 1200\nfield 20 TX\nkey F10\nkey Esc\n", nullptr},
-        {"an unknown message code", "type NEW\nkey Enter\nfield 19 1200\nfield 24 M1\nkey F10\nkey Esc\nanswer Yes\n",
+         "type NEW\nkey Enter\nfield 16 Cash\nfield 19 1200\nfield 20 TX\nkey F10\nkey Esc\n",
+         nullptr},
+        {"an unknown message code",
+         "type NEW\nkey Enter\nfield 19 1200\nfield 24 M1\nkey F10\nkey Esc\nanswer Yes\n",
          "This message code does not exist."},
-        {"a negative amount limit", "type NEW\nkey Enter\nfield 19 1200\nfield 30 -5\nkey F10\nkey Esc\nanswer Yes\n",
+        {"a negative amount limit",
+         "type NEW\nkey Enter\nfield 19 1200\nfield 30 -5\nkey F10\nkey Esc\nanswer Yes\n",
          "The field does not take negative values."},
         {"a blank code without automatic numbers", "field 19 1200\nkey F10\nkey Esc\nanswer Yes\n",
          "Enter a customer code first."},
@@ -187,7 +202,11 @@ TEST_F(CustomerEditorTest, AutomaticNumbersForABlankCode)
         int32_t last;
     } rows[] = {
         {"the next number", {}, "", {"42"}, 42},
-        {"a duplicate answered Yes takes the following number", {"42"}, "answer Yes\n", {"42", "43"}, 43},
+        {"a duplicate answered Yes takes the following number",
+         {"42"},
+         "answer Yes\n",
+         {"42", "43"},
+         43},
         {"a duplicate answered No saves nothing", {"42"}, "answer No\n", {"42"}, 42},
     };
     for (const Row& row : rows) {
@@ -198,8 +217,9 @@ TEST_F(CustomerEditorTest, AutomaticNumbersForABlankCode)
         for (const char* code : row.existing)
             Put(Customer(code));
         GetSysInterfaceRecord()->SessionOption = 1;
-        const std::string t = Edit(std::string("key Enter\nfield 2 Numbered\nfield 19 1200\nkey F10\n") +
-                                   row.answer + "key Esc\nanswer Yes\n");
+        const std::string t =
+            Edit(std::string("key Enter\nfield 2 Numbered\nfield 19 1200\nkey F10\n") + row.answer +
+                 "key Esc\nanswer Yes\n");
         std::vector<std::string> codes;
         for (const CustomerRecord& r : Stored())
             codes.push_back(r.Code);
@@ -219,15 +239,19 @@ TEST_F(CustomerEditorTest, DeleteAndInactivationFollowTheRemovalRules)
         bool removed, inactive;
         const char* message;
     } rows[] = {
-        {"delete asks and removes", 0, 0, false, "key F6\nanswer Yes\n", true, false, "Delete this customer?"},
+        {"delete asks and removes", 0, 0, false, "key F6\nanswer Yes\n", true, false,
+         "Delete this customer?"},
         {"delete refused for a balance", 10, 0, false, "key F6\n", false, false, "has a balance"},
-        {"delete refused for an open invoice", 0, 0, true, "key F6\n", false, false, "has open invoices"},
-        {"history: Cancel keeps it", 0, 3, false, "key F6\nanswer Cancel\n", false, false, "has history"},
-        {"history: Continue deletes", 0, 3, false, "key F6\nanswer Continue\nanswer Yes\n", true, false,
+        {"delete refused for an open invoice", 0, 0, true, "key F6\n", false, false,
+         "has open invoices"},
+        {"history: Cancel keeps it", 0, 3, false, "key F6\nanswer Cancel\n", false, false,
          "has history"},
-        {"inactive with a balance is refused", 5, 0, false, "field 3 Yes\nkey F10\nkey Esc\nanswer Yes\n", false,
-         false, "has a balance"},
-        {"inactive without amounts is saved", 0, 0, false, "field 3 Yes\nkey F10\n", false, true, nullptr},
+        {"history: Continue deletes", 0, 3, false, "key F6\nanswer Continue\nanswer Yes\n", true,
+         false, "has history"},
+        {"inactive with a balance is refused", 5, 0, false,
+         "field 3 Yes\nkey F10\nkey Esc\nanswer Yes\n", false, false, "has a balance"},
+        {"inactive without amounts is saved", 0, 0, false, "field 3 Yes\nkey F10\n", false, true,
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -290,7 +314,8 @@ TEST_F(CustomerEditorTest, TheReceivablesAccountStaysWhileInvoicesAreOpen)
 {
     Put(Customer("C1"));
     PutOpenInvoice("C1");
-    const std::string t = Edit("type C1\nkey Enter\nfield 19 4000\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n");
+    const std::string t =
+        Edit("type C1\nkey Enter\nfield 19 4000\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "cannot change while the customer has open invoices")) << t;
     EXPECT_STREQ(Stored()[0].Account, "1200") << t;
 }
@@ -307,8 +332,8 @@ TEST_F(CustomerEditorTest, AnOpenCustomerTurnedBalanceForwardAsksWhileInvoicesAr
         SCOPED_TRACE(row.what);
         Put(Customer("C1"));
         PutOpenInvoice("C1");
-        const std::string t =
-            Edit(std::string("type C1\nkey Enter\nfield 16 Balance Forward\nkey F10\n") + row.answer);
+        const std::string t = Edit(
+            std::string("type C1\nkey Enter\nfield 16 Balance Forward\nkey F10\n") + row.answer);
         EXPECT_TRUE(Has(t, "Change the account type anyway?")) << t;
         EXPECT_EQ(Stored()[0].AccountType, row.stored) << t;
     }
@@ -321,9 +346,10 @@ TEST_F(CustomerEditorTest, VendorsUseTheSameEditorOnTheirOwnFile)
     if (!fs::exists(Path(FileNo::Vendors)))
         fs::copy_file(Path(FileNo::Customers), Path(FileNo::Vendors));
     Put(Customer("V1"), FileNo::Vendors);
-    const std::string t = Edit("type V1\nkey Enter\nfield 2 Supplier\nkey F10\ntype V2\nkey Enter\nfield 19 1200\n"
-                               "key F10\nkey Esc\n",
-                               FileNo::Vendors);
+    const std::string t = Edit(
+        "type V1\nkey Enter\nfield 2 Supplier\nkey F10\ntype V2\nkey Enter\nfield 19 1200\n"
+        "key F10\nkey Esc\n",
+        FileNo::Vendors);
     const auto vendors = Stored(FileNo::Vendors);
     ASSERT_EQ(vendors.size(), 2u) << t;
     EXPECT_STREQ(vendors[0].Name, "Supplier");
@@ -337,18 +363,22 @@ TEST_F(CustomerEditorTest, DefaultCustomerSaveKeepsTheProductHalf)
     std::memcpy(stored.Key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE - 1);
     CustomerRecord image{};
     customers::InitCustomer(image);
-    std::memcpy(reinterpret_cast<uint8_t*>(&stored) + customers::kDefaultsCustomerOffset, &image, sizeof image);
+    std::memcpy(reinterpret_cast<uint8_t*>(&stored) + customers::kDefaultsCustomerOffset, &image,
+                sizeof image);
     PutGeneralRecord(&stored, sizeof stored);
     // the product half belongs to the product defaults: the save keeps it
     stored.Product[0] = 'P';
     PutGeneralRecord(&stored, sizeof stored);
-    const std::string t = Run([] { return RSEditDefaultCustomer(0); }, "field 1 Shelbyville\nfield 4 555\nkey F10\n");
+    const std::string t =
+        Run([] { return RSEditDefaultCustomer(0); }, "field 1 Shelbyville\nfield 4 555\nkey F10\n");
     TagDefaults after{};
     for (const TagDefaults& d : ReadAll<TagDefaults>(Path(FileNo::General)))
         if (std::memcmp(d.Key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE - 1) == 0)
             after = d;
     CustomerRecord saved{};
-    std::memcpy(&saved, reinterpret_cast<const uint8_t*>(&after) + customers::kDefaultsCustomerOffset, sizeof saved);
+    std::memcpy(&saved,
+                reinterpret_cast<const uint8_t*>(&after) + customers::kDefaultsCustomerOffset,
+                sizeof saved);
     EXPECT_EQ(after.Product[0], 'P') << t;
     EXPECT_STREQ(saved.City, "Shelbyville") << t;
     EXPECT_STREQ(saved.Phone[0], "(555)    -    ") << t;

@@ -25,9 +25,10 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Customers, FileNo::Accounts, FileNo::TaxTable, FileNo::MessageCodes,
-                         FileNo::ReceivablesOpenItems, FileNo::Salespersons, FileNo::CustomerHistoryDetail,
-                         FileNo::CustomerHistorySummary, FileNo::CustomerFields, FileNo::CustomerAddresses})
+        for (FileNo f :
+             {FileNo::Customers, FileNo::Accounts, FileNo::TaxTable, FileNo::MessageCodes,
+              FileNo::ReceivablesOpenItems, FileNo::Salespersons, FileNo::CustomerHistoryDetail,
+              FileNo::CustomerHistorySummary, FileNo::CustomerFields, FileNo::CustomerAddresses})
             Create(f);
         PutAccount("11051", 'D');
         PutAccount("1300", 'D');
@@ -49,9 +50,14 @@ protected:
         a.Kind = kind;
         a.RecordStatus = 'A';
         a.Level = '1';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a),
+            0);
     }
-    std::vector<CustomerRecord> Stored() { return ReadAll<CustomerRecord>(Path(FileNo::Customers)); }
+    std::vector<CustomerRecord> Stored()
+    {
+        return ReadAll<CustomerRecord>(Path(FileNo::Customers));
+    }
     // Every record of a file as bytes.
     static std::vector<std::vector<uint8_t>> ReadAllBytes(const std::string& path, size_t length)
     {
@@ -75,8 +81,9 @@ TEST_F(CustomerKeysTest, NewCustomersTakeTheReceivablesAccountInForce)
 {
     struct Row {
         const char* what;
-        const char* storeAccount;       // the store's own "0Interface" (null: none)
-        const char* accountingAccount;  // interfaced: the accounting company's (null: not interfaced)
+        const char* storeAccount;  // the store's own "0Interface" (null: none)
+        const char*
+            accountingAccount;  // interfaced: the accounting company's (null: not interfaced)
         const char* want;
     } rows[] = {
         {"stand-alone without a record: the built-in account", nullptr, nullptr, "11051"},
@@ -100,7 +107,8 @@ TEST_F(CustomerKeysTest, NewCustomersTakeTheReceivablesAccountInForce)
             TagSysInterface sys{};
             std::memcpy(sys.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE - 1);
             sys.Interfaced = 1;
-            std::snprintf(sys.AccountingFolder, sizeof sys.AccountingFolder, "%s", Folder(data_).c_str());
+            std::snprintf(sys.AccountingFolder, sizeof sys.AccountingFolder, "%s",
+                          Folder(data_).c_str());
             PutGeneralRecord(&sys, sizeof sys);
             LoadSysInterfaceRecord();
             SetInterfacedFlag(1);
@@ -138,19 +146,21 @@ TEST_F(CustomerKeysTest, F8OpensTheCodeEditorOfTheFieldAndTakesTheSavedCode)
         {20, "TX", FileNo::TaxTable, 0, sizeof(TaxRecord), offsetof(CustomerRecord, TaxCode)},
         {22, "N30", FileNo::Terms, 0, sizeof(TagTermsRecord), offsetof(CustomerRecord, TermsCode)},
         {24, "M1", FileNo::MessageCodes, 0, 130, offsetof(CustomerRecord, MessageCode)},
-        {26, "SP", FileNo::Salespersons, 0, sizeof(SalespersonRecord), offsetof(CustomerRecord, Salesperson)},
+        {26, "SP", FileNo::Salespersons, 0, sizeof(SalespersonRecord),
+         offsetof(CustomerRecord, Salesperson)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         fs::remove(Path(FileNo::Customers));
         Create(FileNo::Customers);
-        const std::string t = Edit("type NEW\nkey Enter\nfield " + std::to_string(row.field) + " " + row.code +
-                                   "\nkey F8\nkey F10\nkey F10\nkey Esc\n");
+        const std::string t = Edit("type NEW\nkey Enter\nfield " + std::to_string(row.field) + " " +
+                                   row.code + "\nkey F8\nkey F10\nkey F10\nkey Esc\n");
         EXPECT_TRUE(Has(t, "lookup set")) << t;
         const auto codes = ReadAllBytes(Path(row.file), row.recordLength);
         bool found = false;
         for (const auto& r : codes)
-            found = found || std::string(reinterpret_cast<const char*>(r.data()) + row.codeOffset) == row.code;
+            found = found || std::string(reinterpret_cast<const char*>(r.data()) +
+                                         row.codeOffset) == row.code;
         EXPECT_TRUE(found) << t;
         const auto stored = Stored();
         ASSERT_EQ(stored.size(), 1u) << t;
@@ -159,7 +169,8 @@ TEST_F(CustomerKeysTest, F8OpensTheCodeEditorOfTheFieldAndTakesTheSavedCode)
     // Esc in the editor saves nothing and leaves the field as typed
     fs::remove(Path(FileNo::Customers));
     Create(FileNo::Customers);
-    const std::string t = Edit("type NEW\nkey Enter\nfield 22 N60\nkey F8\nkey Esc\nkey Esc\nanswer No\n");
+    const std::string t =
+        Edit("type NEW\nkey Enter\nfield 22 N60\nkey F8\nkey Esc\nkey Esc\nanswer No\n");
     EXPECT_TRUE(Has(t, "key F8 -> stay")) << t;
     for (const auto& r : ReadAllBytes(Path(FileNo::Terms), sizeof(TagTermsRecord)))
         EXPECT_STRNE(reinterpret_cast<const char*>(r.data()), "N60") << t;

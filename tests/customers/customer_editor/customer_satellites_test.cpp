@@ -10,14 +10,14 @@
 #include "bwps/records/addresses.h"
 #include "bwps/records/general.h"
 #include "bwps/records/options.h"
+#include "bwps/records/sales.h"
+#include "bwps/report_services.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "customers/customer_record.h"
 #include "customers/dialer.h"
 #include "customers/history_viewer.h"
 #include "customers/purchase_history.h"
-#include "bwps/records/sales.h"
-#include "bwps/report_services.h"
 #include "tests/items/frame/editor_fixture.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +31,9 @@ protected:
     {
         EditorTest::SetUp();
         FxSetProductNumber(4);  // the point of sale's dictionary: the address list's columns
-        for (FileNo f : {FileNo::Customers, FileNo::ReceivablesOpenItems, FileNo::CustomerStatistics,
-                         FileNo::CustomerAddresses, FileNo::CustomerHistoryDetail, FileNo::CustomerHistorySummary})
+        for (FileNo f : {FileNo::Customers, FileNo::ReceivablesOpenItems,
+                         FileNo::CustomerStatistics, FileNo::CustomerAddresses,
+                         FileNo::CustomerHistoryDetail, FileNo::CustomerHistorySummary})
             Create(f);
         Put(Customer("C1", "First Customer"));
         Put(Customer("C2", "Second Customer"));
@@ -47,7 +48,8 @@ protected:
     }
     void Put(const CustomerRecord& r)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Customers), r.Code, sizeof r.Code, &r, sizeof r), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Customers), r.Code, sizeof r.Code, &r, sizeof r),
+                  0);
     }
 };
 
@@ -62,7 +64,10 @@ protected:
                 return r;
         return TagCustomerStatistics{};
     }
-    size_t HistoryCount() { return ReadAll<TagCustomerStatistics>(Path(FileNo::CustomerStatistics)).size(); }
+    size_t HistoryCount()
+    {
+        return ReadAll<TagCustomerStatistics>(Path(FileNo::CustomerStatistics)).size();
+    }
     void PutHistory(const TagCustomerStatistics& r)
     {
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::CustomerStatistics), &r, 15, &r, sizeof r), 0);
@@ -87,11 +92,12 @@ TEST_F(HistoryViewerTest, CorrectionsAreSavedAndReadBack)
         const char* seen;  // in the transcript (null: nothing asked)
     } rows[] = {
         {"no record for the year: the save creates it", "C1", 2026,
-         "key F9\ntype 100\nkey Enter\ntype 40\nkey Enter\nkey F10\nkey Esc\n", 100, 40, 0, nullptr},
+         "key F9\ntype 100\nkey Enter\ntype 40\nkey Enter\nkey F10\nkey Esc\n", 100, 40, 0,
+         nullptr},
         {"an existing record keeps the amounts not corrected", "C1", 2025,
          "key F9\ntype 12.5\nkey Enter\nkey F10\nkey Esc\n", 12.5, 0, 5, nullptr},
-        {"letters are refused at the amount", "C1", 2024, "key F9\ntype abc\nkey Enter\nkey F10\nkey Esc\n", 0,
-         0, 0, "a number takes digits only"},
+        {"letters are refused at the amount", "C1", 2024,
+         "key F9\ntype abc\nkey Enter\nkey F10\nkey Esc\n", 0, 0, 0, "a number takes digits only"},
         {"the code typed on the screen", "", 2026,
          "type C2\nkey Enter\nkey F9\ntype 9\nkey Enter\nkey F10\nkey Esc\n", 9, 0, 0, nullptr},
     };
@@ -99,8 +105,9 @@ TEST_F(HistoryViewerTest, CorrectionsAreSavedAndReadBack)
         SCOPED_TRACE(row.what);
         const std::string code = row.code;
         const int year = row.year;
-        const std::string t = Run([&] { return RSViewCustHistory(code.empty() ? nullptr : code.c_str(), year); },
-                                  row.script);
+        const std::string t =
+            Run([&] { return RSViewCustHistory(code.empty() ? nullptr : code.c_str(), year); },
+                row.script);
         const char* owner = code.empty() ? "C2" : code.c_str();
         const TagCustomerStatistics r = History(owner, year);
         EXPECT_EQ(+r.First[0], row.first0) << t;
@@ -110,7 +117,8 @@ TEST_F(HistoryViewerTest, CorrectionsAreSavedAndReadBack)
             EXPECT_TRUE(Has(t, row.seen)) << t;
         }
     }
-    EXPECT_EQ(+History("C1", 2025).First[12], 7) << "a thirteenth period the store does not have stays as read";
+    EXPECT_EQ(+History("C1", 2025).First[12], 7)
+        << "a thirteenth period the store does not have stays as read";
     EXPECT_EQ(+History("C1", 2025).Second[12], 8);
 }
 
@@ -123,7 +131,8 @@ TEST_F(HistoryViewerTest, TheByParametersEntryOpensOnTheCustomerOrEmpty)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.params);
         int result = 0;
-        const std::string t = Run([&] { return ViewCustHistoryByParams(row.params); }, "key Esc\n", &result);
+        const std::string t =
+            Run([&] { return ViewCustHistoryByParams(row.params); }, "key Esc\n", &result);
         EXPECT_EQ(result, 1);
         EXPECT_TRUE(Has(t, row.entered)) << t;
     }
@@ -147,7 +156,8 @@ TEST_F(HistoryViewerTest, TheSaveLeavesNoLock)
         const int32_t year = 2026;
         std::memcpy(key.bytes + 11, &year, 4);
         TagCustomerStatistics r{};
-        EXPECT_TRUE(other.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, r).Ok()) << "the save left its lock";
+        EXPECT_TRUE(other.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, r).Ok())
+            << "the save left its lock";
         EXPECT_EQ(+r.First[0], 3);
         other.UnlockAll();
     }
@@ -174,15 +184,18 @@ protected:
         std::strcpy(a.City, "Town");
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::CustomerAddresses), &a, 12, &a, sizeof a), 0);
     }
-    std::string Select(const char* customer, const std::string& script, int allowDelete = 1, int allowEdit = 1,
-                       int* picked = nullptr)
+    std::string Select(const char* customer, const std::string& script, int allowDelete = 1,
+                       int allowEdit = 1, int* picked = nullptr)
     {
         Table file;
         EXPECT_TRUE(file.Open(FileNo::CustomerAddresses).Ok());
         TagAltAddress out{};
-        return Run([&] { return SelectAltAddress(1, customer, file.Handle(), &out, 4, 5, 13, 68, 9, allowDelete,
-                                                 allowEdit); },
-                   script, picked);
+        return Run(
+            [&] {
+                return SelectAltAddress(1, customer, file.Handle(), &out, 4, 5, 13, 68, 9,
+                                        allowDelete, allowEdit);
+            },
+            script, picked);
     }
     // "customer line default" of every address, in file order.
     std::vector<std::string> Stored()
@@ -202,9 +215,13 @@ TEST_F(AddressTest, TheRestrictedListHoldsOnlyTheCustomersAddresses)
         const char* script;
         std::vector<std::string> shown, hidden;
     } rows[] = {
-        {"C1", "key Down\nkey Down\nkey Down\nkey Esc\n", {"one street", "two street"},
+        {"C1",
+         "key Down\nkey Down\nkey Down\nkey Esc\n",
+         {"one street", "two street"},
          {"zero street", "three street"}},
-        {"C1", "key End\nkey Up\nkey Home\nkey Esc\n", {"one street", "two street"},
+        {"C1",
+         "key End\nkey Up\nkey Home\nkey Esc\n",
+         {"one street", "two street"},
          {"zero street", "three street"}},
         {"C9", "key Down\nkey Esc\n", {"list empty"}, {"street"}},
     };
@@ -231,11 +248,17 @@ TEST_F(AddressTest, OneDefaultAddressPerCustomer)
     } rows[] = {
         {"a second default is refused, then saved as not the default",
          "key F8\nfield 1 four street\nfield 15 Yes\nkey F10\nfield 15 No\nkey F10\nkey Esc\n",
-         {"C0 zero street N", "C1 four street N", "C1 one street Y", "C1 two street N", "C2 three street N"}, true},
-        {"the default itself saved again", "key F9\nfield 1 first street\nkey F10\nkey Esc\n",
-         {"C0 zero street N", "C1 first street Y", "C1 two street N", "C2 three street N"}, false},
-        {"another customer's default does not count", "key F8\nfield 1 five street\nfield 15 Yes\nkey F10\nkey Esc\n",
-         {"C0 zero street N", "C1 one street Y", "C1 two street N", "C2 five street Y", "C2 three street N"},
+         {"C0 zero street N", "C1 four street N", "C1 one street Y", "C1 two street N",
+          "C2 three street N"},
+         true},
+        {"the default itself saved again",
+         "key F9\nfield 1 first street\nkey F10\nkey Esc\n",
+         {"C0 zero street N", "C1 first street Y", "C1 two street N", "C2 three street N"},
+         false},
+        {"another customer's default does not count",
+         "key F8\nfield 1 five street\nfield 15 Yes\nkey F10\nkey Esc\n",
+         {"C0 zero street N", "C1 one street Y", "C1 two street N", "C2 five street Y",
+          "C2 three street N"},
          false},
     };
     const char* customers[] = {"C1", "C1", "C2"};
@@ -356,14 +379,17 @@ TEST_F(DialerTest, TheCallGoesToTheModemPortOrTheProgram)
         const char* written;
     } rows[] = {
         {"no target", "key F10\n", "No line is set up for dialing.", nullptr, nullptr},
-        {"the modem on COM2", "field 6 9\nfield 7 COM2\nkey F10\n", nullptr, "COM2.out", "ATDT91234567\r"},
-        {"long distance with the area code", "field 4 Yes\nfield 5 Yes\nfield 6 9\nfield 7 COM1\nkey F10\n",
-         nullptr, "COM1.out", "ATDT915551234567\r"},
+        {"the modem on COM2", "field 6 9\nfield 7 COM2\nkey F10\n", nullptr, "COM2.out",
+         "ATDT91234567\r"},
+        {"long distance with the area code",
+         "field 4 Yes\nfield 5 Yes\nfield 6 9\nfield 7 COM1\nkey F10\n", nullptr, "COM1.out",
+         "ATDT915551234567\r"},
         {"a prefix a modem does not take", "field 6 9;\nfield 7 COM1\nkey F10\nkey Esc\n",
          "characters a modem cannot dial", nullptr, nullptr},
-        {"a program that places the call", "field 8 /bin/true\nkey F10\n", nullptr, nullptr, nullptr},
-        {"a program that fails", "field 8 /bin/false\nkey F10\nkey Esc\n", "did not place the call", nullptr,
+        {"a program that places the call", "field 8 /bin/true\nkey F10\n", nullptr, nullptr,
          nullptr},
+        {"a program that fails", "field 8 /bin/false\nkey F10\nkey Esc\n", "did not place the call",
+         nullptr, nullptr},
         {"a program that is not there", "field 8 /nonexistent/dialer\nkey F10\nkey Esc\n",
          "did not place the call", nullptr, nullptr},
     };
@@ -421,8 +447,8 @@ protected:
         std::memcpy(company + 16, "Test Store", 10);
         PutGeneralRecord(company, sizeof company);
     }
-    void Sale(const char* invoice, const char* customer, int32_t date, char type = 1, uint16_t flags = 0,
-              const char* second = "", int32_t registerOffset = -1)
+    void Sale(const char* invoice, const char* customer, int32_t date, char type = 1,
+              uint16_t flags = 0, const char* second = "", int32_t registerOffset = -1)
     {
         TagSalesHdr h{};
         std::snprintf(h.InvoiceNo, sizeof h.InvoiceNo, "%s", invoice);
@@ -433,9 +459,12 @@ protected:
         h.TranDate = date;
         h.RegisterNumber = 1;
         h.FirstLineOffset = registerOffset;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::SalesHeader), h.InvoiceNo, sizeof h.InvoiceNo, &h, sizeof h), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::SalesHeader), h.InvoiceNo, sizeof h.InvoiceNo,
+                                      &h, sizeof h),
+                  0);
     }
-    static TagSalesDetail Line(const char* invoice, int16_t number, char kind, const char* code, double total)
+    static TagSalesDetail Line(const char* invoice, int16_t number, char kind, const char* code,
+                               double total)
     {
         TagSalesDetail l{};
         std::snprintf(l.InvoiceNo, sizeof l.InvoiceNo, "%s", invoice);
@@ -500,8 +529,13 @@ TEST_F(PurchaseHistoryTest, TheCustomersLinesOfTheRangeAndTheirTotal)
         double total;
         std::vector<std::string> shown, hidden;
     } rows[] = {
-        {"First to Last", 0, 0, 5, 28.5, {"WIDGET", "INSTALL", "FEE", "LAYAWAYED", "FROMREG", "Date From: First To Last",
-                                           "GRAND TOTAL", "Product", "Service", "Code"},
+        {"First to Last",
+         0,
+         0,
+         5,
+         28.5,
+         {"WIDGET", "INSTALL", "FEE", "LAYAWAYED", "FROMREG", "Date From: First To Last",
+          "GRAND TOTAL", "Product", "Service", "Code"},
          {"NOTE", "OTHERS", "PENDING", "NOTMINE"}},
         {"a range ending in Last", 20260201, 0, 1, 2.5, {"FEE", "To Last"}, {"WIDGET"}},
         {"a closed range", 20260101, 20260115, 3, 22, {"WIDGET", "LAYAWAYED"}, {"FEE", "FROMREG"}},
@@ -526,8 +560,9 @@ TEST_F(PurchaseHistoryTest, TheViewerOpensTheReportOnItsCustomer)
 {
     Sale("INV1", "C1", 20260110);
     PutLine(Line("INV1", 1, 'P', "WIDGET", 10));
-    const std::string t = Run([] { return RSViewCustHistory("C1", 2026); },
-                              "key Shift+F7\nfield 1 01/01/2026\nfield 2 \nkey F10\nkey Esc\nkey Esc\n");
+    const std::string t =
+        Run([] { return RSViewCustHistory("C1", 2026); },
+            "key Shift+F7\nfield 1 01/01/2026\nfield 2 \nkey F10\nkey Esc\nkey Esc\n");
     EXPECT_TRUE(Has(t, "RSCustPurchaseHist")) << t;
     std::ifstream in(Folder(data_) + customers::kPurchaseHistoryFile);
     const std::string text(std::istreambuf_iterator<char>(in), {});

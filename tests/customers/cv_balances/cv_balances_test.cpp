@@ -8,10 +8,10 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <utility>
 #include <initializer_list>
-#include <vector>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
@@ -51,10 +51,13 @@ protected:
             return;
         TagLastNumbers numbers{};
         std::memcpy(numbers.Key, GENERAL_KEY_LASTNUMBERS, 16);
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::General)), &numbers, 16, &numbers, sizeof numbers), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::General)), &numbers, 16, &numbers,
+                                      sizeof numbers),
+                  0);
         ASSERT_EQ(GetPeriodInfo(0, 0, &period_), 0);
         // the payables side lives in the accounting folder: here the data folder
-        SetAccountingFolder(std::filesystem::path(FilePath(No(FileNo::General))).parent_path().string() + "/");
+        SetAccountingFolder(
+            std::filesystem::path(FilePath(No(FileNo::General))).parent_path().string() + "/");
         // the vendor side's files share the layouts of the customer side's
         const std::pair<FileNo, FileNo> copies[] = {
             {FileNo::Customers, FileNo::Vendors},
@@ -79,7 +82,9 @@ protected:
         std::memcpy(master_.Account, "11051     ", 10);
         master_.AccountType = 'O';
         master_.Balance = balance;
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Customers)), master_.Code, 11, &master_, sizeof master_), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Customers)), master_.Code, 11, &master_,
+                                      sizeof master_),
+                  0);
     }
 
     void PutVendor(const char* code, double balance)
@@ -88,7 +93,9 @@ protected:
         std::strncpy(master_.Code, code, 10);
         std::memcpy(master_.Account, "2105      ", 10);
         master_.Balance = balance;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Vendors), master_.Code, 11, &master_, sizeof master_), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Vendors), master_.Code, 11, &master_, sizeof master_),
+            0);
     }
 
     int Run(int customer, const std::string& script)
@@ -115,7 +122,8 @@ protected:
         std::string s = "key Enter\n";
         for (const auto& l : lines)
             s += std::string("field 1 ") + l[0] + "\nkey Enter\nfield 2 " + l[1] +
-                 "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 " + l[2] + "\nkey Enter\nkey Enter\n";
+                 "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 " + l[2] +
+                 "\nkey Enter\nkey Enter\n";
         return s + "key F10\n";
     }
 
@@ -155,11 +163,23 @@ TEST_F(CVBalanceTest, PostsLinesLedgerAndMaster)
         const char* account;
         char side;
     } rows[] = {
-        {"customer invoice and credit", 1, {{"INV1", "I", "100"}, {"CR1", "C", "30"}}, 70.0, 1, "11051", 'D'},
+        {"customer invoice and credit",
+         1,
+         {{"INV1", "I", "100"}, {"CR1", "C", "30"}},
+         70.0,
+         1,
+         "11051",
+         'D'},
         {"customer debit", 1, {{"DB1", "D", "15"}}, 15.0, 0, "11051", 'D'},
         {"vendor debit decreases", 0, {{"V2", "D", "20"}}, -20.0, 0, "2105", 'C'},
         // payables lines take numbers of their own: two lines do not clash
-        {"vendor invoice and credit", 0, {{"VI1", "I", "80"}, {"VC1", "C", "10"}}, 90.0, 1, "2105", 'C'},
+        {"vendor invoice and credit",
+         0,
+         {{"VI1", "I", "80"}, {"VC1", "C", "10"}},
+         90.0,
+         1,
+         "2105",
+         'C'},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -200,7 +220,7 @@ TEST_F(CVBalanceTest, PostsLinesLedgerAndMaster)
 
         const CustomerRecord after = Stored(row.customer);
         EXPECT_DOUBLE_EQ(after.Balance - before.Balance, row.total);
-        EXPECT_DOUBLE_EQ(+master_.Balance, +after.Balance);   // the caller's copy follows
+        EXPECT_DOUBLE_EQ(+master_.Balance, +after.Balance);  // the caller's copy follows
         const double running = row.customer ? after.ChargesTotal - before.ChargesTotal
                                             : after.CreditsTotal - before.CreditsTotal;
         EXPECT_DOUBLE_EQ(running, row.total);
@@ -232,7 +252,8 @@ TEST_F(CVBalanceTest, ExistingBalanceAsks)
         const size_t before = Headers().size();
         // No ends the screen before it runs: the script holds only the answer
         const std::string lines = row.result == 1 ? Lines({{"A1", "I", "10"}}) : "";
-        EXPECT_EQ(Run(row.customer, std::string("answer ") + row.answer + "\n" + lines), row.result);
+        EXPECT_EQ(Run(row.customer, std::string("answer ") + row.answer + "\n" + lines),
+                  row.result);
         EXPECT_TRUE(Has(std::string("Balances already exist for this ") + row.word)) << transcript_;
         EXPECT_EQ(Headers().size(), before + (row.result == 1 ? 1u : 0u));
     }
@@ -246,7 +267,9 @@ TEST_F(CVBalanceTest, EmptyAccountTakesTheDefault)
     ASSERT_EQ(ReadInterfaceRecord(&iface), 0);
     const std::string fallback = Trim(iface.Accounts[1], 11);
     std::memset(master_.Account, 0, sizeof master_.Account);
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Customers)), master_.Code, 11, &master_, sizeof master_), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Customers)), master_.Code, 11, &master_,
+                                  sizeof master_),
+              0);
     const double before = Period(fallback.c_str());
     ASSERT_EQ(Run(1, Lines({{"INV9", "I", "40"}})), 1) << transcript_;
     const auto lines = LinesOf(Headers().back());
@@ -280,10 +303,13 @@ TEST_F(CVBalanceTest, LineChecks)
         const char* script;
         const char* message;
     } rows[] = {
-        {"type not I, D or C", "key Enter\nfield 1 X1\nkey Enter\nfield 2 Z\nkey Enter\nanswer Continue\nkey F6\nanswer Yes\n",
+        {"type not I, D or C",
+         "key Enter\nfield 1 X1\nkey Enter\nfield 2 Z\nkey Enter\nanswer Continue\nkey F6\nanswer "
+         "Yes\n",
          "The type must be I"},
         {"document number missing on a typed line",
-         "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 5\nkey Enter\nkey Enter\nanswer Continue\nkey F6\nanswer Yes\n",
+         "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 5\nkey Enter\nkey "
+         "Enter\nanswer Continue\nkey F6\nanswer Yes\n",
          "Enter a document number."},
     };
     for (const Row& row : rows) {

@@ -17,7 +17,8 @@ protected:
 
 TEST_F(ShipViaEditorTest, ANewRecordShowsAndKeepsTheTelephoneMask)
 {
-    const std::string t = Edit("type ups\nkey Enter\ntype Parcel service\nkey Enter\nkey Enter\nkey F10\nkey Esc\n");
+    const std::string t =
+        Edit("type ups\nkey Enter\ntype Parcel service\nkey Enter\nkey Enter\nkey F10\nkey Esc\n");
     EXPECT_TRUE(Has(t, "field 4 enter \"(   )    -    \"")) << t;
     const auto stored = StoredShipVia();
     ASSERT_EQ(stored.size(), 1u) << t;
@@ -32,16 +33,20 @@ TEST_F(ShipViaEditorTest, SaveDeleteAndRefusals)
     struct Row {
         const char* what;
         const char* script;
-        const char* description;   // of FEDX afterwards, null when gone
+        const char* description;  // of FEDX afterwards, null when gone
         const char* audit;
         const char* message;
     } rows[] = {
-        {"load and change", "type FEDX\nkey Enter\ntype Overnight\nkey Enter\nkey Enter\ntype 5551234567\nkey F10\nkey Esc\n",
+        {"load and change",
+         "type FEDX\nkey Enter\ntype Overnight\nkey Enter\nkey Enter\ntype 5551234567\nkey "
+         "F10\nkey Esc\n",
          "Overnight", "113 3 FEDX\n", nullptr},
-        {"delete after the question", "type FEDX\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", nullptr, "113 4 FEDX\n",
-         "Delete this ship-via code?"},
-        {"No keeps it", "type FEDX\nkey Enter\nkey F6\nanswer No\nkey Esc\n", "Freight", "", nullptr},
-        {"a blank code is refused", "key Enter\nkey F10\nkey Esc\n", "Freight", "", "Enter a ship-via code first."},
+        {"delete after the question", "type FEDX\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n",
+         nullptr, "113 4 FEDX\n", "Delete this ship-via code?"},
+        {"No keeps it", "type FEDX\nkey Enter\nkey F6\nanswer No\nkey Esc\n", "Freight", "",
+         nullptr},
+        {"a blank code is refused", "key Enter\nkey F10\nkey Esc\n", "Freight", "",
+         "Enter a ship-via code first."},
         {"F8 is not on the screen", "key F8\nkey Esc\n", "Freight", "", nullptr},
     };
     for (const Row& row : rows) {

@@ -28,8 +28,8 @@ TEST_F(TermsEditorTest, DayValuesAreStoredByKind)
 {
     struct Row {
         const char* what;
-        const char* kind;      // option typed into field 3
-        const char* days[3];   // typed into fields 5, 6, 7 ("-": field left alone)
+        const char* kind;     // option typed into field 3
+        const char* days[3];  // typed into fields 5, 6, 7 ("-": field left alone)
         int16_t stored[3];
         char mode;
     } rows[] = {
@@ -41,10 +41,11 @@ TEST_F(TermsEditorTest, DayValuesAreStoredByKind)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::string script = "type T1\nkey Enter\ntype Terms\nkey Enter\ntype " + std::string(row.kind) +
-                             "\nkey Enter\ntype 1.5\nkey Enter\n";
+        std::string script = "type T1\nkey Enter\ntype Terms\nkey Enter\ntype " +
+                             std::string(row.kind) + "\nkey Enter\ntype 1.5\nkey Enter\n";
         for (const char* day : row.days)
-            script += day[0] == '-' ? std::string("key Enter\n") : "type " + std::string(day) + "\nkey Enter\n";
+            script += day[0] == '-' ? std::string("key Enter\n")
+                                    : "type " + std::string(day) + "\nkey Enter\n";
         script += "key F10\nkey Esc\n";
         const std::string t = Edit(script);
         const auto stored = StoredTerms();
@@ -71,13 +72,15 @@ TEST_F(TermsEditorTest, DayValuesThatAreRefused)
         {"letter after a digit", "Number of Days", "1A", "A day value holds digits only."},
         {"letter in a day of the month", "Day of Month", "1X", "A day value holds digits only."},
         {"day 0 of the month", "Day of Month", "0", "A day of the month cannot be 0."},
-        {"no month has a 45th day", "Day of Month", "45", "A day of the month is 1 to 31, or L for the last day"},
+        {"no month has a 45th day", "Day of Month", "45",
+         "A day of the month is 1 to 31, or L for the last day"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         // refused on leaving the field, and again by the save
         const std::string t = Edit("type T2\nkey Enter\nkey Enter\ntype " + std::string(row.kind) +
-                                   "\nkey Enter\nkey Enter\ntype " + row.day + "\nkey Enter\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n");
+                                   "\nkey Enter\nkey Enter\ntype " + row.day +
+                                   "\nkey Enter\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n");
         EXPECT_TRUE(Has(t, row.message)) << t;
         EXPECT_TRUE(Has(t, "field 5 exit \"" + std::string(row.day) + "\" -> stay")) << t;
         EXPECT_TRUE(Has(t, "key F10 -> stay focused")) << t;
@@ -90,8 +93,9 @@ TEST_F(TermsEditorTest, DayValuesThatAreRefused)
 TEST_F(TermsEditorTest, SwitchingToNumberOfDaysDoesNotTrapTheSaveOnTheThirdDay)
 {
     PutTerms(Terms("EOM", "End of month", 'D', 10, 99, 99));
-    const std::string t = Edit("type EOM\nkey Enter\nkey Enter\ntype Number of Days\nkey Enter\nkey Enter\n"
-                               "type 10\nkey Enter\ntype 30\nkey Enter\nkey F10\nkey Esc\n");
+    const std::string t = Edit(
+        "type EOM\nkey Enter\nkey Enter\ntype Number of Days\nkey Enter\nkey Enter\n"
+        "type 10\nkey Enter\ntype 30\nkey Enter\nkey F10\nkey Esc\n");
     const auto stored = StoredTerms();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].Mode, 'N') << t;
@@ -102,11 +106,12 @@ TEST_F(TermsEditorTest, LoadShowsTheRecordAndItsKind)
 {
     PutTerms(Terms("EOM", "End of month", 'D', 10, 99, 25, 2.0f, 'Y'));
     // the second day shows L; field 8 is enterable under Day of Month
-    const std::string t = Edit("type EOM\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-                               "key Enter\nkey Enter\nkey Esc\nanswer Yes\n");
+    const std::string t = Edit(
+        "type EOM\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
+        "key Enter\nkey Enter\nkey Esc\nanswer Yes\n");
     for (const char* line : {"field 2 enter \"End of month\"", "field 3 enter \"Day of Month\"",
-                             "field 4 enter \"2.000\"", "field 6 enter \"L\"", "field 7 enter \"25\"",
-                             "field 8 enter \"Yes\""})
+                             "field 4 enter \"2.000\"", "field 6 enter \"L\"",
+                             "field 7 enter \"25\"", "field 8 enter \"Yes\""})
         EXPECT_TRUE(Has(t, line)) << line << "\n" << t;
 }
 
@@ -121,12 +126,18 @@ TEST_F(TermsEditorTest, SaveAndDeleteAreAudited)
         const char* audit;
         const char* message;
     } rows[] = {
-        {"a new code is inserted", "type NEW\nkey Enter\ntype New terms\nkey F10\nkey Esc\n", 3, "114 2 NEW\n", nullptr},
-        {"a changed code is updated", "type OLD\nkey Enter\ntype Changed\nkey F10\nkey Esc\n", 2, "114 3 OLD\n", nullptr},
-        {"delete asks, No keeps it", "type OLD\nkey Enter\nkey F6\nanswer No\nkey Esc\n", 2, "", "Delete this terms code?"},
-        {"delete asks, Yes removes it", "type OLD\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", 1, "114 4 OLD\n", "Delete this terms code?"},
-        {"a save without a code is refused", "key F10\nkey Esc\n", 2, "", "Enter a terms code first."},
-        {"leaving a blank code is refused", "key Enter\nkey Esc\n", 2, "", "Enter a terms code first."},
+        {"a new code is inserted", "type NEW\nkey Enter\ntype New terms\nkey F10\nkey Esc\n", 3,
+         "114 2 NEW\n", nullptr},
+        {"a changed code is updated", "type OLD\nkey Enter\ntype Changed\nkey F10\nkey Esc\n", 2,
+         "114 3 OLD\n", nullptr},
+        {"delete asks, No keeps it", "type OLD\nkey Enter\nkey F6\nanswer No\nkey Esc\n", 2, "",
+         "Delete this terms code?"},
+        {"delete asks, Yes removes it", "type OLD\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", 1,
+         "114 4 OLD\n", "Delete this terms code?"},
+        {"a save without a code is refused", "key F10\nkey Esc\n", 2, "",
+         "Enter a terms code first."},
+        {"leaving a blank code is refused", "key Enter\nkey Esc\n", 2, "",
+         "Enter a terms code first."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -150,7 +161,8 @@ TEST_F(TermsEditorTest, SaveAndDeleteAreAudited)
 TEST_F(TermsEditorTest, ACodeTypedOverTheLoadedOneIsCheckedBeforeTheSave)
 {
     PutTerms(Terms("OLD", "Old terms", 'N', 10, 30));
-    const std::string t = Edit("type OLD\nkey Enter\nfield 1 NEW\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n");
+    const std::string t =
+        Edit("type OLD\nkey Enter\nfield 1 NEW\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n");
     const auto stored = StoredTerms();
     ASSERT_EQ(stored.size(), 1u) << t;
     EXPECT_STREQ(stored[0].Code, "OLD");
@@ -163,9 +175,12 @@ TEST_F(TermsEditorTest, ACodeTypedOverTheLoadedOneIsCheckedBeforeTheSave)
 TEST_F(TermsEditorTest, ADuplicateCodeReloadsTheStoredRecordOnTheCode)
 {
     PutTerms(Terms("DUP", "Stored", 'N', 5, 10));
-    const std::string t = Edit("field 1 DUP\nfield 2 Typed\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer Yes\n");
+    const std::string t = Edit(
+        "field 1 DUP\nfield 2 Typed\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "Btrieve Error #   5")) << t;
-    EXPECT_TRUE(Has(t, "key F10 -> stay focused\nfield 1 exit \"DUP\" -> 0\nfield 2 enter \"Stored\"")) << t;
+    EXPECT_TRUE(
+        Has(t, "key F10 -> stay focused\nfield 1 exit \"DUP\" -> 0\nfield 2 enter \"Stored\""))
+        << t;
     const auto stored = StoredTerms();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_STREQ(stored[0].Description, "Stored");
@@ -182,7 +197,8 @@ TEST_F(TermsEditorTest, EscapeFromAChangedScreenAsks)
                 {"Yes leaves without saving", "answer Yes\n", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string t = Edit(std::string("type OLD\nkey Enter\ntype Changed\nkey Esc\n") + row.answers);
+        const std::string t =
+            Edit(std::string("type OLD\nkey Enter\ntype Changed\nkey Esc\n") + row.answers);
         EXPECT_TRUE(Has(t, "Leave this screen without saving your changes?")) << t;
         EXPECT_FALSE(Has(t, "script exhausted")) << t;
         EXPECT_STREQ(StoredTerms()[0].Description, "Old terms") << t;
@@ -206,8 +222,9 @@ TEST_F(TermsEditorTest, RightsOfTheScreen)
         SCOPED_TRACE(row.what);
         fs::remove(Path(FileNo::Users));
         SignInWithRights("BOB", row.rights);
-        const std::string t =
-            Edit(row.opens ? "type OLD\nkey Enter\nkey F6\nanswer No\ntype Changed\nkey F10\nkey Esc\n" : "");
+        const std::string t = Edit(
+            row.opens ? "type OLD\nkey Enter\nkey F6\nanswer No\ntype Changed\nkey F10\nkey Esc\n"
+                      : "");
         EXPECT_EQ(Has(t, "run begin RSEditTermsCode"), row.opens) << t;
         EXPECT_EQ(Has(t, "You do not have the right to use this function."), !row.opens) << t;
         EXPECT_EQ(Has(t, "key F6 -> off"), row.opens && !row.f6) << t;
@@ -232,11 +249,12 @@ TEST_F(TermsEditorTest, NestedFromThePickList)
         const char* start;
         const char* script;
         const char* picked;
-        const char* description;   // of the picked code after the run
+        const char* description;  // of the picked code after the run
     } rows[] = {
         {"F8 adds a code that is then picked", nullptr,
          "key F8\ntype MMM\nkey Enter\ntype Middle\nkey F10\ntype MMM\npick 2\n", "MMM", "Middle"},
-        {"F9 edits the highlighted code", "AAA", "key F9\nkey Enter\ntype Renamed\nkey F10\npick 1\n", "AAA", "Renamed"},
+        {"F9 edits the highlighted code", "AAA",
+         "key F9\nkey Enter\ntype Renamed\nkey F10\npick 1\n", "AAA", "Renamed"},
         {"F9 then Esc writes nothing", "AAA", "key F9\nkey Esc\npick 1\n", "AAA", "Renamed"},
     };
     for (const Row& row : rows) {
@@ -244,8 +262,11 @@ TEST_F(TermsEditorTest, NestedFromThePickList)
         TagTermsRecord picked{};
         int result = 0;
         const std::string t = Run(
-            [&] { return FlyTerms(row.start, 0, handle, &picked, 5, 10, 10, 58, EditTermsCodeFromList); }, row.script,
-            &result);
+            [&] {
+                return FlyTerms(row.start, 0, handle, &picked, 5, 10, 10, 58,
+                                EditTermsCodeFromList);
+            },
+            row.script, &result);
         EXPECT_EQ(result, 1) << t;
         EXPECT_STREQ(picked.Code, row.picked) << t;
         EXPECT_TRUE(Has(t, "run begin RSEditTermsCode nested")) << t;
@@ -279,7 +300,8 @@ TEST_F(TermsEditorTest, NestedEditorAnswersTheKeyWord)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        TagTermsRecord buffer = row.word == 0x4300 ? Terms("BBB", "Second", 'N', 0, 20) : TagTermsRecord{};
+        TagTermsRecord buffer =
+            row.word == 0x4300 ? Terms("BBB", "Second", 'N', 0, 20) : TagTermsRecord{};
         TagLookUpData data{};
         data.Handle = handle;
         data.RecordLength = sizeof buffer;
@@ -290,7 +312,8 @@ TEST_F(TermsEditorTest, NestedEditorAnswersTheKeyWord)
         lookup.Data = &data;
         lookup.WorkArea = work;
         int result = -1;
-        const std::string t = Run([&] { return EditTermsCodeFromList(&lookup); }, row.script, &result);
+        const std::string t =
+            Run([&] { return EditTermsCodeFromList(&lookup); }, row.script, &result);
         EXPECT_EQ(result, row.answer) << t;
         int32_t word = -1;
         std::memcpy(&word, work, 4);

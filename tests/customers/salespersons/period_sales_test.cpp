@@ -72,7 +72,7 @@ TEST_F(PeriodSalesTest, DocumentsGoToTheirPeriodSlots)
         TagSalesHdr sale;
         int kind;
         int result;
-        int slot;          // -1: no slot changes
+        int slot;  // -1: no slot changes
         double sales, second;
     } rows[] = {
         {"March of the first year", Sale("ANN", 20240315, 100.0, 10.0, 7.5), 1, 0, 2, 90.0, 7.5},
@@ -134,7 +134,7 @@ TEST_F(PeriodSalesTest, AMissingSalespersonIsCreated)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        PutPerson(Person("ZZ", "x"));   // a neighbour that stays as it is
+        PutPerson(Person("ZZ", "x"));  // a neighbour that stays as it is
         EXPECT_EQ(Post(Sale("NEW", row.date, 12.0, 0.0, 0.0)), row.result);
         const auto people = People();
         ASSERT_EQ(people.size(), 2u);

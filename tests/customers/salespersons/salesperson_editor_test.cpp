@@ -27,9 +27,10 @@ protected:
 TEST_F(SalespersonEditorTest, ANewSalespersonIsStoredWithItsFieldsAndFlags)
 {
     PasswordsOn();
-    const std::string t = Edit("type ann\nkey Enter\ntype Ann Smith\nkey Enter\ntype Floor two\nkey Enter\n"
-                               "type AS\nkey Enter\ntype X9\nkey Enter\ntype 2.5\nkey Enter\ntype 120.5\n"
-                               "key Enter\nkey F10\nkey Esc\n");
+    const std::string t = Edit(
+        "type ann\nkey Enter\ntype Ann Smith\nkey Enter\ntype Floor two\nkey Enter\n"
+        "type AS\nkey Enter\ntype X9\nkey Enter\ntype 2.5\nkey Enter\ntype 120.5\n"
+        "key Enter\nkey F10\nkey Esc\n");
     const auto stored = People();
     ASSERT_EQ(stored.size(), 1u) << t;
     const SalespersonRecord& r = stored[0];
@@ -53,13 +54,16 @@ TEST_F(SalespersonEditorTest, TypingACodeLoadsOrStartsAFreshRecord)
     struct Row {
         const char* what;
         const char* script;
-        const char* shown;      // in the transcript
-        const char* absent;     // not in the transcript
+        const char* shown;   // in the transcript
+        const char* absent;  // not in the transcript
     } rows[] = {
-        {"an existing code loads the record", "type bob\nkey Enter\nkey Esc\n", "field 2 enter \"Bob Jones\"", nullptr},
+        {"an existing code loads the record", "type bob\nkey Enter\nkey Esc\n",
+         "field 2 enter \"Bob Jones\"", nullptr},
         {"an unknown code over an existing record clears the other fields",
-         "type bob\nkey Enter\nkey Up\nfield 1 new\nkey Enter\nkey Esc\n", "field 2 enter \"\"", nullptr},
-        {"a blank code is refused", "key Enter\nkey Esc\n", "The code cannot be empty.", "field 2 enter"},
+         "type bob\nkey Enter\nkey Up\nfield 1 new\nkey Enter\nkey Esc\n", "field 2 enter \"\"",
+         nullptr},
+        {"a blank code is refused", "key Enter\nkey Esc\n", "The code cannot be empty.",
+         "field 2 enter"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -77,7 +81,8 @@ TEST_F(SalespersonEditorTest, AnUnknownCodeOverAnExistingOneSavesANewRecordOnly)
     bob.Rate = 1.25;
     bob.Sales[2] = 40;
     PutPerson(bob);
-    const std::string t = Edit("type bob\nkey Enter\nkey Up\nfield 1 new\nkey Enter\nkey F10\nkey Esc\n");
+    const std::string t =
+        Edit("type bob\nkey Enter\nkey Up\nfield 1 new\nkey Enter\nkey F10\nkey Esc\n");
     const SalespersonRecord fresh = Stored("NEW");
     EXPECT_STREQ(fresh.Code, "NEW") << t;
     EXPECT_STREQ(fresh.Name, "") << t;
@@ -95,7 +100,7 @@ TEST_F(SalespersonEditorTest, DeleteAsksTwiceWhenThePersonHasPeriodTotals)
     PasswordsOn();
     struct Row {
         const char* what;
-        int totalsSlot;          // -1: no totals; 0-25 sales, 26-51 second totals
+        int totalsSlot;  // -1: no totals; 0-25 sales, 26-51 second totals
         const char* answers;
         bool gone;
         bool askedTotals;
@@ -119,10 +124,12 @@ TEST_F(SalespersonEditorTest, DeleteAsksTwiceWhenThePersonHasPeriodTotals)
         else if (row.totalsSlot >= 0)
             r.Sales[row.totalsSlot] = -8;
         PutPerson(r);
-        const std::string t = Edit(std::string("type CAL\nkey Enter\nkey F6\n") + row.answers + "key Esc\n");
+        const std::string t =
+            Edit(std::string("type CAL\nkey Enter\nkey F6\n") + row.answers + "key Esc\n");
         EXPECT_EQ(People().empty(), row.gone) << t;
         EXPECT_EQ(Has(t, "This salesperson has period totals."), row.askedTotals) << t;
-        EXPECT_EQ(Has(t, "Delete this salesperson?"), row.gone || std::string(row.answers).find("No") != std::string::npos)
+        EXPECT_EQ(Has(t, "Delete this salesperson?"),
+                  row.gone || std::string(row.answers).find("No") != std::string::npos)
             << t;
         EXPECT_EQ(Audit(), row.gone ? "110 4 CAL\n" : "") << t;
     }
@@ -145,7 +152,8 @@ TEST_F(SalespersonEditorTest, OpenedByParameterString)
         SCOPED_TRACE(row.what);
         int result = -1;
         const std::string params = row.params;
-        const std::string t = Run([&] { return EditSalespersonByParams(params.c_str()); }, "key Enter\nkey Esc\n", &result);
+        const std::string t = Run([&] { return EditSalespersonByParams(params.c_str()); },
+                                  "key Enter\nkey Esc\n", &result);
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(Has(t, row.shown)) << t;
         EXPECT_EQ(Has(t, "RSEditSPerNoTrack"), row.screen) << t;
@@ -158,8 +166,8 @@ TEST_F(SalespersonEditorTest, OpenedByParameterString)
 TEST_F(SalespersonEditorTest, ChangesByParameterStringAreSaved)
 {
     PutPerson(Person("DEE", "Dee Long", "DL"));
-    const std::string t =
-        Run([] { return EditSalespersonByParams("cdno='DEE'"); }, "key Enter\ntype Dee Short\nkey F10\n");
+    const std::string t = Run([] { return EditSalespersonByParams("cdno='DEE'"); },
+                              "key Enter\ntype Dee Short\nkey F10\n");
     EXPECT_STREQ(Stored("DEE").Name, "Dee Short") << t;
 }
 
@@ -181,7 +189,8 @@ TEST_F(SalespersonEditorTest, NestedWithARecordTheCallerFilled)
     lookup.Data = &data;
     lookup.WorkArea = work;
     int result = -1;
-    const std::string t = Run([&] { return RSEditSPerNoTrack(&lookup); }, "key Enter\nkey F10\n", &result);
+    const std::string t =
+        Run([&] { return RSEditSPerNoTrack(&lookup); }, "key Enter\nkey F10\n", &result);
     BtrCloseFile(handle);
     EXPECT_TRUE(Has(t, "field 2 enter \"Eve from the list\"")) << t;
     EXPECT_EQ(result, kEditorSaved) << t;
@@ -201,8 +210,8 @@ TEST_F(SalespersonEditorTest, HistoryCorrectsEachArrayAndItsTotal)
     struct Row {
         const char* what;
         int field;
-        int slot;           // 0-25 of the array
-        bool second;        // the second totals
+        int slot;     // 0-25 of the array
+        bool second;  // the second totals
     } rows[] = {
         {"current sales, period 1", 3, 0, false},
         {"current second totals, period 2", 17, 1, true},
@@ -225,8 +234,10 @@ TEST_F(SalespersonEditorTest, HistoryCorrectsEachArrayAndItsTotal)
         ASSERT_EQ(BtrGet(B_GET_EQUAL, file.Handle(), key.bytes, &work, sizeof work), 0);
         const TagPeriods periods = TwelvePeriods();
         int result = -1;
-        const std::string script = "field " + std::to_string(row.field) + " 10\nkey Enter\nkey F10\n";
-        const std::string t = Run([&] { return RSEditSPHistory(file.Handle(), &work, &periods); }, script, &result);
+        const std::string script =
+            "field " + std::to_string(row.field) + " 10\nkey Enter\nkey F10\n";
+        const std::string t =
+            Run([&] { return RSEditSPHistory(file.Handle(), &work, &periods); }, script, &result);
         file.Close();
         EXPECT_EQ(result, 1) << t;
         const SalespersonRecord stored = Stored("FAY");

@@ -32,10 +32,18 @@ protected:
     }
     void PutPerson(const SalespersonRecord& r)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Salespersons), r.Code, sizeof r.Code, &r, sizeof r), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Salespersons), r.Code, sizeof r.Code, &r, sizeof r),
+            0);
     }
-    std::vector<SalespersonRecord> People() { return ReadAll<SalespersonRecord>(Path(FileNo::Salespersons)); }
-    std::vector<TimeClockRecord> Entries() { return ReadAll<TimeClockRecord>(Path(FileNo::TimeClock)); }
+    std::vector<SalespersonRecord> People()
+    {
+        return ReadAll<SalespersonRecord>(Path(FileNo::Salespersons));
+    }
+    std::vector<TimeClockRecord> Entries()
+    {
+        return ReadAll<TimeClockRecord>(Path(FileNo::TimeClock));
+    }
 
     // Rewrites the time-clock file with these entries.
     void PutEntries(const std::vector<TimeClockRecord>& entries)
@@ -51,8 +59,8 @@ protected:
         BtrCloseFile(h);
     }
 
-    static TimeClockRecord Entry(const char* code, char status, int16_t station, int32_t dateIn, int16_t timeIn,
-                                 int32_t dateOut = 0, int16_t timeOut = 0)
+    static TimeClockRecord Entry(const char* code, char status, int16_t station, int32_t dateIn,
+                                 int16_t timeIn, int32_t dateOut = 0, int16_t timeOut = 0)
     {
         TimeClockRecord e{};
         std::strncpy(e.Code, code, sizeof e.Code - 1);

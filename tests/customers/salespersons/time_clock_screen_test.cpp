@@ -19,7 +19,8 @@ protected:
         SalespersonTest::SetUp();
         PutPerson(Person("ANN", "Ann Smith", "AS"));
         PutPerson(Person("BOB", "Bob Jones"));
-        PutEntries({Entry("ANN", 'C', 1, 20250301, 540, 20250301, 1020), Entry("ANN", 'A', 2, 20250302, 600),
+        PutEntries({Entry("ANN", 'C', 1, 20250301, 540, 20250301, 1020),
+                    Entry("ANN", 'A', 2, 20250302, 600),
                     Entry("BOB", 'C', 1, 20250301, 480, 20250301, 960)});
     }
     std::string Screen(const std::string& script, int* result = nullptr)
@@ -43,14 +44,16 @@ TEST_F(TimeClockScreenTest, TheHeaderChecksTheCodeAndLoadsOnlyItsEntries)
         const char* shown;
         const char* absent;
     } rows[] = {
-        {"a known code lists its entries",
-         "type ann\nkey Enter\n", "grid row 2 \"03/02/25 03/02/25 10:00 10:00       0.00       0.00       0.00       0.00  A|A\"",
+        {"a known code lists its entries", "type ann\nkey Enter\n",
+         "grid row 2 \"03/02/25 03/02/25 10:00 10:00       0.00       0.00       0.00       0.00  "
+         "A|A\"",
          "08:00"},
-        {"a blank code is refused", "key F10\n", "Enter a salesperson code first.", "grid row 1 > \"03"},
-        {"an unknown code is refused", "type zed\nkey Enter\n", "There is no salesperson with this code.",
+        {"a blank code is refused", "key F10\n", "Enter a salesperson code first.",
          "grid row 1 > \"03"},
-        {"leaving the code upwards skips the check", "type zed\nkey Up\n", "field 1 exit \"ZED\" -> 0",
-         "There is no salesperson"},
+        {"an unknown code is refused", "type zed\nkey Enter\n",
+         "There is no salesperson with this code.", "grid row 1 > \"03"},
+        {"leaving the code upwards skips the check", "type zed\nkey Up\n",
+         "field 1 exit \"ZED\" -> 0", "There is no salesperson"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -64,15 +67,17 @@ TEST_F(TimeClockScreenTest, ACorrectedLineIsWrittenWithItsHoursAgain)
 {
     struct Row {
         const char* what;
-        char twelveHour;      // the interface record's time display flag
-        const char* edits;    // from the first field of the first line, ending past the line
+        char twelveHour;    // the interface record's time display flag
+        const char* edits;  // from the first field of the first line, ending past the line
         double amount1;
         int16_t timeOut;
         double hours;
         char status;
     } rows[] = {
-        {"an amount", 'N', "key Enter\nkey Enter\nkey Enter\nkey Enter\ntype 12.5\nkey Down\n", 12.5, 1020, 8.0, 'C'},
-        {"the time out", 'N', "key Enter\nkey Enter\nkey Enter\ntype 1830\nkey Down\n", 0.0, 1110, 9.5, 'C'},
+        {"an amount", 'N', "key Enter\nkey Enter\nkey Enter\nkey Enter\ntype 12.5\nkey Down\n",
+         12.5, 1020, 8.0, 'C'},
+        {"the time out", 'N', "key Enter\nkey Enter\nkey Enter\ntype 1830\nkey Down\n", 0.0, 1110,
+         9.5, 'C'},
         {"the status", 'N', "field 9 E|Error\nkey Enter\n", 0.0, 1020, 8.0, 'E'},
         // the afternoon time out keeps its hour where times show twelve-hour
         {"an amount with the twelve-hour display", 'Y',
@@ -80,7 +85,8 @@ TEST_F(TimeClockScreenTest, ACorrectedLineIsWrittenWithItsHoursAgain)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        PutEntries({Entry("ANN", 'C', 1, 20250301, 540, 20250301, 1020), Entry("ANN", 'A', 2, 20250302, 600)});
+        PutEntries({Entry("ANN", 'C', 1, 20250301, 540, 20250301, 1020),
+                    Entry("ANN", 'A', 2, 20250302, 600)});
         GetSysInterfaceRecord()->InterfacedChar = row.twelveHour;
         const std::string t = Screen(std::string(kIntoLines) + row.edits);
         GetSysInterfaceRecord()->InterfacedChar = 'N';
@@ -134,8 +140,9 @@ TEST_F(TimeClockScreenTest, ShiftF6RemovesTheEntryOfTheLine)
 // over the record at its own position.
 TEST_F(TimeClockScreenTest, TheLineIsWrittenByItsPosition)
 {
-    const std::string t = Screen("type bob\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-                                 "type 7\nkey Down\n");
+    const std::string t = Screen(
+        "type bob\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
+        "type 7\nkey Down\n");
     const TimeClockRecord bob = Find("BOB", 20250301);
     EXPECT_DOUBLE_EQ(+bob.Amounts[0], 7.0) << t;
     EXPECT_DOUBLE_EQ(+Find("ANN", 20250301).Amounts[0], 0.0) << t;

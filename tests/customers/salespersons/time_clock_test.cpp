@@ -33,7 +33,8 @@ TEST(TimeClockHours, FromDatesAndTimes)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TimeClockRecord e{};
-        e.DateIn = row.dateIn, e.TimeIn = row.timeIn, e.DateOut = row.dateOut, e.TimeOut = row.timeOut;
+        e.DateIn = row.dateIn, e.TimeIn = row.timeIn, e.DateOut = row.dateOut,
+        e.TimeOut = row.timeOut;
         e.Hours = -99.0;
         EXPECT_EQ(ComputeTimeClockHours(&e, 0), 1);
         EXPECT_NEAR(+e.Hours, row.hours, 1e-9);
@@ -108,7 +109,7 @@ TEST_F(TimeClockTest, ClockOut)
     struct Row {
         const char* what;
         bool clockIn;
-        int earlier;        // minutes the start is moved back
+        int earlier;  // minutes the start is moved back
         int result;
         size_t entries;
         char status;
@@ -151,7 +152,7 @@ TEST_F(TimeClockTest, ClockOutInTheMinuteOfClockInRemovesTheEntry)
         ASSERT_EQ(ClockInSalesperson(1, "ANN"), 1);
         EXPECT_EQ(ClockOutSalesperson("ANN"), 0);
         if (FxClock() != before)
-            continue;   // the minute turned between the two: try again
+            continue;  // the minute turned between the two: try again
         EXPECT_TRUE(Entries().empty());
         return;
     }
@@ -204,7 +205,8 @@ TEST_F(TimeClockTest, ClosingAStation)
     const int32_t yesterday = FxDateAddDays(today, -1);
     TimeClockRecord withAmounts = Entry("BOB", 'A', 1, today, now);
     withAmounts.Amounts[2] = 4.0;
-    PutEntries({Entry("ANN", 'A', 1, yesterday, now), withAmounts, Entry("ANN", 'A', 2, yesterday, now),
+    PutEntries({Entry("ANN", 'A', 1, yesterday, now), withAmounts,
+                Entry("ANN", 'A', 2, yesterday, now),
                 Entry("BOB", 'C', 1, yesterday, 60, yesterday, 120)});
     // an entry of this minute with nothing on it is removed, whatever the minute
     PutEntries([&] {
@@ -311,7 +313,8 @@ TEST_F(TimeClockTest, ConfirmingAnOpenEntry)
         SCOPED_TRACE(row.what);
         PutEntries({Entry("ANN", 'A', 1, kDay1, 600)});
         int result = -1;
-        const std::string t = Run([] { return ConfirmOpenTimeClockEntry("ANN"); }, row.script, &result);
+        const std::string t =
+            Run([] { return ConfirmOpenTimeClockEntry("ANN"); }, row.script, &result);
         EXPECT_EQ(result, row.result) << t;
         ASSERT_EQ(Entries().size(), 1u);
         EXPECT_EQ(Entries()[0].Status, row.status) << t;

@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Tenders, FileNo::TaxTable, FileNo::Accounts, FileNo::Customers, FileNo::Vendors})
+        for (FileNo f : {FileNo::Tenders, FileNo::TaxTable, FileNo::Accounts, FileNo::Customers,
+                         FileNo::Vendors})
             Create(f);
         TagInterfaceRecord iface{};
         std::memcpy(iface.Key, GENERAL_KEY_INTERFACE, GENERAL_KEY_SIZE - 1);
@@ -54,14 +55,16 @@ protected:
         TagSysInterface sys{};
         std::memcpy(sys.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE - 1);
         sys.Interfaced = 1;
-        std::snprintf(sys.AccountingFolder, sizeof sys.AccountingFolder, "%s", Folder(data_).c_str());
+        std::snprintf(sys.AccountingFolder, sizeof sys.AccountingFolder, "%s",
+                      Folder(data_).c_str());
         PutGeneralRecord(&sys, sizeof sys);
         LoadSysInterfaceRecord();
         SetInterfacedFlag(1);
         // the accounting company's chart and settings: copies of this store's
-        for (const auto& [from, to] : {std::pair{accounts, Path(FileNo::Accounts)}, std::pair{taxes, Path(FileNo::TaxTable)},
-                                       std::pair{audit, Path(FileNo::AuditLog)},
-                                       std::pair{general_, (fs::path(Folder(data_)) / "BWAGNRL.DB").string()}})
+        for (const auto& [from, to] :
+             {std::pair{accounts, Path(FileNo::Accounts)}, std::pair{taxes, Path(FileNo::TaxTable)},
+              std::pair{audit, Path(FileNo::AuditLog)},
+              std::pair{general_, (fs::path(Folder(data_)) / "BWAGNRL.DB").string()}})
             if (from != to)
                 fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     }
@@ -86,10 +89,12 @@ protected:
         a.Kind = kind;
         a.CheckRegister = 'Y';
         a.RecordStatus = 'A';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a),
+            0);
     }
-    static TagTender Tender(const char* code, const char* description, uint8_t kind, char type = 'C',
-                            char processing = 'Y', const char* account = "11021")
+    static TagTender Tender(const char* code, const char* description, uint8_t kind,
+                            char type = 'C', char processing = 'Y', const char* account = "11021")
     {
         TagTender t{};
         Put(t.Code, code);
@@ -102,12 +107,14 @@ protected:
     }
     void PutTender(const TagTender& t)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Tenders), t.Code, sizeof t.Code, &t, sizeof t), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Tenders), t.Code, sizeof t.Code, &t, sizeof t),
+                  0);
     }
     std::vector<TagTender> StoredTenders() { return ReadAll<TagTender>(Path(FileNo::Tenders)); }
     void PutTax(const TaxRecord& t)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::TaxTable), t.Code, sizeof t.Code, &t, sizeof t), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::TaxTable), t.Code, sizeof t.Code, &t, sizeof t),
+                  0);
     }
     std::vector<TaxRecord> StoredTaxes() { return ReadAll<TaxRecord>(Path(FileNo::TaxTable)); }
     void Reset(FileNo f)
@@ -129,8 +136,10 @@ protected:
 
 TEST_F(TenderTaxTest, ANewTenderShowsCashNoProcessingNoCardAndTheDefaultAccount)
 {
-    const std::string t = Tenders("type NEW\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Esc\nanswer Yes\n");
-    for (const char* line : {"field 3 enter \"11021\"", "field 5 enter \"Cash\"", "field 6 enter \"No\""})
+    const std::string t = Tenders(
+        "type NEW\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Esc\nanswer Yes\n");
+    for (const char* line :
+         {"field 3 enter \"11021\"", "field 5 enter \"Cash\"", "field 6 enter \"No\""})
         EXPECT_TRUE(Has(t, line)) << line << "\n" << t;
     // saved untouched: no card kind, type cash, processing off
     Tenders("type NEW\nkey Enter\ntype New tender\nkey F10\nkey Esc\n");
@@ -150,9 +159,12 @@ TEST_F(TenderTaxTest, EveryProcessingKindSurvivesALoadAndSave)
         uint8_t kind;
         const char* card;
         const char* verification;
-    } rows[] = {{0, "Credit Card", "MICR"},      {1, "Debit Card", "MICR"},
-                {2, "Check", "MICR"},            {3, "None", "MICR"},
-                {4, "Check", "Driver's License"}, {5, "Check", "Driver's License and Birthdate"}};
+    } rows[] = {{0, "Credit Card", "MICR"},
+                {1, "Debit Card", "MICR"},
+                {2, "Check", "MICR"},
+                {3, "None", "MICR"},
+                {4, "Check", "Driver's License"},
+                {5, "Check", "Driver's License and Birthdate"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(+row.kind);
         Reset(FileNo::Tenders);
@@ -182,8 +194,9 @@ TEST_F(TenderTaxTest, CardKindAndVerificationGiveTheStoredKind)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Reset(FileNo::Tenders);
-        std::string script = "type CARD\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype Yes\nkey Enter\ntype " +
-                             std::string(row.card) + "\nkey Enter\n";
+        std::string script =
+            "type CARD\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype Yes\nkey Enter\ntype " +
+            std::string(row.card) + "\nkey Enter\n";
         if (row.verification != nullptr)
             script += "type " + std::string(row.verification) + "\nkey Enter\n";
         script += "key F10\nkey Esc\n";
@@ -211,13 +224,17 @@ TEST_F(TenderTaxTest, TheCardFieldsFollowProcessingAndCardKind)
     PutTender(Tender("CHK", "Check", 4, 'K'));
     // processing Yes and a check: the cursor reaches the verification;
     // with a credit card it skips to the remark
-    const std::string t = Tenders("type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-                                  "key Enter\nkey Enter\nkey Esc\nanswer Yes\n");
+    const std::string t = Tenders(
+        "type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
+        "key Enter\nkey Enter\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "field 8 enter \"Driver's License\"")) << t;
-    const std::string c = Tenders("type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-                                  "type Credit Card\nkey Enter\nkey Esc\nanswer Yes\n");
+    const std::string c = Tenders(
+        "type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
+        "type Credit Card\nkey Enter\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(c, "field 7 exit \"Credit Card\" -> 0\nfield 9 enter")) << c;
-    const std::string n = Tenders("type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype No\nkey Enter\nkey Esc\nanswer Yes\n");
+    const std::string n = Tenders(
+        "type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype No\nkey Enter\nkey Esc\nanswer "
+        "Yes\n");
     EXPECT_TRUE(Has(n, "field 6 exit \"No\" -> 0\nfield 9 enter")) << n;
 }
 
@@ -226,7 +243,7 @@ TEST_F(TenderTaxTest, TenderAccountChecks)
     struct Row {
         const char* what;
         const char* account;
-        const char* message;   // null: accepted
+        const char* message;  // null: accepted
     } rows[] = {
         {"a detail account", "1100", nullptr},
         {"an unknown account", "9999", "does not exist"},
@@ -236,8 +253,9 @@ TEST_F(TenderTaxTest, TenderAccountChecks)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Reset(FileNo::Tenders);
-        const std::string t = Tenders("type T\nkey Enter\nkey Enter\nfield 3 " + std::string(row.account) +
-                                      "\nkey Enter\nkey F10\nkey Esc\n" + (row.message != nullptr ? "answer Yes\n" : ""));
+        const std::string t = Tenders("type T\nkey Enter\nkey Enter\nfield 3 " +
+                                      std::string(row.account) + "\nkey Enter\nkey F10\nkey Esc\n" +
+                                      (row.message != nullptr ? "answer Yes\n" : ""));
         if (row.message == nullptr) {
             ASSERT_EQ(StoredTenders().size(), 1u) << t;
             EXPECT_STREQ(StoredTenders()[0].Account, row.account);
@@ -264,8 +282,10 @@ TEST_F(TenderTaxTest, TenderDeleteAsksAndABlankCodeIsRefused)
         size_t count;
         const char* message;
     } rows[] = {
-        {"No keeps it", "type CASH\nkey Enter\nkey F6\nanswer No\nkey Esc\n", 1, "Delete this tender?"},
-        {"Yes removes it", "type CASH\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", 0, "Delete this tender?"},
+        {"No keeps it", "type CASH\nkey Enter\nkey F6\nanswer No\nkey Esc\n", 1,
+         "Delete this tender?"},
+        {"Yes removes it", "type CASH\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", 0,
+         "Delete this tender?"},
         {"blank code", "key Enter\nkey Esc\n", 1, "Enter a tender code first."},
     };
     for (const Row& row : rows) {
@@ -282,7 +302,8 @@ TEST_F(TenderTaxTest, TenderDeleteAsksAndABlankCodeIsRefused)
 
 TEST_F(TenderTaxTest, AStandAloneTaxCodeKeepsOneRate)
 {
-    const std::string t = Taxes("type ST\nkey Enter\ntype State\nkey Enter\ntype 7.5\nkey F10\nkey Esc\n");
+    const std::string t =
+        Taxes("type ST\nkey Enter\ntype State\nkey Enter\ntype 7.5\nkey F10\nkey Esc\n");
     EXPECT_TRUE(Has(t, "RSEditNoIntfTax")) << t;
     const auto stored = StoredTaxes();
     ASSERT_EQ(stored.size(), 1u) << t;
@@ -296,11 +317,12 @@ TEST_F(TenderTaxTest, AStandAloneTaxCodeKeepsOneRate)
 TEST_F(TenderTaxTest, InterfacedRatesAddUpAndZeroRatesShowEmpty)
 {
     Interfaced();
-    const std::string t = Taxes("type IT\nkey Enter\ntype Taxes\nkey Enter\nkey Enter\n"
-                                "type 2100\nkey Enter\ntype 5\nkey Enter\n"
-                                "type 2200\nkey Enter\ntype 2.5\nkey Enter\n"
-                                "key Enter\ntype 0\nkey Enter\n"
-                                "field 29 2100\nfield 31 1\nkey F10\nkey Esc\n");
+    const std::string t = Taxes(
+        "type IT\nkey Enter\ntype Taxes\nkey Enter\nkey Enter\n"
+        "type 2100\nkey Enter\ntype 5\nkey Enter\n"
+        "type 2200\nkey Enter\ntype 2.5\nkey Enter\n"
+        "key Enter\ntype 0\nkey Enter\n"
+        "field 29 2100\nfield 31 1\nkey F10\nkey Esc\n");
     EXPECT_TRUE(Has(t, "RSEditTaxCode")) << t;
     const auto stored = StoredTaxes();
     ASSERT_EQ(stored.size(), 1u) << t;
@@ -334,9 +356,11 @@ TEST_F(TenderTaxTest, InterfacedSaveRefusals)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string t = Taxes("type X\nkey Enter\n" + std::string(row.fields) + "key F10\ntype 9\nkey Esc\nanswer Yes\n");
+        const std::string t = Taxes("type X\nkey Enter\n" + std::string(row.fields) +
+                                    "key F10\ntype 9\nkey Esc\nanswer Yes\n");
         EXPECT_TRUE(Has(t, row.message)) << t;
-        EXPECT_TRUE(Has(t, "key F10 -> stay focused\nfield " + std::to_string(row.focus) + " type")) << t;
+        EXPECT_TRUE(Has(t, "key F10 -> stay focused\nfield " + std::to_string(row.focus) + " type"))
+            << t;
         EXPECT_TRUE(StoredTaxes().empty()) << t;
     }
 }
@@ -354,9 +378,17 @@ TEST_F(TenderTaxTest, TaxRightsAtStartSaveAndDelete)
         bool f6;
     } rows[] = {
         {"no tax right: the screen does not open", {}, "", 1, false},
-        {"no add right: a new code is not written", {134, 115, 116}, "type NEW\nkey Enter\nkey F10\nkey Esc\n", 1, false},
+        {"no add right: a new code is not written",
+         {134, 115, 116},
+         "type NEW\nkey Enter\nkey F10\nkey Esc\n",
+         1,
+         false},
         {"add right: written", {134, 24}, "type NEW\nkey Enter\nkey F10\nkey Esc\n", 2, false},
-        {"no delete right: F6 stays off", {134}, "type OLD\nkey Enter\nkey F6\nkey Esc\n", 1, false},
+        {"no delete right: F6 stays off",
+         {134},
+         "type OLD\nkey Enter\nkey F6\nkey Esc\n",
+         1,
+         false},
         {"delete right", {134, 116}, "type OLD\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", 0, true},
     };
     for (const Row& row : rows) {
@@ -390,7 +422,8 @@ TEST_F(TenderTaxTest, ARefusedNestedSaveIsNotReportedAsSaved)
     lookup.Data = &data;
     lookup.WorkArea = work;
     int result = -1;
-    const std::string t = Run([&] { return EditTaxCodeFromList(&lookup); }, "type NEW\nkey Enter\nkey F10\n", &result);
+    const std::string t = Run([&] { return EditTaxCodeFromList(&lookup); },
+                              "type NEW\nkey Enter\nkey F10\n", &result);
     file.Close();
     EXPECT_EQ(result, 0) << t;
     int32_t word = -1;
@@ -408,12 +441,15 @@ TEST_F(TenderTaxTest, DeletingATaxCodeWithHistoryAsksFirst)
     struct Row {
         const char* answers;
         size_t count;
-    } rows[] = {{"answer Cancel\n", 1}, {"answer Continue\nanswer No\n", 1}, {"answer Continue\nanswer Yes\n", 0}};
+    } rows[] = {{"answer Cancel\n", 1},
+                {"answer Continue\nanswer No\n", 1},
+                {"answer Continue\nanswer Yes\n", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answers);
         Reset(FileNo::TaxTable);
         PutTax(r);
-        const std::string t = Taxes("type HIS\nkey Enter\nkey F6\n" + std::string(row.answers) + "key Esc\n");
+        const std::string t =
+            Taxes("type HIS\nkey Enter\nkey F6\n" + std::string(row.answers) + "key Esc\n");
         EXPECT_TRUE(Has(t, "period history")) << t;
         EXPECT_EQ(StoredTaxes().size(), row.count) << t;
     }
@@ -446,8 +482,9 @@ TEST_F(TenderTaxTest, TheHistoryScreenCorrectsOnlyItsArrays)
         periods.Count = 12;
         int result = -1;
         // period 1 of A and prior period 1 of B are corrected
-        const std::string t = Run([&] { return RSEditTaxHistory(handle, row.selector, &work, &periods); },
-                                  "field 3 10\nkey Enter\nfield 42 7\nkey Enter\nkey F10\n", &result);
+        const std::string t =
+            Run([&] { return RSEditTaxHistory(handle, row.selector, &work, &periods); },
+                "field 3 10\nkey Enter\nfield 42 7\nkey Enter\nkey F10\n", &result);
         file.Close();
         EXPECT_EQ(result, 1) << t;
         const auto stored = StoredTaxes();

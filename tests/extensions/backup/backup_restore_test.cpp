@@ -13,8 +13,8 @@
 #include <string>
 
 #include "backup_library.h"
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/records/stations.h"
 #include "bwps/stations.h"
 #include "bwps/table.h"
@@ -59,8 +59,8 @@ TEST(NormalizeBackupPath, TypedFoldersNormaliseAlike)
         {"\\data\\store\\", "/data/store/"},
         {"/data/./old/../store", "/data/store/"},
         {"/data/store.2024", "/data/store.2024/"},  // a last part is a folder unless it is a file
-        {"store", cwd + "/store/"},                  // relative to the current folder
-        {"backup_normalize_probe.txt", cwd + "/"},   // a file names its folder
+        {"store", cwd + "/store/"},                 // relative to the current folder
+        {"backup_normalize_probe.txt", cwd + "/"},  // a file names its folder
         {"a:\\", "A:/"},
         {"a:\\backups\\", "A:/backups/"},
         {"", ""},
@@ -110,8 +110,10 @@ TEST_F(BackupRestoreTest, TheCallbackAnswersEachEvent)
         std::strcpy(reinterpret_cast<char*>(data + 272), "library text");
         if (c.event == BACKUP_EVENT_NO_DISK)
             std::strcpy(reinterpret_cast<char*>(data), "A:/");
-        EXPECT_EQ(BackupDiskPrompt(BACKUP_KIND_POINT_OF_SALE, c.event, c.parameter, data), c.expected)
-            << c.what << "\n" << Transcript();
+        EXPECT_EQ(BackupDiskPrompt(BACKUP_KIND_POINT_OF_SALE, c.event, c.parameter, data),
+                  c.expected)
+            << c.what << "\n"
+            << Transcript();
         if (c.script != nullptr) {
             EXPECT_EQ(FxScriptRemaining(), 0) << c.what << ": the user was not asked";
         }
@@ -167,7 +169,8 @@ TEST_F(BackupRestoreTest, TheStationsFoldersAreSavedAndReadBack)
     {
         TagFileSpec spec{};
         if (!fs::exists(GetDataFilePath(bwps::No(bwps::FileNo::Stations)))) {
-            ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::Stations), 0, nullptr, nullptr, &spec), 0);
+            ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::Stations), 0, nullptr, nullptr, &spec),
+                      0);
         }
         bwps::Table stations;
         ASSERT_TRUE(stations.Open(bwps::FileNo::Stations).Ok());

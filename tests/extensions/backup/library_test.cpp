@@ -177,7 +177,7 @@ TEST_F(BackupLibraryTest, ABackupRestoresTheFolderAsItWas)
     ASSERT_EQ(Restore(data_), BACKUP_DONE);
     Files expected = before;
     expected.erase("BPOSGEN.DB-shm");  // rebuilt by the record manager
-    expected.erase(kMarker);   // never part of a copy
+    expected.erase(kMarker);           // never part of a copy
     EXPECT_EQ(Read(data_), expected);
     // Nothing is left beside the company.
     for (const std::string& name : Names(scratch_.path()))
@@ -234,7 +234,8 @@ TEST_F(BackupLibraryTest, FoldersThatCannotBeUsedAreRefused)
         {"a backup into the data folder itself",
          [&] {
              BackupCallbackBlock b = Block();
-             return BWFXBackupPointOfSale(data_.c_str(), base_.c_str(), (data_ + "/bk").c_str(), &b);
+             return BWFXBackupPointOfSale(data_.c_str(), base_.c_str(), (data_ + "/bk").c_str(),
+                                          &b);
          }},
         {"a backup of the shared folder",
          [&] {
@@ -244,12 +245,14 @@ TEST_F(BackupLibraryTest, FoldersThatCannotBeUsedAreRefused)
         {"a restore from backups inside the folder replaced",
          [&] {
              BackupCallbackBlock b = Block();
-             return BWFXRestorePointOfSale((data_ + "/keep").c_str(), data_.c_str(), base_.c_str(), 0, &b);
+             return BWFXRestorePointOfSale((data_ + "/keep").c_str(), data_.c_str(), base_.c_str(),
+                                           0, &b);
          }},
         {"a restore over the folder holding the shared folder",
          [&] {
              BackupCallbackBlock b = Block();
-             return BWFXRestorePointOfSale(backups_.c_str(), scratch_.path().c_str(), base_.c_str(), 0, &b);
+             return BWFXRestorePointOfSale(backups_.c_str(), scratch_.path().c_str(), base_.c_str(),
+                                           0, &b);
          }},
         {"a restore of accounting data from point-of-sale backups",
          [&] {
@@ -287,7 +290,10 @@ TEST_F(BackupLibraryTest, UnsafeOrForeignArchivesAreRefused)
         std::string kind;
     };
     const Case cases[] = {
-        {"an absolute name", {E{"BPOSCUST.DB", AE_IFREG, "x"}, E{"/tmp/evil", AE_IFREG, "x"}}, true, "POS-"},
+        {"an absolute name",
+         {E{"BPOSCUST.DB", AE_IFREG, "x"}, E{"/tmp/evil", AE_IFREG, "x"}},
+         true,
+         "POS-"},
         {"a name going up", {E{"../evil", AE_IFREG, "x"}}, true, "POS-"},
         {"a name going up inside", {E{"notes/../../evil", AE_IFREG, "x"}}, true, "POS-"},
         {"a link", {E{"BPOSCUST.DB", AE_IFLNK, ""}}, true, "POS-"},
@@ -395,7 +401,8 @@ std::vector<std::pair<std::string, std::string>> Entries(const std::string& path
 }
 
 // Writes a whole, well-formed archive of the entries.
-void WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+void WriteArchive(const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& entries)
 {
     archive* a = archive_write_new();
     archive_write_add_filter_gzip(a);
@@ -473,8 +480,10 @@ TEST_F(BackupLibraryTest, AnArchiveThatIsNotTheWholeBackupIsRefused)
 TEST_F(BackupLibraryTest, ARestoreLargerThanTheFreeSpaceIsRefused)
 {
     fs::create_directories(backups_);
-    const std::string info = "kind=POS-\nfiles=1\nsource=/x\nfile=1152921504606846976 00000000 BPOSCUST.DB\n";
-    WriteArchive(backups_ + "/POS-20990101-000000.tgz", {{"BACKUP.INF", info}, {"BPOSCUST.DB", "x"}});
+    const std::string info =
+        "kind=POS-\nfiles=1\nsource=/x\nfile=1152921504606846976 00000000 BPOSCUST.DB\n";
+    WriteArchive(backups_ + "/POS-20990101-000000.tgz",
+                 {{"BACKUP.INF", info}, {"BPOSCUST.DB", "x"}});
     const Files before = Read(data_);
     EXPECT_EQ(Restore(data_), BACKUP_FAILED);
     ASSERT_EQ(asked_.messages.size(), 1u);

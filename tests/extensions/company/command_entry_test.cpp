@@ -10,11 +10,11 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
-#include "bwps/testing.h"
 #include "bwps/records.h"
 #include "bwps/reports.h"
-#include "bwps/versions.h"
 #include "bwps/session.h"
+#include "bwps/testing.h"
+#include "bwps/versions.h"
 #include "extensions/utilities/backup_restore_testing.h"
 #include "fx.h"
 
@@ -39,15 +39,17 @@ std::set<int> TableNumbers()
 {
     std::set<int> numbers;
     int number = 0;
-    for (int i = 0; BWPS1CommandInfo(i, &number, nullptr, nullptr); ++i) numbers.insert(number);
+    for (int i = 0; BWPS1CommandInfo(i, &number, nullptr, nullptr); ++i)
+        numbers.insert(number);
     return numbers;
 }
 
 TEST_F(CommandEntryTest, TableHoldsExactlyTheKnownCommands)
 {
-    const std::set<int> expected = {101, 102, 103, 104, 105, 110, 111, 112, 113, 120, 121, 122, 124,
-                                    125, 126, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140,
-                                    141, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 206, 401};
+    const std::set<int> expected = {101, 102, 103, 104, 105, 110, 111, 112, 113, 120,
+                                    121, 122, 124, 125, 126, 130, 131, 132, 133, 134,
+                                    135, 136, 137, 138, 139, 140, 141, 144, 145, 146,
+                                    147, 148, 149, 150, 151, 152, 153, 206, 401};
     EXPECT_EQ(TableNumbers(), expected);
 }
 
@@ -59,21 +61,43 @@ TEST_F(CommandEntryTest, TableHoldsExactlyTheKnownCommands)
 TEST_F(CommandEntryTest, EachNumberReachesItsEntry)
 {
     const std::map<int, std::string> screens = {
-        {102, "RSEDITDATE"},         {111, "CopyCompany"},         {112, "BackupRestore"},
-        {113, "ShowUtilityScreen"},  {120, "RSEditCustomer"},      {121, "RSEditMasterItems"},
-        {122, "RSEditProduct"},      {124, "EditServiceByCode"},   {125, "EditBillCodesByParams"},
-        {126, "RSEditSerialNumbers"}, {130, "RSEditTenders"},      {131, "RSEditMsgCode"},
-        {132, "RSEditPriceBreaks"},  {133, "RSEditTermsCode"},     {134, "RSEditTaxCode"},
-        {135, "EditSalespersonByParams"}, {136, "RSEditSPTime"},   {137, "RSEditCashReg"},
-        {138, "RSEditWarehouses"},   {139, "RSEditShipVia"},       {140, "EditWUCode"},
-        {141, "RSEditCompanyId"},    {144, "RSEditSystemLook"},    {145, "RSEditDefaultProduct"},
-        {146, "RSEditDefaultCustomer"}, {148, "EditDefaultPrinter"}, {149, "RSEditUserAccess"},
-        {150, "RSEditPassword"},     {151, "EditFormSetup"},       {152, "RSDosEditPrinters"},
-        {153, "RSUDFSettings"},      {401, "ViewCustHistoryByParams"},
+        {102, "RSEDITDATE"},
+        {111, "CopyCompany"},
+        {112, "BackupRestore"},
+        {113, "ShowUtilityScreen"},
+        {120, "RSEditCustomer"},
+        {121, "RSEditMasterItems"},
+        {122, "RSEditProduct"},
+        {124, "EditServiceByCode"},
+        {125, "EditBillCodesByParams"},
+        {126, "RSEditSerialNumbers"},
+        {130, "RSEditTenders"},
+        {131, "RSEditMsgCode"},
+        {132, "RSEditPriceBreaks"},
+        {133, "RSEditTermsCode"},
+        {134, "RSEditTaxCode"},
+        {135, "EditSalespersonByParams"},
+        {136, "RSEditSPTime"},
+        {137, "RSEditCashReg"},
+        {138, "RSEditWarehouses"},
+        {139, "RSEditShipVia"},
+        {140, "EditWUCode"},
+        {141, "RSEditCompanyId"},
+        {144, "RSEditSystemLook"},
+        {145, "RSEditDefaultProduct"},
+        {146, "RSEditDefaultCustomer"},
+        {148, "EditDefaultPrinter"},
+        {149, "RSEditUserAccess"},
+        {150, "RSEditPassword"},
+        {151, "EditFormSetup"},
+        {152, "RSDosEditPrinters"},
+        {153, "RSUDFSettings"},
+        {401, "ViewCustHistoryByParams"},
     };
     for (const auto& [number, entry] : screens) {
         SCOPED_TRACE("command " + std::to_string(number) + " " + entry);
-        if (BWPS1CommandInBuild(number) == 1) continue;  // the screen is in this build
+        if (BWPS1CommandInBuild(number) == 1)
+            continue;  // the screen is in this build
         EXPECT_EQ(BWPS1CommandInBuild(number), 0);
         FxTranscriptClear();
         Session().ExitCode = 0;
@@ -122,8 +146,8 @@ TEST_F(CommandEntryTest, EachNumberReachesItsEntry)
 
 TEST_F(CommandEntryTest, UnknownNumbersAnswerMinusOneAndRunNothing)
 {
-    for (int number : {0, 1, 100, 106, 107, 108, 109, 114, 115, 116, 117, 118, 119, 123, 127, 128,
-                       129, 142, 143, 154, 205, 400, 402, -1, -102, 102 + 65536}) {
+    for (int number : {0,   1,   100, 106, 107, 108, 109, 114, 115, 116, 117, 118,  119,
+                       123, 127, 128, 129, 142, 143, 154, 205, 400, 402, -1,  -102, 102 + 65536}) {
         FxTranscriptClear();
         Session().ExitCode = 5;
         EXPECT_EQ(Run(number), -1) << "command " << number;
@@ -257,7 +281,8 @@ TEST_F(CommandEntryTest, ABackupNotMadeEndsTheCommandNotDone)
     // A backup into the data folder itself: the library refuses it.
     const std::string library = bwpstest::BuildProgramFolder() + "/libDuVoDod.so";
     SetBackupLibraryFile(library.c_str());
-    Script("field 3 " + company_ + "\nfield 4 " + company_ + "/bk\nkey F10\nanswer 1\nanswer OK\nkey Esc\n");
+    Script("field 3 " + company_ + "\nfield 4 " + company_ +
+           "/bk\nkey F10\nanswer 1\nanswer OK\nkey Esc\n");
     Session().ExitCode = 0;
     EXPECT_EQ(Run(CmdBackupRestore), 0);
     EXPECT_EQ(Session().ExitCode, ExitNotDone) << Transcript();
@@ -282,7 +307,8 @@ TEST_F(CommandEntryTest, VerifyBaseFilesFindsTheFirstMissingFile)
     EXPECT_EQ(BWPSVerifyBaseFiles(slash.c_str(), &missing), 1);
 
     // The company list, the stations and the cash drawers are not checked.
-    for (int file : {85, 86, 100}) fs::remove(base() + "/" + GetDataFileName(file));
+    for (int file : {85, 86, 100})
+        fs::remove(base() + "/" + GetDataFileName(file));
     EXPECT_EQ(BWPSVerifyBaseFiles(base().c_str(), &missing), 1);
 
     fs::remove(base() + "/" + GetDataFileName(bwps::No(bwps::FileNo::KeyDefinitions)));

@@ -76,8 +76,8 @@ TEST_F(CompanyListTest, ListUnderItsOlderNameIsRenamedAndConverted)
 {
     for (const char* older : {"POS5CID.DB", "POS1CID.DB"}) {
         fs::remove(ListPath());
-        WriteOldList(base() + "/" + older,
-                     {Old('D', "Main Store", "/data/main", 20240105), Old('N', "Outlet", "/data/outlet", 20240220)});
+        WriteOldList(base() + "/" + older, {Old('D', "Main Store", "/data/main", 20240105),
+                                            Old('N', "Outlet", "/data/outlet", 20240220)});
         uint16_t handle = 0;
         int created = 0;
         ASSERT_EQ(OpenCompanyList(&handle, base().c_str(), 0, &created), 0) << older;
@@ -104,7 +104,8 @@ TEST_F(CompanyListTest, FailedConversionKeepsTheOldList)
 {
     WriteOldList(ListPath(), {Old('D', "Main Store", "/data/main", 20240105)});
     const auto before = fs::file_size(ListPath());
-    fs::rename(base() + "/BPOSKEY.DB", base() + "/BPOSKEY.KEEP");  // no key definitions: no new list
+    fs::rename(base() + "/BPOSKEY.DB",
+               base() + "/BPOSKEY.KEEP");  // no key definitions: no new list
 
     uint16_t handle = 0;
     int created = 0;

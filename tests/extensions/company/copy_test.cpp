@@ -28,7 +28,10 @@
 // while a test sets a figure (-1: the real disk, -2: the query fails).
 namespace {
 int64_t g_freeSpace = -1;
-void SetCopyFreeSpaceForTests(int64_t bytes) { g_freeSpace = bytes; }
+void SetCopyFreeSpaceForTests(int64_t bytes)
+{
+    g_freeSpace = bytes;
+}
 }  // namespace
 
 extern "C" int FxDiskSpace(const char* folder, uint64_t* total, uint64_t* available)
@@ -65,8 +68,10 @@ std::vector<Bytes> AllRecords(const std::string& path, int* statusOut = nullptr)
     std::vector<Bytes> out;
     uint16_t h = 0;
     int status = BtrOpenFile(&h, path.c_str(), 0, 0);
-    if (statusOut) *statusOut = status;
-    if (status != 0) return out;
+    if (statusOut)
+        *statusOut = status;
+    if (status != 0)
+        return out;
     Bytes buffer(65535);
     uint8_t key[256] = {};
     for (status = BtrGet(B_STEP_FIRST, h, key, buffer.data(), 65535); status == 0;
@@ -87,16 +92,44 @@ struct FileTotals {
     std::vector<Run> runs;
 };
 const FileTotals kTotals[] = {
-    {FileNo::Accounts, {{80, 4, 1, 1}, {84, 4, 1, 1}, {88, 8, 8, 0}, {152, 8, 26, 0}, {360, 8, 13, 0}, {464, 8, 13, 0}}},
+    {FileNo::Accounts,
+     {{80, 4, 1, 1},
+      {84, 4, 1, 1},
+      {88, 8, 8, 0},
+      {152, 8, 26, 0},
+      {360, 8, 13, 0},
+      {464, 8, 13, 0}}},
     {FileNo::Customers,
-     {{126, 8, 1, 0}, {142, 8, 1, 0}, {150, 8, 1, 0}, {158, 8, 1, 0}, {166, 8, 1, 0}, {174, 8, 1, 0},
-      {182, 8, 1, 0}, {190, 4, 5, 0}, {210, 4, 5, 0}, {230, 8, 5, 0}, {270, 8, 5, 0}, {310, 8, 5, 0}}},
+     {{126, 8, 1, 0},
+      {142, 8, 1, 0},
+      {150, 8, 1, 0},
+      {158, 8, 1, 0},
+      {166, 8, 1, 0},
+      {174, 8, 1, 0},
+      {182, 8, 1, 0},
+      {190, 4, 5, 0},
+      {210, 4, 5, 0},
+      {230, 8, 5, 0},
+      {270, 8, 5, 0},
+      {310, 8, 5, 0}}},
     {FileNo::Products,
-     {{282, 4, 1, 0}, {286, 4, 1, 0}, {330, 8, 1, 0}, {338, 8, 1, 0}, {346, 8, 1, 0}, {354, 8, 1, 0},
-      {610, 8, 1, 0}, {618, 8, 1, 0}, {370, 8, 5, 0}, {410, 8, 5, 0}, {450, 8, 5, 0}, {490, 8, 5, 0},
-      {530, 8, 5, 0}, {570, 8, 5, 0}}},
+     {{282, 4, 1, 0},
+      {286, 4, 1, 0},
+      {330, 8, 1, 0},
+      {338, 8, 1, 0},
+      {346, 8, 1, 0},
+      {354, 8, 1, 0},
+      {610, 8, 1, 0},
+      {618, 8, 1, 0},
+      {370, 8, 5, 0},
+      {410, 8, 5, 0},
+      {450, 8, 5, 0},
+      {490, 8, 5, 0},
+      {530, 8, 5, 0},
+      {570, 8, 5, 0}}},
     {FileNo::Services, {{95, 4, 1, 0}, {115, 8, 5, 0}, {155, 8, 5, 0}}},
-    {FileNo::Salespersons, {{107, 8, 1, 0}, {115, 8, 13, 0}, {219, 8, 13, 0}, {323, 8, 13, 0}, {427, 8, 13, 0}}},
+    {FileNo::Salespersons,
+     {{107, 8, 1, 0}, {115, 8, 13, 0}, {219, 8, 13, 0}, {323, 8, 13, 0}, {427, 8, 13, 0}}},
     {FileNo::TaxTable, {{162, 8, 26, 0}, {370, 8, 26, 0}, {578, 8, 26, 0}, {786, 8, 26, 0}}},
 };
 
@@ -105,8 +138,10 @@ Bytes WithTotalsReset(Bytes record, const FileTotals& t)
     for (const Run& r : t.runs)
         for (int n = 0; n < r.count; ++n) {
             const size_t at = r.offset + r.width * static_cast<size_t>(n);
-            if (r.width == 4) std::memcpy(record.data() + at, &r.value, 4);
-            else std::memset(record.data() + at, 0, 8);
+            if (r.width == 4)
+                std::memcpy(record.data() + at, &r.value, 4);
+            else
+                std::memset(record.data() + at, 0, 8);
         }
     return record;
 }
@@ -126,25 +161,27 @@ protected:
             const int length = StoredRecordLength(path);
             ASSERT_GT(length, 0) << path;
             Bytes record(static_cast<size_t>(length), 0x11);
-            ASSERT_EQ(bwpstest::PutRecord(path, record.data(), 0, record.data(), length), 0) << path;
+            ASSERT_EQ(bwpstest::PutRecord(path, record.data(), 0, record.data(), length), 0)
+                << path;
         }
         TagLastNumbers numbers{};
         ASSERT_EQ(ReadSetting(store_, "0lastnumbers   ", &numbers, sizeof numbers), 0);
-        for (int32_t& c : numbers.Counters) c = 77;
-        ASSERT_EQ(bwpstest::PutRecord(store_ + "/" + NameOf(FileNo::General), numbers.Key, 16, &numbers,
-                                      sizeof numbers),
+        for (int32_t& c : numbers.Counters)
+            c = 77;
+        ASSERT_EQ(bwpstest::PutRecord(store_ + "/" + NameOf(FileNo::General), numbers.Key, 16,
+                                      &numbers, sizeof numbers),
                   0);
         PasswordsRecord passwords{};
         ASSERT_EQ(ReadSetting(store_, "0Passwords     ", &passwords, sizeof passwords), 0);
         std::memset(reinterpret_cast<char*>(&passwords) + 16, 'P', 20);
-        ASSERT_EQ(bwpstest::PutRecord(store_ + "/" + NameOf(FileNo::General), passwords.Key, 16, &passwords,
-                                      sizeof passwords),
+        ASSERT_EQ(bwpstest::PutRecord(store_ + "/" + NameOf(FileNo::General), passwords.Key, 16,
+                                      &passwords, sizeof passwords),
                   0);
         TagCompanyRecord company{};
         ASSERT_EQ(ReadSetting(store_, "0Company       ", &company, sizeof company), 0);
         std::memcpy(company.Name, "Corner Store", 12);
-        ASSERT_EQ(bwpstest::PutRecord(store_ + "/" + NameOf(FileNo::General), company.Key, 16, &company,
-                                      sizeof company),
+        ASSERT_EQ(bwpstest::PutRecord(store_ + "/" + NameOf(FileNo::General), company.Key, 16,
+                                      &company, sizeof company),
                   0);
         // A register detail file.
         fs::copy_file(store_ + "/" + NameOf(FileNo::Customers), store_ + "/REG7.db");
@@ -176,7 +213,8 @@ TEST_F(CopyTest, SetUpCopyStartsEveryRunningTotalAgainAndKeepsTheRest)
         const auto source = AllRecords(store_ + "/" + NameOf(t.file));
         const auto copied = AllRecords(copy + "/" + NameOf(t.file));
         ASSERT_EQ(copied.size(), source.size());
-        for (size_t i = 0; i < source.size(); ++i) EXPECT_EQ(copied[i], WithTotalsReset(source[i], t)) << i;
+        for (size_t i = 0; i < source.size(); ++i)
+            EXPECT_EQ(copied[i], WithTotalsReset(source[i], t)) << i;
     }
     EXPECT_EQ(std::string(Session().DataPath), dataBefore_);
     EXPECT_FALSE(Leftovers(copy));
@@ -199,7 +237,8 @@ TEST_F(CopyTest, SetUpCopySettingsFilesAndTemplates)
 
     TagLastNumbers numbers{};
     ASSERT_EQ(ReadSetting(copy, "0lastnumbers   ", &numbers, sizeof numbers), 0);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(+numbers.Counters[i], 0) << i;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(+numbers.Counters[i], 0) << i;
 
     // Files outside the set-up list start empty; those in it are copied.
     struct Expect {
@@ -227,8 +266,8 @@ TEST_F(CopyTest, CompleteCopyChangesNoRecordAndTakesTheRegisterFiles)
     for (int file = 1; file <= 84; ++file) {
         char buffer[FOLDER_BUFFER_SIZE] = {};
         const int kind = GetDataFileKind(file);
-        if ((kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_QUERY) && CopyDataFileName(file, buffer) &&
-            fs::exists(store_ + "/" + buffer))
+        if ((kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_QUERY) &&
+            CopyDataFileName(file, buffer) && fs::exists(store_ + "/" + buffer))
             names.push_back(buffer);
     }
     for (const std::string& name : names) {
@@ -276,7 +315,8 @@ TEST_P(CopyRefusalTest, CopiesNothingAndKeepsTheSessionFolder)
     } else {
         SetCopyFreeSpaceForTests(r.freeSpace);
     }
-    const auto before = r.destHoldsData ? AllRecords(copy + "/" + NameOf(FileNo::Customers)) : std::vector<Bytes>{};
+    const auto before =
+        r.destHoldsData ? AllRecords(copy + "/" + NameOf(FileNo::Customers)) : std::vector<Bytes>{};
     Script(r.script);
     EXPECT_EQ(CopyCompanyToFolder(source.c_str(), "Copy", copy.c_str(), 1, 0), ExitCancelled);
     EXPECT_TRUE(Saw(r.seen)) << Transcript();
@@ -296,11 +336,13 @@ TEST_F(CopyTest, FreeSpaceEqualToTheNeedIsEnough)
     // The need is known only from a first attempt: one byte less is refused.
     SetCopyFreeSpaceForTests(0);
     Script("key Enter\n");
-    ASSERT_EQ(CopyCompanyToFolder(store_.c_str(), "Copy", Folder("a").c_str(), 1, 0), ExitCancelled);
+    ASSERT_EQ(CopyCompanyToFolder(store_.c_str(), "Copy", Folder("a").c_str(), 1, 0),
+              ExitCancelled);
     std::string t = Transcript();
     const auto at = t.find("text RSErrCreateFileRequirements 2,26 \"");
     ASSERT_NE(at, std::string::npos) << t;
-    const int64_t needed = std::stoll(t.substr(at + std::strlen("text RSErrCreateFileRequirements 2,26 \"")));
+    const int64_t needed =
+        std::stoll(t.substr(at + std::strlen("text RSErrCreateFileRequirements 2,26 \"")));
     ASSERT_GT(needed, 0);
     SetCopyFreeSpaceForTests(needed - 1);
     EXPECT_EQ(Copy(Folder("b"), 1, "key Enter\n"), ExitCancelled);
@@ -340,20 +382,23 @@ TEST_F(CopyTest, KilledCopyNeverLeavesAHalfCompany)
     const std::string copy = Folder("copy");
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Copy(Folder("timing"), 1), 0);
-    const int whole = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    const int whole = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
     std::mt19937 random(1106);
     std::uniform_int_distribution<int> when(0, whole);
     for (int kill = 0; kill < 8 && !fs::exists(copy); ++kill) {
         Script("key F10\n");
         const pid_t child = fork();
-        if (child == 0) _exit(CopyCompanyToFolder(store_.c_str(), "Copy", copy.c_str(), 1, 0));
+        if (child == 0)
+            _exit(CopyCompanyToFolder(store_.c_str(), "Copy", copy.c_str(), 1, 0));
         std::this_thread::sleep_for(std::chrono::microseconds(when(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         if (fs::exists(copy)) {
             int status = -1;
-            EXPECT_EQ(AllRecords(copy + "/" + NameOf(FileNo::Customers), &status).size(), expected) << kill;
+            EXPECT_EQ(AllRecords(copy + "/" + NameOf(FileNo::Customers), &status).size(), expected)
+                << kill;
             EXPECT_EQ(DetectDataSetVersion(copy.c_str()), DataSetCurrent);
         }
     }
@@ -380,7 +425,8 @@ TEST_F(CopyTest, RecordsAnotherStationCommittedAreCopied)
         for (int i = 0; i < 40 && byte == 'y'; ++i) {
             Bytes r(static_cast<size_t>(length), ' ');
             std::snprintf(reinterpret_cast<char*>(r.data()), 12, "S%09d", i);
-            if (BtrWrite(B_INSERT, h, nullptr, r.data(), length) != 0) byte = 'n';
+            if (BtrWrite(B_INSERT, h, nullptr, r.data(), length) != 0)
+                byte = 'n';
         }
         (void)!::write(ready[1], &byte, 1);
         (void)!::read(done[0], &byte, 1);
@@ -399,7 +445,8 @@ TEST_F(CopyTest, RecordsAnotherStationCommittedAreCopied)
     }
     (void)!::write(done[1], "x", 1);
     ::waitpid(station, nullptr, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Creating a company from nothing, and the cases where a folder already
 // holds something.
-#include "bwps/records/general.h"
 #include "bwps/files.h"
+#include "bwps/records/general.h"
 #include "bwps/records/tenders.h"
 #include "tests/extensions/company/fixture.h"
 
@@ -43,7 +43,8 @@ TEST_F(CreateCompanyTest, NewCompanyHasEveryDataFileAndOpensAsCurrent)
     // record length.
     int created = 0;
     for (const bwpstest::CatalogueRow& row : bwpstest::kCatalogueRows) {
-        if (row.kind != FOLDER_DATA && row.kind != FOLDER_SHARED) continue;
+        if (row.kind != FOLDER_DATA && row.kind != FOLDER_SHARED)
+            continue;
         const std::string path = folder + "/" + row.name;
         ASSERT_TRUE(fs::exists(path)) << path;
         EXPECT_EQ(StoredRecordLength(path), row.length) << path;
@@ -69,25 +70,31 @@ TEST(InterfaceDefaults, EveryByteIsAtItsStoredOffset)
         int value;
     };
     const Value kValues[] = {
-        {21, 2, 1},      {27, 2, 1},      {31, 2, 1},      {35, 2, 1},      {47, 2, 1},
-        {55, 2, 1},      {63, 2, 1},      {69, 2, 1},      {39, 2, 30},     {71, 2, 0x59},
-        {73, 2, 0x59},   {75, 2, 0x59},   {77, 2, 0x59},   {79, 2, 0x59},   {441, 1, 'N'},
-        {443, 1, 'N'},   {444, 1, 'Y'},   {445, 1, 1},     {446, 1, 'N'},   {447, 1, 'N'},
-        {449, 1, 'N'},   {450, 1, 'N'},   {451, 1, 'N'},   {452, 1, 'N'},   {453, 1, 'N'},
+        {21, 2, 1},    {27, 2, 1},    {31, 2, 1},    {35, 2, 1},    {47, 2, 1},
+        {55, 2, 1},    {63, 2, 1},    {69, 2, 1},    {39, 2, 30},   {71, 2, 0x59},
+        {73, 2, 0x59}, {75, 2, 0x59}, {77, 2, 0x59}, {79, 2, 0x59}, {441, 1, 'N'},
+        {443, 1, 'N'}, {444, 1, 'Y'}, {445, 1, 1},   {446, 1, 'N'}, {447, 1, 'N'},
+        {449, 1, 'N'}, {450, 1, 'N'}, {451, 1, 'N'}, {452, 1, 'N'}, {453, 1, 'N'},
     };
     unsigned char record[477];
     std::memset(record, 0xEE, sizeof record);
     InitSysInterfaceRecord(record);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 16), std::string("0sysinterface  \0", 16));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(record) + 85, 11), std::string("CASH      \0", 11));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 16),
+              std::string("0sysinterface  \0", 16));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record) + 85, 11),
+              std::string("CASH      \0", 11));
     std::vector<bool> listed(sizeof record, false);
-    for (int i = 0; i < 16; ++i) listed[i] = true;
-    for (int i = 85; i < 96; ++i) listed[i] = true;
+    for (int i = 0; i < 16; ++i)
+        listed[i] = true;
+    for (int i = 85; i < 96; ++i)
+        listed[i] = true;
     for (const Value& v : kValues) {
         int stored = record[v.offset];
-        if (v.width == 2) stored |= record[v.offset + 1] << 8;
+        if (v.width == 2)
+            stored |= record[v.offset + 1] << 8;
         EXPECT_EQ(stored, v.value) << "offset " << v.offset;
-        for (int i = 0; i < v.width; ++i) listed[v.offset + i] = true;
+        for (int i = 0; i < v.width; ++i)
+            listed[v.offset + i] = true;
     }
     for (size_t i = 0; i < sizeof record; ++i)
         if (!listed[i]) {
@@ -157,14 +164,19 @@ TEST_F(CreateCompanyTest, DefaultTendersAreSeeded)
     const std::string folder = Folder("store");
     ASSERT_TRUE(Create("Store", folder));
     uint16_t handle = 0;
-    ASSERT_EQ(BtrOpenFile(&handle, (folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Tenders))).c_str(), 0, 0), 0);
+    ASSERT_EQ(BtrOpenFile(&handle,
+                          (folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Tenders))).c_str(),
+                          0, 0),
+              0);
     struct Row {
         const char* code;
         const char* account;
         char kind;
     };
-    const Row expected[] = {{"AMEX      ", "11025     ", 'O'}, {"CASH      ", "11021     ", 'C'},
-                            {"CHECK     ", "11021     ", 'K'}, {"M/C       ", "11023     ", 'O'},
+    const Row expected[] = {{"AMEX      ", "11025     ", 'O'},
+                            {"CASH      ", "11021     ", 'C'},
+                            {"CHECK     ", "11021     ", 'K'},
+                            {"M/C       ", "11023     ", 'O'},
                             {"VISA      ", "11024     ", 'O'}};
     char key[64] = {};
     TagTender record;
@@ -187,7 +199,8 @@ TEST_F(CreateCompanyTest, SeedDataFilesComeFromTheBaseFolder)
     ASSERT_TRUE(Create("Store", folder));
     for (int file : {1, 7, 28, 27, 71, 16}) {
         const std::string name = GetDataFileName(file);
-        if (!fs::exists(base() + "/" + name)) continue;
+        if (!fs::exists(base() + "/" + name))
+            continue;
         EXPECT_EQ(fs::file_size(folder + "/" + name), fs::file_size(base() + "/" + name)) << name;
     }
 }
@@ -202,7 +215,8 @@ TEST_F(CreateCompanyTest, ExistingDataFilesAreReplacedOnlyWhenConfirmed)
 
     auto tenderCount = [&]() {
         uint16_t handle = 0;
-        if (BtrOpenFile(&handle, tenders.c_str(), 0, 0) != 0) return -1;
+        if (BtrOpenFile(&handle, tenders.c_str(), 0, 0) != 0)
+            return -1;
         const int count = BtrGetRecordCount(handle);
         BtrCloseFile(handle);
         return count;
@@ -237,8 +251,11 @@ TEST_F(CreateCompanyTest, InterfacedCompanyTakesTheAccountingSettings)
     const std::string acc = Folder("accounting");
     fs::create_directories(acc);
     char spec[16] = {};
-    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, acc.c_str(), nullptr, spec), 0);
-    const std::string accGeneral = acc + "/" + GetAccountingDataFileName(bwps::No(bwps::FileNo::AccountingGeneral));
+    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, acc.c_str(),
+                                    nullptr, spec),
+              0);
+    const std::string accGeneral =
+        acc + "/" + GetAccountingDataFileName(bwps::No(bwps::FileNo::AccountingGeneral));
     ASSERT_TRUE(fs::exists(accGeneral)) << accGeneral;
     uint16_t handle = 0;
     ASSERT_EQ(BtrOpenFile(&handle, accGeneral.c_str(), 0, 0), 0);
@@ -266,7 +283,8 @@ TEST_F(CreateCompanyTest, InterfacedCompanyTakesTheAccountingSettings)
     std::memcpy(record.AccountingFolder, acc.c_str(), acc.size());
     const std::string folder = Folder("linked");
     int result = -5;
-    ASSERT_EQ(CreateCompanyInFolder(0, "Linked", folder.c_str(), &record, &result), 0) << Transcript();
+    ASSERT_EQ(CreateCompanyInFolder(0, "Linked", folder.c_str(), &record, &result), 0)
+        << Transcript();
     EXPECT_EQ(result, 0);
 
     char read[1479] = {};
@@ -278,7 +296,10 @@ TEST_F(CreateCompanyTest, InterfacedCompanyTakesTheAccountingSettings)
     EXPECT_EQ(std::string(read + 16, 795), std::string(795, 'A'));
     EXPECT_EQ(std::string(read + 811, 668), std::string(668, 'P'));
 
-    ASSERT_EQ(BtrOpenFile(&handle, (folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Tenders))).c_str(), 0, 0), 0);
+    ASSERT_EQ(BtrOpenFile(&handle,
+                          (folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Tenders))).c_str(),
+                          0, 0),
+              0);
     char key[64] = {};
     char tender[97];
     int count = 0;
@@ -318,8 +339,8 @@ TEST_F(CreateCompanyTest, FolderThatCannotBeMadeIsReported)
 
 class CreateScreenTest : public CreateCompanyTest {
 protected:
-    int RunScreen(const std::string& script, std::string* name = nullptr, std::string* folder = nullptr,
-                  int newUser = 0)
+    int RunScreen(const std::string& script, std::string* name = nullptr,
+                  std::string* folder = nullptr, int newUser = 0)
     {
         Script(script);
         uint16_t handle = 0;
@@ -329,8 +350,10 @@ protected:
         FxTranscriptClear();
         const int result = CreateCompanyFiles(handle, newUser, n, f);
         BtrCloseFile(handle);
-        if (name) *name = n;
-        if (folder) *folder = f;
+        if (name)
+            *name = n;
+        if (folder)
+            *folder = f;
         return result;
     }
 };
@@ -370,8 +393,10 @@ TEST_F(CreateScreenTest, DefaultFolderIsPosfilesInTheHomeFolder)
     EXPECT_EQ(folder, Folder("home") + "/shop");
     ASSERT_EQ(ListRecords().size(), 1u);
     EXPECT_EQ(std::string(ListRecords()[0].Folder), Folder("home") + "/shop");
-    if (oldHome != nullptr) setenv("HOME", keep.c_str(), 1);
-    else unsetenv("HOME");
+    if (oldHome != nullptr)
+        setenv("HOME", keep.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 // Typed folders go through CheckFolderText: "." and ".." are resolved and
@@ -433,7 +458,8 @@ TEST_F(CreateScreenTest, StoppedCreationAnswersItsStatus)
     int created = 0;
     ASSERT_EQ(OpenCompanyList(&handle, base().c_str(), 0, &created), 0);
     BtrCloseFile(handle);
-    fs::remove(base() + "/" + GetDataFileName(bwps::No(bwps::FileNo::KeyDefinitions)));  // the key definitions
+    fs::remove(base() + "/" +
+               GetDataFileName(bwps::No(bwps::FileNo::KeyDefinitions)));  // the key definitions
     const int result = RunScreen("field 1 Shop\nfield 2 " + Folder("shop") + "\nkey F10\n");
     EXPECT_EQ(result, B_FILE_NOT_FOUND) << Transcript();
     EXPECT_TRUE(ListRecords().empty());
@@ -442,7 +468,8 @@ TEST_F(CreateScreenTest, StoppedCreationAnswersItsStatus)
 TEST_F(CreateScreenTest, RefusesTheProgramFolderAndAKnownName)
 {
     CreateListed("Shop", Folder("shop"));
-    EXPECT_EQ(RunScreen("field 1 Other\nfield 2 " + program() + "\nkey F10\nkey Esc\n"), ExitCancelled);
+    EXPECT_EQ(RunScreen("field 1 Other\nfield 2 " + program() + "\nkey F10\nkey Esc\n"),
+              ExitCancelled);
     EXPECT_TRUE(Saw("The data folder cannot be the program folder")) << Transcript();
 
     EXPECT_EQ(RunScreen("field 1 Shop\nfield 2 " + Folder("other") + "\nkey F10\nkey Esc\n"),

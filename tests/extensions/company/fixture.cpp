@@ -1,5 +1,5 @@
-#include "bwps/files.h"
 #include "tests/extensions/company/fixture.h"
+#include "bwps/files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -41,7 +41,8 @@ void CompanyTest::Start(const std::string& data)
 {
     BWPSSetExePath(program_.c_str());
     ASSERT_EQ(BWPSStartSession(program_.c_str(), data.empty() ? nullptr : data.c_str()), 1);
-    if (data.empty()) std::memset(GetSessionPaths()->DataPath, 0, BWPS_PATH_SIZE);
+    if (data.empty())
+        std::memset(GetSessionPaths()->DataPath, 0, BWPS_PATH_SIZE);
 }
 
 bool CompanyTest::Create(const std::string& name, const std::string& folder)
@@ -59,9 +60,15 @@ void CompanyTest::CreateListed(const std::string& name, const std::string& folde
     BtrCloseFile(handle);
 }
 
-void CompanyTest::Script(const std::string& text) { ASSERT_EQ(FxScriptLoad(text.c_str()), 0) << text; }
+void CompanyTest::Script(const std::string& text)
+{
+    ASSERT_EQ(FxScriptLoad(text.c_str()), 0) << text;
+}
 
-std::string CompanyTest::Transcript() const { return FxTranscript(); }
+std::string CompanyTest::Transcript() const
+{
+    return FxTranscript();
+}
 
 bool CompanyTest::Saw(const std::string& text) const
 {
@@ -74,7 +81,8 @@ int CompanyTest::Count(const std::string& text) const
     std::string line;
     std::istringstream lines(Transcript());
     while (std::getline(lines, line))
-        if (line.find(text) != std::string::npos) ++n;
+        if (line.find(text) != std::string::npos)
+            ++n;
     return n;
 }
 
@@ -84,14 +92,18 @@ int CompanyTest::Run(int command)
     return BWPSRunCommand();
 }
 
-SessionBlock& CompanyTest::Session() const { return *GetSessionPaths(); }
+SessionBlock& CompanyTest::Session() const
+{
+    return *GetSessionPaths();
+}
 
 std::vector<CompanyListRecord> CompanyTest::ListRecords()
 {
     std::vector<CompanyListRecord> records;
     uint16_t handle = 0;
     int created = 0;
-    if (OpenCompanyList(&handle, base().c_str(), 0, &created) != 0) return records;
+    if (OpenCompanyList(&handle, base().c_str(), 0, &created) != 0)
+        return records;
     char key[256] = {};
     CompanyListRecord r;
     for (int s = BtrGet(B_GET_FIRST, handle, key, &r, sizeof r); s == 0;
@@ -106,7 +118,8 @@ int CompanyTest::ReadSetting(const std::string& folder, const char* key, void* r
     uint16_t handle = 0;
     const std::string path = folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::General));
     int status = BtrOpenFile(&handle, path.c_str(), 0, 0);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     char keyBuffer[256] = {};
     std::memcpy(keyBuffer, key, std::strlen(key));
     status = BtrGet(B_GET_EQUAL, handle, keyBuffer, record, length);
@@ -139,9 +152,11 @@ void CompanyTest::AddUser(const std::string& folder, const char* id, const char*
     std::memset(record.UserId, ' ', USER_ID_LENGTH - 1);
     std::memcpy(record.UserId, id, std::strlen(id));
     std::strncpy(record.Password, password, sizeof record.Password - 1);
-    for (char* c = record.Password; *c != '\0'; ++c) FxCharTransform89(c);
+    for (char* c = record.Password; *c != '\0'; ++c)
+        FxCharTransform89(c);
     std::memset(record.Rights, 'Y', sizeof record.Rights);
-    for (char& c : record.Rights) FxCharTransform89(&c);
+    for (char& c : record.Rights)
+        FxCharTransform89(&c);
     record.WarehouseFlag = 'N';
     const std::string path = folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Users));
     uint16_t handle = 0;

@@ -21,8 +21,10 @@ const std::set<std::string> kKnownProblems = {
     "command 113: layout problem RSUtilityScreen: fields 1 and 2 overlap on row 2",
     "command 113: layout problem RSUtilityScreen: input field 1 at 2,21 has no label",
     "command 113: layout problem RSUtilityScreen: input field 3 at 4,21 has no label",
-    "command 121: layout problem RSEditMasterItems: window rows 0-23, columns 0-79 is not inside rows 1-21, columns 0-79",
-    "command 122: layout problem RSEditProduct: field 40 at 18,68 (width 10) is on the window's border",
+    "command 121: layout problem RSEditMasterItems: window rows 0-23, columns 0-79 is not inside "
+    "rows 1-21, columns 0-79",
+    "command 122: layout problem RSEditProduct: field 40 at 18,68 (width 10) is on the window's "
+    "border",
     "command 122: layout problem RSEditProduct: input field 1 at 1,7 has no label",
     "command 122: layout problem RSEditProduct: input field 10 at 5,62 has no label",
     "command 122: layout problem RSEditProduct: input field 11 at 6,62 has no label",
@@ -59,7 +61,8 @@ const std::set<std::string> kKnownProblems = {
     "command 122: layout problem RSEditProduct: input field 7 at 4,45 has no label",
     "command 122: layout problem RSEditProduct: input field 8 at 5,14 has no label",
     "command 122: layout problem RSEditProduct: input field 9 at 5,45 has no label",
-    "command 122: layout problem RSEditProduct: window rows 1-24, columns 1-78 is not inside rows 1-21, columns 0-79",
+    "command 122: layout problem RSEditProduct: window rows 1-24, columns 1-78 is not inside rows "
+    "1-21, columns 0-79",
     "command 124: layout problem RSEditService: input field 1 at 1,15 has no label",
     "command 124: layout problem RSEditService: input field 10 at 9,15 has no label",
     "command 124: layout problem RSEditService: input field 2 at 2,15 has no label",
@@ -84,9 +87,11 @@ const std::set<std::string> kKnownProblems = {
     "command 138: layout problem RSEditWarehouses: input field 7 at 6,40 has no label",
     "command 138: layout problem RSEditWarehouses: input field 8 at 6,52 has no label",
     "command 138: layout problem RSEditWarehouses: input field 9 at 7,16 has no label",
-    "command 138: layout problem RSEditWarehouses: window rows 5-22, columns 4-79 is not inside rows 1-21, columns 0-79",
+    "command 138: layout problem RSEditWarehouses: window rows 5-22, columns 4-79 is not inside "
+    "rows 1-21, columns 0-79",
     "command 139: layout problem RSEditShipVia: input field 3 at 3,14 has no label",
-    "command 141: layout problem RSEditCompanyId: field 13 at 10,20 (width 56) is on the window's border",
+    "command 141: layout problem RSEditCompanyId: field 13 at 10,20 (width 56) is on the window's "
+    "border",
     "command 141: layout problem RSEditCompanyId: input field 1 at 1,20 has no label",
     "command 141: layout problem RSEditCompanyId: input field 10 at 8,20 has no label",
     "command 141: layout problem RSEditCompanyId: input field 11 at 8,40 has no label",
@@ -124,9 +129,12 @@ const std::set<std::string> kKnownProblems = {
     "command 145: layout problem RSEditDefaultProduct: input field 7 at 7,30 has no label",
     "command 145: layout problem RSEditDefaultProduct: input field 8 at 7,53 has no label",
     "command 145: layout problem RSEditDefaultProduct: input field 9 at 7,71 has no label",
-    "command 146: layout problem RSEditDefaultCustomer: field 14 at 12,22 (width 6) is on the window's border",
-    "command 146: layout problem RSEditDefaultCustomer: field 15 at 12,50 (width 12) is on the window's border",
-    "command 146: layout problem RSEditDefaultCustomer: field 16 at 13,22 (width 12) is outside its window",
+    "command 146: layout problem RSEditDefaultCustomer: field 14 at 12,22 (width 6) is on the "
+    "window's border",
+    "command 146: layout problem RSEditDefaultCustomer: field 15 at 12,50 (width 12) is on the "
+    "window's border",
+    "command 146: layout problem RSEditDefaultCustomer: field 16 at 13,22 (width 12) is outside "
+    "its window",
     "command 146: layout problem RSEditDefaultCustomer: input field 1 at 1,22 has no label",
     "command 146: layout problem RSEditDefaultCustomer: input field 10 at 10,22 has no label",
     "command 146: layout problem RSEditDefaultCustomer: input field 12 at 11,22 has no label",
@@ -143,9 +151,11 @@ const std::set<std::string> kKnownProblems = {
     "command 146: layout problem RSEditDefaultCustomer: input field 9 at 9,22 has no label",
     "command 150: layout problem RSEditPassword: input field 1 at 2,30 has no label",
     "command 150: layout problem RSEditPassword: input field 2 at 4,30 has no label",
-    "command 153: layout problem RSUDFSettings: field 41 at 19,2 (width 30) is on the window's border",
+    "command 153: layout problem RSUDFSettings: field 41 at 19,2 (width 30) is on the window's "
+    "border",
     "command 153: layout problem RSUDFSettings: field 42 at 20,2 (width 30) is outside its window",
-    "command 153: layout problem RSUDFSettings: field 47 at 19,36 (width 30) is on the window's border",
+    "command 153: layout problem RSUDFSettings: field 47 at 19,36 (width 30) is on the window's "
+    "border",
     "command 153: layout problem RSUDFSettings: field 48 at 20,36 (width 30) is outside its window",
 };
 

@@ -110,9 +110,10 @@ TEST_F(LoginTest, TheLogInsTextsCompareAsTheUserScreensKeepThem)
 
 TEST_F(LoginTest, RepeatOpensTheCompanyChosenFromTheList)
 {
-    Script("key Esc\nanswer Cancel\n"
-           "type Branch\nkey Enter\n"
-           "field 1 ANNA\nfield 2 secret\nkey F10\n");
+    Script(
+        "key Esc\nanswer Cancel\n"
+        "type Branch\nkey Enter\n"
+        "field 1 ANNA\nfield 2 secret\nkey F10\n");
     EXPECT_EQ(Login(), 0) << Transcript();
     EXPECT_EQ(std::string(Session().DataPath), Folder("branch"));
     EXPECT_STREQ(Session().CompanyName, "Branch");

@@ -2,12 +2,12 @@
 // company written in its release's layouts, the old files kept or deleted,
 // refusals that change nothing, a failure in the middle of a stage that
 // leaves the folder wholly old, and runs killed at random moments.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,7 +45,8 @@ std::vector<FileNo> StageFiles(int code)
     int files[32] = {};
     const int count = ConversionStageFiles(code, files, 32);
     std::vector<FileNo> list;
-    for (int i = 0; i < count; ++i) list.push_back(static_cast<FileNo>(files[i]));
+    for (int i = 0; i < count; ++i)
+        list.push_back(static_cast<FileNo>(files[i]));
     return list;
 }
 
@@ -80,11 +81,13 @@ protected:
             const std::string name = e.path().filename().string();
             // database logs and the record manager's transaction markers
             // come and go with the processes that use the files
-            if (name.ends_with("-wal") || name.ends_with("-shm") || name.starts_with(".recman")) continue;
+            if (name.ends_with("-wal") || name.ends_with("-shm") || name.starts_with(".recman"))
+                continue;
             snapshot[name];
         }
         for (FileNo file : StageFiles(code)) {
-            if (file == FileNo::General) continue;
+            if (file == FileNo::General)
+                continue;
             const std::string path = PathOf(folder_, file);
             snapshot[path] = ReadRecords(path, RecordLengthOf(path));
         }
@@ -94,7 +97,8 @@ protected:
 
     // Names what differs from a snapshot (a whole comparison prints every
     // record).
-    void ExpectUnchanged(const std::map<std::string, std::vector<std::vector<uint8_t>>>& before, int code = 12)
+    void ExpectUnchanged(const std::map<std::string, std::vector<std::vector<uint8_t>>>& before,
+                         int code = 12)
     {
         const auto after = Snapshot(code);
         for (const auto& [name, records] : before) {
@@ -105,7 +109,8 @@ protected:
             }
         }
         for (const auto& entry : after)
-            if (before.count(entry.first) == 0) ADD_FAILURE() << entry.first << " is new";
+            if (before.count(entry.first) == 0)
+                ADD_FAILURE() << entry.first << " is new";
     }
 
     std::string folder_;
@@ -186,19 +191,25 @@ TEST_P(StageTest, ConvertsEveryFileOfTheCodeAndStampsTheCurrentRelease)
         EXPECT_FALSE(fs::exists(folder_ + "/" + name.substr(0, name.find('.')) + ".TMP")) << name;
     }
     for (const Probe& p : kProbes) {
-        if (code < p.firstCode || code > p.lastCode) continue;
+        if (code < p.firstCode || code > p.lastCode)
+            continue;
         const std::string path = PathOf(folder_, p.file);
         const auto records = ReadRecords(path, RecordLengthOf(path));
         ASSERT_GT(records.size(), static_cast<size_t>(p.record));
         const auto& r = records[p.record];
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()) + p.offset, p.bytes.size()), p.bytes)
-            << GetDataFileEntry(bwps::No(p.file))->Name << " record " << p.record << " at " << p.offset;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()) + p.offset, p.bytes.size()),
+                  p.bytes)
+            << GetDataFileEntry(bwps::No(p.file))->Name << " record " << p.record << " at "
+            << p.offset;
     }
     // the settings records at their current lengths
-    EXPECT_EQ(ReadSettingRecord(folder_, GENERAL_KEY_DEFAULTS).size(), size_t{GENERAL_DEFAULTS_SIZE});
-    EXPECT_EQ(ReadSettingRecord(folder_, GENERAL_KEY_SYSINTERFACE).size(), size_t{GENERAL_SYSINTERFACE_SIZE});
+    EXPECT_EQ(ReadSettingRecord(folder_, GENERAL_KEY_DEFAULTS).size(),
+              size_t{GENERAL_DEFAULTS_SIZE});
+    EXPECT_EQ(ReadSettingRecord(folder_, GENERAL_KEY_SYSINTERFACE).size(),
+              size_t{GENERAL_SYSINTERFACE_SIZE});
     if (code >= 12) {
-        EXPECT_EQ(ReadSettingRecord(folder_, GENERAL_KEY_COMPANY).size(), size_t{GENERAL_COMPANY_SIZE});
+        EXPECT_EQ(ReadSettingRecord(folder_, GENERAL_KEY_COMPANY).size(),
+                  size_t{GENERAL_COMPANY_SIZE});
     }
     // the files of later releases are there; the run left no journal
     EXPECT_TRUE(fs::exists(PathOf(folder_, FileNo::ReceivablesOpenHeaders)));
@@ -314,7 +325,8 @@ TEST_F(ConversionTest, AReadOnlyFileIsReportedAndNothingChanges)
     ASSERT_TRUE(bwpstest::GiveToUnprivileged(Folder("")));
     ::chmod(tenders.c_str(), 0444);
     const auto before = Snapshot(12);
-    const int answer = bwpstest::RunUnprivileged([&] { return Convert() == B_PERMISSION_ERROR ? 0 : 1; });
+    const int answer =
+        bwpstest::RunUnprivileged([&] { return Convert() == B_PERMISSION_ERROR ? 0 : 1; });
     EXPECT_EQ(answer, 0);
     ::chmod(tenders.c_str(), 0644);
     ExpectUnchanged(before);
@@ -339,8 +351,9 @@ TEST_F(ConversionTest, FreeSpaceEqualToTheNeedPassesOneByteLessIsRefused)
 
 TEST(VersionCodeText, NamesTheReleaseOfACode)
 {
-    const std::pair<int, const char*> rows[] = {{7, "5.0"},   {9, "7.0"},   {10, "8.0"}, {11, "9.0"},
-                                                {12, "10.0"}, {15, "13.0"}, {16, "N/A"}, {0, "N/A"}};
+    const std::pair<int, const char*> rows[] = {{7, "5.0"},  {9, "7.0"},   {10, "8.0"},
+                                                {11, "9.0"}, {12, "10.0"}, {15, "13.0"},
+                                                {16, "N/A"}, {0, "N/A"}};
     for (const auto& [code, text] : rows) {
         char out[8] = {};
         EXPECT_STREQ(VersionCodeText(out, code), text) << code;
@@ -352,11 +365,13 @@ TEST(StageConverters, EveryFileOfEveryStageHasAConverterToTheCatalogueLength)
 {
     for (int code = 10; code <= 15; ++code)
         for (FileNo file : StageFiles(code)) {
-            if (file == FileNo::General) continue;
+            if (file == FileNo::General)
+                continue;
             int oldLength = 0, newLength = 0;
             ASSERT_EQ(ConversionRecordLengths(code, bwps::No(file), &oldLength, &newLength), 1)
                 << code << " " << bwps::No(file);
-            EXPECT_EQ(newLength, GetDataFileRecordLength(bwps::No(file))) << code << " " << bwps::No(file);
+            EXPECT_EQ(newLength, GetDataFileRecordLength(bwps::No(file)))
+                << code << " " << bwps::No(file);
             EXPECT_EQ(oldLength, OldLength(code, file)) << code << " " << bwps::No(file);
         }
 }
@@ -376,7 +391,8 @@ TEST_F(ConversionTest, ARunKilledAtAnyMomentLeavesTheFolderWhollyOldOrWhollyNew)
     fs::copy(folder_, pristine);
     const auto run = [](const std::string& folder) {
         const pid_t pid = fork();
-        if (pid == 0) _exit(ConvertCompanyFolder(folder.c_str(), 0, 0) == 0 ? 0 : 1);
+        if (pid == 0)
+            _exit(ConvertCompanyFolder(folder.c_str(), 0, 0) == 0 ? 0 : 1);
         return pid;
     };
     // How long a whole run takes here.
@@ -388,8 +404,8 @@ TEST_F(ConversionTest, ARunKilledAtAnyMomentLeavesTheFolderWhollyOldOrWhollyNew)
         waitpid(run(copy), &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const auto whole =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
     std::mt19937 random(27);
     // The kills fall in the first half of a run; when one comes after the
     // run ended (a loaded machine runs it faster than the timing run), the
@@ -412,7 +428,8 @@ TEST_F(ConversionTest, ARunKilledAtAnyMomentLeavesTheFolderWhollyOldOrWhollyNew)
         ASSERT_EQ(code, DATASET_CURRENT);
         for (FileNo file : StageFiles(12)) {
             if (file != FileNo::General) {
-                EXPECT_EQ(RecordLengthOf(PathOf(folder_, file)), GetDataFileRecordLength(bwps::No(file)));
+                EXPECT_EQ(RecordLengthOf(PathOf(folder_, file)),
+                          GetDataFileRecordLength(bwps::No(file)));
             }
         }
         EXPECT_FALSE(bwps::conversion::JournalExists(folder_));
@@ -448,13 +465,17 @@ TEST_F(ConversionTest, TheLinkedAccountingCompanyGetsThePromotionalPrices)
     fs::create_directories(scratch);
     for (int id = 1; GetDataFileKind(id) >= 0; ++id) {
         const int kind = GetDataFileKind(id);
-        const bool promotion = id == bwps::No(FileNo::PromotionHeader) || id == bwps::No(FileNo::PromotionProducts);
-        if (kind != FOLDER_SHARED && kind != FOLDER_ACCOUNTING && !promotion) continue;
+        const bool promotion =
+            id == bwps::No(FileNo::PromotionHeader) || id == bwps::No(FileNo::PromotionProducts);
+        if (kind != FOLDER_SHARED && kind != FOLDER_ACCOUNTING && !promotion)
+            continue;
         const char* name = AccountingFileNameOfId(id);
-        if (name == nullptr || *name == '\0') continue;
+        if (name == nullptr || *name == '\0')
+            continue;
         char spec[16] = {};
         ASSERT_EQ(CreateSessionDataFile(id, 0, scratch.c_str(), nullptr, spec), 0) << id;
-        for (const auto& e : fs::directory_iterator(scratch)) fs::rename(e.path(), accounting + "/" + name);
+        for (const auto& e : fs::directory_iterator(scratch))
+            fs::rename(e.path(), accounting + "/" + name);
     }
     // the company links to it
     {
@@ -481,7 +502,8 @@ TEST_F(ConversionTest, TheLinkedAccountingCompanyGetsThePromotionalPrices)
         SCOPED_TRACE(bwps::No(file));
         const int length = GetDataFileRecordLength(bwps::No(file));
         const auto own = ReadRecords(PathOf(folder_, file), length);
-        const auto copied = ReadRecords(accounting + "/" + AccountingFileNameOfId(bwps::No(file)), length);
+        const auto copied =
+            ReadRecords(accounting + "/" + AccountingFileNameOfId(bwps::No(file)), length);
         EXPECT_EQ(copied, own);
         if (file == FileNo::PromotionHeader) {
             EXPECT_FALSE(own.empty());
@@ -546,8 +568,8 @@ TEST_F(ConversionTest, TheHostConvertsACompanyOfCode12ThenRunsTheCommand)
     bwpstest::InstallProgramFolder(program);
     const std::string script = Folder("convert.txt");
     std::ofstream(script) << "key F10\n";
-    const auto run = bwpstest::RunBwpos(
-        program, {"--company", folder_, "--user", "CLERK", "--password", "x", "--script", script, "103"});
+    const auto run = bwpstest::RunBwpos(program, {"--company", folder_, "--user", "CLERK",
+                                                  "--password", "x", "--script", script, "103"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("run begin RSFileConvert"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("BPOSCUST.DB: 2 records converted"), std::string::npos) << run.out;
@@ -555,7 +577,8 @@ TEST_F(ConversionTest, TheHostConvertsACompanyOfCode12ThenRunsTheCommand)
 
     // Without the key the screen is left: nothing is converted and the
     // company does not open.
-    const auto left = bwpstest::RunBwpos(program, {"--company", untouched, "--user", "CLERK", "--password", "x", "103"});
+    const auto left = bwpstest::RunBwpos(
+        program, {"--company", untouched, "--user", "CLERK", "--password", "x", "103"});
     EXPECT_NE(left.status, 0) << left.out;
     EXPECT_NE(left.out.find("run end RSFileConvert Esc"), std::string::npos) << left.out;
     EXPECT_EQ(DetectDataSetVersion(untouched.c_str()), 12);

@@ -34,7 +34,10 @@ T Get(const uint8_t* record, size_t at)
     std::memcpy(&value, record + at, sizeof value);
     return value;
 }
-std::string Text(const uint8_t* record, size_t at) { return reinterpret_cast<const char*>(record + at); }
+std::string Text(const uint8_t* record, size_t at)
+{
+    return reinterpret_cast<const char*>(record + at);
+}
 
 // ---- detail lines, 157 to 182 bytes ----
 
@@ -49,7 +52,8 @@ TEST(DetailLineLayout, FieldsMoveToTheirNewOffsets)
     std::memcpy(old + 22, "PROD", 4);
     std::memcpy(old + 37, "Widget", 6);
     std::memcpy(old + 78, "W1", 2);
-    for (int i = 0; i < 17; ++i) Put<int32_t>(old, 84 + 4 * i, 100 + i);
+    for (int i = 0; i < 17; ++i)
+        Put<int32_t>(old, 84 + 4 * i, 100 + i);
     Put<int16_t>(old, 152, 0x0102);
     old[154] = 'Y';
     old[155] = 1;
@@ -66,7 +70,8 @@ TEST(DetailLineLayout, FieldsMoveToTheirNewOffsets)
     EXPECT_EQ(Text(line, 22), "PROD");
     EXPECT_EQ(Text(line, 37), "Widget");
     EXPECT_EQ(Text(line, 78), "W1");
-    for (int i = 0; i < 17; ++i) EXPECT_EQ(Get<int32_t>(line, 84 + 4 * i), 100 + i) << i;
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(Get<int32_t>(line, 84 + 4 * i), 100 + i) << i;
     // price and cost again after the seventeen values
     EXPECT_EQ(Get<int32_t>(line, 152), 103);
     EXPECT_EQ(Get<int32_t>(line, 156), 104);
@@ -88,7 +93,8 @@ TEST(DetailLineLayout, FieldsMoveToTheirNewOffsets)
 
 TEST(OpenInvoiceLayout, TheKindFollowsTheTypeLetter)
 {
-    const std::pair<char, char> rows[] = {{'C', '3'}, {'D', '2'}, {'F', '5'}, {'P', '4'}, {'I', '1'}, {0, '1'}};
+    const std::pair<char, char> rows[] = {{'C', '3'}, {'D', '2'}, {'F', '5'},
+                                          {'P', '4'}, {'I', '1'}, {0, '1'}};
     for (const auto& [type, kind] : rows) {
         uint8_t old[106] = {};
         std::memcpy(old, "CUST1", 5);
@@ -114,15 +120,17 @@ TEST(OpenInvoiceLayout, TheKindFollowsTheTypeLetter)
 TEST(AddressBlockLayout, ContactsMoveAndTheSecondOnlyWithTheFullLayout)
 {
     uint8_t old[316] = {};
-    const std::pair<int, const char*> same[] = {{0, "Name"},     {41, "Line 1"}, {164, "City"},
-                                                {205, "State"},  {221, "ST"},    {225, "12345"},
+    const std::pair<int, const char*> same[] = {{0, "Name"},      {41, "Line 1"}, {164, "City"},
+                                                {205, "State"},   {221, "ST"},    {225, "12345"},
                                                 {236, "Country"}, {252, "555-1"}, {268, "555-2"}};
-    for (const auto& [at, text] : same) std::memcpy(old + at, text, std::strlen(text));
+    for (const auto& [at, text] : same)
+        std::memcpy(old + at, text, std::strlen(text));
     std::memcpy(old + 284, "First", 5);
     std::memcpy(old + 300, "Second", 6);
     uint8_t block[357];
     ConvertRecordLayout23(block, old);
-    for (const auto& [at, text] : same) EXPECT_EQ(Text(block, at), text) << at;
+    for (const auto& [at, text] : same)
+        EXPECT_EQ(Text(block, at), text) << at;
     EXPECT_EQ(Text(block, 325), "First");
     EXPECT_EQ(Text(block, 341), "Second");
     uint8_t shorter[357] = {};
@@ -144,7 +152,10 @@ protected:
         ASSERT_TRUE(Create("Store", folder_));
         Start(folder_);
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ + "/" + name) << text; }
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder_ + "/" + name) << text;
+    }
     std::string Read(const std::string& name)
     {
         std::ifstream in(folder_ + "/" + name);
@@ -161,10 +172,13 @@ TEST_F(TemplateTest, TemplatesAreRenumberedOrKeptWithTheirReason)
     std::vector<fs::path> shipped;
     for (const auto& e : fs::directory_iterator(folder_)) {
         std::string ext = e.path().extension().string();
-        for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (ext == ".IPT") shipped.push_back(e.path());
+        for (char& c : ext)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ext == ".IPT")
+            shipped.push_back(e.path());
     }
-    for (const auto& p : shipped) fs::remove(p);
+    for (const auto& p : shipped)
+        fs::remove(p);
     EXPECT_EQ(ConvertImportTemplates(9), 0);
 
     struct Row {
@@ -175,7 +189,8 @@ TEST_F(TemplateTest, TemplatesAreRenumberedOrKeptWithTheirReason)
     };
     const std::string big = "19:" + std::string(4100, '1') + ".";
     std::string many = "19:";
-    for (int i = 0; i < 101; ++i) many += (i ? "," : "") + std::string("1");
+    for (int i = 0; i < 101; ++i)
+        many += (i ? "," : "") + std::string("1");
     many += ".";
     // a converted template carries the mark after its end
     const std::string mark = "\r\n;converted for data-version 16\r\n";
@@ -191,20 +206,24 @@ TEST_F(TemplateTest, TemplatesAreRenumberedOrKeptWithTheirReason)
         {"BAD.IPT", "19:1,x.", 9, "19:1,x."},
         {"MANY.IPT", many, 9, many},
     };
-    for (const Row& r : rows) Write(r.name, r.text);
+    for (const Row& r : rows)
+        Write(r.name, r.text);
     FxTranscriptClear();
     EXPECT_EQ(ConvertImportTemplates(9), -1);
     // release 8 keeps its own numbering: run its two again on their own
     for (const Row& r : rows) {
-        if (r.release != 8) continue;
+        if (r.release != 8)
+            continue;
         Write(r.name, r.text);
     }
     for (const Row& r : rows) {
-        if (r.release == 8) continue;
+        if (r.release == 8)
+            continue;
         EXPECT_EQ(Read(r.name), r.expected) << r.name;
     }
     for (const Row& r : rows) {
-        if (r.release == 9) fs::rename(folder_ + "/" + r.name, folder_ + "/" + std::string(r.name) + ".done");
+        if (r.release == 9)
+            fs::rename(folder_ + "/" + r.name, folder_ + "/" + std::string(r.name) + ".done");
     }
     EXPECT_EQ(ConvertImportTemplates(8), -1);
     for (const Row& r : rows) {
@@ -216,7 +235,8 @@ TEST_F(TemplateTest, TemplatesAreRenumberedOrKeptWithTheirReason)
     EXPECT_TRUE(Saw("BIG.IPT")) << Transcript();
     EXPECT_TRUE(Saw("BAD.IPT")) << Transcript();
     EXPECT_TRUE(Saw("MANY.IPT")) << Transcript();
-    for (const auto& e : fs::directory_iterator(folder_)) EXPECT_NE(e.path().extension(), ".I60") << e.path();
+    for (const auto& e : fs::directory_iterator(folder_))
+        EXPECT_NE(e.path().extension(), ".I60") << e.path();
 }
 
 // A converted template is never renumbered again: a second run changes
@@ -226,7 +246,8 @@ TEST_F(TemplateTest, ASecondRunOrARunAfterACutOneChangesNothing)
 {
     const std::pair<const char*, const char*> templates[] = {
         {"A.IPT", "19:15,16."}, {"B.IPT", "38:1,4,16."}, {"C.IPT", "41:25,13."}};
-    for (const auto& [name, text] : templates) Write(name, text);
+    for (const auto& [name, text] : templates)
+        Write(name, text);
     ASSERT_EQ(ConvertImportTemplates(9), -1);
     std::vector<std::string> converted;
     for (const auto& [name, text] : templates) {
@@ -239,7 +260,8 @@ TEST_F(TemplateTest, ASecondRunOrARunAfterACutOneChangesNothing)
         const char* what;
         std::vector<const char*> leftAsI60;  // converted but not yet renamed back
     };
-    const Case cases[] = {{"a second run", {}}, {"a run cut during the renames", {"B.IPT", "C.IPT"}}};
+    const Case cases[] = {{"a second run", {}},
+                          {"a run cut during the renames", {"B.IPT", "C.IPT"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* name : c.leftAsI60) {
@@ -248,8 +270,10 @@ TEST_F(TemplateTest, ASecondRunOrARunAfterACutOneChangesNothing)
         }
         ConvertImportTemplates(9);
         size_t i = 0;
-        for (const auto& [name, text] : templates) EXPECT_EQ(Read(name), converted[i++]) << name;
-        for (const auto& e : fs::directory_iterator(folder_)) EXPECT_NE(e.path().extension(), ".I60") << e.path();
+        for (const auto& [name, text] : templates)
+            EXPECT_EQ(Read(name), converted[i++]) << name;
+        for (const auto& e : fs::directory_iterator(folder_))
+            EXPECT_NE(e.path().extension(), ".I60") << e.path();
     }
 }
 
@@ -269,7 +293,9 @@ uint16_t MakeFile(const std::string& path, int recordLength, int keyLength)
     std::memcpy(segment + 2, &size, 2);
     fs::remove(path);
     uint16_t handle = 0;
-    if (BtrCreateFile(path.c_str(), spec, segment) != 0 || BtrOpenFile(&handle, path.c_str(), 0, 0) != 0) return 0;
+    if (BtrCreateFile(path.c_str(), spec, segment) != 0 ||
+        BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+        return 0;
     return handle;
 }
 
@@ -286,33 +312,82 @@ struct ConverterCase {
     std::vector<Bytes> expected;  // found in the new record
 };
 
-std::string Amount(double value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
-std::string Long(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
+std::string Amount(double value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+std::string Long(int32_t value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 using ConverterTest = TemplateTest;
 
 TEST_F(ConverterTest, EachFileConverterPutsTheOldFieldsWhereTheNewLayoutHasThem)
 {
     const ConverterCase cases[] = {
-        {"20 accounts: kind and level change places, whole cents become amounts", ConvertFileRecords20, 562, 569,
+        {"20 accounts: kind and level change places, whole cents become amounts",
+         ConvertFileRecords20,
+         562,
+         569,
          11,
-         {{0, "1100"}, {22, "Cash on hand"}, {75, "\x02"}, {86, "A"}, {78, Long(123456)}, {82, Long(-250)},
+         {{0, "1100"},
+          {22, "Cash on hand"},
+          {75, "\x02"},
+          {86, "A"},
+          {78, Long(123456)},
+          {82, Long(-250)},
           {458, "N"}},
-         {{0, "1100"}, {22, "Cash on hand"}, {75, "A"}, {76, "\x02"}, {136, Amount(1234.56)}, {144, Amount(-2.5)},
+         {{0, "1100"},
+          {22, "Cash on hand"},
+          {75, "A"},
+          {76, "\x02"},
+          {136, Amount(1234.56)},
+          {144, Amount(-2.5)},
           {464, "N"}}},
-        {"21 codes: every field where it was", ConvertFileRecords21, 40, 40, 15,
+        {"21 codes: every field where it was",
+         ConvertFileRecords21,
+         40,
+         40,
+         15,
          {{0, "TAXA"}, {15, "\x07"}, {17, "Sales tax"}, {32, "12345678"}},
          {{0, "TAXA"}, {15, "\x07"}, {17, "Sales tax"}, {32, "12345678"}}},
-        {"26 billing codes: the flags and the rate move on", ConvertFileRecords26, 78, 89, 6,
+        {"26 billing codes: the flags and the rate move on",
+         ConvertFileRecords26,
+         78,
+         89,
+         6,
          {{0, "SHIP"}, {6, "Shipping"}, {47, "4100"}, {64, "Y"}, {65, "NY"}, {70, Amount(7.5)}},
          {{0, "SHIP"}, {6, "Shipping"}, {47, "4100"}, {70, "Y"}, {71, "NY"}, {73, Amount(7.5)}}},
-        {"27 customers: codes first, the address block after them, two new flags", ConvertFileRecords27, 632, 795,
+        {"27 customers: codes first, the address block after them, two new flags",
+         ConvertFileRecords27,
+         632,
+         795,
          11,
-         {{0, "C100"}, {11, "Corner Deli"}, {11 + 164, "Springfield"}, {11 + 284, "Ann"}, {11 + 300, "Bob"},
-          {341, "NET30"}, {359, "1200"}, {400, "YNY"}, {592, "last remark"}},
-         {{0, "C100"}, {350, "Corner Deli"}, {350 + 164, "Springfield"}, {350 + 325, "Ann"}, {350 + 341, "Bob"},
-          {11, "NET30"}, {29, "1200"}, {117, "YNY"}, {120, "NR"}, {310, "last remark"}}},
-        {"28 addresses: the block keeps its place, its contacts move", ConvertFileRecords28, 360, 401, 11,
+         {{0, "C100"},
+          {11, "Corner Deli"},
+          {11 + 164, "Springfield"},
+          {11 + 284, "Ann"},
+          {11 + 300, "Bob"},
+          {341, "NET30"},
+          {359, "1200"},
+          {400, "YNY"},
+          {592, "last remark"}},
+         {{0, "C100"},
+          {350, "Corner Deli"},
+          {350 + 164, "Springfield"},
+          {350 + 325, "Ann"},
+          {350 + 341, "Bob"},
+          {11, "NET30"},
+          {29, "1200"},
+          {117, "YNY"},
+          {120, "NR"},
+          {310, "last remark"}}},
+        {"28 addresses: the block keeps its place, its contacts move",
+         ConvertFileRecords28,
+         360,
+         401,
+         11,
          {{0, "C100"}, {12, "WAREHOUSE"}, {44, "Back door"}, {44 + 284, "Ann"}, {44 + 300, "Bob"}},
          {{0, "C100"}, {12, "WAREHOUSE"}, {44, "Back door"}, {44 + 325, "Ann"}, {44 + 341, "Bob"}}},
     };
@@ -323,7 +398,8 @@ TEST_F(ConverterTest, EachFileConverterPutsTheOldFieldsWhereTheNewLayoutHasThem)
         ASSERT_NE(oldFile, 0);
         ASSERT_NE(newFile, 0);
         std::vector<uint8_t> old(static_cast<size_t>(c.oldLength), 0);
-        for (const Bytes& b : c.old) std::memcpy(old.data() + b.at, b.bytes.data(), b.bytes.size());
+        for (const Bytes& b : c.old)
+            std::memcpy(old.data() + b.at, b.bytes.data(), b.bytes.size());
         ASSERT_EQ(BtrWrite(B_INSERT, oldFile, nullptr, old.data(), c.oldLength), 0);
         EXPECT_EQ(c.convert(newFile, oldFile), 0);
         std::vector<uint8_t> record(static_cast<size_t>(c.newLength), 0xEE);
@@ -331,7 +407,9 @@ TEST_F(ConverterTest, EachFileConverterPutsTheOldFieldsWhereTheNewLayoutHasThem)
         ASSERT_EQ(BtrGet(B_GET_FIRST, newFile, key, record.data(), c.newLength), 0);
         EXPECT_EQ(BtrCall218(newFile), c.newLength);
         for (const Bytes& b : c.expected)
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + b.at), b.bytes.size()), b.bytes)
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(record.data() + b.at), b.bytes.size()),
+                b.bytes)
                 << "at " << b.at;
         EXPECT_EQ(BtrGet(B_GET_NEXT, newFile, key, record.data(), c.newLength), B_END_OF_FILE);
         BtrCloseFile(oldFile);
@@ -632,7 +710,8 @@ std::string SettingOf(uint16_t handle, const char* name)
     char key[256] = {};
     std::memcpy(key, Setting(name, 16).data(), 16);
     std::string r(4096, '\0');
-    if (BtrGet(B_GET_EQUAL, handle, key, r.data(), 4096) != 0) return "";
+    if (BtrGet(B_GET_EQUAL, handle, key, r.data(), 4096) != 0)
+        return "";
     r.resize(static_cast<size_t>(BtrCall218(handle)));
     return r;
 }
@@ -713,7 +792,8 @@ TEST_F(SystemRecordsTest, OnlyPaidAndOpenInvoicesAreTakenAndNumbered)
 {
     const uint16_t old = MakeFile(Folder("oldinv.db"), 106, 22, false);
     const uint16_t fresh = MakeFile(Folder("newinv.db"), 123, 22, false);
-    const std::pair<const char*, char> rows[] = {{"I1", 'P'}, {"I2", 'X'}, {"I3", 'O'}, {"I4", 'F'}, {"I5", 0}};
+    const std::pair<const char*, char> rows[] = {
+        {"I1", 'P'}, {"I2", 'X'}, {"I3", 'O'}, {"I4", 'F'}, {"I5", 0}};
     for (const auto& [invoice, state] : rows) {
         std::string r(106, '\0');
         std::memcpy(r.data() + 11, invoice, 2);
@@ -725,7 +805,8 @@ TEST_F(SystemRecordsTest, OnlyPaidAndOpenInvoicesAreTakenAndNumbered)
     std::vector<std::pair<std::string, int32_t>> taken;
     char key[256] = {};
     char r[123];
-    for (int st = BtrGet(B_STEP_FIRST, fresh, key, r, 123); st == 0; st = BtrGet(B_STEP_NEXT, fresh, key, r, 123))
+    for (int st = BtrGet(B_STEP_FIRST, fresh, key, r, 123); st == 0;
+         st = BtrGet(B_STEP_NEXT, fresh, key, r, 123))
         taken.emplace_back(r + 11, Get<int32_t>(reinterpret_cast<uint8_t*>(r), 42));
     const std::vector<std::pair<std::string, int32_t>> expected = {{"I1", 1}, {"I3", 2}, {"I4", 3}};
     EXPECT_EQ(taken, expected);

@@ -60,39 +60,53 @@ constexpr OldFile kOldFiles[] = {
 bool InStage(int code, FileNo file)
 {
     static const std::vector<std::pair<int, std::vector<FileNo>>> kLists = {
-        {10, {FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
-              FileNo::ProductActivity, FileNo::Users, FileNo::TaxTable, FileNo::Salespersons,
-              FileNo::Customers, FileNo::SalesHeader, FileNo::QuoteHeader, FileNo::Tenders,
-              FileNo::LedgerDetail, FileNo::LedgerHeader, FileNo::AssemblyHeader, FileNo::AssemblyDetail}},
-        {12, {FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
-              FileNo::TaxTable, FileNo::Salespersons, FileNo::Customers, FileNo::Tenders,
-              FileNo::SalesHeader, FileNo::QuoteHeader, FileNo::LedgerDetail, FileNo::LedgerHeader,
-              FileNo::AssemblyHeader, FileNo::AssemblyDetail}},
-        {13, {FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
-              FileNo::TaxTable, FileNo::Salespersons, FileNo::Customers, FileNo::SalesHeader,
-              FileNo::QuoteHeader, FileNo::LedgerDetail, FileNo::LedgerHeader, FileNo::AssemblyHeader,
-              FileNo::AssemblyDetail, FileNo::Users, FileNo::Services, FileNo::Accounts}},
-        {14, {FileNo::LedgerDetail, FileNo::LedgerHeader, FileNo::AssemblyHeader, FileNo::AssemblyDetail,
-              FileNo::Customers, FileNo::SalesHeader, FileNo::QuoteHeader, FileNo::Users, FileNo::Products,
-              FileNo::Services, FileNo::Accounts, FileNo::PromotionHeader}},
-        {15, {FileNo::Users, FileNo::Products, FileNo::Services, FileNo::Accounts, FileNo::PromotionHeader,
-              FileNo::Customers}},
+        {10,
+         {FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
+          FileNo::ProductActivity, FileNo::Users, FileNo::TaxTable, FileNo::Salespersons,
+          FileNo::Customers, FileNo::SalesHeader, FileNo::QuoteHeader, FileNo::Tenders,
+          FileNo::LedgerDetail, FileNo::LedgerHeader, FileNo::AssemblyHeader,
+          FileNo::AssemblyDetail}},
+        {12,
+         {FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
+          FileNo::TaxTable, FileNo::Salespersons, FileNo::Customers, FileNo::Tenders,
+          FileNo::SalesHeader, FileNo::QuoteHeader, FileNo::LedgerDetail, FileNo::LedgerHeader,
+          FileNo::AssemblyHeader, FileNo::AssemblyDetail}},
+        {13,
+         {FileNo::ReceivablesOpenItems, FileNo::CustomerHistoryDetail, FileNo::Products,
+          FileNo::TaxTable, FileNo::Salespersons, FileNo::Customers, FileNo::SalesHeader,
+          FileNo::QuoteHeader, FileNo::LedgerDetail, FileNo::LedgerHeader, FileNo::AssemblyHeader,
+          FileNo::AssemblyDetail, FileNo::Users, FileNo::Services, FileNo::Accounts}},
+        {14,
+         {FileNo::LedgerDetail, FileNo::LedgerHeader, FileNo::AssemblyHeader,
+          FileNo::AssemblyDetail, FileNo::Customers, FileNo::SalesHeader, FileNo::QuoteHeader,
+          FileNo::Users, FileNo::Products, FileNo::Services, FileNo::Accounts,
+          FileNo::PromotionHeader}},
+        {15,
+         {FileNo::Users, FileNo::Products, FileNo::Services, FileNo::Accounts,
+          FileNo::PromotionHeader, FileNo::Customers}},
     };
     const int list = code == 11 ? 10 : code;
     for (const auto& [c, files] : kLists)
         if (c == list)
             for (FileNo f : files)
-                if (f == file) return true;
+                if (f == file)
+                    return true;
     return false;
 }
 
-void Put(std::vector<uint8_t>& r, size_t at, const void* bytes, size_t n) { std::memcpy(r.data() + at, bytes, n); }
+void Put(std::vector<uint8_t>& r, size_t at, const void* bytes, size_t n)
+{
+    std::memcpy(r.data() + at, bytes, n);
+}
 void PutText(std::vector<uint8_t>& r, size_t at, size_t width, const char* text)
 {
     std::memset(r.data() + at, 0, width);
     std::memcpy(r.data() + at, text, std::strlen(text));
 }
-void PutDouble(std::vector<uint8_t>& r, size_t at, double v) { Put(r, at, &v, 8); }
+void PutDouble(std::vector<uint8_t>& r, size_t at, double v)
+{
+    Put(r, at, &v, 8);
+}
 
 int OpenGeneral(const std::string& folder, uint16_t* handle)
 {
@@ -110,13 +124,15 @@ void ReplaceSetting(uint16_t handle, const char* key16, std::vector<uint8_t> rec
     }
     std::memcpy(record.data(), key16, 16);
     char newKey[256] = {};
-    ASSERT_EQ(BtrWrite(B_INSERT, handle, newKey, record.data(), static_cast<int>(record.size())), 0) << key16;
+    ASSERT_EQ(BtrWrite(B_INSERT, handle, newKey, record.data(), static_cast<int>(record.size())), 0)
+        << key16;
 }
 
 std::vector<uint8_t> Pattern(int length, int seed)
 {
     std::vector<uint8_t> r(static_cast<size_t>(length));
-    for (int j = 0; j < length; ++j) r[j] = static_cast<uint8_t>('A' + (seed + j) % 26);
+    for (int j = 0; j < length; ++j)
+        r[j] = static_cast<uint8_t>('A' + (seed + j) % 26);
     return r;
 }
 
@@ -130,18 +146,21 @@ std::string PathOf(const std::string& folder, FileNo file)
 int OldLength(int code, FileNo file)
 {
     for (const OldFile& f : kOldFiles)
-        if (f.file == file && code >= f.firstCode && code <= f.lastCode) return f.length;
+        if (f.file == file && code >= f.firstCode && code <= f.lastCode)
+            return f.length;
     return GetDataFileRecordLength(bwps::No(file));
 }
 
 int RecordLengthOf(const std::string& path)
 {
     uint16_t handle = 0;
-    if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0) return -1;
+    if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+        return -1;
     uint8_t stat[RECMAN_STAT_BUFFER] = {};
     const int status = BtrStat(handle, stat);
     BtrCloseFile(handle);
-    if (status != 0) return -1;
+    if (status != 0)
+        return -1;
     uint16_t length = 0;
     std::memcpy(&length, stat, 2);
     return length;
@@ -151,7 +170,8 @@ std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path, int lengt
 {
     std::vector<std::vector<uint8_t>> records;
     uint16_t handle = 0;
-    if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0) return records;
+    if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+        return records;
     std::vector<uint8_t> r(static_cast<size_t>(length));
     char key[256] = {};
     for (int s = BtrGet(B_STEP_FIRST, handle, key, r.data(), length); s == 0;
@@ -164,14 +184,16 @@ std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path, int lengt
 std::vector<uint8_t> ReadSettingRecord(const std::string& folder, const char* key16)
 {
     uint16_t handle = 0;
-    if (OpenGeneral(folder, &handle) != 0) return {};
+    if (OpenGeneral(folder, &handle) != 0)
+        return {};
     std::vector<uint8_t> r(8192);
     char key[256] = {};
     std::memcpy(key, key16, 16);
     const int status = BtrGet(B_GET_EQUAL, handle, key, r.data(), 8192);
     const int length = BtrCall218(handle);
     BtrCloseFile(handle);
-    if (status != 0) return {};
+    if (status != 0)
+        return {};
     r.resize(static_cast<size_t>(length));
     return r;
 }
@@ -182,37 +204,40 @@ std::vector<std::vector<uint8_t>> SampleRecords(int code, FileNo file, int lengt
     std::vector<std::vector<uint8_t>> records = {Pattern(length, 0), Pattern(length, 1)};
     for (auto& r : records) {
         // Every 16th byte zero: texts end inside their fields.
-        for (int j = 15; j < length; j += 16) r[j] = 0;
+        for (int j = 15; j < length; j += 16)
+            r[j] = 0;
     }
     switch (file) {
-    case FileNo::Tenders:
-        PutText(records[0], 0, 11, "CASH      ");
-        PutText(records[1], 0, 11, "CHECKS    ");
-        break;
-    case FileNo::SalesHeader:
-    case FileNo::QuoteHeader:
-        if (code > 13) break;
-        for (auto& r : records) {
-            PutDouble(r, 415, 10.0);
-            PutDouble(r, 423, 2.5);
-            PutDouble(r, 485, 1.0);
-            PutDouble(r, 439, 7.0);
-        }
-        records[0][11] = 5;
-        records[1][11] = 1;
-        break;
-    case FileNo::ReceivablesOpenItems:
-    case FileNo::CustomerHistoryDetail:
-        records[0][40] = 'O';
-        records[1][40] = 'B';
-        PutText(records[0], 11, 11, "INV-1");
-        break;
-    case FileNo::AssemblyDetail:
-    case FileNo::AssemblyHeader:
-        PutText(records[0], 0, 6, "A1");
-        PutText(records[1], 0, 6, "A2");
-        break;
-    default: break;
+        case FileNo::Tenders:
+            PutText(records[0], 0, 11, "CASH      ");
+            PutText(records[1], 0, 11, "CHECKS    ");
+            break;
+        case FileNo::SalesHeader:
+        case FileNo::QuoteHeader:
+            if (code > 13)
+                break;
+            for (auto& r : records) {
+                PutDouble(r, 415, 10.0);
+                PutDouble(r, 423, 2.5);
+                PutDouble(r, 485, 1.0);
+                PutDouble(r, 439, 7.0);
+            }
+            records[0][11] = 5;
+            records[1][11] = 1;
+            break;
+        case FileNo::ReceivablesOpenItems:
+        case FileNo::CustomerHistoryDetail:
+            records[0][40] = 'O';
+            records[1][40] = 'B';
+            PutText(records[0], 11, 11, "INV-1");
+            break;
+        case FileNo::AssemblyDetail:
+        case FileNo::AssemblyHeader:
+            PutText(records[0], 0, 6, "A1");
+            PutText(records[1], 0, 6, "A2");
+            break;
+        default:
+            break;
     }
     return records;
 }
@@ -236,8 +261,10 @@ void WriteOldFile(const std::string& folder, FileNo file, int length,
             std::memcpy(&position, s, 2);
             std::memcpy(&width, s + 2, 2);
             std::memcpy(&flags, s + 4, 2);
-            if (position + width - 1 > length) fits = false;
-            if ((flags & KF_SEGMENTED) == 0 || i + 1 == count) break;
+            if (position + width - 1 > length)
+                fits = false;
+            if ((flags & KF_SEGMENTED) == 0 || i + 1 == count)
+                break;
         }
         ++i;
         if (fits) {
@@ -252,7 +279,8 @@ void WriteOldFile(const std::string& folder, FileNo file, int length,
     std::memcpy(spec + 2, &page, 2);
     spec[4] = static_cast<uint8_t>(keys);
     const std::string path = PathOf(folder, file);
-    for (const char* extra : {"", "-wal", "-shm"}) fs::remove(path + extra);
+    for (const char* extra : {"", "-wal", "-shm"})
+        fs::remove(path + extra);
     ASSERT_EQ(BtrCreateFile(path.c_str(), spec, kept.data()), 0) << name;
     uint16_t handle = 0;
     ASSERT_EQ(BtrOpenFile(&handle, path.c_str(), 0, 0), 0);
@@ -266,14 +294,17 @@ void WriteOldFile(const std::string& folder, FileNo file, int length,
 void MakeOldRelease(const std::string& folder, int code)
 {
     for (const OldFile& f : kOldFiles) {
-        if (code < f.firstCode || code > f.lastCode || !InStage(code, f.file)) continue;
+        if (code < f.firstCode || code > f.lastCode || !InStage(code, f.file))
+            continue;
         WriteOldFile(folder, f.file, f.length, SampleRecords(code, f.file, f.length));
-        if (::testing::Test::HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
     // Files a later release added.
     if (code <= 13) {
         for (FileNo added : {FileNo::ReceivablesOpenHeaders, FileNo::Units})
-            for (const char* extra : {"", "-wal", "-shm"}) fs::remove(PathOf(folder, added) + extra);
+            for (const char* extra : {"", "-wal", "-shm"})
+                fs::remove(PathOf(folder, added) + extra);
     }
 
     uint16_t handle = 0;
@@ -283,7 +314,8 @@ void MakeOldRelease(const std::string& folder, int code)
     ASSERT_EQ(sysInterface.size(), 477u);
     ASSERT_EQ(company.size(), 818u);
     const int defaults = code <= 11 ? 1349 : code <= 13 ? 1402 : code == 14 ? 1454 : 0;
-    if (defaults) ReplaceSetting(handle, GENERAL_KEY_DEFAULTS, Pattern(defaults, 3));
+    if (defaults)
+        ReplaceSetting(handle, GENERAL_KEY_DEFAULTS, Pattern(defaults, 3));
     if (code <= 12) {
         std::vector<uint8_t> lookups(76, 'C');
         std::memset(lookups.data() + 36, 0, 13);
@@ -294,7 +326,8 @@ void MakeOldRelease(const std::string& folder, int code)
         ReplaceSetting(handle, GENERAL_KEY_SYSINTERFACE,
                        std::vector<uint8_t>(sysInterface.begin(), sysInterface.begin() + 452));
     if (code >= 12)
-        ReplaceSetting(handle, GENERAL_KEY_COMPANY, std::vector<uint8_t>(company.begin(), company.begin() + 557));
+        ReplaceSetting(handle, GENERAL_KEY_COMPANY,
+                       std::vector<uint8_t>(company.begin(), company.begin() + 557));
     if (code <= 11) {
         std::vector<uint8_t> interface(204, 0);
         PutText(interface, 17, 11, "1100");

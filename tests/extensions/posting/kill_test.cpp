@@ -50,8 +50,10 @@ struct Books {
     int posted = 0;
 };
 
-
-double Cents(double v) { return std::round(v * 100.0) / 100.0; }
+double Cents(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
 
 class PostingKillTest : public PostingTest {
 protected:
@@ -79,20 +81,24 @@ protected:
     Books Read(const std::string& folder)
     {
         Books b;
-        ForEachRecord<TagAccount>(folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Accounts)), [&](const TagAccount& a) {
-            b.accounts[std::string(a.Number, 11)] = {Cents(a.DebitTotal), Cents(a.CreditTotal)};
-        });
-        ForEachRecord<TagLedgerDetail>(folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::LedgerDetail)), [&](const TagLedgerDetail& l) {
-            b.lineNet[std::string(l.Account, 11)] += l.DebitCredit == 'D' ? l.Amount : -l.Amount;
-        });
+        ForEachRecord<TagAccount>(
+            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Accounts)),
+            [&](const TagAccount& a) {
+                b.accounts[std::string(a.Number, 11)] = {Cents(a.DebitTotal), Cents(a.CreditTotal)};
+            });
+        ForEachRecord<TagLedgerDetail>(
+            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::LedgerDetail)),
+            [&](const TagLedgerDetail& l) {
+                b.lineNet[std::string(l.Account, 11)] +=
+                    l.DebitCredit == 'D' ? l.Amount : -l.Amount;
+            });
         for (auto& [account, net] : b.lineNet)
             net = Cents(net);
-        ForEachRecord<TagProduct>(folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Products)), [&](const TagProduct& p) {
-            b.onHand[p.Code] = p.Amounts[6];
-        });
-        ForEachRecord<TagSalesHdr>(folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)), [&](const TagSalesHdr& h) {
-            b.posted += (h.Flags & 2) ? 1 : 0;
-        });
+        ForEachRecord<TagProduct>(folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Products)),
+                                  [&](const TagProduct& p) { b.onHand[p.Code] = p.Amounts[6]; });
+        ForEachRecord<TagSalesHdr>(
+            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
+            [&](const TagSalesHdr& h) { b.posted += (h.Flags & 2) ? 1 : 0; });
         return b;
     }
 
@@ -130,8 +136,9 @@ protected:
     int Posted(const std::string& folder)
     {
         int posted = 0;
-        ForEachRecord<TagSalesHdr>(folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
-                          [&](const TagSalesHdr& h) { posted += (h.Flags & 2) ? 1 : 0; });
+        ForEachRecord<TagSalesHdr>(
+            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
+            [&](const TagSalesHdr& h) { posted += (h.Flags & 2) ? 1 : 0; });
         return posted;
     }
 };
@@ -238,7 +245,7 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
         RecmanReset();
         testdisk::Mirror(data_, disk);
         const pid_t pid = Start(data_);
-        testdisk::Stop();   // the station that runs is the child; this process only waits
+        testdisk::Stop();  // the station that runs is the child; this process only waits
         // Cut once the run has committed a few more sales, a random moment
         // later: inside a batch, between batches, in a commit.
         const int target = Posted(data_) + more(random);
@@ -257,18 +264,20 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
         // What each posted sale took: one widget (every fifth) or two gadgets.
         std::map<std::string, double> took;
         int posted = 0;
-        ForEachRecord<TagSalesHdr>(data_ + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
-                                   [&](const TagSalesHdr& h) {
-                                       if (!(h.Flags & 2))
-                                           return;
-                                       ++posted;
-                                       const int i = std::atoi(std::string(h.InvoiceNo, 10).c_str()) - 5000;
-                                       took[i % 5 == 0 ? "WIDGET" : "GADGET"] += i % 5 == 0 ? 1.0 : 2.0;
-                                   });
+        ForEachRecord<TagSalesHdr>(
+            data_ + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
+            [&](const TagSalesHdr& h) {
+                if (!(h.Flags & 2))
+                    return;
+                ++posted;
+                const int i = std::atoi(std::string(h.InvoiceNo, 10).c_str()) - 5000;
+                took[i % 5 == 0 ? "WIDGET" : "GADGET"] += i % 5 == 0 ? 1.0 : 2.0;
+            });
         const Books got = Read(data_);
         for (const char* code : {"WIDGET", "GADGET"}) {
             const double before = start.onHand.at(code), now = got.onHand.at(code);
-            ASSERT_NEAR(before - now, took[code], 1e-9) << code << " after cut " << cut << " with " << posted << " posted";
+            ASSERT_NEAR(before - now, took[code], 1e-9)
+                << code << " after cut " << cut << " with " << posted << " posted";
         }
         // The ledger lines balance, and their cost of goods is that of the
         // posted sales (a widget costs 4, a gadget 10).
@@ -279,7 +288,8 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
                 cost += amount;
         }
         ASSERT_NEAR(net, 0.0, 0.005) << "after cut " << cut;
-        ASSERT_NEAR(cost, took["WIDGET"] * 4.0 + took["GADGET"] * 10.0, 0.005) << "after cut " << cut;
+        ASSERT_NEAR(cost, took["WIDGET"] * 4.0 + took["GADGET"] * 10.0, 0.005)
+            << "after cut " << cut;
         cutMidway += posted > 0 && posted < kSales ? 1 : 0;
     }
     EXPECT_GT(cutMidway, 0) << "no cut fell inside a run";

@@ -8,26 +8,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/customer_history.h"
+#include "bwps/files.h"
 #include "bwps/ledger.h"
+#include "bwps/options.h"
+#include "bwps/periods.h"
 #include "bwps/records.h"
 #include "bwps/records/customer_history.h"
-#include "bwps/records/open_invoices.h"
-#include "bwps/options.h"
+#include "bwps/records/documents.h"
 #include "bwps/records/masters.h"
+#include "bwps/records/open_invoices.h"
 #include "bwps/records/options.h"
 #include "bwps/records/products.h"
-#include "bwps/records/documents.h"
-#include "bwps/periods.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "extensions/posting/post_outcome.h"
@@ -153,8 +153,7 @@ TEST_F(PostingRunTest, PostsTheDayOnceIntoOneBalancedRunTransaction)
     EXPECT_GT(debit, 0.0);
     EXPECT_NEAR(debit, credit, 0.005);
     std::map<std::pair<std::string, char>, int> seen;
-    for (const TagLedgerDetail& l : AllLines())
-    {
+    for (const TagLedgerDetail& l : AllLines()) {
         const std::pair<std::string, char> k{std::string(l.Account, 11), l.DebitCredit};
         EXPECT_EQ(++seen[k], 1) << "two lines for " << k.first;
     }
@@ -163,19 +162,22 @@ TEST_F(PostingRunTest, PostsTheDayOnceIntoOneBalancedRunTransaction)
     // The period's history: the product's sales and cost, the service's
     // sales, the customer's purchases.
     std::map<std::string, std::pair<double, double>> products;
-    Each<TagProductHistory>(bwps::No(bwps::FileNo::ProductHistory), [&](const TagProductHistory& h) {
-        if (h.Year == 2026)
-            products[h.Code] = {+h.First[0], +h.Second[0]};
-    });
+    Each<TagProductHistory>(bwps::No(bwps::FileNo::ProductHistory),
+                            [&](const TagProductHistory& h) {
+                                if (h.Year == 2026)
+                                    products[h.Code] = {+h.First[0], +h.Second[0]};
+                            });
     EXPECT_NEAR(products["WIDGET"].first, 40.0, 0.005);
-    EXPECT_NEAR(products["WIDGET"].second, 8.0, 0.005);    // 2 at an average cost of 4
-    EXPECT_NEAR(products["GADGET"].first, -10.0, 0.005);   // the return
+    EXPECT_NEAR(products["WIDGET"].second, 8.0, 0.005);   // 2 at an average cost of 4
+    EXPECT_NEAR(products["GADGET"].first, -10.0, 0.005);  // the return
     double service = 0.0, customer = 0.0;
-    Each<TagServiceHistory>(bwps::No(bwps::FileNo::ServiceHistory), [&](const TagServiceHistory& h) { service += h.Amounts[0]; });
-    Each<TagCustomerStatistics>(bwps::No(bwps::FileNo::CustomerStatistics), [&](const TagCustomerStatistics& h) {
-        if (std::strncmp(h.Code, "C100", 4) == 0 && h.Kind == 2026)
-            customer += h.First[0];
-    });
+    Each<TagServiceHistory>(bwps::No(bwps::FileNo::ServiceHistory),
+                            [&](const TagServiceHistory& h) { service += h.Amounts[0]; });
+    Each<TagCustomerStatistics>(bwps::No(bwps::FileNo::CustomerStatistics),
+                                [&](const TagCustomerStatistics& h) {
+                                    if (std::strncmp(h.Code, "C100", 4) == 0 && h.Kind == 2026)
+                                        customer += h.First[0];
+                                });
     EXPECT_NEAR(service, 25.0, 0.005);
     EXPECT_NEAR(customer, 25.0, 0.005);
     // The charge customer owes what the sale left unpaid.
@@ -205,7 +207,7 @@ TEST_F(PostingRunTest, PostsTheDayOnceIntoOneBalancedRunTransaction)
 // in the current year's slot (2) of their period arrays.
 TEST_F(PostingRunTest, ItemsAndCustomersKeepThePeriodStatisticsOfTheirSales)
 {
-    TagSalesHdr charge = Sale("0000005001", 1, 42.0);   // 40 of widgets and 2 of tax, 10 paid
+    TagSalesHdr charge = Sale("0000005001", 1, 42.0);  // 40 of widgets and 2 of tax, 10 paid
     CopyText(charge.CustomerNo, "C100");
     CopyText(charge.Tender1, "CASH");
     charge.TenderAmount1 = 10.0;
@@ -228,7 +230,7 @@ TEST_F(PostingRunTest, ItemsAndCustomersKeepThePeriodStatisticsOfTheirSales)
     receipt.TranDate = 20260106;
     PutSale(receipt, {});
 
-    TagSalesHdr layaway = Sale("0000005004", SALE_TYPE_LAYAWAY, 30.0);   // in progress
+    TagSalesHdr layaway = Sale("0000005004", SALE_TYPE_LAYAWAY, 30.0);  // in progress
     CopyText(layaway.CustomerNo, "L2");
     CopyText(layaway.LayawayCustomer, "C100");
     CopyText(layaway.Tender1, "CASH");
@@ -240,7 +242,9 @@ TEST_F(PostingRunTest, ItemsAndCustomersKeepThePeriodStatisticsOfTheirSales)
     // The sales-detail history lives with the accounting company's files.
     SetAccountingFolder(DataPath(""));
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingSalesLines), 0, DataPath("").c_str(), nullptr, spec), 0);
+    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingSalesLines), 0,
+                                    DataPath("").c_str(), nullptr, spec),
+              0);
     ASSERT_EQ(SetSystemOption(OPTION_SALES_DETAIL_HISTORY, 'Y'), 0);
     const std::string transcript = Run();
     SetSystemOption(OPTION_SALES_DETAIL_HISTORY, 'N');
@@ -248,10 +252,10 @@ TEST_F(PostingRunTest, ItemsAndCustomersKeepThePeriodStatisticsOfTheirSales)
 
     const TagProduct widget = Product("WIDGET");
     // Two widgets sold and one put on layaway, at an average cost of 4.
-    EXPECT_NEAR(widget.Runs[0][2] - widgetBefore.Runs[0][2], 3.0, 1e-9);    // quantity
-    EXPECT_NEAR(widget.Runs[2][2] - widgetBefore.Runs[2][2], 70.0, 0.005);  // sales
-    EXPECT_NEAR(widget.Runs[3][2] - widgetBefore.Runs[3][2], 12.0, 0.005);  // cost
-    EXPECT_NEAR(widget.Runs[4][2], widget.Runs[2][2] - widget.Runs[3][2], 0.005);   // profit
+    EXPECT_NEAR(widget.Runs[0][2] - widgetBefore.Runs[0][2], 3.0, 1e-9);           // quantity
+    EXPECT_NEAR(widget.Runs[2][2] - widgetBefore.Runs[2][2], 70.0, 0.005);         // sales
+    EXPECT_NEAR(widget.Runs[3][2] - widgetBefore.Runs[3][2], 12.0, 0.005);         // cost
+    EXPECT_NEAR(widget.Runs[4][2], widget.Runs[2][2] - widget.Runs[3][2], 0.005);  // profit
     EXPECT_EQ(+widget.LastDate, 20260105);
 
     ServiceRecord install{};
@@ -269,23 +273,23 @@ TEST_F(PostingRunTest, ItemsAndCustomersKeepThePeriodStatisticsOfTheirSales)
             c = r;
     });
     EXPECT_EQ(+c.Invoices[2], 1);
-    EXPECT_NEAR(c.Sales[2], 40.0, 0.005);              // without its tax
-    EXPECT_NEAR(c.Payments[2], 10.0 + 12.0, 0.005);    // on the sale and the receipt
+    EXPECT_NEAR(c.Sales[2], 40.0, 0.005);            // without its tax
+    EXPECT_NEAR(c.Payments[2], 10.0 + 12.0, 0.005);  // on the sale and the receipt
     EXPECT_NEAR(c.PaymentsTotal, 12.0, 0.005);
-    EXPECT_NEAR(c.Layaways[2], 15.0, 0.005);           // paid on the layaway in progress
+    EXPECT_NEAR(c.Layaways[2], 15.0, 0.005);  // paid on the layaway in progress
     EXPECT_EQ(+c.LastSaleDate, 20260105);
     EXPECT_NEAR(c.LastSaleAmount, 40.0, 0.005);
     EXPECT_EQ(+c.LastPaymentDate, 20260106);
     EXPECT_NEAR(c.LastPaymentAmount, 12.0, 0.005);
-    EXPECT_NEAR(c.Balance, 32.0 - 12.0, 0.005);        // owed on the sale, less the receipt
+    EXPECT_NEAR(c.Balance, 32.0 - 12.0, 0.005);  // owed on the sale, less the receipt
     EXPECT_NEAR(c.CreditsTotal, 12.0, 0.005);
 
     // One sales-detail history record per posted line; the layaway in
     // progress keeps none yet.
     std::map<std::string, SalesDetailHistoryRecord> history;
-    Each<SalesDetailHistoryRecord>(bwps::No(bwps::FileNo::AccountingSalesLines), [&](const SalesDetailHistoryRecord& r) {
-        history[std::string(r.InvoiceNo)] = r;
-    });
+    Each<SalesDetailHistoryRecord>(
+        bwps::No(bwps::FileNo::AccountingSalesLines),
+        [&](const SalesDetailHistoryRecord& r) { history[std::string(r.InvoiceNo)] = r; });
     ASSERT_EQ(history.size(), 2u);
     const SalesDetailHistoryRecord& w = history["0000005001"];
     EXPECT_EQ(w.Kind, 'I');
@@ -305,7 +309,9 @@ TEST_F(PostingRunTest, ASalesDetailHistoryRecordThatCannotBeWrittenLeavesTheSale
 {
     SetAccountingFolder(DataPath(""));
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingSalesLines), 0, DataPath("").c_str(), nullptr, spec), 0);
+    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingSalesLines), 0,
+                                    DataPath("").c_str(), nullptr, spec),
+              0);
     TagSalesHdr sale = Sale("0000007001", 1, 40.0);
     CopyText(sale.Tender1, "CASH");
     sale.TenderAmount1 = 40.0;
@@ -322,9 +328,10 @@ TEST_F(PostingRunTest, ASalesDetailHistoryRecordThatCannotBeWrittenLeavesTheSale
         SalesDetailHistoryRecord other{};
         CopyText(other.InvoiceNo, "0000000001");
         uint8_t key[256] = {};
-        const bool held = BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::AccountingSalesLines)).c_str(), 0, 0) == 0 &&
-                          BtrTransaction(19) == 0 &&
-                          BtrWrite(B_INSERT, handle, key, &other, sizeof other) == 0;
+        const bool held =
+            BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::AccountingSalesLines)).c_str(), 0,
+                        0) == 0 &&
+            BtrTransaction(19) == 0 && BtrWrite(B_INSERT, handle, key, &other, sizeof other) == 0;
         const char answer = held ? 'Y' : 'N';
         (void)!write(ready[1], &answer, 1);
         pause();
@@ -348,7 +355,8 @@ TEST_F(PostingRunTest, ASalesDetailHistoryRecordThatCannotBeWrittenLeavesTheSale
     SetSystemOption(OPTION_SALES_DETAIL_HISTORY, 'N');
     EXPECT_TRUE(ReadSale("0000007001").Flags & SALE_POSTED);
     EXPECT_NEAR(Product("WIDGET").Amounts[6], before - 2.0, 1e-9);
-    const auto history = ReadAll<SalesDetailHistoryRecord>(FilePath(bwps::No(bwps::FileNo::AccountingSalesLines)));
+    const auto history =
+        ReadAll<SalesDetailHistoryRecord>(FilePath(bwps::No(bwps::FileNo::AccountingSalesLines)));
     ASSERT_EQ(history.size(), 1u);
     EXPECT_STREQ(history[0].InvoiceNo, "0000007001");
 }
@@ -377,7 +385,9 @@ TEST_F(PostingRunTest, TheLastUnitOutCostsWhatValueIsLeft)
         TagProduct p = Product(code.c_str());
         p.Amounts[PRODUCT_QUANTITY] = c.onHand;
         p.Amounts[PRODUCT_VALUE] = c.value;
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Products)), &p, 15, &p, sizeof p), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Products)), &p, 15, &p, sizeof p),
+            0);
         char invoice[11];
         std::snprintf(invoice, sizeof invoice, "%010d", 8000 + n);
         TagSalesHdr sale = Sale(invoice, 1, 9.0);
@@ -407,7 +417,7 @@ TEST_F(PostingRunTest, ACompletedLayawayIsPostedToTheLayawaysCustomer)
 {
     TagSalesHdr done = Sale("0000006001", SALE_TYPE_LAYAWAY, 50.0);
     done.Flags = SALE_LAYAWAY_COMPLETED;
-    CopyText(done.CustomerNo, "L1");   // the layaway number
+    CopyText(done.CustomerNo, "L1");  // the layaway number
     CopyText(done.Tender1, "CASH");
     done.TenderAmount1 = 10.0;
     done.Tendered = 10.0;
@@ -473,7 +483,7 @@ TEST_F(PostingRunTest, ASaleThatCannotBePostedIsLeftWholeAndTheRunStops)
     EXPECT_TRUE(ReadSale("0000002003").Flags & 2);
     const auto after = Totals();
     EXPECT_NEAR(after.first, after.second, 0.005);
-    EXPECT_NEAR(after.first - debit, 25.0 + 1.0, 30.0);   // more was posted
+    EXPECT_NEAR(after.first - debit, 25.0 + 1.0, 30.0);  // more was posted
 }
 
 TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
@@ -508,7 +518,7 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
         offset += static_cast<int32_t>(sizeof line);
     }
-    out.write("cut short", 9);   // a last line cut short is not a line
+    out.write("cut short", 9);  // a last line cut short is not a line
     out.close();
     const double before = Product("GADGET").Amounts[6];
     const std::string transcript = Run();
@@ -572,7 +582,9 @@ protected:
         record.OnlineLedger = online;
         record.PostingVariant = variant;
         record.DescribeBySale = describeBySale;
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record, sizeof record), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15,
+                                      &record, sizeof record),
+                  0);
         LoadSysInterfaceRecord();
     }
 
@@ -621,7 +633,7 @@ TEST_F(PostingVariantTest, ThroughADateLinesDescribedBySaleStandOnTheirOwn)
     ASSERT_TRUE(ReadSale("0000006002").Flags & SALE_POSTED);
 
     std::map<std::string, int> described;
-    std::map<std::string, int> summaryLines;   // per account and side
+    std::map<std::string, int> summaryLines;  // per account and side
     double debit = 0.0, credit = 0.0, headerDebits = -1.0;
     for (const TagLedgerDetail& l : AllLines()) {
         std::string d(l.Description, strnlen(l.Description, sizeof l.Description));
@@ -712,7 +724,9 @@ TEST_F(PostingRunTest, TheVerificationSweepNamesEveryFaultAndPostsNothing)
     InterfaceRecordDefaults(nullptr, &record);
     record.OnlineLedger = 'N';
     record.VerifyBeforeCopy = 'Y';
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record, sizeof record), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record,
+                                  sizeof record),
+              0);
     LoadSysInterfaceRecord();
 
     TagSalesHdr good = Sale("0000010001", 1, 10.0);
@@ -724,13 +738,13 @@ TEST_F(PostingRunTest, TheVerificationSweepNamesEveryFaultAndPostsNothing)
     CopyText(bad.Tender1, "GOLD");
     PutSale(bad, {{'P', "NOSUCH", "", 1.0, 5.0}, {'C', "NOFRT", "", 1.0, 5.0}});
 
-    const std::string transcript = Run(std::string(kRunScript) + "answer OK\nanswer OK\nanswer OK\nanswer OK\n");
+    const std::string transcript =
+        Run(std::string(kRunScript) + "answer OK\nanswer OK\nanswer OK\nanswer OK\n");
     for (const char* code : {"NOBODY", "GOLD", "NOSUCH", "NOFRT"})
         EXPECT_NE(transcript.find(code), std::string::npos) << code << "\n" << transcript;
     EXPECT_FALSE(ReadSale("0000010001").Flags & 2);
     EXPECT_TRUE(AllLines().empty());
 }
-
 
 }  // namespace
 
@@ -745,8 +759,9 @@ TEST_F(PostingRunTest, AnInterfacedStoreMakesNoFileInTheWorkingFolder)
     TagSysInterface record{};
     std::memcpy(record.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
     InterfaceRecordDefaults(nullptr, &record);
-    record.Interfaced = 1;   // and no accounting folder yet
-    const int put = bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record, sizeof record);
+    record.Interfaced = 1;  // and no accounting folder yet
+    const int put = bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15,
+                                        &record, sizeof record);
     LoadSysInterfaceRecord();
     fs::current_path(before);
     ASSERT_EQ(put, 0);
@@ -914,7 +929,9 @@ TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
     d.Date = h.TranDate;
     d.Amount = 40.0;
     d.Precedence = '0';
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenItems)), &d, 27, &d, sizeof d), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenItems)), &d, 27,
+                                  &d, sizeof d),
+              0);
     TagOpenInvoiceHdr o{};
     CopyText(o.Customer, "C100");
     CopyText(o.Invoice, "0000015001");
@@ -924,10 +941,13 @@ TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
     o.MainId = 7;
     o.Date = h.TranDate;
     o.Balance = o.ChargesTotal = o.BalanceLessDiscount = 40.0;
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenHeaders)), &o, 22, &o, sizeof o), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenHeaders)), &o, 22,
+                                  &o, sizeof o),
+              0);
     const std::string transcript = Run();
     EXPECT_NE(transcript.find("Sales posted: 1 of 1"), std::string::npos) << transcript;
-    const auto details = ReadAll<TagOpenInvoice>(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenItems)));
+    const auto details =
+        ReadAll<TagOpenInvoice>(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenItems)));
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0].Status, 'P');
     EXPECT_EQ(details[0].Precedence, '1');
@@ -941,13 +961,17 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
 {
     TagSysInterface record = *GetSysInterfaceRecord();
     record.SystemByte43 = 'Y';
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record, sizeof record), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record,
+                                  sizeof record),
+              0);
     ASSERT_TRUE(LoadSysInterfaceRecord());
     CustomerRecord customer{};
     CopyText(customer.Code, "C100");
     bwps::posting::PadText(customer.Account, "11051");
     customer.AccountType = 'O';
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Customers)), &customer, 11, &customer, sizeof customer), 0);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Customers)), &customer, 11,
+                                  &customer, sizeof customer),
+              0);
 
     struct Row {
         const char* invoice;
@@ -971,7 +995,9 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
         d.Date = h.TranDate;
         d.Amount = 40.0;
         d.Id = -10 * r.history;
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenItems)), &d, 27, &d, sizeof d), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenItems)), &d,
+                                      27, &d, sizeof d),
+                  0);
         TagOpenInvoiceHdr o{};
         CopyText(o.Customer, "C100");
         CopyText(o.Invoice, r.invoice);
@@ -980,7 +1006,9 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
         o.MainId = d.Id;
         o.Date = h.TranDate;
         o.Balance = o.ChargesTotal = o.BalanceLessDiscount = 40.0;
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenHeaders)), &o, 22, &o, sizeof o), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::ReceivablesOpenHeaders)), &o,
+                                      22, &o, sizeof o),
+                  0);
         // The sale's own history record, as the register left it.
         ASSERT_EQ(OpenCustomerHistoryFiles(), 0);
         TagOpenInvoice own = d;
@@ -994,7 +1022,8 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
     EXPECT_FALSE(ReadSale("0000016002").Flags & 2);
 
     std::map<int32_t, CustHistDetail> byNumber;
-    for (const CustHistDetail& d : ReadAll<CustHistDetail>(FilePath(bwps::No(bwps::FileNo::CustomerHistoryDetail)))) {
+    for (const CustHistDetail& d :
+         ReadAll<CustHistDetail>(FilePath(bwps::No(bwps::FileNo::CustomerHistoryDetail)))) {
         const int32_t number = d.Line.Id;
         byNumber[number] = d;
     }
@@ -1002,7 +1031,8 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
     EXPECT_EQ(byNumber[-2].Line.Status, 'P');
     EXPECT_NEAR(byNumber[-2].Line.Double70, 8.0, 1e-9);
     EXPECT_EQ(byNumber[-3].Line.Status, 'O') << "the sale that failed left its record";
-    const auto numbered = std::find_if(byNumber.begin(), byNumber.end(), [](const auto& e) { return e.first > 0; });
+    const auto numbered =
+        std::find_if(byNumber.begin(), byNumber.end(), [](const auto& e) { return e.first > 0; });
     ASSERT_NE(numbered, byNumber.end());
     EXPECT_EQ(FieldText(numbered->second.Line.Invoice, 11), "0000016001");
     EXPECT_EQ(numbered->second.Line.Status, 'P');
@@ -1038,7 +1068,8 @@ protected:
             }
             fs::copy_file(own, mapped, fs::copy_options::overwrite_existing);
         }
-        general_ = DataPath(MapToAccountingFileName(GetDataFileEntry(bwps::No(bwps::FileNo::AccountingGeneral))->Name));
+        general_ = DataPath(MapToAccountingFileName(
+            GetDataFileEntry(bwps::No(bwps::FileNo::AccountingGeneral))->Name));
         ASSERT_EQ(bwpstest::PutRecord(general_, &accounts_, 15, &accounts_, sizeof accounts_), 0);
         TagAccountingSystemRecord system{};
         std::memcpy(system.Key, GENERAL_KEY_SYSTEM, GENERAL_KEY_SIZE);
@@ -1049,8 +1080,11 @@ protected:
         record.Interfaced = 1;
         record.InterfacedChar = 'Y';
         std::snprintf(record.DefaultTaxCode, sizeof record.DefaultTaxCode, "%s", "ST");
-        std::snprintf(record.AccountingFolder, sizeof record.AccountingFolder, "%s/", data_.c_str());
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record, sizeof record), 0);
+        std::snprintf(record.AccountingFolder, sizeof record.AccountingFolder, "%s/",
+                      data_.c_str());
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15,
+                                      &record, sizeof record),
+                  0);
         ASSERT_TRUE(LoadSysInterfaceRecord());
         ASSERT_TRUE(IsInterfacedToAccounting());
 
@@ -1117,7 +1151,8 @@ TEST_F(InterfacedPostingTest, ADateThePeriodsRefuseIsNotPosted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PutPeriods(c.january, c.current);
-        const std::string transcript = Run(std::string("type ") + c.date + "\nkey F10\nkey Enter\nanswer Continue\nkey Esc\n");
+        const std::string transcript =
+            Run(std::string("type ") + c.date + "\nkey F10\nkey Enter\nanswer Continue\nkey Esc\n");
         EXPECT_EQ(Posted(), c.posted) << transcript;
         if (c.posted)
             break;
@@ -1145,7 +1180,8 @@ TEST_F(InterfacedPostingTest, UnpostedAccountingDocumentsAskBeforeTheRun)
         SCOPED_TRACE(c.name);
         PutDocument(std::to_string(++number).c_str(), c.kind, c.date, c.closed, c.posted);
         // Answered No: the run stops before anything is posted.
-        const std::string transcript = Run("type 01/05/26\nkey F10\nanswer No\nanswer Continue\nkey Esc\n");
+        const std::string transcript =
+            Run("type 01/05/26\nkey F10\nanswer No\nanswer Continue\nkey Esc\n");
         EXPECT_EQ(transcript.find("not posted.") != std::string::npos, c.asked) << transcript;
         EXPECT_EQ(Posted(), !c.asked) << transcript;
         if (!c.asked)

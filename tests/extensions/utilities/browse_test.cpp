@@ -5,15 +5,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/records/items.h"
 #include "bwps/records/products.h"
 #include "bwps/records/sales.h"
@@ -78,7 +78,10 @@ protected:
             numbers.push_back(std::string(r.c_str()));
         return numbers;
     }
-    bool Shown(const char* text) { return std::string(FxTranscript()).find(text) != std::string::npos; }
+    bool Shown(const char* text)
+    {
+        return std::string(FxTranscript()).find(text) != std::string::npos;
+    }
 };
 
 using Texts = std::vector<std::string>;
@@ -102,8 +105,8 @@ TEST_F(BrowseTest, DeletingAnInvoiceTakesItsSerialMovementsOrNothing)
         bwps::Table units, movements;
         ASSERT_TRUE(units.Open(FileNo::SerialNumbers).Ok());
         ASSERT_TRUE(movements.Open(FileNo::SerialDetail).Ok());
-        for (auto [serial, effect, date] : {std::tuple{"S1", 'A', 100}, std::tuple{"S1", 'R', 150},
-                                            std::tuple{"S2", 'R', 160}}) {
+        for (auto [serial, effect, date] :
+             {std::tuple{"S1", 'A', 100}, std::tuple{"S1", 'R', 150}, std::tuple{"S2", 'R', 160}}) {
             TagSerialMovement m{};
             std::snprintf(m.Code, sizeof m.Code, "TV");
             std::snprintf(m.Serial, sizeof m.Serial, "%s", serial);
@@ -220,11 +223,13 @@ TEST_F(BrowseTest, TheLastLineOfADocumentOffersItsHeader)
         LayawayLine("L1", "P2");
         // Enter opens L1's lines; the first line goes without a question
         // about the header, the second asks.
-        const std::string script = std::string("key Enter\nkey F6\nanswer Yes\nkey F6\nanswer Yes\nanswer ") +
-                                   c.answer + "\nkey Esc\nkey Esc\n";
+        const std::string script =
+            std::string("key Enter\nkey F6\nanswer Yes\nkey F6\nanswer Yes\nanswer ") + c.answer +
+            "\nkey Esc\nkey Esc\n";
         Script(script.c_str());
         ViewTransactions(No(FileNo::LayawayHeader));
-        EXPECT_TRUE(Shown("The transaction has no lines left. Delete the transaction too?")) << FxTranscript();
+        EXPECT_TRUE(Shown("The transaction has no lines left. Delete the transaction too?"))
+            << FxTranscript();
         EXPECT_EQ(Numbers(FileNo::LayawayDetail), Texts{});
         EXPECT_EQ(Numbers(FileNo::LayawayHeader), c.headers);
         FxTranscriptClear();
@@ -242,8 +247,8 @@ TEST_F(BrowseTest, AnInvoiceGoesOnlyWithItsReversal)
 {
     struct Case {
         const char* name;
-        bool product;        // the line's product is on file
-        bool registerFile;   // the register file can be read
+        bool product;       // the line's product is on file
+        bool registerFile;  // the register file can be read
         bool deleted;
     } const cases[] = {
         {"reversed", true, true, true},
@@ -277,11 +282,12 @@ TEST_F(BrowseTest, AnInvoiceGoesOnlyWithItsReversal)
             std::ofstream out(path, std::ios::binary);
             out.write(reinterpret_cast<const char*>(&line), sizeof line);
         } else {
-            std::filesystem::create_directories(path);   // a folder where the file should be
+            std::filesystem::create_directories(path);  // a folder where the file should be
         }
         Script("key F6\nanswer Yes\nkey Enter\nkey Enter\nkey Enter\nkey Esc\n");
         ViewTransactions(No(FileNo::SalesHeader));
-        EXPECT_EQ(Numbers(FileNo::SalesHeader), c.deleted ? Texts{} : Texts{"R1"}) << FxTranscript();
+        EXPECT_EQ(Numbers(FileNo::SalesHeader), c.deleted ? Texts{} : Texts{"R1"})
+            << FxTranscript();
         const auto products = Records(FilePath(No(FileNo::Products)));
         if (c.product) {
             ASSERT_EQ(products.size(), 1u);

@@ -78,9 +78,11 @@ std::vector<std::string> UtilitiesTest::Records(const std::string& path, int* st
         return rows;
     std::vector<uint8_t> buffer(1 << 16);
     uint8_t key[256] = {};
-    for (int op = B_STEP_FIRST; BtrGet(op, handle, key, buffer.data(), static_cast<int>(buffer.size())) == 0;
+    for (int op = B_STEP_FIRST;
+         BtrGet(op, handle, key, buffer.data(), static_cast<int>(buffer.size())) == 0;
          op = B_STEP_NEXT)
-        rows.emplace_back(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(BtrCall218(handle)));
+        rows.emplace_back(reinterpret_cast<const char*>(buffer.data()),
+                          static_cast<size_t>(BtrCall218(handle)));
     BtrCloseFile(handle);
     return rows;
 }
@@ -96,11 +98,15 @@ int UtilitiesTest::KeyCount(const std::string& path)
     return keys;
 }
 
-void UtilitiesTest::Script(const char* text) { ASSERT_EQ(FxScriptLoad(text), 0); }
+void UtilitiesTest::Script(const char* text)
+{
+    ASSERT_EQ(FxScriptLoad(text), 0);
+}
 
 void UtilitiesTest::LoadResources()
 {
-    for (const char* name : {"WBPSRSC1.DAT", "WBPSRSC2.DAT", "WBPSRSC3.DAT", "WBPSRSC4.DAT", "WBPSRSC6.DAT"}) {
+    for (const char* name :
+         {"WBPSRSC1.DAT", "WBPSRSC2.DAT", "WBPSRSC3.DAT", "WBPSRSC4.DAT", "WBPSRSC6.DAT"}) {
         const fs::path file = bwpstest::BuiltBaseFolder() / name;
         if (fs::exists(file)) {
             ASSERT_EQ(FxResourceLoadFile(file.c_str()), 0) << name;

@@ -178,7 +178,7 @@ TEST_F(RepairTest, RecoverKeepsEveryRecordAndTheKeysAndMarksBlankStatusesActive)
 struct RecoverCase {
     const char* name;
     int file;
-    std::vector<int> lengths;   // records to store, by length (0: the record length)
+    std::vector<int> lengths;  // records to store, by length (0: the record length)
 };
 
 TEST_F(RepairTest, RecoverCopiesRecordsWholeInEveryKindOfFile)
@@ -187,7 +187,8 @@ TEST_F(RepairTest, RecoverCopiesRecordsWholeInEveryKindOfFile)
     const int fixed = static_cast<int>(GetDataFileRecordLength(general));
     const RecoverCase cases[] = {
         {"empty file", No(FileNo::Customers), {}},
-        {"variable-length records, longer than a page of the buffer", general,
+        {"variable-length records, longer than a page of the buffer",
+         general,
          {fixed, fixed + 100, 10000, 70000}},
     };
     for (const RecoverCase& c : cases) {
@@ -232,14 +233,15 @@ int MakeCustomerFile(const std::string& path, int recordLength, uint16_t keyFlag
 
 struct LengthCase {
     const char* name;
-    int extra;   // bytes more (or fewer) than the customer record
+    int extra;  // bytes more (or fewer) than the customer record
 };
 
 TEST_F(RepairTest, ASourceOfAnotherRecordLengthIsNotRebuilt)
 {
     const int length = static_cast<int>(GetDataFileRecordLength(No(FileNo::Customers)));
     const std::string path = FilePath(No(FileNo::Customers));
-    const LengthCase cases[] = {{"longer records: they would be cut", 40}, {"shorter records", -40}};
+    const LengthCase cases[] = {{"longer records: they would be cut", 40},
+                                {"shorter records", -40}};
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(MakeCustomerFile(path, length + c.extra, 0), 0);
@@ -249,7 +251,8 @@ TEST_F(RepairTest, ASourceOfAnotherRecordLengthIsNotRebuilt)
             ASSERT_EQ(Insert(No(FileNo::Customers), r.data(), length + c.extra), 0);
         }
         const auto before = Records(path);
-        EXPECT_EQ(RecoverFile(&context_, No(FileNo::Customers), &interrupted_, 1), B_INVALID_RECORD_LENGTH);
+        EXPECT_EQ(RecoverFile(&context_, No(FileNo::Customers), &interrupted_, 1),
+                  B_INVALID_RECORD_LENGTH);
         EXPECT_EQ(Records(path), before);
         EXPECT_FALSE(Leftovers(path));
         const std::string shown = FxTranscript();
@@ -280,14 +283,16 @@ TEST_F(RepairTest, RecordsTheRebuiltFileRefusesAreKeptInTheRejFile)
         EXPECT_EQ(RecoverFile(&context_, No(FileNo::Customers), &interrupted_, 1), 0);
         EXPECT_FALSE(Leftovers(path));
         std::ifstream in(rejects, std::ios::binary);
-        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string kept((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         const size_t entry = 4 + static_cast<size_t>(length);
         ASSERT_EQ(kept.size(), entry * static_cast<size_t>(run));
         for (int i = 0; i < run; ++i) {
             const std::string e = kept.substr(entry * static_cast<size_t>(i), entry);
             uint32_t size = 0;
             for (int b = 0; b < 4; ++b)
-                size |= static_cast<uint32_t>(static_cast<uint8_t>(e[static_cast<size_t>(b)])) << (8 * b);
+                size |= static_cast<uint32_t>(static_cast<uint8_t>(e[static_cast<size_t>(b)]))
+                        << (8 * b);
             EXPECT_EQ(size, static_cast<uint32_t>(length));
             EXPECT_EQ(e.substr(4), std::string(twice.begin(), twice.end()));
         }
@@ -307,7 +312,9 @@ TEST_F(RepairTest, RecoverOfAMissingFileAnswers12AndTheRunSkipsIt)
     EXPECT_EQ(RecoverFile(&context_, CHECK_CONVERSION_FILE, &interrupted_, 1), 0);
     LoadCheckTableCopy();
     int current = 0;
-    EXPECT_EQ(RunUtilityOverAllFiles(&context_, CHECK_ALL_FILES, UTILITY_RECOVER, &current, &interrupted_, 1), 0);
+    EXPECT_EQ(RunUtilityOverAllFiles(&context_, CHECK_ALL_FILES, UTILITY_RECOVER, &current,
+                                     &interrupted_, 1),
+              0);
     EXPECT_EQ(interrupted_, 0);
 }
 
@@ -405,7 +412,8 @@ TEST_F(RepairTest, AKeyDuringARunAsksAndYesStopsAfterTheCurrentFile)
 {
     const StopCase cases[] = {
         {"answered No: the run goes on", "key Enter\nanswer No\n", 0, true},
-        {"answered Yes: the current file is finished, the next is not begun", "key Enter\nanswer Yes\n", 1, false},
+        {"answered Yes: the current file is finished, the next is not begun",
+         "key Enter\nanswer Yes\n", 1, false},
     };
     LoadCheckTableCopy();
     const FileCheckRow* table = CheckTableCopy();
@@ -417,7 +425,8 @@ TEST_F(RepairTest, AKeyDuringARunAsksAndYesStopsAfterTheCurrentFile)
         SCOPED_TRACE(c.name);
         // The first file of the run holds records, so the key is polled in it.
         ASSERT_EQ(CreateDataFile(table[1].FileNumber, 0, nullptr, nullptr, nullptr), 0);
-        std::vector<uint8_t> r(static_cast<size_t>(GetDataFileRecordLength(table[1].FileNumber)), 0);
+        std::vector<uint8_t> r(static_cast<size_t>(GetDataFileRecordLength(table[1].FileNumber)),
+                               0);
         for (int i = 0; i < 3; ++i) {
             std::snprintf(reinterpret_cast<char*>(r.data()), 6, "A%03d", i);
             ASSERT_EQ(Insert(table[1].FileNumber, r.data(), static_cast<int>(r.size())), 0);

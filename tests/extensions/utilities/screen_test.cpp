@@ -41,7 +41,10 @@ protected:
         CheckEntryKeyText(No(file), key);
         return key;
     }
-    bool Shown(const char* text) { return std::string(FxTranscript()).find(text) != std::string::npos; }
+    bool Shown(const char* text)
+    {
+        return std::string(FxTranscript()).find(text) != std::string::npos;
+    }
     void PutLayaway(const char* number)
     {
         LayawayHeaderRecord h{};
@@ -58,8 +61,15 @@ TEST_F(ScreenTest, TheFileKeyPicksARowOfTheCheckTableOrAllFiles)
         const char* key;
         int file;
     } const cases[] = {
-        {"A", CHECK_ALL_FILES}, {"a", CHECK_ALL_FILES}, {"12", rows[12].FileNumber}, {"1", rows[1].FileNumber},
-        {"66", 0}, {"0", 0}, {"", 0}, {"Z", 0}, {"1X", 0},
+        {"A", CHECK_ALL_FILES},
+        {"a", CHECK_ALL_FILES},
+        {"12", rows[12].FileNumber},
+        {"1", rows[1].FileNumber},
+        {"66", 0},
+        {"0", 0},
+        {"", 0},
+        {"Z", 0},
+        {"1X", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -112,8 +122,8 @@ TEST_F(ScreenTest, RecoverKeepsTheRecordsOfTheChosenFile)
 {
     PutLayaway("L1");
     PutLayaway("L2");
-    const std::string script =
-        "type " + KeyOf(FileNo::LayawayHeader) + "\nkey Enter\ntype Recover\nkey F10\nanswer Continue\nkey Esc\n";
+    const std::string script = "type " + KeyOf(FileNo::LayawayHeader) +
+                               "\nkey Enter\ntype Recover\nkey F10\nanswer Continue\nkey Esc\n";
     Script(script.c_str());
     ShowUtilityScreen();
     EXPECT_TRUE(Shown("The files are recovered.")) << FxTranscript();
@@ -138,8 +148,10 @@ TEST_F(ScreenTest, AnUnknownKeyIsRefusedWithTheAlert)
 TEST_F(ScreenTest, AnEmptyKeyVerifiesEveryVerifiableFile)
 {
     PutLayaway("L1");
-    Script("field 3 Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer Continue\nanswer Continue\n"
-           "answer Continue\nanswer Continue\nkey Esc\n");
+    Script(
+        "field 3 Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer Continue\nanswer "
+        "Continue\n"
+        "answer Continue\nanswer Continue\nkey Esc\n");
     ShowUtilityScreen();
     EXPECT_TRUE(Shown("The verification is done.")) << FxTranscript();
     EXPECT_TRUE(fs::exists(data_ + "/verlay.txt"));

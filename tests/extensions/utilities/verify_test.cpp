@@ -79,11 +79,11 @@ protected:
 
 TEST_F(VerifyTest, LayawaysWhoseCountedLinesMissTheTotalGoWithTheirOrphanLines)
 {
-    Layaway("L1", 30.0);          // 10 + 20, the 'D' line not counted
+    Layaway("L1", 30.0);  // 10 + 20, the 'D' line not counted
     LayawayLine("L1", 'P', 10.0);
     LayawayLine("L1", 'P', 20.0);
     LayawayLine("L1", 'D', 5.0);
-    Layaway("L2", 50.0);          // its lines give 10
+    Layaway("L2", 50.0);  // its lines give 10
     LayawayLine("L2", 'P', 10.0);
     Layaway("L3", 0.0);           // no counted line and a zero total
     LayawayLine("L9", 'P', 1.0);  // no header
@@ -138,7 +138,7 @@ TEST_F(VerifyTest, UnsoundInvoiceStaysAsAVoidAndIsListed)
     Document(FileNo::SalesHeader, "I3", 1, 15.0);
     DocumentLine(FileNo::SalesDetail, "I3", 1, 'P', 15.0);
     DocumentLine(FileNo::SalesDetail, "I3", 2, 'M', 99.0);
-    DocumentLine(FileNo::SalesDetail, "I7", 1, 'P', 1.0);   // no header
+    DocumentLine(FileNo::SalesDetail, "I7", 1, 'P', 1.0);  // no header
     Script("answer Continue\n");
     EXPECT_EQ(VerifyInvoices(&context_, &interrupted_), VERIFY_DONE);
     const auto headers = Records(FilePath(No(FileNo::SalesHeader)));
@@ -171,13 +171,13 @@ TEST_F(VerifyTest, MarkerPairKeepsPlaceholdersAndRemovesWhatLostItsPartner)
         std::memcpy(reinterpret_cast<char*>(&l) + 11, &n, 2);
         ASSERT_EQ(Insert(No(FileNo::AssemblyDetail), &l, sizeof l), 0);
     };
-    header("A1", "KIT");       // with lines: kept
+    header("A1", "KIT");  // with lines: kept
     line("A1", 1);
-    header("A2", "DELETED");   // placeholder: kept, its lines go
+    header("A2", "DELETED");  // placeholder: kept, its lines go
     line("A2", 1);
     line("A2", 2);
-    header("A3", "KIT");       // no lines: goes
-    line("A4", 1);             // no header: goes
+    header("A3", "KIT");  // no lines: goes
+    line("A4", 1);        // no header: goes
     EXPECT_EQ(VerifyMarkerPairAsth(&context_, &interrupted_), 0);
     EXPECT_EQ(Numbers(FileNo::AssemblyHeader), (std::vector<std::string>{"A1", "A2"}));
     EXPECT_EQ(Numbers(FileNo::AssemblyDetail), (std::vector<std::string>{"A1"}));
@@ -189,9 +189,11 @@ void DamageRecord(const std::string& path, int position)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string sql = "UPDATE rec SET data = X'4C3100' WHERE pos = " + std::to_string(position);
+    const std::string sql =
+        "UPDATE rec SET data = X'4C3100' WHERE pos = " + std::to_string(position);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
 }
@@ -221,7 +223,8 @@ TEST_F(VerifyTest, ARecordThatCannotBeReadDeletesNothing)
              DocumentLine(FileNo::QuoteDetail, "Q1", 1, 'M', 0.0);
              DamageRecord(FilePath(No(FileNo::QuoteHeader)), 1);
          },
-         [&] { return VerifyQuotes(&context_, &interrupted_); }, FileNo::QuoteHeader, FileNo::QuoteDetail},
+         [&] { return VerifyQuotes(&context_, &interrupted_); }, FileNo::QuoteHeader,
+         FileNo::QuoteDetail},
         {"an assembly line",
          [&] {
              TagAssemblyHeader h{};
@@ -259,7 +262,7 @@ TEST_F(VerifyTest, ARegisterFileCutShortVoidsNoInvoice)
     h.Type = 1;
     h.CashAmount = 30.0;
     h.RegisterNumber = 1;
-    h.FirstLineOffset = static_cast<int32_t>(sizeof(TagSalesDetail));   // the second line
+    h.FirstLineOffset = static_cast<int32_t>(sizeof(TagSalesDetail));  // the second line
     ASSERT_EQ(Insert(No(FileNo::SalesHeader), &h, sizeof h), 0);
     char path[FOLDER_BUFFER_SIZE] = {};
     BuildRegisterDetailPath(1, path);
@@ -270,7 +273,7 @@ TEST_F(VerifyTest, ARegisterFileCutShortVoidsNoInvoice)
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
-        out.write(reinterpret_cast<const char*>(&line), 40);   // cut inside I5's line
+        out.write(reinterpret_cast<const char*>(&line), 40);  // cut inside I5's line
     }
     Script("answer Continue\nkey Enter\nkey Enter\n");
     EXPECT_EQ(VerifyInvoices(&context_, &interrupted_), VERIFY_DONE);

@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Program() { return bwpstest::BuildProgramFolder() + "/bwpos-authorizer"; }
+std::string Program()
+{
+    return bwpstest::BuildProgramFolder() + "/bwpos-authorizer";
+}
 
 std::string Slurp(const fs::path& path)
 {
@@ -96,11 +99,11 @@ protected:
         return "";
     }
 
-    static std::string Line(char kind, char code, const std::string& card, const std::string& amount,
-                            const std::string& approval = "")
+    static std::string Line(char kind, char code, const std::string& card,
+                            const std::string& amount, const std::string& approval = "")
     {
-        return std::string(1, kind) + ",P," + code + ",0," + card + "," + amount + ",,," + approval +
-               ",00012345,,,,";
+        return std::string(1, kind) + ",P," + code + ",0," + card + "," + amount + ",,," +
+               approval + ",00012345,,,,";
     }
 
     bwpstest::ScratchFolder scratch_{"authorizer"};
@@ -137,21 +140,24 @@ TEST_F(AuthorizerTest, BadArgumentsAreRefusedWithOneLine)
 
 TEST_F(AuthorizerTest, RequestsAnsweredByTheRules)
 {
-    Start("card=0002 decline 1 12 CALL CENTER\n"
-          "card=0003 approve 300003 APPROVED AVS=N\n"
-          "amount=99.99 decline 2 51\n"
-          "any approve 123456\n");
+    Start(
+        "card=0002 decline 1 12 CALL CENTER\n"
+        "card=0003 approve 300003 APPROVED AVS=N\n"
+        "amount=99.99 decline 2 51\n"
+        "any approve 123456\n");
     struct Case {
         const char* what;
         std::string line;
         std::string answer;
     } cases[] = {
-        {"approved", Line('W', '5', "4111111111111111+1209", "1250"), "0,123456,APPROVED,00012345,1250"},
+        {"approved", Line('W', '5', "4111111111111111+1209", "1250"),
+         "0,123456,APPROVED,00012345,1250"},
         {"declined by card ending", Line('W', '5', "4000000000000002+1209", "1250"),
          "1,12,CALL CENTER,00012345,1250"},
         {"address result", Line('W', '5', "4000000000000003+1209", "1250"),
          "0,300003,APPROVED AVS=N,00012345,1250"},
-        {"declined by amount", Line('W', '0', "4111111111111111+1209", "9999"), "2,51,DECLINED,00012345,9999"},
+        {"declined by amount", Line('W', '0', "4111111111111111+1209", "9999"),
+         "2,51,DECLINED,00012345,9999"},
         {"voice approval takes its code", Line('W', '1', "4000000000000002+1209", "1250", "A1B2C3"),
          "0,A1B2C3,VOICE APPROVED,00012345,1250"},
         {"too few fields", "W,P,5,0,4111+1209,1250", "2,96,BAD REQUEST 6 FIELDS"},

@@ -39,7 +39,10 @@ protected:
         ASSERT_EQ(Bwpos({"demo", company_}).status, 0);
     }
 
-    Outcome Bwpos(const std::vector<std::string>& args) { return bwpstest::RunBwpos(program_, args); }
+    Outcome Bwpos(const std::vector<std::string>& args)
+    {
+        return bwpstest::RunBwpos(program_, args);
+    }
 
     // As Bwpos, killed after the seconds given (status 137 then).
     Outcome BwposWithin(int seconds, const std::vector<std::string>& args)
@@ -118,7 +121,8 @@ TEST_F(DataCommandsTest, TendersExportImportAndFiles)
 
     out = Bwpos({"files", "--company", company_});
     ASSERT_EQ(out.status, 0) << out.out;
-    EXPECT_NE(out.out.find("33    Tenders                           5"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("33    Tenders                           5"), std::string::npos)
+        << out.out;
     EXPECT_NE(out.out.find("all   All Files"), std::string::npos);
 }
 
@@ -151,24 +155,30 @@ TEST_F(DataCommandsTest, ImportedCodesAreTheKeysTheFileHolds)
 {
     const std::string script = scratch_ + "/terms.script";
     std::ofstream(script) << "type N30\nkey Enter\ntype Net 30 days\nkey F10\nkey Esc\n";
-    Outcome out = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "133"});
+    Outcome out =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "133"});
     ASSERT_EQ(out.status, 0) << out.out;
     struct Case {
         int file;
         const char* code;
         const char* columns;  // the code and a text
     };
-    for (const Case& c : {Case{10, "C100", "1,53"}, Case{20, "WIDGET", "1,2"}, Case{27, "N30", "1,2"}}) {
+    for (const Case& c :
+         {Case{10, "C100", "1,53"}, Case{20, "WIDGET", "1,2"}, Case{27, "N30", "1,2"}}) {
         SCOPED_TRACE(c.code);
         const std::string csv = scratch_ + "/codes.csv";
-        out = Bwpos({"export", "--company", company_, std::to_string(c.file), csv, "--columns", c.columns});
+        out = Bwpos(
+            {"export", "--company", company_, std::to_string(c.file), csv, "--columns", c.columns});
         ASSERT_EQ(out.status, 0) << out.out;
-        ASSERT_NE(Read(csv).find(std::string("\"") + c.code + "\""), std::string::npos) << Read(csv);
+        ASSERT_NE(Read(csv).find(std::string("\"") + c.code + "\""), std::string::npos)
+            << Read(csv);
         const int before = Count(c.file);
-        out = Bwpos({"import", "--company", company_, std::to_string(c.file), csv, "--columns", c.columns});
+        out = Bwpos(
+            {"import", "--company", company_, std::to_string(c.file), csv, "--columns", c.columns});
         EXPECT_EQ(out.status, 1) << out.out;
         EXPECT_NE(out.out.find("already in the file"), std::string::npos) << out.out;
-        out = Bwpos({"import", "--update", "--company", company_, std::to_string(c.file), csv, "--columns", c.columns});
+        out = Bwpos({"import", "--update", "--company", company_, std::to_string(c.file), csv,
+                     "--columns", c.columns});
         EXPECT_EQ(out.status, 0) << out.out;
         EXPECT_EQ(Count(c.file), before);
     }
@@ -187,7 +197,8 @@ TEST_F(DataCommandsTest, AKeyTwiceInOneFileIsRefusedWithBothLines)
             args.push_back(update);
         const Outcome out = Bwpos(args);
         EXPECT_EQ(out.status, 1) << out.out;
-        EXPECT_NE(out.out.find("line 3: the key of line 1 comes again"), std::string::npos) << out.out;
+        EXPECT_NE(out.out.find("line 3: the key of line 1 comes again"), std::string::npos)
+            << out.out;
         EXPECT_EQ(Count(33), 5);
     }
 }
@@ -210,12 +221,17 @@ TEST_F(DataCommandsTest, HostileImportInputIsRefused)
         const char* text;
     };
     const Case cases[] = {
-        {file("nul.csv", line + "\"NUL\",\"Dis" + std::string(1, '\0') + "c\",N,0,\"1\",\"\",O\r\n"),
+        {file("nul.csv",
+              line + "\"NUL\",\"Dis" + std::string(1, '\0') + "c\",N,0,\"1\",\"\",O\r\n"),
          "line 2, column 2: the value holds the control character 0x00"},
-        {file("control.csv", "\"CTL\",\"Dis\x01\",N,0,\"1\",\"\",O\r\n"), "line 1, column 2: the value holds"},
-        {file("escape.csv", "\"ESC\",\"\x1b[2J\",N,0,\"1\",\"\",O\r\n"), "line 1, column 2: the value holds"},
-        {file("latin1.csv", "\"LAT\",\"Caf\xe9\",N,0,\"1\",\"\",O\r\n"), "line 1, column 2: the value is not valid UTF-8"},
-        {file("overlong.csv", "\"OVL\",\"\xc0\xaf\",N,0,\"1\",\"\",O\r\n"), "line 1, column 2: the value is not valid UTF-8"},
+        {file("control.csv", "\"CTL\",\"Dis\x01\",N,0,\"1\",\"\",O\r\n"),
+         "line 1, column 2: the value holds"},
+        {file("escape.csv", "\"ESC\",\"\x1b[2J\",N,0,\"1\",\"\",O\r\n"),
+         "line 1, column 2: the value holds"},
+        {file("latin1.csv", "\"LAT\",\"Caf\xe9\",N,0,\"1\",\"\",O\r\n"),
+         "line 1, column 2: the value is not valid UTF-8"},
+        {file("overlong.csv", "\"OVL\",\"\xc0\xaf\",N,0,\"1\",\"\",O\r\n"),
+         "line 1, column 2: the value is not valid UTF-8"},
         {file("long.csv", line + std::string(9000, 'x')), "line 2: the line is longer than 8192"},
         {"/dev/zero", "is not a regular file"},
         {scratch_ + "/folder.csv", "is a folder"},
@@ -263,7 +279,8 @@ TEST_F(DataCommandsTest, ImportedProductsStartAsTheEditorsNewProduct)
 {
     const std::string script = scratch_ + "/product.script";
     std::ofstream(script) << "type EDITP\nkey Enter\ntype New part\nkey F10\nkey Esc\n";
-    Outcome out = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "122"});
+    Outcome out =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "122"});
     ASSERT_EQ(out.status, 0) << out.out;
     const std::string csv = scratch_ + "/new-product.csv";
     std::ofstream(csv) << "\"IMPP\",\"New part\"\r\n";
@@ -271,7 +288,9 @@ TEST_F(DataCommandsTest, ImportedProductsStartAsTheEditorsNewProduct)
     ASSERT_EQ(out.status, 0) << out.out;
 
     const std::string all = scratch_ + "/products.csv";
-    ASSERT_EQ(Bwpos({"export", "--company", company_, "20", all, "--columns", "1,31,86,26,33,34,6"}).status, 0);
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "20", all, "--columns", "1,31,86,26,33,34,6"})
+                  .status,
+              0);
     const std::string text = Read(all);
     EXPECT_NE(text.find("\"EDITP\",3,A,Y,1,1,"), std::string::npos) << text;
     // everything after the code the same for both
@@ -290,13 +309,14 @@ TEST_F(DataCommandsTest, ImportedProductsStartAsTheEditorsNewProduct)
 TEST_F(DataCommandsTest, ProductValuesOutOfRangeAreRefusedWithLineAndColumn)
 {
     struct Case {
-        const char* line2;     // the second line, columns 1,2,31,86,26,33
+        const char* line2;  // the second line, columns 1,2,31,86,26,33
         const char* refusal;
     };
     const Case cases[] = {
         {"\"BADP\",\"Bad\",9,A,Y,1", "line 2, column 3: \"9\": the item type is 1 (Normal)"},
         {"\"BADP\",\"Bad\",0,A,Y,1", "line 2, column 3: \"0\": the item type"},
-        {"\"BADP\",\"Bad\",1,X,Y,1", "line 2, column 4: \"X\": the status is A (active) or I (inactive)"},
+        {"\"BADP\",\"Bad\",1,X,Y,1",
+         "line 2, column 4: \"X\": the status is A (active) or I (inactive)"},
         {"\"BADP\",\"Bad\",1,,Y,1", "line 2, column 4: \"\": the status"},
         {"\"BADP\",\"Bad\",1,A,Q,1", "line 2, column 5: \"Q\": the flag is Y or N"},
         {"\"BADP\",\"Bad\",1,A,Y,0", "line 2, column 6: \"0\": the units are at least 1"},
@@ -306,9 +326,10 @@ TEST_F(DataCommandsTest, ProductValuesOutOfRangeAreRefusedWithLineAndColumn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line2);
         const std::string csv = scratch_ + "/bad-products.csv";
-        std::ofstream(csv, std::ios::trunc) << "\"GOODP\",\"Good\",2,I,N,12\r\n" << c.line2 << "\r\n";
-        const Outcome out =
-            Bwpos({"import", "--update", "--company", company_, "20", csv, "--columns", "1,2,31,86,26,33"});
+        std::ofstream(csv, std::ios::trunc) << "\"GOODP\",\"Good\",2,I,N,12\r\n"
+                                            << c.line2 << "\r\n";
+        const Outcome out = Bwpos({"import", "--update", "--company", company_, "20", csv,
+                                   "--columns", "1,2,31,86,26,33"});
         EXPECT_EQ(out.status, 1) << out.out;
         EXPECT_NE(out.out.find(c.refusal), std::string::npos) << out.out;
         EXPECT_EQ(Count(20), before);
@@ -321,18 +342,22 @@ TEST_F(DataCommandsTest, ABeginningBalanceFromTheProductEditorReachesTheProduct)
 {
     const std::string csv = scratch_ + "/on-hand.csv";
     auto onHand = [&]() {
-        EXPECT_EQ(Bwpos({"export", "--company", company_, "20", csv, "--columns", "1,45"}).status, 0);
+        EXPECT_EQ(Bwpos({"export", "--company", company_, "20", csv, "--columns", "1,45"}).status,
+                  0);
         const std::string text = Read(csv);
         const size_t at = text.find("\"WIDGET\",");
-        return at == std::string::npos ? std::string("(missing)") : text.substr(at + 9, text.find('\r', at) - at - 9);
+        return at == std::string::npos ? std::string("(missing)")
+                                       : text.substr(at + 9, text.find('\r', at) - at - 9);
     };
     const std::string before = onHand();
     ASSERT_EQ(before, "-3.0");
     const int headers = Count(13);
     const std::string script = scratch_ + "/balance.script";
-    std::ofstream(script) << "type WIDGET\nkey Enter\nkey F7\nanswer Continue\nfield 2 OPEN\nkey Enter\n"
-                             "field 3 10\nkey Enter\nfield 4 2.5\nkey Enter\nkey F10\nkey Esc\n";
-    const Outcome out = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "122"});
+    std::ofstream(script)
+        << "type WIDGET\nkey Enter\nkey F7\nanswer Continue\nfield 2 OPEN\nkey Enter\n"
+           "field 3 10\nkey Enter\nfield 4 2.5\nkey Enter\nkey F10\nkey Esc\n";
+    const Outcome out =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "122"});
     ASSERT_EQ(out.status, 0) << out.out;
     EXPECT_NE(out.out.find("run end RSEditProdBal F10"), std::string::npos) << out.out;
     EXPECT_EQ(Count(13), headers + 1);

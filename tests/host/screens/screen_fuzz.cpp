@@ -27,17 +27,20 @@ namespace {
 const char* const kCommands[] = {"120", "122", "124", "130", "132", "133", "134", "135", "206"};
 
 const char* const kKeys[] = {
-    "F1",       "F2",       "F3",       "F4",       "F5",       "F6",       "F7",       "F8",
-    "F9",       "F10",      "Shift+F1", "Shift+F2", "Shift+F3", "Shift+F4", "Shift+F5", "Shift+F6",
-    "Shift+F7", "Shift+F8", "Shift+F9", "Shift+F10", "Esc",     "Enter",    "Tab",      "ShiftTab",
-    "Up",       "Down",     "PgUp",     "PgDn",     "Home",     "End",      "Ctrl+Home", "Ctrl+End",
-    "Backspace", "Del",     "Ins",      "Alt+D",    "Alt+N",    "Left",     "Right",    "Space",
+    "F1",       "F2",       "F3",        "F4",       "F5",        "F6",        "F7",
+    "F8",       "F9",       "F10",       "Shift+F1", "Shift+F2",  "Shift+F3",  "Shift+F4",
+    "Shift+F5", "Shift+F6", "Shift+F7",  "Shift+F8", "Shift+F9",  "Shift+F10", "Esc",
+    "Enter",    "Tab",      "ShiftTab",  "Up",       "Down",      "PgUp",      "PgDn",
+    "Home",     "End",      "Ctrl+Home", "Ctrl+End", "Backspace", "Del",       "Ins",
+    "Alt+D",    "Alt+N",    "Left",      "Right",    "Space",
 };
 
 const char* const kAnswers[] = {"Yes", "No", "OK", "Cancel", "Continue", "1", "2", "3"};
 
-const char* const kTexts[] = {"C100", "WIDGET", "N30", "ST", "CASH", "VISA", "0", "-1", "99999999999",
-                              "12/31/2099", "02/30/2026", "%s%n%x", "\\\\", "A", "ZZZZZZZZZZZZZZZZZZZZZZZZZ"};
+const char* const kTexts[] = {
+    "C100",       "WIDGET", "N30",  "ST",          "CASH",
+    "VISA",       "0",      "-1",   "99999999999", "12/31/2099",
+    "02/30/2026", "%s%n%x", "\\\\", "A",           "ZZZZZZZZZZZZZZZZZZZZZZZZZ"};
 
 std::string RandomScript(std::mt19937& random, int events)
 {
@@ -45,11 +48,14 @@ std::string RandomScript(std::mt19937& random, int events)
     for (int i = 0; i < events; ++i) {
         const unsigned pick = random() % 10;
         if (pick < 6) {
-            script += std::string("key ") + kKeys[random() % (sizeof kKeys / sizeof kKeys[0])] + "\n";
+            script +=
+                std::string("key ") + kKeys[random() % (sizeof kKeys / sizeof kKeys[0])] + "\n";
         } else if (pick < 8) {
-            script += std::string("type ") + kTexts[random() % (sizeof kTexts / sizeof kTexts[0])] + "\n";
+            script +=
+                std::string("type ") + kTexts[random() % (sizeof kTexts / sizeof kTexts[0])] + "\n";
         } else if (pick < 9) {
-            script += std::string("answer ") + kAnswers[random() % (sizeof kAnswers / sizeof kAnswers[0])] + "\n";
+            script += std::string("answer ") +
+                      kAnswers[random() % (sizeof kAnswers / sizeof kAnswers[0])] + "\n";
         } else {
             script += "pick " + std::to_string(random() % 4) + "\n";
         }
@@ -89,7 +95,8 @@ std::string Fault(const Run& run)
         return "no end within its time (hang)";
     if (run.status >= 128)
         return "ended by signal " + std::to_string(run.status - 128);
-    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"})
+    for (const char* report :
+         {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"})
         if (run.out.find(report) != std::string::npos)
             return std::string("sanitizer report (") + report + ")";
     return "";
@@ -133,7 +140,8 @@ int main(int argc, char** argv)
     const std::string company = folder.path() + "/demo-company";
     const Run demo = Bwpos(program, {"demo", company}, 120);
     if (demo.status != 0) {
-        std::fprintf(stderr, "screen_fuzz: the demo company could not be made:\n%s\n", demo.out.c_str());
+        std::fprintf(stderr, "screen_fuzz: the demo company could not be made:\n%s\n",
+                     demo.out.c_str());
         return 1;
     }
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
@@ -143,13 +151,16 @@ int main(int argc, char** argv)
         const char* command = kCommands[random() % (sizeof kCommands / sizeof kCommands[0])];
         const std::string script = RandomScript(random, static_cast<int>(events));
         std::ofstream(path) << script;
-        const Run run = Bwpos(program, {"--company", company, "--user", "", "--password", "", "--script", path, command},
-                              60);
+        const Run run = Bwpos(
+            program,
+            {"--company", company, "--user", "", "--password", "", "--script", path, command}, 60);
         const std::string fault = Fault(run);
         if (fault.empty())
             continue;
         ++failures;
-        std::fprintf(stderr, "screen_fuzz: script %ld (seed %lu) on command %s: %s\n--- script\n%s--- output (end)\n%s\n",
+        std::fprintf(stderr,
+                     "screen_fuzz: script %ld (seed %lu) on command %s: %s\n--- script\n%s--- "
+                     "output (end)\n%s\n",
                      n, seed, command, fault.c_str(), script.c_str(),
                      run.out.substr(run.out.size() > 4000 ? run.out.size() - 4000 : 0).c_str());
         if (!keep.empty()) {
@@ -157,6 +168,7 @@ int main(int argc, char** argv)
             std::ofstream(keep + "/script-" + std::to_string(n) + "-" + command + ".txt") << script;
         }
     }
-    std::printf("screen_fuzz: %ld scripts of %ld events (seed %lu): %d failed\n", scripts, events, seed, failures);
+    std::printf("screen_fuzz: %ld scripts of %ld events (seed %lu): %d failed\n", scripts, events,
+                seed, failures);
     return failures == 0 ? 0 : 1;
 }

@@ -62,13 +62,14 @@ TEST_F(ScreenKeysTest, KeysOfAClosedLookupDoNotReachTheEditor)
 // The editor goes on after the lookup: what is typed then is saved.
 TEST_F(ScreenKeysTest, ATermsCodeTypedAfterALookupIsSaved)
 {
-    const bwpstest::ProgramRun run =
-        Run("133", "key F5\nkey Esc\nkey Shift+F9\ntype N45\nkey Enter\ntype Net 45 days\nkey F10\nkey Esc\n");
+    const bwpstest::ProgramRun run = Run(
+        "133",
+        "key F5\nkey Esc\nkey Shift+F9\ntype N45\nkey Enter\ntype Net 45 days\nkey F10\nkey Esc\n");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("key Shift+F9 -> no action"), std::string::npos) << run.out;
     const std::string csv = scratch_ + "/terms.csv";
-    const bwpstest::ProgramRun out =
-        bwpstest::RunBwpos(program_, {"export", "--company", company_, "27", csv, "--columns", "1,2"});
+    const bwpstest::ProgramRun out = bwpstest::RunBwpos(
+        program_, {"export", "--company", company_, "27", csv, "--columns", "1,2"});
     ASSERT_EQ(out.status, 0) << out.out;
     EXPECT_NE(bwpstest::ReadFileText(csv).find("\"N45\",\"Net 45 days\""), std::string::npos)
         << bwpstest::ReadFileText(csv);
@@ -80,7 +81,8 @@ TEST_F(ScreenKeysTest, TheSampleProductsSaveInTheProductEditor)
 {
     for (const char* code : {"WIDGET", "GADGET"}) {
         SCOPED_TRACE(code);
-        const bwpstest::ProgramRun run = Run("122", std::string("type ") + code + "\nkey Enter\nkey F10\nkey Esc\n");
+        const bwpstest::ProgramRun run =
+            Run("122", std::string("type ") + code + "\nkey Enter\nkey F10\nkey Esc\n");
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out.find("cannot be 0"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("record done"), std::string::npos) << run.out;

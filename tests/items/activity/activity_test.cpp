@@ -231,9 +231,8 @@ TEST_F(ActivityTest, HistoryBucketsAfterATableOfSales)
         int period, periods;
         double first, second;
         int bucket;
-    } sales[] = {{2026, 0, 12, 10, 1, 0},   {2026, 0, 12, 5, 2, 0},  {2026, 5, 13, 7, 3, 5},
-                 {2026, 14, 13, 9, 4, 1},   {2026, 13, 13, 2, 1, 0},
-                 {2027, 3, 12, 11, 6, 3}};
+    } sales[] = {{2026, 0, 12, 10, 1, 0}, {2026, 0, 12, 5, 2, 0},  {2026, 5, 13, 7, 3, 5},
+                 {2026, 14, 13, 9, 4, 1}, {2026, 13, 13, 2, 1, 0}, {2027, 3, 12, 11, 6, 3}};
     uint16_t h = Open(bwps::No(bwps::FileNo::ProductHistory));
     double expectFirst[2][13] = {}, expectSecond[2][13] = {};
     for (const Sale& s : sales) {
@@ -289,8 +288,10 @@ TEST_F(ActivityTest, ItemDetailsCountDeleteAndPostedLines)
         char status;
         const char* messageCode;
         const char* text;
-    } rows[] = {{"ITEM", 0, 'P', "MSG1", ""}, {"ITEM", 1, 'O', "", "inline"},
-                {"ITEM", 2, 'P', "NONE", ""},  {"ITEM2", 0, 'P', "", "other"}};
+    } rows[] = {{"ITEM", 0, 'P', "MSG1", ""},
+                {"ITEM", 1, 'O', "", "inline"},
+                {"ITEM", 2, 'P', "NONE", ""},
+                {"ITEM2", 0, 'P', "", "other"}};
     for (const Row& r : rows) {
         TagItemDetail d;
         std::memset(&d, 0, sizeof d);
@@ -331,7 +332,8 @@ TEST_F(ActivityTest, ActiveReadsLockedReadsAndSecondQuantity)
     } svc = {};
     std::strcpy(svc.bytes, "S1");
     Insert(21, svc);
-    uint16_t products = Open(bwps::No(bwps::FileNo::Products)), services = Open(bwps::No(bwps::FileNo::Services));
+    uint16_t products = Open(bwps::No(bwps::FileNo::Products)),
+             services = Open(bwps::No(bwps::FileNo::Services));
     TagProduct out;
     EXPECT_TRUE(ReadActiveProduct(products, "P1", &out));
     EXPECT_FALSE(ReadActiveProduct(products, "P2", &out));

@@ -41,7 +41,8 @@ protected:
     static std::string Path(FileNo file) { return GetDataFilePath(No(file)); }
 
     static TagTermsRecord Terms(const char* code, const char* description, char mode, int16_t first,
-                                int16_t second, int16_t third = 0, float rate = 0.0f, char flag = 'N')
+                                int16_t second, int16_t third = 0, float rate = 0.0f,
+                                char flag = 'N')
     {
         TagTermsRecord r{};
         std::strncpy(r.Code, code, sizeof r.Code - 1);
@@ -58,9 +59,13 @@ protected:
     {
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Terms), r.Code, sizeof r.Code, &r, sizeof r), 0);
     }
-    std::vector<TagTermsRecord> StoredTerms() { return ReadAll<TagTermsRecord>(Path(FileNo::Terms)); }
+    std::vector<TagTermsRecord> StoredTerms()
+    {
+        return ReadAll<TagTermsRecord>(Path(FileNo::Terms));
+    }
 
-    static ShipViaRecord ShipVia(const char* code, const char* description, const char* phone = kBlankTelephone)
+    static ShipViaRecord ShipVia(const char* code, const char* description,
+                                 const char* phone = kBlankTelephone)
     {
         ShipViaRecord r{};
         std::strncpy(r.Code, code, sizeof r.Code - 1);
@@ -70,9 +75,13 @@ protected:
     }
     void PutShipVia(const ShipViaRecord& r)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::ShipVia), r.Code, sizeof r.Code, &r, sizeof r), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::ShipVia), r.Code, sizeof r.Code, &r, sizeof r),
+                  0);
     }
-    std::vector<ShipViaRecord> StoredShipVia() { return ReadAll<ShipViaRecord>(Path(FileNo::ShipVia)); }
+    std::vector<ShipViaRecord> StoredShipVia()
+    {
+        return ReadAll<ShipViaRecord>(Path(FileNo::ShipVia));
+    }
 
     // The audit entries as "entity change key", one a line.
     std::string Audit()
@@ -121,7 +130,8 @@ protected:
     }
 
     // Runs a screen on a script; the transcript.
-    std::string Run(const std::function<int()>& screen, const std::string& script, int* result = nullptr)
+    std::string Run(const std::function<int()>& screen, const std::string& script,
+                    int* result = nullptr)
     {
         FxTranscriptClear();
         EXPECT_EQ(FxScriptLoad(script.c_str()), 0) << script;

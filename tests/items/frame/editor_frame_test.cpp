@@ -16,7 +16,7 @@
 namespace bwps::test {
 namespace {
 
-std::string g_log;   // what the companions and hooks did, in order
+std::string g_log;  // what the companions and hooks did, in order
 
 class RecordingCompanion : public EditorCompanion {
 public:
@@ -51,12 +51,15 @@ private:
 struct Options {
     bool probeLock = false;
     int addRight = 0, changeRight = 0;
-    std::function<void()> afterFirstLoad;   // once, after the first record was loaded
+    std::function<void()> afterFirstLoad;  // once, after the first record was loaded
 };
 
 class ProbeEditor : public EditorFrame {
 public:
-    explicit ProbeEditor(Options options) : EditorFrame(MakeSpec(options), nullptr), options_(std::move(options)) {}
+    explicit ProbeEditor(Options options)
+        : EditorFrame(MakeSpec(options), nullptr), options_(std::move(options))
+    {
+    }
 
     int SaveByOtherKey() { return Save(); }
 
@@ -88,7 +91,8 @@ protected:
     }
     void BindKeys() override
     {
-        FxSetKeyHandler(Form(), FX_KEY_F1 + 2 * 0x100, EditorHandler<ProbeEditor, &ProbeEditor::SaveByOtherKey>);
+        FxSetKeyHandler(Form(), FX_KEY_F1 + 2 * 0x100,
+                        EditorHandler<ProbeEditor, &ProbeEditor::SaveByOtherKey>);
     }
     void ClearRecord() override { std::memset(Record(), 0, sizeof(ShipViaRecord)); }
     void RecordToScreen() override
@@ -132,7 +136,7 @@ public:
             work();
             c = 'd';
             (void)!::write(toParent_[1], &c, 1);
-            (void)!::read(toChild_[0], &c, 1);   // holds what it did until told to end
+            (void)!::read(toChild_[0], &c, 1);  // holds what it did until told to end
             ::_exit(0);
         }
     }
@@ -181,13 +185,15 @@ protected:
 
 TEST_F(EditorFrameTest, CompanionsFollowTheRecord)
 {
-    const std::string t = Edit({}, "type FEDX\nkey Enter\ntype Changed\nkey F10\ntype NEW\nkey Enter\nkey F10\n"
-                                   "type NEW\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n",
-                               {{"udf", true}, {"pictures", true}});
+    const std::string t =
+        Edit({},
+             "type FEDX\nkey Enter\ntype Changed\nkey F10\ntype NEW\nkey Enter\nkey F10\n"
+             "type NEW\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n",
+             {{"udf", true}, {"pictures", true}});
     EXPECT_EQ(g_log,
               "open udf\nopen pictures\n"
-              "start udf  new\nstart pictures  new\n"                      // the empty form
-              "start udf FEDX existing\nstart pictures FEDX existing\n"    // loaded
+              "start udf  new\nstart pictures  new\n"                    // the empty form
+              "start udf FEDX existing\nstart pictures FEDX existing\n"  // loaded
               "save udf FEDX\nsave pictures FEDX\n"
               "start udf  new\nstart pictures  new\n"
               "save udf NEW\nsave pictures NEW\n"
@@ -208,10 +214,16 @@ TEST_F(EditorFrameTest, AFailedStartUndoesTheStepsBeforeIt)
         const char* log;
         const char* message;
     } rows[] = {
-        {"the second companion does not open", false, {{"udf", true}, {"pictures", false}},
-         "open udf\nopen pictures\nclose udf\n", nullptr},
-        {"the file does not open", true, {{"udf", true}, {"pictures", true}},
-         "open udf\nopen pictures\nclose pictures\nclose udf\n", "Btrieve Error #  12"},
+        {"the second companion does not open",
+         false,
+         {{"udf", true}, {"pictures", false}},
+         "open udf\nopen pictures\nclose udf\n",
+         nullptr},
+        {"the file does not open",
+         true,
+         {{"udf", true}, {"pictures", true}},
+         "open udf\nopen pictures\nclose pictures\nclose udf\n",
+         "Btrieve Error #  12"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -236,14 +248,20 @@ TEST_F(EditorFrameTest, ARecordChangedAtAnotherStationMeanwhile)
         bool removeElsewhere;
         const char* script;
         int operation;
-        const char* stored;      // FEDX's description afterwards, null: gone
-        const char* shown;       // field 2 after the reload
+        const char* stored;  // FEDX's description afterwards, null: gone
+        const char* shown;   // field 2 after the reload
     } rows[] = {
-        {"a save meets a change", false, "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer Yes\n",
+        {"a save meets a change", false,
+         "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer "
+         "Yes\n",
          B_UPDATE, "Theirs", "Theirs"},
-        {"a delete meets a change", false, "type FEDX\nkey Enter\nkey F6\nanswer Yes\nanswer Continue\nkey Enter\nkey Esc\nanswer Yes\n",
+        {"a delete meets a change", false,
+         "type FEDX\nkey Enter\nkey F6\nanswer Yes\nanswer Continue\nkey Enter\nkey Esc\nanswer "
+         "Yes\n",
          B_DELETE, "Theirs", "Theirs"},
-        {"a save meets a delete", true, "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer Yes\n",
+        {"a save meets a delete", true,
+         "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer "
+         "Yes\n",
          B_UPDATE, nullptr, ""},
     };
     for (const Row& row : rows) {
@@ -269,7 +287,8 @@ TEST_F(EditorFrameTest, ARecordChangedAtAnotherStationMeanwhile)
         options.afterFirstLoad = [&other] { other.Go(); };
         const std::string t = Edit(options, row.script);
         EXPECT_TRUE(Has(t, "Btrieve Error #  80")) << t;
-        EXPECT_TRUE(Has(t, "-> stay focused\nfield 1 exit \"FEDX\" -> 0\nfield 2 enter \"" + std::string(row.shown) + "\""))
+        EXPECT_TRUE(Has(t, "-> stay focused\nfield 1 exit \"FEDX\" -> 0\nfield 2 enter \"" +
+                               std::string(row.shown) + "\""))
             << t;
         const auto stored = StoredShipVia();
         if (row.stored == nullptr) {
@@ -298,7 +317,8 @@ TEST_F(EditorFrameTest, ALockedRecordIsNotOpened)
     other.Go();
     Options options;
     options.probeLock = true;
-    const std::string t = Edit(options, "type FEDX\nkey Enter\nanswer Continue\nkey Esc\nanswer Yes\n");
+    const std::string t =
+        Edit(options, "type FEDX\nkey Enter\nanswer Continue\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "Btrieve Error #  84")) << t;
     EXPECT_TRUE(Has(t, "field 1 exit \" \" -> stay")) << t;  // the code blanked
     EXPECT_FALSE(Has(t, "field 2 enter \"Freight\"")) << t;
@@ -317,12 +337,24 @@ TEST_F(EditorFrameTest, SavesByRightsAndByKey)
         const char* audit;
         bool refused;
     } rows[] = {
-        {"no change right: nothing written, an empty form", {15}, "type FEDX\nkey Enter\ntype Mine\nkey F10\nkey Esc\n",
-         "Freight", "", true},
-        {"change right: updated and logged", {109}, "type FEDX\nkey Enter\ntype Mine\nkey F10\nkey Esc\n", "Mine",
-         "113 3 FEDX\n", false},
-        {"a save by another key is not logged", {109}, "type FEDX\nkey Enter\ntype Other\nkey F3\nkey Esc\n", "Other",
-         "", false},
+        {"no change right: nothing written, an empty form",
+         {15},
+         "type FEDX\nkey Enter\ntype Mine\nkey F10\nkey Esc\n",
+         "Freight",
+         "",
+         true},
+        {"change right: updated and logged",
+         {109},
+         "type FEDX\nkey Enter\ntype Mine\nkey F10\nkey Esc\n",
+         "Mine",
+         "113 3 FEDX\n",
+         false},
+        {"a save by another key is not logged",
+         {109},
+         "type FEDX\nkey Enter\ntype Other\nkey F3\nkey Esc\n",
+         "Other",
+         "",
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -65,9 +65,8 @@ protected:
             {24, 36, 30, 60, 99},        // quantity, first unit
             {1, 2, 3, 4, 99},            // quantity, second unit
             {100, 200, 150.5, 300, 99},  // amounts
-            {50, 60, 70, 80, 99},
-            {10, 20, 35, 40, 99},
-            {7, 7, 7, 7, 99},            // column 6, worked out on screen
+            {50, 60, 70, 80, 99},       {10, 20, 35, 40, 99},
+            {7, 7, 7, 7, 99},  // column 6, worked out on screen
         };
         std::memcpy(p.Runs, runs, sizeof runs);
         return p;
@@ -118,22 +117,14 @@ TEST_F(HistoryScreenTest, ProductPeriodsAreShownByTheirPicturesWithTheChanges)
         int field;
         const char* text;
     } rows[] = {
-        {1, "     2/0"},          // 24 in packs of 12
-        {2, "      100"},
-        {3, "       1"},
-        {6, "       40"},         // column 4 minus column 5
-        {12, "       40"},
-        {13, "   2/6.0000"},      // period 3: four decimals
-        {14, "    150.50"},
-        {18, "     35.00"},
-        {24, "       40"},
-        {25, "        3"},        // 60/12 - 30/12 = 2.5 units, rounded
-        {31, " 120.00"},
-        {26, "      150"},        // 149.5 rounded
-        {32, "  99.67"},
-        {28, "       10"},
-        {34, "  14.29"},
-        {30, "        5"},        // column 6: 40 - 35
+        {1, "     2/0"},                                            // 24 in packs of 12
+        {2, "      100"},   {3, "       1"},     {6, "       40"},  // column 4 minus column 5
+        {12, "       40"},  {13, "   2/6.0000"},                    // period 3: four decimals
+        {14, "    150.50"}, {18, "     35.00"},  {24, "       40"},
+        {25, "        3"},                      // 60/12 - 30/12 = 2.5 units, rounded
+        {31, " 120.00"},    {26, "      150"},  // 149.5 rounded
+        {32, "  99.67"},    {28, "       10"},   {34, "  14.29"},
+        {30, "        5"},  // column 6: 40 - 35
         {36, "  14.29"},
     };
     for (const auto& row : rows)
@@ -145,23 +136,27 @@ TEST_F(HistoryScreenTest, ProductCorrectionsAndTheirRefusals)
     const struct Row {
         const char* what;
         const char* script;
-        int shownField;            // 0: nothing to look at
+        int shownField;  // 0: nothing to look at
         const char* shown;
-        int array, period;         // a stored value to check
+        int array, period;  // a stored value to check
         double stored;
-        const char* message;       // in the transcript, or null
+        const char* message;  // in the transcript, or null
     } rows[] = {
-        {"column 4 of period 1 changes its column 6 at once", "key Tab\nkey Tab\nkey Tab\ntype 500\nkey Enter\nkey Esc\nanswer Yes\n",
-         6, "      490", 3, 0, 50, nullptr},
-        {"F10 stores what is shown, column 6 included", "key Tab\nkey Tab\nkey Tab\ntype 500\nkey Enter\nkey F10\n", 0, "",
-         5, 0, 490, nullptr},
-        {"the period's column 4 is stored at its offset", "key Tab\nkey Tab\nkey Tab\ntype 500\nkey Enter\nkey F10\n", 0, "",
-         3, 0, 500, nullptr},
-        {"a quantity typed in packs is stored in units", "type 3/4\nkey Enter\nkey F10\n", 0, "", 0, 0, 40, nullptr},
+        {"column 4 of period 1 changes its column 6 at once",
+         "key Tab\nkey Tab\nkey Tab\ntype 500\nkey Enter\nkey Esc\nanswer Yes\n", 6, "      490", 3,
+         0, 50, nullptr},
+        {"F10 stores what is shown, column 6 included",
+         "key Tab\nkey Tab\nkey Tab\ntype 500\nkey Enter\nkey F10\n", 0, "", 5, 0, 490, nullptr},
+        {"the period's column 4 is stored at its offset",
+         "key Tab\nkey Tab\nkey Tab\ntype 500\nkey Enter\nkey F10\n", 0, "", 3, 0, 500, nullptr},
+        {"a quantity typed in packs is stored in units", "type 3/4\nkey Enter\nkey F10\n", 0, "", 0,
+         0, 40, nullptr},
         {"period 4 in the first unit", "field 19 5/0\nkey F10\n", 0, "", 0, 3, 60, nullptr},
-        {"a quantity that does not read is refused", "field 13 /5\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n", 0, "", 0, 2, 30,
+        {"a quantity that does not read is refused",
+         "field 13 /5\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n", 0, "", 0, 2, 30,
          "This quantity cannot be read"},
-        {"Esc keeps the record", "type 999\nkey Enter\nkey Esc\nanswer Yes\n", 0, "", 0, 0, 24, nullptr},
+        {"Esc keeps the record", "type 999\nkey Enter\nkey Esc\nanswer Yes\n", 0, "", 0, 0, 24,
+         nullptr},
         {"the fifth entry of an array is kept", "key F10\n", 0, "", 2, 4, 99, nullptr},
     };
     for (const Row& row : rows) {
@@ -238,14 +233,8 @@ TEST_F(HistoryScreenTest, ServicePeriodsShownChangedAndStored)
         int field;
         const char* text;
     } rows[] = {
-        {1, "     2/0"},
-        {2, "      100"},
-        {5, "   5/0.0000"},
-        {6, "      250.25"},
-        {9, "       1"},
-        {11, "  20.00"},
-        {10, "       50"},
-        {12, "  19.98"},
+        {1, "     2/0"}, {2, "      100"}, {5, "   5/0.0000"}, {6, "      250.25"},
+        {9, "       1"}, {11, "  20.00"},  {10, "       50"},  {12, "  19.98"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Shown(row.field), row.text) << "field " << row.field << "\n" << t;
@@ -256,9 +245,12 @@ TEST_F(HistoryScreenTest, ServicePeriodsShownChangedAndStored)
         double quantity2, amount3, quantity0;
         const char* message;
     } writes[] = {
-        {"corrections at their offsets", "key Tab\nkey Tab\ntype 3/5\nkey Enter\nfield 6 99.5\nkey F10\n", 35, 99.5, 7, nullptr},
-        {"Esc keeps the record", "key Tab\nkey Tab\ntype 3/5\nkey Enter\nkey Esc\nanswer Yes\n", 30, 250.25, 7, nullptr},
-        {"a period 3 quantity that does not read", "field 5 /5\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n", 30, 250.25, 7,
+        {"corrections at their offsets",
+         "key Tab\nkey Tab\ntype 3/5\nkey Enter\nfield 6 99.5\nkey F10\n", 35, 99.5, 7, nullptr},
+        {"Esc keeps the record", "key Tab\nkey Tab\ntype 3/5\nkey Enter\nkey Esc\nanswer Yes\n", 30,
+         250.25, 7, nullptr},
+        {"a period 3 quantity that does not read",
+         "field 5 /5\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n", 30, 250.25, 7,
          "This quantity cannot be read"},
     };
     for (const Row& row : writes) {
@@ -289,19 +281,23 @@ TEST_F(HistoryScreenTest, CustomerSlotsShownWithTheirChanges)
     Put(FileNo::Customers, c);
     StandOn(FileNo::Customers, c);
     int result = 0;
-    const std::string t = Run([&] { return RSEditCustHist(10, handle_, &c); }, "key Esc\n", &result);
+    const std::string t =
+        Run([&] { return RSEditCustHist(10, handle_, &c); }, "key Esc\n", &result);
     EXPECT_EQ(result, 0x20) << t;
     EXPECT_TRUE(Has(t, "window name RSEditCustHist")) << t;
     const struct {
         int field;
         const char* text;
     } rows[] = {
-        {1, "     1"},  {3, "      100"},     {15, "     1000.50"}, {18, "      300.00"}, {6, "       45"},
-        {25, "     5"}, {31, "  50.00"},       {27, "      200"},    {33, "  19.99"},       {30, "      150"},
-        {36, "  50.00"}, {37, "SMITH"},        {38, "Smith Hardware"},
+        {1, "     1"},          {3, "      100"},  {15, "     1000.50"}, {18, "      300.00"},
+        {6, "       45"},       {25, "     5"},    {31, "  50.00"},      {27, "      200"},
+        {33, "  19.99"},        {30, "      150"}, {36, "  50.00"},      {37, "SMITH"},
+        {38, "Smith Hardware"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(Shown(row.field).substr(0, std::strlen(row.text)), row.text) << "field " << row.field << "\n" << t;
+        EXPECT_EQ(Shown(row.field).substr(0, std::strlen(row.text)), row.text)
+            << "field " << row.field << "\n"
+            << t;
 }
 
 TEST_F(HistoryScreenTest, CustomerAndVendorWrites)
@@ -315,10 +311,14 @@ TEST_F(HistoryScreenTest, CustomerAndVendorWrites)
         int shownField;
         const char* shown;
     } rows[] = {
-        {"a count and an amount at their offsets", 10, "field 7 9\nfield 21 1300\nkey Enter\nkey F10\n", 9, 1300, 5, 27, "      300"},
-        {"amount C of a customer", 10, "field 5 1\nkey Enter\nkey F10\n", 2, 1200, 1, 6, "       49"},
-        {"Esc keeps the record", 10, "field 7 9\nkey Enter\nkey Esc\nanswer Yes\n", 2, 1200, 5, 0, ""},
-        {"a vendor writes no amount C", 30, "field 21 1300\nkey Enter\nkey F10\n", 2, 1300, 5, 0, ""},
+        {"a count and an amount at their offsets", 10,
+         "field 7 9\nfield 21 1300\nkey Enter\nkey F10\n", 9, 1300, 5, 27, "      300"},
+        {"amount C of a customer", 10, "field 5 1\nkey Enter\nkey F10\n", 2, 1200, 1, 6,
+         "       49"},
+        {"Esc keeps the record", 10, "field 7 9\nkey Enter\nkey Esc\nanswer Yes\n", 2, 1200, 5, 0,
+         ""},
+        {"a vendor writes no amount C", 30, "field 21 1300\nkey Enter\nkey F10\n", 2, 1300, 5, 0,
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -333,7 +333,8 @@ TEST_F(HistoryScreenTest, CustomerAndVendorWrites)
         CustomerRecord c = Customer();
         Put(file, c);
         StandOn(file, c);
-        const std::string t = Run([&] { return RSEditCustHist(row.file, handle_, &c); }, row.script);
+        const std::string t =
+            Run([&] { return RSEditCustHist(row.file, handle_, &c); }, row.script);
         const CustomerRecord stored = Stored<CustomerRecord>(file);
         EXPECT_EQ(+stored.Invoices[1], row.invoices1) << t;
         EXPECT_DOUBLE_EQ(stored.Sales[3], row.sales3) << t;

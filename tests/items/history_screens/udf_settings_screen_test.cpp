@@ -13,7 +13,10 @@
 namespace bwps::test {
 namespace {
 
-std::string Label(const char* field) { return std::string(field, strnlen(field, 31)); }
+std::string Label(const char* field)
+{
+    return std::string(field, strnlen(field, 31));
+}
 
 class UdfLabelScreenTest : public EditorTest {
 protected:
@@ -58,9 +61,11 @@ TEST_F(UdfLabelScreenTest, LabelsOfEachKindAreShownAndSaved)
         {"a customer text label", "type Birthday\nkey Enter\nkey F10\n", 0, 0, "BIRTHDAY"},
         {"a product amount label", "field 31 Weight\nkey F10\n", 1, 6, "WEIGHT"},
         {"a service date label", "field 48 Last check\nkey F10\n", 2, 11, "LAST CHECK"},
-        {"a label is cut to thirty characters", "field 25 abcdefghijklmnopqrstuvwxyz0123456789\nkey F10\n", 1, 0,
+        {"a label is cut to thirty characters",
+         "field 25 abcdefghijklmnopqrstuvwxyz0123456789\nkey F10\n", 1, 0,
          "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
-        {"Esc keeps the labels", "type Other\nkey Enter\nkey Esc\nanswer Yes\n", 0, 0, "Text Label 1:"},
+        {"Esc keeps the labels", "type Other\nkey Enter\nkey Esc\nanswer Yes\n", 0, 0,
+         "Text Label 1:"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -74,8 +79,9 @@ TEST_F(UdfLabelScreenTest, LabelsOfEachKindAreShownAndSaved)
         const auto records = Records(data_ / "BPOSGNRL.DB");
         ASSERT_EQ(records.size(), 3u) << t;
         const TagUDFSettings& r = records[row.record];
-        const char* labels[12] = {r.texts[0],   r.texts[1],   r.texts[2],   r.texts[3], r.texts[4], r.texts[5],
-                                  r.amounts[0], r.amounts[1], r.amounts[2], r.amounts[3], r.dates[0], r.dates[1]};
+        const char* labels[12] = {r.texts[0],   r.texts[1],   r.texts[2],   r.texts[3],
+                                  r.texts[4],   r.texts[5],   r.amounts[0], r.amounts[1],
+                                  r.amounts[2], r.amounts[3], r.dates[0],   r.dates[1]};
         const std::string stored = Label(labels[row.label]);
         EXPECT_EQ(stored.substr(0, std::strlen(row.stored)), row.stored) << t;
         EXPECT_EQ(stored.size(), 30u) << t;
@@ -119,7 +125,9 @@ TEST_F(UdfLabelScreenTest, InterfacedLabelsGoToTheAccountingGeneralFile)
     fs::create_directories(acct);
     SetAccountingCompanyPath(Folder(acct).c_str());
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    ASSERT_EQ(CreateSessionDataFile(No(FileNo::AccountingGeneral), 0, Folder(acct).c_str(), nullptr, spec), 0);
+    ASSERT_EQ(CreateSessionDataFile(No(FileNo::AccountingGeneral), 0, Folder(acct).c_str(), nullptr,
+                                    spec),
+              0);
     CBwUDFSMngr::SetGrlTableId(No(FileNo::AccountingGeneral));
     const std::string t = Edit("type Region\nkey Enter\nkey F10\n");
     // the accounting company had no labels yet: the save writes all three

@@ -33,7 +33,8 @@ protected:
         p.Amounts[PRODUCT_VALUE] = value;
         p.Amounts[PRODUCT_QUANTITY] = onHand;
         p.Amounts[PRODUCT_SECOND_QUANTITY] = committed;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
     static std::vector<std::string> Codes(CMasterItem& m)
     {
@@ -96,7 +97,7 @@ TEST_F(MasterItemTest, QueriesTakeTheSubItemsOfAMasterAndWarehouseRange)
         {"SHIRT", "SHIRT", "02", "03", {"SHIRT-02", "SHIRT-03"}},  // the range ends mid-master
         {"SHIRT", "SHIRT", "01", "01", {"SHIRT-01"}},
         {"HAT", "SHIRT", "02", "02", {"SHIRT-02"}},
-        {"S", "", "02", "02", {"SHIRT-02", "SOCK-02"}},             // to the end of the file
+        {"S", "", "02", "02", {"SHIRT-02", "SOCK-02"}},  // to the end of the file
         {"ZZZ", "", "", "", {}},
     };
     for (const Case& c : cases) {

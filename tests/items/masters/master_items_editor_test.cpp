@@ -32,7 +32,8 @@ protected:
     {
         WarehouseRecord w{};
         std::snprintf(w.Code, sizeof w.Code, "%s", code);
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Warehouses), w.Code, sizeof w.Code, &w, sizeof w), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Warehouses), w.Code, sizeof w.Code, &w, sizeof w), 0);
     }
     std::vector<std::string> Products(std::string* masters = nullptr)
     {
@@ -40,17 +41,22 @@ protected:
         for (const TagProduct& p : ReadAll<TagProduct>(Path(FileNo::Products))) {
             out.push_back(p.Code);
             if (masters != nullptr)
-                *masters += std::string(p.MasterCode) + "/" + p.Warehouse + "/" + p.Description + "\n";
+                *masters +=
+                    std::string(p.MasterCode) + "/" + p.Warehouse + "/" + p.Description + "\n";
         }
         return out;
     }
-    std::string Edit(const std::string& script) { return Run([] { return RSEditMasterItems(0); }, script); }
+    std::string Edit(const std::string& script)
+    {
+        return Run([] { return RSEditMasterItems(0); }, script);
+    }
 };
 
 TEST_F(MasterItemsEditorTest, GeneratingMakesOneSubItemPerWarehouseOnce)
 {
-    std::string t = Edit("type SHIRT\nkey Enter\ntype Cotton shirt\nkey F10\n"
-                         "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\nkey Esc\n");
+    std::string t = Edit(
+        "type SHIRT\nkey Enter\ntype Cotton shirt\nkey F10\n"
+        "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\nkey Esc\n");
     EXPECT_TRUE(Has(t, "window name RSEditMasterItems")) << t;
     ASSERT_EQ(ReadAll<TagMasterItem>(Path(FileNo::MasterItems)).size(), 1u) << t;
     std::string masters;
@@ -64,7 +70,9 @@ TEST_F(MasterItemsEditorTest, GeneratingMakesOneSubItemPerWarehouseOnce)
 
 TEST_F(MasterItemsEditorTest, AMasterWithSubItemsIsKept)
 {
-    Edit("type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\n");
+    Edit(
+        "type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey "
+        "Esc\nanswer Yes\n");
     ASSERT_EQ(Products().size(), 2u);
     const std::string t = Edit("type HAT\nkey Enter\nkey F6\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "This master item has sub-items.")) << t;
@@ -80,8 +88,8 @@ TEST_F(MasterItemsEditorTest, TheMaskScreenRefusesABlankSeparatorAndKeepsTheOrde
     for (const Case& c : cases) {
         CMasterItem master;
         const std::string t = Run([&] { return RunProductMask(&master); },
-                                  std::string("type Warehouse-Master\nkey Enter\ntype ") + c.separator +
-                                      "\nkey F10\nkey Esc\nanswer Yes\n");
+                                  std::string("type Warehouse-Master\nkey Enter\ntype ") +
+                                      c.separator + "\nkey F10\nkey Esc\nanswer Yes\n");
         EXPECT_EQ(Has(t, "Enter the separator character."), !c.written) << t;
         CMasterItem reader;
         ASSERT_TRUE(reader.ReadProdMask());
@@ -96,13 +104,16 @@ TEST_F(MasterItemsEditorTest, TheMaskScreenRefusesABlankSeparatorAndKeepsTheOrde
 // free of it.
 TEST_F(MasterItemsEditorTest, DetachedSubItemsLetTheMasterGo)
 {
-    Edit("type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\n");
+    Edit(
+        "type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey "
+        "Esc\nanswer Yes\n");
     ASSERT_EQ(Products().size(), 2u);
     std::string toList = "type HAT\nkey Enter\n";
     for (int f = 2; f <= 31; ++f)
         toList += "key Enter\n";
-    const std::string t = Edit(toList + "key Shift+F6\nanswer Detach\nkey Shift+F6\nanswer Detach\n"
-                                        "key F6\nanswer Yes\nkey Esc\nanswer Yes\n");
+    const std::string t = Edit(toList +
+                               "key Shift+F6\nanswer Detach\nkey Shift+F6\nanswer Detach\n"
+                               "key F6\nanswer Yes\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "Delete this master item?")) << t;
     EXPECT_TRUE(ReadAll<TagMasterItem>(Path(FileNo::MasterItems)).empty()) << t;
     std::string masters;

@@ -81,13 +81,16 @@ protected:
             return;
         TagLastNumbers numbers{};
         std::memcpy(numbers.Key, GENERAL_KEY_LASTNUMBERS, 16);
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::General)), &numbers, 16, &numbers, sizeof numbers), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::General)), &numbers, 16, &numbers,
+                                      sizeof numbers),
+                  0);
         GetSysInterfaceRecord()->ProductActivity = 'Y';
         ASSERT_EQ(GetPeriodInfo(0, 0, &period_), 0);
         product_ = Product(0, 0, 0);
     }
 
-    static TagProduct Product(double onHand, double committed, double value, uint8_t kind = 1, int16_t units = 1)
+    static TagProduct Product(double onHand, double committed, double value, uint8_t kind = 1,
+                              int16_t units = 1)
     {
         TagProduct p;
         InitProductRecord(&p);
@@ -109,8 +112,8 @@ protected:
     int Run(const std::string& script, bool editorsHandle = false)
     {
         if (storeProduct_) {
-            EXPECT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Products)), product_.Code, sizeof product_.Code,
-                                          &product_, sizeof product_),
+            EXPECT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Products)), product_.Code,
+                                          sizeof product_.Code, &product_, sizeof product_),
                       0);
         }
         FxTranscriptClear();
@@ -122,7 +125,9 @@ protected:
             char key[256] = {};
             std::memcpy(key, product_.Code, sizeof product_.Code);
             TagProduct locked{};
-            EXPECT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, products, key, &locked, sizeof locked), 0);
+            EXPECT_EQ(
+                BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, products, key, &locked, sizeof locked),
+                0);
         }
         const int answer = RSEditProdBal(accounts, products, &product_, &editor_->fx);
         if (products != 0)
@@ -147,7 +152,8 @@ protected:
 
     // Quantity, unit cost and amount typed (an empty text leaves the field),
     // then F10.
-    static std::string Typed(const char* reference, const char* quantity, const char* cost, const char* amount)
+    static std::string Typed(const char* reference, const char* quantity, const char* cost,
+                             const char* amount)
     {
         std::string s = std::string("field 2 ") + reference + "\nkey Enter\n";
         s += std::string("field 3 ") + quantity + "\nkey Enter\n";
@@ -182,9 +188,9 @@ TEST_F(ProductBalanceTest, PostsLedgerTotalsAndActivity)
         const char* quantity;
         const char* cost;
         const char* amount;
-        double units_in;      // quantity stored, in units
+        double units_in;  // quantity stored, in units
         double posted;
-        double unitCost;      // in the activity record (per first unit)
+        double unitCost;  // in the activity record (per first unit)
     } rows[] = {
         {"unit cost", 1, "10", "2.5", "", 10, 25.00, 2.5},
         {"total amount", 1, "4", "", "10", 4, 10.00, 2.5},
@@ -199,8 +205,8 @@ TEST_F(ProductBalanceTest, PostsLedgerTotalsAndActivity)
         product_ = negative ? Product(5, 0, 20, 2, row.units) : Product(0, 0, 0, 1, row.units);
         const double inventoryBefore = PeriodTotal("11071"), differenceBefore = PeriodTotal("D");
         const size_t headersBefore = Headers().size(), activityBefore = Activity().size();
-        const std::string script =
-            std::string(negative ? "answer Continue\n" : "") + Typed("OPEN1", row.quantity, row.cost, row.amount);
+        const std::string script = std::string(negative ? "answer Continue\n" : "") +
+                                   Typed("OPEN1", row.quantity, row.cost, row.amount);
         ASSERT_EQ(Run(script), 0) << transcript_;
 
         const auto headers = Headers();
@@ -254,16 +260,19 @@ TEST_F(ProductBalanceTest, FiguresHandedToTheProductEditor)
         const char* average;
         const char* lastCost;
     } rows[] = {
-        {"first balance", Product(0, 0, 0), "field 3 10\nkey Enter\nfield 4 2.5\nkey Enter\nkey Esc\n", "10.0000",
-         "25.00", "2.5000", "2.5000"},
-        {"added to stock", Product(10, 0, 30), "field 3 10\nkey Enter\nfield 4 5\nkey Enter\nkey Esc\n", "20.0000",
-         "80.00", "4.0000", "5.0000"},
+        {"first balance", Product(0, 0, 0),
+         "field 3 10\nkey Enter\nfield 4 2.5\nkey Enter\nkey Esc\n", "10.0000", "25.00", "2.5000",
+         "2.5000"},
+        {"added to stock", Product(10, 0, 30),
+         "field 3 10\nkey Enter\nfield 4 5\nkey Enter\nkey Esc\n", "20.0000", "80.00", "4.0000",
+         "5.0000"},
         // the inventory amount falls with a negative quantity, as the ledger does
-        {"taken off stock", Product(10, 0, 30, 2), "field 3 -2\nkey Enter\nfield 4 3\nkey Enter\nkey Esc\n", "8.0000",
-         "24.00", "3.0000", "3.0000"},
+        {"taken off stock", Product(10, 0, 30, 2),
+         "field 3 -2\nkey Enter\nfield 4 3\nkey Enter\nkey Esc\n", "8.0000", "24.00", "3.0000",
+         "3.0000"},
         // an amount without quantity still reaches the product's amount
-        {"amount alone", Product(0, 0, 0), "field 3 0\nkey Enter\nfield 5 10\nkey Enter\nkey Esc\n", "0.0000",
-         "10.00", "0.0000", ""},
+        {"amount alone", Product(0, 0, 0), "field 3 0\nkey Enter\nfield 5 10\nkey Enter\nkey Esc\n",
+         "0.0000", "10.00", "0.0000", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -278,7 +287,8 @@ TEST_F(ProductBalanceTest, FiguresHandedToTheProductEditor)
         EXPECT_EQ(Trim(FxFieldGet(&editor_->form, 13)), row.average);
         EXPECT_EQ(Trim(FxFieldGet(&editor_->form, 14)), row.lastCost);
         EXPECT_TRUE(Headers().empty());
-        EXPECT_DOUBLE_EQ(+OnFile().Amounts[PRODUCT_QUANTITY], +row.product.Amounts[PRODUCT_QUANTITY]);
+        EXPECT_DOUBLE_EQ(+OnFile().Amounts[PRODUCT_QUANTITY],
+                         +row.product.Amounts[PRODUCT_QUANTITY]);
     }
 }
 
@@ -293,8 +303,8 @@ TEST_F(ProductBalanceTest, TheProductIsWrittenWithTheLedger)
         const char* script;
         double onHand, value, average, lastCost;
     } rows[] = {
-        {"first balance", Product(0, 0, 0), false, "field 3 10\nkey Enter\nfield 4 2.5\nkey Enter\nkey F10\n", 10,
-         25, 2.5, 2.5},
+        {"first balance", Product(0, 0, 0), false,
+         "field 3 10\nkey Enter\nfield 4 2.5\nkey Enter\nkey F10\n", 10, 25, 2.5, 2.5},
         {"added to stock, through the editor's locked handle", Product(10, 0, 30), true,
          "answer Continue\nfield 3 10\nkey Enter\nfield 4 5\nkey Enter\nkey F10\n", 20, 80, 4, 5},
         {"a quantity without amount", Product(4, 0, 8), false,
@@ -309,15 +319,16 @@ TEST_F(ProductBalanceTest, TheProductIsWrittenWithTheLedger)
         EXPECT_DOUBLE_EQ(+p.Amounts[PRODUCT_VALUE], row.value);
         EXPECT_DOUBLE_EQ(+p.Amounts[PRODUCT_AVERAGE_COST], row.average);
         EXPECT_DOUBLE_EQ(+p.Amounts[PRODUCT_LAST_COST], row.lastCost);
-        EXPECT_EQ(std::memcmp(&p, &product_, sizeof p), 0) << "the work copy holds the product as written";
+        EXPECT_EQ(std::memcmp(&p, &product_, sizeof p), 0)
+            << "the work copy holds the product as written";
     }
 }
 
 // Another station holds the product: nothing of the balance is written.
 TEST_F(ProductBalanceTest, AProductThatCannotBeWrittenLeavesNoLedgerEntry)
 {
-    ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Products)), product_.Code, sizeof product_.Code, &product_,
-                                  sizeof product_),
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(No(FileNo::Products)), product_.Code,
+                                  sizeof product_.Code, &product_, sizeof product_),
               0);
     int ready[2], done[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -345,7 +356,7 @@ TEST_F(ProductBalanceTest, AProductThatCannotBeWrittenLeavesNoLedgerEntry)
     ::waitpid(child, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]})
         ::close(fd);
-    EXPECT_TRUE(Has("BPOSPROD.DB")) << transcript_;   // the failed read was reported
+    EXPECT_TRUE(Has("BPOSPROD.DB")) << transcript_;  // the failed read was reported
     EXPECT_TRUE(Headers().empty());
     EXPECT_TRUE(AllLines().empty());
     EXPECT_TRUE(Activity().empty());
@@ -362,9 +373,11 @@ TEST_F(ProductBalanceTest, RefusalsWriteNothing)
         const char* script;
         const char* message;
     } rows[] = {
-        {"negative quantity, positive amount", Product(5, 0, 10, 2), "field 3 -2\nkey Enter\nfield 5 5\nkey F10\nkey Esc\n",
+        {"negative quantity, positive amount", Product(5, 0, 10, 2),
+         "field 3 -2\nkey Enter\nfield 5 5\nkey F10\nkey Esc\n",
          "A negative quantity cannot have a positive amount."},
-        {"positive quantity, negative amount", Product(0, 0, 0), "field 3 2\nkey Enter\nfield 5 -5\nkey F10\nkey Esc\n",
+        {"positive quantity, negative amount", Product(0, 0, 0),
+         "field 3 2\nkey Enter\nfield 5 -5\nkey F10\nkey Esc\n",
          "A positive quantity cannot have a negative amount."},
         {"below committed on exit", Product(0, 5, 0), "field 3 3\nkey Enter\nkey Esc\n",
          "The quantity on hand would be less than the quantity committed."},
@@ -373,18 +386,21 @@ TEST_F(ProductBalanceTest, RefusalsWriteNothing)
          "The quantity on hand would be less than the quantity committed."},
         {"quantity too large", Product(0, 0, 0), "field 3 1000000\nkey Enter\nkey Esc\n",
          "The quantity on hand would be too large."},
-        {"amount too large", Product(0, 0, 0), "field 3 1\nkey Enter\nfield 5 123456789\nkey Enter\nkey Esc\n",
+        {"amount too large", Product(0, 0, 0),
+         "field 3 1\nkey Enter\nfield 5 123456789\nkey Enter\nkey Esc\n",
          "The inventory amount would be too large."},
-        {"zero quantity, cancelled", Product(0, 0, 0), "field 3 0\nkey Enter\nfield 5 5\nkey F10\nanswer Cancel\nkey Esc\n",
+        {"zero quantity, cancelled", Product(0, 0, 0),
+         "field 3 0\nkey Enter\nfield 5 5\nkey F10\nanswer Cancel\nkey Esc\n",
          "The quantity is zero"},
-        {"zero amount, cancelled", Product(0, 0, 0), "field 3 4\nkey Enter\nkey F10\nanswer Cancel\nkey Esc\n",
-         "The amount is zero"},
+        {"zero amount, cancelled", Product(0, 0, 0),
+         "field 3 4\nkey Enter\nkey F10\nanswer Cancel\nkey Esc\n", "The amount is zero"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         product_ = row.product;
-        const std::string script = (row.product.Amounts[PRODUCT_QUANTITY] != 0 ? "answer Continue\n" : "") +
-                                   std::string(row.script);
+        const std::string script =
+            (row.product.Amounts[PRODUCT_QUANTITY] != 0 ? "answer Continue\n" : "") +
+            std::string(row.script);
         EXPECT_EQ(Run(script), kNotPosted);
         EXPECT_TRUE(Has(row.message)) << transcript_;
         EXPECT_TRUE(Headers().empty());
@@ -415,7 +431,8 @@ TEST_F(ProductBalanceTest, ZeroAmountRecordsOnlyTheQuantity)
 
 TEST_F(ProductBalanceTest, ZeroQuantityPostsOnlyTheAmount)
 {
-    EXPECT_EQ(Run("field 3 0\nkey Enter\nfield 5 8\nkey Enter\nkey F10\nanswer Continue\n"), 0) << transcript_;
+    EXPECT_EQ(Run("field 3 0\nkey Enter\nfield 5 8\nkey Enter\nkey F10\nanswer Continue\n"), 0)
+        << transcript_;
     EXPECT_EQ(Headers().size(), 1u);
     EXPECT_DOUBLE_EQ(PeriodTotal("11071"), 8.0);
     EXPECT_TRUE(Activity().empty());
@@ -433,7 +450,8 @@ TEST_F(ProductBalanceTest, BalancesExistQuestion)
         SCOPED_TRACE(row.answer);
         product_ = Product(3, 0, 6);
         const size_t before = Headers().size();
-        EXPECT_EQ(Run(std::string("answer ") + row.answer + "\n" + Typed("R", "2", "2", "")), row.result);
+        EXPECT_EQ(Run(std::string("answer ") + row.answer + "\n" + Typed("R", "2", "2", "")),
+                  row.result);
         EXPECT_TRUE(Has("This product already has a quantity on hand.")) << transcript_;
         EXPECT_EQ(Has("run begin"), row.ran) << transcript_;
         EXPECT_EQ(Headers().size(), before + (row.ran ? 1u : 0u));
@@ -448,7 +466,7 @@ TEST_F(ProductBalanceTest, FailedActivityLeavesNoLedgerEntry)
     std::filesystem::remove(activity);
     ASSERT_FALSE(std::filesystem::exists(activity));
     EXPECT_EQ(Run(Typed("R", "10", "2.5", "")), kNotPosted) << transcript_;
-    EXPECT_TRUE(Has("BPOSPRTD.DB")) << transcript_;   // the failed write was reported
+    EXPECT_TRUE(Has("BPOSPRTD.DB")) << transcript_;  // the failed write was reported
     EXPECT_TRUE(Headers().empty());
     EXPECT_TRUE(AllLines().empty());
     EXPECT_DOUBLE_EQ(PeriodTotal("11071"), 0.0);

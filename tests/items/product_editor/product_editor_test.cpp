@@ -55,7 +55,8 @@ protected:
     }
     void PutProduct(const TagProduct& p)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
     std::vector<TagProduct> Stored() { return ReadAll<TagProduct>(Path(FileNo::Products)); }
     void PutComponent(const char* assembly, const char* component)
@@ -64,7 +65,8 @@ protected:
         std::strncpy(line.Code, assembly, 14);
         std::strncpy(line.Component, component, 14);
         line.Quantity = 1;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Assemblies), line.Code, 17, &line, sizeof line), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Assemblies), line.Code, 17, &line, sizeof line),
+                  0);
     }
     void PutDefaults(const TagProduct& product, const char* customerMark)
     {
@@ -144,7 +146,7 @@ TEST_F(ProductEditorTest, FieldChecksRefuse)
     struct Row {
         const char* what;
         std::function<void(TagProduct&)> setup;
-        const char* script;   // after the code is loaded
+        const char* script;  // after the code is loaded
         const char* message;
     } rows[] = {
         {"Non-Inventory with stock on hand", [](TagProduct& p) { p.Amounts[PRODUCT_QUANTITY] = 5; },
@@ -157,9 +159,12 @@ TEST_F(ProductEditorTest, FieldChecksRefuse)
          },
          "field 5 Normal\nkey Enter\n", "It must stay Negative."},
         {"negative weight", nullptr, "field 28 -2\nkey Enter\n", "The weight cannot be negative."},
-        {"unknown weight unit", nullptr, "field 28 2\nkey Enter\ntype ZZ\nkey Enter\n", "This weight unit does not exist."},
-        {"related product unknown", nullptr, "field 36 NOSUCH\nkey F10\n", "This product does not exist."},
-        {"price break unknown", nullptr, "field 30 PB9\nkey F10\n", "This price-break code does not exist."},
+        {"unknown weight unit", nullptr, "field 28 2\nkey Enter\ntype ZZ\nkey Enter\n",
+         "This weight unit does not exist."},
+        {"related product unknown", nullptr, "field 36 NOSUCH\nkey F10\n",
+         "This product does not exist."},
+        {"price break unknown", nullptr, "field 30 PB9\nkey F10\n",
+         "This price-break code does not exist."},
         {"units 0", nullptr, "field 16 0\nkey F10\n", "The number of units in a unit cannot be 0."},
     };
     WeightUnitRecord unit{};
@@ -174,8 +179,8 @@ TEST_F(ProductEditorTest, FieldChecksRefuse)
         if (row.setup)
             row.setup(p);
         PutProduct(p);
-        const std::string t = Edit("type P1\nkey Enter\n" + std::string(row.script) +
-                                   "key Esc\nanswer Yes\n");
+        const std::string t =
+            Edit("type P1\nkey Enter\n" + std::string(row.script) + "key Esc\nanswer Yes\n");
         EXPECT_TRUE(Has(t, row.message)) << t;
         const auto stored = Stored();
         ASSERT_EQ(stored.size(), 1u);
@@ -189,7 +194,8 @@ TEST_F(ProductEditorTest, AComponentOfAnEarlierAssemblyCannotBecomeNonInventory)
 {
     PutProduct(Product("ZED"));
     PutComponent("ABC", "ZED");
-    const std::string t = Edit("type ZED\nkey Enter\nfield 5 Non-Inventory\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n");
+    const std::string t = Edit(
+        "type ZED\nkey Enter\nfield 5 Non-Inventory\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "It cannot become Non-Inventory.")) << t;
     EXPECT_EQ(+Stored()[0].Kind, 1) << t;
 }
@@ -217,8 +223,9 @@ TEST_F(ProductEditorTest, WeightAndItsUnit)
     std::strcpy(p.WeightUnit, "KG");
     PutProduct(p);
     PutProduct(Product("W2"));
-    Edit("type W1\nkey Enter\nfield 28 0\nkey Enter\nkey F10\n"
-         "type W2\nkey Enter\nfield 28 2.5\nkey Enter\nkey F10\nkey Esc\n");
+    Edit(
+        "type W1\nkey Enter\nfield 28 0\nkey Enter\nkey F10\n"
+        "type W2\nkey Enter\nfield 28 2.5\nkey Enter\nkey F10\nkey Esc\n");
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_STREQ(stored[0].WeightUnit, "");
@@ -239,23 +246,23 @@ TEST_F(ProductEditorTest, DeleteRules)
         bool deleted;
         char status;
     } rows[] = {
-        {"stock on hand", [](TagProduct& p) { p.Amounts[PRODUCT_QUANTITY] = 1; }, false,
-         "key F6\n", "still has stock", false, 'A'},
-        {"a balance", [](TagProduct& p) { p.Amounts[PRODUCT_VALUE] = 1; }, false, "key F6\n", "still has stock",
-         false, 'A'},
-        {"further quantity", [](TagProduct& p) { p.Amounts[PRODUCT_FURTHER_QUANTITY] = 1; }, false, "key F6\n",
+        {"stock on hand", [](TagProduct& p) { p.Amounts[PRODUCT_QUANTITY] = 1; }, false, "key F6\n",
          "still has stock", false, 'A'},
-        {"an assembly", [](TagProduct& p) { p.Flags262[0] = 'Y'; }, false, "key F6\n", "is an assembly", false,
-         'A'},
+        {"a balance", [](TagProduct& p) { p.Amounts[PRODUCT_VALUE] = 1; }, false, "key F6\n",
+         "still has stock", false, 'A'},
+        {"further quantity", [](TagProduct& p) { p.Amounts[PRODUCT_FURTHER_QUANTITY] = 1; }, false,
+         "key F6\n", "still has stock", false, 'A'},
+        {"an assembly", [](TagProduct& p) { p.Flags262[0] = 'Y'; }, false, "key F6\n",
+         "is an assembly", false, 'A'},
         {"a component", nullptr, true, "key F6\n", "is an assembly", false, 'A'},
-        {"history, Cancel", [](TagProduct& p) { p.Runs[3][2] = 4; }, false, "key F6\nanswer Cancel\n",
-         "has sales history", false, 'A'},
+        {"history, Cancel", [](TagProduct& p) { p.Runs[3][2] = 4; }, false,
+         "key F6\nanswer Cancel\n", "has sales history", false, 'A'},
         {"history, Continue", [](TagProduct& p) { p.Runs[3][2] = 4; }, false,
          "key F6\nanswer Continue\nanswer Yes\n", "Delete this product?", true, 'A'},
         {"clean, No", nullptr, false, "key F6\nanswer No\n", "Delete this product?", false, 'A'},
         {"clean, Yes", nullptr, false, "key F6\nanswer Yes\n", "Delete this product?", true, 'A'},
-        {"inactive with stock refused", [](TagProduct& p) { p.Amounts[PRODUCT_QUANTITY] = 1; }, false,
-         "field 3 Yes\nkey F10\nkey Esc\nanswer Yes\n", "still has stock", false, 'A'},
+        {"inactive with stock refused", [](TagProduct& p) { p.Amounts[PRODUCT_QUANTITY] = 1; },
+         false, "field 3 Yes\nkey F10\nkey Esc\nanswer Yes\n", "still has stock", false, 'A'},
         {"inactive without stock", nullptr, false, "field 3 Yes\nkey F10\n", nullptr, false, 'I'},
     };
     for (const Row& row : rows) {
@@ -270,8 +277,7 @@ TEST_F(ProductEditorTest, DeleteRules)
         PutProduct(p);
         if (row.component)
             PutComponent("AAA", "D1");
-        const std::string t =
-            Edit("type D1\nkey Enter\n" + std::string(row.keys) + "key Esc\n");
+        const std::string t = Edit("type D1\nkey Enter\n" + std::string(row.keys) + "key Esc\n");
         if (row.message != nullptr) {
             EXPECT_TRUE(Has(t, row.message)) << t;
         }
@@ -287,7 +293,8 @@ TEST_F(ProductEditorTest, DeleteRules)
 // a delete removes them, the item descriptions and (after a Yes) the activity.
 TEST_F(ProductEditorTest, CompanionsAreSavedAndDeletedWithTheProduct)
 {
-    const std::string t = Edit("type C1\nkey Enter\nfield 54 Blue\nfield 11 photo.png\nkey F10\nkey Esc\n");
+    const std::string t =
+        Edit("type C1\nkey Enter\nfield 54 Blue\nfield 11 photo.png\nkey F10\nkey Esc\n");
     auto udf = ReadAll<TagUDFDataPS>(Path(FileNo::ProductFields));
     ASSERT_EQ(udf.size(), 1u) << t;
     EXPECT_EQ(std::string(udf[0].code, 2), "C1");
@@ -335,8 +342,9 @@ TEST_F(ProductEditorTest, SatelliteKeys)
         PutProduct(Product("K1", "Before"));
         // the code replacement ends with an empty form: nothing is asked on leaving
         const bool emptied = std::string(row.key) == "Shift+F6" && row.inBuild;
-        const std::string t = Edit("type K1\nkey Enter\ntype After\nkey " + std::string(row.key) +
-                                   (emptied ? "\nkey Esc\nkey Esc\n" : "\nkey Esc\nanswer Yes\nkey Esc\nanswer Yes\n"));
+        const std::string t = Edit(
+            "type K1\nkey Enter\ntype After\nkey " + std::string(row.key) +
+            (emptied ? "\nkey Esc\nkey Esc\n" : "\nkey Esc\nanswer Yes\nkey Esc\nanswer Yes\n"));
         const bool said = Has(t, std::string(row.screen) + " is not available in this build.");
         EXPECT_EQ(said, !row.inBuild) << t;
         ASSERT_EQ(Stored().size(), 1u);
@@ -398,7 +406,8 @@ TEST_F(ProductEditorTest, DefaultProductSaveKeepsTheCustomerHalf)
     PutDefaults(d, "CUSTOMER HALF");
     const std::string t = EditDefaults("field 6 CASE\nfield 7 24\nkey Enter\nkey F10\n");
     const TagDefaults stored = StoredDefaults();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.reserved16), 13), "CUSTOMER HALF") << t;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.reserved16), 13), "CUSTOMER HALF")
+        << t;
     TagProduct p{};
     std::memcpy(&p, stored.Product, sizeof p);
     EXPECT_STREQ(p.Unit1, "CASE") << t;
@@ -414,7 +423,8 @@ TEST_F(ProductEditorTest, DefaultProductRefusals)
     } rows[] = {
         {"units 0 on leaving the field", "field 7 0\nkey Enter\n", "must lie between 1 and 9999"},
         {"units 0 at the save", "field 9 0\nkey F10\n", "must lie between 1 and 9999"},
-        {"an unknown price break", "field 10 NOPB\nkey F10\n", "This price-break code does not exist."},
+        {"an unknown price break", "field 10 NOPB\nkey F10\n",
+         "This price-break code does not exist."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -50,7 +50,8 @@ protected:
         p.Kind = kind;
         p.UnitFactor = 1;
         p.Flags262[0] = 'N';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
     void PutService(const char* code, const char* description)
     {
@@ -67,7 +68,8 @@ protected:
         a.Line = static_cast<uint16_t>(line);
         std::strncpy(a.AltCode, alternate, 14);
         std::strncpy(a.Description, description, 30);
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::AlternateProducts), a.Code, 17, &a, sizeof a), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::AlternateProducts), a.Code, 17, &a, sizeof a),
+                  0);
     }
     std::vector<Stored> Lines(const std::string& of = "HOSE")
     {
@@ -97,7 +99,8 @@ protected:
         std::memcpy(key.bytes, "HOSE", 4);
         TagProduct hose{};
         EXPECT_TRUE(products.Get(B_GET_EQUAL, key, hose).Ok());
-        return Run([&] { return RSEditAltProduct(products.Handle(), lines.Handle(), "HOSE"); }, script, result);
+        return Run([&] { return RSEditAltProduct(products.Handle(), lines.Handle(), "HOSE"); },
+                   script, result);
     }
     void Restore()
     {
@@ -117,26 +120,33 @@ TEST_F(AlternateProductsTest, WriteReplacesTheLinesNumberedFromZero)
         std::vector<Stored> lines;
     } rows[] = {
         // the stored description is what the line shows and keeps
-        {"loaded lines written back with their stored descriptions", "key F10\n",
+        {"loaded lines written back with their stored descriptions",
+         "key F10\n",
          {{"HOSE", 0, "HOSE2", "Old hose text"}, {"HOSE", 1, "PIPE", "Flexible pipe"}}},
         {"a line added after the stored ones takes the product's description",
          "key Enter\nkey Space\nkey Down\nkey Down\ntype hose2\nkey Enter\nkey F10\n",
          {{"HOSE", 0, "PIPE", "Flexible pipe"}, {"HOSE", 1, "HOSE2", "Long garden hose"}}},
-        {"an emptied line drops out, the rest renumbered", "key Enter\nkey Space\nkey Down\nkey F10\n",
+        {"an emptied line drops out, the rest renumbered",
+         "key Enter\nkey Space\nkey Down\nkey F10\n",
          {{"HOSE", 0, "PIPE", "Flexible pipe"}}},
-        {"a retyped unchanged code keeps the stored description", "key Enter\nkey Space\ntype HOSE2\nkey F10\n",
+        {"a retyped unchanged code keeps the stored description",
+         "key Enter\nkey Space\ntype HOSE2\nkey F10\n",
          {{"HOSE", 0, "HOSE2", "Old hose text"}, {"HOSE", 1, "PIPE", "Flexible pipe"}}},
-        {"a changed code takes the new product's description", "key Enter\nkey Space\ntype REEL\nkey F10\n",
+        {"a changed code takes the new product's description",
+         "key Enter\nkey Space\ntype REEL\nkey F10\n",
          {{"HOSE", 0, "REEL", "Hose reel"}, {"HOSE", 1, "PIPE", "Flexible pipe"}}},
         {"a line inserted before the second, then filled",
          "key Enter\nkey Space\nkey Down\nkey Shift+F6\ntype HOSE2\nkey Enter\nkey F10\n",
          {{"HOSE", 0, "HOSE2", "Long garden hose"}, {"HOSE", 1, "PIPE", "Flexible pipe"}}},
         {"all lines emptied: saving the empty list deletes every line",
-         "key Enter\nkey Space\nkey Down\nkey Space\nkey Up\nkey F10\n", {}},
+         "key Enter\nkey Space\nkey Down\nkey Space\nkey Up\nkey F10\n",
+         {}},
         {"delete all after the question", "key F6\nanswer Yes\n", {}},
-        {"delete all answered No keeps the lines", "key F6\nanswer No\nkey Esc\n",
+        {"delete all answered No keeps the lines",
+         "key F6\nanswer No\nkey Esc\n",
          {{"HOSE", 0, "HOSE2", "Old hose text"}, {"HOSE", 1, "PIPE", "Flexible pipe"}}},
-        {"Esc keeps the stored lines", "key Enter\nkey Space\nkey Down\nkey Esc\nanswer Yes\n",
+        {"Esc keeps the stored lines",
+         "key Enter\nkey Space\nkey Down\nkey Esc\nanswer Yes\n",
          {{"HOSE", 0, "HOSE2", "Old hose text"}, {"HOSE", 1, "PIPE", "Flexible pipe"}}},
     };
     for (const Row& row : rows) {
@@ -147,7 +157,8 @@ TEST_F(AlternateProductsTest, WriteReplacesTheLinesNumberedFromZero)
         EXPECT_EQ(result, 0x20) << t;
         EXPECT_EQ(Lines(), row.lines) << t;
         EXPECT_EQ(Lines("PIPE"), (std::vector<Stored>{{"PIPE", 0, "HOSE", "Garden hose"}}))
-            << "another product's lines are kept\n" << t;
+            << "another product's lines are kept\n"
+            << t;
     }
 }
 
@@ -160,12 +171,14 @@ TEST_F(AlternateProductsTest, AlternateRefusals)
     } rows[] = {
         {"the product itself", "key Enter\ntype HOSE\nkey Enter\nanswer Continue\nkey F10\n",
          "A product cannot be listed on itself."},
-        {"unknown code", "key Enter\ntype NOPE\nkey Enter\nanswer Continue\nkey F10\n", "This product does not exist."},
+        {"unknown code", "key Enter\ntype NOPE\nkey Enter\nanswer Continue\nkey F10\n",
+         "This product does not exist."},
         {"a service is not a product", "key Enter\ntype FIT\nkey Enter\nanswer Continue\nkey F10\n",
          "This product does not exist."},
         {"Non-Inventory product", "key Enter\ntype FEE\nkey Enter\nanswer Continue\nkey F10\n",
          "A Non-Inventory product cannot be used here."},
-        {"product listed twice", "key Enter\ntype PIPE\nkey Enter\ntype PIPE\nkey Enter\nanswer Continue\nkey F10\n",
+        {"product listed twice",
+         "key Enter\ntype PIPE\nkey Enter\ntype PIPE\nkey Enter\nanswer Continue\nkey F10\n",
          "This product is already listed as an alternate."},
         {"empty code left with Enter", "key Enter\nkey Enter\nanswer Continue\nkey F10\n",
          "Enter a product code first."},
@@ -190,7 +203,8 @@ TEST_F(AlternateProductsTest, KeysThatDoNothingHere)
         const char* script;
         const char* expect;
     } rows[] = {
-        {"Shift+F6 in an empty list stays", "key Enter\nkey Shift+F6\nkey Esc\n", "key Shift+F6 -> stay"},
+        {"Shift+F6 in an empty list stays", "key Enter\nkey Shift+F6\nkey Esc\n",
+         "key Shift+F6 -> stay"},
         {"F8 has no action", "key F8\nkey Esc\n", "key F8 -> no action"},
         {"F9 has no action", "key F9\nkey Esc\n", "key F9 -> no action"},
     };
@@ -260,8 +274,9 @@ TEST_F(AlternateProductsTest, AFailedRewriteLeavesTheOldLines)
     std::memcpy(key.bytes + 15, &line, sizeof line);
     AltProductRecord held{};
     ASSERT_TRUE(other.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, held).Ok());
-    for (const char* script : {"key Enter\nkey Space\ntype REEL\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n",
-                               "key F6\nanswer Yes\nanswer Continue\nkey Esc\n"}) {
+    for (const char* script :
+         {"key Enter\nkey Space\ntype REEL\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n",
+          "key F6\nanswer Yes\nanswer Continue\nkey Esc\n"}) {
         SCOPED_TRACE(script);
         const std::string t = Edit(script);
         EXPECT_TRUE(Has(t, "-> stay")) << t;

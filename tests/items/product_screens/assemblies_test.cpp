@@ -44,7 +44,8 @@ protected:
         p.Kind = kind;
         p.UnitFactor = 1;
         p.Flags262[0] = 'N';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
     void PutService(const char* code, const char* description)
     {
@@ -66,7 +67,8 @@ protected:
     std::vector<Stored> Lines()
     {
         std::vector<Stored> out;
-        for (const TagAssemblyComponent& c : ReadAll<TagAssemblyComponent>(Path(FileNo::Assemblies)))
+        for (const TagAssemblyComponent& c :
+             ReadAll<TagAssemblyComponent>(Path(FileNo::Assemblies)))
             out.push_back({std::string(c.Code, strnlen(c.Code, 15)), +c.Line,
                            std::string(c.ItemCode, strnlen(c.ItemCode, 15)), +c.Quantity});
         return out;
@@ -90,8 +92,12 @@ protected:
         std::memcpy(key.bytes, "KIT", 3);
         TagProduct kit{};
         EXPECT_TRUE(products.Get(B_GET_EQUAL, key, kit).Ok());
-        return Run([&] { return RSEditProdAssm(products.Handle(), services.Handle(), lines.Handle(), &kit, nullptr); },
-                   script, result);
+        return Run(
+            [&] {
+                return RSEditProdAssm(products.Handle(), services.Handle(), lines.Handle(), &kit,
+                                      nullptr);
+            },
+            script, result);
     }
 };
 
@@ -103,25 +109,36 @@ TEST_F(AssemblyTest, WriteReplacesTheLinesNumberedFromZero)
         std::vector<Stored> lines;
         char flag;
     } rows[] = {
-        {"loaded lines written back unchanged", "key F10\n",
-         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}}, 'Y'},
+        {"loaded lines written back unchanged",
+         "key F10\n",
+         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}},
+         'Y'},
         {"a line added after the stored ones",
          "key Enter\nkey Down\nkey Down\ntype nozzle\nkey Enter\ntype 3\nkey F10\n",
-         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}, {"KIT", 2, "NOZZLE", 3}}, 'Y'},
+         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}, {"KIT", 2, "NOZZLE", 3}},
+         'Y'},
         {"a service may be listed twice",
          "key Enter\nkey Down\nkey Down\ntype FIT\nkey Enter\ntype 4\nkey F10\n",
-         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}, {"KIT", 2, "FIT", 4}}, 'Y'},
+         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}, {"KIT", 2, "FIT", 4}},
+         'Y'},
         {"an emptied line drops out, the rest renumbered",
-         "key Enter\nkey Space\nkey Down\nkey F10\n", {{"KIT", 0, "FIT", 1}}, 'Y'},
+         "key Enter\nkey Space\nkey Down\nkey F10\n",
+         {{"KIT", 0, "FIT", 1}},
+         'Y'},
         {"a line inserted before the second",
          "key Enter\nkey Down\nkey Shift+F6\ntype NOZZLE\nkey Enter\ntype 5\nkey F10\n",
-         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "NOZZLE", 5}, {"KIT", 2, "FIT", 1}}, 'Y'},
-        {"the quantity changed", "key Enter\nkey Enter\ntype 7\nkey F10\n",
-         {{"KIT", 0, "HOSE", 7}, {"KIT", 1, "FIT", 1}}, 'Y'},
+         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "NOZZLE", 5}, {"KIT", 2, "FIT", 1}},
+         'Y'},
+        {"the quantity changed",
+         "key Enter\nkey Enter\ntype 7\nkey F10\n",
+         {{"KIT", 0, "HOSE", 7}, {"KIT", 1, "FIT", 1}},
+         'Y'},
         {"delete all after the question", "key F6\nanswer Yes\n", {}, 'N'},
         {"Esc keeps the stored lines",
-         "key Enter\nkey Down\nkey Down\ntype NOZZLE\nkey Enter\ntype 3\nkey Enter\nkey Esc\nanswer Yes\n",
-         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}}, 'Y'},
+         "key Enter\nkey Down\nkey Down\ntype NOZZLE\nkey Enter\ntype 3\nkey Enter\nkey "
+         "Esc\nanswer Yes\n",
+         {{"KIT", 0, "HOSE", 2}, {"KIT", 1, "FIT", 1}},
+         'Y'},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -147,7 +164,8 @@ TEST_F(AssemblyTest, WriteReplacesTheLinesNumberedFromZero)
 // lines were typed: the flag tells what is stored, not what was shown.
 TEST_F(AssemblyTest, EscapedListLeavesTheFlagOfTheStoredLines)
 {
-    const std::string t = Edit("key Enter\ntype HOSE\nkey Enter\ntype 1\nkey Enter\nkey Esc\nanswer Yes\n");
+    const std::string t =
+        Edit("key Enter\ntype HOSE\nkey Enter\ntype 1\nkey Enter\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Lines().empty()) << t;
     EXPECT_EQ(Flag(), 'N') << t;
 }
@@ -161,15 +179,19 @@ TEST_F(AssemblyTest, ComponentRefusals)
     } rows[] = {
         {"the assembly itself", "key Enter\ntype KIT\nkey Enter\nanswer Continue\nkey F10\n",
          "A product cannot be listed on itself."},
-        {"unknown code", "key Enter\ntype NOPE\nkey Enter\nanswer Continue\nkey F10\n", "This product does not exist."},
+        {"unknown code", "key Enter\ntype NOPE\nkey Enter\nanswer Continue\nkey F10\n",
+         "This product does not exist."},
         {"Non-Inventory product", "key Enter\ntype FEE\nkey Enter\nanswer Continue\nkey F10\n",
          "A Non-Inventory product cannot be used here."},
         {"product listed twice",
-         "key Enter\ntype HOSE\nkey Enter\ntype 1\nkey Enter\ntype HOSE\nkey Enter\nanswer Continue\nkey F10\n",
+         "key Enter\ntype HOSE\nkey Enter\ntype 1\nkey Enter\ntype HOSE\nkey Enter\nanswer "
+         "Continue\nkey F10\n",
          "This product is already a component of the assembly."},
         {"empty code left with Enter", "key Enter\nkey Enter\nanswer Continue\nkey F10\n",
          "Enter a product code first."},
-        {"zero quantity", "key Enter\ntype HOSE\nkey Enter\ntype 0\nkey Enter\nanswer Continue\nkey Esc\nanswer Yes\n",
+        {"zero quantity",
+         "key Enter\ntype HOSE\nkey Enter\ntype 0\nkey Enter\nanswer Continue\nkey Esc\nanswer "
+         "Yes\n",
          "A component needs a quantity other than zero."},
         {"insert into an empty list", "key Enter\nkey Shift+F6\nanswer Continue\nkey F10\n",
          "The list has no line to insert before."},

@@ -32,7 +32,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Products, FileNo::Services, FileNo::ItemDetails, FileNo::MessageCodes})
+        for (FileNo f :
+             {FileNo::Products, FileNo::Services, FileNo::ItemDetails, FileNo::MessageCodes})
             Create(f);
         PutProduct("P1", "Garden hose");
         PutService("S1", "Repair");
@@ -47,7 +48,8 @@ protected:
         TagProduct p{};
         std::strncpy(p.Code, code, sizeof p.Code - 1);
         std::strncpy(p.Description, description, sizeof p.Description - 1);
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
     void PutService(const char* code, const char* description)
     {
@@ -62,7 +64,9 @@ protected:
         std::strncpy(m.Code, code, sizeof m.Code - 1);
         m.Flag = 'N';
         std::strncpy(m.Lines[0], text, 40);
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::MessageCodes), m.Code, sizeof m.Code, &m, sizeof m), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::MessageCodes), m.Code, sizeof m.Code, &m, sizeof m),
+            0);
     }
     void PutLine(const char* code, int line, char kind, const char* message, const char* text)
     {
@@ -78,7 +82,8 @@ protected:
     {
         std::vector<StoredLine> out;
         for (const TagItemDetail& d : ReadAll<TagItemDetail>(Path(FileNo::ItemDetails)))
-            out.push_back({std::string(d.Code, strnlen(d.Code, 15)), static_cast<unsigned char>(d.Code[15]), d.Status,
+            out.push_back({std::string(d.Code, strnlen(d.Code, 15)),
+                           static_cast<unsigned char>(d.Code[15]), d.Status,
                            std::string(d.MessageCode, strnlen(d.MessageCode, sizeof d.MessageCode)),
                            std::string(d.Text, strnlen(d.Text, sizeof d.Text))});
         return out;
@@ -94,9 +99,12 @@ TEST_F(ItemDescriptionTest, RefusedAtStart)
         const char* message;
     } rows[] = {
         {"no code", "", 20, "Enter a product code first."},
-        {"code on neither file", "NOPE", 20, "The item is not on file, or is not of the kind asked for."},
-        {"service asked as a product", "S1", 20, "The item is not on file, or is not of the kind asked for."},
-        {"product asked as a service", "P1", 21, "The item is not on file, or is not of the kind asked for."},
+        {"code on neither file", "NOPE", 20,
+         "The item is not on file, or is not of the kind asked for."},
+        {"service asked as a product", "S1", 20,
+         "The item is not on file, or is not of the kind asked for."},
+        {"product asked as a service", "P1", 21,
+         "The item is not on file, or is not of the kind asked for."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -181,8 +189,11 @@ TEST_F(ItemDescriptionTest, InsertAndRemoveLines)
         const char* script;
         std::vector<std::string> texts;
     } rows[] = {
-        {"insert before the second line", "key Down\nkey Shift+F7\nkey F10\n", {"line 0", "line 1", "line 2"}},
-        {"insert then type", "key Down\nkey Shift+F7\nkey Enter\nkey Enter\ntype new\nkey Enter\nkey F10\n",
+        {"insert before the second line",
+         "key Down\nkey Shift+F7\nkey F10\n",
+         {"line 0", "line 1", "line 2"}},
+        {"insert then type",
+         "key Down\nkey Shift+F7\nkey Enter\nkey Enter\ntype new\nkey Enter\nkey F10\n",
          {"line 0", "new", "line 1", "line 2"}},
         {"remove the first line", "key Shift+F6\nkey F10\n", {"line 1", "line 2"}},
     };
@@ -222,7 +233,8 @@ TEST_F(ItemDescriptionTest, DeleteAllLinesAfterTheQuestion)
     } rows[] = {{"No", 3}, {"Yes", 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
-        const std::string t = Edit("P1", 20, "key F6\nanswer " + std::string(row.answer) + "\nkey Esc\n");
+        const std::string t =
+            Edit("P1", 20, "key F6\nanswer " + std::string(row.answer) + "\nkey Esc\n");
         EXPECT_TRUE(Has(t, "Delete all the description lines of this item?")) << t;
         EXPECT_EQ(Stored().size(), row.left) << t;
     }
@@ -236,7 +248,8 @@ TEST_F(ItemDescriptionTest, ALineThatCannotBeRewrittenKeepsEveryLine)
         const char* name;
         const char* script;
     } rows[] = {
-        {"save", "key Enter\nkey Enter\ntype changed\nkey F10\nkey Enter\nkey Esc\nanswer No\nkey Esc\n"},
+        {"save",
+         "key Enter\nkey Enter\ntype changed\nkey F10\nkey Enter\nkey Esc\nanswer No\nkey Esc\n"},
         {"delete", "key F6\nanswer Yes\nkey Enter\nkey Esc\n"},
     };
     PutLine("P1", 0, 'D', "", "one");
@@ -256,10 +269,11 @@ TEST_F(ItemDescriptionTest, ALineThatCannotBeRewrittenKeepsEveryLine)
             char key[256] = {};
             std::strncpy(key, "P1", 14);
             key[15] = 1;
-            char answer = BtrOpenFile(&handle, path.c_str(), 0, 0) == 0 &&
-                                  BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, handle, key, &d, sizeof d) == 0
-                              ? 'y'
-                              : 'n';
+            char answer =
+                BtrOpenFile(&handle, path.c_str(), 0, 0) == 0 &&
+                        BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, handle, key, &d, sizeof d) == 0
+                    ? 'y'
+                    : 'n';
             (void)!::write(toParent[1], &answer, 1);
             (void)!::read(toChild[0], &answer, 1);
             ::_exit(0);

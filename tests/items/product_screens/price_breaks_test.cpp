@@ -41,9 +41,13 @@ protected:
     }
     void Put(const PriceBreakRecord& r)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PriceBook), r.Code, sizeof r.Code, &r, sizeof r), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PriceBook), r.Code, sizeof r.Code, &r, sizeof r),
+                  0);
     }
-    std::vector<PriceBreakRecord> Stored() { return ReadAll<PriceBreakRecord>(Path(FileNo::PriceBook)); }
+    std::vector<PriceBreakRecord> Stored()
+    {
+        return ReadAll<PriceBreakRecord>(Path(FileNo::PriceBook));
+    }
     static int32_t Quantity(const PriceBreakRecord& r, int i)
     {
         int32_t q = 0;
@@ -69,26 +73,40 @@ TEST_F(PriceBreakTest, BreakTableOrder)
 {
     struct Row {
         const char* what;
-        const char* breaks;       // script after the rounding field
-        const char* message;      // shown, or null
+        const char* breaks;   // script after the rounding field
+        const char* message;  // shown, or null
         bool saved;
         int32_t quantities[5];
     } rows[] = {
-        {"rising quantities are kept", "type 10\nkey Enter\ntype 1.5\nkey Enter\ntype 20\nkey Enter\ntype 1.25\nkey Enter\n",
-         nullptr, true, {10, 20, 0, 0, 0}},
+        {"rising quantities are kept",
+         "type 10\nkey Enter\ntype 1.5\nkey Enter\ntype 20\nkey Enter\ntype 1.25\nkey Enter\n",
+         nullptr,
+         true,
+         {10, 20, 0, 0, 0}},
         {"10, 20, 15 refused at the third break",
-         "type 10\nkey Enter\nkey Enter\ntype 20\nkey Enter\nkey Enter\ntype 15\nkey Enter\nanswer Continue\n",
-         "Each break must be for a larger quantity", false, {}},
-        {"an equal quantity is refused", "type 10\nkey Enter\nkey Enter\ntype 10\nkey Enter\nanswer Continue\n",
-         "Each break must be for a larger quantity", false, {}},
-        {"zero left with Enter is refused", "key Enter\nanswer Continue\n", "A break needs a quantity.", true, {0, 0, 0, 0, 0}},
+         "type 10\nkey Enter\nkey Enter\ntype 20\nkey Enter\nkey Enter\ntype 15\nkey Enter\nanswer "
+         "Continue\n",
+         "Each break must be for a larger quantity",
+         false,
+         {}},
+        {"an equal quantity is refused",
+         "type 10\nkey Enter\nkey Enter\ntype 10\nkey Enter\nanswer Continue\n",
+         "Each break must be for a larger quantity",
+         false,
+         {}},
+        {"zero left with Enter is refused",
+         "key Enter\nanswer Continue\n",
+         "A break needs a quantity.",
+         true,
+         {0, 0, 0, 0, 0}},
         {"zero left with Up is accepted", "key Up\n", nullptr, true, {0, 0, 0, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string t = Edit("type PB1\nkey Enter\ntype Volume\nkey Enter\nkey Enter\nkey Enter\n" +
-                                   std::string(row.breaks) +
-                                   (row.saved ? "key F10\nkey Esc\n" : "key F10\nanswer Continue\nkey Esc\nanswer Yes\n"));
+        const std::string t = Edit(
+            "type PB1\nkey Enter\ntype Volume\nkey Enter\nkey Enter\nkey Enter\n" +
+            std::string(row.breaks) +
+            (row.saved ? "key F10\nkey Esc\n" : "key F10\nanswer Continue\nkey Esc\nanswer Yes\n"));
         if (row.message != nullptr)
             EXPECT_TRUE(Has(t, row.message)) << t;
         else
@@ -108,9 +126,10 @@ TEST_F(PriceBreakTest, BreakTableOrder)
 
 TEST_F(PriceBreakTest, BreakValuesAreStoredAsSingles)
 {
-    const std::string t = Edit("type PB1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-                               "type 10\nkey Enter\ntype 1.5\nkey Enter\ntype 20\nkey Enter\ntype 1.25\nkey Enter\n"
-                               "key F10\nkey Esc\n");
+    const std::string t = Edit(
+        "type PB1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
+        "type 10\nkey Enter\ntype 1.5\nkey Enter\ntype 20\nkey Enter\ntype 1.25\nkey Enter\n"
+        "key F10\nkey Esc\n");
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u) << t;
     EXPECT_FLOAT_EQ(Value(stored[0], 0), 1.5f);
@@ -160,7 +179,8 @@ TEST_F(PriceBreakTest, SingleValueByType)
 TEST_F(PriceBreakTest, SwitchingFromQuantityToDollar)
 {
     Put(Rule("VOL", 'Q', 'N', 0.0, {{5, 2.0f}, {10, 1.5f}}));
-    const std::string t = Edit("type VOL\nkey Enter\nkey Enter\ntype Dollar\nkey Enter\ntype 3\nkey F10\nkey Esc\n");
+    const std::string t =
+        Edit("type VOL\nkey Enter\nkey Enter\ntype Dollar\nkey Enter\ntype 3\nkey F10\nkey Esc\n");
     EXPECT_TRUE(Has(t, "field 15 type \"3\"")) << t;
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u);
@@ -175,8 +195,9 @@ TEST_F(PriceBreakTest, SwitchingFromQuantityToDollar)
 TEST_F(PriceBreakTest, TableTypeSavesNoSingleValue)
 {
     Put(Rule("PCT", 'P', 'D', 12.5));
-    const std::string t =
-        Edit("type PCT\nkey Enter\nkey Enter\ntype Quantity\nkey Enter\nkey Enter\ntype 4\nkey Enter\nkey F10\nkey Esc\n");
+    const std::string t = Edit(
+        "type PCT\nkey Enter\nkey Enter\ntype Quantity\nkey Enter\nkey Enter\ntype 4\nkey "
+        "Enter\nkey F10\nkey Esc\n");
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(+stored[0].Type, 'Q');
@@ -195,7 +216,8 @@ TEST_F(PriceBreakTest, DeleteAfterTheQuestion)
     } rows[] = {{"No", 1}, {"Yes", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
-        const std::string t = Edit("type OLD\nkey Enter\nkey F6\nanswer " + std::string(row.answer) + "\nkey Esc\nkey Esc\n");
+        const std::string t = Edit("type OLD\nkey Enter\nkey F6\nanswer " +
+                                   std::string(row.answer) + "\nkey Esc\nkey Esc\n");
         EXPECT_TRUE(Has(t, "Delete this price break?")) << t;
         EXPECT_EQ(Stored().size(), row.left) << t;
     }

@@ -32,27 +32,34 @@ protected:
         SetCounter(41);
     }
     // The header of a new transaction up to its last field.
-    static std::string NewHeader(const std::string& start, const std::string& end, const std::string& products,
-                                 const std::string& all = "Yes")
+    static std::string NewHeader(const std::string& start, const std::string& end,
+                                 const std::string& products, const std::string& all = "Yes")
     {
-        return "key Enter\n"                                       // the next number
-               "type " + start + "\nkey Enter\n"
-               "type " + end + "\nkey Enter\n"
+        return "key Enter\n"  // the next number
+               "type " +
+               start +
+               "\nkey Enter\n"
+               "type " +
+               end +
+               "\nkey Enter\n"
                "type Spring sale\nkey Enter\n"
                "type Percent\nkey Enter\n"
                "type 10\nkey Enter\n" +
-               products +                                          // products by, first, last
-               "type Yes\nkey Enter\n"                             // lowest price
-               "key Enter\n"                                       // second option
-               "type " + all + "\nkey Enter\n";
+               products +               // products by, first, last
+               "type Yes\nkey Enter\n"  // lowest price
+               "key Enter\n"            // second option
+               "type " +
+               all + "\nkey Enter\n";
     }
-    static constexpr const char* kApplesToBananas = "type Product\nkey Enter\ntype APPLE\nkey Enter\ntype BANANA\nkey Enter\n";
+    static constexpr const char* kApplesToBananas =
+        "type Product\nkey Enter\ntype APPLE\nkey Enter\ntype BANANA\nkey Enter\n";
 };
 
 TEST_F(PromotionScreenTest, AClerkMakesAPromotionFromAProductRangeAndSavesIt)
 {
-    const std::string t = Run([] { return RSPromotionalPrice(); },
-                              NewHeader("01/01/2024", "01/31/2024", kApplesToBananas) + "key F10\nkey Esc\n");
+    const std::string t =
+        Run([] { return RSPromotionalPrice(); },
+            NewHeader("01/01/2024", "01/31/2024", kApplesToBananas) + "key F10\nkey Esc\n");
     EXPECT_TRUE(Has(t, "window name RSPromotionalPrice")) << t;
     EXPECT_TRUE(Has(t, "Saved.")) << t;
     ASSERT_EQ(Headers().size(), 1u) << t;
@@ -77,11 +84,12 @@ TEST_F(PromotionScreenTest, AClerkMakesAPromotionFromAProductRangeAndSavesIt)
 
 TEST_F(PromotionScreenTest, ChosenCustomersAreSavedWithTheTransaction)
 {
-    const std::string t = Run([] { return RSPromotionalPrice(); },
-                              NewHeader("02/01/2024", "02/10/2024", kApplesToBananas, "No") +
-                                  // the customers window: a range of codes
-                                  "type Customer\nkey Enter\ntype ANN\nkey Enter\ntype BOB\nkey Enter\nkey F10\n"
-                                  "key F10\nkey Esc\n");
+    const std::string t =
+        Run([] { return RSPromotionalPrice(); },
+            NewHeader("02/01/2024", "02/10/2024", kApplesToBananas, "No") +
+                // the customers window: a range of codes
+                "type Customer\nkey Enter\ntype ANN\nkey Enter\ntype BOB\nkey Enter\nkey F10\n"
+                "key F10\nkey Esc\n");
     EXPECT_TRUE(Has(t, "window name RSPromoCustomers")) << t;
     ASSERT_EQ(Headers().size(), 1u) << t;
     EXPECT_EQ(Headers()[0].AllCustomers, 'N');
@@ -101,11 +109,14 @@ TEST_F(PromotionScreenTest, BadInputIsRefusedAndNothingIsStored)
     } const cases[] = {
         {"a date not of the calendar", "key Enter\ntype 13/45/2024\nkey Enter\nkey Esc\n",
          "not a date of the calendar"},
-        {"end before start", NewHeader("03/10/2024", "03/01/2024", kApplesToBananas) + "key F10\nkey Esc\n",
+        {"end before start",
+         NewHeader("03/10/2024", "03/01/2024", kApplesToBananas) + "key F10\nkey Esc\n",
          "The end date is before the start date."},
-        {"an overlapping promotion", NewHeader("02/01/2024", "02/10/2024", kApplesToBananas) + "key F10\nkey Esc\n",
+        {"an overlapping promotion",
+         NewHeader("02/01/2024", "02/10/2024", kApplesToBananas) + "key F10\nkey Esc\n",
          "This product is in another promotion for the same dates and customers."},
-        {"no product lines", NewHeader("05/01/2024", "05/10/2024", "key Enter\n") + "key F10\nkey Esc\n",
+        {"no product lines",
+         NewHeader("05/01/2024", "05/10/2024", "key Enter\n") + "key F10\nkey Esc\n",
          "The transaction has no product lines."},
     };
     for (const Case& c : cases) {
@@ -120,15 +131,16 @@ TEST_F(PromotionScreenTest, BadInputIsRefusedAndNothingIsStored)
 TEST_F(PromotionScreenTest, AStoredTransactionIsDeletedAfterOneQuestion)
 {
     Store(Header(Numbered("7").c_str(), 20240101, 20240301, 'N'), "APPLE", {"ANN"});
-    const std::string t =
-        Run([] { return RSPromotionalPrice(); }, "type 7\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n");
+    const std::string t = Run([] { return RSPromotionalPrice(); },
+                              "type 7\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n");
     EXPECT_TRUE(Has(t, "Delete this promotional price transaction and all its lines?")) << t;
     EXPECT_TRUE(ProductLines().empty()) << t;
     EXPECT_TRUE(CustomerLines().empty());
     ASSERT_EQ(Headers().size(), 1u);
     EXPECT_EQ(Headers()[0].Removed, 'Y');
     // the removed number starts a new transaction
-    const std::string again = Run([] { return RSPromotionalPrice(); }, "type 7\nkey Enter\nkey Esc\n");
+    const std::string again =
+        Run([] { return RSPromotionalPrice(); }, "type 7\nkey Enter\nkey Esc\n");
     EXPECT_TRUE(Has(again, "This transaction was deleted.")) << again;
 }
 
@@ -147,7 +159,8 @@ protected:
         Store(all, "APPLE", {});
         PromotionHeaderRecord some = Header(Numbered("2").c_str(), 20240201, 20240229, 'N');
         Store(some, "BANANA", {"ANN", "BOB", "CAL"});
-        Store(Header(Numbered("3").c_str(), 20240301, 20240331, 'Y'), "CHERRY", {});  // an inactive product
+        Store(Header(Numbered("3").c_str(), 20240301, 20240331, 'Y'), "CHERRY",
+              {});  // an inactive product
     }
     std::string Print(const PromoReportRange& range, PromoReportResult* out = nullptr)
     {
@@ -216,10 +229,10 @@ TEST_F(PromotionReportTest, OrdersAndRangesByName)
         const char* rankedLast;
         int rows;
     } const cases[] = {
-        {{1, 0}, "B", "", "", "", 3},                          // by product from B
-        {{2, 0}, "", "01/31/2024", "", "", 1},                 // begin date to the end of January
-        {{3, 1}, "02/01/2024", "", "A", "BZ", 3},              // end date, ranked by product
-        {{0, 2}, "", "", "02/01/2024", "02/01/2024", 3},       // begin date as the filter
+        {{1, 0}, "B", "", "", "", 3},                     // by product from B
+        {{2, 0}, "", "01/31/2024", "", "", 1},            // begin date to the end of January
+        {{3, 1}, "02/01/2024", "", "A", "BZ", 3},         // end date, ranked by product
+        {{0, 2}, "", "", "02/01/2024", "02/01/2024", 3},  // begin date as the filter
     };
     for (const Case& c : cases) {
         PromoReportRange range;
@@ -248,9 +261,10 @@ namespace {
 // range of it, F10, then the report's destination: a file.
 TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
 {
-    const std::string t = Run([] { return RSPromoRepScreen(nullptr); },
-                              "type Product Code\nkey Enter\ntype B\nkey Enter\nkey Enter\nkey F10\n"
-                              "type File\nkey Enter\ntype LISTING.TXT\nkey F10\n");
+    const std::string t =
+        Run([] { return RSPromoRepScreen(nullptr); },
+            "type Product Code\nkey Enter\ntype B\nkey Enter\nkey Enter\nkey F10\n"
+            "type File\nkey Enter\ntype LISTING.TXT\nkey F10\n");
     EXPECT_TRUE(Has(t, "window name RSPromoRepScreen")) << t;
     const std::string text = Written("LISTING.TXT");
     EXPECT_TRUE(Has(text, "Sorted by Product Code from B to Last")) << t << text;
@@ -258,9 +272,10 @@ TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
     EXPECT_EQ(Count(text, "APPLE"), 0) << text;
     EXPECT_EQ(KeysOfLines(), 2);
     // a range without lines says so
-    const std::string none = Run([] { return RSPromoRepScreen(nullptr); },
-                                 "type Transaction Number\nkey Enter\ntype 99\nkey Enter\nkey Enter\nkey F10\n"
-                                 "type File\nkey Enter\ntype LISTING.TXT\nkey F10\nanswer Yes\n");
+    const std::string none =
+        Run([] { return RSPromoRepScreen(nullptr); },
+            "type Transaction Number\nkey Enter\ntype 99\nkey Enter\nkey Enter\nkey F10\n"
+            "type File\nkey Enter\ntype LISTING.TXT\nkey F10\nanswer Yes\n");
     EXPECT_TRUE(Has(none, "No record was found")) << none;
 }
 

@@ -31,8 +31,14 @@ protected:
         std::memcpy(customerFields_[0].picture, "%-10sC", 7);
         ASSERT_TRUE(FxFormLoad(&productGrid_, productFields_, 1));
         ASSERT_TRUE(FxFormLoad(&customerGrid_, customerFields_, 1));
-        screen_ = PromoScreen{nullptr,           &productGrid_,         &customerGrid_,        products_.Handle(),
-                              customers_.Handle(), headers_.Handle(),    lines_.Handle(),       customerLines_.Handle(),
+        screen_ = PromoScreen{nullptr,
+                              &productGrid_,
+                              &customerGrid_,
+                              products_.Handle(),
+                              customers_.Handle(),
+                              headers_.Handle(),
+                              lines_.Handle(),
+                              customerLines_.Handle(),
                               general_.Handle()};
         t_.screen = &screen_;
         t_.counter = PROMO_COUNTER;
@@ -64,8 +70,9 @@ protected:
         return l;
     }
 
-    Table products_{FileNo::Products}, customers_{FileNo::Customers}, headers_{FileNo::PromotionHeader},
-        lines_{FileNo::PromotionProducts}, customerLines_{FileNo::PromotionCustomers}, general_{FileNo::General};
+    Table products_{FileNo::Products}, customers_{FileNo::Customers},
+        headers_{FileNo::PromotionHeader}, lines_{FileNo::PromotionProducts},
+        customerLines_{FileNo::PromotionCustomers}, general_{FileNo::General};
     ScreenField productFields_[PROMO_GRID_COLUMNS + 1]{};
     ScreenField customerFields_[2]{};
     FxForm productGrid_{}, customerGrid_{};
@@ -150,7 +157,8 @@ TEST_F(PromotionServicesTest, ASaveNumbersANewTransactionAndRenumbersTheLines)
     const char* codes[] = {"APPLE", "", "BANANA", "DATE", "EGG", "HONEY"};
     for (size_t i = 0; i < lines.size(); ++i)
         std::snprintf(lines[i].Code, sizeof lines[i].Code, "%s", codes[i]);
-    ASSERT_TRUE(SavePromotion(t_, lines, {Customer("ANN"), Customer(""), Customer("CAL")}).Ok()) << Transcript();
+    ASSERT_TRUE(SavePromotion(t_, lines, {Customer("ANN"), Customer(""), Customer("CAL")}).Ok())
+        << Transcript();
     EXPECT_EQ(Counter(), 42);
     ASSERT_EQ(Headers().size(), 1u);
     EXPECT_STREQ(Headers()[0].Number, "        42");

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::PromotionHeader, FileNo::PromotionProducts,
-                         FileNo::PromotionCustomers})
+        for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::PromotionHeader,
+                         FileNo::PromotionProducts, FileNo::PromotionCustomers})
             Create(f);
         PutProduct("APPLE", "V1", "FRU", 2.0);
         PutProduct("BANANA", "V2", "FRU", 1.0);
@@ -29,7 +29,8 @@ protected:
         PutCustomer("BOB", "GB", "Austin", "TX");
         PutCustomer("CAL", "GA", "Dallas", "TX");
     }
-    void PutProduct(const char* code, const char* vendor, const char* dept, double price, char status = 'A')
+    void PutProduct(const char* code, const char* vendor, const char* dept, double price,
+                    char status = 'A')
     {
         TagProduct p{};
         std::snprintf(p.Code, sizeof p.Code, "%s", code);
@@ -38,7 +39,8 @@ protected:
         std::snprintf(p.Description, sizeof p.Description, "Fresh %s", code);
         p.Amounts[PRODUCT_AMOUNT290] = price;
         p.Status = status;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
     void PutCustomer(const char* code, const char* group, const char* city, const char* state)
     {
@@ -49,7 +51,8 @@ protected:
         std::snprintf(c.State, sizeof c.State, "%s", state);
         std::snprintf(c.Name, sizeof c.Name, "%s Smith", code);
         c.Status = 'A';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Customers), c.Code, sizeof c.Code, &c, sizeof c), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Customers), c.Code, sizeof c.Code, &c, sizeof c),
+                  0);
     }
     // Counter 5 of "0lastnumbers": the last transaction number given out.
     void SetCounter(int32_t last)
@@ -69,7 +72,10 @@ protected:
         EXPECT_TRUE(general.Get(B_GET_EQUAL, key, numbers).Ok());
         return numbers.Counters[PROMO_COUNTER];
     }
-    std::vector<PromotionHeaderRecord> Headers() { return ReadAll<PromotionHeaderRecord>(Path(FileNo::PromotionHeader)); }
+    std::vector<PromotionHeaderRecord> Headers()
+    {
+        return ReadAll<PromotionHeaderRecord>(Path(FileNo::PromotionHeader));
+    }
     std::vector<PromotionProductLine> ProductLines()
     {
         return ReadAll<PromotionProductLine>(Path(FileNo::PromotionProducts));
@@ -78,7 +84,8 @@ protected:
     {
         return ReadAll<PromotionCustomerLine>(Path(FileNo::PromotionCustomers));
     }
-    static PromotionHeaderRecord Header(const char* number, int32_t start, int32_t end, char all = 'Y')
+    static PromotionHeaderRecord Header(const char* number, int32_t start, int32_t end,
+                                        char all = 'Y')
     {
         PromotionHeaderRecord h{};
         std::snprintf(h.Number, sizeof h.Number, "%s", number);
@@ -91,22 +98,27 @@ protected:
         return h;
     }
     // A stored transaction: header, one product line, its customers.
-    void Store(const PromotionHeaderRecord& h, const char* product, const std::vector<const char*>& customers)
+    void Store(const PromotionHeaderRecord& h, const char* product,
+               const std::vector<const char*>& customers)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionHeader), h.Number, 11, &h, sizeof h), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionHeader), h.Number, 11, &h, sizeof h),
+                  0);
         PromotionProductLine l{};
         std::memcpy(l.Number, h.Number, sizeof l.Number);
         std::snprintf(l.Code, sizeof l.Code, "%s", product);
         l.StartDate = h.StartDate;
         l.EndDate = h.EndDate;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionProducts), l.Number, 13, &l, sizeof l), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionProducts), l.Number, 13, &l, sizeof l),
+                  0);
         uint16_t line = 0;
         for (const char* c : customers) {
             PromotionCustomerLine cl{};
             std::memcpy(cl.Number, h.Number, sizeof cl.Number);
             cl.Line = line++;
             std::snprintf(cl.Customer, sizeof cl.Customer, "%s", c);
-            ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionCustomers), cl.Number, 13, &cl, sizeof cl), 0);
+            ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::PromotionCustomers), cl.Number, 13, &cl,
+                                          sizeof cl),
+                      0);
         }
     }
 };

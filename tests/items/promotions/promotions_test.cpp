@@ -33,18 +33,19 @@ TEST(PromoPrice, EachKindRoundedAndNeverNegative)
         uint8_t kind;
         double regular, amount, price;
     } const cases[] = {
-        {PROMO_PRICE, 19.99, 5.0, 19.99},       // the price itself; the amount is not used
+        {PROMO_PRICE, 19.99, 5.0, 19.99},  // the price itself; the amount is not used
         {PROMO_FLAT, 19.99, 5.0, 14.99},
-        {PROMO_FLAT, 4.0, 5.0, 0.0},            // flat above the price
+        {PROMO_FLAT, 4.0, 5.0, 0.0},  // flat above the price
         {PROMO_PERCENT, 19.99, 10.0, 17.991},
         {PROMO_PERCENT, 1.23456, 0.0, 1.2346},  // four decimals
         {PROMO_PERCENT, 0.0, 10.0, 0.0},
-        {PROMO_PRICE, -3.0, 0.0, 0.0},          // a negative price becomes 0
+        {PROMO_PRICE, -3.0, 0.0, 0.0},  // a negative price becomes 0
         {PROMO_PERCENT, -10.0, 10.0, 0.0},
     };
     for (const Case& c : cases) {
         const PromotionProductLine l = PricedLine(c.kind, c.regular, c.amount);
-        EXPECT_DOUBLE_EQ(ComputePromoPrice(&l), c.price) << +c.kind << " " << c.regular << " " << c.amount;
+        EXPECT_DOUBLE_EQ(ComputePromoPrice(&l), c.price)
+            << +c.kind << " " << c.regular << " " << c.amount;
     }
 }
 
@@ -58,8 +59,11 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirActiveProducts)
         std::vector<std::string> codes;
     } const cases[] = {
         {PROMO_PRODUCTS_NONE, "", "", {}},
-        {PROMO_PRODUCTS_PRODUCT, "B", "D", {"BANANA"}},            // an inactive product is left out
-        {PROMO_PRODUCTS_PRODUCT, "BANANA", "", {"BANANA", "DATE", "EGG"}},  // to the end of the file
+        {PROMO_PRODUCTS_PRODUCT, "B", "D", {"BANANA"}},  // an inactive product is left out
+        {PROMO_PRODUCTS_PRODUCT,
+         "BANANA",
+         "",
+         {"BANANA", "DATE", "EGG"}},  // to the end of the file
         {PROMO_PRODUCTS_PRODUCT, "", "APPLE", {"APPLE"}},
         {PROMO_PRODUCTS_VENDOR, "V2", "V2", {"BANANA", "EGG"}},
         {PROMO_PRODUCTS_DEPT, "DAI", "DRY", {"EGG", "DATE"}},
@@ -112,9 +116,10 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirCustomers)
 
 TEST_F(PromotionsTest, OverlapNeedsAProductADayAndACustomerInCommon)
 {
-    Store(Header("1", 100, 200, 'Y'), "APPLE", {});          // every customer
-    Store(Header("2", 300, 400, 'N'), "BANANA", {"ANN"});    // only ANN
-    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts), customers(FileNo::PromotionCustomers);
+    Store(Header("1", 100, 200, 'Y'), "APPLE", {});        // every customer
+    Store(Header("2", 300, 400, 'N'), "BANANA", {"ANN"});  // only ANN
+    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
+        customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
     struct Case {
         const char* what;
@@ -142,14 +147,15 @@ TEST_F(PromotionsTest, OverlapNeedsAProductADayAndACustomerInCommon)
             std::snprintf(l.Customer, sizeof l.Customer, "%s", code);
             with.push_back(l);
         }
-        const int row = FindPromoOverlap(h, "", products, with, headers.Handle(), lines.Handle(), customers.Handle());
+        const int row = FindPromoOverlap(h, "", products, with, headers.Handle(), lines.Handle(),
+                                         customers.Handle());
         EXPECT_EQ(row, c.conflict ? 1 : -1) << c.what;
     }
     // a transaction never conflicts with itself
     std::vector<PromotionProductLine> own(1);
     std::snprintf(own[0].Code, sizeof own[0].Code, "APPLE");
-    EXPECT_EQ(FindPromoOverlap(Header("1", 100, 200), "1", own, {}, headers.Handle(), lines.Handle(),
-                               customers.Handle()),
+    EXPECT_EQ(FindPromoOverlap(Header("1", 100, 200), "1", own, {}, headers.Handle(),
+                               lines.Handle(), customers.Handle()),
               -1);
 }
 
@@ -157,9 +163,11 @@ TEST_F(PromotionsTest, DeletingDetailsRemovesEveryLineAndMarksTheHeaderInOnePiec
 {
     Store(Header("1", 100, 200, 'N'), "APPLE", {"ANN", "BOB"});
     Store(Header("2", 100, 200, 'N'), "DATE", {"CAL"});
-    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts), customers(FileNo::PromotionCustomers);
+    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
+        customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
-    EXPECT_EQ(DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle()), 1) << Transcript();
+    EXPECT_EQ(DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle()), 1)
+        << Transcript();
     const auto stored = ReadAll<PromotionHeaderRecord>(Path(FileNo::PromotionHeader));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].Removed, 'Y');
@@ -208,9 +216,11 @@ TEST_F(PromotionsTest, AFailedDeleteChangesNothing)
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, 'y');
-    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts), customers(FileNo::PromotionCustomers);
+    Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
+        customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
-    const int answer = DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle());
+    const int answer =
+        DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle());
     (void)!::write(done[1], "x", 1);
     ::waitpid(station, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]})

@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::SerialNumbers, FileNo::SerialDetail, FileNo::Products, FileNo::Services,
-                         FileNo::Customers})
+        for (FileNo f : {FileNo::SerialNumbers, FileNo::SerialDetail, FileNo::Products,
+                         FileNo::Services, FileNo::Customers})
             Create(f);
         PutProduct("TV", 'Y');
         PutProduct("CABLE", 'N');
@@ -35,10 +35,17 @@ protected:
         p.UnitFactor = 1;
         p.Value272 = 1;
         std::snprintf(p.Warehouse, sizeof p.Warehouse, "01");
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
+                  0);
     }
-    std::vector<TagSerialNumber> Units() { return ReadAll<TagSerialNumber>(Path(FileNo::SerialNumbers)); }
-    std::vector<TagSerialMovement> Movements() { return ReadAll<TagSerialMovement>(Path(FileNo::SerialDetail)); }
+    std::vector<TagSerialNumber> Units()
+    {
+        return ReadAll<TagSerialNumber>(Path(FileNo::SerialNumbers));
+    }
+    std::vector<TagSerialMovement> Movements()
+    {
+        return ReadAll<TagSerialMovement>(Path(FileNo::SerialDetail));
+    }
 };
 
 TEST_F(SerialEditorTest, AUnitAndAMovementAreWrittenTogether)
@@ -74,8 +81,9 @@ TEST_F(SerialEditorTest, ItemsWithoutSerialNumbersAreRefused)
         {"NOSUCH", "The item is not on file"},
     };
     for (const Case& c : cases) {
-        const std::string t = Run([] { return RSEditSerialNumbers(0); },
-                                  std::string("type ") + c.code + "\nkey Enter\nkey Esc\nanswer Yes\n");
+        const std::string t =
+            Run([] { return RSEditSerialNumbers(0); },
+                std::string("type ") + c.code + "\nkey Enter\nkey Esc\nanswer Yes\n");
         EXPECT_TRUE(Has(t, c.message)) << t;
     }
     EXPECT_TRUE(Units().empty());
@@ -86,12 +94,14 @@ TEST_F(SerialEditorTest, DeletingAUnitTakesItsMovementsAfterOneQuestion)
     Run([] { return RSEditSerialNumbers(0); },
         "type TV\nkey Enter\ntype SN1\nkey Enter\ntype No\nkey Enter\n"
         "type 3\nkey Enter\ntype INV1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-        "type 1\nkey Enter\ntype PO1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Esc\nanswer Yes\n");
+        "type 1\nkey Enter\ntype PO1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Esc\nanswer "
+        "Yes\n");
     ASSERT_EQ(Movements().size(), 2u);
     for (const char* answer : {"No", "Yes"}) {
-        const std::string t = Run([] { return RSEditSerialNumbers(0); },
-                                  std::string("type TV\nkey Enter\ntype SN1\nkey Enter\nkey F6\nanswer ") + answer +
-                                      "\nkey Esc\nanswer Yes\n");
+        const std::string t =
+            Run([] { return RSEditSerialNumbers(0); },
+                std::string("type TV\nkey Enter\ntype SN1\nkey Enter\nkey F6\nanswer ") + answer +
+                    "\nkey Esc\nanswer Yes\n");
         EXPECT_TRUE(Has(t, "Delete this serial number and all its movements?")) << t;
     }
     EXPECT_TRUE(Units().empty());

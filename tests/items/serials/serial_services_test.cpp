@@ -21,8 +21,8 @@
 namespace bwps::test {
 namespace {
 
-TagSerialMovement Movement(const char* code, const char* serial, char effect, int32_t date, char kind = 'P',
-                           char subKind = 'I', const char* document = "D1")
+TagSerialMovement Movement(const char* code, const char* serial, char effect, int32_t date,
+                           char kind = 'P', char subKind = 'I', const char* document = "D1")
 {
     TagSerialMovement m{};
     std::snprintf(m.Code, sizeof m.Code, "%s", code);
@@ -72,7 +72,10 @@ protected:
             out.push_back({u.Serial, u.Available, u.Date});
         return out;
     }
-    std::vector<TagSerialMovement> Movements() { return ReadAll<TagSerialMovement>(Path(FileNo::SerialDetail)); }
+    std::vector<TagSerialMovement> Movements()
+    {
+        return ReadAll<TagSerialMovement>(Path(FileNo::SerialDetail));
+    }
     std::vector<uint32_t> Links()
     {
         std::vector<uint32_t> out;
@@ -96,8 +99,8 @@ TEST_F(SerialServicesTest, AddingMovementsKeepsTheUnitsAvailabilityAndDate)
     } const steps[] = {
         {'A', 100, {"S1", 'Y', 100}},  // an unknown serial becomes a unit
         {'R', 120, {"S1", 'N', 120}},
-        {'A', 90, {"S1", 'Y', 90}},    // the unit takes the written movement's date
-        {'\0', 130, {"S1", 'N', 130}}, // no letter: not in stock
+        {'A', 90, {"S1", 'Y', 90}},     // the unit takes the written movement's date
+        {'\0', 130, {"S1", 'N', 130}},  // no letter: not in stock
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.date);
@@ -116,8 +119,9 @@ TEST_F(SerialServicesTest, MergeAppliesAMovementInMemoryOnly)
         char availableAfter;
         int32_t dateAfter;
     } const cases[] = {
-        {'Y', 100, 'R', 120, 'N', 120}, {'N', 100, 'A', 90, 'Y', 100}, {'Y', 100, 'A', 120, 'Y', 120},
-        {'N', 100, 'R', 80, 'N', 100},  {'Y', 100, '\0', 200, 'Y', 100},
+        {'Y', 100, 'R', 120, 'N', 120},  {'N', 100, 'A', 90, 'Y', 100},
+        {'Y', 100, 'A', 120, 'Y', 120},  {'N', 100, 'R', 80, 'N', 100},
+        {'Y', 100, '\0', 200, 'Y', 100},
     };
     for (const Case& c : cases) {
         TagSerialNumber unit{};
@@ -164,11 +168,13 @@ TEST_F(SerialServicesTest, TwoStationsNeverDrawTheSameLinkNumber)
         children[c] = fork();
         if (children[c] == 0) {
             Table units, movements;
-            if (!units.Open(FileNo::SerialNumbers).Ok() || !movements.Open(FileNo::SerialDetail).Ok())
+            if (!units.Open(FileNo::SerialNumbers).Ok() ||
+                !movements.Open(FileNo::SerialDetail).Ok())
                 _exit(2);
             for (int i = 0; i < kEach; ++i) {
-                TagSerialMovement m = Movement("TV", ("C" + std::to_string(c) + "-" + std::to_string(i)).c_str(),
-                                               'A', 100 + i);
+                TagSerialMovement m =
+                    Movement("TV", ("C" + std::to_string(c) + "-" + std::to_string(i)).c_str(), 'A',
+                             100 + i);
                 if (AddSerialMovement(movements.Handle(), units.Handle(), &m, nullptr) != 1)
                     _exit(1);
             }
@@ -287,7 +293,8 @@ TEST_F(SerialServicesTest, UndoAtADateEndingIn0xFFFindsTheLatestRemainingMovemen
     ASSERT_TRUE(movements_.Get(B_GET_EQUAL, key, sale).Ok());
     movements_.SetKey(SERIAL_KEY_UNIT);
     TagSerialNumber unit{};
-    EXPECT_EQ(DeleteSerialMovement(units_.Handle(), movements_.Handle(), 0, &unit, &sale), 0) << Transcript();
+    EXPECT_EQ(DeleteSerialMovement(units_.Handle(), movements_.Handle(), 0, &unit, &sale), 0)
+        << Transcript();
     EXPECT_EQ(Units(), (std::vector<Unit>{{"S1", 'Y', kEarlier}, {"S2", 'Y', kDate + 5}}));
     EXPECT_EQ(movements_.Key(), SERIAL_KEY_UNIT);
 }
@@ -305,8 +312,10 @@ TEST_F(SerialServicesTest, UndoingTheOnlyMovementDeletesOrKeepsTheUnit)
         TagSerialMovement m{};
         ASSERT_TRUE(movements_.Get(B_GET_EQUAL, key, m).Ok());
         TagSerialNumber unit{};
-        EXPECT_EQ(DeleteSerialMovement(units_.Handle(), movements_.Handle(), deleteEmpty, &unit, &m), 0);
-        const std::vector<Unit> kept = deleteEmpty ? std::vector<Unit>{} : std::vector<Unit>{{"S1", 'N', 0}};
+        EXPECT_EQ(
+            DeleteSerialMovement(units_.Handle(), movements_.Handle(), deleteEmpty, &unit, &m), 0);
+        const std::vector<Unit> kept =
+            deleteEmpty ? std::vector<Unit>{} : std::vector<Unit>{{"S1", 'N', 0}};
         EXPECT_EQ(Units(), kept);
         EXPECT_TRUE(Movements().empty());
         units_.Close();
@@ -322,7 +331,9 @@ TEST_F(SerialServicesTest, DeletingAUnitTakesAllItsMovementsOrNothingWhenDecline
     ASSERT_EQ(Add(Movement("TV", "S1", 'A', 100)), 1);
     ASSERT_EQ(Add(Movement("TV", "S1", 'R', 110, 'B')), 1);
     ASSERT_EQ(Add(Movement("TV", "S2", 'A', 100)), 1);
-    EXPECT_TRUE(SerialHasMovements(movements_.Handle(), "TV\0\0\0\0\0\0\0\0\0\0\0\0\0S1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
+    EXPECT_TRUE(
+        SerialHasMovements(movements_.Handle(),
+                           "TV\0\0\0\0\0\0\0\0\0\0\0\0\0S1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
     struct Case {
         const char* answer;
         int status;
@@ -338,11 +349,15 @@ TEST_F(SerialServicesTest, DeletingAUnitTakesAllItsMovementsOrNothingWhenDecline
         TagSerialMovement work{};
         SerialDeleteResult result{};
         ASSERT_EQ(FxScriptLoad((std::string("answer ") + c.answer + "\n").c_str()), 0);
-        EXPECT_EQ(DeleteSerialNumber(units_.Handle(), movements_.Handle(), &unit, &work, &result, 1), c.status);
+        EXPECT_EQ(
+            DeleteSerialNumber(units_.Handle(), movements_.Handle(), &unit, &work, &result, 1),
+            c.status);
         EXPECT_EQ(Movements().size(), c.movementsLeft) << c.answer << Transcript();
     }
     EXPECT_EQ(Units(), (std::vector<Unit>{{"S2", 'Y', 100}}));
-    EXPECT_FALSE(SerialHasMovements(movements_.Handle(), "TV\0\0\0\0\0\0\0\0\0\0\0\0\0S1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
+    EXPECT_FALSE(
+        SerialHasMovements(movements_.Handle(),
+                           "TV\0\0\0\0\0\0\0\0\0\0\0\0\0S1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"));
 }
 
 }  // namespace

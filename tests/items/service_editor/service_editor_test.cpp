@@ -49,7 +49,8 @@ protected:
     }
     void PutService(const ServiceRecord& s)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Services), s.Code, sizeof s.Code, &s, sizeof s), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Services), s.Code, sizeof s.Code, &s, sizeof s),
+                  0);
     }
     std::vector<ServiceRecord> Stored() { return ReadAll<ServiceRecord>(Path(FileNo::Services)); }
     void PutComponent(const char* assembly, const char* component)
@@ -58,7 +59,8 @@ protected:
         std::strncpy(line.Code, assembly, 14);
         std::strncpy(line.Component, component, 14);
         line.Quantity = 1;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Assemblies), line.Code, 17, &line, sizeof line), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Assemblies), line.Code, 17, &line, sizeof line),
+                  0);
     }
     void Fresh(std::initializer_list<FileNo> files)
     {
@@ -92,8 +94,9 @@ TEST_F(ServiceEditorTest, ANewServiceStartsFromItsDefaults)
 
 TEST_F(ServiceEditorTest, FieldsAreWrittenWhereTheyBelong)
 {
-    const std::string t = Edit("type F1\nkey Enter\nfield 2 Install\nfield 4 ACC\nfield 5 No\nfield 6 Yes\n"
-                               "field 7 Yes\nfield 8 TEXT\nfield 9 12.5\nfield 10 6\nkey F10\nkey Esc\n");
+    const std::string t = Edit(
+        "type F1\nkey Enter\nfield 2 Install\nfield 4 ACC\nfield 5 No\nfield 6 Yes\n"
+        "field 7 Yes\nfield 8 TEXT\nfield 9 12.5\nfield 10 6\nkey F10\nkey Esc\n");
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u) << t;
     const ServiceRecord& s = stored[0];
@@ -157,24 +160,29 @@ TEST_F(ServiceEditorTest, DeleteAndInactiveRules)
 {
     struct Row {
         const char* what;
-        int historyPeriod;   // -1: none
+        int historyPeriod;  // -1: none
         bool component;
         const char* keys;
         const char* message;
         bool deleted;
         char status;
     } rows[] = {
-        {"clean, Yes", -1, false, "key F6\nanswer Yes\nkey Esc\n", "Delete this service?", true, 'A'},
-        {"clean, No", -1, false, "key F6\nanswer No\nkey Esc\n", "Delete this service?", false, 'A'},
-        {"history, Cancel", 1, false, "key F6\nanswer Cancel\nkey Esc\n", "has sales history", false, 'A'},
-        {"history in period 3, Continue", 3, false, "key F6\nanswer Continue\nanswer Yes\nkey Esc\n", "has sales history",
-         true, 'A'},
-        {"history of the fourth period only", 4, false, "key F6\nanswer Yes\nkey Esc\n", "Delete this service?", true, 'A'},
+        {"clean, Yes", -1, false, "key F6\nanswer Yes\nkey Esc\n", "Delete this service?", true,
+         'A'},
+        {"clean, No", -1, false, "key F6\nanswer No\nkey Esc\n", "Delete this service?", false,
+         'A'},
+        {"history, Cancel", 1, false, "key F6\nanswer Cancel\nkey Esc\n", "has sales history",
+         false, 'A'},
+        {"history in period 3, Continue", 3, false,
+         "key F6\nanswer Continue\nanswer Yes\nkey Esc\n", "has sales history", true, 'A'},
+        {"history of the fourth period only", 4, false, "key F6\nanswer Yes\nkey Esc\n",
+         "Delete this service?", true, 'A'},
         {"in an assembly", -1, true, "key F6\nkey Esc\n", "used in an assembly", false, 'A'},
         {"inactive, in an assembly", -1, true, "field 3 Yes\nkey F10\nkey Esc\nanswer No\n",
          "used in an assembly", false, 'A'},
-        {"inactive, history Cancel", 2, false, "field 3 Yes\nkey F10\nanswer Cancel\nkey Esc\nanswer No\n",
-         "has sales history", false, 'A'},
+        {"inactive, history Cancel", 2, false,
+         "field 3 Yes\nkey F10\nanswer Cancel\nkey Esc\nanswer No\n", "has sales history", false,
+         'A'},
         {"inactive, clean", -1, false, "field 3 Yes\nkey F10\nkey Esc\n", nullptr, false, 'I'},
     };
     for (const Row& row : rows) {
@@ -296,7 +304,8 @@ TEST_F(ServiceEditorTest, ASaveWithoutTheRightWritesNothing)
     lookup.Data = &data;
     lookup.WorkArea = work;
     int result = -1;
-    const std::string v = Run([&] { return RSEditService(&lookup); }, "key Enter\ntype After\nkey F10\nkey Esc\nanswer Yes\n", &result);
+    const std::string v = Run([&] { return RSEditService(&lookup); },
+                              "key Enter\ntype After\nkey F10\nkey Esc\nanswer Yes\n", &result);
     BtrCloseFile(handle);
     EXPECT_EQ(result, kEditorNothingWritten) << v;
     EXPECT_STREQ(Stored().at(0).Description, "Before") << v;
@@ -319,13 +328,14 @@ TEST_F(ServiceEditorTest, OpenedByParameterText)
         SCOPED_TRACE(row.what);
         int result = -1;
         const std::string params = row.params;
-        const std::string t =
-            Run([&] { return EditServiceByCode(params.c_str()); }, row.screen ? "key Enter\nkey Esc\n" : "", &result);
+        const std::string t = Run([&] { return EditServiceByCode(params.c_str()); },
+                                  row.screen ? "key Enter\nkey Esc\n" : "", &result);
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(Has(t, row.shown)) << t;
         EXPECT_EQ(Has(t, "RSEditService"), row.screen) << t;
     }
-    const std::string t = Run([] { return EditServiceByCode("cdno='S1'"); }, "key Enter\ntype Dusting\nkey F10\n");
+    const std::string t =
+        Run([] { return EditServiceByCode("cdno='S1'"); }, "key Enter\ntype Dusting\nkey F10\n");
     EXPECT_STREQ(Stored().at(0).Description, "Dusting") << t;
 }
 

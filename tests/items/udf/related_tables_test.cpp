@@ -155,7 +155,8 @@ TEST_F(PictureTest, APathIsSplitIntoFolderAndName)
     } cases[] = {
         {"images kind drops the folder", PICTURE_IMAGES, "/a/b/car.bmp", true, "", "car.bmp"},
         {"own kind keeps it", PICTURE_OWN_FOLDER, "/a/b/car.bmp", true, "/a/b/", "car.bmp"},
-        {"drive and backslashes", PICTURE_OWN_FOLDER, "C:\\pics\\car.bmp", true, "C:\\pics\\", "car.bmp"},
+        {"drive and backslashes", PICTURE_OWN_FOLDER, "C:\\pics\\car.bmp", true, "C:\\pics\\",
+         "car.bmp"},
         {"drive alone", PICTURE_OWN_FOLDER, "C:car.bmp", true, "C:", "car.bmp"},
         {"name alone", PICTURE_OWN_FOLDER, "car.bmp", true, "", "car.bmp"},
         {"trailing blanks", PICTURE_IMAGES, "car.bmp   ", true, "", "car.bmp"},

@@ -32,9 +32,12 @@ struct Entity {
 };
 
 const Entity kEntities[] = {
-    {"customers", No(FileNo::Customers), FileNo::CustomerFields, 297, "CUSTOMER-0123456", "CUSTOMER-0"},
-    {"products", No(FileNo::Products), FileNo::ProductFields, 301, "PRODUCT-0123456789", "PRODUCT-012345"},
-    {"services", No(FileNo::Services), FileNo::ServiceFields, 301, "SERVICE-0123456789", "SERVICE-012345"},
+    {"customers", No(FileNo::Customers), FileNo::CustomerFields, 297, "CUSTOMER-0123456",
+     "CUSTOMER-0"},
+    {"products", No(FileNo::Products), FileNo::ProductFields, 301, "PRODUCT-0123456789",
+     "PRODUCT-012345"},
+    {"services", No(FileNo::Services), FileNo::ServiceFields, 301, "SERVICE-0123456789",
+     "SERVICE-012345"},
 };
 
 std::unique_ptr<CBwUDFDBase> Make(int master)
@@ -62,9 +65,11 @@ protected:
         char key[256] = {};
         std::vector<char> record(recordSize);
         for (int op = B_GET_FIRST;
-             BtrGet(op, h, key, record.data(), static_cast<int>(recordSize)) == 0; op = B_GET_NEXT) {
+             BtrGet(op, h, key, record.data(), static_cast<int>(recordSize)) == 0;
+             op = B_GET_NEXT) {
             const std::size_t codeSize = recordSize == 297 ? 11 : 15;
-            rows.push_back(std::string(record.data()) + "|" + std::string(record.data() + codeSize));
+            rows.push_back(std::string(record.data()) + "|" +
+                           std::string(record.data() + codeSize));
         }
         BtrCloseFile(h);
         return rows;
@@ -130,7 +135,8 @@ TEST_F(UdfDataTest, ALongCodeIsCutToTheCodeField)
         EXPECT_STREQ(object->GetCode(), e.storedCode);
         Fill(*object->GetData(), "cut", 1, 0);
         ASSERT_TRUE(object->Save());
-        EXPECT_EQ(Stored(e.file, e.recordSize), std::vector<std::string>{std::string(e.storedCode) + "|cut"});
+        EXPECT_EQ(Stored(e.file, e.recordSize),
+                  std::vector<std::string>{std::string(e.storedCode) + "|cut"});
         // The long code finds the record it was cut to.
         auto reader = Make(e.master);
         ASSERT_TRUE(reader->Open());
@@ -145,9 +151,12 @@ TEST_F(UdfDataTest, ObjectsOfOtherMasterFilesHaveNoFile)
         const char* what;
         std::function<std::unique_ptr<CBwUDFDBase>()> make;
     } cases[] = {
-        {"customer class over products", [] { return std::make_unique<CBwUDFDCV>(No(FileNo::Products)); }},
-        {"customer class over vendors", [] { return std::make_unique<CBwUDFDCV>(No(FileNo::Vendors)); }},
-        {"item class over customers", [] { return std::make_unique<CBwUDFDPS>(No(FileNo::Customers)); }},
+        {"customer class over products",
+         [] { return std::make_unique<CBwUDFDCV>(No(FileNo::Products)); }},
+        {"customer class over vendors",
+         [] { return std::make_unique<CBwUDFDCV>(No(FileNo::Vendors)); }},
+        {"item class over customers",
+         [] { return std::make_unique<CBwUDFDPS>(No(FileNo::Customers)); }},
         {"item class over an unknown file", [] { return std::make_unique<CBwUDFDPS>(0); }},
     };
     for (const Case& c : cases) {
@@ -177,7 +186,8 @@ TEST_F(UdfDataTest, AMissingFileGivesItsStatus)
         EXPECT_FALSE(object->IsOpen());
         EXPECT_EQ(object->GetHandle(), CBwUDFDBase::kNoHandle);
         EXPECT_EQ(object->GetResult(), B_FILE_NOT_FOUND);
-        EXPECT_TRUE(TranscriptHas(std::filesystem::path(path).filename().string())) << FxTranscript();
+        EXPECT_TRUE(TranscriptHas(std::filesystem::path(path).filename().string()))
+            << FxTranscript();
         // A closed object reads nothing and says so.
         EXPECT_FALSE(object->Find("A1"));
         EXPECT_EQ(object->GetResult(), B_FILE_NOT_OPEN);
@@ -354,9 +364,9 @@ protected:
     {
         UdfDataTest::SetUp();
         // Field 1 before the values, 2-13 the values, 14 after them.
-        const char* pictures[14] = {"%-10s", "%-40s", "%-40s", "%-40s", "%-40s", "%-40s", "%-40s",
-                                    "%12.2f", "%12.2f", "%12.2f", "%12.2f", "nn/nn/nnnn",
-                                    "nn/nn/nnnn", "%-10s"};
+        const char* pictures[14] = {"%-10s",  "%-40s",      "%-40s",      "%-40s",  "%-40s",
+                                    "%-40s",  "%-40s",      "%12.2f",     "%12.2f", "%12.2f",
+                                    "%12.2f", "nn/nn/nnnn", "nn/nn/nnnn", "%-10s"};
         int n = 0;
         for (; n < 14; ++n) {
             const uint8_t number = static_cast<uint8_t>(n + 1);
@@ -387,8 +397,8 @@ TEST_F(UdfScreenTest, ValuesGoToTwelveFieldsFromTheFirstAndBack)
     struct Shown {
         int field;
         const char* text;
-    } shown[] = {{1, "before"}, {2, "text 1"}, {7, "text 6"}, {8, "1234.50"}, {9, "0.00"},
-                 {11, "-0.13"}, {12, "03/04/2025"}, {13, ""}, {14, "after"}};
+    } shown[] = {{1, "before"}, {2, "text 1"},      {7, "text 6"}, {8, "1234.50"}, {9, "0.00"},
+                 {11, "-0.13"}, {12, "03/04/2025"}, {13, ""},      {14, "after"}};
     for (const Shown& s : shown)
         EXPECT_STREQ(FxFieldGet(&form_, s.field), s.text) << "field " << s.field;
 
@@ -400,11 +410,16 @@ TEST_F(UdfScreenTest, ValuesGoToTwelveFieldsFromTheFirstAndBack)
     } typed[] = {
         {"a text", 3, "typed", [](const TagUDFData& v) { EXPECT_STREQ(v.texts[1], "typed"); }},
         {"a long text is cut to 40", 4, "0123456789012345678901234567890123456789xyz",
-         [](const TagUDFData& v) { EXPECT_EQ(std::string(v.texts[2]), "0123456789012345678901234567890123456789"); }},
-        {"grouped amount", 8, "1,234.75", [](const TagUDFData& v) { EXPECT_EQ(+v.amounts[0], 1234.75); }},
-        {"amount that is no number", 10, "abc", [](const TagUDFData& v) { EXPECT_EQ(+v.amounts[2], 0.0); }},
+         [](const TagUDFData& v) {
+             EXPECT_EQ(std::string(v.texts[2]), "0123456789012345678901234567890123456789");
+         }},
+        {"grouped amount", 8, "1,234.75",
+         [](const TagUDFData& v) { EXPECT_EQ(+v.amounts[0], 1234.75); }},
+        {"amount that is no number", 10, "abc",
+         [](const TagUDFData& v) { EXPECT_EQ(+v.amounts[2], 0.0); }},
         {"a date", 13, "12/31/2024", [](const TagUDFData& v) { EXPECT_EQ(+v.dates[1], 20241231); }},
-        {"a date that is none", 12, "13/45/2024", [](const TagUDFData& v) { EXPECT_EQ(+v.dates[0], 0); }},
+        {"a date that is none", 12, "13/45/2024",
+         [](const TagUDFData& v) { EXPECT_EQ(+v.dates[0], 0); }},
     };
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.what);

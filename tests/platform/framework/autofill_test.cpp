@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -20,21 +20,25 @@ public:
         std::string code, description;
     };
     explicit ListSource(std::vector<Entry> entries) : entries_(std::move(entries)) {}
-    bool FindOpen(const char* text) override {
+    bool FindOpen(const char* text) override
+    {
         ++opens;
         text_ = text ? text : "";
         next_ = 0;
         return true;
     }
-    bool FindClose() override {
+    bool FindClose() override
+    {
         ++closes;
         return true;
     }
-    bool FindFirst(Item& item) override {
+    bool FindFirst(Item& item) override
+    {
         next_ = 0;
         return FindNext(item);
     }
-    bool FindNext(Item& item) override {
+    bool FindNext(Item& item) override
+    {
         while (next_ < entries_.size()) {
             const Entry& e = entries_[next_++];
             if (strncasecmp(e.code.c_str(), text_.c_str(), text_.size()) == 0) {
@@ -62,7 +66,8 @@ struct Screen {
     bool left = false;
 };
 
-int onExit(void* c) {
+int onExit(void* c)
+{
     Screen* s = static_cast<Screen*>(c);
     s->left = true;
     s->atExit = FxFieldGet(&s->form, 1);
@@ -71,7 +76,8 @@ int onExit(void* c) {
 
 // Runs a screen whose field 1 (picture `picture`) completes from `source`;
 // the field's text at the end.
-std::string run(Screen& s, AutoFill* source, const char* picture, const std::string& script) {
+std::string run(Screen& s, AutoFill* source, const char* picture, const std::string& script)
+{
     s.table[0].number = 1;
     s.table[0].row = 1;
     s.table[0].column = 2;
@@ -95,14 +101,16 @@ std::string run(Screen& s, AutoFill* source, const char* picture, const std::str
     return text;
 }
 
-std::string transcript() {
+std::string transcript()
+{
     const char* t = FxTranscript();
     return t ? t : "";
 }
 
 class AutoFillField : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FxReset();
         FxUseScriptDriver();
     }
@@ -110,29 +118,53 @@ protected:
     ListSource source{{{"AB10", "first"}, {"ab20", "second"}, {"AC30", "third"}, {"ABCDEFGH", ""}}};
 };
 
-TEST_F(AutoFillField, TypingShowsThePageAndAPickFillsTheField) {
+TEST_F(AutoFillField, TypingShowsThePageAndAPickFillsTheField)
+{
     struct Case {
         const char* name;
         const char* picture;
         const char* script;
-        std::vector<std::string> shown; // the drop list after the last typing
-        const char* text;               // the field at the end
-        const char* atExit;             // what the field held when the cursor left ("-": not left)
+        std::vector<std::string> shown;  // the drop list after the last typing
+        const char* text;                // the field at the end
+        const char* atExit;              // what the field held when the cursor left ("-": not left)
     };
     const Case cases[] = {
-        {"pick", "%-10s", "type ab\npick 2\nkey Enter", {"AB10  first", "ab20  second", "ABCDEFGH"}, "ab20", "ab20"},
-        {"Enter takes the typed text", "%-10s", "type ab\nkey Enter", {"AB10  first", "ab20  second", "ABCDEFGH"},
-         "ab", "ab"},
-        {"Esc leaves the typed text", "%-10s", "type ab\nkey Esc", {"AB10  first", "ab20  second", "ABCDEFGH"}, "ab",
+        {"pick",
+         "%-10s",
+         "type ab\npick 2\nkey Enter",
+         {"AB10  first", "ab20  second", "ABCDEFGH"},
+         "ab20",
+         "ab20"},
+        {"Enter takes the typed text",
+         "%-10s",
+         "type ab\nkey Enter",
+         {"AB10  first", "ab20  second", "ABCDEFGH"},
+         "ab",
+         "ab"},
+        {"Esc leaves the typed text",
+         "%-10s",
+         "type ab\nkey Esc",
+         {"AB10  first", "ab20  second", "ABCDEFGH"},
+         "ab",
          "-"},
         {"key by key", "%-10s", "key a\nkey c\npick 1\nkey Enter", {"AC30  third"}, "AC30", "AC30"},
         {"no match: no list", "%-10s", "type zz\nkey Enter", {}, "zz", "zz"},
-        {"a pick outside the page", "%-10s", "type ac\npick 5\nkey Enter", {"AC30  third"}, "ac", "ac"},
-        {"a long code is cut to the field", "%-4s", "type abc\npick 1\nkey Enter", {"ABCDEFGH"}, "ABCD", "ABCD"},
+        {"a pick outside the page",
+         "%-10s",
+         "type ac\npick 5\nkey Enter",
+         {"AC30  third"},
+         "ac",
+         "ac"},
+        {"a long code is cut to the field",
+         "%-4s",
+         "type abc\npick 1\nkey Enter",
+         {"ABCDEFGH"},
+         "ABCD",
+         "ABCD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FxReset(); // no event left over from the case before
+        FxReset();  // no event left over from the case before
         FxUseScriptDriver();
         Screen s;
         const std::string text = run(s, &source, c.picture, c.script);
@@ -140,9 +172,12 @@ TEST_F(AutoFillField, TypingShowsThePageAndAPickFillsTheField) {
         const size_t last = t.rfind("autofill 1 ");
         const std::string tail = last == std::string::npos ? t : t.substr(last);
         for (size_t i = 0; i < c.shown.size(); ++i)
-            EXPECT_NE(tail.find("autofill " + std::to_string(i + 1) + " \"" + c.shown[i] + "\""), std::string::npos)
+            EXPECT_NE(tail.find("autofill " + std::to_string(i + 1) + " \"" + c.shown[i] + "\""),
+                      std::string::npos)
                 << t;
-        EXPECT_EQ(tail.find("autofill " + std::to_string(c.shown.size() + 1) + " "), std::string::npos) << t;
+        EXPECT_EQ(tail.find("autofill " + std::to_string(c.shown.size() + 1) + " "),
+                  std::string::npos)
+            << t;
         if (c.shown.empty()) {
             EXPECT_EQ(t.find("autofill"), std::string::npos) << t;
         }
@@ -158,12 +193,14 @@ TEST_F(AutoFillField, TypingShowsThePageAndAPickFillsTheField) {
 // A pick fills the field as typing would: the form counts as changed, so
 // that leaving it by Esc asks first.
 int gAsked = 0;
-int askLeave(FxForm*) {
+int askLeave(FxForm*)
+{
     ++gAsked;
     return 1;
 }
 
-TEST_F(AutoFillField, APickChangesTheForm) {
+TEST_F(AutoFillField, APickChangesTheForm)
+{
     Screen s;
     s.form.question = askLeave;
     gAsked = 0;
@@ -174,9 +211,11 @@ TEST_F(AutoFillField, APickChangesTheForm) {
 }
 
 // Many matches: one page is shown, the source is read no further.
-TEST_F(AutoFillField, ADropListShowsOnePage) {
+TEST_F(AutoFillField, ADropListShowsOnePage)
+{
     std::vector<ListSource::Entry> many;
-    for (int i = 0; i < 25; ++i) many.push_back({"A" + std::to_string(100 + i), ""});
+    for (int i = 0; i < 25; ++i)
+        many.push_back({"A" + std::to_string(100 + i), ""});
     ListSource big(many);
     Screen s;
     FxTranscriptClear();
@@ -185,4 +224,4 @@ TEST_F(AutoFillField, ADropListShowsOnePage) {
     EXPECT_EQ(transcript().find("autofill 11 "), std::string::npos) << transcript();
 }
 
-} // namespace
+}  // namespace

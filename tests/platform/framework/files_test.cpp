@@ -4,32 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FxReset();
         FxUseScriptDriver();
         char tmpl[] = "/tmp/fxfilesXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(tmpl));
         dir = tmpl;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FxReset();
         std::string cmd = "rm -rf '" + dir + "'";
         (void)std::system(cmd.c_str());
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
-    static std::string slurp(const std::string& p) {
+    static std::string slurp(const std::string& p)
+    {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -38,11 +41,12 @@ protected:
     std::string dir;
 };
 
-TEST_F(Files, OpenReadWriteSeekAndClose) {
+TEST_F(Files, OpenReadWriteSeekAndClose)
+{
     std::string p = path("REG1.db");
     EXPECT_EQ(-1, FxFileAccess(p.c_str(), 0));
     int h = -5;
-    EXPECT_EQ(4, FxFileOpen(p.c_str(), 0x8002, 0x180, 0, &h)); // missing
+    EXPECT_EQ(4, FxFileOpen(p.c_str(), 0x8002, 0x180, 0, &h));  // missing
     EXPECT_EQ(-1, h);
     ASSERT_EQ(0, FxFileCreate(p.c_str(), 0x180));
     EXPECT_EQ(0, FxFileAccess(p.c_str(), 0));
@@ -78,14 +82,15 @@ TEST_F(Files, OpenReadWriteSeekAndClose) {
     EXPECT_EQ(0, FxFileCopy(c.c_str(), p.c_str()));
     EXPECT_EQ(slurp(p), slurp(c));
     EXPECT_NE(0, FxFileCopy(c.c_str(), path("none.db").c_str()));
-    EXPECT_EQ(slurp(p), slurp(c)); // a failed copy leaves the target alone
+    EXPECT_EQ(slurp(p), slurp(c));  // a failed copy leaves the target alone
     EXPECT_EQ(0, FxFileRename(c.c_str(), path("moved.db").c_str()));
     EXPECT_EQ(-1, FxFileAccess(c.c_str(), 0));
     EXPECT_EQ(0, FxFileDelete(path("moved.db").c_str()));
     EXPECT_EQ(-1, FxFileDelete(path("moved.db").c_str()));
 }
 
-TEST_F(Files, FolderNormalisation) {
+TEST_F(Files, FolderNormalisation)
+{
     struct Case {
         const char* in;
         const char* withEnd;
@@ -115,7 +120,7 @@ TEST_F(Files, FolderNormalisation) {
 
     std::string deep = path("a/b/c");
     EXPECT_EQ(0, FxMakeFolder(deep.c_str()));
-    EXPECT_EQ(0, FxMakeFolder(deep.c_str())); // already there
+    EXPECT_EQ(0, FxMakeFolder(deep.c_str()));  // already there
     EXPECT_EQ(0, FxFileAccess(deep.c_str(), 0));
     uint64_t total = 0, avail = 0;
     EXPECT_EQ(0, FxDiskSpace(dir.c_str(), &total, &avail));
@@ -131,10 +136,11 @@ TEST_F(Files, FolderNormalisation) {
     EXPECT_EQ(15u, sum);
     EXPECT_EQ(10u, largest);
     EXPECT_EQ(0, FxFolderCleanup(dir.c_str(), "POS5*.*"));
-    EXPECT_EQ(0, FxFileAccess(path("POS5CUST.DB").c_str(), 0)); // nothing deleted
+    EXPECT_EQ(0, FxFileAccess(path("POS5CUST.DB").c_str(), 0));  // nothing deleted
 }
 
-TEST_F(Files, TextReaderAndSheet) {
+TEST_F(Files, TextReaderAndSheet)
+{
     std::ofstream(path("layout.txt"), std::ios::binary) << "{NEW_PG}\r\nline two\n\nlast";
     FxTextReader r;
     ASSERT_EQ(0, FxTextOpen(&r, path("layout.txt").c_str()));
@@ -168,7 +174,8 @@ TEST_F(Files, TextReaderAndSheet) {
     EXPECT_EQ(2, sheet.row);
 }
 
-TEST_F(Files, DevicePortsWriteOneFilePerPort) {
+TEST_F(Files, DevicePortsWriteOneFilePerPort)
+{
     FxSetDeviceFolder(dir.c_str());
     // Cash drawer codes to the first parallel port, a receipt line through
     // a parallel handle, a display text to the second serial port.
@@ -187,8 +194,8 @@ TEST_F(Files, DevicePortsWriteOneFilePerPort) {
     EXPECT_EQ(std::string("\x1Bp\x00\x19\xFA", 5) + "TOTAL 12.50\r\n", slurp(path("LPT1.out")));
     EXPECT_EQ("HELLOA", slurp(path("COM2.out")));
     FxSetDeviceFolder(path("missing/deeper").c_str());
-    EXPECT_NE(0, FxSerialSend(0, "X", 1)); // a failure is reported, not hidden
+    EXPECT_NE(0, FxSerialSend(0, "X", 1));  // a failure is reported, not hidden
     EXPECT_EQ(0, FxParallelReady(0));
 }
 
-} // namespace
+}  // namespace

@@ -5,20 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 class Frame : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FxReset();
         FxUseScriptDriver();
     }
@@ -32,7 +33,8 @@ struct Row {
     int parent;
 };
 
-void fillMenu(FxForm& form, const std::vector<Row>& rows) {
+void fillMenu(FxForm& form, const std::vector<Row>& rows)
+{
     for (size_t i = 0; i < rows.size(); ++i) {
         FxKeyMenuItem& m = form.keys.menu[i];
         m.key = rows[i].key;
@@ -43,21 +45,32 @@ void fillMenu(FxForm& form, const std::vector<Row>& rows) {
     }
 }
 
-const std::vector<Row> kShort = {{FX_KEY_F1, "F1", "Help", 0}, {FX_KEY_F10, "F10", "Save", 0}, {27, "ESC", "Cancel", 0}};
+const std::vector<Row> kShort = {
+    {FX_KEY_F1, "F1", "Help", 0}, {FX_KEY_F10, "F10", "Save", 0}, {27, "ESC", "Cancel", 0}};
 const std::vector<Row> kLong = {
-    {FX_KEY_F1, "F1", "Help", 0},           {0x3C00, "F2", "Options", 0},
-    {0x3D00, "F3", "Look Up Customer", 0},  {0x3E00, "F4", "Look Up Product", 0},
-    {0x3F00, "F5", "Change Sort Order", 0}, {0x4000, "F6", "Delete Record", 0},
-    {0x4100, "F7", "Notes", 0},             {0x5B00, "\x18" "F8", "Set Default", 0},
-    {0x4300, "F9", "Print Report", 0},      {FX_KEY_F10, "F10", "Save Record", 0},
-    {0x1E00, "AltA", "Audit Trail", 0x3C00}, {27, "ESC", "Leave Without Saving", 0},
+    {FX_KEY_F1, "F1", "Help", 0},
+    {0x3C00, "F2", "Options", 0},
+    {0x3D00, "F3", "Look Up Customer", 0},
+    {0x3E00, "F4", "Look Up Product", 0},
+    {0x3F00, "F5", "Change Sort Order", 0},
+    {0x4000, "F6", "Delete Record", 0},
+    {0x4100, "F7", "Notes", 0},
+    {0x5B00,
+     "\x18"
+     "F8",
+     "Set Default", 0},
+    {0x4300, "F9", "Print Report", 0},
+    {FX_KEY_F10, "F10", "Save Record", 0},
+    {0x1E00, "AltA", "Audit Trail", 0x3C00},
+    {27, "ESC", "Leave Without Saving", 0},
 };
 
-TEST_F(Frame, KeyBarFitsItsWidth) {
+TEST_F(Frame, KeyBarFitsItsWidth)
+{
     struct Case {
         const std::vector<Row>* rows;
         int width;
-        int offKey;          // a key switched off, or 0
+        int offKey;  // a key switched off, or 0
         int expectRows;
         const char* expect;  // whole text, or null: only the widths are checked
     } cases[] = {
@@ -77,7 +90,8 @@ TEST_F(Frame, KeyBarFitsItsWidth) {
         FxAppBegin(&fx);
         ASSERT_NE(0, FxFormLoad(&form, table, 1));
         fillMenu(form, *c.rows);
-        if (c.offKey) FxSetKeyState(&form, c.offKey, 0);
+        if (c.offKey)
+            FxSetKeyState(&form, c.offKey, 0);
         char out[512];
         EXPECT_EQ(c.expectRows, FxKeyBarText(&form, c.width, out, sizeof out)) << c.width;
         std::string text = out;
@@ -87,7 +101,8 @@ TEST_F(Frame, KeyBarFitsItsWidth) {
         size_t start = 0;
         for (size_t nl; start <= text.size(); start = nl + 1) {
             nl = text.find('\n', start);
-            if (nl == std::string::npos) nl = text.size();
+            if (nl == std::string::npos)
+                nl = text.size();
             EXPECT_LE(nl - start, static_cast<size_t>(c.width)) << text;
         }
         EXPECT_EQ(std::string::npos, text.find("Audit")) << "rows under F2 stay off the bar";
@@ -107,7 +122,8 @@ struct Screen1 {
     int audit = 0;
 };
 
-std::string runScreen(const char* script, const std::vector<Row>& menu) {
+std::string runScreen(const char* script, const std::vector<Row>& menu)
+{
     Screen1 s{};
     s.table[0] = {1, 1, 2, "%-8s", nullptr, 7, 0, nullptr, nullptr, 0, {}, nullptr};
     EXPECT_EQ(0, FxScriptLoad(script));
@@ -127,7 +143,8 @@ std::string runScreen(const char* script, const std::vector<Row>& menu) {
     return FxTranscript();
 }
 
-TEST_F(Frame, TitlesFromTheScreenResources) {
+TEST_F(Frame, TitlesFromTheScreenResources)
+{
     char data[64] = "RSFileCreate";
     std::strcpy(data + 32, "Create a Company");
     FxResourceAdd(FX_RES_SCREEN, 1, FX_SCREEN_TITLE_LINE, data, 32 + 17);
@@ -135,24 +152,33 @@ TEST_F(Frame, TitlesFromTheScreenResources) {
     EXPECT_NE(std::string::npos, t.find("window name RSFileCreate \"Create a Company\"\n")) << t;
 }
 
-TEST_F(Frame, F2ListsTheOptionsAndRunsThePickedKey) {
+TEST_F(Frame, F2ListsTheOptionsAndRunsThePickedKey)
+{
     std::string t = runScreen("key F2\npick 1\nkey Esc\n", kLong);
-    EXPECT_NE(std::string::npos, t.find("popup [Audit Trail] at -1,-1 -> Audit Trail\nkey Alt+A -> stay")) << t;
+    EXPECT_NE(std::string::npos,
+              t.find("popup [Audit Trail] at -1,-1 -> Audit Trail\nkey Alt+A -> stay"))
+        << t;
 }
 
-TEST_F(Frame, F1ShowsTheScreensHelpAndEscClosesIt) {
+TEST_F(Frame, F1ShowsTheScreensHelpAndEscClosesIt)
+{
     char tmpl[] = "/tmp/fxhelpXXXXXX";
     std::string dir = mkdtemp(tmpl);
-    std::ofstream(dir + "/HELP.HLP") << "General help\n@RSFileCreate\nType the folder of the new company.\n"
-                                        "F10 creates it.\n@7\nThe folder of the company.\n@RSOther\nOther.\n";
+    std::ofstream(dir + "/HELP.HLP")
+        << "General help\n@RSFileCreate\nType the folder of the new company.\n"
+           "F10 creates it.\n@7\nThe folder of the company.\n@RSOther\nOther.\n";
     FxSetHelpFolder(dir.c_str());
     FxSetHelpFile("HELP.HLP");
     std::string t = runScreen("key F1\nkey Esc\nkey Shift+F1\nkey Esc\nkey Esc\n", kShort);
-    EXPECT_NE(std::string::npos, t.find("help open \"Help\"\nhelp line \"Type the folder of the new company.\"\n"
-                                        "help line \"F10 creates it.\"\nhelp close\n"))
+    EXPECT_NE(std::string::npos,
+              t.find("help open \"Help\"\nhelp line \"Type the folder of the new company.\"\n"
+                     "help line \"F10 creates it.\"\nhelp close\n"))
         << t;
-    EXPECT_NE(std::string::npos, t.find("help open \"Field help\"\nhelp line \"The folder of the company.\"\nhelp close\n"));
-    EXPECT_NE(std::string::npos, t.find("run end RSFileCreate Esc")); // the third Esc leaves the screen
+    EXPECT_NE(
+        std::string::npos,
+        t.find("help open \"Field help\"\nhelp line \"The folder of the company.\"\nhelp close\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("run end RSFileCreate Esc"));  // the third Esc leaves the screen
     // a screen without a topic gets the general help; no file: a plain line
     FxReset();
     FxUseScriptDriver();
@@ -160,7 +186,9 @@ TEST_F(Frame, F1ShowsTheScreensHelpAndEscClosesIt) {
     FxSetHelpFile("HELP.HLP");
     std::ofstream(dir + "/HELP.HLP") << "General help\n";
     t = runScreen("key F1\nkey Esc\nkey Esc\n", kShort);
-    EXPECT_NE(std::string::npos, t.find("help open \"Help\" (general)\nhelp line \"General help\"\nhelp close\n")) << t;
+    EXPECT_NE(std::string::npos,
+              t.find("help open \"Help\" (general)\nhelp line \"General help\"\nhelp close\n"))
+        << t;
     std::remove((dir + "/HELP.HLP").c_str());
     rmdir(dir.c_str());
 }
@@ -173,7 +201,8 @@ struct Folders {
     char buffer[260];
 };
 
-std::string browse(const std::string& start, const char* script, std::string& buffer) {
+std::string browse(const std::string& start, const char* script, std::string& buffer)
+{
     Folders s{};
     s.table[0] = {1, 1, 2, "%-143s", nullptr, 0, 0, nullptr, nullptr, 0, {}, nullptr};
     EXPECT_EQ(0, FxScriptLoad(script));
@@ -193,19 +222,21 @@ std::string browse(const std::string& start, const char* script, std::string& bu
     return text;
 }
 
-TEST_F(Frame, FolderBrowserGoesInAndUpAndPicks) {
+TEST_F(Frame, FolderBrowserGoesInAndUpAndPicks)
+{
     char tmpl[] = "/tmp/fxbrowseXXXXXX";
     std::string dir = mkdtemp(tmpl);
-    for (const char* sub : {"/alpha", "/beta", "/beta/gamma", "/.hidden"}) mkdir((dir + sub).c_str(), 0755);
-    std::ofstream(dir + "/beta/file.txt") << "x"; // files are not listed
+    for (const char* sub : {"/alpha", "/beta", "/beta/gamma", "/.hidden"})
+        mkdir((dir + sub).c_str(), 0755);
+    std::ofstream(dir + "/beta/file.txt") << "x";  // files are not listed
     struct Case {
         const char* script;
         std::string field;
     } cases[] = {
-        {"key F5\npick 3\npick 2\nkey F10\nkey Esc\n", dir + "/beta/gamma/"},      // in, in, pick
+        {"key F5\npick 3\npick 2\nkey F10\nkey Esc\n", dir + "/beta/gamma/"},  // in, in, pick
         {"key F5\nkey Down\nkey Down\nkey Enter\nkey Backspace\nkey F10\nkey Esc\n", dir + "/"},
         {"key F5\npick 1\nkey F10\nkey Esc\n", dir.substr(0, dir.rfind('/') + 1)},  // ".." goes up
-        {"key F5\nkey Esc\nkey Esc\n", dir},                                         // left: the field keeps its text
+        {"key F5\nkey Esc\nkey Esc\n", dir},  // left: the field keeps its text
     };
     for (const Case& c : cases) {
         FxReset();
@@ -225,7 +256,8 @@ TEST_F(Frame, FolderBrowserGoesInAndUpAndPicks) {
     (void)std::system(cmd.c_str());
 }
 
-TEST_F(Frame, PrinterChoiceEndsWithFile) {
+TEST_F(Frame, PrinterChoiceEndsWithFile)
+{
     ASSERT_EQ(0, FxScriptLoad("pick 1\nkey Esc\nkey End\n"));
     char out[32];
     EXPECT_EQ(1, FxChoosePrinter("IBM-Default,Office", out, sizeof out));
@@ -236,18 +268,21 @@ TEST_F(Frame, PrinterChoiceEndsWithFile) {
     EXPECT_NE(std::string::npos, t.find(",file] at -1,-1 -> IBM-Default")) << t;
 }
 
-TEST_F(Frame, DeviceOutputNeedsAFolder) {
+TEST_F(Frame, DeviceOutputNeedsAFolder)
+{
     const uint16_t codes[] = {27, 112};
-    EXPECT_EQ(-1, FxDeviceSend(0, 2, codes)); // neither a device nor a data folder: nothing written here
-    EXPECT_NE(std::string::npos, std::string(FxTranscript()).find("device LPT1 refused: no device folder is set"));
+    EXPECT_EQ(
+        -1, FxDeviceSend(0, 2, codes));  // neither a device nor a data folder: nothing written here
+    EXPECT_NE(std::string::npos,
+              std::string(FxTranscript()).find("device LPT1 refused: no device folder is set"));
     EXPECT_NE(0, access("LPT1.out", F_OK));
     char tmpl[] = "/tmp/fxdevXXXXXX";
     std::string dir = mkdtemp(tmpl);
     FxSetDataFolder(dir.c_str());
-    EXPECT_EQ(0, FxDeviceSend(0, 2, codes)); // the data folder serves until the station sets one
+    EXPECT_EQ(0, FxDeviceSend(0, 2, codes));  // the data folder serves until the station sets one
     EXPECT_EQ(0, access((dir + "/LPT1.out").c_str(), F_OK));
     std::string cmd = "rm -rf '" + dir + "'";
     (void)std::system(cmd.c_str());
 }
 
-} // namespace
+}  // namespace

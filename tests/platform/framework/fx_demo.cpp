@@ -18,25 +18,29 @@ struct Demo {
     std::string saved;
 };
 
-int onSave(void* c) {
+int onSave(void* c)
+{
     Demo* d = static_cast<Demo*>(c);
     if (FxIsEmpty(FxFieldGet(&d->form, 1))) {
         FxMessageBox(nullptr, "A code is required.", nullptr, FX_MB_OK, 0);
         FxFocusField(&d->form, 1);
         return FX_STAY_FOCUSED;
     }
-    if (FxMessageBox(nullptr, "Save this record?", nullptr, FX_MB_YESNO, 0) != FX_ID_YES) return FX_STAY;
+    if (FxMessageBox(nullptr, "Save this record?", nullptr, FX_MB_YESNO, 0) != FX_ID_YES)
+        return FX_STAY;
     FxStatus* s = FxStatusOpen("RSDemoSaving", 0);
     FxStatusSetLine(s, 0, "Saving the record");
     FxStatusUpdate(s, 0);
     FxStatusClose(s);
-    d->saved += std::string(FxFieldGet(&d->form, 1)) + "|" + FxFieldGet(&d->form, 2) + "|" + FxFieldGet(&d->form, 3) + "\n";
+    d->saved += std::string(FxFieldGet(&d->form, 1)) + "|" + FxFieldGet(&d->form, 2) + "|" +
+                FxFieldGet(&d->form, 3) + "\n";
     return FX_RECORD_DONE;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     static const char yesNo[] = "\x01Yes,No";
     Demo d{};
     d.table[0] = {1, 2, 12, "%-10sC", nullptr, 1, 0, nullptr, nullptr, 0, {}, nullptr};
@@ -63,7 +67,8 @@ int main(int argc, char** argv) {
         int key;
         const char* text;
         const char* caption;
-    } keys[] = {{FX_KEY_F1, "F1", "Help"}, {FX_KEY_F10, "F10", "Save"}, {FX_KEY_ESC, "ESC", "Close"}};
+    } keys[] = {
+        {FX_KEY_F1, "F1", "Help"}, {FX_KEY_F10, "F10", "Save"}, {FX_KEY_ESC, "ESC", "Close"}};
     for (int i = 0; i < 3; ++i) {
         std::strcpy(d.form.keys.menu[i].keyText, keys[i].text);
         std::strcpy(d.form.keys.menu[i].caption, keys[i].caption);

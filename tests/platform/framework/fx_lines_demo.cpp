@@ -4,10 +4,10 @@
 // to the file named by its first argument.
 #include "fx.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -20,18 +20,22 @@ constexpr Code kCodes[] = {{"AB10", "first"}, {"AB20", "second"}, {"AC30", "thir
 // Codes that begin with the typed text, in any case.
 class Codes : public AutoFill {
 public:
-    bool FindOpen(const char* text) override {
+    bool FindOpen(const char* text) override
+    {
         text_ = text ? text : "";
-        while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+        while (!text_.empty() && text_.back() == ' ')
+            text_.pop_back();
         next_ = 0;
         return true;
     }
     bool FindClose() override { return true; }
-    bool FindFirst(Item& item) override {
+    bool FindFirst(Item& item) override
+    {
         next_ = 0;
         return FindNext(item);
     }
-    bool FindNext(Item& item) override {
+    bool FindNext(Item& item) override
+    {
         while (next_ < sizeof kCodes / sizeof kCodes[0]) {
             const Code& c = kCodes[next_++];
             if (strncasecmp(c.code, text_.c_str(), text_.size()) == 0) {
@@ -54,7 +58,7 @@ struct Line {
 };
 
 struct Demo {
-    FxContext fx; // first: handlers get the context
+    FxContext fx;  // first: handlers get the context
     FxWindow window;
     FxForm main;
     FxForm grid;
@@ -62,7 +66,8 @@ struct Demo {
     ScreenField gridTable[3];
 };
 
-int showLine(void* c) {
+int showLine(void* c)
+{
     Demo* d = static_cast<Demo*>(c);
     if (const Line* line = static_cast<const Line*>(FxGridCurrent(&d->grid))) {
         FxFieldSet(&d->grid, 1, line->code);
@@ -71,9 +76,10 @@ int showLine(void* c) {
     return FX_GO_ON;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Codes codes;
     Demo d{};
     d.mainTable[0] = {1, 2, 12, "%-10s", nullptr, 1, 0, nullptr, nullptr, 0, {}, nullptr};
@@ -101,7 +107,8 @@ int main(int argc, char** argv) {
     FxGridRedraw(&d.grid);
     FxAppRun(&d.fx, 0);
     std::string result = std::string(FxFieldGet(&d.main, 1)) + "|";
-    if (const Line* line = static_cast<const Line*>(FxGridCurrent(&d.grid))) result += line->code;
+    if (const Line* line = static_cast<const Line*>(FxGridCurrent(&d.grid)))
+        result += line->code;
     FxWindowClose(&d.window, 1);
     FxAppEnd(&d.fx);
     FxStop();

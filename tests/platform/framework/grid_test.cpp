@@ -16,7 +16,7 @@ struct Item {
 };
 
 struct Lines {
-    FxContext fx; // first: handlers get the context
+    FxContext fx;  // first: handlers get the context
     FxWindow window;
     FxForm main;
     FxForm grid;
@@ -24,7 +24,8 @@ struct Lines {
     ScreenField gridTable[3];
 };
 
-int showLine(void* c) {
+int showLine(void* c)
+{
     Lines* l = static_cast<Lines*>(c);
     if (const Item* item = static_cast<const Item*>(FxGridCurrent(&l->grid))) {
         FxFieldSet(&l->grid, 1, item->code);
@@ -35,14 +36,16 @@ int showLine(void* c) {
 
 class Grid : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FxReset();
         FxUseScriptDriver();
     }
     void TearDown() override { FxReset(); }
 
     // Five lines in a grid that shows three; the script runs on the main form.
-    std::string run(const char* script, bool showCallback) {
+    std::string run(const char* script, bool showCallback)
+    {
         EXPECT_EQ(0, FxScriptLoad(script));
         Lines l{};
         l.mainTable[0] = {1, 1, 2, "%-8s", nullptr, 1, 0, nullptr, nullptr, 0, {}, nullptr};
@@ -55,7 +58,9 @@ protected:
         if (showCallback) {
             l.grid.lineShow = showLine;
             // leaving the code draws the lines again while the line holds typed text
-            l.gridTable[0].exitHandler = [](void* c) -> int { return FxGridRedraw(&static_cast<Lines*>(c)->grid); };
+            l.gridTable[0].exitHandler = [](void* c) -> int {
+                return FxGridRedraw(&static_cast<Lines*>(c)->grid);
+            };
         }
         l.grid.lineEnter = showLine;
         FxSetKeyHandler(&l.main, FX_KEY_F10, [](void*) -> int { return FX_LEAVE; });
@@ -75,34 +80,45 @@ protected:
     }
 };
 
-TEST_F(Grid, VisibleLinesAreShownWithTheCursorLineMarkedAndScroll) {
+TEST_F(Grid, VisibleLinesAreShownWithTheCursorLineMarkedAndScroll)
+{
     // into the grid, then down four lines: the last two moves scroll
-    const std::string t = run("key Enter\nkey Down\nkey Down\nkey Down\nkey Down\nkey Up\nkey F10\n", false);
-    const char* expected = "line enter 0\nfield 1 enter \"P1\"\n"
-                           "grid row 1 > \"P1          10\"\ngrid row 2 \"P2          20\"\ngrid row 3 \"P3          30\"\n";
+    const std::string t =
+        run("key Enter\nkey Down\nkey Down\nkey Down\nkey Down\nkey Up\nkey F10\n", false);
+    const char* expected =
+        "line enter 0\nfield 1 enter \"P1\"\n"
+        "grid row 1 > \"P1          10\"\ngrid row 2 \"P2          20\"\ngrid row 3 \"P3          "
+        "30\"\n";
     EXPECT_NE(std::string::npos, t.find(expected)) << t;
     // the third line: no scrolling yet
-    EXPECT_NE(std::string::npos, t.find("line enter 2\nfield 1 enter \"P3\"\ngrid row 1 \"P1          10\"\n"
-                                        "grid row 2 \"P2          20\"\ngrid row 3 > \"P3          30\"\n"))
+    EXPECT_NE(std::string::npos,
+              t.find("line enter 2\nfield 1 enter \"P3\"\ngrid row 1 \"P1          10\"\n"
+                     "grid row 2 \"P2          20\"\ngrid row 3 > \"P3          30\"\n"))
         << t;
     // the fourth and fifth: the lines move up under the cursor
-    EXPECT_NE(std::string::npos, t.find("line enter 3\nfield 1 enter \"P4\"\ngrid row 1 \"P2          20\"\n"
-                                        "grid row 2 \"P3          30\"\ngrid row 3 > \"P4          40\"\n"))
+    EXPECT_NE(std::string::npos,
+              t.find("line enter 3\nfield 1 enter \"P4\"\ngrid row 1 \"P2          20\"\n"
+                     "grid row 2 \"P3          30\"\ngrid row 3 > \"P4          40\"\n"))
         << t;
-    EXPECT_NE(std::string::npos, t.find("line enter 4\nfield 1 enter \"P5\"\ngrid row 1 \"P3          30\"\n"
-                                        "grid row 2 \"P4          40\"\ngrid row 3 > \"P5          50\"\n"))
+    EXPECT_NE(std::string::npos,
+              t.find("line enter 4\nfield 1 enter \"P5\"\ngrid row 1 \"P3          30\"\n"
+                     "grid row 2 \"P4          40\"\ngrid row 3 > \"P5          50\"\n"))
         << t;
     // back up one: inside the view, only the mark moves
-    EXPECT_NE(std::string::npos, t.find("line enter 3\nfield 1 enter \"P4\"\ngrid row 1 \"P3          30\"\n"
-                                        "grid row 2 > \"P4          40\"\ngrid row 3 \"P5          50\"\n"))
+    EXPECT_NE(std::string::npos,
+              t.find("line enter 3\nfield 1 enter \"P4\"\ngrid row 1 \"P3          30\"\n"
+                     "grid row 2 > \"P4          40\"\ngrid row 3 \"P5          50\"\n"))
         << t;
 }
 
-TEST_F(Grid, TheShowCallbackFillsTheLinesAndTheCursorLineKeepsItsFields) {
+TEST_F(Grid, TheShowCallbackFillsTheLinesAndTheCursorLineKeepsItsFields)
+{
     const std::string t = run("key Enter\ntype X9\nkey Down\nkey F10\n", true);
     // drawing the lines from the exit handler keeps the cursor line's typed text
     EXPECT_NE(std::string::npos, t.find("field 1 type \"X9\"\nfield 1 exit \"X9\" -> 0\n")) << t;
-    EXPECT_NE(std::string::npos, t.find("grid row 1 > \"P1          10\"\ngrid row 2 \"P2          20\"\n")) << t;
+    EXPECT_NE(std::string::npos,
+              t.find("grid row 1 > \"P1          10\"\ngrid row 2 \"P2          20\"\n"))
+        << t;
 }
 
-} // namespace
+}  // namespace

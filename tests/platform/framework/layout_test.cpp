@@ -34,24 +34,28 @@ struct Screen {
 
 class Layout : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FxReset();
         FxUseScriptDriver();
     }
     void TearDown() override { FxReset(); }
 
     // A screen label of field n of the test screen.
-    static void Label(int n, const std::string& text) {
+    static void Label(int n, const std::string& text)
+    {
         char data[256] = {};
         std::strncpy(data, "RSLayoutTest", 31);
         std::strncpy(data + 32, text.c_str(), sizeof data - 33);
-        FxResourceAdd(FX_RES_SCREEN, 0, FX_SCREEN_LABEL_LINE + n, data, 32 + static_cast<int>(text.size()) + 1);
+        FxResourceAdd(FX_RES_SCREEN, 0, FX_SCREEN_LABEL_LINE + n, data,
+                      32 + static_cast<int>(text.size()) + 1);
     }
 
     // Opens the screen (window rows top-bottom, columns left-right) and
     // gives the layout problems, one a line.
-    std::string Problems(Screen& s, int top, int left, int bottom, int right, const std::vector<FieldAt>& fields,
-                         const std::vector<TextAt>& texts) {
+    std::string Problems(Screen& s, int top, int left, int bottom, int right,
+                         const std::vector<FieldAt>& fields, const std::vector<TextAt>& texts)
+    {
         for (size_t i = 0; i < fields.size(); ++i) {
             ScreenField& f = s.table[i];
             f.number = static_cast<uint8_t>(i + 1);
@@ -65,7 +69,8 @@ protected:
         EXPECT_EQ(0, FxWindowCreate(&s.window, top, left, bottom, right, 1, 1, ' ', nullptr));
         FxWindowSetName(&s.window, "RSLayoutTest");
         for (size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].page) FxFieldSetPage(&s.form, static_cast<int>(i + 1), fields[i].page);
+            if (fields[i].page)
+                FxFieldSetPage(&s.form, static_cast<int>(i + 1), fields[i].page);
         for (const TextAt& t : texts) {
             FxWindowTextPage(&s.window, t.page);
             FxWindowText(&s.window, t.row, t.column, -1, t.text, 0);
@@ -85,35 +90,131 @@ TEST_F(Layout, ProblemsOfATable)
         int top, left, bottom, right;
         std::vector<FieldAt> fields;
         std::vector<TextAt> texts;
-        const char* problem; // "" when the layout is sound
+        const char* problem;  // "" when the layout is sound
     };
     const std::vector<Case> cases = {
-        {"sound", 2, 10, 10, 70, {{1, 12, "%-10s", false, 0}, {2, 12, "nn/nn/nnnn", false, 0}},
-         {{1, 2, "Code:", 0}, {2, 2, "Date:", 0}}, ""},
+        {"sound",
+         2,
+         10,
+         10,
+         70,
+         {{1, 12, "%-10s", false, 0}, {2, 12, "nn/nn/nnnn", false, 0}},
+         {{1, 2, "Code:", 0}, {2, 2, "Date:", 0}},
+         ""},
         {"display fields need no label", 2, 10, 10, 70, {{1, 12, "%-10s", true, 0}}, {}, ""},
-        {"on the bottom border", 1, 1, 23, 78, {{22, 1, "%-1s", true, 0}}, {}, "is on the window's border"},
-        {"on the left border", 2, 10, 10, 70, {{1, 0, "%-3s", true, 0}}, {}, "is on the window's border"},
-        {"a number wider than the window", 2, 10, 10, 20, {{1, 2, "%12.2f", true, 0}}, {}, "is outside its window"},
-        {"a long text scrolls inside its window", 2, 10, 10, 40, {{1, 12, "%-40s", true, 0}}, {}, ""},
-        {"below the window", 2, 10, 10, 70, {{9, 12, "%-4s", true, 0}}, {}, "is outside its window"},
+        {"on the bottom border",
+         1,
+         1,
+         23,
+         78,
+         {{22, 1, "%-1s", true, 0}},
+         {},
+         "is on the window's border"},
+        {"on the left border",
+         2,
+         10,
+         10,
+         70,
+         {{1, 0, "%-3s", true, 0}},
+         {},
+         "is on the window's border"},
+        {"a number wider than the window",
+         2,
+         10,
+         10,
+         20,
+         {{1, 2, "%12.2f", true, 0}},
+         {},
+         "is outside its window"},
+        {"a long text scrolls inside its window",
+         2,
+         10,
+         10,
+         40,
+         {{1, 12, "%-40s", true, 0}},
+         {},
+         ""},
+        {"below the window",
+         2,
+         10,
+         10,
+         70,
+         {{9, 12, "%-4s", true, 0}},
+         {},
+         "is outside its window"},
         {"window below the prompt line", 1, 1, 23, 78, {}, {}, "is not inside rows 1-21"},
-        {"two fields over one another", 2, 10, 10, 70, {{1, 12, "%-10s", true, 0}, {1, 20, "%-5s", true, 0}}, {},
+        {"two fields over one another",
+         2,
+         10,
+         10,
+         70,
+         {{1, 12, "%-10s", true, 0}, {1, 20, "%-5s", true, 0}},
+         {},
          "fields 1 and 2 overlap on row 1"},
-        {"input field without a label", 2, 10, 10, 70, {{1, 12, "%-10s", false, 0}}, {},
+        {"input field without a label",
+         2,
+         10,
+         10,
+         70,
+         {{1, 12, "%-10s", false, 0}},
+         {},
          "input field 1 at 1,12 has no label"},
-        {"a field is no label", 2, 10, 10, 70, {{1, 2, "%-5s", true, 0}, {1, 12, "%-10s", false, 0}},
-         {}, "input field 2 at 1,12 has no label"},
-        {"a heading above is a label", 2, 10, 10, 70, {{2, 12, "%-10s", false, 0}}, {{1, 12, "Code", 0}}, ""},
-        {"a heading over a column of fields", 2, 10, 10, 70,
+        {"a field is no label",
+         2,
+         10,
+         10,
+         70,
+         {{1, 2, "%-5s", true, 0}, {1, 12, "%-10s", false, 0}},
+         {},
+         "input field 2 at 1,12 has no label"},
+        {"a heading above is a label",
+         2,
+         10,
+         10,
+         70,
+         {{2, 12, "%-10s", false, 0}},
+         {{1, 12, "Code", 0}},
+         ""},
+        {"a heading over a column of fields",
+         2,
+         10,
+         10,
+         70,
          {{3, 12, "%10.2f", false, 0}, {4, 12, "%10.2f", false, 0}, {5, 12, "%10.2f", false, 0}},
-         {{1, 16, "Value", 0}}, ""},
-        {"a text across the column is no heading", 2, 10, 10, 70, {{2, 12, "%-10s", false, 0}},
-         {{1, 2, "Name and address of the", 0}}, "input field 1 at 2,12 has no label"},
-        {"a text over a field", 2, 10, 10, 70, {{1, 12, "%-10s", true, 0}}, {{1, 8, "Name:", 0}},
+         {{1, 16, "Value", 0}},
+         ""},
+        {"a text across the column is no heading",
+         2,
+         10,
+         10,
+         70,
+         {{2, 12, "%-10s", false, 0}},
+         {{1, 2, "Name and address of the", 0}},
+         "input field 1 at 2,12 has no label"},
+        {"a text over a field",
+         2,
+         10,
+         10,
+         70,
+         {{1, 12, "%-10s", true, 0}},
+         {{1, 8, "Name:", 0}},
          "runs into field 1"},
-        {"pages may share places", 2, 10, 10, 70, {{1, 12, "%-10s", true, 1}, {1, 12, "%-10s", true, 2}}, {}, ""},
-        {"a label on another page does not count", 2, 10, 10, 70, {{1, 12, "%-10s", false, 2}, {2, 12, "%-3s", true, 1}},
-         {{1, 2, "Code:", 1}}, "input field 1 at 1,12 on page 2 has no label"},
+        {"pages may share places",
+         2,
+         10,
+         10,
+         70,
+         {{1, 12, "%-10s", true, 1}, {1, 12, "%-10s", true, 2}},
+         {},
+         ""},
+        {"a label on another page does not count",
+         2,
+         10,
+         10,
+         70,
+         {{1, 12, "%-10s", false, 2}, {2, 12, "%-3s", true, 1}},
+         {{1, 2, "Code:", 1}},
+         "input field 1 at 1,12 on page 2 has no label"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +237,9 @@ TEST_F(Layout, ScreenLabelsStandBeforeTheirFields)
     Label(2, "Name:");
     Label(3, "State:");
     Screen s;
-    const std::string got = Problems(s, 2, 10, 10, 70,
-                                     {{1, 12, "%-10s", false, 0}, {2, 12, "%-20s", false, 0}, {2, 40, "%-3s", false, 0}}, {});
+    const std::string got = Problems(
+        s, 2, 10, 10, 70,
+        {{1, 12, "%-10s", false, 0}, {2, 12, "%-20s", false, 0}, {2, 40, "%-3s", false, 0}}, {});
     EXPECT_EQ(got, "");
     // a label too long for the room before its field is found
     Label(3, "A state of the address:");
@@ -156,9 +258,13 @@ TEST_F(Layout, TheLoopNamesEachProblemWhenTheScreenStarts)
     FxScriptLoad("key Esc\n");
     FxAppRun(&s.fx, 0);
     const std::string t = FxTranscript();
-    EXPECT_NE(t.find("layout problem RSLayoutTest: field 1 at 22,1 (width 1) is on the window's border"), std::string::npos)
+    EXPECT_NE(
+        t.find("layout problem RSLayoutTest: field 1 at 22,1 (width 1) is on the window's border"),
+        std::string::npos)
         << t;
-    EXPECT_NE(t.find("layout problem RSLayoutTest: input field 2 at 1,12 has no label"), std::string::npos) << t;
+    EXPECT_NE(t.find("layout problem RSLayoutTest: input field 2 at 1,12 has no label"),
+              std::string::npos)
+        << t;
     FxWindowClose(&s.window, 1);
     FxAppEnd(&s.fx);
 }
@@ -182,4 +288,4 @@ TEST_F(Layout, PagesTurnWithPgDnAndPgUp)
     FxAppEnd(&s.fx);
 }
 
-} // namespace
+}  // namespace

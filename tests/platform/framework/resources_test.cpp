@@ -6,21 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-void put16(uint8_t* p, int v) {
+void put16(uint8_t* p, int v)
+{
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // Writes a resource file: key 0 is kind, number, line (unsigned 2-byte
 // segments).
-int writeResourceFile(const std::string& path, const FxResourceRecord* records, int count) {
+int writeResourceFile(const std::string& path, const FxResourceRecord* records, int count)
+{
     uint8_t spec[16] = {};
     put16(spec, FX_RES_RECORD_LENGTH);
     put16(spec + 2, 4096);
@@ -34,9 +36,11 @@ int writeResourceFile(const std::string& path, const FxResourceRecord* records, 
         s[10] = KT_UNSIGNED;
     }
     int st = BtrCreateFile(path.c_str(), spec, keys);
-    if (st) return st;
+    if (st)
+        return st;
     uint16_t h = 0;
-    if ((st = BtrOpenFile(&h, path.c_str(), 0, 0))) return st;
+    if ((st = BtrOpenFile(&h, path.c_str(), 0, 0)))
+        return st;
     for (int i = 0; i < count && !st; ++i) {
         FxResourceRecord r = records[i];
         char key[16];
@@ -46,7 +50,8 @@ int writeResourceFile(const std::string& path, const FxResourceRecord* records, 
     return st;
 }
 
-FxResourceRecord text(int kind, int number, int line, const char* t) {
+FxResourceRecord text(int kind, int number, int line, const char* t)
+{
     FxResourceRecord r{};
     r.kind = static_cast<uint16_t>(kind);
     r.number = static_cast<uint16_t>(number);
@@ -56,7 +61,8 @@ FxResourceRecord text(int kind, int number, int line, const char* t) {
     return r;
 }
 
-FxResourceRecord lineItem(int number, int line, int type, int row, int col, const char* picture) {
+FxResourceRecord lineItem(int number, int line, int type, int row, int col, const char* picture)
+{
     FxLineItem it{};
     it.type = static_cast<uint8_t>(type);
     it.row = static_cast<uint8_t>(row);
@@ -71,7 +77,9 @@ FxResourceRecord lineItem(int number, int line, int type, int row, int col, cons
     return r;
 }
 
-FxResourceRecord formField(int number, int line, int field, int row, int col, const char* picture, int prompt) {
+FxResourceRecord formField(int number, int line, int field, int row, int col, const char* picture,
+                           int prompt)
+{
     FxStoredField f{};
     f.number = static_cast<uint8_t>(field);
     f.row = static_cast<uint8_t>(row);
@@ -89,7 +97,8 @@ FxResourceRecord formField(int number, int line, int field, int row, int col, co
 
 class Resources : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FxReset();
         FxUseScriptDriver();
         RecmanReset();
@@ -108,7 +117,7 @@ protected:
             lineItem(104, 1, 10, 3, 2, "%12.2f"),
             formField(145, 0, 1, 2, 20, "%-5sm", 300),
             formField(145, 1, 2, 3, 20, "nn/nn/nnnn", 301),
-            text(FX_RES_STRING, 297, 0, "Products"), // read later: wins
+            text(FX_RES_STRING, 297, 0, "Products"),  // read later: wins
         };
         FxResourceRecord screen = {};
         screen.kind = FX_RES_SCREEN;
@@ -121,7 +130,8 @@ protected:
         all[5] = screen;
         ASSERT_EQ(0, writeResourceFile(dir + "/WBPSRSC3.DAT", all, 6));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FxReset();
         RecmanReset();
         std::string cmd = "rm -rf '" + dir + "'";
@@ -130,12 +140,14 @@ protected:
     std::string dir;
 };
 
-TEST_F(Resources, StringsListsTablesAndScreenTexts) {
-    ASSERT_EQ(0, FxOpenStringFiles(dir.c_str(), "WBPSRSC1.DAT", "WBPSRSC2.DAT")); // the second is missing
+TEST_F(Resources, StringsListsTablesAndScreenTexts)
+{
+    ASSERT_EQ(0, FxOpenStringFiles(dir.c_str(), "WBPSRSC1.DAT",
+                                   "WBPSRSC2.DAT"));  // the second is missing
     char buf[64];
     EXPECT_EQ(15, FxLoadString(297, 64, buf));
     EXPECT_STREQ("Lookup Products", buf);
-    EXPECT_EQ(5, FxLoadString(297, 6, buf)); // cut to the buffer
+    EXPECT_EQ(5, FxLoadString(297, 6, buf));  // cut to the buffer
     EXPECT_STREQ("Looku", buf);
 
     ASSERT_EQ(0, FxOpenScreenFiles(dir.c_str(), "WBPSRSC3.DAT", "WBPSRSC4.DAT", "WBPSRSC6.DAT"));
@@ -147,12 +159,12 @@ TEST_F(Resources, StringsListsTablesAndScreenTexts) {
     ASSERT_EQ(0, FxTextListLoad(403, lines, &width, &count, 4));
     EXPECT_EQ(3, count);
     EXPECT_EQ(31, width);
-    EXPECT_STREQ("Cash account", lines[0]); // by line number, not by insert order
+    EXPECT_STREQ("Cash account", lines[0]);  // by line number, not by insert order
     EXPECT_STREQ("Sales account", lines[1]);
     EXPECT_EQ(nullptr, lines[3]);
     FxTextListFree(lines);
     EXPECT_EQ(nullptr, lines[0]);
-    ASSERT_EQ(0, FxTextListLoad(403, lines, &width, &count, 2)); // room for one line and the end
+    ASSERT_EQ(0, FxTextListLoad(403, lines, &width, &count, 2));  // room for one line and the end
     EXPECT_EQ(1, count);
     EXPECT_EQ(nullptr, lines[1]);
     FxTextListFree(lines);
@@ -165,7 +177,7 @@ TEST_F(Resources, StringsListsTablesAndScreenTexts) {
     EXPECT_EQ(10, items[1].type);
     EXPECT_EQ(3, items[1].row);
     EXPECT_STREQ("%12.2f", items[1].picture);
-    EXPECT_EQ(0, items[2].type); // the list ends
+    EXPECT_EQ(0, items[2].type);  // the list ends
 
     ScreenField fields[4];
     ASSERT_EQ(0, FxLoadResourceTable(fields, 145, sizeof fields, &count));
@@ -185,7 +197,8 @@ TEST_F(Resources, StringsListsTablesAndScreenTexts) {
     FxStatus* s = FxStatusOpen("RSMsgPostingCOA", 0);
     FxStatusClose(s);
     EXPECT_NE(std::string::npos,
-              std::string(FxTranscript()).find("status RSMsgPostingCOA line 0 \"Posting to the chart of accounts\""));
+              std::string(FxTranscript())
+                  .find("status RSMsgPostingCOA line 0 \"Posting to the chart of accounts\""));
 
     // Released files are forgotten.
     FxCloseScreenFiles();
@@ -195,7 +208,8 @@ TEST_F(Resources, StringsListsTablesAndScreenTexts) {
     EXPECT_STREQ("", buf);
 }
 
-TEST_F(Resources, MissingFilesFailCleanly) {
+TEST_F(Resources, MissingFilesFailCleanly)
+{
     EXPECT_EQ(0, FxOpenStringFiles((dir + "/nowhere").c_str(), "WBPSRSC1.DAT", "WBPSRSC2.DAT"));
     EXPECT_EQ(0, FxOpenScreenFiles(nullptr, nullptr, "", "X.DAT"));
     char buf[64] = "junk";
@@ -221,10 +235,11 @@ TEST_F(Resources, MissingFilesFailCleanly) {
     EXPECT_EQ(0, FxResourceAdd(FX_RES_SCREEN, 0, 0, b, 64));
     FxTranscriptClear();
     FxStatusClose(FxStatusOpen("RSVerifyingPosted", 0));
-    EXPECT_EQ("status open RSVerifyingPosted\n"
-              "status RSVerifyingPosted line 0 \"Verifying posted documents\"\n"
-              "status close RSVerifyingPosted after 0 updates\n",
-              std::string(FxTranscript()));
+    EXPECT_EQ(
+        "status open RSVerifyingPosted\n"
+        "status RSVerifyingPosted line 0 \"Verifying posted documents\"\n"
+        "status close RSVerifyingPosted after 0 updates\n",
+        std::string(FxTranscript()));
 }
 
-} // namespace
+}  // namespace

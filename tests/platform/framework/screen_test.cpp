@@ -38,15 +38,16 @@ struct Editor {
     int nestedResult = -1;
 };
 
-
-int onNewRecord(void* c) {
+int onNewRecord(void* c)
+{
     Editor* e = static_cast<Editor*>(c);
     ++e->newRecords;
     FxFieldSet(&e->form, 5, "0.00");
     return 0;
 }
 
-int onCodeExit(void* c) {
+int onCodeExit(void* c)
+{
     Editor* e = static_cast<Editor*>(c);
     if (FxIsEmpty(FxFieldGet(&e->form, 1))) {
         FxMessageBox(nullptr, "A code is required.", nullptr, FX_MB_OK, 0);
@@ -55,42 +56,50 @@ int onCodeExit(void* c) {
     return FX_GO_ON;
 }
 
-int onSave(void* c) {
+int onSave(void* c)
+{
     Editor* e = static_cast<Editor*>(c);
     if (FxIsEmpty(FxFieldGet(&e->form, 2))) {
         FxFocusField(&e->form, 2);
         return FX_STAY_FOCUSED;
     }
     e->saved.push_back(std::string(FxFieldGet(&e->form, 1)) + "|" + FxFieldGet(&e->form, 2) + "|" +
-                       std::to_string(FxChoiceGet(&e->form, 3)) + "|" + std::to_string(FxChoiceGet(&e->form, 4)));
+                       std::to_string(FxChoiceGet(&e->form, 3)) + "|" +
+                       std::to_string(FxChoiceGet(&e->form, 4)));
     return FX_RECORD_DONE;
 }
 
-int onDelete(void*) {
-    return FxMessageBox(nullptr, "Delete this record?", nullptr, FX_MB_YESNO | FX_MB_ICONQUESTION, 0) == FX_ID_YES
+int onDelete(void*)
+{
+    return FxMessageBox(nullptr, "Delete this record?", nullptr, FX_MB_YESNO | FX_MB_ICONQUESTION,
+                        0) == FX_ID_YES
                ? FX_LEAVE
                : FX_STAY;
 }
 
 int runSmallScreen();
 
-int onNested(void* c) {
+int onNested(void* c)
+{
     Editor* e = static_cast<Editor*>(c);
     e->nestedResult = runSmallScreen();
     return FX_STAY;
 }
 
-int onClose(void* c) {
+int onClose(void* c)
+{
     static_cast<FxContext*>(c)->key = FX_KEY_ESC;
     return FX_GO_ON;
 }
 
-int askLeave(FxForm*) {
+int askLeave(FxForm*)
+{
     return FxMessageBox(nullptr, "Abandon changes?", nullptr, FX_MB_YESNO, 0) == FX_ID_YES ? 1 : 0;
 }
 
 // A second screen run from a key handler of the first.
-int runSmallScreen() {
+int runSmallScreen()
+{
     struct Small {
         FxContext fx;
         FxWindow window;
@@ -99,7 +108,8 @@ int runSmallScreen() {
     } s{};
     s.table[0] = {1, 1, 8, "%-8s", nullptr, 1, 0, nullptr, nullptr, 0, {}, nullptr};
     FxAppBegin(&s.fx);
-    if (!FxFormLoad(&s.form, s.table, 1)) return -1;
+    if (!FxFormLoad(&s.form, s.table, 1))
+        return -1;
     FxWindowCreate(&s.window, 10, 20, 12, 40, 1, 1, ' ', "Small");
     FxWindowSetName(&s.window, "RSSmall");
     FxSetKeyHandler(&s.form, FX_KEY_F10, [](void*) -> int { return FX_LEAVE; });
@@ -110,18 +120,21 @@ int runSmallScreen() {
     return key;
 }
 
-int runEditor(Editor& e) {
+int runEditor(Editor& e)
+{
     std::memcpy(e.table, kTemplate, sizeof kTemplate);
     e.table[0].exitHandler = onCodeExit;
     FxAppBegin(&e.fx);
-    if (!FxFormLoad(&e.form, e.table, 1)) return -1;
-    if (FxWindowCreate(&e.window, 1, 1, 10, 60, 1, 1, ' ', nullptr) != 0) return -1;
+    if (!FxFormLoad(&e.form, e.table, 1))
+        return -1;
+    if (FxWindowCreate(&e.window, 1, 1, 10, 60, 1, 1, ' ', nullptr) != 0)
+        return -1;
     FxWindowSetName(&e.window, "RSEditSample");
     FxSetKeyHandler(&e.form, FX_KEY_ESC, onClose);
     FxSetKeyHandler(&e.form, FX_KEY_F10, onSave);
-    FxSetKeyHandler(&e.form, 0x4000, onDelete);    // F6
-    FxSetKeyHandler(&e.form, 0x4200, onNested);    // F8
-    FxSetKeyHandler(&e.form, 0x3F00, nullptr);     // F5 bound to nothing
+    FxSetKeyHandler(&e.form, 0x4000, onDelete);  // F6
+    FxSetKeyHandler(&e.form, 0x4200, onNested);  // F8
+    FxSetKeyHandler(&e.form, 0x3F00, nullptr);   // F5 bound to nothing
     e.form.newRecord = onNewRecord;
     e.form.question = askLeave;
     FxWindowAttachForm(&e.window, &e.form, 0);
@@ -133,26 +146,31 @@ int runEditor(Editor& e) {
 
 // A screen label of a field (drawn before it; a field without one is a
 // layout problem the loop names).
-void label(const char* screen, int field, const char* text) {
+void label(const char* screen, int field, const char* text)
+{
     char data[256] = {};
     std::strncpy(data, screen, 31);
     std::strncpy(data + 32, text, sizeof data - 33);
-    FxResourceAdd(FX_RES_SCREEN, 0, FX_SCREEN_LABEL_LINE + field, data, 32 + static_cast<int>(std::strlen(text)) + 1);
+    FxResourceAdd(FX_RES_SCREEN, 0, FX_SCREEN_LABEL_LINE + field, data,
+                  32 + static_cast<int>(std::strlen(text)) + 1);
 }
 
 class Screen : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FxReset();
         FxUseScriptDriver();
-        for (int field = 1; field <= 4; ++field) label("RSEditSample", field, "Value:");
+        for (int field = 1; field <= 4; ++field)
+            label("RSEditSample", field, "Value:");
         label("RSSmall", 1, "Text:");
     }
     void TearDown() override { FxReset(); }
     static std::string transcript() { return FxTranscript(); }
 };
 
-TEST_F(Screen, SampleScreenTranscriptWhole) {
+TEST_F(Screen, SampleScreenTranscriptWhole)
+{
     const std::string dir = FX_TEST_DIR;
     ASSERT_EQ(0, FxScriptLoadFile((dir + "/sample_screen.script").c_str()));
     Editor e{};
@@ -167,7 +185,8 @@ TEST_F(Screen, SampleScreenTranscriptWhole) {
     EXPECT_EQ(2, e.newRecords);
 }
 
-TEST_F(Screen, ChoiceListsAndPictures) {
+TEST_F(Screen, ChoiceListsAndPictures)
+{
     Editor e{};
     std::memcpy(e.table, kTemplate, sizeof kTemplate);
     FxAppBegin(&e.fx);
@@ -185,7 +204,7 @@ TEST_F(Screen, ChoiceListsAndPictures) {
     EXPECT_EQ(0, FxFieldSet(&e.form, 4, "negative"));
     EXPECT_EQ(3, FxChoiceGet(&e.form, 4));
     EXPECT_EQ(-1, FxFieldSet(&e.form, 4, "Other"));
-    EXPECT_EQ(0, FxChoiceGet(&e.form, 2)); // not a choice field
+    EXPECT_EQ(0, FxChoiceGet(&e.form, 2));  // not a choice field
     // Text fields are cut to the picture's width; unknown fields are empty.
     EXPECT_EQ(0, FxFieldSet(&e.form, 1, "ABCDEFGHIJKLMNOP"));
     EXPECT_STREQ("ABCDEFGHIJ", FxFieldGet(&e.form, 1));
@@ -202,7 +221,8 @@ TEST_F(Screen, ChoiceListsAndPictures) {
     FxAppEnd(&e.fx);
 }
 
-TEST_F(Screen, TypedTextFollowsPictureAndFieldStates) {
+TEST_F(Screen, TypedTextFollowsPictureAndFieldStates)
+{
     // field 1 is upper-cased by its 'C' picture; the display-only field 5
     // and a hidden field 2 are skipped by the cursor.
     ASSERT_EQ(0, FxScriptLoad("type ab12\nkey Enter\ntype Y\nkey Tab\nfield 5 9.99\nkey Esc\n"));
@@ -217,15 +237,18 @@ TEST_F(Screen, TypedTextFollowsPictureAndFieldStates) {
     EXPECT_EQ(FX_KEY_ESC, FxAppRun(&e.fx, 0));
     FxAppEnd(&e.fx);
     std::string t = transcript();
-    EXPECT_NE(std::string::npos, t.find("field 1 type \"AB12\"\nfield 1 exit \"AB12\" -> 0\nfield 3 enter \"Yes\"\n"));
-    EXPECT_NE(std::string::npos, t.find("field 3 type \"Yes\"\nfield 3 exit \"Yes\" -> 0\nfield 4 enter"));
+    EXPECT_NE(std::string::npos,
+              t.find("field 1 type \"AB12\"\nfield 1 exit \"AB12\" -> 0\nfield 3 enter \"Yes\"\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("field 3 type \"Yes\"\nfield 3 exit \"Yes\" -> 0\nfield 4 enter"));
     EXPECT_NE(std::string::npos, t.find("field 5 cannot take input"));
     EXPECT_EQ(std::string::npos, t.find("field 2 enter"));
     EXPECT_EQ(FX_KEY_ESC, e.fx.key);
     EXPECT_NE(0, FxIsLeaveKey(&e.fx));
 }
 
-TEST_F(Screen, HandlerAnswersDriveTheLoop) {
+TEST_F(Screen, HandlerAnswersDriveTheLoop)
+{
     // F10 with an empty name: the handler focuses field 2 and stays (0x80);
     // the code exit with an empty code shows a message and stays (0x20);
     // F5 is bound to nothing; F7 is not bound at all; F8 runs a nested
@@ -251,20 +274,26 @@ TEST_F(Screen, HandlerAnswersDriveTheLoop) {
     Editor e{};
     EXPECT_EQ(FX_KEY_ESC, runEditor(e));
     std::string t = transcript();
-    EXPECT_NE(std::string::npos, t.find("message \"A code is required.\" [OK] -> OK\nfield 1 exit \"\" -> stay\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("message \"A code is required.\" [OK] -> OK\nfield 1 exit \"\" -> stay\n"));
     EXPECT_NE(std::string::npos, t.find("key F10 -> stay focused\nfield 2 type \"Name\""));
     EXPECT_NE(std::string::npos, t.find("key F5 -> no action\nkey F7 -> no action\n"));
-    EXPECT_NE(std::string::npos, t.find("run begin RSSmall nested\nfield 1 enter \"\"\nfield 1 type \"inner\"\n"
-                                        "key F10 -> leave\nrun end RSSmall F10\nwindow close RSSmall\nkey F8 -> stay\n"));
-    EXPECT_NE(std::string::npos, t.find("message \"Abandon changes?\" [Yes,No] -> No\nleave refused\n"));
-    EXPECT_NE(std::string::npos, t.find("message \"Abandon changes?\" [Yes,No] -> Yes\nrun end RSEditSample Esc\n"));
+    EXPECT_NE(
+        std::string::npos,
+        t.find("run begin RSSmall nested\nfield 1 enter \"\"\nfield 1 type \"inner\"\n"
+               "key F10 -> leave\nrun end RSSmall F10\nwindow close RSSmall\nkey F8 -> stay\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("message \"Abandon changes?\" [Yes,No] -> No\nleave refused\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("message \"Abandon changes?\" [Yes,No] -> Yes\nrun end RSEditSample Esc\n"));
     EXPECT_EQ(0x4400, e.nestedResult);
     ASSERT_EQ(1u, e.saved.size());
     EXPECT_EQ("X1|Name|1|2", e.saved[0]);
     EXPECT_EQ(0, FxScriptRemaining());
 }
 
-TEST_F(Screen, KeyStatesAndReleasedKeys) {
+TEST_F(Screen, KeyStatesAndReleasedKeys)
+{
     ASSERT_EQ(0, FxScriptLoad("key F6\nkey F10\nkey Esc\n"));
     Editor e{};
     std::memcpy(e.table, kTemplate, sizeof kTemplate);
@@ -279,14 +308,16 @@ TEST_F(Screen, KeyStatesAndReleasedKeys) {
     EXPECT_EQ(FX_KEY_ESC, FxAppRun(&e.fx, 0));
     FxAppEnd(&e.fx);
     std::string t = transcript();
-    EXPECT_NE(std::string::npos, t.find("key F6 -> off\nkey F10 -> no action\nkey Esc\nrun end Keys Esc\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("key F6 -> off\nkey F10 -> no action\nkey Esc\nrun end Keys Esc\n"));
     EXPECT_TRUE(e.saved.empty());
 }
 
-TEST_F(Screen, MessageBoxesAnsweredByScript) {
+TEST_F(Screen, MessageBoxesAnsweredByScript)
+{
     struct Case {
         int style;
-        const char* answer; // null: the script has run out
+        const char* answer;  // null: the script has run out
         int result;
     };
     const Case cases[] = {
@@ -296,17 +327,19 @@ TEST_F(Screen, MessageBoxesAnsweredByScript) {
         {FX_MB_YESNO, nullptr, FX_ID_NO},
         {FX_MB_OKCANCEL, nullptr, FX_ID_CANCEL},
         {FX_MB_YESNOCANCEL, "Cancel", FX_ID_CANCEL},
-        {FX_MB_YESNO | 0x100, "Enter", FX_ID_NO}, // second button is the default
+        {FX_MB_YESNO | 0x100, "Enter", FX_ID_NO},  // second button is the default
         {FX_MB_OK, "Esc", FX_ID_OK},
     };
     for (const Case& c : cases) {
         FxReset();
         FxUseScriptDriver();
         if (c.answer) {
-            std::string line = std::string(strcmp(c.answer, "Enter") == 0 ? "key " : "answer ") + c.answer + "\n";
+            std::string line =
+                std::string(strcmp(c.answer, "Enter") == 0 ? "key " : "answer ") + c.answer + "\n";
             ASSERT_EQ(0, FxScriptLoad(line.c_str()));
         }
-        EXPECT_EQ(c.result, FxMessageBox(nullptr, "Text", "Caption", c.style, 0)) << c.style << " " << (c.answer ? c.answer : "(none)");
+        EXPECT_EQ(c.result, FxMessageBox(nullptr, "Text", "Caption", c.style, 0))
+            << c.style << " " << (c.answer ? c.answer : "(none)");
     }
     // The text, the buttons and the answer are in the transcript.
     FxReset();
@@ -316,7 +349,8 @@ TEST_F(Screen, MessageBoxesAnsweredByScript) {
     EXPECT_EQ("message \"Line one\\nLine two\" [Yes,No] -> No\n", transcript());
 }
 
-TEST_F(Screen, ChoiceDialogWithButtonList) {
+TEST_F(Screen, ChoiceDialogWithButtonList)
+{
     char line1[] = "The posting date is outside the period.";
     char* lines[] = {line1, nullptr};
     char buttons[] = " Continue,Cancel,F1 Help";
@@ -325,14 +359,16 @@ TEST_F(Screen, ChoiceDialogWithButtonList) {
     ASSERT_EQ(0, FxScriptLoad("answer F1 Help\nkey Enter\nanswer Continue\n"));
     EXPECT_EQ(2, FxChoiceDialog(lines, buttons, 5, 2185, nullptr, 0));
     EXPECT_EQ(1, FxChoiceDialog(lines, buttons, 5, 2185, nullptr, 0));
-    EXPECT_EQ(2, FxChoiceDialog(lines, buttons, 5, 2185, nullptr, 0)); // run out: Cancel
+    EXPECT_EQ(2, FxChoiceDialog(lines, buttons, 5, 2185, nullptr, 0));  // run out: Cancel
     const char* expected =
         "message \"The posting date is outside the period.\" [Continue,Cancel,F1 Help] -> F1 Help\n"
         "help 1 2185\n"
         "message \"The posting date is outside the period.\" [Continue,Cancel,F1 Help] -> Cancel\n"
-        "message \"The posting date is outside the period.\" [Continue,Cancel,F1 Help] -> Continue\n"
+        "message \"The posting date is outside the period.\" [Continue,Cancel,F1 Help] -> "
+        "Continue\n"
         "script exhausted\n"
-        "message \"The posting date is outside the period.\" [Continue,Cancel,F1 Help] -> Cancel (Esc)\n";
+        "message \"The posting date is outside the period.\" [Continue,Cancel,F1 Help] -> Cancel "
+        "(Esc)\n";
     EXPECT_EQ(expected, transcript());
     // A Yes/No list with a leading default byte.
     FxTranscriptClear();
@@ -340,12 +376,14 @@ TEST_F(Screen, ChoiceDialogWithButtonList) {
     EXPECT_EQ(2, FxChoiceDialog(lines, "\x01Yes,No", 5, 0, nullptr, 0));
 }
 
-TEST_F(Screen, ScriptExhaustionEndsAsEsc) {
+TEST_F(Screen, ScriptExhaustionEndsAsEsc)
+{
     // A screen with nothing scripted ends as by Esc; one whose Esc handler
     // refuses to leave is closed after three such answers.
     Editor e{};
     EXPECT_EQ(FX_KEY_ESC, runEditor(e));
-    EXPECT_NE(std::string::npos, transcript().find("script exhausted\nkey Esc -> 0\nrun end RSEditSample Esc\n"));
+    EXPECT_NE(std::string::npos,
+              transcript().find("script exhausted\nkey Esc -> 0\nrun end RSEditSample Esc\n"));
 
     FxReset();
     FxUseScriptDriver();
@@ -362,7 +400,8 @@ TEST_F(Screen, ScriptExhaustionEndsAsEsc) {
     FxSetKeyHandler(&s.form, FX_KEY_ESC, [](void*) -> int { return FX_STAY; });
     EXPECT_EQ(FX_KEY_ESC, FxAppRun(&s.fx, 0));
     FxAppEnd(&s.fx);
-    EXPECT_NE(std::string::npos, transcript().find("run forced closed Stubborn\nrun end Stubborn Esc\n"));
+    EXPECT_NE(std::string::npos,
+              transcript().find("run forced closed Stubborn\nrun end Stubborn Esc\n"));
 
     // A blocking key read waiting for Enter cannot spin for ever.
     int key = 0, reads = 0;
@@ -374,7 +413,8 @@ TEST_F(Screen, ScriptExhaustionEndsAsEsc) {
     EXPECT_LT(reads, 20);
 }
 
-TEST_F(Screen, BadScriptLinesAreRefusedWhole) {
+TEST_F(Screen, BadScriptLinesAreRefusedWhole)
+{
     EXPECT_EQ(-1, FxScriptLoad("key F10\nkey F11\n"));
     EXPECT_EQ(-1, FxScriptLoad("answer\n"));
     EXPECT_EQ(-1, FxScriptLoad("field 0 x\n"));
@@ -387,14 +427,16 @@ TEST_F(Screen, BadScriptLinesAreRefusedWhole) {
     EXPECT_EQ(0x5900, k);
     EXPECT_EQ(0x1400, FxGetKey(1));
     EXPECT_EQ(0x4400, FxGetKey(1));
-    EXPECT_EQ(0, FxGetKey(0)); // the "wait" line: no key
+    EXPECT_EQ(0, FxGetKey(0));  // the "wait" line: no key
     EXPECT_EQ(-2, FxScriptLoadFile("/nonexistent/script.txt"));
 }
 
-TEST_F(Screen, StatusAndProgressWindows) {
+TEST_F(Screen, StatusAndProgressWindows)
+{
     FxStatus* s = FxStatusOpen("RSMsgPostingCOA", 0);
     ASSERT_NE(nullptr, s);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(0, FxStatusUpdate(s, 0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0, FxStatusUpdate(s, 0));
     EXPECT_EQ(0, FxStatusSetLine(s, 2, "Account 1000"));
     EXPECT_EQ(0, FxStatusClose(s));
     FxStatus* p = FxProgressOpen("RSMsgConversionStatus", 2);
@@ -414,14 +456,15 @@ TEST_F(Screen, StatusAndProgressWindows) {
     EXPECT_EQ(expected, transcript());
 }
 
-TEST_F(Screen, WindowsAndPlacement) {
+TEST_F(Screen, WindowsAndPlacement)
+{
     FxWindow w{};
-    EXPECT_EQ(-1, FxWindowCreate(&w, 10, 5, 4, 20, 1, 1, ' ', nullptr)); // bottom above top
+    EXPECT_EQ(-1, FxWindowCreate(&w, 10, 5, 4, 20, 1, 1, ' ', nullptr));  // bottom above top
     EXPECT_EQ(0, FxWindowCreate(&w, 3, 4, 14, 76, 1, 1, ' ', nullptr));
     EXPECT_EQ(0, FxWindowHasForm(&w));
     EXPECT_EQ(0, FxWindowText(&w, 2, 2, -1, "Hello", 0));
     EXPECT_EQ(0, FxWindowClose(&w, 1));
-    EXPECT_EQ(-1, FxWindowClose(&w, 1)); // closed once only
+    EXPECT_EQ(-1, FxWindowClose(&w, 1));  // closed once only
     FxRect r{};
     ASSERT_EQ(0, FxPlaceWindow(-1, -1, 5, 40, &r));
     EXPECT_EQ(10, r.top);
@@ -434,16 +477,18 @@ TEST_F(Screen, WindowsAndPlacement) {
     EXPECT_EQ(12, r.right);
 }
 
-TEST_F(Screen, PopupListPick) {
+TEST_F(Screen, PopupListPick)
+{
     ASSERT_EQ(0, FxScriptLoad("pick 2\nanswer Delimited Text\n"));
     EXPECT_EQ(2, FxPopupChoose("Text,Delimited Text,HTML", 13, 24, 1));
     EXPECT_EQ(2, FxPopupChoose("Text,Delimited Text,HTML", 13, 24, 1));
-    EXPECT_EQ(0, FxPopupChoose("Text,Delimited Text,HTML", 13, 24, 1)); // run out
+    EXPECT_EQ(0, FxPopupChoose("Text,Delimited Text,HTML", 13, 24, 1));  // run out
     char out[32];
     EXPECT_STREQ("HTML", FxChoiceText(out, "\x01Text,Delimited Text,HTML", 3));
 }
 
-TEST_F(Screen, OrdinalTableMatchesTheCalls) {
+TEST_F(Screen, OrdinalTableMatchesTheCalls)
+{
     EXPECT_EQ(reinterpret_cast<void*>(&FxToday), FxOrdinal(59));
     EXPECT_EQ(reinterpret_cast<void*>(&FxIsZeroAmount), FxOrdinal(418));
     EXPECT_EQ(reinterpret_cast<void*>(&FxPadBlanks), FxOrdinal(545));
@@ -451,21 +496,22 @@ TEST_F(Screen, OrdinalTableMatchesTheCalls) {
     EXPECT_EQ(reinterpret_cast<void*>(&FxCharTransform88), FxOrdinal(88));
     EXPECT_EQ(reinterpret_cast<void*>(&FxApp), FxOrdinal(1290));
     EXPECT_EQ(nullptr, FxOrdinal(9999));
-    EXPECT_EQ(nullptr, FxOrdinal(1)); // no framework call has ordinal 1
+    EXPECT_EQ(nullptr, FxOrdinal(1));  // no framework call has ordinal 1
     // Called through the table, a call behaves as itself.
     auto pad = reinterpret_cast<char* (*)(char*, int)>(FxOrdinal(545));
     char text[16] = "POS";
     EXPECT_STREQ("POS   ", pad(text, 7));
 }
 
-TEST_F(Screen, ApplicationObject) {
+TEST_F(Screen, ApplicationObject)
+{
     FxAppSetUserId("SUPERVISOR");
     FxAppSetPassword("a very long password indeed");
     FxAppSetParameterText("CODE='A100'");
     FxAppSetStationText("ST01");
     FxAppObject* app = FxApp();
     EXPECT_STREQ("SUPERVISOR", app->userId);
-    EXPECT_STREQ("a very long pas", app->password); // 15 characters kept
+    EXPECT_STREQ("a very long pas", app->password);  // 15 characters kept
     EXPECT_STREQ("CODE='A100'", FxAppParameterText());
     EXPECT_STREQ("ST01", FxAppStationText());
     EXPECT_EQ(0, FxAppFirstRun());
@@ -473,7 +519,7 @@ TEST_F(Screen, ApplicationObject) {
     EXPECT_STREQ("", FxAppUserId());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -492,7 +538,8 @@ struct GridScreen {
     ScreenField gridTable[3];
 };
 
-int gridLineEnter(void* c) {
+int gridLineEnter(void* c)
+{
     GridScreen* g = static_cast<GridScreen*>(c);
     if (Line* l = static_cast<Line*>(FxGridCurrent(&g->grid))) {
         FxFieldSet(&g->grid, 1, l->code);
@@ -501,9 +548,11 @@ int gridLineEnter(void* c) {
     return FX_GO_ON;
 }
 
-int gridLineLeave(void* c) {
+int gridLineLeave(void* c)
+{
     GridScreen* g = static_cast<GridScreen*>(c);
-    if (FxIsEmpty(FxFieldGet(&g->grid, 1))) return FX_GO_ON; // a blank line is not kept
+    if (FxIsEmpty(FxFieldGet(&g->grid, 1)))
+        return FX_GO_ON;  // a blank line is not kept
     int qty = std::atoi(FxFieldGet(&g->grid, 2));
     if (qty <= 0) {
         FxFocusField(&g->grid, 2);
@@ -519,13 +568,15 @@ int gridLineLeave(void* c) {
     return FX_GO_ON;
 }
 
-int gridRemoveLine(void* c) {
+int gridRemoveLine(void* c)
+{
     GridScreen* g = static_cast<GridScreen*>(c);
     FxGridLine(c, &g->grid, nullptr, 0x400000);
     return 0x80002;
 }
 
-TEST_F(Screen, GridLinesEnterLeaveAndRemove) {
+TEST_F(Screen, GridLinesEnterLeaveAndRemove)
+{
     GridScreen g{};
     g.mainTable[0] = {1, 1, 10, "%-10s", nullptr, 1, 0, nullptr, nullptr, 0, {}, nullptr};
     g.gridTable[0] = {1, 3, 2, "%-10sC", nullptr, 1, 0, nullptr, nullptr, 0, {}, nullptr};
@@ -555,21 +606,24 @@ TEST_F(Screen, GridLinesEnterLeaveAndRemove) {
     EXPECT_EQ(4, l->quantity);
     EXPECT_EQ(nullptr, FxGridNext(&g.grid));
     std::string t = FxTranscript();
-    EXPECT_NE(std::string::npos, t.find("field 1 exit \"Header\" -> 0\nline enter 0 new\nfield 1 enter \"\"\n"));
+    EXPECT_NE(std::string::npos,
+              t.find("field 1 exit \"Header\" -> 0\nline enter 0 new\nfield 1 enter \"\"\n"));
     EXPECT_NE(std::string::npos, t.find("field 2 exit \"0\" -> 0\nline leave 1 -> stay focused\n"));
     EXPECT_NE(std::string::npos, t.find("line leave 1 -> 0\nline enter 2 new\n"));
     EXPECT_NE(std::string::npos, t.find("line leave 1 -> 0\nline enter 0\nfield 1 enter \"A1\"\n"));
-    EXPECT_NE(std::string::npos, t.find("key Shift+F6 -> 0x80002\ngrid changed\ngrid row 1 > \"B2              4\"\n"
-                                      "grid row 2 \"\"\nline enter 0\nfield 1 enter \"B2\"\n"))
+    EXPECT_NE(std::string::npos,
+              t.find("key Shift+F6 -> 0x80002\ngrid changed\ngrid row 1 > \"B2              4\"\n"
+                     "grid row 2 \"\"\nline enter 0\nfield 1 enter \"B2\"\n"))
         << t;
     FxAppEnd(&g.fx);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST_F(Screen, ChoiceLettersAndWindowsLeftOpen) {
+TEST_F(Screen, ChoiceLettersAndWindowsLeftOpen)
+{
     // Item type "Normal,Non-Inventory,Negative" answers to N, I and G.
     ASSERT_EQ(0, FxScriptLoad("type G\nkey Enter\ntype i\n"));
     struct S {
@@ -587,24 +641,29 @@ TEST_F(Screen, ChoiceLettersAndWindowsLeftOpen) {
     EXPECT_EQ(0, FxSetChoiceLetters(&s.window, 0, 1, "\x03NIG"));
     EXPECT_EQ(-1, FxSetChoiceLetters(&s.window, 0, 7, "\x03NIG"));
     FxAppRun(&s.fx, 0);
-    EXPECT_EQ(3, FxChoiceGet(&s.form, 1)); // G: Negative
-    EXPECT_EQ(2, FxChoiceGet(&s.form, 2)); // no letters here and no option begins with 'i': the default stays
-    FxAppEnd(&s.fx); // the window was not closed by the screen
+    EXPECT_EQ(3, FxChoiceGet(&s.form, 1));  // G: Negative
+    EXPECT_EQ(2,
+              FxChoiceGet(&s.form,
+                          2));  // no letters here and no option begins with 'i': the default stays
+    FxAppEnd(&s.fx);            // the window was not closed by the screen
     EXPECT_EQ(0, s.window.open);
-    EXPECT_NE(std::string::npos, std::string(FxTranscript()).find("window close Kinds (left open by its screen)\n"));
+    EXPECT_NE(std::string::npos,
+              std::string(FxTranscript()).find("window close Kinds (left open by its screen)\n"));
     EXPECT_EQ(-1, FxWindowClose(&s.window, 1));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-int jumpToFour(void* c) {
+int jumpToFour(void* c)
+{
     FxFocusField(&static_cast<Editor*>(c)->form, 4);
     return FX_GO_ON;
 }
 
-TEST_F(Screen, AcceptingHandlerThatFocusesIsFollowed) {
+TEST_F(Screen, AcceptingHandlerThatFocusesIsFollowed)
+{
     ASSERT_EQ(0, FxScriptLoad("type A\nkey Enter\nkey Enter\n"));
     Editor e{};
     std::memcpy(e.table, kTemplate, sizeof kTemplate);
@@ -618,8 +677,9 @@ TEST_F(Screen, AcceptingHandlerThatFocusesIsFollowed) {
     // field 1 goes to field 4 (not 2); the second Enter leaves 4 for 1
     // (5 is display-only), wrapping round.
     EXPECT_NE(std::string::npos,
-              std::string(FxTranscript()).find("field 1 exit \"A\" -> 0\nfield 4 enter \"Non-Inventory\"\n"
-                                               "field 4 exit \"Non-Inventory\" -> 0\nfield 1 enter \"A\"\n"));
+              std::string(FxTranscript())
+                  .find("field 1 exit \"A\" -> 0\nfield 4 enter \"Non-Inventory\"\n"
+                        "field 4 exit \"Non-Inventory\" -> 0\nfield 1 enter \"A\"\n"));
 }
 
-} // namespace
+}  // namespace

@@ -69,7 +69,8 @@ protected:
         fs::remove_all(folder_, ec);
     }
 
-    void Add(const char* code, const char* name, char status = 'A', int32_t date = 20240105, double amount = 1.5)
+    void Add(const char* code, const char* name, char status = 'A', int32_t date = 20240105,
+             double amount = 1.5)
     {
         Item item{};
         std::snprintf(item.code, sizeof item.code, "%s", code);
@@ -227,7 +228,7 @@ TEST_F(LookupLibrary, SearchFindsCapitalisedWordsTypedInAnyCase)
 
 TEST_F(LookupLibrary, AFilterSkipsRowsWhileFillingAPage)
 {
-    AddRange(12); // A04, A08, A12 inactive
+    AddRange(12);  // A04, A08, A12 inactive
     Prepare();
     TagLookUpField filter[2] = {};
     filter[0].Type = 1;
@@ -251,10 +252,11 @@ TEST_F(LookupLibrary, AFilterSkipsRowsWhileFillingAPage)
 
 TEST_F(LookupLibrary, ShiftF9SwitchesTheKeyAndKeepsTheHighlightedRecord)
 {
-    AddRange(6); // names run backwards
+    AddRange(6);  // names run backwards
     Prepare();
     FxKeyBar keys{};
-    FxSetKeyHandler(&keys, LK_KEY_SWITCH, [](void* l) { return DuVaVeduUpSwitch(reinterpret_cast<long>(l)); });
+    FxSetKeyHandler(&keys, LK_KEY_SWITCH,
+                    [](void* l) { return DuVaVeduUpSwitch(reinterpret_cast<long>(l)); });
     lookup_.Form = reinterpret_cast<FxForm*>(&keys);
     // on A02 (name 05): switch to the name key; Down goes to name 06 = A01
     ASSERT_EQ(FxScriptLoad("key Down\nkey Shift+F9\nkey Down\nkey Enter\n"), 0);
@@ -310,7 +312,9 @@ TEST_F(LookupLibrary, KeyHandlersSeeTheHighlightedRowAndTheirAnswersCount)
 int DeleteHandler(void* argument)
 {
     auto* l = static_cast<TagLookUp*>(argument);
-    EXPECT_EQ(BtrWrite(B_DELETE, l->Data->Handle, l->Data->KeyBuffer, l->Data->Record, l->Data->RecordLength), 0);
+    EXPECT_EQ(BtrWrite(B_DELETE, l->Data->Handle, l->Data->KeyBuffer, l->Data->Record,
+                       l->Data->RecordLength),
+              0);
     return LK_ANSWER_REFRESH;
 }
 
@@ -368,7 +372,7 @@ TEST_F(LookupLibrary, MessageThirteenPicksAndARowActionCanRefuse)
 struct Rows {
     static inline std::vector<std::string> rows;
     static inline int at = -1;
-    static inline int status = 0; // an unknown status answered at the end
+    static inline int status = 0;  // an unknown status answered at the end
 };
 
 int RowRead(TagLookUp* l)
@@ -376,16 +380,26 @@ int RowRead(TagLookUp* l)
     TagLookUpData* d = l->Data;
     int next = Rows::at;
     switch (d->Move) {
-    case LK_MOVE_FIRST: next = 0; break;
-    case LK_MOVE_LAST: next = static_cast<int>(Rows::rows.size()) - 1; break;
-    case LK_MOVE_NEXT: next = Rows::at + 1; break;
-    case LK_MOVE_PREVIOUS: next = Rows::at - 1; break;
-    default: return 1;
+        case LK_MOVE_FIRST:
+            next = 0;
+            break;
+        case LK_MOVE_LAST:
+            next = static_cast<int>(Rows::rows.size()) - 1;
+            break;
+        case LK_MOVE_NEXT:
+            next = Rows::at + 1;
+            break;
+        case LK_MOVE_PREVIOUS:
+            next = Rows::at - 1;
+            break;
+        default:
+            return 1;
     }
     if (next < 0 || next >= static_cast<int>(Rows::rows.size()))
         return Rows::status != 0 ? Rows::status : B_END_OF_FILE;
     Rows::at = next;
-    std::snprintf(static_cast<char*>(d->Record), d->RecordLength, "%s", Rows::rows[static_cast<size_t>(next)].c_str());
+    std::snprintf(static_cast<char*>(d->Record), d->RecordLength, "%s",
+                  Rows::rows[static_cast<size_t>(next)].c_str());
     return 0;
 }
 
@@ -393,15 +407,20 @@ int RowPosition(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     switch (d->Move) {
-    case LK_KEEP_A: d->SlotA = static_cast<uint32_t>(Rows::at); return 0;
-    case LK_KEEP_B: d->SlotB = static_cast<uint32_t>(Rows::at); return 0;
-    case LK_BACK_A:
-    case LK_BACK_B:
-        Rows::at = static_cast<int>(d->Move == LK_BACK_A ? d->SlotA : d->SlotB);
-        std::snprintf(static_cast<char*>(d->Record), d->RecordLength, "%s",
-                      Rows::rows[static_cast<size_t>(Rows::at)].c_str());
-        return 0;
-    default: return 1;
+        case LK_KEEP_A:
+            d->SlotA = static_cast<uint32_t>(Rows::at);
+            return 0;
+        case LK_KEEP_B:
+            d->SlotB = static_cast<uint32_t>(Rows::at);
+            return 0;
+        case LK_BACK_A:
+        case LK_BACK_B:
+            Rows::at = static_cast<int>(d->Move == LK_BACK_A ? d->SlotA : d->SlotB);
+            std::snprintf(static_cast<char*>(d->Record), d->RecordLength, "%s",
+                          Rows::rows[static_cast<size_t>(Rows::at)].c_str());
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -442,7 +461,8 @@ TEST_F(LookupLibrary, CallbackRowsPageThroughTheSlotsAndAnUnknownStatusEndsADire
         EXPECT_EQ(dialog.Process(), 1);
     }
     EXPECT_STREQ(record, "grape");
-    EXPECT_NE(std::string(FxTranscript()).find("reader answered 77"), std::string::npos) << FxTranscript();
+    EXPECT_NE(std::string(FxTranscript()).find("reader answered 77"), std::string::npos)
+        << FxTranscript();
 }
 
 TEST_F(LookupLibrary, CellsOfDatesAndAmountsShowBlankWhenInvalid)
@@ -483,7 +503,8 @@ TEST_F(LookupLibrary, WindowNumbersOffTheScreenAreClipped)
     lookup_.Width = 300;
     ASSERT_EQ(FxScriptLoad("key Enter\n"), 0);
     EXPECT_EQ(RunList(lookup_), 1);
-    EXPECT_NE(std::string(FxTranscript()).find("list open \"Items\" 20,74-24,79"), std::string::npos)
+    EXPECT_NE(std::string(FxTranscript()).find("list open \"Items\" 20,74-24,79"),
+              std::string::npos)
         << FxTranscript();
 }
 

@@ -39,7 +39,8 @@ int main(int argc, char** argv)
     Put16(keys + 2, 11);
     Put16(keys + 4, KF_MODIFIABLE);
     uint16_t handle = 0;
-    if (BtrCreateFile(path.c_str(), spec, keys) != 0 || BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+    if (BtrCreateFile(path.c_str(), spec, keys) != 0 ||
+        BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
         return 1;
     for (int i = 1; i <= 40; ++i) {
         Item item{};

@@ -1,7 +1,7 @@
 // File creation, statistics, opening (also of damaged files), client block,
 // ordinals and table objects.
-#include "tests/support/privileges.h"
 #include <sqlite3.h>
+#include "tests/support/privileges.h"
 
 #include <fstream>
 
@@ -24,16 +24,45 @@ struct CreateCase {
     int segments;  // segments in the created file
 };
 
-TEST_F(RecmanTest, CreateCountsKeysStopsAtZeroSegmentAndRejectsBadSpecs) {
+TEST_F(RecmanTest, CreateCountsKeysStopsAtZeroSegmentAndRejectsBadSpecs)
+{
     const std::vector<CreateCase> cases = {
-        {"two keys, first of two segments", 40, 4096, 2, {{1, 4, 0x10}, {5, 4, 0}, {9, 8, 1}}, 0, 2, 3},
-        {"byte 4 holds the segment count", 40, 4096, 3, {{1, 4, 0x10}, {5, 4, 0}, {9, 8, 1}}, 0, 2, 3},
+        {"two keys, first of two segments",
+         40,
+         4096,
+         2,
+         {{1, 4, 0x10}, {5, 4, 0}, {9, 8, 1}},
+         0,
+         2,
+         3},
+        {"byte 4 holds the segment count",
+         40,
+         4096,
+         3,
+         {{1, 4, 0x10}, {5, 4, 0}, {9, 8, 1}},
+         0,
+         2,
+         3},
         {"byte 4 smaller than the keys given", 40, 4096, 1, {{1, 4, 0}, {9, 8, 1}}, 0, 1, 1},
         {"no keys at all", 40, 4096, 0, {}, 0, 0, 0},
-        {"last key left open", 40, 4096, 2, {{1, 4, 0}, {9, 8, 0x10}}, B_INVALID_KEY_POSITION, 0, 0},
+        {"last key left open",
+         40,
+         4096,
+         2,
+         {{1, 4, 0}, {9, 8, 0x10}},
+         B_INVALID_KEY_POSITION,
+         0,
+         0},
         {"segment past the record end", 40, 4096, 1, {{35, 8, 0}}, B_INVALID_KEY_POSITION, 0, 0},
         {"position 0", 40, 4096, 1, {{0, 8, 0}}, B_INVALID_KEY_POSITION, 0, 0},
-        {"integer of width 3", 40, 4096, 1, {{1, 3, 0x100, KT_INTEGER}}, B_INVALID_KEY_LENGTH, 0, 0},
+        {"integer of width 3",
+         40,
+         4096,
+         1,
+         {{1, 3, 0x100, KT_INTEGER}},
+         B_INVALID_KEY_LENGTH,
+         0,
+         0},
         {"float of width 2", 40, 4096, 1, {{1, 2, 0x100, KT_FLOAT}}, B_INVALID_KEY_LENGTH, 0, 0},
         {"unknown extended type", 40, 4096, 1, {{1, 4, 0x100, 3}}, B_INVALID_KEY_TYPE, 0, 0},
         {"page size not a multiple of 512", 40, 1000, 1, {{1, 4, 0}}, B_PAGE_SIZE_ERROR, 0, 0},
@@ -60,7 +89,8 @@ TEST_F(RecmanTest, CreateCountsKeysStopsAtZeroSegmentAndRejectsBadSpecs) {
     }
 }
 
-TEST_F(RecmanTest, StatIsByteExactWithSegmentsCountAndCollatingSequence) {
+TEST_F(RecmanTest, StatIsByteExactWithSegmentsCountAndCollatingSequence)
+{
     // key 0: integer at 1 (4) + string at 5 (6); key 1: string with the
     // alternate collating sequence, duplicates; key 2: descending float.
     const std::vector<Seg> segs = {{1, 4, 0x100 | 0x10, KT_INTEGER},
@@ -104,7 +134,8 @@ TEST_F(RecmanTest, StatIsByteExactWithSegmentsCountAndCollatingSequence) {
     EXPECT_EQ(BtrGetKeyInfo(h, info, 3), nullptr);
 }
 
-TEST_F(RecmanTest, OpenGivesClearStatusesAndNeverCrashesOnForeignOrDamagedFiles) {
+TEST_F(RecmanTest, OpenGivesClearStatusesAndNeverCrashesOnForeignOrDamagedFiles)
+{
     RMTEST_LOCAL_ONLY();
     uint16_t h = 7;
     EXPECT_EQ(BtrOpenFile(&h, path("missing.db").c_str(), 0, 0), B_FILE_NOT_FOUND);
@@ -137,7 +168,8 @@ TEST_F(RecmanTest, OpenGivesClearStatusesAndNeverCrashesOnForeignOrDamagedFiles)
     {
         std::fstream f(path("damaged.db"), std::ios::in | std::ios::out | std::ios::binary);
         std::vector<char> junk(20000);
-        for (size_t i = 0; i < junk.size(); ++i) junk[i] = char(i * 7919 % 251);
+        for (size_t i = 0; i < junk.size(); ++i)
+            junk[i] = char(i * 7919 % 251);
         f.seekp(120);
         f.write(junk.data(), std::streamsize(junk.size()));
     }
@@ -145,7 +177,8 @@ TEST_F(RecmanTest, OpenGivesClearStatusesAndNeverCrashesOnForeignOrDamagedFiles)
     if (st == 0) {
         uint8_t rec[100], key[8];
         int r = BtrGet(B_GET_FIRST, h, key, rec, 100);
-        for (int i = 0; i < 400 && r == 0; ++i) r = BtrGet(B_GET_NEXT, h, key, rec, 100);
+        for (int i = 0; i < 400 && r == 0; ++i)
+            r = BtrGet(B_GET_NEXT, h, key, rec, 100);
         EXPECT_TRUE(r == B_IO_ERROR || r == B_NOT_A_RECORD_FILE) << r;
     } else {
         EXPECT_TRUE(st == B_IO_ERROR || st == B_NOT_A_RECORD_FILE) << st;
@@ -155,7 +188,8 @@ TEST_F(RecmanTest, OpenGivesClearStatusesAndNeverCrashesOnForeignOrDamagedFiles)
 // Runs without the super-user's rights (permission bits do not bind the
 // super-user), in a forked child; it answers the number of the first check
 // that failed.
-TEST_F(RecmanTest, AReadOnlyFileOpensForReading) {
+TEST_F(RecmanTest, AReadOnlyFileOpensForReading)
+{
     RMTEST_LOCAL_ONLY();
     uint16_t h = make("ro.db", 8, {{1, 8, 0}}, 1);
     ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>("readonly"), 8), 0);
@@ -166,17 +200,24 @@ TEST_F(RecmanTest, AReadOnlyFileOpensForReading) {
     const std::string folder = dir_;
     const int failed = bwpstest::RunUnprivileged([&] {
         uint16_t ro = 0;
-        if (BtrOpenFile(&ro, file.c_str(), 0, 0) != 0) return 1;
+        if (BtrOpenFile(&ro, file.c_str(), 0, 0) != 0)
+            return 1;
         char rec[8], key[8];
-        if (BtrGet(B_GET_FIRST + B_LOCK_SINGLE_NOWAIT, ro, key, rec, 8) != 0) return 2;
-        if (std::string(rec, 8) != "readonly") return 3;
-        if (BtrWrite(B_UPDATE, ro, nullptr, rec, 8) != B_PERMISSION_ERROR) return 4;
-        if (BtrWrite(B_INSERT, ro, nullptr, rec, 8) != B_PERMISSION_ERROR) return 5;
+        if (BtrGet(B_GET_FIRST + B_LOCK_SINGLE_NOWAIT, ro, key, rec, 8) != 0)
+            return 2;
+        if (std::string(rec, 8) != "readonly")
+            return 3;
+        if (BtrWrite(B_UPDATE, ro, nullptr, rec, 8) != B_PERMISSION_ERROR)
+            return 4;
+        if (BtrWrite(B_INSERT, ro, nullptr, rec, 8) != B_PERMISSION_ERROR)
+            return 5;
         BtrCloseFile(ro);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
-        if (BtrOpenFile(&ro, file.c_str(), 0, 0) != 0) return 6;   // read-only folder too
-        if (BtrGet(B_GET_FIRST, ro, key, rec, 8) != 0) return 7;
+        std::filesystem::permissions(
+            folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        if (BtrOpenFile(&ro, file.c_str(), 0, 0) != 0)
+            return 6;  // read-only folder too
+        if (BtrGet(B_GET_FIRST, ro, key, rec, 8) != 0)
+            return 7;
         BtrCloseFile(ro);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         return 0;
@@ -185,7 +226,8 @@ TEST_F(RecmanTest, AReadOnlyFileOpensForReading) {
     EXPECT_EQ(failed, 0);
 }
 
-TEST_F(RecmanTest, OneFileThroughSeveralHandlesEachWithItsOwnPositionAndKey) {
+TEST_F(RecmanTest, OneFileThroughSeveralHandlesEachWithItsOwnPositionAndKey)
+{
     uint16_t a = make("m.db", 8, {{1, 4, 0}, {5, 4, 1}}, 2);
     std::vector<uint16_t> hs;
     for (int mode : {0, 256, 512, 1024, -100}) {
@@ -211,14 +253,16 @@ TEST_F(RecmanTest, OneFileThroughSeveralHandlesEachWithItsOwnPositionAndKey) {
     EXPECT_EQ(BtrGet(B_GET_NEXT, hs[1], key, rec, 8), 0) << "the other handles stay open";
 }
 
-TEST_F(RecmanTest, AClosedDataFileIsOneFileThatCanBeCopiedAndRenamed) {
+TEST_F(RecmanTest, AClosedDataFileIsOneFileThatCanBeCopiedAndRenamed)
+{
     RMTEST_LOCAL_ONLY();
     uint16_t h = make("one.db", 8, {{1, 8, 0}}, 1);
     for (const char* r : {"first   ", "second  "})
         ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(r), 8), 0);
     ASSERT_EQ(BtrCloseFile(h), 0);
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"one.db"});
     std::filesystem::copy_file(path("one.db"), path("copy.db"));
     std::filesystem::rename(path("one.db"), path("moved.db"));
@@ -233,7 +277,8 @@ TEST_F(RecmanTest, AClosedDataFileIsOneFileThatCanBeCopiedAndRenamed) {
     }
 }
 
-TEST_F(RecmanTest, CreateReplacesAClosedFileButNotAnOpenOne) {
+TEST_F(RecmanTest, CreateReplacesAClosedFileButNotAnOpenOne)
+{
     RMTEST_LOCAL_ONLY();
     uint16_t h = make("r.db", 8, {{1, 8, 0}}, 1);
     char rec[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
@@ -260,7 +305,8 @@ TEST_F(RecmanTest, CreateReplacesAClosedFileButNotAnOpenOne) {
     EXPECT_EQ(BtrGetRecordCount(h2), 0);
 }
 
-TEST_F(RecmanTest, ClientBlockIsKeptAndAZeroBlockEndsTheSession) {
+TEST_F(RecmanTest, ClientBlockIsKeptAndAZeroBlockEndsTheSession)
+{
     uint8_t block[RECMAN_CLIENT_BLOCK] = {};
     std::strcpy(reinterpret_cast<char*>(block + 432), "/data/company");
     block[868] = 1;
@@ -277,27 +323,35 @@ TEST_F(RecmanTest, ClientBlockIsKeptAndAZeroBlockEndsTheSession) {
     EXPECT_EQ(BtrGet(B_GET_FIRST, h, rec, rec, 8), B_FILE_NOT_OPEN);
 }
 
-TEST_F(RecmanTest, EveryOrdinalGivesItsCall) {
+TEST_F(RecmanTest, EveryOrdinalGivesItsCall)
+{
     const std::vector<std::pair<int, void*>> table = {
-        {1, (void*)&BtrCreateFile},        {2, (void*)&BtrGetAltCollating},  {102, (void*)&BtrGetVersion},
-        {200, (void*)&BtrSetClientConfig}, {201, (void*)&BtrGetClientConfig}, {202, (void*)&BtrOpenFile},
-        {203, (void*)&BtrCloseFile},       {205, (void*)&BtrGet},             {206, (void*)&BtrPosition},
-        {207, (void*)&BtrSetDefaults},     {208, (void*)&BtrUnlock},          {209, (void*)&BtrWrite},
-        {210, (void*)&BtrDropSupIndex},    {211, (void*)&BtrCall211},         {212, (void*)&BtrCall212},
-        {213, (void*)&BtrStat},            {216, (void*)&BtrCreateSupIndex},  {217, (void*)&BtrGetDefaults},
-        {218, (void*)&BtrCall218},         {219, (void*)&BtrGetRecordCount},  {220, (void*)&BtrLockDelay},
-        {227, (void*)&BtrGetKeyInfo},      {300, (void*)&BtrTableCreate},     {301, (void*)&BtrTableOpen},
+        {1, (void*)&BtrCreateFile},        {2, (void*)&BtrGetAltCollating},
+        {102, (void*)&BtrGetVersion},      {200, (void*)&BtrSetClientConfig},
+        {201, (void*)&BtrGetClientConfig}, {202, (void*)&BtrOpenFile},
+        {203, (void*)&BtrCloseFile},       {205, (void*)&BtrGet},
+        {206, (void*)&BtrPosition},        {207, (void*)&BtrSetDefaults},
+        {208, (void*)&BtrUnlock},          {209, (void*)&BtrWrite},
+        {210, (void*)&BtrDropSupIndex},    {211, (void*)&BtrCall211},
+        {212, (void*)&BtrCall212},         {213, (void*)&BtrStat},
+        {216, (void*)&BtrCreateSupIndex},  {217, (void*)&BtrGetDefaults},
+        {218, (void*)&BtrCall218},         {219, (void*)&BtrGetRecordCount},
+        {220, (void*)&BtrLockDelay},       {227, (void*)&BtrGetKeyInfo},
+        {300, (void*)&BtrTableCreate},     {301, (void*)&BtrTableOpen},
         {303, (void*)&BtrTableClose},      {304, (void*)&BtrTableFree},
     };
-    for (const auto& [n, fn] : table) EXPECT_EQ(RecmanOrdinal(n), fn) << "ordinal " << n;
-    for (int n : {0, 3, 204, 214, 299, 305}) EXPECT_EQ(RecmanOrdinal(n), nullptr) << "ordinal " << n;
+    for (const auto& [n, fn] : table)
+        EXPECT_EQ(RecmanOrdinal(n), fn) << "ordinal " << n;
+    for (int n : {0, 3, 204, 214, 299, 305})
+        EXPECT_EQ(RecmanOrdinal(n), nullptr) << "ordinal " << n;
     // called through the ordinal, as the callers do
     auto open = reinterpret_cast<int (*)(uint16_t*, const char*, int, int)>(RecmanOrdinal(202));
     uint16_t h = 0;
     EXPECT_EQ(open(&h, path("none.db").c_str(), 0, 0), B_FILE_NOT_FOUND);
 }
 
-TEST_F(RecmanTest, TableObjectOpensAFileForStat) {
+TEST_F(RecmanTest, TableObjectOpensAFileForStat)
+{
     uint16_t h = make("cust.db", 795, {{1, 11, 0}}, 1);
     BtrCloseFile(h);
     EXPECT_EQ(BtrTableCreate(0, 255), nullptr);

@@ -1,4 +1,5 @@
-// Damaged files and calls at the edges of the C API: each gives its status, never a crash, a hang or wrong bytes.
+// Damaged files and calls at the edges of the C API: each gives its status, never a crash, a hang
+// or wrong bytes.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,10 +18,12 @@ class Damaged : public RecmanTest {
 protected:
     // A file of 20 records: int32 id (key 0, unique), a 4-byte tag (key 1,
     // duplicates), 8 bytes pad.
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
         file = path("d.db");
-        uint16_t h = make("d.db", kLen, {{1, 4, KF_EXTENDED, KT_INTEGER}, {5, 4, KF_DUPLICATES}}, 2);
+        uint16_t h =
+            make("d.db", kLen, {{1, 4, KF_EXTENDED, KT_INTEGER}, {5, 4, KF_DUPLICATES}}, 2);
         for (int32_t i = 0; i < 20; ++i) {
             uint8_t rec[kLen] = {};
             std::memcpy(rec, &i, 4);
@@ -30,24 +33,28 @@ protected:
         RecmanReset();
     }
     // Runs SQL on the closed file directly.
-    void sql(const std::string& text) {
+    void sql(const std::string& text)
+    {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+        EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err), SQLITE_OK)
+            << (err ? err : "");
         sqlite3_free(err);
         sqlite3_close(db);
     }
     std::string file;
 };
 
-TEST_F(Damaged, StoredKeySpecificationsAreCheckedAtOpen) {
+TEST_F(Damaged, StoredKeySpecificationsAreCheckedAtOpen)
+{
     RMTEST_LOCAL_ONLY();
     // segment length 300 (longer than a key may be and than the record),
     // a position past the record, a float of width 3, an unknown type
-    for (const char* spec : {"X'01002C01000000000000000000000000'", "X'10000400000000000000000000000000'",
-                             "X'01000300000100000000020000000000'", "X'01000400000100000000630000000000'",
-                             "X'0100'"}) {
+    for (const char* spec :
+         {"X'01002C01000000000000000000000000'", "X'10000400000000000000000000000000'",
+          "X'01000300000100000000020000000000'", "X'01000400000100000000630000000000'",
+          "X'0100'"}) {
         SCOPED_TRACE(spec);
         SetUp();
         sql(std::string("UPDATE keys SET spec = ") + spec + " WHERE keyno = 0");
@@ -60,7 +67,8 @@ TEST_F(Damaged, StoredKeySpecificationsAreCheckedAtOpen) {
     EXPECT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), B_IO_ERROR) << "a column name that is not kc<n>";
 }
 
-TEST_F(Damaged, AWalkOverADamagedIndexEndsWithStatus2) {
+TEST_F(Damaged, AWalkOverADamagedIndexEndsWithStatus2)
+{
     RMTEST_LOCAL_ONLY();
     // record 5's stored key 0 says it sorts last, its bytes say 5
     sql("UPDATE rec SET kc0 = X'FFFFFFFF' WHERE pos = 6");
@@ -79,12 +87,14 @@ TEST_F(Damaged, AWalkOverADamagedIndexEndsWithStatus2) {
     // backwards too
     ASSERT_EQ(BtrGet(B_GET_LAST, h, &k, rec, kLen), 0);
     steps = 0;
-    while ((st = BtrGet(B_GET_PREVIOUS, h, &k, rec, kLen)) == 0 && steps < 1000) ++steps;
+    while ((st = BtrGet(B_GET_PREVIOUS, h, &k, rec, kLen)) == 0 && steps < 1000)
+        ++steps;
     EXPECT_LT(steps, 1000);
     EXPECT_TRUE(st == B_IO_ERROR || st == B_END_OF_FILE) << st;
 }
 
-TEST_F(Damaged, ARecordOfTheWrongLengthInAFixedLengthFileGives2) {
+TEST_F(Damaged, ARecordOfTheWrongLengthInAFixedLengthFileGives2)
+{
     RMTEST_LOCAL_ONLY();
     sql("UPDATE rec SET data = X'0300000041' WHERE pos = 4");
     uint16_t h = 0;
@@ -103,7 +113,8 @@ TEST_F(Damaged, ARecordOfTheWrongLengthInAFixedLengthFileGives2) {
     EXPECT_EQ(st, B_IO_ERROR);
 }
 
-TEST_F(Damaged, ATruncatedFileGivesAStatusNotACrash) {
+TEST_F(Damaged, ATruncatedFileGivesAStatusNotACrash)
+{
     RMTEST_LOCAL_ONLY();
     ::truncate(file.c_str(), 4096 + 100);
     uint16_t h = 0;
@@ -111,7 +122,8 @@ TEST_F(Damaged, ATruncatedFileGivesAStatusNotACrash) {
     if (st == 0) {
         uint8_t rec[kLen];
         int32_t k = 0;
-        for (int i = 0; i < 50 && st == 0; ++i) st = BtrGet(i ? B_GET_NEXT : B_GET_FIRST, h, &k, rec, kLen);
+        for (int i = 0; i < 50 && st == 0; ++i)
+            st = BtrGet(i ? B_GET_NEXT : B_GET_FIRST, h, &k, rec, kLen);
     }
     EXPECT_NE(st, 0);
     ::truncate(file.c_str(), 10);
@@ -119,7 +131,8 @@ TEST_F(Damaged, ATruncatedFileGivesAStatusNotACrash) {
     EXPECT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), B_NOT_A_RECORD_FILE);
 }
 
-TEST_F(Damaged, PathsThatAreNotRegularFilesAreNeitherOpenedNorReplaced) {
+TEST_F(Damaged, PathsThatAreNotRegularFilesAreNeitherOpenedNorReplaced)
+{
     RMTEST_LOCAL_ONLY();
     const std::string fifo = path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -143,17 +156,20 @@ TEST_F(Damaged, PathsThatAreNotRegularFilesAreNeitherOpenedNorReplaced) {
 // a read-only folder whose -wal holds frames gives 94 rather
 // than older data. Run as an unprivileged user (permission bits do not bind
 // the super-user): the test drops to "nobody" in a child.
-TEST_F(Damaged, AReadOnlyFolderWithFramesInItsWalGives94) {
+TEST_F(Damaged, AReadOnlyFolderWithFramesInItsWalGives94)
+{
     RMTEST_LOCAL_ONLY();
     // a writer killed with its last commits in the -wal
     const pid_t kid = ::fork();
     if (kid == 0) {
         uint16_t h = 0;
-        if (BtrOpenFile(&h, file.c_str(), 0, 0)) ::_exit(10);
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            ::_exit(10);
         uint8_t rec[kLen] = {};
         int32_t id = 77;
         std::memcpy(rec, &id, 4);
-        if (BtrWrite(B_INSERT, h, nullptr, rec, kLen)) ::_exit(11);
+        if (BtrWrite(B_INSERT, h, nullptr, rec, kLen))
+            ::_exit(11);
         ::kill(::getpid(), SIGKILL);
     }
     int status = 0;
@@ -168,7 +184,8 @@ TEST_F(Damaged, AReadOnlyFolderWithFramesInItsWalGives94) {
     ::chmod(dir_.c_str(), 0555);
     const pid_t reader = ::fork();
     if (reader == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(20);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(20);
         uint16_t h = 0;
         const int st = BtrOpenFile(&h, file.c_str(), 0, 0);
         if (st == 0) {  // served: then it must be the newest data
@@ -197,10 +214,12 @@ TEST_F(Damaged, AReadOnlyFolderWithFramesInItsWalGives94) {
     ::chmod(dir_.c_str(), 0555);
     const pid_t again = ::fork();
     if (again == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(20);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(20);
         uint16_t h2 = 0;
         const int st = BtrOpenFile(&h2, file.c_str(), 0, 0);
-        if (st) ::_exit(st);
+        if (st)
+            ::_exit(st);
         uint8_t r2[kLen];
         int32_t k2 = 77;
         ::_exit(BtrGet(B_GET_EQUAL, h2, &k2, r2, kLen) == 0 ? 0 : 30);
@@ -211,21 +230,25 @@ TEST_F(Damaged, AReadOnlyFolderWithFramesInItsWalGives94) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "read-only folder without a -wal";
 }
 
-TEST_F(Damaged, RunningOutOfDescriptorsGivesTooManyFiles) {
+TEST_F(Damaged, RunningOutOfDescriptorsGivesTooManyFiles)
+{
     RMTEST_LOCAL_ONLY();
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     std::vector<int> fds;
-    for (int fd; (fd = ::dup(0)) >= 0;) fds.push_back(fd);
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        fds.push_back(fd);
     uint16_t h = 0;
     EXPECT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), B_TOO_MANY_FILES);
-    for (int fd : fds) ::close(fd);
+    for (int fd : fds)
+        ::close(fd);
     EXPECT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), 0);
 }
 
 // (e) Random calls with short buffers, huge and negative sizes, bad
 // handles: statuses, never a crash (run under the sanitizer build too).
-TEST_F(Damaged, TheCApiSurvivesShortBuffersAndAbsurdSizes) {
+TEST_F(Damaged, TheCApiSurvivesShortBuffersAndAbsurdSizes)
+{
     uint16_t h = 0;
     ASSERT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), 0);
     {
@@ -241,32 +264,40 @@ TEST_F(Damaged, TheCApiSurvivesShortBuffersAndAbsurdSizes) {
     EXPECT_EQ(BtrTableCreate(1 << 30, 255), nullptr);
     EXPECT_EQ(BtrTableCreate(-1, -1), nullptr);
     std::mt19937 rng(8);
-    const int ops[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 22, 23, 24, 33, 34, 35, 19, 20, 21, 99};
+    const int ops[] = {0,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                       13, 22, 23, 24, 33, 34, 35, 19, 20, 21, 99};
     const int lens[] = {0, 1, 2, 3, 4, 15, 16, 17, 64, -1, -100000, 1 << 30, INT32_MAX};
     for (int i = 0; i < 20000; ++i) {
         const int op = ops[rng() % (sizeof ops / sizeof *ops)] + int(rng() % 5) * 100;
         const int len = lens[rng() % (sizeof lens / sizeof *lens)];
         const size_t have = size_t(rng() % 24);
         std::vector<uint8_t> data(have), key(4 + rng() % 8);
-        for (auto& b : data) b = uint8_t(rng());
-        for (auto& b : key) b = uint8_t(rng() % 3);
+        for (auto& b : data)
+            b = uint8_t(rng());
+        for (auto& b : key)
+            b = uint8_t(rng() % 3);
         const uint16_t handle = rng() % 8 ? h : uint16_t(rng());
         // the buffer given holds at least what the length says, or the call
         // is told a length the buffer has (the contract: length = buffer)
         const int safeLen = len > int(have) ? int(have) : len;
         if (op % 100 == 2 || op % 100 == 3 || op % 100 == 4)
-            BtrWrite(op, handle, key.data(), have ? data.data() : nullptr, safeLen == 0 ? int(have) : safeLen);
+            BtrWrite(op, handle, key.data(), have ? data.data() : nullptr,
+                     safeLen == 0 ? int(have) : safeLen);
         else
-            BtrGet(op, handle, key.data(), have ? data.data() : nullptr, safeLen == 0 ? int(have) : safeLen);
+            BtrGet(op, handle, key.data(), have ? data.data() : nullptr,
+                   safeLen == 0 ? int(have) : safeLen);
         if (rng() % 50 == 0) {
             uint32_t pos = uint32_t(rng() % 30);
             BtrPosition(int(rng() % 30), handle, rng() % 4 ? &pos : nullptr);
         }
-        if (rng() % 200 == 0) BtrUnlock(int(rng() % 5) - 2, handle, nullptr);
-        if (rng() % 300 == 0) BtrSetDefaults(handle, int(rng() % 5) - 1, -1);
+        if (rng() % 200 == 0)
+            BtrUnlock(int(rng() % 5) - 2, handle, nullptr);
+        if (rng() % 300 == 0)
+            BtrSetDefaults(handle, int(rng() % 5) - 1, -1);
         if (rng() % 500 == 0) {
             std::vector<uint8_t> blk(size_t(rng() % 40));
-            for (auto& b : blk) b = uint8_t(rng());
+            for (auto& b : blk)
+                b = uint8_t(rng());
             BtrCreateSupIndex(handle, int(blk.size()), blk.data());
         }
     }

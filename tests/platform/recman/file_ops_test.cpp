@@ -15,7 +15,8 @@ class FileOps : public RecmanTest {
 protected:
     // A file of `n` records (key 0: bytes 1-4 unique; key 1 supplemental on
     // bytes 5-8 with duplicates when `sup`), closed.
-    void makeFile(const std::string& name, int n, bool sup = false) {
+    void makeFile(const std::string& name, int n, bool sup = false)
+    {
         uint16_t h = make(name, kLen, {{1, 4, KF_EXTENDED, KT_INTEGER}}, 1);
         if (sup) {
             auto block = segBlock({{5, 4, KF_DUPLICATES, 0}}, 0);
@@ -29,25 +30,30 @@ protected:
         }
         ASSERT_EQ(BtrCloseFile(h), 0);
     }
-    int count(const std::string& p) {
+    int count(const std::string& p)
+    {
         uint16_t h = 0;
-        if (BtrOpenFile(&h, p.c_str(), 0, 0)) return -1;
+        if (BtrOpenFile(&h, p.c_str(), 0, 0))
+            return -1;
         const int n = BtrGetRecordCount(h);
         BtrCloseFile(h);
         return n;
     }
     // A child that opens the file and holds it until told.
-    pid_t holder(const std::string& p, Pipe& ready, Pipe& go) {
+    pid_t holder(const std::string& p, Pipe& ready, Pipe& go)
+    {
         return mp::spawn([&, p]() -> int {
             uint16_t h = 0;
-            if (BtrOpenFile(&h, p.c_str(), 0, 0)) return 10;
+            if (BtrOpenFile(&h, p.c_str(), 0, 0))
+                return 10;
             ready.put('r');
             return go.get(30000) == 'g' ? 0 : 11;
         });
     }
 };
 
-TEST_F(FileOps, ExistsRemoveAndRenameGiveTheirStatuses) {
+TEST_F(FileOps, ExistsRemoveAndRenameGiveTheirStatuses)
+{
     makeFile("a.db", 3);
     makeFile("b.db", 1);
     EXPECT_EQ(RecmanFileExists(path("a.db").c_str()), 1);
@@ -61,13 +67,17 @@ TEST_F(FileOps, ExistsRemoveAndRenameGiveTheirStatuses) {
         int want;
     } open[] = {
         {"remove of an open file", RecmanRemoveFile(path("a.db").c_str()), B_FILE_IN_USE},
-        {"rename of an open file", RecmanRenameFile(path("a.db").c_str(), path("c.db").c_str()), B_FILE_IN_USE},
-        {"rename onto an open file", RecmanRenameFile(path("b.db").c_str(), path("a.db").c_str()), B_FILE_IN_USE},
+        {"rename of an open file", RecmanRenameFile(path("a.db").c_str(), path("c.db").c_str()),
+         B_FILE_IN_USE},
+        {"rename onto an open file", RecmanRenameFile(path("b.db").c_str(), path("a.db").c_str()),
+         B_FILE_IN_USE},
         {"in use by this process only", RecmanFileInUse(path("a.db").c_str()), 0},
         {"remove of a missing file", RecmanRemoveFile(path("none.db").c_str()), B_FILE_NOT_FOUND},
-        {"rename of a missing file", RecmanRenameFile(path("none.db").c_str(), path("c.db").c_str()), B_FILE_NOT_FOUND},
+        {"rename of a missing file",
+         RecmanRenameFile(path("none.db").c_str(), path("c.db").c_str()), B_FILE_NOT_FOUND},
     };
-    for (const auto& c : open) EXPECT_EQ(c.got, c.want) << c.what;
+    for (const auto& c : open)
+        EXPECT_EQ(c.got, c.want) << c.what;
     ASSERT_EQ(BtrCloseFile(h), 0);
 
     EXPECT_EQ(RecmanRenameFile(path("a.db").c_str(), path("b.db").c_str()), 0) << "replaces b";
@@ -78,7 +88,8 @@ TEST_F(FileOps, ExistsRemoveAndRenameGiveTheirStatuses) {
     EXPECT_EQ(BtrOpenFile(&h, path("b.db").c_str(), 0, 0), B_FILE_NOT_FOUND);
 }
 
-TEST_F(FileOps, AFileOpenInAnotherProcessIsInUseAndIsNeitherRemovedNorRenamed) {
+TEST_F(FileOps, AFileOpenInAnotherProcessIsInUseAndIsNeitherRemovedNorRenamed)
+{
     makeFile("a.db", 2);
     Pipe ready, go;
     const pid_t kid = holder(path("a.db"), ready, go);
@@ -89,12 +100,14 @@ TEST_F(FileOps, AFileOpenInAnotherProcessIsInUseAndIsNeitherRemovedNorRenamed) {
     go.put('g');
     EXPECT_EQ(mp::reap(kid), 0);
     // a server sees the other connection end a moment later
-    for (int i = 0; i < 200 && RecmanFileInUse(path("a.db").c_str()); ++i) ::usleep(10000);
+    for (int i = 0; i < 200 && RecmanFileInUse(path("a.db").c_str()); ++i)
+        ::usleep(10000);
     EXPECT_EQ(RecmanFileInUse(path("a.db").c_str()), 0);
     EXPECT_EQ(RecmanRemoveFile(path("a.db").c_str()), 0);
 }
 
-TEST_F(FileOps, ACopyHasTheSpecificationKeysAndRecords) {
+TEST_F(FileOps, ACopyHasTheSpecificationKeysAndRecords)
+{
     makeFile("a.db", 5, true);
     // a variable-length file with a record longer than a first read takes
     {
@@ -124,7 +137,8 @@ TEST_F(FileOps, ACopyHasTheSpecificationKeysAndRecords) {
     ASSERT_EQ(BtrSetDefaults(b, 1, -1), 0);
     uint8_t r[kLen], key[4];
     std::vector<int32_t> order;
-    for (int st = BtrGet(B_GET_FIRST, b, key, r, kLen); st == 0; st = BtrGet(B_GET_NEXT, b, key, r, kLen)) {
+    for (int st = BtrGet(B_GET_FIRST, b, key, r, kLen); st == 0;
+         st = BtrGet(B_GET_NEXT, b, key, r, kLen)) {
         int32_t id;
         std::memcpy(&id, r, 4);
         order.push_back(id);
@@ -142,20 +156,26 @@ TEST_F(FileOps, ACopyHasTheSpecificationKeysAndRecords) {
     BtrCloseFile(v);
 }
 
-TEST_F(FileOps, AListNamesTheDataFilesOfAFolderInOrder) {
+TEST_F(FileOps, AListNamesTheDataFilesOfAFolderInOrder)
+{
     makeFile("b.db", 0);
     makeFile("a.db", 0);
     std::ofstream(dir_ / "notes.txt") << "not a data file\n";
     std::vector<std::string> names;
-    ASSERT_EQ(RecmanListFiles(dir_.c_str(), [](const char* n, void* c) {
-        static_cast<std::vector<std::string>*>(c)->push_back(n);
-    }, &names), 0);
+    ASSERT_EQ(
+        RecmanListFiles(
+            dir_.c_str(),
+            [](const char* n, void* c) { static_cast<std::vector<std::string>*>(c)->push_back(n); },
+            &names),
+        0);
     EXPECT_EQ(names, (std::vector<std::string>{"a.db", "b.db"}));
 }
 
 // A file copied between a local folder and a server folder, both ways.
-TEST_F(FileOps, AFileCopiedBetweenALocalFolderAndAServerFolderKeepsItsRecords) {
-    if (!serverStore()) GTEST_SKIP() << "needs a server";
+TEST_F(FileOps, AFileCopiedBetweenALocalFolderAndAServerFolderKeepsItsRecords)
+{
+    if (!serverStore())
+        GTEST_SKIP() << "needs a server";
     const auto local = dir_ / "local";
     std::filesystem::create_directories(local);
     makeFile("a.db", 4, true);

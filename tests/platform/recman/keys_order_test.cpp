@@ -9,13 +9,15 @@ using namespace rmtest;
 namespace {
 
 template <typename T>
-std::vector<uint8_t> le(T v) {
+std::vector<uint8_t> le(T v)
+{
     std::vector<uint8_t> b(sizeof v);
     std::memcpy(b.data(), &v, sizeof v);
     return b;
 }
 
-std::vector<uint8_t> str(const std::string& s, size_t n) {
+std::vector<uint8_t> str(const std::string& s, size_t n)
+{
     std::vector<uint8_t> b(n, 0);
     std::memcpy(b.data(), s.data(), std::min(n, s.size()));
     return b;
@@ -29,29 +31,83 @@ struct OrderCase {
     std::string order;                         // indexes (as digits) in key order
 };
 
-TEST_F(RecmanTest, EveryKeyTypeReadsBackInItsOrder) {
+TEST_F(RecmanTest, EveryKeyTypeReadsBackInItsOrder)
+{
     const int X = 0x100 | KF_DUPLICATES;
     const int D = KF_DUPLICATES;
     const std::vector<OrderCase> cases = {
-        {"string bytewise", D, 0, {str("b", 3), str("a", 3), str("\xe9", 3), str("B", 3), str("ab", 3)}, "31402"},
-        {"int8", X, KT_INTEGER, {le<int8_t>(5), le<int8_t>(-1), le<int8_t>(-128), le<int8_t>(127)}, "2103"},
-        {"int16", X, KT_INTEGER, {le<int16_t>(300), le<int16_t>(-300), le<int16_t>(0), le<int16_t>(-1)}, "1320"},
-        {"int32", X, KT_INTEGER, {le<int32_t>(65536), le<int32_t>(-2), le<int32_t>(INT32_MIN), le<int32_t>(1)},
+        {"string bytewise",
+         D,
+         0,
+         {str("b", 3), str("a", 3), str("\xe9", 3), str("B", 3), str("ab", 3)},
+         "31402"},
+        {"int8",
+         X,
+         KT_INTEGER,
+         {le<int8_t>(5), le<int8_t>(-1), le<int8_t>(-128), le<int8_t>(127)},
+         "2103"},
+        {"int16",
+         X,
+         KT_INTEGER,
+         {le<int16_t>(300), le<int16_t>(-300), le<int16_t>(0), le<int16_t>(-1)},
+         "1320"},
+        {"int32",
+         X,
+         KT_INTEGER,
+         {le<int32_t>(65536), le<int32_t>(-2), le<int32_t>(INT32_MIN), le<int32_t>(1)},
          "2130"},
-        {"int64", X, KT_INTEGER, {le<int64_t>(1LL << 40), le<int64_t>(-(1LL << 40)), le<int64_t>(7)}, "120"},
-        {"unsigned16", X, KT_UNSIGNED, {le<uint16_t>(0xFFFF), le<uint16_t>(1), le<uint16_t>(256)}, "120"},
-        {"unsigned32", X, KT_UNSIGNED, {le<uint32_t>(0x80000000u), le<uint32_t>(5), le<uint32_t>(0)}, "210"},
-        {"float", X, KT_FLOAT, {le<float>(1.5f), le<float>(-2.25f), le<float>(-0.5f), le<float>(0.0f)}, "1230"},
-        {"double with -0 equal to 0", X, KT_FLOAT,
-         {le<double>(0.0), le<double>(-1e300), le<double>(-0.0), le<double>(3.25), le<double>(-INFINITY)}, "41023"},
-        {"zstring ends at its NUL", X, KT_ZSTRING,
-         {str(std::string("ab\0zz", 5), 5), str("aa", 5), str(std::string("ab\0yy", 5), 5), str("a", 5)}, "3102"},
-        {"case-insensitive string", D | KF_NO_CASE, 0, {str("beta", 4), str("ALFA", 4), str("alfa", 4), str("Beta", 4)},
+        {"int64",
+         X,
+         KT_INTEGER,
+         {le<int64_t>(1LL << 40), le<int64_t>(-(1LL << 40)), le<int64_t>(7)},
+         "120"},
+        {"unsigned16",
+         X,
+         KT_UNSIGNED,
+         {le<uint16_t>(0xFFFF), le<uint16_t>(1), le<uint16_t>(256)},
+         "120"},
+        {"unsigned32",
+         X,
+         KT_UNSIGNED,
+         {le<uint32_t>(0x80000000u), le<uint32_t>(5), le<uint32_t>(0)},
+         "210"},
+        {"float",
+         X,
+         KT_FLOAT,
+         {le<float>(1.5f), le<float>(-2.25f), le<float>(-0.5f), le<float>(0.0f)},
+         "1230"},
+        {"double with -0 equal to 0",
+         X,
+         KT_FLOAT,
+         {le<double>(0.0), le<double>(-1e300), le<double>(-0.0), le<double>(3.25),
+          le<double>(-INFINITY)},
+         "41023"},
+        {"zstring ends at its NUL",
+         X,
+         KT_ZSTRING,
+         {str(std::string("ab\0zz", 5), 5), str("aa", 5), str(std::string("ab\0yy", 5), 5),
+          str("a", 5)},
+         "3102"},
+        {"case-insensitive string",
+         D | KF_NO_CASE,
+         0,
+         {str("beta", 4), str("ALFA", 4), str("alfa", 4), str("Beta", 4)},
          "1203"},
-        {"descending integer", X | KF_DESCENDING, KT_INTEGER, {le<int16_t>(1), le<int16_t>(-5), le<int16_t>(9)},
+        {"descending integer",
+         X | KF_DESCENDING,
+         KT_INTEGER,
+         {le<int16_t>(1), le<int16_t>(-5), le<int16_t>(9)},
          "201"},
-        {"descending string", D | KF_DESCENDING, 0, {str("a", 2), str("c", 2), str("b", 2), str("c", 2)}, "1320"},
-        {"duplicates in insertion order", D, 0, {str("x", 1), str("x", 1), str("a", 1), str("x", 1)}, "2013"},
+        {"descending string",
+         D | KF_DESCENDING,
+         0,
+         {str("a", 2), str("c", 2), str("b", 2), str("c", 2)},
+         "1320"},
+        {"duplicates in insertion order",
+         D,
+         0,
+         {str("x", 1), str("x", 1), str("a", 1), str("x", 1)},
+         "2013"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -78,7 +134,8 @@ TEST_F(RecmanTest, EveryKeyTypeReadsBackInItsOrder) {
     }
 }
 
-TEST_F(RecmanTest, GetEqualMatchesValuesThatCompareEqual) {
+TEST_F(RecmanTest, GetEqualMatchesValuesThatCompareEqual)
+{
     struct Case {
         const char* what;
         int flags;
@@ -86,7 +143,8 @@ TEST_F(RecmanTest, GetEqualMatchesValuesThatCompareEqual) {
         std::vector<uint8_t> stored, search;
     };
     const std::vector<Case> cases = {
-        {"zstring tail after NUL", 0x100, KT_ZSTRING, str(std::string("ab\0xx", 5), 5), str("ab", 5)},
+        {"zstring tail after NUL", 0x100, KT_ZSTRING, str(std::string("ab\0xx", 5), 5),
+         str("ab", 5)},
         {"case-insensitive", KF_NO_CASE, 0, str("Smith", 5), str("SMITH", 5)},
         {"collating sequence", KF_ALT_COLLATE, 0, str("jones", 5), str("JoNeS", 5)},
         {"minus zero", 0x100, KT_FLOAT, le<double>(-0.0), le<double>(0.0)},

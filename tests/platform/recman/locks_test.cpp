@@ -18,7 +18,8 @@ constexpr int kLen = 8;
 
 class Locks : public RecmanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
         a = make("l.db", kLen, {{1, 2, 0}}, 1);
         for (const char* r : {"r1 one  ", "r2 two  ", "r3 three"})
@@ -26,7 +27,8 @@ protected:
         ASSERT_EQ(BtrOpenFile(&b, path("l.db").c_str(), 0, 0), 0);
     }
     // get equal on "rN" with a lock bias
-    int read(uint16_t h, const char* k, int bias = 0) {
+    int read(uint16_t h, const char* k, int bias = 0)
+    {
         char key[2] = {k[0], k[1]};
         return BtrGet(B_GET_EQUAL + bias, h, key, buf, kLen);
     }
@@ -34,11 +36,13 @@ protected:
     char buf[kLen + 1] = {};
 };
 
-TEST_F(Locks, SingleRecordLockKeepsOtherHandlesOut) {
+TEST_F(Locks, SingleRecordLockKeepsOtherHandlesOut)
+{
     ASSERT_EQ(read(a, "r1", B_LOCK_SINGLE_NOWAIT), 0);
     EXPECT_EQ(read(b, "r1", B_LOCK_SINGLE_NOWAIT), B_RECORD_IN_USE);
     EXPECT_EQ(read(b, "r1", B_LOCK_MULTI_NOWAIT), B_RECORD_IN_USE);
-    EXPECT_EQ(read(b, "r1", B_LOCK_SINGLE_WAIT), B_DEADLOCK) << "waiting on this process's own lock would hang";
+    EXPECT_EQ(read(b, "r1", B_LOCK_SINGLE_WAIT), B_DEADLOCK)
+        << "waiting on this process's own lock would hang";
     ASSERT_EQ(read(b, "r1"), 0) << "a read without lock is served";
     EXPECT_EQ(BtrWrite(B_UPDATE, b, nullptr, buf, kLen), B_RECORD_IN_USE);
     EXPECT_EQ(BtrWrite(B_DELETE, b, nullptr, nullptr, 0), B_RECORD_IN_USE);
@@ -59,14 +63,16 @@ TEST_F(Locks, SingleRecordLockKeepsOtherHandlesOut) {
     EXPECT_EQ(read(b, "r3", B_LOCK_SINGLE_NOWAIT), 0);
 }
 
-TEST_F(Locks, MultipleRecordLocksAccumulateUntilUnlocked) {
+TEST_F(Locks, MultipleRecordLocksAccumulateUntilUnlocked)
+{
     ASSERT_EQ(read(a, "r1", B_LOCK_MULTI_NOWAIT), 0);
     uint32_t p1 = 0;
     ASSERT_EQ(BtrPosition(B_GET_DIRECT, a, &p1), 0);
     ASSERT_EQ(read(a, "r2", B_LOCK_MULTI_WAIT), 0);
     ASSERT_EQ(read(a, "r3", B_LOCK_MULTI_NOWAIT), 0);
     ASSERT_EQ(BtrWrite(B_UPDATE, a, nullptr, buf, kLen), 0);
-    for (const char* k : {"r1", "r2", "r3"}) EXPECT_EQ(read(b, k, B_LOCK_SINGLE_NOWAIT), B_RECORD_IN_USE) << k;
+    for (const char* k : {"r1", "r2", "r3"})
+        EXPECT_EQ(read(b, k, B_LOCK_SINGLE_NOWAIT), B_RECORD_IN_USE) << k;
     ASSERT_EQ(BtrUnlock(-1, a, &p1), 0);
     EXPECT_EQ(read(b, "r1", B_LOCK_SINGLE_NOWAIT), 0);
     EXPECT_EQ(read(b, "r2", B_LOCK_SINGLE_NOWAIT), B_RECORD_IN_USE);
@@ -76,7 +82,8 @@ TEST_F(Locks, MultipleRecordLocksAccumulateUntilUnlocked) {
     EXPECT_EQ(BtrUnlock(-1, b, nullptr), B_LOCK_ERROR);
 }
 
-TEST_F(Locks, UpdateOfARecordChangedSinceItWasReadGivesConflict) {
+TEST_F(Locks, UpdateOfARecordChangedSinceItWasReadGivesConflict)
+{
     ASSERT_EQ(read(a, "r1"), 0);
     ASSERT_EQ(read(b, "r1"), 0);
     buf[3] = 'X';
@@ -86,7 +93,8 @@ TEST_F(Locks, UpdateOfARecordChangedSinceItWasReadGivesConflict) {
     EXPECT_EQ(BtrWrite(B_DELETE, a, nullptr, nullptr, 0), B_CONFLICT);
     ASSERT_EQ(read(a, "r1"), 0);
     EXPECT_EQ(buf[3], 'X') << "the other handle's update stands";
-    EXPECT_EQ(BtrWrite(B_UPDATE, a, nullptr, mine, kLen), 0) << "after a fresh read the update goes through";
+    EXPECT_EQ(BtrWrite(B_UPDATE, a, nullptr, mine, kLen), 0)
+        << "after a fresh read the update goes through";
     // a record deleted by another handle
     ASSERT_EQ(read(a, "r2"), 0);
     ASSERT_EQ(read(b, "r2"), 0);
@@ -99,52 +107,67 @@ TEST_F(Locks, UpdateOfARecordChangedSinceItWasReadGivesConflict) {
 struct Pipe {
     int fd[2] = {-1, -1};
     Pipe() { EXPECT_EQ(::pipe(fd), 0); }
-    ~Pipe() {
+    ~Pipe()
+    {
         ::close(fd[0]);
         ::close(fd[1]);
     }
     void put(char c) { EXPECT_EQ(::write(fd[1], &c, 1), 1); }
     // the next byte, or 0 after a timeout or the writer's end
-    char get(int ms = 10000) {
+    char get(int ms = 10000)
+    {
         pollfd p{fd[0], POLLIN, 0};
-        if (::poll(&p, 1, ms) != 1) return 0;
+        if (::poll(&p, 1, ms) != 1)
+            return 0;
         char c = 0;
         return ::read(fd[0], &c, 1) == 1 ? c : 0;
     }
 };
 
-pid_t spawn(const std::function<int()>& body) {
+pid_t spawn(const std::function<int()>& body)
+{
     const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
+    if (pid == 0)
+        ::_exit(body());
     return pid;
 }
 
-TEST_F(Locks, LocksHoldAcrossProcessesAndDieWithTheirProcess) {
+TEST_F(Locks, LocksHoldAcrossProcessesAndDieWithTheirProcess)
+{
     Pipe toChild, toParent;
     const std::string file = path("l.db");
     const std::string released = path("released");
     const pid_t child = spawn([&]() -> int {
         uint16_t h = 0;
         char key[2], rec[kLen];
-        if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            return 10;
         std::memcpy(key, "r1", 2);
-        if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, rec, kLen)) return 11;
+        if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, rec, kLen))
+            return 11;
         toParent.put('a');
-        if (toChild.get() != 'x') return 12;
+        if (toChild.get() != 'x')
+            return 12;
         BtrUnlock(-2, h, nullptr);
         toParent.put('b');
-        if (toChild.get() != 'y') return 13;
+        if (toChild.get() != 'y')
+            return 13;
         std::memcpy(key, "r3", 2);
-        if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, rec, kLen)) return 14;
+        if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, rec, kLen))
+            return 14;
         toParent.put('c');
         ::usleep(300000);
-        std::ofstream(released).close();  // made before the release: a waiter that got in early cannot see it
+        std::ofstream(released)
+            .close();  // made before the release: a waiter that got in early cannot see it
         BtrUnlock(-2, h, nullptr);
-        if (toChild.get() != 'z') return 15;
+        if (toChild.get() != 'z')
+            return 15;
         std::memcpy(key, "r2", 2);
-        if (BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, h, key, rec, kLen)) return 16;
+        if (BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, h, key, rec, kLen))
+            return 16;
         toParent.put('d');
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     });
     ASSERT_GT(child, 0);
 
@@ -176,7 +199,8 @@ TEST_F(Locks, LocksHoldAcrossProcessesAndDieWithTheirProcess) {
     EXPECT_TRUE(WIFSIGNALED(status)) << "child ended early with " << WEXITSTATUS(status);
     // A server lets the locks of a connection go once it sees the
     // connection end: a moment after the kill.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(serverStore() ? 2000 : 0);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(serverStore() ? 2000 : 0);
     int st = read(b, "r2", B_LOCK_SINGLE_NOWAIT);
     while (st == B_RECORD_IN_USE && std::chrono::steady_clock::now() < until) {
         ::usleep(5000);
@@ -185,7 +209,8 @@ TEST_F(Locks, LocksHoldAcrossProcessesAndDieWithTheirProcess) {
     EXPECT_EQ(st, 0) << "the killed process's lock is gone";
 }
 
-TEST_F(Locks, AReadingRunSeesAnotherProcessesWrites) {
+TEST_F(Locks, AReadingRunSeesAnotherProcessesWrites)
+{
     for (const char* r : {"r4 four ", "r5 five ", "r6 six  "})
         ASSERT_EQ(BtrWrite(B_INSERT, a, nullptr, const_cast<char*>(r), kLen), 0);
     Pipe toChild, toParent;
@@ -193,14 +218,20 @@ TEST_F(Locks, AReadingRunSeesAnotherProcessesWrites) {
     const pid_t child = spawn([&]() -> int {
         uint16_t h = 0;
         char key[2] = {'r', '5'}, rec[kLen];
-        if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
-        if (toChild.get() != 'x') return 11;
-        if (BtrGet(B_GET_EQUAL, h, key, rec, kLen)) return 12;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            return 10;
+        if (toChild.get() != 'x')
+            return 11;
+        if (BtrGet(B_GET_EQUAL, h, key, rec, kLen))
+            return 12;
         rec[3] = 'F';
-        if (BtrWrite(B_UPDATE, h, nullptr, rec, kLen)) return 13;
+        if (BtrWrite(B_UPDATE, h, nullptr, rec, kLen))
+            return 13;
         key[1] = '4';
-        if (BtrGet(B_GET_EQUAL, h, key, rec, kLen) || BtrWrite(B_DELETE, h, nullptr, nullptr, 0)) return 14;
-        if (BtrWrite(B_INSERT, h, nullptr, const_cast<char*>("r7 seven"), kLen)) return 15;
+        if (BtrGet(B_GET_EQUAL, h, key, rec, kLen) || BtrWrite(B_DELETE, h, nullptr, nullptr, 0))
+            return 14;
+        if (BtrWrite(B_INSERT, h, nullptr, const_cast<char*>("r7 seven"), kLen))
+            return 15;
         toParent.put('a');
         return 0;
     });
@@ -228,30 +259,36 @@ TEST_F(Locks, AReadingRunSeesAnotherProcessesWrites) {
     EXPECT_EQ(seen, "23567");
 }
 
-TEST_F(RecmanTest, AWriteThatReturnedSurvivesKillOfItsProcess) {
+TEST_F(RecmanTest, AWriteThatReturnedSurvivesKillOfItsProcess)
+{
     const std::string file = path("d.db");
     uint16_t h = make("d.db", 16, {{1, 4, 0x100, KT_INTEGER}}, 1);
     BtrCloseFile(h);
     Pipe acks;
     const pid_t child = spawn([&]() -> int {
         uint16_t w = 0;
-        if (BtrOpenFile(&w, file.c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&w, file.c_str(), 0, 0))
+            return 10;
         uint8_t rec[16];
         for (int32_t i = 1;; ++i) {
             std::memset(rec, 'v', sizeof rec);
             std::memcpy(rec, &i, 4);
-            if (BtrWrite(B_INSERT, w, nullptr, rec, 16)) return 11;
+            if (BtrWrite(B_INSERT, w, nullptr, rec, 16))
+                return 11;
             if (i > 1) {  // and mark the previous record updated
                 int32_t k = i - 1;
-                if (BtrGet(B_GET_EQUAL, w, &k, rec, 16)) return 12;
+                if (BtrGet(B_GET_EQUAL, w, &k, rec, 16))
+                    return 12;
                 rec[8] = 'U';
-                if (BtrWrite(B_UPDATE, w, nullptr, rec, 16)) return 13;
+                if (BtrWrite(B_UPDATE, w, nullptr, rec, 16))
+                    return 13;
             }
             acks.put('+');
         }
     });
     int acked = 0;
-    while (acked < 300 && acks.get() == '+') ++acked;
+    while (acked < 300 && acks.get() == '+')
+        ++acked;
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -270,8 +307,12 @@ TEST_F(RecmanTest, AWriteThatReturnedSurvivesKillOfItsProcess) {
     // the file is whole: the key order and the physical order agree in count
     int byKey = 0, byStep = 0;
     int32_t k;
-    for (int st = BtrGet(B_GET_FIRST, h, &k, rec, 16); st == 0; st = BtrGet(B_GET_NEXT, h, &k, rec, 16)) ++byKey;
-    for (int st = BtrGet(B_STEP_FIRST, h, &k, rec, 16); st == 0; st = BtrGet(B_STEP_NEXT, h, &k, rec, 16)) ++byStep;
+    for (int st = BtrGet(B_GET_FIRST, h, &k, rec, 16); st == 0;
+         st = BtrGet(B_GET_NEXT, h, &k, rec, 16))
+        ++byKey;
+    for (int st = BtrGet(B_STEP_FIRST, h, &k, rec, 16); st == 0;
+         st = BtrGet(B_STEP_NEXT, h, &k, rec, 16))
+        ++byStep;
     EXPECT_EQ(byKey, byStep);
     EXPECT_EQ(byKey, BtrGetRecordCount(h));
 }

@@ -18,27 +18,34 @@ namespace {
 constexpr int kLen = 20;
 using Bytes = std::vector<uint8_t>;
 
-int32_t i32(const Bytes& r) {
+int32_t i32(const Bytes& r)
+{
     int32_t v;
     std::memcpy(&v, r.data(), 4);
     return v;
 }
-int16_t i16(const uint8_t* p) {
+int16_t i16(const uint8_t* p)
+{
     int16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
 
 // Key values as the model sees them, compared with the model's own rules.
-Bytes keyOf(int key, const Bytes& r) {
+Bytes keyOf(int key, const Bytes& r)
+{
     switch (key) {
-    case 0: return Bytes(r.begin(), r.begin() + 4);
-    case 1: return Bytes(r.begin() + 4, r.begin() + 7);
-    default: return Bytes(r.begin() + 7, r.begin() + 10);
+        case 0:
+            return Bytes(r.begin(), r.begin() + 4);
+        case 1:
+            return Bytes(r.begin() + 4, r.begin() + 7);
+        default:
+            return Bytes(r.begin() + 7, r.begin() + 10);
     }
 }
 
-int cmpKey(int key, const Bytes& a, const Bytes& b) {
+int cmpKey(int key, const Bytes& a, const Bytes& b)
+{
     if (key == 0) {
         int32_t x, y;
         std::memcpy(&x, a.data(), 4);
@@ -48,12 +55,14 @@ int cmpKey(int key, const Bytes& a, const Bytes& b) {
     if (key == 1) {
         for (int i = 0; i < 3; ++i) {
             const int x = std::toupper(a[size_t(i)]), y = std::toupper(b[size_t(i)]);
-            if (x != y) return x < y ? -1 : 1;
+            if (x != y)
+                return x < y ? -1 : 1;
         }
         return 0;
     }
     const int16_t x = i16(a.data()), y = i16(b.data());
-    if (x != y) return x > y ? -1 : 1;  // descending
+    if (x != y)
+        return x > y ? -1 : 1;  // descending
     return a[2] < b[2] ? -1 : a[2] > b[2];
 }
 
@@ -61,7 +70,8 @@ struct Model {
     std::map<uint32_t, Bytes> recs;
 
     // (key value, position) order; returns the position chosen by `op`.
-    std::optional<uint32_t> find(int key, int op, const Bytes& k, uint32_t pos = 0) const {
+    std::optional<uint32_t> find(int key, int op, const Bytes& k, uint32_t pos = 0) const
+    {
         std::optional<uint32_t> best;
         Bytes bestKey;
         auto before = [&](const Bytes& ka, uint32_t pa, const Bytes& kb, uint32_t pb) {
@@ -74,27 +84,53 @@ struct Model {
             bool ok = false;
             bool wantSmallest = true;
             switch (op) {
-            case B_GET_EQUAL: ok = c == 0; break;
-            case B_GET_GE: ok = c >= 0; break;
-            case B_GET_GREATER: ok = c > 0; break;
-            case B_GET_LE: ok = c <= 0; wantSmallest = false; break;
-            case B_GET_LESS: ok = c < 0; wantSmallest = false; break;
-            case B_GET_FIRST: ok = true; break;
-            case B_GET_LAST: ok = true; wantSmallest = false; break;
-            case B_GET_NEXT: ok = c > 0 || (c == 0 && p > pos); break;
-            case B_GET_PREVIOUS: ok = c < 0 || (c == 0 && p < pos); wantSmallest = false; break;
+                case B_GET_EQUAL:
+                    ok = c == 0;
+                    break;
+                case B_GET_GE:
+                    ok = c >= 0;
+                    break;
+                case B_GET_GREATER:
+                    ok = c > 0;
+                    break;
+                case B_GET_LE:
+                    ok = c <= 0;
+                    wantSmallest = false;
+                    break;
+                case B_GET_LESS:
+                    ok = c < 0;
+                    wantSmallest = false;
+                    break;
+                case B_GET_FIRST:
+                    ok = true;
+                    break;
+                case B_GET_LAST:
+                    ok = true;
+                    wantSmallest = false;
+                    break;
+                case B_GET_NEXT:
+                    ok = c > 0 || (c == 0 && p > pos);
+                    break;
+                case B_GET_PREVIOUS:
+                    ok = c < 0 || (c == 0 && p < pos);
+                    wantSmallest = false;
+                    break;
             }
-            if (!ok) continue;
-            if (!best || (wantSmallest ? before(rk, p, bestKey, *best) : before(bestKey, *best, rk, p))) {
+            if (!ok)
+                continue;
+            if (!best ||
+                (wantSmallest ? before(rk, p, bestKey, *best) : before(bestKey, *best, rk, p))) {
                 best = p;
                 bestKey = rk;
             }
         }
         return best;
     }
-    bool clash(const Bytes& r, std::optional<uint32_t> except) const {
+    bool clash(const Bytes& r, std::optional<uint32_t> except) const
+    {
         for (const auto& [p, o] : recs)
-            if ((!except || p != *except) && i32(o) == i32(r)) return true;
+            if ((!except || p != *except) && i32(o) == i32(r))
+                return true;
         return false;
     }
 };
@@ -106,17 +142,25 @@ protected:
     void run(bool tx);
 };
 
-TEST_F(ModelRun, RandomOperationsAgreeWithAModel) { run(false); }
+TEST_F(ModelRun, RandomOperationsAgreeWithAModel)
+{
+    run(false);
+}
 
-TEST_F(ModelRun, RandomOperationsWithTransactionsAgreeWithAModel) { run(true); }
+TEST_F(ModelRun, RandomOperationsWithTransactionsAgreeWithAModel)
+{
+    run(true);
+}
 
-void ModelRun::run(bool tx) {
-    uint16_t h = make("model.db", kLen,
-                      {{1, 4, 0x100 | KF_MODIFIABLE, KT_INTEGER},
-                       {5, 3, KF_DUPLICATES | KF_MODIFIABLE | KF_NO_CASE},
-                       {8, 2, 0x100 | KF_DUPLICATES | KF_MODIFIABLE | KF_DESCENDING | KF_SEGMENTED, KT_INTEGER},
-                       {10, 1, KF_DUPLICATES | KF_MODIFIABLE}},
-                      3);
+void ModelRun::run(bool tx)
+{
+    uint16_t h = make(
+        "model.db", kLen,
+        {{1, 4, 0x100 | KF_MODIFIABLE, KT_INTEGER},
+         {5, 3, KF_DUPLICATES | KF_MODIFIABLE | KF_NO_CASE},
+         {8, 2, 0x100 | KF_DUPLICATES | KF_MODIFIABLE | KF_DESCENDING | KF_SEGMENTED, KT_INTEGER},
+         {10, 1, KF_DUPLICATES | KF_MODIFIABLE}},
+        3);
     std::mt19937 rng(20261210);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const char letters[] = "aAbB";
@@ -124,11 +168,13 @@ void ModelRun::run(bool tx) {
         Bytes r(kLen);
         const int32_t k0 = pick(120) - 60;
         std::memcpy(r.data(), &k0, 4);
-        for (int i = 4; i < 7; ++i) r[size_t(i)] = uint8_t(letters[pick(4)]);
+        for (int i = 4; i < 7; ++i)
+            r[size_t(i)] = uint8_t(letters[pick(4)]);
         const int16_t k2 = int16_t(pick(7) - 3);
         std::memcpy(r.data() + 7, &k2, 2);
         r[9] = uint8_t('x' + pick(2));
-        for (int i = 10; i < kLen; ++i) r[size_t(i)] = uint8_t(pick(256));
+        for (int i = 10; i < kLen; ++i)
+            r[size_t(i)] = uint8_t(pick(256));
         return r;
     };
 
@@ -197,13 +243,15 @@ void ModelRun::run(bool tx) {
                 const int st = BtrGet(B_GET_FIRST, h, kb.data(), data.data(), kLen);
                 const auto want = m.find(0, B_GET_FIRST, Bytes(4, 0));
                 expectRead(st, want, data, B_GET_FIRST);
-                if (want) stale = false;
+                if (want)
+                    stale = false;
             }
             continue;
         }
         const int what = pick(100);
         for (int n = pick(4); n > 0; --n) {
-            const int st = BtrGet(readerOn ? B_GET_NEXT : B_GET_FIRST, reader, kb.data(), data.data(), kLen);
+            const int st =
+                BtrGet(readerOn ? B_GET_NEXT : B_GET_FIRST, reader, kb.data(), data.data(), kLen);
             const auto want = readerOn ? m.find(1, B_GET_NEXT, keyOf(1, readerRec), readerPos)
                                        : m.find(1, B_GET_FIRST, Bytes(3, 0));
             if (!want) {
@@ -239,11 +287,12 @@ void ModelRun::run(bool tx) {
         } else if (what < 60) {  // absolute read by a random key
             key = pick(3);
             ASSERT_EQ(BtrSetDefaults(h, key, -1), 0);
-            static const int ops[] = {B_GET_EQUAL, B_GET_GE, B_GET_GREATER, B_GET_LE, B_GET_LESS, B_GET_FIRST,
-                                      B_GET_LAST};
+            static const int ops[] = {B_GET_EQUAL, B_GET_GE,    B_GET_GREATER, B_GET_LE,
+                                      B_GET_LESS,  B_GET_FIRST, B_GET_LAST};
             const int op = ops[pick(7)];
-            Bytes probe = (!m.recs.empty() && pick(2)) ? std::next(m.recs.begin(), pick(int(m.recs.size())))->second
-                                                       : randomRecord();
+            Bytes probe = (!m.recs.empty() && pick(2))
+                              ? std::next(m.recs.begin(), pick(int(m.recs.size())))->second
+                              : randomRecord();
             Bytes k = keyOf(key, probe);
             std::copy(k.begin(), k.end(), kb.begin());
             const int st = BtrGet(op, h, kb.data(), data.data(), kLen);
@@ -253,29 +302,42 @@ void ModelRun::run(bool tx) {
                 ASSERT_EQ(Bytes(kb.begin(), kb.begin() + long(k.size())), keyOf(key, data));
             }
         } else if (what < 80) {  // next / previous
-            if (!positioned) continue;
+            if (!positioned)
+                continue;
             const int op = pick(2) ? B_GET_NEXT : B_GET_PREVIOUS;
             const int st = BtrGet(op, h, kb.data(), data.data(), kLen);
             const auto want = m.find(key, op, keyOf(key, curRec), curPos);
             expectRead(st, want, data, op);
         } else if (what < 92) {  // update
-            if (!cur) continue;
+            if (!cur)
+                continue;
             Bytes r = m.recs[*cur];
             switch (pick(4)) {
-            case 0: r = randomRecord(); break;
-            case 1: r[size_t(4 + pick(3))] = uint8_t(letters[pick(4)]); break;
-            case 2: r[12] ^= 0x55; break;
-            default: { const int16_t k2 = int16_t(pick(7) - 3); std::memcpy(r.data() + 7, &k2, 2); }
+                case 0:
+                    r = randomRecord();
+                    break;
+                case 1:
+                    r[size_t(4 + pick(3))] = uint8_t(letters[pick(4)]);
+                    break;
+                case 2:
+                    r[12] ^= 0x55;
+                    break;
+                default: {
+                    const int16_t k2 = int16_t(pick(7) - 3);
+                    std::memcpy(r.data() + 7, &k2, 2);
+                }
             }
             const bool clash = m.clash(r, cur);
-            ASSERT_EQ(BtrWrite(B_UPDATE, h, kb.data(), r.data(), kLen), clash ? B_DUPLICATE_KEY : 0);
+            ASSERT_EQ(BtrWrite(B_UPDATE, h, kb.data(), r.data(), kLen),
+                      clash ? B_DUPLICATE_KEY : 0);
             if (!clash) {
                 m.recs[*cur] = r;
                 curRec = r;
             }
         } else {  // delete
             if (!cur) {
-                if (stale) continue;  // the handle's record went with an abort
+                if (stale)
+                    continue;  // the handle's record went with an abort
                 ASSERT_EQ(BtrWrite(B_DELETE, h, nullptr, nullptr, 0), B_INVALID_POSITIONING);
                 continue;
             }

@@ -18,7 +18,8 @@ constexpr int kProcs = 8;
 
 class MultiProcess : public RecmanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
         file = path("mp.db");
         uint16_t h = make("mp.db", kLen, {{1, 4, KF_EXTENDED, KT_INTEGER}}, 1);
@@ -36,7 +37,8 @@ protected:
 // (a) 8 processes, each opening the file, adding one to a counter under a
 // wait lock and closing, for the run's length: the counters add up to the
 // increments acknowledged; no 85, no crash.
-TEST_F(MultiProcess, CountersUpdatedUnderLocksByEightProcessesAddUp) {
+TEST_F(MultiProcess, CountersUpdatedUnderLocksByEightProcessesAddUp)
+{
     struct Report {
         std::array<int64_t, kCounters> acked{};
         int bad = 0;  // first unexpected status
@@ -85,7 +87,8 @@ TEST_F(MultiProcess, CountersUpdatedUnderLocksByEightProcessesAddUp) {
                     ++r.acked[size_t(k)];
                 }
                 st = BtrCloseFile(h);
-                if (st) fail(st, 1);
+                if (st)
+                    fail(st, 1);
             }
             out.putValue(r);
             return 0;
@@ -94,9 +97,11 @@ TEST_F(MultiProcess, CountersUpdatedUnderLocksByEightProcessesAddUp) {
     std::array<int64_t, kCounters> acked{};
     for (int p = 0; p < kProcs; ++p) {
         Report r;
-        ASSERT_TRUE(pipes[size_t(p)]->getValue(r, mp::kRunMs + 20000)) << "process " << p << " gave no report";
+        ASSERT_TRUE(pipes[size_t(p)]->getValue(r, mp::kRunMs + 20000))
+            << "process " << p << " gave no report";
         EXPECT_EQ(r.bad, 0) << "process " << p << " op " << r.badOp;
-        for (int k = 0; k < kCounters; ++k) acked[size_t(k)] += r.acked[size_t(k)];
+        for (int k = 0; k < kCounters; ++k)
+            acked[size_t(k)] += r.acked[size_t(k)];
         EXPECT_EQ(mp::reap(kids[size_t(p)]), 0) << "process " << p;
     }
     uint16_t h = 0;
@@ -116,7 +121,8 @@ TEST_F(MultiProcess, CountersUpdatedUnderLocksByEightProcessesAddUp) {
 
 // processes that do nothing but open, read and close one
 // file never see 85 (the busy timeout is set before the schema is read).
-TEST_F(MultiProcess, OpensAndClosesUnderContentionNeverGiveFileInUse) {
+TEST_F(MultiProcess, OpensAndClosesUnderContentionNeverGiveFileInUse)
+{
     std::vector<pid_t> kids;
     for (int p = 0; p < kProcs; ++p) {
         kids.push_back(mp::spawn([&]() -> int {
@@ -124,26 +130,32 @@ TEST_F(MultiProcess, OpensAndClosesUnderContentionNeverGiveFileInUse) {
             while (mp::nowMs() < end) {
                 uint16_t h = 0;
                 int st = BtrOpenFile(&h, file.c_str(), 0, 0);
-                if (st) return st;
+                if (st)
+                    return st;
                 uint8_t rec[kLen];
                 int32_t k = 0;
                 st = BtrGet(B_GET_FIRST, h, &k, rec, kLen);
-                if (st) return 100 + st % 100;
-                if (BtrCloseFile(h)) return 99;
+                if (st)
+                    return 100 + st % 100;
+                if (BtrCloseFile(h))
+                    return 99;
             }
             return 0;
         }));
     }
-    for (pid_t k : kids) EXPECT_EQ(mp::reap(k), 0) << "a status (or 1000 + signal) from an opener";
+    for (pid_t k : kids)
+        EXPECT_EQ(mp::reap(k), 0) << "a status (or 1000 + signal) from an opener";
 }
 
 // (b) A holder keeps the file open, a writer inserts, 20 other processes
 // open and close the file meanwhile: the writer finishes and nothing is lost.
-TEST_F(MultiProcess, AWriterFinishesWhileTwentyProcessesOpenAndClose) {
+TEST_F(MultiProcess, AWriterFinishesWhileTwentyProcessesOpenAndClose)
+{
     Pipe holdCmd, holdReady, acks;
     const pid_t holder = mp::spawn([&]() -> int {
         uint16_t h = 0;
-        if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            return 10;
         holdReady.put('r');
         holdCmd.get(60000);
         return BtrCloseFile(h);
@@ -151,13 +163,15 @@ TEST_F(MultiProcess, AWriterFinishesWhileTwentyProcessesOpenAndClose) {
     ASSERT_EQ(holdReady.get(), 'r');
     const pid_t writer = mp::spawn([&]() -> int {
         uint16_t h = 0;
-        if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            return 10;
         const int64_t end = mp::nowMs() + mp::kRunMs;
         for (int32_t i = 1000; mp::nowMs() < end; ++i) {
             uint8_t rec[kLen] = {};
             std::memcpy(rec, &i, 4);
             const int st = BtrWrite(B_INSERT, h, nullptr, rec, kLen);
-            if (st) return st;
+            if (st)
+                return st;
             acks.putValue(i);
         }
         acks.putValue(int32_t(-1));  // the end (other children hold the pipe open too)
@@ -170,21 +184,26 @@ TEST_F(MultiProcess, AWriterFinishesWhileTwentyProcessesOpenAndClose) {
             while (mp::nowMs() < end) {
                 uint16_t h = 0;
                 int st = BtrOpenFile(&h, file.c_str(), 0, 0);
-                if (st) return st;
+                if (st)
+                    return st;
                 uint8_t rec[kLen];
                 int32_t k = 0;
                 st = BtrGet(B_GET_LAST, h, &k, rec, kLen);
-                if (st) return 100 + st % 100;
-                if (BtrCloseFile(h)) return 99;
+                if (st)
+                    return 100 + st % 100;
+                if (BtrCloseFile(h))
+                    return 99;
             }
             return 0;
         }));
     }
     acks.closeWrite();
     std::vector<int32_t> acked;
-    for (int32_t v; acks.getValue(v, mp::kRunMs + 20000) && v >= 0;) acked.push_back(v);
+    for (int32_t v; acks.getValue(v, mp::kRunMs + 20000) && v >= 0;)
+        acked.push_back(v);
     EXPECT_EQ(mp::reap(writer), 0) << "the writer's status";
-    for (pid_t k : openers) EXPECT_EQ(mp::reap(k), 0) << "an opener's status";
+    for (pid_t k : openers)
+        EXPECT_EQ(mp::reap(k), 0) << "an opener's status";
     holdCmd.put('x');
     EXPECT_EQ(mp::reap(holder), 0);
     ASSERT_GT(acked.size(), 10u);
@@ -200,17 +219,21 @@ TEST_F(MultiProcess, AWriterFinishesWhileTwentyProcessesOpenAndClose) {
 
 // (c) Two processes each hold one record and wait for the other's: one of
 // them (or both) gets 78 within the documented time, and nobody hangs.
-TEST_F(MultiProcess, ACycleOfWaitLocksBetweenTwoProcessesEndsInDeadlockStatus) {
+TEST_F(MultiProcess, ACycleOfWaitLocksBetweenTwoProcessesEndsInDeadlockStatus)
+{
     Pipe ready, go, result;
     auto side = [&](int32_t mine, int32_t theirs) {
         return [&, mine, theirs]() -> int {
             uint16_t h = 0;
-            if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
+            if (BtrOpenFile(&h, file.c_str(), 0, 0))
+                return 10;
             uint8_t rec[kLen];
             int32_t k = mine;
-            if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, &k, rec, kLen)) return 11;
+            if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, &k, rec, kLen))
+                return 11;
             ready.put('r');
-            if (go.get() != 'g') return 12;
+            if (go.get() != 'g')
+                return 12;
             const int64_t t0 = mp::nowMs();
             k = theirs;
             const int st = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_WAIT, h, &k, rec, kLen);
@@ -245,11 +268,13 @@ TEST_F(MultiProcess, ACycleOfWaitLocksBetweenTwoProcessesEndsInDeadlockStatus) {
 
 // BtrCreateFile does not replace a file that another
 // process has open (85), and does once it is closed.
-TEST_F(MultiProcess, CreateGivesFileInUseWhileAnotherProcessHasTheFileOpen) {
+TEST_F(MultiProcess, CreateGivesFileInUseWhileAnotherProcessHasTheFileOpen)
+{
     Pipe ready, done;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t h = 0;
-        if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            return 10;
         ready.put('r');
         done.get(20000);
         return BtrCloseFile(h);
@@ -268,31 +293,39 @@ TEST_F(MultiProcess, CreateGivesFileInUseWhileAnotherProcessHasTheFileOpen) {
 
 // Kill -9 of a writer while another process opens and closes the file:
 // every acknowledged record is there afterwards.
-TEST_F(MultiProcess, AcknowledgedWritesSurviveAKillWhileAnotherProcessOpensAndCloses) {
+TEST_F(MultiProcess, AcknowledgedWritesSurviveAKillWhileAnotherProcessOpensAndCloses)
+{
     Pipe acks, stop;
     const pid_t writer = mp::spawn([&]() -> int {
         uint16_t h = 0;
-        if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            return 10;
         for (int32_t i = 1000;; ++i) {
             uint8_t rec[kLen] = {};
             std::memcpy(rec, &i, 4);
-            if (BtrWrite(B_INSERT, h, nullptr, rec, kLen)) return 11;
+            if (BtrWrite(B_INSERT, h, nullptr, rec, kLen))
+                return 11;
             acks.putValue(i);
         }
     });
     const pid_t opener = mp::spawn([&]() -> int {
         for (;;) {
             uint16_t h = 0;
-            if (BtrOpenFile(&h, file.c_str(), 0, 0)) return 10;
+            if (BtrOpenFile(&h, file.c_str(), 0, 0))
+                return 10;
             uint8_t rec[kLen];
             int32_t k = 0;
-            if (BtrGet(B_GET_LAST, h, &k, rec, kLen)) return 11;
-            if (BtrCloseFile(h)) return 12;
-            if (stop.get(0) == 's') return 0;
+            if (BtrGet(B_GET_LAST, h, &k, rec, kLen))
+                return 11;
+            if (BtrCloseFile(h))
+                return 12;
+            if (stop.get(0) == 's')
+                return 0;
         }
     });
     std::vector<int32_t> acked;
-    for (int32_t v; acked.size() < 400 && acks.getValue(v, 20000);) acked.push_back(v);
+    for (int32_t v; acked.size() < 400 && acks.getValue(v, 20000);)
+        acked.push_back(v);
     ::kill(writer, SIGKILL);
     EXPECT_EQ(mp::reap(writer), 1000 + SIGKILL);
     stop.put('s');

@@ -24,7 +24,8 @@ static_assert(sizeof(Rec) == kLen);
 
 class PowerLoss : public RecmanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
         data = path("data");
         disk = path("disk");
@@ -40,16 +41,20 @@ protected:
 };
 
 // The last transaction whose end answered 0, as the writer synced it.
-int32_t EndedUpTo(const std::string& file) {
+int32_t EndedUpTo(const std::string& file)
+{
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     int32_t v = 0;
-    if (::pread(fd, &v, sizeof v, 0) != ssize_t(sizeof v)) v = 0;
+    if (::pread(fd, &v, sizeof v, 0) != ssize_t(sizeof v))
+        v = 0;
     ::close(fd);
     return v;
 }
 
-TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere) {
+TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere)
+{
     RMTEST_LOCAL_ONLY();
     constexpr int kTransactions = 60;
     constexpr int kCuts = 12;
@@ -74,25 +79,34 @@ TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere) {
         const pid_t kid = mp::spawn([&]() -> int {
             uint16_t hs[3];
             for (int i = 0; i < 3; ++i)
-                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0)) return 10;
+                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
+                    return 10;
             const int progress = ::open(ended.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-            if (progress < 0) return 16;
+            if (progress < 0)
+                return 16;
             started.put('s');
             for (int32_t t = from + 1; t <= kTransactions; ++t) {
-                if (BtrTransaction(B_BEGIN_TRAN)) return 11;
+                if (BtrTransaction(B_BEGIN_TRAN))
+                    return 11;
                 for (int i = 0; i < 3; ++i) {
                     Rec r{t, "tx"};
-                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen)) return 12;
+                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                        return 12;
                     if (i == 1) {
                         int32_t k = -1;
                         Rec c;
-                        if (BtrGet(B_GET_EQUAL, hs[1], &k, &c, kLen)) return 13;
+                        if (BtrGet(B_GET_EQUAL, hs[1], &k, &c, kLen))
+                            return 13;
                         std::snprintf(c.text, sizeof c.text, "%d", std::atoi(c.text) + 1);
-                        if (BtrWrite(B_UPDATE, hs[1], nullptr, &c, kLen)) return 14;
+                        if (BtrWrite(B_UPDATE, hs[1], nullptr, &c, kLen))
+                            return 14;
                     }
                 }
-                if (BtrTransaction(B_END_TRAN)) return 15;
-                if (::pwrite(progress, &t, sizeof t, 0) != ssize_t(sizeof t) || ::fdatasync(progress)) return 17;
+                if (BtrTransaction(B_END_TRAN))
+                    return 15;
+                if (::pwrite(progress, &t, sizeof t, 0) != ssize_t(sizeof t) ||
+                    ::fdatasync(progress))
+                    return 17;
             }
             return 0;
         });
@@ -106,27 +120,33 @@ TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere) {
         testdisk::PowerBack(data, disk);
 
         uint16_t h[3];
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
         std::vector<int> present(kTransactions + 1, 0);
         for (int i = 0; i < 3; ++i) {
             Rec r;
             int32_t k;
             for (int st = BtrGet(B_GET_FIRST, h[i], &k, &r, kLen); st == 0;
                  st = BtrGet(B_GET_NEXT, h[i], &k, &r, kLen))
-                if (r.id > 0) ++present[size_t(r.id)];
+                if (r.id > 0)
+                    ++present[size_t(r.id)];
         }
         int whole = 0;
         for (int t = 1; t <= kTransactions; ++t) {
             ASSERT_TRUE(present[size_t(t)] == 0 || present[size_t(t)] == 3)
-                << "transaction " << t << " is in " << present[size_t(t)] << " files (round " << rounds << ")";
-            if (present[size_t(t)] == 3) ++whole;
+                << "transaction " << t << " is in " << present[size_t(t)] << " files (round "
+                << rounds << ")";
+            if (present[size_t(t)] == 3)
+                ++whole;
         }
         Rec c;
         int32_t k = -1;
         ASSERT_EQ(BtrGet(B_GET_EQUAL, h[1], &k, &c, kLen), 0);
         ASSERT_EQ(std::atoi(c.text), whole) << "the counter agrees with the transactions there";
-        ASSERT_GE(whole, EndedUpTo(ended)) << "a transaction whose end answered 0 was lost (round " << rounds << ")";
-        for (int t = 1; t <= whole; ++t) ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
+        ASSERT_GE(whole, EndedUpTo(ended))
+            << "a transaction whose end answered 0 was lost (round " << rounds << ")";
+        for (int t = 1; t <= whole; ++t)
+            ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
         window = whole > done ? std::max<uint32_t>(4000, window / 2) : window + 8000;
         done = whole;
     }

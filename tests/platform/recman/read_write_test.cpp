@@ -10,14 +10,15 @@ namespace {
 
 #pragma pack(push, 1)
 struct Rec {
-    int32_t num;   // key 0: integer, duplicates, modifiable
-    char tag[4];   // key 1: string, unique
+    int32_t num;  // key 0: integer, duplicates, modifiable
+    char tag[4];  // key 1: string, unique
     char pad[8];
 };
 #pragma pack(pop)
 static_assert(sizeof(Rec) == 16);
 
-Rec rec(int n, const char* tag) {
+Rec rec(int n, const char* tag)
+{
     Rec r{};
     r.num = n;
     std::memcpy(r.tag, tag, 4);
@@ -25,20 +26,26 @@ Rec rec(int n, const char* tag) {
     return r;
 }
 
-std::string tagOf(const Rec& r) { return std::string(r.tag, 4); }
+std::string tagOf(const Rec& r)
+{
+    return std::string(r.tag, 4);
+}
 
 class Keyed : public RecmanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
-        h = make("k.db", 16, {{1, 4, 0x100 | KF_DUPLICATES | KF_MODIFIABLE, KT_INTEGER}, {5, 4, 0}}, 2);
+        h = make("k.db", 16, {{1, 4, 0x100 | KF_DUPLICATES | KF_MODIFIABLE, KT_INTEGER}, {5, 4, 0}},
+                 2);
         for (auto r : {rec(10, "AAAA"), rec(20, "BBBB"), rec(20, "CCCC"), rec(30, "DDDD")})
             ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, &r, 16), 0);
     }
     uint16_t h = 0;
 };
 
-TEST_F(Keyed, KeyedGetsFindTheRightRecordAndGiveBackItsKey) {
+TEST_F(Keyed, KeyedGetsFindTheRightRecordAndGiveBackItsKey)
+{
     struct Case {
         int op;
         int key;
@@ -46,33 +53,44 @@ TEST_F(Keyed, KeyedGetsFindTheRightRecordAndGiveBackItsKey) {
         const char* tag;
     };
     const Case cases[] = {
-        {B_GET_EQUAL, 20, 0, "BBBB"},  {B_GET_EQUAL, 25, B_KEY_NOT_FOUND, nullptr},
-        {B_GET_GREATER, 20, 0, "DDDD"}, {B_GET_GREATER, 30, B_END_OF_FILE, nullptr},
-        {B_GET_GE, 20, 0, "BBBB"},      {B_GET_GE, 25, 0, "DDDD"},
-        {B_GET_GE, 31, B_END_OF_FILE, nullptr}, {B_GET_LESS, 20, 0, "AAAA"},
-        {B_GET_LESS, 10, B_END_OF_FILE, nullptr}, {B_GET_LE, 20, 0, "CCCC"},
-        {B_GET_LE, 25, 0, "CCCC"},      {B_GET_LE, 9, B_END_OF_FILE, nullptr},
-        {B_GET_FIRST, 0, 0, "AAAA"},    {B_GET_LAST, 0, 0, "DDDD"},
+        {B_GET_EQUAL, 20, 0, "BBBB"},
+        {B_GET_EQUAL, 25, B_KEY_NOT_FOUND, nullptr},
+        {B_GET_GREATER, 20, 0, "DDDD"},
+        {B_GET_GREATER, 30, B_END_OF_FILE, nullptr},
+        {B_GET_GE, 20, 0, "BBBB"},
+        {B_GET_GE, 25, 0, "DDDD"},
+        {B_GET_GE, 31, B_END_OF_FILE, nullptr},
+        {B_GET_LESS, 20, 0, "AAAA"},
+        {B_GET_LESS, 10, B_END_OF_FILE, nullptr},
+        {B_GET_LE, 20, 0, "CCCC"},
+        {B_GET_LE, 25, 0, "CCCC"},
+        {B_GET_LE, 9, B_END_OF_FILE, nullptr},
+        {B_GET_FIRST, 0, 0, "AAAA"},
+        {B_GET_LAST, 0, 0, "DDDD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "op " << c.op << " key " << c.key);
         int32_t key = c.key;
         Rec r{};
         ASSERT_EQ(BtrGet(c.op, h, &key, &r, 16), c.status);
-        if (c.status) continue;
+        if (c.status)
+            continue;
         EXPECT_EQ(tagOf(r), c.tag);
         EXPECT_EQ(key, r.num) << "the key buffer holds the key of the record read";
     }
 }
 
-TEST_F(Keyed, NextAndPreviousWalkBothWaysWithDuplicatesInInsertionOrder) {
+TEST_F(Keyed, NextAndPreviousWalkBothWaysWithDuplicatesInInsertionOrder)
+{
     int32_t key = 0;
     Rec r{};
     std::string fwd, back;
-    for (int st = BtrGet(B_GET_FIRST, h, &key, &r, 16); st == 0; st = BtrGet(B_GET_NEXT, h, &key, &r, 16))
+    for (int st = BtrGet(B_GET_FIRST, h, &key, &r, 16); st == 0;
+         st = BtrGet(B_GET_NEXT, h, &key, &r, 16))
         fwd += tagOf(r)[0];
     EXPECT_EQ(BtrGet(B_GET_NEXT, h, &key, &r, 16), B_END_OF_FILE);
-    for (int st = BtrGet(B_GET_LAST, h, &key, &r, 16); st == 0; st = BtrGet(B_GET_PREVIOUS, h, &key, &r, 16))
+    for (int st = BtrGet(B_GET_LAST, h, &key, &r, 16); st == 0;
+         st = BtrGet(B_GET_PREVIOUS, h, &key, &r, 16))
         back += tagOf(r)[0];
     EXPECT_EQ(fwd, "ABCD");
     EXPECT_EQ(back, "DCBA");
@@ -82,7 +100,8 @@ TEST_F(Keyed, NextAndPreviousWalkBothWaysWithDuplicatesInInsertionOrder) {
     EXPECT_EQ(BtrSetDefaults(fresh, 2, -1), B_INVALID_KEY_NUMBER);
 }
 
-TEST_F(Keyed, LengthZeroMeansTheRecordLengthAndShortBuffersGetAPrefix) {
+TEST_F(Keyed, LengthZeroMeansTheRecordLengthAndShortBuffersGetAPrefix)
+{
     uint8_t buf[32];
     std::memset(buf, 0x5A, sizeof buf);
     int32_t key = 10;
@@ -97,7 +116,8 @@ TEST_F(Keyed, LengthZeroMeansTheRecordLengthAndShortBuffersGetAPrefix) {
     EXPECT_EQ(BtrCall218(h), 6);
 }
 
-TEST_F(Keyed, PositionsGetDirectAndStepsFollowPhysicalOrder) {
+TEST_F(Keyed, PositionsGetDirectAndStepsFollowPhysicalOrder)
+{
     int32_t key = 30;
     Rec r{};
     ASSERT_EQ(BtrGet(B_GET_EQUAL, h, &key, &r, 16), 0);
@@ -118,7 +138,8 @@ TEST_F(Keyed, PositionsGetDirectAndStepsFollowPhysicalOrder) {
     ASSERT_EQ(BtrGet(B_GET_DIRECT, h, &key, &buf, 16), 0);
     EXPECT_EQ(tagOf(buf), "DDDD");
     EXPECT_EQ(key, 30);
-    EXPECT_EQ(BtrGet(B_GET_PREVIOUS, h, &key, &buf, 16), 0) << "get direct sets the position in the key";
+    EXPECT_EQ(BtrGet(B_GET_PREVIOUS, h, &key, &buf, 16), 0)
+        << "get direct sets the position in the key";
     EXPECT_EQ(tagOf(buf), "CCCC");
     // BtrPosition 0 returns to a stored position
     ASSERT_EQ(BtrPosition(0, h, &pos), 0);
@@ -131,17 +152,20 @@ TEST_F(Keyed, PositionsGetDirectAndStepsFollowPhysicalOrder) {
     // steps: insertion order (B C D E), the key buffer untouched
     std::string order;
     char kb[4] = {'k', 'k', 'k', 'k'};
-    for (int st = BtrGet(B_STEP_FIRST, h, kb, &buf, 16); st == 0; st = BtrGet(B_STEP_NEXT, h, kb, &buf, 16))
+    for (int st = BtrGet(B_STEP_FIRST, h, kb, &buf, 16); st == 0;
+         st = BtrGet(B_STEP_NEXT, h, kb, &buf, 16))
         order += tagOf(buf)[0];
     EXPECT_EQ(order, "BCDE");
     EXPECT_EQ(std::string(kb, 4), "kkkk");
     order.clear();
-    for (int st = BtrGet(B_STEP_LAST, h, kb, &buf, 16); st == 0; st = BtrGet(B_STEP_PREVIOUS, h, kb, &buf, 16))
+    for (int st = BtrGet(B_STEP_LAST, h, kb, &buf, 16); st == 0;
+         st = BtrGet(B_STEP_PREVIOUS, h, kb, &buf, 16))
         order += tagOf(buf)[0];
     EXPECT_EQ(order, "EDCB");
 }
 
-TEST_F(Keyed, ASequentialRunSeesWritesMadeMeanwhile) {
+TEST_F(Keyed, ASequentialRunSeesWritesMadeMeanwhile)
+{
     uint16_t other = 0;
     ASSERT_EQ(BtrOpenFile(&other, path("k.db").c_str(), 0, 0), 0);
     int32_t key = 0;
@@ -175,11 +199,13 @@ TEST_F(Keyed, ASequentialRunSeesWritesMadeMeanwhile) {
         seen += tagOf(r)[0];
     }
     ASSERT_EQ(BtrWrite(B_DELETE, other, nullptr, nullptr, 0), 0);  // other stands on DDDD
-    while (BtrGet(B_STEP_NEXT, h, &key, &r, 16) == 0) seen += tagOf(r)[0];
+    while (BtrGet(B_STEP_NEXT, h, &key, &r, 16) == 0)
+        seen += tagOf(r)[0];
     EXPECT_EQ(seen, "BCE") << "the deleted record is not served";
 }
 
-TEST_F(Keyed, WhatFollowsARunOfNextActsOnTheRecordReadLast) {
+TEST_F(Keyed, WhatFollowsARunOfNextActsOnTheRecordReadLast)
+{
     // From the third get next on, a run is served from rows read ahead; a
     // write, a change of key or a move that follows must start from the
     // record read last (CCCC), never from one read before it.
@@ -191,14 +217,28 @@ TEST_F(Keyed, WhatFollowsARunOfNextActsOnTheRecordReadLast) {
         const char* expect;  // nullptr: end of file
     };
     const Case cases[] = {
-        {"update of the other fields", [&](Rec& r) { r.pad[0] = '!'; return BtrWrite(B_UPDATE, h, nullptr, &r, 16); },
+        {"update of the other fields",
+         [&](Rec& r) {
+             r.pad[0] = '!';
+             return BtrWrite(B_UPDATE, h, nullptr, &r, 16);
+         },
          0, B_GET_NEXT, "DDDD"},
-        {"update of the unique tag", [&](Rec& r) { r.tag[0] = 'Z'; return BtrWrite(B_UPDATE, h, nullptr, &r, 16); },
+        {"update of the unique tag",
+         [&](Rec& r) {
+             r.tag[0] = 'Z';
+             return BtrWrite(B_UPDATE, h, nullptr, &r, 16);
+         },
          B_MODIFIABLE_KEY_CHANGED, B_GET_PREVIOUS, "BBBB"},
-        {"update moving the current key", [&](Rec& r) { r.num = 35; return BtrWrite(B_UPDATE, h, nullptr, &r, 16); },
+        {"update moving the current key",
+         [&](Rec& r) {
+             r.num = 35;
+             return BtrWrite(B_UPDATE, h, nullptr, &r, 16);
+         },
          0, B_GET_PREVIOUS, "DDDD"},
-        {"change of key", [&](Rec&) { return BtrSetDefaults(h, 1, -1); }, 0, B_GET_PREVIOUS, "BBBB"},
-        {"delete", [&](Rec&) { return BtrWrite(B_DELETE, h, nullptr, nullptr, 0); }, 0, B_GET_NEXT, "DDDD"},
+        {"change of key", [&](Rec&) { return BtrSetDefaults(h, 1, -1); }, 0, B_GET_PREVIOUS,
+         "BBBB"},
+        {"delete", [&](Rec&) { return BtrWrite(B_DELETE, h, nullptr, nullptr, 0); }, 0, B_GET_NEXT,
+         "DDDD"},
         {"nothing", [&](Rec&) { return 0; }, 0, B_GET_NEXT, "DDDD"},
     };
     for (const auto& c : cases) {
@@ -209,7 +249,8 @@ TEST_F(Keyed, WhatFollowsARunOfNextActsOnTheRecordReadLast) {
         int32_t key = 0;
         Rec r{};
         ASSERT_EQ(BtrGet(B_GET_FIRST, h, &key, &r, 16), 0);
-        for (int i = 0; i < 2; ++i) ASSERT_EQ(BtrGet(B_GET_NEXT, h, &key, &r, 16), 0);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(BtrGet(B_GET_NEXT, h, &key, &r, 16), 0);
         ASSERT_EQ(tagOf(r), "CCCC");
         EXPECT_EQ(c.act(r), c.status);
         const int st = BtrGet(c.then, h, &key, &r, 16);
@@ -222,7 +263,8 @@ TEST_F(Keyed, WhatFollowsARunOfNextActsOnTheRecordReadLast) {
     }
 }
 
-TEST_F(Keyed, WriteErrors) {
+TEST_F(Keyed, WriteErrors)
+{
     // unique key clash on insert and on update
     Rec dup = rec(99, "BBBB");
     EXPECT_EQ(BtrWrite(B_INSERT, h, nullptr, &dup, 16), B_DUPLICATE_KEY);
@@ -247,7 +289,8 @@ TEST_F(Keyed, WriteErrors) {
     EXPECT_EQ(BtrGet(B_GET_FIRST, 999, &key, &r, 16), B_FILE_NOT_OPEN);
 }
 
-TEST_F(Keyed, ModifiableKeyUpdateRepositionsOnTheNewValue) {
+TEST_F(Keyed, ModifiableKeyUpdateRepositionsOnTheNewValue)
+{
     int32_t key = 20;
     Rec r{};
     ASSERT_EQ(BtrGet(B_GET_EQUAL, h, &key, &r, 16), 0);  // BBBB
@@ -256,13 +299,15 @@ TEST_F(Keyed, ModifiableKeyUpdateRepositionsOnTheNewValue) {
     ASSERT_EQ(BtrWrite(B_UPDATE, h, &key, &r, 16), 0);
     EXPECT_EQ(key, 35) << "the key buffer gets the new key";
     ASSERT_EQ(BtrGet(B_GET_NEXT, h, &key, &r, 0), B_END_OF_FILE);
-    ASSERT_EQ(BtrGet(B_GET_PREVIOUS, h, &key, &r, 0), 0) << "end of file leaves the position on BBBB";
+    ASSERT_EQ(BtrGet(B_GET_PREVIOUS, h, &key, &r, 0), 0)
+        << "end of file leaves the position on BBBB";
     EXPECT_EQ(tagOf(r), "DDDD");
     ASSERT_EQ(BtrGet(B_GET_PREVIOUS, h, &key, &r, 0), 0);
     EXPECT_EQ(tagOf(r), "CCCC");
 }
 
-TEST_F(Keyed, NextAfterDeleteContinuesWithTheFollower) {
+TEST_F(Keyed, NextAfterDeleteContinuesWithTheFollower)
+{
     struct Case {
         int deleteNum;
         const char* deleteTag;
@@ -270,9 +315,9 @@ TEST_F(Keyed, NextAfterDeleteContinuesWithTheFollower) {
         const char* expect;  // nullptr: end of file
     };
     const Case cases[] = {
-        {20, "BBBB", B_GET_NEXT, "CCCC"},     {20, "BBBB", B_GET_PREVIOUS, "AAAA"},
-        {20, "CCCC", B_GET_NEXT, "DDDD"},     {20, "CCCC", B_GET_PREVIOUS, "BBBB"},
-        {30, "DDDD", B_GET_NEXT, nullptr},    {10, "AAAA", B_GET_PREVIOUS, nullptr},
+        {20, "BBBB", B_GET_NEXT, "CCCC"},  {20, "BBBB", B_GET_PREVIOUS, "AAAA"},
+        {20, "CCCC", B_GET_NEXT, "DDDD"},  {20, "CCCC", B_GET_PREVIOUS, "BBBB"},
+        {30, "DDDD", B_GET_NEXT, nullptr}, {10, "AAAA", B_GET_PREVIOUS, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "delete " << c.deleteTag << " then op " << c.op);
@@ -283,7 +328,8 @@ TEST_F(Keyed, NextAfterDeleteContinuesWithTheFollower) {
         int32_t key = c.deleteNum;
         Rec r{};
         ASSERT_EQ(BtrGet(B_GET_EQUAL, h, &key, &r, 16), 0);
-        while (tagOf(r) != c.deleteTag) ASSERT_EQ(BtrGet(B_GET_NEXT, h, &key, &r, 16), 0);
+        while (tagOf(r) != c.deleteTag)
+            ASSERT_EQ(BtrGet(B_GET_NEXT, h, &key, &r, 16), 0);
         ASSERT_EQ(BtrWrite(B_DELETE, h, &key, &r, 16), 0);
         const int st = BtrGet(c.op, h, &key, &r, 16);
         if (!c.expect) {
@@ -295,14 +341,16 @@ TEST_F(Keyed, NextAfterDeleteContinuesWithTheFollower) {
     }
 }
 
-TEST_F(RecmanTest, AutoincrementAssignsHighestPlusOneAndKeepsGivenValues) {
+TEST_F(RecmanTest, AutoincrementAssignsHighestPlusOneAndKeepsGivenValues)
+{
     uint16_t h = make("a.db", 12, {{1, 4, 0x100, KT_AUTOINC}}, 1);
     struct Step {
         int32_t given;
         int status;
         int32_t stored;
     };
-    const Step plan[] = {{0, 0, 1}, {0, 0, 2}, {10, 0, 10}, {0, 0, 11}, {5, 0, 5}, {10, B_DUPLICATE_KEY, 0},
+    const Step plan[] = {{0, 0, 1},  {0, 0, 2}, {10, 0, 10},
+                         {0, 0, 11}, {5, 0, 5}, {10, B_DUPLICATE_KEY, 0},
                          {0, 0, 12}};
     for (const auto& s : plan) {
         SCOPED_TRACE(s.given);
@@ -310,7 +358,8 @@ TEST_F(RecmanTest, AutoincrementAssignsHighestPlusOneAndKeepsGivenValues) {
         std::memcpy(r, &s.given, 4);
         int32_t key = -1;
         ASSERT_EQ(BtrWrite(B_INSERT, h, &key, r, 12), s.status);
-        if (s.status) continue;
+        if (s.status)
+            continue;
         int32_t v;
         std::memcpy(&v, r, 4);
         EXPECT_EQ(v, s.stored) << "the data buffer gets the assigned value";
@@ -318,7 +367,8 @@ TEST_F(RecmanTest, AutoincrementAssignsHighestPlusOneAndKeepsGivenValues) {
     }
 }
 
-TEST_F(RecmanTest, PartialKeysSearchByLeadingSegments) {
+TEST_F(RecmanTest, PartialKeysSearchByLeadingSegments)
+{
     // key 0: string(4) + signed integer(2); key 1: string(6)
     uint16_t h = make("p.db", 12, {{1, 4, 0x10}, {5, 2, 0x100, KT_INTEGER}, {7, 6, 0}}, 2);
     auto put = [&](const char* s, int16_t n, const char* t) {
@@ -374,17 +424,20 @@ TEST_F(RecmanTest, PartialKeysSearchByLeadingSegments) {
     }
 }
 
-TEST_F(RecmanTest, VariableLengthRecordsKeepTheirLengthAndAShortReaderKeepsTheTail) {
+TEST_F(RecmanTest, VariableLengthRecordsKeepTheirLengthAndAShortReaderKeepsTheTail)
+{
     uint16_t h = make("g.db", 16, {{1, 16, 0}}, 1, FF_VARIABLE);
     auto record = [](const char* key, size_t len) {
         std::vector<uint8_t> r(len);
-        for (size_t i = 0; i < len; ++i) r[i] = uint8_t('a' + i % 26);
+        for (size_t i = 0; i < len; ++i)
+            r[i] = uint8_t('a' + i % 26);
         std::memset(r.data(), ' ', 15);
         std::memcpy(r.data(), key, std::strlen(key));
         r[15] = 0;
         return r;
     };
-    const std::pair<const char*, size_t> rows[] = {{"0Small", 20}, {"0Mid", 526}, {"0TransInfo", 1246}};
+    const std::pair<const char*, size_t> rows[] = {
+        {"0Small", 20}, {"0Mid", 526}, {"0TransInfo", 1246}};
     for (auto [k, n] : rows) {
         auto r = record(k, n);
         ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, r.data(), int(n)), 0);
@@ -439,7 +492,8 @@ TEST_F(RecmanTest, VariableLengthRecordsKeepTheirLengthAndAShortReaderKeepsTheTa
     EXPECT_EQ(BtrWrite(B_UPDATE, h, key, longer.data(), 8), B_DATA_BUFFER_TOO_SHORT);
 }
 
-TEST_F(Keyed, SupplementalKeysAreAddedUsableAtOnceAndDropped) {
+TEST_F(Keyed, SupplementalKeysAreAddedUsableAtOnceAndDropped)
+{
     // supplemental key over pad byte 8..11 (all '.') + tag: descending tag
     auto block = segBlock({{5, 4, KF_DUPLICATES | KF_MODIFIABLE | KF_DESCENDING}}, 0);
     ASSERT_EQ(BtrCreateSupIndex(h, int(block.size()), block.data()), 0);
@@ -501,9 +555,12 @@ TEST_F(Keyed, SupplementalKeysAreAddedUsableAtOnceAndDropped) {
 // What the data utilities do with a file: drop its supplemental keys walking
 // the statistics block from the last segment back, and rebuild it into a new
 // file made from its own statistics, copying each record with its length.
-TEST_F(RecmanTest, StatisticsDriveIndexDropAndRebuild) {
-    uint16_t h = make("v.db", 20, {{1, 8, KF_ALT_COLLATE | 0x10}, {9, 2, 0x100 | KF_DUPLICATES, KT_INTEGER}, {11, 4, 1}},
-                      2, FF_VARIABLE);
+TEST_F(RecmanTest, StatisticsDriveIndexDropAndRebuild)
+{
+    uint16_t h =
+        make("v.db", 20,
+             {{1, 8, KF_ALT_COLLATE | 0x10}, {9, 2, 0x100 | KF_DUPLICATES, KT_INTEGER}, {11, 4, 1}},
+             2, FF_VARIABLE);
     std::vector<std::vector<uint8_t>> recs;
     for (int i = 0; i < 5; ++i) {
         std::vector<uint8_t> r(size_t(20 + i * 300), uint8_t('a' + i));
@@ -529,9 +586,11 @@ TEST_F(RecmanTest, StatisticsDriveIndexDropAndRebuild) {
     int taken = 0;
     for (int i = 0; i < segs; ++i) {
         const uint8_t* seg = st + 16 + 16 * i;
-        if (get16(seg + 4) & KF_SUPPLEMENTAL) break;
+        if (get16(seg + 4) & KF_SUPPLEMENTAL)
+            break;
         keys.insert(keys.end(), seg, seg + 16);
-        if (!(get16(seg + 4) & KF_SEGMENTED)) ++taken;
+        if (!(get16(seg + 4) & KF_SEGMENTED))
+            ++taken;
     }
     spec[4] = uint8_t(taken);
     keys.resize(keys.size() + 16, 0);
@@ -541,7 +600,8 @@ TEST_F(RecmanTest, StatisticsDriveIndexDropAndRebuild) {
     std::vector<uint8_t> buf(4096);
     char kb[16];
     int copied = 0;
-    for (int r = BtrGet(B_STEP_FIRST, h, kb, buf.data(), 4096); r == 0; r = BtrGet(B_STEP_NEXT, h, kb, buf.data(), 4096)) {
+    for (int r = BtrGet(B_STEP_FIRST, h, kb, buf.data(), 4096); r == 0;
+         r = BtrGet(B_STEP_NEXT, h, kb, buf.data(), 4096)) {
         ASSERT_EQ(BtrWrite(B_INSERT, n, nullptr, buf.data(), BtrCall218(h)), 0);
         ++copied;
     }
@@ -553,7 +613,8 @@ TEST_F(RecmanTest, StatisticsDriveIndexDropAndRebuild) {
     EXPECT_EQ(std::memcmp(nst + 16, st + 16, 3 * 16), 0) << "the keys come across as they were";
     for (const auto& want : recs) {
         ASSERT_EQ(BtrSetDefaults(n, 1, -1), 0);
-        ASSERT_EQ(BtrGet(B_GET_EQUAL, n, const_cast<uint8_t*>(want.data()) + 10, buf.data(), 4096), 0);
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, n, const_cast<uint8_t*>(want.data()) + 10, buf.data(), 4096),
+                  0);
         ASSERT_EQ(BtrCall218(n), int(want.size()));
         EXPECT_EQ(std::memcmp(buf.data(), want.data(), want.size()), 0);
     }
@@ -568,7 +629,8 @@ TEST_F(RecmanTest, StatisticsDriveIndexDropAndRebuild) {
             ++dropped;
         }
         --cursor;
-        while (cursor >= 0 && (get16(st + 16 + 16 * cursor + 4) & KF_SEGMENTED)) --cursor;
+        while (cursor >= 0 && (get16(st + 16 + 16 * cursor + 4) & KF_SEGMENTED))
+            --cursor;
     }
     EXPECT_EQ(dropped, 2);
     BtrCall212(h);
@@ -577,7 +639,8 @@ TEST_F(RecmanTest, StatisticsDriveIndexDropAndRebuild) {
     EXPECT_EQ(get16(st + RECMAN_STAT_BUFFER - 2), 16 + 3 * 16 + 265);
 }
 
-TEST_F(RecmanTest, SupplementalKeyWithCollatingSequenceSortsWithoutCase) {
+TEST_F(RecmanTest, SupplementalKeyWithCollatingSequenceSortsWithoutCase)
+{
     uint16_t h = make("c.db", 8, {{1, 8, 0}}, 1);
     for (const char* s : {"banana  ", "Apple   ", "apricot ", "Cherry  "})
         ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(s), 8), 0);

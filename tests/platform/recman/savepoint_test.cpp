@@ -19,7 +19,8 @@ static_assert(sizeof(Rec) == kLen);
 
 class Savepoints : public RecmanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
         for (int i = 0; i < 3; ++i) {
             names[i] = path("s" + std::to_string(i) + ".db");
@@ -28,29 +29,37 @@ protected:
             ASSERT_EQ(BtrCreateFile(names[i].c_str(), spec.data(), keys.data()), 0);
         }
     }
-    void openAll() {
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
+    void openAll()
+    {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
     }
-    bool has(int file, int32_t id) {
+    bool has(int file, int32_t id)
+    {
         Rec r;
         int32_t k = id;
         return BtrGet(B_GET_EQUAL, h[file], &k, &r, kLen) == 0;
     }
-    std::string text(int file, int32_t id) {
+    std::string text(int file, int32_t id)
+    {
         Rec r{};
         int32_t k = id;
-        if (BtrGet(B_GET_EQUAL, h[file], &k, &r, kLen) != 0) return "<none>";
+        if (BtrGet(B_GET_EQUAL, h[file], &k, &r, kLen) != 0)
+            return "<none>";
         return std::string(r.text, strnlen(r.text, sizeof r.text));
     }
-    int put(int file, int32_t id, const char* t) {
+    int put(int file, int32_t id, const char* t)
+    {
         Rec r{id, {}};
         std::snprintf(r.text, sizeof r.text, "%s", t);
         return BtrWrite(B_INSERT, h[file], nullptr, &r, kLen);
     }
-    int set(int file, int32_t id, const char* t) {
+    int set(int file, int32_t id, const char* t)
+    {
         Rec r{};
         int32_t k = id;
-        if (int st = BtrGet(B_GET_EQUAL, h[file], &k, &r, kLen)) return st;
+        if (int st = BtrGet(B_GET_EQUAL, h[file], &k, &r, kLen))
+            return st;
         std::snprintf(r.text, sizeof r.text, "%s", t);
         return BtrWrite(B_UPDATE, h[file], nullptr, &r, kLen);
     }
@@ -58,7 +67,8 @@ protected:
     uint16_t h[3] = {};
 };
 
-TEST_F(Savepoints, StatusesOutsideAndInsideATransaction) {
+TEST_F(Savepoints, StatusesOutsideAndInsideATransaction)
+{
     struct Case {
         bool inTx;
         bool marked;
@@ -82,7 +92,8 @@ TEST_F(Savepoints, StatusesOutsideAndInsideATransaction) {
         if (c.marked) {
             ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
         }
-        EXPECT_EQ(BtrSavepoint(c.op), c.status) << "op " << c.op << (c.inTx ? " in" : " outside") << " a transaction";
+        EXPECT_EQ(BtrSavepoint(c.op), c.status)
+            << "op " << c.op << (c.inTx ? " in" : " outside") << " a transaction";
         if (c.inTx) {
             ASSERT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
         }
@@ -97,7 +108,8 @@ TEST_F(Savepoints, StatusesOutsideAndInsideATransaction) {
 // Three units of work in one transaction, each behind a savepoint; the
 // second fails after writing every file (the third file first written in
 // it) and is undone alone; the others commit.
-TEST_F(Savepoints, AUnitUndoneInsideABatchGoesAloneAndTheOthersCommit) {
+TEST_F(Savepoints, AUnitUndoneInsideABatchGoesAloneAndTheOthersCommit)
+{
     openAll();
     ASSERT_EQ(put(0, 0, "0"), 0);
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
@@ -130,7 +142,8 @@ TEST_F(Savepoints, AUnitUndoneInsideABatchGoesAloneAndTheOthersCommit) {
 }
 
 // The rows a closed file keeps for undoing, read directly.
-int undoRows(const std::string& file) {
+int undoRows(const std::string& file)
+{
     sqlite3* db = nullptr;
     int n = -1;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -144,14 +157,16 @@ int undoRows(const std::string& file) {
     return n;
 }
 
-TEST_F(Savepoints, ARecordIsSavedForUndoingOnceAndAOneFileTransactionSavesNone) {
+TEST_F(Savepoints, ARecordIsSavedForUndoingOnceAndAOneFileTransactionSavesNone)
+{
     RMTEST_LOCAL_ONLY();
     openAll();
     ASSERT_EQ(put(0, 1, "a"), 0);
     ASSERT_EQ(put(1, 1, "a"), 0);
     // one file, the record changed five times
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(set(0, 1, std::to_string(i).c_str()), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(set(0, 1, std::to_string(i).c_str()), 0);
     ASSERT_EQ(put(0, 2, "b"), 0);
     ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
     RecmanReset();
@@ -159,7 +174,8 @@ TEST_F(Savepoints, ARecordIsSavedForUndoingOnceAndAOneFileTransactionSavesNone) 
     // two files: the record once, the new record once
     openAll();
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(set(0, 1, std::to_string(i + 10).c_str()), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(set(0, 1, std::to_string(i + 10).c_str()), 0);
     ASSERT_EQ(put(1, 2, "b"), 0);
     ASSERT_EQ(set(1, 2, "c"), 0);
     ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
@@ -172,7 +188,8 @@ TEST_F(Savepoints, ARecordIsSavedForUndoingOnceAndAOneFileTransactionSavesNone) 
 // while another process changes the record; the first write to the file
 // starts from a new one (the record changed since it was read: 80); after
 // the end the change is seen.
-TEST_F(Savepoints, ReadsInsideATransactionSeeOneSnapshot) {
+TEST_F(Savepoints, ReadsInsideATransactionSeeOneSnapshot)
+{
     RMTEST_LOCAL_ONLY();
     openAll();
     ASSERT_EQ(put(0, 1, "before"), 0);
@@ -180,13 +197,17 @@ TEST_F(Savepoints, ReadsInsideATransactionSeeOneSnapshot) {
     Pipe go, done;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t f = 0;
-        if (BtrOpenFile(&f, names[0].c_str(), 0, 0)) return 10;
-        if (go.get() != 'g') return 11;
+        if (BtrOpenFile(&f, names[0].c_str(), 0, 0))
+            return 10;
+        if (go.get() != 'g')
+            return 11;
         Rec r{};
         int32_t k = 1;
-        if (BtrGet(B_GET_EQUAL, f, &k, &r, kLen)) return 12;
+        if (BtrGet(B_GET_EQUAL, f, &k, &r, kLen))
+            return 12;
         std::snprintf(r.text, sizeof r.text, "after");
-        if (BtrWrite(B_UPDATE, f, nullptr, &r, kLen)) return 13;
+        if (BtrWrite(B_UPDATE, f, nullptr, &r, kLen))
+            return 13;
         done.put('d');
         return 0;
     });

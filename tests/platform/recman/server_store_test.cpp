@@ -20,7 +20,8 @@ struct Rec {
 };
 static_assert(sizeof(Rec) == kLen);
 
-Rec rec(int32_t id, const char* text = "server") {
+Rec rec(int32_t id, const char* text = "server")
+{
     Rec r{};
     r.id = id;
     std::strncpy(r.text, text, sizeof r.text);
@@ -29,10 +30,13 @@ Rec rec(int32_t id, const char* text = "server") {
 
 class ServerStore : public RecmanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
-        if (!serverStore()) GTEST_SKIP() << "server store only";
-        if (IsSkipped()) return;
+        if (!serverStore())
+            GTEST_SKIP() << "server store only";
+        if (IsSkipped())
+            return;
         for (int i = 0; i < 2; ++i) {
             names[i] = path("s" + std::to_string(i) + ".db");
             auto spec = fileSpec(kLen, 1);
@@ -40,21 +44,27 @@ protected:
             ASSERT_EQ(BtrCreateFile(names[i].c_str(), spec.data(), keys.data()), 0);
         }
     }
-    void openAll() {
-        for (int i = 0; i < 2; ++i) ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
+    void openAll()
+    {
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
     }
     // Ends this process's server session from outside, as a server restart
     // or a cut network would.
-    void cutConnection() {
-        ASSERT_TRUE(serverExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'recman " +
-                               std::to_string(::getpid()) + "'"));
+    void cutConnection()
+    {
+        ASSERT_TRUE(
+            serverExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                       "application_name = 'recman " +
+                       std::to_string(::getpid()) + "'"));
         ::usleep(50000);
     }
     std::string names[2];
     uint16_t h[2] = {};
 };
 
-TEST_F(ServerStore, ALostConnectionGivesSessionLostUntilTheFileIsOpenedAgain) {
+TEST_F(ServerStore, ALostConnectionGivesSessionLostUntilTheFileIsOpenedAgain)
+{
     openAll();
     Rec r = rec(1);
     ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
@@ -69,14 +79,18 @@ TEST_F(ServerStore, ALostConnectionGivesSessionLostUntilTheFileIsOpenedAgain) {
         {"lock read", BtrGet(B_GET_FIRST + B_LOCK_SINGLE_NOWAIT, h[1], &k, &r, kLen)},
         {"record count", BtrGetRecordCount(h[0]) < 0 ? int(B_SESSION_LOST) : 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.st, B_SESSION_LOST) << c.what;
-    for (uint16_t x : h) EXPECT_EQ(BtrCloseFile(x), 0);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.st, B_SESSION_LOST) << c.what;
+    for (uint16_t x : h)
+        EXPECT_EQ(BtrCloseFile(x), 0);
     openAll();
-    EXPECT_EQ(BtrGetRecordCount(h[0]), 1) << "what was written before the cut is there, nothing after it";
+    EXPECT_EQ(BtrGetRecordCount(h[0]), 1)
+        << "what was written before the cut is there, nothing after it";
     EXPECT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
 }
 
-TEST_F(ServerStore, ATransactionCutByALostConnectionLeavesNothing) {
+TEST_F(ServerStore, ATransactionCutByALostConnectionLeavesNothing)
+{
     openAll();
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
     for (int i = 0; i < 2; ++i) {
@@ -87,21 +101,25 @@ TEST_F(ServerStore, ATransactionCutByALostConnectionLeavesNothing) {
     EXPECT_EQ(BtrTransaction(B_END_TRAN), B_SESSION_LOST);
     EXPECT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << "the transaction ended with the connection";
     EXPECT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
-    for (uint16_t x : h) BtrCloseFile(x);
+    for (uint16_t x : h)
+        BtrCloseFile(x);
     openAll();
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(BtrGetRecordCount(h[i]), 0) << "file " << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(BtrGetRecordCount(h[i]), 0) << "file " << i;
 }
 
 // A key another process adds while this one has the file open is kept by
 // this process's later writes: the record it inserts, and the new key
 // value of a record it updates, are found through that key.
-TEST_F(ServerStore, AKeyAddedByAnotherProcessIsKeptByThisProcessesWrites) {
+TEST_F(ServerStore, AKeyAddedByAnotherProcessIsKeptByThisProcessesWrites)
+{
     openAll();
     Rec r = rec(1, "mmm");
     ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t x = 0;
-        if (BtrOpenFile(&x, names[0].c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&x, names[0].c_str(), 0, 0))
+            return 10;
         auto block = segBlock({{5, 12, KF_DUPLICATES | KF_MODIFIABLE}}, 0);
         return BtrCreateSupIndex(x, int(block.size()), block.data());
     });
@@ -118,7 +136,8 @@ TEST_F(ServerStore, AKeyAddedByAnotherProcessIsKeptByThisProcessesWrites) {
     ASSERT_EQ(BtrSetDefaults(y, 1, -1), 0);
     char key[12] = {};
     std::vector<std::string> order;
-    for (int st = BtrGet(B_GET_FIRST, y, key, &r, kLen); st == 0; st = BtrGet(B_GET_NEXT, y, key, &r, kLen))
+    for (int st = BtrGet(B_GET_FIRST, y, key, &r, kLen); st == 0;
+         st = BtrGet(B_GET_NEXT, y, key, &r, kLen))
         order.emplace_back(r.text);
     EXPECT_EQ(order, (std::vector<std::string>{"aaa", "zzz"}));
 }
@@ -126,22 +145,28 @@ TEST_F(ServerStore, AKeyAddedByAnotherProcessIsKeptByThisProcessesWrites) {
 // Two transactions that write one record: the second waits for the first,
 // at most the documented time, then gives 85; after the first ends it
 // reads what that one wrote.
-TEST_F(ServerStore, TwoTransactionsWritingOneRecordWaitThenGiveFileInUse) {
+TEST_F(ServerStore, TwoTransactionsWritingOneRecordWaitThenGiveFileInUse)
+{
     openAll();
     Rec r = rec(1, "first");
     ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
     Pipe ready, go;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t x = 0;
-        if (BtrOpenFile(&x, names[0].c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&x, names[0].c_str(), 0, 0))
+            return 10;
         Rec c;
         int32_t k = 1;
-        if (BtrGet(B_GET_EQUAL, x, &k, &c, kLen)) return 11;
-        if (BtrTransaction(B_BEGIN_TRAN)) return 12;
+        if (BtrGet(B_GET_EQUAL, x, &k, &c, kLen))
+            return 11;
+        if (BtrTransaction(B_BEGIN_TRAN))
+            return 12;
         std::strncpy(c.text, "other", sizeof c.text);
-        if (BtrWrite(B_UPDATE, x, nullptr, &c, kLen)) return 13;
+        if (BtrWrite(B_UPDATE, x, nullptr, &c, kLen))
+            return 13;
         ready.put('r');
-        if (go.get(30000) != 'g') return 14;
+        if (go.get(30000) != 'g')
+            return 14;
         return BtrTransaction(B_END_TRAN);
     });
     ASSERT_EQ(ready.get(), 'r');
@@ -155,7 +180,8 @@ TEST_F(ServerStore, TwoTransactionsWritingOneRecordWaitThenGiveFileInUse) {
     const int64_t took = mp::nowMs() - t0;
     EXPECT_GE(took, RECMAN_TRAN_WAIT_MS - 500);
     EXPECT_LE(took, RECMAN_TRAN_WAIT_MS + 2000);
-    EXPECT_EQ(BtrTransaction(B_END_TRAN), B_FILE_IN_USE) << "a transaction the server gave up does not end well";
+    EXPECT_EQ(BtrTransaction(B_END_TRAN), B_FILE_IN_USE)
+        << "a transaction the server gave up does not end well";
     go.put('g');
     EXPECT_EQ(mp::reap(kid), 0);
     ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);

@@ -25,7 +25,8 @@ struct Rec {
 };
 static_assert(sizeof(Rec) == kLen);
 
-Rec rec(int32_t id, const char* text = "transaction") {
+Rec rec(int32_t id, const char* text = "transaction")
+{
     Rec r{};
     r.id = id;
     std::strncpy(r.text, text, sizeof r.text);
@@ -34,7 +35,8 @@ Rec rec(int32_t id, const char* text = "transaction") {
 
 class Tran : public RecmanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecmanTest::SetUp();
         for (int i = 0; i < 3; ++i) {
             names[i] = path("t" + std::to_string(i) + ".db");
@@ -43,11 +45,14 @@ protected:
             ASSERT_EQ(BtrCreateFile(names[i].c_str(), spec.data(), keys.data()), 0);
         }
     }
-    void openAll() {
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
+    void openAll()
+    {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
     }
     int count(int i) { return BtrGetRecordCount(h[i]); }
-    bool has(uint16_t handle, int32_t id) {
+    bool has(uint16_t handle, int32_t id)
+    {
         Rec r;
         int32_t k = id;
         return BtrGet(B_GET_EQUAL, handle, &k, &r, kLen) == 0;
@@ -56,7 +61,8 @@ protected:
     uint16_t h[3] = {};
 };
 
-TEST_F(Tran, BeginInsertIntoThreeFilesAbortLeavesNone) {
+TEST_F(Tran, BeginInsertIntoThreeFilesAbortLeavesNone)
+{
     openAll();
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
     for (int i = 0; i < 3; ++i) {
@@ -65,13 +71,16 @@ TEST_F(Tran, BeginInsertIntoThreeFilesAbortLeavesNone) {
         EXPECT_EQ(count(i), 1) << "the transaction reads its own write";
     }
     ASSERT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(count(i), 0) << "file " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(count(i), 0) << "file " << i;
     RecmanReset();
     openAll();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(count(i), 0) << "file " << i << " after reopening";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(count(i), 0) << "file " << i << " after reopening";
 }
 
-TEST_F(Tran, BeginWritesEndLeavesAll) {
+TEST_F(Tran, BeginWritesEndLeavesAll)
+{
     openAll();
     Rec before = rec(50, "before");
     ASSERT_EQ(BtrWrite(B_INSERT, h[1], nullptr, &before, kLen), 0);
@@ -115,14 +124,16 @@ TEST_F(Tran, BeginWritesEndLeavesAll) {
     EXPECT_TRUE(has(h[0], 1));
 }
 
-TEST_F(Tran, NestedBeginAndEndOrAbortWithoutBeginGiveTheirStatuses) {
+TEST_F(Tran, NestedBeginAndEndOrAbortWithoutBeginGiveTheirStatuses)
+{
     openAll();
     EXPECT_EQ(BtrTransaction(B_END_TRAN), B_NO_TRANSACTION);
     EXPECT_EQ(BtrTransaction(B_ABORT_TRAN), B_NO_TRANSACTION);
     EXPECT_EQ(BtrTransaction(7), B_INVALID_OPERATION);
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
     EXPECT_EQ(BtrTransaction(B_BEGIN_TRAN), B_TRANSACTION_ACTIVE);
-    EXPECT_EQ(BtrGet(B_BEGIN_TRAN, h[0], nullptr, nullptr, 0), B_TRANSACTION_ACTIVE) << "op 19 through BtrGet";
+    EXPECT_EQ(BtrGet(B_BEGIN_TRAN, h[0], nullptr, nullptr, 0), B_TRANSACTION_ACTIVE)
+        << "op 19 through BtrGet";
     Rec r = rec(9);
     ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
     EXPECT_EQ(BtrWrite(B_END_TRAN, 0, nullptr, nullptr, 0), 0) << "op 20 through BtrWrite";
@@ -135,7 +146,8 @@ TEST_F(Tran, NestedBeginAndEndOrAbortWithoutBeginGiveTheirStatuses) {
     EXPECT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
 }
 
-TEST_F(Tran, ReadsInsideSeeOwnWritesThroughEveryHandle) {
+TEST_F(Tran, ReadsInsideSeeOwnWritesThroughEveryHandle)
+{
     openAll();
     uint16_t other = 0;
     ASSERT_EQ(BtrOpenFile(&other, names[0].c_str(), 0, 0), 0);
@@ -157,7 +169,8 @@ TEST_F(Tran, ReadsInsideSeeOwnWritesThroughEveryHandle) {
     ASSERT_EQ(BtrWrite(B_DELETE, h[0], nullptr, nullptr, 0), 0);
     ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &n, kLen), 0);
     std::vector<int32_t> seen;
-    while (BtrGet(B_GET_NEXT, other, &k, &r, kLen) == 0) seen.push_back(r.id);
+    while (BtrGet(B_GET_NEXT, other, &k, &r, kLen) == 0)
+        seen.push_back(r.id);
     EXPECT_EQ(seen, (std::vector<int32_t>{14, 15, 16, 17, 18, 19, 113}));
     EXPECT_TRUE(has(other, 113));
     ASSERT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
@@ -165,7 +178,8 @@ TEST_F(Tran, ReadsInsideSeeOwnWritesThroughEveryHandle) {
     EXPECT_TRUE(has(other, 13));
 }
 
-TEST_F(Tran, LocksTakenInsideAreHeldToTheEnd) {
+TEST_F(Tran, LocksTakenInsideAreHeldToTheEnd)
+{
     openAll();
     for (int32_t id = 1; id <= 3; ++id) {
         Rec r = rec(id);
@@ -179,7 +193,8 @@ TEST_F(Tran, LocksTakenInsideAreHeldToTheEnd) {
     ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, h[0], &k, &r, kLen), 0);
     ASSERT_EQ(BtrWrite(B_UPDATE, h[0], nullptr, &r, kLen), 0);  // would release it outside
     k = 2;
-    ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, h[0], &k, &r, kLen), 0);  // would release 1
+    ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, h[0], &k, &r, kLen),
+              0);  // would release 1
     ASSERT_EQ(BtrUnlock(0, h[0], nullptr), 0);
     k = 3;
     ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h[0], &k, &r, kLen), 0);
@@ -187,11 +202,13 @@ TEST_F(Tran, LocksTakenInsideAreHeldToTheEnd) {
     // Another process finds all three locked until the end.
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t elsewhere = 0;
-        if (BtrOpenFile(&elsewhere, names[0].c_str(), 0, 0)) return 10;
+        if (BtrOpenFile(&elsewhere, names[0].c_str(), 0, 0))
+            return 10;
         for (int32_t id = 1; id <= 3; ++id) {
             Rec rr;
             int32_t kk = id;
-            if (BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, elsewhere, &kk, &rr, kLen) != B_RECORD_IN_USE)
+            if (BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, elsewhere, &kk, &rr, kLen) !=
+                B_RECORD_IN_USE)
                 return 20 + id;
         }
         return 0;
@@ -204,21 +221,27 @@ TEST_F(Tran, LocksTakenInsideAreHeldToTheEnd) {
     }
 }
 
-TEST_F(Tran, ASecondProcessReadsNothingOfAnOpenTransaction) {
+TEST_F(Tran, ASecondProcessReadsNothingOfAnOpenTransaction)
+{
     Pipe ready, go;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t hs[3];
         for (int i = 0; i < 3; ++i)
-            if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0)) return 10;
-        if (BtrTransaction(B_BEGIN_TRAN)) return 11;
+            if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
+                return 10;
+        if (BtrTransaction(B_BEGIN_TRAN))
+            return 11;
         for (int i = 0; i < 3; ++i)
             for (int32_t id = 1; id <= 5; ++id) {
                 Rec r = rec(id);
-                if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen)) return 12;
+                if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                    return 12;
             }
         ready.put('r');
-        if (go.get() != 'g') return 13;
-        if (BtrTransaction(B_END_TRAN)) return 14;
+        if (go.get() != 'g')
+            return 13;
+        if (BtrTransaction(B_END_TRAN))
+            return 14;
         ready.put('e');
         return 0;
     });
@@ -235,23 +258,29 @@ TEST_F(Tran, ASecondProcessReadsNothingOfAnOpenTransaction) {
     go.put('g');
     ASSERT_EQ(ready.get(), 'e');
     EXPECT_EQ(mp::reap(kid), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(count(i), 5) << "file " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(count(i), 5) << "file " << i;
 }
 
 // A transaction whose first write to a file meets another process's open
 // transaction on that file waits the documented time, then gives 85 (and
 // stays active); once the other ends, the file can join.
-TEST_F(Tran, AFileInAnotherProcessesTransactionGivesFileInUseAfterTheBoundedWait) {
+TEST_F(Tran, AFileInAnotherProcessesTransactionGivesFileInUseAfterTheBoundedWait)
+{
     RMTEST_LOCAL_ONLY();
     Pipe ready, go;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t a = 0;
-        if (BtrOpenFile(&a, names[0].c_str(), 0, 0)) return 10;
-        if (BtrTransaction(B_BEGIN_TRAN)) return 11;
+        if (BtrOpenFile(&a, names[0].c_str(), 0, 0))
+            return 10;
+        if (BtrTransaction(B_BEGIN_TRAN))
+            return 11;
         Rec r = rec(1);
-        if (BtrWrite(B_INSERT, a, nullptr, &r, kLen)) return 12;
+        if (BtrWrite(B_INSERT, a, nullptr, &r, kLen))
+            return 12;
         ready.put('r');
-        if (go.get(30000) != 'g') return 13;
+        if (go.get(30000) != 'g')
+            return 13;
         return BtrTransaction(B_END_TRAN);
     });
     ASSERT_EQ(ready.get(), 'r');
@@ -272,33 +301,39 @@ TEST_F(Tran, AFileInAnotherProcessesTransactionGivesFileInUseAfterTheBoundedWait
     EXPECT_EQ(count(1), 1);
 }
 
-TEST_F(Tran, ATransactionLeftOpenAtExitIsRolledBack) {
+TEST_F(Tran, ATransactionLeftOpenAtExitIsRolledBack)
+{
     const pid_t kid = mp::spawn(
         [&]() -> int {
             uint16_t hs[3];
             for (int i = 0; i < 3; ++i)
-                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0)) return 10;
-            if (BtrTransaction(B_BEGIN_TRAN)) return 11;
+                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
+                    return 10;
+            if (BtrTransaction(B_BEGIN_TRAN))
+                return 11;
             for (int i = 0; i < 3; ++i) {
                 Rec r = rec(7);
-                if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen)) return 12;
+                if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                    return 12;
             }
             return 0;  // exit() with the transaction open
         },
         true);
     ASSERT_EQ(mp::reap(kid), 0);
     openAll();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(count(i), 0) << "file " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(count(i), 0) << "file " << i;
 }
 
 // Rows of rm_undo of one transaction in a (closed) file, read directly.
-int undoRows(const std::string& file, int64_t txid) {
+int undoRows(const std::string& file, int64_t txid)
+{
     sqlite3* db = nullptr;
     int n = -1;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_undo WHERE txid = ?1", -1, &s, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_undo WHERE txid = ?1", -1, &s,
+                               nullptr) == SQLITE_OK &&
             sqlite3_bind_int64(s, 1, txid) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
             n = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
@@ -309,12 +344,15 @@ int undoRows(const std::string& file, int64_t txid) {
 
 // The transactions that markers in `dir` still name (their process died
 // between writing the marker and clearing it).
-std::vector<int64_t> namedTransactions(const std::string& dir) {
+std::vector<int64_t> namedTransactions(const std::string& dir)
+{
     std::vector<int64_t> named;
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return named;
+    if (!d)
+        return named;
     while (dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, ".recman-tx-", 11) != 0) continue;
+        if (std::strncmp(e->d_name, ".recman-tx-", 11) != 0)
+            continue;
         std::ifstream in(dir + "/" + e->d_name);
         std::string line;
         std::getline(in, line);
@@ -331,7 +369,8 @@ std::vector<int64_t> namedTransactions(const std::string& dir) {
 // restarted from what is there; a last run (not killed) finishes them.
 // After every kill each transaction is whole or absent, and the counter
 // agrees.
-TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent) {
+TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
+{
     constexpr int kTransactions = 100;
     constexpr int kKills = 30;
     {
@@ -353,22 +392,28 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent) {
         const pid_t kid = mp::spawn([&]() -> int {
             uint16_t hs[3];
             for (int i = 0; i < 3; ++i)
-                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0)) return 10;
+                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
+                    return 10;
             started.put('s');
             for (int32_t t = from + 1; t <= kTransactions; ++t) {
-                if (BtrTransaction(B_BEGIN_TRAN)) return 11;
+                if (BtrTransaction(B_BEGIN_TRAN))
+                    return 11;
                 for (int i = 0; i < 3; ++i) {
                     Rec r = rec(t);
-                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen)) return 12;
+                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                        return 12;
                     if (i == 1) {
                         int32_t k = -1;
                         Rec c;
-                        if (BtrGet(B_GET_EQUAL, hs[1], &k, &c, kLen)) return 13;
+                        if (BtrGet(B_GET_EQUAL, hs[1], &k, &c, kLen))
+                            return 13;
                         std::snprintf(c.text, sizeof c.text, "%d", std::atoi(c.text) + 1);
-                        if (BtrWrite(B_UPDATE, hs[1], nullptr, &c, kLen)) return 14;
+                        if (BtrWrite(B_UPDATE, hs[1], nullptr, &c, kLen))
+                            return 14;
                     }
                 }
-                if (BtrTransaction(B_END_TRAN)) return 15;
+                if (BtrTransaction(B_END_TRAN))
+                    return 15;
                 ::usleep(300);  // the work between two transactions
             }
             return 0;
@@ -390,28 +435,35 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent) {
         const std::vector<int64_t> named = namedTransactions(dir_.string());
         int rows = 0;
         for (int64_t t : named)
-            for (const auto& n : names) rows += std::max(0, undoRows(n, t));
-        if (rows > 0) ++cutBetweenCommits;
+            for (const auto& n : names)
+                rows += std::max(0, undoRows(n, t));
+        if (rows > 0)
+            ++cutBetweenCommits;
 
         openAll();
         std::vector<int> present(kTransactions + 1, 0);
         for (int i = 0; i < 3; ++i) {
             Rec r;
             int32_t k;
-            for (int st = BtrGet(B_GET_FIRST, h[i], &k, &r, kLen); st == 0; st = BtrGet(B_GET_NEXT, h[i], &k, &r, kLen))
-                if (r.id > 0) ++present[size_t(r.id)];
+            for (int st = BtrGet(B_GET_FIRST, h[i], &k, &r, kLen); st == 0;
+                 st = BtrGet(B_GET_NEXT, h[i], &k, &r, kLen))
+                if (r.id > 0)
+                    ++present[size_t(r.id)];
         }
         int whole = 0;
         for (int t = 1; t <= kTransactions; ++t) {
             ASSERT_TRUE(present[size_t(t)] == 0 || present[size_t(t)] == 3)
-                << "transaction " << t << " is in " << present[size_t(t)] << " files (round " << rounds << ")";
-            if (present[size_t(t)] == 3) ++whole;
+                << "transaction " << t << " is in " << present[size_t(t)] << " files (round "
+                << rounds << ")";
+            if (present[size_t(t)] == 3)
+                ++whole;
         }
         Rec c;
         int32_t k = -1;
         ASSERT_EQ(BtrGet(B_GET_EQUAL, h[1], &k, &c, kLen), 0);
         ASSERT_EQ(std::atoi(c.text), whole) << "the counter agrees with the transactions there";
-        for (int t = 1; t <= whole; ++t) ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
+        for (int t = 1; t <= whole; ++t)
+            ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
         window = whole > done ? std::max<uint32_t>(6000, window / 2) : window + 4000;
         done = whole;
     }
@@ -429,7 +481,8 @@ namespace {
 // of its own that reads with a lock, updates and closes: the lock the
 // transaction keeps after the first close is the process's own, so the
 // second draw takes it over instead of finding the record in use.
-TEST_F(Tran, LocksKeptForTheTransactionServeItsOtherHandles) {
+TEST_F(Tran, LocksKeptForTheTransactionServeItsOtherHandles)
+{
     openAll();
     Rec counter = rec(1, "0");
     ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &counter, kLen), 0);
@@ -439,7 +492,8 @@ TEST_F(Tran, LocksKeptForTheTransactionServeItsOtherHandles) {
         ASSERT_EQ(BtrOpenFile(&own, names[0].c_str(), 0, 0), 0);
         Rec r;
         int32_t k = 1;
-        ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, own, &k, &r, kLen), 0) << "draw " << draw;
+        ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, own, &k, &r, kLen), 0)
+            << "draw " << draw;
         r.text[0] = static_cast<char>('1' + draw);
         ASSERT_EQ(BtrWrite(B_UPDATE, own, nullptr, &r, kLen), 0) << "draw " << draw;
         ASSERT_EQ(BtrCloseFile(own), 0);
@@ -455,12 +509,15 @@ TEST_F(Tran, LocksKeptForTheTransactionServeItsOtherHandles) {
 
 namespace {
 
-int markerCount(const std::string& dir) {
+int markerCount(const std::string& dir)
+{
     int n = 0;
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return -1;
+    if (!d)
+        return -1;
     while (dirent* e = ::readdir(d))
-        if (std::strncmp(e->d_name, ".recman-tx-", 11) == 0) ++n;
+        if (std::strncmp(e->d_name, ".recman-tx-", 11) == 0)
+            ++n;
     ::closedir(d);
     return n;
 }
@@ -468,7 +525,8 @@ int markerCount(const std::string& dir) {
 // A process stopped after its transactions (Ctrl+C, kill) leaves its marker
 // naming none; the clearing removes that one at once and keeps the markers
 // of processes that still run, this one's own included.
-TEST_F(Tran, MarkersOfStoppedProcessesAreClearedAndLiveOnesKept) {
+TEST_F(Tran, MarkersOfStoppedProcessesAreClearedAndLiveOnesKept)
+{
     RMTEST_LOCAL_ONLY();
     const std::string dir = names[0].substr(0, names[0].rfind('/'));
     RecmanReset();
@@ -476,13 +534,17 @@ TEST_F(Tran, MarkersOfStoppedProcessesAreClearedAndLiveOnesKept) {
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t hs[3];
         for (int i = 0; i < 3; ++i)
-            if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0)) return 10;
-        if (BtrTransaction(B_BEGIN_TRAN)) return 11;
+            if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
+                return 10;
+        if (BtrTransaction(B_BEGIN_TRAN))
+            return 11;
         for (int i = 0; i < 3; ++i) {
             Rec r = rec(i + 1);
-            if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen)) return 12;
+            if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                return 12;
         }
-        if (BtrTransaction(B_END_TRAN)) return 13;
+        if (BtrTransaction(B_END_TRAN))
+            return 13;
         ended.put('e');
         hold.get(60000);
         return 0;
@@ -503,7 +565,8 @@ TEST_F(Tran, MarkersOfStoppedProcessesAreClearedAndLiveOnesKept) {
     EXPECT_EQ(markerCount(dir), 2);
     EXPECT_EQ(RecmanClearStaleMarkers((dir + "/").c_str()), 1);
     EXPECT_EQ(markerCount(dir), 1) << "this process's own marker is kept";
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(count(i), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(count(i), 2);
 }
 
 }  // namespace

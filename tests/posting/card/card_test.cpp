@@ -9,17 +9,17 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bwps/files.h"
 #include "bwps/cards.h"
+#include "bwps/files.h"
 #include "bwps/records/general.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
@@ -228,7 +228,7 @@ TEST(CardAnswer, AddressVerificationLetters)
         int message;
     } cases[] = {
         {"APPROVED AVS=y", 'Y', 1656}, {"AVS=N", 'N', 1644}, {"OK AVS=A", 'A', 1638},
-        {"AVS=X", 'X', 1654},          {"AVS=Q", 0, 1658},    {"AVS=", 0, 1658},
+        {"AVS=X", 'X', 1654},          {"AVS=Q", 0, 1658},   {"AVS=", 0, 1658},
         {"APPROVED", 0, 1658},
     };
     for (const Case& c : cases) {
@@ -254,7 +254,9 @@ protected:
         FxTranscriptClear();
         folder_ = scratch_.path() + "/authorizer";
         fs::create_directories(folder_);
-        ASSERT_EQ(BtrOpenFile(&cards_, FilePath(bwps::No(bwps::FileNo::CardTransactions)).c_str(), 0, 0), 0);
+        ASSERT_EQ(
+            BtrOpenFile(&cards_, FilePath(bwps::No(bwps::FileNo::CardTransactions)).c_str(), 0, 0),
+            0);
         Settings().CardAuthorizer = 'N';
         Settings().CardAddressEntry = 'O';
     }
@@ -313,7 +315,10 @@ protected:
         return c;
     }
 
-    std::vector<CardTransactionRecord> Stored() { return ReadAll<CardTransactionRecord>(FilePath(bwps::No(bwps::FileNo::CardTransactions))); }
+    std::vector<CardTransactionRecord> Stored()
+    {
+        return ReadAll<CardTransactionRecord>(FilePath(bwps::No(bwps::FileNo::CardTransactions)));
+    }
     std::string Log() const { return Slurp(folder_ + "/AUTHORIZER.LOG"); }
     std::string Transcript() const { return FxTranscript(); }
     void Script(const char* text) { ASSERT_EQ(FxScriptLoad(text), 0); }
@@ -447,8 +452,9 @@ TEST_F(CardTest, CreditCardsAreRecordedByTheirKind)
         const char* number;
         const char* kind;
     } cases[] = {
-        {"4111111111111111", "VISA"},   {"5500000000000004", "M/C"},   {"2223000048400011", "M/C"},
-        {"371449635398431", "AMEX"},    {"6011000990139424", "DISCOVER"}, {"9999000011112222", "CREDIT"},
+        {"4111111111111111", "VISA"},     {"5500000000000004", "M/C"},
+        {"2223000048400011", "M/C"},      {"371449635398431", "AMEX"},
+        {"6011000990139424", "DISCOVER"}, {"9999000011112222", "CREDIT"},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -694,7 +700,8 @@ TEST_F(CardTest, TheTenderScreensTakeASwipeAndACheckToTheirApprovals)
     std::snprintf(check.InvoiceNo, sizeof check.InvoiceNo, "IN00012346");
     Script("type T123456789 00012345\nfield 4 NY\nfield 5 1001\nfield 6 PAT DOE\nkey F10\n");
     EXPECT_EQ(RunCardAuthorization(&check), 1) << Transcript();
-    EXPECT_STREQ(check.CardData, "T123456789 00011001");  // the check number from the 16th character
+    EXPECT_STREQ(check.CardData,
+                 "T123456789 00011001");  // the check number from the 16th character
     EXPECT_STREQ(check.Name, "1001/PAT DOE");
 
     const auto stored = Stored();

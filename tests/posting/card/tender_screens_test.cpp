@@ -40,7 +40,8 @@ TEST(CardStripe, TracksSeparatorsAndShortStripes)
          "2512", "B4111 1111 1111 1111^DOE/PAT^2512101000"},
         {"track 1, lower-case format letter", "b4111111111111111^DOE/PAT^2512", 1,
          "4111111111111111", "DOE/PAT", "2512", "B4111111111111111^DOE/PAT^2512"},
-        {"track 1 without a name", "B4111111111111111", 1, "4111111111111111", "", "", "B4111111111111111"},
+        {"track 1 without a name", "B4111111111111111", 1, "4111111111111111", "", "",
+         "B4111111111111111"},
         {"track 1 cut after the name", "B4111111111111111^DOE/PAT", 1, "4111111111111111",
          "DOE/PAT", "", "B4111111111111111^DOE/PAT"},
         {"track 1, expiry cut short", "B4111111111111111^DOE/PAT^25", 1, "4111111111111111",
@@ -69,7 +70,8 @@ TEST(CardStripe, ALongStripeKeepsEightyCharactersAndALongNameFitsItsField)
 {
     CardContext context{};
     char buffer[257] = {};
-    std::string stripe = "B4111111111111111^" + std::string(40, 'N') + "^2512" + std::string(100, '9');
+    std::string stripe =
+        "B4111111111111111^" + std::string(40, 'N') + "^2512" + std::string(100, '9');
     std::snprintf(buffer, sizeof buffer, "%s", stripe.c_str());
     ParseStripe(context, buffer);
     EXPECT_EQ(std::strlen(context.Stripe), 80u);
@@ -84,9 +86,10 @@ TEST(CardExpiry, YearThenMonthWhicheverOrderWasTyped)
         int message;
         const char* kept;
     } cases[] = {
-        {"0915", 0, "1509"}, {"1209", 0, "1209"}, {"2512", 0, "2512"}, {"1212", 0, "1212"},
-        {"1315", kBadExpiry, nullptr}, {"091", kBadExpiry, nullptr}, {"", kBadExpiry, nullptr},
-        {"09A5", kBadExpiry, nullptr}, {"0 15", kBadExpiry, nullptr}, {"0915 ", 0, "1509"},
+        {"0915", 0, "1509"},       {"1209", 0, "1209"},           {"2512", 0, "2512"},
+        {"1212", 0, "1212"},       {"1315", kBadExpiry, nullptr}, {"091", kBadExpiry, nullptr},
+        {"", kBadExpiry, nullptr}, {"09A5", kBadExpiry, nullptr}, {"0 15", kBadExpiry, nullptr},
+        {"0915 ", 0, "1509"},
     };
     for (const Case& c : cases) {
         std::string text = c.typed;
@@ -150,8 +153,9 @@ TEST_F(TenderScreenTest, SwipesFillTheCardScreen)
          "5500000000000004=25121010000"},
         {"track 2 with a 'D' separator", ";5500000000000004D25121010000?", 'K', 2,
          "5500000000000004", "2512", "", "5500000000000004=25121010000"},
-        {"both tracks: the second is not kept", "%B4111111111111111^DOE/PAT^2512?;4111111111111111=2512?",
-         'K', 1, "4111111111111111", "2512", "DOE/PAT", "B4111111111111111^DOE/PAT^2512"},
+        {"both tracks: the second is not kept",
+         "%B4111111111111111^DOE/PAT^2512?;4111111111111111=2512?", 'K', 1, "4111111111111111",
+         "2512", "DOE/PAT", "B4111111111111111^DOE/PAT^2512"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +190,8 @@ TEST_F(TenderScreenTest, TheReaderTypesKeyByKey)
 TEST_F(TenderScreenTest, AShortSwipeIsNoSwipeAndTheCardIsTyped)
 {
     c_.SwipeFirst = 'Y';
-    Script("type ;41?\nkey Enter\ntype 4111111111111111\nkey Enter\ntype 2512\nkey Enter\nkey F10\n");
+    Script(
+        "type ;41?\nkey Enter\ntype 4111111111111111\nkey Enter\ntype 2512\nkey Enter\nkey F10\n");
     EXPECT_EQ(EditCardTender(&c_), kF10) << Transcript();
     EXPECT_EQ(c_.EntryLetter, 0);
     EXPECT_STREQ(c_.Stripe, "");
@@ -209,7 +214,8 @@ TEST_F(TenderScreenTest, ACardEditedAfterTheSwipeIsSentAsKeyed)
         SCOPED_TRACE(c.what);
         CardContext context = c_;
         context.SwipeFirst = 'Y';
-        Script(std::string("type %B4111111111111111^DOE/PAT^2512?\nkey Enter\n") + c.edit + "key F10\n");
+        Script(std::string("type %B4111111111111111^DOE/PAT^2512?\nkey Enter\n") + c.edit +
+               "key F10\n");
         EXPECT_EQ(EditCardTender(&context), kF10) << Transcript();
         EXPECT_EQ(context.EntryLetter, 0);
         EXPECT_STREQ(context.Stripe, "");
@@ -238,7 +244,8 @@ TEST_F(TenderScreenTest, TheExpiryIsTakenYearThenMonth)
         const char* typed;
         bool refused;
         const char* stored;
-    } cases[] = {{"0915", false, "1509"}, {"1209", false, "1209"}, {"1315", true, ""}, {"091", true, ""}};
+    } cases[] = {
+        {"0915", false, "1509"}, {"1209", false, "1209"}, {"1315", true, ""}, {"091", true, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         CardContext context = c_;
@@ -252,7 +259,8 @@ TEST_F(TenderScreenTest, TheExpiryIsTakenYearThenMonth)
         } else {
             EXPECT_EQ(result, kF10);
             EXPECT_STREQ(context.Expiry, c.stored);
-            EXPECT_TRUE(Shows(std::string("field 2 exit \"").append(c.stored).c_str())) << Transcript();
+            EXPECT_TRUE(Shows(std::string("field 2 exit \"").append(c.stored).c_str()))
+                << Transcript();
         }
     }
 }
@@ -291,10 +299,11 @@ TEST_F(TenderScreenTest, AddressFieldsByTheStoreSetting)
         const char* street;
         const char* postal;
     } cases[] = {
-        {"credit card, address asked", 'N', 'O',
-         "field 5 1 Main St\nfield 6 12345\nkey F10\n", nullptr, 1, "1 Main St", "12345"},
+        {"credit card, address asked", 'N', 'O', "field 5 1 Main St\nfield 6 12345\nkey F10\n",
+         nullptr, 1, "1 Main St", "12345"},
         {"credit card, address left empty", 'N', 'O', "key F10\n", nullptr, 0, "", ""},
-        {"street without postal code", 'N', 'O', "field 5 1 Main St\nkey F10\ntype 12345\nkey F10\n",
+        {"street without postal code", 'N', 'O',
+         "field 5 1 Main St\nkey F10\ntype 12345\nkey F10\n",
          "Type the postal code of the card holder.", 1, "1 Main St", "12345"},
         {"address required", 'N', 'A', "key F10\nfield 5 1 Main St\nfield 6 12345\nkey F10\n",
          "Type the street address and the postal code", 1, "1 Main St", "12345"},
@@ -317,7 +326,8 @@ TEST_F(TenderScreenTest, AddressFieldsByTheStoreSetting)
         EXPECT_EQ(context.AddressFlag, c.flag);
         EXPECT_STREQ(context.AddressText1, c.street);
         EXPECT_STREQ(context.AddressText2, c.postal);
-        EXPECT_TRUE(Shows(c.kind == 'N' ? "window name RSEditCreditCard" : "window name RSEditDebitCard"));
+        EXPECT_TRUE(
+            Shows(c.kind == 'N' ? "window name RSEditCreditCard" : "window name RSEditDebitCard"));
     }
 }
 
@@ -334,17 +344,32 @@ TEST_F(TenderScreenTest, CheckModes)
         const char* state;
         int32_t birthDate;
     } cases[] = {
-        {"bank line: the licence state is still asked", 2,
+        {"bank line: the licence state is still asked",
+         2,
          "key F10\ntype T123456789 00012345\nkey F10\nfield 4 NY\nfield 5 1001\nkey F10\n",
          "RSEditCheckMicr",
-         {"Type the bank line of the check.", "Type the two-character code"}, "",
-         "T123456789 00012345", "NY", 0},
-        {"driver's licence", 4, "key F10\ntype D1234567\nkey F10\ntype ny\nkey F10\n",
+         {"Type the bank line of the check.", "Type the two-character code"},
+         "",
+         "T123456789 00012345",
+         "NY",
+         0},
+        {"driver's licence",
+         4,
+         "key F10\ntype D1234567\nkey F10\ntype ny\nkey F10\n",
          "RSEditCheckDrivers",
-         {"Type the driver's licence number.", "Type the two-character code"}, "D1234567", "", "NY", 0},
-        {"licence and birth date", 5,
+         {"Type the driver's licence number.", "Type the two-character code"},
+         "D1234567",
+         "",
+         "NY",
+         0},
+        {"licence and birth date",
+         5,
          "field 1 D1234567\nfield 4 CA\nfield 3 13/45/80\nkey F10\ntype 07/04/80\nkey F10\n",
-         "RSEditCheckDriversBD", {"The birth date is not a valid date."}, "D1234567", "", "CA",
+         "RSEditCheckDriversBD",
+         {"The birth date is not a valid date."},
+         "D1234567",
+         "",
+         "CA",
          19800704},
     };
     for (const Case& c : cases) {

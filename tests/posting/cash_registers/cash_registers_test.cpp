@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bwps/files.h"
 #include "bwps/cash_registers.h"
+#include "bwps/files.h"
 #include "bwps/records.h"
 #include "bwps/records/general.h"
 #include "fx.h"
@@ -83,7 +83,8 @@ protected:
     void PutRegister(RegisterRecord r)
     {
         uint16_t handle = 0;
-        ASSERT_EQ(BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::Registers)).c_str(), 0, 0), 0);
+        ASSERT_EQ(BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::Registers)).c_str(), 0, 0),
+                  0);
         uint8_t key[256] = {};
         std::memcpy(key, r.Name, 11);
         EXPECT_EQ(BtrWrite(B_INSERT, handle, key, &r, sizeof r), 0);
@@ -206,7 +207,7 @@ TEST_F(CashRegisterTest, PurgeRemovesOnlyRegistersWhoseSalesArePosted)
             out.write(reinterpret_cast<const char*>(&d), sizeof d);
         }
         if (cut)
-            out.write("0000000002", 10);   // a last line cut short
+            out.write("0000000002", 10);  // a last line cut short
     };
     for (int n : {1, 2, 3, 4, 5}) {
         RegisterRecord r{};
@@ -215,10 +216,10 @@ TEST_F(CashRegisterTest, PurgeRemovesOnlyRegistersWhoseSalesArePosted)
         std::memcpy(r.Name, name, sizeof r.Name);
         PutRegister(r);
     }
-    detail("REG1.db", {"0000000001"}, true);         // posted; short tail ignored
-    detail("REG2.db", {"0000000001", "0000000002"}, false);   // one unposted
-    detail("REG3.db", {}, false);                     // empty
-    detail("REG4.db", {"0000000099"}, false);         // its sale is gone
+    detail("REG1.db", {"0000000001"}, true);                 // posted; short tail ignored
+    detail("REG2.db", {"0000000001", "0000000002"}, false);  // one unposted
+    detail("REG3.db", {}, false);                            // empty
+    detail("REG4.db", {"0000000099"}, false);                // its sale is gone
     // REG5 has no detail file.
     EXPECT_EQ(PurgeRegister(), 1);
     std::vector<std::string> left;

@@ -1,9 +1,9 @@
 // CBaseCheckReg over an interfaced company: deposits of sales, single
 // entries, the online switch and locks held by another process.
+#include "bwps/check_register.h"
 #include "bwps/files.h"
 #include "bwps/options.h"
 #include "recman_testing.h"
-#include "bwps/check_register.h"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +63,12 @@ protected:
             return;
         SetAccountingCompanyPath(data().c_str());
         uint8_t spec[FILE_SPEC_SIZE] = {};
-        ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::CheckRegister), 0, data().c_str(), nullptr, spec), 0);
-        ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, data().c_str(), nullptr, spec), 0);
+        ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::CheckRegister), 0, data().c_str(),
+                                        nullptr, spec),
+                  0);
+        ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0,
+                                        data().c_str(), nullptr, spec),
+                  0);
         SetOption('Y');
         SetApplied('Y');
         // Files of the accounting company, named as an interfaced store names them.
@@ -88,7 +92,9 @@ protected:
         TagSystemPref system{};
         std::memcpy(system.Key, GENERAL_KEY_SYSTEM, GENERAL_KEY_SIZE);
         system.Options[OPTION_REGISTER_ONLINE] = static_cast<uint8_t>(flag);
-        ASSERT_EQ(bwpstest::PutRecord(Path(bwps::No(bwps::FileNo::AccountingGeneral)), &system, 16, &system, sizeof system), 0);
+        ASSERT_EQ(bwpstest::PutRecord(Path(bwps::No(bwps::FileNo::AccountingGeneral)), &system, 16,
+                                      &system, sizeof system),
+                  0);
     }
     // The applied flag (byte 453 of "0sysinterface  ").
     void SetApplied(char flag)
@@ -223,13 +229,17 @@ TEST_F(CheckRegisterTest, DepositsOfSalesOverThreeTenders)
         {"card account outside the register",
          Sale("S2", 1, {"CHECK", 30, nullptr}, {"CARD", 20, nullptr}),
          {{"1020", 'D', 30, "       7", "CHECK", "C100", "Ann Smith"}}},
-        {"refund by check", Sale("S3", 1, {"CHECK", -25, "CHK123456789"}),
+        {"refund by check",
+         Sale("S3", 1, {"CHECK", -25, "CHK123456789"}),
          {{"1020", 'M', 25, "CHK12345", "CHECK", "C100", "Ann Smith"}}},
-        {"walk-in", Sale("S4", 1, {"CASH", 12, nullptr}, {}, "", ""),
+        {"walk-in",
+         Sale("S4", 1, {"CASH", 12, nullptr}, {}, "", ""),
          {{"1010", 'D', 12, "     101", "CASH", "", "POS Deposit - Walk-in"}}},
-        {"layaway in progress", layaway,
+        {"layaway in progress",
+         layaway,
          {{"1020", 'D', 15, "       7", "CHECK", "C300", "Ann Smith"}}},
-        {"cash in and out", cash,
+        {"cash in and out",
+         cash,
          {{"1010", 'D', 50, "     101", "CASH", "C100", "Ann Smith"},
           {"1020", 'M', 15, "CK998877", "1020", "C100", "Ann Smith"}}},
         {"nothing tendered", Sale("S5", 1, {"CASH", 10, nullptr}, {"CHECK", -10, nullptr}), {}},
@@ -307,8 +317,7 @@ TEST_F(CheckRegisterTest, ASaleThatCannotBeDepositedWritesNothing)
     };
     const std::vector<Case> cases = {
         {"account of the second tender missing",
-         Sale("B1", 1, {"CASH", 60, nullptr}, {"LOST", 40, nullptr}),
-         "Account not found: 9999"},
+         Sale("B1", 1, {"CASH", 60, nullptr}, {"LOST", 40, nullptr}), "Account not found: 9999"},
         {"tender missing", Sale("B2", 1, {"CASH", 60, nullptr}, {"GONE", 40, nullptr}), "BPOSTEND"},
         {"amount not a number",
          Sale("B3", 1, {"CASH", std::numeric_limits<double>::quiet_NaN(), nullptr}), "B3"},

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/records.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
@@ -87,8 +87,7 @@ protected:
         BtrSetDefaults(h, key, -1);
         char keyBuffer[256] = {};
         R row;
-        for (int op = B_GET_FIRST; BtrGet(op, h, keyBuffer, &row, sizeof row) == 0;
-             op = B_GET_NEXT)
+        for (int op = B_GET_FIRST; BtrGet(op, h, keyBuffer, &row, sizeof row) == 0; op = B_GET_NEXT)
             rows.push_back(row);
         BtrCloseFile(h);
         return rows;
@@ -105,7 +104,9 @@ protected:
     // A settings record of the store's general file (key at 0, 16 bytes).
     void PutSettings(const void* record, int length)
     {
-        ASSERT_EQ(bwpstest::PutRecord(Path(bwps::No(bwps::FileNo::General)), record, 16, record, length), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(bwps::No(bwps::FileNo::General)), record, 16, record, length),
+            0);
     }
 
     bool TranscriptHas(const std::string& text) const

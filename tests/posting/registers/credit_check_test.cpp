@@ -1,9 +1,9 @@
 // The credit check over a table of customers, with scripted answers to its
 // screens.
+#include "bwps/credit_check.h"
 #include "bwps/files.h"
 #include "bwps/options.h"
 #include "bwps/records/masters.h"
-#include "bwps/credit_check.h"
 
 #include <gtest/gtest.h>
 
@@ -116,13 +116,13 @@ TEST_F(CreditCheckTest, LevelsWithoutAScreen)
         int level;
         int problem, action;
     } cases[] = {
-        {"WITHIN", false, 800, 0, 1, 1},   // exactly the available credit
+        {"WITHIN", false, 800, 0, 1, 1},  // exactly the available credit
         {"WITHIN", false, 800.01, 0, 2, 0},
         {"WITHIN", false, 800.01, 1, 2, 1},
         {"WITHIN", false, 800.01, -1, 2, 1},
-        {"OVER", false, 20, 0, 1, 1},      // 500 - (450 + 40 - 10) = 20
+        {"OVER", false, 20, 0, 1, 1},  // 500 - (450 + 40 - 10) = 20
         {"OVER", false, 21, 0, 2, 0},
-        {"WITHIN", true, 0, 0, 1, 1},      // due in the future
+        {"WITHIN", true, 0, 0, 1, 1},  // due in the future
         {"PASTDUE", true, 0, 0, 2, 0},
         {"PASTDUE", true, 0, 1, 2, 1},
     };
@@ -191,8 +191,8 @@ TEST_F(CreditCheckTest, ScreensAnsweredByTheClerkAndTheSupervisor)
         {"error, wrong password", false, 3,
          "key Tab\nkey Enter\ntype WRONG\nkey Enter\nanswer OK\nkey Esc\nkey Esc\n", 0,
          "password is wrong"},
-        {"error, view then OK", false, 3, "key Tab\nkey Tab\nkey Enter\nkey Esc\nkey Tab\nkey Tab\nkey Enter\n",
-         0, "list open"},
+        {"error, view then OK", false, 3,
+         "key Tab\nkey Tab\nkey Enter\nkey Esc\nkey Tab\nkey Tab\nkey Enter\n", 0, "list open"},
         {"past due error, view lists the overdue invoices", true, 3,
          "key Tab\nkey Tab\nkey Enter\nkey Esc\nkey Tab\nkey Tab\nkey Enter\n", 0, "OLD"},
         {"past due warning, continue", true, 2, "key Enter\n", 1, "RSWARNOVERDUE"},

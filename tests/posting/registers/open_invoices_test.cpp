@@ -1,6 +1,6 @@
 // Open-invoice headers kept in step with their details, and rebuilt.
-#include "bwps/files.h"
 #include "bwps/open_invoices.h"
+#include "bwps/files.h"
 
 #include <gtest/gtest.h>
 
@@ -132,23 +132,23 @@ TEST_F(OpenInvoiceTest, HeaderFollowsEveryChangeOfItsDetails)
 
     struct Step {
         const char* what;
-        char action;   // 'i' insert, 'm' modify, 'd' delete
+        char action;  // 'i' insert, 'm' modify, 'd' delete
         TagOpenInvoice detail;
         double charges, payments, discounts, memos, balance;
         int32_t mainId;
     };
     const Step steps[] = {
         {"invoice", 'i', Detail("C1", "INV1", 'I', 1, 100, 20260105), 100, 0, 0, 0, 100, 1},
-        {"payment with discount", 'i', Detail("C1", "INV1", 'P', 2, 30, 20260110, 2), 100, 30, 2,
-         0, 70, 1},
+        {"payment with discount", 'i', Detail("C1", "INV1", 'P', 2, 30, 20260110, 2), 100, 30, 2, 0,
+         70, 1},
         {"credit memo", 'i', Detail("C1", "INV1", 'C', 3, 10, 20260111), 100, 30, 2, 10, 60, 1},
         {"debit memo", 'i', Detail("C1", "INV1", 'D', 4, 5, 20260112), 105, 30, 2, 10, 65, 1},
         {"payment raised", 'm', Detail("C1", "INV1", 'P', 2, 40, 20260110, 2), 105, 40, 2, 10, 55,
          1},
-        {"main detail deleted", 'd', Detail("C1", "INV1", 'I', 1, 100, 20260105), 5, 40, 2, 10,
-         -45, 4},
-        {"earlier invoice becomes main", 'i', Detail("C1", "INV1", 'I', 5, 50, 20260101), 55, 40,
-         2, 10, 5, 5},
+        {"main detail deleted", 'd', Detail("C1", "INV1", 'I', 1, 100, 20260105), 5, 40, 2, 10, -45,
+         4},
+        {"earlier invoice becomes main", 'i', Detail("C1", "INV1", 'I', 5, 50, 20260101), 55, 40, 2,
+         10, 5, 5},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -275,8 +275,12 @@ TEST_F(OpenInvoiceTest, PayablesCountCreditMemosAsChargesAndDebitMemosAsMemos)
     // The payables files live in the accounting company's folder.
     SetAccountingCompanyPath(data().c_str());
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::PayablesOpenItems), 0, data().c_str(), nullptr, spec), 0);
-    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::PayablesOpenHeaders), 0, data().c_str(), nullptr, spec), 0);
+    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::PayablesOpenItems), 0, data().c_str(),
+                                    nullptr, spec),
+              0);
+    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::PayablesOpenHeaders), 0, data().c_str(),
+                                    nullptr, spec),
+              0);
     uint16_t dtl2 = Open(bwps::No(bwps::FileNo::PayablesOpenItems));
     BwOIHeader hdr(bwps::No(bwps::FileNo::PayablesOpenHeaders), -1, static_cast<short>(dtl2));
     ASSERT_TRUE(hdr.Init());
@@ -300,7 +304,8 @@ TEST_F(OpenInvoiceTest, PayablesCountCreditMemosAsChargesAndDebitMemosAsMemos)
 TEST_F(OpenInvoiceTest, RebuildFromDetailsEqualsHeadersKeptInStep)
 {
     {
-        BwOIHeader hdr(bwps::No(bwps::FileNo::ReceivablesOpenHeaders), -1, static_cast<short>(dtl_));
+        BwOIHeader hdr(bwps::No(bwps::FileNo::ReceivablesOpenHeaders), -1,
+                       static_cast<short>(dtl_));
         ASSERT_TRUE(hdr.Init());
         int32_t id = 1;
         for (const char* cust : {"A1", "B2", "C3"}) {
@@ -323,13 +328,16 @@ TEST_F(OpenInvoiceTest, RebuildFromDetailsEqualsHeadersKeptInStep)
     ASSERT_EQ(kept.size(), 6u);
 
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::ReceivablesOpenHeaders), 0, nullptr, nullptr, spec), 0);
+    ASSERT_EQ(
+        CreateDataFile(bwps::No(bwps::FileNo::ReceivablesOpenHeaders), 0, nullptr, nullptr, spec),
+        0);
     struct Counter : CProgress {
         int steps = 0;
         void Step() override { ++steps; }
     } progress;
     {
-        BwOIHeader hdr(bwps::No(bwps::FileNo::ReceivablesOpenHeaders), -1, static_cast<short>(dtl_));
+        BwOIHeader hdr(bwps::No(bwps::FileNo::ReceivablesOpenHeaders), -1,
+                       static_cast<short>(dtl_));
         ASSERT_TRUE(hdr.Init());
         ASSERT_TRUE(hdr.CompressFromExistingDtl(nullptr, nullptr, nullptr, nullptr, &progress));
     }

@@ -1,7 +1,7 @@
 // Tenders, the assembly posting, data-file helpers, the card-interface
 // record and the tax-code check.
-#include "bwps/files.h"
 #include "bwps/pos_services.h"
+#include "bwps/files.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +140,8 @@ TEST_F(PosServicesTest, TenderReadAndDefaultTender)
 TEST_F(PosServicesTest, AssemblyPostingMovesStockAndBalances)
 {
     Stock();
-    for (const TagAssemblyLine& l :
-         {Line("AS1", 1, "P1", 4, 40), Line("AS1", 2, "P2", 2, 20), Line("AS1", 3, "LABOUR", 1, 15)})
+    for (const TagAssemblyLine& l : {Line("AS1", 1, "P1", 4, 40), Line("AS1", 2, "P2", 2, 20),
+                                     Line("AS1", 3, "LABOUR", 1, 15)})
         Insert(5, l);
     Insert(5, Line("AS2", 1, "P1", 1, 10));
     TagAssemblyHeader header = Header("AS1", 2, 75);
@@ -150,7 +150,10 @@ TEST_F(PosServicesTest, AssemblyPostingMovesStockAndBalances)
     ASSERT_TRUE(ReadAssemblyHeader(-1, &read, "AS1"));
     EXPECT_FALSE(ReadAssemblyHeader(-1, &read, "AS9"));
 
-    uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)), products = Open(bwps::No(bwps::FileNo::Products)), services = Open(bwps::No(bwps::FileNo::Services)), accounts = Open(bwps::No(bwps::FileNo::Accounts)),
+    uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)),
+             products = Open(bwps::No(bwps::FileNo::Products)),
+             services = Open(bwps::No(bwps::FileNo::Services)),
+             accounts = Open(bwps::No(bwps::FileNo::Accounts)),
              ledger = Open(bwps::No(bwps::FileNo::LedgerDetail));
     TagInterfaceRecord iface{};
     Put(iface.Accounts[3], "13000");
@@ -173,9 +176,10 @@ TEST_F(PosServicesTest, AssemblyPostingMovesStockAndBalances)
         bwps::WriteBatch batch;
         ASSERT_TRUE(batch.Begun().Ok());
         double services_cost = -1;
-        ASSERT_EQ(PostAssemblyComponents(0, lines, products, services, &services_cost, &header,
-                                         block),
-                  0) << "DBG " << *(int32_t*)(block+255) << " " << *(int32_t*)(block+259) << " " << *(int32_t*)(block+263);
+        ASSERT_EQ(
+            PostAssemblyComponents(0, lines, products, services, &services_cost, &header, block), 0)
+            << "DBG " << *(int32_t*)(block + 255) << " " << *(int32_t*)(block + 259) << " "
+            << *(int32_t*)(block + 263);
         EXPECT_DOUBLE_EQ(services_cost, 15);
         char key[256] = {};
         std::strcpy(key, "KIT1");
@@ -241,11 +245,15 @@ TEST_F(PosServicesTest, AssemblyWithAMissingComponentWritesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint8_t spec[FILE_SPEC_SIZE] = {};
-        ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AssemblyDetail), 0, nullptr, nullptr, spec), 0);
+        ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AssemblyDetail), 0, nullptr, nullptr, spec),
+                  0);
         Insert(5, Line("AS1", 1, "P1", 4, 40));
         Insert(5, c.bad);
         TagAssemblyHeader header = Header("AS1", 1, 41);
-        uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)), products = Open(bwps::No(bwps::FileNo::Products)), services = Open(bwps::No(bwps::FileNo::Services)), accounts = Open(bwps::No(bwps::FileNo::Accounts));
+        uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)),
+                 products = Open(bwps::No(bwps::FileNo::Products)),
+                 services = Open(bwps::No(bwps::FileNo::Services)),
+                 accounts = Open(bwps::No(bwps::FileNo::Accounts));
         uint8_t block[275];
         int checked = 1;
         TagInterfaceRecord iface{};
@@ -277,7 +285,9 @@ TEST_F(PosServicesTest, AssemblyStoppedHalfWayLeavesNoComponentChanged)
     std::strcpy(key, "P2");
     TagProduct held;
     ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, holder, key, &held, sizeof held), 0);
-    uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)), products = Open(bwps::No(bwps::FileNo::Products)), services = Open(bwps::No(bwps::FileNo::Services));
+    uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)),
+             products = Open(bwps::No(bwps::FileNo::Products)),
+             services = Open(bwps::No(bwps::FileNo::Services));
     uint8_t block[275];
     double cost = 0;
     EXPECT_EQ(PostAssemblyComponents(0, lines, products, services, &cost, &header, block), 1);
@@ -291,7 +301,10 @@ TEST_F(PosServicesTest, AssemblyStoppedHalfWayLeavesNoComponentChanged)
 
 TEST_F(PosServicesTest, AssemblyWithoutLinesHasNothingToPost)
 {
-    uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)), products = Open(bwps::No(bwps::FileNo::Products)), services = Open(bwps::No(bwps::FileNo::Services)), accounts = Open(bwps::No(bwps::FileNo::Accounts));
+    uint16_t lines = Open(bwps::No(bwps::FileNo::AssemblyDetail)),
+             products = Open(bwps::No(bwps::FileNo::Products)),
+             services = Open(bwps::No(bwps::FileNo::Services)),
+             accounts = Open(bwps::No(bwps::FileNo::Accounts));
     uint8_t block[275];
     int checked = 0;
     TagInterfaceRecord iface{};

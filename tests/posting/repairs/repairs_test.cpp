@@ -3,11 +3,11 @@
 // verification runs, over an interfaced store whose accounting company is
 // its own folder. The ledger transactions, register entries and sales are
 // made through the ledger and register classes.
+#include "bwps/check_register.h"
 #include "bwps/files.h"
+#include "bwps/ledger.h"
 #include "bwps/options.h"
 #include "recman_testing.h"
-#include "bwps/check_register.h"
-#include "bwps/ledger.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,7 +148,9 @@ protected:
                 fs::copy_file(own, shared);
         }
         // The accounting company's settings begin as a copy of the store's.
-        fs::copy_file(FilePath(bwps::No(bwps::FileNo::General)), FilePath(bwps::No(bwps::FileNo::AccountingGeneral)), fs::copy_options::skip_existing);
+        fs::copy_file(FilePath(bwps::No(bwps::FileNo::General)),
+                      FilePath(bwps::No(bwps::FileNo::AccountingGeneral)),
+                      fs::copy_options::skip_existing);
         uint8_t spec[FILE_SPEC_SIZE] = {};
         for (int file : {8, 30}) {
             if (!fs::exists(FilePath(file))) {
@@ -156,17 +158,21 @@ protected:
             }
         }
         TagInterfaceRecord accounts{};
-        SetInterfacedFlag(0);   // the built-in defaults are those of a store on its own
+        SetInterfacedFlag(0);  // the built-in defaults are those of a store on its own
         InterfaceRecordDefaults(&accounts, nullptr);
         SetInterfacedFlag(1);
         std::memcpy(accounts.Key, GENERAL_KEY_INTERFACE, GENERAL_KEY_SIZE);
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::AccountingGeneral)), accounts.Key, 16, &accounts, sizeof accounts), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::AccountingGeneral)),
+                                      accounts.Key, 16, &accounts, sizeof accounts),
+                  0);
         SetWanted('Y', 'Y');
         for (const char* bank : {"11021", "11031"}) {
             TagAccount a = Account(bank);
             a.CheckRegister = 'Y';
             a.NextNumber = 100;
-            ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Accounts)), a.Number, 11, &a, sizeof a), 0);
+            ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Accounts)), a.Number, 11,
+                                          &a, sizeof a),
+                      0);
         }
         FxTranscriptClear();
     }
@@ -184,13 +190,16 @@ protected:
         std::snprintf(r.AccountingFolder, sizeof r.AccountingFolder, "%s", data_.c_str());
         r.OnlineLedger = ledger;
         r.OnlineCheckRegister = reg;
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), r.Key, 16, &r, sizeof r), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), r.Key, 16, &r, sizeof r),
+            0);
         LoadSysInterfaceRecord();
         SetInterfacedFlag(1);
     }
     TagSysInterface Applied()
     {
-        for (const TagSysInterface& r : ReadAll<TagSysInterface>(FilePath(bwps::No(bwps::FileNo::General))))
+        for (const TagSysInterface& r :
+             ReadAll<TagSysInterface>(FilePath(bwps::No(bwps::FileNo::General))))
             if (std::memcmp(r.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE) == 0)
                 return r;
         ADD_FAILURE() << "no 0sysinterface record";
@@ -203,7 +212,9 @@ protected:
         std::memcpy(system.Key, GENERAL_KEY_SYSTEM, GENERAL_KEY_SIZE);
         system.Options[OPTION_LEDGER_ONLINE] = static_cast<uint8_t>(ledger);
         system.Options[OPTION_REGISTER_ONLINE] = static_cast<uint8_t>(reg);
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::AccountingGeneral)), &system, 16, &system, sizeof system), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::AccountingGeneral)), &system,
+                                      16, &system, sizeof system),
+                  0);
     }
 
     // A cash sale of one product, paid by one tender.
@@ -233,7 +244,9 @@ protected:
     }
     void Rewrite(const TagSalesHdr& sale)
     {
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::SalesHeader)), sale.InvoiceNo, 11, &sale, sizeof sale), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::SalesHeader)), sale.InvoiceNo,
+                                      11, &sale, sizeof sale),
+                  0);
     }
 
     // A ledger transaction of journal "PO" made through CBaseGL: a debit to
@@ -274,7 +287,9 @@ protected:
     {
         TagGLHeader h = Header(key);
         h.Posted = 'Y';
-        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::LedgerHeader)), h.JournalCode, 18, &h, sizeof h), 0);
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::LedgerHeader)), h.JournalCode,
+                                      18, &h, sizeof h),
+                  0);
     }
     int LiveTransactions()
     {
@@ -291,7 +306,10 @@ protected:
     }
 
     // Register entries.
-    std::vector<TagCheckRegister> Entries() { return ReadAll<TagCheckRegister>(FilePath(bwps::No(bwps::FileNo::CheckRegister))); }
+    std::vector<TagCheckRegister> Entries()
+    {
+        return ReadAll<TagCheckRegister>(FilePath(bwps::No(bwps::FileNo::CheckRegister)));
+    }
     bool HasEntry(int32_t key, TagCheckRegister* out = nullptr)
     {
         for (const TagCheckRegister& e : Entries())
@@ -446,7 +464,7 @@ TEST_F(RepairTest, VerifyGLOnLineBringsTheAppliedFlagInLineWithTheOption)
 {
     StoreSale("S1", "CASH", 20);
     StoreSale("S2", "CHECK", 30);
-    StoreSale("S3", "CASH", 40, nullptr, 2);   // posted by a posting run
+    StoreSale("S3", "CASH", 40, nullptr, 2);  // posted by a posting run
     StoreSale("S4", "CASH", 50, nullptr, 0, 'V');
     SetApplied('N', 'Y');
     struct Step {
@@ -456,7 +474,7 @@ TEST_F(RepairTest, VerifyGLOnLineBringsTheAppliedFlagInLineWithTheOption)
         bool result;
         char applied;
         const char* asked;
-        int live;   // ledger transactions that are not markers
+        int live;  // ledger transactions that are not markers
     } steps[] = {
         {"option and flag agree: nothing asked", 'N', "", true, 'N', nullptr, 0},
         {"turned on, Continue: every unposted sale posted", 'Y', "key Enter\n", true, 'Y',
@@ -504,7 +522,8 @@ TEST_F(RepairTest, TurningTheLedgerOnThatFailsMidwayLeavesNoTransactions)
         CBaseGL gl;
         EXPECT_TRUE(gl.VerifyGLOnLine());
     }
-    EXPECT_TRUE(TranscriptHas("The online general ledger could not be turned on")) << FxTranscript();
+    EXPECT_TRUE(TranscriptHas("The online general ledger could not be turned on"))
+        << FxTranscript();
     EXPECT_EQ(Applied().OnlineLedger, 'N');
     EXPECT_EQ(LiveTransactions(), 0);
     EXPECT_EQ(+ReadSale("S1").LedgerKey, 0);
@@ -547,7 +566,7 @@ TEST_F(RepairTest, RegisterRepairVoidsOrDeletesEntriesWithoutTheirSale)
     RemoveSale("S2");
     RemoveSale("S3");
     RemoveSale("S5");
-    PutTender("BANK2", "11021");   // S4's tender now names another bank
+    PutTender("BANK2", "11021");  // S4's tender now names another bank
 
     std::FILE* log = std::fopen(LogPath().c_str(), "wb");
     CBaseCheckRegExt repair;
@@ -559,7 +578,7 @@ TEST_F(RepairTest, RegisterRepairVoidsOrDeletesEntriesWithoutTheirSale)
         const char* name;
         int32_t key;
         bool present;
-        char kind;   // when present
+        char kind;  // when present
     } wants[] = {
         {"sale still there", kept.DepositKey1, true, 'D'},
         {"sale gone: deposit deleted", gone.DepositKey1, false, 0},
@@ -619,7 +638,8 @@ TEST_F(RepairTest, RegisterRepairChangesNothingWhileASaleIsLocked)
     const std::vector<TagCheckRegister> before = Entries();
     {
         char invoice[11] = "S1";
-        SecondProcess other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice, sizeof invoice);
+        SecondProcess other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice,
+                            sizeof invoice);
         ASSERT_TRUE(other.Locked());
         CBaseCheckRegExt repair;
         EXPECT_FALSE(repair.FixIntegrity());

@@ -33,7 +33,8 @@ protected:
         InstallationTest::SetUp();
         CreateGeneralFile();
         for (FileNo f : {FileNo::Customers, FileNo::Salespersons, FileNo::ReceivablesOpenHeaders,
-                         FileNo::ReceivablesOpenItems, FileNo::LayawayHeader, FileNo::Products, FileNo::Vendors}) {
+                         FileNo::ReceivablesOpenItems, FileNo::LayawayHeader, FileNo::Products,
+                         FileNo::Vendors}) {
             uint8_t spec[FILE_SPEC_SIZE] = {};
             ASSERT_EQ(CreateDataFile(No(f), 0, Folder(data_).c_str(), nullptr, spec), 0) << No(f);
         }
@@ -56,7 +57,8 @@ protected:
         EXPECT_EQ(BtrWrite(B_INSERT, h, key, record, length), 0);
         BtrCloseFile(h);
     }
-    static void Customer(const char* code, double balance, double limit, const char* salesperson = "")
+    static void Customer(const char* code, double balance, double limit,
+                         const char* salesperson = "")
     {
         CustomerRecord c{};
         std::memset(c.Code, ' ', sizeof c.Code - 1);
@@ -84,8 +86,8 @@ protected:
         o.Precedence = 'A';
         Insert(FileNo::ReceivablesOpenItems, &o, sizeof o);
     }
-    static void Layaway(const char* number, const char* customer, int32_t date, int days, double amount,
-                        double prepaid)
+    static void Layaway(const char* number, const char* customer, int32_t date, int days,
+                        double amount, double prepaid)
     {
         LayawayRecord l{};
         std::snprintf(l.Number, sizeof l.Number, "%s", number);
@@ -97,8 +99,8 @@ protected:
         l.Prepayments = prepaid;
         Insert(FileNo::LayawayHeader, &l, sizeof l);
     }
-    static void Product(const char* code, double onHand, double committed, uint32_t reorder, int32_t date,
-                        uint8_t kind = 1)
+    static void Product(const char* code, double onHand, double committed, uint32_t reorder,
+                        int32_t date, uint8_t kind = 1)
     {
         TagProduct p{};
         std::memset(p.Code, ' ', sizeof p.Code - 1);
@@ -112,8 +114,8 @@ protected:
         p.Amounts[PRODUCT_SECOND_QUANTITY] = committed;
         Insert(FileNo::Products, &p, sizeof p);
     }
-    static AlertRuleRecord Rule(const char* name, uint32_t condition, const char* threshold, const char* from = "",
-                                const char* to = "", uint32_t field = 0)
+    static AlertRuleRecord Rule(const char* name, uint32_t condition, const char* threshold,
+                                const char* from = "", const char* to = "", uint32_t field = 0)
     {
         AlertRuleRecord r{};
         std::snprintf(r.Name, sizeof r.Name, "%s", name);
@@ -170,22 +172,34 @@ TEST_F(AlertsTest, CustomerConditionsAndRanges)
     Customer("C1", 500, 1000);
     Customer("C2", 1500, 1000);
     Customer("C3", 50, 0);
-    Invoice("C1", "INV1", 20260101, 100);   // 68 days before today
-    Invoice("C2", "INV2", 20260305, 100);   // 5 days before
+    Invoice("C1", "INV1", 20260101, 100);  // 68 days before today
+    Invoice("C2", "INV2", 20260305, 100);  // 5 days before
     const struct {
         const char* name;
         AlertRuleRecord rule;
         Subjects expected;
     } cases[] = {
-        {"balance over 100", Rule("Big", ALERT_CUSTOMER_BALANCE_OVER, "100"), {{"C1", "Big"}, {"C2", "Big"}}},
-        {"a negative threshold is 0", Rule("Any", ALERT_CUSTOMER_BALANCE_OVER, "-5"),
+        {"balance over 100",
+         Rule("Big", ALERT_CUSTOMER_BALANCE_OVER, "100"),
+         {{"C1", "Big"}, {"C2", "Big"}}},
+        {"a negative threshold is 0",
+         Rule("Any", ALERT_CUSTOMER_BALANCE_OVER, "-5"),
          {{"C1", "Any"}, {"C2", "Any"}, {"C3", "Any"}}},
-        {"over the limit", Rule("Limit", ALERT_CUSTOMER_OVER_LIMIT, ""), {{"C2", "Limit"}, {"C3", "Limit"}}},
-        {"latest invoice older than 30 days", Rule("Old", ALERT_CUSTOMER_INVOICE_OLD, "30"), {{"C1", "Old"}}},
-        {"a range of one customer", Rule("One", ALERT_CUSTOMER_BALANCE_OVER, "0", "C2", "C2"), {{"C2", "One"}}},
-        {"a range from C2 on", Rule("From", ALERT_CUSTOMER_BALANCE_OVER, "0", "C2"), {{"C2", "From"}, {"C3", "From"}}},
-        {"a range by name", Rule("Names", ALERT_CUSTOMER_BALANCE_OVER, "0", "Name of C1", "Name of C2",
-                                 ALERT_RANGE_CUSTOMER_NAME),
+        {"over the limit",
+         Rule("Limit", ALERT_CUSTOMER_OVER_LIMIT, ""),
+         {{"C2", "Limit"}, {"C3", "Limit"}}},
+        {"latest invoice older than 30 days",
+         Rule("Old", ALERT_CUSTOMER_INVOICE_OLD, "30"),
+         {{"C1", "Old"}}},
+        {"a range of one customer",
+         Rule("One", ALERT_CUSTOMER_BALANCE_OVER, "0", "C2", "C2"),
+         {{"C2", "One"}}},
+        {"a range from C2 on",
+         Rule("From", ALERT_CUSTOMER_BALANCE_OVER, "0", "C2"),
+         {{"C2", "From"}, {"C3", "From"}}},
+        {"a range by name",
+         Rule("Names", ALERT_CUSTOMER_BALANCE_OVER, "0", "Name of C1", "Name of C2",
+              ALERT_RANGE_CUSTOMER_NAME),
          {{"C1", "Names"}, {"C2", "Names"}}},
     };
     for (const auto& c : cases) {
@@ -249,9 +263,12 @@ TEST_F(AlertsTest, LayawaysDueAndOverdueOnePerLayaway)
         AlertRuleRecord rule;
         Subjects expected;
     } cases[] = {
-        {"due within 5 days", Rule("Soon", ALERT_LAYAWAY_DUE, "5"), {{"C1L1", "Soon"}, {"C2L4", "Soon"}}},
+        {"due within 5 days",
+         Rule("Soon", ALERT_LAYAWAY_DUE, "5"),
+         {{"C1L1", "Soon"}, {"C2L4", "Soon"}}},
         {"overdue", Rule("Late", ALERT_LAYAWAY_OVERDUE, ""), {{"C1L2", "Late"}}},
-        {"due within 60 days, one alert per layaway", Rule("All", ALERT_LAYAWAY_DUE, "60"),
+        {"due within 60 days, one alert per layaway",
+         Rule("All", ALERT_LAYAWAY_DUE, "60"),
          {{"C1L1", "All"}, {"C1L3", "All"}, {"C2L4", "All"}}},
     };
     for (const auto& c : cases) {
@@ -274,21 +291,27 @@ TEST_F(AlertsTest, LayawaysDueAndOverdueOnePerLayaway)
 
 TEST_F(AlertsTest, ProductConditions)
 {
-    Product("P1", 2, 0, 5, 20260101);     // below its reorder level; dated 68 days ago
-    Product("P2", 1, 0, 5, 0, 2);         // non-inventory: no stock alerts
-    Product("P3", 1, 4, 0, 20260308);     // negative available; dated 2 days ago
-    Product("P4", 20, 5, 3, 0);           // 15 available
+    Product("P1", 2, 0, 5, 20260101);  // below its reorder level; dated 68 days ago
+    Product("P2", 1, 0, 5, 0, 2);      // non-inventory: no stock alerts
+    Product("P3", 1, 4, 0, 20260308);  // negative available; dated 2 days ago
+    Product("P4", 20, 5, 3, 0);        // 15 available
     const struct {
         const char* name;
         AlertRuleRecord rule;
         Subjects expected;
     } cases[] = {
-        {"below the reorder level", Rule("Reorder", ALERT_PRODUCT_REORDER, ""), {{"P1", "Reorder"}}},
-        {"available over 10", Rule("Plenty", ALERT_PRODUCT_AVAILABLE_OVER, "10"), {{"P4", "Plenty"}}},
+        {"below the reorder level",
+         Rule("Reorder", ALERT_PRODUCT_REORDER, ""),
+         {{"P1", "Reorder"}}},
+        {"available over 10",
+         Rule("Plenty", ALERT_PRODUCT_AVAILABLE_OVER, "10"),
+         {{"P4", "Plenty"}}},
         {"negative", Rule("Short", ALERT_PRODUCT_NEGATIVE, ""), {{"P3", "Short"}}},
         {"dated more than 30 days ago", Rule("Old", ALERT_PRODUCT_DATE_OLD, "30"), {{"P1", "Old"}}},
         {"dated within 5 days", Rule("New", ALERT_PRODUCT_DATE_RECENT, "5"), {{"P3", "New"}}},
-        {"a range of products", Rule("Range", ALERT_PRODUCT_DATE_OLD, "0", "P2", "P3"), {{"P3", "Range"}}},
+        {"a range of products",
+         Rule("Range", ALERT_PRODUCT_DATE_OLD, "0", "P2", "P3"),
+         {{"P3", "Range"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +340,8 @@ TEST_F(AlertsTest, RulesThatAreNotEvaluated)
         FxTranscriptClear();
         EXPECT_EQ(Evaluate({c.rule}), std::vector<int>{0});
         EXPECT_TRUE(Alerts().empty());
-        EXPECT_EQ(Transcript().find("is not a number") != std::string::npos, c.reported) << Transcript();
+        EXPECT_EQ(Transcript().find("is not a number") != std::string::npos, c.reported)
+            << Transcript();
     }
 }
 
@@ -331,12 +355,15 @@ TEST_F(AlertsTest, AReadErrorOrAFailedAddAnswersFalseAndIsReported)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(Path(FileNo::Customers).c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "UPDATE rec SET data = X'00' WHERE pos = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE rec SET data = X'00' WHERE pos = 2", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     ASSERT_EQ(alerts_.Open(Folder(data_).c_str()), 0);
     const int reportsBefore = RecordManagerErrorsReported(nullptr, nullptr, 0);
-    EXPECT_EQ(Evaluate({Rule("Big", ALERT_CUSTOMER_BALANCE_OVER, "100")}), std::vector<int>{0}) << Transcript();
+    EXPECT_EQ(Evaluate({Rule("Big", ALERT_CUSTOMER_BALANCE_OVER, "100")}), std::vector<int>{0})
+        << Transcript();
     EXPECT_GT(RecordManagerErrorsReported(nullptr, nullptr, 0), reportsBefore);
     EXPECT_EQ(Alerts(), (Subjects{{"C1", "Big"}})) << "the walk stops at the damaged record";
 
@@ -390,7 +417,8 @@ AlertEmailMessage Message(const char* name, const char* subject, const char* bod
 
 TEST(AlertEmailPackTest, PackedTextsComeBackAndOverlongTextsAreRefused)
 {
-    AlertEmailMessage m = Message("Daily", "Alerts of the day", "Two customers are over their limit.");
+    AlertEmailMessage m =
+        Message("Daily", "Alerts of the day", "Two customers are over their limit.");
     AlertEmailRecord r;
     const int length = AlertEmailFile::Pack(m, r);
     EXPECT_EQ(length, ALERT_EMAIL_FIXED_SIZE + static_cast<int>(r.TextsLength));
@@ -428,7 +456,8 @@ TEST_F(AlertsTest, EmailSaveUpdatesByNameAndWritesTheOutbox)
     ASSERT_EQ(email.Save(Message("Daily/../x", "First", "one"), folder.c_str()), 0);
     const uint32_t id = email.record.Id;
     EXPECT_GT(id, 0u);
-    ASSERT_EQ(email.Save(Message("daily/../X", "Second", "two"), folder.c_str()), 0) << "names ignore case";
+    ASSERT_EQ(email.Save(Message("daily/../X", "Second", "two"), folder.c_str()), 0)
+        << "names ignore case";
     const uint32_t kept = email.record.Id;
     EXPECT_EQ(kept, id) << "an update keeps the id";
     const fs::path eml = data_ / "OUTBOX" / "daily_.._x.eml";
@@ -439,7 +468,8 @@ TEST_F(AlertsTest, EmailSaveUpdatesByNameAndWritesTheOutbox)
     EXPECT_FALSE(fs::exists(data_ / "x.eml"));
     EXPECT_EQ(email.Delete("DAILY/../X", folder.c_str()), 0);
     EXPECT_FALSE(fs::exists(eml));
-    EXPECT_EQ(email.Delete("never saved", folder.c_str()), 0) << "a missing message counts as deleted";
+    EXPECT_EQ(email.Delete("never saved", folder.c_str()), 0)
+        << "a missing message counts as deleted";
     const auto rest = ReadAll<AlertEmailRecord>(email.Path(folder.c_str()));
     EXPECT_TRUE(rest.empty());
 }

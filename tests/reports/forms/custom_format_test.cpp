@@ -93,7 +93,7 @@ protected:
         r.silent = 1;
         r.keepStatus = 1;
         r.destination = REPORT_TO_TEXT_FILE;
-        r.width = 310;   // wide enough to show a whole token
+        r.width = 310;  // wide enough to show a whole token
         const fs::path out = data_ / ("wrapped" + std::to_string(++printed_) + ".txt");
         std::snprintf(r.outputFile, sizeof r.outputFile, "%s", out.c_str());
         EXPECT_EQ(ReportOpen(&r, "Wrapped"), 1);
@@ -106,7 +106,8 @@ protected:
         ReportClose(&r);
         std::vector<std::string> got;
         for (const std::string& l : Lines(Slurp(out)))
-            if (l.find("Wrapped") == std::string::npos && l.find("Corner Shop") == std::string::npos &&
+            if (l.find("Wrapped") == std::string::npos &&
+                l.find("Corner Shop") == std::string::npos &&
                 l.find("Date :") == std::string::npos && l.find("Time :") == std::string::npos &&
                 l.find("Page") == std::string::npos)
                 got.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
@@ -181,7 +182,8 @@ TEST_F(CustomFormatTest, FormatFilesThatCannotBeReadPrintNothing)
         FxTranscriptClear();
         PrintCustomFormat(0, c.name);
         EXPECT_NE(Transcript().find(c.message), std::string::npos) << c.name << Transcript();
-        EXPECT_EQ(Transcript().find("Report Layout"), std::string::npos) << "no report opened for " << c.name;
+        EXPECT_EQ(Transcript().find("Report Layout"), std::string::npos)
+            << "no report opened for " << c.name;
     }
 }
 

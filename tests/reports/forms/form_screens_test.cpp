@@ -59,7 +59,7 @@ TEST_F(FormScreensTest, FormatNamesGoToTheSetOfTheirPrinterKind)
 {
     struct Case {
         int kind;
-        int set;            // the index of formSets written
+        int set;  // the index of formSets written
         bool sharedWritten;
     };
     const Case cases[] = {{3, 2, false}, {2, 1, false}, {0, 0, true}};
@@ -76,11 +76,13 @@ TEST_F(FormScreensTest, FormatNamesGoToTheSetOfTheirPrinterKind)
         EXPECT_EQ(Name(after.labelForm), c.sharedWritten ? "LBL" : "CVLABEL") << c.kind;
         for (int other = 0; other < 3; ++other)
             if (other != c.set) {
-                EXPECT_EQ(std::memcmp(after.formSets[other], before.formSets[other], sizeof before.formSets[other]),
+                EXPECT_EQ(std::memcmp(after.formSets[other], before.formSets[other],
+                                      sizeof before.formSets[other]),
                           0)
                     << c.kind << " set " << other;
             }
-        EXPECT_EQ(std::memcmp(after.printSettings, before.printSettings, sizeof before.printSettings), 0);
+        EXPECT_EQ(
+            std::memcmp(after.printSettings, before.printSettings, sizeof before.printSettings), 0);
     }
 }
 
@@ -91,7 +93,8 @@ TEST_F(FormScreensTest, AFormatNameWithABlankOrPointIsRefusedOnItsField)
         StationFormTable names{};
         BuildStationFormTable(nullptr, &names, &before, 0);
         const std::string t = Run(std::string("field 3 ") + bad + "\nkey F10\nkey Esc\n", 0, names);
-        EXPECT_NE(t.find("Enter a note file name without blanks or periods."), std::string::npos) << bad << t;
+        EXPECT_NE(t.find("Enter a note file name without blanks or periods."), std::string::npos)
+            << bad << t;
         const StationRecord now = Station();
         EXPECT_EQ(std::memcmp(&now, &before, sizeof before), 0) << bad;
     }
@@ -100,10 +103,11 @@ TEST_F(FormScreensTest, AFormatNameWithABlankOrPointIsRefusedOnItsField)
 TEST_F(FormScreensTest, FormSetupWritesThePrinterSetAndItsCount)
 {
     FxTranscriptClear();
-    ASSERT_EQ(FxScriptLoad("field 1 Alternative Printer 2\nkey Enter\nfield 2 Condensed\nfield 3 40\n"
-                           "field 4 Fraction\nfield 5 No\nfield 6 Yes\nfield 7 3\nfield 8 0\nkey F10\n"
-                           "field 8 12\nkey F10\n"),
-              0);
+    ASSERT_EQ(
+        FxScriptLoad("field 1 Alternative Printer 2\nkey Enter\nfield 2 Condensed\nfield 3 40\n"
+                     "field 4 Fraction\nfield 5 No\nfield 6 Yes\nfield 7 3\nfield 8 0\nkey F10\n"
+                     "field 8 12\nkey F10\n"),
+        0);
     EditFormSetup();
     const std::string t = Transcript();
     EXPECT_NE(t.find("The count must be 1 or more."), std::string::npos) << t;
@@ -134,7 +138,8 @@ TEST_F(FormScreensTest, LabelLayoutWritesTheStyleIntoTheDefaultsRecord)
     const Case cases[] = {{0, 4, 1}, {1, 5, 9}};
     for (const Case& c : cases) {
         FxTranscriptClear();
-        const std::string script = "field 1 " + std::to_string(c.across) + "\nfield 11 9\nkey F10\n";
+        const std::string script =
+            "field 1 " + std::to_string(c.across) + "\nfield 11 9\nkey F10\n";
         ASSERT_EQ(FxScriptLoad(script.c_str()), 0);
         EditLabelLayout(general, 2, &record, c.font);
         TagLabelDefaults stored{};

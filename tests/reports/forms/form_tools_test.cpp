@@ -4,10 +4,10 @@
 // missing tool refused with message 899, and the two tools themselves.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,9 +85,11 @@ protected:
     {
         const fs::path path = program_ / name;
         std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '"
-                            << (data_ / ("ARGS-" + std::string(name) + ".txt")).string() << ".part'\n"
+                            << (data_ / ("ARGS-" + std::string(name) + ".txt")).string()
+                            << ".part'\n"
                             << "mv '" << (data_ / ("ARGS-" + std::string(name) + ".txt")).string()
-                            << ".part' '" << (data_ / ("ARGS-" + std::string(name) + ".txt")).string() << "'\n"
+                            << ".part' '"
+                            << (data_ / ("ARGS-" + std::string(name) + ".txt")).string() << "'\n"
                             << "sleep " << seconds << "\nexit " << exitCode << "\n";
         fs::permissions(path, fs::perms::owner_all);
     }
@@ -113,7 +115,9 @@ TEST_F(FormToolsTest, AMissingToolIsRefusedWithItsMessage)
     const std::string t = Transcript();
     size_t first = t.find("form tool program is not in the program folder");
     ASSERT_NE(first, std::string::npos) << t;
-    EXPECT_NE(t.find("form tool program is not in the program folder", first + 1), std::string::npos) << t;
+    EXPECT_NE(t.find("form tool program is not in the program folder", first + 1),
+              std::string::npos)
+        << t;
     EXPECT_EQ(t.find("form tool \""), std::string::npos) << "nothing was started";
 }
 
@@ -131,16 +135,20 @@ TEST_F(FormToolsTest, LayoutToolIsWaitedForAndItsExitStatusCounts)
         FxTranscriptClear();
         const fs::path source = data_ / "my forms" / "SLIP.TXT";
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(RunLayoutDefinitionTool(source.c_str(), "", "Office Printer"), c.answer) << c.exitCode;
+        EXPECT_EQ(RunLayoutDefinitionTool(source.c_str(), "", "Office Printer"), c.answer)
+            << c.exitCode;
         const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_GE(took, std::chrono::milliseconds(500)) << "the call waited for the tool";
-        EXPECT_EQ(Transcript().find("did not finish its work") != std::string::npos, c.failureShown) << Transcript();
-        EXPECT_EQ(ArgsOf(FORM_LAYOUT_PROGRAM, 0),
-                  (std::vector<std::string>{"[" + source.string() + "]", "[]", "[Office Printer]"}));
+        EXPECT_EQ(Transcript().find("did not finish its work") != std::string::npos, c.failureShown)
+            << Transcript();
+        EXPECT_EQ(
+            ArgsOf(FORM_LAYOUT_PROGRAM, 0),
+            (std::vector<std::string>{"[" + source.string() + "]", "[]", "[Office Printer]"}));
         // The command text as the transcript quotes it: each part in quotes,
         // separated by commas.
-        EXPECT_NE(Transcript().find("form tool \\\"" + (program_ / FORM_LAYOUT_PROGRAM).string() + "\\\",\\\"" +
-                                    source.string() + "\\\",\\\"\\\",\\\"Office Printer\\\""),
+        EXPECT_NE(Transcript().find("form tool \\\"" + (program_ / FORM_LAYOUT_PROGRAM).string() +
+                                    "\\\",\\\"" + source.string() +
+                                    "\\\",\\\"\\\",\\\"Office Printer\\\""),
                   std::string::npos)
             << Transcript();
         EXPECT_EQ(Zombies(), 0);
@@ -153,23 +161,27 @@ TEST_F(FormToolsTest, FormCompilerRunsOnItsOwnAndLeavesNoZombie)
     // seconds), writes DONE and ends.
     const fs::path go = data_ / "GO", done = data_ / "DONE";
     const fs::path program = program_ / FORM_COMPILER_PROGRAM;
-    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" << data_.string()
-                           << "/args.part'\nmv '" << data_.string() << "/args.part' '" << data_.string()
+    std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '"
+                           << data_.string() << "/args.part'\nmv '" << data_.string()
+                           << "/args.part' '" << data_.string()
                            << "/ARGS-fmtp.txt'\nn=0\nwhile [ ! -f '" << go.string()
-                           << "' ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\ntouch '" << done.string()
-                           << "'\n";
+                           << "' ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done\ntouch '"
+                           << done.string() << "'\n";
     fs::permissions(program, fs::perms::owner_all);
     struct Case {
         const char* name;
         int mode;
         const char* base;
     };
-    const Case cases[] = {{"LABELS.FMT", 0, "LABELS"}, {nullptr, 2, ""}, {"  RECEIPT  ", 2, "RECEIPT"}};
+    const Case cases[] = {
+        {"LABELS.FMT", 0, "LABELS"}, {nullptr, 2, ""}, {"  RECEIPT  ", 2, "RECEIPT"}};
     for (const Case& c : cases) {
         for (const fs::path& p : {go, done, data_ / "ARGS-fmtp.txt"})
             fs::remove(p);
         TagRepInfo report{};
-        EXPECT_EQ(c.mode == 0 ? RunFormCompilerMode0(&report, c.name) : RunFormCompilerMode2(&report, c.name), 1);
+        EXPECT_EQ(c.mode == 0 ? RunFormCompilerMode0(&report, c.name)
+                              : RunFormCompilerMode2(&report, c.name),
+                  1);
         const std::vector<std::string> args = ArgsOf(FORM_COMPILER_PROGRAM);
         EXPECT_FALSE(fs::exists(done)) << "the call came back while the compiler still ran";
         ASSERT_EQ(args.size(), 5u) << (c.name ? c.name : "no name");
@@ -208,21 +220,26 @@ TEST_F(FormToolsTest, LayoutToolCompilesAndNamesABadTagsPlace)
     RealTool(FORM_LAYOUT_PROGRAM);
     std::ofstream(data_ / "GOOD.TXT") << "Total {INV_TOTAL  }\r\nDate {DATE}\n";
     std::ofstream(data_ / "BAD.TXT") << "line one\nTo {CV_NAME    \n";
-    EXPECT_EQ(RunLayoutDefinitionTool((data_ / "GOOD.TXT").c_str(), (data_ / "GOOD.LZR").c_str(), "PDF files"), 1);
+    EXPECT_EQ(RunLayoutDefinitionTool((data_ / "GOOD.TXT").c_str(), (data_ / "GOOD.LZR").c_str(),
+                                      "PDF files"),
+              1);
     const std::string compiled = Slurp(data_ / "GOOD.LZR");
     EXPECT_NE(compiled.find("F 1 7 13 INV_TOTAL\n"), std::string::npos) << compiled;
     EXPECT_NE(compiled.find("F 2 6 6 DATE\n"), std::string::npos) << compiled;
     EXPECT_NE(compiled.find("PRINTER PDF files\n"), std::string::npos) << compiled;
 
     FxTranscriptClear();
-    EXPECT_EQ(RunLayoutDefinitionTool((data_ / "BAD.TXT").c_str(), (data_ / "GOOD.LZR").c_str(), "PDF files"), 0);
+    EXPECT_EQ(RunLayoutDefinitionTool((data_ / "BAD.TXT").c_str(), (data_ / "GOOD.LZR").c_str(),
+                                      "PDF files"),
+              0);
     EXPECT_NE(Transcript().find("did not finish its work"), std::string::npos);
     EXPECT_EQ(Slurp(data_ / "GOOD.LZR"), compiled) << "a failed run leaves the old layout";
     std::string errors;
-    if (FILE* p = ::popen(((program_ / FORM_LAYOUT_PROGRAM).string() + " '" + (data_ / "BAD.TXT").string() + "' '" +
-                           (data_ / "X.LZR").string() + "' P 2>&1; echo exit $?")
-                              .c_str(),
-                          "r")) {
+    if (FILE* p = ::popen(
+            ((program_ / FORM_LAYOUT_PROGRAM).string() + " '" + (data_ / "BAD.TXT").string() +
+             "' '" + (data_ / "X.LZR").string() + "' P 2>&1; echo exit $?")
+                .c_str(),
+            "r")) {
         char buffer[512];
         for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
             errors.append(buffer, n);
@@ -245,7 +262,9 @@ TEST_F(FormToolsTest, FormCompilerWritesItsCheckToTheLog)
     EXPECT_NE(text.find("Format SLIP for port"), std::string::npos) << text;
     EXPECT_NE(text.find("mode 2"), std::string::npos) << text;
     EXPECT_NE(text.find("line 2, column 1: the tag names no variable"), std::string::npos) << text;
-    EXPECT_NE(text.find("line 3, column 513: the line is longer than 512 characters"), std::string::npos) << text;
+    EXPECT_NE(text.find("line 3, column 513: the line is longer than 512 characters"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("3 lines, 1 fields, 2 errors"), std::string::npos) << text;
 }
 

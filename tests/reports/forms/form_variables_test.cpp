@@ -36,7 +36,8 @@ protected:
     {
         InstallationTest::SetUp();
         const fs::path built = bwpstest::BuiltBaseFolder();
-        fs::copy_file(built / "BPOSVAR.DB", base_ / "BPOSVAR.DB", fs::copy_options::overwrite_existing);
+        fs::copy_file(built / "BPOSVAR.DB", base_ / "BPOSVAR.DB",
+                      fs::copy_options::overwrite_existing);
         FxOpenStringFiles(Folder(built).c_str(), "WBPSRSC1.DAT", "WBPSRSC2.DAT");
         ASSERT_EQ(FormVarsAlloc(), 1);
         FxTranscriptClear();
@@ -80,8 +81,8 @@ TEST_F(FormVariablesTest, ControlGroupLoadsSortedAndPageEndOnlyWhenAsked)
 {
     ASSERT_EQ(LoadFormVars(1, FORM_GROUP_CTRL, FORM_VARS_END), 0);
     const std::vector<std::string> all = LoadedNames();
-    EXPECT_EQ(all, (std::vector<std::string>{"COND", "CUT1", "CUT2", "DATE", "ESC", "LF", "NEW_PG", "NORM", "PAGE",
-                                             "TIME"}));
+    EXPECT_EQ(all, (std::vector<std::string>{"COND", "CUT1", "CUT2", "DATE", "ESC", "LF", "NEW_PG",
+                                             "NORM", "PAGE", "TIME"}));
     ASSERT_EQ(LoadFormVars(0, FORM_GROUP_CTRL, FORM_VARS_END), 0);
     std::vector<std::string> withoutPageEnd = all;
     withoutPageEnd.erase(std::find(withoutPageEnd.begin(), withoutPageEnd.end(), "NEW_PG"));
@@ -163,7 +164,9 @@ TEST_F(FormVariablesTest, NextVariableInALine)
         std::string text = c.line;
         int position = c.from, start = -9, length = -9, status = -9;
         TagColumnVar v{};
-        EXPECT_EQ(FormFindNextVariable(0, &position, &start, &length, &status, text.data(), &v) != 0, c.found)
+        EXPECT_EQ(
+            FormFindNextVariable(0, &position, &start, &length, &status, text.data(), &v) != 0,
+            c.found)
             << c.line;
         EXPECT_EQ(status, c.status) << c.line;
         EXPECT_EQ(start, c.start) << c.line;
@@ -202,9 +205,9 @@ TEST_F(FormVariablesTest, TagNamesFindBlankAndStrip)
         int found;
     };
     const FindCase finds[] = {
-        {"{COND}", "ab {COND} {COND}", 0, 3},   {"{COND}", "ab {COND} {COND}", 4, 10},
-        {"{COND}", "ab {CONDX", 0, -1},         {"{ADDR3", "{ADDR3_X}", -1, 0},
-        {"NEW_PG}", "  {NEW_PG}", 0, 2},        {"{NORM}", "", 0, -1},
+        {"{COND}", "ab {COND} {COND}", 0, 3}, {"{COND}", "ab {COND} {COND}", 4, 10},
+        {"{COND}", "ab {CONDX", 0, -1},       {"{ADDR3", "{ADDR3_X}", -1, 0},
+        {"NEW_PG}", "  {NEW_PG}", 0, 2},      {"{NORM}", "", 0, -1},
     };
     for (const FindCase& f : finds) {
         int position = f.from;
@@ -220,7 +223,10 @@ TEST_F(FormVariablesTest, TagNamesFindBlankAndStrip)
         const char* after;
     };
     const BlankCase blanks[] = {
-        {"a {TAG} b", 2, 1, "a       b"}, {"a {TAG b", 2, 1, "a {TAG b"}, {"", 0, 0, ""}, {"a {X}", -1, 0, "a {X}"},
+        {"a {TAG} b", 2, 1, "a       b"},
+        {"a {TAG b", 2, 1, "a {TAG b"},
+        {"", 0, 0, ""},
+        {"a {X}", -1, 0, "a {X}"},
     };
     for (const BlankCase& b : blanks) {
         char line[32];
@@ -245,8 +251,9 @@ TEST_F(FormVariablesTest, ValuesTakeTheTagsWidthAndAlignment)
         const char* after;
     };
     const Case cases[] = {
-        {'R', 5, 5, "ab   ", "   ab"},  {'L', 5, 5, "  ab ", "ab   "}, {'L', 5, 5, "     ", "     "},
-        {'C', 6, 6, "ab    ", "  ab  "}, {'N', 5, 5, " ab  ", " ab  "}, {'L', 5, 3, "abcde", "abc"},
+        {'R', 5, 5, "ab   ", "   ab"}, {'L', 5, 5, "  ab ", "ab   "},
+        {'L', 5, 5, "     ", "     "}, {'C', 6, 6, "ab    ", "  ab  "},
+        {'N', 5, 5, " ab  ", " ab  "}, {'L', 5, 3, "abcde", "abc"},
         {'R', 3, 5, "abcde", "abcde"},
     };
     for (const Case& c : cases) {
@@ -270,14 +277,10 @@ TEST_F(FormVariablesTest, ZeroStyles)
         const char* after;
     };
     const Case cases[] = {
-        {'F', 10, "      12.00", 1, "         12"},
-        {'F', 10, "      12.50", 0, "      12.50"},
-        {'F', 5, "  12.0 ", 1, "  12   "},
-        {'F', 10, "     120", 0, "     120"},
-        {'W', 10, "    0.00", 1, "        "},
-        {'W', 10, "   10.00", 0, "   10.00"},
-        {'W', 10, "  -0.00", 1, "       "},
-        {'W', 2, "    0.00", 0, "    0.00"},
+        {'F', 10, "      12.00", 1, "         12"}, {'F', 10, "      12.50", 0, "      12.50"},
+        {'F', 5, "  12.0 ", 1, "  12   "},          {'F', 10, "     120", 0, "     120"},
+        {'W', 10, "    0.00", 1, "        "},       {'W', 10, "   10.00", 0, "   10.00"},
+        {'W', 10, "  -0.00", 1, "       "},         {'W', 2, "    0.00", 0, "    0.00"},
         {'N', 10, "    0.00", 0, "    0.00"},
     };
     for (const Case& c : cases) {
@@ -313,7 +316,7 @@ TEST_F(FormVariablesTest, LayoutScanNotesPageBreaksAndAddressTags)
     struct Case {
         const char* text;
         int lines;
-        int flags[4];   // address 3, country, contact, ends with a page
+        int flags[4];  // address 3, country, contact, ends with a page
     };
     const Case cases[] = {
         {"a\n{ADDR3  }\n\n{NEW_PG}\n", 4, {1, 0, 0, 1}},
@@ -405,7 +408,8 @@ TEST_F(FormVariablesTest, SourceTableListsTheDictionary)
     s << in.rdbuf();
     const std::string text = s.str();
     EXPECT_EQ(text.rfind("//\r\n//\r\n//\r\n//\r\n#include <bwamain.h>\r\n", 0), 0u);
-    EXPECT_NE(text.find("   {\"            NEW_PG\", _DD_GROUP_CTRL          ,   4, 'L'"), std::string::npos)
+    EXPECT_NE(text.find("   {\"            NEW_PG\", _DD_GROUP_CTRL          ,   4, 'L'"),
+              std::string::npos)
         << text.substr(0, 600);
     EXPECT_NE(text.find("   {0}\r\n   };\r\n"), std::string::npos);
     EXPECT_EQ(FormVarsWriteSource((data_ / "no-such-folder" / "V.C").c_str()), -1);

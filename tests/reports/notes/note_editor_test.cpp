@@ -45,14 +45,18 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
-    static bool Shows(const std::string& text) { return Transcript().find(text) != std::string::npos; }
+    static bool Shows(const std::string& text)
+    {
+        return Transcript().find(text) != std::string::npos;
+    }
     static std::string MessageLine(int number)
     {
         char* lines[MESSAGE_ARRAY_SLOTS] = {};
         int width = 0, count = 0;
         std::string first;
         uint16_t handle = 0;
-        if (BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::MessageTexts)), 0, 0) == 0) {
+        if (BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::MessageTexts)), 0, 0) ==
+            0) {
             if (ReadMessageText(number, handle, lines, &width, &count, MESSAGE_ARRAY_SLOTS) == 0 &&
                 lines[0] != nullptr)
                 first = lines[0];
@@ -79,7 +83,7 @@ TEST(EditorPoolTest, BlocksComeFromTheFreeListFirstAndJoinTheirNeighbours)
     EditorPool pool;
     ASSERT_TRUE(pool.Init(4096));
     const uint32_t start = pool.Top();
-    const uint32_t a = pool.Take(5);   // 8 bytes
+    const uint32_t a = pool.Take(5);  // 8 bytes
     const uint32_t b = pool.Take(16);
     const uint32_t c = pool.Take(24);
     const uint32_t d = pool.Take(8);
@@ -113,7 +117,8 @@ TEST(EditorPoolTest, ABlockNeverStraddlesA64KBoundary)
     while (pool.Top() + 4000 <= NOTE_POOL_SEGMENT)
         ASSERT_NE(pool.Take(4000), 0u);
     const uint32_t at = pool.Take(4000);
-    EXPECT_EQ(at, static_cast<uint32_t>(NOTE_POOL_SEGMENT)) << "the top moves to the boundary first";
+    EXPECT_EQ(at, static_cast<uint32_t>(NOTE_POOL_SEGMENT))
+        << "the top moves to the boundary first";
     EXPECT_EQ(pool.Take(NOTE_POOL_MAX), 0u);
 }
 
@@ -139,7 +144,7 @@ TEST(NoteTimeStampTest, TwelveHourClock)
     const struct {
         int hour;
         const char* text;
-    } cases[] = {{0, "12:05:09 AM"}, {1, "01:05:09 AM"}, {11, "11:05:09 AM"},
+    } cases[] = {{0, "12:05:09 AM"},  {1, "01:05:09 AM"},  {11, "11:05:09 AM"},
                  {12, "12:05:09 PM"}, {13, "01:05:09 PM"}, {23, "11:05:09 PM"}};
     for (const auto& c : cases)
         EXPECT_EQ(bwps::notes::TimeStampText(c.hour, 5, 9), c.text) << c.hour;
@@ -156,10 +161,12 @@ TEST_F(NoteEditorTest, TypingAndEditingKeysAsSaved)
         std::string after;
     } cases[] = {
         {"a new file saves as the end mark only", "", "key F10", std::string(1, kEnd)},
-        {"a blank between words keeps them together", "", "type A B\nkey F10", "A" + kKept + "B\r\n" + kEnd},
-        {"leading blanks after a move stay plain", "x\r\n\x1a", "key Down\nkey Up\nkey Home\ntype   ab\nkey F10",
-         "  abx\r\n" + std::string(1, kEnd)},
-        {"a blank in overstrike mode", "", "key Ins\ntype a b\nkey F10", "a" + kKept + "b\r\n" + kEnd},
+        {"a blank between words keeps them together", "", "type A B\nkey F10",
+         "A" + kKept + "B\r\n" + kEnd},
+        {"leading blanks after a move stay plain", "x\r\n\x1a",
+         "key Down\nkey Up\nkey Home\ntype   ab\nkey F10", "  abx\r\n" + std::string(1, kEnd)},
+        {"a blank in overstrike mode", "", "key Ins\ntype a b\nkey F10",
+         "a" + kKept + "b\r\n" + kEnd},
         {"tab from column 1 to 5, from 6 to 10", "", "key Tab\ntype x\nkey Tab\ntype y\nkey F10",
          "    x    y\r\n" + std::string(1, kEnd)},
         {"tab from column 5 to 10", "", "key Tab\nkey Tab\ntype z\nkey F10",
@@ -169,7 +176,8 @@ TEST_F(NoteEditorTest, TypingAndEditingKeysAsSaved)
         {"enter splits the line", "abcd\r\n\x1a", "key Right\nkey Right\nkey Enter\nkey F10",
          "ab\r\ncd\r\n" + std::string(1, kEnd)},
         {"backspace deletes, overstrike blanks", "abcd\r\n\x1a",
-         "key End\nkey Backspace\nkey Ins\nkey Backspace\nkey F10", "ab \r\n" + std::string(1, kEnd)},
+         "key End\nkey Backspace\nkey Ins\nkey Backspace\nkey F10",
+         "ab \r\n" + std::string(1, kEnd)},
         {"delete at the end joins the next line", "ab\r\ncd\r\n\x1a", "key End\nkey Del\nkey F10",
          "abcd\r\n" + std::string(1, kEnd)},
         {"delete past the end pads then joins", "ab\r\ncd\r\n\x1a",
@@ -178,10 +186,10 @@ TEST_F(NoteEditorTest, TypingAndEditingKeysAsSaved)
          "key Alt+D\nkey Right\nkey Alt+K\nkey F10", "t\r\nthree\r\n" + std::string(1, kEnd)},
         {"Ctrl+L after, Alt+L before", "one\r\n\x1a", "key Ctrl+L\nkey Alt+L\nkey F10",
          "\r\none\r\n\r\n" + std::string(1, kEnd)},
-        {"typing past the text adds a line before the end", "one\r\n\x1a", "key Ctrl+End\ntype two\nkey F10",
-         "one\r\ntwo\r\n" + std::string(1, kEnd)},
-        {"typing past a line's end pads it", "ab\r\n\x1a", "key End\nkey Right\nkey Right\ntype c\nkey F10",
-         "ab  c\r\n" + std::string(1, kEnd)},
+        {"typing past the text adds a line before the end", "one\r\n\x1a",
+         "key Ctrl+End\ntype two\nkey F10", "one\r\ntwo\r\n" + std::string(1, kEnd)},
+        {"typing past a line's end pads it", "ab\r\n\x1a",
+         "key End\nkey Right\nkey Right\ntype c\nkey F10", "ab  c\r\n" + std::string(1, kEnd)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,12 +246,16 @@ TEST_F(NoteEditorTest, ASmallBlockIsCopiedCutAndPasted)
         const char* script;
         const char* after;
     } cases[] = {
-        {"copy two lines, paste at the end", "key Alt+B\nkey Down\nkey Alt+C\nkey Ctrl+End\nkey Alt+I\nkey F10",
+        {"copy two lines, paste at the end",
+         "key Alt+B\nkey Down\nkey Alt+C\nkey Ctrl+End\nkey Alt+I\nkey F10",
          "a\r\nb\r\nc\r\na\r\nb\r\n\x1a"},
-        {"cut the middle line, paste it first", "key Down\nkey Alt+B\nkey Alt+X\nkey Ctrl+Home\nkey Alt+I\nkey F10",
+        {"cut the middle line, paste it first",
+         "key Down\nkey Alt+B\nkey Alt+X\nkey Ctrl+Home\nkey Alt+I\nkey F10",
          "b\r\na\r\nc\r\n\x1a"},
-        {"delete in block mode deletes the block", "key Alt+B\nkey Down\nkey Del\nkey F10", "c\r\n\x1a"},
-        {"typing in block mode does nothing", "key Alt+B\ntype zz\nkey Alt+B\nkey F10", "a\r\nb\r\nc\r\n\x1a"},
+        {"delete in block mode deletes the block", "key Alt+B\nkey Down\nkey Del\nkey F10",
+         "c\r\n\x1a"},
+        {"typing in block mode does nothing", "key Alt+B\ntype zz\nkey Alt+B\nkey F10",
+         "a\r\nb\r\nc\r\n\x1a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,12 +286,16 @@ TEST_F(NoteEditorTest, ALargeBlockGoesThroughTheScratchFileAndPastesTwice)
     Write(file, text + kEnd);
     // a scratch file of another editor is left alone
     Write(program_ / "SCRAP0.EDT", "busy");
-    EXPECT_EQ(Edit(file, "key Alt+B\nkey Ctrl+End\nkey Alt+C\nkey Ctrl+End\nkey Alt+I\nkey Alt+I\nkey F10", 200),
-              0);
+    EXPECT_EQ(
+        Edit(file,
+             "key Alt+B\nkey Ctrl+End\nkey Alt+C\nkey Ctrl+End\nkey Alt+I\nkey Alt+I\nkey F10",
+             200),
+        0);
     std::string expected = text + text + text + kEnd;
     EXPECT_EQ(Read(file), expected) << Transcript();
     EXPECT_EQ(Read(program_ / "SCRAP0.EDT"), "busy");
-    EXPECT_FALSE(fs::exists(program_ / "SCRAP1.EDT")) << "the editor's scratch file is deleted at its end";
+    EXPECT_FALSE(fs::exists(program_ / "SCRAP1.EDT"))
+        << "the editor's scratch file is deleted at its end";
 }
 
 // ---------------------------------------------------------------- find and replace
@@ -294,17 +310,20 @@ TEST_F(NoteEditorTest, FindAndReplace)
     } cases[] = {
         {"find then type at the hit", "key Alt+F\nfield 1 cat\nkey Enter\ntype X\nkey F10",
          "the dog\r\na Xcat and a cat\r\n\x1a", 0},
-        {"find again goes to the next hit", "key Alt+F\nfield 1 cat\nkey Enter\nkey Ctrl+F\ntype X\nkey F10",
+        {"find again goes to the next hit",
+         "key Alt+F\nfield 1 cat\nkey Enter\nkey Ctrl+F\ntype X\nkey F10",
          "the dog\r\na cat and a Xcat\r\n\x1a", 0},
-        {"not found", "key Alt+F\nfield 1 cow\nkey Enter\nkey F10", "the dog\r\na cat and a cat\r\n\x1a",
-         NOTE_MSG_NOT_FOUND},
-        {"replace one, skip one", "key Alt+R\nfield 1 cat\nfield 2 bird\nkey Enter\nanswer Replace\nanswer Skip\nkey F10",
+        {"not found", "key Alt+F\nfield 1 cow\nkey Enter\nkey F10",
+         "the dog\r\na cat and a cat\r\n\x1a", NOTE_MSG_NOT_FOUND},
+        {"replace one, skip one",
+         "key Alt+R\nfield 1 cat\nfield 2 bird\nkey Enter\nanswer Replace\nanswer Skip\nkey F10",
          "the dog\r\na bird and a cat\r\n\x1a", 0},
         {"replace all", "key Alt+R\nfield 1 a\nfield 2 A\nkey Enter\nanswer All\nkey F10",
          "the dog\r\nA cAt And A cAt\r\n\x1a", 0},
-        {"an empty find text", "key Alt+F\nkey Enter\nkey Esc\nkey F10", "the dog\r\na cat and a cat\r\n\x1a",
-         NOTE_MSG_EMPTY_FIND},
-        {"a replacement that makes the line too long", "key Alt+R\nfield 1 cat\nfield 2 elephants\nkey Enter\nanswer All\nkey F10",
+        {"an empty find text", "key Alt+F\nkey Enter\nkey Esc\nkey F10",
+         "the dog\r\na cat and a cat\r\n\x1a", NOTE_MSG_EMPTY_FIND},
+        {"a replacement that makes the line too long",
+         "key Alt+R\nfield 1 cat\nfield 2 elephants\nkey Enter\nanswer All\nkey F10",
          "the dog\r\na elephants and a cat\r\n\x1a", NOTE_MSG_REPLACE_TOO_LONG},
     };
     for (const auto& c : cases) {
@@ -337,7 +356,8 @@ TEST_F(NoteEditorTest, PrintingGoesThroughTheReportWriter)
     const std::string printed = Read(program_ / "NOTES.PRN");
     EXPECT_NE(printed.find("line one"), std::string::npos) << Transcript();
     EXPECT_NE(printed.find(std::string(80, 'x')), std::string::npos) << printed;
-    EXPECT_NE(printed.find("\nTAIL"), std::string::npos) << "a line longer than the report goes on: " << printed;
+    EXPECT_NE(printed.find("\nTAIL"), std::string::npos)
+        << "a line longer than the report goes on: " << printed;
 
     Write(file, "   \r\n\x1a");
     EXPECT_EQ(Edit(file, "key F7\n"), 0);
@@ -429,9 +449,11 @@ TEST_F(NoteEditorTest, RecordNotesAreSavedWithoutATrailingNul)
         std::string after;
     } cases[] = {
         {"typed notes", "", "type Hello\nkey Enter\ntype World\nkey F10", "Hello\r\nWorld"},
-        {"an old note's NUL is dropped", std::string("Paid late\r\n", 11) + '\0', "key F10", "Paid late\r\n"},
+        {"an old note's NUL is dropped", std::string("Paid late\r\n", 11) + '\0', "key F10",
+         "Paid late\r\n"},
         {"Alt+W saves, Esc then closes", "", "type x\nkey Alt+W\nkey Esc", "x"},
-        {"Esc with changes asks: No keeps the old file", "old", "type new\nkey Esc\nanswer No", "old"},
+        {"Esc with changes asks: No keeps the old file", "old", "type new\nkey Esc\nanswer No",
+         "old"},
         {"date stamp", "", "key Shift+F4\nkey F10", "03/14/2026"},
     };
     FxSetProgramDate(20260314);

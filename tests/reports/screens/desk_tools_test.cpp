@@ -27,29 +27,29 @@ TEST(Calculator, ChainsLeftToRightAndKeepsItsEntryRules)
         const char* keys;
         const char* shown;
     } cases[] = {
-        {"2+3*4=", "20.000000"},                 // no precedence
-        {"7/0=", "0"},                           // division by zero gives 0
-        {"2+3=4+1=", "5.000000"},                // a digit after = starts anew
-        {"2+3=+1=", "6.000000"},                 // an operator after = goes on
-        {"2*3==", "18.000000"},                  // = repeats the last operation
-        {"00", "0"},                             // a second leading 0 is ignored
-        {".", "0."},                             // a point on an empty entry
-        {"1..2", "1.2"},                         // a second point is ignored
-        {"12BB", "0"},                           // an emptied entry shows 0
-        {"5+CC", "0"},                           // twice Clr clears all
-        {"5\\+1=", "-4.000000"},                 // the entry's sign
-        {"5+1=\\", "-6.000000"},                 // no entry: the result's sign
-        {"9S", "3.000000"},                      // square root of the entry
-        {"2E3=", "8.000000"},                    // power
-        {"E2", "2"},                             // E as the first key does nothing
-        {"2+3=C9M", "5.000000"},                 // Mem recalls the last result
-        {"~", "0"},                              // Enter as the first key does nothing
-        {"4+4~", "8.000000"},                    // Enter counts as =
-        {"1234567890123456+", "1234567890123456"}, // + needs room in the entry
-        {"1234567890123456-", "1234567890123456"}, // - applies
-        {"12345678901234567", "1234567890123456"}, // the 17th digit is not taken
-        {"1F", "1"},                             // significant-digit display
-        {"1/3=F", "0.33333333333333"},           // cut at 16 characters
+        {"2+3*4=", "20.000000"},                    // no precedence
+        {"7/0=", "0"},                              // division by zero gives 0
+        {"2+3=4+1=", "5.000000"},                   // a digit after = starts anew
+        {"2+3=+1=", "6.000000"},                    // an operator after = goes on
+        {"2*3==", "18.000000"},                     // = repeats the last operation
+        {"00", "0"},                                // a second leading 0 is ignored
+        {".", "0."},                                // a point on an empty entry
+        {"1..2", "1.2"},                            // a second point is ignored
+        {"12BB", "0"},                              // an emptied entry shows 0
+        {"5+CC", "0"},                              // twice Clr clears all
+        {"5\\+1=", "-4.000000"},                    // the entry's sign
+        {"5+1=\\", "-6.000000"},                    // no entry: the result's sign
+        {"9S", "3.000000"},                         // square root of the entry
+        {"2E3=", "8.000000"},                       // power
+        {"E2", "2"},                                // E as the first key does nothing
+        {"2+3=C9M", "5.000000"},                    // Mem recalls the last result
+        {"~", "0"},                                 // Enter as the first key does nothing
+        {"4+4~", "8.000000"},                       // Enter counts as =
+        {"1234567890123456+", "1234567890123456"},  // + needs room in the entry
+        {"1234567890123456-", "1234567890123456"},  // - applies
+        {"12345678901234567", "1234567890123456"},  // the 17th digit is not taken
+        {"1F", "1"},                                // significant-digit display
+        {"1/3=F", "0.33333333333333"},              // cut at 16 characters
     };
     for (const auto& c : cases) {
         Calculator calc;
@@ -132,8 +132,9 @@ protected:
     // Every file of the list that this build does not make, at a version.
     static void DeclareAll(uint32_t major, uint32_t minor)
     {
-        for (const char* f : {"BWPOS14.EXE", "BWFXWIN.DLL", "DUVODOD.DLL", "DUZO20.DLL", "DADOVIDA.DLL",
-                              "BWIMGS.DLL", "BWPOS-2.DLL", "BWPOS-3.DLL", "BWPOS-4.DLL", "BWPOS-5.DLL"})
+        for (const char* f :
+             {"BWPOS14.EXE", "BWFXWIN.DLL", "DUVODOD.DLL", "DUZO20.DLL", "DADOVIDA.DLL",
+              "BWIMGS.DLL", "BWPOS-2.DLL", "BWPOS-3.DLL", "BWPOS-4.DLL", "BWPOS-5.DLL"})
             DeclareProgramFileVersion(f, major, minor, 0, 0);
     }
 };

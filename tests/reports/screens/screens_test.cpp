@@ -47,7 +47,10 @@ protected:
     }
 
     void Script(const std::string& text) { ASSERT_EQ(FxScriptLoad(text.c_str()), 0); }
-    bool Shows(const std::string& text) const { return Transcript().find(text) != std::string::npos; }
+    bool Shows(const std::string& text) const
+    {
+        return Transcript().find(text) != std::string::npos;
+    }
     static std::string Transcript() { return FxTranscript(); }
     static std::string Read(const fs::path& path)
     {
@@ -120,7 +123,9 @@ TEST_F(ReportScreensTest, LeavingTheDestinationScreenLeavesTheReportUnopened)
 
 TEST_F(ReportScreensTest, AnHtmlExportNamedWithoutFolderOrExtension)
 {
-    Script("type File\nkey Enter\nfield 5 report\nfield 6 Export\nkey Enter\nkey Enter\npick 2\nkey F10\n");
+    Script(
+        "type File\nkey Enter\nfield 5 report\nfield 6 Export\nkey Enter\nkey Enter\npick 2\nkey "
+        "F10\n");
     ASSERT_EQ(TextReportOpen(state_.get()), 1) << Transcript();
     EXPECT_EQ(state_->ExportKind, TEXT_EXPORT_HTML);
     EXPECT_EQ(std::string(state_->FileName), (program_ / "report.HTM").string());
@@ -133,8 +138,9 @@ TEST_F(ReportScreensTest, AnHtmlExportNamedWithoutFolderOrExtension)
 TEST_F(ReportScreensTest, ADelimitedExportTakesTheTypedQualifier)
 {
     // Choosing File shows the record's qualifier and separator.
-    Script("type File\nkey Enter\nfield 5 rows.csv\nfield 6 Export\nkey Enter\nkey Enter\npick 1\n"
-           "type '\nkey Enter\nkey F10\n");
+    Script(
+        "type File\nkey Enter\nfield 5 rows.csv\nfield 6 Export\nkey Enter\nkey Enter\npick 1\n"
+        "type '\nkey Enter\nkey F10\n");
     ASSERT_EQ(TextReportOpen(state_.get()), 1) << Transcript();
     EXPECT_TRUE(Shows("field 8 enter \"\\\"\"")) << Transcript();
     EXPECT_TRUE(Shows("field 9 enter \",\"")) << Transcript();
@@ -158,7 +164,7 @@ TEST_F(ReportScreensTest, RefusedNamesTouchNoFile)
 {
     const struct {
         const char* name;
-        const char* type;   // pick of the export type
+        const char* type;  // pick of the export type
         const char* message;
     } cases[] = {
         {"book.xls", "5", "must carry the extension of a workbook"},

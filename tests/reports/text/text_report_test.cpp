@@ -34,8 +34,11 @@ std::string Codes(uint8_t first)
 // The rows of a workbook's first sheet as openpyxl reads them, one a line.
 std::string SheetRowsOf(const std::string& path)
 {
-    const std::string command = "/usr/bin/python3 -c \"import openpyxl,sys\nfor r in openpyxl.load_workbook(open(sys.argv[1],'rb'))"
-                                ".active.iter_rows(values_only=True): print(repr(r))\" '" + path + "' 2>&1";
+    const std::string command =
+        "/usr/bin/python3 -c \"import openpyxl,sys\nfor r in "
+        "openpyxl.load_workbook(open(sys.argv[1],'rb'))"
+        ".active.iter_rows(values_only=True): print(repr(r))\" '" +
+        path + "' 2>&1";
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -57,7 +60,8 @@ protected:
         FxOpenStringFiles(built.c_str(), "WBPSRSC1.DAT", "WBPSRSC2.DAT");
         FxSetDeviceFolder(Folder(data_).c_str());
         CreateGeneralFile();
-        PutCompany("Corner Shop", "1 High Street", "", "Springfield", "(555) 123-4567", "(555) 765-4321");
+        PutCompany("Corner Shop", "1 High Street", "", "Springfield", "(555) 123-4567",
+                   "(555) 765-4321");
         state_ = std::make_unique<TextReportState>();
         std::memset(state_.get(), 0, sizeof *state_);
         FxTranscriptClear();
@@ -78,8 +82,8 @@ protected:
         const struct {
             std::size_t offset, width;
             const char* text;
-        } fields[] = {{16, 40, name}, {98, 40, line1}, {139, 40, line2}, {180, 40, line3},
-                      {252, 14, phone}, {284, 14, fax}};
+        } fields[] = {{16, 40, name},   {98, 40, line1},  {139, 40, line2},
+                      {180, 40, line3}, {252, 14, phone}, {284, 14, fax}};
         for (const auto& f : fields) {
             std::memset(record + f.offset, ' ', f.width);
             std::memcpy(record + f.offset, f.text, std::strlen(f.text));
@@ -132,7 +136,10 @@ protected:
         std::ofstream(data_ / name, std::ios::binary) << bytes;
     }
     void Script(const std::string& text) { ASSERT_EQ(FxScriptLoad(text.c_str()), 0); }
-    bool Shows(const std::string& text) const { return Transcript().find(text) != std::string::npos; }
+    bool Shows(const std::string& text) const
+    {
+        return Transcript().find(text) != std::string::npos;
+    }
 
     std::unique_ptr<TextReportState> state_;
 };
@@ -218,8 +225,8 @@ TEST_F(TextReportTest, ReportFileBytes)
         {"blank zero and skipped columns", 0, 12,
          [](TextReportState& s) {
              TagReportColumn row[] = {Column(10, "%6.2f", 0, &kZero, 0, 0, 1),
-                                      Column(2, "%-2s", 6, kAb),
-                                      Column(2, "%-2s", 9, kAb), Column(0, "", 0, nullptr)};
+                                      Column(2, "%-2s", 6, kAb), Column(2, "%-2s", 9, kAb),
+                                      Column(0, "", 0, nullptr)};
              row[2].skip = 1;
              TextReportWriteColumnRow(&s, row, 1);
          },
@@ -277,7 +284,8 @@ TEST_F(TextReportTest, DelimitedTextWithABlankSeparatorKeepsTheLastCharacter)
     s.Separator = ' ';
     s.Qualifier = '\'';
     ASSERT_EQ(TextReportOpen(&s), 1);
-    TagReportColumn row[] = {Column(2, "%s", 0, kAb), Column(2, "%s", 0, kCd), Column(0, "", 0, nullptr)};
+    TagReportColumn row[] = {Column(2, "%s", 0, kAb), Column(2, "%s", 0, kCd),
+                             Column(0, "", 0, nullptr)};
     TextReportWriteColumnRow(&s, row, 1);
     TextReportClose(&s);
     EXPECT_EQ(Read("out.txt"), "'ab' 'cd'\r\n");
@@ -307,7 +315,8 @@ TEST_F(TextReportTest, PageHeadingKeepsItsHeight)
     std::string second = line(" " + time);
     second.replace(20, 13, "1 High Street");
     expected += second + line(std::string(20, ' ') + "Springfield") + blank + blank;
-    expected += line("  Corner Shop") + line("  1 High Street") + line("  Springfield") + blank + blank;
+    expected +=
+        line("  Corner Shop") + line("  1 High Street") + line("  Springfield") + blank + blank;
     EXPECT_EQ(Read("head.prn"), expected);
 }
 
@@ -436,7 +445,8 @@ TEST_F(TextReportTest, OpenFailures)
         {"a folder that does not exist",
          [this](TextReportState&) { FileRequest("missing/out.prn", 0); },
          "The work file could not be created"},
-        {"an HTML export without its template", [this](TextReportState&) {
+        {"an HTML export without its template",
+         [this](TextReportState&) {
              FxCloseStringFiles();
              FileRequest("out.htm", TEXT_EXPORT_HTML);
          },
@@ -486,8 +496,9 @@ TEST_F(TextReportTest, PrinterPortsTakeTheCodesAndTheLines)
         {"parallel: codes, the line at the page width, codes again", 2,
          [](TextReportState& s) { TextReportWriteText(&s, "hi", 0, 1); }, "LPT2.out",
          normal + "hi" + std::string(78, ' ') + "\r\n" + normal},
-        {"serial: the codes as text", 4, [](TextReportState& s) { TextReportWriteText(&s, "hi", 1, 1); },
-         "COM1.out", "\x12" + std::string(" hi") + std::string(77, ' ') + "\r\n\x12"},
+        {"serial: the codes as text", 4,
+         [](TextReportState& s) { TextReportWriteText(&s, "hi", 1, 1); }, "COM1.out",
+         "\x12" + std::string(" hi") + std::string(77, ' ') + "\r\n\x12"},
         {"CR-only line ends", 1,
          [](TextReportState& s) {
              s.CrOnly = 1;
@@ -560,7 +571,8 @@ TEST_F(TextReportTest, ScreenReportIndexesEachLineAndRemovesItsFiles)
     TextReportWriteText(state_.get(), "ab", 0, 2);
     TextReportEndPage(state_.get());
     EXPECT_EQ(state_->ScreenLines, 3);
-    std::ifstream prn(program_ / "VF0.PRN", std::ios::binary), ndx(program_ / "VF0.NDX", std::ios::binary);
+    std::ifstream prn(program_ / "VF0.PRN", std::ios::binary),
+        ndx(program_ / "VF0.NDX", std::ios::binary);
     std::stringstream p, n;
     p << prn.rdbuf();
     n << ndx.rdbuf();

@@ -31,8 +31,9 @@ int main()
             s.align = -2;
             s.font = 16;
             const std::string text = line == 0 ? "Stock list, page " + std::to_string(page)
-                                               : "Row " + std::to_string(page) + "." + std::to_string(line) +
-                                                     std::string(100, '.') + "WIDE-END";
+                                               : "Row " + std::to_string(page) + "." +
+                                                     std::to_string(line) + std::string(100, '.') +
+                                                     "WIDE-END";
             std::memcpy(s.text, text.data(), text.size());
             s.textLength = static_cast<uint16_t>(text.size());
             BrmReportEngine(job, ENGINE_COMMAND, &s);

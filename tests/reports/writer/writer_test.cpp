@@ -146,26 +146,53 @@ TEST_F(WriterTest, EngineBlocksAreReadAtTheirOffsets)
         int expected;
     };
     const Case cases[] = {
-        {ENG_CMD_STRING, 356 + 3, {{4, {5, 0}}, {6, {7, 0}}, {8, {0xFE}}, {11, {3, 0}}, {356, {'a', 'b', 'c'}}},
-         &EngDecoded::column, 5},
+        {ENG_CMD_STRING,
+         356 + 3,
+         {{4, {5, 0}}, {6, {7, 0}}, {8, {0xFE}}, {11, {3, 0}}, {356, {'a', 'b', 'c'}}},
+         &EngDecoded::column,
+         5},
         {ENG_CMD_STRING, 356 + 3, {{6, {7, 0}}, {11, {3, 0}}}, &EngDecoded::line, 7},
         {ENG_CMD_STRING, 356 + 3, {{8, {0xFE}}, {11, {3, 0}}}, &EngDecoded::align, -2},
         {ENG_CMD_STRING, 356 + 3, {{13, {40, 0}}}, &EngDecoded::width, 40},
-        {ENG_CMD_OUT_TEXT, 22, {{4, {1, 0}}, {8, {9, 0}}, {13, {'='}}, {16, {17, 0}}}, &EngDecoded::column2, 9},
+        {ENG_CMD_OUT_TEXT,
+         22,
+         {{4, {1, 0}}, {8, {9, 0}}, {13, {'='}}, {16, {17, 0}}},
+         &EngDecoded::column2,
+         9},
         {ENG_CMD_OUT_TEXT, 22, {{13, {'='}}}, &EngDecoded::fill, '='},
         {ENG_CMD_OUT_TEXT, 22, {{16, {17, 0}}}, &EngDecoded::fillCode, 17},
         {ENG_CMD_BOX, 26, {{8, {30, 0}}, {14, {2, 0}}}, &EngDecoded::column2, 30},
         {ENG_CMD_BOX, 26, {{14, {2, 0}}}, &EngDecoded::style, 2},
-        {ENG_CMD_PICTURE, 276, {{265, {3, 0}}, {267, {4, 0}}, {271, {6, 0}}}, &EngDecoded::height, 6},
+        {ENG_CMD_PICTURE,
+         276,
+         {{265, {3, 0}}, {267, {4, 0}}, {271, {6, 0}}},
+         &EngDecoded::height,
+         6},
         {ENG_CMD_PICTURE, 276, {{267, {4, 0}}}, &EngDecoded::line, 4},
-        {ENG_CMD_FORMATTED, 13 + 2, {{4, {11, 0}}, {11, {2, 0}}, {13, {'h', 'i'}}}, &EngDecoded::column, 11},
-        {ENG_CMD_TEXT_BOX, 25 + 2, {{9, {0x10, 0, 0, 0}}, {21, {2, 0, 0, 0}}}, &EngDecoded::value1, 16},
+        {ENG_CMD_FORMATTED,
+         13 + 2,
+         {{4, {11, 0}}, {11, {2, 0}}, {13, {'h', 'i'}}},
+         &EngDecoded::column,
+         11},
+        {ENG_CMD_TEXT_BOX,
+         25 + 2,
+         {{9, {0x10, 0, 0, 0}}, {21, {2, 0, 0, 0}}},
+         &EngDecoded::value1,
+         16},
         {ENG_CMD_TEXT_BOX, 25 + 2, {{13, {0x20, 0, 0, 0}}}, &EngDecoded::value2, 32},
-        {ENG_CMD_PAGE_FORMAT, 22, {{5, {2}}, {6, {17}}, {14, {9, 0, 0, 0}}}, &EngDecoded::width, 17},
+        {ENG_CMD_PAGE_FORMAT,
+         22,
+         {{5, {2}}, {6, {17}}, {14, {9, 0, 0, 0}}},
+         &EngDecoded::width,
+         17},
         {ENG_CMD_PAGE_FORMAT, 22, {{14, {9, 0, 0, 0}}}, &EngDecoded::value1, 9},
         {ENG_CMD_PAGE_FORMAT, 22, {{18, {8, 0, 0, 0}}}, &EngDecoded::value2, 8},
         {ENG_CMD_MARGINS, 20, {{12, {75, 0, 0, 0}}}, &EngDecoded::column2, 75},
-        {ENG_CMD_FONT, 44, {{4, {3}}, {5, {'M'}}, {37, {14, 0}}, {39, {1}}}, &EngDecoded::height, 14},
+        {ENG_CMD_FONT,
+         44,
+         {{4, {3}}, {5, {'M'}}, {37, {14, 0}}, {39, {1}}},
+         &EngDecoded::height,
+         14},
         {ENG_CMD_FONT, 44, {{39, {5}}}, &EngDecoded::style, 5},
         {ENG_CMD_BLOCK_BEGIN, 8, {{4, {12, 0}}, {6, {5, 0}}}, &EngDecoded::font, 5},
         {ENG_CMD_FONT_BASE, 9, {{4, {17}}}, &EngDecoded::font, 17},
@@ -194,7 +221,8 @@ TEST_F(WriterTest, EngineBlocksAreReadAtTheirOffsets)
     EXPECT_STREQ(d.text, "xx");
     EXPECT_EQ(EngDecode(block.data(), 100, &d), -1);
     EngHead stringHead = head;
-    EXPECT_EQ(BrmReportEngine(-1, ENGINE_COMMAND, &stringHead), -1) << "no job: a string is refused";
+    EXPECT_EQ(BrmReportEngine(-1, ENGINE_COMMAND, &stringHead), -1)
+        << "no job: a string is refused";
     const EngPageEnd end{{ENG_CMD_PAGE_END, 8}, 3};
     EXPECT_EQ(BrmReportEngine(-1, ENGINE_COMMAND, const_cast<EngPageEnd*>(&end)), 0)
         << "no job: a page end is taken";
@@ -215,10 +243,13 @@ TEST_F(WriterTest, TextFileGetsHeadingRowsRulesAndCopies)
     const std::string text = Slurp(file);
     EXPECT_NE(text.find("Corner Shop & Sons"), std::string::npos) << text;
     EXPECT_NE(text.find("Page 1"), std::string::npos);
-    EXPECT_NE(text.find("  Nuts <big> & bolts               1234.50\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  --------------------        ------------\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Nuts <big> & bolts               1234.50\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  --------------------        ------------\r\n"), std::string::npos)
+        << text;
     size_t copies = 0;
-    for (size_t at = text.find("Washers"); at != std::string::npos; at = text.find("Washers", at + 1))
+    for (size_t at = text.find("Washers"); at != std::string::npos;
+         at = text.find("Washers", at + 1))
         ++copies;
     EXPECT_EQ(copies, 3u) << text;
 }
@@ -247,9 +278,12 @@ TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     }
     const std::string html = (data_ / "list.htm").string();
-    const std::string parsed = Shell("/usr/bin/python3 -c \"import html.parser,sys\nclass P(html.parser.HTMLParser):\n"
-                                   "  t=''\n  def handle_data(s,d): s.t+=d\np=P();p.feed(open(sys.argv[1],encoding='cp1252').read());"
-                                   "print(p.t)\" " + html);
+    const std::string parsed = Shell(
+        "/usr/bin/python3 -c \"import html.parser,sys\nclass P(html.parser.HTMLParser):\n"
+        "  t=''\n  def handle_data(s,d): "
+        "s.t+=d\np=P();p.feed(open(sys.argv[1],encoding='cp1252').read());"
+        "print(p.t)\" " +
+        html);
     EXPECT_NE(parsed.find("Nuts <big> & bolts"), std::string::npos) << parsed;
 }
 
@@ -262,8 +296,10 @@ TEST_F(WriterTest, WorkbookKeepsNumbersAsNumbers)
     ASSERT_EQ(ReportOpen(&r, "List"), 1) << Transcript();
     WriteSmallReport(r);
     ASSERT_EQ(ReportClose(&r), 0);
-    const std::string cells = Shell("/usr/bin/python3 -c \"import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                                  "for row in ws.iter_rows(values_only=True): print(repr(row))\" " + file.string());
+    const std::string cells = Shell(
+        "/usr/bin/python3 -c \"import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for row in ws.iter_rows(values_only=True): print(repr(row))\" " +
+        file.string());
     EXPECT_NE(cells.find("('Nuts <big> & bolts', 1234.5)"), std::string::npos) << cells;
     EXPECT_NE(cells.find("('Washers', -7.25)"), std::string::npos) << cells;
     // A workbook must be named .xlsx: another name is refused and nothing is made.
@@ -305,10 +341,12 @@ TEST_F(WriterTest, PreviewShowsWhatThePdfPrints)
     ASSERT_EQ(ReportOpen(&pdf, "Stock list"), 1);
     WriteSmallReport(pdf, 2);
     ASSERT_EQ(ReportClose(&pdf), 0) << ReportEngineLastError();
-    const std::string text = Shell("pdftotext -f 1 -l 1 -layout " + (data_ / "list.pdf").string() + " -");
+    const std::string text =
+        Shell("pdftotext -f 1 -l 1 -layout " + (data_ / "list.pdf").string() + " -");
     EXPECT_EQ(Words(text), Words(page1)) << text << "\n---\n" << page1;
     EXPECT_NE(text.find("Nuts <big> & bolts"), std::string::npos);
-    EXPECT_NE(Shell("pdfinfo " + (data_ / "list.pdf").string()).find("Pages:           2"), std::string::npos);
+    EXPECT_NE(Shell("pdfinfo " + (data_ / "list.pdf").string()).find("Pages:           2"),
+              std::string::npos);
 }
 
 TEST_F(WriterTest, PrinterFolderGetsOnePdfPerJobAndAFailingQueueKeepsIt)
@@ -350,7 +388,9 @@ TEST_F(WriterTest, FailedOrRefusedReportsLeaveOldFilesWhole)
     EXPECT_FALSE(fs::exists(data_ / "no"));
     // A report stopped by a failed write keeps the old file.
     const fs::path file = data_ / "old.prn";
-    { std::ofstream(file) << "old report"; }
+    {
+        std::ofstream(file) << "old report";
+    }
     TagRepInfo w = Silent(REPORT_TO_TEXT_FILE);
     std::snprintf(w.outputFile, sizeof w.outputFile, "%s", file.c_str());
     ASSERT_EQ(FxScriptLoad("answer Overwrite\n"), 0);
@@ -391,9 +431,11 @@ TEST_F(WriterTest, OfficeExportWritesASheetAPageWithNumbersAsNumbers)
     ReportEndPage(&r);  // no row after it: no third sheet
     ASSERT_EQ(ReportClose(&r), 0) << Transcript();
     const std::string sheets = Shell(
-        "/usr/bin/python3 -c \"import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\nprint(len(wb.sheetnames), "
+        "/usr/bin/python3 -c \"import "
+        "openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\nprint(len(wb.sheetnames), "
         "wb.active.title)\nfor ws in wb:\n  for row in ws.iter_rows(values_only=True):\n    "
-        "print(repr(tuple(v for v in row if v is not None)))\" " + file.string());
+        "print(repr(tuple(v for v in row if v is not None)))\" " +
+        file.string());
     EXPECT_EQ(sheets.rfind("2 Sheet1\n", 0), 0u) << sheets;
     EXPECT_NE(sheets.find("('Nuts <big> & bolts', 1234.5)"), std::string::npos) << sheets;
     EXPECT_NE(sheets.find("('Washers', -7.25)"), std::string::npos) << sheets;
@@ -405,7 +447,8 @@ TEST_F(WriterTest, DefaultPrinterScreenChangesWhereTheNextReportPrints)
     // A relative folder is in the program folder.
     const fs::path folder = program_ / "office-prints";
     FxTranscriptClear();
-    const std::string script = "key F4\nfield 1 Office PDFs\nfield 2 office-prints\nfield 4 Yes\nkey F10\nkey Esc\n";
+    const std::string script =
+        "key F4\nfield 1 Office PDFs\nfield 2 office-prints\nfield 4 Yes\nkey F10\nkey Esc\n";
     ASSERT_EQ(FxScriptLoad(script.c_str()), 0);
     char name[64] = {};
     EXPECT_EQ(EditDefaultPrinter(Folder(base_).c_str(), name, "Generic Report"), 0) << Transcript();
@@ -420,47 +463,60 @@ TEST_F(WriterTest, DefaultPrinterScreenChangesWhereTheNextReportPrints)
     FxTranscriptClear();
     ASSERT_EQ(FxScriptLoad("key F4\nfield 1 Nowhere\nkey F10\nkey Esc\n"), 0);
     EditDefaultPrinter(Folder(base_).c_str(), name, "Generic Report");
-    EXPECT_NE(Transcript().find("a folder for its PDF files or a spool queue"), std::string::npos) << Transcript();
+    EXPECT_NE(Transcript().find("a folder for its PDF files or a spool queue"), std::string::npos)
+        << Transcript();
     EXPECT_STREQ(name, "Office PDFs");
 }
 
 TEST_F(WriterTest, CustomerMailMergeWritesACsvSourceAndAnOdtLetter)
 {
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::Customers), 0, Folder(data_).c_str(), nullptr, spec), 0);
+    ASSERT_EQ(
+        CreateDataFile(bwps::No(bwps::FileNo::Customers), 0, Folder(data_).c_str(), nullptr, spec),
+        0);
     const struct {
         const char* code;
         const char* name;
         const char* city;
-    } customers[] = {{"C100", "Ann, \"Annie\" Smith", "Springfield"}, {"C200", "Bob <Bros> & Co", "Shelbyville"}};
+    } customers[] = {{"C100", "Ann, \"Annie\" Smith", "Springfield"},
+                     {"C200", "Bob <Bros> & Co", "Shelbyville"}};
     for (const auto& c : customers) {
         CustomerRecord record{};
         std::snprintf(record.Code, sizeof record.Code, "%s", c.code);
         std::snprintf(record.Name, sizeof record.Name, "%s", c.name);
         std::snprintf(record.City, sizeof record.City, "%s", c.city);
-        ASSERT_EQ(bwpstest::PutRecord(GetDataFilePath(bwps::No(bwps::FileNo::Customers)), &record, 11, &record,
-                                      sizeof record),
+        ASSERT_EQ(bwpstest::PutRecord(GetDataFilePath(bwps::No(bwps::FileNo::Customers)), &record,
+                                      11, &record, sizeof record),
                   0);
     }
     fs::create_directories(base_ / "MAILMERGE");
-    { std::ofstream(base_ / "MAILMERGE" / "CUSTMERG.TXT") << "Dear {Name} of {City},\nHello.\n"; }
+    {
+        std::ofstream(base_ / "MAILMERGE" / "CUSTMERG.TXT") << "Dear {Name} of {City},\nHello.\n";
+    }
     EXPECT_EQ(RunCustomerMailMerge(""), 2) << Transcript();
     EXPECT_EQ(RunCustomerMailMerge("C200"), 1);
     const fs::path folder = data_ / "MAILMERGE";
     const std::string check = Shell(
         "/usr/bin/python3 -c \"import csv,sys,zipfile,xml.dom.minidom\n"
-        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),strict=True))\nprint(rows)\n"
-        "z=zipfile.ZipFile(sys.argv[2])\ni=z.infolist()[0]\nprint(i.filename, i.compress_type==zipfile.ZIP_STORED)\n"
+        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),strict=True))\nprint("
+        "rows)\n"
+        "z=zipfile.ZipFile(sys.argv[2])\ni=z.infolist()[0]\nprint(i.filename, "
+        "i.compress_type==zipfile.ZIP_STORED)\n"
         "d=xml.dom.minidom.parseString(z.read('content.xml'))\n"
-        "print([''.join(t.data for t in p.childNodes if t.nodeType==t.TEXT_NODE) for p in d.getElementsByTagName('text:p')])"
-        "\" " + (folder / "CUSTMERG.CSV").string() + " " + (folder / "CUSTMERG.odt").string());
-    EXPECT_NE(check.find("[['Code', 'Name', 'Address1', 'Address2', 'City', 'State', 'Zip', 'Phone'], "
-                         "['C200', 'Bob <Bros> & Co', '', '', 'Shelbyville', '', '', '']]"),
-              std::string::npos)
+        "print([''.join(t.data for t in p.childNodes if t.nodeType==t.TEXT_NODE) for p in "
+        "d.getElementsByTagName('text:p')])"
+        "\" " +
+        (folder / "CUSTMERG.CSV").string() + " " + (folder / "CUSTMERG.odt").string());
+    EXPECT_NE(
+        check.find("[['Code', 'Name', 'Address1', 'Address2', 'City', 'State', 'Zip', 'Phone'], "
+                   "['C200', 'Bob <Bros> & Co', '', '', 'Shelbyville', '', '', '']]"),
+        std::string::npos)
         << check;
     EXPECT_NE(check.find("mimetype True"), std::string::npos) << check;
-    EXPECT_NE(check.find("['Dear Bob <Bros> & Co of Shelbyville,', 'Hello.']"), std::string::npos) << check;
-    EXPECT_TRUE(fs::exists(folder / "CUSTMERG.TXT")) << "the sample letter is copied for the company";
+    EXPECT_NE(check.find("['Dear Bob <Bros> & Co of Shelbyville,', 'Hello.']"), std::string::npos)
+        << check;
+    EXPECT_TRUE(fs::exists(folder / "CUSTMERG.TXT"))
+        << "the sample letter is copied for the company";
 }
 
 TEST_F(WriterTest, DatesTakeTheirFormatsPicture)
@@ -469,8 +525,9 @@ TEST_F(WriterTest, DatesTakeTheirFormatsPicture)
         int32_t date;
         int format;
         const char* text;
-    } cases[] = {{20261211, 0, "12/11/26"}, {20261211, 1, "12/11/2026"}, {20261211, 3, "11/12/2026"},
-                 {20261211, 4, "2026-12-11"}, {20261211, 99, "12/11/26"}, {0, 1, ""}};
+    } cases[] = {{20261211, 0, "12/11/26"},   {20261211, 1, "12/11/2026"},
+                 {20261211, 3, "11/12/2026"}, {20261211, 4, "2026-12-11"},
+                 {20261211, 99, "12/11/26"},  {0, 1, ""}};
     for (const auto& c : cases) {
         char out[16] = "x";
         EXPECT_STREQ(GetMaskForColumnKind(c.date, c.format, out), c.text) << c.format;
@@ -480,7 +537,9 @@ TEST_F(WriterTest, DatesTakeTheirFormatsPicture)
 TEST_F(WriterTest, StoppedReportsAndOverwritesKeepTheOldFile)
 {
     const fs::path file = data_ / "list.pdf";
-    { std::ofstream(file) << "old report"; }
+    {
+        std::ofstream(file) << "old report";
+    }
     // Overwriting is agreed to, but the old file stays until a new one is whole.
     ASSERT_EQ(FxScriptLoad("answer Yes\n"), 0);
     EXPECT_EQ(ConfirmOverwrite(file.c_str()), 1) << Transcript();
@@ -538,9 +597,10 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
         const char* file;  // in the program folder
         const char* refusal;
     } cases[] = {
-        {"field 1 Export\nkey Enter\nfield 5 File by type\nfield 6 dlg.xlsx\nkey F10\n", 1, "dlg.xlsx", nullptr},
-        {"field 1 File\nkey Enter\nfield 3 dlg.xls\nfield 4 Workbook\nkey F10\nkey Esc\n", 0, "dlg.xls",
-         "must carry the extension"},
+        {"field 1 Export\nkey Enter\nfield 5 File by type\nfield 6 dlg.xlsx\nkey F10\n", 1,
+         "dlg.xlsx", nullptr},
+        {"field 1 File\nkey Enter\nfield 3 dlg.xls\nfield 4 Workbook\nkey F10\nkey Esc\n", 0,
+         "dlg.xls", "must carry the extension"},
         {"field 1 File\nkey Enter\nfield 3 \nkey F10\nkey Esc\n", 0, nullptr, "file name is empty"},
         {"key Esc\n", 0, nullptr, nullptr},
     };
@@ -558,11 +618,15 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
         if (c.opens) {
             WriteSmallReport(r);
             ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
-            const std::string cells = Shell("/usr/bin/python3 -c \"import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                                            "print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None])\" " +
-                                            (program_ / c.file).string());
+            const std::string cells = Shell(
+                "/usr/bin/python3 -c \"import "
+                "openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                "print([v for row in ws.iter_rows(values_only=True) for v in row if v is not "
+                "None])\" " +
+                (program_ / c.file).string());
             EXPECT_NE(cells.find("'Nuts <big> & bolts', 1234.5"), std::string::npos) << cells;
-            EXPECT_EQ(GetSessionPaths()->ReportDestination, REPORT_TO_EXPORT) << "the next report starts there";
+            EXPECT_EQ(GetSessionPaths()->ReportDestination, REPORT_TO_EXPORT)
+                << "the next report starts there";
         } else if (c.file != nullptr) {
             EXPECT_FALSE(fs::exists(program_ / c.file));
         }

@@ -1,5 +1,5 @@
-#include "bwps/files.h"
 #include "tests/session/api/fixture.h"
+#include "bwps/files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -106,7 +106,8 @@ void SessionTest::AddUser(const char* id, const char* password, std::initializer
     for (char& c : record.Rights)
         FxCharTransform89(&c);
     record.WarehouseFlag = warehouseFlag;
-    PutRecord(bwps::No(bwps::FileNo::Users), record.UserId, sizeof record.UserId, &record, sizeof record);
+    PutRecord(bwps::No(bwps::FileNo::Users), record.UserId, sizeof record.UserId, &record,
+              sizeof record);
 }
 
 UserRecord SessionTest::ReadStoredUser(const char* id)
@@ -139,7 +140,8 @@ void SessionTest::AddWarehouseGrant(const char* id, const char* warehouse)
     UserWarehouseRecord record{};
     MakeUserIdKey(record.UserId, id);
     std::memcpy(record.WarehouseId, warehouse, std::strlen(warehouse));
-    PutRecord(bwps::No(bwps::FileNo::UserWarehouses), &record, sizeof record, &record, sizeof record);
+    PutRecord(bwps::No(bwps::FileNo::UserWarehouses), &record, sizeof record, &record,
+              sizeof record);
 }
 
 void SessionTest::Script(const std::string& text)

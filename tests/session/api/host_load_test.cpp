@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/session.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "fx.h"
 #include "recman.h"
@@ -171,9 +171,9 @@ TEST_F(Messages, AskingTakesTheScriptedAnswer)
         FxTranscriptClear();
         Script(std::string("answer ") + c.answer);
         int choice = c.preset;
-        EXPECT_EQ(AskMessage(11, MESSAGE_DEFAULT_CONTEXT, &choice, c.buttons, nullptr, -1, -1, 0,
-                             0, 0),
-                  0);
+        EXPECT_EQ(
+            AskMessage(11, MESSAGE_DEFAULT_CONTEXT, &choice, c.buttons, nullptr, -1, -1, 0, 0, 0),
+            0);
         EXPECT_EQ(choice, c.chosen);
         EXPECT_NE(Transcript().find("Save the changes?"), std::string::npos);
     }
@@ -198,18 +198,17 @@ TEST_F(Messages, AskingWithTheMessagesOwnButtonsDoesNotShowThemAsText)
     EXPECT_EQ(shown.find("Yes,No", first + 1), std::string::npos) << shown;
 
     int untouched = 5;
-    EXPECT_EQ(AskMessage(12, MESSAGE_DEFAULT_CONTEXT, &untouched, nullptr, nullptr, -1, -1, 0, 0, 0),
-              1);
+    EXPECT_EQ(
+        AskMessage(12, MESSAGE_DEFAULT_CONTEXT, &untouched, nullptr, nullptr, -1, -1, 0, 0, 0), 1);
     EXPECT_EQ(untouched, 5);
 }
 
 TEST_F(Messages, StatusesMapToTheirExplanations)
 {
     const int table[][2] = {
-        {-2, 23},  {-3, 21},   {-4, 19},   {-5, 17},  {-6, 1359}, {-7, 25},    {-100, 25},
-        {1, 27},   {4, 33},    {59, 143},  {60, 1901}, {79, 1939}, {80, 145},   {94, 173},
-        {95, 1941}, {96, 1943}, {98, 181},  {99, 1945}, {100, 1947}, {116, 217},
-        {10000, 1730},
+        {-2, 23},   {-3, 21},   {-4, 19},  {-5, 17},   {-6, 1359},  {-7, 25},   {-100, 25},
+        {1, 27},    {4, 33},    {59, 143}, {60, 1901}, {79, 1939},  {80, 145},  {94, 173},
+        {95, 1941}, {96, 1943}, {98, 181}, {99, 1945}, {100, 1947}, {116, 217}, {10000, 1730},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row[0]);
@@ -244,15 +243,13 @@ TEST_F(Messages, ErrorReportLinesForATableOfFailures)
         SCOPED_TRACE(c.status);
         char* lines[ERROR_REPORT_ARRAY_SLOTS + 2] = {};
         int width = 0, context = 0;
-        int n = BuildRecordManagerErrorLines(c.status, c.operation, "/x/BPOSCUST.DB", c.mode,
-                                             lines, ERROR_REPORT_ARRAY_SLOTS + 2, &width,
-                                             &context);
+        int n = BuildRecordManagerErrorLines(c.status, c.operation, "/x/BPOSCUST.DB", c.mode, lines,
+                                             ERROR_REPORT_ARRAY_SLOTS + 2, &width, &context);
         ASSERT_EQ(n, c.lines);
         if (n == 0)
             continue;
         char first[80];
-        std::snprintf(first, sizeof first, "Btrieve Error # %3d on file /x/BPOSCUST.DB.",
-                      c.status);
+        std::snprintf(first, sizeof first, "Btrieve Error # %3d on file /x/BPOSCUST.DB.", c.status);
         EXPECT_STREQ(lines[0], first);
         EXPECT_STREQ(lines[1], "  ");
         EXPECT_EQ(context, c.context);
@@ -349,10 +346,10 @@ TEST_F(Messages, NoteFileNamesAndRemoval)
         const char* name;
     };
     const Case cases[] = {
-        {"C100", 10, "C100.CST"},      {"  ABCDEFGHIJ ", 20, "ABCDEFGH.PRD"},
-        {"S1", 21, "S1.SRV"},          {"SN9", 23, "SN9.SNM"},
-        {"JO", 25, "JO.SPR"},          {"V7", 30, "V7.VND"},
-        {"X1", 11, "X1"},              {"   ", 10, ""},
+        {"C100", 10, "C100.CST"}, {"  ABCDEFGHIJ ", 20, "ABCDEFGH.PRD"},
+        {"S1", 21, "S1.SRV"},     {"SN9", 23, "SN9.SNM"},
+        {"JO", 25, "JO.SPR"},     {"V7", 30, "V7.VND"},
+        {"X1", 11, "X1"},         {"   ", 10, ""},
     };
     for (const Case& c : cases) {
         char name[32];

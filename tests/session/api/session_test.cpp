@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/records/masters.h"
@@ -39,23 +39,23 @@ extern "C" __attribute__((visibility("default"))) int FxLoadScreenLibrary(const 
 }
 
 extern "C" __attribute__((visibility("default"))) int FlyCustomers(const char*, int, uint16_t,
-                                                                     void* record, int, int, int,
-                                                                     int, int, int)
+                                                                   void* record, int, int, int, int,
+                                                                   int, int)
 {
     auto* r = static_cast<CustomerRecord*>(record);
-    std::memcpy(r->Code, "C1234567890", 11);   // 11 characters: only 10 are copied
+    std::memcpy(r->Code, "C1234567890", 11);  // 11 characters: only 10 are copied
     std::strcpy(r->Name, "Acme Hardware");
     std::strcpy(r->Zip, "62701");
     std::strcpy(r->Salesperson, "SP1");
     std::strcpy(r->Account, "1200");
     std::strcpy(r->InterfaceCode, "TX1");
-    std::memcpy(r->Field27, "BG1234", 6);      // no NUL in the field: cut to 5
+    std::memcpy(r->Field27, "BG1234", 6);  // no NUL in the field: cut to 5
     return g_lookupResult;
 }
 
 extern "C" __attribute__((visibility("default"))) int FlyProducts(const char*, int, uint16_t,
-                                                                    void* record, int, int, int,
-                                                                    int, int, int)
+                                                                  void* record, int, int, int, int,
+                                                                  int, int)
 {
     auto* r = static_cast<TagProduct*>(record);
     std::strcpy(r->Code, "WIDGET-100");
@@ -63,7 +63,7 @@ extern "C" __attribute__((visibility("default"))) int FlyProducts(const char*, i
     std::strcpy(r->Text85, "HW");
     std::strcpy(r->Text58, "UPC12345");
     std::strcpy(r->Vendor1, "VEND1");
-    std::strcpy(r->Warehouse, "MAIN");            // cut to 3
+    std::strcpy(r->Warehouse, "MAIN");  // cut to 3
     return g_lookupResult;
 }
 
@@ -148,19 +148,26 @@ TEST_F(SessionStartStop, ReadOnlyCompanyReportsPermissionErrors)
     // The child answers the number of the first check that failed.
     const int failed = bwpstest::RunUnprivileged([] {
         uint16_t handle = 0;
-        if (BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::General)), 0, 0) != 0) return 1;
+        if (BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::General)), 0, 0) != 0)
+            return 1;
         char key[256] = "0sysinterface  ";
         TagSysInterface record{};
-        if (BtrGet(B_GET_EQUAL, handle, key, &record, sizeof record) != 0) return 2;
-        if (BtrWrite(B_UPDATE, handle, key, &record, sizeof record) != B_PERMISSION_ERROR) return 3;
-        if (BtrWrite(B_INSERT, handle, key, &record, sizeof record) != B_PERMISSION_ERROR) return 4;
+        if (BtrGet(B_GET_EQUAL, handle, key, &record, sizeof record) != 0)
+            return 2;
+        if (BtrWrite(B_UPDATE, handle, key, &record, sizeof record) != B_PERMISSION_ERROR)
+            return 3;
+        if (BtrWrite(B_INSERT, handle, key, &record, sizeof record) != B_PERMISSION_ERROR)
+            return 4;
         BtrCloseFile(handle);
         FxTranscriptClear();
         const int before = RecordManagerErrorsReported(nullptr, nullptr, 0);
-        if (WriteSysInterfaceRecord() != 0) return 5;
+        if (WriteSysInterfaceRecord() != 0)
+            return 5;
         int status = 0;
-        if (RecordManagerErrorsReported(&status, nullptr, 0) != before + 1 || status != 94) return 6;
-        if (std::string(FxTranscript()).find("Btrieve Error #  94") == std::string::npos) return 7;
+        if (RecordManagerErrorsReported(&status, nullptr, 0) != before + 1 || status != 94)
+            return 6;
+        if (std::string(FxTranscript()).find("Btrieve Error #  94") == std::string::npos)
+            return 7;
         return 0;
     });
     fs::permissions(data(), fs::perms::owner_all);
@@ -227,7 +234,8 @@ TEST_F(SessionStartStop, AccountingPathOfAnotherCompanyOnlyWhenALinkIsSet)
 {
     sessiontest::ScratchFolder other;
     uint8_t spec[FILE_SPEC_SIZE] = {};
-    ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::General), 0, other.path().c_str(), nullptr, spec), 0);
+    ASSERT_EQ(
+        CreateDataFile(bwps::No(bwps::FileNo::General), 0, other.path().c_str(), nullptr, spec), 0);
     uint16_t handle = 0;
     ASSERT_EQ(BtrOpenFile(&handle, (other.path() + "/BPOSGNRL.DB").c_str(), 0, 0), 0);
     TagSysInterface record{};
@@ -346,13 +354,20 @@ TEST_F(CompanyInfo, TextsAreCutOrBlankPaddedToTheirFields)
         std::string text;
     };
     const Row rows[] = {
-        {517, 24, std::string(23, 'N')}, {16, 41, std::string(40, 'N')},
-        {98, 41, "12 Main St"},          {139, 41, ""},
-        {180, 41, "Springfield"},        {221, 16, "IL"},
-        {237, 4, "US"},                  {241, 11, "62701"},
-        {252, 15, "555-0100"},           {268, 15, "555-0101"},
-        {284, 15, "555-0102"},           {300, 41, "owner@example.com"},
-        {341, 14, "12-3456789"},         {393, 14, "ST-1"},
+        {517, 24, std::string(23, 'N')},
+        {16, 41, std::string(40, 'N')},
+        {98, 41, "12 Main St"},
+        {139, 41, ""},
+        {180, 41, "Springfield"},
+        {221, 16, "IL"},
+        {237, 4, "US"},
+        {241, 11, "62701"},
+        {252, 15, "555-0100"},
+        {268, 15, "555-0101"},
+        {284, 15, "555-0102"},
+        {300, 41, "owner@example.com"},
+        {341, 14, "12-3456789"},
+        {393, 14, "ST-1"},
         {424, 14, "RES-9"},
     };
     for (const Row& row : rows) {
@@ -366,9 +381,9 @@ TEST_F(CompanyInfo, TextsAreCutOrBlankPaddedToTheirFields)
 
 TEST_F(CompanyInfo, MissingRecordWritesNothing)
 {
-    EXPECT_EQ(BWPSUpdateCompanyInfo("a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
-                                    "m", "n"),
-              0);
+    EXPECT_EQ(
+        BWPSUpdateCompanyInfo("a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"),
+        0);
     uint8_t stored[818];
     EXPECT_EQ(ReadGeneralRecord(0, 0, sizeof stored, "0Company       ", stored), 4);
 }
@@ -397,8 +412,9 @@ protected:
         std::memset(path, '#', sizeof path);
         e.date = -1;
         e.status = '?';
-        e.result = first ? BWPSGetFirstAppCID(nullptr, id, idSize, path, pathSize, &e.date, &e.status)
-                         : BWPSGetNextAppCID(nullptr, id, idSize, path, pathSize, &e.date, &e.status);
+        e.result = first
+                       ? BWPSGetFirstAppCID(nullptr, id, idSize, path, pathSize, &e.date, &e.status)
+                       : BWPSGetNextAppCID(nullptr, id, idSize, path, pathSize, &e.date, &e.status);
         id[idSize - 1] = '\0';
         path[pathSize - 1] = '\0';
         e.id = id;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/session.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -29,10 +29,10 @@ std::string SignedInUser()
 }
 
 // Texts of the numbered messages the checks show.
-const char* const kUnknownUser = "The user id was not found.";             // 1481
+const char* const kUnknownUser = "The user id was not found.";                   // 1481
 const char* const kNoRight = "You do not have the right to use this function.";  // 1483
-const char* const kNoWarehouse = "You do not have access to this warehouse.";   // 1547
-const char* const kTooManyAttempts = "Too many wrong passwords.";           // 183
+const char* const kNoWarehouse = "You do not have access to this warehouse.";    // 1547
+const char* const kTooManyAttempts = "Too many wrong passwords.";                // 183
 
 bool UserIdIsAllZero()
 {
@@ -48,7 +48,8 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        CreateFiles({bwps::No(bwps::FileNo::Users), bwps::No(bwps::FileNo::UserWarehouses), bwps::No(bwps::FileNo::MenuRights)});
+        CreateFiles({bwps::No(bwps::FileNo::Users), bwps::No(bwps::FileNo::UserWarehouses),
+                     bwps::No(bwps::FileNo::MenuRights)});
         SetPasswordsInForce(true);
         SetSupervisorPassword("");
         GetSessionPaths()->UserLevel = -1;
@@ -209,9 +210,10 @@ TEST_F(Users, SignInScreenSignsAUserIn)
 
     // Four wrong passwords keep the screen open with the password blanked;
     // the fifth attempt may still succeed.
-    Script("field 1 HEADKEEPER\nfield 2 wrong\nkey F10\n"
-           "field 1 ALICE\nfield 2 bad1\nkey F10\nfield 2 bad2\nkey F10\nfield 2 bad3\nkey F10\n"
-           "field 2 pw1\nkey F10");
+    Script(
+        "field 1 HEADKEEPER\nfield 2 wrong\nkey F10\n"
+        "field 1 ALICE\nfield 2 bad1\nkey F10\nfield 2 bad2\nkey F10\nfield 2 bad3\nkey F10\n"
+        "field 2 pw1\nkey F10");
     FxTranscriptClear();
     EXPECT_EQ(PromptUserPassword(nullptr, nullptr), 1);
     EXPECT_EQ(GetSignInFailureCount(), 4);
@@ -275,7 +277,7 @@ TEST_F(Users, RightsAreCheckedByNumberFromOne)
         int granted;
     };
     const Case cases[] = {
-        {1, "ALICE", 1}, {2, "ALICE", 0}, {199, "ALICE", 0}, {200, "ALICE", 1},
+        {1, "ALICE", 1}, {2, "ALICE", 0},   {199, "ALICE", 0}, {200, "ALICE", 1},
         {0, "ALICE", 0}, {201, "ALICE", 0}, {1, "BOB", 0},
     };
     for (const Case& c : cases) {

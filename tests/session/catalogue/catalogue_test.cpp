@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/settings.h"
 #include "bwps/versions.h"
-#include "tests/support/catalogue_table.h"
 #include "tests/session/catalogue/fixture.h"
+#include "tests/support/catalogue_table.h"
 
 namespace cattest {
 namespace {
@@ -65,9 +65,8 @@ TEST(Catalogue, AccountingNameMapping)
         const char* name;
         const char* accounting;
     } cases[] = {
-        {"BPOSCUST.DB", "BWACUST.DB"},  {"BWACUST.DB", "BWACUST.DB"},
-        {"WBWPOCOL.DB", "BWAOCOL.DB"},  {"BWPSMMCS.DB", "BWAMMCS.DB"},
-        {"BPOSCID.DB", "BWACID.DB"},    {"BPOS", "BWA"},
+        {"BPOSCUST.DB", "BWACUST.DB"}, {"BWACUST.DB", "BWACUST.DB"}, {"WBWPOCOL.DB", "BWAOCOL.DB"},
+        {"BWPSMMCS.DB", "BWAMMCS.DB"}, {"BPOSCID.DB", "BWACID.DB"},  {"BPOS", "BWA"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(MapToAccountingFileName(c.name), c.accounting) << c.name;
@@ -80,19 +79,27 @@ TEST_F(FolderTest, SessionNamesAndPathsFollowTheInterfaceFlag)
     SetAccountingCompanyPath("/acct/company  ");
     // Stand-alone: kind 3 lives in the accounting folder under its
     // accounting name even without a link; kind 2 stays with the data.
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::AccountingGeneral))), "/acct/company/BWAGNRL.DB");
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::Customers))), data() + "/BPOSCUST.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::AccountingGeneral))),
+              "/acct/company/BWAGNRL.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::Customers))),
+              data() + "/BPOSCUST.DB");
     EXPECT_STREQ(GetDataFileName(bwps::No(bwps::FileNo::Customers)), "BPOSCUST.DB");
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::General))), data() + "/BPOSGNRL.DB");
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::KeyDefinitions))), base() + "/BPOSKEY.DB");
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns))), program() + "/ROVAZERI/WBWPOCOL.DB");
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::QueryColumns))), data() + "/BPOSQCOL.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::General))),
+              data() + "/BPOSGNRL.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::KeyDefinitions))),
+              base() + "/BPOSKEY.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns))),
+              program() + "/ROVAZERI/WBWPOCOL.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::QueryColumns))),
+              data() + "/BPOSQCOL.DB");
 
     SetInterfacedFlag(1);
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::Customers))), "/acct/company/BWACUST.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::Customers))),
+              "/acct/company/BWACUST.DB");
     EXPECT_STREQ(BWPSFileName(10), "BWACUST.DB");
     EXPECT_STREQ(AccountingNameOfSessionFile(10), "BWACUST.DB");
-    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::General))), data() + "/BPOSGNRL.DB");
+    EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::General))),
+              data() + "/BPOSGNRL.DB");
     char name[FOLDER_BUFFER_SIZE];
     EXPECT_STREQ(CopyDataFileName(10, name), "BPOSCUST.DB");
 }
@@ -105,10 +112,14 @@ TEST_F(FolderTest, OlderReleaseNames)
         const char* release5;
         const char* release1;
     } cases[] = {
-        {10, false, "POS5CUST.DB", "POS1CUST.DB"}, {10, true, "BA43CUST.DB", "BA43CUST.DB"},
-        {8, false, "BA43CHCK.DB", "BA43CHCK.DB"},  {31, true, "POS5GNRL.DB", "POS1GNRL.DB"},
-        {85, false, "POS5CID.DB", "POS1CID.DB"},   {23, true, "POS5SNUM.DB", "POS1SNUM.DB"},
-        {89, false, nullptr, nullptr},             {0, false, nullptr, nullptr},
+        {10, false, "POS5CUST.DB", "POS1CUST.DB"},
+        {10, true, "BA43CUST.DB", "BA43CUST.DB"},
+        {8, false, "BA43CHCK.DB", "BA43CHCK.DB"},
+        {31, true, "POS5GNRL.DB", "POS1GNRL.DB"},
+        {85, false, "POS5CID.DB", "POS1CID.DB"},
+        {23, true, "POS5SNUM.DB", "POS1SNUM.DB"},
+        {89, false, nullptr, nullptr},
+        {0, false, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -119,8 +130,10 @@ TEST_F(FolderTest, OlderReleaseNames)
     // File 23 counts as a data-folder file even when interfaced.
     SetInterfacedFlag(1);
     SetAccountingCompanyPath("/acct");
-    EXPECT_EQ(std::string(GetRelease5FilePath(bwps::No(bwps::FileNo::SerialNumbers))), data() + "/POS5SNUM.DB");
-    EXPECT_EQ(std::string(GetRelease1FilePath(bwps::No(bwps::FileNo::Customers))), "/acct/BA43CUST.DB");
+    EXPECT_EQ(std::string(GetRelease5FilePath(bwps::No(bwps::FileNo::SerialNumbers))),
+              data() + "/POS5SNUM.DB");
+    EXPECT_EQ(std::string(GetRelease1FilePath(bwps::No(bwps::FileNo::Customers))),
+              "/acct/BA43CUST.DB");
     char buffer[FOLDER_BUFFER_SIZE];
     EXPECT_EQ(std::string(GetConversionFilePath(-1, buffer)), data() + "/BWPSMMCS.DB");
     EXPECT_STREQ(GetConversionFilePath(0, buffer), "");

@@ -33,8 +33,14 @@ TEST(CheckTable, FilesWithoutARowAreRefusedAndTheBufferIsLeft)
     struct Case {
         int file;
         bool listed;
-    } cases[] = {{CHECK_ALL_FILES, true}, {36, true}, {89, true}, {CHECK_CONVERSION_FILE, true},
-                 {2, false}, {94, false}, {0, false}, {101, false}};
+    } cases[] = {{CHECK_ALL_FILES, true},
+                 {36, true},
+                 {89, true},
+                 {CHECK_CONVERSION_FILE, true},
+                 {2, false},
+                 {94, false},
+                 {0, false},
+                 {101, false}};
     for (const Case& c : cases) {
         FileCheckRow out{};
         out.RecordCount = 12345;

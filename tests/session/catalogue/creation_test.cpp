@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <string>
 
-#include "bwps/files.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/records.h"
 #include "bwps/settings.h"
 #include "fx.h"
 #include "recman.h"
-#include "tests/support/catalogue_table.h"
 #include "tests/session/catalogue/fixture.h"
+#include "tests/support/catalogue_table.h"
 
 namespace cattest {
 namespace {
@@ -44,11 +44,12 @@ TEST_F(CreationTest, ReadsTheSegmentsOfAFileByItsName)
     EXPECT_EQ(+first.Length, 11);
     TagKeySegment name;
     std::memcpy(&name, segments + KEY_SEGMENT_SIZE, sizeof name);
-    EXPECT_EQ(+name.Position, 351);   // offset 350, counted from 1
+    EXPECT_EQ(+name.Position, 351);  // offset 350, counted from 1
 
     // Any case, the accounting form, and an open key-file handle all find it.
     uint16_t keyHandle = 0;
-    ASSERT_EQ(BtrOpenFile(&keyHandle, GetDataFilePath(bwps::No(bwps::FileNo::KeyDefinitions)), 0, 0), 0);
+    ASSERT_EQ(
+        BtrOpenFile(&keyHandle, GetDataFilePath(bwps::No(bwps::FileNo::KeyDefinitions)), 0, 0), 0);
     int again = 0;
     EXPECT_EQ(ReadFileKeySpecs("bposcust.db", keyHandle, &again, segments), 0);
     EXPECT_EQ(again, 7);
@@ -101,7 +102,9 @@ TEST_F(CreationTest, CreatesFilesOfEveryKindOnRequest)
 {
     TagFileSpec spec{};
     // The accounting company's general file: variable-length, catalogue name.
-    ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, data().c_str(), nullptr, &spec), 0);
+    ASSERT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, data().c_str(), nullptr,
+                             &spec),
+              0);
     EXPECT_EQ(+spec.RecordLength, 16);
     EXPECT_EQ(+spec.PageSize, 4096);
     EXPECT_EQ(+spec.KeyCount, 1);
@@ -118,7 +121,9 @@ TEST_F(CreationTest, CreatesFilesOfEveryKindOnRequest)
     EXPECT_FALSE(Exists(DataPath("BPOSCUST.DB")));
     // Under its session name when interfaced.
     SetInterfacedFlag(1);
-    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::Customers), 0, data().c_str(), nullptr, &spec), 0);
+    ASSERT_EQ(
+        CreateSessionDataFile(bwps::No(bwps::FileNo::Customers), 0, data().c_str(), nullptr, &spec),
+        0);
     EXPECT_TRUE(Exists(DataPath("BWACUST.DB")));
 }
 
@@ -126,12 +131,14 @@ TEST_F(CreationTest, RefusesWhatCannotBeCreated)
 {
     TagFileSpec spec{};
     // A screen-resource entry has no key definitions.
-    EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::Resources1), 0, data().c_str(), nullptr, &spec), B_END_OF_FILE);
+    EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::Resources1), 0, data().c_str(), nullptr, &spec),
+              B_END_OF_FILE);
     EXPECT_EQ(CreateDataFile(0, 0, data().c_str(), nullptr, &spec), -1);
     EXPECT_EQ(CreateDataFile(101, 0, data().c_str(), nullptr, &spec), -1);
     // Without the key file nothing is created.
     std::filesystem::remove(base() + "/BPOSKEY.DB");
-    EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::Customers), 0, data().c_str(), nullptr, &spec), B_FILE_NOT_FOUND);
+    EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::Customers), 0, data().c_str(), nullptr, &spec),
+              B_FILE_NOT_FOUND);
     EXPECT_FALSE(Exists(DataPath("BPOSCUST.DB")));
     EXPECT_EQ(CreateMissingDataFiles(data().c_str()), B_FILE_NOT_FOUND);
 }
@@ -203,7 +210,7 @@ TEST_F(CreationTest, WidensTheOlderSalesHeaderFile)
     auto rows = ReadAll(DataPath("BPOSINHD.DB"), 586);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][530], 'x');
-    EXPECT_EQ(rows[0][531], 0);   // the widened part is cleared
+    EXPECT_EQ(rows[0][531], 0);  // the widened part is cleared
     // Nothing is left behind but the two files of the folder.
     for (const auto& entry : std::filesystem::directory_iterator(data()))
         EXPECT_NE(entry.path().filename().string().rfind("IF", 0), 0u) << entry.path();

@@ -38,8 +38,8 @@ TEST_F(FileListTest, ThirtyOneWordsOpenOnlyThirty)
     uint16_t list[FILE_LIST_SLOTS + 1] = {};
     list[FILE_LIST_SLOTS] = 0xBEEF;
     int32_t w = 10;
-    ASSERT_EQ(OpenFileList(list, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w,
-                           w, w, w, w, w, w, w, w, w, 200, 0),
+    ASSERT_EQ(OpenFileList(list, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w, w,
+                           w, w, w, w, w, w, w, w, 200, 0),
               0);
     for (int slot = 0; slot < FILE_LIST_SLOTS; ++slot)
         EXPECT_NE(list[slot], 0) << slot;

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "bwps/files.h"
-#include "recman_testing.h"
 #include "bwps/catalogue.h"
+#include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "fx.h"
 #include "recman.h"
+#include "recman_testing.h"
 #include "tests/session/catalogue/fixture.h"
 
 namespace cattest {
@@ -39,7 +39,9 @@ protected:
         std::string acct = scratch() + "/acct";
         std::filesystem::create_directories(acct);
         TagFileSpec spec{};
-        EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, acct.c_str(), nullptr, &spec), 0);
+        EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, acct.c_str(),
+                                 nullptr, &spec),
+                  0);
         std::filesystem::rename(acct + "/BPOSGNRL.DB", acct + "/BWAGNRL.DB");
         return acct;
     }
@@ -47,7 +49,8 @@ protected:
     void Interface(const std::string& folder, int interfaced)
     {
         auto record = Keyed<TagSysInterface>(GENERAL_KEY_SYSINTERFACE);
-        std::snprintf(record.AccountingFolder, sizeof record.AccountingFolder, "%s", folder.c_str());
+        std::snprintf(record.AccountingFolder, sizeof record.AccountingFolder, "%s",
+                      folder.c_str());
         record.Interfaced = static_cast<int16_t>(interfaced);
         record.InterfacedChar = interfaced ? 'Y' : 'N';
         std::memcpy(record.DefaultTaxCode, "TX1", 4);
@@ -96,7 +99,7 @@ TEST_F(SettingsTest, InterfaceRecordLoadsAndIsRepaired)
     ASSERT_EQ(ReadGeneralRecord(0, 0, GENERAL_SYSINTERFACE_SIZE, GENERAL_KEY_SYSINTERFACE, &stored),
               0);
     EXPECT_EQ(stored.CardAddressEntry, 'O');
-    EXPECT_EQ(stored.OptionSet, 0);   // the stored record is rewritten, not the copy
+    EXPECT_EQ(stored.OptionSet, 0);  // the stored record is rewritten, not the copy
 }
 
 TEST_F(SettingsTest, StandAloneRedirectsGiveBuiltInRecords)
@@ -147,7 +150,8 @@ TEST_F(SettingsTest, CompanyPictureMovesToTheImagesFolder)
 {
     uint8_t company[GENERAL_COMPANY_SIZE] = {};
     std::memcpy(company, GENERAL_KEY_COMPANY, 16);
-    std::strcpy(reinterpret_cast<char*>(company + COMPANY_PICTURE_OFFSET), "C:\\OLD\\PICS\\LOGO.BMP");
+    std::strcpy(reinterpret_cast<char*>(company + COMPANY_PICTURE_OFFSET),
+                "C:\\OLD\\PICS\\LOGO.BMP");
     PutSettings(company, sizeof company);
     uint8_t read[GENERAL_COMPANY_SIZE] = {};
     ASSERT_EQ(ReadGeneralRecord(0, 0, GENERAL_COMPANY_SIZE, GENERAL_KEY_COMPANY, read), 0);
@@ -316,7 +320,7 @@ TEST_F(SettingsTest, InterfacedRecordsComeFromTheAccountingCompany)
     uint8_t work[GENERAL_ACCOUNTING_SYSTEM_SIZE] = {};
     std::memcpy(work, GENERAL_KEY_SYSTEM, 16);
     work[304] = 'a';
-    work[306] = 0xF0;   // sign-extended into the 16-bit copy
+    work[306] = 0xF0;  // sign-extended into the 16-bit copy
     work[312] = 'b';
     work[314] = 'c';
     work[315] = 5;
@@ -344,7 +348,7 @@ TEST_F(SettingsTest, InterfacedRecordsComeFromTheAccountingCompany)
 
     TagSystemRecord system;
     ASSERT_EQ(ReadSystemRecordRaw(&system), 0);
-    EXPECT_EQ(system.Key[0], 0);   // no key when mapped
+    EXPECT_EQ(system.Key[0], 0);  // no key when mapped
     EXPECT_EQ(system.Byte16, 'b');
     EXPECT_EQ(system.Byte29, 'D');
     EXPECT_EQ(system.Byte38, 'a');
@@ -425,8 +429,9 @@ TEST_F(SettingsTest, StationAccountBlock)
     std::memcpy(station, "DEFAULT       ", 15);
     for (int set = 0; set < 3; ++set)
         for (int i = 0; i < 5; ++i)
-            std::snprintf(reinterpret_cast<char*>(station + STATION_SET1_OFFSET + 80 * set + 16 * i),
-                          16, "S%dA%d", set + 1, i + 1);
+            std::snprintf(
+                reinterpret_cast<char*>(station + STATION_SET1_OFFSET + 80 * set + 16 * i), 16,
+                "S%dA%d", set + 1, i + 1);
     std::strcpy(reinterpret_cast<char*>(station + STATION_FIELD1_OFFSET), "CARDFORM");
     std::strcpy(reinterpret_cast<char*>(station + STATION_FIELD3_OFFSET), "LABEL");
     station[STATION_PRINT_OFFSET] = 'P';
@@ -455,7 +460,6 @@ TEST_F(SettingsTest, StationAccountBlock)
     EXPECT_EQ(GetStationPrintSettings()[0], 0);
 }
 
-
 // Stations that rewrite the interface record at the same time (every
 // sign-in does) take turns: none meets a conflict or reports an error.
 TEST_F(SettingsTest, StationsRewritingTheInterfaceRecordTogetherMeetNoConflict)
@@ -463,7 +467,7 @@ TEST_F(SettingsTest, StationsRewritingTheInterfaceRecordTogetherMeetNoConflict)
     Interface("/acct/company   ", 0);
     constexpr int kStations = 4;
     constexpr int kRewrites = 40;
-    RecmanReset();   // no connection of this process is carried into the children
+    RecmanReset();  // no connection of this process is carried into the children
     std::vector<pid_t> children;
     for (int i = 0; i < kStations; ++i) {
         const pid_t pid = ::fork();

@@ -97,7 +97,7 @@ TEST_F(VersionsTest, ReleaseTenIsToldByTheCustomerRecords)
 {
     CreateCompany();
     ProgVersion(10);
-    EXPECT_EQ(DetectDataSetVersion(data().c_str()), 12);   // 795-byte customers
+    EXPECT_EQ(DetectDataSetVersion(data().c_str()), 12);  // 795-byte customers
     EXPECT_EQ(BWPSDataFilesVersion(data().c_str()), 10);
     CustomerRecordLength(700);
     EXPECT_EQ(DetectDataSetVersion(data().c_str()), 10);
@@ -118,7 +118,7 @@ TEST_F(VersionsTest, CurrentNamesWithoutVersionRecord)
 {
     CreateCompany();
     // A general file without a stamp or version record: the names decide.
-    EXPECT_EQ(DetectDataSetVersion(data().c_str()), 9);   // 586-byte sales headers
+    EXPECT_EQ(DetectDataSetVersion(data().c_str()), 9);  // 586-byte sales headers
     // Files added by later releases are not required.
     fs::remove(DataPath("BPOSRSAV.DB"));
     EXPECT_EQ(DetectDataSetVersion(data().c_str()), 9);

@@ -105,8 +105,8 @@ TEST_F(WindowPositionsTest, WindowsComeBackWhereTheyWereInTheNextRun)
         int top, left, bottom, right;
         int wantTop, wantLeft;
     } cases[] = {
-        {2, 5, 10, 63, 6, 12},   // same size: moved
-        {2, 5, 12, 63, 2, 5},    // another size: left where the screen put it
+        {2, 5, 10, 63, 6, 12},  // same size: moved
+        {2, 5, 12, 63, 2, 5},   // another size: left where the screen put it
     };
     for (const auto& c : cases) {
         FxWindow again{};

@@ -73,7 +73,8 @@ TEST_F(AuditTest, ChangesAreLoggedWithUserTypeAndKey)
         int entity, change;
         const char* key;
     };
-    const Expect expect[] = {{1, 117, 2, "kg"}, {2, 117, 3, "lb"}, {3, 20, 2, "oz"}, {4, 0, 2, "t"}};
+    const Expect expect[] = {
+        {1, 117, 2, "kg"}, {2, 117, 3, "lb"}, {3, 20, 2, "oz"}, {4, 0, 2, "t"}};
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(+rows[i].Number, +expect[i].number);
         EXPECT_EQ(+rows[i].EntityType, +expect[i].entity) << i;
@@ -101,7 +102,7 @@ TEST_F(AuditTest, CounterWrapsToOneAndReplacesTheOldestEntry)
 {
     AuditLog log;
     log.SetUser("A");
-    ASSERT_EQ(AddUnit(log, "kg", 4), 0);   // log number 1
+    ASSERT_EQ(AddUnit(log, "kg", 4), 0);  // log number 1
     SetCounter(4294967295u);
     log.SetUser("B");
     ASSERT_EQ(AddUnit(log, "lb", 4), 0);

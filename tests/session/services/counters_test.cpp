@@ -60,7 +60,7 @@ TEST_F(CountersTest, MissingCountersAreRebuiltFromTheFiles)
 {
     for (int32_t n : {7, 12})
         PutItem(3, Item("C1", "INV", 'I', n));
-    uint8_t history[157] = {};   // a history detail: its number at 42 too
+    uint8_t history[157] = {};  // a history detail: its number at 42 too
     const TagOpenItem h = Item("C1", "H", 'I', 20);
     std::memcpy(history, &h, sizeof h);
     Put(40, history, sizeof history, 0);
@@ -89,7 +89,7 @@ TEST_F(CountersTest, NextNumbersAndTheirLimits)
     TagIndexValues record{};
     record.CheckRegister = 4;
     int32_t number = 77;
-    TakeIndexValue(&record, &number, 9);   // no counter of file 9
+    TakeIndexValue(&record, &number, 9);  // no counter of file 9
     EXPECT_EQ(number, 77);
     TakeIndexValue(&record, &number, 8);
     EXPECT_EQ(number, 5);

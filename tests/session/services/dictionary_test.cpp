@@ -46,9 +46,9 @@ class DictionaryTest : public ServicesTest {
 protected:
     void SeedTenders()
     {
-        for (const Tender& t : {MakeTender("CASH", "Cash", 'C'), MakeTender("VISA", "Visa", 'O'),
-                                MakeTender("AMEX", "American Express", 'O'),
-                                MakeTender("CHECK", "Check", 'K')})
+        for (const Tender& t :
+             {MakeTender("CASH", "Cash", 'C'), MakeTender("VISA", "Visa", 'O'),
+              MakeTender("AMEX", "American Express", 'O'), MakeTender("CHECK", "Check", 'K')})
             Put(33, &t, sizeof t, 11);
     }
 };
@@ -61,9 +61,9 @@ TEST(DictionaryNames, TableAndFileNamesByApplication)
         const char* file;
     };
     const Case toFile[] = {
-        {4, "CUST", "BWACUST.DB"}, {4, "TEMPWORK", "TEMPWORK.DB"}, {1, "VARS", "WBWAVARS.DB"},
-        {1, "COLS", "WBWACOLS.DB"}, {1, "CUST", "BWACUST.DB"},   {2, "Code", "BWPBpcd.DB"},
-        {2, "BwaAcct", "BwaAcct.DB"}, {2, "JOBS", "BWPJOBS.DB"},  {3, "CUST", "BWACUST.DB"},
+        {4, "CUST", "BWACUST.DB"},    {4, "TEMPWORK", "TEMPWORK.DB"}, {1, "VARS", "WBWAVARS.DB"},
+        {1, "COLS", "WBWACOLS.DB"},   {1, "CUST", "BWACUST.DB"},      {2, "Code", "BWPBpcd.DB"},
+        {2, "BwaAcct", "BwaAcct.DB"}, {2, "JOBS", "BWPJOBS.DB"},      {3, "CUST", "BWACUST.DB"},
         {9, "CUST", "BWACUST.DB"},
     };
     for (const Case& c : toFile) {
@@ -75,10 +75,10 @@ TEST(DictionaryNames, TableAndFileNamesByApplication)
             << c.product << " " << c.table;
     }
     const Case toTable[] = {
-        {4, "BPOSCUST.DB", "CUST"},         {4, "/data/BWACUST.DB", "CUST"},
-        {4, "TEMPWORK.DB", "TEMPWORK"},     {1, "WBWACOLS.DB", "COLS"},
-        {1, "BWACUST.DB", "CUST"},          {3, "BWOEORDR.DB", "ORDR"},
-        {2, "BwaAcctX.DB", "AcctX"},        {2, "BWPBpcdX.DB", "Code"},
+        {4, "BPOSCUST.DB", "CUST"},     {4, "/data/BWACUST.DB", "CUST"},
+        {4, "TEMPWORK.DB", "TEMPWORK"}, {1, "WBWACOLS.DB", "COLS"},
+        {1, "BWACUST.DB", "CUST"},      {3, "BWOEORDR.DB", "ORDR"},
+        {2, "BwaAcctX.DB", "AcctX"},    {2, "BWPBpcdX.DB", "Code"},
         {5, "BWJCJOBS.DB", ""},
     };
     for (const Case& c : toTable) {
@@ -108,14 +108,19 @@ TEST_F(DictionaryTest, CitedColumnsLieAtTheirOffsets)
         int kind;
     };
     const Case cases[] = {
-        {"INHD", 52, 574, COLUMN_INT32}, {"INHD", 53, 578, COLUMN_INT32},
-        {"INHD", 54, 582, COLUMN_INT32}, {"CID", 1, 0, COLUMN_CHAR},
-        {"CID", 4, 164, COLUMN_DATE},    {"TEND", 4, 43, COLUMN_BYTE},
-        {"CUHI", 15, 15 + 12 * 8, COLUMN_DOUBLE}, {"GEN3", 202, 229, COLUMN_CHAR},
+        {"INHD", 52, 574, COLUMN_INT32},
+        {"INHD", 53, 578, COLUMN_INT32},
+        {"INHD", 54, 582, COLUMN_INT32},
+        {"CID", 1, 0, COLUMN_CHAR},
+        {"CID", 4, 164, COLUMN_DATE},
+        {"TEND", 4, 43, COLUMN_BYTE},
+        {"CUHI", 15, 15 + 12 * 8, COLUMN_DOUBLE},
+        {"GEN3", 202, 229, COLUMN_CHAR},
     };
     for (const Case& c : cases) {
         TagColumnInfo column;
-        ASSERT_EQ(GetColumnDefinition(handle, c.number, c.table, &column), 0) << c.table << c.number;
+        ASSERT_EQ(GetColumnDefinition(handle, c.number, c.table, &column), 0)
+            << c.table << c.number;
         EXPECT_EQ(+column.Offset, +c.offset) << c.table << c.number;
         EXPECT_EQ(+column.Kind, +c.kind) << c.table << c.number;
     }
@@ -181,7 +186,8 @@ TEST_F(DictionaryTest, RegisterHistoryAndOpenInvoiceColumnsMatchTheirRecords)
     };
     for (const Case& c : cases) {
         TagColumnInfo column;
-        ASSERT_EQ(GetColumnDefinition(handle, c.number, c.table, &column), 0) << c.table << c.number;
+        ASSERT_EQ(GetColumnDefinition(handle, c.number, c.table, &column), 0)
+            << c.table << c.number;
         EXPECT_EQ(+column.Offset, static_cast<int>(c.offset)) << c.table << c.number;
         EXPECT_EQ(+column.Kind, +c.kind) << c.table << c.number;
     }
@@ -224,7 +230,7 @@ TEST(DictionarySegments, SegmentOfEachColumnKind)
     };
     const Case cases[] = {
         {COLUMN_TEXT, "%-10s", 0x23, 11, 0, 1, 0},
-        {COLUMN_TEXT, "%-3s  ", 0x23, 4, 0, 1, 2},   // descending applies to numbers only
+        {COLUMN_TEXT, "%-3s  ", 0x23, 4, 0, 1, 2},  // descending applies to numbers only
         {COLUMN_CHAR, "%c", 0x03, 1, 0, 0, 0},
         {COLUMN_BYTE, "%1d", 0x03, 1, 0, 0, 0},
         {COLUMN_INT16, "%4d", 0x103, 2, KT_INTEGER, 0, 0},
@@ -251,9 +257,9 @@ TEST(DictionarySegments, SegmentOfEachColumnKind)
     }
     TagDictionaryRecord record{};
     char mask[20];
-    for (auto [type, expected] : {std::pair{1, "C"}, std::pair{7, "(nnn) nnn-nnnn"},
-                                   std::pair{9, "ccccc-cccc"}, std::pair{15, "nn/nn/nn"},
-                                   std::pair{6, "%-10s"}}) {
+    for (auto [type, expected] :
+         {std::pair{1, "C"}, std::pair{7, "(nnn) nnn-nnnn"}, std::pair{9, "ccccc-cccc"},
+          std::pair{15, "nn/nn/nn"}, std::pair{6, "%-10s"}}) {
         record.Type = static_cast<int16_t>(type);
         std::memcpy(record.Picture, "  %-10s        ", 16);
         GetColumnPictureMask(mask, &record);

@@ -36,7 +36,7 @@ TEST_F(FileStatusTest, CountsWithAMissingAndADamagedFile)
         unit[0] = static_cast<uint8_t>(code[0]);
         Put(71, unit, sizeof unit, 7);
     }
-    fs::remove(PathOf(27));                              // missing
+    fs::remove(PathOf(27));                                           // missing
     std::ofstream(PathOf(28), std::ios::trunc) << "not a data file";  // damaged
     ASSERT_EQ(CheckAllFilesStatus(nullptr), 1);
     EXPECT_EQ(GetCheckEntryCount(33), 1);
@@ -99,7 +99,8 @@ TEST_F(FileStatusTest, ListsPickARowAndAFile)
     char text[FOLDER_BUFFER_SIZE];
     std::snprintf(text, sizeof text, "%s", folder.c_str());
     FxScriptLoad("key Enter\nkey Esc\n");
-    EXPECT_EQ(ShowDirectoryLookup(text, "*.csv", 2, 2, 10, 40), 0) << "an empty folder offers nothing";
+    EXPECT_EQ(ShowDirectoryLookup(text, "*.csv", 2, 2, 10, 40), 0)
+        << "an empty folder offers nothing";
     for (const char* name : {"b.csv", "A.CSV", "c.txt"})
         std::ofstream(folder + "/" + name) << name;
     FxScriptLoad("key Down\nkey Enter\n");

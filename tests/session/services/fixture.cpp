@@ -1,5 +1,5 @@
-#include "bwps/files.h"
 #include "tests/session/services/fixture.h"
+#include "bwps/files.h"
 
 #include <filesystem>
 
@@ -18,7 +18,8 @@ void ServicesTest::SetUp()
     cattest::CompanyCatalogueTest::SetUp();
     if (IsSkipped())
         return;
-    const fs::path dictionary = bwpstest::BuiltBaseFolder().parent_path() / "ROVAZERI" / "WBWPOCOL.DB";
+    const fs::path dictionary =
+        bwpstest::BuiltBaseFolder().parent_path() / "ROVAZERI" / "WBWPOCOL.DB";
     ASSERT_TRUE(fs::exists(dictionary)) << dictionary;
     fs::copy_file(dictionary, program() + "/ROVAZERI/WBWPOCOL.DB",
                   fs::copy_options::overwrite_existing);
@@ -45,7 +46,9 @@ std::string ServicesTest::Interface()
     accounting_ = scratch() + "/acct";
     fs::create_directories(accounting_);
     TagFileSpec spec{};
-    EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, accounting_.c_str(), nullptr, &spec), 0);
+    EXPECT_EQ(CreateDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0, accounting_.c_str(),
+                             nullptr, &spec),
+              0);
     fs::rename(accounting_ + "/BPOSGNRL.DB", accounting_ + "/BWAGNRL.DB");
     auto record = Keyed<TagSysInterface>(GENERAL_KEY_SYSINTERFACE);
     std::snprintf(record.AccountingFolder, sizeof record.AccountingFolder, "%s",

@@ -14,8 +14,8 @@
 #include "bwps/open_items.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/counters.h"
-#include "customers/history_internal.h"
 #include "bwps/records/masters.h"
+#include "customers/history_internal.h"
 #include "tests/posting/registers/company.h"
 
 namespace {
@@ -52,7 +52,10 @@ TagOpenInvoice Item(const char* customer, const char* document, char type, doubl
     return l;
 }
 
-std::string Text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+std::string Text(const char* field, size_t width)
+{
+    return std::string(field, strnlen(field, width));
+}
 
 class OpenItemsHistoryTest : public regtest::CompanyTest {
 protected:

@@ -59,7 +59,7 @@ TEST(Aging, PeriodsCurrentAndPastDue)
     EXPECT_DOUBLE_EQ(+s.Balance, 100 - 42 + 50 - 30 + 25);
     EXPECT_DOUBLE_EQ(+s.PastDue, 58 + 50);
     EXPECT_DOUBLE_EQ(+s.Current, -30 + 25) << "a negative document is never past due";
-    EXPECT_DOUBLE_EQ(+s.Periods[1].Amount, 58);   // 45 days: second period
+    EXPECT_DOUBLE_EQ(+s.Periods[1].Amount, 58);  // 45 days: second period
     EXPECT_DOUBLE_EQ(+s.Periods[9].Amount, 50);
     EXPECT_EQ(+s.LastInvoiceDate, 20300601);
     EXPECT_EQ(+s.LastPaymentDate, 20300501);
@@ -123,7 +123,8 @@ TEST_F(OpenItemsTest, DocumentWalkAndAdvanceEntries)
     std::memcpy(customer, rows[0].Customer, 11);
     double current = 0, pastDue = 0, lastAmount = 0;
     int32_t lastDate = 0;
-    EXPECT_TRUE(ListOpenItemsToWindow(h, customer, &current, &pastDue, &lastAmount, &lastDate, 20300115));
+    EXPECT_TRUE(
+        ListOpenItemsToWindow(h, customer, &current, &pastDue, &lastAmount, &lastDate, 20300115));
     EXPECT_DOUBLE_EQ(pastDue, 69);
     EXPECT_DOUBLE_EQ(current, 10 - 11);
     EXPECT_DOUBLE_EQ(lastAmount, 10);

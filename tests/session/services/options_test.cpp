@@ -13,7 +13,10 @@
 namespace svctest {
 namespace {
 
-int32_t D(int y, int m, int d) { return y * 10000 + m * 100 + d; }
+int32_t D(int y, int m, int d)
+{
+    return y * 10000 + m * 100 + d;
+}
 
 class OptionsTest : public ServicesTest {};
 
@@ -36,10 +39,11 @@ TEST_F(OptionsTest, StandAloneDefaultsTakeBytesOfTheInterfaceRecord)
         int offset;
         char value;
     };
-    for (const Case& c : {Case{304, 'N'}, Case{309, 'N'}, Case{310, 'T'}, Case{311, 'I'},
-                          Case{312, 'A'}, Case{315, 'Q'}, Case{324, 'N'}, Case{326, 'A'},
-                          Case{327, 'B'}, Case{328, 'C'}, Case{344, 'Y'}, Case{348, 'Y'},
-                          Case{349, 'Q'}, Case{350, 'Y'}, Case{344 + 7 * 7 + 6, 'Y'}, Case{325, 0}}) {
+    for (const Case& c :
+         {Case{304, 'N'}, Case{309, 'N'}, Case{310, 'T'}, Case{311, 'I'}, Case{312, 'A'},
+          Case{315, 'Q'}, Case{324, 'N'}, Case{326, 'A'}, Case{327, 'B'}, Case{328, 'C'},
+          Case{344, 'Y'}, Case{348, 'Y'}, Case{349, 'Q'}, Case{350, 'Y'},
+          Case{344 + 7 * 7 + 6, 'Y'}, Case{325, 0}}) {
         EXPECT_EQ(GetSystemOption(c.offset - 304), c.value) << c.offset;
         EXPECT_EQ(+record.Options[c.offset - 304], static_cast<uint8_t>(c.value)) << c.offset;
     }
@@ -89,7 +93,8 @@ TEST_F(OptionsTest, FailedReadGivesDefaultsAndReportsTheRead)
     TagSystemPref record;
     EXPECT_EQ(ReadSystemRecord(0, &record), B_KEY_NOT_FOUND);
     EXPECT_EQ(+record.Options[310 - 304], 'T');
-    EXPECT_EQ(+record.Options[315 - 304], 'N') << "interfaced defaults do not take the store's bytes";
+    EXPECT_EQ(+record.Options[315 - 304], 'N')
+        << "interfaced defaults do not take the store's bytes";
     EXPECT_NE(Transcript().find("Btrieve Error #   4"), std::string::npos) << Transcript();
 }
 
@@ -102,19 +107,26 @@ TEST(TermsDates, DueAndDiscountDates)
         int discountDay, dueDay, cutOff;
         int32_t date;
         int32_t due, discount;
-        double discountAmount;   // of 100.00 at 2 %
+        double discountAmount;  // of 100.00 at 2 %
     };
     const Case cases[] = {
         {"30 days", 'N', 'N', 10, 30, 0, D(2030, 3, 1), D(2030, 3, 31), D(2030, 3, 11), 2.0},
-        {"days across the year", 'N', 'N', 0, 30, 0, D(2030, 12, 15), D(2031, 1, 14), D(2030, 12, 15), 2.0},
-        {"discount before the date", 'N', 'N', -5, 30, 0, D(2030, 3, 1), D(2030, 3, 31), D(2030, 2, 24), 0.0},
-        {"day 10 after cut-off 25, before it", 'M', 'N', 0, 10, 25, D(2030, 3, 5), D(2030, 4, 10), D(2030, 3, 5), 2.0},
-        {"day 10 after cut-off 25, past it", 'M', 'N', 0, 10, 25, D(2030, 3, 28), D(2030, 5, 10), D(2030, 3, 28), 2.0},
+        {"days across the year", 'N', 'N', 0, 30, 0, D(2030, 12, 15), D(2031, 1, 14),
+         D(2030, 12, 15), 2.0},
+        {"discount before the date", 'N', 'N', -5, 30, 0, D(2030, 3, 1), D(2030, 3, 31),
+         D(2030, 2, 24), 0.0},
+        {"day 10 after cut-off 25, before it", 'M', 'N', 0, 10, 25, D(2030, 3, 5), D(2030, 4, 10),
+         D(2030, 3, 5), 2.0},
+        {"day 10 after cut-off 25, past it", 'M', 'N', 0, 10, 25, D(2030, 3, 28), D(2030, 5, 10),
+         D(2030, 3, 28), 2.0},
         {"month end", 'M', 'N', 0, 99, 99, D(2030, 1, 15), D(2030, 1, 31), D(2030, 1, 15), 2.0},
-        {"month end of February", 'M', 'N', 0, 99, 99, D(2030, 2, 10), D(2030, 2, 28), D(2030, 2, 10), 2.0},
+        {"month end of February", 'M', 'N', 0, 99, 99, D(2030, 2, 10), D(2030, 2, 28),
+         D(2030, 2, 10), 2.0},
         {"29 February", 'M', 'N', 0, 99, 99, D(2028, 2, 10), D(2028, 2, 29), D(2028, 2, 10), 2.0},
-        {"next month flag", 'M', 'Y', 0, 99, 99, D(2030, 1, 15), D(2030, 2, 28), D(2030, 1, 15), 2.0},
-        {"discount day 5, due 20", 'M', 'N', 5, 20, 99, D(2030, 6, 10), D(2030, 7, 20), D(2030, 7, 5), 2.0},
+        {"next month flag", 'M', 'Y', 0, 99, 99, D(2030, 1, 15), D(2030, 2, 28), D(2030, 1, 15),
+         2.0},
+        {"discount day 5, due 20", 'M', 'N', 5, 20, 99, D(2030, 6, 10), D(2030, 7, 20),
+         D(2030, 7, 5), 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

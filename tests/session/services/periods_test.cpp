@@ -12,7 +12,10 @@
 namespace svctest {
 namespace {
 
-int32_t D(int y, int m, int d) { return y * 10000 + m * 100 + d; }
+int32_t D(int y, int m, int d)
+{
+    return y * 10000 + m * 100 + d;
+}
 
 // Periods of a fiscal year of `count` four-week periods from 1 January of
 // `year`; the next year follows on.
@@ -54,7 +57,7 @@ TEST_F(PeriodsTest, StandAloneDatesOfBothYears)
     const Case cases[] = {
         {D(y, 1, 1), 4, 0, 1, 0, 0, 0, 0},
         {D(y, 12, 31), 4, 0, 12, 11, 0, 0, 0},
-        {D(y + 1, 6, 15), 4, 0, 18, 18, 1, 0, 0},     // sixth month of the next year
+        {D(y + 1, 6, 15), 4, 0, 18, 18, 1, 0, 0},  // sixth month of the next year
         {D(y + 1, 12, 31), 4, 0, 24, 24, 1, 0, 0},
         {D(y - 1, 12, 31), 1, PERIOD_NONE, 0, -1, 0, 1, 0},
         {D(y + 2, 1, 1), 0, PERIOD_NONE, 0, -1, 0, 0, 1},
@@ -105,7 +108,8 @@ TEST_F(PeriodsTest, AccountingRecordChecksOfPostings)
     };
     const Case cases[] = {
         {"closed period refused", FxDateAddDays(D(y, 1, 1), 60), 2, 1, "is closed", 3},
-        {"closed period without the flag", FxDateAddDays(D(y, 1, 1), 60), 4, 1, "current period", 3},
+        {"closed period without the flag", FxDateAddDays(D(y, 1, 1), 60), 4, 1, "current period",
+         3},
         {"current period accepted", FxDateAddDays(D(y, 1, 1), 115), 6, 0, nullptr, 5},
         {"thirteenth period", FxDateAddDays(D(y, 1, 1), 12 * 28), 0, 0, nullptr, 13},
         {"first of the next year", record.Entries[13].FirstDate, 0, 0, nullptr, 14},

@@ -131,8 +131,9 @@ TEST_F(PromptsTest, ProdServMessageShowsThePopUpLinesOfTheItem)
         EXPECT_EQ(ShowProdServMessage(nullptr, nullptr, c.kind, &line), 0);
         const std::string t = Transcript();
         EXPECT_NE(t.find("RSProdServMessage"), std::string::npos) << t;
-        for (const char* shown : {"\"WINE\"", "\"Red wine\"", c.quantity, "\"Ask for an identity card\"",
-                                  "\"Over 18 only\"", "\"Keep cool\""})
+        for (const char* shown :
+             {"\"WINE\"", "\"Red wine\"", c.quantity, "\"Ask for an identity card\"",
+              "\"Over 18 only\"", "\"Keep cool\""})
             EXPECT_NE(t.find(shown), std::string::npos) << shown << "\n" << t;
         EXPECT_EQ(t.find("description line"), std::string::npos);
         EXPECT_EQ(t.find("Another item"), std::string::npos);
@@ -156,7 +157,7 @@ TEST_F(PromptsTest, ChoiceOnTheStatusWindow)
     };
     const Case cases[] = {
         {"type No\nkey F10", 'Y', 'N'},
-        {"key Enter", 'N', 'N'},          // starts at the option of the choice in
+        {"key Enter", 'N', 'N'},  // starts at the option of the choice in
         {"type Yes\nkey Enter", 'N', 'Y'},
         {"type Yes\nkey Esc", 'N', 'N'},  // Esc leaves the choice as it was
     };

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "bwps/records/masters.h"
-#include "bwps/records/products.h"
-#include "bwps/records/tenders.h"
 #include "bwps/db_table.h"
 #include "bwps/record_helpers.h"
 #include "bwps/record_passes.h"
+#include "bwps/records/masters.h"
+#include "bwps/records/products.h"
+#include "bwps/records/tenders.h"
 #include "fx.h"
 #include "recman.h"
 #include "tests/session/services/fixture.h"
@@ -26,7 +26,10 @@ std::vector<uint8_t> Record(int length, const char* code, int codeWidth)
     return r;
 }
 
-void Set32(std::vector<uint8_t>& r, int offset, int32_t v) { std::memcpy(&r[offset], &v, 4); }
+void Set32(std::vector<uint8_t>& r, int offset, int32_t v)
+{
+    std::memcpy(&r[offset], &v, 4);
+}
 int32_t Get32(const std::vector<uint8_t>& r, int offset)
 {
     int32_t v;
@@ -80,7 +83,7 @@ TEST_F(RecordsTest, OpenItemDatePassMovesEveryDetailOfAnInvoiceOnce)
         auto r = Record(123, "C1", 11);
         std::memcpy(&r[11], "IN1       ", 10);
         r[122] = 'I';
-        Set32(r, 42, i + 1);   // the identifier
+        Set32(r, 42, i + 1);  // the identifier
         Set32(r, 46, dates[i]);
         Set32(r, 54, dates[i]);
         Put(3, r.data(), 123, 0);
@@ -190,7 +193,7 @@ TEST_F(RecordsTest, DeleteInactiveRecordsByADictionaryColumn)
 {
     // Tenders of type "O" go; the walk runs over the type column (7).
     for (auto [code, type] : {std::pair{"CASH", 'C'}, std::pair{"VISA", 'O'},
-                               std::pair{"AMEX", 'O'}, std::pair{"CHCK", 'K'}}) {
+                              std::pair{"AMEX", 'O'}, std::pair{"CHCK", 'K'}}) {
         auto r = Record(97, code, 11);
         r[offsetof(TagTender, Type)] = static_cast<uint8_t>(type);
         Put(33, r.data(), 97, 11);
@@ -209,7 +212,8 @@ TEST_F(RecordsTest, DeleteInactiveRecordsByADictionaryColumn)
     BtrGetDefaults(handle, &key, &second);
     EXPECT_EQ(key, 1) << "the saved key is set back";
     // Nothing of that status: 0, and the key is set back too.
-    EXPECT_EQ(CDbTblActiveRecs::DeleteInactiveRecords(33, handle, 7, 'Z', data.data(), nullptr, 0), 0);
+    EXPECT_EQ(CDbTblActiveRecs::DeleteInactiveRecords(33, handle, 7, 'Z', data.data(), nullptr, 0),
+              0);
     BtrGetDefaults(handle, &key, &second);
     EXPECT_EQ(key, 1);
     BtrCloseFile(handle);

@@ -30,9 +30,17 @@ class ScreensTest : public ServicesTest {};
 
 TEST_F(ScreensTest, KeyMenuOfTheStandardFrame)
 {
-    const std::vector<std::string> standard = {
-        "F1=Help", "\x18" "F1=Contents and Index", "\x18" "F2=Calculator", "F2=Options",
-        "F4=Date", "F10=OK", "\x18" "F10=Version", "ESC=Close"};
+    const std::vector<std::string> standard = {"F1=Help",
+                                               "\x18"
+                                               "F1=Contents and Index",
+                                               "\x18"
+                                               "F2=Calculator",
+                                               "F2=Options",
+                                               "F4=Date",
+                                               "F10=OK",
+                                               "\x18"
+                                               "F10=Version",
+                                               "ESC=Close"};
     FxForm form{};
     EXPECT_EQ(SetupStandardScreen(&form, 0, 0), 0);
     EXPECT_EQ(Keys(form), standard);
@@ -46,12 +54,18 @@ TEST_F(ScreensTest, KeyMenuOfTheStandardFrame)
     ASSERT_EQ(keys.size(), 13u);
     EXPECT_EQ(keys[8], "F5=LookUp");
     EXPECT_EQ(keys[9], "F6=Delete");
-    EXPECT_EQ(keys[12], "\x18" "F9=Switch Sort");
+    EXPECT_EQ(keys[12],
+              "\x18"
+              "F9=Switch Sort");
 
-    const char* rows[] = {"F5,Find,1,0,0,0,", "|A,Alt item,0,1,1,0,", "\x18" "F8,Set Default,1,0,0,0,",
+    const char* rows[] = {"F5,Find,1,0,0,0,", "|A,Alt item,0,1,1,0,",
+                          "\x18"
+                          "F8,Set Default,1,0,0,0,",
                           "F3,No caption"};
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(FxResourceAdd(FX_RES_TEXTLIST, 901, i, rows[i], static_cast<int>(std::strlen(rows[i])) + 1), 0);
+        ASSERT_EQ(FxResourceAdd(FX_RES_TEXTLIST, 901, i, rows[i],
+                                static_cast<int>(std::strlen(rows[i])) + 1),
+                  0);
     FxForm listed{};
     EXPECT_EQ(SetupStandardScreen(&listed, 0, 901), 0);
     keys = Keys(listed);
@@ -105,7 +119,8 @@ TEST_F(ScreensTest, ChoiceFieldsByTheirListsOrder)
     FxChoiceSet(&form, 2, 2);
     EXPECT_EQ(GetSelectedChoiceValue(&form, 2, 'A', 'S', 'L', 0), 'S');
 
-    const ChoiceSource source[] = {{'C', "Cash", 10}, {'K', "Check", 20}, {'O', "Other", 30}, {0, nullptr, 0}};
+    const ChoiceSource source[] = {
+        {'C', "Cash", 10}, {'K', "Check", 20}, {'O', "Other", 30}, {0, nullptr, 0}};
     char* text = nullptr;
     ASSERT_EQ(BuildChoiceText(source, &text), 0);
     EXPECT_STREQ(text, "\001Cash,Check,Other");

@@ -19,7 +19,10 @@ namespace svctest {
 namespace {
 
 std::vector<std::pair<int, std::string>> g_hooked;
-void Hook(int row, const char* text) { g_hooked.emplace_back(row, text); }
+void Hook(int row, const char* text)
+{
+    g_hooked.emplace_back(row, text);
+}
 
 class StatusWindowsTest : public ServicesTest {
 protected:
@@ -82,7 +85,8 @@ TEST_F(StatusWindowsTest, ErrorWindowsShowTheirValues)
     FxTranscriptClear();
     EXPECT_EQ(ShowErrorMessageWindow(12, 0, 3, 0, "A", nullptr), 1);
     EXPECT_EQ(StatusWindowDepth(), 0);
-    EXPECT_EQ(Transcript().find("window open"), std::string::npos) << "message 12 has no error screen";
+    EXPECT_EQ(Transcript().find("window open"), std::string::npos)
+        << "message 12 has no error screen";
 
     struct Case {
         int message;
@@ -93,11 +97,16 @@ TEST_F(StatusWindowsTest, ErrorWindowsShowTheirValues)
     };
     static const double debit = 100.0, credit = 99.5;
     const Case cases[] = {
-        {1319, {"INV1", "interface record missing"},
+        {1319,
+         {"INV1", "interface record missing"},
          {{1, "INV1      "}, {2, std::string("interface record missing") + std::string(8, ' ')}},
-         "answer Continue", 2},
-        {1247, {&debit, &credit, "GJ", "12"},
-         {{1, "      100.00"}, {2, "       99.50"}, {3, "GJ    "}, {4, "12   "}}, "answer Cancel", 1},
+         "answer Continue",
+         2},
+        {1247,
+         {&debit, &credit, "GJ", "12"},
+         {{1, "      100.00"}, {2, "       99.50"}, {3, "GJ    "}, {4, "12   "}},
+         "answer Cancel",
+         1},
         {1275, {"CUST1", "INV9"}, {{1, "CUST1     "}, {2, "INV9      "}}, "answer Continue", 2},
     };
     for (const Case& c : cases) {

@@ -24,19 +24,19 @@ namespace {
 // every kind the transfer writes.
 #pragma pack(push, 1)
 struct Row {
-    char code[15];      // 1 text "%-14s"   (key 0 with line)
-    uint8_t line;       // 2 byte
-    char flag;          // 3 char
-    int16_t i16;        // 4
-    uint16_t u16;       // 5
-    int32_t i32;        // 6
-    uint32_t u32;       // 7
-    int32_t date;       // 8
-    float f;            // 9 "%8.2f"
-    double d;           // 10 "%12.2f"
-    double amount;      // 11 amount, decimals in 12
-    int16_t decimals;   // 12
-    char note[9];       // 13 text "%-8s"
+    char code[15];     // 1 text "%-14s"   (key 0 with line)
+    uint8_t line;      // 2 byte
+    char flag;         // 3 char
+    int16_t i16;       // 4
+    uint16_t u16;      // 5
+    int32_t i32;       // 6
+    uint32_t u32;      // 7
+    int32_t date;      // 8
+    float f;           // 9 "%8.2f"
+    double d;          // 10 "%12.2f"
+    double amount;     // 11 amount, decimals in 12
+    int16_t decimals;  // 12
+    char note[9];      // 13 text "%-8s"
 };
 #pragma pack(pop)
 static_assert(sizeof(Row) == 64);
@@ -58,11 +58,11 @@ struct Described {
     int decimals;
 };
 const Described kColumns[] = {
-    {1, "CODE", 0, 15, 6, "%-14s", -1},   {2, "LINE", 15, 1, 2, "%3d", -1},
-    {3, "FLAG", 16, 1, 1, "%c", -1},      {4, "I16", 17, 2, 11, "%6d", -1},
-    {5, "U16", 19, 2, 12, "%6u", -1},     {6, "I32", 21, 4, 13, "%11ld", -1},
-    {7, "U32", 25, 4, 14, "%10lu", -1},   {8, "DATE", 29, 4, 15, "nn/nn/nnnn", -1},
-    {9, "F", 33, 4, 16, "%8.2f", -1},     {10, "D", 37, 8, 17, "%12.2f", -1},
+    {1, "CODE", 0, 15, 6, "%-14s", -1},      {2, "LINE", 15, 1, 2, "%3d", -1},
+    {3, "FLAG", 16, 1, 1, "%c", -1},         {4, "I16", 17, 2, 11, "%6d", -1},
+    {5, "U16", 19, 2, 12, "%6u", -1},        {6, "I32", 21, 4, 13, "%11ld", -1},
+    {7, "U32", 25, 4, 14, "%10lu", -1},      {8, "DATE", 29, 4, 15, "nn/nn/nnnn", -1},
+    {9, "F", 33, 4, 16, "%8.2f", -1},        {10, "D", 37, 8, 17, "%12.2f", -1},
     {11, "AMOUNT", 45, 8, 18, "%12.2f", 12}, {12, "DECIMALS", 53, 2, 11, "%2d", -1},
     {13, "NOTE", 55, 9, 6, "%-8s", -1},
 };
@@ -194,7 +194,8 @@ bool StrictRead(const std::string& text, std::vector<std::vector<std::string>>& 
                     f += text[i++];
                 }
             } else {
-                while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '"' && text[i] != '\n')
+                while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '"' &&
+                       text[i] != '\n')
                     f += text[i++];
                 if (i < text.size() && (text[i] == '"' || text[i] == '\n'))
                     return false;
@@ -273,7 +274,8 @@ TEST_F(TransferTest, BadInputIsRefusedBeforeAnyWrite)
         {"not a number", "\"BAD\",1,N,0,0,12x,0,,0,0,0,0,\"x\"", 1024, "column 6"},
         {"bad date", "\"BAD\",1,N,0,0,0,0,13/45/2030,0,0,0,0,\"x\"", 1024, "column 8"},
         {"two characters", "\"BAD\",1,NO,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 3"},
-        {"line too long", "\"BAD\",1,N,0,0,0," + std::string(40, ' ') + "0,,0,0,0,0,\"x\"", 55, "longer than 55"},
+        {"line too long", "\"BAD\",1,N,0,0,0," + std::string(40, ' ') + "0,,0,0,0,0,\"x\"", 55,
+         "longer than 55"},
         {"key twice in the text", "\"NEW\",1,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "already exists"},
         {"existing key", "\"KEEP\",1,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "already exists"},
     };

@@ -33,9 +33,10 @@ protected:
     void SetUp() override
     {
         InstallationTest::SetUp();
-        for (FileNo file : {FileNo::General, FileNo::BillingCodes, FileNo::Accounts, FileNo::TaxTable,
-                            FileNo::Customers, FileNo::MessageCodes, FileNo::Warehouses, FileNo::Products,
-                            FileNo::Units, FileNo::AuditLog, FileNo::Users})
+        for (FileNo file :
+             {FileNo::General, FileNo::BillingCodes, FileNo::Accounts, FileNo::TaxTable,
+              FileNo::Customers, FileNo::MessageCodes, FileNo::Warehouses, FileNo::Products,
+              FileNo::Units, FileNo::AuditLog, FileNo::Users})
             Create(file);
         Create(FileNo::MenuRights, base_);
         // The secured functions of the editors opened from a lookup.
@@ -49,9 +50,11 @@ protected:
             EXPECT_EQ(BtrWrite(B_INSERT, handle, key, &f, sizeof f), 0);
             BtrCloseFile(handle);
         }
-        const fs::path dictionary = bwpstest::BuiltBaseFolder().parent_path() / "ROVAZERI" / "WBWPOCOL.DB";
+        const fs::path dictionary =
+            bwpstest::BuiltBaseFolder().parent_path() / "ROVAZERI" / "WBWPOCOL.DB";
         fs::create_directories(program_ / "ROVAZERI");
-        fs::copy_file(dictionary, program_ / "ROVAZERI" / "WBWPOCOL.DB", fs::copy_options::overwrite_existing);
+        fs::copy_file(dictionary, program_ / "ROVAZERI" / "WBWPOCOL.DB",
+                      fs::copy_options::overwrite_existing);
         // Passwords in force with an empty user file: every right is
         // granted, and the audit log writes its entries.
         TagSysInterface iface{};
@@ -72,7 +75,8 @@ protected:
     void Create(FileNo file, const fs::path& folder)
     {
         uint8_t spec[FILE_SPEC_SIZE] = {};
-        ASSERT_EQ(CreateDataFile(No(file), 0, Folder(folder).c_str(), nullptr, spec), 0) << No(file);
+        ASSERT_EQ(CreateDataFile(No(file), 0, Folder(folder).c_str(), nullptr, spec), 0)
+            << No(file);
     }
 
     static std::string Path(FileNo file) { return GetDataFilePath(No(file)); }
@@ -150,7 +154,8 @@ protected:
         PlainToStoredText(record.Password, sizeof record.Password);
         for (char& c : record.Rights)
             FxCharTransform89(&c);
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Users), record.UserId, 15, &record, sizeof record), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Users), record.UserId, 15, &record, sizeof record), 0);
     }
 
     template <typename R>
@@ -179,7 +184,10 @@ protected:
         return script;
     }
 
-    static bool Has(const std::string& t, const std::string& text) { return t.find(text) != std::string::npos; }
+    static bool Has(const std::string& t, const std::string& text)
+    {
+        return t.find(text) != std::string::npos;
+    }
 };
 
 std::string Text(const char* field, std::size_t width)
@@ -199,18 +207,23 @@ TEST_F(EditorsTest, BillingCodeFieldsAndSaveChecks)
     struct Row {
         const char* what;
         std::string script;
-        const char* message;   // shown, or "" for none
+        const char* message;  // shown, or "" for none
         bool saved;
     } rows[] = {
         {"a new code with a detail account",
-         "type B1\nkey Enter\ntype Freight\nkey Enter\ntype 4000\nkey Enter\nkey F10\nkey Esc\n", "", true},
-        {"a blank account", "type B1\nkey Enter\nkey Enter\nkey Enter\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n",
+         "type B1\nkey Enter\ntype Freight\nkey Enter\ntype 4000\nkey Enter\nkey F10\nkey Esc\n",
+         "", true},
+        {"a blank account",
+         "type B1\nkey Enter\nkey Enter\nkey Enter\nkey F10\nanswer Continue\nkey Esc\nanswer "
+         "Yes\n",
          "Enter an account", false},
         {"a general account typed",
-         "type B1\nkey Enter\nkey Enter\ntype 4999\nkey Enter\nanswer Continue\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n",
+         "type B1\nkey Enter\nkey Enter\ntype 4999\nkey Enter\nanswer Continue\nkey F10\nanswer "
+         "Continue\nkey Esc\nanswer Yes\n",
          "general account", false},
         {"an account that does not exist",
-         "type B1\nkey Enter\nkey Enter\ntype 7777\nkey Enter\nanswer Continue\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n",
+         "type B1\nkey Enter\nkey Enter\ntype 7777\nkey Enter\nanswer Continue\nkey F10\nanswer "
+         "Continue\nkey Esc\nanswer Yes\n",
          "does not exist", false},
         {"an interface account of the sales",
          "type B1\nkey Enter\nkey Enter\ntype " + editors::Trimmed(salesAccount.c_str()) +
@@ -232,10 +245,12 @@ TEST_F(EditorsTest, BillingCodeFieldsAndSaveChecks)
         ASSERT_EQ(bills.size(), row.saved ? 1u : 0u) << t;
         if (row.saved) {
             const BillingCodeRecord& b = bills[0];
-            EXPECT_EQ(std::string(b.Code), "B1   ") << "codes are stored blank-padded, as the posting reads them";
+            EXPECT_EQ(std::string(b.Code), "B1   ")
+                << "codes are stored blank-padded, as the posting reads them";
             EXPECT_EQ(std::string(b.Description), "Freight");
             EXPECT_EQ(std::string(b.Account), "4000");
-            EXPECT_EQ(std::string(b.Options, 3), "YNN") << "a new code: field 5 Yes, fields 6 and 7 No";
+            EXPECT_EQ(std::string(b.Options, 3), "YNN")
+                << "a new code: field 5 Yes, fields 6 and 7 No";
             EXPECT_EQ(+b.Amount, 0.0);
             ASSERT_EQ(Audit().size(), 1u);
             EXPECT_EQ(Audit()[0], "109/2/B1/CLERK");
@@ -246,8 +261,10 @@ TEST_F(EditorsTest, BillingCodeFieldsAndSaveChecks)
 TEST_F(EditorsTest, BillingCodeUpdateKeepsTheBytesItDoesNotShow)
 {
     PutBill("B1", "4000", 2.5);
-    Script("type B1\nkey Enter\ntype Changed\nkey Enter\nkey Enter\ntype Yes\nkey Enter\ntype Yes\nkey Enter\n"
-           "key Enter\ntype 12.75\nkey F10\nkey Esc\n");
+    Script(
+        "type B1\nkey Enter\ntype Changed\nkey Enter\nkey Enter\ntype Yes\nkey Enter\ntype "
+        "Yes\nkey Enter\n"
+        "key Enter\ntype 12.75\nkey F10\nkey Esc\n");
     EditBillCodes(nullptr);
     const auto bills = All<BillingCodeRecord>(FileNo::BillingCodes);
     ASSERT_EQ(bills.size(), 1u) << Transcript();
@@ -267,7 +284,8 @@ TEST_F(EditorsTest, BillingCodeDeleteAsksFirst)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
         PutBill("B1", "4000");
-        Script(std::string("type B1\nkey Enter\nkey F6\nanswer ") + row.answer + "\nkey Esc\nanswer Yes\n");
+        Script(std::string("type B1\nkey Enter\nkey F6\nanswer ") + row.answer +
+               "\nkey Esc\nanswer Yes\n");
         EditBillCodes(nullptr);
         EXPECT_TRUE(Has(Transcript(), "Delete this billing code?")) << Transcript();
         EXPECT_EQ(All<BillingCodeRecord>(FileNo::BillingCodes).size(), row.kept ? 1u : 0u);
@@ -287,7 +305,8 @@ TEST_F(EditorsTest, AnotherCodeTypedBeforeASaveIsReadFirst)
     } rows[] = {{"save", "F10"}, {"delete", "F6"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Script(std::string("type B1\nkey Enter\ntype Other\nfield 1 B2\nkey ") + row.key + "\nkey Esc\nanswer Yes\n");
+        Script(std::string("type B1\nkey Enter\ntype Other\nfield 1 B2\nkey ") + row.key +
+               "\nkey Esc\nanswer Yes\n");
         EditBillCodes(nullptr);
         const auto bills = All<BillingCodeRecord>(FileNo::BillingCodes);
         ASSERT_EQ(bills.size(), 2u) << Transcript();
@@ -302,14 +321,15 @@ TEST_F(EditorsTest, AnotherCodeTypedBeforeASaveIsReadFirst)
 // opened the editor is not told that a save happened.
 TEST_F(EditorsTest, SavingWithoutTheRightWritesNothingAndTellsTheCallerNothing)
 {
-    PutUser("CLERK", {18});   // may add codes, not change them
+    PutUser("CLERK", {18});  // may add codes, not change them
     LoadSysInterfaceRecord();
     PutBill("B1", "4000");
     struct Row {
         const char* what;
         const char* code;
         bool written;
-    } rows[] = {{"an existing code needs right 117", "B1", false}, {"a new code needs right 18", "B2", true}};
+    } rows[] = {{"an existing code needs right 117", "B1", false},
+                {"a new code needs right 18", "B2", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         BillingCodeRecord held{};
@@ -317,8 +337,9 @@ TEST_F(EditorsTest, SavingWithoutTheRightWritesNothingAndTellsTheCallerNothing)
         std::snprintf(held.Account, sizeof held.Account, "4000");
         int32_t key = 0;
         EditorCaller caller{0, &held, &key};
-        Script(row.written ? "key Enter\ntype Renamed\nkey F10\n"
-                           : "key Enter\ntype Renamed\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n");
+        Script(row.written
+                   ? "key Enter\ntype Renamed\nkey F10\n"
+                   : "key Enter\ntype Renamed\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n");
         const int result = EditBillCodes(&caller);
         const std::string t = Transcript();
         bool found = false;
@@ -341,14 +362,15 @@ TEST_F(EditorsTest, ALookupsCallerContext)
         int32_t keyIn;
         const char* script;
         int32_t keyOut;
-        const char* heldAfter;   // the caller's record code after
+        const char* heldAfter;  // the caller's record code after
         std::size_t stored;
     } rows[] = {
-        {"delete tells F6 and clears the record", 0, "key Enter\nkey F6\nanswer Yes\nkey Esc\n", kF6, "", 0},
-        {"save tells F10 and hands the record back", 0, "key Enter\ntype New text\nkey F10\n", FX_KEY_F10,
-         "B1   ", 1},
-        {"F8 starts an empty record", kF8, "type B3\nkey Enter\nkey Enter\ntype 4000\nkey Enter\nkey F10\n",
-         FX_KEY_F10, "B3   ", 2},
+        {"delete tells F6 and clears the record", 0, "key Enter\nkey F6\nanswer Yes\nkey Esc\n",
+         kF6, "", 0},
+        {"save tells F10 and hands the record back", 0, "key Enter\ntype New text\nkey F10\n",
+         FX_KEY_F10, "B1   ", 1},
+        {"F8 starts an empty record", kF8,
+         "type B3\nkey Enter\nkey Enter\ntype 4000\nkey Enter\nkey F10\n", FX_KEY_F10, "B3   ", 2},
         {"Esc tells nothing", 0, "key Esc\n", 0, "B1   ", 1},
     };
     for (const Row& row : rows) {
@@ -409,8 +431,8 @@ TEST_F(EditorsTest, TwoStationsOnOneCode)
     PutBill("B1", "4000");
     struct Row {
         const char* what;
-        const char* code;     // read by this station first (new when not stored)
-        bool otherDeletes;    // the other station deletes instead of updating
+        const char* code;   // read by this station first (new when not stored)
+        bool otherDeletes;  // the other station deletes instead of updating
         int status;
     } rows[] = {
         {"changed elsewhere since it was read", "B1", false, B_CONFLICT},
@@ -438,7 +460,11 @@ TEST_F(EditorsTest, TwoStationsOnOneCode)
                     code = other.Write(log, row.code, true, &theirs).Ok() ? 0 : 2;
                 } else if (other.Read(row.code, &theirs).Ok()) {
                     std::strcpy(theirs.Description, "Theirs");
-                    code = (row.otherDeletes ? other.Remove(log, row.code, &theirs) : other.Write(log, row.code, false, &theirs)).Ok() ? 0 : 3;
+                    code = (row.otherDeletes ? other.Remove(log, row.code, &theirs)
+                                             : other.Write(log, row.code, false, &theirs))
+                                   .Ok()
+                               ? 0
+                               : 3;
                 }
             }
             ::_exit(code);
@@ -469,10 +495,14 @@ TEST_F(EditorsTest, MessageCodes)
         std::size_t count;
         const char* message;
     } rows[] = {
-        {"a new code", "type M2\nkey Enter\ntype Hello\nkey Enter\ntype Two\nkey F10\nkey Esc\n", "M1", "Thank you", 2, ""},
-        {"a blank code", "key Enter\nanswer Continue\nkey Esc\n", "M1", "Thank you", 2, "Enter a message code"},
-        {"an update", "type M1\nkey Enter\ntype Goodbye\nkey F10\nkey Esc\n", "M1", "Goodbye", 2, ""},
-        {"a delete", "type M1\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", "M2", "Hello", 1, "Delete this message code?"},
+        {"a new code", "type M2\nkey Enter\ntype Hello\nkey Enter\ntype Two\nkey F10\nkey Esc\n",
+         "M1", "Thank you", 2, ""},
+        {"a blank code", "key Enter\nanswer Continue\nkey Esc\n", "M1", "Thank you", 2,
+         "Enter a message code"},
+        {"an update", "type M1\nkey Enter\ntype Goodbye\nkey F10\nkey Esc\n", "M1", "Goodbye", 2,
+         ""},
+        {"a delete", "type M1\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n", "M2", "Hello", 1,
+         "Delete this message code?"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -488,7 +518,8 @@ TEST_F(EditorsTest, MessageCodes)
     const auto stored = All<MessageCodeRecord>(FileNo::MessageCodes);
     EXPECT_EQ(stored[0].Flag, 'N') << "a new code's flag";
     EXPECT_EQ(std::string(stored[0].Lines[1]), "Two");
-    EXPECT_EQ(Audit(), (std::vector<std::string>{"111/2/M2/CLERK", "111/3/M1/CLERK", "111/4/M1/CLERK"}));
+    EXPECT_EQ(Audit(),
+              (std::vector<std::string>{"111/2/M2/CLERK", "111/3/M1/CLERK", "111/4/M1/CLERK"}));
 }
 
 TEST_F(EditorsTest, DeletingAMessageCodeFromTheLookupsEditor)
@@ -517,10 +548,14 @@ TEST_F(EditorsTest, NoteNames)
         const char* shown;
         const char* after;
     } rows[] = {
-        {"four letters for a product", "", "DEFAULT1", 20, "type SHOE\nkey Enter\n", "DEFAULT1", "SHOE.PRD"},
-        {"a blank inside is refused", "", "X", 20, "type AB CD\nkey Enter\nkey Esc\nanswer Yes\n", "X", ""},
-        {"a period inside is refused", "", "X", 10, "type AB.CD\nkey F10\nkey Esc\nanswer Yes\n", "X", ""},
-        {"a stored name shows without its extension", "JONES.CST", "X", 10, "key F10\n", "JONES", "JONES.CST"},
+        {"four letters for a product", "", "DEFAULT1", 20, "type SHOE\nkey Enter\n", "DEFAULT1",
+         "SHOE.PRD"},
+        {"a blank inside is refused", "", "X", 20, "type AB CD\nkey Enter\nkey Esc\nanswer Yes\n",
+         "X", ""},
+        {"a period inside is refused", "", "X", 10, "type AB.CD\nkey F10\nkey Esc\nanswer Yes\n",
+         "X", ""},
+        {"a stored name shows without its extension", "JONES.CST", "X", 10, "key F10\n", "JONES",
+         "JONES.CST"},
         {"a customer", "", "SMITH", 10, "key Enter\n", "SMITH", "SMITH.CST"},
     };
     for (const Row& row : rows) {
@@ -553,11 +588,13 @@ TEST_F(EditorsTest, AWarehouseAProductNamesIsKept)
         const char* code;
         bool kept;
         const char* message;
-    } rows[] = {{"W1", true, "A product is kept in this warehouse"}, {"W2", false, "Delete this warehouse?"}};
+    } rows[] = {{"W1", true, "A product is kept in this warehouse"},
+                {"W2", false, "Delete this warehouse?"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
-        Script(std::string("type ") + row.code + (row.kept ? "\nkey Enter\nkey F6\nanswer Continue\nkey Esc\nanswer Yes\n"
-                                                           : "\nkey Enter\nkey F6\nanswer Yes\nkey Esc\nanswer Yes\n"));
+        Script(std::string("type ") + row.code +
+               (row.kept ? "\nkey Enter\nkey F6\nanswer Continue\nkey Esc\nanswer Yes\n"
+                         : "\nkey Enter\nkey F6\nanswer Yes\nkey Esc\nanswer Yes\n"));
         EXPECT_EQ(RSEditWarehouses(0), 0);
         const std::string t = Transcript();
         EXPECT_TRUE(Has(t, row.message)) << t;
@@ -575,7 +612,9 @@ TEST_F(EditorsTest, AWarehouseAProductNamesIsKept)
 TEST_F(EditorsTest, WarehouseSaveKeepsEveryField)
 {
     PutWarehouse("W1");
-    Script("type W1\nkey Enter\ntype Main store\nkey F10\ntype W3\nkey Enter\ntype Third\nkey F10\nkey Esc\n");
+    Script(
+        "type W1\nkey Enter\ntype Main store\nkey F10\ntype W3\nkey Enter\ntype Third\nkey "
+        "F10\nkey Esc\n");
     RSEditWarehouses(0);
     const auto stored = All<WarehouseRecord>(FileNo::Warehouses);
     ASSERT_EQ(stored.size(), 2u) << Transcript();
@@ -626,12 +665,18 @@ TEST_F(EditorsTest, WeightUnitChecks)
         const char* what;
         const char* script;
         const char* message;
-        const char* lb;   // LB's default flag and factor after, "" when deleted
+        const char* lb;  // LB's default flag and factor after, "" when deleted
     } rows[] = {
-        {"a second default", "type LB\nkey Enter\nkey Enter\nkey Enter\ntype Yes\nkey F10\nanswer Continue\nkey Esc\n", "Another weight unit is the default", "N453.6000"},
-        {"a zero factor", "type LB\nkey Enter\nkey Enter\ntype 0\nkey Enter\nanswer Continue\nkey Esc\n", "greater than zero", "N453.6000"},
-        {"a unit a product uses", "type lb\nkey Enter\nkey F6\nanswer Continue\nkey Esc\n", "A product uses this weight unit", "N453.6000"},
-        {"a factor of 4 decimals", "type LB\nkey Enter\nkey Enter\ntype 453.5924\nkey F10\nkey Esc\n", "", "N453.5924"},
+        {"a second default",
+         "type LB\nkey Enter\nkey Enter\nkey Enter\ntype Yes\nkey F10\nanswer Continue\nkey Esc\n",
+         "Another weight unit is the default", "N453.6000"},
+        {"a zero factor",
+         "type LB\nkey Enter\nkey Enter\ntype 0\nkey Enter\nanswer Continue\nkey Esc\n",
+         "greater than zero", "N453.6000"},
+        {"a unit a product uses", "type lb\nkey Enter\nkey F6\nanswer Continue\nkey Esc\n",
+         "A product uses this weight unit", "N453.6000"},
+        {"a factor of 4 decimals",
+         "type LB\nkey Enter\nkey Enter\ntype 453.5924\nkey F10\nkey Esc\n", "", "N453.5924"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -25,7 +25,8 @@ protected:
     {
         InstallationTest::SetUp();
         const fs::path built = bwpstest::BuiltBaseFolder();
-        fs::copy_file(built / "BPOSVAR.DB", base_ / "BPOSVAR.DB", fs::copy_options::overwrite_existing);
+        fs::copy_file(built / "BPOSVAR.DB", base_ / "BPOSVAR.DB",
+                      fs::copy_options::overwrite_existing);
         FxOpenStringFiles(Folder(built).c_str(), "WBPSRSC1.DAT", "WBPSRSC2.DAT");
         FxOpenScreenFiles(Folder(built).c_str(), "WBPSRSC3.DAT", "WBPSRSC4.DAT", "WBPSRSC6.DAT");
         FxTranscriptClear();
@@ -50,9 +51,11 @@ protected:
 TEST_F(VarsEditorTest, NewVariableIsInsertedThenASecondSaveUpdatesIt)
 {
     const size_t before = Stored().size();
-    const std::string t = Run(
-        "type SUBTOTAL\nfield 2 8\nfield 3 9\nfield 4 R\nfield 5 F\nfield 6 36\nfield 7 11\nfield 8 415\n"
-        "field 11 10\nfield 13 %11.2f\nfield 14 Subtotal\nkey F10\nfield 14 Sub total\nkey F10\nkey Esc\n");
+    const std::string t =
+        Run("type SUBTOTAL\nfield 2 8\nfield 3 9\nfield 4 R\nfield 5 F\nfield 6 36\nfield 7 "
+            "11\nfield 8 415\n"
+            "field 11 10\nfield 13 %11.2f\nfield 14 Subtotal\nkey F10\nfield 14 Sub total\nkey "
+            "F10\nkey Esc\n");
     const std::vector<TagColumnVar> after = Stored();
     EXPECT_EQ(after.size(), before + 1) << t;
     const TagColumnVar* v = Find(after, "SUBTOTAL");

@@ -90,13 +90,13 @@ protected:
         PutGeneralRecord(&record_, sizeof record_);
         TagTender tender{};
         std::memcpy(tender.Code, "CASH", 4);
-        EXPECT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::Tenders)), tender.Code, sizeof tender.Code,
-                                      &tender, sizeof tender),
+        EXPECT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::Tenders)), tender.Code,
+                                      sizeof tender.Code, &tender, sizeof tender),
                   0);
         TaxRecord tax{};
         std::memcpy(tax.Code, "TX1", 3);
-        EXPECT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::TaxTable)), tax.Code, sizeof tax.Code, &tax,
-                                      sizeof tax),
+        EXPECT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::TaxTable)), tax.Code,
+                                      sizeof tax.Code, &tax, sizeof tax),
                   0);
         FxTranscriptClear();
     }
@@ -107,7 +107,9 @@ protected:
         std::memcpy(stamp.Key, GENERAL_KEY_FILESVERSION, GENERAL_KEY_SIZE);
         stamp.Major = static_cast<uint8_t>(major);
         const fs::path path = folder / (name ? name : "BPOSGNRL.DB");
-        EXPECT_EQ(bwpstest::PutRecord(path.string(), stamp.Key, GENERAL_KEY_SIZE, &stamp, sizeof stamp), 0);
+        EXPECT_EQ(
+            bwpstest::PutRecord(path.string(), stamp.Key, GENERAL_KEY_SIZE, &stamp, sizeof stamp),
+            0);
     }
 
     // An accounting company of the current version: its general file with
@@ -283,9 +285,10 @@ TEST_F(InterfaceSettingsTest, OptionsSaveKeepsALongCardProgramPath)
 
 TEST_F(InterfaceSettingsTest, OptionsStoreChangedFieldsAndNumbers)
 {
-    RunOptions("field 9 By Period\nkey Enter\nfield 12 TX1\nkey Enter\nfield 14 CASH\nkey Enter\n"
-               "field 36 500\nkey Enter\nfield 40 7\nkey Enter\nfield 43 Yes\nkey Enter\n"
-               "field 44 ABC\nfield 45 ABC\nkey Enter\nkey F10\n");
+    RunOptions(
+        "field 9 By Period\nkey Enter\nfield 12 TX1\nkey Enter\nfield 14 CASH\nkey Enter\n"
+        "field 36 500\nkey Enter\nfield 40 7\nkey Enter\nfield 43 Yes\nkey Enter\n"
+        "field 44 ABC\nfield 45 ABC\nkey Enter\nkey F10\n");
     const TagSysInterface stored = Stored();
     EXPECT_EQ(stored.PostingVariant, 0);
     EXPECT_EQ(stored.DescribeBySale, 'N');  // forced by "By Period"
@@ -319,7 +322,8 @@ TEST_F(InterfaceSettingsTest, OptionsFieldsRefuseBadValues)
         {"confirmation differs", "field 43 Yes\nkey Enter\nfield 44 ABC\nfield 45 ABD\nkey Enter\n",
          "The password and its confirmation differ"},
         {"save with a bad number", "field 39 x\nkey F10\n", "Enter a whole number from 0"},
-        {"save with an unknown tender", "field 14 NOPE\nkey F10\n", "This tender code does not exist"},
+        {"save with an unknown tender", "field 14 NOPE\nkey F10\n",
+         "This tender code does not exist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,7 +364,7 @@ TEST_F(InterfaceSettingsTest, AnOptionsSaveThatIsRefusedOrFailsKeepsTheSessionsR
 {
     struct {
         const char* name;
-        bool held;   // another station holds the record
+        bool held;  // another station holds the record
         const char* script;
     } cases[] = {
         {"a required password left empty", false,
@@ -375,7 +379,8 @@ TEST_F(InterfaceSettingsTest, AnOptionsSaveThatIsRefusedOrFailsKeepsTheSessionsR
             std::unique_ptr<HeldGeneralRecord> held;
             if (c.held)
                 held = std::make_unique<HeldGeneralRecord>(GENERAL_KEY_SYSINTERFACE);
-            RunOptions(std::string(c.script) + "key Esc\nanswer Yes\nkey Esc\nanswer No\nkey Esc\n");
+            RunOptions(std::string(c.script) +
+                       "key Esc\nanswer Yes\nkey Esc\nanswer No\nkey Esc\n");
         }
         EXPECT_TRUE(SameBytes(Stored(), record_)) << Transcript();
         EXPECT_EQ(GetSessionPaths()->UserLevel, 0) << Transcript();
@@ -393,10 +398,13 @@ TEST_F(InterfaceSettingsTest, AccountingScreenRefusesBadFolders)
         std::string script;
         const char* message;
     } cases[] = {
-        {"blank folder", "field 1 Yes\nkey Enter\nfield 2 \nkey Enter\n", "The code cannot be empty"},
-        {"no accounting company", "field 1 Yes\nkey Enter\nfield 2 " + empty.string() + "\nkey Enter\n",
+        {"blank folder", "field 1 Yes\nkey Enter\nfield 2 \nkey Enter\n",
+         "The code cannot be empty"},
+        {"no accounting company",
+         "field 1 Yes\nkey Enter\nfield 2 " + empty.string() + "\nkey Enter\n",
          "No accounting company was found"},
-        {"save linked without a folder", "field 1 Yes\nkey Enter\nkey F10\n", "No accounting company was found"},
+        {"save linked without a folder", "field 1 Yes\nkey Enter\nkey F10\n",
+         "No accounting company was found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Strings, ParamStringCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              return n;
                          });
 

@@ -54,22 +54,21 @@ protected:
     }
     void RemovePortFiles() const
     {
-        for (const char* name : {"LPT1.out", "LPT2.out", "LPT3.out", "COM1.out", "COM2.out", "COM3.out"})
+        for (const char* name :
+             {"LPT1.out", "LPT2.out", "LPT3.out", "COM1.out", "COM2.out", "COM3.out"})
             fs::remove(data_ / name);
     }
     // Every port file that holds something, "NAME:bytes" joined by blanks.
     std::string PortOutput() const
     {
         std::string all;
-        for (const char* name : {"LPT1.out", "LPT2.out", "LPT3.out", "COM1.out", "COM2.out", "COM3.out"})
+        for (const char* name :
+             {"LPT1.out", "LPT2.out", "LPT3.out", "COM1.out", "COM2.out", "COM3.out"})
             if (fs::exists(data_ / name) && fs::file_size(data_ / name) > 0)
                 all += (all.empty() ? "" : " ") + std::string(name) + ":" + PortFile(name);
         return all;
     }
-    void Settings(const std::string& text) const
-    {
-        std::ofstream(program_ / "bwwreg.ini") << text;
-    }
+    void Settings(const std::string& text) const { std::ofstream(program_ / "bwwreg.ini") << text; }
     void Script(const std::string& text) { ASSERT_EQ(FxScriptLoad(text.c_str()), 0); }
     // A receipt-printer set-up as the host stores it: the report goes to the
     // station's first printer, whose port is given; the company record the
@@ -94,7 +93,10 @@ protected:
         state.PrinterChoice = 1;
         state.Quiet = 1;
     }
-    bool Shows(const std::string& text) const { return Transcript().find(text) != std::string::npos; }
+    bool Shows(const std::string& text) const
+    {
+        return Transcript().find(text) != std::string::npos;
+    }
 
     std::unique_ptr<PosTransactionContext> context_;
     CashRegisterRecord drawer_{};
@@ -243,7 +245,8 @@ TEST_F(PosTransactionTest, PrinterTestLines)
         std::string output;
     } cases[] = {
         {"one line", 1, "answer Print\nanswer Done\n", "LPT1.out:" + codes + a + codes},
-        {"the next letters", 1, "answer Print\nanswer Next Letter\nanswer Next Letter\nanswer Done\n",
+        {"the next letters", 1,
+         "answer Print\nanswer Next Letter\nanswer Next Letter\nanswer Done\n",
          "LPT1.out:" + codes + a + b + c + codes},
         {"cancelled after a line", 2, "answer Print\nanswer Next Letter\nanswer Cancel\n",
          "LPT2.out:" + codes + a + b + codes},
@@ -319,7 +322,8 @@ TEST_F(PosTransactionTest, StationOptions)
         // The banner editor opens the message codes, which this company lacks.
         {"answer Banners\n", 7, "", "BPOSMSGS.DB"},
         {"answer Test Printer\nanswer Print\nanswer Done\n", 7,
-         "LPT2.out:\x12" + std::string(23, '\0') + std::string(23, 'A') + "\r\x12" + std::string(23, '\0'),
+         "LPT2.out:\x12" + std::string(23, '\0') + std::string(23, 'A') + "\r\x12" +
+             std::string(23, '\0'),
          nullptr},
     };
     for (const Case& c : cases) {
@@ -355,7 +359,8 @@ protected:
         PosLayawayHeader header{};
         std::memcpy(header.Number, number, std::strlen(number));
         header.Status = status;
-        std::memcpy(header.FinalReceipt, receipt.data(), std::min(receipt.size(), sizeof header.FinalReceipt));
+        std::memcpy(header.FinalReceipt, receipt.data(),
+                    std::min(receipt.size(), sizeof header.FinalReceipt));
         Table file;
         ASSERT_TRUE(file.Open(FileNo::LayawayHeader).Ok());
         ASSERT_TRUE(file.Insert(header).Ok());
@@ -410,7 +415,8 @@ TEST_F(LayawayTest, TheFinalizedLayawayBoxNamesTheFinalReceipt)
         std::memcpy(header.FinalReceipt, c.receipt.data(), c.receipt.size());
         FxTranscriptClear();
         CheckLayawayNotFinal(header);
-        EXPECT_TRUE(Shows("You cannot issue any transaction on a finalized layaway entry.")) << Transcript();
+        EXPECT_TRUE(Shows("You cannot issue any transaction on a finalized layaway entry."))
+            << Transcript();
         EXPECT_TRUE(Shows("The final Receipt Number for this layaway " + c.shown)) << Transcript();
     }
 }
@@ -454,8 +460,8 @@ TEST_F(PosTransactionTest, BlankFillAndEmptyTexts)
 
 TEST_F(PosTransactionTest, NumberedTextWindowFormatsOnlyTheNumber)
 {
-    const char* lines[] = {"Transaction %d of the station", "100% of the sale, %s and %n as written",
-                           "%d and %d again"};
+    const char* lines[] = {"Transaction %d of the station",
+                           "100% of the sale, %s and %n as written", "%d and %d again"};
     for (int i = 0; i < 3; ++i)
         FxResourceAdd(FX_RES_TEXTLIST, POS_NUMBERED_TEXT_LIST, i, lines[i],
                       static_cast<int>(std::strlen(lines[i]) + 1));

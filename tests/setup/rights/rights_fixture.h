@@ -49,7 +49,8 @@ protected:
         PlainToStoredText(record.Password, sizeof record.Password);
         for (char& c : record.Rights)
             FxCharTransform89(&c);
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Users), record.UserId, 15, &record, sizeof record), 0);
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Users), record.UserId, 15, &record, sizeof record), 0);
     }
 
     std::vector<UserRecord> StoredUsers() { return ReadAll<UserRecord>(Path(FileNo::Users)); }
@@ -118,7 +119,10 @@ protected:
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::UserWarehouses), &a, sizeof a, &a, sizeof a), 0);
     }
 
-    std::vector<UserWarehouseRecord> Access() { return ReadAll<UserWarehouseRecord>(Path(FileNo::UserWarehouses)); }
+    std::vector<UserWarehouseRecord> Access()
+    {
+        return ReadAll<UserWarehouseRecord>(Path(FileNo::UserWarehouses));
+    }
 };
 
 }  // namespace bwps::test

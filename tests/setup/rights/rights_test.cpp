@@ -41,8 +41,8 @@ TEST(UserRightsSetTest, EveryFlagIsYesOrNoOnceSet)
         char given;
         char kept;
     } rows[] = {
-        {"granted", 'Y', 'Y'}, {"lower case", 'y', 'N'}, {"not granted", 'N', 'N'},
-        {"other letter", 'X', 'N'}, {"zero", '\0', 'N'}, {"blank", ' ', 'N'},
+        {"granted", 'Y', 'Y'},      {"lower case", 'y', 'N'}, {"not granted", 'N', 'N'},
+        {"other letter", 'X', 'N'}, {"zero", '\0', 'N'},      {"blank", ' ', 'N'},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -63,7 +63,8 @@ TEST(UserRightsSetTest, EveryFlagIsYesOrNoOnceSet)
     set.SetAll('N');
     set.SetRight(-1, 'Y');
     set.SetRight(200, 'Y');
-    EXPECT_EQ(Flags(set, 0, 199), std::string(200, 'N')) << "indexes outside the set change nothing";
+    EXPECT_EQ(Flags(set, 0, 199), std::string(200, 'N'))
+        << "indexes outside the set change nothing";
     EXPECT_EQ(set.Right(200), '\0');
 }
 
@@ -74,9 +75,9 @@ TEST(UserRightsSetTest, DefaultTable)
         bool listed;
         char flag;
     } rows[] = {
-        {12, true, 'N'},  {38, true, 'Y'},  {39, true, 'N'},  {67, true, 'N'}, {73, false, 0},
-        {81, false, 0},   {99, true, 'Y'},  {100, true, 'N'}, {0, false, 0},   {199, false, 0},
-        {-1, false, 0},   {200, false, 0},  {95, true, 'N'},  {101, false, 0},
+        {12, true, 'N'}, {38, true, 'Y'}, {39, true, 'N'},  {67, true, 'N'}, {73, false, 0},
+        {81, false, 0},  {99, true, 'Y'}, {100, true, 'N'}, {0, false, 0},   {199, false, 0},
+        {-1, false, 0},  {200, false, 0}, {95, true, 'N'},  {101, false, 0},
     };
     for (const Row& row : rows) {
         char flag = '?';
@@ -134,8 +135,8 @@ TEST_F(UserStepsTest, SupervisorIdInAnyPaddingOrCase)
         const char* typed;
         bool supervisor;
     } rows[] = {
-        {"HEADKEEPER", true},     {"  HEADKEEPER  ", true}, {"headkeeper", true},
-        {"HEADKEEPER2", false},   {"HEAD KEEPER", false},   {"", false},
+        {"HEADKEEPER", true},   {"  HEADKEEPER  ", true}, {"headkeeper", true},
+        {"HEADKEEPER2", false}, {"HEAD KEEPER", false},   {"", false},
         {"HEADKEEPE", false},
     };
     for (const Row& row : rows)
@@ -145,8 +146,8 @@ TEST_F(UserStepsTest, SupervisorIdInAnyPaddingOrCase)
 TEST_F(UserStepsTest, RightsAreStoredTransformedAtTheirRecordOffsets)
 {
     struct Row {
-        int right;       // 1-based
-        int offset;      // record offset of its flag
+        int right;   // 1-based
+        int offset;  // record offset of its flag
     } rows[] = {{1, 30}, {2, 31}, {100, 129}, {200, 229}};
     Table users;
     ASSERT_TRUE(users.Open(FileNo::Users).Ok());
@@ -211,7 +212,10 @@ TEST_F(UserStepsTest, CopyTakesTheRightsOnly)
         const char* from;
         int status;
         const char* granted;
-    } rows[] = {{"NOBODY", B_KEY_NOT_FOUND, "a"}, {"sue", B_KEY_NOT_FOUND, "a"}, {"  SUE ", 0, "bdz"}, {"SUE", 0, "bdz"}};
+    } rows[] = {{"NOBODY", B_KEY_NOT_FOUND, "a"},
+                {"sue", B_KEY_NOT_FOUND, "a"},
+                {"  SUE ", 0, "bdz"},
+                {"SUE", 0, "bdz"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.from);
         EXPECT_EQ(CopyRightsFrom(others, row.from, bob).status, row.status);
@@ -282,7 +286,8 @@ TEST_F(UserStepsTest, AUserEditedAtOneStationIsNotOverwrittenAtAnother)
     ASSERT_TRUE(users.Open(FileNo::Users).Ok());
     UserRecord bob{};
     EXPECT_EQ(ReadUserForEdit(users, "BOB", bob).status, B_RECORD_IN_USE);
-    EXPECT_EQ(SetUserRight(2, 0, "BOB", 1), B_RECORD_IN_USE) << "a change elsewhere waits for the editor";
+    EXPECT_EQ(SetUserRight(2, 0, "BOB", 1), B_RECORD_IN_USE)
+        << "a change elsewhere waits for the editor";
     EXPECT_EQ(Granted(PlainUser("BOB")), "a");
 
     c = 'n';
@@ -353,8 +358,8 @@ TEST_F(PermitsTest, KeysOfTheList)
         int toggle;           // function number toggled, 0 none
         int all;              // 1 grant all, 2 revoke all, 0 none
         bool defaults;
-        const char* marks;    // stored marks after, key order 1, 3, 13, 39
-        const char* after;    // rights a..z after acceptance
+        const char* marks;  // stored marks after, key order 1, 3, 13, 39
+        const char* after;  // rights a..z after acceptance
         bool defaultsKeyOn;
     } rows[] = {
         {"toggle grants", "", 3, 0, false, ".x..", "c", true},
@@ -425,7 +430,8 @@ TEST_F(PermitsTest, ListByScript)
         {"toggle and leave", "key F3\nkey Esc\n", 0, "b"},
         {"grant all", "key F7\nanswer Grant All\nkey F10\n", 1, "abcm"},
         {"grant all cancelled", "key F7\nanswer Cancel\nkey F10\n", 1, "b"},
-        {"revoke all, then defaults", "key F7\nanswer Revoke All\nkey Shift+F7\nanswer Continue\nkey F10\n", 1, "b"},
+        {"revoke all, then defaults",
+         "key F7\nanswer Revoke All\nkey Shift+F7\nanswer Continue\nkey F10\n", 1, "b"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -477,9 +483,10 @@ TEST_F(UserScreenTest, ANewUserWithoutRightsIsAskedAbout)
     } rows[] = {{"no: nothing saved", "No", false}, {"yes: saved without rights", "Yes", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string t = Run(std::string("type BOB\nkey Enter\ntype SECRET\nkey Enter\ntype SECRET\nkey Enter\n"
-                                              "key F10\nanswer ") +
-                                  row.answer + "\nkey Esc\nanswer Yes\nkey Esc\n");
+        const std::string t =
+            Run(std::string("type BOB\nkey Enter\ntype SECRET\nkey Enter\ntype SECRET\nkey Enter\n"
+                            "key F10\nanswer ") +
+                row.answer + "\nkey Esc\nanswer Yes\nkey Esc\n");
         EXPECT_NE(t.find("No access rights have been granted for BOB."), std::string::npos) << t;
         EXPECT_EQ(t.find("Click Edit User Permits") != std::string::npos, !row.saved) << t;
         EXPECT_EQ(t.find("SECRET"), std::string::npos) << "passwords are never shown:\n" << t;
@@ -495,8 +502,9 @@ TEST_F(UserScreenTest, ANewUserWithoutRightsIsAskedAbout)
 
 TEST_F(UserScreenTest, AMismatchedConfirmationSavesNothing)
 {
-    const std::string t = Run("type BOB\nkey Enter\ntype ONE\nkey Enter\ntype TWO\nkey Enter\nkey F10\n"
-                              "key Esc\nanswer Yes\nkey Esc\n");
+    const std::string t =
+        Run("type BOB\nkey Enter\ntype ONE\nkey Enter\ntype TWO\nkey Enter\nkey F10\n"
+            "key Esc\nanswer Yes\nkey Esc\n");
     EXPECT_NE(t.find("confirmation differ"), std::string::npos) << t;
     EXPECT_TRUE(StoredUsers().empty());
 }
@@ -505,8 +513,9 @@ TEST_F(UserScreenTest, CopyFromAnotherUserAndSave)
 {
     PutUser("SUE", "SUEPW", "bd", 'Y');
     PutUser("BOB", "BOBPW", "a", 'N');
-    const std::string t = Run("type BOB\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype SUE\nkey Enter\n"
-                              "key F10\nkey Esc\nanswer Yes\nkey Esc\n");
+    const std::string t =
+        Run("type BOB\nkey Enter\nkey Enter\nkey Enter\nkey Enter\ntype SUE\nkey Enter\n"
+            "key F10\nkey Esc\nanswer Yes\nkey Esc\n");
     const UserRecord bob = PlainUser("BOB");
     EXPECT_EQ(Granted(bob), "bd") << t;
     EXPECT_STREQ(bob.Password, "BOBPW");
@@ -518,7 +527,8 @@ TEST_F(UserScreenTest, DeleteAnExistingUser)
     PutUser("BOB", "BOBPW", "a");
     PutWarehouse("W1");
     GrantWarehouse("BOB", "W1");
-    const std::string t = Run("type BOB\nkey Enter\nkey F6\nanswer Yes\nkey Esc\nanswer Yes\nkey Esc\n");
+    const std::string t =
+        Run("type BOB\nkey Enter\nkey F6\nanswer Yes\nkey Esc\nanswer Yes\nkey Esc\n");
     bool found = true;
     PlainUser("BOB", &found);
     EXPECT_FALSE(found) << t;

@@ -56,7 +56,10 @@ protected:
               "int x; #define LATE 5\n"
               "#define CUSTOMER 120\n");
     }
-    static std::string Name(const SecuredFunctionRecord& f) { return std::string(f.Name, strnlen(f.Name, sizeof f.Name)); }
+    static std::string Name(const SecuredFunctionRecord& f)
+    {
+        return std::string(f.Name, strnlen(f.Name, sizeof f.Name));
+    }
 
     fs::path work_;
     std::string before_;
@@ -69,21 +72,14 @@ TEST_F(SecuredFunctionsTest, MenuSymbols)
         const char* symbol;
         int command;
     } rows[] = {
-        {"ITEM", 40},       // the first name that begins with it
-        {"item", 40},       // case ignored
-        {"ITEMS", 40},
-        {"EXACT", 12},      // a name equal to it wins over an earlier longer one
-        {"exactly", 13},
-        {"EXA", 13},
-        {"  CUSTOMER  ", 120},
-        {"OTHER", 0},       // "#Define" is no define
-        {"LATE", 0},        // a define after other text is none
-        {"0ITEM", 0},
-        {"0", 0},
-        {"", 0},            // an empty symbol names nothing
-        {"   ", 0},
-        {"NOPE", 0},
-        {"ITEMSX", 0},
+        {"ITEM", 40},                    // the first name that begins with it
+        {"item", 40},                    // case ignored
+        {"ITEMS", 40},   {"EXACT", 12},  // a name equal to it wins over an earlier longer one
+        {"exactly", 13}, {"EXA", 13},   {"  CUSTOMER  ", 120},
+        {"OTHER", 0},                             // "#Define" is no define
+        {"LATE", 0},                              // a define after other text is none
+        {"0ITEM", 0},    {"0", 0},      {"", 0},  // an empty symbol names nothing
+        {"   ", 0},      {"NOPE", 0},   {"ITEMSX", 0},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ResolveMenuSymbol(row.symbol), row.command) << '"' << row.symbol << '"';
@@ -96,7 +92,8 @@ TEST_F(SecuredFunctionsTest, WithoutTheMenuHeaderSymbolsResolveToNothing)
     EXPECT_NE(Transcript().find("cannot be opened"), std::string::npos) << Transcript();
     FxTranscriptClear();
     EXPECT_EQ(ResolveMenuSymbol("0"), 0);
-    EXPECT_EQ(Transcript().find("cannot be opened"), std::string::npos) << "no header is read for none";
+    EXPECT_EQ(Transcript().find("cannot be opened"), std::string::npos)
+        << "no header is read for none";
 }
 
 TEST_F(SecuredFunctionsTest, HeaderLines)
@@ -121,7 +118,8 @@ TEST_F(SecuredFunctionsTest, HeaderLines)
         // "#define", two blanks, the constant in 45 columns, four blanks.
         std::string constant = row.constant;
         constant.resize(45, ' ');
-        EXPECT_EQ(std::string(line), "#define  " + constant + "    " + row.value + "\n") << row.name;
+        EXPECT_EQ(std::string(line), "#define  " + constant + "    " + row.value + "\n")
+            << row.name;
     }
 }
 
@@ -141,13 +139,13 @@ TEST_F(SecuredFunctionsTest, LoadTakesFunctionsAndSkipsWhatIsNone)
           "Empty Number,,0\n"
           "Negative,-3,0\n"
           ",7,0\n" +
-          overlong +
-          "A Name Longer Than Thirty Characters Here,8,0\n"
-          "Short\n"
-          "{start},50,ITEM,1,1,1,1,1\n"
-          "After Start,60,EXACT\n"
-          "{End}\n"
-          "Never,70,0\n");
+              overlong +
+              "A Name Longer Than Thirty Characters Here,8,0\n"
+              "Short\n"
+              "{start},50,ITEM,1,1,1,1,1\n"
+              "After Start,60,EXACT\n"
+              "{End}\n"
+              "Never,70,0\n");
     Write("security/function.h", "old header\n");
     PutFunction(99, "Left From Before");
 
@@ -187,9 +185,12 @@ TEST_F(SecuredFunctionsTest, LoadTakesFunctionsAndSkipsWhatIsNone)
 
     const std::string header = Read("security/function.h");
     EXPECT_EQ(header.find("old header"), std::string::npos);
-    EXPECT_EQ(header.substr(0, header.find('\n')), "#define  _SEC_VOID__LINE_" + std::string(29 + 4, ' ') + "5") << header;
+    EXPECT_EQ(header.substr(0, header.find('\n')),
+              "#define  _SEC_VOID__LINE_" + std::string(29 + 4, ' ') + "5")
+        << header;
     EXPECT_NE(header.find("_SEC_LAST_RIGHT "), std::string::npos) << header;
-    EXPECT_EQ(header.find("TAIL"), std::string::npos) << "the tail of an overlong line is no function";
+    EXPECT_EQ(header.find("TAIL"), std::string::npos)
+        << "the tail of an overlong line is no function";
     EXPECT_EQ(header.find("NEVER"), std::string::npos);
     EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 7);
     EXPECT_FALSE(fs::exists(work_ / "security/function.h.new"));

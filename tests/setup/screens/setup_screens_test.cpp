@@ -130,9 +130,11 @@ TEST_F(PasswordScreenTest, RefusalsAndEscKeepTheRecord)
         const char* script;
         const char* message;
     } cases[] = {
-        {"confirmation differs", "field 1 ABC\nfield 2 ABD\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n",
+        {"confirmation differs",
+         "field 1 ABC\nfield 2 ABD\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n",
          "The password and its confirmation differ"},
-        {"left with Esc", "field 1 ABC\nfield 2 ABC\nkey Esc\nanswer Yes\nkey Esc\nanswer No\nkey Esc\n", nullptr},
+        {"left with Esc",
+         "field 1 ABC\nfield 2 ABC\nkey Esc\nanswer Yes\nkey Esc\nanswer No\nkey Esc\n", nullptr},
     };
     SetSupervisor("OLD");
     for (const auto& c : cases) {
@@ -152,7 +154,9 @@ TEST_F(PasswordScreenTest, AFirstPasswordThatIsNotStoredKeepsTheSessionsRights)
     GetSessionPaths()->UserLevel = 0;
     {
         HeldGeneralRecord held(GENERAL_KEY_PASSWORDS);
-        FxScriptLoad("field 1 ABC\nfield 2 ABC\nkey F10\nkey Enter\nkey Esc\nanswer Yes\nkey Esc\nanswer No\nkey Esc\n");
+        FxScriptLoad(
+            "field 1 ABC\nfield 2 ABC\nkey F10\nkey Enter\nkey Esc\nanswer Yes\nkey Esc\nanswer "
+            "No\nkey Esc\n");
         RSEditPassword();
     }
     EXPECT_TRUE(Same(Stored(), record_)) << Transcript();
@@ -161,7 +165,8 @@ TEST_F(PasswordScreenTest, AFirstPasswordThatIsNotStoredKeepsTheSessionsRights)
 
 TEST_F(PasswordScreenTest, AMismatchClearsTheConfirmation)
 {
-    FxScriptLoad("field 1 ABC\nfield 2 ABD\nkey F10\nfield 1 ABC\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n");
+    FxScriptLoad(
+        "field 1 ABC\nfield 2 ABD\nkey F10\nfield 1 ABC\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n");
     RSEditPassword();
     // The second F10 compares with the emptied confirmation and refuses again.
     EXPECT_TRUE(Same(Stored(), record_)) << Transcript();
@@ -219,9 +224,10 @@ TEST_F(SetupScreensTest, ProgramDateSetsTheSessionAndTheReportBlock)
         int32_t date;
     } cases[] = {
         {"a new date", "field 1 03/15/2025\nkey F10\n", 20250315},
-        {"a wrong date is refused", "field 1 02/30/2025\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n", 20250315},
-        {"a date outside the years is refused", "field 1 01/01/1850\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n",
+        {"a wrong date is refused", "field 1 02/30/2025\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n",
          20250315},
+        {"a date outside the years is refused",
+         "field 1 01/01/1850\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n", 20250315},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,8 +272,9 @@ protected:
 
 TEST_F(CompanyScreenTest, SaveStoresEachFieldAtItsPlace)
 {
-    FxScriptLoad("field 2 2 High St\nfield 5 Extra\nfield 6 T341\nfield 7 5551234567\nfield 9 5559876543\n"
-                 "field 11 T424\nfield 12 Yes\nfield 13 /home/shop/images/new logo.png\nkey F10\n");
+    FxScriptLoad(
+        "field 2 2 High St\nfield 5 Extra\nfield 6 T341\nfield 7 5551234567\nfield 9 5559876543\n"
+        "field 11 T424\nfield 12 Yes\nfield 13 /home/shop/images/new logo.png\nkey F10\n");
     RSEditCompanyId();
     TagCompanyRecord expected = record_;
     std::strcpy(expected.Address1, "2 High St");
@@ -291,8 +298,10 @@ TEST_F(CompanyScreenTest, RefusalsAndEscKeepTheRecord)
         const char* script;
         const char* message;
     } cases[] = {
-        {"blank name", "field 1 \nkey F10\nkey Esc\nanswer Yes\nkey Esc\n", "The company name cannot be empty"},
-        {"left with Esc", "field 2 Elsewhere\nkey Esc\nanswer Yes\nkey Esc\nanswer No\nkey Esc\n", nullptr},
+        {"blank name", "field 1 \nkey F10\nkey Esc\nanswer Yes\nkey Esc\n",
+         "The company name cannot be empty"},
+        {"left with Esc", "field 2 Elsewhere\nkey Esc\nanswer Yes\nkey Esc\nanswer No\nkey Esc\n",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,18 +361,19 @@ TEST_F(LookupOrderTest, EachFieldIsStoredAsItsLetter)
         int byte;
         char letter;
     } cases[] = {
-        {1, "Name", 16, 'N'},          {2, "Name", 17, 'N'},          {3, "Description", 19, 'D'},
-        {4, "Description", 20, 'D'},   {5, "Description", 29, 'D'},   {6, "Description", 21, 'D'},
-        {7, "Description", 23, 'D'},   {8, "Number", 25, 'N'},        {9, "Name", 24, 'N'},
-        {10, "Description", 28, 'D'},  {11, "Description", 27, 'D'},  {12, "Description", 26, 'D'},
-        {13, "Description", 32, 'D'},  {15, "Number", 38, 'N'},       {16, "Number", 43, 'N'},
+        {1, "Name", 16, 'N'},         {2, "Name", 17, 'N'},         {3, "Description", 19, 'D'},
+        {4, "Description", 20, 'D'},  {5, "Description", 29, 'D'},  {6, "Description", 21, 'D'},
+        {7, "Description", 23, 'D'},  {8, "Number", 25, 'N'},       {9, "Name", 24, 'N'},
+        {10, "Description", 28, 'D'}, {11, "Description", 27, 'D'}, {12, "Description", 26, 'D'},
+        {13, "Description", 32, 'D'}, {15, "Number", 38, 'N'},      {16, "Number", 43, 'N'},
         {17, "Number", 40, 'N'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         PutGeneralRecord(&record_, sizeof record_);
         FxTranscriptClear();
-        const std::string script = "field " + std::to_string(c.field) + " " + c.option + "\nkey F10\n";
+        const std::string script =
+            "field " + std::to_string(c.field) + " " + c.option + "\nkey F10\n";
         FxScriptLoad(script.c_str());
         RSEditSystemLook();
         TagLookUps expected = record_;
@@ -403,7 +413,8 @@ protected:
     {
         SetupScreensTest::SetUp();
         uint8_t spec[FILE_SPEC_SIZE] = {};
-        ASSERT_EQ(CreateDataFile(No(FileNo::MessageCodes), 0, Folder(data_).c_str(), nullptr, spec), 0);
+        ASSERT_EQ(CreateDataFile(No(FileNo::MessageCodes), 0, Folder(data_).c_str(), nullptr, spec),
+                  0);
         context_ = std::make_unique<PosTransactionContext>();
     }
 
@@ -452,8 +463,8 @@ TEST_F(BannerScreenTest, APickedMessageFillsFieldsWithinItsGroup)
     std::strcpy(message.Lines[0], "LINE ONE");
     std::strcpy(message.Lines[1], "LINE TWO");
     std::strcpy(message.Lines[2], "LINE THREE");
-    ASSERT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::MessageCodes)), message.Code, sizeof message.Code,
-                                  &message, sizeof message),
+    ASSERT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::MessageCodes)), message.Code,
+                                  sizeof message.Code, &message, sizeof message),
               0);
     struct {
         const char* name;
@@ -461,7 +472,9 @@ TEST_F(BannerScreenTest, APickedMessageFillsFieldsWithinItsGroup)
         const char* expected[8];
     } cases[] = {
         {"from field 4: fields 4 and 5 only", 4, {"", "", "", "LINE ONE", "LINE TWO", "", "", ""}},
-        {"from field 1: fields 1 to 3", 1, {"LINE ONE", "LINE TWO", "LINE THREE", "", "", "", "", ""}},
+        {"from field 1: fields 1 to 3",
+         1,
+         {"LINE ONE", "LINE TWO", "LINE THREE", "", "", "", "", ""}},
         {"from field 7: fields 7 and 8", 7, {"", "", "", "", "", "", "LINE ONE", "LINE TWO"}},
     };
     for (const auto& c : cases) {
@@ -469,7 +482,8 @@ TEST_F(BannerScreenTest, APickedMessageFillsFieldsWithinItsGroup)
         fs::remove(GetDataFilePath(No(FileNo::General)));
         CreateGeneralFile();
         FxTranscriptClear();
-        const std::string script = "field " + std::to_string(c.field) + " \nkey F5\npick 1\nkey F10\n";
+        const std::string script =
+            "field " + std::to_string(c.field) + " \nkey F5\npick 1\nkey F10\n";
         FxScriptLoad(script.c_str());
         RSBanners(context_.get());
         const TagBanners stored = Stored();
@@ -519,7 +533,8 @@ TEST_F(CurrentYearTest, ZeroOrNoNumberIsRefused)
     for (const char* typed : {"0", " ", "x"}) {
         SCOPED_TRACE(typed);
         FxTranscriptClear();
-        const std::string script = std::string("field 1 ") + typed + "\nkey F10\nkey Esc\nkey Esc\n";
+        const std::string script =
+            std::string("field 1 ") + typed + "\nkey F10\nkey Esc\nkey Esc\n";
         FxScriptLoad(script.c_str());
         RSEditCurrentYear();
         EXPECT_TRUE(Shows("Enter the current year")) << Transcript();
@@ -537,7 +552,10 @@ protected:
         ASSERT_EQ(CreateStationFiles(), 1);
     }
 
-    std::vector<CashRegisterRecord> Registers() { return ReadAll<CashRegisterRecord>(base_ / "BPOSDRWR.DB"); }
+    std::vector<CashRegisterRecord> Registers()
+    {
+        return ReadAll<CashRegisterRecord>(base_ / "BPOSDRWR.DB");
+    }
 
     CashRegisterRecord Register(int number)
     {
@@ -570,10 +588,14 @@ TEST_F(CashRegisterTest, BadNumbersAreRefusedAndThePreviousPutBack)
         const char* script;
         const char* message;
     } cases[] = {
-        {"number 0", "field 1 0\nkey Enter\nkey Esc\nanswer Yes\nkey Esc\n", "must be a number above 0"},
-        {"blank number", "field 1 \nkey Enter\nkey Esc\nanswer Yes\nkey Esc\n", "must be a number above 0"},
-        {"field 46 above 9", "field 46 12\nkey Enter\nkey Esc\nanswer Yes\nkey Esc\n", "from 0 to 9"},
-        {"saving with field 46 above 9", "field 46 10\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n", "from 0 to 9"},
+        {"number 0", "field 1 0\nkey Enter\nkey Esc\nanswer Yes\nkey Esc\n",
+         "must be a number above 0"},
+        {"blank number", "field 1 \nkey Enter\nkey Esc\nanswer Yes\nkey Esc\n",
+         "must be a number above 0"},
+        {"field 46 above 9", "field 46 12\nkey Enter\nkey Esc\nanswer Yes\nkey Esc\n",
+         "from 0 to 9"},
+        {"saving with field 46 above 9", "field 46 10\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n",
+         "from 0 to 9"},
     };
     const auto before = Registers();
     for (const auto& c : cases) {
@@ -594,9 +616,10 @@ TEST_F(CashRegisterTest, BadNumbersAreRefusedAndThePreviousPutBack)
 
 TEST_F(CashRegisterTest, DisplaySettingsAreStoredAsTheirCodes)
 {
-    FxScriptLoad("field 18 COM1\nkey Enter\nfield 19 HELLO\nfield 23 4800\nfield 24 7\nfield 25 2\n"
-                 "field 26 Even\nfield 3 COM2\nfield 16 Printer 2\nfield 42 Yes\nfield 43 Printer 1\n"
-                 "field 45 40\nfield 46 0\nfield 4 27\nkey F10\n");
+    FxScriptLoad(
+        "field 18 COM1\nkey Enter\nfield 19 HELLO\nfield 23 4800\nfield 24 7\nfield 25 2\n"
+        "field 26 Even\nfield 3 COM2\nfield 16 Printer 2\nfield 42 Yes\nfield 43 Printer 1\n"
+        "field 45 40\nfield 46 0\nfield 4 27\nkey F10\n");
     RSEditCashReg(0);
     const CashRegisterRecord r = Register(1);
     EXPECT_EQ(r.display.portCode, 5) << Transcript();
@@ -621,14 +644,15 @@ TEST_F(CashRegisterTest, TheDisplayPortSwitchesTheSerialFields)
         const char* speed;
         int16_t stored;
     } cases[] = {
-        {"LPT2", "300", 0xE0},   // display-only: the cursor passes them by
-        {"COM1", "300", 0x40},   // the serial fields take the typed speed
+        {"LPT2", "300", 0xE0},  // display-only: the cursor passes them by
+        {"COM1", "300", 0x40},  // the serial fields take the typed speed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
         FxTranscriptClear();
-        const std::string script = std::string("field 18 ") + c.port + "\nkey Enter\nkey Tab\nkey Tab\nkey Tab\nkey Tab\n" +
-                                   "type " + c.speed + "\nkey F10\n";
+        const std::string script = std::string("field 18 ") + c.port +
+                                   "\nkey Enter\nkey Tab\nkey Tab\nkey Tab\nkey Tab\n" + "type " +
+                                   c.speed + "\nkey F10\n";
         FxScriptLoad(script.c_str());
         RSEditCashReg(0);
         EXPECT_EQ(Register(1).display.speedCode, c.stored) << Transcript();
@@ -682,7 +706,9 @@ protected:
 
     void PutStation(const StationRecord& record)
     {
-        EXPECT_EQ(bwpstest::PutRecord((base_ / "BPOSSTN.DB").string(), record.id, 15, &record, sizeof record), 0);
+        EXPECT_EQ(bwpstest::PutRecord((base_ / "BPOSSTN.DB").string(), record.id, 15, &record,
+                                      sizeof record),
+                  0);
     }
 };
 
@@ -703,13 +729,15 @@ TEST_F(ReceiptPrinterTest, SavingASlotWritesOnlyItsPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::memset(GetSessionPaths()->StationPrinters, 0x33, sizeof GetSessionPaths()->StationPrinters);
+        std::memset(GetSessionPaths()->StationPrinters, 0x33,
+                    sizeof GetSessionPaths()->StationPrinters);
         std::memcpy(session, GetSessionPaths()->StationPrinters, sizeof session);
         const StationRecord before = Station();
         FxTranscriptClear();
-        const std::string script = std::string("field 1 ") + c.option +
-                                   "\nkey Enter\nfield 2 EPSON\nfield 3 COM2\nfield 4 Yes\nfield 5 27\n"
-                                   "field 34 99\nfield 35 66\nkey F10\nkey Esc\n";
+        const std::string script =
+            std::string("field 1 ") + c.option +
+            "\nkey Enter\nfield 2 EPSON\nfield 3 COM2\nfield 4 Yes\nfield 5 27\n"
+            "field 34 99\nfield 35 66\nkey F10\nkey Esc\n";
         FxScriptLoad(script.c_str());
         RSDosEditPrinters();
         StationRecord expected = before;

@@ -56,14 +56,20 @@ TEST(ColumnTable, RefusedRowsNameTheirLine)
     };
     const Case cases[] = {
         {"outside the record", "| TEND | 1 | X | 90 | 11 | 6 | %-10s | X | | |\n", 1, "outside"},
-        {"overlap", "| TEND | 1 | A | 0 | 11 | 6 | %-10s | A | | |\n| TEND | 2 | B | 10 | 1 | 1 | %c | B | | |\n", 2, "overlaps"},
-        {"number twice", "| TEND | 1 | A | 0 | 1 | 1 | %c | A | | |\n| TEND | 1 | B | 1 | 1 | 1 | %c | B | | |\n", 2, "twice"},
+        {"overlap",
+         "| TEND | 1 | A | 0 | 11 | 6 | %-10s | A | | |\n| TEND | 2 | B | 10 | 1 | 1 | %c | B | | "
+         "|\n",
+         2, "overlaps"},
+        {"number twice",
+         "| TEND | 1 | A | 0 | 1 | 1 | %c | A | | |\n| TEND | 1 | B | 1 | 1 | 1 | %c | B | | |\n",
+         2, "twice"},
         {"cited offset", "| INHD | 52 | X | 570 | 4 | 13 | %6ld | X | | |\n", 1, "offset 574"},
         {"text picture", "| TEND | 1 | A | 0 | 11 | 6 | %-11s | A | | |\n", 1, "picture"},
         {"type length", "| TEND | 1 | A | 0 | 2 | 13 | %6ld | A | | |\n", 1, "4 bytes"},
         {"unused type", "| TEND | 1 | A | 0 | 4 | 10 | %6ld | A | | |\n", 1, "not in use"},
         {"no data file", "| NOPE | 1 | A | 0 | 1 | 1 | %c | A | | |\n", 1, "no data file"},
-        {"decimals column", "| TEND | 1 | A | 0 | 8 | 18 | %8.2f | A | 9 | |\n", 1, "decimals column"},
+        {"decimals column", "| TEND | 1 | A | 0 | 8 | 18 | %8.2f | A | 9 | |\n", 1,
+         "decimals column"},
         {"short row", "| TEND | 1 | A | 0 | 1 | 1 | %c |\n", 1, "10 columns"},
         {"bad number", "| TEND | x | A | 0 | 1 | 1 | %c | A | | |\n", 1, "column number"},
     };
