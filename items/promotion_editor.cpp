@@ -398,7 +398,9 @@ int OnNumberExit(void*)
         if (st.Ok()) {
             s.t.header = found;
             s.t.existing = 1;
-            s.headers.Position(s.t.position);
+            uint32_t position = 0;
+            s.headers.Position(position);
+            s.t.position = position;
             s.products_ = ProductSelection(found);
             s.customers_ = CustomerSelection(found);
             ShowHeader(s);
@@ -451,8 +453,11 @@ int DateExit(int field)
         ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    int32_t& date = field == kStart ? s.t.header.StartDate : s.t.header.EndDate;
-    date = FxDateParse(text);
+    const int32_t date = FxDateParse(text);
+    if (field == kStart)
+        s.t.header.StartDate = date;
+    else
+        s.t.header.EndDate = date;
     return FX_GO_ON;
 }
 
