@@ -250,7 +250,7 @@ BWPS_EXPORT char* GetPasswordEntry(int entry)
 BWPS_EXPORT int PasswordsInForce(void)
 {
     const char* path = GetDataFilePath(bwps::No(FileNo::Users));
-    if (path == nullptr || FxFileAccess(path, 0) != 0)
+    if (path == nullptr || !FileExistsAt(path))
         return 0;
     if (!LoadInterfaceRecord())
         return 0;
@@ -437,7 +437,7 @@ BWPS_EXPORT int BWPSGetUserPermit(int permissionKey, const char* userId)
 BWPS_EXPORT int SetUserRight(int right, uint16_t handle, const char* userId, int grant)
 {
     const char* path = GetDataFilePath(bwps::No(FileNo::Users));
-    if (path == nullptr || FxFileAccess(path, 0) != 0)
+    if (path == nullptr || !FileExistsAt(path))
         return 0;
     Table users;
     int status = UseUserFile(users, handle);
