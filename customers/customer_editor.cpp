@@ -283,7 +283,9 @@ enum Message {
     kMsgNumberTaken = 561,
     kMsgNotInterfaced = 559,
     kMsgCashBalances = 579,
-    kMsgPurge = 1728
+    kMsgPurge = 1728,
+    kMsgMergeFailed = 3698,
+    kMsgMergeWritten = 3699
 };
 
 constexpr double kMaxAmountLimit = 999999999999.0;
@@ -603,11 +605,17 @@ public:
         const std::string code = RecordCode();
         if (code.empty())
             return FX_STAY;
-        const int answer = RunCustomerMailMerge(code.c_str());
+        const int merged = RunCustomerMailMerge(code.c_str());
         CustomerRecord r{};
         if (ReadByCode(code, &r, 0))
             std::memcpy(Record(), &r, sizeof r);
-        return answer;
+        // The merge answers how many customers it wrote: the screen stays on
+        // the customer whatever the count (a missing library was told).
+        if (merged > 0)
+            ShowMessage(kMsgMergeWritten, MESSAGE_DEFAULT_CONTEXT);
+        else if (merged < 0)
+            ShowMessage(kMsgMergeFailed, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
     }
 
     int DefaultsKey()
