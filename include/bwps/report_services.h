@@ -375,6 +375,16 @@ BWPS_EXPORT int PageBufferPutText(TagRepInfo* report, const char* text, int row,
                                   const struct TagLabelStyle* field);
 BWPS_EXPORT int PageBufferFlush(TagRepInfo* report, const struct TagLabelStyle* form);
 
+/* ---- window utilities */
+
+/* Lines first to last of a form's window drawn again (nothing without a
+ * window). */
+struct FxForm;
+struct FxWindow;
+BWPS_EXPORT void RedrawWindowLines(struct FxForm* form, int first, int last);
+/* A prompt on the window, then keys read until Enter. */
+BWPS_EXPORT void WaitForEnterKey(struct FxWindow* window, const char* prompt);
+
 /* ---- label style presets */
 
 /* A label style record is 29 bytes: a leading byte, four more, then the

@@ -17,6 +17,7 @@
 #include "bwps/records/labels.h"
 #include "bwps/records/masters.h"
 #include "bwps/report_services.h"
+#include "bwps/screen_fields.h"
 #include "bwps/screens.h"
 #include "fx.h"
 #include "report_engine.h"
@@ -847,6 +848,52 @@ TEST_F(WriterTest, PageBufferPlacesFieldsByRowAndColumn)
     EXPECT_EQ(PageBufferCreate(&style), 0);
     EXPECT_EQ(PageBufferReady(), 0);
     EXPECT_NE(Transcript().find("320 columns"), std::string::npos) << Transcript();
+}
+
+TEST_F(WriterTest, WindowUtilitiesRedrawLinesAndWaitForEnter)
+{
+    const struct {
+        const char* script;
+        int next;  // the key read after the wait
+    } cases[] = {
+        {"key Esc\nkey F2\nkey Enter\nkey F3\n", FX_KEY_F1 + 0x200},
+        {"key Enter\nkey F4\n", FX_KEY_F1 + 0x300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        FxWindow window{};
+        ASSERT_EQ(FxWindowCreate(&window, 5, 5, 12, 60, 1, 5, ' ', " Wait "), 0);
+        FxWindowSetName(&window, "WaitTest");
+        WaitForEnterKey(&window, "Press Enter to go on.");
+        EXPECT_EQ(FxGetKey(1), c.next) << Transcript();
+        EXPECT_NE(Transcript().find("Press Enter to go on."), std::string::npos);
+        FxWindowClose(&window, 1);
+    }
+    // A script that ends without Enter does not keep the wait going.
+    ASSERT_EQ(FxScriptLoad("key Esc\n"), 0);
+    FxWindow window{};
+    ASSERT_EQ(FxWindowCreate(&window, 5, 5, 12, 60, 1, 5, ' ', " Wait "), 0);
+    WaitForEnterKey(&window, "Press Enter to go on.");
+    FxWindowClose(&window, 1);
+
+    static constexpr std::array<ScreenField, 2> kFields{{bwps::Field(1, 1, 10, "%-10s"), {}}};
+    std::array<ScreenField, kFields.size()> fields = kFields;
+    FxForm form{};
+    ASSERT_NE(FxFormLoad(&form, fields.data(), 0), 0);
+    RedrawWindowLines(&form, 2, 4);  // in no window: nothing
+    ASSERT_EQ(FxWindowCreate(&window, 5, 5, 12, 60, 1, 5, ' ', " Lines "), 0);
+    FxWindowSetName(&window, "LinesTest");
+    FxWindowAttachForm(&window, &form, 0);
+    FxTranscriptClear();
+    RedrawWindowLines(&form, 2, 4);
+    for (int line : {2, 3, 4})
+        EXPECT_NE(Transcript().find("text LinesTest " + std::to_string(line) + ",0"),
+                  std::string::npos)
+            << Transcript();
+    EXPECT_EQ(Transcript().find("text LinesTest 5,0"), std::string::npos);
+    FxWindowClose(&window, 1);
 }
 
 TEST_F(WriterTest, StylePresetsFillThePresetPart)
