@@ -1,0 +1,59 @@
+#!/bin/bash
+# Customers as a clerk works them at 80 x 24, in tmux, over the demo
+# company: command 401 opens the history viewer on C100 with its balance;
+# in the customer editor on C100, Shift+F5 lists its further addresses,
+# Shift+F3 shows its history, F9 opens the dialer, and Shift+F8 writes its
+# mail merge and stays on the customer.
+#   tests/customers/customers_check.sh <build>/bin
+# Exits 77 (skipped) when tmux is not installed.
+set -u
+bin=${1:?folder of the built program}
+. "$(dirname "$0")/../support/tmux_check.sh"
+prog=$work/prog
+mkdir -p "$prog"
+cp -r "$bin"/bwpos "$bin"/lib*.so "$bin"/RAZAVUR "$bin"/ROVAZERI "$prog"/ || exit 1
+"$prog/bwpos" demo "$work/demo" >"$work/demo.log" 2>&1 || { echo "the demo company was not made"; cat "$work/demo.log"; exit 1; }
+tmux_start "$prog/bwpos"
+
+wait_for "Main Menu"
+wait_for "Demo Company"
+send 4 0 1 Enter
+wait_for "Customer History by Period"
+send C 1 0 0 Enter
+wait_for "Corner Cafe"
+wait_for "Balance:         68.25"
+send Escape
+wait_for "Main Menu"
+send 1 2 0 Enter
+wait_for "Customers  Page 1 of 2"
+send C 1 0 0 Enter
+wait_for "Corner Cafe"
+send S-F5
+wait_for "Customer Addresses"
+send Escape
+wait_for "!Customer Addresses"
+send S-F3
+wait_for "Customer History"
+send Escape
+wait_for "!Customer History"
+send F9
+wait_for "Dial a Customer"
+send Escape
+wait_for "!Dial a Customer"
+send S-F8
+wait_for "The mail merge was written"
+send Enter
+wait_for "!The mail merge was written"
+wait_for "Code:       C100"
+send Escape
+wait_for "Leave this screen without saving your changes?"
+send y
+wait_for "Main Menu"
+send Escape
+wait_for "Exit the program?"
+send y
+wait_for "DEMO-ENDED 0"
+grep -q "Corner Cafe" "$work/demo/MAILMERGE/CUSTMERG.CSV" 2>/dev/null ||
+    { echo "FAILED: the mail merge's data source does not hold C100"; fail=1; }
+[ $fail = 0 ] && echo "customers check passed"
+exit $fail
