@@ -362,10 +362,11 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
         bool loaded = false;
         if (!AskDates(range, &loaded))
             return loaded ? 0 : FX_STAY;
+        // The layout dialog sends the report where the person chooses; a
+        // file is offered under the report's own name.
         TagRepInfo report{};
-        report.silent = 1;
         report.wide = 1;
-        report.destination = REPORT_TO_TEXT_FILE;
+        report.dialogValue1 = 1;  // the fonts may be set (F8)
         char folder[FOLDER_BUFFER_SIZE] = {};
         std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
         FxFolderEnd(folder);
@@ -376,10 +377,14 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
             result.status.Report();
         else if (!result.failed && result.rows == 0)
             ShowMessage(kMsgNothing, MESSAGE_DEFAULT_CONTEXT);
-        else if (!result.failed) {
-            const std::string done =
-                std::string("The report was written to ") + report.outputFile + ".";
-            FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
+        else if (!result.failed && report.destination != REPORT_TO_PREVIEW) {
+            const std::string file = report.destination == REPORT_TO_TEXT_FILE
+                                         ? std::string(report.outputFile)
+                                         : std::string(ReportEngineLastOutput());
+            if (!file.empty()) {
+                const std::string done = "The report was written to " + file + ".";
+                FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
+            }
         }
     }
 }

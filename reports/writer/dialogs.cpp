@@ -274,6 +274,7 @@ enum LayoutField {
     kCopies
 };
 constexpr int kKeyFonts = FX_KEY_F1 + 0x100 * 7;  // F8
+constexpr size_t kFileFieldWidth = 56;
 constexpr const char* kDestinations = "\001Preview,Printer,File,Export";
 constexpr const char* kModes = "\001Text,Separated,HTML,Workbook";
 constexpr const char* kExports = "\001Workbook,HTML,File by type";
@@ -287,6 +288,8 @@ struct LayoutScreen {
     std::vector<EngPrinter> printers;
     std::string printerList;
     LayoutAnswer answer{};
+    std::string offeredFolder;  // of an offered file too long for its field
+    std::string offeredName;    // and its name, shown alone
     int result = 0;
 };
 
@@ -338,7 +341,11 @@ int OnLayoutProcess(void* context)
     a.outputMode = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.form, kMode), 1, 4) - 1);
     if (a.outputMode == 3)
         a.outputMode = REPORT_MODE_SHEET;
-    SetText(a.outputFile, Trimmed(FxFieldGet(&s.form, kFile)));
+    std::string file = Trimmed(FxFieldGet(&s.form, kFile));
+    // The offered name left as shown is the file the caller offered.
+    if (!s.offeredFolder.empty() && file == s.offeredName)
+        file = s.offeredFolder + file;
+    SetText(a.outputFile, file);
     a.quoteChar = '"';
     a.separatorChar = ',';
     std::memcpy(a.setup, r.engineSetup, sizeof a.setup);
@@ -630,9 +637,18 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
                      std::string("Report: ").append(r.title).substr(0, 68).c_str(), 0);
         FxChoiceSet(&s.form, kDestination, std::clamp<int>(r.destination, 1, 4));
         FxChoiceSet(&s.form, kPrinter, current);
+        // An offered path longer than the field shows as its name alone; its
+        // folder is kept for when the person leaves the name as it is.
         const std::string offered = Terminated(r.outputFile, sizeof r.outputFile);
-        FxFieldSet(&s.form, kFile,
-                   !offered.empty() && offered.back() != '/' ? offered.c_str() : "REPORT.PRN");
+        std::string shown =
+            !offered.empty() && offered.back() != '/' ? offered : std::string("REPORT.PRN");
+        const size_t slash = shown.rfind('/');
+        if (shown.size() > kFileFieldWidth && slash != std::string::npos) {
+            s.offeredFolder = shown.substr(0, slash + 1);
+            shown = shown.substr(slash + 1);
+            s.offeredName = shown;
+        }
+        FxFieldSet(&s.form, kFile, shown.c_str());
         FxChoiceSet(&s.form, kMode, 1);
         FxChoiceSet(&s.form, kExport, (r.dialogOptions & 1) ? 1 : 3);
         FxFieldSet(&s.form, kExportFile, r.exportFile[0] != '\0' ? r.exportFile : "REPORT.PDF");

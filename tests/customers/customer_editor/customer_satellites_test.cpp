@@ -562,8 +562,10 @@ TEST_F(PurchaseHistoryTest, TheViewerOpensTheReportOnItsCustomer)
     PutLine(Line("INV1", 1, 'P', "WIDGET", 10));
     const std::string t =
         Run([] { return RSViewCustHistory("C1", 2026); },
-            "key Shift+F7\nfield 1 01/01/2026\nfield 2 \nkey F10\nkey Esc\nkey Esc\n");
+            "key Shift+F7\nfield 1 01/01/2026\nfield 2 \nkey F10\nfield 1 File\nkey "
+            "Enter\nkey F10\nkey Esc\nkey Esc\n");
     EXPECT_TRUE(Has(t, "RSCustPurchaseHist")) << t;
+    EXPECT_TRUE(Has(t, "RSReportLayout")) << "the person chooses where it goes\n" << t;
     std::ifstream in(Folder(data_) + customers::kPurchaseHistoryFile);
     const std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_TRUE(Has(text, "WIDGET")) << t << text;

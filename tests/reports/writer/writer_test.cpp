@@ -896,6 +896,35 @@ TEST_F(WriterTest, WindowUtilitiesRedrawLinesAndWaitForEnter)
     FxWindowClose(&window, 1);
 }
 
+// A file the caller offers in a folder whose path does not fit the file
+// field is written there, not under a path cut at the field's width.
+TEST_F(WriterTest, LayoutDialogKeepsTheFolderOfALongOfferedFile)
+{
+    const fs::path folder = data_ / std::string(60, 'd');
+    fs::create_directories(folder);
+    const struct {
+        const char* script;
+        fs::path written;
+    } cases[] = {
+        {"field 1 File\nkey Enter\nkey F10\n", folder / "OFFERED.PRN"},
+        // a name typed alone is in the program folder, as everywhere
+        {"field 1 File\nkey Enter\nfield 3 TYPED.PRN\nkey F10\n", program_ / "TYPED.PRN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        TagRepInfo r;
+        std::memset(&r, 0, sizeof r);
+        r.keepStatus = 1;
+        std::snprintf(r.outputFile, sizeof r.outputFile, "%s", (folder / "OFFERED.PRN").c_str());
+        ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+        WriteSmallReport(r);
+        ReportClose(&r);
+        EXPECT_NE(Slurp(c.written).find("Washers"), std::string::npos) << Transcript();
+    }
+}
+
 TEST_F(WriterTest, StylePresetsFillThePresetPart)
 {
     const struct {
