@@ -1,6 +1,8 @@
 #!/bin/bash
 # Customers as a clerk works them at 80 x 24, in tmux, over the demo
-# company: command 401 opens the history viewer on C100 with its balance;
+# company: command 401 opens the history viewer on C100 with its balance,
+# and its purchase history (Shift+F7) is previewed, printed to a PDF and
+# written as a workbook through the report layout dialog;
 # in the customer editor on C100, Shift+F5 lists its further addresses,
 # Shift+F3 shows its history, F9 opens the dialer, and Shift+F8 writes its
 # mail merge and stays on the customer.
@@ -22,6 +24,36 @@ wait_for "Customer History by Period"
 send C 1 0 0 Enter
 wait_for "Corner Cafe"
 wait_for "Balance:         68.25"
+send S-F7
+wait_for "Customer Purchase History"
+send F10
+wait_for "Report Layout"
+wait_for "Destination:    Preview"
+send F10
+wait_for "Page 1 of 1"
+wait_for "GRAND TOTAL"
+send Escape
+wait_for "Customer Purchase History"
+send F10
+wait_for "Report Layout"
+send Space
+wait_for "Destination:    Printer"
+send F10
+wait_for "The report was written to"
+send Enter
+wait_for "Customer Purchase History"
+send F10
+wait_for "Report Layout"
+send Space
+wait_for "Destination:    File"
+send Enter h i s t . x l s x Enter Space Space Space
+wait_for "File kind:      Workbook"
+send F10
+wait_for "The report was written to"
+send Enter
+wait_for "Customer Purchase History"
+send Escape
+wait_for "!Customer Purchase History"
 send Escape
 wait_for "Main Menu"
 send 1 2 0 Enter
@@ -55,5 +87,17 @@ send y
 wait_for "DEMO-ENDED 0"
 grep -q "Corner Cafe" "$work/demo/MAILMERGE/CUSTMERG.CSV" 2>/dev/null ||
     { echo "FAILED: the mail merge's data source does not hold C100"; fail=1; }
-[ $fail = 0 ] && echo "customers check passed"
+pdf=$(ls "$prog"/prints/*.pdf 2>/dev/null | head -1)
+if command -v pdftotext >/dev/null 2>&1; then
+    pdftotext -layout "${pdf:-none}" - 2>/dev/null | grep -q "GRAND TOTAL" ||
+        { echo "FAILED: no printed purchase history in ${pdf:-prints/}"; fail=1; }
+fi
+if /usr/bin/python3 -c "import openpyxl" 2>/dev/null; then
+    cells=$(/usr/bin/python3 -c "import openpyxl,sys
+ws=openpyxl.load_workbook(sys.argv[1]).active
+print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None])" "$prog/hist.xlsx" 2>&1)
+    grep -q "'INSTALL', 'Service'" <<<"$cells" && grep -q "60.0\b\|60," <<<"$cells" ||
+        { echo "FAILED: the workbook does not hold the purchase history: $cells"; fail=1; }
+fi
+echo "${cells:-}"; [ $fail = 0 ] && echo "customers check passed"
 exit $fail
