@@ -275,6 +275,10 @@ enum LayoutField {
 };
 constexpr int kKeyFonts = FX_KEY_F1 + 0x100 * 7;  // F8
 constexpr size_t kFileFieldWidth = 56;
+// Rows of the standard key bar: F10 "Process", F8, Shift+F6 (under Options).
+constexpr int kOptionProcess = 0x400;
+constexpr int kOptionF8 = 0x20;
+constexpr int kOptionShiftF6 = 0x04;
 constexpr const char* kDestinations = "\001Preview,Printer,File,Export";
 constexpr const char* kModes = "\001Text,Separated,HTML,Workbook";
 constexpr const char* kExports = "\001Workbook,HTML,File by type";
@@ -620,14 +624,14 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     if (FxFormLoad(&s.form, fields.data(), 0) != 0 &&
         FxWindowCreate(&s.window, 5, 3, 15, 76, 1, 5, ' ', " Report Layout ") == 0) {
         FxWindowSetName(&s.window, "RSReportLayout");
-        SetupStandardScreen(&s.form, 0x400, 0);
+        SetupStandardScreen(&s.form, kOptionProcess | kOptionF8, 0);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnLayoutProcess);
         FxSetKeyCaption(&s.form, FX_KEY_F10, "Print");
+        FxSetKeyHandler(&s.form, kKeyFonts, OnLayoutFonts);
+        FxSetKeyCaption(&s.form, kKeyFonts, "Fonts");
         // The caller lets the fonts be set only with its first dialog value.
-        if (r.dialogValue1 != 0) {
-            FxSetKeyHandler(&s.form, kKeyFonts, OnLayoutFonts);
-            FxSetKeyCaption(&s.form, kKeyFonts, "Fonts");
-        }
+        if (r.dialogValue1 == 0)
+            FxSetKeyState(&s.form, kKeyFonts, 0);
         FxWindowAttachForm(&s.window, &s.form, 0);
         const char* labels[] = {"Destination:", "Printer:",     "File name:", "File kind:",
                                 "Export kind:", "Export file:", "Copies:"};
@@ -684,7 +688,7 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
     if (FxFormLoad(&s.form, fields.data(), 0) != 0 &&
         FxWindowCreate(&s.window, 6, 2, 14, 77, 1, 5, ' ', " Edit Default Printer ") == 0) {
         FxWindowSetName(&s.window, "RSEditDefaultPrinter");
-        SetupStandardScreen(&s.form, 0x400, 0);
+        SetupStandardScreen(&s.form, kOptionProcess | kOptionF8 | kOptionShiftF6, 0);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnSavePrinter);
         FxSetKeyCaption(&s.form, FX_KEY_F10, "Save");
         FxSetKeyHandler(&s.form, FX_KEY_PGDN, OnNext);
@@ -692,9 +696,9 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
         FxSetKeyHandler(&s.form, FX_KEY_PGUP, OnPrevious);
         FxSetKeyCaption(&s.form, FX_KEY_PGUP, "Previous");
         FxSetKeyHandler(&s.form, FX_KEY_F1 + 0x100 * 3, OnNewPrinter);
-        FxSetKeyCaption(&s.form, FX_KEY_F1 + 0x100 * 3, "New");
+        FxSetKeyCaption(&s.form, FX_KEY_F1 + 0x100 * 3, "New printer");
         FxSetKeyHandler(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, OnDeletePrinter);
-        FxSetKeyCaption(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, "Delete");
+        FxSetKeyCaption(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, "Delete printer");
         FxSetKeyHandler(&s.form, kKeyFonts, OnPrinterFonts);
         FxSetKeyCaption(&s.form, kKeyFonts, "Fonts");
         FxWindowAttachForm(&s.window, &s.form, 0);
@@ -702,6 +706,8 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
         for (int i = 0; i < 4; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, labels[i], 0);
         FxWindowText(&s.window, 5, 2, -1, "A relative folder is in the program folder.", 0);
+        FxWindowText(&s.window, 6, 2, -1, "PgDn and PgUp show the next and the previous printer.",
+                     0);
         ShowPrinter(s);
         FxAppRun(&s.fx, 1);
         FxWindowClose(&s.window, 1);

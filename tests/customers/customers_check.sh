@@ -29,6 +29,7 @@ wait_for "Customer Purchase History"
 send F10
 wait_for "Report Layout"
 wait_for "Destination:    Preview"
+wait_for "F10 Print  ESC Close  F8 Fonts"
 send F10
 wait_for "Page 1 of 1"
 wait_for "GRAND TOTAL"
@@ -99,5 +100,5 @@ print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None
     grep -q "'INSTALL', 'Service'" <<<"$cells" && grep -q "60.0\b\|60," <<<"$cells" ||
         { echo "FAILED: the workbook does not hold the purchase history: $cells"; fail=1; }
 fi
-echo "${cells:-}"; [ $fail = 0 ] && echo "customers check passed"
+[ $fail = 0 ] && echo "customers check passed"
 exit $fail
