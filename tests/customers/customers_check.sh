@@ -5,7 +5,8 @@
 # written as a workbook through the report layout dialog;
 # in the customer editor on C100, Shift+F5 lists its further addresses,
 # Shift+F3 shows its history, F9 opens the dialer, and Shift+F8 writes its
-# mail merge and stays on the customer.
+# mail merge and stays on the customer. Headless, command 148 makes a new
+# default printer and the next print goes to it.
 #   tests/customers/customers_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -100,5 +101,34 @@ print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None
     grep -q "'INSTALL', 'Service'" <<<"$cells" && grep -q "60.0\b\|60," <<<"$cells" ||
         { echo "FAILED: the workbook does not hold the purchase history: $cells"; fail=1; }
 fi
+# Headless: command 148 makes a new default printer, and the next print
+# of the purchase history goes to its folder.
+cat >"$work/printer.txt" <<END
+key F4
+field 1 Office
+field 2 $work/office
+field 4 Yes
+key F10
+key Esc
+END
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/printer.txt" 148 \
+    >"$work/148.log" 2>&1 || { echo "FAILED: command 148"; cat "$work/148.log"; fail=1; }
+cat >"$work/print.txt" <<END
+type C100
+key Enter
+wait
+key Shift+F7
+key F10
+field 1 Printer
+key Enter
+key F10
+answer OK
+key Esc
+key Esc
+END
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/print.txt" 401 \
+    >"$work/401.log" 2>&1 || { echo "FAILED: command 401"; cat "$work/401.log"; fail=1; }
+ls "$work"/office/*.pdf >/dev/null 2>&1 ||
+    { echo "FAILED: the print did not go to the new default printer"; cat "$work/401.log"; fail=1; }
 [ $fail = 0 ] && echo "customers check passed"
 exit $fail
