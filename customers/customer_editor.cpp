@@ -579,11 +579,17 @@ public:
         const std::string code = RecordCode();
         if (code.empty())
             return FX_STAY;
-        const int answer = RunCustomerMailMerge(code.c_str());
+        const int merged = RunCustomerMailMerge(code.c_str());
         CustomerRecord r{};
         if (ReadByCode(code, &r, 0))
             std::memcpy(Record(), &r, sizeof r);
-        return answer;
+        // The merge answers how many customers it wrote: the screen stays on
+        // the customer whatever the count (a missing library was told).
+        if (merged > 0)
+            ShowMessage(bwps::msg::kMergeWritten, MESSAGE_DEFAULT_CONTEXT);
+        else if (merged < 0)
+            ShowMessage(bwps::msg::kMergeFailed, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
     }
 
     int DefaultsKey()

@@ -742,7 +742,7 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
     Blank(r);
     if (r.width == 0)
         r.width = r.wide ? 136 : 80;
-    r.engineSetup[1452] = 'Y';
+    r.engineSetup[REPORT_SETUP_LOADED_AT] = 'Y';
     r.dialogOptions |= 2;
     std::snprintf(r.title, sizeof r.title, "%.*s", REPORT_TITLE_SIZE,
                   title != nullptr ? title : "");
@@ -1228,7 +1228,7 @@ BWPS_EXPORT int ReportEndPage(TagRepInfo* report)
         } else {
             if (r.outputMode != REPORT_MODE_HTML && r.destination == REPORT_TO_TEXT_FILE)
                 r.formFeedPending = 1;
-            if (r.engineSetup[1452] == 'Y' && r.copies >= 2 && r.copyList != 0 &&
+            if (r.engineSetup[REPORT_SETUP_LOADED_AT] == 'Y' && r.copies >= 2 && r.copyList != 0 &&
                 !r.copyListFailed) {
                 const std::vector<std::string> lines = Objects().copies[+r.copyList];
                 for (uint32_t copy = 1; copy < r.copies && !r.aborted; ++copy) {
