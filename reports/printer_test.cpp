@@ -166,7 +166,8 @@ BWPS_EXPORT int TestPrinter(TagRepInfo* report)
         for (int off : {kShiftF2, kF4, kF5, kF6, kF8, kF9})
             FxSetKeyHandler(&s.form, off, nullptr);
         FxWindowAttachForm(&s.window, &s.form, 0);
-        FxWindowText(&s.window, 1, 2, 0, "Before the form prints, test pages show how the paper", 0);
+        FxWindowText(&s.window, 1, 2, 0, "Before the form prints, test pages show how the paper",
+                     0);
         FxWindowText(&s.window, 2, 2, 0, "sits in the printer.", 0);
         FxWindowText(&s.window, 3, 2, 0, "Alignment test:", 0);
         FxWindowText(&s.window, 5, 2, 0, "F10 prints a page of one letter; after each page you", 0);

@@ -181,9 +181,15 @@ TEST_F(CustomFormatTest, ThePrinterTestComesBeforeTheFormatAndCanAbandonIt)
         const char* test;  // the keys and answers at the printer test
         bool formPrinted;
         std::vector<char> pages;  // the letters of the test pages
+        const char* shown = nullptr;
     };
     const Case cases[] = {
         {"Esc", "key Esc\n", false, {}},
+        {"F1 shows the screen's help",
+         "key F1\nkey Esc\nkey Esc\n",
+         false,
+         {},
+         "F10 prints a page of one letter across the whole line."},
         {"F7 skips the test", "key F7\n", true, {}},
         {"F10, then the next letter, then done",
          "key F10\nanswer Next Letter\nanswer Done\n",
@@ -205,6 +211,9 @@ TEST_F(CustomFormatTest, ThePrinterTestComesBeforeTheFormatAndCanAbandonIt)
             0);
         PrintCustomFormat(0, "RECEIPT.FMT");
         EXPECT_NE(Transcript().find("run begin RSTestPrinter"), std::string::npos) << Transcript();
+        if (c.shown != nullptr) {
+            EXPECT_NE(Transcript().find(c.shown), std::string::npos) << Transcript();
+        }
         const std::string text = Slurp(program_ / file);
         EXPECT_EQ(text.find("Thank you for your visit") != std::string::npos, c.formPrinted)
             << Transcript() << text;
