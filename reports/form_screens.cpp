@@ -175,9 +175,11 @@ int OnCopySave(void* context)
 
 void RunCopyScreen(const std::string& current)
 {
+    // Paths as long as a folder may be: the preset is the base folder and
+    // the format's name, which a field as wide as the window would cut.
     static constexpr std::array<ScreenField, 3> kCopyFields{{
-        bwps::Field(1, 1, 8, "%-64s"),
-        bwps::Field(2, 2, 8, "%-64s"),
+        bwps::Field(1, 1, 8, "%-255s"),
+        bwps::Field(2, 2, 8, "%-255s"),
         {},
     }};
     std::array<ScreenField, kCopyFields.size()> fields = kCopyFields;
