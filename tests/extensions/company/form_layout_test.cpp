@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "bwps/stations.h"
 #include "fx.h"
 
 namespace companytest {
@@ -126,6 +127,10 @@ protected:
         company_ = Folder("store");
         Start("");
         ASSERT_TRUE(Create("Store", company_));
+        // the station's files, as signing in makes them: without them the
+        // cash register and receipt printer screens do not start
+        ASSERT_EQ(CreateStationFiles(), 1);
+        ASSERT_EQ(RSASKSTATIONID(), 0);
     }
     std::string company_;
 };
