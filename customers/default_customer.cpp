@@ -46,6 +46,8 @@ enum Field {
 
 constexpr int kKeyLookUp = 0x3F00;
 constexpr int kKeySave = 0x4400;
+constexpr int kKeyDelete = 0x4000;
+constexpr int kKeyAdd = 0x4200;
 constexpr double kMaxAmountLimit = 999999999999.0;
 
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";
@@ -416,7 +418,7 @@ int EditDefaultCustomer()
         FxAppEnd(&s.fx);
         return 0;
     }
-    if (FxWindowCreate(&s.window, 4, 1, 16, 73, 1, 1, ' ', nullptr) != 0) {
+    if (FxWindowCreate(&s.window, 4, 1, 18, 73, 1, 1, ' ', nullptr) != 0) {
         FxAppEnd(&s.fx);
         return 0;
     }
@@ -426,6 +428,9 @@ int EditDefaultCustomer()
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, kKeySave, OnSave);
     FxSetKeyHandler(&s.form, kKeyLookUp, OnLookUp);
+    // the defaults are one record: nothing to add or delete
+    FxReleaseKey(&s.form, kKeyDelete);
+    FxReleaseKey(&s.form, kKeyAdd);
     FxWindowAttachForm(&s.window, &s.form, 0);
     FxAppRun(&s.fx, 0);
     FxWindowClose(&s.window, 1);

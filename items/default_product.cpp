@@ -308,6 +308,9 @@ int RunDefaultProduct()
     SetupStandardScreen(&s.form, 0x23, 0);
     FxSetKeyHandler(&s.form, 0x4400, SaveKey);
     FxSetKeyHandler(&s.form, 0x3F00, LookUpKey);
+    // the defaults are one record: nothing to add or delete
+    FxReleaseKey(&s.form, 0x4000);
+    FxReleaseKey(&s.form, 0x4200);
     s.form.newRecord = NewRecord;
     s.form.question = AskChoiceMessage;
     FxWindowAttachForm(&s.window, &s.form, 0);

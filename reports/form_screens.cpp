@@ -623,7 +623,7 @@ BWPS_EXPORT int EditFormSetup(void)
         return 0;
     FxAppBegin(&s.fx);
     if (FxFormLoad(&s.form, fields.data(), 0) &&
-        FxWindowCreate(&s.window, 5, 12, 15, 68, 1, 1, ' ', nullptr) == 0) {
+        FxWindowCreate(&s.window, 5, 11, 15, 69, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditFormSetup");
         SetColorSet(s.colours, 2);
         SetupStandardScreen(&s.form, 0, 316);

@@ -16,10 +16,10 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "fx.h"
+#include <bwps/message_names.h>
 
 namespace {
 
-constexpr int kAskNextLetter = 1005;
 constexpr int kAnswerDone = 1;
 constexpr int kAnswerCancel = 3;
 constexpr int kChoicePrint = 1;
@@ -57,7 +57,7 @@ int AskNextLetter()
     uint8_t colours[COLOR_SET_SIZE] = {};
     SetColorSet(colours, 5);
     int choice = kAnswerDone;
-    return AskMessage(kAskNextLetter, 1, &choice, nullptr, colours, -1, -1, 0, 0, 0) == 0
+    return AskMessage(bwps::msg::kAskNextLetter, 1, &choice, nullptr, colours, -1, -1, 0, 0, 0) == 0
                ? choice
                : kAnswerDone;
 }

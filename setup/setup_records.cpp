@@ -271,7 +271,7 @@ constexpr std::array<ScreenField, 14> kCompanyTemplate{{
     bwps::Field(C_PICTURE_SHOWN, 9, 20, "%-3sm").Choices(kYesNo),
     // The framework's fields hold 255 characters; the stored name and
     // extension never need more.
-    bwps::Field(C_PICTURE, 10, 20, "%-255s"),
+    bwps::Field(C_PICTURE, 9, 46, "%-255s"),
     {},
 }};
 
