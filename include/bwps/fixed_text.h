@@ -13,7 +13,7 @@
 namespace bwps::text {
 
 // The field's text: its bytes up to the first NUL or the width.
-inline std::string Field(const char* field, std::size_t width)
+inline std::string FieldText(const char* field, std::size_t width)
 {
     return std::string(field, strnlen(field, width));
 }
@@ -68,9 +68,9 @@ inline std::string FieldTrim(const char* field, std::size_t width)
 }
 
 template <std::size_t N>
-std::string Field(const char (&field)[N])
+std::string FieldText(const char (&field)[N])
 {
-    return Field(field, N);
+    return FieldText(field, N);
 }
 
 template <std::size_t N>

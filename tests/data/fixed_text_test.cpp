@@ -32,10 +32,12 @@ TEST(FixedTextTest, ReadsAFieldUpToItsNulOrItsWidth)
     const Case cases[] = {
         {"NUL-padded", {'A', 'B', 'C', 0, 0, 0, 0, 0}, "ABC", "ABC", "ABC"},
         {"blank-padded with a NUL", {'A', 'B', ' ', ' ', ' ', ' ', ' ', 0}, "AB     ", "AB", "AB"},
-        {"leading blanks", {' ', ' ', 'X', ' ', 0, 'J', 'J', 'J'}, "  X ",
-         "  X", "X"},
-        {"full width without a NUL", {'1', '2', '3', '4', '5', '6', '7', '8'}, "12345678",
-         "12345678", "12345678"},
+        {"leading blanks", {' ', ' ', 'X', ' ', 0, 'J', 'J', 'J'}, "  X ", "  X", "X"},
+        {"full width without a NUL",
+         {'1', '2', '3', '4', '5', '6', '7', '8'},
+         "12345678",
+         "12345678",
+         "12345678"},
         {"bytes after the NUL ignored", {'Q', 0, 'Z', 'Z', 'Z', 'Z', 'Z', 'Z'}, "Q", "Q", "Q"},
         {"empty", {0, 'Z', 'Z', 'Z', 'Z', 'Z', 'Z', 'Z'}, "", "", ""},
         {"all blanks", {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, "        ", "", ""},
@@ -43,8 +45,8 @@ TEST(FixedTextTest, ReadsAFieldUpToItsNulOrItsWidth)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Field8 f = Stored(c.stored);
-        EXPECT_EQ(text::Field(f.bytes, sizeof f.bytes), c.field);
-        EXPECT_EQ(text::Field(f.bytes), c.field);
+        EXPECT_EQ(text::FieldText(f.bytes, sizeof f.bytes), c.field);
+        EXPECT_EQ(text::FieldText(f.bytes), c.field);
         EXPECT_EQ(text::FieldTrimRight(f.bytes, sizeof f.bytes), c.trimRight);
         EXPECT_EQ(text::FieldTrimRight(f.bytes), c.trimRight);
         EXPECT_EQ(text::FieldTrim(f.bytes, sizeof f.bytes), c.trim);
@@ -147,7 +149,8 @@ TEST(FixedTextTest, SameComparesTextsUpToTheirNuls)
         {{0, 0, 0, 0, 0}, {0, 'Q', 0, 0, 0}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text::Same(c.a, c.b, 5), c.same) << std::string(c.a, 5) << "|" << std::string(c.b, 5);
+        EXPECT_EQ(text::Same(c.a, c.b, 5), c.same)
+            << std::string(c.a, 5) << "|" << std::string(c.b, 5);
 }
 
 }  // namespace
