@@ -11,6 +11,7 @@
 #include "bwps/alt_addresses.h"
 #include "bwps/code_editors.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -37,19 +38,11 @@ namespace bwps::customers {
 
 namespace {
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text);
-}
+using text::Put;
 
 }  // namespace
 

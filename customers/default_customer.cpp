@@ -9,6 +9,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -83,21 +84,9 @@ CodeKey KeyOf(const std::string& code)
     return k;
 }
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == ' ')
-        s.erase(s.begin());
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text);
-}
+using text::Put;
 
 struct DefaultsScreen {
     FxContext fx{};

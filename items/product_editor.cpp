@@ -14,6 +14,7 @@
 #include "bwps/code_editors.h"
 #include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -121,25 +122,11 @@ const char kTypeChoices[] = "\001Normal,Non-Inventory,Negative";
 const char kPrintedChoices[] = "\001Your Code,Vendor's Code,Both";
 const char kYesNoChoices[] = "\001Yes,No";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
 // Whether the signed-in user holds a right (no message).
 bool HasRight(int right)

@@ -15,6 +15,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -104,25 +105,11 @@ size_t CustomerWidth(uint8_t kind)
     }
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-void Put(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
+using text::Put;
 
 std::string Money(double value, int decimals)
 {

@@ -18,6 +18,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/file_status.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -52,13 +53,7 @@ constexpr int kShiftF4 = FX_KEY_SHIFT_F1 + 3 * 0x100;
 constexpr int kNameChars = 8;
 constexpr int kUnlockOperation = 27;
 
-std::string Trimmed(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
 
 std::string Folder(const char* folder)
 {

@@ -11,6 +11,7 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_fields.h"
@@ -86,15 +87,7 @@ RegisterScreen* Screen(void* context)
     return static_cast<RegisterScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 // A whole number typed into a field; false when blank or not a number.
 bool NumberOf(FxForm* form, int field, long* out)
