@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/custom_forms.h"
 #include "bwps/messages.h"
 #include "bwps/report_services.h"
@@ -16,7 +17,6 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "fx.h"
-#include <bwps/message_names.h>
 
 namespace {
 

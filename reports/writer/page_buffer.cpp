@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/records/labels.h"
 #include "bwps/report_services.h"
-#include <bwps/message_names.h>
 
 namespace {
-
 
 struct PageBuffer {
     bool exists = false;

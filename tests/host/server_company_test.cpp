@@ -91,7 +91,8 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(folder)) {
             const std::string n = e.path().filename().string();
-            if (n.size() > 3 && (n.substr(n.size() - 3) == ".DB" || n.substr(n.size() - 3) == ".db"))
+            if (n.size() > 3 &&
+                (n.substr(n.size() - 3) == ".DB" || n.substr(n.size() - 3) == ".db"))
                 names.push_back(n);
         }
         return names;
