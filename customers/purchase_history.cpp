@@ -398,7 +398,7 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
         if (!result.status.Ok())
             result.status.Report();
         else if (!result.failed && result.rows == 0)
-            ShowMessage(kMsgNothing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
         else if (!result.failed && report.destination != REPORT_TO_PREVIEW) {
             const std::string file = report.destination == REPORT_TO_TEXT_FILE
                                          ? std::string(report.outputFile)
