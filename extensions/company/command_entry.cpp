@@ -5,7 +5,7 @@
 #include "extensions/company/company.h"
 #include "extensions/company/services.h"
 #include "extensions/company/session_steps.h"
-#include "extensions/posting/post_outcome.h"
+#include "extensions/posting_run/post_outcome.h"
 #include "extensions/utilities/backup_restore.h"
 #include "fx.h"
 #include "recman.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "session/status_messages.h"
+#include "session/messages/status_messages.h"
 
 namespace basefiles {
 

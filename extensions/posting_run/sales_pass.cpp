@@ -48,8 +48,8 @@
 #include "bwps/sale_posting.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
-#include "extensions/posting/posting_run.h"
-#include "extensions/posting/sale_lines.h"
+#include "extensions/posting_run/posting_run.h"
+#include "extensions/posting_run/sale_lines.h"
 #include "fx.h"
 
 using namespace bwps;

@@ -16,7 +16,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "session/session_internal.h"
-#include "session/status_messages.h"
+#include "session/messages/status_messages.h"
 
 using bwps::FileNo;
 using bwps::Status;

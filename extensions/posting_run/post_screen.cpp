@@ -21,8 +21,8 @@
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
-#include "extensions/posting/post_outcome.h"
-#include "extensions/posting/posting_run.h"
+#include "extensions/posting_run/post_outcome.h"
+#include "extensions/posting_run/posting_run.h"
 #include "fx.h"
 
 using namespace bwps;

@@ -21,7 +21,7 @@
 #include "customers/code_replace.h"
 #include "fx.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 using bwps::No;
