@@ -8,6 +8,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/screen_fields.h"
@@ -40,11 +41,9 @@ void ReportListError(int status, int operation)
     ReportError(Status{status, operation, FileNo::CompanyIds}, nullptr);
 }
 
-void SetField(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::strncpy(field, text.c_str(), size - 1);
-}
+constexpr auto SetField = [](char* field, size_t size, const std::string& text) {
+    bwps::text::Put(field, size, text);
+};
 
 // Positions the handle on the record of that name (key 2); the status.
 int ReadByName(uint16_t handle, const char* name, CompanyListRecord& record)

@@ -22,6 +22,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/records/running_totals.h"
@@ -168,11 +169,9 @@ std::string Grouped(uint64_t value)
     return out;
 }
 
-void SetText(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::strncpy(field, text.c_str(), size - 1);
-}
+constexpr auto SetText = [](char* field, size_t size, const std::string& text) {
+    bwps::text::Put(field, size, text);
+};
 
 // ---- one data file, record by record ----
 

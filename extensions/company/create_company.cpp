@@ -12,6 +12,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/records/copy.h"
 #include "bwps/records/tenders.h"
 #include "bwps/table.h"
@@ -97,9 +98,7 @@ template <std::size_t N>
 void PadInto(char (&field)[N], std::size_t width, const char* text)
 {
     static_assert(N > 1);
-    width = std::min(width, N);
-    std::memset(field, ' ', width);
-    std::memcpy(field, text, std::min(std::strlen(text), width));
+    bwps::text::Fill(field, std::min(width, N), text, ' ');
 }
 
 }  // namespace

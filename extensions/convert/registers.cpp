@@ -19,6 +19,7 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/sales.h"
 #include "bwps/serials.h"
@@ -134,13 +135,9 @@ bool CarryOver(SerialFiles& f, uint8_t* serial, int length, void* line)
     return committed.Ok();
 }
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text, size_t width) {
+    return bwps::text::FieldTrimRight(text, width);
+};
 
 // One register's file into the temporary file; false on a failure (shown).
 bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& headers,

@@ -34,6 +34,7 @@
 #include "bwps/check_register.h"
 #include "bwps/customer_history.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
 #include "bwps/open_invoices.h"
@@ -72,16 +73,9 @@ double Round2(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
-std::string Text(const char* field, std::size_t width)
-{
-    std::size_t n = 0;
-    while (n < width && field[n] != '\0')
-        ++n;
-    std::string s(field, n);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, std::size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
 // A key waiting in the terminal, or the script's next event, is Esc.
 bool EscPressed()

@@ -22,6 +22,7 @@
 #include "backup_library.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/stations.h"
 #include "bwps/screen_fields.h"
@@ -69,10 +70,9 @@ void CopyText(char* out, size_t size, const std::string& text)
     std::snprintf(out, size, "%s", text.c_str());
 }
 
-std::string StoredText(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+constexpr auto StoredText = [](const char* field, size_t size) {
+    return bwps::text::FieldText(field, size);
+};
 
 int AskNumbered(int number, int defaultButton, int colourSet)
 {

@@ -13,6 +13,7 @@
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/products.h"
 #include "bwps/records/accounts.h"
@@ -50,10 +51,9 @@ void Poll(UtilityRunContext* context, int32_t* interrupted)
         *interrupted = PollInterruptKey(context, 0);
 }
 
-std::string Text(const char* field, size_t width)
-{
-    return std::string(field, strnlen(field, width));
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return bwps::text::FieldText(field, width);
+};
 
 void ShowNumber(const char* number, size_t width)
 {

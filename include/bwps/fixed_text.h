@@ -125,6 +125,13 @@ inline void Fill(char* field, std::size_t width, std::string_view text, char pad
     std::memset(field + n, pad, width - n);
 }
 
+// Fill of a C text up to its NUL; a null pointer fills the field with `pad`.
+inline void Fill(char* field, std::size_t width, const char* text, char pad)
+{
+    Fill(field, width,
+         text != nullptr ? std::string_view(text, strnlen(text, width)) : std::string_view(), pad);
+}
+
 // True when two fields of one width hold the same text, byte for byte up to
 // their NULs or the width.
 inline bool Same(const char* a, const char* b, std::size_t width)

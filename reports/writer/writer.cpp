@@ -360,7 +360,7 @@ std::string Upper(std::string text)
 
 std::string Terminated(const char* text, size_t size)
 {
-    return std::string(text, strnlen(text, size));
+    return text::FieldText(text, size);
 }
 
 std::string StationId()

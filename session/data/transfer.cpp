@@ -16,6 +16,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
@@ -690,12 +691,7 @@ void OntoNewRecord(const std::vector<uint8_t>& start, const Columns& columns, ui
 
 std::string TrimmedText(const uint8_t* field, int size)
 {
-    std::string text(reinterpret_cast<const char*>(field),
-                     strnlen(reinterpret_cast<const char*>(field), static_cast<size_t>(size)));
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return bwps::text::FieldTrim(reinterpret_cast<const char*>(field), static_cast<size_t>(size));
 }
 
 bool SameText(const uint8_t* a, const uint8_t* b, int size)

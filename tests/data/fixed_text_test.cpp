@@ -133,6 +133,10 @@ TEST(FixedTextTest, FillWritesTheWholeWidthWithoutANul)
         EXPECT_EQ(std::string(field, 6), c.stored);
         EXPECT_EQ(field[6], 'J') << "written past the width";
     }
+    char field[4] = {'J', 'J', 'J', 'J'};
+    const char* none = nullptr;
+    text::Fill(field, 3, none, ' ');
+    EXPECT_EQ(std::string(field, 4), "   J");
 }
 
 TEST(FixedTextTest, SameComparesTextsUpToTheirNuls)
