@@ -15,8 +15,8 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
-#include "session/session_internal.h"
 #include "session/messages/status_messages.h"
+#include "session/session_internal.h"
 
 using bwps::FileNo;
 using bwps::Status;
