@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/dictionary.h"
 #include "bwps/editor_frame.h"
 #include "bwps/lookups.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr int kCodeLength = sizeof(TagAltAddress::Customer);
 constexpr int kListKey = 1;
 constexpr int kDefaultKey = 0;
-constexpr int kMsgSecondDefault = 443;
-constexpr int kMsgDeleteQuestion = 951;
 constexpr int kListTitle = 296;
 constexpr int kAddrLookUp = 0x3F00;  // F5
 constexpr int kAddrDelete = 0x4000;  // F6
@@ -259,7 +258,7 @@ int OnSave(void* context)
     TagAltAddress r = *s.record;
     ScreenToRecord(s, r);
     if (r.Default == 'Y' && s.record->Default != 'Y' && OtherDefaultExists(s)) {
-        ShowMessage(kMsgSecondDefault, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kSecondDefault, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     char key[256] = {};
@@ -397,8 +396,8 @@ int OnDeleteKey(void* argument)
     if (BtrPosition(B_GET_DIRECT, d->Handle, &position) != 0)
         return 0;
     int choice = 2;
-    if (AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No", nullptr, -1,
-                   -1, 0, 0, 0) != 0 ||
+    if (AskMessage(bwps::msg::kDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No",
+                   nullptr, -1, -1, 0, 0, 0) != 0 ||
         choice != 1)
         return 0;
     char key[256] = {};

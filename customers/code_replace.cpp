@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/records/code_fields.h"
@@ -34,13 +35,6 @@ namespace {
 using records::CodeField;
 using records::CodeWalk;
 
-constexpr int kMsgCodeEmpty = 193;
-constexpr int kMsgCustomerExists = 1427;
-constexpr int kMsgItemExists = 535;
-constexpr int kMsgTooLong = 3603;
-constexpr int kMsgRegisterOpen = 501;
-constexpr int kMsgRegisterWrite = 503;
-constexpr int kMsgRegisterRead = 1433;
 constexpr int kAccountingFolder = 3;
 constexpr int kWorkLength = 4096;
 constexpr const char* kCopySuffix = ".RPL";
@@ -378,7 +372,7 @@ bool Run::PrepareRegisterFiles(ReplaceOutcome& outcome)
         std::vector<uint8_t> bytes;
         bool opened = false;
         if (!ReadWhole(path, bytes, opened)) {
-            outcome.message = opened ? kMsgRegisterRead : kMsgRegisterOpen;
+            outcome.message = opened ? bwps::msg::kRegisterRead : bwps::msg::kRegisterOpen;
             outcome.failed = path;
             return false;
         }
@@ -402,7 +396,7 @@ bool Run::PrepareRegisterFiles(ReplaceOutcome& outcome)
             ::close(fd);
         copies_.emplace_back(copy, path);
         if (!written) {
-            outcome.message = kMsgRegisterWrite;
+            outcome.message = bwps::msg::kNotWritten;
             outcome.failed = path;
             return false;
         }
@@ -495,14 +489,15 @@ ReplaceOutcome CheckNewCode(CodeKind kind, Table& master, const std::string& old
 {
     ReplaceOutcome outcome;
     if (newCode.empty() || oldCode.empty()) {
-        outcome.message = kMsgCodeEmpty;
+        outcome.message = bwps::msg::kNoCode;
         return outcome;
     }
     if (static_cast<int>(newCode.size()) > CodeWidth(kind) - 1) {
-        outcome.message = kMsgTooLong;
+        outcome.message = bwps::msg::kTooLong;
         return outcome;
     }
-    const int exists = kind == CodeKind::Customer ? kMsgCustomerExists : kMsgItemExists;
+    const int exists =
+        kind == CodeKind::Customer ? bwps::msg::kCustomerExists : bwps::msg::kItemExists;
     std::vector<uint8_t> buffer(kWorkLength, 0);
     KeyBuffer key;
     std::memcpy(key.bytes, newCode.data(), newCode.size());
@@ -616,7 +611,7 @@ ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::stri
         outcome.status = WriteRunRecord(runName);
         ok = outcome.status.Ok();
         if (ok && !WriteMarker(folder, runName, run.Copies())) {
-            outcome.message = kMsgRegisterWrite;
+            outcome.message = bwps::msg::kNotWritten;
             outcome.failed = MarkerPath(folder);
             ok = false;
         }

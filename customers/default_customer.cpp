@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -215,7 +216,7 @@ struct DefaultsScreen {
         }
         if (!quiet) {
             if (s.NotFound())
-                ShowMessage(245, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kTaxMissing, MESSAGE_DEFAULT_CONTEXT);
             else
                 s.Report();
         }
@@ -235,7 +236,7 @@ struct DefaultsScreen {
             return FX_GO_ON;
         }
         if (s.NotFound())
-            ShowMessage(2105, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTermsMissing, MESSAGE_DEFAULT_CONTEXT);
         else if (!quiet)
             s.Report();
         return FX_STAY;
@@ -248,11 +249,11 @@ struct DefaultsScreen {
             return FX_GO_ON;
         TagAccount found{};
         if (!ValidateAccountNo(accounts.Handle(), account.c_str(), &found)) {
-            ShowMessage(233, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (found.Kind != 'D') {
-            ShowMessage(289, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -262,11 +263,11 @@ struct DefaultsScreen {
     {
         const double value = Amount(kAmountLimit);
         if (value < 0) {
-            ShowMessage(393, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCalculatorNegative, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (value > kMaxAmountLimit) {
-            ShowMessage(1710, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTooLarge, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -338,7 +339,7 @@ int OnLookUp(void* context)
         }
         case kInterfaceCode: {
             if (IsInterfacedToAccounting() == 0) {
-                ShowMessage(559, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
                 return FX_STAY;
             }
             char code[16] = {};

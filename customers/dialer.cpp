@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
@@ -30,10 +31,6 @@ extern char** environ;
 namespace bwps::customers {
 namespace {
 
-constexpr int kMsgNoLine = 481;
-constexpr int kMsgBadCharacters = 3600;
-constexpr int kMsgProgramFailed = 3601;
-constexpr int kMsgPortFailed = 3602;
 constexpr int kKeySave = 0x4400;  // F10
 constexpr size_t kNumberWidth = 16;
 
@@ -174,7 +171,7 @@ int OnDial(void* context)
     }
     const std::string dial = BuildDialString(s.settings, number.substr(0, kNumberWidth));
     if (!DialStringAccepted(dial)) {
-        ShowMessage(kMsgBadCharacters, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadCharacters, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.form, kPrefix);
         return FX_STAY_FOCUSED;
     }
@@ -199,16 +196,16 @@ int OnDial(void* context)
         const std::string command = "ATDT" + dial + "\r";
         if (FxSerialSend(s.settings.ModemPort - 1, command.c_str(),
                          static_cast<int>(command.size())) != 0) {
-            ShowMessage(kMsgPortFailed, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kPortFailed, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
     } else if (!programPath.empty()) {
         if (!RunDialProgram(programPath, dial)) {
-            ShowMessage(kMsgProgramFailed, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kProgramFailed, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
     } else {
-        ShowMessage(kMsgNoLine, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoLine, MESSAGE_DEFAULT_CONTEXT);
     }
     return FX_LEAVE;
 }

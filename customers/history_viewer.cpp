@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/open_items.h"
@@ -37,9 +38,6 @@ constexpr int kFirstPeriodField = 10;
 constexpr int kFieldsPerPeriod = 6;
 constexpr int kFieldCount = kFirstPeriodField - 1 + kPeriods * kFieldsPerPeriod;  // 87
 constexpr int kFirstPeriodRow = 7;
-
-constexpr int kMsgNoCode = 201;
-constexpr int kMsgNotANumber = 3604;
 
 constexpr int kKeyLookUp = 0x3F00;        // F5
 constexpr int kKeyDelete = 0x4000;        // F6
@@ -259,7 +257,7 @@ int OnCodeExit(void* context)
     Viewer& v = Of(context);
     const std::string code = Trim(FxFieldGet(&v.form, kCode), 64);
     if (code.empty()) {
-        ShowMessage(kMsgNoCode, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (code == v.key)
@@ -308,7 +306,7 @@ bool TakePeriods(Viewer& v, TagCustomerStatistics& record)
         for (int c = 0; c < 2; ++c) {
             double value = 0;
             if (!ScreenAmount(v, PeriodField(p, c), &value)) {
-                ShowMessage(kMsgNotANumber, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kNotANumber, MESSAGE_DEFAULT_CONTEXT);
                 FxFocusField(&v.form, PeriodField(p, c));
                 return false;
             }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/records/code_fields.h"
@@ -25,8 +26,6 @@
 namespace bwps::customers {
 namespace {
 
-constexpr int kMsgBadDate = 185;
-constexpr int kMsgNothing = 309;
 constexpr int kKeyTake = 0x4400;  // F10
 constexpr int kCustomerKey = 4;   // customer code, then date
 constexpr int kSecondKey = 6;     // second customer code, then date
@@ -302,7 +301,7 @@ bool FieldDate(DatesScreen& s, int field, int32_t* date)
         return true;
     }
     if (FxDateValid(text) == 0) {
-        ShowMessage(kMsgBadDate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     *date = parsed;
@@ -402,7 +401,7 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
         if (!result.status.Ok())
             result.status.Report();
         else if (!result.failed && result.rows == 0)
-            ShowMessage(kMsgNothing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
         else if (!result.failed && report.destination != REPORT_TO_PREVIEW) {
             const std::string file = report.destination == REPORT_TO_TEXT_FILE
                                          ? std::string(report.outputFile)

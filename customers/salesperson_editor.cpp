@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/editor_frame.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -37,9 +38,6 @@ enum Field {
 
 constexpr int kSalespersonListFunction = 135;
 constexpr int kSalespersonEntity = 10;
-constexpr int kMsgBlankCode = 193;
-constexpr int kMsgTotalsPresent = 1307;
-constexpr int kMsgDeleteSalesperson = 1021;
 constexpr int kKeyNoAction = 0x4200;       // F8
 constexpr int kKeyHistory = 0x5600;        // Shift+F3
 constexpr int32_t kEditorFilled = 0x4100;  // a new record as the caller filled it
@@ -100,8 +98,8 @@ protected:
         s.codeLength = sizeof(SalespersonRecord::Code);
         s.auditEntity = kSalespersonEntity;
         s.nestedGroupFunction = kSalespersonListFunction;
-        s.blankCodeMessage = kMsgBlankCode;
-        s.deleteQuestion = kMsgDeleteSalesperson;
+        s.blankCodeMessage = bwps::msg::kNoCode;
+        s.deleteQuestion = bwps::msg::kDeleteSalesperson;
         s.keyOptions = 35;
         s.menu = 334;
         s.workOnCallerRecord = true;
@@ -209,8 +207,9 @@ protected:
         if (!totals)
             return FX_GO_ON;
         int choice = 1;
-        AskMessage(kMsgTotalsPresent, MESSAGE_DEFAULT_CONTEXT, &choice, "\001 Continue,Cancel",
-                   LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+        AskMessage(bwps::msg::kTotalsPresent, MESSAGE_DEFAULT_CONTEXT, &choice,
+                   "\001 Continue,Cancel", LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
+                   0);
         return choice == 1 ? FX_GO_ON : FX_STAY;
     }
 

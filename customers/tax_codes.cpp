@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/editor_frame.h"
 #include "bwps/lookups.h"
@@ -31,16 +32,6 @@ constexpr int kTaxDeleteRight = 116;
 constexpr int kTaxAddRight = 24;
 constexpr int kTaxChangeRight = 115;
 constexpr int kTaxEntity = 15;
-
-constexpr int kMsgAccountMissing = 233;
-constexpr int kMsgDifferenceAccount = 281;
-constexpr int kMsgSalesAccount = 283;
-constexpr int kMsgCompanyAccount = 285;
-constexpr int kMsgReturnsAccount = 287;
-constexpr int kMsgGeneralAccount = 289;
-constexpr int kMsgNoAccount = 455;
-constexpr int kMsgAccountNeeded = 583;
-constexpr int kMsgHistoryPresent = 1305;
 
 constexpr int kEntries = 8;
 enum Field {
@@ -135,7 +126,7 @@ public:
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         FxFieldSet(Form(), field + 1, Trimmed(found.Description, sizeof found.Description).c_str());
@@ -335,14 +326,14 @@ protected:
             counted += count ? 1 : 0;
         }
         if (counted == 0) {
-            ShowMessage(kMsgNoAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoAccount, MESSAGE_DEFAULT_CONTEXT);
             return Refuse(AccountField(0));
         }
         bool further = false;
         if (!EntryAccepted(kFurtherAccount, kFurtherRate, &further))
             return Refuse(kFurtherAccount);
         if (!further) {
-            ShowMessage(kMsgNoAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoAccount, MESSAGE_DEFAULT_CONTEXT);
             return Refuse(kFurtherAccount);
         }
         return FX_GO_ON;
@@ -358,8 +349,9 @@ protected:
         if (!history)
             return FX_GO_ON;
         int choice = 1;
-        AskMessage(kMsgHistoryPresent, MESSAGE_DEFAULT_CONTEXT, &choice, "\001 Continue,Cancel",
-                   LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+        AskMessage(bwps::msg::kHistoryPresent, MESSAGE_DEFAULT_CONTEXT, &choice,
+                   "\001 Continue,Cancel", LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
+                   0);
         return choice == 1 ? FX_GO_ON : FX_STAY;
     }
 
@@ -434,33 +426,34 @@ private:
         const std::string account = Trimmed(FxFieldGet(Form(), accountField), 64);
         if (account.empty()) {
             if (ParseRate(FxFieldGet(Form(), rateField)) != 0.0) {
-                ShowMessage(kMsgAccountNeeded, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
                 return false;
             }
             return true;
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         if (found.Kind == 'G') {
-            ShowMessage(kMsgGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         const auto same = [&](int offset) {
             const char* stored = reinterpret_cast<const char*>(&interface_) + offset;
             return Trimmed(stored, 11) == account;
         };
-        const int messages[][2] = {
-            {28, kMsgSalesAccount}, {39, kMsgCompanyAccount}, {50, kMsgReturnsAccount}};
+        const int messages[][2] = {{28, bwps::msg::kSalesAccount},
+                                   {39, bwps::msg::kCompanyAccount},
+                                   {50, bwps::msg::kReturnsAccount}};
         for (const auto& m : messages)
             if (same(m[0])) {
                 ShowMessage(m[1], MESSAGE_DEFAULT_CONTEXT);
                 return false;
             }
         if (IsDifferenceAccount(account.c_str()) != 0) {
-            ShowMessage(kMsgDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         *counted = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/editor_frame.h"
 #include "bwps/lookups.h"
@@ -34,12 +35,6 @@ enum Field {
     kVerification,
     kRemark
 };
-
-constexpr int kMsgAccountMissing = 233;
-constexpr int kMsgOutsideInterface = 257;
-constexpr int kMsgDifferenceAccount = 281;
-constexpr int kMsgGeneralAccount = 289;
-constexpr int kMsgAccountNeeded = 583;
 
 // Card kinds of field 7 (option numbers) and verifications of field 8.
 enum CardKind {
@@ -254,7 +249,7 @@ protected:
         const std::string account = Trimmed(FxFieldGet(Form(), kAccount), 64);
         // an interfaced store posts every tender to its account
         if (account.empty() && IsInterfacedToAccounting() != 0) {
-            ShowMessage(kMsgAccountNeeded, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(Form(), kAccount);
             return FX_STAY_FOCUSED;
         }
@@ -314,20 +309,20 @@ private:
         if (CheckAccountInUse(account.c_str(), &iface) != 0)
             return FX_STAY;
         if (IsDifferenceAccount(account.c_str()) != 0) {
-            ShowMessage(kMsgDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (found.Kind == 'G') {
-            ShowMessage(kMsgGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (IsInterfacedToAccounting() != 0 && found.CheckRegister == 'N') {
-            ShowMessage(kMsgOutsideInterface, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kOutsideInterface, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         FxFieldSet(Form(), kAccountName,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -22,8 +23,6 @@
 namespace bwps {
 namespace {
 
-constexpr int kNoOpenEntry = 1209;
-constexpr int kAskOpenEntry = 1207;
 constexpr int kCloseOpenEntryRight = 73;
 constexpr char kOpen = 'A';
 constexpr char kClosed = 'C';
@@ -195,7 +194,7 @@ int ClockOutSalesperson(const char* code)
     TimeClockRecord entry{};
     s = file.FindOpen(code, entry);
     if (s.Is(B_KEY_NOT_FOUND)) {
-        ShowMessage(kNoOpenEntry, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoOpenEntry, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     if (!s.Ok()) {
@@ -314,8 +313,8 @@ int ConfirmOpenTimeClockEntry(const char* code)
     uint8_t colours[COLOR_SET_SIZE] = {};
     SetColorSet(colours, 5);
     int choice = 1;
-    const bool asked = AskMessage(kAskOpenEntry, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, colours,
-                                  -1, -1, 0, 0, 0) == 0;
+    const bool asked = AskMessage(bwps::msg::kAskOpenEntry, MESSAGE_DEFAULT_CONTEXT, &choice,
+                                  nullptr, colours, -1, -1, 0, 0, 0) == 0;
     const SessionBlock* session = GetSessionPaths();
     char user[BWPS_USER_ID_SIZE + 1] = {};
     std::memcpy(user, session->UserId, BWPS_USER_ID_SIZE);

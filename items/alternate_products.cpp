@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/records/products.h"
@@ -24,13 +25,6 @@
 
 namespace bwps {
 namespace {
-
-constexpr int kMessageNoCode = 205;
-constexpr int kMessageNotOnFile = 239;
-constexpr int kMessageOwnCode = 303;
-constexpr int kMessageNonInventory = 427;
-constexpr int kMessageDeleteQuestion = 963;
-constexpr int kMessageListedTwice = 1698;
 
 constexpr int kNonInventory = 2;
 constexpr int kCodeSize = 15;
@@ -219,22 +213,22 @@ int Refuse(Screen& s, int message)
 int CheckAlternate(Screen& s, const std::string& code)
 {
     if (code == s.code)
-        return Refuse(s, kMessageOwnCode);
+        return Refuse(s, bwps::msg::kOwnCode);
     KeyBuffer key;
     CodeKey(key, code);
     TagProduct product{};
     const Status st = s.products.Get(B_GET_EQUAL, key, product);
     if (st.NotFound())
-        return Refuse(s, kMessageNotOnFile);
+        return Refuse(s, bwps::msg::kNotOnFile);
     if (!st.Ok()) {
         Status{st.status, B_GET_EQUAL, FileNo::Products}.Report();
         FxFieldSet(&s.grid, kAltCode, "");
         return FX_STAY;
     }
     if (product.Kind == kNonInventory)
-        return Refuse(s, kMessageNonInventory);
+        return Refuse(s, bwps::msg::kNonInventory);
     if (ListedElsewhere(s, code))
-        return Refuse(s, kMessageListedTwice);
+        return Refuse(s, bwps::msg::kAlternateProductsListedTwice);
     s.lineCode = code;
     std::memcpy(s.acceptedDescription, product.Description, sizeof s.acceptedDescription);
     s.acceptedDescription[kDescriptionSize - 1] = '\0';
@@ -252,7 +246,7 @@ int OnAltCodeExit(void* context)
     if (code.empty()) {
         const bool inserted = line != nullptr && line->code[0] == '\0';
         if (inserted || key == FX_KEY_ENTER) {
-            ShowMessage(kMessageNoCode, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -383,8 +377,8 @@ int OnDelete(void*)
 {
     Screen& s = *g_screen;
     int choice = 2;
-    AskMessage(kMessageDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    AskMessage(bwps::msg::kProductDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     FxStatus* progress = FxStatusOpen("RSDeletingAssembly", 0);

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/products.h"
 #include "bwps/record_helpers.h"
@@ -354,7 +355,7 @@ int CMasterItem::QueryMasterItems()
     m_array =
         static_cast<TagProduct*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(TagProduct)));
     if (m_array == nullptr) {
-        ShowMessage(1, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         products.SetKey(0);
         return 0;
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/db_table.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -372,8 +373,6 @@ enum RangeField {
     kRankedFirst,
     kRankedLast
 };
-constexpr int kMessageInvalidDate = 185;
-constexpr int kMessageNothing = 309;
 
 struct Screen {
     FxContext fx{};
@@ -433,7 +432,7 @@ int OnBoundExit(void*)
     }
     if (IsDate(OrderAt(s, range)) && !FxDateCheck(text.c_str()) &&
         !FxFieldIsEmpty(&s.form, field, 0, nullptr)) {
-        ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -487,7 +486,7 @@ int OnPrint(void*)
             const std::string text = Trimmed(FxFieldGet(&s.form, field));
             if (IsDate(order) && !FxFieldIsEmpty(&s.form, field, 0, nullptr) &&
                 !FxDateCheck(text.c_str())) {
-                ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
                 FxFocusField(&s.form, field);
                 return FX_STAY_FOCUSED;
             }
@@ -571,7 +570,7 @@ int RunReportScreen()
         if (!result.status.Ok())
             result.status.Report();
         else if (result.opened && result.rows == 0)
-            ShowMessage(kMessageNothing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
     }
     return 1;
 }

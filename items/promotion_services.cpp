@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/db_table.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -25,7 +26,6 @@ namespace bwps {
 namespace {
 
 constexpr size_t kNumberSize = sizeof(PromotionHeaderRecord::Number);
-constexpr int kMessageNoMemory = 2;
 constexpr int kAppend = 0x200000;
 
 // The product list: code, description (shown only), regular price, the
@@ -62,7 +62,7 @@ int FillList(PromoTransaction* t, FxForm* grid, const std::vector<Line>& lines)
     for (const Line& l : lines) {
         auto* line = static_cast<Line*>(FxGridNewLine(grid, static_cast<int>(sizeof(Line))));
         if (line == nullptr) {
-            ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoMemory, MESSAGE_DEFAULT_CONTEXT);
             break;
         }
         std::memcpy(line, &l, sizeof l);

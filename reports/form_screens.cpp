@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/file_status.h"
@@ -40,14 +41,6 @@ namespace {
 
 constexpr int kRightFormatNames = 38;
 constexpr int kNoRight = 32;
-constexpr int kMsgBadName = 655;
-constexpr int kMsgCopyTargetExists = 669;
-constexpr int kMsgCopySourceMissing = 627;
-constexpr int kMsgCopyFolderMissing = 629;
-constexpr int kMsgCopyFailed = 625;
-constexpr int kMsgCopyFolder = 1083;
-constexpr int kMsgWhichForm = 1085;
-constexpr int kMsgCountBelowOne = 1443;
 constexpr int kF3 = FX_KEY_F1 + 2 * 0x100;
 constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
@@ -135,7 +128,8 @@ int OnCopyLookup(void* context)
 {
     CopyScreen& s = *Copy(context);
     int choice = 0;
-    AskMessage(kMsgCopyFolder, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, 0, 0, 0, 0, 0);
+    AskMessage(bwps::msg::kCopyFolder, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, 0, 0, 0,
+               0, 0);
     if (choice != 1 && choice != 2)
         return FX_STAY;
     char folder[FOLDER_BUFFER_SIZE];
@@ -163,19 +157,19 @@ int OnCopySave(void* context)
         return FX_STAY_FOCUSED;
     };
     if (Exists(to + ".FMT"))
-        return refuse(kMsgCopyTargetExists, 2);
+        return refuse(bwps::msg::kCopyTargetExists, 2);
     if (!Exists(from + ".FMT") || IsFolder(from + ".FMT"))
-        return refuse(kMsgCopySourceMissing, 1);
+        return refuse(bwps::msg::kCopySourceMissing, 1);
     const size_t slash = to.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
     if (!IsFolder(folder))
-        return refuse(kMsgCopyFolderMissing, 2);
+        return refuse(bwps::msg::kCopyFolderMissing, 2);
     if (!IsFormatName(name))
-        return refuse(kMsgBadName, 2);
+        return refuse(bwps::msg::kBadNoteName, 2);
     if (FxFileCopy((to + ".FMT").c_str(), (from + ".FMT").c_str()) != 0)
-        ShowMessage(kMsgCopyFailed, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCopyFailed, MESSAGE_DEFAULT_CONTEXT);
     return FX_LEAVE;
 }
 
@@ -254,7 +248,7 @@ int OnEditFormatText(void* context)
     NamesScreen& s = *Names(context);
     const std::string name = CurrentName(s);
     if (!IsFormatName(name)) {
-        ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const std::string path = Folder(GetFilesPath()) + name + ".TXT";
@@ -268,7 +262,7 @@ int OnPrintFormat(void* context)
     NamesScreen& s = *Names(context);
     const std::string name = CurrentName(s);
     if (!IsFormatName(name)) {
-        ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     PrintCustomFormat(0, (name + ".FMT").c_str());
@@ -280,7 +274,7 @@ int OnCompileFormat(void* context)
     NamesScreen& s = *Names(context);
     const std::string name = CurrentName(s);
     if (!IsFormatName(name)) {
-        ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     FxStatus* status = FxStatusOpen("RSMsgCompileFormat", 0);
@@ -308,7 +302,7 @@ int OnSaveNames(void* context)
         names[field - 1] = Trimmed(FxFieldGet(&s.form, field));
         if (names[field - 1].find_first_of(" .") != std::string::npos ||
             names[field - 1].find_first_of("/\\") != std::string::npos) {
-            ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(&s.form, field);
             return FX_STAY_FOCUSED;
         }
@@ -397,7 +391,7 @@ int OnCountLeft(void* context)
 {
     SetupScreen& s = *Setup(context);
     if (Number(FxFieldGet(&s.form, 8)) < 1) {
-        ShowMessage(kMsgCountBelowOne, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCountBelowOne, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -452,8 +446,8 @@ int OnEditFormFile(void* context)
     int answer = 7;
     if (s.kind != 1) {
         answer = 1;
-        if (AskMessage(kMsgWhichForm, MESSAGE_DEFAULT_CONTEXT, &answer, nullptr, nullptr, 0, 0, 0,
-                       0, 0) != 0)
+        if (AskMessage(bwps::msg::kWhichForm, MESSAGE_DEFAULT_CONTEXT, &answer, nullptr, nullptr, 0,
+                       0, 0, 0, 0) != 0)
             return FX_STAY;
     }
     struct Choice {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/records/masters.h"
 #include "bwps/records/messages.h"
 #include "bwps/records/products.h"
@@ -24,7 +25,6 @@ using bwps::Table;
 namespace {
 
 constexpr int kAmountPromptList = 120;
-constexpr int kMessagesUnreadable = 247;
 constexpr int kListLines = 32;
 constexpr char kPopupLine = 'P';
 
@@ -75,7 +75,7 @@ BWPS_EXPORT int ShowAmountPrompt(const void* document)
     Table messages;
     const Status opened = messages.Open(FileNo::MessageCodes);
     if (!opened.Ok()) {
-        ShowMessage(kMessagesUnreadable, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUnknownMessageCode, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     MessageCodeRecord record{};

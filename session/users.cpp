@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -418,10 +419,10 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
             RightsToPlain(record.Rights);
             result = right >= 1 && right <= USER_RIGHT_COUNT && record.Rights[right - 1] == 'Y';
             if (!result && showMessage)
-                ShowMessage(1483, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kYouDoNotHaveRightTo, MESSAGE_DEFAULT_CONTEXT);
         } else if (status == B_KEY_NOT_FOUND) {
             if (showMessage)
-                ShowMessage(1481, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kUnknownUser, MESSAGE_DEFAULT_CONTEXT);
         } else {
             ReportUserFileError(status, B_GET_EQUAL);
         }
@@ -547,7 +548,7 @@ BWPS_EXPORT int CheckUserWarehouseAccess(uint16_t handle, const char* userId,
     users.Close();
     if (status == B_KEY_NOT_FOUND) {
         if (showMessage)
-            ShowMessage(1481, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kUnknownUser, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     if (status != 0) {
@@ -574,7 +575,7 @@ BWPS_EXPORT int CheckUserWarehouseAccess(uint16_t handle, const char* userId,
         return 1;
     if (status == B_KEY_NOT_FOUND) {
         if (showMessage)
-            ShowMessage(1547, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kYouDoNotHaveAccessTo, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     Status{status, B_GET_EQUAL, FileNo::UserWarehouses}.Report();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -26,9 +27,6 @@ using bwps::No;
 namespace {
 
 constexpr int kGroupKey = 2;
-constexpr int kMsgBlankName = 211;
-constexpr int kMsgNoTypeList = 453;
-constexpr int kMsgDeleteQuestion = 969;
 constexpr int kKeyList = 3902;  // the key-menu rows of F7, F8 and F9
 constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
@@ -197,7 +195,7 @@ bool NameIsBlank(VarsScreen& s)
 {
     if (!Trimmed(FxFieldGet(&s.form, F_NAME)).empty())
         return false;
-    ShowMessage(kMsgBlankName, MESSAGE_DEFAULT_CONTEXT);
+    ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
     return true;
 }
 
@@ -232,7 +230,7 @@ int OnLookupKey(void* context)
 {
     VarsScreen& s = *Screen(context);
     if (s.form.currentField == F_TYPE) {
-        ShowMessage(kMsgNoTypeList, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoTypeList, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (s.form.currentField != F_NAME)
@@ -256,8 +254,8 @@ int OnDeleteKey(void* context)
     if (NameIsBlank(s))
         return FX_STAY;
     int choice = 0;
-    AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "Yes,No", nullptr, 0, 0, 0, 0,
-               0);
+    AskMessage(bwps::msg::kTermsCodeDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "Yes,No",
+               nullptr, 0, 0, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     int status = s.isNew ? B_KEY_NOT_FOUND : Locate(s, s.stored);
@@ -279,7 +277,7 @@ int OnNextGroupKey(void* context)
     VarsScreen& s = *Screen(context);
     const std::string typed = Trimmed(FxFieldGet(&s.form, F_GROUP));
     if (typed.empty()) {
-        ShowMessage(kMsgBlankName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const int16_t group = Number(typed.c_str());

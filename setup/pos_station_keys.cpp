@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/pos_transaction.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr int kAskPrinterTest = 1029;
-constexpr int kAskNextLetter = 1005;
-constexpr int kAskStationOption = 1031;
 constexpr int kTestLetters = 23;
 constexpr const char* kSettingsFile = "bwwreg.ini";
 
@@ -117,7 +115,7 @@ int RunPrinterTest(void* context)
     PosTransactionContext* transaction = TransactionOf(context);
     if (transaction == nullptr || transaction->Printer == nullptr)
         return FX_STAY;
-    const int answer = Ask(kAskPrinterTest);
+    const int answer = Ask(bwps::msg::kAskPrinterTest);
     if (answer == 0 || answer == 2)
         return FX_STAY;
     TextReportState& state = *transaction->Printer;
@@ -129,7 +127,7 @@ int RunPrinterTest(void* context)
     PutTestLine(state, letter);
     TextReportWriteLine(&state);
     for (;;) {
-        const int next = Ask(kAskNextLetter);
+        const int next = Ask(bwps::msg::kAskNextLetter);
         if (next == 0 || next == 1 || next == 3)
             break;
         PutTestLine(state, ++letter);
@@ -144,7 +142,7 @@ int OnStationOptionsKey(void* context)
     PosTransactionContext* transaction = TransactionOf(context);
     if (transaction == nullptr)
         return FX_STAY;
-    switch (Ask(kAskStationOption)) {
+    switch (Ask(bwps::msg::kAskStationOption)) {
         case 1:
             RSBanners(transaction);
             break;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -32,8 +33,6 @@ constexpr const char* kListPath = "security/function.dat";
 constexpr const char* kHeaderPath = "security/function.h";
 constexpr const char* kHeaderWorkPath = "security/function.h.new";
 constexpr const char* kMenuHeaderPath = "inc/posmenu.h";
-constexpr int kMemoryMessage = 1;
-constexpr int kFileMessage = 1475;
 constexpr int kListFields = 8;
 
 std::string Trim(const std::string& text)
@@ -107,7 +106,7 @@ public:
         loaded_ = true;
         std::FILE* file = std::fopen(kMenuHeaderPath, "r");
         if (file == nullptr) {
-            ShowMessage(kFileMessage, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kSecuredFunctionsFile, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         readable_ = true;
@@ -275,7 +274,7 @@ BWPS_EXPORT int LoadSecuredFunctions(void)
 {
     std::unique_ptr<char[]> line(new (std::nothrow) char[SECURED_FUNCTION_LINE_SIZE]);
     if (!line) {
-        ShowMessage(kMemoryMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         return -1;
     }
     // The list is opened first: without it the header of the last load
@@ -285,7 +284,7 @@ BWPS_EXPORT int LoadSecuredFunctions(void)
     if (text.list != nullptr)
         text.header = std::fopen(kHeaderWorkPath, "w");
     if (text.list == nullptr || text.header == nullptr) {
-        ShowMessage(kFileMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kSecuredFunctionsFile, MESSAGE_DEFAULT_CONTEXT);
         return -1;
     }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/lookups.h"
@@ -38,10 +39,6 @@ namespace {
 
 constexpr int kColourSetScreen = 2;
 constexpr int kColourSetDate = 5;
-constexpr int kMsgNotADate = 185;
-constexpr int kMsgNameEmpty = 197;
-constexpr int kMsgYearZero = 593;
-constexpr int kMsgDateOutside = 1672;
 constexpr int kRightProgramDate = 1;
 constexpr uint32_t kReportDateSet = 0x40;
 constexpr char kBlankDate[] = "  /  /    ";
@@ -234,7 +231,7 @@ int OnSaveCompany(void* context)
 {
     auto* s = static_cast<CompanyScreen*>(context);
     if (Trimmed(FxFieldGet(&s->form, C_NAME)).empty()) {
-        ShowMessage(kMsgNameEmpty, 1);
+        ShowMessage(bwps::msg::kNameEmpty, 1);
         return FX_STAY;
     }
     TakeCompany(s, s->record);
@@ -501,7 +498,7 @@ int OnSaveCurrentYear(void* context)
     auto* s = static_cast<YearScreen*>(context);
     const long year = std::strtol(Trimmed(FxFieldGet(&s->form, 1)).c_str(), nullptr, 10);
     if (year <= 0 || year > 32767) {
-        ShowMessage(kMsgYearZero, 1);
+        ShowMessage(bwps::msg::kYearZero, 1);
         return FX_STAY;
     }
     s->record.Year = static_cast<int16_t>(year);
@@ -542,7 +539,7 @@ BWPS_EXPORT int ValidateDateText(const char* text, int blankAllowed)
         return 1;
     if (FxDateCheck(t))
         return 1;
-    ShowMessage(FxDateValid(t) ? kMsgDateOutside : kMsgNotADate, 1);
+    ShowMessage(FxDateValid(t) ? bwps::msg::kDateOutside : bwps::msg::kBadDate, 1);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/lookups.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kColourSetScreen = 2;
-constexpr int kMsgPasswordsDiffer = 1636;
 constexpr int kSupervisorSlot = 5;
 constexpr int kSlotSize = sizeof(PasswordsRecord::Entries[0]);
 enum : int {
@@ -110,7 +110,7 @@ int OnSavePassword(void* context)
     if (password != Trimmed(FxFieldGet(&s->form, F_CONFIRMATION))) {
         std::memset(s->confirmation, 0, sizeof s->confirmation);
         FxFieldSet(&s->form, F_CONFIRMATION, "");
-        ShowMessage(kMsgPasswordsDiffer, 1);
+        ShowMessage(bwps::msg::kPasswordsDiffer, 1);
         return FX_STAY;
     }
     PutStoredSlot(s->record, password);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/files.h"
 #include "bwps/records/copy.h"
 #include "bwps/records/tenders.h"
@@ -377,7 +378,7 @@ bool CopyImportTemplates()
     StatusWindow window("RSMsgCopyImpFiles");
     for (const char* name : {"CUSTOMER.IPT", "PRODUCT.IPT", "SERVICE.IPT", "PROMO.IPT"}) {
         if (!CopyFromBase(name)) {
-            ShowNumberedMessage(875);
+            ShowNumberedMessage(bwps::msg::kImportTemplatesCouldNotBeCopied);
             return false;
         }
     }
@@ -390,7 +391,7 @@ bool CopyReportFiles()
     for (const char* name : {"bposrfld.db", "bposrtxt.db", "bposrhed.db", "bposqcol.db",
                              "bposqexp.db", "bposqhed.db"}) {
         if (!CopyFromBase(name)) {
-            ShowNumberedMessage(881);
+            ShowNumberedMessage(bwps::msg::kReportFilesCouldNotBeCopied);
             return false;
         }
     }
@@ -409,7 +410,7 @@ BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
-        ShowNumberedMessage(361);
+        ShowNumberedMessage(bwps::msg::kDataFolderCouldNotBeCreated);
         *result = ExitCancelled;
         return 1;
     }
@@ -448,7 +449,7 @@ BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const
     for (FileNo file : {FileNo::Accounts, FileNo::BillingCodes, FileNo::TaxTable, FileNo::Terms,
                         FileNo::Units, FileNo::MessageCodes}) {
         if (!CopyFromBase(CatalogueFileName(bwps::No(file)))) {
-            ShowNumberedMessage(357);
+            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             break;
         }
     }

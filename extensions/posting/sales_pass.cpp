@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/check_register.h"
 #include "bwps/customer_history.h"
@@ -399,7 +400,7 @@ bool Pass::Run()
 
     result_.found = CountToDo();
     if (result_.found == 0) {
-        ShowMessage(309, 1);
+        ShowMessage(bwps::msg::kNothingToDo, 1);
         return false;
     }
     CProgressDialog progress;
@@ -488,7 +489,8 @@ bool Pass::Run()
                 break;
             }
             int choice = 1;
-            if (AskMessage(1371, 1, &choice, "Yes,No", nullptr, -1, -1, 0, 0, 0) == 0 &&
+            if (AskMessage(bwps::msg::kStopPostingAfterThisSale, 1, &choice, "Yes,No", nullptr, -1,
+                           -1, 0, 0, 0) == 0 &&
                 choice == 1) {
                 result_.stopped = true;
                 break;
@@ -525,7 +527,9 @@ Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
         if (!batch_->Undo().Ok() || !CommitBatch())
             return Outcome::Failed;
         int choice = 2;
-        if (AskMessage(1365, 1, &choice, "Wait,Stop", nullptr, -1, -1, 0, 0, 0) != 0 || choice != 1)
+        if (AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop", nullptr, -1, -1,
+                       0, 0, 0) != 0 ||
+            choice != 1)
             return Outcome::Stopped;
         BtrLockDelay(20);
         if (!BeginBatch() || !batch_->Mark().Ok())
@@ -1009,7 +1013,7 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     std::memset(&run, 0, sizeof run);
     std::snprintf(run.JournalCode, sizeof run.JournalCode, "%-6s", kRunJournal);
     if (DrawJournalNumber(journals_.Handle(), run.JournalCode, run.TranNo, &block) != 0) {
-        ShowMessage(589, 1);
+        ShowMessage(bwps::msg::kNoTransactionNumberCouldBeDrawn, 1);
         return false;
     }
     std::snprintf(run.Reference, sizeof run.Reference, "%s", request_.reference);

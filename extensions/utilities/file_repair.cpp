@@ -16,6 +16,7 @@
 
 #include <recman.h>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
 #include "bwps/files.h"
@@ -43,8 +44,6 @@ constexpr int kCreateFromStatOperation = 14;
 constexpr int kModeAccelerated = 0x400;
 constexpr int kModeReadOnly = 0x200;
 constexpr int kModeNew = 0x100;
-constexpr int kStopQuestion = 1519;
-constexpr int kHeaderRebuildFailed = 343;
 constexpr int kRecordsKeptAside = 3010;
 
 // Statistics block: file specification, then segments.
@@ -660,7 +659,8 @@ BWPS1_API int32_t PollInterruptKey(UtilityRunContext* context, int32_t interrupt
     if (FxKeyRead(&key, 0, 1) == 0)
         return 0;
     int choice = 1;
-    if (AskMessage(kStopQuestion, 1, &choice, "\001No,Yes", nullptr, -1, -1, 0, 0, 0) != 0 ||
+    if (AskMessage(bwps::msg::kStopQuestion, 1, &choice, "\001No,Yes", nullptr, -1, -1, 0, 0, 0) !=
+            0 ||
         choice != 2)
         return 0;
     FxStatus* message = FxStatusOpen(nullptr, 0);
@@ -759,7 +759,7 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (!f.sourceOpen) {
         status = CopyDamagedFile(f);
         if (status != 0) {
-            ShowMessage(kHeaderRebuildFailed, 1);
+            ShowMessage(bwps::msg::kHeaderRebuildFailed, 1);
             return FinishRecover(f, status);
         }
     }

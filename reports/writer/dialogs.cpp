@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
@@ -357,7 +358,7 @@ int OnLayoutProcess(void* context)
     const int printer = FxChoiceGet(&s.form, kPrinter);
     if (a.destination <= 2) {
         if (printer < 1 || printer > static_cast<int>(s.printers.size())) {
-            ShowMessage(1678, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoPrinter, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(&s.form, kPrinter);
             return FX_STAY_FOCUSED;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/session.h"
 #include "fx.h"
@@ -69,7 +70,7 @@ Engine* Loaded()
     }
     if (e.library == nullptr) {
         if (!e.tried)
-            ShowMessage(3401, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kReportEngineCouldNotBeLoaded, MESSAGE_DEFAULT_CONTEXT);
         e.tried = true;
         return nullptr;
     }

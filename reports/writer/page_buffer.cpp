@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/records/labels.h"
 #include "bwps/report_services.h"
 
 namespace {
-
-constexpr int kMsgOutOfMemory = 1;
-constexpr int kMsgTooWide = 1313;
 
 struct PageBuffer {
     bool exists = false;
@@ -58,7 +56,7 @@ BWPS_EXPORT int PageBufferCreate(const TagLabelStyle* form)
                            (std::max(c.width, 0) + std::max(c.gap, 0)) -
                        std::max(c.gap, 0) + 1;
     if (width >= REPORT_LINE_SIZE) {
-        ShowMessage(kMsgTooWide, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kPageBufferTooWide, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     PageBuffer& b = Buffer();
@@ -66,7 +64,7 @@ BWPS_EXPORT int PageBufferCreate(const TagLabelStyle* form)
         b.rows.assign(static_cast<size_t>(rows), std::string());
     } catch (const std::bad_alloc&) {
         b.rows.clear();
-        ShowMessage(kMsgOutOfMemory, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     b.width = static_cast<int>(std::max(width, 1L));
