@@ -270,6 +270,7 @@ TEST_F(AddressTest, OneDefaultAddressPerCustomer)
         const std::string t = Select(customers[i++], row.script);
         EXPECT_EQ(Stored(), row.stored) << t;
         EXPECT_EQ(Has(t, "has a default address already"), row.refused) << t;
+        EXPECT_FALSE(Has(t, "layout problem")) << "every field has its label\n" << t;
     }
 }
 
