@@ -14,6 +14,7 @@
 #include <bwps/message_names.h>
 #include "bwps/dictionary.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -39,19 +40,11 @@ constexpr int kAddrSave = 0x4400;    // F10
 
 const char kYesNo[] = "\001Yes,No";
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
-void Put(char* field, size_t width, const std::string& text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
+using text::Put;
 
 // What the list's callbacks share: the filter and the list's own settings.
 struct ListRun {

@@ -19,6 +19,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/code_fields.h"
 #include "bwps/records/general.h"
@@ -57,14 +58,7 @@ FileNo MasterFile(CodeKind kind)
     }
 }
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
+using text::Trim;
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -83,15 +77,13 @@ struct Field {
     int width;
     std::string Text() const
     {
-        return std::string(reinterpret_cast<const char*>(at),
-                           strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(width)));
+        return text::FieldText(reinterpret_cast<const char*>(at), static_cast<size_t>(width));
     }
     // The new code, the rest of the field cleared: a key over the field
     // then equals the key of a record written with the code.
     void Put(const std::string& code) const
     {
-        std::memset(at, 0, static_cast<size_t>(width));
-        std::memcpy(at, code.data(), std::min(code.size(), static_cast<size_t>(width - 1)));
+        text::Put(reinterpret_cast<char*>(at), static_cast<size_t>(width), code);
     }
 };
 

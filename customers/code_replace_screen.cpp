@@ -7,6 +7,7 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -51,15 +52,7 @@ ReplaceScreen& Of(void* context)
     return *static_cast<ReplaceScreen*>(context);
 }
 
-std::string Trim(const char* text)
-{
-    std::string s = text;
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+using text::Trim;
 
 // The description of a master record: the customer's name, the item's
 // description.

@@ -11,6 +11,7 @@
 #include "bwps/alt_addresses.h"
 #include "bwps/code_editors.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -37,19 +38,11 @@ namespace bwps::customers {
 
 namespace {
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text);
-}
+using text::Put;
 
 }  // namespace
 
@@ -586,9 +579,9 @@ public:
         // The merge answers how many customers it wrote: the screen stays on
         // the customer whatever the count (a missing library was told).
         if (merged > 0)
-            ShowMessage(bwps::msg::kMailMergeWritten, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kMergeWritten, MESSAGE_DEFAULT_CONTEXT);
         else if (merged < 0)
-            ShowMessage(bwps::msg::kMailMergeFailed, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kMergeFailed, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
 

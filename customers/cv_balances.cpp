@@ -16,6 +16,7 @@
 #include "bwps/accounts.h"
 #include "bwps/customer_history.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/open_invoices.h"
 #include "bwps/open_items.h"
@@ -107,14 +108,7 @@ bool IsZero(double value)
     return FxIsZeroAmount(&value) != 0;
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 FileNo MasterFileNo(const Screen& s)
 {

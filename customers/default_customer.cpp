@@ -9,6 +9,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -46,6 +47,8 @@ enum Field {
 
 constexpr int kKeyLookUp = 0x3F00;
 constexpr int kKeySave = 0x4400;
+constexpr int kKeyDelete = 0x4000;
+constexpr int kKeyAdd = 0x4200;
 constexpr double kMaxAmountLimit = 999999999999.0;
 
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";
@@ -81,21 +84,9 @@ CodeKey KeyOf(const std::string& code)
     return k;
 }
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == ' ')
-        s.erase(s.begin());
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text);
-}
+using text::Put;
 
 struct DefaultsScreen {
     FxContext fx{};
@@ -416,7 +407,7 @@ int EditDefaultCustomer()
         FxAppEnd(&s.fx);
         return 0;
     }
-    if (FxWindowCreate(&s.window, 4, 1, 16, 73, 1, 1, ' ', nullptr) != 0) {
+    if (FxWindowCreate(&s.window, 4, 1, 18, 73, 1, 1, ' ', nullptr) != 0) {
         FxAppEnd(&s.fx);
         return 0;
     }
@@ -426,6 +417,9 @@ int EditDefaultCustomer()
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, kKeySave, OnSave);
     FxSetKeyHandler(&s.form, kKeyLookUp, OnLookUp);
+    // the defaults are one record: nothing to add or delete
+    FxReleaseKey(&s.form, kKeyDelete);
+    FxReleaseKey(&s.form, kKeyAdd);
     FxWindowAttachForm(&s.window, &s.form, 0);
     FxAppRun(&s.fx, 0);
     FxWindowClose(&s.window, 1);

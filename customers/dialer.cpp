@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
@@ -48,27 +49,11 @@ enum Field {
 const char kNoYes[] = "\001No,Yes";
 const char kPorts[] = "\001None,COM1,COM2,COM3";
 
-std::string Trim(std::string s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s.erase(0, first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
 
-void Put(char* field, size_t width, const std::string& text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
+using text::Put;
 
 struct DialerScreen {
     FxContext fx;  // first: the framework hands the context to the handlers

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/open_items.h"
@@ -66,17 +67,7 @@ constexpr int PeriodField(int period, int column)
     return kFirstPeriodField + kFieldsPerPeriod * period + column;
 }
 
-std::string Trim(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s.erase(0, first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trim = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
 
 constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
 {

@@ -11,6 +11,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/code_fields.h"
 #include "bwps/records/sales.h"
@@ -45,13 +46,9 @@ constexpr Column kColumns[] = {
     {"Invoice", "Number", 123},
 };
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
 std::string DateText(int32_t date, const char* open)
 {

@@ -8,6 +8,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -48,18 +49,11 @@ constexpr bool ReadOnly()
     return false;
 }
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    const size_t last = s.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text, strnlen(text, width - 1));
-}
+using text::Put;
 
 double Number(const char* text)
 {

@@ -11,6 +11,7 @@
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -62,21 +63,11 @@ const char kYesNo[] = "\001Yes,No";
 // The first account of a stand-alone code.
 const char kPlainAccount[] = "21042     ";
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* field, size_t width) {
+    return text::FieldTrim(field, width);
+};
 
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) { text::Put(field, value); };
 
 double ParseRate(const char* text)
 {

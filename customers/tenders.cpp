@@ -9,6 +9,7 @@
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -63,21 +64,11 @@ const char kProcessingChoices[] = "\001No,Yes";
 const char kCardChoices[] = "\001Credit Card,Debit Card,Check,None";
 const char kVerificationChoices[] = "\001MICR,Driver's License,Driver's License and Birthdate";
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* field, size_t width) {
+    return text::FieldTrim(field, width);
+};
 
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) { text::Put(field, value); };
 
 // The stored processing kind of a card-kind and verification choice. The
 // verification counts only for a check: a card kind changed away from

@@ -8,6 +8,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
@@ -50,9 +51,7 @@ bool TimeClockOff()
 // The code as the files keep it: at most five characters, NUL-ended.
 void CopyCode(char (&out)[6], const char* code)
 {
-    std::memset(out, 0, sizeof out);
-    if (code != nullptr)
-        std::memcpy(out, code, strnlen(code, sizeof out - 1));
+    text::Put(out, code);
 }
 
 // The time-clock file opened for one service, on key 1 while it works and

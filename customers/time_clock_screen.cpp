@@ -9,6 +9,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -77,14 +78,9 @@ struct TimeScreen {
 
 TimeScreen* gScreen = nullptr;
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* field, size_t width) {
+    return text::FieldTrim(field, width);
+};
 
 // Leaving backwards skips the checks.
 bool LeavingBack(const TimeScreen& s)

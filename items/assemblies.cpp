@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -71,22 +72,9 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 void CodeKey(KeyBuffer& key, const std::string& code)
 {

@@ -10,6 +10,7 @@
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -48,26 +49,11 @@ const char kNoYes[] = "\001No,Yes";
 const char kYesNo[] = "\001Yes,No";
 const char kTypes[] = "\001Normal,Non-Inventory,Negative";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
-template <size_t N>
-std::string Text(const char (&field)[N])
-{
-    return Trim(std::string(field, strnlen(field, N)));
-}
+constexpr auto Text = [](const auto& field) { return text::FieldTrim(field); };
 
 struct DefaultProductScreen {
     FxContext fx{};  // first: handlers receive the screen context
@@ -308,6 +294,9 @@ int RunDefaultProduct()
     SetupStandardScreen(&s.form, 0x23, 0);
     FxSetKeyHandler(&s.form, 0x4400, SaveKey);
     FxSetKeyHandler(&s.form, 0x3F00, LookUpKey);
+    // the defaults are one record: nothing to add or delete
+    FxReleaseKey(&s.form, 0x4000);
+    FxReleaseKey(&s.form, 0x4200);
     s.form.newRecord = NewRecord;
     s.form.question = AskChoiceMessage;
     FxWindowAttachForm(&s.window, &s.form, 0);

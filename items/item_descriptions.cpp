@@ -8,6 +8,7 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -71,17 +72,7 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
 void ItemKey(KeyBuffer& key, const std::string& code)
 {

@@ -14,6 +14,7 @@
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/audit.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/master_item.h"
 #include "bwps/messages.h"
@@ -129,28 +130,11 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-void Put(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
+using text::Put;
 
 void CodeKey(KeyBuffer& key, const std::string& code, size_t width = kCodeWidth)
 {
@@ -1148,21 +1132,21 @@ void BuildFields(Screen& s)
         for (int v : {kVendor1, kVendor2, kVendor3})
             s.mainFields[v - 1].displayOnly = 1;
     ScreenField* g = s.gridFields;
-    g[0] = bwps::Field(kLineCode, 18, 1, "%-14sC")
+    g[0] = bwps::Field(kLineCode, 16, 1, "%-14sC")
                .Prompt(715)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineCodeExit);
-    g[1] = bwps::Field(kLineWarehouse, 18, 16, "%-3sC")
+    g[1] = bwps::Field(kLineWarehouse, 16, 16, "%-3sC")
                .Prompt(716)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineWarehouseExit);
-    g[2] = bwps::Field(kLineDescription, 18, 20, "%-30s").Prompt(717);
-    g[3] = bwps::Field(kLineAccount, 18, 51, "%-5s")
+    g[2] = bwps::Field(kLineDescription, 16, 20, "%-30s").Prompt(717);
+    g[3] = bwps::Field(kLineAccount, 16, 51, "%-5s")
                .Prompt(718)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineAccountExit);
-    g[4] = bwps::Field(kLineAmount, 18, 57, "%11.4fu").Prompt(719);
-    g[5] = bwps::Field(kLineText, 18, 69, "%-8s").Prompt(720);
+    g[4] = bwps::Field(kLineAmount, 16, 57, "%11.4fu").Prompt(719);
+    g[5] = bwps::Field(kLineText, 16, 69, "%-8s").Prompt(720);
     g[6] = ScreenField{};
 }
 
@@ -1211,10 +1195,10 @@ void DrawTexts(Screen& s)
         {10, 58, "Break 6:"},      {11, 10, "Vendor"},
         {11, 24, "Vendor's code"}, {11, 46, "Related products"},
         {12, 2, "First:"},         {13, 2, "Second:"},
-        {14, 2, "Third:"},         {17, 1, "Sub-item code"},
-        {17, 16, "Whs"},           {17, 20, "Description"},
-        {17, 51, "Acct"},          {17, 57, "Amount"},
-        {17, 69, "Text"},
+        {14, 2, "Third:"},         {15, 1, "Sub-item code"},
+        {15, 16, "Whs"},           {15, 20, "Description"},
+        {15, 51, "Acct"},          {15, 57, "Amount"},
+        {15, 69, "Text"},
     };
     for (const Label& l : labels)
         FxWindowText(&s.window, l.row, l.column, -1, l.text, 0);
@@ -1251,7 +1235,7 @@ int RunMasterItems()
     g_screen = &s;
     FxAppBegin(&s.fx);
     if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
-        FxWindowCreate(&s.window, 0, 0, 23, 79, 1, 1, ' ', nullptr) == 0) {
+        FxWindowCreate(&s.window, 1, 0, 21, 79, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditMasterItems");
         SetupStandardScreen(&s.main, 0x07, 502);
         SetKeys(&s.main);

@@ -14,6 +14,7 @@
 #include "bwps/code_editors.h"
 #include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -121,25 +122,11 @@ const char kTypeChoices[] = "\001Normal,Non-Inventory,Negative";
 const char kPrintedChoices[] = "\001Your Code,Vendor's Code,Both";
 const char kYesNoChoices[] = "\001Yes,No";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
 // Whether the signed-in user holds a right (no message).
 bool HasRight(int right)
@@ -290,7 +277,7 @@ protected:
     {
         EditorSpec s;
         s.screenName = "RSEditProduct";
-        s.top = 1, s.left = 1, s.bottom = 24, s.right = 78;
+        s.top = 1, s.left = 1, s.bottom = 21, s.right = 78;
         s.file = FileNo::Products;
         s.recordLength = sizeof(TagProduct);
         s.codeOffset = offsetof(TagProduct, Code);
@@ -321,6 +308,7 @@ protected:
     bool CodeTakenElsewhere(const std::string& code) override;
     int LookUp(int field) override;
     void AfterNewRecord() override;
+    void DrawTexts() override;
 
 private:
     TagProduct& Product() { return *static_cast<TagProduct*>(Record()); }
@@ -351,7 +339,7 @@ std::span<const ScreenField> ProductEditor::Template() const
 {
     using bwps::Field;
     static constexpr std::array<ScreenField, 73> kFields{{
-        Field(kCode, 1, 7, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
+        Field(kCode, 1, 8, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
         Field(kDescription, 1, 46, "%-30s").Prompt(39),
         Field(kInactive, 2, 28, "%-10sm").Prompt(807).Choices(kInactiveChoices).DisplayOnly(),
         Field(kAccount, 3, 14, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
@@ -368,18 +356,18 @@ std::span<const ScreenField> ProductEditor::Template() const
         Field(kUnit1, 7, 10, "%-8s").Prompt(45),
         Field(kUnits1, 7, 30, "%-4u").Prompt(46),
         Field(kVendor1, 8, 10, "%-10sC").Prompt(47).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode1, 8, 24, "%-14sC").Prompt(451),
+        Field(kVendorCode1, 8, 26, "%-14sC").Prompt(451),
         Field(kDate286, 9, 23, "nn/nn/nn").Prompt(1).DisplayOnly(),
         Field(kVendor2, 15, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode2, 15, 24, "%-14sC").Prompt(49),
+        Field(kVendorCode2, 15, 26, "%-14sC").Prompt(49),
         Field(kVendor3, 16, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode3, 16, 24, "%-14sC").Prompt(49),
+        Field(kVendorCode3, 16, 26, "%-14sC").Prompt(49),
         Field(kUnit2, 7, 49, "%-8s").Prompt(50),
         Field(kUnits2, 7, 69, "%-4u").Prompt(51),
         Field(kAmount290, 8, 57, "%11.4fu").Prompt(52),
         Field(kDate282, 9, 57, "nn/nn/nn").Prompt(1).DisplayOnly(),
-        Field(kWeight, 0, 0, "%12.4f").Prompt(799),
-        Field(kWeightUnit, 0, 0, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
+        Field(kWeight, 3, 14, "%12.4f").Prompt(799),
+        Field(kWeightUnit, 3, 45, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
         Field(kPriceBreak1, 11, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
         Field(kPriceBreak1 + 1, 11, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
         Field(kPriceBreak1 + 2, 12, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
@@ -390,39 +378,39 @@ std::span<const ScreenField> ProductEditor::Template() const
         Field(kRelated2, 16, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
         Field(kFlag264, 18, 17, "%-10sm").Prompt(453).Choices(kYesNoChoices),
         Field(kSerial, 18, 41, "%-10sm").Prompt(452).Choices(kYesNoChoices),
-        Field(kFlag267, 18, 68, "%-10sm").Prompt(454).Choices(kYesNoChoices),
+        Field(kFlag267, 18, 66, "%-10sm").Prompt(454).Choices(kYesNoChoices),
         Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
-        Field(42, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(43, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(44, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(45, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(46, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(47, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(48, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(49, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(50, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(51, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(52, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(53, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(54, 0, 0, "%-40s").Prompt(765),
-        Field(55, 0, 0, "%-40s").Prompt(765),
-        Field(56, 0, 0, "%-40s").Prompt(765),
-        Field(57, 0, 0, "%-40s").Prompt(765),
-        Field(58, 0, 0, "%-40s").Prompt(765),
-        Field(59, 0, 0, "%-40s").Prompt(765),
-        Field(60, 0, 0, "%10.2f").Prompt(765),
-        Field(61, 0, 0, "%10.2f").Prompt(765),
-        Field(62, 0, 0, "%10.2f").Prompt(765),
-        Field(63, 0, 0, "%10.2f").Prompt(765),
-        Field(kUdfDate1, 0, 0, "nn/nn/nnnn").Prompt(765),
-        Field(kUdfDate2, 0, 0, "nn/nn/nnnn").Prompt(765),
-        Field(kBalance, 22, 4, "%12.2f").Prompt(1).DisplayOnly(),
-        Field(kOnHand1, 22, 21, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kOnHand2, 22, 37, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kCommitted, 22, 51, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kFurther, 22, 63, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(42, 5, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(43, 6, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(44, 7, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(45, 8, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(46, 9, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(47, 10, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(48, 11, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(49, 12, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(50, 13, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(51, 14, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(52, 15, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(53, 16, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(54, 5, 34, "%-40s").Prompt(765),
+        Field(55, 6, 34, "%-40s").Prompt(765),
+        Field(56, 7, 34, "%-40s").Prompt(765),
+        Field(57, 8, 34, "%-40s").Prompt(765),
+        Field(58, 9, 34, "%-40s").Prompt(765),
+        Field(59, 10, 34, "%-40s").Prompt(765),
+        Field(60, 11, 34, "%10.2f").Prompt(765),
+        Field(61, 12, 34, "%10.2f").Prompt(765),
+        Field(62, 13, 34, "%10.2f").Prompt(765),
+        Field(63, 14, 34, "%10.2f").Prompt(765),
+        Field(kUdfDate1, 15, 34, "nn/nn/nnnn").Prompt(765),
+        Field(kUdfDate2, 16, 34, "nn/nn/nnnn").Prompt(765),
+        Field(kBalance, 17, 14, "%12.2f").Prompt(1).DisplayOnly(),
+        Field(kOnHand1, 18, 14, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(kOnHand2, 18, 45, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(kCommitted, 19, 14, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(kFurther, 19, 45, "%11.4fF").Prompt(1).DisplayOnly(),
         Field(kWarehouse, 2, 50, "%-3sC").Prompt(1).DisplayOnly(),
-        Field(kMasterCode, 0, 0, "%-10sC").Prompt(1).DisplayOnly(),
+        Field(kMasterCode, 17, 45, "%-10sC").Prompt(1).DisplayOnly(),
         {},
     }};
     return kFields;
@@ -440,13 +428,13 @@ void ProductEditor::BindFields(ScreenField* table)
         for (int f : {kVendor1, kVendor2, kVendor3})
             table[f - 1].displayOnly = 1;
     if (Nested()) {
-        // a record of a pick list shows no dates: the rows under theirs
-        // (costs, vendors 2 and 3, price breaks, related products, flags,
-        // balances) close up by one
+        // a record of a pick list shows no dates: the rows of the first
+        // page under theirs (costs, vendors 2 and 3, price breaks, related
+        // products, flags) close up by one
         const int datesRow = table[kDate286 - 1].row;
         for (ScreenField* f = table; f->number != 0; ++f) {
             const bool moves = (f->number >= kStandardCost && f->number <= kVendorCode3) ||
-                               f->number >= kPriceBreak1;
+                               (f->number >= kPriceBreak1 && f->number <= kFlag263);
             if (moves && f->row > datesRow)
                 --f->row;
         }
@@ -459,6 +447,7 @@ void ProductEditor::BindKeys()
     auto bind = [this](int key, FxHandler handler) { FxSetKeyHandler(Form(), key, handler); };
     if (!readOnly) {
         bind(kKeyPriceBreak, EditorHandler<ProductEditor, &ProductEditor::PriceBreakKey>);
+        FxSetKeyCaption(Form(), kKeyPriceBreak, "Price Breaks");
         bind(kKeyHistory, EditorHandler<ProductEditor, &ProductEditor::HistoryKey>);
         bind(kKeyAssembly, EditorHandler<ProductEditor, &ProductEditor::AssemblyKey>);
         bind(kKeyDefaults, EditorHandler<ProductEditor, &ProductEditor::DefaultsKey>);
@@ -715,6 +704,18 @@ void ProductEditor::ScreenToRecord()
         pictures_->Table().InitDataBuffer(p.Code);
     else
         pictures_->Table().SetFullPath(path.c_str());
+}
+
+// Two pages: the product's own fields, then its weight, user-defined
+// fields and quantities; the code, description, status and warehouse show
+// on both.
+void ProductEditor::DrawTexts()
+{
+    for (int f = kAccount; f <= kMasterCode; ++f) {
+        const bool second = f == kWeight || f == kWeightUnit || f >= kFirstLabel;
+        if (f != kWarehouse)
+            FxFieldSetPage(Form(), f, second ? 2 : 1);
+    }
 }
 
 void ProductEditor::AfterNewRecord()

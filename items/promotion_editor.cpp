@@ -15,6 +15,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -104,25 +105,11 @@ size_t CustomerWidth(uint8_t kind)
     }
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-void Put(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
+using text::Put;
 
 std::string Money(double value, int decimals)
 {
@@ -398,7 +385,9 @@ int OnNumberExit(void*)
         if (st.Ok()) {
             s.t.header = found;
             s.t.existing = 1;
-            s.headers.Position(s.t.position);
+            uint32_t position = 0;
+            s.headers.Position(position);
+            s.t.position = position;
             s.products_ = ProductSelection(found);
             s.customers_ = CustomerSelection(found);
             ShowHeader(s);
@@ -451,8 +440,11 @@ int DateExit(int field)
         ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    int32_t& date = field == kStart ? s.t.header.StartDate : s.t.header.EndDate;
-    date = FxDateParse(text);
+    const int32_t date = FxDateParse(text);
+    if (field == kStart)
+        s.t.header.StartDate = date;
+    else
+        s.t.header.EndDate = date;
     return FX_GO_ON;
 }
 

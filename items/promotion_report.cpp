@@ -12,6 +12,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -76,18 +77,9 @@ bool IsDate(int order)
     return order == kByBegin || order == kByEnd;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 std::string NumberText(const std::string& typed)
 {

@@ -12,6 +12,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/promotions.h"
@@ -44,14 +45,7 @@ constexpr ScreenField kProductGrid[PROMO_GRID_COLUMNS + 1] = {
 
 int32_t g_columnWidths[32] = {};
 
-std::string Trim(const char* field, size_t size)
-{
-    std::string s(field, strnlen(field, size));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trim = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 template <class Line>
 int FillList(PromoTransaction* t, FxForm* grid, const std::vector<Line>& lines)

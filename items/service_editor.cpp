@@ -13,6 +13,7 @@
 #include "bwps/code_editors.h"
 #include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -77,25 +78,11 @@ enum Message : int {
 const char kYesNoChoices[] = "\001Yes,No";
 const char kInactiveChoices[] = "\001No,Yes";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
 bool HasRight(int right)
 {

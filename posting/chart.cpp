@@ -277,9 +277,7 @@ int CompareAccountRecords(int count, const TagAccount* a, const TagAccount* b)
 {
     if (a == nullptr || b == nullptr)
         return 1;
-    auto same = [](const char* x, const char* y, std::size_t width) {
-        return FieldText(x, width) == FieldText(y, width);
-    };
+    const auto same = text::Same;
     if (!same(a->Number, b->Number, 11) || !same(a->Parent, b->Parent, 11) ||
         !same(a->Description, b->Description, 26) || !same(a->Text64, b->Text64, 11) ||
         a->Type != b->Type || a->Level != b->Level || a->Kind != b->Kind ||

@@ -18,6 +18,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/file_status.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -52,13 +53,7 @@ constexpr int kShiftF4 = FX_KEY_SHIFT_F1 + 3 * 0x100;
 constexpr int kNameChars = 8;
 constexpr int kUnlockOperation = 27;
 
-std::string Trimmed(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
 
 std::string Folder(const char* folder)
 {
@@ -175,9 +170,11 @@ int OnCopySave(void* context)
 
 void RunCopyScreen(const std::string& current)
 {
+    // Paths as long as a folder may be: the preset is the base folder and
+    // the format's name, which a field as wide as the window would cut.
     static constexpr std::array<ScreenField, 3> kCopyFields{{
-        bwps::Field(1, 1, 8, "%-64s"),
-        bwps::Field(2, 2, 8, "%-64s"),
+        bwps::Field(1, 1, 8, "%-255s"),
+        bwps::Field(2, 2, 8, "%-255s"),
         {},
     }};
     std::array<ScreenField, kCopyFields.size()> fields = kCopyFields;
@@ -621,7 +618,7 @@ BWPS_EXPORT int EditFormSetup(void)
         return 0;
     FxAppBegin(&s.fx);
     if (FxFormLoad(&s.form, fields.data(), 0) &&
-        FxWindowCreate(&s.window, 5, 12, 15, 68, 1, 1, ' ', nullptr) == 0) {
+        FxWindowCreate(&s.window, 5, 11, 15, 69, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditFormSetup");
         SetColorSet(s.colours, 2);
         SetupStandardScreen(&s.form, 0, 316);

@@ -251,7 +251,7 @@ BWPS_EXPORT char* GetPasswordEntry(int entry)
 BWPS_EXPORT int PasswordsInForce(void)
 {
     const char* path = GetDataFilePath(bwps::No(FileNo::Users));
-    if (path == nullptr || FxFileAccess(path, 0) != 0)
+    if (path == nullptr || !FileExistsAt(path))
         return 0;
     if (!LoadInterfaceRecord())
         return 0;
@@ -438,7 +438,7 @@ BWPS_EXPORT int BWPSGetUserPermit(int permissionKey, const char* userId)
 BWPS_EXPORT int SetUserRight(int right, uint16_t handle, const char* userId, int grant)
 {
     const char* path = GetDataFilePath(bwps::No(FileNo::Users));
-    if (path == nullptr || FxFileAccess(path, 0) != 0)
+    if (path == nullptr || !FileExistsAt(path))
         return 0;
     Table users;
     int status = UseUserFile(users, handle);

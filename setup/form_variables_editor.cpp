@@ -11,6 +11,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -71,26 +72,13 @@ VarsScreen* Screen(void* context)
     return static_cast<VarsScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
-std::string FieldText(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+using bwps::text::FieldText;
 
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) {
+    bwps::text::Put(field, value);
+};
 
 // A whole number of a field; what is not a number reads as 0.
 int16_t Number(const char* text)

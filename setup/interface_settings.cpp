@@ -17,6 +17,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/editor_frame.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -55,29 +56,11 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-template <std::size_t N>
-void PutText(char (&field)[N], const char* text)
-{
-    std::memset(field, 0, N);
-    if (text != nullptr)
-        std::strncpy(field, text, N - 1);
-}
+constexpr auto PutText = [](auto& field, const char* value) { bwps::text::Put(field, value); };
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using bwps::text::FieldText;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 bool IsBlank(const char* text)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/pos_transaction.h"
@@ -44,14 +45,7 @@ void PutTestLine(TextReportState& state, char letter)
     state.LineLength = kTestLetters + 1;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    const auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return std::string();
-    const auto end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return bwps::text::TrimSpace(text); };
 
 bool SameName(const std::string& a, const char* b)
 {

@@ -14,6 +14,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/table.h"
@@ -35,14 +36,7 @@ constexpr const char* kHeaderWorkPath = "security/function.h.new";
 constexpr const char* kMenuHeaderPath = "inc/posmenu.h";
 constexpr int kListFields = 8;
 
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+constexpr auto Trim = [](const std::string& text) { return bwps::text::TrimSpace(text); };
 
 bool SameIgnoringCase(const std::string& a, const std::string& b, std::size_t length)
 {

@@ -12,6 +12,7 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -52,28 +53,13 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
-template <std::size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) {
+    bwps::text::Put(field, value);
+};
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using bwps::text::FieldText;
 
 // Opens a window of the given rows and columns at a row and column.
 void OpenWindow(FxWindow* window, int row, int column, int rows, int columns, const char* name)
@@ -271,7 +257,7 @@ constexpr std::array<ScreenField, 14> kCompanyTemplate{{
     bwps::Field(C_PICTURE_SHOWN, 9, 20, "%-3sm").Choices(kYesNo),
     // The framework's fields hold 255 characters; the stored name and
     // extension never need more.
-    bwps::Field(C_PICTURE, 10, 20, "%-255s"),
+    bwps::Field(C_PICTURE, 9, 46, "%-255s"),
     {},
 }};
 

@@ -9,6 +9,7 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -49,12 +50,7 @@ PasswordScreen* Screen(void* context)
     return static_cast<PasswordScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto last = s.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::TrimRight(text); };
 
 // The slot's plain text (the slot itself stays in stored form).
 std::string PlainSlot(const PasswordsRecord& record)

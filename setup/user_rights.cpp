@@ -13,6 +13,7 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/neighbours.h"
@@ -112,15 +113,7 @@ namespace bwps::rights {
 
 namespace {
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 void RightsToPlain(char* rights)
 {
@@ -532,15 +525,10 @@ UserScreen& Screen(void* context)
 template <std::size_t N>
 void PutText(char (&field)[N], const std::string& text, std::size_t most = N - 1)
 {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min({text.size(), most, N - 1}));
+    bwps::text::Put(field, std::string_view(text).substr(0, most));
 }
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using bwps::text::FieldText;
 
 std::string RightTrimmed(const char* text)
 {

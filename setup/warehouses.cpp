@@ -65,7 +65,7 @@ class WarehouseEditor : public CodeEditor {
 public:
     explicit WarehouseEditor(EditorCaller* caller)
         : CodeEditor(
-              EditorLayout{"RSEditWarehouses", 5, 4, 18, 77, FileNo::Warehouses, kEntity,
+              EditorLayout{"RSEditWarehouses", 4, 4, 18, 77, FileNo::Warehouses, kEntity,
                            static_cast<int>(sizeof(WarehouseRecord)), 4,
                            bwps::msg::kWarehouseNeeded, bwps::msg::kWarehouseDeleteQuestion, false},
               caller)

@@ -59,15 +59,19 @@ bool FolderHoldsDataFiles(const std::string& folder)
         const int kind = DataFileKind(file);
         if (kind != 1 && kind != 2)
             continue;
-        std::error_code ec;
-        if (fs::exists(JoinPath(folder, CatalogueFileName(file)), ec))
+        if (RecmanFileExists(JoinPath(folder, CatalogueFileName(file)).c_str()))
             return true;
     }
     return false;
 }
 
-bool CopyFromBase(const std::string& name)
+// Copies a file of the base folder into the company. A data file of a
+// company on a server is copied record by record into the server's file.
+bool CopyFromBase(const std::string& name, bool dataFile = true)
 {
+    const std::string target = JoinPath(DataPath(), name);
+    if (dataFile && RecmanOnServer(target.c_str()))
+        return RecmanCopyFile(JoinPath(BasePath(), name).c_str(), target.c_str()) == 0;
     std::error_code ec;
     fs::copy_file(JoinPath(BasePath(), name), JoinPath(DataPath(), name),
                   fs::copy_options::overwrite_existing, ec);
@@ -377,7 +381,7 @@ bool CopyImportTemplates()
 {
     StatusWindow window("RSMsgCopyImpFiles");
     for (const char* name : {"CUSTOMER.IPT", "PRODUCT.IPT", "SERVICE.IPT", "PROMO.IPT"}) {
-        if (!CopyFromBase(name)) {
+        if (!CopyFromBase(name, false)) {
             ShowNumberedMessage(bwps::msg::kImportTemplatesCouldNotBeCopied);
             return false;
         }

@@ -62,6 +62,7 @@ constexpr char kRunJournal[] = "POS";
 constexpr int kLockInUse1 = 84, kLockInUse2 = 85;
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
+constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
 constexpr int kPeriodsInYear = 13;
 constexpr std::size_t kPoolHandles = 8;
@@ -407,6 +408,7 @@ bool Pass::Run()
     progress.Create(0, static_cast<int16_t>(std::min(result_.found, 32767)), 1, true, false, true,
                     "RSPostingTrnHdrs");
     const auto began = std::chrono::steady_clock::now();
+    auto shown = began;
 
     // The walk goes on from the key of the last sale it took, so that the
     // sales posted meanwhile (and their position) do not matter.
@@ -434,14 +436,20 @@ bool Pass::Run()
         if (sale.Flags & kPostedFlag)
             continue;
 
-        char line[80];
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::steady_clock::now() - began)
-                                 .count();
-        std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s",
-                      Text(sale.InvoiceNo, 11).c_str(), done + 1, result_.found,
-                      static_cast<long long>(seconds));
-        progress.SetLine(0, line);
+        // The line names the sale at hand a few times a second, not for
+        // every sale: drawing (or, headless, recording) thousands of lines a
+        // second costs time and memory and shows nothing more.
+        const auto now = std::chrono::steady_clock::now();
+        if (done == 0 || now - shown >= kProgressEvery) {
+            shown = now;
+            char line[80];
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(now - began).count();
+            std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s",
+                          Text(sale.InvoiceNo, 11).c_str(), done + 1, result_.found,
+                          static_cast<long long>(seconds));
+            progress.SetLine(0, line);
+        }
 
         if (!BeginBatch()) {
             result_.failed = true;
@@ -560,14 +568,14 @@ Pass::Outcome Pass::PostOne(const char* invoice)
             batch_->Undo();
         return locked;
     }
+    // The lock stays with the transaction, which holds it to its commit and
+    // lets the ledger class's own handles in; the handle keeps none, so the
+    // run holds no lock of a sale its batches have committed.
+    sales_.UnlockAll();
     if (sale.Flags & kPostedFlag) {
         batch_->Keep();
         return Outcome::Skipped;  // another station posted it meanwhile
     }
-    // The ledger class reads the sale through handles of its own: the lock
-    // stays with the transaction and lets it in.
-    if (online_)
-        sales_.UnlockAll();
 
     int copied = 0;
     if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(sale, &copied)) {

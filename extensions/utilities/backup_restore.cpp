@@ -522,9 +522,45 @@ BWPS1_API char* NormalizeBackupPath(char* path)
     return path;
 }
 
+namespace {
+
+// The folder this library was loaded from, with its separator.
+std::string OwnFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&RunBackupLibrary), &info) == 0 || info.dli_fname == nullptr)
+        return "";
+    const std::string path = info.dli_fname;
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The backup library by its full path: the program folder's, else the one
+// beside this library. A bare name would be looked up through the run path
+// of whatever object makes the dlopen call, and a wrapped call (as the
+// address sanitizer makes) is not made from this library. A name with a
+// folder is opened as it is.
+void* OpenBackupLibrary()
+{
+    if (gLibraryFile.find('/') != std::string::npos)
+        return dlopen(gLibraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string program = GetProgramPath() != nullptr ? GetProgramPath() : "";
+    if (!program.empty() && program.back() != '/')
+        program += '/';
+    for (const std::string& folder : {program, OwnFolder()}) {
+        if (folder.empty())
+            continue;
+        if (void* library = dlopen((folder + gLibraryFile).c_str(), RTLD_NOW | RTLD_LOCAL))
+            return library;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const char* target)
 {
-    void* library = dlopen(gLibraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenBackupLibrary();
     if (library == nullptr)
         return -1;
     BackupCallbackBlock block{};

@@ -82,7 +82,7 @@ void FillTemplate(ScreenField (&fields)[4])
     fields[0].flags = FX_FIELD_UPPER;
     fields[1].number = 2;
     fields[1].row = 2;
-    fields[1].column = 24;
+    fields[1].column = 26;
     std::snprintf(fields[1].picture, sizeof fields[1].picture, "%s", "%-39s");
     fields[1].displayOnly = 1;
     fields[2].number = 3;

@@ -76,10 +76,7 @@ public:
 // A field's text with its trailing blanks removed.
 std::string FieldText(FxForm* form, int field)
 {
-    std::string text = FxFieldGet(form, field);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+    return text::TrimRight(FxFieldGet(form, field));
 }
 
 int Refuse(FxForm* form, int message, int field)

@@ -56,7 +56,7 @@ BWPS_EXPORT int PageBufferCreate(const TagLabelStyle* form)
                            (std::max(c.width, 0) + std::max(c.gap, 0)) -
                        std::max(c.gap, 0) + 1;
     if (width >= REPORT_LINE_SIZE) {
-        ShowMessage(bwps::msg::kPageBufferTooWide, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTooWide, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     PageBuffer& b = Buffer();

@@ -15,6 +15,7 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/general.h"
 #include "bwps/screen_utils.h"
@@ -347,10 +348,7 @@ std::string BaseFolder()
 
 std::string Trimmed(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text::TrimSpace(text);
 }
 
 std::string Upper(std::string text)
