@@ -358,6 +358,8 @@ int EditAddress(TagLookUp* l, bool change)
             FxWindowText(&s.window, rows[i], 2, -1, kLabels[i], 0);
         FxWindowText(&s.window, 6, 34, -1, "State:", 0);
         FxWindowText(&s.window, 6, 47, -1, "ZIP:", 0);
+        FxWindowText(&s.window, 7, 31, -1, "2:", 0);
+        FxWindowText(&s.window, 7, 49, -1, "3:", 0);
         FxSetKeyState(&s.form, kAddrDelete, 0);
         FxAppRun(&s.fx, 1);
         FxWindowClose(&s.window, 1);

@@ -65,6 +65,9 @@ std::string ShortDate(int32_t date)
     return FxDateFormat(text, date);
 }
 
+constexpr int kTitleFont = 8;
+constexpr int kSubtitleFont = 9;
+
 class Printer {
 public:
     Printer(TagRepInfo& report, const PurchaseHistoryRange& range) : report_(report), range_(range)
@@ -77,8 +80,13 @@ public:
             ReportEndPage(&report_);
         started_ = true;
         ReportWritePageHeading(&report_, 0);
+        // The title in the report-title font, the customer and the dates in
+        // the subtitle font; the rows in the report's own.
+        const TagRepFont body = report_.font;
+        ReportSetFont(&report_, kTitleFont);
         ReportWriteText(&report_, "CUSTOMER PURCHASE HISTORY", REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&report_, 1);
+        ReportSetFont(&report_, kSubtitleFont);
         const std::string customer = "Customer: " + range_.customer + "  " + range_.name;
         ReportWriteText(&report_, customer.c_str(), REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&report_, 1);
@@ -86,6 +94,7 @@ public:
             "Date From: " + DateText(range_.from, "First") + " To " + DateText(range_.to, "Last");
         ReportWriteText(&report_, dates.c_str(), REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&report_, 2);
+        ReportSetFontRecord(&report_, &body);
         std::array<TagRepColumn, std::size(kColumns) + 1> top{};
         std::array<TagRepColumn, std::size(kColumns) + 1> bottom{};
         for (size_t i = 0; i < std::size(kColumns); ++i) {

@@ -6,7 +6,9 @@
 # in the customer editor on C100, Shift+F5 lists its further addresses,
 # Shift+F3 shows its history, F9 opens the dialer, and Shift+F8 writes its
 # mail merge and stays on the customer. Headless, command 148 makes a new
-# default printer and the next print goes to it.
+# default printer and the next print goes to it; C100 gets two further
+# addresses and a history correction and is dialed through a modem's port
+# file; a product code is replaced in every file.
 #   tests/customers/customers_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -130,5 +132,73 @@ END
     >"$work/401.log" 2>&1 || { echo "FAILED: command 401"; cat "$work/401.log"; fail=1; }
 ls "$work"/office/*.pdf >/dev/null 2>&1 ||
     { echo "FAILED: the print did not go to the new default printer"; cat "$work/401.log"; fail=1; }
+# Headless: C100 gets two further addresses (one the default) and a
+# history correction, read back from the files.
+cat >"$work/addresses.txt" <<END
+type C100
+key Enter
+key Shift+F5
+key F8
+field 1 1 Harbour Road
+field 15 Yes
+key F10
+key F8
+field 1 9 Mill Lane
+key F10
+key Esc
+key Esc
+answer Yes
+END
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/addresses.txt" 120 \
+    >"$work/120.log" 2>&1 || { echo "FAILED: command 120"; cat "$work/120.log"; fail=1; }
+"$prog/bwpos" export --company "$work/demo" 9 "$work/addresses.csv" >/dev/null 2>&1
+grep -q '"C100",Y,.*"1 Harbour Road"' "$work/addresses.csv" 2>/dev/null &&
+    grep -q '"C100",N,.*"9 Mill Lane"' "$work/addresses.csv" ||
+    { echo "FAILED: the two addresses of C100 are not on file"; cat "$work/120.log"; fail=1; }
+cat >"$work/correct.txt" <<END
+type C100
+key Enter
+wait
+key F9
+type 100
+key Enter
+key F10
+key Esc
+END
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/correct.txt" 401 \
+    >"$work/correct.log" 2>&1 || { echo "FAILED: the correction"; cat "$work/correct.log"; fail=1; }
+"$prog/bwpos" export --company "$work/demo" 39 "$work/history.csv" >/dev/null 2>&1
+grep -q '^"C100",[0-9]*,100.00,' "$work/history.csv" 2>/dev/null ||
+    { echo "FAILED: the history correction is not on file"; cat "$work/correct.log"; fail=1; }
+# Headless: C100 dialed through the modem on COM1 (its port file in the
+# data folder), and product GADGET renamed GIZMO in every file.
+cat >"$work/dial.txt" <<END
+type C100
+key Enter
+field 12 5551234567
+key F9
+field 7 COM1
+key F10
+key F10
+key Esc
+END
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/dial.txt" 120 \
+    >"$work/dial.log" 2>&1 || { echo "FAILED: the dial"; cat "$work/dial.log"; fail=1; }
+grep -q "ATDT1234567" "$work/demo/COM1.out" 2>/dev/null ||
+    { echo "FAILED: no dial command in the modem's port file"; cat "$work/dial.log"; fail=1; }
+cat >"$work/replace.txt" <<END
+type GADGET
+key Enter
+key Shift+F6
+field 3 GIZMO
+key F10
+answer Replace
+key Esc
+END
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/replace.txt" 122 \
+    >"$work/replace.log" 2>&1 || { echo "FAILED: the code replacement"; cat "$work/replace.log"; fail=1; }
+"$prog/bwpos" export --company "$work/demo" 20 "$work/products.csv" >/dev/null 2>&1
+grep -q '^"GIZMO","Gadget"' "$work/products.csv" 2>/dev/null && ! grep -q '^"GADGET"' "$work/products.csv" ||
+    { echo "FAILED: GADGET was not replaced by GIZMO"; cat "$work/replace.log"; fail=1; }
 [ $fail = 0 ] && echo "customers check passed"
 exit $fail

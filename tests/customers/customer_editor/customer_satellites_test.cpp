@@ -270,6 +270,7 @@ TEST_F(AddressTest, OneDefaultAddressPerCustomer)
         const std::string t = Select(customers[i++], row.script);
         EXPECT_EQ(Stored(), row.stored) << t;
         EXPECT_EQ(Has(t, "has a default address already"), row.refused) << t;
+        EXPECT_FALSE(Has(t, "layout problem")) << "every field has its label\n" << t;
     }
 }
 
@@ -600,6 +601,35 @@ TEST_F(PurchaseHistoryTest, AWorkbookOrSeparatedFileKeepsAmountsAsNumbers)
         }
         EXPECT_TRUE(Has(out, c.wanted)) << out;
     }
+}
+
+// Printed, the title is in the report-title font and the customer and dates
+// in the subtitle font (italic unless the fonts were set otherwise).
+TEST_F(PurchaseHistoryTest, ThePrintedHeadingTakesTheTitleFonts)
+{
+    Sale("INV1", "C1", 20260110);
+    PutLine(Line("INV1", 1, 'P', "WIDGET", 12.5));
+    const std::string folder = Folder(data_) + "prints/";
+    Run([] { return EditDefaultPrinter(nullptr, nullptr, "Generic Report"); },
+        "key F4\nfield 1 PDF files\nfield 2 " + folder + "\nfield 4 Yes\nkey F10\nkey Esc\n");
+    customers::PurchaseHistoryRange range{"C1", "First Customer", 0, 0};
+    TagRepInfo report{};
+    report.silent = 1;
+    report.wide = 1;
+    report.keepStatus = 1;
+    report.destination = REPORT_TO_PRINTER;
+    const customers::PurchaseHistoryResult r = customers::PrintPurchaseHistory(range, report);
+    ASSERT_EQ(r.rows, 1) << ReportEngineLastError();
+    const std::string pdf = ReportEngineLastOutput();
+    ASSERT_FALSE(pdf.empty()) << ReportEngineLastError();
+    std::string fonts;
+    if (FILE* p = ::popen(("pdffonts " + pdf + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            fonts.append(buffer, n);
+        ::pclose(p);
+    }
+    EXPECT_TRUE(Has(fonts, "Oblique")) << fonts;
 }
 
 TEST_F(PurchaseHistoryTest, TheViewerOpensTheReportOnItsCustomer)
