@@ -92,7 +92,8 @@ inline void Put(char* field, std::size_t width, std::string_view text, char pad 
     if (width == 0)
         return;
     const std::size_t n = std::min(text.size(), width - 1);
-    std::memcpy(field, text.data(), n);
+    if (n > 0)
+        std::memcpy(field, text.data(), n);
     std::memset(field + n, pad, width - 1 - n);
     field[width - 1] = '\0';
 }
@@ -121,7 +122,8 @@ void Put(char (&field)[N], const char* text, char pad = '\0')
 inline void Fill(char* field, std::size_t width, std::string_view text, char pad)
 {
     const std::size_t n = std::min(text.size(), width);
-    std::memcpy(field, text.data(), n);
+    if (n > 0)
+        std::memcpy(field, text.data(), n);
     std::memset(field + n, pad, width - n);
 }
 

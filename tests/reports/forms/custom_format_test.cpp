@@ -358,7 +358,7 @@ TEST_F(CustomFormatTest, LabelStocksUpToThreeGetAPaperSizeOfTheirOwn)
         TagLabelStyle style{};
         style.stock = static_cast<int16_t>(stock);
         EXPECT_EQ(LabelSetPaperSize(&r, 0, &style), 0);
-        EXPECT_EQ(r.fixedPageLines, 6u);
+        EXPECT_EQ(+r.fixedPageLines, 6u);
         const bool own = stock <= 3;
         EXPECT_EQ(setup.paperWidth, own ? 0 : 850);
         EXPECT_EQ(setup.paperHeight, own ? 0 : 1100);

@@ -763,7 +763,7 @@ TEST_F(WriterTest, PrinterScreenF8SavesTheStationsFonts)
         EXPECT_STREQ(setup.printer, "") << "the saved setup follows the default printer";
         if (c.saved) {
             EXPECT_STREQ(setup.fonts[16].face, "DejaVu Serif") << Transcript();
-            EXPECT_EQ(setup.fonts[16].value, 11);
+            EXPECT_EQ(+setup.fonts[16].value, 11);
             EXPECT_EQ(setup.fonts[16].style & 1, 1);
             EXPECT_NE(Transcript().find("from 1 to 72"), std::string::npos) << Transcript();
         }
