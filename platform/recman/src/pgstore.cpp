@@ -244,7 +244,7 @@ int ownTransaction(const ServerConf& conf, Body body)
     if (st)
         return st;
     std::shared_ptr<PgConn> c = main;
-    if (main->inTx && (st = connectTo(conf, c)))
+    if ((main->inTx || main->snapshot) && (st = connectTo(conf, c)))
         return st;
     if ((st = c->simple("BEGIN")))
         return st;
@@ -650,6 +650,55 @@ int PgFile::remove(const ServerConf& conf, const std::string& name)
         const int s = claimName(c, conf, name);
         return s ? s : dropFile(c, name);
     });
+}
+
+int PgFile::renameAll(const ServerConf& conf,
+                      const std::vector<std::pair<std::string, std::string>>& names)
+{
+    return ownTransaction(conf, [&](PgConn& c) {
+        for (const auto& [from, to] : names) {
+            if (from == to)
+                continue;
+            int s = claimName(c, conf, from);
+            if (!s)
+                s = claimName(c, conf, to);
+            if (!s)
+                s = dropFile(c, to);
+            if (s && s != B_FILE_NOT_FOUND)
+                return s;
+            Result r;
+            r.r = textQuery(c, "UPDATE rm_files SET name = $2 WHERE name = $1", {from, to}, s);
+            if (s)
+                return s;
+            if (std::strcmp(PQcmdTuples(r.r), "1") != 0)
+                return int(B_FILE_NOT_FOUND);
+            Result k;
+            k.r = textQuery(c, "UPDATE rm_keys SET name = $2 WHERE name = $1", {from, to}, s);
+            if (s)
+                return s;
+        }
+        return 0;
+    });
+}
+
+int PgFile::snapshot(const ServerConf& conf, bool begin)
+{
+    std::shared_ptr<PgConn> c;
+    int st = connection(conf, c);
+    if (st)
+        return st;
+    if (begin) {
+        if (c->inTx || c->snapshot)
+            return B_FILE_IN_USE;
+        if ((st = c->simple("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
+            return st;
+        c->snapshot = true;
+        return 0;
+    }
+    if (!c->snapshot)
+        return 0;
+    c->snapshot = false;
+    return c->simple("COMMIT");
 }
 
 int PgFile::rename(const ServerConf& conf, const std::string& from, const std::string& to)
@@ -1079,6 +1128,8 @@ int PgFile::begin()
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;  // a consistent read writes nothing
     int st = conn_->inTx ? conn_->simple("SAVEPOINT rm_step") : conn_->simple("BEGIN");
     if (st)
         return st;
@@ -1254,6 +1305,8 @@ int PgFile::txJoin(int64_t)
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;  // a consistent read writes nothing
     if (!conn_->inTx) {
         const int st = conn_->txBegin();
         if (st)

@@ -42,6 +42,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store.hpp"
@@ -75,9 +76,10 @@ public:
     bool forgotten = false;  // inherited by a forked child: never used nor closed
     // the server transaction of the process transaction
     bool inTx = false;
-    bool failed = false;  // a statement failed inside it: it can only be rolled back
-    bool sp = false;      // the savepoint of BtrSavepoint is set
-    int steps = 0;        // nested begin() inside the transaction
+    bool failed = false;    // a statement failed inside it: it can only be rolled back
+    bool sp = false;        // the savepoint of BtrSavepoint is set
+    bool snapshot = false;  // a read-only REPEATABLE READ transaction (RecmanSnapshot)
+    int steps = 0;          // nested begin() inside the transaction
     int lastCommit = 0;
     std::vector<PgFile*> joined;
     std::set<std::string> prepared;
@@ -112,6 +114,12 @@ public:
     static int openElsewhere(const ServerConf& conf, const std::string& name);
     // The files of a server folder.
     static int list(const ServerConf& conf, std::vector<std::string>& names);
+    // Renames several files in one server transaction: all or none.
+    static int renameAll(const ServerConf& conf,
+                         const std::vector<std::pair<std::string, std::string>>& names);
+    // Begins (or ends) one consistent read of every file of the folder on
+    // this process's connection.
+    static int snapshot(const ServerConf& conf, bool begin);
 
     bool local() const override { return false; }
     int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit, RowSet& rows,
