@@ -988,6 +988,8 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     for (int attempt = 0;; ++attempt) {
         std::vector<std::string> mine;
         const std::vector<std::string>* use = &encs;
@@ -1011,6 +1013,8 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     for (int attempt = 0;; ++attempt) {
         const bool fresh = attempt > 0 || encs.size() != keys_.size();
         std::string sql = "UPDATE " + tbl_ + " SET data = $1::bytea, ver = ver + 1, gen = $2::int4";
@@ -1097,6 +1101,8 @@ int PgFile::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>&)
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     Params p;
     p.i8(pos);
     p.i8(ver);
@@ -1183,6 +1189,8 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
         return gone();
     if (conn_->inTx)
         return B_NOT_ALLOWED;
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     int st = conn_->simple("BEGIN");
     if (st)
         return st;
