@@ -204,7 +204,8 @@ TEST_F(ServerStore, ASnapshotSeesOneStateOfEveryFileUntilItEnds)
     EXPECT_EQ(BtrGetRecordCount(h[0]), 1);
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t x[2] = {};
-        if (BtrOpenFile(&x[0], names[0].c_str(), 0, 0) || BtrOpenFile(&x[1], names[1].c_str(), 0, 0))
+        if (BtrOpenFile(&x[0], names[0].c_str(), 0, 0) ||
+            BtrOpenFile(&x[1], names[1].c_str(), 0, 0))
             return 10;
         if (BtrTransaction(B_BEGIN_TRAN))
             return 11;
