@@ -71,8 +71,8 @@ protected:
         if (IsSkipped())
             return;
         server_ = "/tmp/bwps-pgcut-" + std::to_string(::getpid());
-        const std::string start = "bash " + Script() + " start " + server_ + " > " +
-                                  scratch_.path() + "/uri.txt 2>&1";
+        const std::string start =
+            "bash " + Script() + " start " + server_ + " > " + scratch_.path() + "/uri.txt 2>&1";
         if (std::system(start.c_str()) != 0)
             GTEST_SKIP() << "no PostgreSQL server can be started here";
         started_ = true;
@@ -228,15 +228,15 @@ TEST_F(PostingServerCutTest, ARunCutByAStoppedServerEndsWithAStatusAndTheNextRun
     const Books before = Read(reference.substr(0, reference.rfind('/')) + "/unposted");
     std::map<std::string, double> took;
     int posted = 0;
-    ForEachRecord<TagSalesHdr>(
-        remote + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
-        [&](const TagSalesHdr& h) {
-            if (!(h.Flags & 2))
-                return;
-            ++posted;
-            const int i = std::atoi(std::string(h.InvoiceNo, 10).c_str()) - 7000;
-            took[i % 5 == 0 ? "WIDGET" : "GADGET"] += i % 5 == 0 ? 1.0 : 2.0;
-        });
+    ForEachRecord<TagSalesHdr>(remote + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
+                               [&](const TagSalesHdr& h) {
+                                   if (!(h.Flags & 2))
+                                       return;
+                                   ++posted;
+                                   const int i =
+                                       std::atoi(std::string(h.InvoiceNo, 10).c_str()) - 7000;
+                                   took[i % 5 == 0 ? "WIDGET" : "GADGET"] += i % 5 == 0 ? 1.0 : 2.0;
+                               });
     EXPECT_GT(posted, 0);
     EXPECT_LT(posted, kSales);
     const Books cut = Read(remote);
