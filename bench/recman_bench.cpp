@@ -11,7 +11,9 @@
 // With --server URI the record manager works in a folder on that PostgreSQL
 // server (schema rmbench) and the raw side is libpq: prepared statements on
 // a table with the keys as bytea columns, each single operation in its own
-// statement, each transaction one BEGIN ... COMMIT over the three tables.
+// statement, each transaction one BEGIN ... COMMIT over the three tables;
+// the scan once more inside a RecmanSnapshot (where rows are read ahead)
+// against the raw side's paged scan.
 //
 //   recman_bench [records] [folder] [transactions] [--server URI]
 #include <libpq-fe.h>
@@ -536,9 +538,20 @@ void measure(const std::string& dir, int n, int ntx, const char* rawName, Raw& r
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
 
     Times rm, raw;
+    double snapshotScan = 0;
     {
         RecmanSide rmSide(rmPath);
         run(rmSide, rawSide, n, order, rm, raw);
+        if (RecmanOnServer(rmPath.c_str())) {
+            snapshotScan = 1e9;
+            for (int s = 0; s < 5; ++s) {
+                check(RecmanSnapshot(dir.c_str(), 1) == 0, "snapshot");
+                int seen = 0;
+                snapshotScan = std::min(snapshotScan, timed([&] { seen = rmSide.scan(); }));
+                RecmanSnapshot(dir.c_str(), 0);
+                check(seen == n, "snapshot scan count");
+            }
+        }
     }
     std::printf("%d records of %d bytes, two keys\n", n, kLen);
     std::printf("%-22s %12s %12s %8s\n", "operation", "recman s", rawName, "ratio");
@@ -548,6 +561,8 @@ void measure(const std::string& dir, int n, int ntx, const char* rawName, Raw& r
     row("insert", rm.insert, raw.insert);
     row("get equal", rm.equal, raw.equal);
     row("get next scan", rm.scan, raw.scan);
+    if (snapshotScan > 0)
+        row("scan in a snapshot", snapshotScan, raw.scan);
     row("get equal + update", rm.update, raw.update);
 
     double txRm = 0, txRaw = 0;

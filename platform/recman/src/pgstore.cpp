@@ -693,12 +693,26 @@ int PgFile::snapshot(const ServerConf& conf, bool begin)
         if ((st = c->simple("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
             return st;
         c->snapshot = true;
+        ++c->snapshots;
         return 0;
     }
     if (!c->snapshot)
         return 0;
     c->snapshot = false;
     return c->simple("COMMIT");
+}
+
+bool PgFile::snapshot(Snapshot& out) const
+{
+    if (!conn_->snapshot || conn_->lost)
+        return false;
+    out.seq = conn_->snapshots;
+    return true;
+}
+
+bool PgFile::unchanged(const Snapshot& s) const
+{
+    return conn_->snapshot && !conn_->lost && s.seq == conn_->snapshots;
 }
 
 int PgFile::rename(const ServerConf& conf, const std::string& from, const std::string& to)

@@ -236,6 +236,48 @@ TEST_F(ServerStore, ASnapshotSeesOneStateOfEveryFileUntilItEnds)
     EXPECT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
 }
 
+// Walks inside a snapshot read ahead; every record comes once, in order,
+// by key and by position, and a walk after the snapshot sees a record
+// added meanwhile.
+TEST_F(ServerStore, WalksInsideASnapshotGiveEveryRecordOnceInOrder)
+{
+    openAll();
+    constexpr int kRecords = 700;
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (int i = kRecords; i >= 1; --i) {
+        Rec r = rec(i);
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    }
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    auto walk = [&](int first, int next) {
+        std::vector<int32_t> ids;
+        Rec r{};
+        int32_t k = 0;
+        for (int st = BtrGet(first, h[0], &k, &r, kLen); st == 0;
+             st = BtrGet(next, h[0], &k, &r, kLen))
+            ids.push_back(r.id);
+        return ids;
+    };
+    ASSERT_EQ(RecmanSnapshot(dir_.c_str(), 1), 0);
+    const std::vector<int32_t> byKey = walk(B_GET_FIRST, B_GET_NEXT);
+    const std::vector<int32_t> byPosition = walk(B_STEP_FIRST, B_STEP_NEXT);
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t x = 0;
+        Rec r = rec(kRecords + 1);
+        return BtrOpenFile(&x, names[0].c_str(), 0, 0) || BtrWrite(B_INSERT, x, nullptr, &r, kLen);
+    });
+    ASSERT_EQ(mp::reap(kid), 0);
+    EXPECT_EQ(walk(B_GET_FIRST, B_GET_NEXT).size(), size_t(kRecords));
+    ASSERT_EQ(RecmanSnapshot(dir_.c_str(), 0), 0);
+    ASSERT_EQ(byKey.size(), size_t(kRecords));
+    ASSERT_EQ(byPosition.size(), size_t(kRecords));
+    for (int i = 0; i < kRecords; ++i) {
+        EXPECT_EQ(byKey[size_t(i)], i + 1);
+        EXPECT_EQ(byPosition[size_t(i)], kRecords - i);
+    }
+    EXPECT_EQ(walk(B_GET_FIRST, B_GET_NEXT).size(), size_t(kRecords + 1));
+}
+
 // Renaming several files at once is all or none: a missing source or an
 // open file leaves every name as it was.
 TEST_F(ServerStore, RenamingSeveralFilesIsAllOrNone)
