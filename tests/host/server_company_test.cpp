@@ -283,4 +283,33 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
     EXPECT_TRUE(Has(o, sixTenders)) << o.out;
 }
 
+// A folder whose server does not answer, or whose connection file cannot
+// be read, is refused with that reason, not as a folder without a company.
+TEST_F(ServerCompanyTest, AServerThatDoesNotAnswerIsNamedAsTheReason)
+{
+    const std::string gone = scratch_ + "/gone", empty = scratch_ + "/empty";
+    fs::create_directories(gone);
+    fs::create_directories(empty);
+    std::ofstream(gone + "/SERVER.CONF")
+        << "postgresql://postgres@/postgres?host=" << scratch_ << "/no-server\n";
+    std::ofstream(empty + "/SERVER.CONF") << "\n";
+    const std::string csv = scratch_ + "/out.csv";
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"files", "--company", gone}, "does not answer"},
+        {{"export", "--company", gone, "33", csv}, "does not answer"},
+        {{"--company", gone, "--user", "", "--password", "", "103"}, "does not answer"},
+        {{"files", "--company", empty}, "cannot be read"},
+        {{"--company", empty, "--user", "", "--password", "", "103"}, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, 4) << c.args[0] << " " << c.args[2] << ": " << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << c.args[0] << " " << c.args[2] << ": " << o.out;
+    }
+}
+
 }  // namespace
