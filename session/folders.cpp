@@ -12,7 +12,7 @@
 #include "bwps/settings.h"
 #include "bwps/testing.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::catalogue::Concat;
 

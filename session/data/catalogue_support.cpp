@@ -8,7 +8,7 @@
 
 #include "fx.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 namespace bwps::catalogue {
 
