@@ -924,10 +924,11 @@ int locateRow(Handle& h, int base, const void* key, const void* data, Row& row, 
                 return B_KEY_BUFFER_TOO_SHORT;
             const KeyDef& k = f.keys()[size_t(h.keyNo)];
             const std::string enc = encodeBufferKey(k, static_cast<const uint8_t*>(key));
-            const KeyQuery q = base == B_GET_EQUAL || base == B_GET_GE ? KQ_GE
-                               : base == B_GET_GREATER                 ? KQ_GT
-                               : base == B_GET_LESS                    ? KQ_LT
-                                                                       : KQ_LE;
+            const KeyQuery q = base == B_GET_EQUAL     ? KQ_EQ
+                               : base == B_GET_GE      ? KQ_GE
+                               : base == B_GET_GREATER ? KQ_GT
+                               : base == B_GET_LESS    ? KQ_LT
+                                                       : KQ_LE;
             const int st = single(f.keyQuery(h.keyNo, q, &enc, 0, 1, rows), rows, row, found);
             if (st)
                 return st;

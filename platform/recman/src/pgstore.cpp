@@ -844,6 +844,9 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
         case KQ_GE:
             sql = head + "WHERE " + e + " >= $1::bytea ORDER BY " + asc;
             break;
+        case KQ_EQ:  // an equality the server plans as one index probe
+            sql = head + "WHERE " + e + " = $1::bytea" + (dups ? " ORDER BY pos" : "");
+            break;
         case KQ_GT:
             sql = head + "WHERE " + e + " > $1::bytea ORDER BY " + asc;
             break;
