@@ -135,6 +135,8 @@ int RunDataCommand(int argc, char** argv)
     const std::string company = fs::absolute(a.company, ec).lexically_normal().string();
     if (!fs::is_directory(company, ec))
         return Fail("company folder " + company + " does not exist", 4);
+    if (const std::string server = ServerProblem(company); !server.empty())
+        return Fail(server, 4);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
         return Fail(
             "no company in " + company + " (create one with: bwpos create-company DIR NAME)", 4);

@@ -1,6 +1,7 @@
 #include "host/host_framework.h"
 
 #include "fx.h"
+#include "recman.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,6 +209,23 @@ void Notice(const std::string& text)
 void EndTerminal()
 {
     FxStop();
+}
+
+std::string ServerProblem(const std::string& folder)
+{
+    const std::string conf = folder + "/SERVER.CONF";
+    struct stat st {};
+    if (::stat(conf.c_str(), &st) != 0)
+        return "";
+    if (!RecmanOnServer(conf.c_str()))
+        return "the connection file " + Printable(conf) +
+               " cannot be read (its first line is the server's URI)";
+    const int status = RecmanListFiles(
+        folder.c_str(), [](const char*, void*) {}, nullptr);
+    if (status != 0)
+        return "the server named in " + Printable(conf) +
+               " does not answer (record-manager status " + std::to_string(status) + ")";
+    return "";
 }
 
 }  // namespace host

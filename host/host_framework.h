@@ -13,6 +13,11 @@ struct MenuEntry {
     bool available = true;  // false: listed, marked and answered "not available"
 };
 
+// Why the server of a company folder on a server cannot be used (its
+// connection file unreadable, the server not answering), or empty when the
+// folder is local or its server answers.
+std::string ServerProblem(const std::string& folder);
+
 // Fills the application object that the libraries read at sign-in.
 void SetApplication(const std::string& user, const std::string& password,
                     const std::string& parameters, const std::string& station,

@@ -283,6 +283,8 @@ struct Host {
         const std::string shown = host::Printable(folder);
         if (::access(folder.c_str(), R_OK | X_OK) != 0)
             return "cannot read the company folder " + shown + ": " + std::strerror(errno);
+        if (const std::string server = host::ServerProblem(folder); !server.empty())
+            return server;
         bool anyFile = false;
         std::string missing;
         for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {

@@ -4,6 +4,8 @@
 # `postgres` when run as root.
 #   pg_test_server.sh start DIR   prints the connection URI of the server
 #   pg_test_server.sh stop DIR    stops it and removes DIR
+#   pg_test_server.sh halt DIR    stops it at once (as a crash would), DIR kept
+#   pg_test_server.sh resume DIR  starts a halted server again
 set -euo pipefail
 cmd=${1:?start|stop}
 dir=${2:?folder}
@@ -21,6 +23,13 @@ start)
   "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-k $dir -c listen_addresses='' -c fsync=off -c max_connections=200" start >/dev/null
   echo "postgresql://postgres@/postgres?host=$dir"
+  ;;
+halt)
+  "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null
+  ;;
+resume)
+  "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-k $dir -c listen_addresses='' -c fsync=off -c max_connections=200" start >/dev/null
   ;;
 stop)
   if [ -f "$dir/data/postmaster.pid" ]; then

@@ -98,25 +98,36 @@ bool FolderHoldsDataFiles(const std::string& folder)
 {
     bool found = false;
     ForEachCatalogueFile([&](int file) {
-        std::error_code ec;
-        if (!found && fs::exists(JoinPath(folder, CatalogueFileName(file)), ec))
+        if (!found && RecmanFileExists(JoinPath(folder, CatalogueFileName(file)).c_str()))
             found = true;
     });
     return found;
 }
 
-// The register detail files of a folder ("reg*.db", any case).
+// The register detail files of a folder ("reg*.db", any case), on disk or
+// on the folder's server.
 std::vector<std::string> RegisterFiles(const std::string& folder)
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        std::string name = e.path().filename().string();
+    std::vector<std::string> all, names;
+    if (RecmanOnServer(JoinPath(folder, "SERVER.CONF").c_str())) {
+        RecmanListFiles(
+            folder.c_str(),
+            [](const char* name, void* context) {
+                static_cast<std::vector<std::string>*>(context)->push_back(name);
+            },
+            &all);
+    } else {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (e.is_regular_file(ec))
+                all.push_back(e.path().filename().string());
+    }
+    for (const std::string& name : all) {
         std::string lower = name;
         for (char& ch : lower)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (lower.size() > 6 && lower.rfind("reg", 0) == 0 &&
-            lower.compare(lower.size() - 3, 3, ".db") == 0 && e.is_regular_file(ec))
+            lower.compare(lower.size() - 3, 3, ".db") == 0)
             names.push_back(name);
     }
     return names;
@@ -433,8 +444,7 @@ constexpr FileNo kSetupFiles[] = {
 // A new company's empty files and settings in the folder.
 bool StartCopyFolder(const std::string& folder)
 {
-    std::error_code ec;
-    if (fs::exists(JoinPath(folder, CatalogueFileName(bwps::No(FileNo::General))), ec))
+    if (RecmanFileExists(JoinPath(folder, CatalogueFileName(bwps::No(FileNo::General))).c_str()))
         return false;
     if (CreateMissingFiles(folder.c_str()) != 0 ||
         SeedCompanySettingsRecords(folder.c_str(), nullptr) != 0)
@@ -470,8 +480,7 @@ bool CopySetupData(const std::string& source, const std::string& target, FxStatu
         if (!LiesInCompanyFolder(bwps::No(file)))
             continue;
         const std::string name = CatalogueFileName(bwps::No(file));
-        std::error_code ec;
-        if (!fs::exists(JoinPath(source, name), ec))
+        if (!RecmanFileExists(JoinPath(source, name).c_str()))
             continue;
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
@@ -498,8 +507,7 @@ bool CopyAllData(const std::string& source, const std::string& target, FxStatus*
         if (window)
             FxStatusUpdate(window, 0);
         const std::string name = CatalogueFileName(file);
-        std::error_code ec;
-        if (!fs::exists(JoinPath(source, name), ec))
+        if (!RecmanFileExists(JoinPath(source, name).c_str()))
             return;
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
@@ -807,8 +815,15 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
     {
         KeptFolders kept;
         FxStatus* window = FxStatusOpen("RSMsgCopyFiles", 0);
-        ok = copyMode == 0 ? CopySetupData(source, aside.path(), window)
-                           : CopyAllData(source, aside.path(), window);
+        // A company on a server is read in one consistent snapshot, while
+        // other stations go on working in it.
+        const int snapshot = RecmanSnapshot(source.c_str(), 1);
+        ok = snapshot == 0 && (copyMode == 0 ? CopySetupData(source, aside.path(), window)
+                                             : CopyAllData(source, aside.path(), window));
+        if (snapshot == 0)
+            RecmanSnapshot(source.c_str(), 0);
+        else
+            ReportError(snapshot, B_OPEN_REPORT, 0, source.c_str());
         if (window)
             FxStatusClose(window);
     }

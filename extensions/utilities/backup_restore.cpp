@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <bwps/message_names.h>
 #include "backup_library.h"
@@ -554,6 +556,191 @@ BWPS1_API char* NormalizeBackupPath(char* path)
     return path;
 }
 
+namespace {
+
+// ---- A company on a server
+//
+// Its data files are read in one consistent snapshot into a private local
+// folder, which the library archives as it archives a local company; a
+// restore into a server folder goes the other way: the archive is restored
+// into a private folder, its data files are copied to the server under
+// passing names and then take the place of the company's files in one
+// server transaction. The connection file is never archived: the folder
+// restored into keeps its own.
+
+constexpr const char* kServerConf = "SERVER.CONF";
+constexpr const char* kPassingPrefix = ".restore-";
+
+// A folder field's text without trailing blanks and separators.
+std::string Trimmed(const char* text)
+{
+    std::string folder = text != nullptr ? text : "";
+    while (!folder.empty() && (folder.back() == ' ' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
+}
+
+bool OnServer(const std::string& folder)
+{
+    return RecmanOnServer((folder + "/" + kServerConf).c_str()) != 0;
+}
+
+void AddName(const char* name, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(name);
+}
+
+int DataFilesOf(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    return RecmanListFiles(folder.c_str(), AddName, &names);
+}
+
+// A private folder for the data in passing, removed with the object.
+class PassingFolder {
+public:
+    PassingFolder()
+    {
+        std::string t = (fs::temp_directory_path() / "bwps-passing-XXXXXX").string();
+        if (::mkdtemp(t.data()) != nullptr)
+            path_ = t;
+    }
+    ~PassingFolder()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            fs::remove_all(path_, ec);
+    }
+    PassingFolder(const PassingFolder&) = delete;
+    PassingFolder& operator=(const PassingFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void ShowServerError(const std::string& text)
+{
+    FxMessageBox(FxActiveOwner(), text.c_str(), FxGetAppCaption(0), FX_MB_ICONERROR, 0);
+}
+
+// The folder's own files (not its connection file nor its data files),
+// copied into `to`; false when one cannot be.
+bool CopyFolderFiles(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path relative = it->path().lexically_relative(from);
+        if (it->is_directory(ec)) {
+            fs::create_directories(fs::path(to) / relative, ec);
+            continue;
+        }
+        if (!it->is_regular_file(ec) || relative == kServerConf)
+            continue;
+        fs::copy_file(it->path(), fs::path(to) / relative, fs::copy_options::overwrite_existing,
+                      ec);
+        if (ec)
+            return false;
+    }
+    return !ec;
+}
+
+int BackupServerCompany(BackupPointOfSaleFn entry, const std::string& source, const char* base,
+                        const char* target, BackupCallbackBlock* block)
+{
+    PassingFolder passing;
+    if (passing.path().empty() || !CopyFolderFiles(source, passing.path())) {
+        ShowServerError("The backup cannot be prepared: no room for the company's files.");
+        return BACKUP_FAILED;
+    }
+    std::vector<std::string> names;
+    int status = RecmanSnapshot(source.c_str(), 1);
+    if (status == 0)
+        status = DataFilesOf(source, names);
+    for (size_t i = 0; status == 0 && i < names.size(); ++i)
+        status = RecmanCopyFile((source + "/" + names[i]).c_str(),
+                                (passing.path() + "/" + names[i]).c_str());
+    RecmanSnapshot(source.c_str(), 0);
+    if (status != 0) {
+        ShowServerError("The company's files on the server cannot be read (record-manager status " +
+                        std::to_string(status) + "). Nothing was backed up.");
+        return BACKUP_FAILED;
+    }
+    return entry(passing.path().c_str(), base, target, block);
+}
+
+int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const std::string& target,
+                         const char* base, BackupCallbackBlock* block)
+{
+    PassingFolder passing;
+    if (passing.path().empty()) {
+        ShowServerError("The restore cannot be prepared: no room for the backup's files.");
+        return BACKUP_FAILED;
+    }
+    const std::string restored = passing.path() + "/company";
+    const int result = entry(source, restored.c_str(), base, 0, block);
+    if (result != BACKUP_DONE)
+        return result;
+
+    std::vector<std::string> names, present;
+    int status = DataFilesOf(restored, names);
+    if (status == 0)
+        status = DataFilesOf(target, present);
+    for (const std::string& name : present) {
+        if (status != 0)
+            break;
+        const std::string path = target + "/" + name;
+        if (name.rfind(kPassingPrefix, 0) == 0) {
+            status = RecmanRemoveFile(path.c_str());  // of a restore that stopped
+        } else if (RecmanFileInUse(path.c_str())) {
+            ShowServerError(name +
+                            " is open at another station. Close the company there, then "
+                            "try again. Nothing was restored.");
+            return BACKUP_FAILED;
+        }
+    }
+    std::vector<std::string> from, to;
+    for (size_t i = 0; status == 0 && i < names.size(); ++i) {
+        from.push_back(target + "/" + kPassingPrefix + names[i]);
+        to.push_back(target + "/" + names[i]);
+        status = RecmanCopyFile((restored + "/" + names[i]).c_str(), from.back().c_str());
+    }
+    if (status == 0) {
+        std::vector<const char*> f, t;
+        for (size_t i = 0; i < from.size(); ++i) {
+            f.push_back(from[i].c_str());
+            t.push_back(to[i].c_str());
+        }
+        status = RecmanRenameFiles(static_cast<int>(f.size()), f.data(), t.data());
+    }
+    if (status != 0) {
+        for (const std::string& path : from)
+            RecmanRemoveFile(path.c_str());
+        ShowServerError("The backup cannot be written to the server (record-manager status " +
+                        std::to_string(status) + "). The company's files are as they were.");
+        return BACKUP_FAILED;
+    }
+    // Files the backup does not hold go, as they go from a local folder.
+    for (const std::string& name : present)
+        if (name.rfind(kPassingPrefix, 0) != 0 &&
+            std::find(names.begin(), names.end(), name) == names.end())
+            RecmanRemoveFile((target + "/" + name).c_str());
+    // The folder's other files: the backup's, beside the connection file.
+    std::error_code ec;
+    for (const std::string& name : names)
+        fs::remove(restored + "/" + name, ec);
+    if (!CopyFolderFiles(restored, target)) {
+        ShowServerError(
+            "The company's data files were restored, but not all of its other files "
+            "could be written into " +
+            target + ".");
+        return BACKUP_FAILED;
+    }
+    return BACKUP_DONE;
+}
+
+}  // namespace
+
 BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const char* target)
 {
     void* library = OpenBackupLibrary();
@@ -577,13 +764,16 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
             result = entry(source, target, 0, &block);
         }
     } else {
+        const std::string data = Trimmed(backup ? source : target);
         if (backup) {
             if (auto entry =
                     reinterpret_cast<BackupPointOfSaleFn>(dlsym(library, "BWFXBackupPointOfSale")))
-                result = entry(source, base, target, &block);
+                result = OnServer(data) ? BackupServerCompany(entry, data, base, target, &block)
+                                        : entry(source, base, target, &block);
         } else if (auto entry = reinterpret_cast<RestorePointOfSaleFn>(
                        dlsym(library, "BWFXRestorePointOfSale"))) {
-            result = entry(source, target, base, 0, &block);
+            result = OnServer(data) ? RestoreServerCompany(entry, source, data, base, &block)
+                                    : entry(source, target, base, 0, &block);
         }
     }
     dlclose(library);

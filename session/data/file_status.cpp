@@ -114,6 +114,21 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& folder, const std::
         e.size = it->file_size(ec);
         list.push_back(e);
     }
+    // The data files of a company on a server are listed with the folder's
+    // own files (their bytes are the server's business: 0).
+    const std::string dir = folder.empty() ? "." : folder;
+    if (RecmanOnServer((dir + "/SERVER.CONF").c_str())) {
+        std::vector<std::string> names;
+        RecmanListFiles(
+            dir.c_str(),
+            [](const char* name, void* context) {
+                static_cast<std::vector<std::string>*>(context)->push_back(name);
+            },
+            &names);
+        for (const std::string& name : names)
+            if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+                list.push_back(DirectoryEntry{name, 0});
+    }
     std::sort(list.begin(), list.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
         return strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
     });

@@ -218,4 +218,98 @@ TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACo
     EXPECT_TRUE(Has(help, "~/.pgpass")) << help.out;
 }
 
+// Backup (112) of a server company, its restore over the company, and a
+// copy (111) of it into a local folder.
+TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsData)
+{
+    const std::string company = scratch_ + "/shop";
+    const std::string schema = Schema("backup");
+    CreateOnServer(company, schema);
+    const std::string tender = scratch_ + "/tender.csv";
+    std::ofstream(tender) << "\"GIFT\",\"Gift card\",N,0,\"11021\",\"\",O\n";
+    ASSERT_EQ(Bwpos({"import", "--company", company, "33", tender}).status, 0);
+    const std::string sixTenders = "Tenders                           6";
+
+    const std::string backups = scratch_ + "/backups";
+    fs::create_directories(backups);
+    const std::string backup = scratch_ + "/backup.txt";
+    std::ofstream(backup) << "field 4 " << backups << "\nkey F10\nanswer Yes\n";
+    Outcome o =
+        Bwpos({"--company", company, "--user", "", "--password", "", "--script", backup, "112"});
+#if !defined(__SANITIZE_ADDRESS__)
+    ASSERT_EQ(o.status, 0) << o.out;
+    // The archive holds the data files as a local company's, and no
+    // connection file.
+    std::vector<std::string> archives;
+    for (const auto& e : fs::directory_iterator(backups))
+        archives.push_back(e.path().string());
+    ASSERT_EQ(archives.size(), 1u) << o.out;
+    const std::string listing = scratch_ + "/listing.txt";
+    ASSERT_EQ(std::system(("tar tzf " + archives[0] + " > " + listing).c_str()), 0);
+    const std::string names = bwpstest::ReadFileText(listing);
+    EXPECT_NE(names.find("BPOSTEND.DB"), std::string::npos) << names;
+    EXPECT_NE(names.find("CUSTOMER.IPT"), std::string::npos) << names;
+    EXPECT_EQ(names.find("SERVER.CONF"), std::string::npos) << names;
+
+    // A tender added after the backup is gone once it is restored; the
+    // folder still names the server and nothing passing is left there.
+    std::ofstream(tender) << "\"LATER\",\"Later\",N,0,\"11021\",\"\",O\n";
+    ASSERT_EQ(Bwpos({"import", "--company", company, "33", tender}).status, 0);
+    const std::string restore = scratch_ + "/restore.txt";
+    std::ofstream(restore) << "field 1 2\nfield 3 " << backups
+                           << "\nkey F10\nanswer Yes\nanswer Yes\nanswer Yes\n";
+    o = Bwpos({"--company", company, "--user", "", "--password", "", "--script", restore, "112"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"files", "--company", company});
+    EXPECT_TRUE(Has(o, sixTenders)) << o.out;
+    EXPECT_TRUE(DataFilesOnDisk(company).empty());
+    EXPECT_TRUE(fs::exists(company + "/SERVER.CONF"));
+    EXPECT_EQ(ServerValue("SELECT count(*) FROM " + schema +
+                          ".rm_files WHERE name NOT LIKE 'BPOS%' AND name NOT LIKE 'bpos%'"),
+              "0");
+#endif
+
+    // The copy is a local company with the server company's records.
+    const std::string copy = scratch_ + "/copy";
+    const std::string copying = scratch_ + "/copy.txt";
+    std::ofstream(copying) << "key F10\nfield 1 Copied Shop\nfield 2 " << copy
+                           << "\nkey F10\nkey F10\n";
+    o = Bwpos({"--company", company, "--user", "", "--password", "", "--script", copying, "111"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_FALSE(fs::exists(copy + "/SERVER.CONF"));
+    EXPECT_FALSE(DataFilesOnDisk(copy).empty());
+    o = Bwpos({"files", "--company", copy});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, sixTenders)) << o.out;
+}
+
+// A folder whose server does not answer, or whose connection file cannot
+// be read, is refused with that reason, not as a folder without a company.
+TEST_F(ServerCompanyTest, AServerThatDoesNotAnswerIsNamedAsTheReason)
+{
+    const std::string gone = scratch_ + "/gone", empty = scratch_ + "/empty";
+    fs::create_directories(gone);
+    fs::create_directories(empty);
+    std::ofstream(gone + "/SERVER.CONF")
+        << "postgresql://postgres@/postgres?host=" << scratch_ << "/no-server\n";
+    std::ofstream(empty + "/SERVER.CONF") << "\n";
+    const std::string csv = scratch_ + "/out.csv";
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"files", "--company", gone}, "does not answer"},
+        {{"export", "--company", gone, "33", csv}, "does not answer"},
+        {{"--company", gone, "--user", "", "--password", "", "103"}, "does not answer"},
+        {{"files", "--company", empty}, "cannot be read"},
+        {{"--company", empty, "--user", "", "--password", "", "103"}, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, 4) << c.args[0] << " " << c.args[2] << ": " << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << c.args[0] << " " << c.args[2] << ": " << o.out;
+    }
+}
+
 }  // namespace

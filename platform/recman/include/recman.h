@@ -473,6 +473,21 @@ RECMAN_API int RecmanListFiles(const char* folder, void (*each)(const char* name
  *   files use it to tell where a data file lives. */
 RECMAN_API int RecmanOnServer(const char* path);
 
+/* RecmanSnapshot(folder, 1) begins one consistent read of every data file
+ *   of a server folder (one REPEATABLE READ, read-only server transaction
+ *   on this process's connection): until RecmanSnapshot(folder, 0), every
+ *   read of its files sees the state of that moment, whatever other
+ *   stations commit meanwhile, and writes to them answer 85. 85 when this
+ *   process has a transaction open there. A local folder: 0, nothing done
+ *   (a caller holds local files by its own means).
+ * RecmanRenameFiles: renames count files (from[i] to to[i], each in the
+ *   folder of its source, replacing a file of the target name). In a server
+ *   folder all of them in one server transaction: all or none; 85 when any
+ *   is open, 12 when a source is missing. Local files one after another,
+ *   as RecmanRenameFile does. */
+RECMAN_API int RecmanSnapshot(const char* folder, int begin);
+RECMAN_API int RecmanRenameFiles(int count, const char* const* from, const char* const* to);
+
 /* The entry of an ordinal, or null. */
 RECMAN_API void* RecmanOrdinal(int ordinal);
 

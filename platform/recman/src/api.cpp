@@ -924,10 +924,11 @@ int locateRow(Handle& h, int base, const void* key, const void* data, Row& row, 
                 return B_KEY_BUFFER_TOO_SHORT;
             const KeyDef& k = f.keys()[size_t(h.keyNo)];
             const std::string enc = encodeBufferKey(k, static_cast<const uint8_t*>(key));
-            const KeyQuery q = base == B_GET_EQUAL || base == B_GET_GE ? KQ_GE
-                               : base == B_GET_GREATER                 ? KQ_GT
-                               : base == B_GET_LESS                    ? KQ_LT
-                                                                       : KQ_LE;
+            const KeyQuery q = base == B_GET_EQUAL     ? KQ_EQ
+                               : base == B_GET_GE      ? KQ_GE
+                               : base == B_GET_GREATER ? KQ_GT
+                               : base == B_GET_LESS    ? KQ_LT
+                                                       : KQ_LE;
             const int st = single(f.keyQuery(h.keyNo, q, &enc, 0, 1, rows), rows, row, found);
             if (st)
                 return st;
@@ -2149,6 +2150,66 @@ int listFiles(const char* folder, void (*each)(const char*, void*), void* contex
     return 0;
 }
 }  // namespace
+
+int RecmanSnapshot(const char* folder, int begin)
+{
+    try {
+        checkFork();
+        if (!folder || !*folder)
+            return B_INVALID_FILE_NAME;
+        std::string dir = folder;
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
+        ServerConf conf;
+        const int sv = serverFolder(dir, conf);
+        if (sv < 0)
+            return -sv;
+        return sv > 0 ? PgFile::snapshot(conf, begin != 0) : 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
+int RecmanRenameFiles(int count, const char* const* from, const char* const* to)
+{
+    try {
+        checkFork();
+        if (count <= 0)
+            return 0;
+        if (!from || !to)
+            return B_INVALID_FILE_NAME;
+        ServerConf first;
+        std::vector<std::pair<std::string, std::string>> names;
+        bool oneServer = true;
+        for (int i = 0; i < count; ++i) {
+            if (!from[i] || !*from[i] || !to[i] || !*to[i])
+                return B_INVALID_FILE_NAME;
+            if (openByPath(from[i]) || openByPath(to[i]))
+                return B_FILE_IN_USE;
+            ServerConf fc, tc;
+            std::string fn, tn;
+            const int fs = serverPath(from[i], fc, fn);
+            const int ts = serverPath(to[i], tc, tn);
+            if (fs < 0)
+                return -fs;
+            if (ts < 0)
+                return -ts;
+            if (i == 0)
+                first = fc;
+            oneServer = oneServer && fs > 0 && ts > 0 && fc.uri == tc.uri &&
+                        fc.schema == tc.schema && fc.uri == first.uri && fc.schema == first.schema;
+            names.emplace_back(fn, tn);
+        }
+        if (oneServer)
+            return PgFile::renameAll(first, names);
+        for (int i = 0; i < count; ++i)
+            if (const int st = RecmanRenameFile(from[i], to[i]))
+                return st;
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
 
 int RecmanOnServer(const char* path)
 {

@@ -244,7 +244,7 @@ int ownTransaction(const ServerConf& conf, Body body)
     if (st)
         return st;
     std::shared_ptr<PgConn> c = main;
-    if (main->inTx && (st = connectTo(conf, c)))
+    if ((main->inTx || main->snapshot) && (st = connectTo(conf, c)))
         return st;
     if ((st = c->simple("BEGIN")))
         return st;
@@ -652,6 +652,69 @@ int PgFile::remove(const ServerConf& conf, const std::string& name)
     });
 }
 
+int PgFile::renameAll(const ServerConf& conf,
+                      const std::vector<std::pair<std::string, std::string>>& names)
+{
+    return ownTransaction(conf, [&](PgConn& c) {
+        for (const auto& [from, to] : names) {
+            if (from == to)
+                continue;
+            int s = claimName(c, conf, from);
+            if (!s)
+                s = claimName(c, conf, to);
+            if (!s)
+                s = dropFile(c, to);
+            if (s && s != B_FILE_NOT_FOUND)
+                return s;
+            Result r;
+            r.r = textQuery(c, "UPDATE rm_files SET name = $2 WHERE name = $1", {from, to}, s);
+            if (s)
+                return s;
+            if (std::strcmp(PQcmdTuples(r.r), "1") != 0)
+                return int(B_FILE_NOT_FOUND);
+            Result k;
+            k.r = textQuery(c, "UPDATE rm_keys SET name = $2 WHERE name = $1", {from, to}, s);
+            if (s)
+                return s;
+        }
+        return 0;
+    });
+}
+
+int PgFile::snapshot(const ServerConf& conf, bool begin)
+{
+    std::shared_ptr<PgConn> c;
+    int st = connection(conf, c);
+    if (st)
+        return st;
+    if (begin) {
+        if (c->inTx || c->snapshot)
+            return B_FILE_IN_USE;
+        if ((st = c->simple("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
+            return st;
+        c->snapshot = true;
+        ++c->snapshots;
+        return 0;
+    }
+    if (!c->snapshot)
+        return 0;
+    c->snapshot = false;
+    return c->simple("COMMIT");
+}
+
+bool PgFile::snapshot(Snapshot& out) const
+{
+    if (!conn_->snapshot || conn_->lost)
+        return false;
+    out.seq = conn_->snapshots;
+    return true;
+}
+
+bool PgFile::unchanged(const Snapshot& s) const
+{
+    return conn_->snapshot && !conn_->lost && s.seq == conn_->snapshots;
+}
+
 int PgFile::rename(const ServerConf& conf, const std::string& from, const std::string& to)
 {
     if (from == to)
@@ -780,6 +843,9 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
     switch (q) {
         case KQ_GE:
             sql = head + "WHERE " + e + " >= $1::bytea ORDER BY " + asc;
+            break;
+        case KQ_EQ:  // an equality the server plans as one index probe
+            sql = head + "WHERE " + e + " = $1::bytea" + (dups ? " ORDER BY pos" : "");
             break;
         case KQ_GT:
             sql = head + "WHERE " + e + " > $1::bytea ORDER BY " + asc;
@@ -939,6 +1005,8 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     for (int attempt = 0;; ++attempt) {
         std::vector<std::string> mine;
         const std::vector<std::string>* use = &encs;
@@ -962,6 +1030,8 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     for (int attempt = 0;; ++attempt) {
         const bool fresh = attempt > 0 || encs.size() != keys_.size();
         std::string sql = "UPDATE " + tbl_ + " SET data = $1::bytea, ver = ver + 1, gen = $2::int4";
@@ -1048,6 +1118,8 @@ int PgFile::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>&)
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     Params p;
     p.i8(pos);
     p.i8(ver);
@@ -1079,6 +1151,8 @@ int PgFile::begin()
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;  // a consistent read writes nothing
     int st = conn_->inTx ? conn_->simple("SAVEPOINT rm_step") : conn_->simple("BEGIN");
     if (st)
         return st;
@@ -1132,6 +1206,8 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
         return gone();
     if (conn_->inTx)
         return B_NOT_ALLOWED;
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
     int st = conn_->simple("BEGIN");
     if (st)
         return st;
@@ -1254,6 +1330,8 @@ int PgFile::txJoin(int64_t)
 {
     if (conn_->lost)
         return gone();
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;  // a consistent read writes nothing
     if (!conn_->inTx) {
         const int st = conn_->txBegin();
         if (st)

@@ -35,6 +35,9 @@
 // process meets (85). The server releases both when the connection ends,
 // however the process ends. A connection that is lost gives 95 for every
 // later call on its files; opening a file again connects anew.
+// RecmanSnapshot runs one read-only REPEATABLE READ transaction on the
+// connection: reads see one state of every file, sequential reads fetch
+// rows ahead (nothing can change them there), writes give 85.
 #pragma once
 
 #include <libpq-fe.h>
@@ -42,6 +45,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store.hpp"
@@ -75,9 +79,11 @@ public:
     bool forgotten = false;  // inherited by a forked child: never used nor closed
     // the server transaction of the process transaction
     bool inTx = false;
-    bool failed = false;  // a statement failed inside it: it can only be rolled back
-    bool sp = false;      // the savepoint of BtrSavepoint is set
-    int steps = 0;        // nested begin() inside the transaction
+    bool failed = false;     // a statement failed inside it: it can only be rolled back
+    bool sp = false;         // the savepoint of BtrSavepoint is set
+    bool snapshot = false;   // a read-only REPEATABLE READ transaction (RecmanSnapshot)
+    uint64_t snapshots = 0;  // snapshots begun: rows read ahead in one serve only it
+    int steps = 0;           // nested begin() inside the transaction
     int lastCommit = 0;
     std::vector<PgFile*> joined;
     std::set<std::string> prepared;
@@ -112,6 +118,12 @@ public:
     static int openElsewhere(const ServerConf& conf, const std::string& name);
     // The files of a server folder.
     static int list(const ServerConf& conf, std::vector<std::string>& names);
+    // Renames several files in one server transaction: all or none.
+    static int renameAll(const ServerConf& conf,
+                         const std::vector<std::pair<std::string, std::string>>& names);
+    // Begins (or ends) one consistent read of every file of the folder on
+    // this process's connection.
+    static int snapshot(const ServerConf& conf, bool begin);
 
     bool local() const override { return false; }
     int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit, RowSet& rows,
@@ -122,6 +134,10 @@ public:
     int rowAtRank(int key, int64_t rank, Row& row, bool& found) override;
     int rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank) override;
     bool hasColumn(int) const override { return true; }
+    // Rows read ahead stay valid only inside one RecmanSnapshot (nothing
+    // another station commits is seen there, and nothing is written).
+    bool snapshot(Snapshot& out) const override;
+    bool unchanged(const Snapshot& s) const override;
     int insert(const std::vector<uint8_t>& data, int64_t ver, const std::vector<std::string>& encs,
                uint32_t& pos) override;
     int update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,

@@ -750,6 +750,7 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
         const std::string head = "SELECT pos, ver, data FROM rec ";
         std::string sql;
         switch (q) {
+            case KQ_EQ:  // the key's index serves the search at or after it
             case KQ_GE:
                 sql = head + "WHERE " + e + " >= ?1 ORDER BY " + e + ", pos LIMIT ?9";
                 break;

@@ -108,6 +108,8 @@ enum KeyQuery {
     KQ_EQ_BEFORE,  // ?1 = encoded key, ?2 = position
     KQ_FIRST,
     KQ_LAST,
+    KQ_EQ,  // ?1 = encoded key: the first row of that key (a store may give the first at or
+            // after it, which the caller tells apart)
     KQ_COUNT_
 };
 

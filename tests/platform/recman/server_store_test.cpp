@@ -189,3 +189,123 @@ TEST_F(ServerStore, TwoTransactionsWritingOneRecordWaitThenGiveFileInUse)
 }
 
 }  // namespace
+
+// A snapshot reads every file of the folder as one state: what another
+// station commits meanwhile is seen only after it ends, and nothing is
+// written inside it.
+TEST_F(ServerStore, ASnapshotSeesOneStateOfEveryFileUntilItEnds)
+{
+    openAll();
+    for (int i = 0; i < 2; ++i) {
+        Rec r = rec(1);
+        ASSERT_EQ(BtrWrite(B_INSERT, h[i], nullptr, &r, kLen), 0);
+    }
+    ASSERT_EQ(RecmanSnapshot(dir_.c_str(), 1), 0);
+    EXPECT_EQ(BtrGetRecordCount(h[0]), 1);
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t x[2] = {};
+        if (BtrOpenFile(&x[0], names[0].c_str(), 0, 0) ||
+            BtrOpenFile(&x[1], names[1].c_str(), 0, 0))
+            return 10;
+        if (BtrTransaction(B_BEGIN_TRAN))
+            return 11;
+        for (uint16_t f : x) {
+            Rec r = rec(2);
+            if (BtrWrite(B_INSERT, f, nullptr, &r, kLen))
+                return 12;
+        }
+        return BtrTransaction(B_END_TRAN);
+    });
+    ASSERT_EQ(mp::reap(kid), 0);
+    Rec r = rec(3);
+    struct Case {
+        const char* what;
+        int value;
+        int expected;
+    } cases[] = {
+        {"first file", BtrGetRecordCount(h[0]), 1},
+        {"second file", BtrGetRecordCount(h[1]), 1},
+        {"a write", BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), B_FILE_IN_USE},
+        {"a second snapshot", RecmanSnapshot(dir_.c_str(), 1), B_FILE_IN_USE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.what;
+    ASSERT_EQ(RecmanSnapshot(dir_.c_str(), 0), 0);
+    for (uint16_t x : h)
+        EXPECT_EQ(BtrGetRecordCount(x), 2) << "the other station's transaction after the end";
+    EXPECT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+}
+
+// Walks inside a snapshot read ahead; every record comes once, in order,
+// by key and by position, and a walk after the snapshot sees a record
+// added meanwhile.
+TEST_F(ServerStore, WalksInsideASnapshotGiveEveryRecordOnceInOrder)
+{
+    openAll();
+    constexpr int kRecords = 700;
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (int i = kRecords; i >= 1; --i) {
+        Rec r = rec(i);
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    }
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    auto walk = [&](int first, int next) {
+        std::vector<int32_t> ids;
+        Rec r{};
+        int32_t k = 0;
+        for (int st = BtrGet(first, h[0], &k, &r, kLen); st == 0;
+             st = BtrGet(next, h[0], &k, &r, kLen))
+            ids.push_back(r.id);
+        return ids;
+    };
+    ASSERT_EQ(RecmanSnapshot(dir_.c_str(), 1), 0);
+    const std::vector<int32_t> byKey = walk(B_GET_FIRST, B_GET_NEXT);
+    const std::vector<int32_t> byPosition = walk(B_STEP_FIRST, B_STEP_NEXT);
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t x = 0;
+        Rec r = rec(kRecords + 1);
+        return BtrOpenFile(&x, names[0].c_str(), 0, 0) || BtrWrite(B_INSERT, x, nullptr, &r, kLen);
+    });
+    ASSERT_EQ(mp::reap(kid), 0);
+    EXPECT_EQ(walk(B_GET_FIRST, B_GET_NEXT).size(), size_t(kRecords));
+    ASSERT_EQ(RecmanSnapshot(dir_.c_str(), 0), 0);
+    ASSERT_EQ(byKey.size(), size_t(kRecords));
+    ASSERT_EQ(byPosition.size(), size_t(kRecords));
+    for (int i = 0; i < kRecords; ++i) {
+        EXPECT_EQ(byKey[size_t(i)], i + 1);
+        EXPECT_EQ(byPosition[size_t(i)], kRecords - i);
+    }
+    EXPECT_EQ(walk(B_GET_FIRST, B_GET_NEXT).size(), size_t(kRecords + 1));
+}
+
+// Renaming several files at once is all or none: a missing source or an
+// open file leaves every name as it was.
+TEST_F(ServerStore, RenamingSeveralFilesIsAllOrNone)
+{
+    const std::string to[2] = {path("t0.db"), path("t1.db")};
+    const char* from[2] = {names[0].c_str(), names[1].c_str()};
+    const char* target[2] = {to[0].c_str(), to[1].c_str()};
+    const std::string missing = path("none.db");
+    const char* withMissing[2] = {names[0].c_str(), missing.c_str()};
+    EXPECT_EQ(RecmanRenameFiles(2, withMissing, target), B_FILE_NOT_FOUND);
+    EXPECT_EQ(RecmanFileExists(names[0].c_str()), 1) << "the first rename was undone";
+    EXPECT_EQ(RecmanFileExists(to[0].c_str()), 0);
+
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t x = 0;
+        if (BtrOpenFile(&x, names[1].c_str(), 0, 0))
+            return 10;
+        ::sleep(3);
+        return 0;
+    });
+    ::usleep(800000);
+    EXPECT_EQ(RecmanRenameFiles(2, from, target), B_FILE_IN_USE);
+    EXPECT_EQ(RecmanFileExists(names[0].c_str()), 1);
+    ASSERT_EQ(mp::reap(kid), 0);
+
+    ASSERT_EQ(RecmanRenameFiles(2, from, target), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(RecmanFileExists(names[i].c_str()), 0);
+        EXPECT_EQ(RecmanFileExists(to[i].c_str()), 1);
+    }
+}
