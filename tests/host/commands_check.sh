@@ -50,6 +50,9 @@ commands="
 153|User-Defined Field Labels|Products|F10 OK
 206|Post Sales for a Period|Posting date:|F10 OK
 401|Customer History by Period|Running totals|F7 Open Items
+901|Customers|Corner Cafe|list:Search :
+902|Products|Widget, blue|list:Search :
+903|System Options|Passwords in force:|F9 Numbers
 904|Promotional Prices|Products by:|Alt2 Customers
 905|Promotional Price Report|Sorted by:|F10 Print
 "
