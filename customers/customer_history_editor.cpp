@@ -128,6 +128,15 @@ protected:
                                              "Payments", "Layaways",  "Net"};
         for (int row = 0; row < (customer_ ? kRows : kAmountB); ++row)
             FxWindowText(Window(), row + 3, 1, -1, kTexts[row], 0);
+        struct Heading {
+            int column;
+            const char* text;
+        };
+        static constexpr Heading kHeadings[] = {{12, "Period 1"}, {23, "Period 2"},
+                                                {36, "Period 3"}, {48, "Period 4"},
+                                                {60, "Change"},   {70, "Change %"}};
+        for (const Heading& h : kHeadings)
+            FxWindowText(Window(), 2, h.column, -1, h.text, 0);
     }
 
     void Fill() override

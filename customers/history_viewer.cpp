@@ -509,11 +509,12 @@ int ViewCustomerHistory(const char* code, int year)
             const char* text;
         };
         static const Label kLabels[] = {
-            {1, 2, "Customer:"},   {2, 2, "Year:"},       {3, 2, "Balance:"},
-            {3, 27, "Last sale:"}, {3, 52, "Sale date:"}, {4, 2, "Open items:"},
-            {4, 27, "Credit:"},    {4, 52, "Less sale:"}, {6, 2, "Per"},
-            {6, 9, "Sales"},       {6, 21, "Cost"},       {6, 32, "Profit"},
-            {6, 40, "Tot sales"},  {6, 51, "Tot cost"},   {6, 59, "Tot profit"},
+            {1, 2, "Customer:"},       {2, 2, "Year:"},       {3, 2, "Balance:"},
+            {3, 27, "Last sale:"},     {3, 52, "Sale date:"}, {4, 2, "Open items:"},
+            {4, 27, "Credit:"},        {4, 52, "Less sale:"}, {5, 12, "This period"},
+            {5, 44, "Running totals"}, {6, 2, "Per"},         {6, 12, "Sales"},
+            {6, 25, "Cost"},           {6, 33, "Profit"},     {6, 44, "Sales"},
+            {6, 55, "Cost"},           {6, 63, "Profit"},
         };
         for (const Label& l : kLabels)
             FxWindowText(&v.window, l.row, l.column, -1, l.text, 0);

@@ -46,6 +46,7 @@ constexpr int kKeyDelete = 0x4000;      // F6
 constexpr int kKeyNoAction = 0x4200;    // F8
 constexpr int kKeyEditList = 0x4300;    // F9
 constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
+constexpr uint16_t kStatusPrompt = 3298;
 constexpr char kChoices[] = "A|Active,C|Closed,E|Error";
 constexpr char kStatusLetters[] = "ACE";  // the options of kChoices, in order
 
@@ -434,9 +435,10 @@ int RunTimeClockScreen()
     TimeScreen s;
     TimeScreen* outer = gScreen;
     gScreen = &s;
+    // the status column has room for the option's letter ("A|Active" shows
+    // as A); its prompt names the three
     char statusPicture[16];
-    std::snprintf(statusPicture, sizeof statusPicture, "%%-%dsm",
-                  static_cast<int>(std::strlen(kChoices)));
+    std::snprintf(statusPicture, sizeof statusPicture, "%%-%dsm", 1);
     s.choices = std::string(1, '\001') + kChoices;
     s.headerTable[0] = bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Exit(CodeLeft);
     s.headerTable[1] = bwps::Field(kName, 2, 16, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
@@ -449,7 +451,8 @@ int RunTimeClockScreen()
     for (int i = 0; i < 4; ++i)
         s.gridTable[static_cast<size_t>(4 + i)] =
             bwps::Field(static_cast<uint8_t>(kAmount1 + i), 5, kColumns[4 + i], "%10.2f");
-    s.gridTable[8] = bwps::Field(kStatus, 5, kColumns[8], "%-25sm").Exit(StatusLeft);
+    s.gridTable[8] =
+        bwps::Field(kStatus, 5, kColumns[8], "%-25sm").Prompt(kStatusPrompt).Exit(StatusLeft);
     std::memcpy(s.gridTable[8].picture, statusPicture, sizeof statusPicture);
     s.gridTable[8].choices = s.choices.c_str();
 
@@ -476,6 +479,16 @@ int RunTimeClockScreen()
         s.grid.lineShow = LineShow;
         s.grid.lineLeave = LineLeave;
         FxWindowAttachForm(&s.window, &s.header, 0);
+        struct Heading {
+            int column;
+            const char* text;
+        };
+        // over each column of the lines; amounts are right-aligned
+        static constexpr Heading kHeadings[] = {
+            {1, "Date in"},   {10, "Date out"}, {19, "In"},       {25, "Out"}, {33, "Amount 1"},
+            {44, "Amount 2"}, {55, "Amount 3"}, {66, "Amount 4"}, {76, "St"}};
+        for (const Heading& h : kHeadings)
+            FxWindowText(&s.window, 4, h.column, -1, h.text, 0);
         FxGridBlock block{10, 1, 78, 1};
         FxGridAttach(&s.header, &s.grid, &block);
         FxAppRun(&s.fx, 0);

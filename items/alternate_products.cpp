@@ -458,7 +458,7 @@ int RunAlternates(uint16_t productFile, uint16_t alternateFile, const char* code
     FxAppBegin(&s.fx);
     int result = 0;
     if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
-        FxWindowCreate(&s.window, 7, 9, 26, 66, 1, 5, ' ', nullptr) == 0) {
+        FxWindowCreate(&s.window, 2, 9, 21, 66, 1, 5, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditAltProduct");
         SetupStandardScreen(&s.main, 35, 0);
         FxWindowAttachForm(&s.window, &s.main, 0);

@@ -615,7 +615,7 @@ int RunAssembly(uint16_t productFile, uint16_t serviceFile, uint16_t assemblyFil
     FxAppBegin(&s.fx);
     int result = 0;
     if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
-        FxWindowCreate(&s.window, 7, 9, 26, 79, 1, 5, ' ', nullptr) == 0) {
+        FxWindowCreate(&s.window, 2, 9, 21, 79, 1, 5, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditProdAssm");
         SetupStandardScreen(&s.main, 39, 0);
         FxWindowAttachForm(&s.window, &s.main, 0);

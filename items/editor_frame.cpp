@@ -141,8 +141,15 @@ int EditorFrame::Run()
         FxSetKeyHandler(&form_, kKeySave, FrameHandler<&EditorFrame::Save>);
         BindKeys();
         // 11. nested: the pick list's key and record
-        if (Nested()) {
+        if (Nested())
             BindNestedKeys();
+        // F8 of the standard keys stays on the key bar only where the editor
+        // gave it something to do
+        FxHandler newKey = nullptr;
+        const int newBound = FxKeyBinding(&form_, kKeyNewList, &newKey);
+        if (newBound == 0 || (newBound > 0 && newKey == nullptr))
+            FxReleaseKey(&form_, kKeyNewList);
+        if (Nested()) {
             BtrGetDefaults(file_.Handle(), &savedKey, &savedSecond);
             keySaved = true;
             file_.SetKey(0);

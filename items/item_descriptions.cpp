@@ -437,7 +437,7 @@ int RunItemDescriptions(const char* code, int master)
     FxAppBegin(&s.fx);
     int result = 0;
     if (FxFormLoad(&s.form, s.fields.data(), 1)) {
-        FxWindowCreate(&s.window, 4, 9, 23, 76, 1, 5, ' ', nullptr);
+        FxWindowCreate(&s.window, 2, 9, 21, 76, 1, 5, ' ', nullptr);
         FxWindowSetName(&s.window, "RSEditItemDescr");
         SetupStandardScreen(&s.form, 35, 479);
         FxWindowAttachForm(&s.window, &s.form, 0);

@@ -77,7 +77,7 @@ protected:
     {
         EditorSpec s;
         s.screenName = "RSEditProdHist";
-        s.top = 10, s.left = 1, s.bottom = 31, s.right = 79;
+        s.top = 10, s.left = 1, s.bottom = 19, s.right = 79;
         s.file = FileNo::Products;
         s.recordLength = sizeof(TagProduct);
         s.codeOffset = offsetof(TagProduct, Code);
@@ -110,6 +110,11 @@ protected:
                                             "Period 4", "Change",   "Change %"};
         for (int i = 0; i < 6; ++i)
             FxWindowText(Window(), i + 3, 2, -1, kRows[i], 0);
+        // over each column; the last is the fourth less the fifth
+        static const char* const kColumns[] = {"Quantity", "Amount",   "Quantity 2",
+                                               "Amount 2", "Amount 3", "Net"};
+        for (int column = 0; column < kProductColumns; ++column)
+            FxWindowText(Window(), 2, 14 + 11 * column, -1, kColumns[column], 0);
     }
 
     void Fill() override
@@ -299,6 +304,8 @@ protected:
         for (int i = 0; i < 7; ++i)
             if (kRows[i][0] != '\0')
                 FxWindowText(Window(), i + 3, 2, -1, kRows[i], 0);
+        FxWindowText(Window(), 2, 14, -1, "Quantity", 0);
+        FxWindowText(Window(), 2, 29, -1, "Amount", 0);
     }
 
     void Fill() override

@@ -211,7 +211,7 @@ protected:
     {
         EditorSpec s;
         s.screenName = "RSEditService";
-        s.top = 2, s.left = 10, s.bottom = 13, s.right = 77;
+        s.top = 2, s.left = 2, s.bottom = 19, s.right = 78;
         s.file = FileNo::Services;
         s.recordLength = sizeof(ServiceRecord);
         s.codeOffset = offsetof(ServiceRecord, Code);
@@ -243,6 +243,7 @@ protected:
     int LookUp(int field) override;
     void AfterNewRecord() override;
     void AfterLoad() override;
+    void DrawTexts() override;
 
 private:
     ServiceRecord& Service() { return *static_cast<ServiceRecord*>(Record()); }
@@ -271,30 +272,30 @@ std::span<const ScreenField> ServiceEditor::Template() const
         Field(kPrice, 8, 15, "%11.4fu").Prompt(52),
         Field(kUnitFactor, 9, 15, "%-4u").Prompt(46),
         Field(kDate, 10, 15, "nn/nn/nn").Prompt(1).DisplayOnly(),
-        Field(12, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(13, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(14, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(15, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(16, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(17, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(18, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(19, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(20, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(21, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(22, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(23, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(24, 0, 0, "%-40s").Prompt(765),
-        Field(25, 0, 0, "%-40s").Prompt(765),
-        Field(26, 0, 0, "%-40s").Prompt(765),
-        Field(27, 0, 0, "%-40s").Prompt(765),
-        Field(28, 0, 0, "%-40s").Prompt(765),
-        Field(29, 0, 0, "%-40s").Prompt(765),
-        Field(30, 0, 0, "%10.2f").Prompt(765),
-        Field(31, 0, 0, "%10.2f").Prompt(765),
-        Field(32, 0, 0, "%10.2f").Prompt(765),
-        Field(33, 0, 0, "%10.2f").Prompt(765),
-        Field(kUdfDate1, 0, 0, "nn/nn/nnnn").Prompt(765),
-        Field(kUdfDate2, 0, 0, "nn/nn/nnnn").Prompt(765),
+        Field(12, 4, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(13, 5, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(14, 6, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(15, 7, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(16, 8, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(17, 9, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(18, 10, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(19, 11, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(20, 12, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(21, 13, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(22, 14, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(23, 15, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(24, 4, 34, "%-40s").Prompt(765),
+        Field(25, 5, 34, "%-40s").Prompt(765),
+        Field(26, 6, 34, "%-40s").Prompt(765),
+        Field(27, 7, 34, "%-40s").Prompt(765),
+        Field(28, 8, 34, "%-40s").Prompt(765),
+        Field(29, 9, 34, "%-40s").Prompt(765),
+        Field(30, 10, 34, "%10.2f").Prompt(765),
+        Field(31, 11, 34, "%10.2f").Prompt(765),
+        Field(32, 12, 34, "%10.2f").Prompt(765),
+        Field(33, 13, 34, "%10.2f").Prompt(765),
+        Field(kUdfDate1, 14, 34, "nn/nn/nnnn").Prompt(765),
+        Field(kUdfDate2, 15, 34, "nn/nn/nnnn").Prompt(765),
         {},
     }};
     return kFields;
@@ -305,6 +306,14 @@ void ServiceEditor::BindFields(ScreenField* table)
     table[kCode - 1].exitHandler = EditorHandler<ServiceEditor, &ServiceEditor::CodeExit>;
     table[kUdfDate1 - 1].exitHandler = ValidateDateField;
     table[kUdfDate2 - 1].exitHandler = ValidateDateField;
+}
+
+// Two pages: the service's own fields, then its user-defined fields; the
+// code, description and status show on both.
+void ServiceEditor::DrawTexts()
+{
+    for (int f = kAccount; f <= kUdfDate2; ++f)
+        FxFieldSetPage(Form(), f, f >= kFirstLabel ? 2 : 1);
 }
 
 void ServiceEditor::BindKeys()

@@ -43,6 +43,7 @@ using bwps::Table;
 namespace {
 
 constexpr int kColourSetScreen = 2;
+constexpr int kOptionsKeyList = 3297;  // the key-menu rows of F5 and F9
 constexpr int kColourSetQuestion = 5;
 constexpr int kLockedRead = B_GET_EQUAL + B_LOCK_MULTI_NOWAIT;
 constexpr int kNumberWidth = 10;
@@ -789,15 +790,15 @@ constexpr std::array<ScreenField, 46> kOptionsTemplate{{
     bwps::Field(F_CARD, 15, 30, "%-3sm").Choices(kNoYes),
     bwps::Field(F_CARD_ADDRESS, 16, 30, "%-8sm").Choices("Optional,Always,Never"),
     bwps::Field(F_CARD_PROGRAM, 17, 30, "%-35s"),
-    bwps::Field(F_WORD29, 18, 30, "%-3sm").Choices(kNoYes),
-    bwps::Field(F_WORD27, 19, 30, "%-3sm").Choices(kNoYes),
-    bwps::Field(F_WORD37, 20, 30, "%-3sm").Choices(kNoYes),
-    bwps::Field(F_FLAG447, 21, 30, "%-3sm").Choices(kNoYes),
+    bwps::Field(F_WORD29, 1, 30, "%-3sm").Choices(kNoYes),
+    bwps::Field(F_WORD27, 2, 30, "%-3sm").Choices(kNoYes),
+    bwps::Field(F_WORD37, 3, 30, "%-3sm").Choices(kNoYes),
+    bwps::Field(F_FLAG447, 4, 30, "%-3sm").Choices(kNoYes),
     bwps::Field(F_WORD79, 1, 70, "%-3sm").Choices(kYesNo),
     bwps::Field(F_WORD23, 2, 70, "%-3sm").Choices(kNoYes),
     bwps::Field(F_LOOKUP_ORDER, 3, 70, "%-8sm").Choices("Item,Customer"),
-    bwps::Field(F_SERIAL_LEVEL, 4, 62, "%-17sm").Choices(kLevels),
-    bwps::Field(F_SERIAL_BYTE, 5, 62, "%-17sm").Choices(kLevels),
+    bwps::Field(F_SERIAL_LEVEL, 4, 60, "%-17sm").Choices(kLevels),
+    bwps::Field(F_SERIAL_BYTE, 5, 60, "%-17sm").Choices(kLevels),
     bwps::Field(F_WORD35, 6, 70, "%-3sm").Choices(kNoYes),
     bwps::Field(F_BYTE442, 7, 70, "%-3sm").Choices(kZeroOneList),
     bwps::Field(F_NUMBER39, 8, 70, "%3d"),
@@ -806,17 +807,17 @@ constexpr std::array<ScreenField, 46> kOptionsTemplate{{
     bwps::Field(F_PERIOD_TOTALS, 11, 70, "%-3sm").Choices(kYesNo),
     bwps::Field(F_TIME_CLOCK, 12, 70, "%-3sm").Choices(kYesNo),
     bwps::Field(F_BYTE441, 13, 70, "%-3sm").Choices(kYesNo),
-    bwps::Field(F_NUMBER_THIRD, 14, 66, "%10s").Exit(OnNumberLeft),
-    bwps::Field(F_NUMBER_FIRST, 15, 66, "%10s").Entry(OnFirstNumberEntered).Exit(OnFirstNumberLeft),
-    bwps::Field(F_NUMBER_SECOND, 16, 66, "%10s").Exit(OnNumberLeft),
-    bwps::Field(F_NUMBER_FOURTH, 17, 66, "%10s").Exit(OnNumberLeft),
-    bwps::Field(F_NUMBER_FIFTH, 18, 66, "%10s").Exit(OnNumberLeft),
-    bwps::Field(F_NUMBER_SIXTH, 19, 66, "%10s").Exit(OnNumberLeft),
-    bwps::Field(F_LIMIT_1, 20, 62, "%-7sm").Choices(kLimits),
-    bwps::Field(F_LIMIT_2, 21, 62, "%-7sm").Choices(kLimits),
-    bwps::Field(F_PASSWORD_REQUIRED, 22, 30, "%-3sm").Choices(kYesNo).Exit(OnPasswordRequiredLeft),
-    bwps::Field(F_PASSWORD, 22, 50, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER),
-    bwps::Field(F_CONFIRMATION, 22, 66, "%-8sC")
+    bwps::Field(F_NUMBER_THIRD, 6, 30, "%10s").Exit(OnNumberLeft),
+    bwps::Field(F_NUMBER_FIRST, 7, 30, "%10s").Entry(OnFirstNumberEntered).Exit(OnFirstNumberLeft),
+    bwps::Field(F_NUMBER_SECOND, 8, 30, "%10s").Exit(OnNumberLeft),
+    bwps::Field(F_NUMBER_FOURTH, 9, 30, "%10s").Exit(OnNumberLeft),
+    bwps::Field(F_NUMBER_FIFTH, 10, 30, "%10s").Exit(OnNumberLeft),
+    bwps::Field(F_NUMBER_SIXTH, 11, 30, "%10s").Exit(OnNumberLeft),
+    bwps::Field(F_LIMIT_1, 13, 30, "%-7sm").Choices(kLimits),
+    bwps::Field(F_LIMIT_2, 14, 30, "%-7sm").Choices(kLimits),
+    bwps::Field(F_PASSWORD_REQUIRED, 16, 30, "%-3sm").Choices(kYesNo).Exit(OnPasswordRequiredLeft),
+    bwps::Field(F_PASSWORD, 17, 30, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER),
+    bwps::Field(F_CONFIRMATION, 18, 30, "%-8sC")
         .Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER)
         .Exit(OnConfirmationLeft),
     {},
@@ -1098,10 +1099,16 @@ BWPS_EXPORT int RSEditInterface(void)
         return 0;
     }
     SetColorSet(s.colours, kColourSetScreen);
-    FxWindowCreate(&s.window, 1, 0, 24, 78, 1, 1, ' ', nullptr);
+    FxWindowCreate(&s.window, 1, 0, 21, 78, 1, 1, ' ', nullptr);
     FxWindowSetName(&s.window, "RSEditInterface");
-    SetupStandardScreen(&s.form, 0, 0);
+    SetupStandardScreen(&s.form, 0, kOptionsKeyList);
     FxWindowAttachForm(&s.window, &s.form, 0);
+    // two pages: the options, then the further options, the running numbers,
+    // the limits and the password
+    for (int field = F_STATION_PROMPT; field <= F_CONFIRMATION; ++field) {
+        const bool second = (field >= F_WORD29 && field <= F_FLAG447) || field >= F_NUMBER_THIRD;
+        FxFieldSetPage(&s.form, field, second ? 2 : 1);
+    }
     s.form.newRecord = OptionsLoad;
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnOptionsSave);

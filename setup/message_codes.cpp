@@ -205,7 +205,7 @@ BWPS_EXPORT int RSEditNoteName(char* buffer, const char* defaultName, int record
         s.form.question = AskChoiceMessage;
         s.form.newRecord = OnNoteStart;
         FxWindowAttachForm(&s.window, &s.form, 0);
-        FxWindowText(&s.window, 2, 2, -1, "Note file name:", 0);
+        FxWindowText(&s.window, 2, 2, -1, "Note name:", 0);
         FxAppRun(&s.fx, 0);
         FxWindowClose(&s.window, 1);
     }

@@ -47,6 +47,7 @@ namespace {
 
 constexpr const char* kNoFolder = "";
 constexpr int kPathBuffer = 260;
+constexpr int kBackupKeyList = 3299;  // the key-menu rows of F3 and F7
 constexpr int kStationIdLength = 15;
 
 // Rights of the secured-function list.
@@ -979,7 +980,10 @@ extern "C" int BackupRestore(int first, int second)
         return 0;
     }
     FxWindowSetName(&s.window, "RSBackupRestore");
-    SetupStandardScreen(&s.form, 0x142, 0);
+    SetupStandardScreen(&s.form, 0x142, kBackupKeyList);
+    // the screen deletes and edits nothing: F6 and F9 of the standard keys go
+    FxReleaseKey(&s.form, FX_KEY_F1 + 5 * 0x100);
+    FxReleaseKey(&s.form, FX_KEY_F1 + 8 * 0x100);
     FxSetKeyHandler(&s.form, FX_KEY_F1 + 2 * 0x100, UnlockArchiveFilesKey);
     FxSetKeyHandler(&s.form, FX_KEY_F1 + 6 * 0x100, EditBackupDefaultsKey);
     FxSetKeyHandler(&s.form, FX_KEY_F10, RunBackupRestore);

@@ -205,7 +205,7 @@ extern "C" {
 // Reached by the command entry of the extensions library as a service.
 BWPS_EXPORT void ShowHelpTopic(int topic)
 {
-    FxShowHelp(topic == 0 ? 11 : 1, topic, 0);
+    FxShowHelp(topic == 0 ? 11 : 1, topic, FX_HELP_SHOWN_BY_CALLER);
     if (topic == 0) {
         ShowIndex();
         return;
@@ -220,7 +220,7 @@ BWPS_EXPORT void ShowHelpTopic(int topic)
 
 BWPS_EXPORT int HelpIndex(void)
 {
-    FxShowHelp(11, 0, 0);
+    FxShowHelp(11, 0, FX_HELP_SHOWN_BY_CALLER);
     ShowIndex();
     return 0;
 }
@@ -230,7 +230,7 @@ BWPS_EXPORT int ShowScreenHelp(const char* screen, void* keys)
     const std::string name = screen != nullptr ? screen : "";
     for (const Topic& t : Topics())
         if (!name.empty() && t.screen == name) {
-            FxShowHelp(513, reinterpret_cast<intptr_t>(name.c_str()), 0);
+            FxShowHelp(513, reinterpret_cast<intptr_t>(name.c_str()), FX_HELP_SHOWN_BY_CALLER);
             ShowTopic(t);
             return 0;
         }
@@ -246,8 +246,10 @@ BWPS_EXPORT int ShowScreenHelp(const char* screen, void* keys)
     }
     lines.push_back("");
     lines.push_back("F2 shows the index of the help topics.");
-    FxShowHelp(513, reinterpret_cast<intptr_t>(name.c_str()), 0);
-    ShowLines(name.empty() ? "Help" : name, lines);
+    FxShowHelp(513, reinterpret_cast<intptr_t>(name.c_str()), FX_HELP_SHOWN_BY_CALLER);
+    // titled as the screen is, never by its internal name
+    char title[128] = {};
+    ShowLines(FxScreenTitle(name.c_str(), title, sizeof title) == 0 ? title : "Help", lines);
     return 0;
 }
 

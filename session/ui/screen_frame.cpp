@@ -153,7 +153,14 @@ void AddListRow(FxForm* form, const char* text)
                 key = (shifted ? 0x5400 : 0x3B00) + (n - 1) * 0x100;
         }
     }
-    FxKeyMenuItem* row = Append(form);
+    // a key the menu has already takes the list's caption: listed twice it
+    // would show twice on the key bar
+    FxKeyMenuItem* row = nullptr;
+    for (FxKeyMenuItem& m : form->keys.menu)
+        if (key != 0 && m.key == key)
+            row = &m;
+    if (row == nullptr)
+        row = Append(form);
     if (row == nullptr)
         return;
     auto on = [&](size_t i) -> uint8_t { return i < fields.size() && fields[i] == "1" ? 1 : 0; };

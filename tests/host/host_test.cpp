@@ -493,6 +493,21 @@ TEST_F(HostTest, ASupervisorPasswordInForceRefusesAWrongOne)
     EXPECT_FALSE(Has(o, "Passwords are not in force")) << o.out;
 }
 
+// The screens the menu opens besides the commands of the command entry
+// pass the layout check when they start, as every command's screen does.
+TEST_F(HostTest, TheMenusOwnScreensStartWithoutALayoutProblem)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const std::string leave = scratch_ + "/leave.txt";
+    std::ofstream(leave) << "key Esc\nanswer Yes\n";
+    for (const char* command : {"system-options", "RSPromotionalPrice", "RSPromoRepScreen"}) {
+        const Outcome o = Bwpos(Headless(company, {"--script", leave, command}));
+        EXPECT_TRUE(Has(o, "run begin")) << command << "\n" << o.out;
+        EXPECT_FALSE(Has(o, "layout problem")) << command << "\n" << o.out;
+    }
+}
+
 // A copied program folder runs on its own libraries: one missing from the
 // copy is reported, not taken from the folder the program was built in.
 TEST_F(HostTest, ACopiedProgramFolderLoadsOnlyItsOwnLibraries)

@@ -719,6 +719,10 @@ FX_API int FxChoosePrinter(
 FX_API char* FxChoiceText(
     char* out, const char* list,
     int option); /* (602) text of option n of a list (first byte skipped when below ' '); out */
+enum {
+    FX_HELP_SHOWN_BY_CALLER = 1 /* FxShowHelp flag: the caller shows the topic itself; the
+                                   call is only recorded */
+};
 FX_API int FxShowHelp(
     int kind, intptr_t topic,
     int flags); /* help (recorded): kind 1 topic number, 11 index, 513 topic text; 0 */
@@ -972,6 +976,9 @@ FX_API int FxResourceAdd(int kind, int number, int line, const void* data,
                          int length); /* adds one resource record in memory (tests, host); 0 */
 FX_API int FxResourceLoadFile(
     const char* path); /* reads one resource file; 0, non-zero when it cannot be read */
+FX_API int FxScreenTitle(const char* name, char* out,
+                         int size); /* the title of a named screen (its line 100); 0, -1 and an
+                                       empty text when it has none */
 
 /* ---- device ports: output goes to files in the device folder:
  * parallel port index i -> "LPT<i+1>.out", serial port p -> "COM<p+1>.out" */

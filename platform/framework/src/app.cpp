@@ -297,7 +297,7 @@ int FxBannerShow(const char* text, int)
     return 0;
 }
 
-int FxShowHelp(int kind, intptr_t topic, int)
+int FxShowHelp(int kind, intptr_t topic, int flags)
 {
     std::string t;
     if (kind == 513 || kind == 257)
@@ -306,8 +306,9 @@ int FxShowHelp(int kind, intptr_t topic, int)
         t = std::to_string(static_cast<long long>(topic));
     fx::record("help " + std::to_string(kind) + " " + t);
     // On the terminal the topic is shown (the general help when the help
-    // file has no such topic); a script only notes the call.
-    if (fx::terminalActive()) {
+    // file has no such topic) unless the caller shows it; a script only
+    // notes the call.
+    if (fx::terminalActive() && !(flags & FX_HELP_SHOWN_BY_CALLER)) {
         std::string topicName;
         if (kind == 513 || kind == 257)
             topicName = topic ? reinterpret_cast<const char*>(topic) : "";

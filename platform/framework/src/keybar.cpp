@@ -104,13 +104,21 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& all, int width, 
     if (items.empty() || width <= 0)
         return {};
     size_t w = static_cast<size_t>(width);
-    // full captions on one row, then on two, then shorter captions, then keys only
-    const size_t cuts[] = {1000, 1000, 10, 6, 0};
-    for (int step = 0; step < 5; ++step) {
+    // full captions on one row, then on two; then without the keys that are
+    // switched off (they do nothing now), with full and then shorter
+    // captions; then keys only
+    struct Try {
+        size_t cut;
+        bool oneRow, onlyOn;
+    };
+    const Try tries[] = {{1000, true, false}, {1000, false, false}, {1000, false, true},
+                         {10, false, true},   {6, false, true},     {0, false, false}};
+    for (const Try& t : tries) {
         std::vector<std::string> texts;
         for (const KeyItem& k : items)
-            texts.push_back(itemText(k, cuts[step] ? shortened(k.caption, cuts[step]) : ""));
-        std::vector<std::string> rows = rowsOf(texts, w, step == 0 ? 1 : std::clamp(maxRows, 1, 2));
+            if (k.on || !t.onlyOn)
+                texts.push_back(itemText(k, t.cut ? shortened(k.caption, t.cut) : ""));
+        std::vector<std::string> rows = rowsOf(texts, w, t.oneRow ? 1 : std::clamp(maxRows, 1, 2));
         if (!rows.empty())
             return rows;
     }

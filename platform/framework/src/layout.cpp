@@ -105,6 +105,14 @@ std::vector<std::string> layoutProblems(FormImpl* fi)
                            std::to_string(FX_SCREEN_LAST_ROW) + ", columns 0-79");
     const int lastRow = w->bottom - w->top,
               lastColumn = w->right - w->left;  // the border's row and column
+    // a field the cursor can enter needs a place: without one, what is
+    // typed into it is never seen
+    for (int i = 0; i < fi->count; ++i) {
+        const ScreenField& f = fi->table[i];
+        const FieldState* st = fieldState(fi, f.number);
+        if (!f.row && !(st && st->hidden) && enterable(fi, f.number))
+            problems.push_back("input field " + std::to_string(f.number) + " has no place");
+    }
     std::vector<Placed> fields = placedFields(fi);
     for (const Placed& f : fields) {
         const std::string what = "field " + std::to_string(f.number) + " at " +

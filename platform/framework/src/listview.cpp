@@ -167,6 +167,13 @@ FxListView* FxListViewOpen(int top, int left, int bottom, int right, const char*
     left = std::clamp(left, 0, 79);
     bottom = std::clamp(bottom, 0, 24);
     right = std::clamp(right, 0, 79);
+    // a list reaching into the prompt line and the key bar moves up (as far
+    // as the heading line lets it), then is cut there
+    if (bottom > FX_SCREEN_LAST_ROW) {
+        const int up = std::min(bottom - FX_SCREEN_LAST_ROW, std::max(0, top - 1));
+        top -= up;
+        bottom = std::min(bottom - up, static_cast<int>(FX_SCREEN_LAST_ROW));
+    }
     if (bottom - top < 3 || right - left < 4)
         return nullptr;
     auto* v = new FxListView;

@@ -3,6 +3,7 @@
 #include "internal.hpp"
 #include "recman.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -211,6 +212,17 @@ int FxResourceAdd(int kind, int number, int line, const void* data, int length)
 int FxResourceLoadFile(const char* path)
 {
     return path ? readFile(path, 1) : -1;
+}
+
+int FxScreenTitle(const char* name, char* out, int size)
+{
+    if (!out || size <= 0)
+        return -1;
+    const std::string title = fx::screenTitle(name ? name : "");
+    const size_t n = std::min(title.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(out, title.data(), n);
+    out[n] = '\0';
+    return title.empty() ? -1 : 0;
 }
 
 int FxOpenStringFiles(const char* base, const char* name1, const char* name2)

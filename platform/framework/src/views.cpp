@@ -81,6 +81,10 @@ std::vector<WindowView> screenViews()
                 FieldState* st = fieldState(fi, f.number);
                 fv.text = shownText(&f, st, fieldText(fi, f.number));
                 fv.hidden = st && (st->hidden || !onShownPage(fi, st->page));
+                // a field of a window's own form without a row has no place
+                // there: drawn, it would cover the window's border
+                if (!f.row && form == w->form)
+                    fv.hidden = true;
                 fv.displayOnly = !enterable(fi, f.number);
                 fv.current = form == cursorForm && form->currentField == f.number;
                 fv.cursor = st ? static_cast<int>(std::min(st->cursor, st->text.size())) : 0;

@@ -62,8 +62,10 @@ int loadPosition(const char* name, FxWindow* w)
         int top = get32(d + 51), left = get32(d + 55), bottom = get32(d + 59),
             right = get32(d + 63);
         bool sameSize = bottom - top == w->bottom - w->top && right - left == w->right - w->left;
-        bool onScreen =
-            top >= 0 && left >= 0 && bottom <= 24 && right <= 79 && top <= bottom && left <= right;
+        // a place kept from an older layout that reaches the heading line,
+        // the prompt line or the key bar is not taken
+        bool onScreen = top >= 1 && left >= 0 && bottom <= FX_SCREEN_LAST_ROW && right <= 79 &&
+                        top <= bottom && left <= right;
         if (sameSize && onScreen && (top != w->top || left != w->left)) {
             w->top = top;
             w->left = left;

@@ -46,7 +46,7 @@ TEST_F(TimeClockScreenTest, TheHeaderChecksTheCodeAndLoadsOnlyItsEntries)
     } rows[] = {
         {"a known code lists its entries", "type ann\nkey Enter\n",
          "grid row 2 \"03/02/25 03/02/25 10:00 10:00       0.00       0.00       0.00       0.00  "
-         "A|A\"",
+         "A\"",
          "08:00"},
         {"a blank code is refused", "key F10\n", "Enter a salesperson code first.",
          "grid row 1 > \"03"},

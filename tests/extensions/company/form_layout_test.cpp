@@ -57,5 +57,37 @@ TEST_F(FormLayoutTest, EveryCommandsScreenFitsItsWindowWithALabelOnEachInputFiel
     EXPECT_EQ(unstarted, "") << "commands that stopped on a file error";
 }
 
+// The screens the editors open with their keys, each from a new record of
+// its editor: each starts, and none has a layout problem.
+TEST_F(FormLayoutTest, ScreensOpenedFromTheEditorsFitTheirWindowsWithALabelOnEachInputField)
+{
+    struct Case {
+        int command;
+        const char* code;
+        const char* key;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {CmdEditProducts, "P1", "F8", "RSEditPriceBreaks"},
+        {CmdEditProducts, "P1", "Shift+F3", "RSEditProdHist"},
+        {CmdEditProducts, "P1", "Shift+F4", "RSEditNoteName"},
+        {CmdEditProducts, "P1", "Shift+F5", "RSEditProdAssm"},
+        {CmdEditProducts, "P1", "Shift+F9", "RSEditDefaultProduct"},
+        {CmdEditProducts, "P1", "Alt+P", "RSEditAltProduct"},
+        {CmdEditProducts, "P1", "Alt+S", "RSEditItemDescr"},
+        {CmdEditServices, "S1", "Shift+F3", "RSEditServHist"},
+        {CmdEditServices, "S1", "Alt+S", "RSEditItemDescr"},
+        {CmdEditCustomers, "C1", "Shift+F9", "RSEditDefaultCustomer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " of command " + std::to_string(c.command));
+        FxTranscriptClear();
+        Script(std::string("type ") + c.code + "\nkey Enter\nkey " + c.key + "\n");
+        Run(c.command);
+        EXPECT_TRUE(Saw(std::string("run begin ") + c.screen)) << Transcript();
+        EXPECT_FALSE(Saw("layout problem")) << Transcript();
+    }
+}
+
 }  // namespace
 }  // namespace companytest

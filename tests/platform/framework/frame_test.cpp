@@ -77,6 +77,8 @@ TEST_F(Frame, KeyBarFitsItsWidth)
         {&kShort, 80, 0, 1, "F1 Help  F10 Save  ESC Cancel"},
         {&kShort, 80, FX_KEY_F10, 1, "F1 Help  (F10 Save)  ESC Cancel"},
         {&kShort, 20, 0, 2, "F1 Help  F10 Save\nESC Cancel"},
+        // a key switched off goes before the captions do
+        {&kShort, 12, FX_KEY_F10, 2, "F1 Help\nESC Cancel"},
         {&kLong, 80, 0, 2, nullptr},
         {&kLong, 60, 0, 2, nullptr},
         {&kLong, 40, 0, 2, nullptr},

@@ -503,7 +503,8 @@ TEST_F(LookupLibrary, WindowNumbersOffTheScreenAreClipped)
     lookup_.Width = 300;
     ASSERT_EQ(FxScriptLoad("key Enter\n"), 0);
     EXPECT_EQ(RunList(lookup_), 1);
-    EXPECT_NE(std::string(FxTranscript()).find("list open \"Items\" 20,74-24,79"),
+    // inside the screen and above the prompt line and the key bar
+    EXPECT_NE(std::string(FxTranscript()).find("list open \"Items\" 17,74-21,79"),
               std::string::npos)
         << FxTranscript();
 }

@@ -80,6 +80,17 @@ TEST_F(ScreensTest, KeyMenuOfTheStandardFrame)
     EXPECT_EQ(+listed.keys.menu[10].key, 0x5B00);
     EXPECT_EQ(keys[11], "F3=") << "text after the last comma is ignored";
 
+    // A listed key the standard rows have already takes the list's caption
+    // in its place instead of showing twice.
+    const char* save = "F10,Save,1,0,0,0,";
+    ASSERT_EQ(FxResourceAdd(FX_RES_TEXTLIST, 902, 0, save, static_cast<int>(std::strlen(save)) + 1),
+              0);
+    FxForm saving{};
+    EXPECT_EQ(SetupStandardScreen(&saving, 0, 902), 0);
+    keys = Keys(saving);
+    ASSERT_EQ(keys.size(), standard.size());
+    EXPECT_EQ(keys[5], "F10=Save");
+
     // A negative list id appends after the rows the screen set itself.
     FxForm own{};
     own.keys.menu[0].key = 0x4300;

@@ -1,0 +1,81 @@
+#!/bin/bash
+# Every command of the menu as a clerk opens it at 80 x 24, in tmux, over the
+# demo company: typed by its number, it shows its title, a label of its
+# first field and a key bar; Esc (and Yes to a leave question) brings the
+# menu back. One row a command.
+#   tests/host/commands_check.sh <build>/bin
+# Exits 77 (skipped) when tmux is not installed.
+set -u
+bin=${1:?folder of the built program}
+. "$(dirname "$0")/../support/tmux_check.sh"
+prog=$work/prog
+mkdir -p "$prog"
+cp -r "$bin"/bwpos "$bin"/lib*.so "$bin"/RAZAVUR "$bin"/ROVAZERI "$prog"/ || exit 1
+"$prog/bwpos" demo "$work/demo" >"$work/demo.log" 2>&1 || { echo "the demo company was not made"; cat "$work/demo.log"; exit 1; }
+
+# number | title | a text of the screen | a text of its key bar (of the
+# line of keys inside a list window, for a list of its own: "list:TEXT")
+commands="
+102|Program Date|Program date:|F10 OK
+105|Using Help|Press F1 on any screen|list:Esc Close  F2 Index
+111|Copy Company|Demo Company|ESC Close
+112|Backup and Restore|Target|F3 Make Writable
+113|Data-File Utilities|Action:|F5 LookUp
+120|Customers|Address:|F3 Notes
+121|Master Items|Description:|F7 Generate
+122|Products|Item type:|F8 Price Breaks
+124|Services|Unit factor:|F8 Add
+125|Billing Codes|Billing Code:|ESC Close
+126|Serial Numbers|Serial number:|F5 LookUp
+130|Tenders|Tender code:|F5 LookUp
+131|Message Codes|Line 1:|ESC Close
+132|Price Breaks|Rounding:|F5 LookUp
+133|Terms Codes|Terms code:|F5 LookUp
+134|Tax Codes|Tax code:|F5 LookUp
+135|Salespersons|Short code:|F5 LookUp
+136|Salesperson Time Clock|Date out|F5 LookUp
+137|Cash Registers|Drawer codes:|F6 Delete
+138|Warehouses|Phone 2:|ESC Close
+139|Ship Via Codes|Telephone:|F5 LookUp
+140|Weight Units|Factor:|ESC Close
+141|Company Information|Company name:|F10 OK
+144|Lookup Search Order|Serial numbers:|F10 OK
+145|Default Product|Second unit:|F5 LookUp
+146|Default Customer|Price level:|F5 LookUp
+148|Default Printer|Printer name:|F10 Save
+149|User Access|User Id:|F7 Warehouses
+150|Supervisor Password|New password:|F10 OK
+151|Form Setup|Printer set:|F9 Format Names
+152|Receipt Printers|Codes 1:|F5 LookUp
+153|User-Defined Field Labels|Products|F10 OK
+206|Post Sales for a Period|Posting date:|F10 OK
+401|Customer History by Period|Running totals|F7 Open Items
+901|Customers|Corner Cafe|list:Search :
+902|Products|Widget, blue|list:Search :
+903|System Options|Passwords in force:|F9 Numbers
+904|Promotional Prices|Products by:|Alt2 Customers
+905|Promotional Price Report|Sorted by:|F10 Print
+"
+
+tmux_start "$prog/bwpos"
+wait_for "Main Menu"
+while IFS='|' read -r number title text keys; do
+    [ -n "$number" ] || continue
+    send $(sed 's/./& /g' <<<"$number") Enter
+    wait_for "$title" || { echo "  (command $number)"; }
+    wait_for "$text" || { echo "  (command $number)"; }
+    bar=$(tail -n 1 <<<"$screen")
+    [ "${keys#list:}" != "$keys" ] && { keys=${keys#list:}; bar=$(grep -F -- "$keys" <<<"$screen"); }
+    grep -qF -- "$keys" <<<"$bar" || { echo "FAILED: command $number: the key bar \"$bar\" has no \"$keys\""; fail=1; }
+    for _ in 1 2 3 4 5; do
+        send Escape
+        sleep 0.2
+        screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
+        grep -qF "Leave this screen" <<<"$screen" && send y && sleep 0.2
+        screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
+        grep -qF "Main Menu" <<<"$screen" && break
+    done
+    wait_for "Main Menu" || { echo "  (after command $number)"; break; }
+done <<<"$commands"
+[ $fail = 0 ] && echo "commands check passed"
+exit $fail
