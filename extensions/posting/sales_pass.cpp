@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bwps/accounts.h"
@@ -193,6 +194,8 @@ private:
     Outcome LockSale(KeyBuffer& key, TagSalesHdr& sale);
     bool PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& bank);
     int Read(FileNo file, const std::string& key, void* record, int size);
+    const std::string* BatchRead(FileNo file, const std::string& key, int size) const;
+    void KeepBatchRead(FileNo file, const std::string& key, const void* record, int size);
     bool ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
     bool Apply(const TagSalesHdr& sale, const SalePosting& posting);
     bool ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting);
@@ -230,6 +233,8 @@ private:
     int batchSales_ = 0, batchCopied_ = 0;
     std::chrono::steady_clock::time_point batchBegan_;
     std::vector<RunLine> pending_;
+    // Records read once a batch (BatchRead), by file, key and length.
+    std::map<std::tuple<FileNo, std::string, int>, std::string> batchReads_;
     // Why the last sale failed, shown once its batch is settled; the last
     // sale the open batch took.
     std::string failedInvoice_, failure_, lastInvoice_;
@@ -250,6 +255,7 @@ bool Pass::BeginBatch()
     batchBegan_ = std::chrono::steady_clock::now();
     written_ = committed_;
     pending_.clear();
+    batchReads_.clear();
     return true;
 }
 
@@ -638,12 +644,24 @@ int Pass::Read(FileNo file, const std::string& key, void* record, int size)
         case FileNo::TaxTable:
             return taxes_.Read(key, record, size);
         case FileNo::Accounts: {
+            const std::string* kept = BatchRead(file, key, sizeof(TagAccount));
             TagAccount account;
-            if (!ValidateAccountNo(accounts_.Handle(), key.c_str(), &account))
-                return B_KEY_NOT_FOUND;
+            if (kept != nullptr) {
+                std::memcpy(&account, kept->data(), sizeof account);
+            } else {
+                if (!ValidateAccountNo(accounts_.Handle(), key.c_str(), &account))
+                    return B_KEY_NOT_FOUND;
+                KeepBatchRead(file, key, &account, sizeof account);
+            }
             std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
             return 0;
         }
+        case FileNo::Tenders:
+            if (const std::string* kept = BatchRead(file, key, size)) {
+                std::memcpy(record, kept->data(), kept->size());
+                return 0;
+            }
+            break;
         default:
             break;
     }
@@ -658,7 +676,27 @@ int Pass::Read(FileNo file, const std::string& key, void* record, int size)
     const Status s = table->Get(B_GET_EQUAL, k.bytes, record, size);
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
         s.Report();
+    if (s.Ok() && file == FileNo::Tenders)
+        KeepBatchRead(file, key, record, size);
     return s.status;
+}
+
+// Accounts and tenders are read once a batch: the batch's reads share one
+// snapshot, and the run itself writes accounts only with its ledger lines
+// (Flush, which forgets them) or, on line, through the ledger class (then
+// nothing is kept).
+const std::string* Pass::BatchRead(FileNo file, const std::string& key, int size) const
+{
+    const auto it = batchReads_.find({file, key, size});
+    return it == batchReads_.end() ? nullptr : &it->second;
+}
+
+void Pass::KeepBatchRead(FileNo file, const std::string& key, const void* record, int size)
+{
+    if (online_ || size <= 0)
+        return;
+    const char* bytes = static_cast<const char*>(record);
+    batchReads_[{file, key, size}] = std::string(bytes, bytes + size);
 }
 
 // The sale's open receivable items (status 'O').
@@ -1064,6 +1102,7 @@ bool Pass::Flush()
 {
     if (pending_.empty())
         return true;
+    batchReads_.clear();
     RunLedger ledger = written_;
     if (!EnsureRunHeader(ledger, request_.through)) {
         failure_ = "Error on creating the run's ledger transaction.";
