@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/code_editors.h"
 #include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -112,27 +114,7 @@ enum Key : int {
 
 // Messages.
 enum Message : int {
-    kNoAccount = 1961,  // the interface account code is missing
-    kUnitsZero = 227,
-    kRelatedUnknown = 239,
-    kPriceBreakUnknown = 249,
-    kStockNotZero = 267,
-    kAssemblyOrComponent = 269,
-    kNoAssemblyForNonInventory = 271,
-    kNoBalancesForNonInventory = 273,
-    kOnHandNotZero = 275,
-    kNegativeStock = 341,
-    kServiceCode = 535,
-    kNotInterfaced = 559,
     kConfirmDelete = 961,
-    kDeleteNotes = 1107,
-    kHistoryExists = 1311,
-    kDeleteActivity = 1503,
-    kComponent = 1537,
-    kWeightUnitMissing = 1682,
-    kWeightUnitUnknown = 1694,
-    kNegativeWeight = 1696,
-    kConfirmDeleteInactive = 1728
 };
 
 const char kInactiveChoices[] = "\001No,Yes";
@@ -140,25 +122,11 @@ const char kTypeChoices[] = "\001Normal,Non-Inventory,Negative";
 const char kPrintedChoices[] = "\001Your Code,Vendor's Code,Both";
 const char kYesNoChoices[] = "\001Yes,No";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
 // Whether the signed-in user holds a right (no message).
 bool HasRight(int right)
@@ -309,7 +277,7 @@ protected:
     {
         EditorSpec s;
         s.screenName = "RSEditProduct";
-        s.top = 1, s.left = 1, s.bottom = 24, s.right = 78;
+        s.top = 1, s.left = 1, s.bottom = 21, s.right = 78;
         s.file = FileNo::Products;
         s.recordLength = sizeof(TagProduct);
         s.codeOffset = offsetof(TagProduct, Code);
@@ -340,6 +308,7 @@ protected:
     bool CodeTakenElsewhere(const std::string& code) override;
     int LookUp(int field) override;
     void AfterNewRecord() override;
+    void DrawTexts() override;
 
 private:
     TagProduct& Product() { return *static_cast<TagProduct*>(Record()); }
@@ -370,7 +339,7 @@ std::span<const ScreenField> ProductEditor::Template() const
 {
     using bwps::Field;
     static constexpr std::array<ScreenField, 73> kFields{{
-        Field(kCode, 1, 7, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
+        Field(kCode, 1, 8, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
         Field(kDescription, 1, 46, "%-30s").Prompt(39),
         Field(kInactive, 2, 28, "%-10sm").Prompt(807).Choices(kInactiveChoices).DisplayOnly(),
         Field(kAccount, 3, 14, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
@@ -387,18 +356,18 @@ std::span<const ScreenField> ProductEditor::Template() const
         Field(kUnit1, 7, 10, "%-8s").Prompt(45),
         Field(kUnits1, 7, 30, "%-4u").Prompt(46),
         Field(kVendor1, 8, 10, "%-10sC").Prompt(47).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode1, 8, 24, "%-14sC").Prompt(451),
+        Field(kVendorCode1, 8, 26, "%-14sC").Prompt(451),
         Field(kDate286, 9, 23, "nn/nn/nn").Prompt(1).DisplayOnly(),
         Field(kVendor2, 15, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode2, 15, 24, "%-14sC").Prompt(49),
+        Field(kVendorCode2, 15, 26, "%-14sC").Prompt(49),
         Field(kVendor3, 16, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode3, 16, 24, "%-14sC").Prompt(49),
+        Field(kVendorCode3, 16, 26, "%-14sC").Prompt(49),
         Field(kUnit2, 7, 49, "%-8s").Prompt(50),
         Field(kUnits2, 7, 69, "%-4u").Prompt(51),
         Field(kAmount290, 8, 57, "%11.4fu").Prompt(52),
         Field(kDate282, 9, 57, "nn/nn/nn").Prompt(1).DisplayOnly(),
-        Field(kWeight, 0, 0, "%12.4f").Prompt(799),
-        Field(kWeightUnit, 0, 0, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
+        Field(kWeight, 3, 14, "%12.4f").Prompt(799),
+        Field(kWeightUnit, 3, 45, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
         Field(kPriceBreak1, 11, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
         Field(kPriceBreak1 + 1, 11, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
         Field(kPriceBreak1 + 2, 12, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
@@ -409,39 +378,39 @@ std::span<const ScreenField> ProductEditor::Template() const
         Field(kRelated2, 16, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
         Field(kFlag264, 18, 17, "%-10sm").Prompt(453).Choices(kYesNoChoices),
         Field(kSerial, 18, 41, "%-10sm").Prompt(452).Choices(kYesNoChoices),
-        Field(kFlag267, 18, 68, "%-10sm").Prompt(454).Choices(kYesNoChoices),
+        Field(kFlag267, 18, 66, "%-10sm").Prompt(454).Choices(kYesNoChoices),
         Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
-        Field(42, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(43, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(44, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(45, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(46, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(47, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(48, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(49, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(50, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(51, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(52, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(53, 0, 0, "%-30s").Prompt(1).DisplayOnly(),
-        Field(54, 0, 0, "%-40s").Prompt(765),
-        Field(55, 0, 0, "%-40s").Prompt(765),
-        Field(56, 0, 0, "%-40s").Prompt(765),
-        Field(57, 0, 0, "%-40s").Prompt(765),
-        Field(58, 0, 0, "%-40s").Prompt(765),
-        Field(59, 0, 0, "%-40s").Prompt(765),
-        Field(60, 0, 0, "%10.2f").Prompt(765),
-        Field(61, 0, 0, "%10.2f").Prompt(765),
-        Field(62, 0, 0, "%10.2f").Prompt(765),
-        Field(63, 0, 0, "%10.2f").Prompt(765),
-        Field(kUdfDate1, 0, 0, "nn/nn/nnnn").Prompt(765),
-        Field(kUdfDate2, 0, 0, "nn/nn/nnnn").Prompt(765),
-        Field(kBalance, 22, 4, "%12.2f").Prompt(1).DisplayOnly(),
-        Field(kOnHand1, 22, 21, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kOnHand2, 22, 37, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kCommitted, 22, 51, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kFurther, 22, 63, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(42, 5, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(43, 6, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(44, 7, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(45, 8, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(46, 9, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(47, 10, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(48, 11, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(49, 12, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(50, 13, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(51, 14, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(52, 15, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(53, 16, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
+        Field(54, 5, 34, "%-40s").Prompt(765),
+        Field(55, 6, 34, "%-40s").Prompt(765),
+        Field(56, 7, 34, "%-40s").Prompt(765),
+        Field(57, 8, 34, "%-40s").Prompt(765),
+        Field(58, 9, 34, "%-40s").Prompt(765),
+        Field(59, 10, 34, "%-40s").Prompt(765),
+        Field(60, 11, 34, "%10.2f").Prompt(765),
+        Field(61, 12, 34, "%10.2f").Prompt(765),
+        Field(62, 13, 34, "%10.2f").Prompt(765),
+        Field(63, 14, 34, "%10.2f").Prompt(765),
+        Field(kUdfDate1, 15, 34, "nn/nn/nnnn").Prompt(765),
+        Field(kUdfDate2, 16, 34, "nn/nn/nnnn").Prompt(765),
+        Field(kBalance, 17, 14, "%12.2f").Prompt(1).DisplayOnly(),
+        Field(kOnHand1, 18, 14, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(kOnHand2, 18, 45, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(kCommitted, 19, 14, "%11.4fF").Prompt(1).DisplayOnly(),
+        Field(kFurther, 19, 45, "%11.4fF").Prompt(1).DisplayOnly(),
         Field(kWarehouse, 2, 50, "%-3sC").Prompt(1).DisplayOnly(),
-        Field(kMasterCode, 0, 0, "%-10sC").Prompt(1).DisplayOnly(),
+        Field(kMasterCode, 17, 45, "%-10sC").Prompt(1).DisplayOnly(),
         {},
     }};
     return kFields;
@@ -459,13 +428,13 @@ void ProductEditor::BindFields(ScreenField* table)
         for (int f : {kVendor1, kVendor2, kVendor3})
             table[f - 1].displayOnly = 1;
     if (Nested()) {
-        // a record of a pick list shows no dates: the rows under theirs
-        // (costs, vendors 2 and 3, price breaks, related products, flags,
-        // balances) close up by one
+        // a record of a pick list shows no dates: the rows of the first
+        // page under theirs (costs, vendors 2 and 3, price breaks, related
+        // products, flags) close up by one
         const int datesRow = table[kDate286 - 1].row;
         for (ScreenField* f = table; f->number != 0; ++f) {
             const bool moves = (f->number >= kStandardCost && f->number <= kVendorCode3) ||
-                               f->number >= kPriceBreak1;
+                               (f->number >= kPriceBreak1 && f->number <= kFlag263);
             if (moves && f->row > datesRow)
                 --f->row;
         }
@@ -478,6 +447,7 @@ void ProductEditor::BindKeys()
     auto bind = [this](int key, FxHandler handler) { FxSetKeyHandler(Form(), key, handler); };
     if (!readOnly) {
         bind(kKeyPriceBreak, EditorHandler<ProductEditor, &ProductEditor::PriceBreakKey>);
+        FxSetKeyCaption(Form(), kKeyPriceBreak, "Price Breaks");
         bind(kKeyHistory, EditorHandler<ProductEditor, &ProductEditor::HistoryKey>);
         bind(kKeyAssembly, EditorHandler<ProductEditor, &ProductEditor::AssemblyKey>);
         bind(kKeyDefaults, EditorHandler<ProductEditor, &ProductEditor::DefaultsKey>);
@@ -736,6 +706,18 @@ void ProductEditor::ScreenToRecord()
         pictures_->Table().SetFullPath(path.c_str());
 }
 
+// Two pages: the product's own fields, then its weight, user-defined
+// fields and quantities; the code, description, status and warehouse show
+// on both.
+void ProductEditor::DrawTexts()
+{
+    for (int f = kAccount; f <= kMasterCode; ++f) {
+        const bool second = f == kWeight || f == kWeightUnit || f >= kFirstLabel;
+        if (f != kWarehouse)
+            FxFieldSetPage(Form(), f, second ? 2 : 1);
+    }
+}
+
 void ProductEditor::AfterNewRecord()
 {
     SetKey(kKeyEditList, false);
@@ -752,7 +734,7 @@ bool ProductEditor::CodeTakenElsewhere(const std::string& code)
     uint8_t service[512];
     const Status s = services_.Get(B_GET_EQUAL, key.bytes, service, sizeof service);
     if (s.Ok()) {
-        ShowMessage(kServiceCode, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kItemExists, MESSAGE_DEFAULT_CONTEXT);
         return true;
     }
     if (!s.Is(B_KEY_NOT_FOUND))
@@ -774,16 +756,16 @@ int ProductEditor::TypeExit()
     const double onHand = p.Amounts[PRODUCT_QUANTITY];
     if (chosen == 2 && before != 2) {
         if (onHand != 0) {
-            ShowMessage(kOnHandNotZero, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kOnHandNotZero, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (IsComponent(p.Code)) {
-            ShowMessage(kComponent, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kProductComponent, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
     }
     if (before == 3 && chosen != 3 && (onHand < 0 || onHand < p.Amounts[PRODUCT_SECOND_QUANTITY])) {
-        ShowMessage(kNegativeStock, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeStock, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (chosen == 2) {
@@ -804,7 +786,7 @@ int ProductEditor::WeightExit()
     if (FxParseNumber(FxFieldGet(Form(), kWeight), 0, &weight) != 0)
         weight = 0;
     if (weight < 0) {
-        ShowMessage(kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     Product().Weight = weight;
@@ -832,7 +814,7 @@ int ProductEditor::WeightUnitExit()
         weight = 0;
     if (code.empty()) {
         if (weight != 0) {
-            ShowMessage(kWeightUnitMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kWeightUnitMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -843,7 +825,7 @@ int ProductEditor::WeightUnitExit()
     const Status s = units_.Get(B_GET_EQUAL, key.bytes, &unit, sizeof unit);
     if (!s.Ok()) {
         if (s.Is(B_KEY_NOT_FOUND))
-            ShowMessage(kWeightUnitUnknown, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kWeightUnitUnknown, MESSAGE_DEFAULT_CONTEXT);
         else
             ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::Units), 0);
         return FX_STAY;
@@ -862,7 +844,7 @@ int ProductEditor::CheckBeforeSave()
     if (Interfaced() && GetInterfaceFlag() == 'I') {
         std::string account = FieldText(kAccount);
         if (account.empty()) {
-            ShowMessage(kNoAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kProductNoAccount, MESSAGE_DEFAULT_CONTEXT);
             return focus(kAccount);
         }
         char department[16] = {};
@@ -876,7 +858,7 @@ int ProductEditor::CheckBeforeSave()
         return focus(kType);
     for (int f : {kUnits1, kUnits2}) {
         if (std::atoi(FieldText(f).c_str()) <= 0) {
-            ShowMessage(kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
             return focus(f);
         }
     }
@@ -885,7 +867,7 @@ int ProductEditor::CheckBeforeSave()
     if (FxParseNumber(FxFieldGet(Form(), kWeight), 0, &weight) != 0)
         weight = 0;
     if (weight < 0) {
-        ShowMessage(kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
         return focus(kWeight);
     }
     if (weight != 0) {
@@ -907,7 +889,7 @@ int ProductEditor::CheckBeforeSave()
             s = products.Get(B_GET_EQUAL, key.bytes, &other, sizeof other);
         if (!s.Ok()) {
             if (s.Is(B_KEY_NOT_FOUND))
-                ShowMessage(kRelatedUnknown, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kNotOnFile, MESSAGE_DEFAULT_CONTEXT);
             else
                 ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::Products), 0);
             return focus(f);
@@ -923,7 +905,7 @@ int ProductEditor::CheckBeforeSave()
         const Status s = priceBreaks_.Get(B_GET_EQUAL, key.bytes, record, sizeof record);
         if (!s.Ok()) {
             if (s.Is(B_KEY_NOT_FOUND))
-                ShowMessage(kPriceBreakUnknown, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kPriceBreakUnknown, MESSAGE_DEFAULT_CONTEXT);
             else
                 ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::PriceBook), 0);
             return focus(f);
@@ -940,16 +922,16 @@ int ProductEditor::CheckBeforeSave()
 int ProductEditor::DeleteChecks(const TagProduct& p)
 {
     if (Text(p.Code, sizeof p.Code).empty()) {
-        ShowMessage(205, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (p.Amounts[PRODUCT_VALUE] != 0 || p.Amounts[PRODUCT_QUANTITY] != 0 ||
         p.Amounts[PRODUCT_SECOND_QUANTITY] != 0 || p.Amounts[PRODUCT_FURTHER_QUANTITY] != 0) {
-        ShowMessage(kStockNotZero, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kProductStock, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (p.Flags262[0] == 'Y' || IsComponent(p.Code)) {
-        ShowMessage(kAssemblyOrComponent, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kProductAssembly, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     bool history = false;
@@ -958,7 +940,7 @@ int ProductEditor::DeleteChecks(const TagProduct& p)
             history = history || p.Runs[run][i] != 0;
     if (history) {
         int choice = 1;
-        AskMessage(kHistoryExists, MESSAGE_DEFAULT_CONTEXT, &choice,
+        AskMessage(bwps::msg::kProductHistory, MESSAGE_DEFAULT_CONTEXT, &choice,
                    MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1,
                    0, 0, 0);
         if (choice != 1)
@@ -984,8 +966,9 @@ void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, b
         if (std::filesystem::exists(file, ec)) {
             int choice = 1;
             if (askNotes)
-                AskMessage(kDeleteNotes, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-                           LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+                AskMessage(bwps::msg::kDeleteNotes, MESSAGE_DEFAULT_CONTEXT, &choice,
+                           MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1,
+                           0, 0, 0);
             if (choice == 1)
                 std::filesystem::remove(file, ec);
         }
@@ -994,8 +977,9 @@ void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, b
     if (HasProductActivity(code.c_str(), activity_.Handle())) {
         int choice = 1;
         if (askActivity)
-            AskMessage(kDeleteActivity, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-                       LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+            AskMessage(bwps::msg::kDeleteActivity, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0,
+                       0, 0);
         if (choice == 1)
             DeleteProductActivity(code.c_str(), activity_.Handle());
     }
@@ -1019,7 +1003,7 @@ int ProductEditor::LookUp(int field)
     };
     if (field == kAccount) {
         if (!Interfaced()) {
-            ShowMessage(kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         uint8_t account[1024] = {};
@@ -1031,7 +1015,7 @@ int ProductEditor::LookUp(int field)
     }
     if (field == kVendor1 || field == kVendor2 || field == kVendor3) {
         if (!Interfaced()) {
-            ShowMessage(kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         uint8_t vendor[1024] = {};
@@ -1083,7 +1067,7 @@ void ProductEditor::Reposition()
 int ProductEditor::BalancesKey()
 {
     if (FxChoiceGet(Form(), kType) == 2) {
-        ShowMessage(kNoBalancesForNonInventory, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoBalancesForNonInventory, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (!CheckInterfaceAccountsSet(0, 3, 0))
@@ -1125,7 +1109,7 @@ int ProductEditor::BalancesKey()
 int ProductEditor::AssemblyKey()
 {
     if (FxChoiceGet(Form(), kType) == 2) {
-        ShowMessage(kNoAssemblyForNonInventory, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoAssemblyForNonInventory, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (RSEditProdAssm == nullptr)
@@ -1293,7 +1277,7 @@ int DeleteInactiveOne(void* data, long argument)
 int ProductEditor::DeleteInactiveKey()
 {
     int choice = 2;
-    AskMessage(kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice,
+    AskMessage(bwps::msg::kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice,
                MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0,
                0, 0);
     if (choice != 1)

@@ -20,8 +20,9 @@ constexpr int kServiceFirst = 37;
 constexpr uint16_t kLabelPrompt = 767;
 constexpr int kKeyF8 = 0x4200;
 
-// 48 label fields: customers 1-12 (left, rows 2-13), products 25-36 (right,
-// rows 2-13), services 37-48 (two columns of six under them); 13-24 are kept
+// 48 label fields: customers 1-12 (left, rows 2-13) and products 25-36
+// (right, rows 2-13) on the first page, services 37-48 (two columns of six,
+// rows 3-8, headed on row 2) on the second; 13-24 are kept
 // in the table, shown nowhere and closed to input.
 constexpr std::array<ScreenField, 49> MakeTemplate()
 {
@@ -35,7 +36,7 @@ constexpr std::array<ScreenField, 49> MakeTemplate()
             row = number - kProductFirst + 2, column = 36;
         } else if (number >= kServiceFirst) {
             const int k = number - kServiceFirst;
-            row = 15 + k % 6, column = k < 6 ? 2 : 36;
+            row = 3 + k % 6, column = k < 6 ? 2 : 36;
         }
         FieldSpec f = bwps::Field(static_cast<uint8_t>(number), static_cast<uint8_t>(row),
                                   static_cast<uint8_t>(column), "%-30s")
@@ -97,9 +98,17 @@ protected:
     void DrawTexts() override
     {
         shown_ = true;
+        for (int number = 1; number <= 48; ++number)
+            FxFieldSetPage(Form(), number, number < kServiceFirst ? 1 : 2);
+        FxWindowTextPage(Window(), 1);
         FxWindowText(Window(), 1, 2, -1, "Customers", 0);
         FxWindowText(Window(), 1, 36, -1, "Products", 0);
-        FxWindowText(Window(), 14, 2, -1, "Services", 0);
+        // a window text has one place whatever its page: the services
+        // headings stand a row under those of the first page
+        FxWindowTextPage(Window(), 2);
+        FxWindowText(Window(), 2, 2, -1, "Services 1-6", 0);
+        FxWindowText(Window(), 2, 36, -1, "Services 7-12", 0);
+        FxWindowTextPage(Window(), 0);
     }
 
     void ClearRecord() override {}

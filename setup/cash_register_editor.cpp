@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_fields.h"
@@ -32,9 +34,6 @@ namespace {
 
 constexpr int kColourSetScreen = 2;
 constexpr int kColourSetQuestion = 5;
-constexpr int kMsgBadRegister = 473;
-constexpr int kMsgBadNumber46 = 643;
-constexpr int kMsgDeleteRegister = 1023;
 constexpr int kF3 = FX_KEY_F1 + 2 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100, kF6 = FX_KEY_F1 + 5 * 0x100,
               kF7 = FX_KEY_F1 + 6 * 0x100, kF8 = FX_KEY_F1 + 7 * 0x100;
 
@@ -81,7 +80,6 @@ struct RegisterScreen {
     int currentNumber;
     int endKey;
     uint8_t colours[COLOR_SET_SIZE];
-    char picture43[16];
 };
 
 RegisterScreen* Screen(void* context)
@@ -89,15 +87,7 @@ RegisterScreen* Screen(void* context)
     return static_cast<RegisterScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 // A whole number typed into a field; false when blank or not a number.
 bool NumberOf(FxForm* form, int field, long* out)
@@ -248,7 +238,7 @@ int CheckNumber(RegisterScreen* s)
 {
     long number = 0;
     if (!NumberOf(&s->form, R_NUMBER, &number) || number <= 0 || number > 32767) {
-        ShowMessage(kMsgBadRegister, 1);
+        ShowMessage(bwps::msg::kBadRegister, 1);
         PutNumber(&s->form, R_NUMBER, s->currentNumber);
         return FX_STAY;
     }
@@ -326,7 +316,7 @@ int OnNumber46Left(void* context)
     RegisterScreen* s = Screen(context);
     long value = 0;
     if (!NumberOf(&s->form, R_NUMBER179, &value) || value < 0 || value > 9) {
-        ShowMessage(kMsgBadNumber46, 1);
+        ShowMessage(bwps::msg::kDigitZeroToNine, 1);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -365,14 +355,15 @@ int OnDeleteKey(void* context)
     RegisterScreen* s = Screen(context);
     long number = 0;
     if (!NumberOf(&s->form, R_NUMBER, &number) || number <= 0) {
-        ShowMessage(kMsgBadRegister, 1);
+        ShowMessage(bwps::msg::kBadRegister, 1);
         PutNumber(&s->form, R_NUMBER, s->currentNumber);
         return FX_STAY;
     }
     int choice = 2;
     char buttons[] = "\001Yes,No";
     const uint8_t* colours = GetSessionPaths()->ColorTable + COLOR_SET_SIZE * kColourSetQuestion;
-    if (AskMessage(kMsgDeleteRegister, 1, &choice, buttons, colours, -1, -1, 0, 0, 0) != 0 ||
+    if (AskMessage(bwps::msg::kDeleteRegister, 1, &choice, buttons, colours, -1, -1, 0, 0, 0) !=
+            0 ||
         choice != 1)
         return FX_STAY;
     // The record on screen is the one removed: make it the current one.
@@ -396,7 +387,7 @@ int OnSaveKey(void* context)
     RegisterScreen* s = Screen(context);
     long number = 0;
     if (!NumberOf(&s->form, R_NUMBER, &number) || number <= 0 || number > 32767) {
-        ShowMessage(kMsgBadRegister, 1);
+        ShowMessage(bwps::msg::kBadRegister, 1);
         PutNumber(&s->form, R_NUMBER, s->currentNumber);
         FxFocusField(&s->form, R_NUMBER);
         return FX_STAY_FOCUSED;
@@ -461,50 +452,50 @@ constexpr std::array<ScreenField, 48> kRegisterTemplate{{
     bwps::Field(R_NUMBER, 1, 20, "%-3u").Entry(OnNumberEntered).Exit(OnNumberLeft),
     bwps::Field(R_DESCRIPTION, 2, 20, "%-15s"),
     bwps::Field(R_DRAWER_PORT, 3, 20, "%-4sm").Choices(kPorts),
-    bwps::Field(4, 4, 20, "%-3u"),
-    bwps::Field(5, 4, 24, "%-3u"),
-    bwps::Field(6, 4, 28, "%-3u"),
-    bwps::Field(7, 4, 32, "%-3u"),
-    bwps::Field(8, 4, 36, "%-3u"),
-    bwps::Field(9, 4, 40, "%-3u"),
-    bwps::Field(10, 5, 20, "%-3u"),
-    bwps::Field(11, 5, 24, "%-3u"),
-    bwps::Field(12, 5, 28, "%-3u"),
-    bwps::Field(13, 5, 32, "%-3u"),
-    bwps::Field(14, 5, 36, "%-3u"),
-    bwps::Field(15, 5, 40, "%-3u"),
-    bwps::Field(R_CHOICE438, 6, 20, "%-9sm").Choices(kPrinters),
-    bwps::Field(R_CHOICE440, 7, 20, "%-9sm").Choices(kPrinters),
-    bwps::Field(R_DISPLAY_PORT, 9, 20, "%-4sm").Choices(kPorts).Exit(OnDisplayPortLeft),
-    bwps::Field(19, 10, 20, "%-19s"),
-    bwps::Field(20, 11, 20, "%-19s"),
-    bwps::Field(21, 12, 20, "%-19s"),
-    bwps::Field(22, 13, 20, "%-19s"),
-    bwps::Field(R_SPEED, 14, 20, "%-4sm").Choices(kSpeedList),
-    bwps::Field(R_DATA_BITS, 14, 30, "%-1sm").Choices("8,7"),
-    bwps::Field(R_STOP_BITS, 14, 40, "%-1sm").Choices("2,1"),
-    bwps::Field(R_PARITY, 14, 50, "%-4sm").Choices("None,Odd,Even"),
-    bwps::Field(27, 15, 20, "%-3u"),
-    bwps::Field(28, 15, 24, "%-3u"),
-    bwps::Field(29, 15, 28, "%-3u"),
-    bwps::Field(30, 15, 32, "%-3u"),
-    bwps::Field(31, 15, 36, "%-3u"),
-    bwps::Field(32, 16, 20, "%-3u"),
-    bwps::Field(33, 16, 24, "%-3u"),
-    bwps::Field(34, 16, 28, "%-3u"),
-    bwps::Field(35, 16, 32, "%-3u"),
-    bwps::Field(36, 16, 36, "%-3u"),
-    bwps::Field(37, 17, 20, "%-3u"),
-    bwps::Field(38, 17, 24, "%-3u"),
-    bwps::Field(39, 17, 28, "%-3u"),
-    bwps::Field(40, 17, 32, "%-3u"),
-    bwps::Field(41, 17, 36, "%-3u"),
-    bwps::Field(R_FLAG172, 19, 20, "%-3sm").Choices(kYesNo),
-    bwps::Field(R_CHOICE173, 20, 20, "%-9sm").Choices(kPrinters173),
-    bwps::Field(R_NUMBER175, 20, 40, "%-3u"),
-    bwps::Field(R_WIDTH, 21, 20, "%-2sm").Choices("80,40"),
-    bwps::Field(R_NUMBER179, 21, 40, "%-3u").Exit(OnNumber46Left),
-    bwps::Field(R_FLAG178, 22, 20, "%-3sm").Choices(kYesNo),
+    bwps::Field(4, 5, 20, "%-3u"),
+    bwps::Field(5, 5, 24, "%-3u"),
+    bwps::Field(6, 5, 28, "%-3u"),
+    bwps::Field(7, 5, 32, "%-3u"),
+    bwps::Field(8, 5, 36, "%-3u"),
+    bwps::Field(9, 5, 40, "%-3u"),
+    bwps::Field(10, 6, 20, "%-3u"),
+    bwps::Field(11, 6, 24, "%-3u"),
+    bwps::Field(12, 6, 28, "%-3u"),
+    bwps::Field(13, 6, 32, "%-3u"),
+    bwps::Field(14, 6, 36, "%-3u"),
+    bwps::Field(15, 6, 40, "%-3u"),
+    bwps::Field(R_CHOICE438, 7, 20, "%-9sm").Choices(kPrinters),
+    bwps::Field(R_CHOICE440, 8, 20, "%-9sm").Choices(kPrinters),
+    bwps::Field(R_DISPLAY_PORT, 10, 20, "%-4sm").Choices(kPorts).Exit(OnDisplayPortLeft),
+    bwps::Field(19, 11, 20, "%-19s"),
+    bwps::Field(20, 12, 20, "%-19s"),
+    bwps::Field(21, 13, 20, "%-19s"),
+    bwps::Field(22, 14, 20, "%-19s"),
+    bwps::Field(R_SPEED, 15, 20, "%-4sm").Choices(kSpeedList),
+    bwps::Field(R_DATA_BITS, 15, 36, "%-1sm").Choices("8,7"),
+    bwps::Field(R_STOP_BITS, 15, 50, "%-1sm").Choices("2,1"),
+    bwps::Field(R_PARITY, 15, 62, "%-4sm").Choices("None,Odd,Even"),
+    bwps::Field(27, 17, 20, "%-3u"),
+    bwps::Field(28, 17, 24, "%-3u"),
+    bwps::Field(29, 17, 28, "%-3u"),
+    bwps::Field(30, 17, 32, "%-3u"),
+    bwps::Field(31, 17, 36, "%-3u"),
+    bwps::Field(32, 18, 20, "%-3u"),
+    bwps::Field(33, 18, 24, "%-3u"),
+    bwps::Field(34, 18, 28, "%-3u"),
+    bwps::Field(35, 18, 32, "%-3u"),
+    bwps::Field(36, 18, 36, "%-3u"),
+    bwps::Field(37, 19, 20, "%-3u"),
+    bwps::Field(38, 19, 24, "%-3u"),
+    bwps::Field(39, 19, 28, "%-3u"),
+    bwps::Field(40, 19, 32, "%-3u"),
+    bwps::Field(41, 19, 36, "%-3u"),
+    bwps::Field(R_FLAG172, 1, 60, "%-3sm").Choices(kYesNo),
+    bwps::Field(R_CHOICE173, 2, 60, "%-9sm").Choices(kPrinters173),
+    bwps::Field(R_NUMBER175, 3, 60, "%-3u"),
+    bwps::Field(R_WIDTH, 5, 60, "%-2sm").Choices("80,40"),
+    bwps::Field(R_NUMBER179, 6, 60, "%-3u").Exit(OnNumber46Left),
+    bwps::Field(R_FLAG178, 7, 60, "%-3sm").Choices(kYesNo),
     {},
 }};
 
@@ -516,10 +507,6 @@ int RunRegisterScreen(TagLookUp* lookup)
     s.lookup = lookup;
     s.currentNumber = -1;
     s.endKey = 0;
-    // Field 43's width follows its list.
-    std::snprintf(s.picture43, sizeof s.picture43, "%%-%dsm",
-                  static_cast<int>(std::strlen(kPrinters173)) + 1);
-    std::memcpy(fields[R_CHOICE173 - 1].picture, s.picture43, sizeof fields[0].picture);
     int savedKey = 0, savedSecond = 0;
     uint16_t lookupHandle = 0;
     if (lookup != nullptr && lookup->Data != nullptr) {
@@ -544,10 +531,16 @@ int RunRegisterScreen(TagLookUp* lookup)
         return 0;
     }
     SetColorSet(s.colours, kColourSetScreen);
-    FxWindowCreate(&s.window, 1, 4, 1 + 24 - 1, 4 + 76 - 1, 1, 1, ' ', nullptr);
+    FxWindowCreate(&s.window, 1, 4, 21, 4 + 76 - 1, 1, 1, ' ', nullptr);
     FxWindowSetName(&s.window, "RSEditCashReg");
     SetupStandardScreen(&s.form, 35, 336);
     FxWindowAttachForm(&s.window, &s.form, 0);
+    // the place of each code in its sequence, over the last digit of its column
+    for (int code = 1; code <= 6; ++code)
+        FxWindowText(&s.window, 4, 18 + 4 * code, -1, std::to_string(code).c_str(), 0);
+    FxWindowText(&s.window, 9, 2, -1, "Customer display", 0);
+    for (int code = 1; code <= 5; ++code)
+        FxWindowText(&s.window, 16, 18 + 4 * code, -1, std::to_string(code).c_str(), 0);
     FxReleaseKey(&s.form, kF8);
     FxSetKeyHandler(&s.form, kF3, OnResetDisplayKey);
     FxSetKeyHandler(&s.form, kF5, OnLookupKey);

@@ -12,6 +12,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_fields.h"
@@ -75,15 +76,7 @@ PrinterScreen* Screen(void* context)
     return static_cast<PrinterScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 StationPrinterEntry BlankDefinition()
 {
@@ -226,7 +219,7 @@ constexpr std::array<ScreenField, 36> kPrinterTemplate{{
     bwps::Field(P_SLOT, 1, 12, "%-9sm").Choices(kSlotList).Exit(OnSlotLeft),
     bwps::Field(P_NAME, 2, 12, "%-14s"),
     bwps::Field(P_PORT, 3, 12, "%-4sm").Choices(kPortList),
-    bwps::Field(P_FLAG, 4, 12, "%-3sm").Choices("Yes,No"),
+    bwps::Field(P_FLAG, 3, 40, "%-3sm").Choices("Yes,No"),
     bwps::Field(5, 5, 12, "%-5s"),
     bwps::Field(6, 5, 18, "%-5s"),
     bwps::Field(7, 5, 24, "%-5s"),
@@ -286,6 +279,9 @@ BWPS_EXPORT int RSDosEditPrinters(void)
     FxWindowSetName(&s.window, "RSDosEditPrinters");
     SetupStandardScreen(&s.form, 35, 0);
     FxWindowAttachForm(&s.window, &s.form, 0);
+    // the place of each control code in its sequence, over its column
+    for (int code = 1; code <= 10; ++code)
+        FxWindowText(&s.window, 4, 12 + 6 * (code - 1), -1, std::to_string(code).c_str(), 0);
     FxReleaseKey(&s.form, kF6);
     FxReleaseKey(&s.form, kF8);
     FxSetKeyHandler(&s.form, kF5, OnPrinterLookup);

@@ -30,10 +30,12 @@
 #include <tuple>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/check_register.h"
 #include "bwps/customer_history.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
 #include "bwps/open_invoices.h"
@@ -48,8 +50,8 @@
 #include "bwps/sale_posting.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
-#include "extensions/posting/posting_run.h"
-#include "extensions/posting/sale_lines.h"
+#include "extensions/posting_run/posting_run.h"
+#include "extensions/posting_run/sale_lines.h"
 #include "fx.h"
 
 using namespace bwps;
@@ -72,16 +74,9 @@ double Round2(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
-std::string Text(const char* field, std::size_t width)
-{
-    std::size_t n = 0;
-    while (n < width && field[n] != '\0')
-        ++n;
-    std::string s(field, n);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, std::size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
 // A key waiting in the terminal, or the script's next event, is Esc.
 bool EscPressed()
@@ -406,7 +401,7 @@ bool Pass::Run()
 
     result_.found = CountToDo();
     if (result_.found == 0) {
-        ShowMessage(309, 1);
+        ShowMessage(bwps::msg::kNothingToDo, 1);
         return false;
     }
     CProgressDialog progress;
@@ -502,7 +497,8 @@ bool Pass::Run()
                 break;
             }
             int choice = 1;
-            if (AskMessage(1371, 1, &choice, "Yes,No", nullptr, -1, -1, 0, 0, 0) == 0 &&
+            if (AskMessage(bwps::msg::kStopPostingAfterThisSale, 1, &choice, "Yes,No", nullptr, -1,
+                           -1, 0, 0, 0) == 0 &&
                 choice == 1) {
                 result_.stopped = true;
                 break;
@@ -539,7 +535,9 @@ Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
         if (!batch_->Undo().Ok() || !CommitBatch())
             return Outcome::Failed;
         int choice = 2;
-        if (AskMessage(1365, 1, &choice, "Wait,Stop", nullptr, -1, -1, 0, 0, 0) != 0 || choice != 1)
+        if (AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop", nullptr, -1, -1,
+                       0, 0, 0) != 0 ||
+            choice != 1)
             return Outcome::Stopped;
         BtrLockDelay(20);
         if (!BeginBatch() || !batch_->Mark().Ok())
@@ -1055,7 +1053,7 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     std::memset(&run, 0, sizeof run);
     std::snprintf(run.JournalCode, sizeof run.JournalCode, "%-6s", kRunJournal);
     if (DrawJournalNumber(journals_.Handle(), run.JournalCode, run.TranNo, &block) != 0) {
-        ShowMessage(589, 1);
+        ShowMessage(bwps::msg::kNoTransactionNumberCouldBeDrawn, 1);
         return false;
     }
     std::snprintf(run.Reference, sizeof run.Reference, "%s", request_.reference);

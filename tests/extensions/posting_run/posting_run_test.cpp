@@ -30,7 +30,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
-#include "extensions/posting/post_outcome.h"
+#include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
