@@ -228,6 +228,14 @@ private:
     int batchSales_ = 0, batchCopied_ = 0;
     std::chrono::steady_clock::time_point batchBegan_;
     std::vector<RunLine> pending_;
+    // The line the walk of a sale's lines ended on (the next sale's first
+    // line, as a rule), read in the open batch; forgotten when the batch
+    // ends, when a sale is put back and when lines are copied in.
+    struct NextLine {
+        TagSalesDetail line;
+        KeyBuffer key;
+    };
+    std::optional<NextLine> nextLine_;
     // Records read once a batch (BatchRead), by file, key and length.
     std::map<std::tuple<FileNo, std::string, int>, std::string> batchReads_;
     // Why the last sale failed, shown once its batch is settled; the last
@@ -251,6 +259,7 @@ bool Pass::BeginBatch()
     written_ = committed_;
     pending_.clear();
     batchReads_.clear();
+    nextLine_.reset();
     return true;
 }
 
@@ -258,6 +267,7 @@ bool Pass::BeginBatch()
 void Pass::DropBatch()
 {
     batch_.reset();
+    nextLine_.reset();
     result_.posted -= batchSales_;
     result_.linesCopied -= batchCopied_;
     batchSales_ = batchCopied_ = 0;
@@ -556,6 +566,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     // A sale that does not go through is put back alone; when it cannot
     // be, the whole batch goes.
     auto undo = [&] {
+        nextLine_.reset();
         if (!batch_->Undo().Ok())
             DropBatch();
     };
@@ -564,6 +575,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     TagSalesHdr sale;
     const Outcome locked = LockSale(key, sale);
     if (locked != Outcome::Posted) {
+        nextLine_.reset();
         if (batch_)
             batch_->Undo();
         return locked;
@@ -578,6 +590,8 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     }
 
     int copied = 0;
+    if (sale.FirstLineOffset >= 0)
+        nextLine_.reset();  // the copy writes the sales' lines
     if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(sale, &copied)) {
         undo();
         return Outcome::Failed;
@@ -730,14 +744,27 @@ bool Pass::PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& 
     SaleSnapshot snapshot;
     snapshot.sale = sale;
     {
+        // The walk of the sale before ended on this sale's first line, read
+        // in this batch's snapshot: the walk goes on from it (its reads
+        // ahead kept), else it searches for the sale's first line.
         KeyBuffer key;
-        std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
         TagSalesDetail line;
-        Status s = lines_.Get(B_GET_GE, key, line);
+        Status s;
+        if (nextLine_ &&
+            std::memcmp(nextLine_->line.InvoiceNo, sale.InvoiceNo, sizeof sale.InvoiceNo) == 0) {
+            line = nextLine_->line;
+            key = nextLine_->key;
+        } else {
+            std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
+            s = lines_.Get(B_GET_GE, key, line);
+        }
+        nextLine_.reset();
         while (s.Ok() && std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0) {
             snapshot.lines.push_back(line);
             s = lines_.Get(B_GET_NEXT, key, line);
         }
+        if (s.Ok() && !online_)
+            nextLine_ = NextLine{line, key};
         if (!s.Ok() && !s.NotFound()) {
             s.Report();
             return Fail(sale, "Error on reading the lines of the sale.");
