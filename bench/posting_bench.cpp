@@ -6,11 +6,12 @@
 // code's statistics and the sale's posted mark. Raw SQLite runs four ways:
 // one transaction per sale or one per 50 sales, each with commits synced
 // to the disk (synchronous=FULL, durable as the run's batches are) or not
-// (synchronous=NORMAL). Prints the times, sales per second, the ratio of
-// the run to each, the peak memory of the process, and the run's own: what
-// the process used when it began, its peak while it ran and what it used
-// at its end (the filling of the sales before it has a peak of its own;
-// run it once per size to compare sizes).
+// (synchronous=NORMAL). Prints the times, sales per second, the processor
+// time, the ratio of the run to each (by time and by processor time), the
+// peak memory of the process, and the run's own: what the process used
+// when it began, its peak while it ran and what it used at its end (the
+// filling of the sales before it has a peak of its own; run it once per
+// size to compare sizes).
 //
 // With --server URI the company's data files are on that PostgreSQL server
 // (schema pbench) and the raw side is libpq doing the same work with
@@ -60,6 +61,17 @@ void Check(bool ok, const char* what)
     }
 }
 
+// Processor time of the process (user and system), which waiting for the
+// disk does not count: on a busy machine the syncs' waits vary from run to
+// run while this stays.
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakKilobytes()
 {
     rusage usage{};
@@ -101,7 +113,8 @@ std::string ProgramFolder()
     return fs::canonical("/proc/self/exe").parent_path().string();
 }
 
-double RawSqlite(const std::string& folder, int sales, int perCommit, bool synced)
+double RawSqlite(const std::string& folder, int sales, int perCommit, bool synced,
+                 double& processor)
 {
     const std::string path = folder + "/raw.sqlite";
     fs::remove(path);
@@ -217,6 +230,7 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
     };
 
     const double began = Now();
+    const double processorBegan = ProcessorSeconds();
     std::string last;
     int inCommit = 0;
     for (;;) {
@@ -277,6 +291,7 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
     if (inCommit > 0)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double took = Now() - began;
+    processor = ProcessorSeconds() - processorBegan;
     for (sqlite3_stmt* s : {readSale, readLines, readProduct, writeProduct, mergeLedger,
                             writeAccount, putActivity, markSale, addHistory, addTax})
         sqlite3_finalize(s);
@@ -509,13 +524,16 @@ int main(int argc, char** argv)
     Check(ShowPosPostScreen != nullptr, "the posting is not in this build");
     FxScriptLoad("key F10\nanswer Continue\n");
     const double began = Now();
+    const double processorBegan = ProcessorSeconds();
     ShowPosPostScreen();
     const double posting = Now() - began;
+    const double postingProcessor = ProcessorSeconds() - processorBegan;
     const std::string transcript = FxTranscript();
     if (transcript.find("Sales posted:") == std::string::npos)
         std::fputs(transcript.c_str(), stderr);
     const auto note = transcript.find("Sales posted:");
-    std::printf("posting run: %.2f s, %.0f sales/s (%s)\n", posting, sales / posting,
+    std::printf("posting run: %.2f s, %.0f sales/s, processor %.2f s (%s)\n", posting,
+                sales / posting, postingProcessor,
                 note == std::string::npos
                     ? "no summary"
                     : transcript.substr(note, transcript.find('"', note) - note).c_str());
@@ -550,9 +568,13 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const Way& way : ways) {
-        const double raw = RawSqlite(folder, sales, way.perCommit, way.synced);
-        std::printf("raw SQLite, %s: %.2f s, %.0f sales/s; posting / raw %.2f\n", way.name, raw,
-                    sales / raw, posting / raw);
+        double processor = 0.0;
+        const double raw = RawSqlite(folder, sales, way.perCommit, way.synced, processor);
+        std::printf(
+            "raw SQLite, %s: %.2f s, %.0f sales/s, processor %.2f s; posting / raw %.2f,"
+            " by processor time %.2f\n",
+            way.name, raw, sales / raw, processor, posting / raw,
+            processor > 0.0 ? postingProcessor / processor : 0.0);
     }
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     fs::remove_all(folder);

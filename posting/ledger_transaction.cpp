@@ -21,7 +21,11 @@ namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
 constexpr int kSlots = 30;
-constexpr int kListFiles[] = {13, 12, 11, 1, 28, 20, 21, 7, 33, 34, 31};
+// The files of the ledger class, in the order of its handles.
+constexpr FileNo kListFiles[] = {FileNo::LedgerHeader,  FileNo::LedgerDetail, FileNo::Journals,
+                                 FileNo::Accounts,      FileNo::TaxTable,     FileNo::Products,
+                                 FileNo::Services,      FileNo::BillingCodes, FileNo::Tenders,
+                                 FileNo::LayawayHeader, FileNo::General};
 
 bool IsOpen(uint16_t handle)
 {
@@ -30,38 +34,39 @@ bool IsOpen(uint16_t handle)
 
 void CloseHandle(uint16_t& handle)
 {
-    if (IsOpen(handle))
-        BtrCloseFile(handle);
+    if (IsOpen(handle)) {
+        Table owner;
+        owner.Adopt(FileNo::None, handle);  // closed as it goes
+    }
     handle = kClosed;
 }
 
 // Opens a file by number into a handle that is closed: a failed open is
 // tried once more, and the second try counts when it gives 0 or 9.
-bool OpenInto(uint16_t& handle, int fileNumber, int mode)
+bool OpenInto(uint16_t& handle, FileNo file, int mode)
 {
     if (IsOpen(handle))
         return true;
-    const char* path = GetDataFilePath(fileNumber);
+    const char* path = GetDataFilePath(No(file));
     if (path == nullptr)
         return false;
     if (std::strchr(path, '/') == nullptr) {
         // No folder for the file (an accounting file of a store that has
         // none): never a file of the working folder.
-        ReportRecordManagerError(B_FILE_NOT_FOUND, 1, OPEN_OPERATION, fileNumber, mode);
+        ReportRecordManagerError(B_FILE_NOT_FOUND, 1, OPEN_OPERATION, No(file), mode);
         return false;
     }
-    uint16_t opened = 0;
-    int status = BtrOpenFile(&opened, path, mode, 0);
-    if (status != 0) {
-        opened = 0;
-        status = BtrOpenFile(&opened, path, mode, 0);
-        if (status != 0 && status != B_END_OF_FILE) {
-            ReportRecordManagerError(status, 1, OPEN_OPERATION, fileNumber, mode);
+    Table table;
+    Status s = table.OpenPath(file, path, mode);
+    if (!s.Ok()) {
+        s = table.OpenPath(file, path, mode);
+        if (!s.Ok() && !s.Is(B_END_OF_FILE)) {
+            s.Report(1, mode);
             return false;
         }
     }
-    handle = opened;
-    return opened != 0;
+    handle = table.Release();
+    return handle != 0;
 }
 
 TagLedgerKey LedgerKeyOf(const char* journal, const char* number)
@@ -266,11 +271,11 @@ bool CBaseGL::OpenTables()
     uint16_t list[kSlots] = {};
     int32_t words[kSlots] = {};
     int n = 0;
-    for (int file : kListFiles)
-        words[n++] = file;
+    for (FileNo file : kListFiles)
+        words[n++] = No(file);
     int status = OpenFileListArray(list, words);
     if (status == 0 && IsInterfacedToAccounting()) {
-        if (!OpenInto(accountingGeneral_, No(FileNo::AccountingGeneral), 0)) {
+        if (!OpenInto(accountingGeneral_, FileNo::AccountingGeneral, 0)) {
             CloseFileList(list);
             status = B_FILE_NOT_OPEN;
         }
@@ -284,7 +289,8 @@ bool CBaseGL::OpenTables()
 
 bool CBaseGL::OpenTables(int hdrFile, int dtlFile)
 {
-    if (!OpenInto(salesHdr_, hdrFile, 0) || !OpenInto(salesDtl_, dtlFile, 0) || !OpenTables()) {
+    if (!OpenInto(salesHdr_, static_cast<FileNo>(hdrFile), 0) ||
+        !OpenInto(salesDtl_, static_cast<FileNo>(dtlFile), 0) || !OpenTables()) {
         CloseTables();
         return false;
     }
@@ -297,9 +303,10 @@ bool CBaseGL::OpenTables(int hdrFile, int dtlFile, int custFile, int vendFile)
     // A store that is not interfaced keeps no vendor file of its own; the
     // posting of a sale never reads it, nor looks for it.
     const bool vendorNeeded = IsInterfacedToAccounting();
-    if (!OpenInto(salesHdr_, hdrFile, 0) || !OpenInto(salesDtl_, dtlFile, 0) ||
-        !OpenInto(cust_, custFile, 0) || (vendorNeeded && !OpenInto(vend_, vendFile, 0)) ||
-        !OpenTables()) {
+    if (!OpenInto(salesHdr_, static_cast<FileNo>(hdrFile), 0) ||
+        !OpenInto(salesDtl_, static_cast<FileNo>(dtlFile), 0) ||
+        !OpenInto(cust_, static_cast<FileNo>(custFile), 0) ||
+        (vendorNeeded && !OpenInto(vend_, static_cast<FileNo>(vendFile), 0)) || !OpenTables()) {
         CloseTables();
         return false;
     }
@@ -504,8 +511,12 @@ bool CBaseGL::WriteHeaderUpdate()
         Fail(GL_ERROR_HEADER_WRITE, No(FileNo::LedgerHeader), B_INSERT);
         return false;
     }
-    if (IsOpen(IndexValHdl()))
-        BtrUnlock(-2, IndexValHdl(), nullptr);
+    if (IsOpen(IndexValHdl())) {
+        Table counters;
+        counters.Borrow(IsInterfacedToAccounting() ? FileNo::AccountingGeneral : FileNo::General,
+                        IndexValHdl());
+        counters.UnlockAll();
+    }
     return true;
 }
 

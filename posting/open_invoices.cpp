@@ -14,19 +14,50 @@
 
 namespace {
 
-constexpr int kReceivablesHdr = 70;
-constexpr int kPayablesHdr = 69;
-constexpr int kReceivablesDtl = 3;
-constexpr int kPayablesDtl = 2;
-
-uint16_t H(short handle)
-{
-    return static_cast<uint16_t>(handle);
-}
+constexpr int kReceivablesHdr = bwps::No(bwps::FileNo::ReceivablesOpenHeaders);
+constexpr int kPayablesHdr = bwps::No(bwps::FileNo::PayablesOpenHeaders);
+constexpr int kReceivablesDtl = bwps::No(bwps::FileNo::ReceivablesOpenItems);
+constexpr int kPayablesDtl = bwps::No(bwps::FileNo::PayablesOpenItems);
 
 bwps::FileNo FileOf(int id)
 {
     return static_cast<bwps::FileNo>(id);
+}
+
+// The file of a handle this object works through (its caller's, or one it
+// opened itself): never closed by the table.
+bwps::Table Borrowed(int fileId, short handle)
+{
+    bwps::Table table;
+    if (handle != 0)  // 0 is no handle: never a file opened here
+        table.Borrow(FileOf(fileId), static_cast<uint16_t>(handle));
+    return table;
+}
+
+// The table's current record, so that it can be made current again after
+// a search through the same handle.
+struct Place {
+    bool known = false;
+    uint32_t position = 0;
+    int key = 0;
+};
+
+Place Remember(bwps::Table& table)
+{
+    Place place;
+    place.known = table.Position(place.position).Ok();
+    place.key = table.Key();
+    return place;
+}
+
+void Restore(bwps::Table& table, const Place& place)
+{
+    table.SetKey(place.key);
+    if (place.known) {
+        bwps::KeyBuffer key;
+        TagOpenInvoice record;
+        table.Direct(place.position, key, record);
+    }
 }
 
 // Reports a record-manager failure other than not found and end of file.
@@ -218,10 +249,8 @@ bool BwOIHeader::OpenOne(int fileId, short& handle, bool& needToClose, int32_t& 
         handle = static_cast<short>(table.Release());
         needToClose = true;
     }
-    int key = 0, second = 0;
-    BtrGetDefaults(H(handle), &key, &second);
-    savedKey = key;
-    savedSecond = second;
+    savedKey = Borrowed(fileId, handle).Key();
+    savedSecond = -1;  // never changed here
     return true;
 }
 
@@ -235,7 +264,7 @@ bool BwOIHeader::Init()
         CloseTableHdr();
         return false;
     }
-    BtrSetDefaults(H(m_hdrHandle), GetTypeDateKey(m_hdrFileId), -1);
+    Borrowed(m_hdrFileId, m_hdrHandle).SetKey(GetTypeDateKey(m_hdrFileId));
     return true;
 }
 
@@ -243,10 +272,11 @@ void BwOIHeader::CloseTableHdr()
 {
     if (m_hdrHandle == m_iINVALID_FILE_HDL)
         return;
-    BtrSetDefaults(H(m_hdrHandle), m_oldHdrKey, -1);
+    bwps::Table table = Borrowed(m_hdrFileId, m_hdrHandle);
+    table.SetKey(m_oldHdrKey);
     if (m_needToCloseHdr) {
-        BtrUnlock(-2, H(m_hdrHandle), nullptr);
-        BtrCloseFile(H(m_hdrHandle));
+        table.UnlockAll();
+        table.Adopt(FileOf(m_hdrFileId), table.Handle());  // closed as it goes
         m_hdrHandle = m_iINVALID_FILE_HDL;
         m_needToCloseHdr = false;
     }
@@ -257,9 +287,10 @@ void BwOIHeader::CloseTableDtl()
 {
     if (m_dtlHandle == m_iINVALID_FILE_HDL)
         return;
-    BtrSetDefaults(H(m_dtlHandle), m_oldDtlKey, -1);
+    bwps::Table table = Borrowed(m_dtlFileId, m_dtlHandle);
+    table.SetKey(m_oldDtlKey);
     if (m_needToCloseDtl) {
-        BtrCloseFile(H(m_dtlHandle));
+        table.Adopt(FileOf(m_dtlFileId), table.Handle());  // closed as it goes
         m_dtlHandle = m_iINVALID_FILE_HDL;
         m_needToCloseDtl = false;
     }
@@ -278,7 +309,7 @@ void BwOIHeader::CloseTable(int id)
 void BwOIHeader::ReleaseLocks()
 {
     if (m_hdrLocked && m_hdrHandle != m_iINVALID_FILE_HDL)
-        BtrUnlock(-2, H(m_hdrHandle), nullptr);
+        Borrowed(m_hdrFileId, m_hdrHandle).UnlockAll();
     m_hdrLocked = false;
 }
 
@@ -289,8 +320,9 @@ bool BwOIHeader::Read(short op, const char* cust, const char* inv, bool lock)
     const int fullOp = op + (lock ? B_LOCK_MULTI_WAIT : 0);
     TagOpenInvoiceHdr record;
     std::memset(&record, 0, sizeof record);
-    const int status =
-        BtrGet(fullOp, H(m_hdrHandle), m_keyBuffer, &record, static_cast<int>(sizeof record));
+    const int status = Borrowed(m_hdrFileId, m_hdrHandle)
+                           .Get(fullOp, m_keyBuffer, &record, static_cast<int>(sizeof record))
+                           .status;
     m_result = static_cast<short>(status);
     if (status == 0) {
         m_hdr = record;
@@ -347,8 +379,12 @@ bool BwOIHeader::Save()
     BuildKey(m_keyBuffer, nullptr, nullptr);
     std::memcpy(m_keyBuffer, m_hdr.Customer, 22);
     TagOpenInvoiceHdr record = m_hdr;
-    const int status =
-        BtrWrite(op, H(m_hdrHandle), m_keyBuffer, &record, static_cast<int>(sizeof record));
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, m_keyBuffer, sizeof m_keyBuffer);
+    const int status = Borrowed(m_hdrFileId, m_hdrHandle)
+                           .Write(op, &record, static_cast<int>(sizeof record), &key)
+                           .status;
+    std::memcpy(m_keyBuffer, key.bytes, sizeof m_keyBuffer);
     m_result = static_cast<short>(status);
     ReleaseLocks();
     if (status == 0 || status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
@@ -361,8 +397,7 @@ bool BwOIHeader::Save()
 
 bool BwOIHeader::Delete()
 {
-    uint8_t none[1] = {};
-    const int status = BtrWrite(B_DELETE, H(m_hdrHandle), nullptr, none, 0);
+    const int status = Borrowed(m_hdrFileId, m_hdrHandle).Delete().status;
     m_result = static_cast<short>(status);
     if (status == 0 || status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
         ReleaseLocks();
@@ -617,19 +652,15 @@ bool BwOIHeader::SaveDtlBeforeModification(const TagOpenInvoice& d, bool reread)
 {
     TagOpenInvoice kept = d;
     if (reread) {
-        const uint16_t h = H(m_dtlHandle);
-        uint32_t position = 0;
-        const bool havePosition = BtrPosition(B_GET_DIRECT, h, &position) == 0;
-        int key = 0, second = 0;
-        BtrGetDefaults(h, &key, &second);
-        BtrSetDefaults(h, GetInvKey(m_dtlFileId), -1);
-        char keyBuffer[256] = {};
-        std::memcpy(keyBuffer, &d.Id, 4);
+        bwps::Table details = Borrowed(m_dtlFileId, m_dtlHandle);
+        const Place place = Remember(details);
+        details.SetKey(GetInvKey(m_dtlFileId));
+        bwps::KeyBuffer keyBuffer;
+        std::memcpy(keyBuffer.bytes, &d.Id, 4);
         std::memset(&kept, 0, sizeof kept);
-        const int status = BtrGet(B_GET_EQUAL, h, keyBuffer, &kept, static_cast<int>(sizeof kept));
-        BtrSetDefaults(h, key, -1);
-        if (havePosition)
-            BtrPosition(0, h, &position);
+        const int status =
+            details.Get(B_GET_EQUAL, keyBuffer.bytes, &kept, static_cast<int>(sizeof kept)).status;
+        Restore(details, place);
         m_result = static_cast<short>(status);
         if (status != 0) {
             ReportUnlessNotFound(status, B_GET_EQUAL, m_dtlFileId);
@@ -690,24 +721,17 @@ bool BwOIHeader::UpdateDtlDeletion(const TagOpenInvoice& d, bool skipFirst)
 
 bool BwOIHeader::GetMainDtl(TagOpenInvoice& out, bool skipFirst)
 {
-    const uint16_t h = H(m_dtlHandle);
-    uint32_t position = 0;
-    const bool havePosition = BtrPosition(B_GET_DIRECT, h, &position) == 0;
-    int key = 0, second = 0;
-    BtrGetDefaults(h, &key, &second);
-    BtrSetDefaults(h, 0, -1);
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, m_hdr.Customer, 22);
+    bwps::Table details = Borrowed(m_dtlFileId, m_dtlHandle);
+    const Place place = Remember(details);
+    details.SetKey(0);
+    bwps::KeyBuffer keyBuffer;
+    std::memcpy(keyBuffer.bytes, m_hdr.Customer, 22);
     std::memset(&out, 0, sizeof out);
-    int op = B_GET_GE;
-    int status = BtrGet(op, h, keyBuffer, &out, static_cast<int>(sizeof out));
-    if (status == 0 && skipFirst) {
-        op = B_GET_NEXT;
-        status = BtrGet(op, h, keyBuffer, &out, static_cast<int>(sizeof out));
-    }
-    BtrSetDefaults(h, key, -1);
-    if (havePosition)
-        BtrPosition(0, h, &position);
+    int status = details.Get(B_GET_GE, keyBuffer.bytes, &out, static_cast<int>(sizeof out)).status;
+    if (status == 0 && skipFirst)
+        status =
+            details.Get(B_GET_NEXT, keyBuffer.bytes, &out, static_cast<int>(sizeof out)).status;
+    Restore(details, place);
     if (status == 0)
         return IsDtlFromThisHdr(out, m_hdr);
     ReportUnlessNotFound(status, B_GET_GE, m_dtlFileId);
@@ -790,24 +814,23 @@ bool BwOIHeader::Compress(const char* custFrom, const char* invFrom, const char*
         std::memset(endInv, 0, sizeof endInv);
         std::strncpy(endInv, invTo, 11);
     }
-    const uint16_t h = H(m_dtlHandle);
-    int savedKey = 0, second = 0;
-    BtrGetDefaults(h, &savedKey, &second);
-    BtrSetDefaults(h, 0, -1);
+    bwps::Table details = Borrowed(m_dtlFileId, m_dtlHandle);
+    const int savedKey = details.Key();
+    details.SetKey(0);
 
     char keyBuffer[256];
     BuildKey(keyBuffer, custFrom, invFrom);
     TagOpenInvoice d;
     std::memset(&d, 0, sizeof d);
-    int status = BtrGet(B_GET_GE, h, keyBuffer, &d, static_cast<int>(sizeof d));
+    int status = details.Get(B_GET_GE, keyBuffer, &d, static_cast<int>(sizeof d)).status;
     m_result = static_cast<short>(status);
     if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
-        BtrSetDefaults(h, savedKey, -1);
+        details.SetKey(savedKey);
         return true;
     }
     if (status != 0) {
         bwps::Status{status, B_GET_GE, FileOf(m_dtlFileId)}.Report();
-        BtrSetDefaults(h, savedKey, -1);
+        details.SetKey(savedKey);
         return false;
     }
     bool ok = true;
@@ -831,7 +854,7 @@ bool BwOIHeader::Compress(const char* custFrom, const char* invFrom, const char*
             break;
         }
         previous = d;
-        status = BtrGet(B_GET_NEXT, h, keyBuffer, &d, static_cast<int>(sizeof d));
+        status = details.Get(B_GET_NEXT, keyBuffer, &d, static_cast<int>(sizeof d)).status;
         if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
             status = 0;
             break;
@@ -844,6 +867,6 @@ bool BwOIHeader::Compress(const char* custFrom, const char* invFrom, const char*
     }
     if (ok && status == 0 && !first && !Save())
         ok = false;
-    BtrSetDefaults(h, savedKey, -1);
+    details.SetKey(savedKey);
     return ok;
 }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <bwps/message_names.h>
@@ -188,6 +189,8 @@ private:
     Outcome LockSale(KeyBuffer& key, TagSalesHdr& sale);
     bool PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& bank);
     int Read(FileNo file, const std::string& key, void* record, int size);
+    const std::string* BatchRead(FileNo file, const std::string& key, int size) const;
+    void KeepBatchRead(FileNo file, const std::string& key, const void* record, int size);
     bool ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
     bool Apply(const TagSalesHdr& sale, const SalePosting& posting);
     bool ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting);
@@ -225,6 +228,16 @@ private:
     int batchSales_ = 0, batchCopied_ = 0;
     std::chrono::steady_clock::time_point batchBegan_;
     std::vector<RunLine> pending_;
+    // The line the walk of a sale's lines ended on (the next sale's first
+    // line, as a rule), read in the open batch; forgotten when the batch
+    // ends, when a sale is put back and when lines are copied in.
+    struct NextLine {
+        TagSalesDetail line;
+        KeyBuffer key;
+    };
+    std::optional<NextLine> nextLine_;
+    // Records read once a batch (BatchRead), by file, key and length.
+    std::map<std::tuple<FileNo, std::string, int>, std::string> batchReads_;
     // Why the last sale failed, shown once its batch is settled; the last
     // sale the open batch took.
     std::string failedInvoice_, failure_, lastInvoice_;
@@ -245,6 +258,8 @@ bool Pass::BeginBatch()
     batchBegan_ = std::chrono::steady_clock::now();
     written_ = committed_;
     pending_.clear();
+    batchReads_.clear();
+    nextLine_.reset();
     return true;
 }
 
@@ -252,6 +267,7 @@ bool Pass::BeginBatch()
 void Pass::DropBatch()
 {
     batch_.reset();
+    nextLine_.reset();
     result_.posted -= batchSales_;
     result_.linesCopied -= batchCopied_;
     batchSales_ = batchCopied_ = 0;
@@ -550,6 +566,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     // A sale that does not go through is put back alone; when it cannot
     // be, the whole batch goes.
     auto undo = [&] {
+        nextLine_.reset();
         if (!batch_->Undo().Ok())
             DropBatch();
     };
@@ -558,6 +575,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     TagSalesHdr sale;
     const Outcome locked = LockSale(key, sale);
     if (locked != Outcome::Posted) {
+        nextLine_.reset();
         if (batch_)
             batch_->Undo();
         return locked;
@@ -572,6 +590,8 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     }
 
     int copied = 0;
+    if (sale.FirstLineOffset >= 0)
+        nextLine_.reset();  // the copy writes the sales' lines
     if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(sale, &copied)) {
         undo();
         return Outcome::Failed;
@@ -636,12 +656,24 @@ int Pass::Read(FileNo file, const std::string& key, void* record, int size)
         case FileNo::TaxTable:
             return taxes_.Read(key, record, size);
         case FileNo::Accounts: {
+            const std::string* kept = BatchRead(file, key, sizeof(TagAccount));
             TagAccount account;
-            if (!ValidateAccountNo(accounts_.Handle(), key.c_str(), &account))
-                return B_KEY_NOT_FOUND;
+            if (kept != nullptr) {
+                std::memcpy(&account, kept->data(), sizeof account);
+            } else {
+                if (!ValidateAccountNo(accounts_.Handle(), key.c_str(), &account))
+                    return B_KEY_NOT_FOUND;
+                KeepBatchRead(file, key, &account, sizeof account);
+            }
             std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
             return 0;
         }
+        case FileNo::Tenders:
+            if (const std::string* kept = BatchRead(file, key, size)) {
+                std::memcpy(record, kept->data(), kept->size());
+                return 0;
+            }
+            break;
         default:
             break;
     }
@@ -656,7 +688,27 @@ int Pass::Read(FileNo file, const std::string& key, void* record, int size)
     const Status s = table->Get(B_GET_EQUAL, k.bytes, record, size);
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
         s.Report();
+    if (s.Ok() && file == FileNo::Tenders)
+        KeepBatchRead(file, key, record, size);
     return s.status;
+}
+
+// Accounts and tenders are read once a batch: the batch's reads share one
+// snapshot, and the run itself writes accounts only with its ledger lines
+// (Flush, which forgets them) or, on line, through the ledger class (then
+// nothing is kept).
+const std::string* Pass::BatchRead(FileNo file, const std::string& key, int size) const
+{
+    const auto it = batchReads_.find({file, key, size});
+    return it == batchReads_.end() ? nullptr : &it->second;
+}
+
+void Pass::KeepBatchRead(FileNo file, const std::string& key, const void* record, int size)
+{
+    if (online_ || size <= 0)
+        return;
+    const char* bytes = static_cast<const char*>(record);
+    batchReads_[{file, key, size}] = std::string(bytes, bytes + size);
 }
 
 // The sale's open receivable items (status 'O').
@@ -692,14 +744,27 @@ bool Pass::PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& 
     SaleSnapshot snapshot;
     snapshot.sale = sale;
     {
+        // The walk of the sale before ended on this sale's first line, read
+        // in this batch's snapshot: the walk goes on from it (its reads
+        // ahead kept), else it searches for the sale's first line.
         KeyBuffer key;
-        std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
         TagSalesDetail line;
-        Status s = lines_.Get(B_GET_GE, key, line);
+        Status s;
+        if (nextLine_ &&
+            std::memcmp(nextLine_->line.InvoiceNo, sale.InvoiceNo, sizeof sale.InvoiceNo) == 0) {
+            line = nextLine_->line;
+            key = nextLine_->key;
+        } else {
+            std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
+            s = lines_.Get(B_GET_GE, key, line);
+        }
+        nextLine_.reset();
         while (s.Ok() && std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0) {
             snapshot.lines.push_back(line);
             s = lines_.Get(B_GET_NEXT, key, line);
         }
+        if (s.Ok() && !online_)
+            nextLine_ = NextLine{line, key};
         if (!s.Ok() && !s.NotFound()) {
             s.Report();
             return Fail(sale, "Error on reading the lines of the sale.");
@@ -1062,6 +1127,7 @@ bool Pass::Flush()
 {
     if (pending_.empty())
         return true;
+    batchReads_.clear();
     RunLedger ledger = written_;
     if (!EnsureRunHeader(ledger, request_.through)) {
         failure_ = "Error on creating the run's ledger transaction.";
