@@ -196,6 +196,7 @@ int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void
     lookup.Form = &form;
     lookup.Read = ColumnRow;
     lookup.Search = ColumnSearch;
+    lookup.Print = PrintLookUpList;
     if (g_column[0] != '\0') {
         lookup.StartMode = LK_START_POSITIONED;
         lookup.Position = ColumnStart;

@@ -303,6 +303,7 @@ void RunDetail(uint16_t row, uint16_t column, uint16_t height, uint16_t width)
     lookup.Read = DetailRow;
     lookup.ReadAtPosition = LookUpReadAtPositionCallback;
     lookup.Search = LookUpReadSearchCallback;
+    lookup.Print = PrintLookUpList;
     // the list holds the one document: it opens on its first line
     lookup.StartMode = LK_START_FIRST;
     char customerValue[kCustomerSize] = {};
@@ -635,6 +636,7 @@ int FlyCustPurchaseHistory(uint16_t handle, void* record107)
     lookup.Data = &data;
     lookup.WorkArea = work;
     lookup.Form = &form;
+    lookup.Print = PrintLookUpList;
     return DbLookUpProcess(&lookup);
 }
 

@@ -49,7 +49,7 @@ struct Settings {
     LookUpCallback keyText = nullptr;
     LookUpCallback search = nullptr;  // an own search reader
     LookUpCallback rowAction = nullptr;
-    LookUpPrintCallback print = nullptr;
+    LookUpPrintCallback print = PrintLookUpList;
     int captionId = 0;                  // the second title's text id
     const char* captionText = nullptr;  // a literal second title instead
     bool keepF5 = false;                // F5 left as the form was prepared

@@ -432,6 +432,7 @@ int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t r
     lookup.Read = LookUpReadRecordCallback;
     lookup.ReadAtPosition = LookUpReadAtPositionCallback;
     lookup.Search = LookUpReadSearchCallback;
+    lookup.Print = PrintLookUpList;
     if (startText != nullptr) {
         std::snprintf(data.KeyBuffer, sizeof data.KeyBuffer, "%s", startText);
         lookup.StartMode = LK_START_SEARCH;
@@ -539,6 +540,7 @@ int FlyAuditEntities(int, char* textOut, int, int, uint16_t height, uint16_t wid
     lookup.StartMode = LK_START_FIRST;
     lookup.Read = EntityRow;
     lookup.ReadAtPosition = EntityPosition;
+    lookup.Print = PrintLookUpList;
     const int picked = LookUpProcess(&lookup);
     if (picked && textOut != nullptr)
         std::sprintf(textOut, "%d", static_cast<int>(record.Number));

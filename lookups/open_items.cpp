@@ -492,6 +492,7 @@ int FlyAPOpenItems(const char* account, const char* startText, short grouped, ui
     lookup.Read = ItemsRow;
     lookup.Search = ItemsSearch;
     lookup.ReadAtPosition = ItemsPosition;
+    lookup.Print = PrintLookUpList;
     // key 1 begins with the account: a start text searches within it
     if (startText != nullptr && startText[0] != '\0') {
         AccountKey(data.KeyBuffer, g_items.account, false);

@@ -1,7 +1,10 @@
 // Printing of a lookup list: every row the list can show (through its
-// filter), its columns laid out by picture and title, to the report file.
+// filter), its columns laid out by picture and title, through the report
+// writer to where the person sends it (preview, printer, file, export).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,13 +21,16 @@ namespace {
 
 constexpr int kNarrowWidth = 80;
 constexpr int kWideWidth = 136;
+constexpr int kTitleFont = 8;
+constexpr int kSubtitleFont = 9;
 
 struct PrintColumn {
-    int index;    // in the list control
-    int at;       // print column
-    int width;    // W
-    int picture;  // P
-    int align;    // 1 left, 2 centre, 3 right
+    int index;     // in the list control
+    int at;        // print column
+    int width;     // W
+    int picture;   // P
+    int align;     // 1 left, 2 centre, 3 right
+    bool numeric;  // a number type of the lookup (4-11)
     std::string caption;
 };
 
@@ -32,26 +38,65 @@ constexpr auto Trimmed = [](const char* text, size_t size) {
     return bwps::text::FieldTrim(text, size);
 };
 
+void TextCell(TagRepColumn& c, const char* text, int at)
+{
+    c.type = REPORT_TYPE_TEXT;
+    std::snprintf(c.format, sizeof c.format, "%%s");
+    c.value = text;
+    c.column = at;
+    c.align = at;
+    c.width = static_cast<int16_t>(std::strlen(text));
+}
+
+// A number cell shows the text the list shows, and a workbook gets it as a
+// number: the value read back from the text, printed with as many decimals.
+// False for a text that is no plain number (a quantity in packs).
+bool NumberCell(TagRepColumn& c, const std::string& text, double& value, int at)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    if (end == nullptr || *end != '\0' || !std::isfinite(value))
+        return false;
+    const size_t point = text.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+    c.type = REPORT_TYPE_DOUBLE;
+    std::snprintf(c.format, sizeof c.format, "%%.%df", std::clamp(decimals, 0, 8));
+    c.value = &value;
+    c.column = at;
+    c.width = static_cast<int16_t>(text.size());
+    return true;
+}
+
 void PageTop(TagRepInfo& report, const TagLookUp& l, const std::vector<PrintColumn>& columns,
              bool first)
 {
     if (!first)
         ReportEndPage(&report);
     ReportWritePageHeading(&report, 0);
+    // The title in the report-title font, the third title line in the
+    // subtitle font; captions and rows in the report's own.
+    const TagRepFont body = report.font;
+    ReportSetFont(&report, kTitleFont);
     ReportWriteText(&report, l.Title != nullptr ? l.Title : "", REPORT_ALIGN_CENTRE, 1);
     ReportNewLines(&report, 1);
     if (l.Subtitle[0] != '\0') {
+        ReportSetFont(&report, kSubtitleFont);
         ReportWriteText(&report, l.Subtitle, REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&report, 1);
     }
     ReportNewLines(&report, 1);
+    ReportSetFontRecord(&report, &body);
+    std::vector<TagRepColumn> captions(columns.size() + 1);
     int end = 0;
-    for (const PrintColumn& c : columns) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const PrintColumn& c = columns[i];
         const int pad = std::max(0, (c.width - static_cast<int>(c.caption.size())) / 2);
-        ReportWriteText(&report, c.caption.c_str(), c.at + pad, 0);
+        TextCell(captions[i], c.caption.c_str(), c.at + pad);
         end = c.at + c.width;
     }
-    ReportNewLines(&report, 1);
+    ReportWriteColumnRow(&report, captions.data(), 1);
     ReportWriteText(&report, std::string(static_cast<size_t>(end), '-').c_str(), 0, 0);
     ReportNewLines(&report, 1);
 }
@@ -92,7 +137,8 @@ int PrintLookUpList(CEnhLookDlg* dialog)
         if (wide && at + w > kWideWidth)
             break;
         const int align = f.Align == 2 || f.Align == 3 ? f.Align : 1;
-        columns.push_back(PrintColumn{i, at, w, p, align, caption});
+        const bool numeric = f.Type >= 4 && f.Type <= 11;
+        columns.push_back(PrintColumn{i, at, w, p, align, numeric, caption});
         at += w + 1;
     }
     // 3. the report
@@ -119,19 +165,27 @@ int PrintLookUpList(CEnhLookDlg* dialog)
             PageTop(report, l, columns, first);
             first = false;
         }
-        for (const PrintColumn& c : columns) {
+        // The cells of a row, texts as texts and numbers as numbers, so that
+        // a workbook or a separated file keeps them apart.
+        std::vector<std::string> texts(columns.size());
+        std::vector<double> values(columns.size());
+        std::vector<TagRepColumn> row(columns.size() + 1);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const PrintColumn& c = columns[i];
             char cell[256] = {};
             dialog->List()->GetCol(c.index)->FormatField(d->Record, d->RecordLength, cell,
                                                          sizeof cell);
-            const std::string text = Trimmed(cell, sizeof cell);
+            texts[i] = Trimmed(cell, sizeof cell);
+            const int size = static_cast<int>(texts[i].size());
             int shift = 0;
             if (c.align == 2)
-                shift = std::max(0, (c.width - static_cast<int>(text.size())) / 2);
+                shift = std::max(0, (c.width - size) / 2);
             else if (c.align == 3 || dialog->List()->GetCol(c.index)->RightAligned())
-                shift = std::max(0, c.width - static_cast<int>(text.size()));
-            ReportWriteText(&report, text.c_str(), c.at + shift, 0);
+                shift = std::max(0, c.width - size);
+            if (!c.numeric || !NumberCell(row[i], texts[i], values[i], c.at + shift))
+                TextCell(row[i], texts[i].c_str(), c.at + shift);
         }
-        ReportNewLines(&report, 1);
+        ReportWriteColumnRow(&report, row.data(), 1);
         if (ReportCheckUserBreakEx(&report, work))
             break;
     }
@@ -139,7 +193,18 @@ int PrintLookUpList(CEnhLookDlg* dialog)
     if (st != 0 && st != B_END_OF_FILE && d != nullptr && d->Handle != 0)
         ShowRecordManagerError(st, 1, B_GET_NEXT, "used by Lookup", 0);
     ReportEndPage(&report);
-    ReportClose(&report);
+    const bool closed = ReportClose(&report) == 0;
+    // The person is told where a printed or written list went; a stopped
+    // list went nowhere.
+    if (closed && !report.aborted && report.destination != REPORT_TO_PREVIEW) {
+        const std::string file = report.destination == REPORT_TO_TEXT_FILE
+                                     ? std::string(report.outputFile)
+                                     : std::string(ReportEngineLastOutput());
+        if (!file.empty()) {
+            const std::string done = "The report was written to " + file + ".";
+            FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
+        }
+    }
     return 0;
 }
 

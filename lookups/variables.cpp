@@ -313,6 +313,7 @@ int FlyVariables(short category, short handle, void* record, uint16_t row, uint1
     lookup.Form = &form;
     lookup.Read = VariableRow;
     lookup.ReadAtPosition = LookUpReadAtPositionCallback;
+    lookup.Print = PrintLookUpList;
     int16_t value = static_cast<int16_t>(g_category);
     void* values[1] = {&value};
     // 5. the run

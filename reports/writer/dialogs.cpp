@@ -385,8 +385,14 @@ enum PrinterField {
     kName = 1,
     kFolder,
     kQueue,
-    kDefault
+    kDefault,
+    kAlignmentTest
 };
+// The station's alignment answer in its saved setup: 'N' (the paper's
+// alignment is not taken for granted) runs the printer test before a
+// custom form prints.
+constexpr uint8_t kAlignmentNotSure = 'N';
+constexpr uint8_t kAlignmentSure = 'Y';
 
 struct PrinterScreen {
     FxContext fx;
@@ -395,6 +401,7 @@ struct PrinterScreen {
     std::string base;
     std::vector<EngPrinter> printers;
     size_t shown = 0;
+    bool alignmentTest = false;  // as saved for the station
 };
 
 PrinterScreen& PrinterOf(void* context)
@@ -467,6 +474,23 @@ int OnSavePrinter(void* context)
     if (put == nullptr || put(s.base.c_str(), &p) != 0) {
         FxWindowPrompt(&s.window, "The printer table could not be written.");
         return FX_STAY;
+    }
+    // The alignment test belongs to the station, not to the printer shown.
+    const bool test = FxChoiceGet(&s.form, kAlignmentTest) == 1;
+    if (test != s.alignmentTest) {
+        EngSetup setup{};
+        if (EngineSetupRead("", &setup) < 0) {
+            FxWindowPrompt(&s.window, "The report setup could not be read.");
+            return FX_STAY;
+        }
+        std::memset(setup.printer, 0, sizeof setup.printer);
+        setup.alignment = test ? kAlignmentNotSure : kAlignmentSure;
+        if (EngineSetupUpdate(&setup) != 0) {
+            FxWindowPrompt(&s.window, "The report setup could not be written.");
+            return FX_STAY;
+        }
+        s.alignmentTest = test;
+        FxTranscriptNote(test ? "alignment test before custom forms" : "no alignment test");
     }
     Reload(s);
     for (size_t i = 0; i < s.printers.size(); ++i)
@@ -670,18 +694,24 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
 {
     if (EngineLibrary() == nullptr)
         return 0;
-    static constexpr std::array<ScreenField, 5> kFields{{
+    static constexpr std::array<ScreenField, 6> kFields{{
         bwps::Field(1, 1, 20, "%-40s"),
         bwps::Field(2, 2, 20, "%-54s"),
         bwps::Field(3, 3, 20, "%-30s"),
         bwps::Field(4, 4, 20, "%-3sm"),
+        bwps::Field(5, 5, 20, "%-3sm"),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;
     fields[3].choices = "\001Yes,No";
+    fields[4].choices = "\001Yes,No";
     PrinterScreen s{};
     s.base = baseFolder != nullptr && baseFolder[0] != '\0' ? baseFolder : BaseFolder();
     Reload(s);
+    {
+        EngSetup setup{};
+        s.alignmentTest = EngineSetupRead("", &setup) >= 0 && setup.alignment == kAlignmentNotSure;
+    }
     for (size_t i = 0; i < s.printers.size(); ++i)
         if (s.printers[i].isDefault)
             s.shown = i;
@@ -703,13 +733,17 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
         FxSetKeyHandler(&s.form, kKeyFonts, OnPrinterFonts);
         FxSetKeyCaption(&s.form, kKeyFonts, "Fonts");
         FxWindowAttachForm(&s.window, &s.form, 0);
-        const char* labels[] = {"Printer name:", "PDF folder:", "Spool queue:", "Default printer:"};
-        for (int i = 0; i < 4; ++i)
+        const char* labels[] = {
+            "Printer name:", "PDF folder:", "Spool queue:", "Default printer:", "Alignment test:"};
+        for (int i = 0; i < 5; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, labels[i], 0);
-        FxWindowText(&s.window, 5, 2, -1, "A relative folder is in the program folder.", 0);
-        FxWindowText(&s.window, 6, 2, -1, "PgDn and PgUp show the next and the previous printer.",
+        FxWindowText(&s.window, 7, 2, -1, "A relative folder is in the program folder.", 0);
+        FxWindowText(&s.window, 8, 2, -1, "PgDn and PgUp show the next and the previous printer.",
                      0);
+        FxWindowText(&s.window, 9, 2, -1,
+                     "Alignment test Yes: test lines print before a custom form.", 0);
         ShowPrinter(s);
+        FxChoiceSet(&s.form, kAlignmentTest, s.alignmentTest ? 1 : 2);
         FxAppRun(&s.fx, 1);
         FxWindowClose(&s.window, 1);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/custom_forms.h"
 #include "bwps/records/labels.h"
 #include "bwps/records/masters.h"
 #include "bwps/report_services.h"
@@ -776,6 +777,57 @@ TEST_F(WriterTest, PrinterScreenF8SavesTheStationsFonts)
     const fs::path pdf = OnlyPdf(program_ / "prints");
     ASSERT_FALSE(pdf.empty()) << Transcript();
     EXPECT_NE(PdfFonts(pdf).find("DejaVuSerif-Bold"), std::string::npos) << PdfFonts(pdf);
+}
+
+// The printer screen's alignment test is the station's: Yes saves 'N' in
+// its setup and the printer test then comes before a custom format (Esc at
+// the test prints nothing of the format, F7 skips to it); No saves 'Y' and
+// the format prints at once; Esc on the screen keeps what was saved.
+TEST_F(WriterTest, PrinterScreenAlignmentTestComesBeforeACustomFormat)
+{
+    {
+        std::ofstream format(base_ / "TINY.FMT");
+        format << "Tiny format line\n";
+    }
+    const struct {
+        const char* what;
+        const char* screen;  // the printer screen's keys
+        uint8_t saved;       // the setup's alignment byte after it
+        const char* atTest;  // the keys at the printer test, or null: no test
+        bool printed;
+    } cases[] = {
+        {"Yes, then F7 at the test", "field 5 Yes\nkey F10\nkey Esc\n", 'N', "key F7\n", true},
+        {"Yes, then Esc at the test", "key Esc\n", 'N', "key Esc\n", false},
+        {"No", "field 5 No\nkey F10\nkey Esc\n", 'Y', nullptr, true},
+        {"Esc keeps No", "field 5 Yes\nkey Esc\n", 'Y', nullptr, true},
+    };
+    const std::string station(
+        GetSessionPaths()->StationId,
+        strnlen(GetSessionPaths()->StationId, sizeof GetSessionPaths()->StationId));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.screen), 0);
+        char name[64] = {};
+        EXPECT_EQ(EditDefaultPrinter(Folder(base_).c_str(), name, "Generic Report"), 0);
+        EXPECT_NE(Transcript().find("Alignment test:"), std::string::npos) << Transcript();
+        EngSetup setup{};
+        ASSERT_GE(ReportSetupRead(Folder(base_).c_str(), station.c_str(), "", &setup), 0);
+        EXPECT_EQ(setup.alignment, c.saved) << Transcript();
+        EXPECT_STREQ(setup.printer, "") << "the saved setup follows the default printer";
+
+        const std::string file = "tiny" + std::to_string(++n) + ".txt";
+        FxTranscriptClear();
+        const std::string keys = "field 1 File\nkey Enter\nfield 3 " + file + "\nkey F10\n" +
+                                 (c.atTest != nullptr ? c.atTest : "");
+        ASSERT_EQ(FxScriptLoad(keys.c_str()), 0);
+        PrintCustomFormat(0, "TINY.FMT");
+        const std::string t = Transcript();
+        EXPECT_EQ(t.find("run begin RSTestPrinter") != std::string::npos, c.atTest != nullptr) << t;
+        EXPECT_EQ(Slurp(program_ / file).find("Tiny format line") != std::string::npos, c.printed)
+            << t;
+    }
 }
 
 // The page line buffer: labels side by side, each text at its label's
