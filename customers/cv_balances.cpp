@@ -319,11 +319,11 @@ TagOpenInvoice OpenItemOf(const Screen& s, const Line& line, const char* journal
     d.Date = line.date;
     d.Date46 = line.termsB;
     d.Date50 = line.termsA;
-    d.Value58 = s.period.Period;
+    d.PostingPeriod = s.period.Period;
     d.Amount = line.amount;
     d.Double86 = line.discount;
-    std::snprintf(d.Text106, sizeof d.Text106, "%s", journalText);
-    d.Byte117 = 'S';
+    std::snprintf(d.JournalText, sizeof d.JournalText, "%s", journalText);
+    d.StatusCode = 'S';
     d.Data118[0] = '0';
     return d;
 }

@@ -650,7 +650,7 @@ int RunAssembly(uint16_t productFile, uint16_t serviceFile, uint16_t assemblyFil
             Status{st.status, B_GET_DIRECT, FileNo::Products}.Report();
             result = 2;
         } else {
-            product->Flags262[0] = s.storedLines > 0 ? 'Y' : 'N';
+            product->YesNo[PRODUCT_FLAG_ASSEMBLY] = s.storedLines > 0 ? 'Y' : 'N';
             st = s.products.Update(*product);
             if (!st.Ok())
                 Status{st.status, B_UPDATE, FileNo::Products}.Report();

@@ -103,19 +103,19 @@ void ProductToScreen(DefaultProductScreen& s)
     std::memcpy(&p, s.record.Product, sizeof p);
     NormaliseProductFlags(&p);
     char text[32];
-    FxFieldSet(s.Form(), kAccount, Text(p.Text85).c_str());
-    PutYesNoChoice(s.Form(), kFlag263, p.Flags262[1]);
+    FxFieldSet(s.Form(), kAccount, Text(p.AccountCode).c_str());
+    PutYesNoChoice(s.Form(), kFlag263, p.YesNo[1]);
     FxChoiceSet(s.Form(), kType, p.Kind >= 1 && p.Kind <= 3 ? p.Kind : 1);
-    PutYesNoChoice(s.Form(), kFlag264, p.Flags262[2]);
-    PutYesNoChoice(s.Form(), kSerial, p.Flags262[4]);
+    PutYesNoChoice(s.Form(), kFlag264, p.YesNo[2]);
+    PutYesNoChoice(s.Form(), kSerial, p.YesNo[PRODUCT_FLAG_SERIALS]);
     FxFieldSet(s.Form(), kUnit1, Text(p.Unit1).c_str());
     std::snprintf(text, sizeof text, "%-4d", static_cast<int>(p.UnitFactor));
     FxFieldSet(s.Form(), kUnits1, text);
     FxFieldSet(s.Form(), kUnit2, Text(p.Unit2).c_str());
-    std::snprintf(text, sizeof text, "%-4u", static_cast<unsigned>(p.Value272));
+    std::snprintf(text, sizeof text, "%-4u", static_cast<unsigned>(p.SecondUnitFactor));
     FxFieldSet(s.Form(), kUnits2, text);
     for (int i = 0; i < 6; ++i)
-        FxFieldSet(s.Form(), kPriceBreak1 + i, Text(p.Entries210[i]).c_str());
+        FxFieldSet(s.Form(), kPriceBreak1 + i, Text(p.PriceBreaks[i]).c_str());
 }
 
 // The form starts: the record as it stands on file.
@@ -216,16 +216,16 @@ int SaveKey(void* context)
     // until the units have passed)
     TagProduct p{};
     std::memcpy(&p, s.record.Product, sizeof p);
-    Put(p.Text85, s.FieldText(kAccount));
-    p.Flags262[1] = static_cast<char>(ReadYesNoChoice(s.Form(), kFlag263));
+    Put(p.AccountCode, s.FieldText(kAccount));
+    p.YesNo[1] = static_cast<char>(ReadYesNoChoice(s.Form(), kFlag263));
     const int type = FxChoiceGet(s.Form(), kType);
     p.Kind = static_cast<uint8_t>(type >= 1 && type <= 3 ? type : 1);
-    p.Flags262[2] = static_cast<char>(ReadYesNoChoice(s.Form(), kFlag264));
-    p.Flags262[4] = static_cast<char>(ReadYesNoChoice(s.Form(), kSerial));
+    p.YesNo[2] = static_cast<char>(ReadYesNoChoice(s.Form(), kFlag264));
+    p.YesNo[PRODUCT_FLAG_SERIALS] = static_cast<char>(ReadYesNoChoice(s.Form(), kSerial));
     Put(p.Unit1, s.FieldText(kUnit1));
     Put(p.Unit2, s.FieldText(kUnit2));
     for (int i = 0; i < 6; ++i)
-        Put(p.Entries210[i], s.FieldText(kPriceBreak1 + i));
+        Put(p.PriceBreaks[i], s.FieldText(kPriceBreak1 + i));
     // 4. units: checked as numbers before they are narrowed into the
     // record; a default of 0 units would give every new product a unit
     // that its own save refuses
@@ -238,7 +238,8 @@ int SaveKey(void* context)
         }
     }
     p.UnitFactor = static_cast<int16_t>(std::strtol(s.FieldText(kUnits1).c_str(), nullptr, 10));
-    p.Value272 = static_cast<uint16_t>(std::strtol(s.FieldText(kUnits2).c_str(), nullptr, 10));
+    p.SecondUnitFactor =
+        static_cast<uint16_t>(std::strtol(s.FieldText(kUnits2).c_str(), nullptr, 10));
     std::memcpy(s.record.Product, &p, sizeof p);
     // 5. the record again, under lock: the file stands on it for the update
     TagDefaults scratch{};

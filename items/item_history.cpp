@@ -154,7 +154,7 @@ private:
         if (column == 0)
             return Pack(r.UnitFactor);
         if (column == 2)
-            return Pack(static_cast<int>(r.Value272));
+            return Pack(static_cast<int>(r.SecondUnitFactor));
         return 1;
     }
 

@@ -49,18 +49,18 @@ void MasterToProduct(const TagMasterItem& m, TagProduct& p, bool everything)
     std::memcpy(p.Text58, m.Text50, sizeof p.Text58);
     std::memcpy(p.Unit1, m.UnitNames[0], sizeof p.Unit1);
     std::memcpy(p.Unit2, m.UnitNames[1], sizeof p.Unit2);
-    std::memcpy(p.Text85, m.Account, sizeof p.Text85);
+    std::memcpy(p.AccountCode, m.Account, sizeof p.AccountCode);
     std::memcpy(p.Text91, m.Text83, sizeof p.Text91);
-    std::memcpy(p.Entries210, m.PriceBreaks, sizeof p.Entries210);
-    p.Flags262[0] = m.AssemblyFlag;
-    p.Flags262[1] = m.Flag255;
-    p.Flags262[2] = m.Flag256;
-    p.Flags262[3] = m.Flag257;
-    p.Flags262[4] = m.Serials;
+    std::memcpy(p.PriceBreaks, m.PriceBreaks, sizeof p.PriceBreaks);
+    p.YesNo[PRODUCT_FLAG_ASSEMBLY] = m.AssemblyFlag;
+    p.YesNo[1] = m.Flag255;
+    p.YesNo[2] = m.Flag256;
+    p.YesNo[3] = m.Flag257;
+    p.YesNo[PRODUCT_FLAG_SERIALS] = m.Serials;
     p.Kind = m.ItemType;
-    p.Byte269 = m.CodeKind;
+    p.CodePrinted = m.CodeKind;
     p.UnitFactor = m.Units[0];
-    p.Value272 = static_cast<uint16_t>(m.Units[1]);
+    p.SecondUnitFactor = static_cast<uint16_t>(m.Units[1]);
     if (!everything)
         return;
     std::memcpy(p.MasterCode, m.Code, sizeof p.MasterCode);
@@ -81,18 +81,18 @@ void ProductToMaster(const TagProduct& p, TagMasterItem& m)
     std::memcpy(m.Text50, p.Text58, sizeof m.Text50);
     std::memcpy(m.UnitNames[0], p.Unit1, sizeof m.UnitNames[0]);
     std::memcpy(m.UnitNames[1], p.Unit2, sizeof m.UnitNames[1]);
-    std::memcpy(m.Account, p.Text85, sizeof m.Account);
+    std::memcpy(m.Account, p.AccountCode, sizeof m.Account);
     std::memcpy(m.Text83, p.Text91, sizeof m.Text83);
-    std::memcpy(m.PriceBreaks, p.Entries210, sizeof m.PriceBreaks);
-    m.AssemblyFlag = p.Flags262[0];
-    m.Flag255 = p.Flags262[1];
-    m.Flag256 = p.Flags262[2];
-    m.Flag257 = p.Flags262[3];
-    m.Serials = p.Flags262[4];
+    std::memcpy(m.PriceBreaks, p.PriceBreaks, sizeof m.PriceBreaks);
+    m.AssemblyFlag = p.YesNo[PRODUCT_FLAG_ASSEMBLY];
+    m.Flag255 = p.YesNo[1];
+    m.Flag256 = p.YesNo[2];
+    m.Flag257 = p.YesNo[3];
+    m.Serials = p.YesNo[PRODUCT_FLAG_SERIALS];
     m.ItemType = p.Kind;
-    m.CodeKind = p.Byte269;
+    m.CodeKind = p.CodePrinted;
     m.Units[0] = p.UnitFactor;
-    m.Units[1] = static_cast<int16_t>(p.Value272);
+    m.Units[1] = static_cast<int16_t>(p.SecondUnitFactor);
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ int CMasterItem::FormProductCode(const char* warehouseCode)
 bool CMasterItem::ValidSubItem(const TagProduct& product) const
 {
     return product.UnitFactor == m_item.Units[0] &&
-           static_cast<int16_t>(product.Value272) == m_item.Units[1];
+           static_cast<int16_t>(product.SecondUnitFactor) == m_item.Units[1];
 }
 
 int CMasterItem::StructInit()
@@ -300,8 +300,8 @@ int CMasterItem::StructInit()
     }
     if (product.UnitFactor == 0)
         product.UnitFactor = 1;
-    if (product.Value272 == 0)
-        product.Value272 = 1;
+    if (product.SecondUnitFactor == 0)
+        product.SecondUnitFactor = 1;
     ProductToMaster(product, m_item);
     return status;
 }
@@ -406,7 +406,7 @@ void CMasterItem::PlusProduct(const TagProduct* product)
     for (int i : {PRODUCT_VALUE, PRODUCT_QUANTITY, PRODUCT_SECOND_QUANTITY, PRODUCT_AVAILABLE})
         m_product.Amounts[i] += product->Amounts[i];
     m_product.UnitFactor = product->UnitFactor;
-    m_product.Value272 = product->Value272;
+    m_product.SecondUnitFactor = product->SecondUnitFactor;
     const double units = m_product.UnitFactor;
     const double perUnit = units != 0 ? m_product.Amounts[PRODUCT_QUANTITY] / units : 0;
     m_product.Amounts[PRODUCT_AVERAGE_COST] =

@@ -242,7 +242,7 @@ void ShowLine(Screen& s, const TagProduct& p)
     FxFieldSet(&s.grid, kLineCode, Text(p.Code, sizeof p.Code).c_str());
     FxFieldSet(&s.grid, kLineWarehouse, Text(p.Warehouse, 4).c_str());
     FxFieldSet(&s.grid, kLineDescription, Text(p.Description, sizeof p.Description).c_str());
-    FxFieldSet(&s.grid, kLineAccount, Text(p.Text85, sizeof p.Text85).c_str());
+    FxFieldSet(&s.grid, kLineAccount, Text(p.AccountCode, sizeof p.AccountCode).c_str());
     FxFieldSet(&s.grid, kLineAmount, FxFormatAmount(p.Amounts[PRODUCT_AMOUNT290], text, 4));
     FxFieldSet(&s.grid, kLineText, Text(p.Text58, sizeof p.Text58).c_str());
 }
@@ -696,7 +696,7 @@ Status WriteSubItem(Screen& s, TagProduct& p, bool* refused)
         std::memcpy(found.Warehouse, p.Warehouse, sizeof found.Warehouse);
         std::memcpy(found.Description, p.Description, sizeof found.Description);
         std::memcpy(found.Text58, p.Text58, sizeof found.Text58);
-        std::memcpy(found.Text85, p.Text85, sizeof found.Text85);
+        std::memcpy(found.AccountCode, p.AccountCode, sizeof found.AccountCode);
         found.Amounts[PRODUCT_AMOUNT290] = p.Amounts[PRODUCT_AMOUNT290];
         st = s.products.Update(found);
         if (st.Ok()) {
@@ -741,7 +741,7 @@ int OnLineLeave(void*)
     Put(p.Code, sizeof p.Code, code);
     Put(p.Warehouse, sizeof p.Warehouse, Trimmed(FxFieldGet(&s.grid, kLineWarehouse)));
     Put(p.Description, sizeof p.Description, Trimmed(FxFieldGet(&s.grid, kLineDescription)));
-    Put(p.Text85, sizeof p.Text85, Trimmed(FxFieldGet(&s.grid, kLineAccount)));
+    Put(p.AccountCode, sizeof p.AccountCode, Trimmed(FxFieldGet(&s.grid, kLineAccount)));
     Put(p.Text58, sizeof p.Text58, Trimmed(FxFieldGet(&s.grid, kLineText)));
     p.Amounts[PRODUCT_AMOUNT290] = std::atof(FxFieldGet(&s.grid, kLineAmount));
     if (!stored) {
@@ -810,7 +810,7 @@ int OnDeleteLine(void*)
                 return FX_STAY;
             }
         Table assemblies;
-        if (p.Flags262[0] == 'Y' ||
+        if (p.YesNo[PRODUCT_FLAG_ASSEMBLY] == 'Y' ||
             (assemblies.Open(FileNo::Assemblies).Ok() &&
              FindByCodeOnKey1(Text(p.Code, sizeof p.Code).c_str(), assemblies.Handle()) == 0)) {
             ShowMessage(bwps::msg::kProductAssembly, 1);

@@ -342,11 +342,12 @@ BWPS_EXPORT int WriteProductActivity(uint16_t activityHandle, const TagProduct* 
         return s.status;
     }
     if (product != nullptr) {
-        std::memcpy(activity->Text64, product->Text85, 6);
-        std::memcpy(activity->Text106, product->MasterCode, 11);
-        std::memcpy(activity->Text117, product->Warehouse, 11);
+        std::memcpy(activity->AccountCode, product->AccountCode, 6);
+        std::memcpy(activity->MasterCode, product->MasterCode, 11);
+        std::memcpy(activity->Warehouse, product->Warehouse, 11);
     } else if (service196 != nullptr) {
-        std::memcpy(activity->Text64, static_cast<const char*>(service196) + kServiceTextOffset, 6);
+        std::memcpy(activity->AccountCode,
+                    static_cast<const char*>(service196) + kServiceTextOffset, 6);
     }
     s = file.Insert(*activity);
     s.Report();
@@ -393,9 +394,9 @@ BWPS_EXPORT int WriteProductActivities(uint16_t activityHandle, uint16_t general
         std::memcpy(a.Number, text, 10);
         a.Number[10] = '\0';
         if (const TagProduct* product = of[i]) {
-            std::memcpy(a.Text64, product->Text85, 6);
-            std::memcpy(a.Text106, product->MasterCode, 11);
-            std::memcpy(a.Text117, product->Warehouse, 11);
+            std::memcpy(a.AccountCode, product->AccountCode, 6);
+            std::memcpy(a.MasterCode, product->MasterCode, 11);
+            std::memcpy(a.Warehouse, product->Warehouse, 11);
         }
         s = file.Insert(a);
         if (!s.Ok()) {
@@ -475,8 +476,8 @@ BWPS_EXPORT int UpdateActivityTexts(const char* code, const char* first, const c
     };
     while (s.Ok() && SameCode(a.Code, code)) {
         lines.Line(a.Number);
-        const bool changed1 = replace(a.Text106, first);
-        const bool changed2 = replace(a.Text117, second);
+        const bool changed1 = replace(a.MasterCode, first);
+        const bool changed2 = replace(a.Warehouse, second);
         if (changed1 || changed2) {
             s = frame.table().Update(a, &key);
             if (!s.Ok()) {
@@ -684,16 +685,16 @@ BWPS_EXPORT int InitProductRecord(void* record668)
 {
     auto* p = static_cast<TagProduct*>(record668);
     std::memset(p, 0, sizeof *p);
-    p->Flags262[1] = 'Y';
-    p->Flags262[2] = 'Y';
-    p->Flags262[3] = 'N';
-    p->Flags262[4] = 'N';
+    p->YesNo[1] = 'Y';
+    p->YesNo[2] = 'Y';
+    p->YesNo[3] = 'N';
+    p->YesNo[PRODUCT_FLAG_SERIALS] = 'N';
     p->Kind = 3;
-    p->Byte269 = 1;
+    p->CodePrinted = 1;
     std::memcpy(p->Unit1, "EA", 2);
     std::memcpy(p->Unit2, "EA", 2);
     p->UnitFactor = 1;
-    p->Value272 = 1;
+    p->SecondUnitFactor = 1;
     return 0;
 }
 
@@ -701,17 +702,17 @@ BWPS_EXPORT int InitProductRecordDefaults(void* record668)
 {
     auto* p = static_cast<TagProduct*>(record668);
     std::memset(p, 0, sizeof *p);
-    std::memcpy(p->Flags262, "NYNNN", 5);
-    p->Byte269 = 'Y';
+    std::memcpy(p->YesNo, "NYNNN", 5);
+    p->CodePrinted = 'Y';
     p->UnitFactor = 1;
-    p->Value272 = 1;
+    p->SecondUnitFactor = 1;
     return 0;
 }
 
 BWPS_EXPORT int NormalizeProductYesNo(void* record668)
 {
     auto* p = static_cast<TagProduct*>(record668);
-    for (char& flag : p->Flags262)
+    for (char& flag : p->YesNo)
         flag = (flag == 'N' || flag == 'n' || flag == 0) ? 'N' : 'Y';
     return 0;
 }

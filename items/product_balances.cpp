@@ -96,7 +96,7 @@ int FirstUnits(const TagProduct& p)
 }
 int SecondUnits(const TagProduct& p)
 {
-    return p.Value272 < 1 ? 1 : static_cast<int>(p.Value272);
+    return p.SecondUnitFactor < 1 ? 1 : static_cast<int>(p.SecondUnitFactor);
 }
 
 bool IsZero(double value)
@@ -209,11 +209,11 @@ TagProductActivity ActivityOf(BalanceScreen& s, const Figures& f)
     a.DocumentKind[0] = 'U';
     const std::string reference = Reference(s);
     std::memcpy(a.Document, reference.data(), reference.size());
-    std::memcpy(a.Text64, p.Text85, sizeof a.Text64);
+    std::memcpy(a.AccountCode, p.AccountCode, sizeof a.AccountCode);
     a.Quantity = f.quantity;
     a.UnitCost = FxRound(FxDivide(f.amount, f.quantity) * FirstUnits(p), 4);
     a.Value = f.amount;
-    a.Value94 = p.Value272;
+    a.SecondUnitFactor = p.SecondUnitFactor;
     a.UnitFactor = p.UnitFactor;
     return a;
 }

@@ -10,22 +10,22 @@ namespace bwps {
 void BuiltInProductDefaults(TagProduct* product)
 {
     std::memset(product, 0, sizeof *product);
-    product->Flags262[0] = 'N';
-    product->Flags262[1] = 'Y';
-    product->Flags262[2] = 'N';
-    product->Flags262[3] = 'N';
-    product->Flags262[4] = 'N';
+    product->YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
+    product->YesNo[1] = 'Y';
+    product->YesNo[2] = 'N';
+    product->YesNo[3] = 'N';
+    product->YesNo[PRODUCT_FLAG_SERIALS] = 'N';
     product->AssemblyOnly = 'N';
-    product->Byte269 = 'Y';
+    product->CodePrinted = 'Y';
     product->UnitFactor = 1;
-    product->Value272 = 1;
+    product->SecondUnitFactor = 1;
     product->Kind = 1;
     product->Status = 'A';
 }
 
 void NormaliseProductFlags(TagProduct* product)
 {
-    for (char& flag : product->Flags262)
+    for (char& flag : product->YesNo)
         flag = flag == 'N' || flag == 'n' || flag == '\0' ? 'N' : 'Y';
 }
 

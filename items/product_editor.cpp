@@ -536,10 +536,10 @@ void ProductEditor::RecordToScreen()
     set(kCode, p.Code, sizeof p.Code);
     set(kDescription, p.Description, sizeof p.Description);
     PutYesNoChoice(Form(), kInactive, p.Status == 'I' ? 'Y' : 'N');
-    set(kAccount, p.Text85, sizeof p.Text85);
+    set(kAccount, p.AccountCode, sizeof p.AccountCode);
     FxChoiceSet(Form(), kType, p.Kind >= 1 && p.Kind <= 3 ? p.Kind : 1);
     set(kText58, p.Text58, sizeof p.Text58);
-    FxChoiceSet(Form(), kCodePrinted, p.Byte269 == 'V' ? 2 : p.Byte269 == 'B' ? 3 : 1);
+    FxChoiceSet(Form(), kCodePrinted, p.CodePrinted == 'V' ? 2 : p.CodePrinted == 'B' ? 3 : 1);
     const uint32_t number274 = p.Number274, number278 = p.Number278;
     for (auto [field, value] :
          {std::pair{kNumber274, number274}, std::pair{kNumber278, number278}}) {
@@ -560,7 +560,7 @@ void ProductEditor::RecordToScreen()
     std::snprintf(text, sizeof text, "%d", static_cast<int>(p.UnitFactor));
     FxFieldSet(Form(), kUnits1, text);
     set(kUnit2, p.Unit2, sizeof p.Unit2);
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(p.Value272));
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(p.SecondUnitFactor));
     FxFieldSet(Form(), kUnits2, text);
     set(kVendor1, p.Vendor1, sizeof p.Vendor1);
     set(kVendor2, p.Vendor2, sizeof p.Vendor2);
@@ -582,16 +582,16 @@ void ProductEditor::RecordToScreen()
     FxFieldSet(Form(), kWeight, FxFormatAmount(weight, text, 4));
     set(kWeightUnit, p.WeightUnit, sizeof p.WeightUnit);
     for (int i = 0; i < 6; ++i)
-        set(kPriceBreak1 + i, p.Entries210[i], sizeof p.Entries210[i]);
+        set(kPriceBreak1 + i, p.PriceBreaks[i], sizeof p.PriceBreaks[i]);
     set(kRelated1, p.Related[0], sizeof p.Related[0]);
     set(kRelated2, p.Related[1], sizeof p.Related[1]);
-    const char assembly = p.Flags262[0];
+    const char assembly = p.YesNo[PRODUCT_FLAG_ASSEMBLY];
     if (assembly == 'N' || assembly == 'n' || assembly == '\0')
         p.AssemblyOnly = 'N';
-    PutYesNoChoice(Form(), kFlag264, p.Flags262[2]);
-    PutYesNoChoice(Form(), kSerial, p.Flags262[4]);
+    PutYesNoChoice(Form(), kFlag264, p.YesNo[2]);
+    PutYesNoChoice(Form(), kSerial, p.YesNo[PRODUCT_FLAG_SERIALS]);
     PutYesNoChoice(Form(), kFlag267, p.AssemblyOnly);
-    PutYesNoChoice(Form(), kFlag263, p.Flags262[1]);
+    PutYesNoChoice(Form(), kFlag263, p.YesNo[1]);
     FxFieldSetDisplayOnly(Form(), kFlag267,
                           assembly == 'N' || assembly == 'n' || assembly == '\0' ? 1 : 0);
     // labels of the user-defined values
@@ -608,7 +608,7 @@ void ProductEditor::RecordToScreen()
     udf_->Data().StructToScreen(Form(), kFirstUdf);
     FxFieldSet(Form(), kBalance, FxFormatAmount(p.Amounts[PRODUCT_VALUE], text, 2));
     const int pack1 = p.UnitFactor > 1 ? p.UnitFactor : 1;
-    const int pack2 = p.Value272 > 1 ? p.Value272 : 1;
+    const int pack2 = p.SecondUnitFactor > 1 ? p.SecondUnitFactor : 1;
     ShowNumber(kOnHand1, "%11.4fF", pack1, p.Amounts[PRODUCT_QUANTITY]);
     ShowNumber(kOnHand2, "%11.4fF", pack2, p.Amounts[PRODUCT_QUANTITY]);
     ShowNumber(kCommitted, "%11.4fF", pack2, p.Amounts[PRODUCT_SECOND_QUANTITY]);
@@ -653,12 +653,12 @@ void ProductEditor::ScreenToRecord()
     auto get = [&](int field) { return FieldText(field); };
     Put(p.Description, std::string(FxFieldGet(Form(), kDescription)));
     p.Status = ReadYesNoChoice(Form(), kInactive) == 'Y' ? 'I' : 'A';
-    Put(p.Text85, get(kAccount));
+    Put(p.AccountCode, get(kAccount));
     const int type = FxChoiceGet(Form(), kType);
     p.Kind = static_cast<uint8_t>(type >= 1 && type <= 3 ? type : 1);
     Put(p.Text58, get(kText58));
     const int printed = FxChoiceGet(Form(), kCodePrinted);
-    p.Byte269 = printed == 2 ? 'V' : printed == 3 ? 'B' : 'Y';
+    p.CodePrinted = printed == 2 ? 'V' : printed == 3 ? 'B' : 'Y';
     p.Number274 = static_cast<uint32_t>(std::strtoul(get(kNumber274).c_str(), nullptr, 10));
     p.Number278 = static_cast<uint32_t>(std::strtoul(get(kNumber278).c_str(), nullptr, 10));
     Put(p.Text91, get(kText91));
@@ -676,7 +676,7 @@ void ProductEditor::ScreenToRecord()
     Put(p.Unit1, get(kUnit1));
     Put(p.Unit2, get(kUnit2));
     p.UnitFactor = static_cast<int16_t>(std::atoi(get(kUnits1).c_str()));
-    p.Value272 = static_cast<uint16_t>(std::atoi(get(kUnits2).c_str()));
+    p.SecondUnitFactor = static_cast<uint16_t>(std::atoi(get(kUnits2).c_str()));
     Put(p.Vendor1, get(kVendor1));
     Put(p.Vendor2, get(kVendor2));
     Put(p.Vendor3, get(kVendor3));
@@ -688,13 +688,13 @@ void ProductEditor::ScreenToRecord()
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     Put(p.WeightUnit, p.Weight == 0 ? std::string() : unit);
     for (int i = 0; i < 6; ++i)
-        Put(p.Entries210[i], get(kPriceBreak1 + i));
+        Put(p.PriceBreaks[i], get(kPriceBreak1 + i));
     Put(p.Related[0], get(kRelated1));
     Put(p.Related[1], get(kRelated2));
-    p.Flags262[2] = static_cast<char>(ReadYesNoChoice(Form(), kFlag264));
-    p.Flags262[4] = static_cast<char>(ReadYesNoChoice(Form(), kSerial));
-    p.Flags262[1] = static_cast<char>(ReadYesNoChoice(Form(), kFlag263));
-    const char assembly = p.Flags262[0];
+    p.YesNo[2] = static_cast<char>(ReadYesNoChoice(Form(), kFlag264));
+    p.YesNo[PRODUCT_FLAG_SERIALS] = static_cast<char>(ReadYesNoChoice(Form(), kSerial));
+    p.YesNo[1] = static_cast<char>(ReadYesNoChoice(Form(), kFlag263));
+    const char assembly = p.YesNo[PRODUCT_FLAG_ASSEMBLY];
     p.AssemblyOnly = assembly == 'N' || assembly == 'n' || assembly == '\0'
                          ? 'N'
                          : static_cast<char>(ReadYesNoChoice(Form(), kFlag267));
@@ -930,7 +930,7 @@ int ProductEditor::DeleteChecks(const TagProduct& p)
         ShowMessage(bwps::msg::kProductStock, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    if (p.Flags262[0] == 'Y' || IsComponent(p.Code)) {
+    if (p.YesNo[PRODUCT_FLAG_ASSEMBLY] == 'Y' || IsComponent(p.Code)) {
         ShowMessage(bwps::msg::kProductAssembly, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
@@ -1116,11 +1116,11 @@ int ProductEditor::AssemblyKey()
         return NotAvailable("RSEditProdAssm");
     if (!Saved(SaveFirst()))
         return FX_STAY;
-    const bool wasAssembly = Product().Flags262[0] == 'Y';
+    const bool wasAssembly = Product().YesNo[PRODUCT_FLAG_ASSEMBLY] == 'Y';
     Reposition();
     TagProduct work{};
     RSEditProdAssm(File().Handle(), services_.Handle(), assemblies_.Handle(), &Product(), &work);
-    if (Product().Flags262[0] != 'Y') {
+    if (Product().YesNo[PRODUCT_FLAG_ASSEMBLY] != 'Y') {
         Product().AssemblyOnly = 'N';
         PutYesNoChoice(Form(), kFlag267, 'N');
         FxFieldSetDisplayOnly(Form(), kFlag267, 1);

@@ -609,7 +609,7 @@ int FindProduct(Screen& s, const std::string& code, TagProduct& p)
         std::memcpy(key, code.data(), std::min<size_t>(code.size(), 14));
         reader.SelectIndex(2);
         status = reader.Read(B_GET_EQUAL, key, &p, static_cast<int16_t>(sizeof p));
-        if (status == 0 && p.Byte269 == 'Y')
+        if (status == 0 && p.CodePrinted == 'Y')
             status = B_KEY_NOT_FOUND;
     }
     reader.SelectIndex(keptKey);

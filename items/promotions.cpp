@@ -41,7 +41,7 @@ bool ProductRange(uint8_t kind, Range& r)
             r = {3, offsetof(TagProduct, Vendor1), 11};
             return true;
         case PROMO_PRODUCTS_DEPT:
-            r = {4, offsetof(TagProduct, Text85), 6};
+            r = {4, offsetof(TagProduct, AccountCode), 6};
             return true;
         default:
             return false;

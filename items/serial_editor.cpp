@@ -192,8 +192,9 @@ int CheckItem(Screen& s, const std::string& code)
     TagProduct product{};
     Status st = s.products.Get(B_GET_EQUAL, key, product);
     if (st.Ok())
-        return product.Flags262[4] == 'Y' ? FX_GO_ON
-                                          : (ShowMessage(bwps::msg::kNotSerialised, 1), FX_STAY);
+        return product.YesNo[PRODUCT_FLAG_SERIALS] == 'Y'
+                   ? FX_GO_ON
+                   : (ShowMessage(bwps::msg::kNotSerialised, 1), FX_STAY);
     if (!st.NotFound()) {
         st.Report();
         return FX_STAY;
@@ -653,7 +654,7 @@ int OnLookUp(void*)
         TagProduct product{};
         if (FlyProducts(from, 0, s.products.Handle(), &product, 4, 9, 13, 60, nullptr, 1) != 1)
             return FX_STAY;
-        if (product.Flags262[4] != 'Y') {
+        if (product.YesNo[PRODUCT_FLAG_SERIALS] != 'Y') {
             ShowMessage(bwps::msg::kNotSerialised, 1);
             return FX_STAY;
         }

@@ -114,9 +114,9 @@ TagProductActivity ActivityOf(const TagProduct& product, const TagAssemblyHeader
     a.DocumentKind[1] = 'A';
     std::memcpy(a.Document, header.Number, sizeof header.Number);
     std::memcpy(a.Description, header.Description, sizeof a.Description);
-    std::memcpy(a.Text64, product.Text85, sizeof a.Text64);
+    std::memcpy(a.AccountCode, product.AccountCode, sizeof a.AccountCode);
     a.UnitFactor = product.UnitFactor;
-    a.Value94 = product.Value272;
+    a.SecondUnitFactor = product.SecondUnitFactor;
     return a;
 }
 

@@ -549,11 +549,11 @@ void BwOIHeader::SetTypesFromDtl(const TagOpenInvoice& d)
 
 void BwOIHeader::CopyButTypeFromDtl(const TagOpenInvoice& d)
 {
-    std::memcpy(m_hdr.Text26, d.Text106, 11);
+    std::memcpy(m_hdr.JournalText, d.JournalText, 11);
     std::memcpy(m_hdr.Reference, d.Reference, 11);
-    m_hdr.Byte25 = d.Byte117;
+    m_hdr.StatusCode = d.StatusCode;
     m_hdr.MainId = d.Id;
-    m_hdr.Value64 = d.Value58;
+    m_hdr.PostingPeriod = d.PostingPeriod;
     m_hdr.Date52 = d.Date46;
     m_hdr.Date56 = d.Date50;
     m_hdr.Date = d.Date;
@@ -618,7 +618,7 @@ bool BwOIHeader::ApplyTotalsFromDtl(const TagOpenInvoice& d, bool reverse)
 // Fields that a detail of the same precedence and date refreshes.
 static void RefreshSameRank(TagOpenInvoiceHdr& h, const TagOpenInvoice& d)
 {
-    h.Value64 = d.Value58;
+    h.PostingPeriod = d.PostingPeriod;
     h.Date52 = d.Date46;
     h.Date56 = d.Date50;
     h.Double76 = d.Double86;

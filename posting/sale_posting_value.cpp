@@ -822,7 +822,7 @@ bool Builder::Statistics()
         a.Quantity = -line.Quantity;
         a.UnitCost = quantity != 0.0 ? cost / quantity : 0.0;
         a.Value = -sign * cost;
-        a.Value94 = product->Value272;
+        a.SecondUnitFactor = product->SecondUnitFactor;
         a.UnitFactor = product->UnitFactor;
         out_.activity.push_back(a);
         DetailHistory(line, product, cost);
@@ -898,7 +898,7 @@ void Builder::DetailHistory(const TagSalesDetail& line, const ProductRecord* pro
     h.Quantity = sign * line.Quantity;
     h.UnitPrice = line.UnitPrice;
     h.Amount = sign * line.Extended;
-    h.Taxable = line.Value112 != 0.0 ? 'Y' : 'N';
+    h.Taxable = line.TaxableValue != 0.0 ? 'Y' : 'N';
     if (product != nullptr && line.Quantity != 0.0) {
         h.UnitCost = cost / std::fabs(line.Quantity);
         h.Cost = cost;

@@ -32,21 +32,21 @@ typedef struct TextReportState {
     uint8_t Quiet;               /* 2: no stop window */
     uint8_t Kept3;               /* 3 */
     uint8_t PrinterChoice;       /* 4: 1..3 entry of the station's printers */
-    uint8_t Byte5;               /* 5 */
+    uint8_t Byte5;               /* 5: opaque */
     uint8_t CrOnly;              /* 6: line ends are CR only */
-    uint8_t Byte7;               /* 7 */
+    uint8_t Byte7;               /* 7: opaque */
     uint8_t Destination;         /* 8: 1 screen, 2 printer, 3 file */
     uint8_t PrintAfterView;      /* 9 */
-    uint8_t Bytes10[3];          /* 10 */
+    uint8_t Bytes10[3];          /* 10: opaque */
     uint8_t FullHeading;         /* 13 */
-    uint8_t Byte14;              /* 14 */
+    uint8_t Byte14;              /* 14: opaque */
     uint8_t Pending;             /* 15: the line buffer holds text */
     uint8_t ExportKind;          /* 16 */
     uint8_t Qualifier;           /* 17 */
     uint8_t Separator;           /* 18 */
-    uint8_t Byte19;              /* 19 */
+    uint8_t Byte19;              /* 19: opaque */
     uint8_t Aborted;             /* 20: set after a write error */
-    uint8_t Byte21;              /* 21 */
+    uint8_t Byte21;              /* 21: opaque */
     uint8_t Port;                /* 22: 1..3 LPT1..3, 4..6 COM1..3 */
     char FileName[260];          /* 23 */
     char IndexName[260];         /* 283 */
@@ -55,12 +55,12 @@ typedef struct TextReportState {
     char Heading2[64];           /* 927 */
     char PhoneFax[80];           /* 991 */
     uint32_t HeadingLines[4];    /* 1071 */
-    uint8_t Bytes1087[8];        /* 1087 */
+    uint8_t Bytes1087[8];        /* 1087: opaque */
     int8_t HeadingCount;         /* 1095 */
     int32_t LineLength;          /* 1096: characters of Line to write */
     int32_t FirstPage;           /* 1100 */
     int32_t Page;                /* 1104 */
-    uint8_t Bytes1108[4];        /* 1108 */
+    uint8_t Bytes1108[4];        /* 1108: opaque */
     int32_t LinesPerPage;        /* 1112 */
     int32_t Width;               /* 1116 */
     int32_t LinesOnPage;         /* 1120 */
@@ -80,7 +80,7 @@ typedef struct TextReportState {
     uint32_t ViewerKeys[12];     /* 2117 */
     uint8_t NoTitle;             /* 2165 */
     uint8_t KeysGiven;           /* 2166 */
-    uint8_t Bytes2167[4];        /* 2167 */
+    uint8_t Bytes2167[4];        /* 2167: opaque */
     uint32_t KeyTable;           /* 2171 */
     uint32_t HtmlBlock;          /* 2175 */
     uint8_t Copies[18];          /* 2179 */
@@ -102,9 +102,11 @@ typedef struct PosReportSlot {
  * services read it. */
 typedef struct PosLayawayHeader {
     char Number[11];       /* 0: key 0 */
-    uint8_t Data11[141];   /* 11 */
+    char CustomerNo[11];   /* 11 */
+    uint8_t Data22[122];   /* 22: opaque */
+    double Total;          /* 144 */
     uint8_t Status;        /* 152: handed to the host */
-    uint8_t Data153[4];    /* 153 */
+    uint8_t Data153[4];    /* 153: opaque */
     char FinalReceipt[15]; /* 157: the final receipt number (to the record's end) */
 } PosLayawayHeader;
 
@@ -167,6 +169,8 @@ static_assert(offsetof(TextReportState, StatusWindow) == 2201, "status window");
 static_assert(sizeof(PosReportSlot) == POS_REPORT_SLOT_SIZE, "report slot");
 static_assert(offsetof(PosReportSlot, DrawerSkip) == POS_REPORT_SLOT_SIZE - 1, "drawer skip");
 static_assert(sizeof(PosLayawayHeader) == 172, "layaway header");
+static_assert(offsetof(PosLayawayHeader, CustomerNo) == 11, "layaway customer");
+static_assert(offsetof(PosLayawayHeader, Total) == 144, "layaway total");
 static_assert(offsetof(PosLayawayHeader, Status) == 152, "layaway status");
 static_assert(offsetof(PosLayawayHeader, FinalReceipt) == 157, "final receipt");
 static_assert(sizeof(PosTextPair) == 156, "text pair");

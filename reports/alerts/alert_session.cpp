@@ -41,7 +41,7 @@ constexpr RangeField kRanges[] = {
     {ALERT_RANGE_CUSTOMER_GROUP, 6, offsetof(CustomerRecord, Field27), 6},
     {ALERT_RANGE_PRODUCT_ID, 0, 0, 15},
     {ALERT_RANGE_PRODUCT_DESCRIPTION, 1, offsetof(TagProduct, Description), 31},
-    {ALERT_RANGE_PRODUCT_DEPARTMENT, 4, offsetof(TagProduct, Text85), 6},
+    {ALERT_RANGE_PRODUCT_DEPARTMENT, 4, offsetof(TagProduct, AccountCode), 6},
     {ALERT_RANGE_PRODUCT_TEXT58, 8, offsetof(TagProduct, Text58), 9},
     {ALERT_RANGE_PRODUCT_VENDOR, 3, offsetof(TagProduct, Vendor1), 11},
     {ALERT_RANGE_PRODUCT_WAREHOUSE, 6, offsetof(TagProduct, Warehouse), 4},
@@ -371,7 +371,7 @@ private:
             CopyText(block.Description, p.Description);
             block.Date282 = p.Date282;
             block.Date286 = p.LastDate;
-            const double units = p.Value272 >= 1 ? p.Value272 : 1;
+            const double units = p.SecondUnitFactor >= 1 ? p.SecondUnitFactor : 1;
             block.Available =
                 FxDivide(p.Amounts[PRODUCT_QUANTITY] - p.Amounts[PRODUCT_SECOND_QUANTITY], units);
             block.ReorderLevel = static_cast<int32_t>(p.Number274);

@@ -131,7 +131,7 @@ std::string ColumnText(const void* record, const TagColumnSecondRecord* second,
     if (shortSet && kind == COLUMN_SHOW_AT_270)
         return Formatted(column, kInt16Type, At(record, offsetof(TagProduct, UnitFactor)));
     if (shortSet && kind == COLUMN_SHOW_AT_272)
-        return Formatted(column, kUint16Type, At(record, offsetof(TagProduct, Value272)));
+        return Formatted(column, kUint16Type, At(record, offsetof(TagProduct, SecondUnitFactor)));
     if (column.Type == kTextType) {
         const std::string text = Formatted(column, kTextType, TextColumn(record, column).c_str());
         const bool masked = kind == COLUMN_SHOW_ZIP ||

@@ -14,28 +14,28 @@
  * precedence letter, date (the first in key order is the main detail);
  * key 3: the identifier at 42. */
 typedef struct TagOpenInvoice {
-    char Customer[11];  /* 0: customer (receivables) or vendor number */
-    char Invoice[11];   /* 11 */
-    char Text22[6];     /* 22 */
-    char Reference[11]; /* 28: carried to header 41 */
-    char Type;          /* 39: 'I', 'C', 'D', 'P'; others count as charges */
-    char Status;        /* 40: 'O' open, 'P' posted */
-    char Type2;         /* 41: carried to header 23 */
-    int32_t Id;         /* 42: detail identifier (key 3) */
-    int32_t Date46;     /* 46: carried to header 52 (terms date) */
-    int32_t Date50;     /* 50: carried to header 56 (due date) */
-    int32_t Date;       /* 54: detail date */
-    int32_t Value58;    /* 58: carried to header 64 */
-    double Double62;    /* 62 */
-    double Double70;    /* 70 */
-    double Amount;      /* 78 */
-    double Double86;    /* 86: carried to header 76 */
-    double Discount;    /* 94: discount taken with a payment */
-    uint8_t Data102[4]; /* 102 */
-    char Text106[11];   /* 106: carried to header 26 */
-    char Byte117;       /* 117: carried to header 25 */
-    uint8_t Data118[4]; /* 118 */
-    char Precedence;    /* 122: digit character */
+    char Customer[11];     /* 0: customer (receivables) or vendor number */
+    char Invoice[11];      /* 11 */
+    char Text22[6];        /* 22: opaque */
+    char Reference[11];    /* 28: carried to header 41 */
+    char Type;             /* 39: 'I', 'C', 'D', 'P'; others count as charges */
+    char Status;           /* 40: 'O' open, 'P' posted */
+    char Type2;            /* 41: carried to header 23 */
+    int32_t Id;            /* 42: detail identifier (key 3) */
+    int32_t Date46;        /* 46: contested; carried to header 52 (terms date) */
+    int32_t Date50;        /* 50: contested; carried to header 56 (due date) */
+    int32_t Date;          /* 54: detail date */
+    int32_t PostingPeriod; /* 58: carried to header 64 */
+    double Double62;       /* 62: opaque */
+    double Double70;       /* 70: contested; the sale's total cost on an invoice */
+    double Amount;         /* 78 */
+    double Double86;       /* 86: contested; carried to header 76 */
+    double Discount;       /* 94: discount taken with a payment */
+    uint8_t Data102[4];    /* 102: opaque */
+    char JournalText[11];  /* 106: carried to header 26 */
+    char StatusCode;       /* 117: carried to header 25 */
+    uint8_t Data118[4];    /* 118: opaque */
+    char Precedence;       /* 122: digit character */
 } TagOpenInvoice;
 
 /* One header per customer (or vendor) and invoice (124 bytes): the
@@ -48,16 +48,16 @@ typedef struct TagOpenInvoiceHdr {
     char Precedence;            /* 22: of the main detail */
     char Type2;                 /* 23: detail 41 */
     char Type;                  /* 24: detail 39 */
-    char Byte25;                /* 25: detail 117 */
-    char Text26[11];            /* 26: detail 106 */
+    char StatusCode;            /* 25: detail 117 */
+    char JournalText[11];       /* 26: detail 106 */
     int32_t MainId;             /* 37: detail 42 */
     char Reference[11];         /* 41: detail 28 */
-    int32_t Date52;             /* 52: detail 46 (due date of the credit check) */
-    int32_t Date56;             /* 56: detail 50 */
+    int32_t Date52;             /* 52: contested; detail 46 (due date of the credit check) */
+    int32_t Date56;             /* 56: contested; detail 50 */
     int32_t Date;               /* 60: detail 54 */
-    int32_t Value64;            /* 64: detail 58 */
+    int32_t PostingPeriod;      /* 64: detail 58 */
     double Balance;             /* 68: charges less payments and memos */
-    double Double76;            /* 76: detail 86 */
+    double Double76;            /* 76: contested; detail 86 */
     double DiscountTotal;       /* 84 */
     double ChargesTotal;        /* 92 */
     double BalanceLessDiscount; /* 100 */
@@ -85,23 +85,23 @@ static_assert(offsetof(TagOpenInvoice, Status) == 40, "detail status");
 static_assert(offsetof(TagOpenInvoice, Id) == 42, "detail id");
 static_assert(offsetof(TagOpenInvoice, Date46) == 46, "detail 46");
 static_assert(offsetof(TagOpenInvoice, Date) == 54, "detail date");
-static_assert(offsetof(TagOpenInvoice, Value58) == 58, "detail 58");
+static_assert(offsetof(TagOpenInvoice, PostingPeriod) == 58, "detail 58");
 static_assert(offsetof(TagOpenInvoice, Double62) == 62, "detail 62");
 static_assert(offsetof(TagOpenInvoice, Double70) == 70, "detail 70");
 static_assert(offsetof(TagOpenInvoice, Amount) == 78, "detail amount");
 static_assert(offsetof(TagOpenInvoice, Double86) == 86, "detail 86");
 static_assert(offsetof(TagOpenInvoice, Discount) == 94, "detail discount");
-static_assert(offsetof(TagOpenInvoice, Text106) == 106, "detail 106");
-static_assert(offsetof(TagOpenInvoice, Byte117) == 117, "detail 117");
+static_assert(offsetof(TagOpenInvoice, JournalText) == 106, "detail 106");
+static_assert(offsetof(TagOpenInvoice, StatusCode) == 117, "detail 117");
 static_assert(offsetof(TagOpenInvoice, Precedence) == 122, "detail precedence");
 static_assert(sizeof(TagOpenInvoiceHdr) == 124, "open-invoice header");
 static_assert(offsetof(TagOpenInvoiceHdr, Precedence) == 22, "header precedence");
-static_assert(offsetof(TagOpenInvoiceHdr, Text26) == 26, "header 26");
+static_assert(offsetof(TagOpenInvoiceHdr, JournalText) == 26, "header 26");
 static_assert(offsetof(TagOpenInvoiceHdr, MainId) == 37, "header main id");
 static_assert(offsetof(TagOpenInvoiceHdr, Reference) == 41, "header 41");
 static_assert(offsetof(TagOpenInvoiceHdr, Date52) == 52, "header 52");
 static_assert(offsetof(TagOpenInvoiceHdr, Date) == 60, "header date");
-static_assert(offsetof(TagOpenInvoiceHdr, Value64) == 64, "header 64");
+static_assert(offsetof(TagOpenInvoiceHdr, PostingPeriod) == 64, "header 64");
 static_assert(offsetof(TagOpenInvoiceHdr, Balance) == 68, "header balance");
 static_assert(offsetof(TagOpenInvoiceHdr, Double76) == 76, "header 76");
 static_assert(offsetof(TagOpenInvoiceHdr, DiscountTotal) == 84, "header discount");

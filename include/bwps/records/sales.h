@@ -32,18 +32,18 @@ typedef struct TagSalesHdr {
     char InvoiceNo[11];       /* 0 */
     char Type;                /* 11 */
     int16_t RegisterNumber;   /* 12 */
-    uint8_t Data14[6];        /* 14 */
+    uint8_t Data14[6];        /* 14: opaque */
     char CustomerNo[11];      /* 20: the layaway number for a layaway */
     char CustomerName[40];    /* 31 */
-    uint8_t Data71[196];      /* 71 */
+    uint8_t Data71[196];      /* 71: opaque */
     int32_t TranDate;         /* 267 */
-    uint8_t Data271[16];      /* 271 */
+    uint8_t Data271[16];      /* 271: opaque */
     char TaxCode[6];          /* 287 */
     char TermsCode[6];        /* 293 */
-    uint8_t Data299[4];       /* 299 */
+    uint8_t Data299[4];       /* 299: opaque */
     char CashDescription[6];  /* 303: also the salesperson code of a sale */
     char LayawayCustomer[11]; /* 309: customer of a layaway in progress */
-    uint8_t Data320[11];      /* 320 */
+    uint8_t Data320[11];      /* 320: opaque */
     char Tender1[11];         /* 331 */
     char Tender2[11];         /* 342: also the account of a cash in/out */
     char TenderRef1[31];      /* 353 */
@@ -55,20 +55,23 @@ typedef struct TagSalesHdr {
     double ChangeGiven;       /* 447 */
     double TenderAmount1;     /* 455 */
     double TenderAmount2;     /* 463 */
-    uint8_t Data471[4];       /* 471 */
+    uint8_t Data471[4];       /* 471: opaque */
     uint16_t Flags;           /* 475: 4 = layaway completed; SALES_LINES_IN_DATA_FILE */
-    uint8_t Data477[4];       /* 477 */
+    uint8_t Data477[4];       /* 477: opaque */
     int32_t FirstLineOffset;  /* 481: first line in the register file; negative: none */
     double DiscountTaken;     /* 485 */
-    uint8_t Data493[8];       /* 493 */
+    uint8_t Data493[8];       /* 493: opaque */
     double TaxableAmount;     /* 501: added to the tax code's statistics */
-    uint8_t Data509[2];       /* 509 */
+    uint8_t Data509[2];       /* 509: opaque */
     int32_t HistoryNumber;    /* 511: customer-history record of the sale, 0 when none */
     double SalespersonSecond; /* 515: added to the salesperson's second period total */
     double TotalCost;         /* 523 */
     int32_t
         SecondHistoryNumber; /* 531: a second customer-history record of the sale, 0 when none */
-    uint8_t Data535[39];     /* 535 */
+    uint8_t Data535[12];     /* 535: opaque */
+    double NetTotal;         /* 547: 415 + 423 - 485; 0 for types 5 and 6 */
+    double TenderedCopy;     /* 555: the amount tendered (439) again */
+    uint8_t Data563[11];     /* 563: opaque */
     int32_t LedgerKey;       /* 574: key 2 of the sale's ledger transaction, 0 when none */
     int32_t DepositKey1;     /* 578: check-register keys of the deposits */
     int32_t DepositKey2;     /* 582 */
@@ -104,25 +107,25 @@ enum {
 typedef struct TagSalesDetail {
     char InvoiceNo[11];   /* 0 */
     int16_t LineNo;       /* 11 */
-    uint8_t Data13[2];    /* 13 */
+    uint8_t Data13[2];    /* 13: opaque */
     char Category[6];     /* 15 */
     char Kind;            /* 21 */
     char ItemCode[15];    /* 22 */
     char Description[31]; /* 37 */
-    uint8_t Data68[20];   /* 68 */
+    uint8_t Data68[20];   /* 68: opaque */
     double Quantity;      /* 88 */
-    uint8_t Data96[8];    /* 96 */
+    uint8_t Data96[8];    /* 96: opaque */
     double UnitPrice;     /* 104 */
-    double Value112;      /* 112: non-zero on a taxable line */
-    uint8_t Data120[8];   /* 120 */
+    double TaxableValue;  /* 112: non-zero on a taxable line */
+    uint8_t Data120[8];   /* 120: opaque */
     double Quantity2;     /* 128: its sign is given to the line's cost */
     double Extended;      /* 136 */
     double Cost;          /* 144 */
-    uint8_t Data152[19];  /* 152 */
+    uint8_t Data152[19];  /* 152: opaque */
     char HasSerials;      /* 171: 'Y' when serial movements belong to the line */
-    uint8_t Data172;      /* 172 */
+    uint8_t Data172;      /* 172: opaque */
     uint32_t SerialLink;  /* 173: link number of the line's serial movements; 0 or -1 none */
-    uint8_t Data177[5];   /* 177 */
+    uint8_t Data177[5];   /* 177: opaque */
 } TagSalesDetail;
 
 /* A tender slot of a register: its code and the amount taken (19 bytes). */
@@ -211,12 +214,14 @@ static_assert(offsetof(TagSalesHdr, SecondHistoryNumber) == 531, "sale second hi
 static_assert(offsetof(TagSalesHdr, SalespersonSecond) == 515, "sale salesperson second amount");
 static_assert(offsetof(TagSalesHdr, TaxableAmount) == 501, "sale taxable amount");
 static_assert(offsetof(TagSalesHdr, LedgerKey) == 574, "sale ledger key");
+static_assert(offsetof(TagSalesHdr, NetTotal) == 547, "sale net total");
+static_assert(offsetof(TagSalesHdr, TenderedCopy) == 555, "sale tendered copy");
 static_assert(offsetof(TagSalesHdr, DepositKey1) == 578, "sale first deposit key");
 static_assert(offsetof(TagSalesHdr, DepositKey2) == 582, "sale second deposit key");
 static_assert(sizeof(TagSalesDetail) == 182, "sales line");
 static_assert(offsetof(TagSalesDetail, Description) == 37, "sales line description");
 static_assert(offsetof(TagSalesDetail, UnitPrice) == 104, "sales line unit price");
-static_assert(offsetof(TagSalesDetail, Value112) == 112, "sales line taxable value");
+static_assert(offsetof(TagSalesDetail, TaxableValue) == 112, "sales line taxable value");
 static_assert(sizeof(SalesDetailHistoryRecord) == 259, "sales-detail history");
 static_assert(offsetof(SalesDetailHistoryRecord, InvoiceNo) == 1, "history invoice");
 static_assert(offsetof(SalesDetailHistoryRecord, LineNo) == 12, "history line number");

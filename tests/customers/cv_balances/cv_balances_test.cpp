@@ -199,7 +199,7 @@ TEST_F(CVBalanceTest, PostsLinesLedgerAndMaster)
         ASSERT_EQ(items.size(), itemsBefore + row.lines.size()) << transcript_;
         const TagOpenInvoice& last = items.back();
         EXPECT_EQ(last.Status, 'P');
-        EXPECT_EQ(last.Byte117, 'S');
+        EXPECT_EQ(last.StatusCode, 'S');
         EXPECT_EQ(Trim(last.Customer, sizeof last.Customer), Trim(master_.Code, 11));
 
         const auto headers = Headers();

@@ -22,7 +22,7 @@ TagProduct Product(const char* code, double quantity, double value, uint8_t kind
     p.Kind = kind;
     p.Amounts[PRODUCT_QUANTITY] = quantity;
     p.Amounts[PRODUCT_VALUE] = value;
-    Put(p.Text85, "BOX");
+    Put(p.AccountCode, "BOX");
     Put(p.MasterCode, "MASTER");
     Put(p.Warehouse, "WH1");
     return p;
@@ -78,24 +78,24 @@ TEST_F(ActivityTest, ProductRecordDefaults)
     TagProduct p;
     std::memset(&p, 0x55, sizeof p);
     EXPECT_EQ(InitProductRecord(&p), 0);
-    EXPECT_EQ(std::string(p.Flags262, 5), std::string("\0YYNN", 5));
+    EXPECT_EQ(std::string(p.YesNo, 5), std::string("\0YYNN", 5));
     EXPECT_EQ(+p.Kind, 3);
-    EXPECT_EQ(+p.Byte269, 1);
+    EXPECT_EQ(+p.CodePrinted, 1);
     EXPECT_STREQ(p.Unit1, "EA");
     EXPECT_STREQ(p.Unit2, "EA");
     EXPECT_EQ(+p.UnitFactor, 1);
-    EXPECT_EQ(+p.Value272, 1);
+    EXPECT_EQ(+p.SecondUnitFactor, 1);
     EXPECT_EQ(+p.Amounts[PRODUCT_QUANTITY], 0);
 
     std::memset(&p, 0x55, sizeof p);
     EXPECT_EQ(InitProductRecordDefaults(&p), 0);
-    EXPECT_EQ(std::string(p.Flags262, 5), "NYNNN");
-    EXPECT_EQ(+p.Byte269, 'Y');
+    EXPECT_EQ(std::string(p.YesNo, 5), "NYNNN");
+    EXPECT_EQ(+p.CodePrinted, 'Y');
     EXPECT_EQ(+p.BaselineValue, 0);
 
-    std::memcpy(p.Flags262, "nN\0xY", 5);
+    std::memcpy(p.YesNo, "nN\0xY", 5);
     NormalizeProductYesNo(&p);
-    EXPECT_EQ(std::string(p.Flags262, 5), "NNNYY");
+    EXPECT_EQ(std::string(p.YesNo, 5), "NNNYY");
 }
 
 TEST_F(ActivityTest, NumbersAreDrawnOnlyWhenTaken)
@@ -141,11 +141,11 @@ TEST_F(ActivityTest, ActivityTakesItsNumberAndTextsFromTheProductOrService)
     const auto rows = All<TagProductActivity>(63);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_STREQ(rows[0].Number, "        42");
-    EXPECT_EQ(std::string(rows[0].Text64, 3), "BOX");
-    EXPECT_STREQ(rows[0].Text106, "MASTER");
-    EXPECT_STREQ(rows[0].Text117, "WH1");
+    EXPECT_EQ(std::string(rows[0].AccountCode, 3), "BOX");
+    EXPECT_STREQ(rows[0].MasterCode, "MASTER");
+    EXPECT_STREQ(rows[0].Warehouse, "WH1");
     EXPECT_STREQ(rows[1].Number, "        43");
-    EXPECT_EQ(std::string(rows[1].Text64, 4), "HOUR");
+    EXPECT_EQ(std::string(rows[1].AccountCode, 4), "HOUR");
 }
 
 // Activity numbers that cannot be drawn leave the activity file unchanged.
@@ -219,7 +219,7 @@ TEST_F(ActivityTest, FindAndDeleteTouchOnlyTheProductsOwnRecords)
     const auto rows = All<TagProductActivity>(63);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].Code, "P10");
-    EXPECT_STREQ(rows[0].Text106, "MASTER");
+    EXPECT_STREQ(rows[0].MasterCode, "MASTER");
 }
 
 // History buckets after a table of sales: the period is the bucket, less 13

@@ -60,7 +60,7 @@ protected:
         TagProduct p{};
         std::strcpy(p.Code, "WIDGET");
         p.UnitFactor = 12;
-        p.Value272 = 1;
+        p.SecondUnitFactor = 1;
         const double runs[6][5] = {
             {24, 36, 30, 60, 99},        // quantity, first unit
             {1, 2, 3, 4, 99},            // quantity, second unit

@@ -29,7 +29,7 @@ protected:
         std::snprintf(p.MasterCode, sizeof p.MasterCode, "%s", master);
         std::snprintf(p.Warehouse, sizeof p.Warehouse, "%s", warehouse);
         p.UnitFactor = 1;
-        p.Value272 = 1;
+        p.SecondUnitFactor = 1;
         p.Amounts[PRODUCT_VALUE] = value;
         p.Amounts[PRODUCT_QUANTITY] = onHand;
         p.Amounts[PRODUCT_SECOND_QUANTITY] = committed;
@@ -146,9 +146,9 @@ TEST_F(MasterItemTest, AnEmptyRecordStartsFromTheDefaultProduct)
     EXPECT_EQ(m.pItem()->Serials, 'N');
     TagProduct p{};
     p.UnitFactor = 1;
-    p.Value272 = 1;
+    p.SecondUnitFactor = 1;
     EXPECT_TRUE(m.ValidSubItem(p));
-    p.Value272 = 12;
+    p.SecondUnitFactor = 12;
     EXPECT_FALSE(m.ValidSubItem(p));
 }
 

@@ -95,10 +95,10 @@ protected:
         TagProduct p;
         InitProductRecord(&p);
         std::strncpy(p.Code, "BOLT", sizeof p.Code - 1);
-        std::memcpy(p.Text85, "BIN12", 5);
+        std::memcpy(p.AccountCode, "BIN12", 5);
         p.Kind = kind;
         p.UnitFactor = units;
-        p.Value272 = 1;
+        p.SecondUnitFactor = 1;
         p.Amounts[PRODUCT_QUANTITY] = onHand;
         p.Amounts[PRODUCT_SECOND_QUANTITY] = committed;
         p.Amounts[PRODUCT_VALUE] = value;
@@ -238,7 +238,7 @@ TEST_F(ProductBalanceTest, PostsLedgerTotalsAndActivity)
         EXPECT_EQ(a.Direction, row.units_in > 0 ? '1' : '5');
         EXPECT_EQ(a.DocumentKind[0], 'U');
         EXPECT_EQ(Text(a.Document, sizeof a.Document), "OPEN1");
-        EXPECT_EQ(Text(a.Text64, sizeof a.Text64), "BIN12");
+        EXPECT_EQ(Text(a.AccountCode, sizeof a.AccountCode), "BIN12");
         EXPECT_DOUBLE_EQ(+a.Quantity, row.units_in);
         EXPECT_DOUBLE_EQ(+a.Value, row.posted);
         EXPECT_DOUBLE_EQ(+a.UnitCost, row.unitCost);

@@ -44,12 +44,12 @@ protected:
         TagProduct p{};
         std::strncpy(p.Code, code, sizeof p.Code - 1);
         std::strncpy(p.Description, description, sizeof p.Description - 1);
-        std::memcpy(p.Flags262, "NYNNN", 5);
+        std::memcpy(p.YesNo, "NYNNN", 5);
         p.AssemblyOnly = 'N';
         p.Kind = 1;
-        p.Byte269 = 'Y';
+        p.CodePrinted = 'Y';
         p.UnitFactor = 1;
-        p.Value272 = 1;
+        p.SecondUnitFactor = 1;
         p.Status = 'A';
         return p;
     }
@@ -104,8 +104,8 @@ TEST_F(ProductEditorTest, ANewProductStartsFromTheDefaults)
     TagProduct d = Product("");
     std::strncpy(d.Unit1, "BOX", 8);
     d.UnitFactor = 12;
-    d.Flags262[2] = 'y';
-    d.Flags262[4] = 0;
+    d.YesNo[2] = 'y';
+    d.YesNo[PRODUCT_FLAG_SERIALS] = 0;
     d.Kind = 3;
     d.Weight = 5;
     d.Status = 'I';
@@ -120,8 +120,8 @@ TEST_F(ProductEditorTest, ANewProductStartsFromTheDefaults)
     EXPECT_STREQ(p.Unit1, "BOX");
     EXPECT_EQ(+p.UnitFactor, 12);
     EXPECT_EQ(+p.Kind, 3);
-    EXPECT_EQ(p.Flags262[2], 'Y');
-    EXPECT_EQ(p.Flags262[4], 'N');
+    EXPECT_EQ(p.YesNo[2], 'Y');
+    EXPECT_EQ(p.YesNo[PRODUCT_FLAG_SERIALS], 'N');
     EXPECT_EQ(p.Status, 'A');
     EXPECT_EQ(+p.Weight, 0.0);
     EXPECT_EQ(+p.BaselineQuantity, 0.0);
@@ -132,10 +132,10 @@ TEST_F(ProductEditorTest, WithoutDefaultsTheBuiltInOnesApply)
     const std::string t = Edit("type NEW2\nkey Enter\nkey F10\nkey Esc\n");
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u) << t;
-    EXPECT_EQ(std::string(stored[0].Flags262, 5), "NYNNN");
+    EXPECT_EQ(std::string(stored[0].YesNo, 5), "NYNNN");
     EXPECT_EQ(+stored[0].UnitFactor, 1);
-    EXPECT_EQ(+stored[0].Value272, 1);
-    EXPECT_EQ(stored[0].Byte269, 'Y');
+    EXPECT_EQ(+stored[0].SecondUnitFactor, 1);
+    EXPECT_EQ(stored[0].CodePrinted, 'Y');
     EXPECT_EQ(stored[0].Status, 'A');
 }
 
@@ -252,8 +252,8 @@ TEST_F(ProductEditorTest, DeleteRules)
          "still has stock", false, 'A'},
         {"further quantity", [](TagProduct& p) { p.Amounts[PRODUCT_FURTHER_QUANTITY] = 1; }, false,
          "key F6\n", "still has stock", false, 'A'},
-        {"an assembly", [](TagProduct& p) { p.Flags262[0] = 'Y'; }, false, "key F6\n",
-         "is an assembly", false, 'A'},
+        {"an assembly", [](TagProduct& p) { p.YesNo[PRODUCT_FLAG_ASSEMBLY] = 'Y'; }, false,
+         "key F6\n", "is an assembly", false, 'A'},
         {"a component", nullptr, true, "key F6\n", "is an assembly", false, 'A'},
         {"history, Cancel", [](TagProduct& p) { p.Runs[3][2] = 4; }, false,
          "key F6\nanswer Cancel\n", "has sales history", false, 'A'},
@@ -435,8 +435,8 @@ TEST_F(ProductEditorTest, DefaultProductRefusals)
         TagProduct p{};
         std::memcpy(&p, StoredDefaults().Product, sizeof p);
         EXPECT_EQ(+p.UnitFactor, 1) << t;
-        EXPECT_EQ(+p.Value272, 1) << t;
-        EXPECT_STREQ(p.Entries210[0], "") << t;
+        EXPECT_EQ(+p.SecondUnitFactor, 1) << t;
+        EXPECT_STREQ(p.PriceBreaks[0], "") << t;
     }
 }
 

@@ -49,7 +49,7 @@ protected:
         std::strncpy(p.Description, description, sizeof p.Description - 1);
         p.Kind = kind;
         p.UnitFactor = 1;
-        p.Flags262[0] = 'N';
+        p.YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
                   0);
     }

@@ -43,7 +43,7 @@ protected:
         std::strncpy(p.Description, description, sizeof p.Description - 1);
         p.Kind = kind;
         p.UnitFactor = 1;
-        p.Flags262[0] = 'N';
+        p.YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
                   0);
     }
@@ -77,7 +77,7 @@ protected:
     {
         for (const TagProduct& p : ReadAll<TagProduct>(Path(FileNo::Products)))
             if (std::string(p.Code) == "KIT")
-                return p.Flags262[0];
+                return p.YesNo[PRODUCT_FLAG_ASSEMBLY];
         return '?';
     }
     // Runs the screen on KIT with the files open as the product editor has them.

@@ -35,7 +35,7 @@ protected:
         TagProduct p{};
         std::snprintf(p.Code, sizeof p.Code, "%s", code);
         std::snprintf(p.Vendor1, sizeof p.Vendor1, "%s", vendor);
-        std::snprintf(p.Text85, sizeof p.Text85, "%s", dept);
+        std::snprintf(p.AccountCode, sizeof p.AccountCode, "%s", dept);
         std::snprintf(p.Description, sizeof p.Description, "Fresh %s", code);
         p.Amounts[PRODUCT_AMOUNT290] = price;
         p.Status = status;

@@ -30,10 +30,10 @@ protected:
     {
         TagProduct p{};
         std::snprintf(p.Code, sizeof p.Code, "%s", code);
-        std::memcpy(p.Flags262, "NYNN", 4);
-        p.Flags262[4] = serials;
+        std::memcpy(p.YesNo, "NYNN", 4);
+        p.YesNo[PRODUCT_FLAG_SERIALS] = serials;
         p.UnitFactor = 1;
-        p.Value272 = 1;
+        p.SecondUnitFactor = 1;
         std::snprintf(p.Warehouse, sizeof p.Warehouse, "01");
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
                   0);

@@ -28,7 +28,7 @@ TagOpenInvoice Detail(const char* cust, const char* inv, char type, int32_t id, 
     d.Date = date;
     d.Date46 = date + 30;
     d.Date50 = date + 10;
-    d.Value58 = id * 10;
+    d.PostingPeriod = id * 10;
     d.Double86 = amount / 2;
     Put(d.Reference, inv);
     const char letter = type == 'I' ? '1' : type == 'D' ? '2' : type == 'C' ? '3' : '4';
@@ -173,7 +173,7 @@ TEST_F(OpenInvoiceTest, HeaderFollowsEveryChangeOfItsDetails)
         EXPECT_EQ(+h.Precedence, +main.Precedence);
         EXPECT_EQ(+h.Date, +main.Date);
         EXPECT_EQ(+h.Date52, +main.Date46);
-        EXPECT_EQ(+h.Value64, +main.Value58);
+        EXPECT_EQ(+h.PostingPeriod, +main.PostingPeriod);
     }
     EXPECT_EQ(Count(70), 1);
     for (int32_t id : {2, 3, 4, 5})
@@ -189,14 +189,14 @@ TEST_F(OpenInvoiceTest, SameRankRefreshesOnlyTheCarriedFields)
     InsertDetail(hdr, first);
     TagOpenInvoice twin = Detail("C1", "INV1", 'I', 2, 20, 20260105);
     twin.Date46 = 20270101;
-    Put(twin.Text106, "OTHER");
+    Put(twin.JournalText, "OTHER");
     InsertDetail(hdr, twin);
     TagOpenInvoiceHdr h;
     ASSERT_TRUE(ReadHeader("C1", "INV1", h));
     EXPECT_EQ(+h.MainId, 1);
     EXPECT_EQ(+h.Date52, 20270101);
-    EXPECT_EQ(+h.Value64, 20);
-    EXPECT_STRNE(h.Text26, "OTHER");
+    EXPECT_EQ(+h.PostingPeriod, 20);
+    EXPECT_STRNE(h.JournalText, "OTHER");
 }
 
 TEST_F(OpenInvoiceTest, UnchangedModificationWritesNothingAndReleasesTheLock)

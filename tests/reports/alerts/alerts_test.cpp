@@ -107,7 +107,7 @@ protected:
         std::memcpy(p.Code, code, std::strlen(code));
         std::snprintf(p.Description, sizeof p.Description, "Product %s", code);
         p.Kind = kind;
-        p.Value272 = 1;
+        p.SecondUnitFactor = 1;
         p.Number274 = reorder;
         p.Date282 = date;
         p.Amounts[PRODUCT_QUANTITY] = onHand;

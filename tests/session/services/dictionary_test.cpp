@@ -179,7 +179,7 @@ TEST_F(DictionaryTest, RegisterHistoryAndOpenInvoiceColumnsMatchTheirRecords)
         {"ITMD", 4, offsetof(TagItemDetail, Text), COLUMN_TEXT},
         {"PRTD", 5, offsetof(TagProductActivity, Date), COLUMN_DATE},
         {"PRTD", 15, offsetof(TagProductActivity, UnitFactor), COLUMN_INT16},
-        {"PRTD", 17, offsetof(TagProductActivity, Text117), COLUMN_TEXT},
+        {"PRTD", 17, offsetof(TagProductActivity, Warehouse), COLUMN_TEXT},
         {"AROH", 8, offsetof(TagOpenInvoiceHdr, MainId), COLUMN_INT32},
         {"AROH", 14, offsetof(TagOpenInvoiceHdr, Balance), COLUMN_DOUBLE},
         {"APOH", 20, offsetof(TagOpenInvoiceHdr, MemoTotal), COLUMN_DOUBLE},
