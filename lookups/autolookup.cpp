@@ -11,10 +11,31 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using bwps::FileNo;
+using bwps::Table;
+
+namespace {
+
+constexpr int kOpenMode = 0x200;
+
+// The handle a caller lends (or one opened here and kept by its owner).
+Table Lent(int fileId, int handle)
+{
+    return Table::Lent(static_cast<FileNo>(fileId), static_cast<uint16_t>(handle));
+}
+
+// Closes a handle opened here.
+void CloseOwned(int fileId, int handle)
+{
+    Table file;
+    file.Adopt(static_cast<FileNo>(fileId), static_cast<uint16_t>(handle));
+}
+
+}  // namespace
 
 // ---- LookState
 
@@ -26,22 +47,22 @@ void LookState::Save(int handle)
     handle_ = handle;
     key_ = -1;
     second_ = -1;
-    BtrGetDefaults(static_cast<uint16_t>(handle), &key_, &second_);
+    Table file = Lent(bwps::No(FileNo::None), handle);
+    file.Keys(key_, second_);
     uint32_t position = 0;
-    position_ =
-        BtrPosition(B_GET_DIRECT, static_cast<uint16_t>(handle), &position) == 0 ? position : 0;
+    position_ = file.Remember(position).Ok() ? position : 0;
 }
 
 void LookState::Restore()
 {
-    const auto h = static_cast<uint16_t>(handle_);
+    Table file = Lent(bwps::No(FileNo::None), handle_);
     if (key_ >= 0)
-        BtrSetDefaults(h, key_, second_);
+        file.SetKey(key_, second_);
     if (position_ != 0) {
         std::vector<uint8_t> buffer(8192, 0);
         std::memcpy(buffer.data(), &position_, 4);
-        char key[256] = {};
-        BtrGet(B_GET_DIRECT, h, key, buffer.data(), static_cast<int>(buffer.size()));
+        bwps::KeyBuffer key;
+        file.Get(B_GET_DIRECT, key.bytes, buffer.data(), static_cast<int>(buffer.size()));
     }
 }
 
@@ -64,7 +85,7 @@ AutoLookup::AutoLookup(short handle, int fileId, int codeColumn, int description
 AutoLookup::~AutoLookup()
 {
     if (openedHere_ && handle_ != 0)
-        BtrCloseFile(static_cast<uint16_t>(handle_));
+        CloseOwned(fileId_, handle_);
 }
 
 bool AutoLookup::LoadDescriptions()
@@ -110,10 +131,9 @@ bool AutoLookup::FindOpen(const char* text)
 {
     std::snprintf(text_, sizeof text_, "%s", text != nullptr ? text : "");
     if (handle_ == 0) {
-        uint16_t h = 0;
-        const char* path = GetDataFilePath(fileId_);
-        if (path != nullptr && BtrOpenFile(&h, path, 0x200, 0) == 0) {
-            handle_ = static_cast<short>(h);
+        Table file;
+        if (file.Open(static_cast<FileNo>(fileId_), kOpenMode).Ok()) {
+            handle_ = static_cast<short>(file.Release());
             openedHere_ = true;
         }
     }
@@ -121,7 +141,7 @@ bool AutoLookup::FindOpen(const char* text)
         return false;
     state_.Save(handle_);
     if (keyNumber_ >= 0)
-        BtrSetDefaults(static_cast<uint16_t>(handle_), keyNumber_, 0);
+        Lent(fileId_, handle_).SetKey(keyNumber_, 0);
     return true;
 }
 
@@ -130,7 +150,7 @@ bool AutoLookup::FindClose()
     if (handle_ != 0)
         state_.Restore();
     if (openedHere_) {
-        BtrCloseFile(static_cast<uint16_t>(handle_));
+        CloseOwned(fileId_, handle_);
         handle_ = 0;
         openedHere_ = false;
     }
@@ -155,8 +175,7 @@ bool AutoLookup::DataToItem(Item& item)
 
 bool AutoLookup::Read(int operation)
 {
-    return BtrGet(operation, static_cast<uint16_t>(handle_), key_, record_, sizeof record_ - 1) ==
-           0;
+    return Lent(fileId_, handle_).Get(operation, key_, record_, sizeof record_ - 1).Ok();
 }
 
 bool AutoLookup::FindFirst(Item& item)
@@ -257,49 +276,34 @@ AutoLookupActive::AutoLookupActive(short handle, int fileId, int codeColumn, int
     : AutoFilterLookup(handle, fileId, codeColumn, descriptionColumn, -1, flagColumn, &active_),
       active_(activeValue)
 {
-    uint16_t h = static_cast<uint16_t>(handle);
-    bool opened = false;
-    if (h == 0) {
-        const char* path = GetDataFilePath(fileId);
-        if (path == nullptr || BtrOpenFile(&h, path, 0x200, 0) != 0)
-            return;
-        opened = true;
-    }
+    // the caller's handle, or the file opened for the while (closed on leaving)
+    Table file = Lent(fileId, handle);
+    if (handle == 0 && !file.Open(static_cast<FileNo>(fileId), kOpenMode).Ok())
+        return;
     int key = 0, second = 0;
-    BtrGetDefaults(h, &key, &second);
+    file.Keys(key, second);
     // the index follows the status with the code (key 0), whatever key the
     // caller stands on
-    BtrSetDefaults(h, 0, -1);
-    if (LoadFilter() && CreateLookUpSortIndex(h, filterOffset_, filterLength_)) {
+    file.SetKey(0);
+    if (LoadFilter() && CreateLookUpSortIndex(file.Handle(), filterOffset_, filterLength_)) {
         indexBuilt_ = true;
-        int now = 0, nowSecond = 0;
-        BtrGetDefaults(h, &now, &nowSecond);
-        keyNumber_ = now;
+        keyNumber_ = file.Key();
     }
-    BtrSetDefaults(h, key, second);
-    if (opened)
-        BtrCloseFile(h);
+    file.SetKey(key, second);
 }
 
 AutoLookupActive::~AutoLookupActive()
 {
     if (!indexBuilt_)
         return;
-    uint16_t h = static_cast<uint16_t>(handle_);
-    bool opened = false;
-    if (h == 0) {
-        const char* path = GetDataFilePath(fileId_);
-        if (path == nullptr || BtrOpenFile(&h, path, 0x200, 0) != 0)
-            return;
-        opened = true;
-    }
+    Table file = Lent(fileId_, handle_);
+    if (handle_ == 0 && !file.Open(static_cast<FileNo>(fileId_), kOpenMode).Ok())
+        return;
     int key = 0, second = 0;
-    BtrGetDefaults(h, &key, &second);
-    BtrSetDefaults(h, keyNumber_, -1);
-    BtrDropSupIndex(h, -1);
-    BtrSetDefaults(h, key < keyNumber_ ? key : 0, second);
-    if (opened)
-        BtrCloseFile(h);
+    file.Keys(key, second);
+    file.SetKey(keyNumber_);
+    file.DropIndex(-1);
+    file.SetKey(key < keyNumber_ ? key : 0, second);
 }
 
 #define BWPS_AUTO_ACTIVE(name, file, description, flag)                               \

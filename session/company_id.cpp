@@ -41,13 +41,13 @@ void ReportCompanyId(int status, int operation)
 }
 
 // Copies every old record into the new file; 0 when all were copied.
-int CopyOldRecords(uint16_t oldHandle, uint16_t newHandle)
+int CopyOldRecords(Table& older, Table& newer)
 {
     unsigned char key[256];
     int op = B_GET_FIRST;
     for (;;) {
         TagCompanyIdOld old{};
-        int status = BtrGet(op, oldHandle, key, &old, sizeof old);
+        int status = older.Get(op, key, &old, sizeof old).status;
         op = B_GET_NEXT;
         if (status == B_END_OF_FILE)
             return 0;
@@ -62,8 +62,8 @@ int CopyOldRecords(uint16_t oldHandle, uint16_t newHandle)
         std::memcpy(record.Folder, old.Folder, sizeof old.Folder);
         record.Folder[sizeof old.Folder - 1] = '\0';
         record.Date = old.Value;
-        unsigned char newKey[256];
-        status = BtrWrite(B_INSERT, newHandle, newKey, &record, sizeof record);
+        bwps::KeyBuffer newKey;
+        status = newer.Write(B_INSERT, &record, sizeof record, &newKey).status;
         if (status != 0) {
             ReportCompanyId(status, B_INSERT);
             return status;
@@ -112,7 +112,7 @@ int ConvertCompanyIdFile(const char* baseFolder)
         if (s.Ok())
             s = newer.OpenPath(FileNo::CompanyIds, path);
         if (s.Ok())
-            status = CopyOldRecords(older.Handle(), newer.Handle());
+            status = CopyOldRecords(older, newer);
         else {
             s.Report();
             status = s.status;
@@ -169,28 +169,28 @@ int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode, int* c
         }
     }
 
-    int status = BtrOpenFile(handle, path, mode, 0);
-    if (status != 0) {
-        *handle = 0;
-        ReportCompanyId(status, OPEN_OPERATION);
-        return status;
+    Table list;
+    Status s = list.OpenPath(FileNo::CompanyIds, path, mode);
+    if (!s.Ok()) {
+        s.Report();
+        return s.status;
     }
     int statStatus = 0;
-    if (StatRecordLength(*handle, &statStatus) == COMPANY_ID_OLD_SIZE) {
-        BtrCloseFile(*handle);
-        *handle = 0;
+    if (StatRecordLength(list.Handle(), &statStatus) == COMPANY_ID_OLD_SIZE) {
+        list.Close();
         // A failed conversion leaves the old file in place, and the caller
         // gets no handle on a file of the older layout.
-        status = ConvertCompanyIdFile(baseFolder);
+        const int status = ConvertCompanyIdFile(baseFolder);
         if (status != 0)
             return status;
-        status = BtrOpenFile(handle, path, mode, 0);
-        if (status != 0) {
-            *handle = 0;
-            ReportCompanyId(status, OPEN_OPERATION);
+        s = list.OpenPath(FileNo::CompanyIds, path, mode);
+        if (!s.Ok()) {
+            s.Report();
+            return s.status;
         }
     }
-    return status;
+    *handle = list.Release();
+    return 0;
 }
 
 int ReadCompanyIdRecords(const char* baseFolder, void* records, int count, int* countOut)
@@ -215,7 +215,7 @@ int ReadCompanyIdRecords(const char* baseFolder, void* records, int count, int* 
         int used = 0;
         int op = B_STEP_FIRST;
         while (used < count) {
-            status = BtrGet(op, handle, key, &slots[used], sizeof(CompanyIdRecord));
+            status = list.Get(op, key, &slots[used], sizeof(CompanyIdRecord)).status;
             op = B_STEP_NEXT;
             if (status != 0)
                 break;
@@ -234,37 +234,38 @@ int SetDefaultCompanyId(uint16_t handle, const void* record)
     if (!record)
         return B_INVALID_OPERATION;
     const auto* wanted = static_cast<const CompanyIdRecord*>(record);
+    Table list = Table::Lent(FileNo::CompanyIds, handle);
     int savedKey = 0;
     int savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
+    list.Keys(savedKey, savedSecond);
     uint32_t savedPosition = 0;
-    bool hadPosition = BtrPosition(B_GET_DIRECT, handle, &savedPosition) == 0;
+    bool hadPosition = list.Remember(savedPosition).Ok();
 
     int result = 0;
-    unsigned char key[256] = {};
+    bwps::KeyBuffer key;
     // The present default sorts first on key 0.
     CompanyIdRecord first{};
     uint32_t firstPosition = 0;
-    BtrSetDefaults(handle, 0, -1);
-    int status = BtrGet(B_GET_FIRST + B_LOCK_MULTI_NOWAIT, handle, key, &first, sizeof first);
-    bool haveFirst = status == 0 && BtrPosition(B_GET_DIRECT, handle, &firstPosition) == 0;
+    list.SetKey(0);
+    int status =
+        list.Get(B_GET_FIRST + B_LOCK_MULTI_NOWAIT, key.bytes, &first, sizeof first).status;
+    bool haveFirst = status == 0 && list.Remember(firstPosition).Ok();
     if (status != 0 && status != B_END_OF_FILE)
         result = status;
 
     // The company of the record becomes the default.
     CompanyIdRecord target{};
     uint32_t targetPosition = 0;
-    BtrSetDefaults(handle, 1, -1);
+    list.SetKey(1);
     CompanyIdKey1 byName{};
     byName.Status = 'N';
     std::memcpy(byName.CompanyId, wanted->CompanyId, sizeof byName.CompanyId);
-    std::memset(key, 0, sizeof key);
-    std::memcpy(key, &byName, sizeof byName);
-    status = BtrGet(B_GET_EQUAL, handle, key, &target, sizeof target);
+    key.Set(byName);
+    status = list.Get(B_GET_EQUAL, key.bytes, &target, sizeof target).status;
     if (status == 0) {
-        BtrPosition(B_GET_DIRECT, handle, &targetPosition);
+        list.Remember(targetPosition);
         target.Status = 'D';
-        status = BtrWrite(B_UPDATE, handle, key, &target, sizeof target);
+        status = list.Update(target, &key).status;
     }
     if (status != 0)
         result = status;
@@ -274,19 +275,19 @@ int SetDefaultCompanyId(uint16_t handle, const void* record)
     if (status == 0 && haveFirst && first.Status == 'D' && firstPosition != targetPosition) {
         CompanyIdRecord former{};
         std::memcpy(&former, &firstPosition, sizeof firstPosition);
-        status = BtrGet(B_GET_DIRECT, handle, key, &former, sizeof former);
+        status = list.Get(B_GET_DIRECT, key.bytes, &former, sizeof former).status;
         if (status == 0) {
             former.Status = 'N';
-            status = BtrWrite(B_UPDATE, handle, key, &former, sizeof former);
+            status = list.Update(former, &key).status;
         }
         if (status != 0)
             result = status;
     }
 
-    BtrUnlock(-2, handle, nullptr);
-    BtrSetDefaults(handle, savedKey, -1);
+    list.UnlockAll();
+    list.SetKey(savedKey);
     if (hadPosition)
-        BtrPosition(0, handle, &savedPosition);
+        list.Recall(savedPosition);
     return result;
 }
 

@@ -12,13 +12,22 @@
 #include "bwps/messages.h"
 #include "bwps/neighbours.h"
 #include "bwps/screen_utils.h"
+#include "bwps/table.h"
 #include "recman.h"
 
 namespace {
 
-constexpr int kAccessFile = bwps::No(bwps::FileNo::UserWarehouses);
-constexpr int kWarehouseFile = bwps::No(bwps::FileNo::Warehouses);
+using bwps::FileNo;
+using bwps::KeyBuffer;
+using bwps::Status;
+
 constexpr int kAccessSize = 19;
+
+// Reports a failure under the operation the screen names for it.
+void ReportAs(const Status& s, int operation, FileNo file)
+{
+    Status{s.status, operation, file}.Report(1, 0);
+}
 
 uint8_t& Mark(uint8_t* warehouse)
 {
@@ -68,15 +77,7 @@ int AcceptKey(LookUpDefinition* list)
 }  // namespace
 
 CUserAccessTable::CUserAccessTable()
-    : m_access{},
-      m_userId{},
-      m_key{},
-      m_warehouse{},
-      m_accessHandle(0),
-      m_warehouseHandle(0),
-      m_accessOpen(0),
-      m_warehouseOpen(0),
-      m_listResult(0)
+    : m_access{}, m_userId{}, m_key{}, m_warehouse{}, m_listResult(0)
 {
 }
 
@@ -94,40 +95,30 @@ CUserAccessTable::~CUserAccessTable()
 
 int CUserAccessTable::OpenAccessFile()
 {
-    if (m_accessOpen)
+    if (m_accessFile.IsOpen())
         return 0;
-    const int status = BtrOpenFile(&m_accessHandle, GetDataFilePath(kAccessFile), 0, 0);
-    m_accessOpen = status == 0;
-    return status;
+    return m_accessFile.Open(0).status;
 }
 
 int CUserAccessTable::CloseAccessFile()
 {
-    if (!m_accessOpen)
-        return 0;
-    m_accessOpen = 0;
-    return BtrCloseFile(m_accessHandle);
+    m_accessFile.Close();
+    return 0;
 }
 
 bool CUserAccessTable::OpenWarehouseFile()
 {
-    if (m_warehouseOpen)
+    if (m_warehouseFile.IsOpen())
         return true;
-    const int status = BtrOpenFile(&m_warehouseHandle, GetDataFilePath(kWarehouseFile), 1024, 0);
-    if (status != 0) {
-        ReportRecordManagerError(status, 1, OPEN_OPERATION, kWarehouseFile, 0);
-        return false;
-    }
-    m_warehouseOpen = 1;
-    return true;
+    const Status s = m_warehouseFile.Open(1024);
+    s.Report(1, 0);
+    return s.Ok();
 }
 
 int CUserAccessTable::CloseWarehouseFile()
 {
-    if (!m_warehouseOpen)
-        return 0;
-    m_warehouseOpen = 0;
-    return BtrCloseFile(m_warehouseHandle);
+    m_warehouseFile.Close();
+    return 0;
 }
 
 void CUserAccessTable::BuildAccessKey(const char* userId, const void* warehouse)
@@ -140,20 +131,19 @@ void CUserAccessTable::BuildAccessKey(const char* userId, const void* warehouse)
 
 int CUserAccessTable::FindAccess()
 {
-    char key[256] = {};
-    std::memcpy(key, m_key, sizeof m_key);
-    return BtrGet(B_GET_EQUAL, m_accessHandle, key, m_access, kAccessSize);
+    KeyBuffer key;
+    std::memcpy(key.bytes, m_key, sizeof m_key);
+    return m_accessFile.Get(B_GET_EQUAL, key.bytes, m_access, kAccessSize).status;
 }
 
 int CUserAccessTable::InsertAccess(const void* warehouse)
 {
     BuildAccessKey(m_userId, warehouse);
     std::memcpy(m_access, m_key, kAccessSize);
-    char key[256] = {};
-    const int status = BtrWrite(B_INSERT, m_accessHandle, key, m_access, kAccessSize);
-    if (status != 0)
-        ReportRecordManagerError(status, 1, B_INSERT, kAccessFile, 0);
-    return status;
+    KeyBuffer key;
+    const Status s = m_accessFile.Write(B_INSERT, m_access, kAccessSize, &key);
+    s.Report(1, 0);
+    return s.status;
 }
 
 int CUserAccessTable::DeleteUserAccess()
@@ -161,30 +151,30 @@ int CUserAccessTable::DeleteUserAccess()
     if (OpenAccessFile() != 0)
         return B_FILE_NOT_OPEN;
     BuildAccessKey(m_userId, nullptr);
-    char key[256] = {};
-    std::memcpy(key, m_key, 15);
-    int status = BtrGet(B_GET_GE, m_accessHandle, key, m_access, kAccessSize);
-    while (status == 0 && std::memcmp(m_access, m_key, 15) == 0) {
-        status = BtrWrite(B_DELETE, m_accessHandle, key, m_access, kAccessSize);
-        if (status != 0)
+    KeyBuffer key;
+    std::memcpy(key.bytes, m_key, 15);
+    Status s = m_accessFile.Get(B_GET_GE, key.bytes, m_access, kAccessSize);
+    while (s.Ok() && std::memcmp(m_access, m_key, 15) == 0) {
+        s = m_accessFile.Write(B_DELETE, m_access, kAccessSize, &key);
+        if (!s.Ok())
             break;
-        std::memset(key, 0, sizeof key);
-        std::memcpy(key, m_key, 15);
-        status = BtrGet(B_GET_GE, m_accessHandle, key, m_access, kAccessSize);
+        key.Clear();
+        std::memcpy(key.bytes, m_key, 15);
+        s = m_accessFile.Get(B_GET_GE, key.bytes, m_access, kAccessSize);
     }
-    if (status == 0 || status == B_END_OF_FILE)
+    if (s.Ok() || s.Is(B_END_OF_FILE))
         return 0;
-    ReportRecordManagerError(status, 1, B_GET_GE, kAccessFile, 0);
-    return status;
+    ReportAs(s, B_GET_GE, FileNo::UserWarehouses);
+    return s.status;
 }
 
 bool CUserAccessTable::LoadMarks()
 {
     if (!OpenWarehouseFile() || OpenAccessFile() != 0)
         return false;
-    char key[256] = {};
-    int status = BtrGet(B_GET_FIRST, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
-    while (status == 0) {
+    KeyBuffer key;
+    Status s = m_warehouseFile.Get(B_GET_FIRST, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    while (s.Ok()) {
         BuildAccessKey(m_userId, m_warehouse);
         const int found = FindAccess();
         if (found == 0)
@@ -192,20 +182,20 @@ bool CUserAccessTable::LoadMarks()
         else if (found == B_KEY_NOT_FOUND)
             Mark(m_warehouse) = ' ';
         else {
-            ReportRecordManagerError(found, 1, B_GET_EQUAL, kAccessFile, 0);
+            ReportAs(Status{found}, B_GET_EQUAL, FileNo::UserWarehouses);
             return false;
         }
-        const int updated =
-            BtrWrite(B_UPDATE, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
-        if (updated != 0) {
-            ReportRecordManagerError(updated, 1, B_UPDATE, kWarehouseFile, 0);
+        const Status updated =
+            m_warehouseFile.Write(B_UPDATE, m_warehouse, WAREHOUSE_RECORD_SIZE, &key);
+        if (!updated.Ok()) {
+            updated.Report(1, 0);
             return false;
         }
-        status = BtrGet(B_GET_NEXT, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        s = m_warehouseFile.Get(B_GET_NEXT, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
     }
-    if (status == B_END_OF_FILE)
+    if (s.Is(B_END_OF_FILE))
         return true;
-    ReportRecordManagerError(status, 1, B_GET_NEXT, kWarehouseFile, 0);
+    ReportAs(s, B_GET_NEXT, FileNo::Warehouses);
     return false;
 }
 
@@ -215,16 +205,16 @@ bool CUserAccessTable::SaveMarks()
         return false;
     if (DeleteUserAccess() != 0)
         return false;
-    char key[256] = {};
-    int status = BtrGet(B_GET_FIRST, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
-    while (status == 0) {
+    KeyBuffer key;
+    Status s = m_warehouseFile.Get(B_GET_FIRST, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    while (s.Ok()) {
         if (Mark(m_warehouse) == WAREHOUSE_MARK && InsertAccess(m_warehouse) != 0)
             return false;
-        status = BtrGet(B_GET_NEXT, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        s = m_warehouseFile.Get(B_GET_NEXT, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
     }
-    if (status == B_END_OF_FILE)
+    if (s.Is(B_END_OF_FILE))
         return true;
-    ReportRecordManagerError(status, 1, B_GET_NEXT, kWarehouseFile, 0);
+    ReportAs(s, B_GET_NEXT, FileNo::Warehouses);
     return false;
 }
 
@@ -232,25 +222,24 @@ int CUserAccessTable::ToggleMark(const char* warehouseId)
 {
     if (!OpenWarehouseFile())
         return B_FILE_NOT_OPEN;
-    int key0 = 0, second = 0;
-    BtrGetDefaults(m_warehouseHandle, &key0, &second);
+    const int key0 = m_warehouseFile.Key();
     uint32_t position = 0;
-    const bool saved = BtrPosition(B_GET_DIRECT, m_warehouseHandle, &position) == 0;
-    char key[256] = {};
-    std::memcpy(key, warehouseId, strnlen(warehouseId, 4));
-    BtrSetDefaults(m_warehouseHandle, 0, -1);
-    int status = BtrGet(B_GET_EQUAL, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
-    if (status == 0) {
+    const bool saved = m_warehouseFile.Remember(position).Ok();
+    KeyBuffer key;
+    std::memcpy(key.bytes, warehouseId, strnlen(warehouseId, 4));
+    m_warehouseFile.SetKey(0);
+    Status s = m_warehouseFile.Get(B_GET_EQUAL, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    if (s.Ok()) {
         Mark(m_warehouse) =
             Mark(m_warehouse) == WAREHOUSE_MARK ? uint8_t{' '} : uint8_t{WAREHOUSE_MARK};
-        status = BtrWrite(B_UPDATE, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        s = m_warehouseFile.Write(B_UPDATE, m_warehouse, WAREHOUSE_RECORD_SIZE, &key);
     }
-    if (status != 0)
-        ReportRecordManagerError(status, 1, B_UPDATE, kWarehouseFile, 0);
-    BtrSetDefaults(m_warehouseHandle, key0, -1);
+    if (!s.Ok())
+        ReportAs(s, B_UPDATE, FileNo::Warehouses);
+    m_warehouseFile.SetKey(key0);
     if (saved)
-        BtrPosition(0, m_warehouseHandle, &position);
-    return status;
+        m_warehouseFile.Recall(position);
+    return s.status;
 }
 
 int CUserAccessTable::MarkAll(bool mark)
@@ -258,20 +247,20 @@ int CUserAccessTable::MarkAll(bool mark)
     if (!OpenWarehouseFile())
         return B_FILE_NOT_OPEN;
     const uint8_t wanted = mark ? uint8_t{WAREHOUSE_MARK} : uint8_t{' '};
-    char key[256] = {};
-    int status = BtrGet(B_GET_FIRST, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
-    while (status == 0) {
+    KeyBuffer key;
+    Status s = m_warehouseFile.Get(B_GET_FIRST, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    while (s.Ok()) {
         if (Mark(m_warehouse) != wanted) {
             Mark(m_warehouse) = wanted;
-            status = BtrWrite(B_UPDATE, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
-            if (status != 0) {
-                ReportRecordManagerError(status, 1, B_UPDATE, kWarehouseFile, 0);
-                return status;
+            s = m_warehouseFile.Write(B_UPDATE, m_warehouse, WAREHOUSE_RECORD_SIZE, &key);
+            if (!s.Ok()) {
+                s.Report(1, 0);
+                return s.status;
             }
         }
-        status = BtrGet(B_GET_NEXT, m_warehouseHandle, key, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        s = m_warehouseFile.Get(B_GET_NEXT, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
     }
-    return status == B_END_OF_FILE ? 0 : status;
+    return s.Is(B_END_OF_FILE) ? 0 : s.status;
 }
 
 int CUserAccessTable::FillList()
@@ -289,7 +278,7 @@ int CUserAccessTable::FillList()
     list.Width = 64;
     list.Title = " Warehouses ";
     list.ColourSet = 3;
-    list.Handle = m_warehouseHandle;
+    list.Handle = m_warehouseFile.Handle();
     list.RecordLength = WAREHOUSE_RECORD_SIZE;
     list.Record = m_warehouse;
     list.FormatRecord = FormatWarehouse;

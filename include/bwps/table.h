@@ -139,6 +139,14 @@ public:
         owned_ = false;
         return {};
     }
+    // A handle the caller owns, wrapped as it is: never opened nor closed
+    // here (a zero handle stays closed and its calls fail as on one).
+    static Table Lent(FileNo file, uint16_t handle)
+    {
+        Table table(file);
+        table.handle_ = handle;
+        return table;
+    }
     // Takes over a handle opened elsewhere: closed here from now on.
     void Adopt(FileNo file, uint16_t handle)
     {
@@ -196,13 +204,29 @@ public:
     }
     int BytesRead() const { return BtrCall218(handle_); }
 
-    Status SetKey(int key) { return Result(BtrSetDefaults(handle_, key, -1), 207); }
+    // The current key; second (-1 leaves it) is only kept for Keys.
+    Status SetKey(int key, int second = -1)
+    {
+        return Result(BtrSetDefaults(handle_, key, second), 207);
+    }
     int Key() const
     {
         int key = 0, second = 0;
         BtrGetDefaults(handle_, &key, &second);
         return key;
     }
+    // The current key and the second value set with it.
+    Status Keys(int& key, int& second) const
+    {
+        return Result(BtrGetDefaults(handle_, &key, &second), 217);
+    }
+    // A supplemental index from a key definition block (216), and the drop
+    // of one (210; -1 the last one added).
+    Status CreateIndex(const void* block, int length)
+    {
+        return Result(BtrCreateSupIndex(handle_, length, block), 216);
+    }
+    Status DropIndex(int key) { return Result(BtrDropSupIndex(handle_, key), 210); }
     // The current record's position (get position, 22).
     Status Position(uint32_t& position)
     {
@@ -211,6 +235,13 @@ public:
         std::memcpy(&position, buffer, 4);
         return s;
     }
+    // Remembers the current record (206, op 23) without reading anything,
+    // and makes it current again later (op 0; 43 when it is gone).
+    Status Remember(uint32_t& position)
+    {
+        return Result(BtrPosition(B_GET_DIRECT, handle_, &position), 206);
+    }
+    Status Recall(uint32_t position) { return Result(BtrPosition(0, handle_, &position), 206); }
     // Get direct (23): the record at a position, made current in the key.
     template <class R>
     Status Direct(uint32_t position, KeyBuffer& key, R& record, int lockBias = 0)
@@ -253,6 +284,9 @@ public:
     Status Unlock() { return Result(BtrUnlock(0, handle_, nullptr), 27); }
 
     int32_t RecordCount() const { return BtrGetRecordCount(handle_); }
+    // The first segment of a key's definition (TagKeySegment), read into
+    // buffer (RECMAN_STAT_BUFFER bytes); null for an unknown key.
+    void* KeyInfo(void* buffer, int key) const { return BtrGetKeyInfo(handle_, buffer, key); }
 
 private:
     Status Result(int status, int op) const
@@ -283,6 +317,13 @@ private:
     bool owned_ = false;
     FileNo file_ = FileNo::None;
 };
+
+// The record manager's default alternate collating sequence, as a key
+// definition that sorts by it carries it (RECMAN_COLLATE_SIZE bytes).
+inline void DefaultCollating(uint8_t (&sequence)[RECMAN_COLLATE_SIZE])
+{
+    BtrGetAltCollating(sequence);
+}
 
 // Writes of several files together: all or nothing.
 //

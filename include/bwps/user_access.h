@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "bwps/export.h"
+#include "bwps/table.h"
 
 enum {
     WAREHOUSE_RECORD_SIZE = 362,
@@ -37,7 +38,7 @@ public:
     int ToggleMark(const char* warehouseId);
     /* Marks (choice 1) or clears (choice 2) every warehouse; 0 or a status. */
     int MarkAll(bool mark);
-    uint16_t WarehouseHandle() const { return m_warehouseHandle; }
+    uint16_t WarehouseHandle() const { return m_warehouseFile.Handle(); }
 
 private:
     void BuildAccessKey(const char* userId, const void* warehouse);
@@ -46,10 +47,8 @@ private:
     char m_userId[19];
     uint8_t m_key[19];
     uint8_t m_warehouse[WAREHOUSE_RECORD_SIZE];
-    uint16_t m_accessHandle;
-    uint16_t m_warehouseHandle;
-    uint8_t m_accessOpen;
-    uint8_t m_warehouseOpen;
+    bwps::Table m_accessFile{bwps::FileNo::UserWarehouses};
+    bwps::Table m_warehouseFile{bwps::FileNo::Warehouses};
     int32_t m_listResult;
 };
 

@@ -9,8 +9,11 @@
 #include "bwps/records/accounts.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
+#include "bwps/table.h"
 #include "recman.h"
 
+// CDbTable is an exported handle class: its callers hand in a raw handle and
+// record-manager operations, so its members make the record manager's calls.
 CDbTable::CDbTable() : m_handle(0), m_ownsHandle(0) {}
 CDbTable::CDbTable(uint16_t handle) : m_handle(handle), m_ownsHandle(0) {}
 
@@ -158,22 +161,23 @@ int CDbTblActiveRecs::DeleteInactiveRecords(int fileNumber, uint16_t handle, int
                                             char status, void* data, DeleteCallback callback,
                                             long argument)
 {
+    bwps::Table file = bwps::Table::Lent(static_cast<bwps::FileNo>(fileNumber), handle);
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
+    file.Keys(savedKey, savedSecond);
     int result = BuildSupplementalIndex(fileNumber, handle, column, -1);
     if (result != 0) {
-        BtrSetDefaults(handle, savedKey, savedSecond);
+        file.SetKey(savedKey, savedSecond);
         return result;
     }
     const int length = GetDataFileRecordLength(fileNumber);
-    char key[256] = {};
-    key[0] = status;
-    result = BtrGet(B_GET_GE, handle, key, data, length);
+    bwps::KeyBuffer key;
+    key.bytes[0] = static_cast<uint8_t>(status);
+    result = file.Get(B_GET_GE, key.bytes, data, length).status;
     if (result == B_KEY_NOT_FOUND || result == B_END_OF_FILE) {
         result = 0;
     } else {
-        while (result == 0 && key[0] == status) {
-            result = BtrWrite(B_DELETE, handle, key, data, length);
+        while (result == 0 && key.bytes[0] == static_cast<uint8_t>(status)) {
+            result = file.Write(B_DELETE, data, length, &key).status;
             if (result != 0)
                 break;
             if (callback != nullptr) {
@@ -181,12 +185,12 @@ int CDbTblActiveRecs::DeleteInactiveRecords(int fileNumber, uint16_t handle, int
                 if (result != 0)
                     break;
             }
-            result = BtrGet(B_GET_NEXT, handle, key, data, length);
+            result = file.Get(B_GET_NEXT, key.bytes, data, length).status;
         }
         if (result == B_END_OF_FILE)
             result = 0;
     }
-    BtrSetDefaults(handle, savedKey, savedSecond);
+    file.SetKey(savedKey, savedSecond);
     return result;
 }
 

@@ -50,13 +50,18 @@ NumberKey KeyOf(const char* table, int number)
     return key;
 }
 
-int ReadByNumber(uint16_t handle, const char* table, int number, TagDictionaryRecord& record)
+bwps::Table Dictionary(uint16_t handle)
 {
-    NumberKey key = KeyOf(table, number);
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, &key, sizeof key);
+    return bwps::Table::Lent(FileNo::DictionaryColumns, handle);
+}
+
+int ReadByNumber(bwps::Table& dictionary, const char* table, int number,
+                 TagDictionaryRecord& record)
+{
+    bwps::KeyBuffer key;
+    key.Set(KeyOf(table, number));
     std::memset(&record, 0, sizeof record);
-    return BtrGet(B_GET_EQUAL, handle, keyBuffer, &record, DICTIONARY_RECORD_SIZE);
+    return dictionary.Get(B_GET_EQUAL, key.bytes, &record, DICTIONARY_RECORD_SIZE).status;
 }
 
 void ReportDictionary(int status, int operation)
@@ -76,34 +81,34 @@ int PictureWidth(const char* picture)
 // Segments of the listed columns into block; the status of the reads.
 int AppendSegments(int fileNumber, const std::vector<int>& columns, std::vector<uint8_t>& block)
 {
-    uint16_t dictionary = 0;
-    int status = OpenColumnDictionary(&dictionary);
-    if (status != 0)
-        return status;
+    bwps::Table dictionary;
+    const bwps::Status opened = dictionary.Open(FileNo::DictionaryColumns);
+    if (!opened.Ok()) {
+        opened.Report(1, 0);
+        return opened.status;
+    }
     char table[13];
     DataFileTableName(fileNumber, table);
     std::vector<TagKeySegment> segments;
     int alternate = 0;
     for (int number : columns) {
         TagColumnInfo column{};
-        status = GetColumnDefinition(dictionary, number, table, &column);
-        if (status != 0) {
-            BtrCloseFile(dictionary);
+        const int status = GetColumnDefinition(dictionary.Handle(), number, table, &column);
+        if (status != 0)
             return status;
-        }
         TagKeySegment segment{};
         ColumnToKeySegment(&segment, &column, &alternate);
         if (!segments.empty())
             segments.back().Flags |= KF_SEGMENTED;
         segments.push_back(segment);
     }
-    BtrCloseFile(dictionary);
+    dictionary.Close();
     block.resize(segments.size() * sizeof(TagKeySegment));
     if (!segments.empty())
         std::memcpy(block.data(), segments.data(), block.size());
     if (alternate) {
         uint8_t collating[RECMAN_COLLATE_SIZE];
-        BtrGetAltCollating(collating);
+        bwps::DefaultCollating(collating);
         block.insert(block.end(), collating, collating + sizeof collating);
     }
     return 0;
@@ -117,7 +122,9 @@ int CreateIndex(int fileNumber, uint16_t handle, const std::vector<int>& columns
         return status;
     if (block.empty())
         return B_INVALID_KEY_COUNT;
-    status = BtrCreateSupIndex(handle, static_cast<int>(block.size()), block.data());
+    status = bwps::Table::Lent(static_cast<FileNo>(fileNumber), handle)
+                 .CreateIndex(block.data(), static_cast<int>(block.size()))
+                 .status;
     if (status != 0)
         ReportRecordManagerError(status, 1, kIndexOperation, fileNumber, 0);
     return status;
@@ -130,21 +137,23 @@ extern "C" {
 int OpenColumnDictionary(uint16_t* handle)
 {
     *handle = 0;
-    const int status =
-        BtrOpenFile(handle, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0, 0);
-    if (status != 0) {
-        *handle = 0;
-        ReportDictionary(status, OPEN_OPERATION);
+    bwps::Table dictionary;
+    const bwps::Status s = dictionary.Open(FileNo::DictionaryColumns);
+    if (!s.Ok()) {
+        s.Report(1, 0);
+        return s.status;
     }
-    return status;
+    *handle = dictionary.Release();
+    return 0;
 }
 
 int GetColumnDefinition(uint16_t handle, int number, const char* table, TagColumnInfo* out)
 {
     std::memset(out, 0, sizeof *out);
     TagDictionaryRecord record;
-    BtrSetDefaults(handle, kKeyByNumber, -1);
-    const int status = ReadByNumber(handle, table, number, record);
+    bwps::Table dictionary = Dictionary(handle);
+    dictionary.SetKey(kKeyByNumber);
+    const int status = ReadByNumber(dictionary, table, number, record);
     if (status != 0) {
         ReportDictionary(status, B_GET_EQUAL);
         return status;
@@ -176,22 +185,22 @@ int GetColumnDefinitions(const char* fileName, int size, TagColumnDefinition* ou
     FileToDictTableName(name.c_str(), table);
 
     const int capacity = size / static_cast<int>(sizeof(TagColumnDefinition)) - 1;
-    uint16_t dictionary = 0;
-    int status = OpenColumnDictionary(&dictionary);
-    if (status != 0)
-        return status;
+    bwps::Table dictionary;
+    const bwps::Status opened = dictionary.Open(FileNo::DictionaryColumns);
+    if (!opened.Ok()) {
+        opened.Report(1, 0);
+        return opened.status;
+    }
     int used = 0;
     for (int number : numbers) {
         if (used >= capacity) {
             FxBeep();
-            BtrCloseFile(dictionary);
             return -1;
         }
         TagDictionaryRecord record;
-        status = ReadByNumber(dictionary, table, number, record);
+        const int status = ReadByNumber(dictionary, table, number, record);
         if (status != 0) {
             ReportDictionary(status, B_GET_EQUAL);
-            BtrCloseFile(dictionary);
             return status;
         }
         TagColumnInfo column;
@@ -206,7 +215,6 @@ int GetColumnDefinitions(const char* fileName, int size, TagColumnDefinition* ou
         std::memcpy(d.TableName, record.TableName, sizeof d.TableName);
         std::snprintf(d.ColumnName, sizeof d.ColumnName, "%s", column.Name);
     }
-    BtrCloseFile(dictionary);
     return 0;
 }
 
@@ -237,28 +245,31 @@ int BuildSupplementalIndex(int fileNumber, uint16_t handle, ...)
 int ReadByDictionaryKey(uint16_t handle, const char* table, const char* column, TagColumnInfo* out)
 {
     std::memset(out, 0, sizeof *out);
+    bwps::Table dictionary = Dictionary(handle);
     int savedKey = 0, second = 0;
-    BtrGetDefaults(handle, &savedKey, &second);
-    BtrSetDefaults(handle, kKeyByName, -1);
+    dictionary.Keys(savedKey, second);
+    dictionary.SetKey(kKeyByName);
     NameKey key{};
     Pad(key.table, table, sizeof key.table);
     Pad(key.column, column, sizeof key.column);
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, &key, sizeof key);
+    bwps::KeyBuffer keyBuffer;
+    keyBuffer.Set(key);
     TagDictionaryRecord record{};
-    const int status = BtrGet(B_GET_EQUAL, handle, keyBuffer, &record, DICTIONARY_RECORD_SIZE);
+    const int status =
+        dictionary.Get(B_GET_EQUAL, keyBuffer.bytes, &record, DICTIONARY_RECORD_SIZE).status;
     if (status == 0)
         UnpackColumnRecord(&record, out);
     else
         ReportDictionary(status, B_GET_EQUAL);
-    BtrSetDefaults(handle, savedKey, -1);
+    dictionary.SetKey(savedKey);
     return status;
 }
 
 int ReadColumnRecord(int operation, uint16_t handle, void* key, TagColumnInfo* out)
 {
     TagDictionaryRecord record{};
-    const int status = BtrGet(operation, handle, key, &record, DICTIONARY_RECORD_SIZE);
+    const int status =
+        Dictionary(handle).Get(operation, key, &record, DICTIONARY_RECORD_SIZE).status;
     if (status != 0) {
         std::memset(out, 0, sizeof *out);
         return status;
@@ -274,32 +285,28 @@ int CountFileColumns(int fileNumber)
         return 0;
     const int length = GetDataFileRecordLength(fileNumber);
     data.Close();
-    uint16_t dictionary = 0;
-    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0,
-                    0) != 0)
+    bwps::Table dictionary;
+    if (!dictionary.Open(FileNo::DictionaryColumns).Ok())
         return 0;
     char table[13];
     DataFileTableName(fileNumber, table);
-    NumberKey key = KeyOf(table, 0);
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, &key, sizeof key);
+    bwps::KeyBuffer key;
+    key.Set(KeyOf(table, 0));
     TagDictionaryRecord record{};
     int count = 0;
-    for (int status = BtrGet(B_GET_GE, dictionary, keyBuffer, &record, DICTIONARY_RECORD_SIZE);
-         status == 0 && std::memcmp(record.TableName, table, 12) == 0;
-         status = BtrGet(B_GET_NEXT, dictionary, keyBuffer, &record, DICTIONARY_RECORD_SIZE)) {
+    for (bwps::Status s = dictionary.Get(B_GET_GE, key.bytes, &record, DICTIONARY_RECORD_SIZE);
+         s.Ok() && std::memcmp(record.TableName, table, 12) == 0;
+         s = dictionary.Get(B_GET_NEXT, key.bytes, &record, DICTIONARY_RECORD_SIZE)) {
         if (record.Offset < length)
             ++count;
     }
-    BtrCloseFile(dictionary);
     return count;
 }
 
 int PadTextColumns(int fileNumber, void* record, int length)
 {
-    uint16_t dictionary = 0;
-    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0,
-                    0) != 0)
+    bwps::Table dictionary;
+    if (!dictionary.Open(FileNo::DictionaryColumns).Ok())
         return 0;
     char table[13];
     DataFileTableName(fileNumber, table);
@@ -321,7 +328,6 @@ int PadTextColumns(int fileNumber, void* record, int length)
             FxPadBlanks(field, width);
         }
     }
-    BtrCloseFile(dictionary);
     return result;
 }
 

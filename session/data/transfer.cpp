@@ -74,13 +74,14 @@ Pad PaddingOf(const uint8_t* field, int width)
 
 // The padding of each text column, from the file's records (the first
 // that show it); blanks (the transfer's own padding) where none does.
-void LearnPadding(uint16_t handle, std::vector<Column>& columns, int length)
+void LearnPadding(bwps::Table& data, std::vector<Column>& columns, int length)
 {
     std::vector<uint8_t> record(static_cast<size_t>(length));
-    char key[256] = {};
+    bwps::KeyBuffer key;
     int seen = 0;
-    for (int st = BtrGet(B_GET_FIRST, handle, key, record.data(), length); st == 0 && seen < 64;
-         st = BtrGet(B_GET_NEXT, handle, key, record.data(), length), ++seen) {
+    for (bwps::Status st = data.Get(B_GET_FIRST, key.bytes, record.data(), length);
+         st.Ok() && seen < 64;
+         st = data.Get(B_GET_NEXT, key.bytes, record.data(), length), ++seen) {
         bool all = true;
         for (Column& col : columns) {
             if (col.info.Kind != COLUMN_TEXT || col.known)
@@ -172,8 +173,10 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             break;
         start = end + 1;
     }
-    uint16_t dictionary = 0;
-    if (OpenColumnDictionary(&dictionary) != 0) {
+    bwps::Table dictionary;
+    const bwps::Status opened = dictionary.Open(bwps::FileNo::DictionaryColumns);
+    if (!opened.Ok()) {
+        opened.Report(1, 0);
         SetError(c, "the data dictionary cannot be opened");
         return false;
     }
@@ -201,7 +204,8 @@ bool BuildColumns(TransferContext* c, Columns& columns)
                 break;
             }
             Column col;
-            if (GetColumnDefinition(dictionary, static_cast<int>(number), table, &col.info) != 0) {
+            if (GetColumnDefinition(dictionary.Handle(), static_cast<int>(number), table,
+                                    &col.info) != 0) {
                 SetError(c, "column " + std::to_string(number) + " is not in the data dictionary");
                 ok = false;
                 break;
@@ -216,7 +220,8 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
             if (kind == COLUMN_AMOUNT && col.info.Decimals != DICTIONARY_NO_DECIMALS) {
                 TagColumnInfo decimals;
-                if (GetColumnDefinition(dictionary, col.info.Decimals, table, &decimals) == 0 &&
+                if (GetColumnDefinition(dictionary.Handle(), col.info.Decimals, table, &decimals) ==
+                        0 &&
                     decimals.Kind == COLUMN_INT16 && decimals.Offset + 2 <= length)
                     col.decimalsOffset = decimals.Offset;
             }
@@ -229,7 +234,7 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             columns.list.push_back(col);
         }
     }
-    BtrCloseFile(dictionary);
+    dictionary.Close();
     if (ok && columns.list.empty()) {
         SetError(c, "no column is listed");
         ok = false;
@@ -747,13 +752,13 @@ bool UserBreak()
 
 // The key-0 value of a record, built from the key's segments; `unique`
 // (when given) tells whether the key admits no duplicates.
-void KeyOfRecord(uint16_t handle, const uint8_t* record, char* key, bool* unique = nullptr)
+void KeyOfRecord(const bwps::Table& data, const uint8_t* record, char* key, bool* unique = nullptr)
 {
     std::memset(key, 0, 256);
     if (unique != nullptr)
         *unique = true;
     std::vector<uint8_t> info(RECMAN_STAT_BUFFER);
-    auto* segment = static_cast<TagKeySegment*>(BtrGetKeyInfo(handle, info.data(), 0));
+    auto* segment = static_cast<TagKeySegment*>(data.KeyInfo(info.data(), 0));
     int at = 0;
     for (int i = 0; segment != nullptr && i < RECMAN_MAX_SEGMENTS; ++i, ++segment) {
         if (at + segment->Length > 255)
@@ -820,9 +825,8 @@ int ListFileColumns(int fileNumber, char* out, int size)
     if (out == nullptr || size < 1)
         return 0;
     out[0] = '\0';
-    uint16_t dictionary = 0;
-    if (BtrOpenFile(&dictionary, GetDataFilePath(bwps::No(bwps::FileNo::DictionaryColumns)), 0,
-                    0) != 0)
+    bwps::Table dictionary;
+    if (!dictionary.Open(bwps::FileNo::DictionaryColumns).Ok())
         return 0;
     char table[13];
     DataFileTableName(fileNumber, table);
@@ -832,9 +836,9 @@ int ListFileColumns(int fileNumber, char* out, int size)
     TagDictionaryRecord record{};
     std::string list;
     int count = 0;
-    for (int s = BtrGet(B_GET_GE, dictionary, key, &record, DICTIONARY_RECORD_SIZE);
-         s == 0 && std::memcmp(record.TableName, table, 12) == 0;
-         s = BtrGet(B_GET_NEXT, dictionary, key, &record, DICTIONARY_RECORD_SIZE)) {
+    for (bwps::Status s = dictionary.Get(B_GET_GE, key, &record, DICTIONARY_RECORD_SIZE);
+         s.Ok() && std::memcmp(record.TableName, table, 12) == 0;
+         s = dictionary.Get(B_GET_NEXT, key, &record, DICTIONARY_RECORD_SIZE)) {
         if (record.Offset + record.Length > length)
             continue;
         const std::string item = (count ? "," : "") + std::to_string(record.Number);
@@ -843,7 +847,7 @@ int ListFileColumns(int fileNumber, char* out, int size)
         list += item;
         ++count;
     }
-    BtrCloseFile(dictionary);
+    dictionary.Close();
     std::snprintf(out, static_cast<size_t>(size), "%s", list.c_str());
     return count;
 }
@@ -924,12 +928,12 @@ int ExportDataFileToText(TransferContext* c)
     const int length = static_cast<int>(record.size());
     char key[256] = {};
     long count = 0;
-    for (int st = BtrGet(B_GET_FIRST, c->Handle, key, record.data(), length); st == 0;
-         st = BtrGet(B_GET_NEXT, c->Handle, key, record.data(), length))
+    for (bwps::Status st = data.Get(B_GET_FIRST, key, record.data(), length); st.Ok();
+         st = data.Get(B_GET_NEXT, key, record.data(), length))
         ShowCount(c, kCountRow, ++count);
     c->RecordCount = static_cast<int32_t>(count);
 
-    int status = BtrGet(B_GET_FIRST, c->Handle, key, record.data(), length);
+    int status = data.Get(B_GET_FIRST, key, record.data(), length).status;
     if (status != 0) {
         if (status != B_END_OF_FILE)
             ReportRecordManagerError(status, 1, B_GET_FIRST, c->FileNumber, 0);
@@ -960,7 +964,7 @@ int ExportDataFileToText(TransferContext* c)
             ok = false;
             break;
         }
-        status = BtrGet(B_GET_NEXT, c->Handle, key, record.data(), length);
+        status = data.Get(B_GET_NEXT, key, record.data(), length).status;
     }
     if (ok && status != B_END_OF_FILE) {
         ReportRecordManagerError(status, 1, B_GET_NEXT, c->FileNumber, 0);
@@ -1034,28 +1038,30 @@ int ImportDataFileFromText(TransferContext* c)
         return 0;
     }
     c->Handle = data.Handle();
-    LearnPadding(c->Handle, columns.list, length);
+    LearnPadding(data, columns.list, length);
     const std::vector<uint8_t> start = NewRecordStart(c->FileNumber);
     auto* record = static_cast<uint8_t*>(c->Record);
     std::vector<uint8_t> stored(static_cast<size_t>(length));
-    char key[256];
+    bwps::KeyBuffer keyBuffer;
+    char* const key = reinterpret_cast<char*>(keyBuffer.bytes);
+    constexpr size_t kKeySize = sizeof keyBuffer.bytes;
     // A key stored with its texts padded the other way is the same key:
     // the record then takes the stored texts.
     auto exists = [&](uint8_t* r) {
-        KeyOfRecord(c->Handle, r, key);
-        if (BtrGet(B_GET_EQUAL, c->Handle, key, stored.data(), length) == 0)
+        KeyOfRecord(data, r, key);
+        if (data.Get(B_GET_EQUAL, key, stored.data(), length).Ok())
             return true;
         std::vector<uint8_t> other(r, r + length);
         OtherPadding(columns.list, other.data());
         char otherKey[256];
-        KeyOfRecord(c->Handle, other.data(), otherKey);
-        if (std::memcmp(otherKey, key, sizeof key) == 0 ||
-            BtrGet(B_GET_EQUAL, c->Handle, otherKey, stored.data(), length) != 0) {
-            KeyOfRecord(c->Handle, r, key);
+        KeyOfRecord(data, other.data(), otherKey);
+        if (std::memcmp(otherKey, key, kKeySize) == 0 ||
+            !data.Get(B_GET_EQUAL, otherKey, stored.data(), length).Ok()) {
+            KeyOfRecord(data, r, key);
             return false;
         }
         std::memcpy(r, other.data(), static_cast<size_t>(length));
-        std::memcpy(key, otherKey, sizeof key);
+        std::memcpy(key, otherKey, kKeySize);
         return true;
     };
     auto call = [&](int event) {
@@ -1105,7 +1111,7 @@ int ImportDataFileFromText(TransferContext* c)
         // One key once in the text: a second line would overwrite the
         // first or fail half-way.
         bool unique = true;
-        KeyOfRecord(c->Handle, record, key, &unique);
+        KeyOfRecord(data, record, key, &unique);
         const auto [first, fresh] = seen.emplace(std::string(key, key + 255), lines);
         if (unique && !fresh) {
             SetError(c, Where(c, lines, 0) + "the key of line " + std::to_string(first->second) +
@@ -1140,15 +1146,14 @@ int ImportDataFileFromText(TransferContext* c)
     auto undo = [&]() {
         std::vector<uint8_t> current(static_cast<size_t>(length));
         for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            char k[256];
-            std::memcpy(k, it->key.data(), 255);
-            k[255] = 0;
-            if (BtrGet(B_GET_EQUAL, c->Handle, k, current.data(), length) != 0)
+            bwps::KeyBuffer k;
+            std::memcpy(k.bytes, it->key.data(), 255);
+            if (!data.Get(B_GET_EQUAL, k.bytes, current.data(), length).Ok())
                 continue;
             if (it->op == B_INSERT)
-                BtrWrite(B_DELETE, c->Handle, k, current.data(), length);
+                data.Write(B_DELETE, current.data(), length, &k);
             else
-                BtrWrite(B_UPDATE, c->Handle, k, it->old.data(), length);
+                data.Write(B_UPDATE, it->old.data(), length, &k);
         }
         done.clear();
     };
@@ -1213,13 +1218,13 @@ int ImportDataFileFromText(TransferContext* c)
                 std::memcpy(stored.data() + col.info.Offset, record + col.info.Offset,
                             static_cast<size_t>(size));
             }
-            status = BtrWrite(B_UPDATE, c->Handle, key, stored.data(), length);
+            status = data.Write(B_UPDATE, stored.data(), length, &keyBuffer).status;
         } else {
-            status = BtrWrite(B_INSERT, c->Handle, key, record, length);
+            status = data.Write(B_INSERT, record, length, &keyBuffer).status;
         }
         if (status == 0) {
             if (entry.op == B_INSERT)
-                KeyOfRecord(c->Handle, record, key);
+                KeyOfRecord(data, record, key);
             entry.key.assign(key, key + 255);
             done.push_back(std::move(entry));
         }
