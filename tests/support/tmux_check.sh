@@ -9,6 +9,10 @@
 #                               timeout prints the screen and sets fail=1
 #   send KEYS...                tmux key names or characters
 #   resize COLS ROWS            makes the window that size
+#   install_program BIN DEST    copies the built program folder BIN to DEST
+#                               with an empty company list (companies a
+#                               developer made with the built program stay
+#                               out of the check)
 # $work is a scratch folder removed at the end; $screen the last capture.
 fail=0
 screen=""
@@ -25,6 +29,12 @@ tmux_start() {
     starts=$((${starts:-0} + 1))
     session=check$$-$starts
     tm new-session -d -s "$session" -x "${cols:-80}" -y "${rows:-24}" "TERM=${term:-xterm-256color} $*; echo DEMO-ENDED \$?; sleep 30"
+}
+
+install_program() {
+    mkdir -p "$2" &&
+        cp -r "$1"/bwpos "$1"/lib*.so "$1"/RAZAVUR "$1"/ROVAZERI "$2"/ &&
+        rm -f "$2"/RAZAVUR/BPOSCID.DB "$2"/RAZAVUR/BPOSCID.DB-wal "$2"/RAZAVUR/BPOSCID.DB-shm
 }
 
 wait_for() {
