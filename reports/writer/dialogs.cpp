@@ -717,7 +717,7 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
             s.shown = i;
     FxAppBegin(&s.fx);
     if (FxFormLoad(&s.form, fields.data(), 0) != 0 &&
-        FxWindowCreate(&s.window, 6, 2, 14, 77, 1, 5, ' ', " Edit Default Printer ") == 0) {
+        FxWindowCreate(&s.window, 6, 2, 16, 77, 1, 5, ' ', " Edit Default Printer ") == 0) {
         FxWindowSetName(&s.window, "RSEditDefaultPrinter");
         SetupStandardScreen(&s.form, kOptionProcess | kOptionF8 | kOptionShiftF6, 0);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnSavePrinter);
