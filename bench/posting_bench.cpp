@@ -7,8 +7,10 @@
 // one transaction per sale or one per 50 sales, each with commits synced
 // to the disk (synchronous=FULL, durable as the run's batches are) or not
 // (synchronous=NORMAL). Prints the times, sales per second, the ratio of
-// the run to each, and the peak memory of the process (run it once per
-// size to compare sizes).
+// the run to each, the peak memory of the process, and the run's own: what
+// the process used when it began, its peak while it ran and what it used
+// at its end (the filling of the sales before it has a peak of its own;
+// run it once per size to compare sizes).
 //
 //   posting_bench [sales] [folder]
 #include <sqlite3.h>
@@ -55,6 +57,35 @@ long PeakKilobytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 without it.
+long StatusKilobytes(const char* name)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+            kb = std::atol(line + length + 1);
+            break;
+        }
+    std::fclose(status);
+    return kb;
+}
+
+// Starts the process's peak (VmHWM) again from what it uses now, so that
+// the peak of the run is not the filling's.
+bool ResetPeak()
+{
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (refs == nullptr)
+        return false;
+    const bool ok = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && ok;
 }
 
 std::string ProgramFolder()
@@ -296,6 +327,8 @@ int main(int argc, char** argv)
     Check(host::AddManySales(path, day, sales, error), error.c_str());
     std::printf("stored %d sales of 5 lines in %.2f s\n", sales, Now() - seeding);
     const long before = PeakKilobytes();
+    const long inUse = StatusKilobytes("VmRSS");
+    const bool runPeak = ResetPeak();
 
     Check(ShowPosPostScreen != nullptr, "the posting is not in this build");
     FxScriptLoad("key F10\nanswer Continue\n");
@@ -311,6 +344,11 @@ int main(int argc, char** argv)
                     ? "no summary"
                     : transcript.substr(note, transcript.find('"', note) - note).c_str());
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
+    if (runPeak && inUse > 0)
+        std::printf(
+            "memory of the run: %ld kB in use at its start, peak %ld kB, %ld kB in use"
+            " at its end\n",
+            inUse, StatusKilobytes("VmHWM"), StatusKilobytes("VmRSS"));
 
     struct Way {
         const char* name;

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/dictionary.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -29,8 +31,6 @@ namespace {
 constexpr int kCodeLength = sizeof(TagAltAddress::Customer);
 constexpr int kListKey = 1;
 constexpr int kDefaultKey = 0;
-constexpr int kMsgSecondDefault = 443;
-constexpr int kMsgDeleteQuestion = 951;
 constexpr int kListTitle = 296;
 constexpr int kAddrLookUp = 0x3F00;  // F5
 constexpr int kAddrDelete = 0x4000;  // F6
@@ -40,19 +40,11 @@ constexpr int kAddrSave = 0x4400;    // F10
 
 const char kYesNo[] = "\001Yes,No";
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
-void Put(char* field, size_t width, const std::string& text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
+using text::Put;
 
 // What the list's callbacks share: the filter and the list's own settings.
 struct ListRun {
@@ -259,7 +251,7 @@ int OnSave(void* context)
     TagAltAddress r = *s.record;
     ScreenToRecord(s, r);
     if (r.Default == 'Y' && s.record->Default != 'Y' && OtherDefaultExists(s)) {
-        ShowMessage(kMsgSecondDefault, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kSecondDefault, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     char key[256] = {};
@@ -366,6 +358,8 @@ int EditAddress(TagLookUp* l, bool change)
             FxWindowText(&s.window, rows[i], 2, -1, kLabels[i], 0);
         FxWindowText(&s.window, 6, 34, -1, "State:", 0);
         FxWindowText(&s.window, 6, 47, -1, "ZIP:", 0);
+        FxWindowText(&s.window, 7, 31, -1, "2:", 0);
+        FxWindowText(&s.window, 7, 49, -1, "3:", 0);
         FxSetKeyState(&s.form, kAddrDelete, 0);
         FxAppRun(&s.fx, 1);
         FxWindowClose(&s.window, 1);
@@ -397,8 +391,8 @@ int OnDeleteKey(void* argument)
     if (BtrPosition(B_GET_DIRECT, d->Handle, &position) != 0)
         return 0;
     int choice = 2;
-    if (AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No", nullptr, -1,
-                   -1, 0, 0, 0) != 0 ||
+    if (AskMessage(bwps::msg::kDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No",
+                   nullptr, -1, -1, 0, 0, 0) != 0 ||
         choice != 1)
         return 0;
     char key[256] = {};

@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/code_fields.h"
 #include "bwps/records/general.h"
@@ -34,13 +36,6 @@ namespace {
 using records::CodeField;
 using records::CodeWalk;
 
-constexpr int kMsgCodeEmpty = 193;
-constexpr int kMsgCustomerExists = 1427;
-constexpr int kMsgItemExists = 535;
-constexpr int kMsgTooLong = 3603;
-constexpr int kMsgRegisterOpen = 501;
-constexpr int kMsgRegisterWrite = 503;
-constexpr int kMsgRegisterRead = 1433;
 constexpr int kAccountingFolder = 3;
 constexpr int kWorkLength = 4096;
 constexpr const char* kCopySuffix = ".RPL";
@@ -63,14 +58,7 @@ FileNo MasterFile(CodeKind kind)
     }
 }
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
+using text::Trim;
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -89,15 +77,13 @@ struct Field {
     int width;
     std::string Text() const
     {
-        return std::string(reinterpret_cast<const char*>(at),
-                           strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(width)));
+        return text::FieldText(reinterpret_cast<const char*>(at), static_cast<size_t>(width));
     }
     // The new code, the rest of the field cleared: a key over the field
     // then equals the key of a record written with the code.
     void Put(const std::string& code) const
     {
-        std::memset(at, 0, static_cast<size_t>(width));
-        std::memcpy(at, code.data(), std::min(code.size(), static_cast<size_t>(width - 1)));
+        text::Put(reinterpret_cast<char*>(at), static_cast<size_t>(width), code);
     }
 };
 
@@ -378,7 +364,7 @@ bool Run::PrepareRegisterFiles(ReplaceOutcome& outcome)
         std::vector<uint8_t> bytes;
         bool opened = false;
         if (!ReadWhole(path, bytes, opened)) {
-            outcome.message = opened ? kMsgRegisterRead : kMsgRegisterOpen;
+            outcome.message = opened ? bwps::msg::kRegisterRead : bwps::msg::kRegisterOpen;
             outcome.failed = path;
             return false;
         }
@@ -402,7 +388,7 @@ bool Run::PrepareRegisterFiles(ReplaceOutcome& outcome)
             ::close(fd);
         copies_.emplace_back(copy, path);
         if (!written) {
-            outcome.message = kMsgRegisterWrite;
+            outcome.message = bwps::msg::kNotWritten;
             outcome.failed = path;
             return false;
         }
@@ -495,14 +481,15 @@ ReplaceOutcome CheckNewCode(CodeKind kind, Table& master, const std::string& old
 {
     ReplaceOutcome outcome;
     if (newCode.empty() || oldCode.empty()) {
-        outcome.message = kMsgCodeEmpty;
+        outcome.message = bwps::msg::kNoCode;
         return outcome;
     }
     if (static_cast<int>(newCode.size()) > CodeWidth(kind) - 1) {
-        outcome.message = kMsgTooLong;
+        outcome.message = bwps::msg::kTooLong;
         return outcome;
     }
-    const int exists = kind == CodeKind::Customer ? kMsgCustomerExists : kMsgItemExists;
+    const int exists =
+        kind == CodeKind::Customer ? bwps::msg::kCustomerExists : bwps::msg::kItemExists;
     std::vector<uint8_t> buffer(kWorkLength, 0);
     KeyBuffer key;
     std::memcpy(key.bytes, newCode.data(), newCode.size());
@@ -616,7 +603,7 @@ ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::stri
         outcome.status = WriteRunRecord(runName);
         ok = outcome.status.Ok();
         if (ok && !WriteMarker(folder, runName, run.Copies())) {
-            outcome.message = kMsgRegisterWrite;
+            outcome.message = bwps::msg::kNotWritten;
             outcome.failed = MarkerPath(folder);
             ok = false;
         }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -23,10 +25,6 @@
 namespace bwps::customers {
 namespace {
 
-constexpr int kMsgCodeEmpty = 193;
-constexpr int kMsgConfirm = 1429;
-constexpr int kMsgDone = 1431;
-constexpr int kMsgFailed = 3605;
 constexpr int kKeyLookUp = 0x3F00;  // F5
 constexpr int kKeyRun = 0x4400;     // F10
 constexpr int kKeyUp = 0x4800;
@@ -54,15 +52,7 @@ ReplaceScreen& Of(void* context)
     return *static_cast<ReplaceScreen*>(context);
 }
 
-std::string Trim(const char* text)
-{
-    std::string s = text;
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+using text::Trim;
 
 // The description of a master record: the customer's name, the item's
 // description.
@@ -108,7 +98,7 @@ int OnCurrentExit(void* context)
     ReplaceScreen& s = Of(context);
     const std::string code = Trim(FxFieldGet(&s.form, kCurrent));
     if (code.empty()) {
-        ShowMessage(kMsgCodeEmpty, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return ShowCurrent(s, code, true) ? FX_GO_ON : FX_STAY;
@@ -150,12 +140,12 @@ int RunReplace(ReplaceScreen& s)
     const std::string oldCode = Trim(FxFieldGet(&s.form, kCurrent));
     const std::string newCode = Trim(FxFieldGet(&s.form, kNewCode));
     if (newCode.empty()) {
-        ShowMessage(kMsgCodeEmpty, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     int choice = 1;
-    if (AskMessage(kMsgConfirm, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0,
-                   0) != 0 ||
+    if (AskMessage(bwps::msg::kReplaceCodeConfirm, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+                   nullptr, -1, -1, 0, 0, 0) != 0 ||
         choice == 1)
         return FX_STAY;
     StatusLines status;
@@ -171,10 +161,10 @@ int RunReplace(ReplaceScreen& s)
     }
     if (!outcome.Ok()) {
         if (outcome.message == 0 || !outcome.failed.empty())
-            ShowMessage(kMsgFailed, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kReplaceCodeFailed, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    ShowMessage(kMsgDone, MESSAGE_DEFAULT_CONTEXT);
+    ShowMessage(bwps::msg::kReplaceCodeDone, MESSAGE_DEFAULT_CONTEXT);
     return FX_LEAVE;
 }
 

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/alt_addresses.h"
 #include "bwps/code_editors.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -36,19 +38,11 @@ namespace bwps::customers {
 
 namespace {
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text);
-}
+using text::Put;
 
 }  // namespace
 
@@ -259,31 +253,6 @@ constexpr int kKeyPurge = 0x1600;         // Alt+U
 constexpr int kKeyTransactions = 0x1400;  // Alt+T
 
 enum Message {
-    kMsgNoCode = 201,
-    kMsgNoInterfaceCode = 2103,
-    kMsgNoTax = 213,
-    kMsgNoTerms = 211,
-    kMsgAccountMissing = 233,
-    kMsgNotDetail = 289,
-    kMsgNoAccount = 583,
-    kMsgOpenInvoicesAccount = 1630,
-    kMsgDifferenceAccount = 1706,
-    kMsgTaxMissing = 245,
-    kMsgTermsMissing = 2105,
-    kMsgSalespersonMissing = 557,
-    kMsgNegative = 393,
-    kMsgTooLarge = 1710,
-    kMsgTypeChange = 1674,
-    kMsgMessageMissing = 2107,
-    kMsgSameAccounts = 1606,
-    kMsgAmounts = 263,
-    kMsgHistory = 2101,
-    kMsgOpenInvoices = 407,
-    kMsgDelete = 957,
-    kMsgNumberTaken = 561,
-    kMsgNotInterfaced = 559,
-    kMsgCashBalances = 579,
-    kMsgPurge = 1728
 };
 
 constexpr double kMaxAmountLimit = 999999999999.0;
@@ -378,7 +347,7 @@ public:
                 return FX_GO_ON;
             if (KeySlot() == kKeyPurge)
                 return FX_GO_ON;
-            ShowMessage(kMsgNoCode, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         const int answer = CodeCheck();
@@ -439,11 +408,11 @@ public:
     {
         ScreenToRecord();
         if (Customer().AccountType == 'C') {
-            ShowMessage(kMsgCashBalances, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCashBalances, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (Text(Customer().TermsCode, sizeof Customer().TermsCode).empty()) {
-            ShowMessage(kMsgNoTerms, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(Form(), kTermsCode);
             return FX_STAY_FOCUSED;
         }
@@ -603,11 +572,17 @@ public:
         const std::string code = RecordCode();
         if (code.empty())
             return FX_STAY;
-        const int answer = RunCustomerMailMerge(code.c_str());
+        const int merged = RunCustomerMailMerge(code.c_str());
         CustomerRecord r{};
         if (ReadByCode(code, &r, 0))
             std::memcpy(Record(), &r, sizeof r);
-        return answer;
+        // The merge answers how many customers it wrote: the screen stays on
+        // the customer whatever the count (a missing library was told).
+        if (merged > 0)
+            ShowMessage(bwps::msg::kMergeWritten, MESSAGE_DEFAULT_CONTEXT);
+        else if (merged < 0)
+            ShowMessage(bwps::msg::kMergeFailed, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
     }
 
     int DefaultsKey()
@@ -625,8 +600,8 @@ public:
     int PurgeKey()
     {
         int choice = 2;
-        if (AskMessage(kMsgPurge, MESSAGE_DEFAULT_CONTEXT, &choice, "\002 Continue,Cancel", nullptr,
-                       -1, -1, 0, 0, 0) != 0 ||
+        if (AskMessage(bwps::msg::kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       "\002 Continue,Cancel", nullptr, -1, -1, 0, 0, 0) != 0 ||
             choice != 1)
             return FX_STAY;
         const Status s = PurgeInactive();
@@ -661,8 +636,8 @@ protected:
         s.deleteRight = kDeleteRight;
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
-        s.blankCodeMessage = kMsgNoCode;
-        s.deleteQuestion = kMsgDelete;
+        s.blankCodeMessage = bwps::msg::kCustomerNoCode;
+        s.deleteQuestion = bwps::msg::kCustomerDelete;
         s.keyOptions = 0x23;
         s.menu = ReadOnly() ? 314 : 313;
         s.workOnCallerRecord = true;
@@ -982,7 +957,7 @@ protected:
         CustomerRecord& r = Customer();
         if (Interfaced() && GetInterfaceFlag() == 'C') {
             if (Text(FxFieldGet(Form(), kInterfaceCode), 64).empty())
-                return Refuse(kMsgNoInterfaceCode, kInterfaceCode);
+                return Refuse(bwps::msg::kNoInterfaceCode, kInterfaceCode);
             char department[16] = {};
             std::snprintf(department, sizeof department, "%s", FxFieldGet(Form(), kInterfaceCode));
             TagAccount account{};
@@ -999,7 +974,7 @@ protected:
             if ((before == 'O' && after != 'O') || (before == 'B' && after == 'C')) {
                 if (HasOpenInvoice(openInvoices_, RecordCode())) {
                     int choice = 1;
-                    AskMessage(kMsgTypeChange, MESSAGE_DEFAULT_CONTEXT, &choice,
+                    AskMessage(bwps::msg::kTypeChange, MESSAGE_DEFAULT_CONTEXT, &choice,
                                "\001 Continue,Cancel,F1 Help", nullptr, -1, -1, 0, 0, 0);
                     if (choice != 1) {
                         FxFocusField(Form(), kAccountType);
@@ -1012,14 +987,14 @@ protected:
             const bool required = Interfaced();
             if (Text(r.TaxCode, sizeof r.TaxCode).empty()) {
                 if (required)
-                    return Refuse(kMsgNoTax, kTaxCode);
+                    return Refuse(bwps::msg::kNoTax, kTaxCode);
             } else if (CheckTax() != FX_GO_ON) {
                 FxFocusField(Form(), kTaxCode);
                 return FX_STAY_FOCUSED;
             }
             if (Text(r.TermsCode, sizeof r.TermsCode).empty()) {
                 if (required)
-                    return Refuse(kMsgNoTerms, kTermsCode);
+                    return Refuse(bwps::msg::kNoTerms, kTermsCode);
             } else if (CheckTerms() != FX_GO_ON) {
                 FxFocusField(Form(), kTermsCode);
                 return FX_STAY_FOCUSED;
@@ -1030,7 +1005,7 @@ protected:
             MessageCodeRecord m{};
             const Status s = messages_.Find(MessageKey(message), m);
             if (s.NotFound())
-                return Refuse(kMsgMessageMissing, kMessageCode);
+                return Refuse(bwps::msg::kMessageCodeMissing, kMessageCode);
             if (!s.Ok()) {
                 s.Report();
                 return FX_STAY;
@@ -1039,18 +1014,18 @@ protected:
         const std::string ledger = Text(r.LedgerAccount, sizeof r.LedgerAccount);
         const std::string account = Text(r.Account, sizeof r.Account);
         if (!ledger.empty() && ledger == account)
-            return Refuse(kMsgSameAccounts, kLedgerAccount);
+            return Refuse(bwps::msg::kSameAccounts, kLedgerAccount);
         if (!ledger.empty() && CheckLedgerAccount() != FX_GO_ON) {
             FxFocusField(Form(), kLedgerAccount);
             return FX_STAY_FOCUSED;
         }
         if (account.empty())
-            return Refuse(kMsgNoAccount, kAccount);
+            return Refuse(bwps::msg::kBlankAccount, kAccount);
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found))
-            return Refuse(kMsgAccountMissing, kAccount);
+            return Refuse(bwps::msg::kAccountMissing, kAccount);
         if (found.Kind != 'D')
-            return Refuse(kMsgNotDetail, kAccount);
+            return Refuse(bwps::msg::kGeneralAccount, kAccount);
         if (CheckAmountLimit(FxFieldGet(Form(), kAmountLimit)) != FX_GO_ON) {
             FxFocusField(Form(), kAmountLimit);
             return FX_STAY_FOCUSED;
@@ -1072,8 +1047,8 @@ protected:
     int RenumberAfterDuplicate(std::string* code) override
     {
         int choice = 2;
-        if (AskMessage(kMsgNumberTaken, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No", nullptr, -1,
-                       -1, 0, 0, 0) != 0 ||
+        if (AskMessage(bwps::msg::kNumberTaken, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No",
+                       nullptr, -1, -1, 0, 0, 0) != 0 ||
             choice != 1)
             return FX_STAY;
         return NumberRecord(code);
@@ -1092,7 +1067,7 @@ protected:
                 });
             case kInterfaceCode: {
                 if (!Interfaced()) {
-                    ShowMessage(kMsgNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+                    ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
                     return FX_STAY;
                 }
                 TagAccount a{};
@@ -1282,11 +1257,11 @@ private:
             return FX_GO_ON;
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (found.Kind != 'D') {
-            ShowMessage(kMsgNotDetail, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -1295,32 +1270,32 @@ private:
     int CheckAccountField()
     {
         if (ScreenCode().empty() && !AutoNumbering()) {
-            ShowMessage(kMsgNoCode, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         const std::string account = Text(FxFieldGet(Form(), kAccount), 16);
         if (account.empty()) {
-            ShowMessage(kMsgNoAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (account == Text(accountOnEntry_.c_str(), 16))
             return FX_GO_ON;
         if (Existing() && HasOpenInvoice(openInvoices_, RecordCode())) {
-            ShowMessage(kMsgOpenInvoicesAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kOpenInvoicesAccount, MESSAGE_DEFAULT_CONTEXT);
             FxFieldSet(Form(), kAccount, accountOnEntry_.c_str());
             return FX_STAY;
         }
         if (IsDifferenceAccount(account.c_str())) {
-            ShowMessage(kMsgDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kDifferenceAccountCannotBeUsedHere, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (found.Kind != 'D') {
-            ShowMessage(kMsgNotDetail, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (Interfaced() && !CheckNotInterfaceAccount(account.c_str(), 0, 2, 3, 0))
@@ -1336,7 +1311,7 @@ private:
         TaxRecord t{};
         const Status s = taxes_.Find(MessageKey(code), t);
         if (s.NotFound()) {
-            ShowMessage(kMsgTaxMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTaxMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (!s.Ok()) {
@@ -1355,7 +1330,7 @@ private:
         TagTermsRecord t{};
         const Status s = terms_.Find(MessageKey(code), t);
         if (s.NotFound()) {
-            ShowMessage(kMsgTermsMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTermsMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (!s.Ok()) {
@@ -1374,7 +1349,7 @@ private:
         SalespersonRecord p{};
         const Status s = salespersons_.Find(MessageKey(code), p);
         if (s.NotFound()) {
-            ShowMessage(kMsgSalespersonMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kUnknownPerson, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (!s.Ok()) {
@@ -1390,11 +1365,11 @@ private:
         if (FxParseNumber(text, 0, &value) != 0)
             value = 0;
         if (value < 0 || std::isnan(value)) {
-            ShowMessage(kMsgNegative, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCalculatorNegative, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (value > kMaxAmountLimit) {
-            ShowMessage(kMsgTooLarge, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTooLarge, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -1405,7 +1380,7 @@ private:
     {
         const std::string code = ScreenCode().empty() ? RecordCode() : ScreenCode();
         if (code.empty()) {
-            ShowMessage(kMsgNoCode, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         // the amounts as stored: postings of other stations count
@@ -1418,18 +1393,18 @@ private:
                 stored = fresh;
         }
         if (HasAmounts(stored)) {
-            ShowMessage(kMsgAmounts, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCustomerAmounts, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (HasHistory(stored)) {
             int choice = 1;
-            AskMessage(kMsgHistory, MESSAGE_DEFAULT_CONTEXT, &choice, "\001 Continue,Cancel",
-                       nullptr, -1, -1, 0, 0, 0);
+            AskMessage(bwps::msg::kCustomerHistory, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       "\001 Continue,Cancel", nullptr, -1, -1, 0, 0, 0);
             if (choice != 1)
                 return FX_STAY;
         }
         if (HasOpenInvoice(openInvoices_, code)) {
-            ShowMessage(kMsgOpenInvoices, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kOpenInvoices, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;

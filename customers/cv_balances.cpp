@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/customer_history.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/open_invoices.h"
 #include "bwps/open_items.h"
@@ -58,11 +60,6 @@ constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
 constexpr int kShiftF6 = FX_KEY_SHIFT_F1 + 5 * 0x100;
 constexpr int kNumberKey = 3;
 constexpr int kUpdateOperation = 3;
-
-constexpr int kMsgDateInvalid = 185;
-constexpr int kMsgDocumentRequired = 223;
-constexpr int kMsgBadType = 581;
-constexpr int kMsgAbandon = 959;
 
 const char kJournal[] = "SU";
 const char kDescription[] = "Summ. Customer Setup";
@@ -111,14 +108,7 @@ bool IsZero(double value)
     return FxIsZeroAmount(&value) != 0;
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 FileNo MasterFileNo(const Screen& s)
 {
@@ -224,17 +214,17 @@ int AcceptLine(Screen& s, bool leavingGrid)
         const bool emptyNewRow = line == nullptr && IsZero(Amount(&s.grid, G_AMOUNT));
         if (emptyNewRow || leavingGrid)
             return FX_GO_ON;
-        return Refuse(s, kMsgDocumentRequired, G_DOCUMENT);
+        return Refuse(s, bwps::msg::kDocumentRequired, G_DOCUMENT);
     }
     const std::string type = Trimmed(FxFieldGet(&s.grid, G_TYPE));
     if (type.size() != 1 || std::strchr("IDC", type[0]) == nullptr)
-        return Refuse(s, kMsgBadType, G_TYPE);
+        return Refuse(s, bwps::msg::kBadType, G_TYPE);
     int32_t dates[3] = {};
     const int fields[3] = {G_DATE, G_TERMS_A, G_TERMS_B};
     for (int i = 0; i < 3; ++i) {
         const char* text = FxFieldGet(&s.grid, fields[i]);
         if (!FxDateValid(text))
-            return Refuse(s, kMsgDateInvalid, fields[i]);
+            return Refuse(s, bwps::msg::kBadDate, fields[i]);
         dates[i] = FxDateParse(text);
     }
     const double amount = FxRound(Amount(&s.grid, G_AMOUNT), 2);
@@ -264,7 +254,7 @@ int OnDateExit(void*)
     Screen& s = *g_screen;
     const char* text = FxFieldGet(&s.grid, G_DATE);
     if (!FxDateValid(text))
-        return Refuse(s, kMsgDateInvalid, G_DATE);
+        return Refuse(s, bwps::msg::kBadDate, G_DATE);
     int32_t a = 0, b = 0;
     TermsDates(s, FxDateParse(text), a, b);
     SetDate(&s.grid, G_TERMS_A, a);
@@ -278,7 +268,7 @@ int OnTermsExit(void*)
     Screen& s = *g_screen;
     const int field = s.grid.currentField;
     if (!FxDateValid(FxFieldGet(&s.grid, field)))
-        return Refuse(s, kMsgDateInvalid, field);
+        return Refuse(s, bwps::msg::kBadDate, field);
     return FX_GO_ON;
 }
 
@@ -287,7 +277,7 @@ int OnTypeExit(void*)
     Screen& s = *g_screen;
     const std::string type = Trimmed(FxFieldGet(&s.grid, G_TYPE));
     if (type.size() != 1 || std::strchr("IDC", type[0]) == nullptr)
-        return Refuse(s, kMsgBadType, G_TYPE);
+        return Refuse(s, bwps::msg::kBadType, G_TYPE);
     return FX_GO_ON;
 }
 
@@ -458,8 +448,8 @@ int OnPost(void*)
 int OnAbandon(void*)
 {
     int choice = 0;
-    if (AskMessage(kMsgAbandon, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO, nullptr,
-                   0, 0, 0, 0, 0) == 0 &&
+    if (AskMessage(bwps::msg::kAbandon, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
+                   nullptr, 0, 0, 0, 0, 0) == 0 &&
         choice == 1)
         return FX_LEAVE;
     return FX_STAY;

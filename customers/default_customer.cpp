@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -82,21 +84,9 @@ CodeKey KeyOf(const std::string& code)
     return k;
 }
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    while (!s.empty() && s.front() == ' ')
-        s.erase(s.begin());
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::snprintf(field, width, "%s", text);
-}
+using text::Put;
 
 struct DefaultsScreen {
     FxContext fx{};
@@ -217,7 +207,7 @@ struct DefaultsScreen {
         }
         if (!quiet) {
             if (s.NotFound())
-                ShowMessage(245, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kTaxMissing, MESSAGE_DEFAULT_CONTEXT);
             else
                 s.Report();
         }
@@ -237,7 +227,7 @@ struct DefaultsScreen {
             return FX_GO_ON;
         }
         if (s.NotFound())
-            ShowMessage(2105, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTermsMissing, MESSAGE_DEFAULT_CONTEXT);
         else if (!quiet)
             s.Report();
         return FX_STAY;
@@ -250,11 +240,11 @@ struct DefaultsScreen {
             return FX_GO_ON;
         TagAccount found{};
         if (!ValidateAccountNo(accounts.Handle(), account.c_str(), &found)) {
-            ShowMessage(233, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (found.Kind != 'D') {
-            ShowMessage(289, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -264,11 +254,11 @@ struct DefaultsScreen {
     {
         const double value = Amount(kAmountLimit);
         if (value < 0) {
-            ShowMessage(393, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kCalculatorNegative, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (value > kMaxAmountLimit) {
-            ShowMessage(1710, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTooLarge, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -340,7 +330,7 @@ int OnLookUp(void* context)
         }
         case kInterfaceCode: {
             if (IsInterfacedToAccounting() == 0) {
-                ShowMessage(559, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
                 return FX_STAY;
             }
             char code[16] = {};

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
@@ -30,10 +32,6 @@ extern char** environ;
 namespace bwps::customers {
 namespace {
 
-constexpr int kMsgNoLine = 481;
-constexpr int kMsgBadCharacters = 3600;
-constexpr int kMsgProgramFailed = 3601;
-constexpr int kMsgPortFailed = 3602;
 constexpr int kKeySave = 0x4400;  // F10
 constexpr size_t kNumberWidth = 16;
 
@@ -51,27 +49,11 @@ enum Field {
 const char kNoYes[] = "\001No,Yes";
 const char kPorts[] = "\001None,COM1,COM2,COM3";
 
-std::string Trim(std::string s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s.erase(0, first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
 
-void Put(char* field, size_t width, const std::string& text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
+using text::Put;
 
 struct DialerScreen {
     FxContext fx;  // first: the framework hands the context to the handlers
@@ -174,7 +156,7 @@ int OnDial(void* context)
     }
     const std::string dial = BuildDialString(s.settings, number.substr(0, kNumberWidth));
     if (!DialStringAccepted(dial)) {
-        ShowMessage(kMsgBadCharacters, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadCharacters, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.form, kPrefix);
         return FX_STAY_FOCUSED;
     }
@@ -199,16 +181,16 @@ int OnDial(void* context)
         const std::string command = "ATDT" + dial + "\r";
         if (FxSerialSend(s.settings.ModemPort - 1, command.c_str(),
                          static_cast<int>(command.size())) != 0) {
-            ShowMessage(kMsgPortFailed, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kPortFailed, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
     } else if (!programPath.empty()) {
         if (!RunDialProgram(programPath, dial)) {
-            ShowMessage(kMsgProgramFailed, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kProgramFailed, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
     } else {
-        ShowMessage(kMsgNoLine, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoLine, MESSAGE_DEFAULT_CONTEXT);
     }
     return FX_LEAVE;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/open_items.h"
@@ -38,9 +40,6 @@ constexpr int kFieldsPerPeriod = 6;
 constexpr int kFieldCount = kFirstPeriodField - 1 + kPeriods * kFieldsPerPeriod;  // 87
 constexpr int kFirstPeriodRow = 7;
 
-constexpr int kMsgNoCode = 201;
-constexpr int kMsgNotANumber = 3604;
-
 constexpr int kKeyLookUp = 0x3F00;        // F5
 constexpr int kKeyDelete = 0x4000;        // F6
 constexpr int kKeyOpenItems = 0x4100;     // F7
@@ -68,17 +67,7 @@ constexpr int PeriodField(int period, int column)
     return kFirstPeriodField + kFieldsPerPeriod * period + column;
 }
 
-std::string Trim(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s.erase(0, first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trim = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
 
 constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
 {
@@ -259,7 +248,7 @@ int OnCodeExit(void* context)
     Viewer& v = Of(context);
     const std::string code = Trim(FxFieldGet(&v.form, kCode), 64);
     if (code.empty()) {
-        ShowMessage(kMsgNoCode, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (code == v.key)
@@ -308,7 +297,7 @@ bool TakePeriods(Viewer& v, TagCustomerStatistics& record)
         for (int c = 0; c < 2; ++c) {
             double value = 0;
             if (!ScreenAmount(v, PeriodField(p, c), &value)) {
-                ShowMessage(kMsgNotANumber, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kNotANumber, MESSAGE_DEFAULT_CONTEXT);
                 FxFocusField(&v.form, PeriodField(p, c));
                 return false;
             }

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/code_fields.h"
 #include "bwps/records/sales.h"
@@ -25,8 +27,6 @@
 namespace bwps::customers {
 namespace {
 
-constexpr int kMsgBadDate = 185;
-constexpr int kMsgNothing = 309;
 constexpr int kKeyTake = 0x4400;  // F10
 constexpr int kCustomerKey = 4;   // customer code, then date
 constexpr int kSecondKey = 6;     // second customer code, then date
@@ -46,13 +46,9 @@ constexpr Column kColumns[] = {
     {"Invoice", "Number", 123},
 };
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
 std::string DateText(int32_t date, const char* open)
 {
@@ -69,6 +65,9 @@ std::string ShortDate(int32_t date)
     return FxDateFormat(text, date);
 }
 
+constexpr int kTitleFont = 8;
+constexpr int kSubtitleFont = 9;
+
 class Printer {
 public:
     Printer(TagRepInfo& report, const PurchaseHistoryRange& range) : report_(report), range_(range)
@@ -81,8 +80,13 @@ public:
             ReportEndPage(&report_);
         started_ = true;
         ReportWritePageHeading(&report_, 0);
+        // The title in the report-title font, the customer and the dates in
+        // the subtitle font; the rows in the report's own.
+        const TagRepFont body = report_.font;
+        ReportSetFont(&report_, kTitleFont);
         ReportWriteText(&report_, "CUSTOMER PURCHASE HISTORY", REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&report_, 1);
+        ReportSetFont(&report_, kSubtitleFont);
         const std::string customer = "Customer: " + range_.customer + "  " + range_.name;
         ReportWriteText(&report_, customer.c_str(), REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&report_, 1);
@@ -90,13 +94,35 @@ public:
             "Date From: " + DateText(range_.from, "First") + " To " + DateText(range_.to, "Last");
         ReportWriteText(&report_, dates.c_str(), REPORT_ALIGN_CENTRE, 1);
         ReportNewLines(&report_, 2);
-        for (const Column& c : kColumns)
-            ReportWriteText(&report_, c.top, c.at, 0);
-        ReportNewLines(&report_, 1);
-        for (const Column& c : kColumns)
-            ReportWriteText(&report_, c.bottom, c.at, 0);
-        ReportNewLines(&report_, 1);
+        ReportSetFontRecord(&report_, &body);
+        std::array<TagRepColumn, std::size(kColumns) + 1> top{};
+        std::array<TagRepColumn, std::size(kColumns) + 1> bottom{};
+        for (size_t i = 0; i < std::size(kColumns); ++i) {
+            TextColumn(top[i], kColumns[i].top, kColumns[i].at);
+            TextColumn(bottom[i], kColumns[i].bottom, kColumns[i].at);
+        }
+        ReportWriteColumnRow(&report_, top.data(), 1);
+        ReportWriteColumnRow(&report_, bottom.data(), 1);
         Rule();
+    }
+
+    static void TextColumn(TagRepColumn& c, const char* text, int at)
+    {
+        c.type = REPORT_TYPE_TEXT;
+        std::snprintf(c.format, sizeof c.format, "%%s");
+        c.value = text;
+        c.column = at;
+        c.align = at;
+        c.width = static_cast<int16_t>(std::strlen(text));
+    }
+
+    static void AmountColumn(TagRepColumn& c, const double* value, int at)
+    {
+        c.type = REPORT_TYPE_DOUBLE;
+        std::snprintf(c.format, sizeof c.format, "%%10.2f");
+        c.value = value;
+        c.column = at;
+        c.width = 10;
     }
 
     void Rule()
@@ -105,29 +131,33 @@ public:
         ReportNewLines(&report_, 1);
     }
 
+    // A row of values under the column table: texts as texts and amounts as
+    // numbers, so that a workbook or separated file keeps them apart.
     void Row(const TagSalesDetail& line, int32_t date, const char* invoice)
     {
         if (!started_ || static_cast<int>(report_.line) >= kPageRows)
             Heading();
         const char* type = line.Kind == 'P' ? "Product" : line.Kind == 'S' ? "Service" : "Code   ";
-        char text[64];
-        ReportWriteText(&report_, Text(line.ItemCode, sizeof line.ItemCode).c_str(), 0, 0);
-        ReportWriteText(&report_, type, 16, 0);
-        ReportWriteText(&report_, ShortDate(date).c_str(), 25, 0);
-        std::snprintf(text, sizeof text, "%10.2f", line.Quantity);
-        ReportWriteText(&report_, text, 34, 0);
+        const std::string code = Text(line.ItemCode, sizeof line.ItemCode);
+        const std::string sold = ShortDate(date);
+        const std::string description = Text(line.Description, sizeof line.Description);
         double fraction = 0;
         std::memcpy(&fraction, reinterpret_cast<const uint8_t*>(&line) + kLineFraction,
                     sizeof fraction);
-        std::snprintf(text, sizeof text, "%10.2f", fraction);
-        ReportWriteText(&report_, text, 46, 0);
-        std::snprintf(text, sizeof text, "%10.2f", line.UnitPrice);
-        ReportWriteText(&report_, text, 58, 0);
-        std::snprintf(text, sizeof text, "%10.2f", line.Extended);
-        ReportWriteText(&report_, text, 70, 0);
-        ReportWriteText(&report_, Text(line.Description, sizeof line.Description).c_str(), 82, 0);
-        ReportWriteText(&report_, invoice, 123, 1);
-        ReportNewLines(&report_, 1);
+        const double quantity = line.Quantity;
+        const double price = line.UnitPrice;
+        const double extended = line.Extended;
+        std::array<TagRepColumn, 10> row{};
+        TextColumn(row[0], code.c_str(), 0);
+        TextColumn(row[1], type, 16);
+        TextColumn(row[2], sold.c_str(), 25);
+        AmountColumn(row[3], &quantity, 34);
+        AmountColumn(row[4], &fraction, 46);
+        AmountColumn(row[5], &price, 58);
+        AmountColumn(row[6], &extended, 70);
+        TextColumn(row[7], description.c_str(), 82);
+        TextColumn(row[8], invoice, 123);
+        ReportWriteColumnRow(&report_, row.data(), 1);
         total_ += line.Extended;
         ++rows_;
     }
@@ -135,12 +165,13 @@ public:
     void Total()
     {
         Rule();
-        ReportWriteText(&report_, "GRAND TOTAL =======>", 0, 1);
-        ReportNewLines(&report_, 1);
-        char text[64];
-        std::snprintf(text, sizeof text, "%10.2f", total_);
-        ReportWriteText(&report_, text, 70, 1);
-        ReportNewLines(&report_, 1);
+        std::array<TagRepColumn, 2> caption{};
+        TextColumn(caption[0], "GRAND TOTAL =======>", 0);
+        ReportWriteColumnRow(&report_, caption.data(), 1);
+        const double total = total_;
+        std::array<TagRepColumn, 2> sum{};
+        AmountColumn(sum[0], &total, 70);
+        ReportWriteColumnRow(&report_, sum.data(), 1);
         ReportEndPage(&report_);
     }
 
@@ -276,7 +307,7 @@ bool FieldDate(DatesScreen& s, int field, int32_t* date)
         return true;
     }
     if (FxDateValid(text) == 0) {
-        ShowMessage(kMsgBadDate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     *date = parsed;
@@ -362,10 +393,11 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
         bool loaded = false;
         if (!AskDates(range, &loaded))
             return loaded ? 0 : FX_STAY;
+        // The layout dialog sends the report where the person chooses; a
+        // file is offered under the report's own name.
         TagRepInfo report{};
-        report.silent = 1;
         report.wide = 1;
-        report.destination = REPORT_TO_TEXT_FILE;
+        report.dialogValue1 = 1;  // the fonts may be set (F8)
         char folder[FOLDER_BUFFER_SIZE] = {};
         std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
         FxFolderEnd(folder);
@@ -375,11 +407,15 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
         if (!result.status.Ok())
             result.status.Report();
         else if (!result.failed && result.rows == 0)
-            ShowMessage(kMsgNothing, MESSAGE_DEFAULT_CONTEXT);
-        else if (!result.failed) {
-            const std::string done =
-                std::string("The report was written to ") + report.outputFile + ".";
-            FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
+            ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
+        else if (!result.failed && report.destination != REPORT_TO_PREVIEW) {
+            const std::string file = report.destination == REPORT_TO_TEXT_FILE
+                                         ? std::string(report.outputFile)
+                                         : std::string(ReportEngineLastOutput());
+            if (!file.empty()) {
+                const std::string done = "The report was written to " + file + ".";
+                FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
+            }
         }
     }
 }

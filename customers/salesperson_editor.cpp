@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -37,9 +39,6 @@ enum Field {
 
 constexpr int kSalespersonListFunction = 135;
 constexpr int kSalespersonEntity = 10;
-constexpr int kMsgBlankCode = 193;
-constexpr int kMsgTotalsPresent = 1307;
-constexpr int kMsgDeleteSalesperson = 1021;
 constexpr int kKeyNoAction = 0x4200;       // F8
 constexpr int kKeyHistory = 0x5600;        // Shift+F3
 constexpr int32_t kEditorFilled = 0x4100;  // a new record as the caller filled it
@@ -50,18 +49,11 @@ constexpr bool ReadOnly()
     return false;
 }
 
-std::string Text(const char* field, size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    const size_t last = s.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
-void Put(char* field, size_t width, const char* text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text, strnlen(text, width - 1));
-}
+using text::Put;
 
 double Number(const char* text)
 {
@@ -100,8 +92,8 @@ protected:
         s.codeLength = sizeof(SalespersonRecord::Code);
         s.auditEntity = kSalespersonEntity;
         s.nestedGroupFunction = kSalespersonListFunction;
-        s.blankCodeMessage = kMsgBlankCode;
-        s.deleteQuestion = kMsgDeleteSalesperson;
+        s.blankCodeMessage = bwps::msg::kNoCode;
+        s.deleteQuestion = bwps::msg::kDeleteSalesperson;
         s.keyOptions = 35;
         s.menu = 334;
         s.workOnCallerRecord = true;
@@ -209,8 +201,9 @@ protected:
         if (!totals)
             return FX_GO_ON;
         int choice = 1;
-        AskMessage(kMsgTotalsPresent, MESSAGE_DEFAULT_CONTEXT, &choice, "\001 Continue,Cancel",
-                   LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+        AskMessage(bwps::msg::kTotalsPresent, MESSAGE_DEFAULT_CONTEXT, &choice,
+                   "\001 Continue,Cancel", LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
+                   0);
         return choice == 1 ? FX_GO_ON : FX_STAY;
     }
 

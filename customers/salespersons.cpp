@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/ordinals.h"
 #include "bwps/param_string.h"
@@ -41,14 +42,9 @@ bool PeriodTotalsOff()
     return word == off;
 }
 
-std::string TrimmedCode(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto TrimmedCode = [](const char* field, size_t width) {
+    return text::FieldTrim(field, width);
+};
 
 Status CreateRecord(Table& file, const std::string& code, SalespersonRecord& record)
 {

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -31,16 +33,6 @@ constexpr int kTaxDeleteRight = 116;
 constexpr int kTaxAddRight = 24;
 constexpr int kTaxChangeRight = 115;
 constexpr int kTaxEntity = 15;
-
-constexpr int kMsgAccountMissing = 233;
-constexpr int kMsgDifferenceAccount = 281;
-constexpr int kMsgSalesAccount = 283;
-constexpr int kMsgCompanyAccount = 285;
-constexpr int kMsgReturnsAccount = 287;
-constexpr int kMsgGeneralAccount = 289;
-constexpr int kMsgNoAccount = 455;
-constexpr int kMsgAccountNeeded = 583;
-constexpr int kMsgHistoryPresent = 1305;
 
 constexpr int kEntries = 8;
 enum Field {
@@ -71,21 +63,11 @@ const char kYesNo[] = "\001Yes,No";
 // The first account of a stand-alone code.
 const char kPlainAccount[] = "21042     ";
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* field, size_t width) {
+    return text::FieldTrim(field, width);
+};
 
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) { text::Put(field, value); };
 
 double ParseRate(const char* text)
 {
@@ -135,7 +117,7 @@ public:
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         FxFieldSet(Form(), field + 1, Trimmed(found.Description, sizeof found.Description).c_str());
@@ -335,14 +317,14 @@ protected:
             counted += count ? 1 : 0;
         }
         if (counted == 0) {
-            ShowMessage(kMsgNoAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoAccount, MESSAGE_DEFAULT_CONTEXT);
             return Refuse(AccountField(0));
         }
         bool further = false;
         if (!EntryAccepted(kFurtherAccount, kFurtherRate, &further))
             return Refuse(kFurtherAccount);
         if (!further) {
-            ShowMessage(kMsgNoAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoAccount, MESSAGE_DEFAULT_CONTEXT);
             return Refuse(kFurtherAccount);
         }
         return FX_GO_ON;
@@ -358,8 +340,9 @@ protected:
         if (!history)
             return FX_GO_ON;
         int choice = 1;
-        AskMessage(kMsgHistoryPresent, MESSAGE_DEFAULT_CONTEXT, &choice, "\001 Continue,Cancel",
-                   LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+        AskMessage(bwps::msg::kHistoryPresent, MESSAGE_DEFAULT_CONTEXT, &choice,
+                   "\001 Continue,Cancel", LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
+                   0);
         return choice == 1 ? FX_GO_ON : FX_STAY;
     }
 
@@ -434,33 +417,34 @@ private:
         const std::string account = Trimmed(FxFieldGet(Form(), accountField), 64);
         if (account.empty()) {
             if (ParseRate(FxFieldGet(Form(), rateField)) != 0.0) {
-                ShowMessage(kMsgAccountNeeded, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
                 return false;
             }
             return true;
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         if (found.Kind == 'G') {
-            ShowMessage(kMsgGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         const auto same = [&](int offset) {
             const char* stored = reinterpret_cast<const char*>(&interface_) + offset;
             return Trimmed(stored, 11) == account;
         };
-        const int messages[][2] = {
-            {28, kMsgSalesAccount}, {39, kMsgCompanyAccount}, {50, kMsgReturnsAccount}};
+        const int messages[][2] = {{28, bwps::msg::kSalesAccount},
+                                   {39, bwps::msg::kCompanyAccount},
+                                   {50, bwps::msg::kReturnsAccount}};
         for (const auto& m : messages)
             if (same(m[0])) {
                 ShowMessage(m[1], MESSAGE_DEFAULT_CONTEXT);
                 return false;
             }
         if (IsDifferenceAccount(account.c_str()) != 0) {
-            ShowMessage(kMsgDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         *counted = true;

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -34,12 +36,6 @@ enum Field {
     kVerification,
     kRemark
 };
-
-constexpr int kMsgAccountMissing = 233;
-constexpr int kMsgOutsideInterface = 257;
-constexpr int kMsgDifferenceAccount = 281;
-constexpr int kMsgGeneralAccount = 289;
-constexpr int kMsgAccountNeeded = 583;
 
 // Card kinds of field 7 (option numbers) and verifications of field 8.
 enum CardKind {
@@ -68,21 +64,11 @@ const char kProcessingChoices[] = "\001No,Yes";
 const char kCardChoices[] = "\001Credit Card,Debit Card,Check,None";
 const char kVerificationChoices[] = "\001MICR,Driver's License,Driver's License and Birthdate";
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* field, size_t width) {
+    return text::FieldTrim(field, width);
+};
 
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) { text::Put(field, value); };
 
 // The stored processing kind of a card-kind and verification choice. The
 // verification counts only for a check: a card kind changed away from
@@ -254,7 +240,7 @@ protected:
         const std::string account = Trimmed(FxFieldGet(Form(), kAccount), 64);
         // an interfaced store posts every tender to its account
         if (account.empty() && IsInterfacedToAccounting() != 0) {
-            ShowMessage(kMsgAccountNeeded, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(Form(), kAccount);
             return FX_STAY_FOCUSED;
         }
@@ -314,20 +300,20 @@ private:
         if (CheckAccountInUse(account.c_str(), &iface) != 0)
             return FX_STAY;
         if (IsDifferenceAccount(account.c_str()) != 0) {
-            ShowMessage(kMsgDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountDifferenceAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (found.Kind == 'G') {
-            ShowMessage(kMsgGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (IsInterfacedToAccounting() != 0 && found.CheckRegister == 'N') {
-            ShowMessage(kMsgOutsideInterface, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kOutsideInterface, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         FxFieldSet(Form(), kAccountName,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/editor_frame.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -33,7 +34,6 @@ enum Field {
 constexpr int kTermsFunction = 133;
 constexpr int kTermsDeleteRight = 114;
 constexpr int kTermsEntity = 14;
-constexpr int kMsgNoSuchDay = 3200;
 
 const char kKindChoices[] = "\001Number of Days,Day of Month";
 const char kYesNoChoices[] = "\001Yes,No";
@@ -225,7 +225,7 @@ private:
             // a number of days: digits only
             for (char c : text)
                 if (!std::isdigit(static_cast<unsigned char>(c))) {
-                    ShowMessage(323, MESSAGE_DEFAULT_CONTEXT);
+                    ShowMessage(bwps::msg::kDayValueHoldsDigitsOnly, MESSAGE_DEFAULT_CONTEXT);
                     return FX_STAY;
                 }
             return FX_GO_ON;
@@ -234,16 +234,16 @@ private:
             return FX_GO_ON;
         for (size_t i = 0; i < text.size() && i < 2; ++i)
             if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
-                ShowMessage(323, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kDayValueHoldsDigitsOnly, MESSAGE_DEFAULT_CONTEXT);
                 return FX_STAY;
             }
         const int value = std::atoi(text.c_str());
         if (value == 0) {
-            ShowMessage(229, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kDayOfMonthCannotBe0, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (value > 31) {
-            ShowMessage(kMsgNoSuchDay, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoSuchDay, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (value >= 30) {

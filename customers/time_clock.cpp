@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
@@ -22,8 +24,6 @@
 namespace bwps {
 namespace {
 
-constexpr int kNoOpenEntry = 1209;
-constexpr int kAskOpenEntry = 1207;
 constexpr int kCloseOpenEntryRight = 73;
 constexpr char kOpen = 'A';
 constexpr char kClosed = 'C';
@@ -51,9 +51,7 @@ bool TimeClockOff()
 // The code as the files keep it: at most five characters, NUL-ended.
 void CopyCode(char (&out)[6], const char* code)
 {
-    std::memset(out, 0, sizeof out);
-    if (code != nullptr)
-        std::memcpy(out, code, strnlen(code, sizeof out - 1));
+    text::Put(out, code);
 }
 
 // The time-clock file opened for one service, on key 1 while it works and
@@ -195,7 +193,7 @@ int ClockOutSalesperson(const char* code)
     TimeClockRecord entry{};
     s = file.FindOpen(code, entry);
     if (s.Is(B_KEY_NOT_FOUND)) {
-        ShowMessage(kNoOpenEntry, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoOpenEntry, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     if (!s.Ok()) {
@@ -314,8 +312,8 @@ int ConfirmOpenTimeClockEntry(const char* code)
     uint8_t colours[COLOR_SET_SIZE] = {};
     SetColorSet(colours, 5);
     int choice = 1;
-    const bool asked = AskMessage(kAskOpenEntry, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, colours,
-                                  -1, -1, 0, 0, 0) == 0;
+    const bool asked = AskMessage(bwps::msg::kAskOpenEntry, MESSAGE_DEFAULT_CONTEXT, &choice,
+                                  nullptr, colours, -1, -1, 0, 0, 0) == 0;
     const SessionBlock* session = GetSessionPaths();
     char user[BWPS_USER_ID_SIZE + 1] = {};
     std::memcpy(user, session->UserId, BWPS_USER_ID_SIZE);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -39,11 +41,6 @@ enum LineField {
     kStatus
 };
 
-constexpr int kMsgBadDate = 185;
-constexpr int kMsgUnknownPerson = 557;
-constexpr int kMsgBlankCode = 1187;
-constexpr int kMsgDateOrder = 1211;
-constexpr int kMsgBadStatus = 1213;
 constexpr int kKeyLookUp = 0x3F00;      // F5
 constexpr int kKeyDelete = 0x4000;      // F6
 constexpr int kKeyNoAction = 0x4200;    // F8
@@ -82,14 +79,9 @@ struct TimeScreen {
 
 TimeScreen* gScreen = nullptr;
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* field, size_t width) {
+    return text::FieldTrim(field, width);
+};
 
 // Leaving backwards skips the checks.
 bool LeavingBack(const TimeScreen& s)
@@ -200,7 +192,7 @@ int CheckCode(TimeScreen& s)
 {
     const std::string code = Trimmed(FxFieldGet(&s.header, kCode), 16);
     if (code.empty()) {
-        ShowMessage(kMsgBlankCode, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kSalespersonBlankCode, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.header, kCode);
         return FX_STAY_FOCUSED;
     }
@@ -209,7 +201,7 @@ int CheckCode(TimeScreen& s)
     std::memcpy(key.bytes, code.data(), std::min(code.size(), sizeof found.Code - 1));
     const Status st = s.people.Get(B_GET_EQUAL, key, found);
     if (st.Is(B_KEY_NOT_FOUND)) {
-        ShowMessage(kMsgUnknownPerson, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUnknownPerson, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.header, kCode);
         return FX_STAY_FOCUSED;
     }
@@ -393,13 +385,13 @@ int DateLeft(void* context)
     TimeScreen& s = *gScreen;
     const int field = s.grid.currentField;
     if (!ValidDateText(FxFieldGet(&s.grid, field))) {
-        ShowMessage(kMsgBadDate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const int32_t in = DateOf(FxFieldGet(&s.grid, kDateIn)),
                   out = DateOf(FxFieldGet(&s.grid, kDateOut));
     if (out != 0 && in > out) {
-        ShowMessage(kMsgDateOrder, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kDateOrder, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -417,7 +409,7 @@ int StatusLeft(void* context)
     (void)context;
     TimeScreen& s = *gScreen;
     if (StatusOf(&s.grid) == '\0') {
-        ShowMessage(kMsgBadStatus, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadStatus, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;

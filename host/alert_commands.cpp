@@ -6,6 +6,7 @@
 #include "host/host_session.h"
 
 #include "bwps/alerts.h"
+#include "bwps/fixed_text.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -98,13 +99,9 @@ std::string ConditionName(uint32_t code)
     return text;
 }
 
-std::string Trimmed(const char* text, size_t size)
-{
-    std::string t(text, strnlen(text, size));
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    return t;
-}
+constexpr auto Trimmed = [](const char* text, size_t size) {
+    return bwps::text::FieldTrimRight(text, size);
+};
 
 std::string Squeezed(const char* text, size_t size)
 {

@@ -61,7 +61,8 @@ const char* const kUsage =
     "usage: bwpos                      sign in and choose commands in a terminal\n"
     "       bwpos --company DIR --user ID --password PW [--station ID] [--params TEXT]\n"
     "             [--script FILE] COMMAND...   run commands headless, print the transcript\n"
-    "       bwpos create-company DIR NAME     create a company and add it to the list\n"
+    "       bwpos create-company DIR NAME [--server URI [--schema NAME]]\n"
+    "                                         create a company and add it to the list\n"
     "       bwpos demo [DIR]                  create a demo company (./demo-company) and open it\n"
     "       bwpos export|import --company DIR FILE-NUMBER PATH [--columns LIST] [--update]\n"
     "       bwpos files --company DIR         list the company's data files and their records\n"
@@ -83,7 +84,13 @@ const char* const kUsage =
     "the system options (passwords in force; the supervisor's once they are), or\n"
     "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report.\n"
     "DIR is a company folder of at most 143 characters (its absolute path); NAME has\n"
-    "1 to 18 characters (18 bytes). A new company has no users and no passwords:\n"
+    "1 to 18 characters (18 bytes). With --server the company's data files are kept\n"
+    "on that PostgreSQL server (URI postgresql://USER@HOST:PORT/DBNAME, in the schema\n"
+    "NAME, public when none is given) and DIR holds the connection file SERVER.CONF\n"
+    "naming it; the password comes from ~/.pgpass or the service file and is never\n"
+    "written into DIR (a URI that carries one is refused). Stations on other machines\n"
+    "open the company through a folder holding the same SERVER.CONF.\n"
+    "A new company has no users and no passwords:\n"
     "any --user and --password (e.g. empty ones) sign in until passwords are set up.\n"
     "The script has one event a line (key F10, type TEXT, field N TEXT, answer Yes,\n"
     "pick N, wait); at most 16 MB.\n"
@@ -285,8 +292,7 @@ struct Host {
             if (name == nullptr)
                 continue;
             const std::string path = folder + "/" + name;
-            std::error_code ec;
-            if (!fs::exists(path, ec)) {
+            if (!RecmanFileExists(path.c_str())) {
                 if (missing.empty())
                     missing = name;
                 continue;
@@ -694,9 +700,51 @@ int RunHeadless(int argc, char** argv)
 
 // ---- create-company and demo ---------------------------------------------------
 
+// The server a company's data files are created on (empty: the folder).
+struct ServerChoice {
+    std::string uri;
+    std::string schema;
+};
+
+// Why a connection URI cannot be written into a company folder, or empty.
+std::string ServerUriProblem(const std::string& uri)
+{
+    const size_t scheme = uri.find("://");
+    const std::string head = scheme == std::string::npos ? "" : uri.substr(0, scheme);
+    if (head != "postgresql" && head != "postgres")
+        return "the server " + host::Printable(uri) +
+               " is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
+    for (unsigned char c : uri)
+        if (c <= 0x20 || c == 0x7F)
+            return "the server URI holds a blank or a control character";
+    const std::string rest = uri.substr(scheme + 3);
+    const std::string authority = rest.substr(0, rest.find_first_of("/?"));
+    const size_t at = authority.rfind('@');
+    const size_t query = rest.find('?');
+    std::string parameters = query == std::string::npos ? "" : "&" + rest.substr(query + 1);
+    for (char& c : parameters)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) ||
+        parameters.find("&password=") != std::string::npos)
+        return "the server URI carries a password; it is not written into the company folder "
+               "(give it in ~/.pgpass or the service file)";
+    return "";
+}
+
+bool ValidSchema(const std::string& schema)
+{
+    if (schema.empty() || schema.size() > 63 || std::isdigit(static_cast<unsigned char>(schema[0])))
+        return false;
+    for (unsigned char c : schema)
+        if (!(std::islower(c) || std::isdigit(c) || c == '_'))
+            return false;
+    return true;
+}
+
 // Creates the company and lists it; 0 or an exit status after one line
 // on the error stream saying why.
-int CreateCompany(Host& h, const std::string& folder, const std::string& name)
+int CreateCompany(Host& h, const std::string& folder, const std::string& name,
+                  const ServerChoice& server = {})
 {
     const size_t characters = Characters(name);
     if (characters == 0 || characters > kNameLimit)
@@ -730,17 +778,42 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name)
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
         return Fail(shown + " is a file, not a folder", kExitCompany);
+    const std::string conf = folder + "/SERVER.CONF";
+    // A company on a server: the folder and its connection file come first,
+    // so that every check below asks the server for the data files.
+    bool confWritten = false;
+    if (!server.uri.empty()) {
+        if (fs::exists(conf, ec))
+            return Fail(
+                shown + " already holds a connection file (SERVER.CONF); it is not replaced",
+                kExitCompany);
+        fs::create_directories(folder, ec);
+        if (ec)
+            return Fail("cannot create the folder " + shown + ": " + ec.message(), kExitCompany);
+        std::ofstream out(conf);
+        out << server.uri << "\n";
+        if (!server.schema.empty())
+            out << "schema " << server.schema << "\n";
+        out.close();
+        if (!out)
+            return Fail("cannot write " + host::Printable(conf) + ": " + std::strerror(errno),
+                        kExitCompany);
+        confWritten = true;
+    }
+    auto fail = [&](const std::string& text) {
+        if (confWritten)
+            fs::remove(conf, ec);
+        return Fail(text, kExitCompany);
+    };
     if (h.IsCompany(folder))
-        return Fail(shown + " already holds a company", kExitCompany);
+        return fail(shown + " already holds a company");
     if (h.libs.FilesInFolder(folder.c_str()))
-        return Fail(shown + " already holds data files of a company; they are not replaced",
-                    kExitCompany);
+        return fail(shown + " already holds data files of a company; they are not replaced");
     fs::create_directories(folder, ec);
     if (ec)
-        return Fail("cannot create the folder " + shown + ": " + ec.message(), kExitCompany);
+        return fail("cannot create the folder " + shown + ": " + ec.message());
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return Fail("cannot write into the folder " + shown + ": " + std::strerror(errno),
-                    kExitCompany);
+        return fail("cannot write into the folder " + shown + ": " + std::strerror(errno));
 
     std::string error;
     if (!host::UseScript("", error))
@@ -753,7 +826,7 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name)
         const std::string why =
             h.Errors() != errorsBefore ? h.LastError() : "the creation was stopped";
         h.Stop();
-        return Fail("company not created in " + shown + ": " + why, kExitCompany);
+        return fail("company not created in " + shown + ": " + why);
     }
     // The new company's own record carries its name (the banner shows it).
     h.libs.UpdateCompanyInfo(name.c_str(), "", "", "", "", "", "", "", "", "", "", "", "", "");
@@ -769,19 +842,48 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name)
 
 int RunCreateCompany(int argc, char** argv)
 {
-    if (argc != 4)
-        return Fail("usage: bwpos create-company DIR NAME");
+    const char* const usage = "usage: bwpos create-company DIR NAME [--server URI [--schema NAME]]";
+    std::vector<std::string> words;
+    ServerChoice server;
+    bool schemaGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--server" || arg == "--schema") && i + 1 < argc) {
+            (arg == "--server" ? server.uri : server.schema) = argv[++i];
+            schemaGiven = schemaGiven || arg == "--schema";
+        } else if (arg.rfind("--", 0) == 0) {
+            return Fail(usage);
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (words.size() != 2 || (schemaGiven && server.uri.empty()))
+        return Fail(usage);
+    if (schemaGiven && !ValidSchema(server.schema))
+        return Fail(
+            "a schema name has 1 to 63 characters a-z, 0-9 and _, not starting with a digit");
+    if (!server.uri.empty()) {
+        if (const std::string problem = ServerUriProblem(server.uri); !problem.empty())
+            return Fail(problem);
+    }
     Host h;
     if (int status = h.Load())
         return status;
     std::string error;
-    const std::string folder = CompanyFolder(argv[2], error);
+    const std::string folder = CompanyFolder(words[0], error);
     if (folder.empty())
         return Fail(error, kExitCompany);
-    if (int status = CreateCompany(h, folder, argv[3]))
+    if (int status = CreateCompany(h, folder, words[1], server))
         return status;
-    std::printf("Created company \"%s\" in %s and added it to the company list.\n", argv[3],
-                folder.c_str());
+    if (server.uri.empty())
+        std::printf("Created company \"%s\" in %s and added it to the company list.\n",
+                    words[1].c_str(), folder.c_str());
+    else
+        std::printf(
+            "Created company \"%s\" on the server %s (schema %s), its folder %s, and "
+            "added it to the company list.\n",
+            words[1].c_str(), server.uri.c_str(),
+            server.schema.empty() ? "public" : server.schema.c_str(), folder.c_str());
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
 #include "bwps/records/ledger.h"
@@ -26,21 +27,11 @@ using bwps::Table;
 namespace host {
 namespace {
 
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text, char pad = '\0')
-{
-    std::memset(field, pad, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-    field[N - 1] = '\0';
-}
+using bwps::text::Put;
 
-std::string Text(const char* field, std::size_t width)
-{
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, std::size_t width) {
+    return bwps::text::FieldTrimRight(field, width);
+};
 
 // Writes records into one data file; the first failure is kept.
 class Writer {

@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/records/products.h"
@@ -24,13 +26,6 @@
 
 namespace bwps {
 namespace {
-
-constexpr int kMessageNoCode = 205;
-constexpr int kMessageNotOnFile = 239;
-constexpr int kMessageOwnCode = 303;
-constexpr int kMessageNonInventory = 427;
-constexpr int kMessageDeleteQuestion = 963;
-constexpr int kMessageListedTwice = 1698;
 
 constexpr int kNonInventory = 2;
 constexpr int kCodeSize = 15;
@@ -78,22 +73,9 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 void CodeKey(KeyBuffer& key, const std::string& code)
 {
@@ -219,22 +201,22 @@ int Refuse(Screen& s, int message)
 int CheckAlternate(Screen& s, const std::string& code)
 {
     if (code == s.code)
-        return Refuse(s, kMessageOwnCode);
+        return Refuse(s, bwps::msg::kOwnCode);
     KeyBuffer key;
     CodeKey(key, code);
     TagProduct product{};
     const Status st = s.products.Get(B_GET_EQUAL, key, product);
     if (st.NotFound())
-        return Refuse(s, kMessageNotOnFile);
+        return Refuse(s, bwps::msg::kNotOnFile);
     if (!st.Ok()) {
         Status{st.status, B_GET_EQUAL, FileNo::Products}.Report();
         FxFieldSet(&s.grid, kAltCode, "");
         return FX_STAY;
     }
     if (product.Kind == kNonInventory)
-        return Refuse(s, kMessageNonInventory);
+        return Refuse(s, bwps::msg::kNonInventory);
     if (ListedElsewhere(s, code))
-        return Refuse(s, kMessageListedTwice);
+        return Refuse(s, bwps::msg::kAlternateProductsListedTwice);
     s.lineCode = code;
     std::memcpy(s.acceptedDescription, product.Description, sizeof s.acceptedDescription);
     s.acceptedDescription[kDescriptionSize - 1] = '\0';
@@ -252,7 +234,7 @@ int OnAltCodeExit(void* context)
     if (code.empty()) {
         const bool inserted = line != nullptr && line->code[0] == '\0';
         if (inserted || key == FX_KEY_ENTER) {
-            ShowMessage(kMessageNoCode, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -383,8 +365,8 @@ int OnDelete(void*)
 {
     Screen& s = *g_screen;
     int choice = 2;
-    AskMessage(kMessageDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    AskMessage(bwps::msg::kProductDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     FxStatus* progress = FxStatusOpen("RSDeletingAssembly", 0);

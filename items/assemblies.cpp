@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -25,18 +27,6 @@
 
 namespace bwps {
 namespace {
-
-constexpr int kMessageNoCode = 205;
-constexpr int kMessageNotOnFile = 239;
-constexpr int kMessageOwnCode = 303;
-constexpr int kMessageListedTwice = 305;
-constexpr int kMessageOpenTransactions = 307;
-constexpr int kMessageBadQuantity = 349;
-constexpr int kMessageNonInventory = 427;
-constexpr int kMessageDeleteQuestion = 963;
-constexpr int kMessageLookUpChoice = 1173;
-constexpr int kMessageEmptyList = 1317;
-constexpr int kMessageZeroQuantity = 1327;
 
 constexpr int kNonInventory = 2;
 constexpr int kCodeSize = 15;
@@ -82,22 +72,9 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 void CodeKey(KeyBuffer& key, const std::string& code)
 {
@@ -284,7 +261,7 @@ int Refuse(Screen& s, int message)
 int CheckComponent(Screen& s, const std::string& code)
 {
     if (code == s.code)
-        return Refuse(s, kMessageOwnCode);
+        return Refuse(s, bwps::msg::kOwnCode);
     char description[31] = {};
     int16_t factor = 1;
     int kind = -1;
@@ -296,13 +273,13 @@ int CheckComponent(Screen& s, const std::string& code)
         return FX_STAY;
     }
     if (!found)
-        return Refuse(s, kMessageNotOnFile);
+        return Refuse(s, bwps::msg::kNotOnFile);
     if (kind == kNonInventory)
-        return Refuse(s, kMessageNonInventory);
+        return Refuse(s, bwps::msg::kNonInventory);
     // a service may be listed more than once, a product not
     const bool product = kind != 0 || IsProduct(s, code);
     if (product && ListedElsewhere(s, code))
-        return Refuse(s, kMessageListedTwice);
+        return Refuse(s, bwps::msg::kListedTwice);
     s.lineCode = code;
     std::memcpy(s.acceptedDescription, description, sizeof description);
     s.acceptedFactor = factor;
@@ -321,7 +298,7 @@ int OnComponentExit(void* context)
     if (code.empty()) {
         const bool inserted = line != nullptr && line->code[0] == '\0';
         if (inserted || key == FX_KEY_ENTER || key == FX_KEY_TAB) {
-            ShowMessage(kMessageNoCode, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -386,12 +363,12 @@ int AcceptLine(Screen& s)
     }
     double quantity = 0.0;
     if (FxParseNumber(FxFieldGet(&s.grid, kQuantity), s.acceptedFactor, &quantity) != 0) {
-        ShowMessage(kMessageBadQuantity, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadQuantity, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.grid, kQuantity);
         return FX_STAY_FOCUSED;
     }
     if (quantity == 0.0) {
-        ShowMessage(kMessageZeroQuantity, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kAssemblyZeroQuantity, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.grid, kQuantity);
         return FX_STAY_FOCUSED;
     }
@@ -431,7 +408,7 @@ int OnInsertLine(void*)
 {
     Screen& s = *g_screen;
     if (FxGridCount(&s.grid) == 0) {
-        ShowMessage(kMessageEmptyList, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kEmptyList, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (!s.inGrid)
@@ -463,8 +440,9 @@ int OnLookUp(void*)
     if (!s.inGrid || s.grid.currentField != kComponent)
         return FX_STAY;
     int choice = 3;
-    AskMessage(kMessageLookUpChoice, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Product,Service,Cancel",
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    AskMessage(bwps::msg::kLookUpChoice, MESSAGE_DEFAULT_CONTEXT, &choice,
+               "\001Product,Service,Cancel", LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
+               0);
     const std::string start = Trimmed(FxFieldGet(&s.grid, kComponent));
     const char* from = start.empty() ? nullptr : start.c_str();
     std::string picked;
@@ -491,8 +469,8 @@ int OnDelete(void*)
 {
     Screen& s = *g_screen;
     int choice = 2;
-    AskMessage(kMessageDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    AskMessage(bwps::msg::kProductDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     FxStatus* progress = FxStatusOpen("RSDeletingAssembly", 0);
@@ -562,7 +540,7 @@ bool NoOpenTransactions(const std::string& code)
         if (product != code)
             break;
         if (Text(h.Description, sizeof h.Description) != "DELETED" && h.Posted != 'Y') {
-            ShowMessage(kMessageOpenTransactions, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kOpenTransactions, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         st = headers.Get(B_GET_NEXT, key, h);

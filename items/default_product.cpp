@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -40,36 +42,18 @@ enum FieldNo {
     kPriceBreak6 = 15
 };
 
-constexpr int kNotInterfaced = 559;
-constexpr int kPriceBreakUnknown = 249;
 constexpr int kPriceBreakTopic = 53;
 constexpr int kUnitsOutOfRange = 349;
-constexpr int kUnitsZero = 851;
 
 const char kNoYes[] = "\001No,Yes";
 const char kYesNo[] = "\001Yes,No";
 const char kTypes[] = "\001Normal,Non-Inventory,Negative";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
-template <size_t N>
-std::string Text(const char (&field)[N])
-{
-    return Trim(std::string(field, strnlen(field, N)));
-}
+constexpr auto Text = [](const auto& field) { return text::FieldTrim(field); };
 
 struct DefaultProductScreen {
     FxContext fx{};  // first: handlers receive the screen context
@@ -157,7 +141,7 @@ int UnitsExit(void* context)
     char* end = nullptr;
     const long units = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || units < 1 || units > 9999) {
-        ShowMessage(kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kDefaultProductUnitsZero, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -171,7 +155,7 @@ int LookUpKey(void* context)
     std::snprintf(text, sizeof text, "%s", s.FieldText(field).c_str());
     if (field == kAccount) {
         if (!s.interfaced) {
-            ShowMessage(kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         uint8_t account[1024] = {};
@@ -209,7 +193,7 @@ int SaveKey(void* context)
         uint8_t record[128];
         const Status st = s.priceBreaks.Get(B_GET_EQUAL, key.bytes, record, sizeof record);
         if (st.Is(B_KEY_NOT_FOUND)) {
-            ShowMessage(kPriceBreakUnknown, kPriceBreakTopic);
+            ShowMessage(bwps::msg::kPriceBreakUnknown, kPriceBreakTopic);
             return s.Focus(f);
         }
         if (!st.Ok()) {
@@ -248,7 +232,8 @@ int SaveKey(void* context)
     for (int f : {kUnits2, kUnits1}) {
         const long units = std::strtol(s.FieldText(f).c_str(), nullptr, 10);
         if (units < 1 || units > 9999) {
-            ShowMessage(units < 1 ? kUnitsZero : kUnitsOutOfRange, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(units < 1 ? bwps::msg::kDefaultProductUnitsZero : kUnitsOutOfRange,
+                        MESSAGE_DEFAULT_CONTEXT);
             return s.Focus(f);
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/reports.h"
 #include "bwps/screen_utils.h"
@@ -17,15 +18,7 @@ namespace bwps {
 
 namespace {
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
 // The signed-in user as a NUL-ended id.
 std::string SessionUser()

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -26,12 +28,6 @@ namespace {
 
 constexpr int kLines = 10;
 constexpr int kItemDescriptionRight = 122;
-constexpr int kMessageNoItem = 205;
-constexpr int kMessageUnknownMessageCode = 247;
-constexpr int kMessageItemNotFound = 931;
-constexpr int kMessageDeleteQuestion = 1521;
-constexpr int kMessageNoCodeToDelete = 1523;
-constexpr int kMessageNoFreeLine = 1525;
 constexpr int kCodeWidth = 15;  // item code bytes in the record's key, before the line number
 
 enum Field {
@@ -76,17 +72,7 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
 void ItemKey(KeyBuffer& key, const std::string& code)
 {
@@ -181,7 +167,7 @@ int CheckMessageCode(Screen& s, int line)
         return FX_GO_ON;
     }
     if (st.NotFound())
-        ShowMessage(kMessageUnknownMessageCode, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUnknownMessageCode, MESSAGE_DEFAULT_CONTEXT);
     else
         Status{st.status, B_GET_EQUAL, FileNo::MessageCodes}.Report();
     return FX_STAY;
@@ -285,12 +271,12 @@ int OnDelete(void*)
 {
     Screen& s = *g_screen;
     if (s.code.empty()) {
-        ShowMessage(kMessageNoCodeToDelete, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoCodeToDelete, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     int choice = 2;
-    AskMessage(kMessageDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    AskMessage(bwps::msg::kItemDescriptionsDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     WriteBatch batch;
@@ -337,7 +323,7 @@ int OnInsertLine(void*)
     Screen& s = *g_screen;
     ScreenToLines(s);
     if (!s.lines[kLines - 1].Empty()) {
-        ShowMessage(kMessageNoFreeLine, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoFreeLine, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const int line = CurrentLine(s);
@@ -407,7 +393,7 @@ int RunItemDescriptions(const char* code, int master)
         return 0;
     const std::string item = Trimmed(code);
     if (item.empty()) {
-        ShowMessage(kMessageNoItem, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     auto screen = std::make_unique<Screen>();
@@ -432,7 +418,7 @@ int RunItemDescriptions(const char* code, int master)
     };
     if (status != 0 || file != master) {
         if (status == 0 || status == B_KEY_NOT_FOUND || status == B_END_OF_FILE)
-            ShowMessage(kMessageItemNotFound, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotAnItem, MESSAGE_DEFAULT_CONTEXT);
         else
             Status{status, B_GET_EQUAL, master == 21 ? FileNo::Services : FileNo::Products}
                 .Report();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/ordinals.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
@@ -17,7 +18,6 @@
 namespace bwps {
 namespace {
 
-constexpr int kNotAQuantity = 349;
 constexpr int kKeyF2 = 0x3C00;
 constexpr int kPeriods = 4;
 constexpr int kChangeAnswer = 0x20;
@@ -160,7 +160,7 @@ private:
 
     void Refuse(int field)
     {
-        ShowMessage(kNotAQuantity, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadQuantity, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(Form(), field);
     }
 
@@ -338,7 +338,7 @@ protected:
 private:
     void Refuse(int field)
     {
-        ShowMessage(kNotAQuantity, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadQuantity, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(Form(), field);
     }
 

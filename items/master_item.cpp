@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/products.h"
 #include "bwps/record_helpers.h"
@@ -31,20 +33,13 @@ constexpr int kMasterCodeKey = 5;  // products by master code and warehouse
 constexpr int kProductCodeWidth = 14;
 constexpr size_t kDefaultsProduct = offsetof(TagDefaults, Product);
 
-std::string Text(const char* field, size_t size)
-{
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, size_t size) {
+    return bwps::text::FieldTrimRight(field, size);
+};
 
-void Copy(char* to, size_t size, const char* from)
-{
-    std::memset(to, 0, size);
-    if (from != nullptr)
-        std::memcpy(to, from, strnlen(from, size - 1));
-}
+constexpr auto Copy = [](char* to, size_t size, const char* from) {
+    bwps::text::Put(to, size, from);
+};
 
 // Master fields that every sub-item takes, in both directions of the copy.
 void MasterToProduct(const TagMasterItem& m, TagProduct& p, bool everything)
@@ -354,7 +349,7 @@ int CMasterItem::QueryMasterItems()
     m_array =
         static_cast<TagProduct*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(TagProduct)));
     if (m_array == nullptr) {
-        ShowMessage(1, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         products.SetKey(0);
         return 0;
     }

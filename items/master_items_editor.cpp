@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/audit.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/master_item.h"
 #include "bwps/messages.h"
@@ -32,28 +34,8 @@ namespace bwps {
 
 namespace {
 
-constexpr int kMessageNoCode = 193;
-constexpr int kMessageAccountNeeded = 199;
-constexpr int kMessageLineNoCode = 205;
 constexpr int kMessageNoProduct = 239;
 constexpr int kMessageNoPriceBreak = 249;
-constexpr int kMessageStock = 267;
-constexpr int kMessageAssembly = 269;
-constexpr int kMessageHistory = 1311;
-constexpr int kMessageNoWarehouse = 1545;
-constexpr int kMessageWarehouseNeeded = 1549;
-constexpr int kMessageNoMasterCode = 1553;
-constexpr int kMessageLineLookUp = 1555;
-constexpr int kMessageCodeFixed = 1559;
-constexpr int kMessageServiceCode = 1561;
-constexpr int kMessageOtherMaster = 1563;
-constexpr int kMessageAlreadyHere = 1565;
-constexpr int kMessageUnitsDiffer = 1567;
-constexpr int kMessageDetachOrDelete = 1569;
-constexpr int kMessageGenerate = 1571;
-constexpr int kMessageHasSubItems = 1584;
-constexpr int kMessageDeleteMaster = 1586;
-constexpr int kMessageOtherWarehouse = 1588;
 
 constexpr int kKeyLookUp = 0x3F00;      // F5
 constexpr int kKeyDelete = 0x4000;      // F6
@@ -148,28 +130,11 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-void Put(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
+using text::Put;
 
 void CodeKey(KeyBuffer& key, const std::string& code, size_t width = kCodeWidth)
 {
@@ -286,7 +251,7 @@ void AppendLine(Screen& s, uint32_t position, const TagProduct& p)
 {
     auto* line = static_cast<Line*>(FxGridNewLine(&s.grid, sizeof(Line)));
     if (line == nullptr) {
-        ShowMessage(2, 1);
+        ShowMessage(bwps::msg::kNoMemory, 1);
         return;
     }
     line->position = position;
@@ -391,7 +356,7 @@ int OnCodeExit(void*)
     Screen& s = *g_screen;
     const std::string code = Field(s, kCode);
     if (code.empty()) {
-        ShowMessage(kMessageNoMasterCode, 1);
+        ShowMessage(bwps::msg::kNoMasterCode, 1);
         return FX_STAY;
     }
     if (!s.isNew && code == Text(Item(s).Code, sizeof Item(s).Code) && s.filled)
@@ -463,14 +428,14 @@ int SaveMaster(Screen& s, bool audit)
     TagMasterItem& m = Item(s);
     const std::string code = Text(m.Code, sizeof m.Code);
     if (code.empty()) {
-        ShowMessage(kMessageNoCode, 1);
+        ShowMessage(bwps::msg::kNoCode, 1);
         FxFocusField(&s.main, kCode);
         return FX_STAY_FOCUSED;
     }
     if (!s.isNew && CheckUserAccess(kRightChange, 0, nullptr, 2) == 0)
         return FX_RECORD_DONE;
     if (GetInterfaceFlag() == 'I' && Field(s, kAccount).empty()) {
-        ShowMessage(kMessageAccountNeeded, 1);
+        ShowMessage(bwps::msg::kProductNoAccount, 1);
         FxFocusField(&s.main, kAccount);
         return FX_STAY_FOCUSED;
     }
@@ -534,11 +499,11 @@ int OnDelete(void*)
 {
     Screen& s = *g_screen;
     if (FxGridCount(&s.grid) > 0) {
-        ShowMessage(kMessageHasSubItems, 1);
+        ShowMessage(bwps::msg::kHasSubItems, 1);
         return FX_STAY;
     }
     int choice = 1;
-    AskMessage(kMessageDeleteMaster, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
+    AskMessage(bwps::msg::kDeleteMaster, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
@@ -614,7 +579,7 @@ int LineCode(Screen& s, const std::string& code)
         if (!stored && (key == FX_KEY_ENTER || key == FX_KEY_TAB))
             return FX_MAIN_FORM;
         if (key == FX_KEY_ENTER || key == FX_KEY_TAB) {
-            ShowMessage(kMessageLineNoCode, 1);
+            ShowMessage(bwps::msg::kNoItem, 1);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -622,7 +587,7 @@ int LineCode(Screen& s, const std::string& code)
     if (code == s.lineCode)
         return FX_GO_ON;
     if (stored) {
-        ShowMessage(kMessageCodeFixed, 1);
+        ShowMessage(bwps::msg::kCodeFixed, 1);
         FxFieldSet(&s.grid, kLineCode, s.lineCode.c_str());
         return FX_STAY;
     }
@@ -635,17 +600,17 @@ int LineCode(Screen& s, const std::string& code)
         const std::string owner = Text(found.MasterCode, sizeof found.MasterCode);
         if (!owner.empty() && owner != masterCode) {
             int choice = 1;
-            AskMessage(kMessageOtherMaster, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+            AskMessage(bwps::msg::kOtherMaster, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                        LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
             if (choice == 1)
                 return FX_STAY;
         }
         if (owner == masterCode) {
-            ShowMessage(kMessageAlreadyHere, 1);
+            ShowMessage(bwps::msg::kAlreadyHere, 1);
             return FX_STAY;
         }
         if (!s.master->ValidSubItem(found)) {
-            ShowMessage(kMessageUnitsDiffer, 1);
+            ShowMessage(bwps::msg::kUnitsDiffer, 1);
             return FX_STAY;
         }
         const std::string warehouse = Text(s.lineProduct.Warehouse, 4);
@@ -663,7 +628,7 @@ int LineCode(Screen& s, const std::string& code)
     ServiceRecord service{};
     CodeKey(kb, code);
     if (s.services.Get(B_GET_EQUAL, kb, service).Ok()) {
-        ShowMessage(kMessageServiceCode, 1);
+        ShowMessage(bwps::msg::kServiceCode, 1);
         return FX_STAY;
     }
     PrepareSubItem(Item(s), s.lineProduct);
@@ -686,7 +651,7 @@ int CheckWarehouse(Screen& s, const std::string& code)
     WarehouseRecord w{};
     const Status st = s.warehouses.Get(B_GET_EQUAL, key, w);
     if (st.NotFound()) {
-        ShowMessage(kMessageNoWarehouse, 1);
+        ShowMessage(bwps::msg::kNoWarehouse, 1);
         return FX_STAY;
     }
     if (!st.Ok()) {
@@ -720,7 +685,7 @@ Status WriteSubItem(Screen& s, TagProduct& p, bool* refused)
         const std::string stored = Text(found.Warehouse, 4);
         if (!stored.empty() && stored != Text(p.Warehouse, 4)) {
             int choice = 2;
-            AskMessage(kMessageOtherWarehouse, MESSAGE_DEFAULT_CONTEXT, &choice, "\002Yes,No",
+            AskMessage(bwps::msg::kOtherWarehouse, MESSAGE_DEFAULT_CONTEXT, &choice, "\002Yes,No",
                        LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
             if (choice != 1) {
                 *refused = true;
@@ -763,12 +728,12 @@ int OnLineLeave(void*)
     if (!stored && code.empty())
         return upward && firstLine ? FX_MAIN_FORM : FX_RECORD_DONE;
     if (Trimmed(FxFieldGet(&s.grid, kLineWarehouse)).empty()) {
-        ShowMessage(kMessageWarehouseNeeded, 1);
+        ShowMessage(bwps::msg::kWarehouseNeeded, 1);
         FxFocusField(&s.grid, kLineWarehouse);
         return FX_STAY_FOCUSED;
     }
     if (GetInterfaceFlag() == 'I' && Trimmed(FxFieldGet(&s.grid, kLineAccount)).empty()) {
-        ShowMessage(kMessageAccountNeeded, 1);
+        ShowMessage(bwps::msg::kProductNoAccount, 1);
         FxFocusField(&s.grid, kLineAccount);
         return FX_STAY;
     }
@@ -835,20 +800,20 @@ int OnDeleteLine(void*)
         return FX_STAY;
     }
     int choice = 3;
-    AskMessage(kMessageDetachOrDelete, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+    AskMessage(bwps::msg::kDetachOrDelete, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice == 2) {
         for (int i :
              {PRODUCT_VALUE, PRODUCT_QUANTITY, PRODUCT_SECOND_QUANTITY, PRODUCT_FURTHER_QUANTITY})
             if (p.Amounts[i] != 0) {
-                ShowMessage(kMessageStock, 1);
+                ShowMessage(bwps::msg::kProductStock, 1);
                 return FX_STAY;
             }
         Table assemblies;
         if (p.Flags262[0] == 'Y' ||
             (assemblies.Open(FileNo::Assemblies).Ok() &&
              FindByCodeOnKey1(Text(p.Code, sizeof p.Code).c_str(), assemblies.Handle()) == 0)) {
-            ShowMessage(kMessageAssembly, 1);
+            ShowMessage(bwps::msg::kProductAssembly, 1);
             return FX_STAY;
         }
         bool history = false;
@@ -857,7 +822,7 @@ int OnDeleteLine(void*)
                 history = history || p.Runs[run][i] != 0;
         if (history) {
             int go = 1;
-            AskMessage(kMessageHistory, MESSAGE_DEFAULT_CONTEXT, &go,
+            AskMessage(bwps::msg::kProductHistory, MESSAGE_DEFAULT_CONTEXT, &go,
                        MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1,
                        -1, 0, 0, 0);
             if (go != 1)
@@ -941,18 +906,18 @@ int OnGenerate(void*)
     if (GetInterfaceFlag() == 'I' &&
         (Field(s, kAccount).empty() || CheckAccount(s, &s.main, kAccount) != FX_GO_ON)) {
         if (Field(s, kAccount).empty())
-            ShowMessage(kMessageAccountNeeded, 1);
+            ShowMessage(bwps::msg::kProductNoAccount, 1);
         FxFocusField(&s.main, kAccount);
         return FX_STAY_FOCUSED;
     }
     int choice = 1;
-    AskMessage(kMessageGenerate, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+    AskMessage(bwps::msg::kMasterItemsGenerate, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     const std::string masterCode = Field(s, kCode);
     if (masterCode.empty()) {
-        ShowMessage(kMessageNoMasterCode, 1);
+        ShowMessage(bwps::msg::kNoMasterCode, 1);
         return FX_STAY;
     }
     const int loaded = LoadMaster(s, masterCode);
@@ -1037,7 +1002,7 @@ int OnLookUp(void*)
         if (field != kLineCode)
             return FX_STAY;
         int choice = 3;
-        AskMessage(kMessageLineLookUp, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+        AskMessage(bwps::msg::kLineLookUp, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                    LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
         if (choice == 1) {
             WarehouseRecord w{};
@@ -1202,7 +1167,7 @@ int LeaveQuestion(FxForm* form)
 {
     Screen& s = *g_screen;
     if (s.inGrid) {
-        ShowMessage(7, 1);
+        ShowMessage(bwps::msg::kGoBackToFirstLineOf, 1);
         return 0;
     }
     if (Field(s, kCode).empty())

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/editor_frame.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -34,10 +35,7 @@ constexpr int kPriceBreakFunction = 132;
 constexpr int kPriceBreakEntity = 12;
 
 constexpr int kMessageNoCode = 217;
-constexpr int kMessageZeroQuantity = 225;
-constexpr int kMessageBreaksOutOfOrder = 317;
 constexpr int kMessageDeleteQuestion = 975;
-constexpr int kMessagePercentTooLarge = 1425;
 
 const char kTypeChoices[] = "\001Quantity,Percentage,Dollar,Flat Price";
 const char kRoundingChoices[] = "\002None,Penny,Nickel,Dime,Dollar";
@@ -88,7 +86,7 @@ public:
         if (quantity == 0) {
             const int key = KeySlot();
             if (key == FX_KEY_ENTER || key == FX_KEY_DOWN) {
-                ShowMessage(kMessageZeroQuantity, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kZeroQuantity, MESSAGE_DEFAULT_CONTEXT);
                 return FX_STAY;
             }
             return FX_GO_ON;
@@ -100,7 +98,7 @@ public:
     {
         const char type = TypeLetter();
         if (type == 'P' && ReadNumber(kSingleValue) > 100.0) {
-            ShowMessage(kMessagePercentTooLarge, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kPercentTooLarge, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if ((type == 'D' || type == 'F') && KeySlot() == FX_KEY_UP) {
@@ -339,7 +337,7 @@ private:
             --last;
         for (int i = 0; i < last; ++i)
             if (quantities[i + 1] <= quantities[i]) {
-                ShowMessage(kMessageBreaksOutOfOrder, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kBreaksOutOfOrder, MESSAGE_DEFAULT_CONTEXT);
                 return false;
             }
         return true;

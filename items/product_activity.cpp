@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/db_table.h"
 #include "bwps/messages.h"
@@ -759,7 +760,7 @@ BWPS_EXPORT int ReadActiveService(uint16_t handle, const char* code, void* recor
 BWPS_EXPORT int UpdateProductRecord(uint16_t handle, const char* code, double amount)
 {
     if (code == nullptr || FxIsEmpty(code)) {
-        ShowMessage(205, 1);
+        ShowMessage(bwps::msg::kNoItem, 1);
         return -1;
     }
     Table products;

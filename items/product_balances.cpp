@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
@@ -61,17 +62,6 @@ constexpr double kMostUnits = 999999.0;
 constexpr double kMostAmount = 99999999.99;
 constexpr int kUnlockOperation = 27;
 constexpr int kF4 = FX_KEY_F1 + 3 * 0x100;
-
-constexpr int kMsgBalancesExist = 1239;
-constexpr int kMsgBadQuantity = 349;
-constexpr int kMsgBelowCommitted = 321;
-constexpr int kMsgTooManyUnits = 329;
-constexpr int kMsgTooManySecondUnits = 331;
-constexpr int kMsgAmountTooLarge = 333;
-constexpr int kMsgZeroAmount = 1241;
-constexpr int kMsgNegativeQuantity = 411;
-constexpr int kMsgNegativeAmount = 413;
-constexpr int kMsgZeroQuantity = 1243;
 
 const char kJournal[] = "SU";
 const char kDescription[] = "Summ. Product Setup";
@@ -132,7 +122,7 @@ bool Work(BalanceScreen& s, Figures& f)
     const int u1 = FirstUnits(p);
     if (FxParseNumber(FxFieldGet(&s.form, F_QUANTITY), u1, &f.quantity) != 0 ||
         !std::isfinite(f.quantity)) {
-        ShowMessage(kMsgBadQuantity, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadQuantity, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     if (FxParseNumber(FxFieldGet(&s.form, F_UNIT_COST), 1, &f.unitCost) != 0 ||
@@ -146,7 +136,7 @@ bool Work(BalanceScreen& s, Figures& f)
     f.onHand = f.quantity + p.Amounts[PRODUCT_QUANTITY];
     if (p.Kind == kNormalProduct && f.onHand < p.Amounts[PRODUCT_SECOND_QUANTITY] &&
         !IsZero(f.onHand - p.Amounts[PRODUCT_SECOND_QUANTITY])) {
-        ShowMessage(kMsgBelowCommitted, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBelowCommitted, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     // The amount always reaches the product, so that its inventory amount
@@ -154,15 +144,15 @@ bool Work(BalanceScreen& s, Figures& f)
     f.value = p.Amounts[PRODUCT_VALUE] + f.amount;
     f.average = IsZero(f.onHand) ? 0.0 : u1 * f.value / f.onHand;
     if (std::fabs(f.onHand / u1) > kMostUnits) {
-        ShowMessage(kMsgTooManyUnits, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTooManyUnits, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     if (std::fabs(f.onHand / SecondUnits(p)) > kMostUnits) {
-        ShowMessage(kMsgTooManySecondUnits, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTooManySecondUnits, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     if (std::fabs(f.value) > kMostAmount) {
-        ShowMessage(kMsgAmountTooLarge, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kAmountTooLarge, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     return true;
@@ -325,7 +315,7 @@ int OnPost(void* context)
     ShowFigures(s, f);
     int choice = 0;
     if (IsZero(f.amount)) {
-        if (AskMessage(kMsgZeroAmount, MESSAGE_DEFAULT_CONTEXT, &choice,
+        if (AskMessage(bwps::msg::kZeroAmount, MESSAGE_DEFAULT_CONTEXT, &choice,
                        MESSAGE_BUTTONS_CONTINUE_CANCEL_HELP, nullptr, 0, 0, 0, 0, 0) != 0 ||
             choice != 1)
             return FX_STAY;
@@ -337,15 +327,15 @@ int OnPost(void* context)
         return FX_LEAVE;
     }
     if (f.quantity < 0 && !IsZero(f.quantity) && f.amount > 0) {
-        ShowMessage(kMsgNegativeQuantity, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeQuantity, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (f.quantity > 0 && !IsZero(f.quantity) && f.amount < 0) {
-        ShowMessage(kMsgNegativeAmount, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeAmount, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (IsZero(f.quantity) && f.amount > 0) {
-        if (AskMessage(kMsgZeroQuantity, MESSAGE_DEFAULT_CONTEXT, &choice,
+        if (AskMessage(bwps::msg::kBeginningBalanceZeroQuantity, MESSAGE_DEFAULT_CONTEXT, &choice,
                        MESSAGE_BUTTONS_CONTINUE_CANCEL, nullptr, 0, 0, 0, 0, 0) != 0 ||
             choice != 1)
             return FX_STAY;
@@ -411,7 +401,7 @@ int EditBalance(uint16_t accounts, uint16_t products, void* product, void* edito
     }
     if (!IsZero(s.product.Amounts[PRODUCT_QUANTITY])) {
         int choice = 0;
-        if (AskMessage(kMsgBalancesExist, MESSAGE_DEFAULT_CONTEXT, &choice,
+        if (AskMessage(bwps::msg::kBalancesExist, MESSAGE_DEFAULT_CONTEXT, &choice,
                        MESSAGE_BUTTONS_CONTINUE_CANCEL, nullptr, 0, 0, 0, 0, 0) != 0 ||
             choice != 1) {
             ReleaseAccountLocks(accounts);

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/code_editors.h"
 #include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -112,27 +114,7 @@ enum Key : int {
 
 // Messages.
 enum Message : int {
-    kNoAccount = 1961,  // the interface account code is missing
-    kUnitsZero = 227,
-    kRelatedUnknown = 239,
-    kPriceBreakUnknown = 249,
-    kStockNotZero = 267,
-    kAssemblyOrComponent = 269,
-    kNoAssemblyForNonInventory = 271,
-    kNoBalancesForNonInventory = 273,
-    kOnHandNotZero = 275,
-    kNegativeStock = 341,
-    kServiceCode = 535,
-    kNotInterfaced = 559,
     kConfirmDelete = 961,
-    kDeleteNotes = 1107,
-    kHistoryExists = 1311,
-    kDeleteActivity = 1503,
-    kComponent = 1537,
-    kWeightUnitMissing = 1682,
-    kWeightUnitUnknown = 1694,
-    kNegativeWeight = 1696,
-    kConfirmDeleteInactive = 1728
 };
 
 const char kInactiveChoices[] = "\001No,Yes";
@@ -140,25 +122,11 @@ const char kTypeChoices[] = "\001Normal,Non-Inventory,Negative";
 const char kPrintedChoices[] = "\001Your Code,Vendor's Code,Both";
 const char kYesNoChoices[] = "\001Yes,No";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
 // Whether the signed-in user holds a right (no message).
 bool HasRight(int right)
@@ -766,7 +734,7 @@ bool ProductEditor::CodeTakenElsewhere(const std::string& code)
     uint8_t service[512];
     const Status s = services_.Get(B_GET_EQUAL, key.bytes, service, sizeof service);
     if (s.Ok()) {
-        ShowMessage(kServiceCode, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kItemExists, MESSAGE_DEFAULT_CONTEXT);
         return true;
     }
     if (!s.Is(B_KEY_NOT_FOUND))
@@ -788,16 +756,16 @@ int ProductEditor::TypeExit()
     const double onHand = p.Amounts[PRODUCT_QUANTITY];
     if (chosen == 2 && before != 2) {
         if (onHand != 0) {
-            ShowMessage(kOnHandNotZero, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kOnHandNotZero, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (IsComponent(p.Code)) {
-            ShowMessage(kComponent, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kProductComponent, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
     }
     if (before == 3 && chosen != 3 && (onHand < 0 || onHand < p.Amounts[PRODUCT_SECOND_QUANTITY])) {
-        ShowMessage(kNegativeStock, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeStock, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (chosen == 2) {
@@ -818,7 +786,7 @@ int ProductEditor::WeightExit()
     if (FxParseNumber(FxFieldGet(Form(), kWeight), 0, &weight) != 0)
         weight = 0;
     if (weight < 0) {
-        ShowMessage(kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     Product().Weight = weight;
@@ -846,7 +814,7 @@ int ProductEditor::WeightUnitExit()
         weight = 0;
     if (code.empty()) {
         if (weight != 0) {
-            ShowMessage(kWeightUnitMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kWeightUnitMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -857,7 +825,7 @@ int ProductEditor::WeightUnitExit()
     const Status s = units_.Get(B_GET_EQUAL, key.bytes, &unit, sizeof unit);
     if (!s.Ok()) {
         if (s.Is(B_KEY_NOT_FOUND))
-            ShowMessage(kWeightUnitUnknown, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kWeightUnitUnknown, MESSAGE_DEFAULT_CONTEXT);
         else
             ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::Units), 0);
         return FX_STAY;
@@ -876,7 +844,7 @@ int ProductEditor::CheckBeforeSave()
     if (Interfaced() && GetInterfaceFlag() == 'I') {
         std::string account = FieldText(kAccount);
         if (account.empty()) {
-            ShowMessage(kNoAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kProductNoAccount, MESSAGE_DEFAULT_CONTEXT);
             return focus(kAccount);
         }
         char department[16] = {};
@@ -890,7 +858,7 @@ int ProductEditor::CheckBeforeSave()
         return focus(kType);
     for (int f : {kUnits1, kUnits2}) {
         if (std::atoi(FieldText(f).c_str()) <= 0) {
-            ShowMessage(kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
             return focus(f);
         }
     }
@@ -899,7 +867,7 @@ int ProductEditor::CheckBeforeSave()
     if (FxParseNumber(FxFieldGet(Form(), kWeight), 0, &weight) != 0)
         weight = 0;
     if (weight < 0) {
-        ShowMessage(kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNegativeWeight, MESSAGE_DEFAULT_CONTEXT);
         return focus(kWeight);
     }
     if (weight != 0) {
@@ -921,7 +889,7 @@ int ProductEditor::CheckBeforeSave()
             s = products.Get(B_GET_EQUAL, key.bytes, &other, sizeof other);
         if (!s.Ok()) {
             if (s.Is(B_KEY_NOT_FOUND))
-                ShowMessage(kRelatedUnknown, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kNotOnFile, MESSAGE_DEFAULT_CONTEXT);
             else
                 ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::Products), 0);
             return focus(f);
@@ -937,7 +905,7 @@ int ProductEditor::CheckBeforeSave()
         const Status s = priceBreaks_.Get(B_GET_EQUAL, key.bytes, record, sizeof record);
         if (!s.Ok()) {
             if (s.Is(B_KEY_NOT_FOUND))
-                ShowMessage(kPriceBreakUnknown, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kPriceBreakUnknown, MESSAGE_DEFAULT_CONTEXT);
             else
                 ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::PriceBook), 0);
             return focus(f);
@@ -954,16 +922,16 @@ int ProductEditor::CheckBeforeSave()
 int ProductEditor::DeleteChecks(const TagProduct& p)
 {
     if (Text(p.Code, sizeof p.Code).empty()) {
-        ShowMessage(205, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (p.Amounts[PRODUCT_VALUE] != 0 || p.Amounts[PRODUCT_QUANTITY] != 0 ||
         p.Amounts[PRODUCT_SECOND_QUANTITY] != 0 || p.Amounts[PRODUCT_FURTHER_QUANTITY] != 0) {
-        ShowMessage(kStockNotZero, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kProductStock, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (p.Flags262[0] == 'Y' || IsComponent(p.Code)) {
-        ShowMessage(kAssemblyOrComponent, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kProductAssembly, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     bool history = false;
@@ -972,7 +940,7 @@ int ProductEditor::DeleteChecks(const TagProduct& p)
             history = history || p.Runs[run][i] != 0;
     if (history) {
         int choice = 1;
-        AskMessage(kHistoryExists, MESSAGE_DEFAULT_CONTEXT, &choice,
+        AskMessage(bwps::msg::kProductHistory, MESSAGE_DEFAULT_CONTEXT, &choice,
                    MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1,
                    0, 0, 0);
         if (choice != 1)
@@ -998,8 +966,9 @@ void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, b
         if (std::filesystem::exists(file, ec)) {
             int choice = 1;
             if (askNotes)
-                AskMessage(kDeleteNotes, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-                           LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+                AskMessage(bwps::msg::kDeleteNotes, MESSAGE_DEFAULT_CONTEXT, &choice,
+                           MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1,
+                           0, 0, 0);
             if (choice == 1)
                 std::filesystem::remove(file, ec);
         }
@@ -1008,8 +977,9 @@ void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, b
     if (HasProductActivity(code.c_str(), activity_.Handle())) {
         int choice = 1;
         if (askActivity)
-            AskMessage(kDeleteActivity, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-                       LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+            AskMessage(bwps::msg::kDeleteActivity, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0,
+                       0, 0);
         if (choice == 1)
             DeleteProductActivity(code.c_str(), activity_.Handle());
     }
@@ -1033,7 +1003,7 @@ int ProductEditor::LookUp(int field)
     };
     if (field == kAccount) {
         if (!Interfaced()) {
-            ShowMessage(kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         uint8_t account[1024] = {};
@@ -1045,7 +1015,7 @@ int ProductEditor::LookUp(int field)
     }
     if (field == kVendor1 || field == kVendor2 || field == kVendor3) {
         if (!Interfaced()) {
-            ShowMessage(kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         uint8_t vendor[1024] = {};
@@ -1097,7 +1067,7 @@ void ProductEditor::Reposition()
 int ProductEditor::BalancesKey()
 {
     if (FxChoiceGet(Form(), kType) == 2) {
-        ShowMessage(kNoBalancesForNonInventory, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoBalancesForNonInventory, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (!CheckInterfaceAccountsSet(0, 3, 0))
@@ -1139,7 +1109,7 @@ int ProductEditor::BalancesKey()
 int ProductEditor::AssemblyKey()
 {
     if (FxChoiceGet(Form(), kType) == 2) {
-        ShowMessage(kNoAssemblyForNonInventory, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoAssemblyForNonInventory, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (RSEditProdAssm == nullptr)
@@ -1307,7 +1277,7 @@ int DeleteInactiveOne(void* data, long argument)
 int ProductEditor::DeleteInactiveKey()
 {
     int choice = 2;
-    AskMessage(kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice,
+    AskMessage(bwps::msg::kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice,
                MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0,
                0, 0);
     if (choice != 1)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/master_item.h"
 #include "bwps/messages.h"
 #include "bwps/screen_fields.h"
@@ -13,7 +14,6 @@
 namespace bwps {
 namespace {
 
-constexpr int kMessageNoSeparator = 1620;
 constexpr int kKeyWrite = 0x4400;
 enum Field {
     kOrder = 1,
@@ -52,7 +52,7 @@ int OnWrite(void*)
                                                 : PRODUCT_MASK_MASTER_FIRST;
     const char* text = FxFieldGet(&s.form, kSeparator);
     if (text[0] == '\0' || text[0] == ' ') {
-        ShowMessage(kMessageNoSeparator, 1);
+        ShowMessage(bwps::msg::kNoSeparator, 1);
         m = before;
         return FX_STAY;
     }

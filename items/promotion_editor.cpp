@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -29,21 +31,6 @@
 namespace bwps {
 namespace {
 
-constexpr int kMessageNoMemory = 2;
-constexpr int kMessageInvalidDate = 185;
-constexpr int kMessageCodeCleared = 205;
-constexpr int kMessageNoCustomer = 235;
-constexpr int kMessageNoProduct = 239;
-constexpr int kMessageEndBeforeStart = 315;
-constexpr int kMessageNotInterfaced = 559;
-constexpr int kMessageNoTransaction = 711;
-constexpr int kMessageRemoved = 805;
-constexpr int kMessageEmptyDate = 841;
-constexpr int kMessageOverlap = 871;
-constexpr int kMessageDeleteQuestion = 1181;
-constexpr int kMessageNumberUsed = 1541;
-constexpr int kMessageNoProductLines = 1724;
-constexpr int kMessageNoCustomerLines = 1726;
 constexpr int kKeyMenu = 3500;
 
 constexpr int kKeyLookUp = 0x3F00;      // F5
@@ -118,25 +105,11 @@ size_t CustomerWidth(uint8_t kind)
     }
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-void Put(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
+using text::Put;
 
 std::string Money(double value, int decimals)
 {
@@ -406,13 +379,15 @@ int OnNumberExit(void*)
         PromotionHeaderRecord found{};
         const Status st = ReadHeader(s, number, found);
         if (st.Ok() && found.Removed == 'Y') {
-            ShowMessage(kMessageRemoved, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kPromotionalPricesRemoved, MESSAGE_DEFAULT_CONTEXT);
             return FX_RECORD_DONE;
         }
         if (st.Ok()) {
             s.t.header = found;
             s.t.existing = 1;
-            s.headers.Position(s.t.position);
+            uint32_t position = 0;
+            s.headers.Position(position);
+            s.t.position = position;
             s.products_ = ProductSelection(found);
             s.customers_ = CustomerSelection(found);
             ShowHeader(s);
@@ -425,7 +400,7 @@ int OnNumberExit(void*)
             return FX_GRID_FILLED;
         }
         if (st.NotFound()) {
-            ShowMessage(kMessageNoTransaction, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoTransaction, MESSAGE_DEFAULT_CONTEXT);
             FxFieldSet(&s.main, kNumber, s.shownNumber.c_str());
             return FX_STAY;
         }
@@ -441,7 +416,7 @@ int OnNumberExit(void*)
                           ? Status{B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::PromotionHeader}
                           : ReadHeader(s, proposed, found);
     if (st.Ok()) {
-        ShowMessage(kMessageNumberUsed, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNumberUsed, MESSAGE_DEFAULT_CONTEXT);
         FxFieldSet(&s.main, kNumber, previous.c_str());
         return FX_STAY;
     }
@@ -462,11 +437,14 @@ int DateExit(int field)
     if (Trimmed(text).empty() && s.fx.key == kKeySave)
         return FX_GO_ON;
     if (!FxDateCheck(text)) {
-        ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    int32_t& date = field == kStart ? s.t.header.StartDate : s.t.header.EndDate;
-    date = FxDateParse(text);
+    const int32_t date = FxDateParse(text);
+    if (field == kStart)
+        s.t.header.StartDate = date;
+    else
+        s.t.header.EndDate = date;
     return FX_GO_ON;
 }
 
@@ -647,14 +625,14 @@ int OnCodeExit(void*)
     if (code == had)
         return FX_GO_ON;
     if (code.empty()) {
-        ShowMessage(kMessageCodeCleared, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
         FxFieldSet(&s.grid, kCode, had.c_str());
         return FX_STAY;
     }
     TagProduct p{};
     const int status = FindProduct(s, code, p);
     if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
-        ShowMessage(kMessageNoProduct, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotOnFile, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (status != 0) {
@@ -715,7 +693,7 @@ bool KeepRow(Screen& s)
         line = static_cast<PromotionProductLine*>(
             FxGridNewLine(&s.grid, sizeof(PromotionProductLine)));
         if (line == nullptr) {
-            ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoMemory, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         *line = l;
@@ -870,7 +848,7 @@ int OnCustomerCodeExit(void*)
     const int status = reader.Read(B_GET_EQUAL, key, &c, static_cast<int16_t>(sizeof c));
     reader.SelectIndex(keptKey);
     if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
-        ShowMessage(kMessageNoCustomer, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoCustomer, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (status != 0) {
@@ -892,7 +870,7 @@ bool KeepCustomerRow(Screen& s)
         line = static_cast<PromotionCustomerLine*>(
             FxGridNewLine(&s.customerGrid, sizeof(PromotionCustomerLine)));
         if (line == nullptr) {
-            ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoMemory, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         *line = l;
@@ -1019,7 +997,7 @@ int OnSave(void*)
 {
     Screen& s = *g_screen;
     if (s.t.header.Removed == 'Y')
-        return Refuse(s, kMessageRemoved, kNumber);
+        return Refuse(s, bwps::msg::kPromotionalPricesRemoved, kNumber);
     if (s.inGrid && !KeepRow(s))
         return FX_STAY;
     ScreenToHeader(s);
@@ -1027,12 +1005,12 @@ int OnSave(void*)
     for (int field : {kStart, kEnd}) {
         const std::string text = Trimmed(FxFieldGet(&s.main, field));
         if (text.empty())
-            return Refuse(s, kMessageEmptyDate, field);
+            return Refuse(s, bwps::msg::kEmptyDate, field);
         if (!FxDateCheck(text.c_str()))
-            return Refuse(s, kMessageInvalidDate, field);
+            return Refuse(s, bwps::msg::kBadDate, field);
     }
     if (h.EndDate < h.StartDate)
-        return Refuse(s, kMessageEndBeforeStart, kStart);
+        return Refuse(s, bwps::msg::kEndBeforeStart, kStart);
     // a changed selection makes the lines again for a look before saving
     const int products = RegenerateProducts(s);
     if (products != 0)
@@ -1040,13 +1018,13 @@ int OnSave(void*)
                             : (s.inGrid ? kListChanged | FX_STAY : FX_GRID_FILLED | FX_STAY);
     const std::vector<PromotionProductLine> lines = ProductLines(s);
     if (lines.empty())
-        return Refuse(s, kMessageNoProductLines, kProductKind);
+        return Refuse(s, bwps::msg::kNoProductLines, kProductKind);
     const std::vector<PromotionCustomerLine> customers = CustomerLines(s);
     const std::string number = s.t.existing ? Text(h.Number, sizeof h.Number) : std::string();
     const int conflict = FindPromoOverlap(h, number, lines, customers, s.headers.Handle(),
                                           s.productLines.Handle(), s.customerLines.Handle());
     if (conflict >= 0) {
-        ShowMessage(kMessageOverlap, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kPromotionalPricesOverlap, MESSAGE_DEFAULT_CONTEXT);
         FxGridSetRow(&s.grid, conflict);
         return s.inGrid ? kListChanged | FX_STAY : FX_STAY;
     }
@@ -1054,7 +1032,7 @@ int OnSave(void*)
     if (regenerated != 0)
         return FX_STAY;
     if (!AllCustomers(h.AllCustomers) && customers.empty())
-        return Refuse(s, kMessageNoCustomerLines, kAllCustomers);
+        return Refuse(s, bwps::msg::kNoCustomerLines, kAllCustomers);
     const Status st = SavePromotion(s.t, lines, customers);
     if (!st.Ok()) {
         st.Report();
@@ -1070,8 +1048,8 @@ int OnDelete(void*)
     if (!s.t.existing)
         return FX_STAY;
     int choice = 1;
-    AskMessage(kMessageDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    AskMessage(bwps::msg::kPromotionalPricesDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     if (!s.inGrid)
@@ -1126,7 +1104,7 @@ int OnLookUp(void*)
     }
     if (kind == PROMO_PRODUCTS_VENDOR) {
         if (!s.interfaced) {
-            ShowMessage(kMessageNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         uint8_t vendor[1024] = {};
@@ -1136,7 +1114,7 @@ int OnLookUp(void*)
         return FX_LOOKUP_SET;
     }
     if (kind == PROMO_PRODUCTS_DEPT && !s.interfaced)
-        ShowMessage(kMessageNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
     return FX_STAY;
 }
 

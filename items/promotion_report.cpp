@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -75,18 +77,9 @@ bool IsDate(int order)
     return order == kByBegin || order == kByEnd;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 std::string NumberText(const std::string& typed)
 {
@@ -372,8 +365,6 @@ enum RangeField {
     kRankedFirst,
     kRankedLast
 };
-constexpr int kMessageInvalidDate = 185;
-constexpr int kMessageNothing = 309;
 
 struct Screen {
     FxContext fx{};
@@ -433,7 +424,7 @@ int OnBoundExit(void*)
     }
     if (IsDate(OrderAt(s, range)) && !FxDateCheck(text.c_str()) &&
         !FxFieldIsEmpty(&s.form, field, 0, nullptr)) {
-        ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -487,7 +478,7 @@ int OnPrint(void*)
             const std::string text = Trimmed(FxFieldGet(&s.form, field));
             if (IsDate(order) && !FxFieldIsEmpty(&s.form, field, 0, nullptr) &&
                 !FxDateCheck(text.c_str())) {
-                ShowMessage(kMessageInvalidDate, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
                 FxFocusField(&s.form, field);
                 return FX_STAY_FOCUSED;
             }
@@ -571,7 +562,7 @@ int RunReportScreen()
         if (!result.status.Ok())
             result.status.Report();
         else if (result.opened && result.rows == 0)
-            ShowMessage(kMessageNothing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
     }
     return 1;
 }

@@ -10,7 +10,9 @@
 #include <type_traits>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/promotions.h"
@@ -25,7 +27,6 @@ namespace bwps {
 namespace {
 
 constexpr size_t kNumberSize = sizeof(PromotionHeaderRecord::Number);
-constexpr int kMessageNoMemory = 2;
 constexpr int kAppend = 0x200000;
 
 // The product list: code, description (shown only), regular price, the
@@ -44,14 +45,7 @@ constexpr ScreenField kProductGrid[PROMO_GRID_COLUMNS + 1] = {
 
 int32_t g_columnWidths[32] = {};
 
-std::string Trim(const char* field, size_t size)
-{
-    std::string s(field, strnlen(field, size));
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trim = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 template <class Line>
 int FillList(PromoTransaction* t, FxForm* grid, const std::vector<Line>& lines)
@@ -62,7 +56,7 @@ int FillList(PromoTransaction* t, FxForm* grid, const std::vector<Line>& lines)
     for (const Line& l : lines) {
         auto* line = static_cast<Line*>(FxGridNewLine(grid, static_cast<int>(sizeof(Line))));
         if (line == nullptr) {
-            ShowMessage(kMessageNoMemory, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoMemory, MESSAGE_DEFAULT_CONTEXT);
             break;
         }
         std::memcpy(line, &l, sizeof l);

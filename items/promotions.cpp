@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bwps/db_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/masters.h"
@@ -20,14 +21,7 @@ namespace {
 
 constexpr size_t kNumberSize = sizeof(PromotionHeaderRecord::Number);
 
-std::string Text(const char* field, size_t size)
-{
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    const size_t first = s.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : s.substr(first);
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
 // A range over one text field of a master record: the key to walk, where
 // the field lies and how wide a value is.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -23,12 +25,6 @@
 
 namespace bwps {
 namespace {
-
-constexpr int kMessageInvalidDate = 185;
-constexpr int kMessageNoCode = 193;
-constexpr int kMessageNotAnItem = 931;
-constexpr int kMessageNotSerialised = 933;
-constexpr int kMessageLookUpWhat = 1175;
 
 constexpr int kKeyLookUp = 0x3F00;      // F5
 constexpr int kKeyDelete = 0x4000;      // F6
@@ -113,28 +109,11 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    s = s.substr(first);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
 
-std::string Text(const char* field, size_t size)
-{
-    return Trimmed(std::string(field, strnlen(field, size)).c_str());
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-void Put(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
+using text::Put;
 
 void CodeKey(KeyBuffer& key, const std::string& code)
 {
@@ -214,7 +193,7 @@ int CheckItem(Screen& s, const std::string& code)
     Status st = s.products.Get(B_GET_EQUAL, key, product);
     if (st.Ok())
         return product.Flags262[4] == 'Y' ? FX_GO_ON
-                                          : (ShowMessage(kMessageNotSerialised, 1), FX_STAY);
+                                          : (ShowMessage(bwps::msg::kNotSerialised, 1), FX_STAY);
     if (!st.NotFound()) {
         st.Report();
         return FX_STAY;
@@ -224,12 +203,12 @@ int CheckItem(Screen& s, const std::string& code)
     st = s.services.Get(B_GET_EQUAL, key, service);
     if (st.Ok())
         return service.Flags[3] == 'Y' ? FX_GO_ON
-                                       : (ShowMessage(kMessageNotSerialised, 1), FX_STAY);
+                                       : (ShowMessage(bwps::msg::kNotSerialised, 1), FX_STAY);
     if (!st.NotFound()) {
         st.Report();
         return FX_STAY;
     }
-    ShowMessage(kMessageNotAnItem, 1);
+    ShowMessage(bwps::msg::kNotAnItem, 1);
     return FX_STAY;
 }
 
@@ -277,12 +256,12 @@ int SerialExit(Screen& s)
         answer |= 0x40000;
     }
     if (code.empty()) {
-        ShowMessage(kMessageNoCode, 1);
+        ShowMessage(bwps::msg::kNoCode, 1);
         FxFocusField(&s.main, kCode);
         return FX_STAY_FOCUSED;
     }
     if (serial.empty()) {
-        ShowMessage(kMessageNoCode, 1);
+        ShowMessage(bwps::msg::kNoCode, 1);
         return FX_STAY;
     }
     TagSerialNumber probe{};
@@ -328,7 +307,7 @@ int SaveUnit(Screen& s)
     Put(s.unit.Serial, sizeof s.unit.Serial, serial);
     s.unit.Available = ReadYesNoChoice(&s.main, kAvailable) == 'Y' ? 'Y' : 'N';
     if (serial.empty() || Text(s.unit.Code, sizeof s.unit.Code).empty()) {
-        ShowMessage(kMessageNoCode, 1);
+        ShowMessage(bwps::msg::kNoCode, 1);
         FxFocusField(&s.main, serial.empty() ? kSerial : kCode);
         return FX_STAY_FOCUSED;
     }
@@ -374,7 +353,7 @@ bool FillList(Screen& s)
          st = s.movements.Get(B_GET_NEXT, key, m)) {
         auto* line = static_cast<Line*>(FxGridNewLine(&s.grid, sizeof(Line)));
         if (line == nullptr) {
-            ShowMessage(2, 1);
+            ShowMessage(bwps::msg::kNoMemory, 1);
             break;
         }
         if (!s.movements.Position(line->position).Ok())
@@ -493,7 +472,7 @@ int OnDateExit(void*)
     Screen& s = *g_screen;
     const char* text = FxFieldGet(&s.grid, kDate);
     if (!FxDateValid(text)) {
-        ShowMessage(kMessageInvalidDate, 1);
+        ShowMessage(bwps::msg::kBadDate, 1);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -663,7 +642,7 @@ int OnLookUp(void*)
     if (s.main.currentField != kCode)
         return FX_STAY;
     int choice = 1;
-    AskMessage(kMessageLookUpWhat, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+    AskMessage(bwps::msg::kLookUpWhat, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     const std::string start = Trimmed(FxFieldGet(&s.main, kCode));
     const char* from = start.empty() ? nullptr : start.c_str();
@@ -675,7 +654,7 @@ int OnLookUp(void*)
         if (FlyProducts(from, 0, s.products.Handle(), &product, 4, 9, 13, 60, nullptr, 1) != 1)
             return FX_STAY;
         if (product.Flags262[4] != 'Y') {
-            ShowMessage(kMessageNotSerialised, 1);
+            ShowMessage(bwps::msg::kNotSerialised, 1);
             return FX_STAY;
         }
         code = Text(product.Code, sizeof product.Code);
@@ -684,7 +663,7 @@ int OnLookUp(void*)
         if (FlyServices(from, 0, s.services.Handle(), &service, 4, 9, 13, 60, nullptr, 1) != 1)
             return FX_STAY;
         if (service.Flags[3] != 'Y') {
-            ShowMessage(kMessageNotSerialised, 1);
+            ShowMessage(bwps::msg::kNotSerialised, 1);
             return FX_STAY;
         }
         code = Text(service.Code, sizeof service.Code);

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/code_editors.h"
 #include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -70,40 +72,17 @@ enum Key : int {
 };
 
 enum Message : int {
-    kAccountMissing = 1963,
-    kCodeEmpty = 207,
-    kUnitsZero = 227,
-    kNotInterfaced = 559,
     kConfirmDelete = 965,
-    kDeleteNotes = 1107,
-    kHistoryExists = 1303,
-    kInAssembly = 1527,
-    kConfirmDeleteInactive = 1728,
-    kProductCode = 1965
 };
 
 const char kYesNoChoices[] = "\001Yes,No";
 const char kInactiveChoices[] = "\001No,Yes";
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+using text::Trim;
 
-std::string Text(const char* field, size_t width)
-{
-    return Trim(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+using text::Put;
 
 bool HasRight(int right)
 {
@@ -152,7 +131,7 @@ void DeleteServiceSatellites(const ServiceRecord& service, bool askNotes)
         std::filesystem::path(GetDataFilePath(No(FileNo::Services))).parent_path() / note;
     if (!std::filesystem::is_regular_file(file, ec))
         return;
-    if (askNotes && Ask(kDeleteNotes, MESSAGE_BUTTONS_YES_NO, 1) != 1)
+    if (askNotes && Ask(bwps::msg::kDeleteNotes, MESSAGE_BUTTONS_YES_NO, 1) != 1)
         return;
     std::filesystem::remove(file, ec);
 }
@@ -242,7 +221,7 @@ protected:
         s.deleteRight = kDeleteRight;
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
-        s.blankCodeMessage = kCodeEmpty;
+        s.blankCodeMessage = bwps::msg::kCodeEmpty;
         s.deleteQuestion = kConfirmDelete;
         s.keyOptions = 35;
         s.menu = 319;
@@ -457,7 +436,7 @@ bool ServiceEditor::CodeTakenElsewhere(const std::string& code)
     uint8_t product[1024];
     const Status s = products_.Get(B_GET_EQUAL, key.bytes, product, sizeof product);
     if (s.Ok()) {
-        ShowMessage(kProductCode, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kProductCode, MESSAGE_DEFAULT_CONTEXT);
         return true;
     }
     if (!s.Is(B_KEY_NOT_FOUND)) {
@@ -477,7 +456,7 @@ int ServiceEditor::CheckBeforeSave()
     if (GetInterfaceFlag() == 'I') {
         const std::string account = FieldText(kAccount);
         if (account.empty()) {
-            ShowMessage(kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kServiceAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return focus(kAccount);
         }
         char department[16] = {};
@@ -488,7 +467,7 @@ int ServiceEditor::CheckBeforeSave()
     }
     const int units = Existing() ? Service().UnitFactor : std::atoi(FieldText(kUnitFactor).c_str());
     if (units < 1) {
-        ShowMessage(kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
         return focus(kUnitFactor);
     }
     if (ReadYesNoChoice(Form(), kInactive) == 'Y' && Service().Status != 'I' &&
@@ -501,17 +480,17 @@ int ServiceEditor::DeleteChecks()
 {
     const std::string code = ScreenCode();
     if (code.empty()) {
-        ShowMessage(kCodeEmpty, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCodeEmpty, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const ServiceRecord& s = Service();
     bool history = false;
     for (int period = 1; period <= 3; ++period)
         history = history || s.Amounts[period] != 0 || s.Quantities[period] != 0;
-    if (history && Ask(kHistoryExists, MESSAGE_BUTTONS_CONTINUE_CANCEL, 1) != 1)
+    if (history && Ask(bwps::msg::kHistoryExists, MESSAGE_BUTTONS_CONTINUE_CANCEL, 1) != 1)
         return FX_STAY;
     if (FindByCodeOnKey1(code.c_str(), assemblies_.Handle()) != 0) {
-        ShowMessage(kInAssembly, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kInAssembly, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -521,7 +500,7 @@ int ServiceEditor::LookUp(int field)
 {
     if (field == kAccount) {
         if (!interfaced_) {
-            ShowMessage(kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         char text[64] = {};
@@ -620,7 +599,7 @@ int DeleteInactiveOne(void* data, long)
 
 int ServiceEditor::DeleteInactiveKey()
 {
-    if (Ask(kConfirmDeleteInactive, MESSAGE_BUTTONS_CONTINUE_CANCEL, 2) != 1)
+    if (Ask(bwps::msg::kConfirmDeleteInactive, MESSAGE_BUTTONS_CONTINUE_CANCEL, 2) != 1)
         return FX_STAY;
     ServiceRecord work{};
     const int status = CDbTblActiveRecs::DeleteInactiveRecords(

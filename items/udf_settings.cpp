@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/editor_frame.h"
 #include "bwps/messages.h"
@@ -392,7 +393,7 @@ static bool CreateKind(Kind*& object)
     if (object == nullptr)
         object = new (std::nothrow) Kind();
     if (object == nullptr) {
-        ShowMessage(1, 1);
+        ShowMessage(bwps::msg::kNotEnoughMemory, 1);
         return false;
     }
     return true;
@@ -418,7 +419,7 @@ bool CBwUDFSMngr::CreateAll()
 bool CBwUDFSMngr::Create()
 {
     if (!CreateManager()) {
-        ShowMessage(1, 1);
+        ShowMessage(bwps::msg::kNotEnoughMemory, 1);
         return false;
     }
     if (!CreateAll()) {
@@ -431,7 +432,7 @@ bool CBwUDFSMngr::Create()
 bool CBwUDFSMngr::CreateOneEntity(char entity)
 {
     if (!CreateManager()) {
-        ShowMessage(1, 1);
+        ShowMessage(bwps::msg::kNotEnoughMemory, 1);
         return false;
     }
     bool made = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -225,7 +226,7 @@ int FlyAccountOfCompany(FxForm* screen, int field, void* record)
     std::snprintf(path, sizeof path, "%s%s", folder, name != nullptr ? name : "");
     uint16_t handle = 0;
     if (folder[0] == '\0' || name == nullptr || BtrOpenFile(&handle, path, 7, 0) != 0) {
-        ShowMessage(field < 0 ? 465 : 457, 0);
+        ShowMessage(field < 0 ? bwps::msg::kChartCouldNotBeOpened : bwps::msg::kNoAccounting, 0);
         return 0;
     }
     const int picked = FlyAccount(nullptr, 0, handle, record, 4, 13, 13, 54, nullptr, 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/db_table.h"
 #include "bwps/dictionary.h"
 #include "bwps/messages.h"
@@ -161,7 +162,7 @@ bool CCustLookDlg::Fill(int width, int offset)
         if (any && text == previous)
             continue;
         if (FxListAdd(&values_, value.data(), width) == nullptr) {
-            ShowMessage(1, 0);
+            ShowMessage(bwps::msg::kNotEnoughMemory, 0);
             ok = false;
             break;
         }

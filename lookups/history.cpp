@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bwps/dictionary.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -177,8 +178,7 @@ void Formatted(int textId, const char* value, char* out, size_t size)
 // The text without its trailing blanks.
 void Trimmed(const char* text, size_t length, char* out, size_t size)
 {
-    std::snprintf(out, size, "%.*s", static_cast<int>(strnlen(text, length)), text);
-    FxTrimText(5, out);
+    bwps::text::Put(out, size, bwps::text::FieldTrimRight(text, length));
 }
 
 // Amount columns show two decimals in ten characters.

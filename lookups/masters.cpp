@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/db_table.h"
@@ -245,7 +246,7 @@ int FlyAccountInterface(char* accountNumber, int, uint16_t handle, void* record,
     TagAccount account;
     std::memcpy(&account, record, sizeof account);
     if (account.Kind == 'G') {
-        ShowMessage(289, 0);
+        ShowMessage(bwps::msg::kGeneralAccount, 0);
         return ACCOUNT_INTERFACE_REFUSED;
     }
     if (accountNumber == nullptr)
@@ -371,7 +372,7 @@ int StationDeleteKey(void* argument)
         std::memcpy(own, session->StationId, sizeof session->StationId);
     FxTrimText(5, own);
     if (std::strcmp(id, own) == 0 || std::strcmp(id, "DEFAULT") == 0) {
-        ShowMessage(1477, 0);
+        ShowMessage(bwps::msg::kThisStationIsInUseBy, 0);
         return 0;
     }
     return LookUpDeleteRecord(l);

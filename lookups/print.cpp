@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/report_services.h"
@@ -27,14 +28,9 @@ struct PrintColumn {
     std::string caption;
 };
 
-std::string Trimmed(const char* text, size_t size)
-{
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
+constexpr auto Trimmed = [](const char* text, size_t size) {
+    return bwps::text::FieldTrim(text, size);
+};
 
 void PageTop(TagRepInfo& report, const TagLookUp& l, const std::vector<PrintColumn>& columns,
              bool first)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/dictionary.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -240,7 +241,9 @@ int LookUpDeleteRecord(TagLookUp* lookup)
     uint8_t colours[5] = {};
     SetColorSet(colours, 5);
     int choice = 1;
-    if (AskMessage(1267, 0, &choice, "\x01Yes,No", colours, 0, 0, 0, 0, 0) != 0 || choice != 1)
+    if (AskMessage(bwps::msg::kDeleteHighlightedRecord, 0, &choice, "\x01Yes,No", colours, 0, 0, 0,
+                   0, 0) != 0 ||
+        choice != 1)
         return 0;
     TagLookUpData* d = lookup->Data;
     const int st = BtrWrite(B_DELETE, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -104,7 +105,7 @@ int FillKey(void* argument)
     if (row == nullptr)
         return 0;
     if (NoFillChoice(row->Record)) {
-        ShowMessage(671, 0);
+        ShowMessage(bwps::msg::kThisVariableSTypeHasNo, 0);
         return 0;
     }
     row->Record.Fill = Next(row->Record.Fill, "NWF");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
@@ -176,7 +177,7 @@ BWPS_EXPORT int CheckAssemblyComponents(uint16_t linesHandle, uint16_t accountsH
         Status read = ReadItem(productsHandle, FileNo::Products, line.ItemCode, product);
         if (read.Ok()) {
             if (RefusedProductLine(line)) {
-                LineError(13, 109, 1, line.ItemCode, number);
+                LineError(bwps::msg::kAccountNumberIsTooShortFor, 109, 1, line.ItemCode, number);
                 outcome = 2;
             } else {
                 ++good;
@@ -198,7 +199,8 @@ BWPS_EXPORT int CheckAssemblyComponents(uint16_t linesHandle, uint16_t accountsH
                     outcome = 2;
                     Note(statusBlock, FileNo::Accounts, B_GET_EQUAL, acc.status);
                     const int answer =
-                        acc.NotFound() ? LineError(15, 110, 3, account, number)
+                        acc.NotFound() ? LineError(bwps::msg::kAccountDoesNotExistInChart, 110, 3,
+                                                   account, number)
                                        : DatabaseError(acc.status, B_GET_EQUAL, FileNo::Accounts);
                     if (answer == 1) {
                         stop = 1;
@@ -211,7 +213,8 @@ BWPS_EXPORT int CheckAssemblyComponents(uint16_t linesHandle, uint16_t accountsH
             continue;
         }
         outcome = 2;
-        const int answer = read.NotFound() ? LineError(11, 107, 3, line.ItemCode, number)
+        const int answer = read.NotFound() ? LineError(bwps::msg::kAccountCodeDoesNotFitAccount,
+                                                       107, 3, line.ItemCode, number)
                                            : DatabaseError(read.status, read.operation, read.file);
         if (answer == 1) {
             stop = 1;
@@ -339,7 +342,7 @@ BWPS_EXPORT int PostAssemblyComponents(int mode, uint16_t linesHandle, uint16_t 
         Status read = ReadItem(productsHandle, FileNo::Products, line.ItemCode, product);
         if (read.Ok()) {
             if (RefusedProductLine(line)) {
-                LineError(13, 109, 1, line.ItemCode, number);
+                LineError(bwps::msg::kAccountNumberIsTooShortFor, 109, 1, line.ItemCode, number);
                 return stopWith(1);
             }
             isProduct.push_back(true);
@@ -350,7 +353,7 @@ BWPS_EXPORT int PostAssemblyComponents(int mode, uint16_t linesHandle, uint16_t 
         if (!svc.Ok()) {
             Note(statusBlock, svc.file, B_GET_EQUAL, svc.status);
             if (svc.NotFound())
-                LineError(11, 107, 1, line.ItemCode, number);
+                LineError(bwps::msg::kAccountCodeDoesNotFitAccount, 107, 1, line.ItemCode, number);
             else
                 DatabaseError(svc.status, B_GET_EQUAL, FileNo::Services);
             return stopWith(1);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -120,7 +121,7 @@ int OnAcceptOpening(void* context)
     InitContext& c = *static_cast<InitContext*>(context);
     double total = 0.0;
     if (FxParseNumber(FxFieldGet(&c.form, 2), 0, &total) != 0) {
-        ShowMessage(185, 1);
+        ShowMessage(bwps::msg::kBadDate, 1);
         return FX_STAY;
     }
     c.record->Total = total;
@@ -155,7 +156,7 @@ int OnReconDate(void* context)
     ReconContext& c = *static_cast<ReconContext*>(context);
     const char* text = FxFieldGet(&c.form, 2);
     if (!FxDateValid(text)) {
-        ShowMessage(185, 1);
+        ShowMessage(bwps::msg::kBadDate, 1);
         return FX_STAY;
     }
     c.recon.Date = FxDateParse(text);
@@ -171,7 +172,7 @@ int OnSaveRecon(void* context)
     }
     const char* name = FxFieldGet(&c.form, 3);
     if (FxIsEmpty(name)) {
-        ShowMessage(1395, 1);
+        ShowMessage(bwps::msg::kEnterNameForReconciliation, 1);
         FxFocusField(&c.form, 3);
         return FX_STAY_FOCUSED;
     }
@@ -190,7 +191,7 @@ int OnSaveRecon(void* context)
     RegisterReconRecord found;
     s = saved.Get(B_GET_EQUAL, key, found);
     if (s.Ok()) {
-        if (Ask(1397, "No,Yes") != 2) {
+        if (Ask(bwps::msg::kReconciliationOfThisNameIsSaved, "No,Yes") != 2) {
             FxFocusField(&c.form, 3);
             return FX_STAY_FOCUSED;
         }
@@ -324,7 +325,7 @@ int InitRegisterScreen(RegisterRecord* record, int takeNumber)
     if (!CheckUserAccess(kRightOpenRegister, 0, GetSessionPaths()->UserId, 1))
         return 0;
     if (record->Shift != 0) {
-        ShowMessage(1383, 1);
+        ShowMessage(bwps::msg::kThisRegisterAlreadyHasShiftNumber, 1);
         return 0;
     }
     static constexpr std::array<ScreenField, 3> kFields{{
@@ -387,21 +388,21 @@ int OpenRegister(int registerNumber, RegisterRecord* out)
         s = ReadLocked(file, key, record);
     }
     if (InUse(s)) {
-        ShowMessage(505, 1);
+        ShowMessage(bwps::msg::kThisRegisterIsInUseAt, 1);
         return 0;
     }
     if (!s.Ok()) {
         s.Report();
         return 0;
     }
-    if (record.Open && Ask(1179, nullptr) != 2)
+    if (record.Open && Ask(bwps::msg::kThisRegisterIsAlreadyOpen, nullptr) != 2)
         return 0;
     record.Open = 1;
     TagSysInterface iface{};
     if (ReadGeneralRecord(0, 0, sizeof iface, GENERAL_KEY_SYSINTERFACE, &iface) != 0)
         iface.OpeningAmount = 'N';
     if (iface.OpeningAmount == 'Y' && record.Shift == 0) {
-        if (Ask(1385, "Yes,No") != 1)
+        if (Ask(bwps::msg::kTakeOpeningAmountOfThisRegister, "Yes,No") != 1)
             return 0;
         if (InitRegisterScreen(&record, 1) == kEscaped || record.Shift == 0)
             record.Open = 0;
@@ -430,7 +431,7 @@ int CloseRegister(int registerNumber, int reset)
         s.Report();
         return 0;
     }
-    if (reset && Ask(1391, "No,Yes") == 2) {
+    if (reset && Ask(bwps::msg::kCloseThisRegisterAndReconcileIt, "No,Yes") == 2) {
         // The slots are emptied only once their amounts are kept in a saved
         // reconciliation, or the user chose to keep none.
         const int saved = SaveRegisterReconciliation(record);
@@ -439,7 +440,7 @@ int CloseRegister(int registerNumber, int reset)
             SumSlotsIntoTotal(record);
             for (RegisterTenderSlot& slot : record.Slots)
                 slot.Amount = 0.0;
-            if (Ask(1393, "Yes,No") == 1)
+            if (Ask(bwps::msg::kOpenRegisterSNextShiftNow, "Yes,No") == 1)
                 InitRegisterScreen(&record, 1);
         }
     }

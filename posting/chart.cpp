@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kInactive = 10000;        // get equal met an inactive record
 constexpr std::size_t kMaxLevels = 64;  // deeper chains are taken as broken
-constexpr int kMissingParentMessage = 233;
 
 const char* const kTypeTexts[8] = {"",        "Asset",   "Liability", "Capital",
                                    "Revenue", "Expense", "Other Cr",  "Other Dr"};
@@ -163,7 +163,7 @@ int PostAccountAmount(uint16_t accounts, const char* account, char side, int alt
     if (!s.Ok()) {
         batch.Abort();
         if (missingParent)
-            ShowMessage(kMissingParentMessage, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
         else
             s.Report(1, 0);
     }
@@ -277,9 +277,7 @@ int CompareAccountRecords(int count, const TagAccount* a, const TagAccount* b)
 {
     if (a == nullptr || b == nullptr)
         return 1;
-    auto same = [](const char* x, const char* y, std::size_t width) {
-        return FieldText(x, width) == FieldText(y, width);
-    };
+    const auto same = text::Same;
     if (!same(a->Number, b->Number, 11) || !same(a->Parent, b->Parent, 11) ||
         !same(a->Description, b->Description, 26) || !same(a->Text64, b->Text64, 11) ||
         a->Type != b->Type || a->Level != b->Level || a->Kind != b->Kind ||
@@ -370,7 +368,8 @@ int LockDifferenceAccount(uint16_t accounts, TagAccount* out)
         const int now = FxClock();
         if ((now - started + 1440) % 1440 > 2) {
             int choice = 1;
-            AskMessage(1373, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0, 0);
+            AskMessage(bwps::msg::kDifferenceAccountIsInUseAt, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       nullptr, nullptr, -1, -1, 0, 0, 0);
             if (choice == 2)
                 return s.status;
             started = FxClock();
@@ -429,7 +428,8 @@ int ReadPostingAccounts(int climb, uint16_t accounts, TagAccount* out, const voi
                     name = names[index];
                 FxTextListFree(names);
             }
-            PostingErrorWindow(1319, 2, 1, {FieldText(b->Key, sizeof b->Key), name});
+            PostingErrorWindow(bwps::msg::kInterfaceAccountDoesNotExistIn, 2, 1,
+                               {FieldText(b->Key, sizeof b->Key), name});
         } else {
             PostingDatabaseErrorWindow(2, 1, status, B_GET_EQUAL, No(FileNo::Accounts));
         }

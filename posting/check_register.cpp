@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/check_register.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
 constexpr double kLargestAmount = 1e12;
-constexpr int kBadAmountMessage = 1717;
 constexpr int kTurnOnFailedMessage = 1716;
 constexpr int kUndoFailedMessage = 1720;
 constexpr int kCheckRegisterOption = 331;  // "0System        ": on-line check register
@@ -365,7 +365,7 @@ bool CBaseCheckReg::UsableEntry(const TagCheckRegister& entry)
     const double amount = entry.Amount;
     if (Usable(amount) && amount > -0.001)
         return true;
-    PostingErrorWindow(kBadAmountMessage, 2, 1,
+    PostingErrorWindow(bwps::msg::kBadAmount, 2, 1,
                        {TrimmedField(entry.Reference, sizeof entry.Reference),
                         TrimmedField(entry.Account, sizeof entry.Account), AmountText(amount)});
     result_ = B_INVALID_OPERATION;
@@ -757,7 +757,7 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
                           cash ? sale.CashAmount : 0.0}) {
         if (!Usable(amount)) {
             PostingErrorWindow(
-                kBadAmountMessage, 2, 1,
+                bwps::msg::kBadAmount, 2, 1,
                 {TrimmedField(sale.InvoiceNo, sizeof sale.InvoiceNo),
                  TrimmedField(sale.Tender1, sizeof sale.Tender1), AmountText(amount)});
             result_ = B_INVALID_OPERATION;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -99,7 +100,7 @@ int OnPasswordExit(void* context)
         c->accepted = true;
         return FX_LEAVE;
     }
-    ShowMessage(1543, MESSAGE_DEFAULT_CONTEXT);
+    ShowMessage(bwps::msg::kPasswordIsWrong, MESSAGE_DEFAULT_CONTEXT);
     FxFocusField(&c->form, 1);
     return FX_STAY_FOCUSED;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -247,7 +248,7 @@ int CheckAccountInUse(const char* account, const void* record)
         inUse = IsAccountReferenced(account, 0, No(FileNo::Customers)) ||
                 IsAccountReferenced(account, 0, No(FileNo::Vendors));
     if (inUse)
-        ShowMessage(425, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kThisAccountIsInUseAs, MESSAGE_DEFAULT_CONTEXT);
     return inUse ? 1 : 0;
 }
 
@@ -265,7 +266,7 @@ int CheckInterfaceAccountsSet(int flag, ...)
     }
     va_end(args);
     if (!ok)
-        ShowMessage(181, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kRecordManagerMetErrorInsideTransaction, MESSAGE_DEFAULT_CONTEXT);
     return ok ? 1 : 0;
 }
 
@@ -276,7 +277,7 @@ int CheckNotInterfaceAccount(const char* account, int flag, ...)
         return 0;
     const std::string wanted = Trim(FieldText(account, 64));
     if (flag && wanted == FieldOf(interface, 0)) {
-        ShowMessage(181, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kRecordManagerMetErrorInsideTransaction, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     int result = 1;
@@ -290,7 +291,7 @@ int CheckNotInterfaceAccount(const char* account, int flag, ...)
     }
     va_end(args);
     if (!result)
-        ShowMessage(425, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kThisAccountIsInUseAs, MESSAGE_DEFAULT_CONTEXT);
     return result;
 }
 

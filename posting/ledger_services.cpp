@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -161,7 +162,7 @@ int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, 
     if (!FxAmountsEqual(debits, credits)) {
         close();
         if (how.reportRollUp) {
-            ShowMessage(1618, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kDebitsAndCreditsOfLedgerTransaction, MESSAGE_DEFAULT_CONTEXT);
             return -1;
         }
         block.PostingCode = POSTING_OUT_OF_BALANCE;
@@ -187,7 +188,7 @@ int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, 
             CopyText(block.Key, ACCOUNT_NUMBER_WIDTH, line.Account);
             if (how.reportRollUp) {
                 if (missingParent)
-                    ShowMessage(233, MESSAGE_DEFAULT_CONTEXT);
+                    ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
                 else
                     s.Report(1, 0);
             }
@@ -208,7 +209,7 @@ int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, 
             batch.Abort();
             if (how.reportRollUp) {
                 if (missingParent)
-                    ShowMessage(233, MESSAGE_DEFAULT_CONTEXT);
+                    ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
                 else
                     s.Report(1, 0);
             }
@@ -529,17 +530,19 @@ int ShowPostingStatus(double debitTotal, double creditTotal, const TagGLHeader* 
         header != nullptr ? TrimmedField(header->TranNo, LEDGER_NUMBER_WIDTH) : "";
     if (block->PostingCode == 0) {
         if (block->Status == B_KEY_NOT_FOUND)
-            ShowErrorMessageWindow(1251, 0, 2, 1, FieldText(block->Key, sizeof block->Key).c_str(),
+            ShowErrorMessageWindow(bwps::msg::kAccountOfLedgerLineDoesNot, 0, 2, 1,
+                                   FieldText(block->Key, sizeof block->Key).c_str(),
                                    journal.c_str(), number.c_str(), nullptr);
         else
             ShowDatabaseErrorWindow(6, 1, block->Status, block->Operation, block->FileNumber,
                                     nullptr);
     } else if (block->PostingCode == POSTING_DIFFERENCE_ACCOUNT) {
-        ShowErrorMessageWindow(1249, 0, 3, 1, journal.c_str(), number.c_str(), nullptr);
+        ShowErrorMessageWindow(bwps::msg::kDifferenceAccountCanOnlyBeUsed, 0, 3, 1, journal.c_str(),
+                               number.c_str(), nullptr);
     } else if (block->PostingCode == POSTING_OUT_OF_BALANCE) {
         // The balance screen shows the two totals as amounts.
-        ShowErrorMessageWindow(1247, 0, 2, 1, &debitTotal, &creditTotal, journal.c_str(),
-                               number.c_str(), nullptr);
+        ShowErrorMessageWindow(bwps::msg::kDebitsAndCreditsOfThisLedger, 0, 2, 1, &debitTotal,
+                               &creditTotal, journal.c_str(), number.c_str(), nullptr);
     }
     block->StopFlag = 1;
     return 1;
@@ -660,7 +663,8 @@ int WriteCurrentPosting(int settings, const TagCurrentPosting* record)
     }
     if (stored.Flag == 'Y' && record->Flag == 'Y') {
         int choice = 1;
-        AskMessage(1369, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1, 0, 0, 0);
+        AskMessage(bwps::msg::kAnotherPostingRunIsUnderWay, MESSAGE_DEFAULT_CONTEXT, &choice,
+                   nullptr, nullptr, -1, -1, 0, 0, 0);
         if (choice == 1) {
             table.UnlockAll();
             return 0;

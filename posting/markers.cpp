@@ -47,13 +47,13 @@ void Clear(TagPostingStatus* block)
 
 bool SameDocument(const char* a, const char* b)
 {
-    return FieldText(a, kDocumentWidth) == FieldText(b, kDocumentWidth);
+    return text::Same(a, b, kDocumentWidth);
 }
 bool SameTransaction(const char* journalA, const char* numberA, const char* journalB,
                      const char* numberB)
 {
-    return FieldText(journalA, LEDGER_JOURNAL_WIDTH) == FieldText(journalB, LEDGER_JOURNAL_WIDTH) &&
-           FieldText(numberA, LEDGER_NUMBER_WIDTH) == FieldText(numberB, LEDGER_NUMBER_WIDTH);
+    return text::Same(journalA, journalB, LEDGER_JOURNAL_WIDTH) &&
+           text::Same(numberA, numberB, LEDGER_NUMBER_WIDTH);
 }
 
 KeyBuffer LedgerKeyOf(const char* journal, const char* number)

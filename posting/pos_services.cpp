@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
 #include "bwps/messages.h"
@@ -96,7 +97,7 @@ BWPS_EXPORT int CheckDefaultTender(void)
     if (s.Ok())
         return 1;
     if (s.Is(B_KEY_NOT_FOUND))
-        ShowMessage(1329, 1);
+        ShowMessage(bwps::msg::kDefaultTenderOfInterfaceSettingsDoes, 1);
     else
         s.Report();
     return 0;
@@ -159,19 +160,21 @@ BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut, co
             std::snprintf(pathOut, FOLDER_BUFFER_SIZE, "%s", path.c_str());
         const int status = BtrCreateFile(path.c_str(), fileSpec, keySpecs);
         if (status != 0) {
-            ShowMessage(status == B_KEY_NOT_FOUND ? 401 : 1616, 1);
+            ShowMessage(status == B_KEY_NOT_FOUND ? bwps::msg::kWorkFileNameNotValid
+                                                  : bwps::msg::kWorkFileCouldNotBeCreated,
+                        1);
             return status;
         }
         created = true;
     }
     if (!created) {
         // Every name is taken: another run's file is never opened as ours.
-        ShowMessage(1616, 1);
+        ShowMessage(bwps::msg::kWorkFileCouldNotBeCreated, 1);
         return kFileExists;
     }
     const int status = BtrOpenFile(handle, path.c_str(), mode, 0);
     if (status != 0)
-        ShowMessage(1616, 1);
+        ShowMessage(bwps::msg::kWorkFileCouldNotBeCreated, 1);
     return status;
 }
 
@@ -239,7 +242,7 @@ BWPS_EXPORT int CheckTaxCode(uint16_t taxHandle, const char* code, void* record9
     if (s.Ok())
         return 1;
     if (s.Is(B_KEY_NOT_FOUND))
-        ShowMessage(243, 1);
+        ShowMessage(bwps::msg::kThisTaxCodeDoesNotExist, 1);
     else
         Status{s.status, B_GET_EQUAL, FileNo::TaxTable}.Report();
     return 0;

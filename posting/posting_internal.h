@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/ledger.h"
 #include "bwps/table.h"
@@ -20,50 +21,23 @@ namespace bwps::posting {
 
 // ---- Fixed-width texts
 
+using text::FieldText;
+using text::Trim;
+using text::TrimRight;
+
 // Copies at most width-1 characters of src into dst[width], NUL-filled.
 inline void CopyText(char* dst, std::size_t width, const char* src)
 {
-    std::memset(dst, 0, width);
-    if (src == nullptr)
-        return;
-    std::size_t n = 0;
-    while (n + 1 < width && src[n] != '\0')
-        ++n;
-    std::memcpy(dst, src, n);
-}
-// The text of a field (up to its NUL or its width).
-inline std::string FieldText(const char* field, std::size_t width)
-{
-    std::size_t n = 0;
-    while (n < width && field[n] != '\0')
-        ++n;
-    return std::string(field, n);
-}
-inline std::string TrimRight(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
-        text.pop_back();
-    return text;
-}
-inline std::string Trim(std::string text)
-{
-    text = TrimRight(std::move(text));
-    std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    text::Put(dst, width, src);
 }
 inline std::string TrimmedField(const char* field, std::size_t width)
 {
-    return Trim(FieldText(field, width));
+    return text::FieldTrim(field, width);
 }
 // dst[width] := src blank-padded to width-1 characters and its NUL.
 inline void PadText(char* dst, std::size_t width, const char* src)
 {
-    std::memset(dst, ' ', width - 1);
-    dst[width - 1] = '\0';
-    if (src == nullptr)
-        return;
-    for (std::size_t i = 0; i + 1 < width && src[i] != '\0'; ++i)
-        dst[i] = src[i];
+    text::Put(dst, width, src, ' ');
 }
 template <std::size_t N>
 void PadText(char (&dst)[N], const std::string& src)

@@ -72,10 +72,9 @@ std::string Cut(std::string text, std::size_t width)
 {
     return text.size() > width ? text.substr(0, width) : text;
 }
-std::string Text(const char* field, std::size_t width)
-{
-    return TrimRight(FieldText(field, width));
-}
+constexpr auto Text = [](const char* field, std::size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
 struct TaxShare {
     std::string account;  // as the tax record holds it (11 bytes)
@@ -1127,10 +1126,8 @@ std::string CustomerKey(const char* code)
 
 std::string PaddedKey(const std::string& code, int width)
 {
-    std::string key(width, ' ');
-    key[width - 1] = '\0';
-    for (int i = 0; i + 1 < width && i < static_cast<int>(code.size()) && code[i] != '\0'; ++i)
-        key[i] = code[i];
+    std::string key(static_cast<std::size_t>(width), '\0');
+    text::Put(key.data(), key.size(), code.c_str(), ' ');
     return key;
 }
 

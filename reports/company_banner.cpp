@@ -152,6 +152,13 @@ BWPS_EXPORT int ShowPeriodStatus(void)
     return status;
 }
 
+// The name the listings use for the same heading: written again when a
+// screen that held it off gives it back.
+BWPS_EXPORT int ReportWritePeriodHeading(void)
+{
+    return ShowPeriodStatus();
+}
+
 BWPS_EXPORT void ShowCompanyBanner(int flag)
 {
     if (flag != 0)

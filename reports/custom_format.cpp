@@ -13,6 +13,7 @@
 #include "bwps/custom_forms.h"
 #include "bwps/messages.h"
 #include "fx.h"
+#include "report_engine.h"
 #include "reports/forms_internal.h"
 
 namespace {
@@ -139,6 +140,14 @@ BWPS_EXPORT void PrintCustomFormat(int mode, const char* formatFile)
         return;
     }
     if (ReportOpen(&r, "Custom Format") == 0) {
+        FxTextClose(&reader);
+        return;
+    }
+    // A printer whose paper alignment is not taken for granted gets the
+    // printer test first; leaving the test abandons the print.
+    if (mode == 0 && reinterpret_cast<const EngSetup*>(r.engineSetup)->alignment == 'N' &&
+        TestPrinter(&r) != 0) {
+        ReportClose(&r);
         FxTextClose(&reader);
         return;
     }

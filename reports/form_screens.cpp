@@ -14,9 +14,11 @@
 
 #include <sys/stat.h>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/file_status.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -40,14 +42,6 @@ namespace {
 
 constexpr int kRightFormatNames = 38;
 constexpr int kNoRight = 32;
-constexpr int kMsgBadName = 655;
-constexpr int kMsgCopyTargetExists = 669;
-constexpr int kMsgCopySourceMissing = 627;
-constexpr int kMsgCopyFolderMissing = 629;
-constexpr int kMsgCopyFailed = 625;
-constexpr int kMsgCopyFolder = 1083;
-constexpr int kMsgWhichForm = 1085;
-constexpr int kMsgCountBelowOne = 1443;
 constexpr int kF3 = FX_KEY_F1 + 2 * 0x100;
 constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
@@ -59,13 +53,7 @@ constexpr int kShiftF4 = FX_KEY_SHIFT_F1 + 3 * 0x100;
 constexpr int kNameChars = 8;
 constexpr int kUnlockOperation = 27;
 
-std::string Trimmed(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
 
 std::string Folder(const char* folder)
 {
@@ -135,7 +123,8 @@ int OnCopyLookup(void* context)
 {
     CopyScreen& s = *Copy(context);
     int choice = 0;
-    AskMessage(kMsgCopyFolder, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, 0, 0, 0, 0, 0);
+    AskMessage(bwps::msg::kCopyFolder, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, 0, 0, 0,
+               0, 0);
     if (choice != 1 && choice != 2)
         return FX_STAY;
     char folder[FOLDER_BUFFER_SIZE];
@@ -163,27 +152,29 @@ int OnCopySave(void* context)
         return FX_STAY_FOCUSED;
     };
     if (Exists(to + ".FMT"))
-        return refuse(kMsgCopyTargetExists, 2);
+        return refuse(bwps::msg::kCopyTargetExists, 2);
     if (!Exists(from + ".FMT") || IsFolder(from + ".FMT"))
-        return refuse(kMsgCopySourceMissing, 1);
+        return refuse(bwps::msg::kCopySourceMissing, 1);
     const size_t slash = to.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : to.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
     if (!IsFolder(folder))
-        return refuse(kMsgCopyFolderMissing, 2);
+        return refuse(bwps::msg::kCopyFolderMissing, 2);
     if (!IsFormatName(name))
-        return refuse(kMsgBadName, 2);
+        return refuse(bwps::msg::kBadNoteName, 2);
     if (FxFileCopy((to + ".FMT").c_str(), (from + ".FMT").c_str()) != 0)
-        ShowMessage(kMsgCopyFailed, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCopyFailed, MESSAGE_DEFAULT_CONTEXT);
     return FX_LEAVE;
 }
 
 void RunCopyScreen(const std::string& current)
 {
+    // Paths as long as a folder may be: the preset is the base folder and
+    // the format's name, which a field as wide as the window would cut.
     static constexpr std::array<ScreenField, 3> kCopyFields{{
-        bwps::Field(1, 1, 8, "%-64s"),
-        bwps::Field(2, 2, 8, "%-64s"),
+        bwps::Field(1, 1, 8, "%-255s"),
+        bwps::Field(2, 2, 8, "%-255s"),
         {},
     }};
     std::array<ScreenField, kCopyFields.size()> fields = kCopyFields;
@@ -254,7 +245,7 @@ int OnEditFormatText(void* context)
     NamesScreen& s = *Names(context);
     const std::string name = CurrentName(s);
     if (!IsFormatName(name)) {
-        ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const std::string path = Folder(GetFilesPath()) + name + ".TXT";
@@ -268,7 +259,7 @@ int OnPrintFormat(void* context)
     NamesScreen& s = *Names(context);
     const std::string name = CurrentName(s);
     if (!IsFormatName(name)) {
-        ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     PrintCustomFormat(0, (name + ".FMT").c_str());
@@ -280,7 +271,7 @@ int OnCompileFormat(void* context)
     NamesScreen& s = *Names(context);
     const std::string name = CurrentName(s);
     if (!IsFormatName(name)) {
-        ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     FxStatus* status = FxStatusOpen("RSMsgCompileFormat", 0);
@@ -308,7 +299,7 @@ int OnSaveNames(void* context)
         names[field - 1] = Trimmed(FxFieldGet(&s.form, field));
         if (names[field - 1].find_first_of(" .") != std::string::npos ||
             names[field - 1].find_first_of("/\\") != std::string::npos) {
-            ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(&s.form, field);
             return FX_STAY_FOCUSED;
         }
@@ -397,7 +388,7 @@ int OnCountLeft(void* context)
 {
     SetupScreen& s = *Setup(context);
     if (Number(FxFieldGet(&s.form, 8)) < 1) {
-        ShowMessage(kMsgCountBelowOne, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCountBelowOne, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -452,8 +443,8 @@ int OnEditFormFile(void* context)
     int answer = 7;
     if (s.kind != 1) {
         answer = 1;
-        if (AskMessage(kMsgWhichForm, MESSAGE_DEFAULT_CONTEXT, &answer, nullptr, nullptr, 0, 0, 0,
-                       0, 0) != 0)
+        if (AskMessage(bwps::msg::kWhichForm, MESSAGE_DEFAULT_CONTEXT, &answer, nullptr, nullptr, 0,
+                       0, 0, 0, 0) != 0)
             return FX_STAY;
     }
     struct Choice {

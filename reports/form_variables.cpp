@@ -13,6 +13,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/pos_transaction.h"
@@ -35,18 +36,9 @@ constexpr int kFormVarKey = 2;
 TagColumnVar* g_table = nullptr;
 int g_count = 0;
 
-std::string Trim(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+using bwps::text::Trim;
 
-std::string FieldText(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+using bwps::text::FieldText;
 
 // A name in the table's form: blank-padded to 18 characters, NUL at 18.
 void PadName(char (&name)[kNameField])

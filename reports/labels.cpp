@@ -256,24 +256,31 @@ BWPS_EXPORT int PrintLabelAlign(const TagLabelJob* job, const void* printerSetup
                     MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
+    // The alignment offers the label fonts only.
+    static constexpr int kLabelFonts[] = {17, 16, -1};
+    r.layoutTable = ReportLayoutTable(kLabelFonts);
     if (ReportOpen(&r, job->title != nullptr ? job->title : "") == 0) {
         FxTextClose(&reader);
         return 0;
     }
-    const bool condensed = style.printMode != 0;
-    const int first = condensed ? style.condensedFirst : style.normalFirst;
-    const int width =
-        std::clamp<int>(condensed ? style.condensedWidth : style.normalWidth, 0, FORM_TOKEN_CHARS);
-    const int gap = condensed ? style.condensedGap : style.normalGap;
+    // The caller's page buffer, or one for this print when there is none.
+    const bool ownBuffer = PageBufferReady() == 0;
+    if (ownBuffer && PageBufferCreate(&style) == 0) {
+        ReportClose(&r);
+        FxTextClose(&reader);
+        return 0;
+    }
+    TagLabelStyle label = style;
     const int lines = std::clamp<int>(style.linesPerLabel, 0, 255);
     uint8_t work[32] = {};
     bool stopped = false;
     for (int row = 1; row <= style.rowsPerPage && !stopped; ++row) {
-        std::vector<std::string> page(static_cast<size_t>(lines));
+        PageBufferClear();
         for (int column = 1; column <= style.across && !stopped; ++column) {
-            const int at = std::max(0, first - 1 + (column - 1) * (width + gap));
+            label.column = static_cast<int16_t>(column);
+            label.row = static_cast<int16_t>(row);
             FxTextRewind(&reader);
-            for (int line = 0; line < lines; ++line) {
+            for (int line = 1; line <= lines; ++line) {
                 if (ReportCheckUserBreak(work) != 0) {
                     stopped = true;
                     break;
@@ -288,25 +295,15 @@ BWPS_EXPORT int PrintLabelAlign(const TagLabelJob* job, const void* printerSetup
                     FormMarkTags(text.data(), 'X');
                 else
                     text = " ";
-                // Each label's text is cut to the label's width.
-                text.resize(std::min<size_t>(text.size(), static_cast<size_t>(width)));
-                std::string& out = page[static_cast<size_t>(line)];
-                if (out.size() < static_cast<size_t>(at))
-                    out.resize(static_cast<size_t>(at), ' ');
-                out.replace(static_cast<size_t>(at),
-                            std::min(text.size(), out.size() - static_cast<size_t>(at)), text);
+                PageBufferPutText(&r, text.c_str(), line, &label);
             }
         }
-        for (const std::string& line : page) {
-            const std::string shown =
-                line.find_first_not_of(' ') == std::string::npos ? std::string() : line;
-            if (!shown.empty())
-                ReportWriteText(&r, shown.substr(0, REPORT_LINE_LAST).c_str(), 0, 0);
-            ReportNewLines(&r, 1);
-        }
+        PageBufferFlush(&r, &style);
         if (style.betweenRows > 0)
             ReportNewLines(&r, style.betweenRows);
     }
+    if (ownBuffer)
+        PageBufferFree();
     r.endPageOnClose = 1;
     ReportClose(&r);
     FxTextClose(&reader);

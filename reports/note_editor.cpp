@@ -1536,6 +1536,7 @@ private:
         }
         TagRepInfo report{};
         report.wide = printWide_ ? 1 : 0;
+        report.dialogValue1 = 1;  // the fonts may be set (F8)
         char folder[FOLDER_BUFFER_SIZE] = {};
         std::snprintf(folder, sizeof folder, "%s", GetFilesPath() != nullptr ? GetFilesPath() : "");
         FxFolderEnd(folder);

@@ -14,6 +14,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/desk_tools.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
@@ -38,14 +39,7 @@ constexpr const char* kDestinations = "\001Screen,Printer,File";
 constexpr const char* kPorts = "\001LPT1,LPT2,LPT3,COM1,COM2,COM3";
 constexpr const char* kOutputs = "\001Report,Export";
 
-std::string Trimmed(std::string text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return bwps::text::TrimSpace(text); };
 
 std::string Upper(std::string text)
 {

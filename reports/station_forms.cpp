@@ -21,7 +21,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "reports/station_layouts.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_utils.h"
@@ -94,10 +95,9 @@ void SetName(char (&field)[260], const std::string& text)
     std::snprintf(field, sizeof field, "%s", text.c_str());
 }
 
-std::string Terminated(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+constexpr auto Terminated = [](const char* field, size_t size) {
+    return bwps::text::FieldText(field, size);
+};
 
 std::string AsideName(const TextReportState& state)
 {

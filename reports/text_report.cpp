@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/fixed_text.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
 #include "bwps/reports.h"
@@ -266,14 +267,7 @@ bool FormatEntry(const TextReportState& state, const TagReportColumn& entry, std
     return true;
 }
 
-std::string Trim(const std::string& text)
-{
-    const auto begin = text.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return std::string();
-    const auto end = text.find_last_not_of(' ');
-    return text.substr(begin, end - begin + 1);
-}
+using bwps::text::Trim;
 
 void SheetRow(TextReportState& state, const TagReportColumn* columns, int newLines)
 {

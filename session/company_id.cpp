@@ -15,7 +15,7 @@
 #include "bwps/session.h"
 #include "bwps/table.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 using bwps::No;

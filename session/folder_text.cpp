@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 
@@ -100,13 +101,13 @@ BWPS_EXPORT int CheckFolderText(char* folder)
             std::memcpy(folder, normalised, std::strlen(normalised) + 1);
             return 1;
         case FOLDER_TEXT_EMPTY:
-            ShowMessage(195, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         case FOLDER_TEXT_PROGRAM:
-            ShowMessage(355, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kDataFolderCannotBeProgramFolder, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         default:
-            ShowMessage(325, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kFolderNameIsNotValid, MESSAGE_DEFAULT_CONTEXT);
             return 0;
     }
 }

@@ -11,7 +11,8 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/testing.h"
-#include "session/catalogue_internal.h"
+#include "recman.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::catalogue::Concat;
 
@@ -89,6 +90,10 @@ int FileExistsAt(const char* path)
 {
     if (!path || !*path)
         return 0;
+    // A data file of a company on a server is asked of the record manager;
+    // the other files of its folder are on disk as for a local company.
+    if (RecmanOnServer(path) && RecmanFileExists(path))
+        return 1;
     struct stat st;
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }

@@ -357,7 +357,7 @@ BWPS_EXPORT int LoadInterfaceRecord(void)
 {
     TagSysInterface* record = GetSysInterfaceRecord();
     const char* path = GetDataFilePath(bwps::No(bwps::FileNo::General));
-    if (path == nullptr || FxFileAccess(path, 0) == -1) {
+    if (path == nullptr || !FileExistsAt(path)) {
         std::memset(record, 0, sizeof *record);
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
 #include "bwps/messages.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr int kAccessFile = bwps::No(bwps::FileNo::UserWarehouses);
 constexpr int kWarehouseFile = bwps::No(bwps::FileNo::Warehouses);
 constexpr int kAccessSize = 19;
-constexpr int kMarkAllMessage = 1485;
 
 uint8_t& Mark(uint8_t* warehouse)
 {
@@ -50,8 +50,8 @@ int AllKey(LookUpDefinition* list)
 {
     auto* table = static_cast<CUserAccessTable*>(list->Caller);
     int choice = 3;
-    AskMessage(kMarkAllMessage, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, LibraryColorSets() + 25,
-               0, 0, 0, 0, 0);
+    AskMessage(bwps::msg::kMarkAll, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
+               LibraryColorSets() + 25, 0, 0, 0, 0, 0);
     if (choice == 1 || choice == 2) {
         table->MarkAll(choice == 1);
         LookUpSendMsg(list, LOOKUP_REDRAW);

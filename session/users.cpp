@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
@@ -38,23 +40,6 @@ const CommandRights kCommandRightsTable[] = {
     {125, {18, 117, 118}}, {133, {23, 113, 114}}, {134, {24, 115, 116}}, {9999, {0, 0, 0}},
 };
 
-// A NUL-terminated copy of a fixed text field.
-template <size_t N>
-void FieldText(char (&out)[N], const char* field, size_t width)
-{
-    size_t n = strnlen(field, width < N - 1 ? width : N - 1);
-    std::memcpy(out, field, n);
-    out[n] = '\0';
-}
-
-// Removes trailing blanks in place.
-void TrimRight(char* text)
-{
-    size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ')
-        text[--n] = '\0';
-}
-
 bool IsEmptyText(const char* text)
 {
     if (text == nullptr)
@@ -68,13 +53,10 @@ bool IsEmptyText(const char* text)
 // Compares two texts as the user typed them: trailing blanks do not count.
 bool SameText(const char* a, const char* b)
 {
-    char x[64] = {};
-    char y[64] = {};
-    std::strncpy(x, a != nullptr ? a : "", sizeof x - 1);
-    std::strncpy(y, b != nullptr ? b : "", sizeof y - 1);
-    TrimRight(x);
-    TrimRight(y);
-    return std::strcmp(x, y) == 0;
+    const auto typed = [](const char* t) {
+        return bwps::text::FieldTrimRight(t != nullptr ? t : "", 63);
+    };
+    return typed(a) == typed(b);
 }
 
 void RightsToPlain(char* rights)
@@ -123,7 +105,8 @@ int ReadUserRecord(uint16_t handle, const char* userId, UserRecord* record)
 // The supervisor's password in plain form.
 void SupervisorPassword(char (&out)[PASSWORD_ENTRY_LENGTH + 1])
 {
-    FieldText(out, g_passwords.Entries[PASSWORD_SUPERVISOR_ENTRY], PASSWORD_ENTRY_LENGTH);
+    bwps::text::Put(out, bwps::text::FieldText(g_passwords.Entries[PASSWORD_SUPERVISOR_ENTRY],
+                                               PASSWORD_ENTRY_LENGTH));
 }
 
 }  // namespace
@@ -143,10 +126,9 @@ bool NobodyCanBeChecked(uint16_t handle)
 
 SupervisorCheck CheckSupervisor(const char* userIdKeyForm, const char* password)
 {
-    char id[USER_ID_LENGTH + 1] = {};
-    FieldText(id, userIdKeyForm != nullptr ? userIdKeyForm : "", USER_ID_LENGTH);
-    TrimRight(id);
-    if (std::strcmp(id, SUPERVISOR_USER_ID) != 0)
+    const std::string id =
+        bwps::text::FieldTrimRight(userIdKeyForm != nullptr ? userIdKeyForm : "", USER_ID_LENGTH);
+    if (id != SUPERVISOR_USER_ID)
         return SupervisorCheck::NotSupervisor;
     char supervisor[PASSWORD_ENTRY_LENGTH + 1];
     SupervisorPassword(supervisor);
@@ -250,7 +232,7 @@ BWPS_EXPORT char* GetPasswordEntry(int entry)
 BWPS_EXPORT int PasswordsInForce(void)
 {
     const char* path = GetDataFilePath(bwps::No(FileNo::Users));
-    if (path == nullptr || FxFileAccess(path, 0) != 0)
+    if (path == nullptr || !FileExistsAt(path))
         return 0;
     if (!LoadInterfaceRecord())
         return 0;
@@ -418,10 +400,10 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
             RightsToPlain(record.Rights);
             result = right >= 1 && right <= USER_RIGHT_COUNT && record.Rights[right - 1] == 'Y';
             if (!result && showMessage)
-                ShowMessage(1483, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kYouDoNotHaveRightTo, MESSAGE_DEFAULT_CONTEXT);
         } else if (status == B_KEY_NOT_FOUND) {
             if (showMessage)
-                ShowMessage(1481, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kUnknownUser, MESSAGE_DEFAULT_CONTEXT);
         } else {
             ReportUserFileError(status, B_GET_EQUAL);
         }
@@ -437,7 +419,7 @@ BWPS_EXPORT int BWPSGetUserPermit(int permissionKey, const char* userId)
 BWPS_EXPORT int SetUserRight(int right, uint16_t handle, const char* userId, int grant)
 {
     const char* path = GetDataFilePath(bwps::No(FileNo::Users));
-    if (path == nullptr || FxFileAccess(path, 0) != 0)
+    if (path == nullptr || !FileExistsAt(path))
         return 0;
     Table users;
     int status = UseUserFile(users, handle);
@@ -547,7 +529,7 @@ BWPS_EXPORT int CheckUserWarehouseAccess(uint16_t handle, const char* userId,
     users.Close();
     if (status == B_KEY_NOT_FOUND) {
         if (showMessage)
-            ShowMessage(1481, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kUnknownUser, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     if (status != 0) {
@@ -574,7 +556,7 @@ BWPS_EXPORT int CheckUserWarehouseAccess(uint16_t handle, const char* userId,
         return 1;
     if (status == B_KEY_NOT_FOUND) {
         if (showMessage)
-            ShowMessage(1547, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kYouDoNotHaveAccessTo, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     Status{status, B_GET_EQUAL, FileNo::UserWarehouses}.Report();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -72,10 +73,10 @@ int FailedAttempt(SignInContext& c)
     g_failureCount += 1;
     if (g_failureCount < SIGN_IN_ATTEMPTS) {
         FxFieldSet(&c.form, kFieldPassword, "        ");
-        ShowMessage(1543, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kPasswordIsWrong, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    ShowMessage(183, MESSAGE_DEFAULT_CONTEXT);
+    ShowMessage(bwps::msg::kTooManyWrongPasswords, MESSAGE_DEFAULT_CONTEXT);
     c.cancelled = true;
     c.fx.key = FX_KEY_ESC;
     return FX_GO_ON;
@@ -114,7 +115,7 @@ int OnSignInKey(void* context)
         return FX_LEAVE;
     }
     if (status.Is(B_KEY_NOT_FOUND))
-        ShowMessage(1481, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUnknownUser, MESSAGE_DEFAULT_CONTEXT);
     else
         status.Report();
     FxFocusField(&c.form, kFieldUserId);

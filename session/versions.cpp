@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/conversion.h"
 #include "bwps/messages.h"
@@ -16,7 +17,7 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -237,7 +238,7 @@ int CustomerFileIsRelease10(const char* folder, int kind)
 
     RecmanTable* table = BtrTableCreate(kRelease10CustomerLength, 255);
     if (!table) {
-        ShowMessage(1, 2);
+        ShowMessage(bwps::msg::kNotEnoughMemory, 2);
         return 0;
     }
     bool release10 = false;

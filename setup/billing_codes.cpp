@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/code_editors.h"
 #include "bwps/lookups.h"
@@ -30,18 +31,6 @@ constexpr int kCommand = 125;  // the access check of the screen
 constexpr int kRightInsert = 18;
 constexpr int kRightUpdate = 117;
 constexpr int kRightDelete = 118;
-
-constexpr int kMsgBlankCode = 209;
-constexpr int kMsgAccountMissing = 233;
-constexpr int kMsgDifferenceAccount = 279;
-constexpr int kMsgInterfaceAccount1 = 283;
-constexpr int kMsgInterfaceAccount2 = 285;
-constexpr int kMsgInterfaceAccount3 = 287;
-constexpr int kMsgGeneralAccount = 289;
-constexpr int kMsgBlankAccount = 583;
-constexpr int kMsgDeleteQuestion = 967;
-constexpr int kMsgCustomerAccount = 1610;
-constexpr int kMsgVendorAccount = 1612;
 
 enum {
     F_CODE = 1,
@@ -71,10 +60,11 @@ constexpr std::array<ScreenField, 9> kFields{{
 class BillingEditor : public CodeEditor {
 public:
     BillingEditor(EditorCaller* caller, int fileNumber)
-        : CodeEditor(EditorLayout{"RSEditBillCode", 3, 10, 12, 69, static_cast<FileNo>(fileNumber),
-                                  kEntity, static_cast<int>(sizeof(BillingCodeRecord)), 6,
-                                  kMsgBlankCode, kMsgDeleteQuestion, true},
-                     caller),
+        : CodeEditor(
+              EditorLayout{"RSEditBillCode", 3, 10, 12, 69, static_cast<FileNo>(fileNumber),
+                           kEntity, static_cast<int>(sizeof(BillingCodeRecord)), 6,
+                           bwps::msg::kBlankCode, bwps::msg::kBillingCodeDeleteQuestion, true},
+              caller),
           fileNumber_(fileNumber)
     {
         const std::string user = SessionUser();
@@ -90,11 +80,11 @@ public:
         }
         TagAccount found{};
         if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(kMsgAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (found.Kind == 'G') {
-            ShowMessage(kMsgGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         FxFieldSet(&Form(), F_ACCOUNT_NAME,
@@ -177,7 +167,7 @@ private:
     {
         const std::string account = Trimmed(FxFieldGet(&Form(), F_ACCOUNT));
         if (account.empty()) {
-            ShowMessage(kMsgBlankAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(&Form(), F_ACCOUNT);
             return FX_STAY_FOCUSED;
         }
@@ -199,14 +189,14 @@ private:
                 refused = true;
             }
         };
-        refuse(same(iface.Accounts[1]), kMsgInterfaceAccount1);
-        refuse(interfaced && same(iface.Accounts[2]), kMsgInterfaceAccount2);
-        refuse(same(iface.Accounts[3]), kMsgInterfaceAccount3);
-        refuse(IsDifferenceAccount(account.c_str()) != 0, kMsgDifferenceAccount);
+        refuse(same(iface.Accounts[1]), bwps::msg::kSalesAccount);
+        refuse(interfaced && same(iface.Accounts[2]), bwps::msg::kCompanyAccount);
+        refuse(same(iface.Accounts[3]), bwps::msg::kReturnsAccount);
+        refuse(IsDifferenceAccount(account.c_str()) != 0, bwps::msg::kDifferenceAccount);
         refuse(IsAccountReferenced(account.c_str(), 0, No(FileNo::Customers)) != 0,
-               kMsgCustomerAccount);
+               bwps::msg::kCustomerAccount);
         refuse(interfaced && IsAccountReferenced(account.c_str(), 0, No(FileNo::Vendors)) != 0,
-               kMsgVendorAccount);
+               bwps::msg::kVendorAccount);
         if (refused) {
             FxFocusField(&Form(), F_ACCOUNT);
             return FX_STAY_FOCUSED;
@@ -231,7 +221,7 @@ private:
         if (!FlyAccount(start.c_str(), 0, accounts_.Handle(), &picked, 5, 10, 10, 60, nullptr, 1))
             return FX_STAY;
         if (picked.Kind != 'D') {
-            ShowMessage(kMsgGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         FxFieldSet(&Form(), F_ACCOUNT, FieldText(picked.Number, sizeof picked.Number).c_str());

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_fields.h"
@@ -32,9 +34,6 @@ namespace {
 
 constexpr int kColourSetScreen = 2;
 constexpr int kColourSetQuestion = 5;
-constexpr int kMsgBadRegister = 473;
-constexpr int kMsgBadNumber46 = 643;
-constexpr int kMsgDeleteRegister = 1023;
 constexpr int kF3 = FX_KEY_F1 + 2 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100, kF6 = FX_KEY_F1 + 5 * 0x100,
               kF7 = FX_KEY_F1 + 6 * 0x100, kF8 = FX_KEY_F1 + 7 * 0x100;
 
@@ -88,15 +87,7 @@ RegisterScreen* Screen(void* context)
     return static_cast<RegisterScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 // A whole number typed into a field; false when blank or not a number.
 bool NumberOf(FxForm* form, int field, long* out)
@@ -247,7 +238,7 @@ int CheckNumber(RegisterScreen* s)
 {
     long number = 0;
     if (!NumberOf(&s->form, R_NUMBER, &number) || number <= 0 || number > 32767) {
-        ShowMessage(kMsgBadRegister, 1);
+        ShowMessage(bwps::msg::kBadRegister, 1);
         PutNumber(&s->form, R_NUMBER, s->currentNumber);
         return FX_STAY;
     }
@@ -325,7 +316,7 @@ int OnNumber46Left(void* context)
     RegisterScreen* s = Screen(context);
     long value = 0;
     if (!NumberOf(&s->form, R_NUMBER179, &value) || value < 0 || value > 9) {
-        ShowMessage(kMsgBadNumber46, 1);
+        ShowMessage(bwps::msg::kDigitZeroToNine, 1);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -364,14 +355,15 @@ int OnDeleteKey(void* context)
     RegisterScreen* s = Screen(context);
     long number = 0;
     if (!NumberOf(&s->form, R_NUMBER, &number) || number <= 0) {
-        ShowMessage(kMsgBadRegister, 1);
+        ShowMessage(bwps::msg::kBadRegister, 1);
         PutNumber(&s->form, R_NUMBER, s->currentNumber);
         return FX_STAY;
     }
     int choice = 2;
     char buttons[] = "\001Yes,No";
     const uint8_t* colours = GetSessionPaths()->ColorTable + COLOR_SET_SIZE * kColourSetQuestion;
-    if (AskMessage(kMsgDeleteRegister, 1, &choice, buttons, colours, -1, -1, 0, 0, 0) != 0 ||
+    if (AskMessage(bwps::msg::kDeleteRegister, 1, &choice, buttons, colours, -1, -1, 0, 0, 0) !=
+            0 ||
         choice != 1)
         return FX_STAY;
     // The record on screen is the one removed: make it the current one.
@@ -395,7 +387,7 @@ int OnSaveKey(void* context)
     RegisterScreen* s = Screen(context);
     long number = 0;
     if (!NumberOf(&s->form, R_NUMBER, &number) || number <= 0 || number > 32767) {
-        ShowMessage(kMsgBadRegister, 1);
+        ShowMessage(bwps::msg::kBadRegister, 1);
         PutNumber(&s->form, R_NUMBER, s->currentNumber);
         FxFocusField(&s->form, R_NUMBER);
         return FX_STAY_FOCUSED;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
@@ -15,33 +16,22 @@ namespace bwps::editors {
 
 std::string Trimmed(const char* text)
 {
-    std::string s = text != nullptr ? text : "";
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
+    return text::Trim(text);
 }
 
 std::string RightTrimmed(const char* text)
 {
-    std::string s = text != nullptr ? text : "";
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
+    return text::TrimRight(text);
 }
 
 std::string FieldText(const void* field, int width)
 {
-    const char* p = static_cast<const char*>(field);
-    return std::string(p, strnlen(p, static_cast<std::size_t>(width)));
+    return text::FieldText(static_cast<const char*>(field), static_cast<std::size_t>(width));
 }
 
 void PutField(void* field, int width, const std::string& text)
 {
-    std::memset(field, 0, static_cast<std::size_t>(width));
-    std::memcpy(field, text.data(),
-                std::min<std::size_t>(text.size(), static_cast<std::size_t>(width - 1)));
+    text::Put(static_cast<char*>(field), static_cast<std::size_t>(width), text);
 }
 
 int Ask(int message, const char* buttons)

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -26,9 +28,6 @@ using bwps::No;
 namespace {
 
 constexpr int kGroupKey = 2;
-constexpr int kMsgBlankName = 211;
-constexpr int kMsgNoTypeList = 453;
-constexpr int kMsgDeleteQuestion = 969;
 constexpr int kKeyList = 3902;  // the key-menu rows of F7, F8 and F9
 constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
@@ -73,26 +72,13 @@ VarsScreen* Screen(void* context)
     return static_cast<VarsScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
-std::string FieldText(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+using bwps::text::FieldText;
 
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) {
+    bwps::text::Put(field, value);
+};
 
 // A whole number of a field; what is not a number reads as 0.
 int16_t Number(const char* text)
@@ -197,7 +183,7 @@ bool NameIsBlank(VarsScreen& s)
 {
     if (!Trimmed(FxFieldGet(&s.form, F_NAME)).empty())
         return false;
-    ShowMessage(kMsgBlankName, MESSAGE_DEFAULT_CONTEXT);
+    ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
     return true;
 }
 
@@ -232,7 +218,7 @@ int OnLookupKey(void* context)
 {
     VarsScreen& s = *Screen(context);
     if (s.form.currentField == F_TYPE) {
-        ShowMessage(kMsgNoTypeList, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoTypeList, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (s.form.currentField != F_NAME)
@@ -256,8 +242,8 @@ int OnDeleteKey(void* context)
     if (NameIsBlank(s))
         return FX_STAY;
     int choice = 0;
-    AskMessage(kMsgDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "Yes,No", nullptr, 0, 0, 0, 0,
-               0);
+    AskMessage(bwps::msg::kTermsCodeDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "Yes,No",
+               nullptr, 0, 0, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
     int status = s.isNew ? B_KEY_NOT_FOUND : Locate(s, s.stored);
@@ -279,7 +265,7 @@ int OnNextGroupKey(void* context)
     VarsScreen& s = *Screen(context);
     const std::string typed = Trimmed(FxFieldGet(&s.form, F_GROUP));
     if (typed.empty()) {
-        ShowMessage(kMsgBlankName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const int16_t group = Number(typed.c_str());

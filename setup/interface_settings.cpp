@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/editor_frame.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -47,20 +49,6 @@ constexpr int kLockedRead = B_GET_EQUAL + B_LOCK_MULTI_NOWAIT;
 constexpr int kNumberWidth = 10;
 
 // Messages.
-constexpr int kMsgDifferenceAccount = 1706;
-constexpr int kMsgEmptyCode = 193;
-constexpr int kMsgAccountMissing = 233;
-constexpr int kMsgGeneralAccount = 289;
-constexpr int kMsgOlderAccounting = 459;
-constexpr int kMsgNoAccounting = 457;
-constexpr int kMsgTenderMissing = 507;
-constexpr int kMsgAccountEmpty = 583;
-constexpr int kMsgNumbersChanged = 1017;
-constexpr int kMsgNumberLower = 1069;
-constexpr int kMsgBadNumber = 1423;
-constexpr int kMsgProductActivity = 1489;
-constexpr int kMsgPasswordsDiffer = 1636;
-constexpr int kMsgPasswordEmpty = 1700;
 
 KeyBuffer GeneralKey(const char* key)
 {
@@ -69,29 +57,11 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-template <std::size_t N>
-void PutText(char (&field)[N], const char* text)
-{
-    std::memset(field, 0, N);
-    if (text != nullptr)
-        std::strncpy(field, text, N - 1);
-}
+constexpr auto PutText = [](auto& field, const char* value) { bwps::text::Put(field, value); };
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using bwps::text::FieldText;
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 bool IsBlank(const char* text)
 {
@@ -357,11 +327,11 @@ int PasswordCheck(OptionsScreen* s, int target)
     };
     const std::string password = Trimmed(FxFieldGet(&s->form, F_PASSWORD));
     if (FxChoiceGet(&s->form, F_PASSWORD_REQUIRED) == 1 && password.empty()) {
-        ShowMessage(kMsgPasswordEmpty, 1);
+        ShowMessage(bwps::msg::kPasswordEmpty, 1);
         return refuse();
     }
     if (password != Trimmed(FxFieldGet(&s->form, F_CONFIRMATION))) {
-        ShowMessage(kMsgPasswordsDiffer, 1);
+        ShowMessage(bwps::msg::kPasswordsDiffer, 1);
         FxFieldSet(&s->form, F_CONFIRMATION, "");
         return refuse();
     }
@@ -577,7 +547,7 @@ bool TenderCodeAccepted(OptionsScreen* s)
     if (st.Ok())
         return true;
     if (st.Is(B_KEY_NOT_FOUND))
-        ShowMessage(kMsgTenderMissing, 1);
+        ShowMessage(bwps::msg::kTenderMissing, 1);
     else
         st.Report();
     return false;
@@ -602,7 +572,7 @@ int CheckNumberField(OptionsScreen* s, int field)
         return FX_GO_ON;
     int32_t value = 0;
     if (!ParseRunningNumber(text.c_str(), &value)) {
-        ShowMessage(kMsgBadNumber, 1);
+        ShowMessage(bwps::msg::kBadNumber, 1);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -616,11 +586,11 @@ int OnFirstNumberLeft(void* context)
         return FX_GO_ON;
     int32_t value = 0;
     if (!ParseRunningNumber(text.c_str(), &value)) {
-        ShowMessage(kMsgBadNumber, 1);
+        ShowMessage(bwps::msg::kBadNumber, 1);
         return FX_STAY;
     }
     if (value < s->storedFirst) {
-        const int choice = Ask(kMsgNumberLower, "\001Yes,No");
+        const int choice = Ask(bwps::msg::kNumberLower, "\001Yes,No");
         if (choice != 1) {
             FxFieldSet(&s->form, F_NUMBER_FIRST, NumberText(s->storedFirst).c_str());
             return FX_STAY;
@@ -708,7 +678,7 @@ void SaveRunningNumbers(OptionsScreen* s, Table& general)
     }
     // Another station gave out numbers since the screen read them.
     if (numbers.Counters[LASTNUMBER_FIRST] != s->storedFirst) {
-        if (Ask(kMsgNumbersChanged, "\001Yes,No") != 1) {
+        if (Ask(bwps::msg::kNumbersChanged, "\001Yes,No") != 1) {
             BtrUnlock(-2, general.Handle(), nullptr);
             return;
         }
@@ -742,7 +712,7 @@ int OnOptionsSave(void* context)
         const std::string text = Field(form, n.field);
         int32_t value = 0;
         if (text != s->shownNumbers[n.field] && !ParseRunningNumber(text.c_str(), &value)) {
-            ShowMessage(kMsgBadNumber, 1);
+            ShowMessage(bwps::msg::kBadNumber, 1);
             FxFocusField(form, n.field);
             return FX_STAY_FOCUSED;
         }
@@ -753,7 +723,7 @@ int OnOptionsSave(void* context)
     const char activity = s->record.ProductActivity;
     if (activity != s->loadedActivity && (activity == 'Y' || activity == 'y' || activity == 1) &&
         !s->interfaced) {
-        if (Ask(kMsgProductActivity, "\001Continue,Cancel") == 2)
+        if (Ask(bwps::msg::kProductActivity, "\001Continue,Cancel") == 2)
             return FX_STAY;
         if (ProductFileIsOlder()) {
             WarnProductRecordVersion();
@@ -962,7 +932,7 @@ int OnFolderLeft(void* context)
     char folder[FOLDER_BUFFER_SIZE] = {};
     std::strncpy(folder, Field(&s->form, A_FOLDER).c_str(), sizeof folder - 1);
     if (IsBlank(folder)) {
-        ShowMessage(kMsgEmptyCode, 1);
+        ShowMessage(bwps::msg::kNoCode, 1);
         return FX_STAY;
     }
     FxTrimText(5, folder);
@@ -979,7 +949,7 @@ int OnFolderLeft(void* context)
         return FX_GO_ON;
     }
     const bool older = code == 10 || code == 11 || code == 12 || code == 13 || code == 15;
-    ShowMessage(older ? kMsgOlderAccounting : kMsgNoAccounting, 1);
+    ShowMessage(older ? bwps::msg::kOlderAccounting : bwps::msg::kNoAccounting, 1);
     return FX_STAY;
 }
 
@@ -991,17 +961,17 @@ bool AccountAccepted(AccountingScreen* s, const std::string& account)
     if (ReadInterfaceRecord(&links) != 0)
         return false;
     if (IsDifferenceAccount(account.c_str())) {
-        ShowMessage(kMsgDifferenceAccount, 1);
+        ShowMessage(bwps::msg::kDifferenceAccountCannotBeUsedHere, 1);
         return false;
     }
     TagAccount record{};
     if (!s->accounts.IsOpen() ||
         !ValidateAccountNo(s->accounts.Handle(), account.c_str(), &record)) {
-        ShowMessage(kMsgAccountMissing, 1);
+        ShowMessage(bwps::msg::kAccountMissing, 1);
         return false;
     }
     if (record.Kind != 'D') {
-        ShowMessage(kMsgGeneralAccount, 1);
+        ShowMessage(bwps::msg::kGeneralAccount, 1);
         return false;
     }
     if (IsInterfacedToAccounting() && CheckAccountInUse(account.c_str(), &links))
@@ -1038,14 +1008,14 @@ int OnAccountingSave(void* context)
     FxForm* form = &s->form;
     if (FxChoiceGet(form, A_LINKED) == 2) {
         if (IsBlank(FxFieldGet(form, A_FOLDER))) {
-            ShowMessage(kMsgNoAccounting, 1);
+            ShowMessage(bwps::msg::kNoAccounting, 1);
             FxFocusField(form, A_FOLDER);
             return FX_STAY_FOCUSED;
         }
         for (int field = A_ACCOUNT_FIRST; field <= A_ACCOUNT_LAST; ++field) {
             if (IsBlank(FxFieldGet(form, field))) {
                 FxFocusField(form, field);
-                ShowMessage(kMsgAccountEmpty, 1);
+                ShowMessage(bwps::msg::kBlankAccount, 1);
                 return FX_STAY_FOCUSED;
             }
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/code_editors.h"
 #include "bwps/file_status.h"
 #include "bwps/lookups.h"
@@ -25,9 +26,6 @@ namespace {
 
 constexpr int kEntity = 11;
 constexpr int kCommand = 131;
-constexpr int kMsgBlankCode = 215;
-constexpr int kMsgDeleteQuestion = 973;
-constexpr int kMsgBadNoteName = 655;
 
 constexpr std::array<ScreenField, 5> kFields{{
     bwps::Field(1, 1, 14, "%-5sC").Exit(CodeEditor::OnCodeLeave),
@@ -41,8 +39,9 @@ class MessageEditor : public CodeEditor {
 public:
     explicit MessageEditor(EditorCaller* caller)
         : CodeEditor(EditorLayout{"RSEditMsgCode", 3, 12, 10, 68, FileNo::MessageCodes, kEntity,
-                                  static_cast<int>(sizeof(MessageCodeRecord)), 6, kMsgBlankCode,
-                                  kMsgDeleteQuestion, false},
+                                  static_cast<int>(sizeof(MessageCodeRecord)), 6,
+                                  bwps::msg::kMessageCodeBlankCode,
+                                  bwps::msg::kMessageCodeDeleteQuestion, false},
                      caller)
     {
     }
@@ -117,7 +116,7 @@ int OnNoteAccept(void* context)
     FxTrimText(5, text);
     const std::string name = Trimmed(text);
     if (name.empty() || name.find_first_of(" .") != std::string::npos) {
-        ShowMessage(kMsgBadNoteName, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     std::snprintf(s.buffer, 13, "%s%s", name.substr(0, 8).c_str(), s.extension.c_str());

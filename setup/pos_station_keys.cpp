@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/pos_transaction.h"
@@ -16,9 +18,6 @@
 
 namespace {
 
-constexpr int kAskPrinterTest = 1029;
-constexpr int kAskNextLetter = 1005;
-constexpr int kAskStationOption = 1031;
 constexpr int kTestLetters = 23;
 constexpr const char* kSettingsFile = "bwwreg.ini";
 
@@ -46,14 +45,7 @@ void PutTestLine(TextReportState& state, char letter)
     state.LineLength = kTestLetters + 1;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    const auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return std::string();
-    const auto end = text.find_last_not_of(" \t\r");
-    return text.substr(begin, end - begin + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return bwps::text::TrimSpace(text); };
 
 bool SameName(const std::string& a, const char* b)
 {
@@ -117,7 +109,7 @@ int RunPrinterTest(void* context)
     PosTransactionContext* transaction = TransactionOf(context);
     if (transaction == nullptr || transaction->Printer == nullptr)
         return FX_STAY;
-    const int answer = Ask(kAskPrinterTest);
+    const int answer = Ask(bwps::msg::kAskPrinterTest);
     if (answer == 0 || answer == 2)
         return FX_STAY;
     TextReportState& state = *transaction->Printer;
@@ -129,7 +121,7 @@ int RunPrinterTest(void* context)
     PutTestLine(state, letter);
     TextReportWriteLine(&state);
     for (;;) {
-        const int next = Ask(kAskNextLetter);
+        const int next = Ask(bwps::msg::kAskNextLetter);
         if (next == 0 || next == 1 || next == 3)
             break;
         PutTestLine(state, ++letter);
@@ -144,7 +136,7 @@ int OnStationOptionsKey(void* context)
     PosTransactionContext* transaction = TransactionOf(context);
     if (transaction == nullptr)
         return FX_STAY;
-    switch (Ask(kAskStationOption)) {
+    switch (Ask(bwps::msg::kAskStationOption)) {
         case 1:
             RSBanners(transaction);
             break;

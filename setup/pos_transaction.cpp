@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -19,7 +20,6 @@ using namespace bwps;
 
 namespace {
 
-constexpr int kAskDocumentForm = 1203;
 constexpr int kSerialSetup = 67;
 constexpr int kMissingDrawerCode = 7;
 constexpr int kTextLines = 40;
@@ -55,7 +55,8 @@ int16_t ChooseInvoiceKind(PosTransactionContext* context)
         uint8_t colours[COLOR_SET_SIZE] = {};
         SetColorSet(colours, 5);
         int choice = 1;
-        if (AskMessage(kAskDocumentForm, 1, &choice, nullptr, colours, -1, -1, 0, 0, 0) == 0 &&
+        if (AskMessage(bwps::msg::kAskDocumentForm, 1, &choice, nullptr, colours, -1, -1, 0, 0,
+                       0) == 0 &&
             (choice == 2 || choice == 3))
             result = static_cast<int16_t>(choice);
     }

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/table.h"
@@ -32,18 +34,9 @@ constexpr const char* kListPath = "security/function.dat";
 constexpr const char* kHeaderPath = "security/function.h";
 constexpr const char* kHeaderWorkPath = "security/function.h.new";
 constexpr const char* kMenuHeaderPath = "inc/posmenu.h";
-constexpr int kMemoryMessage = 1;
-constexpr int kFileMessage = 1475;
 constexpr int kListFields = 8;
 
-std::string Trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+constexpr auto Trim = [](const std::string& text) { return bwps::text::TrimSpace(text); };
 
 bool SameIgnoringCase(const std::string& a, const std::string& b, std::size_t length)
 {
@@ -107,7 +100,7 @@ public:
         loaded_ = true;
         std::FILE* file = std::fopen(kMenuHeaderPath, "r");
         if (file == nullptr) {
-            ShowMessage(kFileMessage, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kSecuredFunctionsFile, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         readable_ = true;
@@ -275,7 +268,7 @@ BWPS_EXPORT int LoadSecuredFunctions(void)
 {
     std::unique_ptr<char[]> line(new (std::nothrow) char[SECURED_FUNCTION_LINE_SIZE]);
     if (!line) {
-        ShowMessage(kMemoryMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         return -1;
     }
     // The list is opened first: without it the header of the last load
@@ -285,7 +278,7 @@ BWPS_EXPORT int LoadSecuredFunctions(void)
     if (text.list != nullptr)
         text.header = std::fopen(kHeaderWorkPath, "w");
     if (text.list == nullptr || text.header == nullptr) {
-        ShowMessage(kFileMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kSecuredFunctionsFile, MESSAGE_DEFAULT_CONTEXT);
         return -1;
     }
 

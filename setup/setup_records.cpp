@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -38,10 +40,6 @@ namespace {
 
 constexpr int kColourSetScreen = 2;
 constexpr int kColourSetDate = 5;
-constexpr int kMsgNotADate = 185;
-constexpr int kMsgNameEmpty = 197;
-constexpr int kMsgYearZero = 593;
-constexpr int kMsgDateOutside = 1672;
 constexpr int kRightProgramDate = 1;
 constexpr uint32_t kReportDateSet = 0x40;
 constexpr char kBlankDate[] = "  /  /    ";
@@ -55,28 +53,13 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
-template <std::size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+constexpr auto PutText = [](auto& field, const std::string& value) {
+    bwps::text::Put(field, value);
+};
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using bwps::text::FieldText;
 
 // Opens a window of the given rows and columns at a row and column.
 void OpenWindow(FxWindow* window, int row, int column, int rows, int columns, const char* name)
@@ -234,7 +217,7 @@ int OnSaveCompany(void* context)
 {
     auto* s = static_cast<CompanyScreen*>(context);
     if (Trimmed(FxFieldGet(&s->form, C_NAME)).empty()) {
-        ShowMessage(kMsgNameEmpty, 1);
+        ShowMessage(bwps::msg::kNameEmpty, 1);
         return FX_STAY;
     }
     TakeCompany(s, s->record);
@@ -501,7 +484,7 @@ int OnSaveCurrentYear(void* context)
     auto* s = static_cast<YearScreen*>(context);
     const long year = std::strtol(Trimmed(FxFieldGet(&s->form, 1)).c_str(), nullptr, 10);
     if (year <= 0 || year > 32767) {
-        ShowMessage(kMsgYearZero, 1);
+        ShowMessage(bwps::msg::kYearZero, 1);
         return FX_STAY;
     }
     s->record.Year = static_cast<int16_t>(year);
@@ -542,7 +525,7 @@ BWPS_EXPORT int ValidateDateText(const char* text, int blankAllowed)
         return 1;
     if (FxDateCheck(t))
         return 1;
-    ShowMessage(FxDateValid(t) ? kMsgDateOutside : kMsgNotADate, 1);
+    ShowMessage(FxDateValid(t) ? bwps::msg::kDateOutside : bwps::msg::kBadDate, 1);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/messages.h"
@@ -16,7 +17,7 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -198,7 +199,7 @@ BWPS_EXPORT int OpenDevicePort(DeviceSettings* settings)
     if (!serial) {
         if (!FxParallelReady(index)) {
             settings->portCode = 1;
-            ShowMessage(539, 1);
+            ShowMessage(bwps::msg::kPrinterPortIsNotReady, 1);
             return 0;
         }
         return 1;
@@ -207,7 +208,7 @@ BWPS_EXPORT int OpenDevicePort(DeviceSettings* settings)
         FxSerialWrite(index, reinterpret_cast<const char*>(settings->initCodes),
                       sizeof settings->initCodes) != 0) {
         settings->portCode = 1;
-        ShowMessage(423, 1);
+        ShowMessage(bwps::msg::kSerialPortOfDeviceCouldNot, 1);
         return 0;
     }
     return 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/messages.h"
@@ -235,7 +236,7 @@ int AskStationAccept(void* context)
     auto* screen = static_cast<AskStationScreen*>(context);
     const char* dateText = FxFieldGet(&screen->form, 2);
     if (!FxDateValid(dateText)) {
-        ShowMessage(185, 1);
+        ShowMessage(bwps::msg::kBadDate, 1);
         return FX_STAY;
     }
     const int32_t date = FxDateParse(dateText);
@@ -267,11 +268,12 @@ int AskStationAccept(void* context)
     }
 
     int choice = 1;
-    AskMessage(937, 1, &choice, nullptr, QuestionColours(), -1, -1, 0, 0, 0);
+    AskMessage(bwps::msg::kThisStationIdDoesNotExist, 1, &choice, nullptr, QuestionColours(), -1,
+               -1, 0, 0, 0);
     if (choice != 1)
         return FX_LEAVE;
     if (id[0] == '\0') {
-        ShowMessage(193, 1);
+        ShowMessage(bwps::msg::kNoCode, 1);
         FxFocusField(&screen->form, 1);
         return FX_STAY_FOCUSED;
     }

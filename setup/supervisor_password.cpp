@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr int kColourSetScreen = 2;
-constexpr int kMsgPasswordsDiffer = 1636;
 constexpr int kSupervisorSlot = 5;
 constexpr int kSlotSize = sizeof(PasswordsRecord::Entries[0]);
 enum : int {
@@ -49,12 +50,7 @@ PasswordScreen* Screen(void* context)
     return static_cast<PasswordScreen*>(context);
 }
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const auto last = s.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::TrimRight(text); };
 
 // The slot's plain text (the slot itself stays in stored form).
 std::string PlainSlot(const PasswordsRecord& record)
@@ -110,7 +106,7 @@ int OnSavePassword(void* context)
     if (password != Trimmed(FxFieldGet(&s->form, F_CONFIRMATION))) {
         std::memset(s->confirmation, 0, sizeof s->confirmation);
         FxFieldSet(&s->form, F_CONFIRMATION, "");
-        ShowMessage(kMsgPasswordsDiffer, 1);
+        ShowMessage(bwps::msg::kPasswordsDiffer, 1);
         return FX_STAY;
     }
     PutStoredSlot(s->record, password);

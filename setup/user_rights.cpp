@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/neighbours.h"
@@ -111,15 +113,7 @@ namespace bwps::rights {
 
 namespace {
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const std::size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
+constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
 
 void RightsToPlain(char* rights)
 {
@@ -381,8 +375,6 @@ using namespace bwps::rights;
 namespace {
 
 constexpr int kTitleString = 444;
-constexpr int kGrantAllQuestion = 1485;  // mark all, clear all, cancel
-constexpr int kDefaultsQuestion = 1704;
 constexpr int kQuestionColourSet = 5;
 
 void FormatFunction(LookUpDefinition* list, const void* record, char* text, int size)
@@ -418,8 +410,8 @@ int PermitAllKey(LookUpDefinition* list)
     auto* permits = static_cast<PermitsList*>(list->Caller);
     int choice = 3;
     char buttons[] = "\001Grant All,Revoke All,Cancel";
-    if (AskMessage(kGrantAllQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, QuestionColours(),
-                   -1, -1, 0, 0, 0) != 0)
+    if (AskMessage(bwps::msg::kMarkAll, MESSAGE_DEFAULT_CONTEXT, &choice, buttons,
+                   QuestionColours(), -1, -1, 0, 0, 0) != 0)
         return 0;
     if (choice != 1 && choice != 2)
         return 0;
@@ -435,8 +427,8 @@ int PermitDefaultsKey(LookUpDefinition* list)
         return 0;
     int choice = 2;
     char buttons[] = MESSAGE_BUTTONS_CONTINUE_CANCEL_HELP;
-    if (AskMessage(kDefaultsQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, QuestionColours(),
-                   -1, -1, 0, 0, 0) != 0)
+    if (AskMessage(bwps::msg::kDefaultsQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons,
+                   QuestionColours(), -1, -1, 0, 0, 0) != 0)
         return 0;
     if (choice != 1)
         return 0;
@@ -496,11 +488,6 @@ extern "C" BWPS_EXPORT uint8_t EditUserPermits(uint16_t, UserRecord* record)
 
 namespace {
 
-constexpr int kEmptyIdMessage = 193;
-constexpr int kDeleteQuestion = 1479;
-constexpr int kUnknownUserMessage = 1481;
-constexpr int kSupervisorMessage = 1501;
-constexpr int kConfirmMessage = 1636;
 constexpr int kScreenColourSet = 2;
 constexpr int kKeyF3 = FX_KEY_F1 + 2 * 0x100;
 constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
@@ -538,15 +525,10 @@ UserScreen& Screen(void* context)
 template <std::size_t N>
 void PutText(char (&field)[N], const std::string& text, std::size_t most = N - 1)
 {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min({text.size(), most, N - 1}));
+    bwps::text::Put(field, std::string_view(text).substr(0, most));
 }
 
-template <std::size_t N>
-std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using bwps::text::FieldText;
 
 std::string RightTrimmed(const char* text)
 {
@@ -608,11 +590,11 @@ int OnUserLeave(void* context)
     UserScreen& s = Screen(context);
     const std::string typed = Trimmed(FxFieldGet(&s.form, kFieldUser));
     if (typed.empty()) {
-        ShowMessage(kEmptyIdMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (IsSupervisorId(typed.c_str())) {
-        ShowMessage(kSupervisorMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUserIdSupervisor, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     const Status read = ReadUserForEdit(s.users, typed.c_str(), s.record);
@@ -656,7 +638,7 @@ int OnCopyFromLeave(void* context)
     ScreenToRecord(s);
     const Status copied = CopyRightsFrom(s.others, from.c_str(), s.record);
     if (copied.Is(B_KEY_NOT_FOUND)) {
-        ShowMessage(kUnknownUserMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUnknownUser, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     if (!copied.Ok()) {
@@ -674,7 +656,7 @@ int OnSave(void* context)
         return FX_STAY_FOCUSED;
     ScreenToRecord(s);
     if (std::strncmp(s.record.Password, s.confirm, sizeof s.confirm) != 0) {
-        ShowMessage(kConfirmMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kPasswordsDiffer, MESSAGE_DEFAULT_CONTEXT);
         std::memset(s.confirm, 0, sizeof s.confirm);
         FxFieldSet(&s.form, kFieldConfirm, "");
         FxFocusField(&s.form, kFieldConfirm);
@@ -715,8 +697,8 @@ int OnDelete(void* context)
     int choice = 1;
     char buttons[] = MESSAGE_BUTTONS_YES_NO;
     SetColorSet(s.colours, kQuestionColourSet);
-    if (AskMessage(kDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons, s.colours, -1, -1, 0,
-                   0, 0) != 0 ||
+    if (AskMessage(bwps::msg::kDeleteUserDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, buttons,
+                   s.colours, -1, -1, 0, 0, 0) != 0 ||
         choice != 1)
         return FX_STAY;
     const Status deleted = DeleteUser(s.users, *s.access);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/code_editors.h"
 #include "bwps/dictionary.h"
 #include "bwps/lookups.h"
@@ -25,9 +26,6 @@ namespace {
 constexpr int kEntity = 16;
 constexpr int kCommand = 138;
 constexpr int kProductWarehouseColumn = 82;  // of the product file's dictionary
-constexpr int kMsgBlankCode = 1549;
-constexpr int kMsgDeleteQuestion = 1551;
-constexpr int kMsgInUse = 1614;
 
 // Screen field, the record field it shows and its width.
 struct Slot {
@@ -66,10 +64,11 @@ constexpr std::array<ScreenField, 15> kFields{{
 class WarehouseEditor : public CodeEditor {
 public:
     explicit WarehouseEditor(EditorCaller* caller)
-        : CodeEditor(EditorLayout{"RSEditWarehouses", 4, 4, 18, 77, FileNo::Warehouses, kEntity,
-                                  static_cast<int>(sizeof(WarehouseRecord)), 4, kMsgBlankCode,
-                                  kMsgDeleteQuestion, false},
-                     caller)
+        : CodeEditor(
+              EditorLayout{"RSEditWarehouses", 4, 4, 18, 77, FileNo::Warehouses, kEntity,
+                           static_cast<int>(sizeof(WarehouseRecord)), 4,
+                           bwps::msg::kWarehouseNeeded, bwps::msg::kWarehouseDeleteQuestion, false},
+              caller)
     {
     }
 
@@ -121,7 +120,7 @@ private:
         DropTableSupIndex(No(FileNo::Products), products.Handle());
         products.Close();
         if (s.Ok()) {
-            ShowMessage(kMsgInUse, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kInUse, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (!s.NotFound()) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/code_editors.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
@@ -25,13 +26,6 @@ namespace {
 
 constexpr int kEntity = 17;
 constexpr int kCodeWidth = static_cast<int>(sizeof(WeightUnitRecord::code));
-constexpr int kMsgBuiltIn = 1680;
-constexpr int kMsgBlankCode = 1682;
-constexpr int kMsgBadFactor = 1684;
-constexpr int kMsgUsedByProduct = 1686;
-constexpr int kMsgUsedByInvoice = 1688;
-constexpr int kMsgDeleteQuestion = 1690;
-constexpr int kMsgSecondDefault = 1692;
 
 enum {
     F_CODE = 1,
@@ -194,7 +188,7 @@ BWPS_EXPORT int WUnitIsDefault(const void* unitOrCode, int, int showMessage)
     if (!IsBuiltIn(code))
         return 0;
     if (showMessage)
-        ShowMessage(kMsgBuiltIn, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBuiltIn, MESSAGE_DEFAULT_CONTEXT);
     return 1;
 }
 
@@ -247,7 +241,8 @@ public:
     explicit WeightEditor(EditorCaller* caller)
         : CodeEditor(EditorLayout{"RSEditWeight", 3, 10, 12, 69, FileNo::Units, kEntity,
                                   static_cast<int>(sizeof(WeightUnitRecord)), kCodeWidth,
-                                  kMsgBlankCode, kMsgDeleteQuestion, false},
+                                  bwps::msg::kWeightUnitMissing,
+                                  bwps::msg::kWeightUnitDeleteQuestion, false},
                      caller)
     {
     }
@@ -256,7 +251,7 @@ public:
     {
         double factor = 0.0;
         if (FxParseNumber(FxFieldGet(&Form(), F_FACTOR), 0, &factor) != 0 || !(factor > 0.0)) {
-            ShowMessage(kMsgBadFactor, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBadFactor, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -327,11 +322,11 @@ private:
         if (WUnitIsDefault(Code().c_str(), 0, 1))
             return FX_STAY;
         if (WUnitUsedInProduct(Code().c_str(), products_.Handle())) {
-            ShowMessage(kMsgUsedByProduct, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kUsedByProduct, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         if (IsInterfacedToAccounting() && WUnitUsedInInvHeader(Code().c_str(), headers_.Handle())) {
-            ShowMessage(kMsgUsedByInvoice, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kUsedByInvoice, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
         return FX_GO_ON;
@@ -345,7 +340,7 @@ private:
             WeightUnitRecord self{};
             Codes().PutCode(&self, Code());
             if (WeightDefaultExist(&self, 0)) {
-                ShowMessage(kMsgSecondDefault, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kWeightUnitSecondDefault, MESSAGE_DEFAULT_CONTEXT);
                 return FX_STAY;
             }
         }

@@ -5,11 +5,12 @@
 #include "extensions/company/company.h"
 #include "extensions/company/services.h"
 #include "extensions/company/session_steps.h"
-#include "extensions/posting/post_outcome.h"
+#include "extensions/posting_run/post_outcome.h"
 #include "extensions/utilities/backup_restore.h"
 #include "fx.h"
 #include "recman.h"
 
+#include <bwps/message_names.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,7 +57,7 @@ void RunCompanyHeading()
 }
 void RunConfirmExit()
 {
-    if (AskNumberedMessage(955, "Yes,No", 2) == 1)
+    if (AskNumberedMessage(bwps::msg::kExitProgram, "Yes,No", 2) == 1)
         ExitCode() = ExitCancelled;
 }
 void RunHelpIndex()
@@ -409,7 +410,7 @@ void RestoreCheck()
     if (code >= 10 && code <= 15) {
         SetConversionState(107);
     } else if (code != DataSetCurrent) {
-        AskNumberedMessage(1487, "Continue", 1);
+        AskNumberedMessage(bwps::msg::kCompanyDataIsIncompleteOrOf, "Continue", 1);
         SetConversionState(110);
     }
 }

@@ -8,6 +8,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/screen_fields.h"
@@ -18,6 +19,7 @@
 #include "bwps/versions.h"
 #include "fx.h"
 
+#include <bwps/message_names.h>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -39,11 +41,9 @@ void ReportListError(int status, int operation)
     ReportError(Status{status, operation, FileNo::CompanyIds}, nullptr);
 }
 
-void SetField(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::strncpy(field, text.c_str(), size - 1);
-}
+constexpr auto SetField = [](char* field, size_t size, const std::string& text) {
+    bwps::text::Put(field, size, text);
+};
 
 // Positions the handle on the record of that name (key 2); the status.
 int ReadByName(uint16_t handle, const char* name, CompanyListRecord& record)
@@ -144,12 +144,12 @@ int OnDeleteCompany(void* argument)
     ListContext& c = *g_list;
     CompanyListRecord record = Highlighted(lookup);
     if (record.Status == 'D') {
-        ShowNumberedMessage(261);
+        ShowNumberedMessage(bwps::msg::kDefaultCompanyCannotBeRemovedFrom);
         return FX_STAY;
     }
     if (!CheckUserAccess(2, 0, Session()->UserId, 1))
         return FX_STAY;
-    if (AskNumberedMessage(945, "Yes,No", 1) != 1)
+    if (AskNumberedMessage(bwps::msg::kRemoveThisCompanyFromList, "Yes,No", 1) != 1)
         return FX_STAY;
     const int status = BtrWrite(B_DELETE, c.handle, nullptr, &record, sizeof record);
     if (status != 0)
@@ -449,7 +449,7 @@ bool IsProgramFolder(const std::string& folder)
     };
     if (norm(folder) != norm(ProgramPath()))
         return false;
-    ShowNumberedMessage(355);
+    ShowNumberedMessage(bwps::msg::kDataFolderCannotBeProgramFolder);
     return true;
 }
 
@@ -536,7 +536,7 @@ int OnCreateCompany(void* context)
 
     const int code = bwps1::DetectDataSetVersion(folder.c_str());
     if (code == DataSetCurrent) {
-        if (AskNumberedMessage(943, "Yes,No", 1) == 1) {
+        if (AskNumberedMessage(bwps::msg::kThisFolderAlreadyHoldsCompanyData, "Yes,No", 1) == 1) {
             c.result = c.handle ? AddCompanyToList(c.handle, name.c_str(), folder.c_str()) : 0;
             TakeExistingCompany(c, folder);
         } else {
@@ -546,17 +546,17 @@ int OnCreateCompany(void* context)
         return FX_LEAVE;
     }
     if (code >= 10 && code <= 15) {
-        if (AskNumberedMessage(1009, "Yes,No", 1) != 1)
+        if (AskNumberedMessage(bwps::msg::kThisFolderHoldsDataOfEarlier, "Yes,No", 1) != 1)
             return FX_STAY;
         c.result = -1;
         c.left = true;
         return FX_LEAVE;
     }
     if (code >= 6 && code <= 9) {
-        ShowNumberedMessage(897);
+        ShowNumberedMessage(bwps::msg::kNotConvertible);
         return FX_STAY;
     }
-    if (code == 5 && AskNumberedMessage(1171, "Yes,No", 1) != 1)
+    if (code == 5 && AskNumberedMessage(bwps::msg::kThisFolderHoldsDataOfVery, "Yes,No", 1) != 1)
         return FX_STAY;
 
     InitSysInterfaceRecord(&c.iface);
@@ -567,7 +567,9 @@ int OnCreateCompany(void* context)
         int file = 0;
         const int accCode = FindAccountingFiles(acc.c_str(), &file);
         if (accCode != DataSetCurrent) {
-            ShowNumberedMessage(accCode == 0 || accCode == DataSetUnusable ? 457 : 459);
+            ShowNumberedMessage(accCode == 0 || accCode == DataSetUnusable
+                                    ? bwps::msg::kNoAccounting
+                                    : bwps::msg::kOlderAccounting);
             FxFocusField(&c.form, kAccFolder);
             return FX_STAY_FOCUSED;
         }
@@ -576,7 +578,7 @@ int OnCreateCompany(void* context)
     }
 
     if (FreeSpaceOf(folder) < kRequiredSpace) {
-        ShowNumberedMessage(61);
+        ShowNumberedMessage(bwps::msg::kThereIsNotEnoughFreeSpace);
         c.result = ExitCancelled;
         c.left = true;
         return FX_LEAVE;

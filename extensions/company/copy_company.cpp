@@ -22,6 +22,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/records/running_totals.h"
@@ -37,6 +38,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <bwps/message_names.h>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -167,11 +169,9 @@ std::string Grouped(uint64_t value)
     return out;
 }
 
-void SetText(char* field, size_t size, const std::string& text)
-{
-    std::memset(field, 0, size);
-    std::strncpy(field, text.c_str(), size - 1);
-}
+constexpr auto SetText = [](char* field, size_t size, const std::string& text) {
+    bwps::text::Put(field, size, text);
+};
 
 // ---- one data file, record by record ----
 
@@ -474,7 +474,7 @@ bool CopySetupData(const std::string& source, const std::string& target, FxStatu
         if (!fs::exists(JoinPath(source, name), ec))
             continue;
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
-            ShowNumberedMessage(357);
+            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             return false;
         }
         if (const auto* reset = bwps::records::TotalsResetOf(file)) {
@@ -502,7 +502,7 @@ bool CopyAllData(const std::string& source, const std::string& target, FxStatus*
         if (!fs::exists(JoinPath(source, name), ec))
             return;
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
-            ShowNumberedMessage(357);
+            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             ok = false;
         }
     });
@@ -512,7 +512,7 @@ bool CopyAllData(const std::string& source, const std::string& target, FxStatus*
         if (window)
             FxStatusUpdate(window, 0);
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
-            ShowNumberedMessage(357);
+            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             ok = false;
         }
     }
@@ -701,7 +701,7 @@ int OnAcceptSystemId(void* context)
 {
     auto& c = *static_cast<SystemIdContext*>(context);
     if (Trim(FxFieldGet(&c.form, kNewName)).empty()) {
-        ShowNumberedMessage(197);
+        ShowNumberedMessage(bwps::msg::kNameEmpty);
         FxFocusField(&c.form, kNewName);
         return FX_STAY_FOCUSED;
     }
@@ -709,9 +709,10 @@ int OnAcceptSystemId(void* context)
     const int problem = CheckFolderTextProblem(Trim(FxFieldGet(&c.form, kNewFolder)).c_str(),
                                                normalised, sizeof normalised);
     if (problem != FOLDER_TEXT_OK) {
-        ShowNumberedMessage(problem == FOLDER_TEXT_EMPTY     ? 195
-                            : problem == FOLDER_TEXT_PROGRAM ? 355
-                                                             : 325);
+        ShowNumberedMessage(problem == FOLDER_TEXT_EMPTY ? bwps::msg::kBadName
+                            : problem == FOLDER_TEXT_PROGRAM
+                                ? bwps::msg::kDataFolderCannotBeProgramFolder
+                                : bwps::msg::kFolderNameIsNotValid);
         FxFocusField(&c.form, kNewFolder);
         return FX_STAY_FOCUSED;
     }
@@ -764,7 +765,7 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
     const std::string source = NoEnd(sourceFolder ? sourceFolder : "");
     const std::string target = NoEnd(folder ? folder : "");
     if (source.empty() || WalkFolderDataFiles(source.c_str(), nullptr) == 0) {
-        ShowNumberedMessage(1227);
+        ShowNumberedMessage(bwps::msg::kCompanySFolderHoldsNoComplete);
         return ExitCancelled;
     }
     if (target.empty() || name == nullptr || Trim(name).empty())
@@ -773,7 +774,7 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
     const uint64_t needed = CompanyDataSize(source);
     uint64_t free = 0;
     if (!FreeSpaceFor(target, &free)) {
-        ShowNumberedMessage(355);
+        ShowNumberedMessage(bwps::msg::kDataFolderCannotBeProgramFolder);
         return ExitCancelled;
     }
     if (free < needed) {
@@ -787,7 +788,7 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
     std::error_code ec;
     if (FolderHoldsDataFiles(target) ||
         (fs::exists(target, ec) && !(fs::is_directory(target, ec) && fs::is_empty(target, ec)))) {
-        ShowNumberedMessage(359);
+        ShowNumberedMessage(bwps::msg::kNewCompanySFolderAlreadyHolds);
         return ExitCancelled;
     }
     ReloadSysInterface();
@@ -798,7 +799,7 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
         return ExitCancelled;
     }
     if (taken != 0) {
-        ShowNumberedMessage(361);
+        ShowNumberedMessage(bwps::msg::kDataFolderCouldNotBeCreated);
         return ExitCancelled;
     }
 
@@ -812,11 +813,11 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
             FxStatusClose(window);
     }
     if (ok && !aside.Publish(target)) {
-        ShowNumberedMessage(361);
+        ShowNumberedMessage(bwps::msg::kDataFolderCouldNotBeCreated);
         ok = false;
     }
     if (!ok) {
-        ShowNumberedMessage(357);
+        ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
         return ExitCancelled;
     }
     if (listHandle != 0) {
@@ -873,7 +874,7 @@ int CopyCompanyJob(TagLookUp* lookup)
     std::memcpy(&source, lookup->Data->Record, sizeof source);
     const std::string folder = NoEnd(source.Folder);
     if (WalkFolderDataFiles(folder.c_str(), nullptr) == 0) {
-        ShowNumberedMessage(1227);
+        ShowNumberedMessage(bwps::msg::kCompanySFolderHoldsNoComplete);
         return FX_STAY;
     }
     CompanyListRecord copy{};
@@ -899,7 +900,7 @@ int CopyCompanyJob(TagLookUp* lookup)
         ReportError(Status{status, B_INSERT, FileNo::CompanyIds}, nullptr);
         return FX_STAY;
     }
-    ShowNumberedMessage(1229);
+    ShowNumberedMessage(bwps::msg::kCompanyWasCopiedAndAddedTo);
     return LK_ANSWER_REFRESH;
 }
 

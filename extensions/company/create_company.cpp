@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/records/copy.h"
 #include "bwps/records/tenders.h"
 #include "bwps/table.h"
@@ -58,15 +60,19 @@ bool FolderHoldsDataFiles(const std::string& folder)
         const int kind = DataFileKind(file);
         if (kind != 1 && kind != 2)
             continue;
-        std::error_code ec;
-        if (fs::exists(JoinPath(folder, CatalogueFileName(file)), ec))
+        if (RecmanFileExists(JoinPath(folder, CatalogueFileName(file)).c_str()))
             return true;
     }
     return false;
 }
 
-bool CopyFromBase(const std::string& name)
+// Copies a file of the base folder into the company. A data file of a
+// company on a server is copied record by record into the server's file.
+bool CopyFromBase(const std::string& name, bool dataFile = true)
 {
+    const std::string target = JoinPath(DataPath(), name);
+    if (dataFile && RecmanOnServer(target.c_str()))
+        return RecmanCopyFile(JoinPath(BasePath(), name).c_str(), target.c_str()) == 0;
     std::error_code ec;
     fs::copy_file(JoinPath(BasePath(), name), JoinPath(DataPath(), name),
                   fs::copy_options::overwrite_existing, ec);
@@ -92,9 +98,7 @@ template <std::size_t N>
 void PadInto(char (&field)[N], std::size_t width, const char* text)
 {
     static_assert(N > 1);
-    width = std::min(width, N);
-    std::memset(field, ' ', width);
-    std::memcpy(field, text, std::min(std::strlen(text), width));
+    bwps::text::Fill(field, std::min(width, N), text, ' ');
 }
 
 }  // namespace
@@ -376,8 +380,8 @@ bool CopyImportTemplates()
 {
     StatusWindow window("RSMsgCopyImpFiles");
     for (const char* name : {"CUSTOMER.IPT", "PRODUCT.IPT", "SERVICE.IPT", "PROMO.IPT"}) {
-        if (!CopyFromBase(name)) {
-            ShowNumberedMessage(875);
+        if (!CopyFromBase(name, false)) {
+            ShowNumberedMessage(bwps::msg::kImportTemplatesCouldNotBeCopied);
             return false;
         }
     }
@@ -390,7 +394,7 @@ bool CopyReportFiles()
     for (const char* name : {"bposrfld.db", "bposrtxt.db", "bposrhed.db", "bposqcol.db",
                              "bposqexp.db", "bposqhed.db"}) {
         if (!CopyFromBase(name)) {
-            ShowNumberedMessage(881);
+            ShowNumberedMessage(bwps::msg::kReportFilesCouldNotBeCopied);
             return false;
         }
     }
@@ -409,7 +413,7 @@ BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
-        ShowNumberedMessage(361);
+        ShowNumberedMessage(bwps::msg::kDataFolderCouldNotBeCreated);
         *result = ExitCancelled;
         return 1;
     }
@@ -448,7 +452,7 @@ BWPS1_API int CreateCompanyInFolder(uint16_t listHandle, const char* name, const
     for (FileNo file : {FileNo::Accounts, FileNo::BillingCodes, FileNo::TaxTable, FileNo::Terms,
                         FileNo::Units, FileNo::MessageCodes}) {
         if (!CopyFromBase(CatalogueFileName(bwps::No(file)))) {
-            ShowNumberedMessage(357);
+            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/table.h"
 
+#include <bwps/message_names.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,7 +34,7 @@ static bool TakeFolder(const CompanyListRecord& record, bool checkReload)
     SetDataFolders(DataPath());
     const bool loaded = ReloadSysInterface();
     if (checkReload && !loaded) {
-        ShowNumberedMessage(371);
+        ShowNumberedMessage(bwps::msg::kCompanySDataFilesAreMissing);
         return false;
     }
     SetAccountingFolderIfValid(" ");
@@ -57,11 +58,11 @@ bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b)
         return true;
     }
     if (code >= 5 && code <= 9) {
-        ShowNumberedMessage(897);
+        ShowNumberedMessage(bwps::msg::kNotConvertible);
         return false;
     }
     if (code == 0 || code == DataSetUnusable) {
-        ShowNumberedMessage(371);
+        ShowNumberedMessage(bwps::msg::kCompanySDataFilesAreMissing);
         return false;
     }
     return true;
@@ -134,7 +135,7 @@ bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
         return false;
     }
     if (code >= 5 && code <= 9) {
-        const int choice = AskNumberedMessage(947, nullptr, 1);
+        const int choice = AskNumberedMessage(bwps::msg::kDefaultCompanySDataIsFrom, nullptr, 1);
         if (choice == 0 || choice == 1) {
             *action = 27;
             return false;
@@ -142,7 +143,7 @@ bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
         ExitCode() = ExitRunRestore;
         return true;
     }
-    AskNumberedMessage(1487, "Continue", 1);
+    AskNumberedMessage(bwps::msg::kCompanyDataIsIncompleteOrOf, "Continue", 1);
     *action = 27;
     return false;
 }

@@ -2,6 +2,7 @@
 #include "extensions/company/services.h"
 
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/screen_utils.h"
@@ -18,12 +19,9 @@ namespace bwps1 {
 namespace {
 SessionBlock* g_session = nullptr;
 
-void CopyField(char* field, size_t size, const char* text)
-{
-    std::memset(field, 0, size);
-    if (text)
-        std::strncpy(field, text, size - 1);
-}
+constexpr auto CopyField = [](char* field, size_t size, const char* text) {
+    bwps::text::Put(field, size, text);
+};
 }  // namespace
 
 SessionBlock* Session()
@@ -197,16 +195,6 @@ int AskNumberedMessage(int number, const char* buttons, int defaultChoice)
 void ShowNumberedMessage(int number)
 {
     ShowMessage(number, 1);
-}
-
-std::string Trim(const char* text)
-{
-    std::string s = text ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "";
-    const size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
 }
 
 }  // namespace bwps1

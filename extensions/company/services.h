@@ -9,6 +9,7 @@
 #include <recman.h>
 
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 
 namespace bwps {
 struct Status;
@@ -68,7 +69,7 @@ void ShowTextMessage(const char* text);
 bool AskYesNoText(const char* text);
 
 // Texts, dates, files.
-std::string Trim(const char* text);
+using bwps::text::Trim;
 
 // A named status window, open for the life of the object.
 class StatusWindow {

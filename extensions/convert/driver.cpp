@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/conversion.h"
 #include "bwps/files.h"
@@ -54,13 +55,6 @@ namespace {
 
 constexpr int kStatusCancelled = 27;
 constexpr int kStatusUnitsNotCopied = 1;
-constexpr int kMsgUnitsNotCopied = 357;
-constexpr int kMsgNoAccounting = 457;
-constexpr int kMsgAccountingRelease = 459;
-constexpr int kMsgNotConvertible = 897;
-constexpr int kMsgOtherLayout = 3800;
-constexpr int kMsgConversionBusy = 3801;
-constexpr int kMsgUdfStart = 3802;
 constexpr size_t kLinkFlag = 51;
 
 // The data-version code of the folder being converted, for the length of a
@@ -99,7 +93,7 @@ bool CheckLinkedAccountingRelease(const std::string& folder)
 {
     const std::string path = Join(folder, NameOf(FileNo::General));
     if (!FileExistsAt(path.c_str())) {
-        ShowMessage(kMsgNoAccounting, 1);
+        ShowMessage(bwps::msg::kNoAccounting, 1);
         return false;
     }
     Table general;
@@ -124,7 +118,8 @@ bool CheckLinkedAccountingRelease(const std::string& folder)
     const int code = FindAccountingFiles(GetAccountingCompanyPath(), &file);
     if (code == DATASET_CURRENT)
         return true;
-    ShowMessage(code >= 10 && code <= 15 && code != 14 ? kMsgAccountingRelease : kMsgNoAccounting,
+    ShowMessage(code >= 10 && code <= 15 && code != 14 ? bwps::msg::kOlderAccounting
+                                                       : bwps::msg::kNoAccounting,
                 1);
     return false;
 }
@@ -142,7 +137,7 @@ int CreateAbsentDataFiles(const std::string& folder, int code, journal::Journal&
         char from[FOLDER_BUFFER_SIZE] = {};
         JoinCompanyFilePath(from, GetBasePath(), units.c_str());
         if (FxFileCopy(Join(folder, units).c_str(), from) != 0) {
-            ShowMessage(kMsgUnitsNotCopied, 1);
+            ShowMessage(bwps::msg::kUnitsNotCopied, 1);
             return kStatusUnitsNotCopied;
         }
     }
@@ -251,7 +246,7 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
     *touched = false;
     journal::Lock lock(folder);
     if (!lock.Held()) {
-        ShowMessage(kMsgConversionBusy, 1);
+        ShowMessage(bwps::msg::kConversionBusy, 1);
         return kStatusCancelled;
     }
     std::vector<std::string> otherLayout;
@@ -260,7 +255,7 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
         std::string names;
         for (const std::string& name : otherLayout)
             names += (names.empty() ? "" : ", ") + name;
-        convert::ShowMessageWithLine(kMsgOtherLayout, names);
+        convert::ShowMessageWithLine(bwps::msg::kOtherLayout, names);
         return kStatusCancelled;
     }
     if (!s.Ok())
@@ -271,7 +266,7 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
     record.code = code;
     record.deleteOld = deleteOld;
     if (!journal::WriteJournal(folder, record)) {
-        ShowMessage(61, 1);
+        ShowMessage(bwps::msg::kThereIsNotEnoughFreeSpace, 1);
         return B_DISK_FULL;
     }
     auto undo = [&](int status) {
@@ -282,7 +277,7 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
     if (const int status = CreateAbsentDataFiles(folder, code, record); status != 0)
         return undo(status);
     if (!bwps1::StartUdfManager(folder.c_str())) {
-        ShowMessage(kMsgUdfStart, 1);
+        ShowMessage(bwps::msg::kUdfStart, 1);
         return undo(kStatusCancelled);
     }
 
@@ -341,7 +336,7 @@ BWPS1_API int ConvertCompanyDataStages(const char* folderText, int deleteOld,
 
     g_code = DetectDataSetVersion(folder.c_str());
     if (g_code < 10 || g_code > 15) {
-        ShowMessage(kMsgNotConvertible, 1);
+        ShowMessage(bwps::msg::kNotConvertible, 1);
         *statusOut = kStatusCancelled;
         return 1;
     }

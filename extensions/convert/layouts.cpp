@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bwps/fixed_text.h"
 #include "fx.h"
 
 namespace bwps1::convert {
@@ -33,9 +34,7 @@ void Apply(const Layout& layout, const uint8_t* old, uint8_t* out)
 
 void PutText(uint8_t* out, size_t offset, size_t width, const char* text)
 {
-    std::memset(out + offset, 0, width);
-    const size_t n = std::min(std::strlen(text), width);
-    std::memcpy(out + offset, text, n);
+    bwps::text::Fill(reinterpret_cast<char*>(out + offset), width, text, '\0');
 }
 
 int16_t Get16(const uint8_t* record, size_t offset)

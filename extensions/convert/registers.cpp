@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/sales.h"
 #include "bwps/serials.h"
@@ -40,8 +42,6 @@ constexpr int kNewLine = 182;
 constexpr int kMovementLength = 69;
 constexpr int kOlderSerialBuffer = 256;
 constexpr int kOlderReleaseOfPos5 = 7;
-constexpr int kMsgCannotOpen = 501;
-constexpr int kMsgNotWritten = 503;
 constexpr uint8_t kCarried = 0x80;
 constexpr uint16_t kHeaderLeftAlone = 0x2;
 
@@ -135,13 +135,9 @@ bool CarryOver(SerialFiles& f, uint8_t* serial, int length, void* line)
     return committed.Ok();
 }
 
-std::string Trimmed(const char* text, size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Trimmed = [](const char* text, size_t width) {
+    return bwps::text::FieldTrimRight(text, width);
+};
 
 // One register's file into the temporary file; false on a failure (shown).
 bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& headers,
@@ -164,7 +160,7 @@ bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& hea
             return false;
         int written = 0;
         if (FxFileWrite(temporary, line, kNewLine, &written) != 0 || written != kNewLine) {
-            ShowMessage(kMsgNotWritten, 1);
+            ShowMessage(bwps::msg::kNotWritten, 1);
             return false;
         }
         const std::string invoice = Trimmed(shown, kInvoiceWidth);
@@ -285,11 +281,11 @@ BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
                                : 0;
         int file = -1, temp = -1;
         if (FxFileOpen(path.c_str(), 2, 0, 0, &file) != 0) {
-            ShowMessage(kMsgCannotOpen, 1);
+            ShowMessage(bwps::msg::kRegisterOpen, 1);
             return 0;
         }
         if (FxFileOpen(temporary.c_str(), 2 | 0x100 | 0x200, 0600, 0, &temp) != 0) {
-            ShowMessage(kMsgCannotOpen, 1);
+            ShowMessage(bwps::msg::kRegisterOpen, 1);
             FxFileClose(file);
             return 0;
         }

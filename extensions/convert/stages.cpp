@@ -184,12 +184,19 @@ void StageProgress::Records(int32_t count, bool last)
 
 bool StageProgress::Cancelled()
 {
-    // Headless, a key of the script belongs to the screens that follow.
-    if (!FxUsingTerminal())
+    if (FxUsingTerminal()) {
+        for (int key = FxGetKey(0); key != 0; key = FxGetKey(0))
+            if (key == FX_KEY_ESC)
+                return true;
         return false;
-    for (int key = FxGetKey(0); key != 0; key = FxGetKey(0))
-        if (key == FX_KEY_ESC)
-            return true;
+    }
+    // Headless, the script's next event is taken only when it is a key: Esc
+    // stops the run, any other key is given back to the screens that follow.
+    const int key = FxGetKey(0);
+    if (key == FX_KEY_ESC)
+        return true;
+    if (key != 0)
+        FxPostKey(key);
     return false;
 }
 

@@ -23,7 +23,8 @@ public:
     void Step();
     void File(const char* name);
     void Records(int32_t count, bool last);
-    // True when the user pressed Esc at the terminal since the last call.
+    // True when Esc was pressed since the last call (at the terminal, or as
+    // the next event of a script).
     bool Cancelled();
 
 private:

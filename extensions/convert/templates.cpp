@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "extensions/convert/notice.h"
@@ -25,12 +26,6 @@ constexpr int kBufferSize = 4096;
 constexpr int kLargestTemplate = kBufferSize - 1;
 constexpr int kMostFields = 100;
 constexpr int kFileMissing = 4;
-constexpr int kMsgBadName = 401;
-constexpr int kMsgCannotOpen = 375;
-constexpr int kMsgNotWritten = 537;
-constexpr int kMsgShortRead = 541;
-constexpr int kMsgTooLarge = 3803;
-constexpr int kMsgNotAList = 3804;
 constexpr int kReleaseOfOwnNumbering = 8;
 constexpr int kKeepNumber = -2;
 // Written after the "." that ends a converted template's list (text there
@@ -161,7 +156,8 @@ std::string WithExtension(const std::string& name, const char* extension)
 
 void ShowOpenFailure(int status)
 {
-    ShowMessage(status == kFileMissing ? kMsgBadName : kMsgCannotOpen, 1);
+    ShowMessage(status == kFileMissing ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen,
+                1);
 }
 
 // One template into its ".I60" file; true when written (the old one is
@@ -173,7 +169,7 @@ bool ConvertTemplate(const std::string& folder, const std::string& name, int rel
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (st.st_size > kLargestTemplate) {
-        bwps1::convert::ShowMessageWithLine(kMsgTooLarge, name);
+        bwps1::convert::ShowMessageWithLine(bwps::msg::kImportTemplateTooLarge, name);
         return false;
     }
     int handle = -1;
@@ -187,14 +183,14 @@ bool ConvertTemplate(const std::string& folder, const std::string& name, int rel
     const int read = FxFileRead(handle, buffer, static_cast<int>(st.st_size), &count);
     FxFileClose(handle);
     if (read != 0 || count != st.st_size) {
-        ShowMessage(kMsgShortRead, 1);
+        ShowMessage(bwps::msg::kShortRead, 1);
         return false;
     }
     int type = 0;
     std::vector<int> fields;
     const char* after = nullptr;
     if (!Parse(buffer, &type, fields, &after)) {
-        bwps1::convert::ShowMessageWithLine(kMsgNotAList, name);
+        bwps1::convert::ShowMessageWithLine(bwps::msg::kNotAList, name);
         return false;
     }
     if (std::strncmp(after, kConvertedMark, sizeof kConvertedMark - 1) == 0)
@@ -219,7 +215,7 @@ bool ConvertTemplate(const std::string& folder, const std::string& name, int rel
     const int write = FxFileWrite(handle, text.data(), static_cast<int>(text.size()), &written);
     FxFileClose(handle);
     if (write != 0 || written != static_cast<int>(text.size())) {
-        ShowMessage(kMsgNotWritten, 1);
+        ShowMessage(bwps::msg::kShortWrite, 1);
         FxFileDelete(output.c_str());
         return false;
     }

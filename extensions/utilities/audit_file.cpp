@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/utilities_testing.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr const char* kDefaultName = "CVTAUDIT.TXT";
-constexpr int kCannotCreateMessage = 565;
 
 struct AuditFile {
     std::FILE* stream = nullptr;
@@ -45,7 +45,7 @@ BWPS1_API int OpenAuditFile(const char* name)
     const std::string path = name != nullptr && *name != '\0' ? name : kDefaultName;
     std::FILE* stream = std::fopen(path.c_str(), "w+");
     if (stream == nullptr) {
-        ShowMessage(kCannotCreateMessage, 1);
+        ShowMessage(bwps::msg::kCannotCreate, 1);
         return 0;
     }
     g_audit.stream = stream;

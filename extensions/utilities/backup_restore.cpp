@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "backup_library.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/stations.h"
 #include "bwps/screen_fields.h"
@@ -51,18 +53,11 @@ constexpr int kRightBackup = 6;
 constexpr int kRightRestore = 7;
 
 // Messages.
-constexpr int kConfirmBackup = 1001;
 constexpr int kConfirmRestore = 1003;
-constexpr int kGoOnWithAccounting = 1011;
 constexpr int kOfferAccountingBackup = 1013;
 constexpr int kOfferAccountingRestore = 1015;
-constexpr int kAskStopCopy = 1127;
-constexpr int kRunFinished = 1331;
-constexpr int kLibraryQuestion = 1461;
-constexpr int kBackupRefused = 1447;
 constexpr int kTargetCurrentPos = 1495;
 constexpr int kTargetCurrentAccounting = 1497;
-constexpr int kLibraryMissing = 3100;
 
 // The record manager read-locks this byte of a data file while a handle has
 // it open; a write lock on it proves that no process has the file open, and
@@ -76,10 +71,9 @@ void CopyText(char* out, size_t size, const std::string& text)
     std::snprintf(out, size, "%s", text.c_str());
 }
 
-std::string StoredText(const char* field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+constexpr auto StoredText = [](const char* field, size_t size) {
+    return bwps::text::FieldText(field, size);
+};
 
 int AskNumbered(int number, int defaultButton, int colourSet)
 {
@@ -138,6 +132,38 @@ std::string DefaultBackupFolder(const std::string& data)
 // ---- The library
 
 std::string gLibraryFile = BACKUP_LIBRARY_NAME;
+
+// The folder this library was loaded from, with its separator.
+std::string OwnFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&RunBackupLibrary), &info) == 0 || info.dli_fname == nullptr)
+        return "";
+    const std::string path = info.dli_fname;
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The backup library by its full path: the program folder's, else the one
+// beside this library. A bare name would be looked up through the run path
+// of whatever object makes the dlopen call, and a wrapped call (as the
+// address sanitizer makes) is not made from this library. A name with a
+// folder is opened as it is.
+void* OpenBackupLibrary()
+{
+    if (gLibraryFile.find('/') != std::string::npos)
+        return dlopen(gLibraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string program = GetProgramPath() != nullptr ? GetProgramPath() : "";
+    if (!program.empty() && program.back() != '/')
+        program += '/';
+    for (const std::string& folder : {program, OwnFolder()}) {
+        if (folder.empty())
+            continue;
+        if (void* library = dlopen((folder + gLibraryFile).c_str(), RTLD_NOW | RTLD_LOCAL))
+            return library;
+    }
+    return nullptr;
+}
 
 // ---- The screen
 
@@ -254,7 +280,7 @@ int CheckBackupActionField(void* context)
         return FX_GO_ON;
     s.checkFirst = false;
     if (s.restoreOnly && action == BACKUP_ACTION_BACKUP) {
-        ShowMessage(kBackupRefused, 1);
+        ShowMessage(bwps::msg::kBackupRefused, 1);
         // The field shows the action in force, so that F10 can never run
         // the refused one.
         FxChoiceSet(&s.form, kAction, BACKUP_ACTION_RESTORE);
@@ -309,7 +335,7 @@ int RunBackupRestore(void* context)
     const int action = FxChoiceGet(&s.form, kAction);
     const int kind = FxChoiceGet(&s.form, kData);
     if (s.restoreOnly && action != BACKUP_ACTION_RESTORE) {
-        ShowMessage(kBackupRefused, 1);
+        ShowMessage(bwps::msg::kBackupRefused, 1);
         gRunRefused = true;
         return FX_STAY;
     }
@@ -333,7 +359,7 @@ int RunBackupRestore(void* context)
             return FX_STAY;
     }
     if (backup) {
-        if (AskNumbered(kConfirmBackup, 1, 5) != 1)
+        if (AskNumbered(bwps::msg::kConfirmBackup, 1, 5) != 1)
             return FX_STAY;
     } else {
         // the question names the folder whose data is replaced
@@ -371,7 +397,7 @@ int RunBackupRestore(void* context)
     }
     LoadSysInterfaceRecord();
     if (result < 0) {
-        ShowMessage(kLibraryMissing, 1);
+        ShowMessage(bwps::msg::kLibraryMissing, 1);
         SwitchKeys(s, 1);
         return FX_STAY;
     }
@@ -383,7 +409,7 @@ int RunBackupRestore(void* context)
 
     if (kind == BACKUP_DATA_POINT_OF_SALE && IsInterfacedToAccounting() &&
         AskNumbered(backup ? kOfferAccountingBackup : kOfferAccountingRestore, 1, 5) == 1) {
-        ShowMessage(kGoOnWithAccounting, 1);
+        ShowMessage(bwps::msg::kGoOnWithAccounting, 1);
         FxChoiceSet(&s.form, kData, BACKUP_DATA_ACCOUNTING);
         s.kind = BACKUP_DATA_ACCOUNTING;
         FillBackupFolders(s);
@@ -531,7 +557,7 @@ BWPS1_API char* NormalizeBackupPath(char* path)
 
 BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const char* target)
 {
-    void* library = dlopen(gLibraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenBackupLibrary();
     if (library == nullptr)
         return -1;
     BackupCallbackBlock block{};
@@ -611,7 +637,8 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             } else if (phase == BACKUP_PHASE_STEP) {
                 if (value == 0 || value == gProgressTotal ||
                     value - gProgressShown >= gProgressTotal / 20) {
-                    if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(kAskStopCopy, 1, 5) == 1)
+                    if (FxGetKey(0) == FX_KEY_ESC &&
+                        AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
                         return BACKUP_ANSWER_STOP;
                     char text[257] = {};
                     std::memcpy(text, bytes + 16, 256);
@@ -630,7 +657,7 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             return BACKUP_ANSWER_GO_ON;
         case BACKUP_EVENT_FINISHED:
             if (word(4) != 0)
-                ShowMessage(kRunFinished, 1);
+                ShowMessage(bwps::msg::kRunFinished, 1);
             return BACKUP_ANSWER_GO_ON;
         case BACKUP_EVENT_NO_DISK: {
             FxBeep();
@@ -649,7 +676,8 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             uint8_t colours[COLOR_SET_SIZE];
             SetColorSet(colours, 5);
             int choice = 0;
-            if (AskMessage(kLibraryQuestion, 1, &choice, nullptr, colours, -1, -1, 0, 0, 0) != 0)
+            if (AskMessage(bwps::msg::kLibraryQuestion, 1, &choice, nullptr, colours, -1, -1, 0, 0,
+                           0) != 0)
                 return BACKUP_ANSWER_STOP;
             return choice == 1   ? BACKUP_ANSWER_RETRY
                    : choice == 2 ? BACKUP_ANSWER_GO_ON

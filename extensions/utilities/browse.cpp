@@ -10,6 +10,7 @@
 
 #include <recman.h>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
@@ -37,11 +38,6 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-constexpr int kNoBrowseScreen = 1271;
-constexpr int kAskDeleteHeader = 985;
-constexpr int kAskDeleteLine = 1261;
-constexpr int kAskDeleteHeaderToo = 1263;
-constexpr int kAskDeleteRecord = 951;
 constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kKeyF6 = FX_KEY_F1 + 5 * 0x100;
 constexpr int kKeyF8 = FX_KEY_F1 + 7 * 0x100;
@@ -337,7 +333,7 @@ int DeleteDocumentHeader(TagLookUp* lookup)
 {
     Browse& b = *g_browse;
     const Screen& s = *b.screen;
-    if (!Ask(kAskDeleteHeader))
+    if (!Ask(bwps::msg::kAskDeleteHeader))
         return FX_STAY;
     const int length = RecordLength(s.header);
     std::vector<uint8_t> header(static_cast<size_t>(length) + 16);
@@ -390,7 +386,7 @@ int DeletePairHeader(TagLookUp* lookup)
 {
     Browse& b = *g_browse;
     const Screen& s = *b.screen;
-    if (!Ask(kAskDeleteHeader))
+    if (!Ask(bwps::msg::kAskDeleteHeader))
         return FX_STAY;
     const int length = RecordLength(s.header);
     std::vector<uint8_t> header(static_cast<size_t>(length) + 16);
@@ -459,7 +455,7 @@ void OfferHeader(const std::string& number, const uint8_t* line)
         ReportRecordManagerError(status, 1, block.Operation, block.FileNumber, 0);
         return;
     }
-    if (!Ask(kAskDeleteHeaderToo))
+    if (!Ask(bwps::msg::kAskDeleteHeaderToo))
         return;
     bwps::WriteBatch batch;
     if (!batch.Begun().Ok()) {
@@ -503,7 +499,7 @@ int DeleteLine(void* argument)
     Browse& b = *g_browse;
     const Screen& s = *b.screen;
     TagLookUp* lookup = LookupOf(argument);
-    if (!Ask(kAskDeleteLine))
+    if (!Ask(bwps::msg::kAskDeleteLine))
         return FX_STAY;
     const int length = RecordLength(s.detail);
     std::vector<uint8_t> line(static_cast<size_t>(length) + 16);
@@ -552,7 +548,7 @@ int DeleteBrowsedRecord(void* argument)
         FxBeep();
         return FX_STAY;
     }
-    if (!Ask(kAskDeleteRecord))
+    if (!Ask(bwps::msg::kDeleteQuestion))
         return FX_STAY;
     const int status = BtrWrite(B_DELETE, handle, nullptr, lookup->Data->Record,
                                 RecordLength(FileNo::CustomerAddresses));
@@ -653,7 +649,7 @@ BWPS1_API int ViewTransactions(int fileNumber)
 {
     const Screen* screen = ScreenOf(fileNumber);
     if (screen == nullptr) {
-        ShowUtilityMessage(kNoBrowseScreen);
+        ShowUtilityMessage(bwps::msg::kNoBrowseScreen);
         return 0;
     }
     uint16_t list[FILE_LIST_SLOTS] = {};

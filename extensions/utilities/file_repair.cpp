@@ -16,6 +16,7 @@
 
 #include <recman.h>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
 #include "bwps/files.h"
@@ -43,9 +44,8 @@ constexpr int kCreateFromStatOperation = 14;
 constexpr int kModeAccelerated = 0x400;
 constexpr int kModeReadOnly = 0x200;
 constexpr int kModeNew = 0x100;
-constexpr int kStopQuestion = 1519;
-constexpr int kHeaderRebuildFailed = 343;
 constexpr int kRecordsKeptAside = 3010;
+constexpr int kDamagedFileKept = 3099;
 
 // Statistics block: file specification, then segments.
 constexpr int kStatLengthAt = 1817;
@@ -139,10 +139,28 @@ void Poll(UtilityRunContext* context, int32_t* interrupted)
         *interrupted = PollInterruptKey(context, 0);
 }
 
+// Keeps the data file under the damaged-file name (and its -wal, when there
+// is one, beside it) by a second link to it. A damaged-file name already in
+// use is never replaced: `taken` is the answer then.
+int KeepDamagedFile(const std::string& path, const std::string& damaged, int taken)
+{
+    if (::link(path.c_str(), damaged.c_str()) != 0)
+        return errno == EEXIST ? taken : B_IO_ERROR;
+    const std::string wal = path + "-wal";
+    if (::access(wal.c_str(), F_OK) == 0 && ::link(wal.c_str(), (damaged + "-wal").c_str()) != 0) {
+        ::unlink(damaged.c_str());
+        return B_IO_ERROR;
+    }
+    return 0;
+}
+
 // Puts the rebuilt file in place of the data file in one rename: at every
 // moment the path names either the old file or the whole rebuilt one. A
 // file that any process (this one included) has open is left alone: 85.
-int SwapInRebuiltFile(const std::string& rebuilt, const std::string& path)
+// With a damaged-file name the old file is kept under it first; when that
+// cannot be done nothing is replaced and `readError` is the answer.
+int SwapInRebuiltFile(const std::string& rebuilt, const std::string& path,
+                      const std::string& damaged = {}, int readError = 0)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -155,6 +173,8 @@ int SwapInRebuiltFile(const std::string& rebuilt, const std::string& path)
     int status = 0;
     if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
         status = B_FILE_IN_USE;
+    } else if (!damaged.empty() && (status = KeepDamagedFile(path, damaged, readError)) != 0) {
+        // the data file stays as it is
     } else {
         // Nothing has the old file open, so its -wal holds no frames of its
         // own (the last close folded them in); one left beside it must not
@@ -172,8 +192,9 @@ int SwapInRebuiltFile(const std::string& rebuilt, const std::string& path)
 
 struct RecoverFiles {
     int fileNumber = 0;
-    std::string path, oldPath, newPath, rejectPath;
-    int rejected = 0;  // records kept in the REJ file by this recover
+    std::string path, oldPath, newPath, rejectPath, damagedPath;
+    int rejected = 0;   // records kept in the REJ file by this recover
+    int readError = 0;  // the read that ended the copy before the end of the file
     uint16_t slots[FILE_LIST_SLOTS] = {};
     uint8_t spec[FILE_SPEC_SIZE] = {};
     bool sourceOpen = false;
@@ -348,12 +369,15 @@ int OpenRecoverFiles(RecoverFiles& f, int32_t& total)
 }
 
 // Closes both files; a rebuilt file goes in place of the data file, a
-// failed one is deleted; the OLD copy never stays.
+// failed one is deleted; the OLD copy never stays. A rebuilt file that holds
+// only the records read before a damaged place goes in only when the damaged
+// file is kept whole in the DMG file.
 int FinishRecover(RecoverFiles& f, int status)
 {
     CloseFileList(f.slots);
     if (status == 0)
-        status = SwapInRebuiltFile(f.newPath, f.path);
+        status = f.readError != 0 ? SwapInRebuiltFile(f.newPath, f.path, f.damagedPath, f.readError)
+                                  : SwapInRebuiltFile(f.newPath, f.path);
     if (status != 0)
         RemoveDataFile(f.newPath);
     RemoveDataFile(f.oldPath);
@@ -525,6 +549,12 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
     if (status == B_END_OF_FILE)
         return 0;
     ShowRecordManagerError(status, 1, B_STEP_NEXT, f.oldPath.c_str(), 0);
+    // A file that cannot be read past a damaged place: the records read
+    // before it make the rebuilt file, and the damaged file is kept.
+    if (status == B_IO_ERROR) {
+        f.readError = status;
+        return 0;
+    }
     return status;
 }
 
@@ -660,7 +690,8 @@ BWPS1_API int32_t PollInterruptKey(UtilityRunContext* context, int32_t interrupt
     if (FxKeyRead(&key, 0, 1) == 0)
         return 0;
     int choice = 1;
-    if (AskMessage(kStopQuestion, 1, &choice, "\001No,Yes", nullptr, -1, -1, 0, 0, 0) != 0 ||
+    if (AskMessage(bwps::msg::kStopQuestion, 1, &choice, "\001No,Yes", nullptr, -1, -1, 0, 0, 0) !=
+            0 ||
         choice != 2)
         return 0;
     FxStatus* message = FxStatusOpen(nullptr, 0);
@@ -751,6 +782,7 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     f.oldPath = WithExtension(f.path, "OLD");
     f.newPath = WithExtension(f.path, "NEW");
     f.rejectPath = WithExtension(f.path, "REJ");
+    f.damagedPath = WithExtension(f.path, "DMG");
     f.slots[1] = 0xFFFF;
 
     int status = PrepareRecoverFiles(f);
@@ -759,7 +791,7 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (!f.sourceOpen) {
         status = CopyDamagedFile(f);
         if (status != 0) {
-            ShowMessage(kHeaderRebuildFailed, 1);
+            ShowMessage(bwps::msg::kHeaderRebuildFailed, 1);
             return FinishRecover(f, status);
         }
     }
@@ -775,6 +807,9 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (f.rejected > 0)
         bwps1::convert::ShowMessageWithLine(kRecordsKeptAside,
                                             f.rejectPath.substr(f.rejectPath.rfind('/') + 1));
+    if (status == 0 && f.readError != 0)
+        bwps1::convert::ShowMessageWithLine(kDamagedFileKept,
+                                            f.damagedPath.substr(f.damagedPath.rfind('/') + 1));
     return status;
 }
 

@@ -10,6 +10,7 @@
 
 #include <recman.h>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
 #include "bwps/file_status.h"
@@ -28,10 +29,6 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-constexpr int kVerifyDone = 1255;
-constexpr int kIndexesDropped = 1257;
-constexpr int kRecoverDone = 1259;
-constexpr int kRunStopped = 1517;
 constexpr int kCannotVerifyMaster = 1265;
 constexpr int kCannotVerifyDetail = 439;
 constexpr int kCannotVerify = 437;
@@ -235,7 +232,7 @@ bool RunFailed(int status)
 void Stopped()
 {
     FxKeyFlush();
-    ShowUtilityMessage(kRunStopped);
+    ShowUtilityMessage(bwps::msg::kRunStopped);
 }
 
 void RunDrop(UtilityScreen& s, int file)
@@ -254,7 +251,7 @@ void RunDrop(UtilityScreen& s, int file)
     }
     CloseStopMessage(s.run);
     if (interrupted == 0 && (status == 0 || status == B_KEY_NOT_FOUND))
-        ShowUtilityMessage(kIndexesDropped);
+        ShowUtilityMessage(bwps::msg::kIndexesDropped);
     else if (RunFailed(status))
         ReportFileError(status, 1, -100, current, 0);
     if (interrupted != 0)
@@ -282,7 +279,7 @@ void RunRecover(UtilityScreen& s, int file)
     CloseStopMessage(s.run);
     if (status == 0) {
         if (interrupted == 0)
-            ShowUtilityMessage(kRecoverDone);
+            ShowUtilityMessage(bwps::msg::kRecoverDone);
     } else {
         ReportFileError(status, 1, -100, current, 0);
     }
@@ -311,7 +308,7 @@ void RunVerify(UtilityScreen& s, int file)
     }
     CloseStopMessage(s.run);
     if (interrupted == 0 && status == 0)
-        ShowUtilityMessage(kVerifyDone);
+        ShowUtilityMessage(bwps::msg::kVerifyDone);
     if (interrupted != 0)
         Stopped();
     if (open)

@@ -9,9 +9,11 @@
 
 #include <recman.h>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/products.h"
 #include "bwps/records/accounts.h"
@@ -29,8 +31,6 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-constexpr int kAskVerify = 1071;
-constexpr int kDetailSourceFailed = 501;
 constexpr int kCannotVerifyMaster = 1265;
 constexpr int kCannotVerifyDetail = 439;
 constexpr int kCannotVerify = 437;
@@ -51,10 +51,9 @@ void Poll(UtilityRunContext* context, int32_t* interrupted)
         *interrupted = PollInterruptKey(context, 0);
 }
 
-std::string Text(const char* field, size_t width)
-{
-    return std::string(field, strnlen(field, width));
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return bwps::text::FieldText(field, width);
+};
 
 void ShowNumber(const char* number, size_t width)
 {
@@ -394,7 +393,7 @@ int CheckInvoiceTotals(const TagSalesHdr& invoice, UtilityRunContext* context, i
     source.fd = -1;
     std::memcpy(source.header, &invoice, sizeof invoice);
     if (!OpenInvDetailSource(&source)) {
-        ShowMessage(kDetailSourceFailed, 1);
+        ShowMessage(bwps::msg::kRegisterOpen, 1);
         return -1;
     }
     double sum = 0.0;
@@ -464,7 +463,7 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uin
     source.fd = -1;
     std::memcpy(source.header, &invoice, sizeof invoice);
     if (!OpenInvDetailSource(&source)) {
-        ShowMessage(kDetailSourceFailed, 1);
+        ShowMessage(bwps::msg::kRegisterOpen, 1);
         return;
     }
     // Register files are written by the point-of-sale program: only lines
@@ -579,7 +578,7 @@ bool DeleteOrphanLines(const DocumentKind& k, uint16_t headers, uint16_t lines, 
 bool AskToVerify()
 {
     int choice = 1;
-    if (AskMessage(kAskVerify, 1, &choice, nullptr, nullptr, -1, -1, 0, 0, 0) != 0)
+    if (AskMessage(bwps::msg::kAskVerify, 1, &choice, nullptr, nullptr, -1, -1, 0, 0, 0) != 0)
         return false;
     return choice != 2;
 }

@@ -193,6 +193,8 @@ BWPS_EXPORT int GetFormatFilePath(int index, char* buffer, const char* table);
 /* Folder helpers: trims trailing blanks and ends a non-empty folder with
  * exactly one '/'; the buffer. */
 BWPS_EXPORT char* NormaliseFolder(char* folder);
+/* 1 when the path names a file: a data file (local, or on the server of
+ * its folder) or any other regular file. */
 BWPS_EXPORT int FileExistsAt(const char* path);
 /* The folder above a folder, ending in one '/' (empty when there is none);
  * the buffer. */

@@ -50,6 +50,7 @@ enum {
     REPORT_OUTPUT_SIZE = 780,
     REPORT_EXPORT_FILE_SIZE = 260,
     REPORT_SETUP_SIZE = 1553,
+    REPORT_SETUP_LOADED_AT = 1452, /* the setup block's loaded mark ('Y') */
     REPORT_COMPANY_SIZE = 818,
     REPORT_AUTOMATION_SIZE = 2468,
     REPORT_ALIGN_CENTRE_CELL = -1,
@@ -342,6 +343,47 @@ BWPS_EXPORT void ReportApplyDialogResult(TagRepInfo* report, const void* answer)
 BWPS_EXPORT int SelectPrinter(char* name);
 BWPS_EXPORT int GetPrinterPortName(const char* printer, char* port);
 BWPS_EXPORT int ReportSetCustomPaperSize(TagRepInfo* report, const char* layout, int mask);
+
+/* The fonts the layout dialog lets the user set (F8) for a report, as a
+ * handle for `layoutTable`: the font numbers, ended by -1. Equal tables
+ * share one handle; 0 for an empty or missing table (the default ones). */
+BWPS_EXPORT uint32_t ReportLayoutTable(const int* fonts);
+/* The font numbers of a report's layout table: the caller's, or the
+ * default one for a narrow or wide report; their count. */
+BWPS_EXPORT int ReportLayoutFonts(const TagRepInfo* report, const int** fonts);
+
+/* ---- page line buffer */
+
+/* One per process, for forms that print fields at rows and columns: a
+ * label style describes the form (rows: its lines per label; fields: its
+ * labels across, in the columns of its print mode). Create: 1 when made (a
+ * form 320 columns or wider: message 1313, 0). PutText places a text, cut
+ * to the field's width, at the field's current column of a row (1 up): 0
+ * when placed, 1 without a buffer or such a row. Flush prints the rows
+ * through the writer, one new line each, and clears them: the last write's
+ * status, 1 without a buffer. */
+struct TagLabelStyle;
+BWPS_EXPORT int PageBufferCreate(const struct TagLabelStyle* form);
+/* 1 when the buffer exists. */
+BWPS_EXPORT int PageBufferReady(void);
+BWPS_EXPORT void PageBufferClear(void);
+BWPS_EXPORT void PageBufferFree(void);
+/* The zero-based first column of the field's current label (never below
+ * 0); a length above 0 steps by it in place of the field's width. */
+BWPS_EXPORT int PageBufferFieldColumn(const struct TagLabelStyle* field, int length);
+BWPS_EXPORT int PageBufferPutText(TagRepInfo* report, const char* text, int row,
+                                  const struct TagLabelStyle* field);
+BWPS_EXPORT int PageBufferFlush(TagRepInfo* report, const struct TagLabelStyle* form);
+
+/* ---- window utilities */
+
+/* Lines first to last of a form's window drawn again (nothing without a
+ * window). */
+struct FxForm;
+struct FxWindow;
+BWPS_EXPORT void RedrawWindowLines(struct FxForm* form, int first, int last);
+/* A prompt on the window, then keys read until Enter. */
+BWPS_EXPORT void WaitForEnterKey(struct FxWindow* window, const char* prompt);
 
 /* ---- label style presets */
 

@@ -75,6 +75,8 @@ BWPS_EXPORT int OpenFileVersionStampFile(const char* path, uint16_t* handle);
 
 BWPS_EXPORT void ShowCompanyBanner(int flag);
 BWPS_EXPORT int ShowPeriodStatus(void);
+/* The same as ShowPeriodStatus, by the name the listings use. */
+BWPS_EXPORT int ReportWritePeriodHeading(void);
 BWPS_EXPORT void ReportSetPeriodHeadingOff(int value);
 BWPS_EXPORT int ReportGetPeriodHeadingOff(void);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bwps/export.h"
+#include "bwps/fixed_text.h"
 #include "bwps/records/cards.h"
 #include "fx.h"
 
@@ -18,14 +19,13 @@ namespace bwps::card {
 template <std::size_t N>
 std::string TextOf(const char (&field)[N])
 {
-    return std::string(field, ::strnlen(field, N));
+    return text::FieldText(field);
 }
 // A field set to the text, cut to its width less the NUL.
 template <std::size_t N>
 void PutText(char (&field)[N], const std::string& text)
 {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+    text::Put(field, text);
 }
 // The field's text through the framework's clean-up (FxTrimText 5).
 template <std::size_t N>

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/cards.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
@@ -33,14 +34,6 @@ constexpr int kNameChars = sizeof CardContext{}.Name - 1;              // 26
 constexpr int kStripeChars = sizeof CardContext{}.Stripe - 1;          // 80
 
 enum TenderMessage {
-    kNoExpiry = 661,
-    kNoCardNumber = 663,
-    kNoBankLine = 823,
-    kNoLicence = 825,
-    kBadBirthDate = 827,
-    kNoLicenceState = 829,
-    kNoAddress = 1660,
-    kNoPostalCode = 1662,
 };
 
 // Card screen fields.
@@ -83,10 +76,7 @@ public:
 // A field's text with its trailing blanks removed.
 std::string FieldText(FxForm* form, int field)
 {
-    std::string text = FxFieldGet(form, field);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+    return text::TrimRight(FxFieldGet(form, field));
 }
 
 int Refuse(FxForm* form, int message, int field)
@@ -220,9 +210,9 @@ int CheckCardEntry(void* raw)
     auto& s = *static_cast<CardScreen*>(raw);
     CardContext& c = *s.card;
     if (FieldText(&s.form, kCardNumberField).empty())
-        return Refuse(&s.form, kNoCardNumber, kCardNumberField);
+        return Refuse(&s.form, bwps::msg::kNoCardNumber, kCardNumberField);
     if (FieldText(&s.form, kExpiryField).empty())
-        return Refuse(&s.form, kNoExpiry, kExpiryField);
+        return Refuse(&s.form, bwps::msg::kNoExpiry, kExpiryField);
     // F10 leaves without passing the expiry field's own check: an expiry
     // typed and not left yet is checked here.
     if (CheckExpiry(s) != FX_GO_ON) {
@@ -233,10 +223,10 @@ int CheckCardEntry(void* raw)
         const bool street = !FieldText(&s.form, kStreetField).empty();
         const bool postal = !FieldText(&s.form, kPostalField).empty();
         if (street && !postal)
-            return Refuse(&s.form, kNoPostalCode, kPostalField);
+            return Refuse(&s.form, bwps::msg::kNoPostalCode, kPostalField);
         if (AddressEntry() == 'A') {
             if (!street && !postal)
-                return Refuse(&s.form, kNoAddress, kStreetField);
+                return Refuse(&s.form, bwps::msg::kNoAddress, kStreetField);
         } else {
             c.AddressFlag = street || postal ? 1 : 0;
         }
@@ -434,17 +424,17 @@ int CheckCheckEntry(void* raw)
     const std::string state = FieldText(&s.form, kStateField);
     const int mode = c.CheckMode;
     if (mode == 2 && bankLine.empty())
-        return Refuse(&s.form, kNoBankLine, kBankLineField);
+        return Refuse(&s.form, bwps::msg::kNoBankLine, kBankLineField);
     if (mode == 4 || mode == 5) {
         if (licence.empty())
-            return Refuse(&s.form, kNoLicence, kLicenceField);
+            return Refuse(&s.form, bwps::msg::kNoLicence, kLicenceField);
         if (state.empty())
-            return Refuse(&s.form, kNoLicenceState, kStateField);
+            return Refuse(&s.form, bwps::msg::kNoLicenceState, kStateField);
     }
     if (mode == 5 && FxDateParse(FieldText(&s.form, kBirthDateField).c_str()) == 0)
-        return Refuse(&s.form, kBadBirthDate, kBirthDateField);
+        return Refuse(&s.form, bwps::msg::kBadBirthDate, kBirthDateField);
     if (state.empty())
-        return Refuse(&s.form, kNoLicenceState, kStateField);
+        return Refuse(&s.form, bwps::msg::kNoLicenceState, kStateField);
 
     PutText(c.CardNumber, licence);
     PutText(c.BankLine, bankLine);

@@ -2,6 +2,7 @@
 // the alert add with its "stricter rule" take-over, the e-mail queue with
 // its outbox of .eml files, and the preferences file.
 #include "bwps/alerts.h"
+#include "bwps/fixed_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -348,10 +349,9 @@ std::vector<TextField> MessageTexts(const AlertEmailMessage& m)
             {m.Bcc, sizeof m.Bcc},   {m.Subject, sizeof m.Subject}, {m.Body, sizeof m.Body}};
 }
 
-std::string Field(const char* text, size_t size)
-{
-    return std::string(text, strnlen(text, size));
-}
+constexpr auto Field = [](const char* text, size_t size) {
+    return bwps::text::FieldText(text, size);
+};
 
 // A header value on one line: line ends and other control characters
 // become blanks, so that no value can add a header of its own.

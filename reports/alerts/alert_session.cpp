@@ -10,6 +10,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/open_items.h"
 #include "bwps/records/masters.h"
@@ -46,14 +47,9 @@ constexpr RangeField kRanges[] = {
     {ALERT_RANGE_PRODUCT_WAREHOUSE, 6, offsetof(TagProduct, Warehouse), 4},
 };
 
-// A text field up to its NUL, trailing blanks dropped.
-std::string Trimmed(const char* text, size_t size)
-{
-    std::string t(text, strnlen(text, size));
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\0'))
-        t.pop_back();
-    return t;
-}
+constexpr auto Trimmed = [](const char* text, size_t size) {
+    return bwps::text::FieldTrimRight(text, size);
+};
 
 template <size_t N, size_t M>
 void CopyText(char (&to)[N], const char (&from)[M])

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
@@ -74,6 +75,194 @@ std::string ChoiceList(const std::vector<std::string>& names)
     return names.empty() ? list + "(none)" : list;
 }
 
+// ---- Layout tables and the fonts screen
+
+constexpr int kNarrowFonts[] = {5, 6, 7, 0, 1, 2, 3, 8, 9, 12, 16, -1};
+constexpr int kWideFonts[] = {5, 6, 7, 0, 1, 2, 3, 8, 9, 13, 17, -1};
+constexpr int kPrinterFonts[] = {5, 6, 7, 0, 1, 2, 3, 8, 9, 12, 13, 16, 17, -1};
+
+// The callers' tables by handle (handles from 1; equal tables share one).
+std::vector<std::vector<int>>& CallerTables()
+{
+    static std::vector<std::vector<int>> tables;
+    return tables;
+}
+
+std::string FontName(int font)
+{
+    switch (font) {
+        case 0:
+            return "Company name";
+        case 1:
+        case 2:
+        case 3:
+            return "Address line " + std::to_string(font);
+        case 4:
+            return "Phone and fax";
+        case 5:
+            return "Date and page number";
+        case 8:
+            return "Report title";
+        case 9:
+            return "Report subtitle";
+        case 12:
+            return "Rules";
+        case 13:
+            return "Wide rules";
+        case 16:
+            return "Report lines";
+        case 17:
+            return "Wide report lines";
+        default:
+            return "Text style " + std::to_string(font);
+    }
+}
+
+enum FontField {
+    kFontName = 1,
+    kFontFace,
+    kFontSize,
+    kFontBold,
+    kFontItalic
+};
+constexpr uint16_t kStyleBold = 1;
+constexpr uint16_t kStyleItalic = 4;
+constexpr int kFontSizeMax = 72;
+
+struct FontScreen {
+    FxContext fx;
+    FxForm form;
+    FxWindow window;
+    std::vector<int> fonts;
+    std::string choices;
+    EngSetup setup{};  // the fonts as edited; taken over by F10
+    int shown = 0;     // index into fonts
+    bool kept = false;
+};
+
+FontScreen& FontsOf(void* context)
+{
+    return *static_cast<FontScreen*>(context);
+}
+
+void ShowFont(FontScreen& s)
+{
+    const EngSetupFont& f = s.setup.fonts[s.fonts[static_cast<size_t>(s.shown)]];
+    FxChoiceSet(&s.form, kFontName, s.shown + 1);
+    FxFieldSet(&s.form, kFontFace, Terminated(f.face, sizeof f.face).c_str());
+    FxFieldSet(&s.form, kFontSize, std::to_string(f.value).c_str());
+    FxChoiceSet(&s.form, kFontBold, (f.style & kStyleBold) ? 1 : 2);
+    FxChoiceSet(&s.form, kFontItalic, (f.style & kStyleItalic) ? 1 : 2);
+}
+
+// The fields into the font shown; false (and the cursor on the field)
+// when a value is refused.
+bool TakeFont(FontScreen& s)
+{
+    EngSetupFont& f = s.setup.fonts[s.fonts[static_cast<size_t>(s.shown)]];
+    const std::string face = Trimmed(FxFieldGet(&s.form, kFontFace));
+    const int size = std::atoi(FxFieldGet(&s.form, kFontSize));
+    if (face.empty()) {
+        FxWindowPrompt(&s.window, "A font needs the name of its face.");
+        FxFocusField(&s.form, kFontFace);
+        return false;
+    }
+    if (size < 1 || size > kFontSizeMax) {
+        FxWindowPrompt(&s.window, "The size is from 1 to 72 points.");
+        FxFocusField(&s.form, kFontSize);
+        return false;
+    }
+    SetText(f.face, face);
+    f.value = static_cast<uint16_t>(size);
+    f.style = static_cast<uint16_t>(f.style & ~(kStyleBold | kStyleItalic));
+    if (FxChoiceGet(&s.form, kFontBold) == 1)
+        f.style |= kStyleBold;
+    if (FxChoiceGet(&s.form, kFontItalic) == 1)
+        f.style |= kStyleItalic;
+    return true;
+}
+
+int OnFontName(void* context)
+{
+    FontScreen& s = FontsOf(context);
+    const int picked = FxChoiceGet(&s.form, kFontName);
+    if (picked - 1 == s.shown)
+        return FX_GO_ON;
+    if (!TakeFont(s)) {
+        FxChoiceSet(&s.form, kFontName, s.shown + 1);
+        return FX_STAY_FOCUSED;
+    }
+    s.shown = std::clamp(picked - 1, 0, static_cast<int>(s.fonts.size()) - 1);
+    ShowFont(s);
+    FxFormRedraw(context, &s.form);
+    return FX_GO_ON;
+}
+
+int OnFontsKeep(void* context)
+{
+    FontScreen& s = FontsOf(context);
+    if (!TakeFont(s))
+        return FX_STAY_FOCUSED;
+    s.kept = true;
+    return FX_LEAVE;
+}
+
+// The fonts of a table edited on their screen; true when they were kept
+// (F10), and the setup block then holds them.
+bool EditFonts(const std::vector<int>& fonts, EngSetup& setup)
+{
+    if (fonts.empty())
+        return false;
+    static constexpr std::array<ScreenField, 6> kFields{{
+        bwps::Field(1, 1, 17, "%-24sm").Exit(OnFontName),
+        bwps::Field(2, 2, 17, "%-31s"),
+        bwps::Field(3, 3, 17, "%2u"),
+        bwps::Field(4, 4, 17, "%-3sm"),
+        bwps::Field(5, 5, 17, "%-3sm"),
+        {},
+    }};
+    std::array<ScreenField, kFields.size()> fields = kFields;
+    FontScreen s{};
+    s.fonts = fonts;
+    s.setup = setup;
+    std::vector<std::string> names;
+    for (int font : fonts)
+        names.push_back(FontName(font));
+    s.choices = ChoiceList(names);
+    fields[0].choices = s.choices.c_str();
+    fields[3].choices = "\001Yes,No";
+    fields[4].choices = "\001Yes,No";
+    FxAppBegin(&s.fx);
+    if (FxFormLoad(&s.form, fields.data(), 0) != 0 &&
+        FxWindowCreate(&s.window, 8, 10, 16, 70, 1, 5, ' ', " Report Fonts ") == 0) {
+        FxWindowSetName(&s.window, "RSReportFonts");
+        SetupStandardScreen(&s.form, 0x400, 0);
+        FxSetKeyHandler(&s.form, FX_KEY_F10, OnFontsKeep);
+        FxSetKeyCaption(&s.form, FX_KEY_F10, "Keep");
+        FxWindowAttachForm(&s.window, &s.form, 0);
+        const char* labels[] = {"Text:", "Font face:", "Size (points):", "Bold:", "Italic:"};
+        for (int i = 0; i < 5; ++i)
+            FxWindowText(&s.window, i + 1, 2, -1, labels[i], 0);
+        ShowFont(s);
+        FxAppRun(&s.fx, 1);
+        FxWindowClose(&s.window, 1);
+    }
+    FxAppEnd(&s.fx);
+    if (s.kept)
+        std::memcpy(setup.fonts, s.setup.fonts, sizeof setup.fonts);
+    return s.kept;
+}
+
+std::vector<int> FontsOfTable(const int* table)
+{
+    std::vector<int> fonts;
+    for (int i = 0; table != nullptr && table[i] >= 0 && i < ENGINE_FONT_COUNT; ++i)
+        if (table[i] < ENGINE_FONT_COUNT &&
+            std::find(fonts.begin(), fonts.end(), table[i]) == fonts.end())
+            fonts.push_back(table[i]);
+    return fonts;
+}
+
 // ---- Report Layout
 
 enum LayoutField {
@@ -85,6 +274,12 @@ enum LayoutField {
     kExportFile,
     kCopies
 };
+constexpr int kKeyFonts = FX_KEY_F1 + 0x100 * 7;  // F8
+constexpr size_t kFileFieldWidth = 56;
+// Rows of the standard key bar: F10 "Process", F8, Shift+F6 (under Options).
+constexpr int kOptionProcess = 0x400;
+constexpr int kOptionF8 = 0x20;
+constexpr int kOptionShiftF6 = 0x04;
 constexpr const char* kDestinations = "\001Preview,Printer,File,Export";
 constexpr const char* kModes = "\001Text,Separated,HTML,Workbook";
 constexpr const char* kExports = "\001Workbook,HTML,File by type";
@@ -98,6 +293,8 @@ struct LayoutScreen {
     std::vector<EngPrinter> printers;
     std::string printerList;
     LayoutAnswer answer{};
+    std::string offeredFolder;  // of an offered file too long for its field
+    std::string offeredName;    // and its name, shown alone
     int result = 0;
 };
 
@@ -125,6 +322,19 @@ int OnDestination(void* context)
     return FX_GO_ON;
 }
 
+// F8: the fonts of the caller's table, for this report.
+int OnLayoutFonts(void* context)
+{
+    LayoutScreen& s = Layout(context);
+    const int* table = nullptr;
+    const int count = ReportLayoutFonts(s.report, &table);
+    auto& setup = *reinterpret_cast<EngSetup*>(s.report->engineSetup);
+    if (count > 0 && EditFonts(std::vector<int>(table, table + count), setup))
+        FxTranscriptNote("report fonts kept");
+    FxFormRedraw(context, &s.form);
+    return FX_STAY;
+}
+
 int OnLayoutProcess(void* context)
 {
     LayoutScreen& s = Layout(context);
@@ -136,7 +346,11 @@ int OnLayoutProcess(void* context)
     a.outputMode = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.form, kMode), 1, 4) - 1);
     if (a.outputMode == 3)
         a.outputMode = REPORT_MODE_SHEET;
-    SetText(a.outputFile, Trimmed(FxFieldGet(&s.form, kFile)));
+    std::string file = Trimmed(FxFieldGet(&s.form, kFile));
+    // The offered name left as shown is the file the caller offered.
+    if (!s.offeredFolder.empty() && file == s.offeredName)
+        file = s.offeredFolder + file;
+    SetText(a.outputFile, file);
     a.quoteChar = '"';
     a.separatorChar = ',';
     std::memcpy(a.setup, r.engineSetup, sizeof a.setup);
@@ -144,7 +358,7 @@ int OnLayoutProcess(void* context)
     const int printer = FxChoiceGet(&s.form, kPrinter);
     if (a.destination <= 2) {
         if (printer < 1 || printer > static_cast<int>(s.printers.size())) {
-            ShowMessage(1678, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoPrinter, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(&s.form, kPrinter);
             return FX_STAY_FOCUSED;
         }
@@ -288,12 +502,71 @@ int OnNewPrinter(void* context)
     return FX_STAY_FOCUSED;
 }
 
+// F8: the fonts every report of the station starts with, kept in its
+// saved setup. The setup names no printer, so reports follow the default.
+int OnPrinterFonts(void* context)
+{
+    PrinterScreen& s = PrinterOf(context);
+    EngSetup setup{};
+    if (EngineSetupRead("", &setup) < 0) {
+        FxWindowPrompt(&s.window, "The report setup could not be read.");
+        return FX_STAY;
+    }
+    std::memset(setup.printer, 0, sizeof setup.printer);
+    if (EditFonts(FontsOfTable(kPrinterFonts), setup)) {
+        if (EngineSetupUpdate(&setup) != 0)
+            FxWindowPrompt(&s.window, "The report setup could not be written.");
+        else
+            FxTranscriptNote("station fonts saved");
+    }
+    FxFormRedraw(context, &s.form);
+    return FX_STAY;
+}
+
 }  // namespace
+
+int LayoutDefaultTable(bool wide, const int** table)
+{
+    const int* chosen = wide ? kWideFonts : kNarrowFonts;
+    if (table != nullptr)
+        *table = chosen;
+    int count = 0;
+    while (chosen[count] >= 0)
+        ++count;
+    return count;
+}
+
 }  // namespace bwps::writer
 
 using namespace bwps::writer;
 
 extern "C" {
+
+BWPS_EXPORT uint32_t ReportLayoutTable(const int* fonts)
+{
+    const std::vector<int> table = FontsOfTable(fonts);
+    if (table.empty())
+        return 0;
+    auto& tables = CallerTables();
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (tables[i] == table)
+            return static_cast<uint32_t>(i + 1);
+    tables.push_back(table);
+    return static_cast<uint32_t>(tables.size());
+}
+
+BWPS_EXPORT int ReportLayoutFonts(const TagRepInfo* report, const int** fonts)
+{
+    if (fonts == nullptr)
+        return 0;
+    const auto& tables = CallerTables();
+    if (report != nullptr && report->layoutTable >= 1 && report->layoutTable <= tables.size()) {
+        const std::vector<int>& table = tables[report->layoutTable - 1];
+        *fonts = table.data();
+        return static_cast<int>(table.size());
+    }
+    return LayoutDefaultTable(report != nullptr && report->wide != 0, fonts);
+}
 
 BWPS_EXPORT void ReportApplyDialogResult(TagRepInfo* report, const void* answer)
 {
@@ -312,7 +585,7 @@ BWPS_EXPORT void ReportApplyDialogResult(TagRepInfo* report, const void* answer)
     r.exportKind = a.exportKind;
     SetText(r.exportFile, Terminated(a.exportFile, sizeof a.exportFile));
     r.openWhenDone = a.openWhenDone;
-    r.engineSetup[1452] = 'Y';
+    r.engineSetup[REPORT_SETUP_LOADED_AT] = 'Y';
 }
 
 BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
@@ -352,9 +625,14 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     if (FxFormLoad(&s.form, fields.data(), 0) != 0 &&
         FxWindowCreate(&s.window, 5, 3, 15, 76, 1, 5, ' ', " Report Layout ") == 0) {
         FxWindowSetName(&s.window, "RSReportLayout");
-        SetupStandardScreen(&s.form, 0x400, 0);
+        SetupStandardScreen(&s.form, kOptionProcess | kOptionF8, 0);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnLayoutProcess);
         FxSetKeyCaption(&s.form, FX_KEY_F10, "Print");
+        FxSetKeyHandler(&s.form, kKeyFonts, OnLayoutFonts);
+        FxSetKeyCaption(&s.form, kKeyFonts, "Fonts");
+        // The caller lets the fonts be set only with its first dialog value.
+        if (r.dialogValue1 == 0)
+            FxSetKeyState(&s.form, kKeyFonts, 0);
         FxWindowAttachForm(&s.window, &s.form, 0);
         const char* labels[] = {"Destination:", "Printer:",     "File name:", "File kind:",
                                 "Export kind:", "Export file:", "Copies:"};
@@ -364,9 +642,18 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
                      std::string("Report: ").append(r.title).substr(0, 68).c_str(), 0);
         FxChoiceSet(&s.form, kDestination, std::clamp<int>(r.destination, 1, 4));
         FxChoiceSet(&s.form, kPrinter, current);
+        // An offered path longer than the field shows as its name alone; its
+        // folder is kept for when the person leaves the name as it is.
         const std::string offered = Terminated(r.outputFile, sizeof r.outputFile);
-        FxFieldSet(&s.form, kFile,
-                   !offered.empty() && offered.back() != '/' ? offered.c_str() : "REPORT.PRN");
+        std::string shown =
+            !offered.empty() && offered.back() != '/' ? offered : std::string("REPORT.PRN");
+        const size_t slash = shown.rfind('/');
+        if (shown.size() > kFileFieldWidth && slash != std::string::npos) {
+            s.offeredFolder = shown.substr(0, slash + 1);
+            shown = shown.substr(slash + 1);
+            s.offeredName = shown;
+        }
+        FxFieldSet(&s.form, kFile, shown.c_str());
         FxChoiceSet(&s.form, kMode, 1);
         FxChoiceSet(&s.form, kExport, (r.dialogOptions & 1) ? 1 : 3);
         FxFieldSet(&s.form, kExportFile, r.exportFile[0] != '\0' ? r.exportFile : "REPORT.PDF");
@@ -402,7 +689,7 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
     if (FxFormLoad(&s.form, fields.data(), 0) != 0 &&
         FxWindowCreate(&s.window, 6, 2, 14, 77, 1, 5, ' ', " Edit Default Printer ") == 0) {
         FxWindowSetName(&s.window, "RSEditDefaultPrinter");
-        SetupStandardScreen(&s.form, 0x400, 0);
+        SetupStandardScreen(&s.form, kOptionProcess | kOptionF8 | kOptionShiftF6, 0);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnSavePrinter);
         FxSetKeyCaption(&s.form, FX_KEY_F10, "Save");
         FxSetKeyHandler(&s.form, FX_KEY_PGDN, OnNext);
@@ -410,14 +697,18 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
         FxSetKeyHandler(&s.form, FX_KEY_PGUP, OnPrevious);
         FxSetKeyCaption(&s.form, FX_KEY_PGUP, "Previous");
         FxSetKeyHandler(&s.form, FX_KEY_F1 + 0x100 * 3, OnNewPrinter);
-        FxSetKeyCaption(&s.form, FX_KEY_F1 + 0x100 * 3, "New");
+        FxSetKeyCaption(&s.form, FX_KEY_F1 + 0x100 * 3, "New printer");
         FxSetKeyHandler(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, OnDeletePrinter);
-        FxSetKeyCaption(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, "Delete");
+        FxSetKeyCaption(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, "Delete printer");
+        FxSetKeyHandler(&s.form, kKeyFonts, OnPrinterFonts);
+        FxSetKeyCaption(&s.form, kKeyFonts, "Fonts");
         FxWindowAttachForm(&s.window, &s.form, 0);
         const char* labels[] = {"Printer name:", "PDF folder:", "Spool queue:", "Default printer:"};
         for (int i = 0; i < 4; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, labels[i], 0);
         FxWindowText(&s.window, 5, 2, -1, "A relative folder is in the program folder.", 0);
+        FxWindowText(&s.window, 6, 2, -1, "PgDn and PgUp show the next and the previous printer.",
+                     0);
         ShowPrinter(s);
         FxAppRun(&s.fx, 1);
         FxWindowClose(&s.window, 1);

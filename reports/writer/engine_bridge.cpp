@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/session.h"
 #include "fx.h"
@@ -69,7 +71,7 @@ Engine* Loaded()
     }
     if (e.library == nullptr) {
         if (!e.tried)
-            ShowMessage(3401, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kReportEngineCouldNotBeLoaded, MESSAGE_DEFAULT_CONTEXT);
         e.tried = true;
         return nullptr;
     }
@@ -100,13 +102,9 @@ Block Head(int code)
     return b;
 }
 
-std::string TrimmedText(const char* text, size_t limit)
-{
-    std::string t(text, strnlen(text, limit));
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    return t;
-}
+constexpr auto TrimmedText = [](const char* text, size_t limit) {
+    return text::FieldTrimRight(text, limit);
+};
 
 int Send(TagRepInfo& r, void* block)
 {

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/general.h"
 #include "bwps/screen_utils.h"
@@ -28,18 +30,6 @@
 namespace bwps::writer {
 namespace {
 
-constexpr int kMsgBadName = 195;
-constexpr int kMsgCannotCreate = 375;
-constexpr int kMsgCreateError4 = 401;
-constexpr int kMsgShortWrite = 537;
-constexpr int kMsgSheetRow = 839;
-constexpr int kMsgCopies = 1441;
-constexpr int kMsgNoPageLength = 1529;
-constexpr int kMsgNoPrinter = 1678;
-constexpr int kMsgTextExists = 1007;
-constexpr int kMsgExportExists = 1157;
-constexpr int kMsgSheetExtension = 837;
-constexpr int kMsgNotPutInPlace = 3403;
 constexpr const char* kAside = ".part";
 
 // Files open for reports, by handle: the target the aside file replaces.
@@ -101,7 +91,7 @@ bool PutBytes(TagRepInfo& r, const std::string& bytes)
         return true;
     if (FxFileWrite(r.fileHandle, bytes.data(), static_cast<int>(bytes.size()), &written) != 0 ||
         written != static_cast<int>(bytes.size())) {
-        ShowMessage(kMsgShortWrite, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kShortWrite, MESSAGE_DEFAULT_CONTEXT);
         r.aborted = 1;
         return false;
     }
@@ -302,7 +292,7 @@ bool StartSheetWriter(TagRepInfo& r)
     const int kind = r.outputMode == 5 || r.outputMode == 6 ? 3 : 1;
     if (FxSheetOpen(kind, 0, 0, r.outputFile, block.data()) != 0) {
         Objects().sheets.erase(number);
-        ShowMessage(kMsgCannotCreate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCannotOpen, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     r.sheetWriter = number;
@@ -325,7 +315,7 @@ void KeepCopyLine(TagRepInfo& r, const std::string& line)
     auto& list = Objects().copies[+r.copyList];
     // The list holds one page: a page longer than any printer's is not kept.
     if (list.size() >= 10000) {
-        ShowMessage(kMsgCopies, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCopies, MESSAGE_DEFAULT_CONTEXT);
         list.clear();
         r.copyListFailed = 1;
         return;
@@ -358,10 +348,7 @@ std::string BaseFolder()
 
 std::string Trimmed(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text::TrimSpace(text);
 }
 
 std::string Upper(std::string text)
@@ -373,7 +360,7 @@ std::string Upper(std::string text)
 
 std::string Terminated(const char* text, size_t size)
 {
-    return std::string(text, strnlen(text, size));
+    return text::FieldText(text, size);
 }
 
 std::string StationId()
@@ -485,7 +472,7 @@ bool CommitTextFile(TagRepInfo& r, bool keep)
     }
     if (FxFileRename(file.aside.c_str(), file.target.c_str()) != 0) {
         FxFileDelete(file.aside.c_str());
-        ShowMessage(kMsgNotPutInPlace, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotPutInPlace, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
     return true;
@@ -515,13 +502,13 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
             return -10;
         int choice = 1;
         if (outputMode > 1) {
-            AskMessage(kMsgExportExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1,
-                       0, 0, 0);
+            AskMessage(bwps::msg::kExportExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr,
+                       -1, -1, 0, 0, 0);
             if (choice == 2)
                 return 1;
         } else {
-            AskMessage(kMsgTextExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr, -1, -1,
-                       0, 0, 0);
+            AskMessage(bwps::msg::kTextExists, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr, nullptr,
+                       -1, -1, 0, 0, 0);
             if (choice == 3)
                 return 1;
             append = choice == 2;
@@ -530,14 +517,15 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
     // The report goes to a file beside the target; an appended report
     // starts from a copy of the old one.
     if (FxFileCreate(aside.c_str(), 0600) != 0) {
-        ShowMessage(errno == ENAMETOOLONG ? kMsgCreateError4 : kMsgCannotCreate,
-                    MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(
+            errno == ENAMETOOLONG ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen,
+            MESSAGE_DEFAULT_CONTEXT);
         return -1;
     }
     int h = -1;
     if (FxFileOpen(aside.c_str(), 0x8002, 0x180, 0, &h) != 0) {
         FxFileDelete(aside.c_str());
-        ShowMessage(kMsgCannotCreate, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kCannotOpen, MESSAGE_DEFAULT_CONTEXT);
         return -1;
     }
     if (append) {
@@ -554,7 +542,7 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
         if (!copied) {
             FxFileClose(h);
             FxFileDelete(aside.c_str());
-            ShowMessage(kMsgShortWrite, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kShortWrite, MESSAGE_DEFAULT_CONTEXT);
             return -1;
         }
     }
@@ -752,7 +740,7 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
     Blank(r);
     if (r.width == 0)
         r.width = r.wide ? 136 : 80;
-    r.engineSetup[1452] = 'Y';
+    r.engineSetup[REPORT_SETUP_LOADED_AT] = 'Y';
     r.dialogOptions |= 2;
     std::snprintf(r.title, sizeof r.title, "%.*s", REPORT_TITLE_SIZE,
                   title != nullptr ? title : "");
@@ -769,7 +757,7 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
     if (EngineDestination(r)) {
         char printer[64] = {};
         if (!BrmReportGetDefaultPrinterName(printer)) {
-            ShowMessage(kMsgNoPrinter, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoPrinter, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
         EnsureSetup(r);
@@ -779,16 +767,16 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
     if (r.destination == REPORT_TO_EXPORT) {
         if (CompleteExportFileName(r.exportFile, ProgramFolder().c_str(), r.exportKind,
                                    OfficeActive(r)) != 0) {
-            ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
     }
     if (r.destination == REPORT_TO_TEXT_FILE) {
         if (CompleteOutputFileName(r.outputFile, ProgramFolder().c_str(), r.outputMode) != 0 ||
             !RequiredExtension(r.outputFile, r.outputMode)) {
-            ShowMessage(
-                r.outputFile[0] != '\0' && r.outputMode >= 3 ? kMsgSheetExtension : kMsgBadName,
-                MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(r.outputFile[0] != '\0' && r.outputMode >= 3 ? bwps::msg::kSheetExtension
+                                                                     : bwps::msg::kBadName,
+                        MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
     }
@@ -806,11 +794,11 @@ BWPS_EXPORT int ReportApplyLayout(TagRepInfo* report)
     const std::string program = ProgramFolder();
     if (r.destination == REPORT_TO_TEXT_FILE) {
         if (CompleteOutputFileName(r.outputFile, program.c_str(), r.outputMode) != 0) {
-            ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0x80;
         }
         if (!RequiredExtension(r.outputFile, r.outputMode)) {
-            ShowMessage(kMsgSheetExtension, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kSheetExtension, MESSAGE_DEFAULT_CONTEXT);
             return 0x80;
         }
     } else if (r.destination == REPORT_TO_PREVIEW) {
@@ -819,7 +807,7 @@ BWPS_EXPORT int ReportApplyLayout(TagRepInfo* report)
         SetText(r.outputFile, program);
         if (CompleteExportFileName(r.exportFile, program.c_str(), r.exportKind, OfficeActive(r)) !=
             0) {
-            ShowMessage(kMsgBadName, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0x80;
         }
         if (!ConfirmOverwrite(r.exportFile))
@@ -862,7 +850,7 @@ BWPS_EXPORT int ReportOpenDestination(TagRepInfo* report)
     if (r.destination == REPORT_TO_EXPORT && r.exportKind != 4) {
         r.linesPerPage = REPORT_EXPORT_PAGE_LINES;
     } else if (r.linesPerPage == -1) {
-        ShowMessage(kMsgNoPageLength, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoPageLength, MESSAGE_DEFAULT_CONTEXT);
         ReportEngineEnd(r.engine);
         r.engine = -1;
         return 0;
@@ -927,7 +915,7 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
         }
         if (newLines > 0) {
             if (FxSheetEndRow(sheet) != 0) {
-                ShowMessage(kMsgSheetRow, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kSheetRow, MESSAGE_DEFAULT_CONTEXT);
                 r.aborted = 1;
                 return 1;
             }
@@ -1198,7 +1186,7 @@ BWPS_EXPORT int ReportNewLines(TagRepInfo* report, int count)
             r.line += static_cast<uint32_t>(count);
             FxSheet* sheet = Sheet(r);
             if (sheet != nullptr && sheet->column > 0 && FxSheetEndRow(sheet) != 0) {
-                ShowMessage(kMsgSheetRow, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kSheetRow, MESSAGE_DEFAULT_CONTEXT);
                 r.aborted = 1;
                 return 1;
             }
@@ -1238,7 +1226,7 @@ BWPS_EXPORT int ReportEndPage(TagRepInfo* report)
         } else {
             if (r.outputMode != REPORT_MODE_HTML && r.destination == REPORT_TO_TEXT_FILE)
                 r.formFeedPending = 1;
-            if (r.engineSetup[1452] == 'Y' && r.copies >= 2 && r.copyList != 0 &&
+            if (r.engineSetup[REPORT_SETUP_LOADED_AT] == 'Y' && r.copies >= 2 && r.copyList != 0 &&
                 !r.copyListFailed) {
                 const std::vector<std::string> lines = Objects().copies[+r.copyList];
                 for (uint32_t copy = 1; copy < r.copies && !r.aborted; ++copy) {
@@ -1483,7 +1471,7 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
             Objects().sheets.erase(+r.sheetWriter);
             r.sheetWriter = 0;
             if (!written && !r.aborted) {
-                ShowMessage(kMsgNotPutInPlace, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kNotPutInPlace, MESSAGE_DEFAULT_CONTEXT);
                 result = 1;
             }
         }
@@ -1511,7 +1499,7 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
         r.engine = -1;
         if (result != 0 && ReportEngineLastError()[0] != '\0') {
             FxTranscriptNote(ReportEngineLastError());
-            ShowMessage(3400, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kPrinterDidNotTakeReport, MESSAGE_DEFAULT_CONTEXT);
         }
         if (r.destination == REPORT_TO_EXPORT && r.openWhenDone && result == 0)
             FxTranscriptNote((std::string("open ") + ReportEngineLastOutput()).c_str());

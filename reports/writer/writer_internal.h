@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bwps/fixed_text.h"
 #include "bwps/report_services.h"
 
 namespace bwps::writer {
@@ -15,7 +16,7 @@ std::string Terminated(const char* text, size_t size);
 template <size_t N>
 void SetText(char (&field)[N], const std::string& text)
 {
-    std::snprintf(field, N, "%s", text.c_str());
+    text::Put(field, text);
 }
 
 bool EngineDestination(const TagRepInfo& r);

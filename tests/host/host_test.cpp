@@ -590,12 +590,6 @@ TEST_F(HostTest, ABackupThatDidNotRunDoesNotExitDone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_ADDRESS__)
-        // Open fault: in the sanitizer build a backup run from the command
-        // ends cancelled (27); the normal build checks the row.
-        if (c.archive)
-            continue;
-#endif
         fs::remove_all(backups);
         fs::create_directories(backups);
         if (!c.library)

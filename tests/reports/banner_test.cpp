@@ -58,6 +58,7 @@ TEST_F(BannerTest, NoCompanyRecordNoBanner)
 TEST_F(BannerTest, PeriodLinesNeedTheGeneralFileUnlessSwitchedOff)
 {
     EXPECT_EQ(ShowPeriodStatus(), B_FILE_NOT_FOUND);
+    EXPECT_EQ(ReportWritePeriodHeading(), B_FILE_NOT_FOUND) << "the listings' name for it";
     EXPECT_EQ(Transcript().find("message"), std::string::npos) << Transcript();
     ReportSetPeriodHeadingOff(1);
     EXPECT_EQ(ReportGetPeriodHeadingOff(), 1);

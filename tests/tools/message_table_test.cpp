@@ -259,6 +259,22 @@ TEST(BaseFilesMessageTable, ParsesTitlesInnerBlankLinesAndButtons)
     EXPECT_STREQ(r[3].Text, "Title here");
 }
 
+TEST(BaseFilesMessageTable, NamesBecomeConstantsInNumberOrder)
+{
+    std::istringstream in("@30 Later\nname: Later\nx\n@7\nname: First\ny\n@9\nz\n");
+    const MessageTable t = ParseMessageTable(in, "m.txt");
+    ASSERT_EQ(t.messages.size(), 3u);
+    EXPECT_EQ(t.messages[0].name, "Later");
+    EXPECT_EQ(t.messages[0].lines, std::vector<std::string>{"x"});  // the name is not text
+    const std::string header = MessageNamesHeader(t);
+    const size_t first = header.find("inline constexpr int kFirst = 7;");
+    const size_t later = header.find("inline constexpr int kLater = 30;");
+    ASSERT_NE(first, std::string::npos) << header;
+    ASSERT_NE(later, std::string::npos) << header;
+    EXPECT_LT(first, later);
+    EXPECT_EQ(header.find("= 9;"), std::string::npos);  // unnamed messages stay out
+}
+
 TEST(BaseFilesMessageTable, MalformedTablesAreRejectedWithFileAndLine)
 {
     struct Case {
@@ -281,6 +297,11 @@ TEST(BaseFilesMessageTable, MalformedTablesAreRejectedWithFileAndLine)
         {"@1\nx\nbuttons: Yes\nbuttons: No\n", 4, "two button lists"},
         {"@1\n\n\n@2\nx\n", 1, "no text"},
         {tooMany, 1, "at most 21"},
+        {"@1\nx\nname: Late\n", 3, "right below"},
+        {"@1\nname: lower\nx\n", 2, "not a message name"},
+        {"@1\nname: Two Words\nx\n", 2, "not a message name"},
+        {"@1\nname:\nx\n", 2, "not a message name"},
+        {"@1\nname: Same\nx\n@2\nname: Same\ny\n", 5, "two messages"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.text);

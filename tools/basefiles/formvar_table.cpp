@@ -1,5 +1,7 @@
 #include "formvar_table.h"
 
+#include "bwps/fixed_text.h"
+
 #include "table_error.h"
 #include "text_util.h"
 
@@ -33,8 +35,7 @@ void PutText(char (&field)[N], const std::string& text, const std::string& sourc
 {
     if (text.size() > N - 1)
         throw TableError(source, line, std::string(what) + " longer than " + std::to_string(N - 1));
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size());
+    bwps::text::Put(field, text);
 }
 
 char OneOf(const std::string& text, const char* allowed, const std::string& source, int line,

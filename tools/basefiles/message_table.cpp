@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "session/status_messages.h"
+#include "session/messages/status_messages.h"
 
 namespace basefiles {
 
@@ -46,6 +46,8 @@ MessageTable ParseMessageTable(std::istream& in, const std::string& source)
 {
     MessageTable table;
     std::set<int> numbers;
+    std::set<std::string> names;
+    bool nameAllowed = false;  // only on the row right below the "@" row
     std::string text;
     int line = 0;
     auto fail = [&](int at, const std::string& what) { throw TableError(source, at, what); };
@@ -89,14 +91,35 @@ MessageTable ParseMessageTable(std::istream& in, const std::string& source)
                 fail(line,
                      "the title is longer than " + std::to_string(kMessageTextMax) + " characters");
             table.messages.push_back(m);
+            nameAllowed = true;
             continue;
         }
+        const bool afterAt = nameAllowed;
+        nameAllowed = false;
         if (table.messages.empty()) {
             if (text.empty())
                 continue;
             fail(line, "text before the first \"@NUMBER\" line");
         }
         Message& m = table.messages.back();
+        if (text.rfind("name:", 0) == 0) {
+            if (!afterAt)
+                fail(line, "the name of message " + std::to_string(m.number) +
+                               " must be on the row right below its \"@\" row");
+            std::string name = Trim(text.substr(5));
+            bool valid = !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+            for (char c : name)
+                valid = valid && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                  (c >= '0' && c <= '9'));
+            if (!valid)
+                fail(line,
+                     "\"" + name +
+                         "\" is not a message name: a capital letter, then letters and digits");
+            if (!names.insert(name).second)
+                fail(line, "the name " + name + " is given to two messages");
+            m.name = name;
+            continue;
+        }
         if (text.rfind("buttons:", 0) == 0) {
             if (!m.buttons.empty())
                 fail(line, "message " + std::to_string(m.number) + " has two button lists");
@@ -152,6 +175,25 @@ std::vector<MessageRecord> BuildMessageRecords(const MessageTable& table)
     }
     records.push_back(MakeRecord(kEndRecordNumber, 0, ""));
     return records;
+}
+
+std::string MessageNamesHeader(const MessageTable& table)
+{
+    std::vector<const Message*> named;
+    for (const Message& m : table.messages)
+        if (!m.name.empty())
+            named.push_back(&m);
+    std::sort(named.begin(), named.end(),
+              [](const Message* a, const Message* b) { return a->number < b->number; });
+    std::string out =
+        "// The message numbers by name, written by the base-files builder from\n"
+        "// tools/tables/messages.txt (its \"name:\" rows). Do not edit.\n"
+        "#pragma once\n\nnamespace bwps::msg {\n\n";
+    for (const Message* m : named)
+        out += "inline constexpr int k" + m->name + " = " + std::to_string(m->number) + ";  // " +
+               m->title + "\n";
+    out += "\n}  // namespace bwps::msg\n";
+    return out;
 }
 
 int StatusMessageNumber(int status)

@@ -5,6 +5,8 @@
 // Table format:
 //   # comment                  (a '#' in the first column)
 //   @NUMBER title              starts a message; the title is its line 0
+//   name: Name                 the message's name in the code (bwps::msg::kName),
+//                              right below its "@" row; optional
 //   text line                  lines 1..n, as written (trailing blanks go)
 //   buttons: Yes,No            the button list of a message that is asked
 //                              without a list of the caller's; always last
@@ -25,6 +27,7 @@ struct Message {
     std::string title;               // line 0
     std::vector<std::string> lines;  // lines 1..n of text
     std::string buttons;             // empty: not asked with its own list
+    std::string name;                // empty: not used by name in the code
     int line = 0;                    // line of the "@" row in the table
 };
 
@@ -46,6 +49,10 @@ MessageTable LoadMessageTable(const std::string& path);
 // text lines, the button list as last line (its first byte left for the
 // default button), and one end record after the last message.
 std::vector<MessageRecord> BuildMessageRecords(const MessageTable& table);
+
+// The header of message names: one `inline constexpr int kName = NUMBER;`
+// in namespace bwps::msg for every named message, in number order.
+std::string MessageNamesHeader(const MessageTable& table);
 
 // The message number that explains a record-manager status.
 int StatusMessageNumber(int status);

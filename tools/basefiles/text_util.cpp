@@ -3,16 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "bwps/fixed_text.h"
+
 namespace basefiles {
 
 std::string Trim(const std::string& text)
 {
-    const char* blanks = " \t\r\n";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+    return bwps::text::TrimSpace(text);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)

@@ -17,6 +17,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/records/masters.h"
 #include "bwps/table.h"
 #include "office_automation.h"
@@ -31,11 +32,7 @@ const char* const kFields[] = {"Code", "Name",  "Address1", "Address2",
 
 std::string Text(const char* field, size_t size)
 {
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    const size_t first = s.find_first_not_of(' ');
-    return first == std::string::npos ? "" : bwxlsx::Utf8FromAnsi(s.substr(first));
+    return bwxlsx::Utf8FromAnsi(bwps::text::FieldTrim(field, size));
 }
 
 std::vector<std::string> Values(const CustomerRecord& c)

@@ -466,6 +466,13 @@ RECMAN_API int RecmanCopyFile(const char* from, const char* to);
 RECMAN_API int RecmanListFiles(const char* folder, void (*each)(const char* name, void* context),
                                void* context);
 
+/* RecmanOnServer: 1 when the path names a file of a server folder (its
+ *   folder holds the connection file SERVER.CONF), 0 when it is local (also
+ *   when the connection file cannot be read: the file's own calls then
+ *   answer with the status). Callers that keep other files beside the data
+ *   files use it to tell where a data file lives. */
+RECMAN_API int RecmanOnServer(const char* path);
+
 /* The entry of an ordinal, or null. */
 RECMAN_API void* RecmanOrdinal(int ordinal);
 

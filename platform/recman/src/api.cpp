@@ -2150,6 +2150,19 @@ int listFiles(const char* folder, void (*each)(const char*, void*), void* contex
 }
 }  // namespace
 
+int RecmanOnServer(const char* path)
+{
+    try {
+        if (!path || !*path)
+            return 0;
+        ServerConf conf;
+        std::string name;
+        return serverPath(path, conf, name) > 0 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int RecmanListFiles(const char* folder, void (*each)(const char* name, void* context),
                     void* context)
 {

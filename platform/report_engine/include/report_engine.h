@@ -277,7 +277,8 @@ typedef struct EngSetup {                  /* 1553 bytes */
     int32_t pageFormat2; /* 1444 */
     int32_t fontBase;    /* 1448 */
     uint8_t loaded;      /* 1452: 'Y' */
-    uint8_t unused1453[100];
+    uint8_t alignment;   /* 1453: 'N' the paper's alignment is tested before a form prints */
+    uint8_t unused1454[99];
 } EngSetup;
 #pragma pack(pop)
 
@@ -344,7 +345,7 @@ static_assert(offsetof(EngSetup, layout) == 16 && offsetof(EngSetup, printer) ==
                   offsetof(EngSetup, orientation) == 1411 && offsetof(EngSetup, margin) == 1412 &&
                   offsetof(EngSetup, value139) == 1428 && offsetof(EngSetup, pageFormat1) == 1440 &&
                   offsetof(EngSetup, pageFormat2) == 1444 && offsetof(EngSetup, fontBase) == 1448 &&
-                  offsetof(EngSetup, loaded) == 1452,
+                  offsetof(EngSetup, loaded) == 1452 && offsetof(EngSetup, alignment) == 1453,
               "setup block");
 #endif
 

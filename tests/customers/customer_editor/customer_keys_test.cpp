@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "bwps/records/accounts.h"
 #include "bwps/records/addresses.h"
@@ -174,6 +176,43 @@ TEST_F(CustomerKeysTest, F8OpensTheCodeEditorOfTheFieldAndTakesTheSavedCode)
     EXPECT_TRUE(Has(t, "key F8 -> stay")) << t;
     for (const auto& r : ReadAllBytes(Path(FileNo::Terms), sizeof(TagTermsRecord)))
         EXPECT_STRNE(reinterpret_cast<const char*>(r.data()), "N60") << t;
+}
+
+// Shift+F8 saves the customer and writes the mail merge of that customer;
+// the editor stays on it whatever the merge answers.
+TEST_F(CustomerKeysTest, ShiftF8SavesAndMergesTheCustomer)
+{
+    const struct {
+        const char* what;
+        bool folderBlocked;  // MAILMERGE of the data folder cannot be made
+        const char* told;
+    } rows[] = {
+        {"written", false, "mail merge was written"},
+        {"the files cannot be written", true, "could not write its files"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Path(FileNo::Customers));
+        Create(FileNo::Customers);
+        const fs::path folder = fs::path(Folder(data_)) / "MAILMERGE";
+        fs::remove_all(folder);
+        if (row.folderBlocked)
+            std::ofstream(folder) << "a file where the folder goes";
+        const std::string t =
+            Edit("type C7\nkey Enter\nfield 2 Merle Haggard\nkey Shift+F8\nkey Esc\n");
+        EXPECT_TRUE(Has(t, "key Shift+F8 -> stay")) << t;
+        EXPECT_TRUE(Has(t, row.told)) << t;
+        const auto stored = Stored();
+        ASSERT_EQ(stored.size(), 1u) << t;
+        EXPECT_STREQ(stored[0].Code, "C7");
+        if (!row.folderBlocked) {
+            std::stringstream csv;
+            csv << std::ifstream(folder / "CUSTMERG.CSV").rdbuf();
+            EXPECT_TRUE(Has(csv.str(), "Merle Haggard")) << csv.str();
+            EXPECT_TRUE(fs::exists(folder / "CUSTMERG.odt"));
+        }
+        fs::remove_all(folder);
+    }
 }
 
 }  // namespace

@@ -270,6 +270,7 @@ TEST_F(AddressTest, OneDefaultAddressPerCustomer)
         const std::string t = Select(customers[i++], row.script);
         EXPECT_EQ(Stored(), row.stored) << t;
         EXPECT_EQ(Has(t, "has a default address already"), row.refused) << t;
+        EXPECT_FALSE(Has(t, "layout problem")) << "every field has its label\n" << t;
     }
 }
 
@@ -556,14 +557,91 @@ TEST_F(PurchaseHistoryTest, TheCustomersLinesOfTheRangeAndTheirTotal)
     }
 }
 
+// A workbook or a separated file of the report keeps the texts and the
+// amounts of each line apart, amounts as numbers.
+TEST_F(PurchaseHistoryTest, AWorkbookOrSeparatedFileKeepsAmountsAsNumbers)
+{
+    Sale("INV1", "C1", 20260110);
+    PutLine(Line("INV1", 1, 'P', "WIDGET", 12.5));
+    const struct {
+        uint8_t mode;
+        const char* name;
+        const char* reader;
+        const char* wanted;
+    } cases[] = {
+        {REPORT_MODE_SHEET, "history.xlsx",
+         "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+         "print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None])",
+         "'WIDGET', 'Product', '01/10/26', 1, 0, 12.5, 12.5, 'about WIDGET', 'INV1'"},
+        {REPORT_MODE_SEPARATED, "history.csv",
+         "import csv,sys\nprint(list(csv.reader(open(sys.argv[1],newline=''))))",
+         "['WIDGET', 'Product', '01/10/26', '1.00', '0.00', '12.50', '12.50', 'about WIDGET', "
+         "'INV1']"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        customers::PurchaseHistoryRange range{"C1", "First Customer", 0, 0};
+        TagRepInfo report{};
+        report.silent = 1;
+        report.wide = 1;
+        report.destination = REPORT_TO_TEXT_FILE;
+        report.outputMode = c.mode;
+        const std::string file = Folder(data_) + c.name;
+        std::snprintf(report.outputFile, sizeof report.outputFile, "%s", file.c_str());
+        const customers::PurchaseHistoryResult r = customers::PrintPurchaseHistory(range, report);
+        EXPECT_EQ(r.rows, 1);
+        std::string out;
+        const std::string command =
+            "/usr/bin/python3 -c \"" + std::string(c.reader) + "\" " + file + " 2>&1";
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+                out.append(buffer, n);
+            ::pclose(p);
+        }
+        EXPECT_TRUE(Has(out, c.wanted)) << out;
+    }
+}
+
+// Printed, the title is in the report-title font and the customer and dates
+// in the subtitle font (italic unless the fonts were set otherwise).
+TEST_F(PurchaseHistoryTest, ThePrintedHeadingTakesTheTitleFonts)
+{
+    Sale("INV1", "C1", 20260110);
+    PutLine(Line("INV1", 1, 'P', "WIDGET", 12.5));
+    const std::string folder = Folder(data_) + "prints/";
+    Run([] { return EditDefaultPrinter(nullptr, nullptr, "Generic Report"); },
+        "key F4\nfield 1 PDF files\nfield 2 " + folder + "\nfield 4 Yes\nkey F10\nkey Esc\n");
+    customers::PurchaseHistoryRange range{"C1", "First Customer", 0, 0};
+    TagRepInfo report{};
+    report.silent = 1;
+    report.wide = 1;
+    report.keepStatus = 1;
+    report.destination = REPORT_TO_PRINTER;
+    const customers::PurchaseHistoryResult r = customers::PrintPurchaseHistory(range, report);
+    ASSERT_EQ(r.rows, 1) << ReportEngineLastError();
+    const std::string pdf = ReportEngineLastOutput();
+    ASSERT_FALSE(pdf.empty()) << ReportEngineLastError();
+    std::string fonts;
+    if (FILE* p = ::popen(("pdffonts " + pdf + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            fonts.append(buffer, n);
+        ::pclose(p);
+    }
+    EXPECT_TRUE(Has(fonts, "Oblique")) << fonts;
+}
+
 TEST_F(PurchaseHistoryTest, TheViewerOpensTheReportOnItsCustomer)
 {
     Sale("INV1", "C1", 20260110);
     PutLine(Line("INV1", 1, 'P', "WIDGET", 10));
     const std::string t =
         Run([] { return RSViewCustHistory("C1", 2026); },
-            "key Shift+F7\nfield 1 01/01/2026\nfield 2 \nkey F10\nkey Esc\nkey Esc\n");
+            "key Shift+F7\nfield 1 01/01/2026\nfield 2 \nkey F10\nfield 1 File\nkey "
+            "Enter\nkey F10\nkey Esc\nkey Esc\n");
     EXPECT_TRUE(Has(t, "RSCustPurchaseHist")) << t;
+    EXPECT_TRUE(Has(t, "RSReportLayout")) << "the person chooses where it goes\n" << t;
     std::ifstream in(Folder(data_) + customers::kPurchaseHistoryFile);
     const std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_TRUE(Has(text, "WIDGET")) << t << text;

@@ -548,6 +548,71 @@ TEST_F(ConversionTest, TheScreenConvertsOnF10AndLeavesTheDataOnEsc)
     EXPECT_TRUE(fs::exists(folder_ + "/BPOSCUST.V10"));
 }
 
+// Esc pressed while the files are converted stops the run before the next
+// file: the files built so far go, and the folder is wholly of its old
+// release; a later run converts it. Any other key is left for the screens
+// that follow the conversion.
+TEST_F(ConversionTest, EscBetweenFilesLeavesTheFolderWhollyOld)
+{
+    const std::vector<FileNo> list = StageFiles(12);
+    const size_t files = list.size();
+    ASSERT_GT(files, 2u);
+    // the first n files of the stage have this many record counts on the
+    // progress window (the settings file has none)
+    auto counted = [&](size_t n) {
+        return static_cast<size_t>(std::count_if(list.begin(),
+                                                 list.begin() + static_cast<std::ptrdiff_t>(n),
+                                                 [](FileNo f) { return f != FileNo::General; }));
+    };
+    auto waits = [](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += "wait\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+        int key;       // the key still there for what follows, 0 none
+        size_t built;  // files built before the stop
+    };
+    const Case cases[] = {
+        {"after the first file", "key F10\nkey Esc\n", 27, 0, 1},
+        {"after the middle file", "key F10\n" + waits(files / 2 - 1) + "key Esc\n", 27, 0,
+         files / 2},
+        {"after the last file, before any is swapped", "key F10\n" + waits(files - 1) + "key Esc\n",
+         27, 0, files},
+        {"another key", "key F10\nkey Enter\n", 0, FX_KEY_ENTER, files},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (run++ > 0) {
+            // each case starts from a company of this release
+            ResetConversionState();
+            folder_ = Folder("store" + std::to_string(run));
+            ASSERT_TRUE(Create("Store", folder_)) << Transcript();
+        }
+        Make(12);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto before = Snapshot(12);
+        FxTranscriptClear();
+        Script(c.script);
+        EXPECT_EQ(ConvertCompanyData(folder_.c_str()), c.status) << Transcript();
+        EXPECT_EQ(static_cast<size_t>(Count(" converted\"")), counted(c.built)) << Transcript();
+        EXPECT_FALSE(bwps::conversion::JournalExists(folder_));
+        EXPECT_EQ(FxGetKey(0), c.key);
+        if (c.status != 0) {
+            EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), 12);
+            ExpectUnchanged(before);
+            FxTranscriptClear();
+            ASSERT_EQ(Convert(), 0) << Transcript();
+        }
+        EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -582,6 +647,61 @@ TEST_F(ConversionTest, TheHostConvertsACompanyOfCode12ThenRunsTheCommand)
     EXPECT_NE(left.status, 0) << left.out;
     EXPECT_NE(left.out.find("run end RSFileConvert Esc"), std::string::npos) << left.out;
     EXPECT_EQ(DetectDataSetVersion(untouched.c_str()), 12);
+}
+
+// The demo's day end over a company converted from an older release: the
+// store's files (empty in the old release) take the sample store, its sales
+// are posted by the posting command and the books printed, and they are the
+// books the demo makes in a company created by this release.
+TEST_F(ConversionTest, TheDemosBooksOverAConvertedCompanyAreThoseOfANewCompany)
+{
+    // The company as this release creates it, written again in the layouts
+    // of code 12: each record cut to the older length.
+    std::map<FileNo, std::vector<std::vector<uint8_t>>> created;
+    for (FileNo file : StageFiles(12))
+        if (file != FileNo::General)
+            created[file] =
+                ReadRecords(PathOf(folder_, file), RecordLengthOf(PathOf(folder_, file)));
+    Make(12);
+    ASSERT_FALSE(HasFatalFailure());
+    for (auto& [file, records] : created) {
+        for (auto& r : records)
+            r.resize(static_cast<size_t>(OldLength(12, file)));
+        WriteOldFile(folder_, file, OldLength(12, file), records);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ASSERT_EQ(DetectDataSetVersion(folder_.c_str()), 12);
+    BWPSStopSession();
+    const std::string program = Folder("host");
+    bwpstest::InstallProgramFolder(program);
+    const std::string script = Folder("convert.txt");
+    std::ofstream(script) << "key F10\n";
+    const auto converted = bwpstest::RunBwpos(
+        program,
+        {"--company", folder_, "--user", "CLERK", "--password", "x", "--script", script, "103"});
+    ASSERT_EQ(converted.status, 0) << converted.out;
+    ASSERT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+
+    const std::string fresh = Folder("fresh");
+    const auto made = bwpstest::RunBwpos(program, {"demo", fresh});
+    ASSERT_EQ(made.status, 0) << made.out;
+    const auto demo = bwpstest::RunBwpos(program, {"demo", folder_});
+    EXPECT_EQ(demo.status, 0) << demo.out;
+    EXPECT_NE(demo.out.find("Using the demo company already in"), std::string::npos) << demo.out;
+    // The books: from the trial balance to the end of the open invoices.
+    auto books = [](const std::string& out) {
+        const size_t from = out.find("Trial balance:");
+        const size_t to = out.find("Trial Balance printed to");
+        return from == std::string::npos || to == std::string::npos ? std::string()
+                                                                    : out.substr(from, to - from);
+    };
+    const std::string expected = books(made.out);
+    ASSERT_NE(expected.find("(balanced)"), std::string::npos) << made.out;
+    EXPECT_EQ(books(demo.out), expected) << demo.out;
+    EXPECT_NE(demo.out.find("Sales: 6 posted, 0 waiting to be posted."), std::string::npos)
+        << demo.out;
+    for (const char* pdf : {"TRIALBAL.pdf", "OPENINV.pdf"})
+        EXPECT_GT(fs::file_size(folder_ + "/prints/" + pdf), 0u) << pdf;
 }
 
 }  // namespace

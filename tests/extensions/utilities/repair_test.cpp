@@ -336,6 +336,82 @@ TEST_F(RepairTest, DamagedFileGetsAnErrorAndStaysAsItWas)
     EXPECT_NE(shown.find("Error #  30 on file " + path), std::string::npos) << shown;
 }
 
+// A file that reads well up to a damaged page: the rebuilt file takes the
+// records read before it, and the damaged file is kept whole in the DMG
+// file beside it. A DMG file of an earlier recover is never replaced: the
+// recover then fails and changes nothing.
+TEST_F(RepairTest, AFileDamagedPastItsFirstRecordsIsKeptInTheDmgFile)
+{
+    const std::string path = FilePath(No(FileNo::Customers));
+    const std::string damaged = path.substr(0, path.rfind('.')) + ".DMG";
+    auto slurp = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* name;
+        const char* earlierDmg;  // a DMG file there before, or null
+        int status;
+    };
+    const Case cases[] = {
+        {"the records before the damage are rebuilt", nullptr, 0},
+        {"a DMG file is there already", "kept from an earlier recover", B_IO_ERROR},
+    };
+    constexpr int kRecords = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* extra : {"", "-wal", "-shm"}) {
+            fs::remove(path + extra);
+            fs::remove(damaged + extra);
+        }
+        ASSERT_EQ(CreateDataFile(No(FileNo::Customers), 0, nullptr, nullptr, nullptr), 0);
+        // Each record carries a mark of its own where no key looks.
+        {
+            uint16_t handle = 0;
+            ASSERT_EQ(BtrOpenFile(&handle, path.c_str(), 0, 0), 0);
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+            for (int i = 0; i < kRecords; ++i) {
+                std::vector<uint8_t> r = Customer(i);
+                std::snprintf(reinterpret_cast<char*>(r.data()) + 600, 16, "MARK%06d", i);
+                ASSERT_EQ(BtrWrite(B_INSERT, handle, nullptr, r.data(), 0), 0);
+            }
+            ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+            BtrCloseFile(handle);
+        }
+        const auto before = Records(path);
+        ASSERT_EQ(before.size(), static_cast<size_t>(kRecords));
+        ASSERT_FALSE(fs::exists(path + "-wal") && fs::file_size(path + "-wal") > 0);
+        // The page that holds a record near the end gets a header no page has.
+        std::string bytes = slurp(path);
+        const size_t at = bytes.find("MARK002900");
+        ASSERT_NE(at, std::string::npos);
+        const size_t page = at / 4096 * 4096;
+        ASSERT_GT(page, 0u);
+        std::memset(bytes.data() + page, 0x7F, 12);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        if (c.earlierDmg != nullptr)
+            std::ofstream(damaged, std::ios::binary) << c.earlierDmg;
+        FxTranscriptClear();
+
+        EXPECT_EQ(RecoverFile(&context_, No(FileNo::Customers), &interrupted_, 1), c.status);
+        EXPECT_FALSE(Leftovers(path));
+        const std::string shown = FxTranscript();
+        if (c.status == 0) {
+            EXPECT_TRUE(slurp(damaged) == bytes) << "the DMG file is the damaged file";
+            EXPECT_NE(shown.find("BPOSCUST.DMG"), std::string::npos) << shown;
+            const auto after = Records(path);
+            EXPECT_GT(after.size(), 0u);
+            EXPECT_LT(after.size(), before.size());
+            for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+                ASSERT_EQ(after[i].substr(0, 734), before[i].substr(0, 734)) << "record " << i;
+        } else {
+            EXPECT_EQ(slurp(damaged), c.earlierDmg);
+            EXPECT_TRUE(slurp(path) == bytes) << "the data file is as it was";
+            EXPECT_EQ(shown.find("BPOSCUST.DMG"), std::string::npos) << shown;
+        }
+    }
+}
+
 TEST_F(RepairTest, FileHeldOpenByAnotherProcessIsNotReplaced)
 {
     const std::string path = FilePath(No(FileNo::Customers));

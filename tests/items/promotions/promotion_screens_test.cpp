@@ -66,8 +66,8 @@ TEST_F(PromotionScreenTest, AClerkMakesAPromotionFromAProductRangeAndSavesIt)
     const PromotionHeaderRecord h = Headers()[0];
     EXPECT_STREQ(h.Number, "        42");
     EXPECT_EQ(Counter(), 42);
-    EXPECT_EQ(h.StartDate, 20240101);
-    EXPECT_EQ(h.EndDate, 20240131);
+    EXPECT_EQ(+h.StartDate, 20240101);
+    EXPECT_EQ(+h.EndDate, 20240131);
     EXPECT_STREQ(h.Description, "Spring sale");
     EXPECT_EQ(+h.PriceKind, PROMO_PERCENT);
     EXPECT_DOUBLE_EQ(h.Amount, 10.0);

@@ -168,7 +168,7 @@ TEST_F(PromotionServicesTest, ASaveNumbersANewTransactionAndRenumbersTheLines)
     for (size_t i = 0; i < stored.size(); ++i) {
         EXPECT_EQ(+stored[i].Line, static_cast<int>(i));
         EXPECT_STREQ(stored[i].Number, "        42");
-        EXPECT_EQ(stored[i].StartDate, 20240101);
+        EXPECT_EQ(+stored[i].StartDate, 20240101);
         EXPECT_EQ(+stored[i].PriceKind, PROMO_PERCENT);
     }
     ASSERT_EQ(CustomerLines().size(), 2u);

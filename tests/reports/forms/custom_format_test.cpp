@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,77 @@ TEST_F(CustomFormatTest, FormatFilePrintsAsItsLayout)
     EXPECT_EQ(text.find("{"), std::string::npos) << text;
 }
 
+// A station whose printer set-up asks for the paper's alignment gets the
+// printer test before a format prints: F10 prints pages of one letter (the
+// question after each page goes on to the next letter), F7 prints the format
+// without it, Esc or Cancel abandons the format.
+TEST_F(CustomFormatTest, ThePrinterTestComesBeforeTheFormatAndCanAbandonIt)
+{
+    EngSetup setup{};
+    ASSERT_GE(ReportSetupRead(Folder(base_).c_str(), "DEFAULT", "", &setup), 0);
+    setup.alignment = 'N';
+    ASSERT_EQ(ReportSetupUpdate(Folder(base_).c_str(), &setup), 0);
+    struct Case {
+        const char* name;
+        const char* test;  // the keys and answers at the printer test
+        bool formPrinted;
+        std::vector<char> pages;  // the letters of the test pages
+        const char* shown = nullptr;
+    };
+    const Case cases[] = {
+        {"Esc", "key Esc\n", false, {}},
+        {"F1 shows the screen's help",
+         "key F1\nkey Esc\nkey Esc\n",
+         false,
+         {},
+         "F10 prints a page of one letter across the whole line."},
+        {"F7 skips the test", "key F7\n", true, {}},
+        {"F3 opens the form setup and the test stays",
+         "key F3\nkey Esc\nkey F7\n",
+         true,
+         {},
+         "run begin RSEditFormSetup"},
+        {"F10, then the next letter, then done",
+         "key F10\nanswer Next Letter\nanswer Done\n",
+         true,
+         {'A', 'B'}},
+        {"Enter on the choice prints the test", "key Enter\nanswer Done\n", true, {'A'}},
+        {"Skip chosen, then Enter", "type Skip the test\nkey Enter\n", true, {}},
+        {"F10, then cancel", "key F10\nanswer Cancel\n", false, {'A'}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(program_ / "prints");
+        const std::string file = "format" + std::to_string(++n) + ".txt";
+        FxTranscriptClear();
+        ASSERT_EQ(
+            FxScriptLoad(
+                ("field 1 File\nkey Enter\nfield 3 " + file + "\nkey F10\n" + c.test).c_str()),
+            0);
+        PrintCustomFormat(0, "RECEIPT.FMT");
+        EXPECT_NE(Transcript().find("run begin RSTestPrinter"), std::string::npos) << Transcript();
+        if (c.shown != nullptr) {
+            EXPECT_NE(Transcript().find(c.shown), std::string::npos) << Transcript();
+        }
+        const std::string text = Slurp(program_ / file);
+        EXPECT_EQ(text.find("Thank you for your visit") != std::string::npos, c.formPrinted)
+            << Transcript() << text;
+        std::string pages;
+        if (fs::exists(program_ / "prints"))
+            for (const auto& entry : fs::directory_iterator(program_ / "prints"))
+                pages += Shell("pdftotext -layout " + entry.path().string() + " -");
+        std::vector<char> letters;
+        for (std::string line : Lines(pages)) {
+            std::erase(line, '\f');  // pdftotext starts a page with a form feed
+            const std::string run = line.substr(0, line.find_last_not_of(' ') + 1);
+            if (run.size() == 80 && run.find_first_not_of(run[0]) == std::string::npos)
+                letters.push_back(run[0]);
+        }
+        EXPECT_EQ(letters, c.pages) << pages;
+    }
+}
+
 TEST_F(CustomFormatTest, FormatFilesThatCannotBeReadPrintNothing)
 {
     fs::create_directories(base_ / "DIR.FMT");
@@ -264,6 +336,42 @@ TEST_F(CustomFormatTest, StockListAndPageAdvance)
     EXPECT_EQ(LabelAdvancePage(&r, &style), 1);
     EXPECT_EQ(+style.row, 1);
     EXPECT_EQ(LabelAdvancePage(&r, &style), 0);
+}
+
+// Label stocks 0 to 3 print on a paper size of their own: the report's
+// paper dimensions are cleared and the report's second and fourth margins go
+// into the saved set-up of the label report's layout; the laser stocks keep
+// the printer's paper and nothing is saved. Every stock steps by 6.
+TEST_F(CustomFormatTest, LabelStocksUpToThreeGetAPaperSizeOfTheirOwn)
+{
+    for (int stock = 0; stock <= 6; ++stock) {
+        SCOPED_TRACE(stock);
+        auto report = std::make_unique<TagRepInfo>();
+        TagRepInfo& r = *report;
+        std::memset(&r, 0, sizeof r);
+        std::snprintf(r.title, sizeof r.title, "Labels %d", stock);
+        auto& setup = *reinterpret_cast<EngSetup*>(r.engineSetup);
+        setup.paperWidth = 850;
+        setup.paperHeight = 1100;
+        const int32_t margins[4] = {11, 22, 33, 44};
+        std::memcpy(setup.margin, margins, sizeof margins);
+        TagLabelStyle style{};
+        style.stock = static_cast<int16_t>(stock);
+        EXPECT_EQ(LabelSetPaperSize(&r, 0, &style), 0);
+        EXPECT_EQ(+r.fixedPageLines, 6u);
+        const bool own = stock <= 3;
+        EXPECT_EQ(setup.paperWidth, own ? 0 : 850);
+        EXPECT_EQ(setup.paperHeight, own ? 0 : 1100);
+        EngSetup saved{};
+        // 0: the layout's saved set-up, 1: none saved (the defaults)
+        EXPECT_EQ(ReportSetupRead(Folder(base_).c_str(), "DEFAULT", r.title, &saved), own ? 0 : 1);
+        if (own) {
+            EXPECT_EQ(saved.margin[1], 22);
+            EXPECT_EQ(saved.margin[3], 44);
+            EXPECT_NE(saved.margin[0], 11) << "the first margin is not taken";
+            EXPECT_NE(saved.margin[2], 33) << "the third margin is not taken";
+        }
+    }
 }
 
 TEST_F(CustomFormatTest, LabelAlignmentPrintsEachLabelAtItsColumn)

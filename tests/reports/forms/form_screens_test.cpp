@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "bwps/custom_forms.h"
@@ -97,6 +98,52 @@ TEST_F(FormScreensTest, AFormatNameWithABlankOrPointIsRefusedOnItsField)
             << bad << t;
         const StationRecord now = Station();
         EXPECT_EQ(std::memcmp(&now, &before, sizeof before), 0) << bad;
+    }
+}
+
+// Shift+F3 copies a format file: both names start as the current format of
+// the base folder; the copy is refused, naming why, when the target exists,
+// the source does not, the target's folder does not, or the target's name
+// holds a blank; else the file is copied.
+TEST_F(FormScreensTest, AFormatFileCopyIsCheckedBeforeItIsMade)
+{
+    const std::string base = Folder(base_);
+    std::ofstream(base_ / "RECEIPT.FMT") << "Receipt {INV_NO}\n";
+    struct Case {
+        const char* name;
+        std::string from, to;  // "" keeps the preset
+        const char* says;      // the refusal, or null when copied
+    };
+    const Case cases[] = {
+        {"the target exists", "", "", "A format file of that name exists already."},
+        {"no source", base + "NOSUCH", base + "NEWREC", "The format file to copy from does not"},
+        {"no folder", "", base + "nofolder/NEWREC", "The folder to copy to does not exist."},
+        {"a blank in the name", "", base + "NEW REC", "without blanks or periods"},
+        {"copied", "", base + "NEWREC", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StationFormTable names{};
+        const StationRecord station = Station();
+        BuildStationFormTable(nullptr, &names, &station, 0);
+        std::string script = "key Shift+F3\n";
+        if (!c.from.empty())
+            script += "field 1 " + c.from + "\n";
+        if (!c.to.empty())
+            script += "field 2 " + c.to + "\n";
+        script += "key F10\nkey Esc\nkey Esc\n";
+        const std::string t = Run(script, 0, names);
+        EXPECT_NE(t.find("run begin RSFormatFileCopy"), std::string::npos) << t;
+        EXPECT_NE(t.find("field 1 enter \"" + base + "RECEIPT\""), std::string::npos) << t;
+        if (c.says != nullptr) {
+            EXPECT_NE(t.find(c.says), std::string::npos) << t;
+            EXPECT_FALSE(fs::exists(base_ / "NEWREC.FMT"));
+        } else {
+            std::ifstream copied(base_ / "NEWREC.FMT");
+            std::string line;
+            std::getline(copied, line);
+            EXPECT_EQ(line, "Receipt {INV_NO}") << t;
+        }
     }
 }
 

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bwps/records/labels.h"
 #include "bwps/records/masters.h"
 #include "bwps/report_services.h"
+#include "bwps/screen_fields.h"
 #include "bwps/screens.h"
 #include "fx.h"
 #include "report_engine.h"
@@ -630,6 +632,296 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
         } else if (c.file != nullptr) {
             EXPECT_FALSE(fs::exists(program_ / c.file));
         }
+    }
+}
+
+// Fonts of a report as the PDF names them (pdffonts, faces without the
+// subset prefix).
+std::string PdfFonts(const fs::path& pdf)
+{
+    return Shell("pdffonts " + pdf.string());
+}
+
+fs::path OnlyPdf(const fs::path& folder)
+{
+    fs::path pdf;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".pdf")
+                pdf = entry.path();
+    return pdf;
+}
+
+TEST_F(WriterTest, LayoutTablesNameTheFontsADialogOffers)
+{
+    const int label[] = {17, 16, -1};
+    const int same[] = {17, 16, -1};
+    const int bad[] = {40, -1};
+    const uint32_t handle = ReportLayoutTable(label);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(ReportLayoutTable(same), handle) << "equal tables share a handle";
+    EXPECT_EQ(ReportLayoutTable(bad), 0u) << "no font of the engine";
+    EXPECT_EQ(ReportLayoutTable(nullptr), 0u);
+    const struct {
+        const char* what;
+        uint32_t table;
+        uint8_t wide;
+        std::vector<int> fonts;
+    } cases[] = {
+        {"narrow default", 0, 0, {5, 6, 7, 0, 1, 2, 3, 8, 9, 12, 16}},
+        {"wide default", 0, 1, {5, 6, 7, 0, 1, 2, 3, 8, 9, 13, 17}},
+        {"the caller's", handle, 0, {17, 16}},
+        {"an unknown handle", 9999, 1, {5, 6, 7, 0, 1, 2, 3, 8, 9, 13, 17}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TagRepInfo r;
+        std::memset(&r, 0, sizeof r);
+        r.layoutTable = c.table;
+        r.wide = c.wide;
+        const int* fonts = nullptr;
+        const int count = ReportLayoutFonts(&r, &fonts);
+        ASSERT_NE(fonts, nullptr);
+        EXPECT_EQ(std::vector<int>(fonts, fonts + count), c.fonts);
+    }
+}
+
+// F8 of the layout dialog sets the fonts of the caller's table for this
+// report; without the caller's first dialog value the key does nothing.
+TEST_F(WriterTest, LayoutDialogF8SetsTheFontsOfTheCallersTable)
+{
+    const int table[] = {17, 16, -1};
+    const struct {
+        const char* what;
+        uint32_t dialogValue1;
+        const char* script;
+        bool serif;  // the report lines print in the serif face
+    } cases[] = {
+        {"kept", 1,
+         "key F8\nfield 1 Report lines\nkey Enter\nfield 2 DejaVu Serif\nkey F10\n"
+         "field 1 Printer\nkey Enter\nkey F10\n",
+         true},
+        {"Esc keeps the old fonts", 1,
+         "key F8\nfield 1 Report lines\nkey Enter\nfield 2 DejaVu Serif\nkey Esc\n"
+         "field 1 Printer\nkey Enter\nkey F10\n",
+         false},
+        {"switched off", 0, "key F8\nfield 1 Printer\nkey Enter\nkey F10\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(program_ / "prints");
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        TagRepInfo r;
+        std::memset(&r, 0, sizeof r);
+        r.keepStatus = 1;
+        r.dialogValue1 = c.dialogValue1;
+        r.layoutTable = ReportLayoutTable(table);
+        ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+        WriteSmallReport(r);
+        ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
+        EXPECT_EQ(Transcript().find("Company name") == std::string::npos, true)
+            << "only the caller's fonts are offered\n"
+            << Transcript();
+        const fs::path pdf = OnlyPdf(program_ / "prints");
+        ASSERT_FALSE(pdf.empty()) << Transcript();
+        const std::string fonts = PdfFonts(pdf);
+        EXPECT_EQ(fonts.find("DejaVuSerif") != std::string::npos, c.serif) << fonts;
+        EXPECT_EQ(Transcript().find("report fonts kept") != std::string::npos, c.serif)
+            << Transcript();
+    }
+}
+
+// F8 of the printer screen saves the fonts every report of the station
+// starts with; the default printer still decides where they print.
+TEST_F(WriterTest, PrinterScreenF8SavesTheStationsFonts)
+{
+    const struct {
+        const char* what;
+        const char* script;
+        bool saved;
+    } cases[] = {
+        {"a size out of range is refused, then kept",
+         "key F8\nfield 1 Report lines\nkey Enter\nfield 3 99\nkey F10\nfield 3 "
+         "11\nfield 2 DejaVu Serif\nfield 4 Yes\nkey F10\nkey Esc\n",
+         true},
+        {"Esc saves nothing", "key F8\nfield 2 Nothing Sans\nkey Esc\nkey Esc\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        char name[64] = {};
+        EXPECT_EQ(EditDefaultPrinter(Folder(base_).c_str(), name, "Generic Report"), 0);
+        EXPECT_EQ(Transcript().find("station fonts saved") != std::string::npos, c.saved)
+            << Transcript();
+        EngSetup setup{};
+        const std::string station(
+            GetSessionPaths()->StationId,
+            strnlen(GetSessionPaths()->StationId, sizeof GetSessionPaths()->StationId));
+        ReportSetupRead(Folder(base_).c_str(), station.c_str(), "", &setup);
+        EXPECT_STREQ(setup.printer, "") << "the saved setup follows the default printer";
+        if (c.saved) {
+            EXPECT_STREQ(setup.fonts[16].face, "DejaVu Serif") << Transcript();
+            EXPECT_EQ(+setup.fonts[16].value, 11);
+            EXPECT_EQ(setup.fonts[16].style & 1, 1);
+            EXPECT_NE(Transcript().find("from 1 to 72"), std::string::npos) << Transcript();
+        }
+    }
+    fs::remove_all(program_ / "prints");
+    TagRepInfo r = Silent(REPORT_TO_PRINTER);
+    ASSERT_EQ(ReportOpen(&r, "Stock list"), 1);
+    WriteSmallReport(r);
+    ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
+    const fs::path pdf = OnlyPdf(program_ / "prints");
+    ASSERT_FALSE(pdf.empty()) << Transcript();
+    EXPECT_NE(PdfFonts(pdf).find("DejaVuSerif-Bold"), std::string::npos) << PdfFonts(pdf);
+}
+
+// The page line buffer: labels side by side, each text at its label's
+// column and cut to its width, printed row after row.
+TEST_F(WriterTest, PageBufferPlacesFieldsByRowAndColumn)
+{
+    TagLabelStyle style{};
+    style.across = 3;
+    style.rowsPerPage = 2;
+    style.linesPerLabel = 2;
+    style.normalFirst = 2;
+    style.normalWidth = 6;
+    style.normalGap = 2;
+    style.condensedFirst = 1;
+    style.condensedWidth = 10;
+    style.condensedGap = 0;
+    const struct {
+        uint8_t mode;
+        int column;
+        int length;
+        int at;
+    } columns[] = {
+        {0, 1, 0, 1}, {0, 3, 0, 17}, {1, 2, 0, 10}, {0, 2, 10, 13}, {1, 0, 0, 0},
+    };
+    for (const auto& c : columns) {
+        TagLabelStyle f = style;
+        f.printMode = c.mode;
+        f.column = static_cast<int16_t>(c.column);
+        EXPECT_EQ(PageBufferFieldColumn(&f, c.length), c.at)
+            << "mode " << +c.mode << " column " << c.column;
+    }
+
+    TagRepInfo r = Silent(REPORT_TO_TEXT_FILE);
+    std::snprintf(r.outputFile, sizeof r.outputFile, "%s", (data_ / "labels.prn").c_str());
+    ASSERT_EQ(ReportOpen(&r, "Labels"), 1);
+    EXPECT_EQ(PageBufferPutText(&r, "x", 1, &style), 1) << "no buffer yet";
+    EXPECT_EQ(PageBufferFlush(&r, &style), 1);
+    ASSERT_EQ(PageBufferCreate(&style), 1);
+    EXPECT_EQ(PageBufferReady(), 1);
+    const struct {
+        int column;
+        int row;
+        const char* text;
+        int result;
+    } puts[] = {
+        {1, 1, "Ann Smith", 0},
+        {2, 1, "Bob", 0},
+        {3, 2, "Cy Young", 0},
+        {1, 3, "no row", 1},
+    };
+    TagLabelStyle f = style;
+    for (const auto& p : puts) {
+        f.column = static_cast<int16_t>(p.column);
+        EXPECT_EQ(PageBufferPutText(&r, p.text, p.row, &f), p.result) << p.text;
+    }
+    EXPECT_EQ(PageBufferFlush(&r, &style), 0);
+    EXPECT_EQ(PageBufferFlush(&r, &style), 0) << "a clean buffer prints nothing";
+    f.column = 2;
+    PageBufferPutText(&r, "Dee", 2, &f);
+    PageBufferFlush(&r, &style);
+    ReportClose(&r);
+    PageBufferFree();
+    EXPECT_EQ(PageBufferReady(), 0);
+    const std::string text = Slurp(data_ / "labels.prn");
+    EXPECT_EQ(text, " Ann Sm  Bob\r\n                 Cy You\r\n\r\n         Dee\r\n") << text;
+
+    // A form as wide as the line or wider gets no buffer.
+    style.across = 40;
+    FxTranscriptClear();
+    EXPECT_EQ(PageBufferCreate(&style), 0);
+    EXPECT_EQ(PageBufferReady(), 0);
+    EXPECT_NE(Transcript().find("320 columns"), std::string::npos) << Transcript();
+}
+
+TEST_F(WriterTest, WindowUtilitiesRedrawLinesAndWaitForEnter)
+{
+    const struct {
+        const char* script;
+        int next;  // the key read after the wait
+    } cases[] = {
+        {"key Esc\nkey F2\nkey Enter\nkey F3\n", FX_KEY_F1 + 0x200},
+        {"key Enter\nkey F4\n", FX_KEY_F1 + 0x300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        FxWindow window{};
+        ASSERT_EQ(FxWindowCreate(&window, 5, 5, 12, 60, 1, 5, ' ', " Wait "), 0);
+        FxWindowSetName(&window, "WaitTest");
+        WaitForEnterKey(&window, "Press Enter to go on.");
+        EXPECT_EQ(FxGetKey(1), c.next) << Transcript();
+        EXPECT_NE(Transcript().find("Press Enter to go on."), std::string::npos);
+        FxWindowClose(&window, 1);
+    }
+    // A script that ends without Enter does not keep the wait going.
+    ASSERT_EQ(FxScriptLoad("key Esc\n"), 0);
+    FxWindow window{};
+    ASSERT_EQ(FxWindowCreate(&window, 5, 5, 12, 60, 1, 5, ' ', " Wait "), 0);
+    WaitForEnterKey(&window, "Press Enter to go on.");
+    FxWindowClose(&window, 1);
+
+    static constexpr std::array<ScreenField, 2> kFields{{bwps::Field(1, 1, 10, "%-10s"), {}}};
+    std::array<ScreenField, kFields.size()> fields = kFields;
+    FxForm form{};
+    ASSERT_NE(FxFormLoad(&form, fields.data(), 0), 0);
+    RedrawWindowLines(&form, 2, 4);  // in no window: nothing
+    ASSERT_EQ(FxWindowCreate(&window, 5, 5, 12, 60, 1, 5, ' ', " Lines "), 0);
+    FxWindowSetName(&window, "LinesTest");
+    FxWindowAttachForm(&window, &form, 0);
+    FxTranscriptClear();
+    RedrawWindowLines(&form, 2, 4);
+    for (int line : {2, 3, 4})
+        EXPECT_NE(Transcript().find("text LinesTest " + std::to_string(line) + ",0"),
+                  std::string::npos)
+            << Transcript();
+    EXPECT_EQ(Transcript().find("text LinesTest 5,0"), std::string::npos);
+    FxWindowClose(&window, 1);
+}
+
+// A file the caller offers in a folder whose path does not fit the file
+// field is written there, not under a path cut at the field's width.
+TEST_F(WriterTest, LayoutDialogKeepsTheFolderOfALongOfferedFile)
+{
+    const fs::path folder = data_ / std::string(60, 'd');
+    fs::create_directories(folder);
+    const struct {
+        const char* script;
+        fs::path written;
+    } cases[] = {
+        {"field 1 File\nkey Enter\nkey F10\n", folder / "OFFERED.PRN"},
+        // a name typed alone is in the program folder, as everywhere
+        {"field 1 File\nkey Enter\nfield 3 TYPED.PRN\nkey F10\n", program_ / "TYPED.PRN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        TagRepInfo r;
+        std::memset(&r, 0, sizeof r);
+        r.keepStatus = 1;
+        std::snprintf(r.outputFile, sizeof r.outputFile, "%s", (folder / "OFFERED.PRN").c_str());
+        ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+        WriteSmallReport(r);
+        ReportClose(&r);
+        EXPECT_NE(Slurp(c.written).find("Washers"), std::string::npos) << Transcript();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "fx.h"
 
 namespace {
@@ -18,24 +19,16 @@ bool Begins(const std::string& text, const char* prefix)
     return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-std::string TrimRight(std::string s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
-        s.pop_back();
-    return s;
-}
+using bwps::text::TrimRight;
 
-std::string Text(const char* field, size_t width)
-{
-    return TrimRight(std::string(field, strnlen(field, width)));
-}
+constexpr auto Text = [](const char* field, size_t width) {
+    return bwps::text::FieldTrimRight(field, width);
+};
 
-void Padded(char* out, const std::string& text, size_t width)
-{
-    std::memset(out, ' ', width);
-    std::memcpy(out, text.data(), std::min(text.size(), width));
-    out[width] = '\0';
-}
+// out[width + 1]: the text cut to width characters, blank-padded, and a NUL.
+constexpr auto Padded = [](char* out, const std::string& text, size_t width) {
+    bwps::text::Put(out, width + 1, text, ' ');
+};
 
 std::string AppCode()
 {

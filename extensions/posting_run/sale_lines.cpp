@@ -1,4 +1,4 @@
-#include "extensions/posting/sale_lines.h"
+#include "extensions/posting_run/sale_lines.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "bwps/stations.h"
 #include "bwps/table.h"
-#include "extensions/posting/posting_run.h"
+#include "extensions/posting_run/posting_run.h"
 
 using namespace bwps;
 

@@ -8,7 +8,7 @@
 
 #include "fx.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 namespace bwps::catalogue {
 
@@ -90,6 +90,10 @@ int32_t StatRecordCount(uint16_t handle, int* status)
 
 bool MoveFile(const char* from, const char* to)
 {
+    // A data file on a server is renamed (or carried to another folder) by
+    // the record manager.
+    if (RecmanOnServer(from) || RecmanOnServer(to))
+        return RecmanRenameFile(from, to) == 0;
     if (std::rename(from, to) == 0)
         return true;
     if (errno != EXDEV)

@@ -11,12 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/table.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -34,7 +35,6 @@ constexpr int kNameCompare = 15;  // key 0 of the key file: the name, 15 bytes
 constexpr int kOldSalesHeaderLength = 531;
 constexpr int kSalesHeaderLength = 586;
 constexpr int kProductLength = 668;
-constexpr int kConversionFailedMessage = 831;
 
 bool SameName(const char* a, const char* b)
 {
@@ -300,7 +300,7 @@ int ConvertSalesHeaderFile(void)
     unlink(temp);
     std::strncat(temp, ".db", sizeof temp - std::strlen(temp) - 1);
     if (!MoveFile(path, temp)) {
-        ShowMessage(kConversionFailedMessage, 1);
+        ShowMessage(bwps::msg::kConversionFailed, 1);
         return 0;
     }
 
@@ -360,7 +360,7 @@ int ConvertSalesHeaderFile(void)
         }
     }
     if (!copied) {
-        ShowMessage(kConversionFailedMessage, 1);
+        ShowMessage(bwps::msg::kConversionFailed, 1);
         unlink(path);
         MoveFile(temp, path);
         return 0;

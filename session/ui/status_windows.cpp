@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/ordinals.h"
 #include "bwps/report_services.h"
@@ -238,7 +239,7 @@ int OpenStatusWindow(int colourSet, int row, int column, int height, int width, 
         return STATUS_TOO_MANY;
     auto* w = new (std::nothrow) StatusWindow();
     if (w == nullptr) {
-        ShowMessage(1, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         return STATUS_NO_MEMORY;
     }
     SetColorSet(w->colours, colourSet);
@@ -247,7 +248,7 @@ int OpenStatusWindow(int colourSet, int row, int column, int height, int width, 
         FxPlaceWindow(row, column, height, width, &rect);
         if (FxWindowCreate(&w->window, rect.top, rect.left, rect.bottom, rect.right, 1, 0, 0x20,
                            title) != 0) {
-            ShowMessage(1, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
             delete w;
             return STATUS_NOT_CREATED;
         }

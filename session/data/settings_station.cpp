@@ -11,7 +11,7 @@
 #include "bwps/stations.h"
 #include "bwps/table.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/db_table.h"
 #include "bwps/messages.h"
@@ -20,8 +21,6 @@ namespace {
 
 using bwps::FileNo;
 
-constexpr int kTaxNotFoundMessage = 245;
-constexpr int kCustomerNotFoundMessage = 235;
 constexpr int kCustomerLength = 795;
 constexpr int kCustomerStatusOffset = 734;
 
@@ -84,7 +83,7 @@ int ReadTaxRecord(uint16_t handle, const char* code, void* record)
     const int length = GetDataFileRecordLength(bwps::No(FileNo::TaxTable));
     const int status = BtrGet(B_GET_EQUAL, handle, key, out, length);
     if (status == B_KEY_NOT_FOUND)
-        ShowMessage(kTaxNotFoundMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTaxMissing, MESSAGE_DEFAULT_CONTEXT);
     else if (status != 0)
         ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::TaxTable), 0);
     return status == 0 ? 1 : 0;
@@ -114,7 +113,7 @@ int ReadActiveCustomer(uint16_t handle, void* record795, const char* code)
     CodeKey(key, code, 11);
     const int status = customers.Read(B_GET_EQUAL, key, record795, kCustomerLength);
     if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD)
-        ShowMessage(kCustomerNotFoundMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoCustomer, MESSAGE_DEFAULT_CONTEXT);
     else if (status != 0)
         ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::Customers), 0);
     return status;

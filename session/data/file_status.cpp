@@ -74,7 +74,7 @@ std::string PathOfRow(int32_t fileNumber)
 
 int32_t CountRecords(const std::string& path)
 {
-    if (path.empty() || FxFileAccess(path.c_str(), 0) != 0)
+    if (path.empty() || !FileExistsAt(path.c_str()))
         return -1;
     uint16_t handle = 0;
     if (BtrOpenFile(&handle, path.c_str(), -100, 0) != 0)
@@ -187,7 +187,7 @@ int CheckOneFileStatus(int fileNumber, void** statusHandle)
         if (fileNumber != 0 && row->FileNumber != fileNumber)
             continue;
         const std::string path = PathOfRow(row->FileNumber);
-        if (path.empty() || FxFileAccess(path.c_str(), 0) != 0)
+        if (path.empty() || !FileExistsAt(path.c_str()))
             continue;
         uint16_t handle = 0;
         if (BtrOpenFile(&handle, path.c_str(), -100, 0) != 0)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "fx.h"
@@ -314,11 +315,11 @@ int CheckDiskSpace(double bytes)
 {
     uint64_t total = 0, available = 0;
     if (FxDiskSpace(".", &total, &available) != 0) {
-        ShowMessage(403, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kFreeSpaceOfDiskCannotBe, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     if (static_cast<double>(available) < bytes) {
-        ShowMessage(1, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     return 0;
@@ -332,8 +333,8 @@ int AskChoiceMessage(FxForm* form)
             return 1;
     }
     int choice = 1;
-    AskMessage(953, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-               LibraryColorSets() + 5 * 5, 0, 0, 0, 0, 0);
+    AskMessage(bwps::msg::kLeaveThisScreenWithoutSavingYour, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * 5, 0, 0, 0, 0, 0);
     return choice == 2 ? 0 : 1;
 }
 

@@ -30,7 +30,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
-#include "extensions/posting/post_outcome.h"
+#include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
@@ -711,6 +711,61 @@ TEST_F(PostingVariantTest, ASaleInUseAtAnotherStationStopsTheRunWhenTheUserStops
     // Free again, the next run posts it.
     Run();
     EXPECT_TRUE(ReadSale("0000008002").Flags & 2);
+}
+
+// A sale whose batch has committed is free for other stations while the
+// run goes on. Another station holds the second sale until it can lock the
+// first one posted; the run, told to wait, then posts both.
+TEST_F(PostingVariantTest, ASaleIsFreeForOtherStationsOnceItsBatchIsCommitted)
+{
+    SetInterface('N', 0);
+    CashSale("0000008101", 20260105, 10.0);
+    CashSale("0000008102", 20260105, 20.0);
+    int ready[2], freed[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(freed), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const std::string path = FilePath(bwps::No(bwps::FileNo::SalesHeader));
+        uint16_t holding = 0, trying = 0;
+        uint8_t key[256] = {};
+        std::memcpy(key, "0000008102", 10);
+        TagSalesHdr h;
+        BtrOpenFile(&holding, path.c_str(), 0, 0);
+        BtrOpenFile(&trying, path.c_str(), 0, 0);
+        const int status = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, holding, key, &h, sizeof h);
+        (void)!write(ready[1], &status, sizeof status);
+        char answer = 'N';
+        for (int i = 0; i < 1000 && answer == 'N'; ++i) {
+            uint8_t first[256] = {};
+            std::memcpy(first, "0000008101", 10);
+            if (BtrGet(B_GET_EQUAL, trying, first, &h, sizeof h) == 0 && (h.Flags & SALE_POSTED) &&
+                BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, trying, first, &h, sizeof h) == 0)
+                answer = 'Y';
+            else
+                usleep(10000);
+        }
+        BtrCloseFile(trying);
+        BtrCloseFile(holding);
+        (void)!write(freed[1], &answer, 1);
+        pause();
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(read(ready[0], &status, sizeof status), static_cast<ssize_t>(sizeof status));
+    ASSERT_EQ(status, 0);
+    std::string script = "type 01/05/26\nkey F10\n";
+    for (int i = 0; i < 2000; ++i)
+        script += "answer Wait\n";
+    const std::string transcript = Run(script);
+    char answer = 0;
+    EXPECT_EQ(read(freed[0], &answer, 1), 1);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(answer, 'Y') << transcript.substr(0, 3000);
+    EXPECT_TRUE(ReadSale("0000008101").Flags & SALE_POSTED);
+    EXPECT_TRUE(ReadSale("0000008102").Flags & SALE_POSTED);
 }
 
 }  // namespace

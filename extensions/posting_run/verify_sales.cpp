@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bwps/accounts.h"
+#include "bwps/fixed_text.h"
 #include "bwps/options.h"
 #include "bwps/pos_services.h"
 #include "bwps/record_helpers.h"
@@ -14,8 +15,8 @@
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
-#include "extensions/posting/posting_run.h"
-#include "extensions/posting/sale_lines.h"
+#include "extensions/posting_run/posting_run.h"
+#include "extensions/posting_run/sale_lines.h"
 #include "fx.h"
 
 using namespace bwps;
@@ -23,13 +24,9 @@ using namespace bwps;
 namespace bwps1::posting {
 namespace {
 
-std::string Field(const char* text, std::size_t width)
-{
-    std::string s(text, strnlen(text, width));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Field = [](const char* text, std::size_t width) {
+    return text::FieldTrimRight(text, width);
+};
 
 bool Blank(const std::string& s)
 {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/settings.h"
@@ -13,10 +14,6 @@
 namespace {
 
 constexpr int kNextYear = 13;  // entry of the next year's first period
-constexpr int kNoPeriodMessage = 191;
-constexpr int kBadDateMessage = 185;
-constexpr int kClosedMessage = 187;
-constexpr int kOtherPeriodMessage = 189;
 
 // The record's number of periods, 0 when it lies outside 1-13 (a damaged
 // or empty record has no periods).
@@ -56,9 +53,9 @@ extern "C" {
 int ShowPeriodError(int error)
 {
     if (error == PERIOD_NONE)
-        ShowMessage(kNoPeriodMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoPeriod, MESSAGE_DEFAULT_CONTEXT);
     else if (error == -1)
-        ShowMessage(kBadDateMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
     return 0;
 }
 
@@ -86,7 +83,7 @@ int GetPeriodInfo(int flags, int32_t date, TagPeriodInfo* info)
 
     const int count = PeriodCount(record);
     if (count == 0) {
-        ShowMessage(kNoPeriodMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoPeriod, MESSAGE_DEFAULT_CONTEXT);
         return PERIOD_NONE;
     }
     const int lastNext = count + 12;
@@ -112,7 +109,7 @@ int GetPeriodInfo(int flags, int32_t date, TagPeriodInfo* info)
         out.Index = -1;
         out.FirstDate = out.LastDate = FxToday();
         if (flags & PERIOD_SHOW_OUTSIDE)
-            ShowMessage(kNoPeriodMessage, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoPeriod, MESSAGE_DEFAULT_CONTEXT);
         return PERIOD_NONE;
     }
     const TagPeriodEntry& e = record.Entries[index];
@@ -125,12 +122,12 @@ int GetPeriodInfo(int flags, int32_t date, TagPeriodInfo* info)
     out.LastDate = e.LastDate;
 
     if ((flags & PERIOD_REFUSE_CLOSED) && e.Status == 'C') {
-        ShowMessage(kClosedMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kPeriodClosed, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     if ((flags & PERIOD_REFUSE_OTHER) && record.CurrentPeriod != -1 &&
         record.CurrentPeriod != out.Period) {
-        ShowMessage(kOtherPeriodMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kOtherPeriod, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     return 0;

@@ -77,7 +77,7 @@ void WinPositionStore::BuildRecord(TagWindowPosition& record) const
 
 bool WinPositionStore::Open(const char* path)
 {
-    if (FxFileAccess(path, 0) != 0) {
+    if (!FileExistsAt(path)) {
         unsigned char spec[FILE_SPEC_SIZE];
         unsigned char segments[3 * KEY_SEGMENT_SIZE];
         WindowPositionSpec(spec, segments);

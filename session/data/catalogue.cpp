@@ -11,7 +11,7 @@
 
 #include "bwps/catalogue_rows.h"
 #include "bwps/settings.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::catalogue::Concat;
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/neighbours.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/messages/status_messages.h"
 #include "session/session_internal.h"
-#include "session/status_messages.h"
 
 using bwps::FileNo;
 using bwps::Status;
@@ -112,8 +113,8 @@ void RemoveNoteFile(const char* name, int fileNumber, bool ask)
         return;
     if (ask) {
         int choice = 1;
-        if (AskMessage(1107, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO, nullptr, -1,
-                       -1, 0, 0, 0) != 0 ||
+        if (AskMessage(bwps::msg::kDeleteNotes, MESSAGE_DEFAULT_CONTEXT, &choice,
+                       MESSAGE_BUTTONS_YES_NO, nullptr, -1, -1, 0, 0, 0) != 0 ||
             choice != 1)
             return;
     }

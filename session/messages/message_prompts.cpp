@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/messages.h"
 #include "bwps/records/products.h"
@@ -24,16 +26,12 @@ using bwps::Table;
 namespace {
 
 constexpr int kAmountPromptList = 120;
-constexpr int kMessagesUnreadable = 247;
 constexpr int kListLines = 32;
 constexpr char kPopupLine = 'P';
 
-std::string Field(const char* text, size_t size)
-{
-    std::string s(text, strnlen(text, size));
-    const size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
+constexpr auto Field = [](const char* text, size_t size) {
+    return bwps::text::FieldTrimRight(text, size);
+};
 
 void CodeKey(KeyBuffer& key, const std::string& code, size_t width)
 {
@@ -75,7 +73,7 @@ BWPS_EXPORT int ShowAmountPrompt(const void* document)
     Table messages;
     const Status opened = messages.Open(FileNo::MessageCodes);
     if (!opened.Ok()) {
-        ShowMessage(kMessagesUnreadable, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kUnknownMessageCode, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     MessageCodeRecord record{};

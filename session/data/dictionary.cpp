@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/table.h"
@@ -37,16 +38,9 @@ struct NameKey {
 };
 #pragma pack(pop)
 
-void Pad(char* out, const char* text, size_t width)
-{
-    std::memset(out, ' ', width);
-    if (text != nullptr) {
-        size_t n = strnlen(text, width);
-        while (n > 0 && text[n - 1] == ' ')
-            --n;
-        std::memcpy(out, text, n);
-    }
-}
+constexpr auto Pad = [](char* out, const char* text, size_t width) {
+    bwps::text::Fill(out, width, text, ' ');
+};
 
 NumberKey KeyOf(const char* table, int number)
 {

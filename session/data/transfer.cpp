@@ -16,6 +16,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
@@ -26,6 +27,7 @@
 #include "items/product_defaults.h"
 #include "recman.h"
 
+#include <bwps/message_names.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMemoryMessage = 1;
-constexpr int kNoRecordMessage = 309;
-constexpr int kTextFileMessage = 617;
 constexpr int kMaxParts = 64;
 constexpr int kListParts = 14;
 constexpr int kCountRow = 5;
@@ -692,12 +691,7 @@ void OntoNewRecord(const std::vector<uint8_t>& start, const Columns& columns, ui
 
 std::string TrimmedText(const uint8_t* field, int size)
 {
-    std::string text(reinterpret_cast<const char*>(field),
-                     strnlen(reinterpret_cast<const char*>(field), static_cast<size_t>(size)));
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return bwps::text::FieldTrim(reinterpret_cast<const char*>(field), static_cast<size_t>(size));
 }
 
 bool SameText(const uint8_t* a, const uint8_t* b, int size)
@@ -889,13 +883,13 @@ int ExportDataFileToText(TransferContext* c)
     const fs::file_status was = fs::symlink_status(target, ec);
     if (fs::exists(was) && !fs::is_regular_file(was)) {
         SetError(c, target + ": is not a regular file; nothing was written");
-        ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     const fs::file_status aside = fs::symlink_status(work, ec);
     if (fs::exists(aside) && !fs::is_regular_file(aside)) {
         SetError(c, work + ": is not a regular file; nothing was written");
-        ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     fs::remove(work, ec);
@@ -903,14 +897,14 @@ int ExportDataFileToText(TransferContext* c)
         fs::copy_file(target, work, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             SetError(c, target + ": the text file cannot be copied");
-            ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
     }
     TextFile text;
     if (!text.Open(work, "ab")) {
         SetError(c, target + ": the text file cannot be written");
-        ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     c->TextFile = text.get();
@@ -939,7 +933,7 @@ int ExportDataFileToText(TransferContext* c)
     if (status != 0) {
         if (status != B_END_OF_FILE)
             ReportRecordManagerError(status, 1, B_GET_FIRST, c->FileNumber, 0);
-        ShowMessage(kNoRecordMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
         SetError(c, std::string(GetDataFileName(c->FileNumber)) + " holds no record");
         text.Close();
         fs::remove(work, ec);
@@ -961,7 +955,7 @@ int ExportDataFileToText(TransferContext* c)
         }
         line += "\r\n";
         if (std::fwrite(line.data(), 1, line.size(), text.get()) != line.size()) {
-            ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             SetError(c, target + ": the text file cannot be written");
             ok = false;
             break;
@@ -975,7 +969,7 @@ int ExportDataFileToText(TransferContext* c)
         ok = false;
     }
     if (!text.Close() && ok) {
-        ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
         SetError(c, target + ": the text file cannot be written");
         ok = false;
     }
@@ -985,7 +979,7 @@ int ExportDataFileToText(TransferContext* c)
     if (ok) {
         fs::rename(work, target, ec);
         if (ec) {
-            ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             SetError(c, target + ": the text file cannot be put in place");
             ok = false;
         }
@@ -1008,7 +1002,7 @@ int ImportDataFileFromText(TransferContext* c)
     const int length = GetDataFileRecordLength(c->FileNumber);
     if (c->Record == nullptr || c->RecordLength < length) {
         SetError(c, "the record buffer is shorter than the record");
-        ShowMessage(kMemoryMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     struct Forget {
@@ -1026,7 +1020,7 @@ int ImportDataFileFromText(TransferContext* c)
     std::string why;
     if (!text.OpenRegular(c->Path, why)) {
         SetError(c, std::string(c->Path) + ": " + why);
-        ShowMessage(kTextFileMessage, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     c->TextFile = text.get();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bwps/fixed_text.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/dictionary.h"
 #include "bwps/records/products.h"
@@ -30,13 +31,7 @@ const uint8_t* At(const void* record, size_t offset)
     return static_cast<const uint8_t*>(record) + offset;
 }
 
-std::string Trimmed(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
 
 // A text column copied out of the record: at most its picture's width, so
 // that a column filled to its end is never read past.

@@ -29,10 +29,12 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/check_register.h"
 #include "bwps/customer_history.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
 #include "bwps/open_invoices.h"
@@ -47,8 +49,8 @@
 #include "bwps/sale_posting.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
-#include "extensions/posting/posting_run.h"
-#include "extensions/posting/sale_lines.h"
+#include "extensions/posting_run/posting_run.h"
+#include "extensions/posting_run/sale_lines.h"
 #include "fx.h"
 
 using namespace bwps;
@@ -61,6 +63,7 @@ constexpr char kRunJournal[] = "POS";
 constexpr int kLockInUse1 = 84, kLockInUse2 = 85;
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
+constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
 constexpr int kPeriodsInYear = 13;
 constexpr std::size_t kPoolHandles = 8;
@@ -70,16 +73,9 @@ double Round2(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
-std::string Text(const char* field, std::size_t width)
-{
-    std::size_t n = 0;
-    while (n < width && field[n] != '\0')
-        ++n;
-    std::string s(field, n);
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+constexpr auto Text = [](const char* field, std::size_t width) {
+    return text::FieldTrimRight(field, width);
+};
 
 // A key waiting in the terminal, or the script's next event, is Esc.
 bool EscPressed()
@@ -399,13 +395,14 @@ bool Pass::Run()
 
     result_.found = CountToDo();
     if (result_.found == 0) {
-        ShowMessage(309, 1);
+        ShowMessage(bwps::msg::kNothingToDo, 1);
         return false;
     }
     CProgressDialog progress;
     progress.Create(0, static_cast<int16_t>(std::min(result_.found, 32767)), 1, true, false, true,
                     "RSPostingTrnHdrs");
     const auto began = std::chrono::steady_clock::now();
+    auto shown = began;
 
     // The walk goes on from the key of the last sale it took, so that the
     // sales posted meanwhile (and their position) do not matter.
@@ -433,14 +430,20 @@ bool Pass::Run()
         if (sale.Flags & kPostedFlag)
             continue;
 
-        char line[80];
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::steady_clock::now() - began)
-                                 .count();
-        std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s",
-                      Text(sale.InvoiceNo, 11).c_str(), done + 1, result_.found,
-                      static_cast<long long>(seconds));
-        progress.SetLine(0, line);
+        // The line names the sale at hand a few times a second, not for
+        // every sale: drawing (or, headless, recording) thousands of lines a
+        // second costs time and memory and shows nothing more.
+        const auto now = std::chrono::steady_clock::now();
+        if (done == 0 || now - shown >= kProgressEvery) {
+            shown = now;
+            char line[80];
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(now - began).count();
+            std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s",
+                          Text(sale.InvoiceNo, 11).c_str(), done + 1, result_.found,
+                          static_cast<long long>(seconds));
+            progress.SetLine(0, line);
+        }
 
         if (!BeginBatch()) {
             result_.failed = true;
@@ -488,7 +491,8 @@ bool Pass::Run()
                 break;
             }
             int choice = 1;
-            if (AskMessage(1371, 1, &choice, "Yes,No", nullptr, -1, -1, 0, 0, 0) == 0 &&
+            if (AskMessage(bwps::msg::kStopPostingAfterThisSale, 1, &choice, "Yes,No", nullptr, -1,
+                           -1, 0, 0, 0) == 0 &&
                 choice == 1) {
                 result_.stopped = true;
                 break;
@@ -525,7 +529,9 @@ Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
         if (!batch_->Undo().Ok() || !CommitBatch())
             return Outcome::Failed;
         int choice = 2;
-        if (AskMessage(1365, 1, &choice, "Wait,Stop", nullptr, -1, -1, 0, 0, 0) != 0 || choice != 1)
+        if (AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop", nullptr, -1, -1,
+                       0, 0, 0) != 0 ||
+            choice != 1)
             return Outcome::Stopped;
         BtrLockDelay(20);
         if (!BeginBatch() || !batch_->Mark().Ok())
@@ -556,14 +562,14 @@ Pass::Outcome Pass::PostOne(const char* invoice)
             batch_->Undo();
         return locked;
     }
+    // The lock stays with the transaction, which holds it to its commit and
+    // lets the ledger class's own handles in; the handle keeps none, so the
+    // run holds no lock of a sale its batches have committed.
+    sales_.UnlockAll();
     if (sale.Flags & kPostedFlag) {
         batch_->Keep();
         return Outcome::Skipped;  // another station posted it meanwhile
     }
-    // The ledger class reads the sale through handles of its own: the lock
-    // stays with the transaction and lets it in.
-    if (online_)
-        sales_.UnlockAll();
 
     int copied = 0;
     if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(sale, &copied)) {
@@ -1009,7 +1015,7 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     std::memset(&run, 0, sizeof run);
     std::snprintf(run.JournalCode, sizeof run.JournalCode, "%-6s", kRunJournal);
     if (DrawJournalNumber(journals_.Handle(), run.JournalCode, run.TranNo, &block) != 0) {
-        ShowMessage(589, 1);
+        ShowMessage(bwps::msg::kNoTransactionNumberCouldBeDrawn, 1);
         return false;
     }
     std::snprintf(run.Reference, sizeof run.Reference, "%s", request_.reference);

@@ -10,7 +10,7 @@
 #include "bwps/files.h"
 #include "bwps/table.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 

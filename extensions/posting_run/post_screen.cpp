@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/cash_registers.h"
 #include "bwps/export.h"
@@ -20,8 +21,8 @@
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
-#include "extensions/posting/post_outcome.h"
-#include "extensions/posting/posting_run.h"
+#include "extensions/posting_run/post_outcome.h"
+#include "extensions/posting_run/posting_run.h"
 #include "fx.h"
 
 using namespace bwps;
@@ -128,7 +129,7 @@ int CheckPostingPeriodField(void* context)
     PostContext& c = Post(context);
     const char* text = FxFieldGet(&c.form, DateField(c));
     if (FxIsEmpty(text) || !FxDateValid(text)) {
-        ShowMessage(185, 1);
+        ShowMessage(bwps::msg::kBadDate, 1);
         return FX_STAY;
     }
     const int32_t date = FxDateParse(text);
@@ -153,12 +154,12 @@ int CheckPostingDateField(void* context)
     PostContext& c = Post(context);
     const char* text = FxFieldGet(&c.form, kThrough);
     if (FxIsEmpty(text) || !FxDateValid(text)) {
-        ShowMessage(185, 1);
+        ShowMessage(bwps::msg::kBadDate, 1);
         return FX_STAY;
     }
     const int32_t through = FxDateParse(text);
     if (c.date != 0 && (through < c.period.FirstDate || through > c.period.LastDate)) {
-        ShowMessage(1363, 1);
+        ShowMessage(bwps::msg::kDateIsNotInPeriodShown, 1);
         return FX_STAY;
     }
     return FX_GO_ON;
@@ -183,7 +184,7 @@ bool CheckJournalPrinted(int32_t from, int32_t to, bool& found)
             continue;
         found = true;
         if ((sale.Flags & 8) == 0) {
-            ShowMessage(345, 1);
+            ShowMessage(bwps::msg::kSalesJournalOfTheseDatesHas, 1);
             return false;
         }
     }
@@ -319,7 +320,7 @@ int RunPosPost(void* context)
         if (!CheckJournalPrinted(request.start, request.through, found))
             return finish(FX_LEAVE);
         if (!found) {
-            ShowMessage(309, 1);
+            ShowMessage(bwps::msg::kNothingToDo, 1);
             g_outcome.unposted = false;  // nothing to post
             return finish(FX_LEAVE);
         }
@@ -330,7 +331,8 @@ int RunPosPost(void* context)
         uint8_t colours[COLOR_SET_SIZE] = {};
         SetColorSet(colours, 5);
         int choice = 1;
-        if (AskMessage(1053, 116, &choice, MESSAGE_BUTTONS_YES_NO, colours, -1, -1, 0, 0, 0) != 0 ||
+        if (AskMessage(bwps::msg::kAccountingSideHoldsDocumentsOfThese, 116, &choice,
+                       MESSAGE_BUTTONS_YES_NO, colours, -1, -1, 0, 0, 0) != 0 ||
             choice == 2)
             return finish(FX_LEAVE);
     }
@@ -354,7 +356,7 @@ int RunPosPost(void* context)
     if (posted) {
         PurgeRegister();
         int choice = 1;
-        AskMessage(1269, 1, &choice, " Continue", nullptr, -1, -1, 0, 0, 0);
+        AskMessage(bwps::msg::kSalesWerePosted, 1, &choice, " Continue", nullptr, -1, -1, 0, 0, 0);
     }
     return finish(FX_LEAVE);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/messages.h"
@@ -20,7 +21,7 @@
 #include "customers/code_replace.h"
 #include "fx.h"
 #include "recman.h"
-#include "session/catalogue_internal.h"
+#include "session/data/catalogue_internal.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -416,12 +417,12 @@ int CheckInterfaceAccountsFilled(void)
     LoadSysInterfaceRecord();
     for (const auto& account : gInterface.Accounts) {
         if (IsEmptyText(account, sizeof account)) {
-            ShowMessage(461, 1);
+            ShowMessage(bwps::msg::kFillInAllFourInterfaceAccounts, 1);
             return 0;
         }
     }
     if (IsEmptyText(gInterface.DefaultTaxCode, sizeof gInterface.DefaultTaxCode)) {
-        ShowMessage(463, 1);
+        ShowMessage(bwps::msg::kFillInDefaultTaxCodeBefore, 1);
         return 0;
     }
     return 1;

@@ -1,0 +1,221 @@
+// A company whose data files are on a PostgreSQL server: created with
+// bwpos create-company --server, then listed, exported, imported, opened,
+// backed up, restored and copied as a local company is. The cases run
+// against the throwaway server of the test run (RECMAN_TEST_SERVER); each
+// uses schemas of its own, dropped at the end.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/folders.h"
+#include "tests/support/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = bwpstest::ProgramRun;
+
+std::string ServerUri()
+{
+    const char* u = std::getenv("RECMAN_TEST_SERVER");
+    return u ? u : "";
+}
+
+// Runs a statement on the test server; the first value of its first row.
+std::string ServerValue(const std::string& sql)
+{
+    PGconn* c = PQconnectdb(ServerUri().c_str());
+    std::string value;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PQclear(PQexec(c, "SET client_min_messages = warning"));
+        PGresult* r = PQexec(c, sql.c_str());
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+            value = PQgetvalue(r, 0, 0);
+        PQclear(r);
+    }
+    PQfinish(c);
+    return value;
+}
+
+class ServerCompanyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (ServerUri().empty())
+            GTEST_SKIP() << "no test server (RECMAN_TEST_SERVER)";
+        scratch_ = folder_.path();
+        program_ = scratch_ + "/program";
+        bwpstest::InstallProgramFolder(program_);
+    }
+    void TearDown() override
+    {
+        for (const std::string& s : schemas_)
+            ServerValue("DROP SCHEMA IF EXISTS " + s + " CASCADE");
+    }
+
+    Outcome Bwpos(const std::vector<std::string>& args)
+    {
+        return bwpstest::RunBwpos(program_, args);
+    }
+
+    // A schema name of this test, dropped at its end.
+    std::string Schema(const std::string& tag)
+    {
+        static int n = 0;
+        schemas_.push_back("hc_" + std::to_string(::getpid()) + "_" + std::to_string(++n) + "_" +
+                           tag);
+        return schemas_.back();
+    }
+
+    // Creates a company on the server; fails the test when it cannot.
+    void CreateOnServer(const std::string& folder, const std::string& schema)
+    {
+        const Outcome o = Bwpos(
+            {"create-company", folder, "Server Shop", "--server", ServerUri(), "--schema", schema});
+        ASSERT_EQ(o.status, 0) << o.out;
+    }
+
+    static bool Has(const Outcome& o, const std::string& text)
+    {
+        return o.out.find(text) != std::string::npos;
+    }
+
+    static std::vector<std::string> DataFilesOnDisk(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string n = e.path().filename().string();
+            if (n.size() > 3 &&
+                (n.substr(n.size() - 3) == ".DB" || n.substr(n.size() - 3) == ".db"))
+                names.push_back(n);
+        }
+        return names;
+    }
+
+    bwpstest::ScratchFolder folder_{"servercompany"};
+    std::string scratch_;
+    std::string program_;
+    std::vector<std::string> schemas_;
+};
+
+TEST_F(ServerCompanyTest, ACompanyOnTheServerIsListedExportedImportedAndOpenedAsALocalOne)
+{
+    const std::string local = scratch_ + "/local";
+    const std::string remote = scratch_ + "/remote";
+    const std::string schema = Schema("shop");
+    ASSERT_EQ(Bwpos({"create-company", local, "Local Shop"}).status, 0);
+    Outcome o = Bwpos(
+        {"create-company", remote, "Server Shop", "--server", ServerUri(), "--schema", schema});
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "on the server")) << o.out;
+
+    // The folder names the server and holds no data file; the server holds
+    // them all.
+    EXPECT_EQ(bwpstest::ReadFileText(remote + "/SERVER.CONF"),
+              ServerUri() + "\nschema " + schema + "\n");
+    EXPECT_TRUE(DataFilesOnDisk(remote).empty());
+    EXPECT_EQ(ServerValue("SELECT count(*) FROM " + schema + ".rm_files"),
+              std::to_string(DataFilesOnDisk(local).size()));
+
+    // files: every file there, with the records a new company has.
+    const Outcome localFiles = Bwpos({"files", "--company", local});
+    o = Bwpos({"files", "--company", remote});
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out, localFiles.out);
+
+    // export gives the same text; import adds to the server's file.
+    const std::string localCsv = scratch_ + "/local.csv", remoteCsv = scratch_ + "/remote.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", local, "33", localCsv}).status, 0);
+    o = Bwpos({"export", "--company", remote, "33", remoteCsv});
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(bwpstest::ReadFileText(remoteCsv), bwpstest::ReadFileText(localCsv));
+    const std::string added = scratch_ + "/added.csv";
+    std::ofstream(added) << "\"GIFT\",\"Gift card\",N,0,\"11021\",\"\",O\n";
+    o = Bwpos({"import", "--company", remote, "33", added});
+    ASSERT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"files", "--company", remote});
+    EXPECT_NE(o.out.find("Tenders                           6"), std::string::npos) << o.out;
+
+    // The company opens and runs a command headless.
+    o = Bwpos({"--company", remote, "--user", "", "--password", "", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "banner \"Server Shop\"")) << o.out;
+}
+
+TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACompany)
+{
+    const std::string uri = ServerUri();
+    const std::string schema = Schema("taken");
+    CreateOnServer(scratch_ + "/first", schema);
+
+    const std::string held = scratch_ + "/held";
+    fs::create_directories(held);
+    std::ofstream(held + "/SERVER.CONF") << uri << "\n";
+    const std::string withPassword =
+        "postgresql://postgres:secret@" + uri.substr(uri.find('@') + 1);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a password in the URI",
+         {"create-company", scratch_ + "/a", "A", "--server", withPassword},
+         2,
+         "carries a password"},
+        {"a password parameter",
+         {"create-company", scratch_ + "/b", "B", "--server", uri + "&password=secret"},
+         2,
+         "carries a password"},
+        {"not a URI", {"create-company", scratch_ + "/c", "C", "--server", "db.example"}, 2, "URI"},
+        {"a schema without a server",
+         {"create-company", scratch_ + "/d", "D", "--schema", "shop"},
+         2,
+         "usage"},
+        {"a schema name that is not one",
+         {"create-company", scratch_ + "/e", "E", "--server", uri, "--schema", "Shop; DROP"},
+         2,
+         "schema name"},
+        {"a folder that already names a server",
+         {"create-company", held, "H", "--server", uri, "--schema", Schema("held")},
+         4,
+         "SERVER.CONF"},
+        {"a schema that already holds a company",
+         {"create-company", scratch_ + "/second", "S", "--server", uri, "--schema", schema},
+         4,
+         "already holds"},
+        {"a server that does not answer",
+         {"create-company", scratch_ + "/gone", "G", "--server",
+          "postgresql://postgres@/postgres?host=" + scratch_ + "/no-server"},
+         4,
+         "not created"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, c.status) << c.what << ": " << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << c.what << ": " << o.out;
+    }
+    // Nothing was written where a creation was refused, and the password
+    // is nowhere.
+    for (const char* name : {"a", "b", "second", "gone"})
+        EXPECT_FALSE(fs::exists(scratch_ + "/" + name + "/SERVER.CONF")) << name;
+    EXPECT_EQ(bwpstest::ReadFileText(held + "/SERVER.CONF"), uri + "\n");
+    // The company already on the schema is untouched.
+    const Outcome first = Bwpos({"files", "--company", scratch_ + "/first"});
+    EXPECT_EQ(first.status, 0) << first.out;
+    EXPECT_TRUE(Has(first, "Tenders                           5")) << first.out;
+
+    const Outcome help = Bwpos({"--help"});
+    EXPECT_TRUE(Has(help, "--server URI")) << help.out;
+    EXPECT_TRUE(Has(help, "~/.pgpass")) << help.out;
+}
+
+}  // namespace
