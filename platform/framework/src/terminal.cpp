@@ -269,8 +269,10 @@ void drawBox(int top, int left, int bottom, int right, const std::string& title,
         at(bottom, left, ACS_LLCORNER);
         at(bottom, right, ACS_LRCORNER);
     }
-    if (!title.empty())
-        put(top, left + 2, " " + title + " ", std::max(0, right - left - 3));
+    // a title that brings its own blanks shows with one on each side all the same
+    const std::string shown = fx::trimmed(title);
+    if (!shown.empty())
+        put(top, left + 2, " " + shown + " ", std::max(0, right - left - 3));
     attroff(a);
 }
 
