@@ -807,6 +807,10 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name,
             fs::remove(conf, ec);
         return Fail(text, kExitCompany);
     };
+    if (confWritten) {
+        if (const std::string problem = host::ServerProblem(folder); !problem.empty())
+            return fail("company not created in " + shown + ": " + problem);
+    }
     if (h.IsCompany(folder))
         return fail(shown + " already holds a company");
     if (h.libs.FilesInFolder(folder.c_str()))

@@ -196,7 +196,7 @@ TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACo
          {"create-company", scratch_ + "/gone", "G", "--server",
           "postgresql://postgres@/postgres?host=" + scratch_ + "/no-server"},
          4,
-         "not created"},
+         "does not answer"},
     };
     for (const Case& c : cases) {
         const Outcome o = Bwpos(c.args);

@@ -438,7 +438,10 @@ RECMAN_API int RecmanClearStaleMarkers(const char* folder);
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):
  * RecmanFileExists: 1 when the path names a data file (local: a regular
- *   file there, whatever it holds), 0 when not.
+ *   file there, whatever it holds), 0 when not, -1 when it cannot be told
+ *   (the folder's server does not answer, its connection file cannot be
+ *   read): never to be taken for "not there" (a file made in its place
+ *   would replace it).
  * RecmanFileInUse: 1 when a process other than this one has the file open
  *   (on a server: a process of any machine), 0 when not (also when the file
  *   is not there).

@@ -1982,9 +1982,11 @@ int RecmanFileExists(const char* path)
         std::string name;
         const int sv = serverPath(path, conf, name);
         if (sv < 0)
-            return 0;
-        if (sv > 0)
-            return PgFile::exists(conf, name) == 1 ? 1 : 0;
+            return -1;
+        if (sv > 0) {
+            const int there = PgFile::exists(conf, name);
+            return there == 1 ? 1 : there == 0 ? 0 : -1;
+        }
         struct stat st {};
         return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
     } catch (...) {
@@ -2107,7 +2109,7 @@ int RecmanRenameFile(const char* from, const char* to)
             if (errno != EXDEV)
                 return errno == EACCES || errno == EPERM ? B_PERMISSION_ERROR : B_IO_ERROR;
         }
-        if (!RecmanFileExists(from))
+        if (RecmanFileExists(from) == 0)
             return B_FILE_NOT_FOUND;
         if (RecmanFileInUse(from))
             return B_FILE_IN_USE;

@@ -309,3 +309,27 @@ TEST_F(ServerStore, RenamingSeveralFilesIsAllOrNone)
         EXPECT_EQ(RecmanFileExists(to[i].c_str()), 1);
     }
 }
+
+// Whether a file is there cannot be told while the folder's server does
+// not answer: the answer is -1, never "not there".
+TEST_F(ServerStore, AFileOfAServerThatDoesNotAnswerIsNeverReportedMissing)
+{
+    const auto gone = dir_ / "gone";
+    std::filesystem::create_directories(gone);
+    std::ofstream(gone / "SERVER.CONF")
+        << "postgresql://postgres@/postgres?host=" << (dir_ / "no-server").string() << "\n";
+    const auto unreadable = dir_ / "unreadable";
+    std::filesystem::create_directories(unreadable);
+    std::ofstream(unreadable / "SERVER.CONF") << "\n";
+    struct Case {
+        std::string path;
+        int exists;
+    } cases[] = {
+        {names[0], 1},
+        {path("none.db"), 0},
+        {(gone / "s0.db").string(), -1},
+        {(unreadable / "s0.db").string(), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecmanFileExists(c.path.c_str()), c.exists) << c.path;
+}
