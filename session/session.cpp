@@ -437,9 +437,9 @@ BWPS_EXPORT int BWPSUpdateCompanyInfo(const char* t1, const char* t2, const char
     FillCompanyField(record.Text221, t5);
     FillCompanyField(record.Text237, t6);
     FillCompanyField(record.Text241, t7);
-    FillCompanyField(record.Text252, t8);
-    FillCompanyField(record.Text268, t9);
-    FillCompanyField(record.Text284, t10);
+    FillCompanyField(record.Phone, t8);
+    FillCompanyField(record.Phone2, t9);
+    FillCompanyField(record.Fax, t10);
     FillCompanyField(record.Text300, t11);
     FillCompanyField(record.Text341, t12);
     FillCompanyField(record.Text393, t13);

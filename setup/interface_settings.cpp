@@ -254,7 +254,7 @@ constexpr FlagByteField kFlagBytes[] = {
     {F_FLAG447, &TagSysInterface::Flag447, false},
     {F_ACTIVITY, &TagSysInterface::ProductActivity, true},
     {F_BYTE441, &TagSysInterface::OpeningAmount, true},
-    {F_PASSWORD_REQUIRED, &TagSysInterface::SystemByte49, true},
+    {F_PASSWORD_REQUIRED, &TagSysInterface::PasswordRequired, true},
 };
 
 constexpr const char kNoYes[] = "No,Yes";
@@ -378,7 +378,7 @@ void ShowRecord(OptionsScreen* s, const TagLastNumbers* numbers, const int32_t* 
     FxChoiceSet(form, F_LIMIT_1, OptionOfLetter(r.SystemByte47));
     FxChoiceSet(form, F_LIMIT_2, OptionOfLetter(r.SystemByte48));
     FxFieldSet(form, F_TAX, FieldText(r.DefaultTaxCode).c_str());
-    FxFieldSet(form, F_TERMS, FieldText(r.Text96).c_str());
+    FxFieldSet(form, F_TERMS, FieldText(r.TermsCode).c_str());
     FxFieldSet(form, F_TENDER, FieldText(r.TenderCode).c_str());
     if (IsBlank(FieldText(r.CardProgram).c_str()))
         std::memset(r.CardProgram, 0, sizeof r.CardProgram);
@@ -421,7 +421,7 @@ void TakeRecord(OptionsScreen* s)
     r.SystemByte47 = LetterOfOption(FxChoiceGet(form, F_LIMIT_1));
     r.SystemByte48 = LetterOfOption(FxChoiceGet(form, F_LIMIT_2));
     PutText(r.DefaultTaxCode, Trimmed(FxFieldGet(form, F_TAX)).c_str());
-    PutText(r.Text96, Trimmed(FxFieldGet(form, F_TERMS)).c_str());
+    PutText(r.TermsCode, Trimmed(FxFieldGet(form, F_TERMS)).c_str());
     PutText(r.TenderCode, Trimmed(FxFieldGet(form, F_TENDER)).c_str());
     // The path field shows only the head of a long path: an untouched field
     // keeps the whole stored path.
@@ -434,8 +434,8 @@ void TakeRecord(OptionsScreen* s)
         std::memcpy(r.CardProgram, text, std::strlen(text));
     }
     r.Number39 = static_cast<int16_t>(std::atoi(Trimmed(FxFieldGet(form, F_NUMBER39)).c_str()));
-    PutText(r.SystemText, Trimmed(FxFieldGet(form, F_PASSWORD)).c_str());
-    FxPasswordToStored(r.SystemText);
+    PutText(r.Password, Trimmed(FxFieldGet(form, F_PASSWORD)).c_str());
+    FxPasswordToStored(r.Password);
     PutText(s->confirmation, Trimmed(FxFieldGet(form, F_CONFIRMATION)).c_str());
 }
 
@@ -483,8 +483,8 @@ int OptionsLoad(void* context)
     }
 
     std::memset(s->confirmation, 0, sizeof s->confirmation);
-    char plain[sizeof s->record.SystemText + 1] = {};
-    std::memcpy(plain, s->record.SystemText, sizeof s->record.SystemText);
+    char plain[sizeof s->record.Password + 1] = {};
+    std::memcpy(plain, s->record.Password, sizeof s->record.Password);
     FxPasswordToPlain(plain);
     FxFieldSet(form, F_PASSWORD, plain);
     FxFieldSet(form, F_CONFIRMATION, plain);

@@ -160,9 +160,9 @@ constexpr CompanyText kCompanyTexts[] = {
     {C_ADDRESS3, offsetof(TagCompanyRecord, Address3), sizeof(TagCompanyRecord::Address3)},
     {C_TEXT300, offsetof(TagCompanyRecord, Text300), sizeof(TagCompanyRecord::Text300)},
     {C_TEXT341, offsetof(TagCompanyRecord, Text341), sizeof(TagCompanyRecord::Text341)},
-    {C_PHONE1, offsetof(TagCompanyRecord, Text252), sizeof(TagCompanyRecord::Text252)},
-    {C_PHONE2, offsetof(TagCompanyRecord, Text268), sizeof(TagCompanyRecord::Text268)},
-    {C_PHONE3, offsetof(TagCompanyRecord, Text284), sizeof(TagCompanyRecord::Text284)},
+    {C_PHONE1, offsetof(TagCompanyRecord, Phone), sizeof(TagCompanyRecord::Phone)},
+    {C_PHONE2, offsetof(TagCompanyRecord, Phone2), sizeof(TagCompanyRecord::Phone2)},
+    {C_PHONE3, offsetof(TagCompanyRecord, Fax), sizeof(TagCompanyRecord::Fax)},
     {C_TEXT393, offsetof(TagCompanyRecord, Text393), sizeof(TagCompanyRecord::Text393)},
     {C_TEXT424, offsetof(TagCompanyRecord, Text424), sizeof(TagCompanyRecord::Text424)},
 };

@@ -143,7 +143,7 @@ BWPS1_API void InitSysInterfaceRecord(void* record477)
     r.Flag447 = 'N';
     r.SystemByte47 = 'N';
     r.SystemByte48 = 'N';
-    r.SystemByte49 = 'N';
+    r.PasswordRequired = 'N';
     r.OnlineLedger = 'N';
     r.OnlineCheckRegister = 'N';
     std::memcpy(r.TenderCode, "CASH      ", 10);
@@ -176,13 +176,12 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
 
     TagDefaults defaults{};
     PutKey(defaults.Key, "0Defaults");
-    defaults.Byte133 = 'N';
-    defaults.Byte134 = 'O';
+    defaults.PriceLevel = 'N';
+    defaults.AccountType = 'O';
     defaults.Byte135 = 'Y';
     defaults.Byte137 = 'R';
-    defaults.Word138 = 0;
-    defaults.Word150 = 0;
-    defaults.Word154 = 0;
+    defaults.Rate = 0.0f;
+    defaults.CreditLimit = 0.0;
     InitProductRecord(defaults.Product);
 
     TagLastNumbers lastNumbers{};

@@ -208,8 +208,8 @@ bool ReadCompany(TagRepInfo& r)
         if (trim(offset, 41))
             r.headingLines[n++] = static_cast<uint32_t>(offset);
     r.headingCount = static_cast<uint8_t>(n + 1);
-    const std::string phone = Trimmed(Terminated(company.Text252, sizeof company.Text252));
-    const std::string fax = Trimmed(Terminated(company.Text284, sizeof company.Text284));
+    const std::string phone = Trimmed(Terminated(company.Phone, sizeof company.Phone));
+    const std::string fax = Trimmed(Terminated(company.Fax, sizeof company.Fax));
     std::string line;
     if (HasDigit(phone)) {
         line = "Phone : " + phone;

@@ -35,12 +35,16 @@ using bwps::Table;
 
 // The accounting company's system record as the store reads it.
 constexpr bwps::records::ByteCopy kSystemFromAccounting[] = {
-    {offsetof(TagSystemRecord, Byte16), offsetof(TagAccountingSystemRecord, Byte312), 1},
+    {offsetof(TagSystemRecord, CostMethod), offsetof(TagAccountingSystemRecord, CostMethod), 1},
     {offsetof(TagSystemRecord, Byte38), offsetof(TagAccountingSystemRecord, Byte304), 1},
-    {offsetof(TagSystemRecord, Byte43), offsetof(TagAccountingSystemRecord, Byte306), 1},
-    {offsetof(TagSystemRecord, Byte44), offsetof(TagAccountingSystemRecord, Byte315), 1},
-    {offsetof(TagSystemRecord, Byte45), offsetof(TagAccountingSystemRecord, Byte314), 1},
-    {offsetof(TagSystemRecord, ProductActivity), offsetof(TagAccountingSystemRecord, Byte319), 1},
+    {offsetof(TagSystemRecord, CustomerHistory),
+     offsetof(TagAccountingSystemRecord, CustomerHistory), 1},
+    {offsetof(TagSystemRecord, SalespersonTotals),
+     offsetof(TagAccountingSystemRecord, SalespersonTotals), 1},
+    {offsetof(TagSystemRecord, SalesDetailHistory),
+     offsetof(TagAccountingSystemRecord, SalesDetailHistory), 1},
+    {offsetof(TagSystemRecord, ProductActivity),
+     offsetof(TagAccountingSystemRecord, ProductActivity), 1},
     {offsetof(TagSystemRecord, Byte47), offsetof(TagAccountingSystemRecord, Bytes326), 3},
 };
 static_assert(
@@ -255,7 +259,7 @@ int GetSysInterfaceWord57(void)
 
 char* GetSysInterfaceText96(void)
 {
-    return gInterface.Text96;
+    return gInterface.TermsCode;
 }
 
 char* GetSysInterfaceText102(void)
@@ -340,15 +344,15 @@ int ApplySysInterfaceFlags(TagSysInterface* record)
     std::memset(&system, 0, sizeof system);
     if (ReadSystemRecordRaw(&system) != 0)
         return 0;
-    record->SystemByte43 = static_cast<int8_t>(system.Byte43);
-    record->SystemByte44 = static_cast<int8_t>(system.Byte44);
+    record->SystemByte43 = static_cast<int8_t>(system.CustomerHistory);
+    record->SystemByte44 = static_cast<int8_t>(system.SalespersonTotals);
     record->ProductActivity = system.ProductActivity;
     record->SystemByte47 = system.Byte47;
     record->SystemByte48 = system.Byte48;
-    record->SystemByte49 = system.Byte49;
-    std::memset(record->SystemText, 0, sizeof record->SystemText);
-    const size_t n = strnlen(system.Text345, sizeof record->SystemText - 1);
-    std::memcpy(record->SystemText, system.Text345, n);
+    record->PasswordRequired = system.PasswordRequired;
+    std::memset(record->Password, 0, sizeof record->Password);
+    const size_t n = strnlen(system.Password, sizeof record->Password - 1);
+    std::memcpy(record->Password, system.Password, n);
     return 1;
 }
 
@@ -378,7 +382,7 @@ int ReadSystemRecordRaw(void* buffer360)
     if (!IsInterfacedToAccounting()) {
         std::memset(out, 0, sizeof *out);
         std::memcpy(out->Key, GENERAL_KEY_SYSTEM, GENERAL_KEY_SIZE);
-        out->Byte16 = 'A';
+        out->CostMethod = 'A';
         return 0;
     }
     TagAccountingSystemRecord work;
@@ -388,9 +392,10 @@ int ReadSystemRecordRaw(void* buffer360)
         return s.Report(), s.status;
     std::memset(out, 0, sizeof *out);
     bwps::records::CopyBytes(out, &work, kSystemFromAccounting);
-    out->Byte29 = work.Byte365 == 'Y' ? 'D' : 'S';
-    const size_t n = strnlen(work.Text414, std::min(sizeof work.Text414, sizeof out->Text345 - 1));
-    std::memcpy(out->Text345, work.Text414, n);
+    out->BankPaymentMode = work.EachBankPayment == 'Y' ? 'D' : 'S';
+    const size_t n =
+        strnlen(work.Password, std::min(sizeof work.Password, sizeof out->Password - 1));
+    std::memcpy(out->Password, work.Password, n);
     return 0;
 }
 

@@ -63,7 +63,7 @@ void Defaults(TagSystemPref& record)
         at(o + 6) = 'Y';
     }
     if (standAlone)
-        std::memcpy(&at(414), sys->SystemText, sizeof sys->SystemText);
+        std::memcpy(&at(414), sys->Password, sizeof sys->Password);
 }
 
 int DaysIn(int32_t date)

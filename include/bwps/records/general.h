@@ -93,9 +93,9 @@ typedef struct TagSysInterface {
     int16_t SerialLevel;         /* 47: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
     uint8_t reserved49[2];       /* 49 */
     int16_t Interfaced;          /* 51: non-zero when interfaced (1 in another company: link set) */
-    int16_t Word53;              /* 53 */
+    int16_t Word53;              /* 53: opaque */
     int16_t CheckJournalPrinted; /* 55 */
-    int16_t Word57;              /* 57 */
+    int16_t Word57;              /* 57: opaque */
     uint8_t reserved59[2];       /* 59 */
     int16_t StationPrompt;       /* 61: non-zero: the station id is asked at sign-in */
     int16_t Word63;              /* 63: 1 in a new company */
@@ -107,11 +107,11 @@ typedef struct TagSysInterface {
     int16_t TimeClock;           /* 77: 'Y': the salesperson time clock is in use */
     int16_t Word79;              /* 79: 'Y'/'N' */
     char CardAuthorizer;         /* 81: "Y" */
-    uint8_t Data82;              /* 82 */
+    uint8_t Data82;              /* 82: opaque */
     uint8_t PostingVariant;      /* 83: 1 through a date, else by period */
     char DescribeBySale;         /* 84: "Y" / "N" */
     char TenderCode[11];         /* 85: 10 characters and NUL */
-    char Text96[6];              /* 96: terms code, 5 characters and NUL */
+    char TermsCode[6];           /* 96: terms code, 5 characters and NUL */
     char DefaultTaxCode[6];      /* 102 */
     char AccountingFolder[144];  /* 108 */
     char Accounts[4][11];        /* 252, 263, 274, 285 */
@@ -127,12 +127,12 @@ typedef struct TagSysInterface {
     char CardAddressEntry;       /* 448: "N", "A"; "O" when NUL */
     char SystemByte47;           /* 449 */
     char SystemByte48;           /* 450 */
-    char SystemByte49;           /* 451 */
+    char PasswordRequired;       /* 451: 'Y'/'N' */
     char OnlineLedger;           /* 452 */
     char OnlineCheckRegister;    /* 453 */
     char OptionSet;              /* 454 */
     uint8_t reserved455[7];      /* 455 */
-    char SystemText[15];         /* 462 */
+    char Password[15];           /* 462: the password of 451, stored transformed */
 } TagSysInterface;
 
 /* "0Interface     " (204 bytes). */
@@ -192,7 +192,7 @@ enum {
 typedef struct TagTransInfo {
     char Key[16];          /* 0 */
     int32_t Counters[31];  /* 16: indexed by number kind */
-    uint8_t Data140[2];    /* 140 */
+    uint8_t Data140[2];    /* 140: opaque */
     char Alignment[8][13]; /* 142: "Y" first: left-aligned number */
     uint8_t Rest[280];     /* 246 */
 } TagTransInfo;
@@ -254,11 +254,11 @@ typedef struct TagCompanyRecord {
     char Text221[16];        /* 221: text 5 */
     char Text237[4];         /* 237: text 6 */
     char Text241[11];        /* 241: text 7 */
-    char Text252[15];        /* 252: text 8 */
+    char Phone[15];          /* 252: text 8 */
     uint8_t reserved267;     /* 267 */
-    char Text268[15];        /* 268: text 9 */
+    char Phone2[15];         /* 268: text 9 */
     uint8_t reserved283;     /* 283 */
-    char Text284[15];        /* 284: text 10 */
+    char Fax[15];            /* 284: text 10 */
     uint8_t reserved299;     /* 299 */
     char Text300[41];        /* 300: text 11 */
     char Text341[14];        /* 341: text 12 */
@@ -278,21 +278,21 @@ typedef struct TagCompanyRecord {
  * "A" at 16. */
 typedef struct TagSystemRecord {
     char Key[16];            /* 0 */
-    char Byte16;             /* 16: "A" when not interfaced */
+    char CostMethod;         /* 16: 'S' standard, 'L' last, else average; "A" when not interfaced */
     uint8_t reserved17[12];  /* 17 */
-    char Byte29;             /* 29: "D" or "S" */
+    char BankPaymentMode;    /* 29: "D" each bank payment on its own line, "S" summarised */
     uint8_t reserved30[8];   /* 30 */
-    char Byte38;             /* 38 */
+    char Byte38;             /* 38: opaque */
     uint8_t reserved39[4];   /* 39 */
-    char Byte43;             /* 43 */
-    char Byte44;             /* 44 */
-    char Byte45;             /* 45 */
+    char CustomerHistory;    /* 43: 'Y': customer history is kept */
+    char SalespersonTotals;  /* 44: 'Y': salesperson period totals are kept */
+    char SalesDetailHistory; /* 45: 'Y': sales-detail history is kept */
     char ProductActivity;    /* 46 */
-    char Byte47;             /* 47 */
-    char Byte48;             /* 48 */
-    char Byte49;             /* 49 */
+    char Byte47;             /* 47: opaque */
+    char Byte48;             /* 48: opaque */
+    char PasswordRequired;   /* 49 */
     uint8_t reserved50[295]; /* 50 */
-    char Text345[15];        /* 345: NUL-terminated */
+    char Password[15];       /* 345: NUL-terminated */
 } TagSystemRecord;
 
 /* "0System        " of the accounting company (469 bytes): the bytes the
@@ -300,22 +300,22 @@ typedef struct TagSystemRecord {
 typedef struct TagAccountingSystemRecord {
     char Key[16];            /* 0 */
     uint8_t reserved16[288]; /* 16 */
-    char Byte304;            /* 304 */
+    char Byte304;            /* 304: opaque */
     uint8_t reserved305;     /* 305 */
-    char Byte306;            /* 306 */
+    char CustomerHistory;    /* 306 */
     uint8_t reserved307[5];  /* 307 */
-    char Byte312;            /* 312 */
+    char CostMethod;         /* 312: "A", "S" or "L" */
     uint8_t reserved313;     /* 313 */
-    char Byte314;            /* 314 */
-    char Byte315;            /* 315 */
+    char SalesDetailHistory; /* 314 */
+    char SalespersonTotals;  /* 315 */
     uint8_t reserved316[3];  /* 316 */
-    char Byte319;            /* 319 */
+    char ProductActivity;    /* 319 */
     uint8_t reserved320[6];  /* 320 */
     char Bytes326[3];        /* 326, 327, 328 */
     uint8_t reserved329[36]; /* 329 */
-    char Byte365;            /* 365: "Y" gives "D" at 29 */
+    char EachBankPayment;    /* 365: "Y" gives "D" at 29 */
     uint8_t reserved366[48]; /* 366 */
-    char Text414[55];        /* 414 */
+    char Password[55];       /* 414 */
 } TagAccountingSystemRecord;
 
 /* "0Defaults      " of the store (1479 bytes): the fields a new company is
@@ -323,15 +323,14 @@ typedef struct TagAccountingSystemRecord {
 typedef struct TagDefaults {
     char Key[16];             /* 0 */
     uint8_t reserved16[117];  /* 16 */
-    char Byte133;             /* 133: 'N' in a new company */
-    char Byte134;             /* 134: 'O' */
-    char Byte135;             /* 135: 'Y' */
+    char PriceLevel;          /* 133: the customer half from 16; 'N' in a new company */
+    char AccountType;         /* 134: 'O' */
+    char Byte135;             /* 135: 'Y'; opaque */
     uint8_t reserved136;      /* 136 */
-    char Byte137;             /* 137: 'R' */
-    int32_t Word138;          /* 138 */
+    char Byte137;             /* 137: 'R'; opaque */
+    float Rate;               /* 138 */
     uint8_t reserved142[8];   /* 142 */
-    int32_t Word150;          /* 150 */
-    int32_t Word154;          /* 154 */
+    double CreditLimit;       /* 150 */
     uint8_t reserved158[653]; /* 158 */
     uint8_t Product[668];     /* 811: a default product record */
 } TagDefaults;
@@ -404,7 +403,7 @@ static_assert(offsetof(TagSysInterface, Word79) == 79, "word 79");
 static_assert(offsetof(TagSysInterface, CardAuthorizer) == 81, "card authorizer");
 static_assert(offsetof(TagSysInterface, TenderCode) == 85, "tender code");
 static_assert(offsetof(TagSysInterface, PostingVariant) == 83, "posting variant");
-static_assert(offsetof(TagSysInterface, Text96) == 96, "text 96");
+static_assert(offsetof(TagSysInterface, TermsCode) == 96, "terms code");
 static_assert(offsetof(TagSysInterface, DefaultTaxCode) == 102, "tax code");
 static_assert(offsetof(TagSysInterface, AccountingFolder) == 108, "accounting folder");
 static_assert(offsetof(TagSysInterface, Accounts) == 252, "interface accounts");
@@ -418,7 +417,7 @@ static_assert(offsetof(TagSysInterface, SystemByte47) == 449, "byte 449");
 static_assert(offsetof(TagSysInterface, CardAddressEntry) == 448, "card address");
 static_assert(offsetof(TagSysInterface, OnlineLedger) == 452, "online ledger");
 static_assert(offsetof(TagSysInterface, OptionSet) == 454, "option set");
-static_assert(offsetof(TagSysInterface, SystemText) == 462, "system text");
+static_assert(offsetof(TagSysInterface, Password) == 462, "password");
 static_assert(sizeof(TagInterfaceRecord) == 204, "0Interface");
 static_assert(offsetof(TagInterfaceRecord, Accounts) == 17, "0Interface accounts");
 static_assert(sizeof(TagDialerRecord) == 45 && offsetof(TagDialerRecord, ModemPort) == 18 &&
@@ -443,7 +442,7 @@ static_assert(offsetof(TagSysInterface, Word23) == 23 && offsetof(TagSysInterfac
                   offsetof(TagSysInterface, Byte442) == 442 &&
                   offsetof(TagSysInterface, ProductActivity) == 444 &&
                   offsetof(TagSysInterface, SystemByte48) == 450 &&
-                  offsetof(TagSysInterface, SystemByte49) == 451,
+                  offsetof(TagSysInterface, PasswordRequired) == 451,
               "system-options fields");
 static_assert(sizeof(TagTransInfo) == 526, "0TransInfo");
 static_assert(offsetof(TagTransInfo, Alignment) == 142, "0TransInfo alignment");
@@ -462,9 +461,9 @@ static_assert(offsetof(TagCompanyRecord, Address3) == 180, "company address 3");
 static_assert(offsetof(TagCompanyRecord, Text221) == 221, "company text 5");
 static_assert(offsetof(TagCompanyRecord, Text237) == 237, "company text 6");
 static_assert(offsetof(TagCompanyRecord, Text241) == 241, "company text 7");
-static_assert(offsetof(TagCompanyRecord, Text252) == 252, "company text 8");
-static_assert(offsetof(TagCompanyRecord, Text268) == 268, "company text 9");
-static_assert(offsetof(TagCompanyRecord, Text284) == 284, "company text 10");
+static_assert(offsetof(TagCompanyRecord, Phone) == 252, "company text 8");
+static_assert(offsetof(TagCompanyRecord, Phone2) == 268, "company text 9");
+static_assert(offsetof(TagCompanyRecord, Fax) == 284, "company text 10");
 static_assert(offsetof(TagCompanyRecord, Text300) == 300, "company text 11");
 static_assert(offsetof(TagCompanyRecord, Text341) == 341, "company text 12");
 static_assert(offsetof(TagCompanyRecord, Text393) == 393, "company text 13");
@@ -473,28 +472,30 @@ static_assert(offsetof(TagCompanyRecord, ShortName) == 517, "company short name"
 static_assert(offsetof(TagCompanyRecord, PictureShown) == 557, "company picture flag");
 static_assert(offsetof(TagCompanyRecord, Picture) == 558, "company picture");
 static_assert(sizeof(TagSystemRecord) == 360, "0System of the store");
-static_assert(offsetof(TagSystemRecord, Byte29) == 29, "system 29");
+static_assert(offsetof(TagSystemRecord, BankPaymentMode) == 29, "system 29");
 static_assert(offsetof(TagSystemRecord, Byte38) == 38, "system 38");
-static_assert(offsetof(TagSystemRecord, Byte43) == 43, "system 43");
+static_assert(offsetof(TagSystemRecord, CustomerHistory) == 43, "system 43");
 static_assert(offsetof(TagSystemRecord, ProductActivity) == 46, "system 46");
-static_assert(offsetof(TagSystemRecord, Byte49) == 49, "system 49");
-static_assert(offsetof(TagSystemRecord, Text345) == 345, "system text");
+static_assert(offsetof(TagSystemRecord, PasswordRequired) == 49, "system 49");
+static_assert(offsetof(TagSystemRecord, Password) == 345, "password");
 static_assert(sizeof(TagAccountingSystemRecord) == 469, "0System of the accounting company");
 static_assert(offsetof(TagAccountingSystemRecord, Byte304) == 304, "accounting system 304");
-static_assert(offsetof(TagAccountingSystemRecord, Byte306) == 306, "accounting system 306");
-static_assert(offsetof(TagAccountingSystemRecord, Byte312) == 312, "accounting system 312");
-static_assert(offsetof(TagAccountingSystemRecord, Byte314) == 314, "accounting system 314");
-static_assert(offsetof(TagAccountingSystemRecord, Byte315) == 315, "accounting system 315");
-static_assert(offsetof(TagAccountingSystemRecord, Byte319) == 319, "accounting system 319");
+static_assert(offsetof(TagAccountingSystemRecord, CustomerHistory) == 306, "accounting system 306");
+static_assert(offsetof(TagAccountingSystemRecord, CostMethod) == 312, "accounting system 312");
+static_assert(offsetof(TagAccountingSystemRecord, SalesDetailHistory) == 314,
+              "accounting system 314");
+static_assert(offsetof(TagAccountingSystemRecord, SalespersonTotals) == 315,
+              "accounting system 315");
+static_assert(offsetof(TagAccountingSystemRecord, ProductActivity) == 319, "accounting system 319");
 static_assert(offsetof(TagAccountingSystemRecord, Bytes326) == 326, "accounting system 326");
-static_assert(offsetof(TagAccountingSystemRecord, Byte365) == 365, "accounting system 365");
-static_assert(offsetof(TagAccountingSystemRecord, Text414) == 414, "accounting system text");
+static_assert(offsetof(TagAccountingSystemRecord, EachBankPayment) == 365, "accounting system 365");
+static_assert(offsetof(TagAccountingSystemRecord, Password) == 414, "accounting system text");
 static_assert(sizeof(TagDefaults) == GENERAL_DEFAULTS_SIZE, "0Defaults");
-static_assert(offsetof(TagDefaults, Byte133) == 133, "defaults 133");
+static_assert(offsetof(TagDefaults, PriceLevel) == 133, "defaults price level");
+static_assert(offsetof(TagDefaults, AccountType) == 134, "defaults account type");
 static_assert(offsetof(TagDefaults, Byte137) == 137, "defaults 137");
-static_assert(offsetof(TagDefaults, Word138) == 138, "defaults 138");
-static_assert(offsetof(TagDefaults, Word150) == 150, "defaults 150");
-static_assert(offsetof(TagDefaults, Word154) == 154, "defaults 154");
+static_assert(offsetof(TagDefaults, Rate) == 138, "defaults rate");
+static_assert(offsetof(TagDefaults, CreditLimit) == 150, "defaults credit limit");
 static_assert(offsetof(TagDefaults, Product) == 811, "defaults product");
 static_assert(sizeof(TagAccountingDefaults) == 2274, "accounting 0Defaults");
 static_assert(offsetof(TagAccountingDefaults, Product) == 1606, "accounting defaults product");

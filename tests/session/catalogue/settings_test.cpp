@@ -118,7 +118,7 @@ TEST_F(SettingsTest, StandAloneRedirectsGiveBuiltInRecords)
     std::memset(&system, 0x55, sizeof system);
     ASSERT_EQ(ReadGeneralRecord(0, 0, GENERAL_SYSTEM_SIZE, GENERAL_KEY_SYSTEM, &system), 0);
     EXPECT_EQ(std::memcmp(system.Key, GENERAL_KEY_SYSTEM, 16), 0);
-    EXPECT_EQ(system.Byte16, 'A');
+    EXPECT_EQ(system.CostMethod, 'A');
     EXPECT_EQ(system.reserved17[0], 0);
 
     TagPeriods periods{};
@@ -343,16 +343,16 @@ TEST_F(SettingsTest, InterfacedRecordsComeFromTheAccountingCompany)
     EXPECT_EQ(+record->SystemByte44, 5);
     EXPECT_EQ(record->ProductActivity, 'Y');
     EXPECT_EQ(+record->SystemByte47, 'p');
-    EXPECT_EQ(+record->SystemByte49, 'r');
-    EXPECT_STREQ(record->SystemText, "ACCTPASS");
+    EXPECT_EQ(+record->PasswordRequired, 'r');
+    EXPECT_STREQ(record->Password, "ACCTPASS");
 
     TagSystemRecord system;
     ASSERT_EQ(ReadSystemRecordRaw(&system), 0);
     EXPECT_EQ(system.Key[0], 0);  // no key when mapped
-    EXPECT_EQ(system.Byte16, 'b');
-    EXPECT_EQ(system.Byte29, 'D');
+    EXPECT_EQ(system.CostMethod, 'b');
+    EXPECT_EQ(system.BankPaymentMode, 'D');
     EXPECT_EQ(system.Byte38, 'a');
-    EXPECT_EQ(system.Byte45, 'c');
+    EXPECT_EQ(system.SalesDetailHistory, 'c');
 
     TagInterfaceRecord iface{};
     ASSERT_EQ(ReadGeneralRecord(0, 0, GENERAL_INTERFACE_SIZE, GENERAL_KEY_INTERFACE, &iface), 0);
@@ -376,7 +376,7 @@ TEST_F(SettingsTest, FailedSystemReadChangesNothing)
     TagSystemRecord system;
     std::memset(&system, 0x33, sizeof system);
     EXPECT_EQ(ReadSystemRecordRaw(&system), B_KEY_NOT_FOUND);
-    EXPECT_EQ(system.Byte16, 0x33);
+    EXPECT_EQ(system.CostMethod, 0x33);
     record->SystemByte44 = 77;
     EXPECT_EQ(ApplySysInterfaceFlags(record), 0);
     EXPECT_EQ(+record->SystemByte44, 77);

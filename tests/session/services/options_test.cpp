@@ -27,8 +27,8 @@ TEST_F(OptionsTest, StandAloneDefaultsTakeBytesOfTheInterfaceRecord)
     sys.SystemByte44 = 'Q';
     sys.SystemByte47 = 'A';
     sys.SystemByte48 = 'B';
-    sys.SystemByte49 = 'C';
-    std::memcpy(sys.SystemText, "SYSTEM TEXT 15!", 15);
+    sys.PasswordRequired = 'C';
+    std::memcpy(sys.Password, "SYSTEM TEXT 15!", 15);
     PutSettings(&sys, sizeof sys);
     ASSERT_TRUE(LoadSysInterfaceRecord());
     FxTranscriptClear();

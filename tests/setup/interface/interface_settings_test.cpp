@@ -49,8 +49,8 @@ TagSysInterface CanonicalRecord()
     r.PostingVariant = 1;
     r.DescribeBySale = 'Y';
     std::memset(r.TenderCode, 0, sizeof r.TenderCode);
-    std::memset(r.Text96, 0, sizeof r.Text96);
-    std::memcpy(r.Text96, "NET30", 5);
+    std::memset(r.TermsCode, 0, sizeof r.TermsCode);
+    std::memcpy(r.TermsCode, "NET30", 5);
     std::memset(r.DefaultTaxCode, 0, sizeof r.DefaultTaxCode);
     std::memset(r.AccountingFolder, 0, sizeof r.AccountingFolder);
     std::memset(r.CardProgram, 0, sizeof r.CardProgram);
@@ -65,9 +65,9 @@ TagSysInterface CanonicalRecord()
     r.CardAddressEntry = 'A';
     r.SystemByte47 = 'W';
     r.SystemByte48 = 'E';
-    r.SystemByte49 = 'N';
+    r.PasswordRequired = 'N';
     r.OptionSet = 1;
-    std::memset(r.SystemText, 0, sizeof r.SystemText);
+    std::memset(r.Password, 0, sizeof r.Password);
     return r;
 }
 
@@ -294,9 +294,9 @@ TEST_F(InterfaceSettingsTest, OptionsStoreChangedFieldsAndNumbers)
     EXPECT_EQ(stored.DescribeBySale, 'N');  // forced by "By Period"
     EXPECT_STREQ(stored.DefaultTaxCode, "TX1");
     EXPECT_STREQ(stored.TenderCode, "CASH");
-    EXPECT_EQ(stored.SystemByte49, 'Y');
+    EXPECT_EQ(stored.PasswordRequired, 'Y');
     char plain[16] = {};
-    std::memcpy(plain, stored.SystemText, sizeof stored.SystemText);
+    std::memcpy(plain, stored.Password, sizeof stored.Password);
     FxPasswordToPlain(plain);
     EXPECT_STREQ(plain, "ABC");
     const TagLastNumbers numbers = StoredNumbers();

@@ -280,14 +280,14 @@ TEST_F(CompanyScreenTest, SaveStoresEachFieldAtItsPlace)
     std::strcpy(expected.Address1, "2 High St");
     std::strcpy(expected.Text300, "Extra");
     std::strcpy(expected.Text341, "T341");
-    std::strcpy(expected.Text252, "(555) 123-4567");
-    std::strcpy(expected.Text284, "(555) 987-6543");
+    std::strcpy(expected.Phone, "(555) 123-4567");
+    std::strcpy(expected.Fax, "(555) 987-6543");
     std::strcpy(expected.Text424, "T424");
     expected.PictureShown = 'Y';
     std::memset(expected.Picture, 0, sizeof expected.Picture);
     std::strcpy(expected.Picture, "new logo.png");
     const TagCompanyRecord stored = Stored();
-    EXPECT_EQ(Text(stored.Text252, sizeof stored.Text252), "(555) 123-4567") << Transcript();
+    EXPECT_EQ(Text(stored.Phone, sizeof stored.Phone), "(555) 123-4567") << Transcript();
     EXPECT_TRUE(Same(stored, expected)) << Transcript();
 }
 
