@@ -325,6 +325,12 @@ inline void DefaultCollating(uint8_t (&sequence)[RECMAN_COLLATE_SIZE])
     BtrGetAltCollating(sequence);
 }
 
+// Waits count x 50 ms before a record another station holds is tried again.
+inline void LockDelay(int count)
+{
+    BtrLockDelay(count);
+}
+
 // Writes of several files together: all or nothing.
 //
 //   WriteBatch batch;
