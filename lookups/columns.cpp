@@ -16,11 +16,13 @@
 #include "bwps/records/dictionary.h"
 #include "bwps/screen_utils.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
+using bwps::Table;
 
 namespace {
 
@@ -54,16 +56,23 @@ int ReportedRead(int st, int operation, TagLookUpData* d)
     return st;
 }
 
+// The dictionary handle the list reads through.
+Table ListFile(const TagLookUpData* d)
+{
+    return Table::Lent(static_cast<FileNo>(d->FileId), d->Handle);
+}
+
 // Rows of the table only: a step out of them goes back and answers the
 // end of the list.
 int ColumnRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
+    Table file = ListFile(d);
     TagDictionaryRecord r{};
     const int move = static_cast<int>(d->Move);
     int st;
     if (move == LK_MOVE_NEXT || move == LK_MOVE_PREVIOUS) {
-        st = BtrGet(move, d->Handle, d->KeyBuffer, &r, sizeof r);
+        st = file.Get(move, d->KeyBuffer, &r, sizeof r).status;
         if (st == 0 && OfTable(r, move == LK_MOVE_NEXT)) {
             std::memcpy(d->Record, &r, sizeof r);
             return 0;
@@ -71,8 +80,8 @@ int ColumnRow(TagLookUp* l)
         if (st != 0 && st != B_END_OF_FILE)
             return ReportedRead(st, move, d);
         if (st == 0)
-            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer, &r,
-                   sizeof r);
+            file.Get(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->KeyBuffer, &r,
+                     sizeof r);
         return B_END_OF_FILE;
     }
     if (move != LK_MOVE_FIRST && move != LK_MOVE_LAST)
@@ -81,12 +90,12 @@ int ColumnRow(TagLookUp* l)
     TableKey(key, false);
     if (move == LK_MOVE_LAST)
         key[DICTIONARY_TABLE_SIZE] = static_cast<char>(key[DICTIONARY_TABLE_SIZE] + 1);
-    st = BtrGet(B_GET_GE, d->Handle, key, &r, sizeof r);
+    st = file.Get(B_GET_GE, key, &r, sizeof r).status;
     if (move == LK_MOVE_LAST) {
         if (st == 0)
-            st = BtrGet(B_GET_PREVIOUS, d->Handle, key, &r, sizeof r);
+            st = file.Get(B_GET_PREVIOUS, key, &r, sizeof r).status;
         else if (st == B_END_OF_FILE)
-            st = BtrGet(B_GET_LAST, d->Handle, key, &r, sizeof r);
+            st = file.Get(B_GET_LAST, key, &r, sizeof r).status;
     }
     if (st != 0)
         return st == B_END_OF_FILE || st == B_KEY_NOT_FOUND ? B_END_OF_FILE
@@ -114,7 +123,7 @@ int ColumnSearch(TagLookUp* l)
     for (size_t i = kColumnAt; i < sizeof key; ++i)
         key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[i])));
     TagDictionaryRecord r{};
-    const int st = BtrGet(B_GET_GE, d->Handle, key, &r, sizeof r);
+    const int st = ListFile(d).Get(B_GET_GE, key, &r, sizeof r).status;
     if (st != 0) {
         ReportedRead(st, B_GET_GE, d);
         return LK_NOT_FOUND;
@@ -132,7 +141,7 @@ int ColumnStart(TagLookUp* l)
     char key[255];
     TableKey(key, true);
     TagDictionaryRecord r{};
-    if (BtrGet(B_GET_GE, d->Handle, key, &r, sizeof r) == 0 && OfTable(r, true)) {
+    if (ListFile(d).Get(B_GET_GE, key, &r, sizeof r).Ok() && OfTable(r, true)) {
         std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
         std::memcpy(d->KeyBuffer, g_column, std::strlen(g_column));
         return LK_FOUND;
@@ -180,9 +189,11 @@ int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void
     data.Handle = handle;
     data.Record = &buffer;
     data.KeyNumber = kColumnKey;
+    // the caller's dictionary handle: its key is put back after the list
+    Table file = Table::Lent(FileNo::DictionaryColumns, handle);
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
-    BtrSetDefaults(handle, kColumnKey, -1);
+    file.Keys(savedKey, savedSecond);
+    file.SetKey(kColumnKey);
     SetColorSet(lookup.Colours, 3);
     lookup.Row = row;
     lookup.Column = column;
@@ -206,7 +217,7 @@ int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void
     const int picked = ColumnLookUpProcess(&lookup, filter, values);
     if (picked && record != nullptr)
         std::memcpy(record, &buffer, sizeof buffer);
-    BtrSetDefaults(handle, savedKey, savedSecond);
+    file.SetKey(savedKey, savedSecond);
     return picked ? 1 : 0;
 }
 
@@ -225,14 +236,13 @@ int FlyAccountOfCompany(FxForm* screen, int field, void* record)
     const char* name = GetAccountingDataFileName(bwps::No(FileNo::Accounts));
     char path[FOLDER_BUFFER_SIZE + 64] = {};
     std::snprintf(path, sizeof path, "%s%s", folder, name != nullptr ? name : "");
-    uint16_t handle = 0;
-    if (folder[0] == '\0' || name == nullptr || BtrOpenFile(&handle, path, 7, 0) != 0) {
+    Table accounts;
+    if (folder[0] == '\0' || name == nullptr ||
+        !accounts.OpenPath(FileNo::Accounts, path, 7).Ok()) {
         ShowMessage(field < 0 ? bwps::msg::kChartCouldNotBeOpened : bwps::msg::kNoAccounting, 0);
         return 0;
     }
-    const int picked = FlyAccount(nullptr, 0, handle, record, 4, 13, 13, 54, nullptr, 1);
-    BtrCloseFile(handle);
-    return picked;
+    return FlyAccount(nullptr, 0, accounts.Handle(), record, 4, 13, 13, 54, nullptr, 1);
 }
 
 void bwps::lookups::ResetColumns()

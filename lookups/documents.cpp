@@ -12,11 +12,13 @@
 #include "bwps/records/barcode_printers.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
+using bwps::Table;
 
 namespace {
 
@@ -202,11 +204,12 @@ int CheckAccountKeyText(TagLookUp* lookup)
 int CheckAccountRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
+    Table file = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle);
     const int move = static_cast<int>(d->Move);
     std::vector<uint8_t> work(d->RecordLength, 0);
     int st;
     if (move == LK_MOVE_NEXT || move == LK_MOVE_PREVIOUS) {
-        st = BtrGet(move, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+        st = file.Get(move, d->KeyBuffer, work.data(), d->RecordLength).status;
         if (st == 0 && Flagged(work.data())) {
             std::memcpy(d->Record, work.data(), d->RecordLength);
             return 0;
@@ -216,8 +219,8 @@ int CheckAccountRow(TagLookUp* l)
             return st;
         }
         if (st == 0)
-            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer,
-                   work.data(), d->RecordLength);
+            file.Get(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->KeyBuffer, work.data(),
+                     d->RecordLength);
         return B_END_OF_FILE;
     }
     if (move != LK_MOVE_FIRST && move != LK_MOVE_LAST)
@@ -225,12 +228,12 @@ int CheckAccountRow(TagLookUp* l)
     std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
     d->KeyBuffer[0] =
         move == LK_MOVE_FIRST ? kCheckRegisterFlag : static_cast<char>(kCheckRegisterFlag + 1);
-    st = BtrGet(B_GET_GE, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+    st = file.Get(B_GET_GE, d->KeyBuffer, work.data(), d->RecordLength).status;
     if (move == LK_MOVE_LAST) {
         if (st == 0)
-            st = BtrGet(B_GET_PREVIOUS, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+            st = file.Get(B_GET_PREVIOUS, d->KeyBuffer, work.data(), d->RecordLength).status;
         else if (st == B_END_OF_FILE)
-            st = BtrGet(B_GET_LAST, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+            st = file.Get(B_GET_LAST, d->KeyBuffer, work.data(), d->RecordLength).status;
     }
     if (st == B_END_OF_FILE)
         return st;

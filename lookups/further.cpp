@@ -9,11 +9,13 @@
 #include "bwps/records/items.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
+using bwps::Table;
 
 namespace {
 
@@ -139,11 +141,12 @@ bool OfTheProduct(const void* record)
 int ProductTransactionRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
+    Table file = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle);
     const int move = static_cast<int>(d->Move);
     std::vector<uint8_t> work(d->RecordLength, 0);
     int st;
     if (move == LK_MOVE_NEXT || move == LK_MOVE_PREVIOUS) {
-        st = BtrGet(move, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+        st = file.Get(move, d->KeyBuffer, work.data(), d->RecordLength).status;
         if (st == 0 && OfTheProduct(work.data())) {
             std::memcpy(d->Record, work.data(), d->RecordLength);
             return 0;
@@ -153,8 +156,8 @@ int ProductTransactionRow(TagLookUp* l)
             return st;
         }
         if (st == 0)
-            BtrGet(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->Handle, d->KeyBuffer,
-                   work.data(), d->RecordLength);
+            file.Get(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->KeyBuffer, work.data(),
+                     d->RecordLength);
         return B_END_OF_FILE;
     }
     if (move != LK_MOVE_FIRST && move != LK_MOVE_LAST)
@@ -163,12 +166,12 @@ int ProductTransactionRow(TagLookUp* l)
     std::memcpy(d->KeyBuffer, g_productCode, kCodeLength);
     if (move == LK_MOVE_LAST)
         d->KeyBuffer[kCodeLength - 1] = static_cast<char>(d->KeyBuffer[kCodeLength - 1] + 1);
-    st = BtrGet(B_GET_GE, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+    st = file.Get(B_GET_GE, d->KeyBuffer, work.data(), d->RecordLength).status;
     if (move == LK_MOVE_LAST) {
         if (st == 0)
-            st = BtrGet(B_GET_PREVIOUS, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+            st = file.Get(B_GET_PREVIOUS, d->KeyBuffer, work.data(), d->RecordLength).status;
         else if (st == B_END_OF_FILE)
-            st = BtrGet(B_GET_LAST, d->Handle, d->KeyBuffer, work.data(), d->RecordLength);
+            st = file.Get(B_GET_LAST, d->KeyBuffer, work.data(), d->RecordLength).status;
     }
     if (st == B_END_OF_FILE)
         return st;
@@ -226,8 +229,8 @@ int DocumentKeyText(TagLookUp* lookup)
         return 0;
     TagLookUpData* d = lookup->Data;
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment =
-        static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
+    const auto* segment = static_cast<const uint8_t*>(
+        Table::Lent(static_cast<FileNo>(d->FileId), d->Handle).KeyInfo(stat.data(), d->KeyNumber));
     if (segment == nullptr)
         return 0;
     uint16_t position = 0;

@@ -17,10 +17,12 @@
 #include "bwps/records/dictionary.h"
 #include "bwps/records/products.h"
 #include "bwps/screen_utils.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using bwps::FileNo;
+using bwps::Table;
 using namespace bwps::lookups;
 
 namespace {
@@ -91,11 +93,12 @@ int RangeRead(const Range& range, int move, uint16_t handle, int fileId, char* k
     if (key == nullptr || record == nullptr)
         return B_INVALID_OPERATION;
     std::vector<uint8_t> work(static_cast<size_t>(length), 0);
+    Table file = Table::Lent(static_cast<FileNo>(fileId), handle);
     int st;
     switch (move) {
         case LK_MOVE_NEXT:
         case LK_MOVE_PREVIOUS:
-            st = BtrGet(move, handle, key, work.data(), length);
+            st = file.Get(move, key, work.data(), length).status;
             if (st == B_END_OF_FILE)
                 return st;
             if (st != 0) {
@@ -104,7 +107,7 @@ int RangeRead(const Range& range, int move, uint16_t handle, int fileId, char* k
             }
             if (!InRange(range, work.data())) {
                 const int back = move == LK_MOVE_NEXT ? LK_MOVE_PREVIOUS : LK_MOVE_NEXT;
-                const int again = BtrGet(back, handle, key, work.data(), length);
+                const int again = file.Get(back, key, work.data(), length).status;
                 if (again != 0 && again != B_END_OF_FILE)
                     Report(again, back, fileId);
                 return B_END_OF_FILE;
@@ -113,12 +116,12 @@ int RangeRead(const Range& range, int move, uint16_t handle, int fileId, char* k
         case LK_MOVE_FIRST:
         case LK_MOVE_LAST:
             RangeKey(range, key, move == LK_MOVE_LAST);
-            st = BtrGet(B_GET_GE, handle, key, work.data(), length);
+            st = file.Get(B_GET_GE, key, work.data(), length).status;
             if (move == LK_MOVE_LAST) {
                 if (st == 0)
-                    st = BtrGet(B_GET_PREVIOUS, handle, key, work.data(), length);
+                    st = file.Get(B_GET_PREVIOUS, key, work.data(), length).status;
                 else if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND)
-                    st = BtrGet(B_GET_LAST, handle, key, work.data(), length);
+                    st = file.Get(B_GET_LAST, key, work.data(), length).status;
             }
             if (st == B_END_OF_FILE || st == B_KEY_NOT_FOUND)
                 return B_END_OF_FILE;
@@ -198,26 +201,27 @@ void AmountPictures(std::vector<TagLookUpField>& columns)
 // list and put back after it.
 class FileState {
 public:
-    FileState(uint16_t handle, int length) : handle_(handle), length_(length)
+    FileState(uint16_t handle, int length)
+        : file_(Table::Lent(FileNo::None, handle)), length_(length)
     {
-        BtrGetDefaults(handle_, &key_, &second_);
-        stored_ = BtrPosition(B_GET_DIRECT, handle_, &position_) == 0;
+        file_.Keys(key_, second_);
+        stored_ = file_.Remember(position_).Ok();
     }
     ~FileState()
     {
-        BtrSetDefaults(handle_, key_, second_);
+        file_.SetKey(key_, second_);
         if (!stored_)
             return;
         std::vector<uint8_t> buffer(static_cast<size_t>(length_) + 4, 0);
         std::memcpy(buffer.data(), &position_, sizeof position_);
         char key[kKeySize + 1] = {};
-        BtrGet(B_GET_DIRECT, handle_, key, buffer.data(), length_);
+        file_.Get(B_GET_DIRECT, key, buffer.data(), length_);
     }
     FileState(const FileState&) = delete;
     FileState& operator=(const FileState&) = delete;
 
 private:
-    uint16_t handle_;
+    Table file_;
     int length_;
     int key_ = 0, second_ = 0;
     uint32_t position_ = 0;
@@ -275,7 +279,7 @@ void RunDetail(uint16_t row, uint16_t column, uint16_t height, uint16_t width)
     Formatted(362, "", caption, sizeof caption);
     const uint16_t handle = g_history.detailHandle;
     FileState state(handle, sizeof(CustHistDetail));
-    BtrSetDefaults(handle, 0, -1);
+    Table::Lent(FileNo::CustomerHistoryDetail, handle).SetKey(0);
     FxForm form{};
     SetupStandardScreen(&form, 0, 0);
     TagLookUp lookup{};
@@ -352,7 +356,9 @@ int SubstituteSearch(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     AltProductRecord work{};
-    const int st = BtrGet(B_GET_GE, d->Handle, d->KeyBuffer, &work, sizeof work);
+    const int st = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle)
+                       .Get(B_GET_GE, d->KeyBuffer, &work, sizeof work)
+                       .status;
     if (st != 0) {
         if (st != B_END_OF_FILE && st != B_KEY_NOT_FOUND)
             Report(st, B_GET_GE, d->FileId);
@@ -466,7 +472,7 @@ int FlyDepHistory(const char* customer, uint16_t summaryHandle, uint16_t detailH
     AmountPictures(columns);
     {
         FileState state(summaryHandle, sizeof(CustHistSummary));
-        BtrSetDefaults(summaryHandle, 0, -1);
+        Table::Lent(FileNo::CustomerHistorySummary, summaryHandle).SetKey(0);
         FxForm form{};
         SetupStandardScreen(&form, 0, 517);
         FxSetKeyHandler(&form, kShiftF7, DetailKey);
@@ -618,7 +624,7 @@ int FlyCustPurchaseHistory(uint16_t handle, void* record107)
     data.Handle = handle;
     data.Record = record107;
     data.KeyNumber = 0;
-    BtrSetDefaults(handle, 0, -1);
+    Table::Lent(FileNo::None, handle).SetKey(0);
     FxForm form{};
     SetupStandardScreen(&form, 227, 0);
     FxSetKeyHandler(&form, kF10, SelectKey);

@@ -27,12 +27,14 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
 #include "bwps/users.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
+using bwps::Table;
 
 namespace {
 
@@ -60,14 +62,15 @@ int CustomerHistoryKey(void* argument)
         return 0;
     }
     TagLookUpData* d = l->Data;
+    Table file = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle);
     uint32_t position = 0;
-    const bool stored = BtrPosition(B_GET_DIRECT, d->Handle, &position) == 0;
+    const bool stored = file.Remember(position).Ok();
     RSViewCustHistory(code, FxYearOfDate(FxToday()));
     if (stored) {
         std::vector<uint8_t> back(d->RecordLength, 0);
         std::memcpy(back.data(), &position, 4);
         char key[256] = {};
-        if (BtrGet(B_GET_DIRECT, d->Handle, key, back.data(), d->RecordLength) == 0)
+        if (file.Get(B_GET_DIRECT, key, back.data(), d->RecordLength).Ok())
             std::memcpy(d->Record, back.data(), d->RecordLength);
     }
     return 0;
@@ -87,7 +90,9 @@ void SetAvailable(void* record)
 int ProductRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
-    const int st = BtrGet(d->Move, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
+    const int st = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle)
+                       .Get(d->Move, d->KeyBuffer, d->Record, d->RecordLength)
+                       .status;
     if (st == 0)
         SetAvailable(d->Record);
     return st;
@@ -102,8 +107,8 @@ int ActiveProductRow(TagLookUp* l)
     CDbTblActiveProd table(d->Handle);
     int st;
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment =
-        static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), d->KeyNumber));
+    const auto* segment = static_cast<const uint8_t*>(
+        Table::Lent(static_cast<FileNo>(d->FileId), d->Handle).KeyInfo(stat.data(), d->KeyNumber));
     uint16_t position = 0;
     if (segment != nullptr)
         std::memcpy(&position, segment, 2);
@@ -384,22 +389,19 @@ int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t r
                 uint16_t height, uint16_t width)
 {
     const int stations = bwps::No(FileNo::Stations);
-    uint16_t file = handle;
-    bool opened = false;
-    if (file == 0) {
-        const int st = BtrOpenFile(&file, GetDataFilePath(stations), 0, 0);
-        if (st != 0) {
-            ReportRecordManagerError(st, 1, -100, stations, 0);
+    // the caller's handle, or the file opened here and closed on leaving
+    Table table = Table::Lent(FileNo::Stations, handle);
+    if (handle == 0) {
+        const bwps::Status opened = table.Open();
+        if (!opened.Ok()) {
+            opened.Report(1, 0);
             return 0;
         }
-        opened = true;
     }
+    const uint16_t file = table.Handle();
     std::vector<TagLookUpField> columns;
-    if (!LoadColumns(FileNo::Stations, {2}, columns)) {
-        if (opened)
-            BtrCloseFile(file);
+    if (!LoadColumns(FileNo::Stations, {2}, columns))
         return 0;
-    }
     char title[65] = {};
     FxLoadString(438, sizeof title, title);
     TagLookUp lookup{};
@@ -411,7 +413,7 @@ int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t r
     FxSetKeyHandler(&form, FX_KEY_F1 + 5 * 0x100, StationDeleteKey);
     FxReleaseKey(&form, FX_KEY_F1 + 4 * 0x100);
     int key = 0, second = 0;
-    BtrGetDefaults(file, &key, &second);
+    table.Keys(key, second);
     data.FileId = static_cast<uint16_t>(stations);
     data.RecordLength = sizeof(StationRecord);
     data.Handle = file;
@@ -442,8 +444,6 @@ int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t r
     const int picked = LookUpProcess(&lookup);
     if (picked && record != nullptr)
         std::memcpy(record, buffer.data(), sizeof(StationRecord));
-    if (opened)
-        BtrCloseFile(file);
     return picked;
 }
 

@@ -15,10 +15,12 @@
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/open_items.h"
 #include "bwps/screen_utils.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using bwps::FileNo;
+using bwps::Table;
 using namespace bwps::lookups;
 
 namespace {
@@ -67,13 +69,14 @@ void AccountKey(char* key, const char* account, bool past)
 
 int Get(int operation, uint16_t handle, char* key, TagOpenItem& item)
 {
-    return BtrGet(operation, handle, key, &item, sizeof item);
+    return Table::Lent(FileNo::None, handle).Get(operation, key, &item, sizeof item).status;
 }
 
 int Here(uint16_t handle, char* key, unsigned long* position)
 {
     TagOpenItem buffer{};
-    const int st = BtrGet(B_GET_POSITION, handle, key, &buffer, sizeof buffer);
+    const int st =
+        Table::Lent(FileNo::None, handle).Get(B_GET_POSITION, key, &buffer, sizeof buffer).status;
     if (st == 0) {
         uint32_t p = 0;
         std::memcpy(&p, &buffer, sizeof p);
@@ -255,7 +258,7 @@ bool OfCustomer(const TagOpenInvoiceHdr& h)
 
 int GetHeader(int operation, uint16_t handle, char* key, TagOpenInvoiceHdr& h)
 {
-    return BtrGet(operation, handle, key, &h, sizeof h);
+    return Table::Lent(FileNo::None, handle).Get(operation, key, &h, sizeof h).status;
 }
 
 // From the record read, steps the same way over the customer's headers
@@ -452,7 +455,8 @@ int FlyAPOpenItems(const char* account, const char* startText, short grouped, ui
                    uint16_t width)
 {
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
+    Table file = Table::Lent(FileNo::PayablesOpenItems, handle);
+    file.Keys(savedKey, savedSecond);
     g_items = ItemsRun{};
     std::snprintf(g_items.account, sizeof g_items.account, "%s", account != nullptr ? account : "");
     g_items.grouped = grouped != 0;
@@ -477,7 +481,7 @@ int FlyAPOpenItems(const char* account, const char* startText, short grouped, ui
     data.RecordLength = sizeof buffer;
     data.Handle = handle;
     data.Record = &buffer;
-    BtrSetDefaults(handle, 1, -1);
+    file.SetKey(1);
     SetColorSet(lookup.Colours, 3);
     lookup.Row = row;
     lookup.Column = column;
@@ -508,7 +512,7 @@ int FlyAPOpenItems(const char* account, const char* startText, short grouped, ui
     const int picked = FilterLookUpProcess(&lookup, filter.data(), values);
     if (picked && record != nullptr)
         std::memcpy(record, &buffer, sizeof buffer);
-    BtrSetDefaults(handle, savedKey, savedSecond);
+    file.SetKey(savedKey, savedSecond);
     return picked ? 1 : 0;
 }
 

@@ -9,6 +9,7 @@
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_utils.h"
+#include "bwps/table.h"
 #include "recman.h"
 
 // ---- classes
@@ -22,13 +23,14 @@ CLookUpDbColumn::~CLookUpDbColumn() = default;
 
 int CLookUpDbColumn::ReadColumnInfo(const char* table, const char* column, void* out)
 {
-    uint16_t dictionary = 0;
-    const int opened = OpenColumnDictionary(&dictionary);
-    if (opened != 0)
-        return opened;
-    const int st = ReadByDictionaryKey(dictionary, table, column, static_cast<TagColumnInfo*>(out));
-    BtrCloseFile(dictionary);
-    return st;
+    bwps::Table dictionary;
+    const bwps::Status opened = dictionary.Open(bwps::FileNo::DictionaryColumns);
+    if (!opened.Ok()) {
+        opened.Report(1, 0);
+        return opened.status;
+    }
+    return ReadByDictionaryKey(dictionary.Handle(), table, column,
+                               static_cast<TagColumnInfo*>(out));
 }
 
 CLookUpDbListCtrl::CLookUpDbListCtrl(int argument) : CDbListCtrl(argument) {}
@@ -246,7 +248,12 @@ int LookUpDeleteRecord(TagLookUp* lookup)
         choice != 1)
         return 0;
     TagLookUpData* d = lookup->Data;
-    const int st = BtrWrite(B_DELETE, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, d->KeyBuffer, sizeof d->KeyBuffer);
+    const int st = bwps::Table::Lent(static_cast<bwps::FileNo>(d->FileId), d->Handle)
+                       .Write(B_DELETE, d->Record, d->RecordLength, &key)
+                       .status;
+    std::memcpy(d->KeyBuffer, key.bytes, sizeof d->KeyBuffer);
     if (st != 0)
         ReportRecordManagerError(st, 1, B_DELETE, d->FileId, 0);
     return LK_ANSWER_REFRESH;
@@ -259,11 +266,13 @@ int LookUpDeleteKey(void* lookup)
 
 bool CreateLookUpSortIndex(uint16_t handle, int fieldOffset, int fieldLength)
 {
+    // the caller's handle: the index goes on its file
+    bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, handle);
     int key = 0, second = 0;
-    if (BtrGetDefaults(handle, &key, &second) != 0)
+    if (!file.Keys(key, second).Ok())
         return false;
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment = static_cast<const uint8_t*>(BtrGetKeyInfo(handle, stat.data(), key));
+    const auto* segment = static_cast<const uint8_t*>(file.KeyInfo(stat.data(), key));
     if (segment == nullptr)
         return false;
     // the key's segments: the first, then each further one while the one
@@ -294,11 +303,11 @@ bool CreateLookUpSortIndex(uint16_t handle, int fieldOffset, int fieldLength)
             break;
     }
     if (alternate) {
-        std::vector<uint8_t> sequence(RECMAN_COLLATE_SIZE, 0);
-        BtrGetAltCollating(sequence.data());
-        block.insert(block.end(), sequence.begin(), sequence.end());
+        uint8_t sequence[RECMAN_COLLATE_SIZE] = {};
+        bwps::DefaultCollating(sequence);
+        block.insert(block.end(), sequence, sequence + RECMAN_COLLATE_SIZE);
     }
-    return BtrCreateSupIndex(handle, static_cast<int>(block.size()), block.data()) == 0;
+    return file.CreateIndex(block.data(), static_cast<int>(block.size())).Ok();
 }
 
 BWPS_ORDINAL(379, LookUpDeleteRecord);

@@ -13,6 +13,7 @@
 #include "bwps/records/general.h"
 #include "bwps/screen_utils.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
@@ -143,29 +144,26 @@ int ReadLookUpsRecord(uint16_t handle, void* record76)
 {
     uint8_t own[LOOKUPS_RECORD_SIZE];
     auto* record = record76 != nullptr ? static_cast<uint8_t*>(record76) : own;
-    uint16_t file = handle;
-    bool opened = false;
     const int general = bwps::No(bwps::FileNo::General);
-    if (file == 0) {
-        const int st = BtrOpenFile(&file, GetDataFilePath(general), 0, 0);
-        if (st == B_FILE_NOT_FOUND)
-            return st;
-        if (st != 0) {
-            ReportRecordManagerError(st, 1, -100, general, 0);
-            return st;
+    // the caller's handle, or the file opened for this read alone
+    bwps::Table file = bwps::Table::Lent(bwps::FileNo::General, handle);
+    if (handle == 0) {
+        const bwps::Status opened = file.Open();
+        if (opened.Is(B_FILE_NOT_FOUND))
+            return opened.status;
+        if (!opened.Ok()) {
+            opened.Report(1, 0);
+            return opened.status;
         }
-        opened = true;
     }
     char key[16];
     std::memcpy(key, kLookUpsKey, 16);
-    BtrSetDefaults(file, 0, -1);
-    const int st = BtrGet(B_GET_EQUAL, file, key, record, LOOKUPS_RECORD_SIZE);
+    file.SetKey(0);
+    const int st = file.Get(B_GET_EQUAL, key, record, LOOKUPS_RECORD_SIZE).status;
     if (st != 0) {
         ReportRecordManagerError(st, 1, B_GET_EQUAL, general, 0);
         InitLookUpsRecord(record);
     }
-    if (opened)
-        BtrCloseFile(file);
     std::memcpy(g_lookUpsRecord, record, LOOKUPS_RECORD_SIZE);
     return st;
 }
@@ -236,7 +234,7 @@ int OwnToggle(void* argument)
     if (l == nullptr || l->Data == nullptr)
         return 0;
     const int key = l->Data->KeyNumber == 0 ? 1 : 0;
-    if (BtrSetDefaults(l->Data->Handle, key, -1) == 0)
+    if (bwps::Table::Lent(static_cast<FileNo>(l->Data->FileId), l->Data->Handle).SetKey(key).Ok())
         l->Data->KeyNumber = static_cast<uint16_t>(key);
     return 0;
 }
@@ -279,11 +277,12 @@ int RunStandard(const Settings& s, const Call& call)
     uint8_t work[32] = {};
     std::vector<uint8_t> buffer(static_cast<size_t>(s.recordLength) + 16, 0);
     const uint16_t handle = call.handle;
+    Table file = Table::Lent(s.file, handle);
     // 5. the position to come back to
     uint32_t position = 0;
     bool stored = false;
     if (call.restore && s.stays != Stays::NoPosition)
-        stored = BtrPosition(B_GET_DIRECT, handle, &position) == 0;
+        stored = file.Remember(position).Ok();
     // 6. the form and its keys
     FxForm form{};
     SetupStandardScreen(&form, s.formOptions, s.formList);
@@ -314,11 +313,11 @@ int RunStandard(const Settings& s, const Call& call)
     data.Handle = handle;
     data.Record = buffer.data();
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
+    file.Keys(savedKey, savedSecond);
     if (s.key == -2)
         key = savedKey;
     data.KeyNumber = static_cast<uint16_t>(key);
-    BtrSetDefaults(handle, key, -1);
+    file.SetKey(key);
     // 8. colours and window
     SetColorSet(lookup.Colours, 3);
     lookup.Row = call.row;
@@ -370,21 +369,18 @@ int RunStandard(const Settings& s, const Call& call)
     int indexKey = 0, indexSecond = 0;
     if (call.filterColumn != 0) {
         if (call.sortIndex && data.KeyBuffer[0] != '\0') {
-            BtrGetDefaults(handle, &indexKey, &indexSecond);
+            file.Keys(indexKey, indexSecond);
             const int length = LookUpDataLength(filter[0].Type, filter[0].Picture);
             index =
                 CreateLookUpSortIndex(handle, filter[0].Offset, std::max(1, std::min(length, 1)));
-            if (index) {
-                int now = 0, second = 0;
-                BtrGetDefaults(handle, &now, &second);
-                data.KeyNumber = static_cast<uint16_t>(now);
-            }
+            if (index)
+                data.KeyNumber = static_cast<uint16_t>(file.Key());
         }
         void* values[1] = {const_cast<void*>(call.filterValue)};
         picked = FilterLookUpProcess(&lookup, filter.data(), values);
         if (index) {
-            BtrDropSupIndex(handle, -1);
-            BtrSetDefaults(handle, indexKey, indexSecond);
+            file.DropIndex(-1);
+            file.SetKey(indexKey, indexSecond);
         }
     } else {
         picked = LookUpProcess(&lookup);
@@ -402,7 +398,7 @@ int RunStandard(const Settings& s, const Call& call)
         const bool stay =
             s.stays == Stays::Always || (s.stays == Stays::UnlessRestore && !call.restore);
         if (stay) {
-            const int st = BtrPosition(B_GET_DIRECT, handle, &position);
+            const int st = file.Remember(position).status;
             stored = st == 0;
             if (st != 0)
                 ReportRecordManagerError(st, 1, B_GET_DIRECT, No(s.file), 0);
@@ -410,11 +406,11 @@ int RunStandard(const Settings& s, const Call& call)
     }
     // 14. the key defaults and the position
     if (!s.keepKey)
-        BtrSetDefaults(handle, savedKey, savedSecond);
+        file.SetKey(savedKey, savedSecond);
     if (stored && s.stays != Stays::NoPosition) {
         std::memcpy(buffer.data(), &position, 4);
         char keyBuffer[256] = {};
-        BtrGet(B_GET_DIRECT, handle, keyBuffer, buffer.data(), s.recordLength);
+        file.Get(B_GET_DIRECT, keyBuffer, buffer.data(), s.recordLength);
     }
     return picked ? 1 : 0;
 }

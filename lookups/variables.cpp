@@ -15,11 +15,13 @@
 #include "bwps/records/form_variables.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
+using bwps::Table;
 
 namespace {
 
@@ -73,8 +75,12 @@ char Next(char now, const char* cycle)
 int WriteAndRedraw(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
-    const int st =
-        BtrWrite(B_UPDATE, d->Handle, d->KeyBuffer, d->Record, FORM_VARIABLE_RECORD_SIZE);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, d->KeyBuffer, sizeof d->KeyBuffer);
+    const int st = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle)
+                       .Write(B_UPDATE, d->Record, FORM_VARIABLE_RECORD_SIZE, &key)
+                       .status;
+    std::memcpy(d->KeyBuffer, key.bytes, sizeof d->KeyBuffer);
     if (st != 0)
         ReportRecordManagerError(st, 1, B_UPDATE, d->FileId, 0);
     l->StartMode = LK_REDRAW;
@@ -240,22 +246,19 @@ int FlyVariables(short category, short handle, void* record, uint16_t row, uint1
                  uint16_t height, uint16_t width)
 {
     // 1. the file: the data folder's copy when there is one
-    uint16_t h = static_cast<uint16_t>(handle);
-    bool opened = false;
+    // the caller's handle, or the file opened here and closed on leaving
+    Table file = Table::Lent(FileNo::FormVariables, static_cast<uint16_t>(handle));
     if (handle == -1) {
         const char* name = GetDataFileName(bwps::No(FileNo::FormVariables));
         std::string local = std::string(GetFilesPath()) + (name != nullptr ? name : "");
         const char* path = name != nullptr && FxFileAccess(local.c_str(), 0) == 0
                                ? local.c_str()
                                : GetDataFilePath(bwps::No(FileNo::FormVariables));
-        if (path == nullptr || BtrOpenFile(&h, path, 0, 0) != 0)
+        if (!file.OpenPath(FileNo::FormVariables, path).Ok())
             return 0;
-        opened = true;
     }
-    auto close = [&] {
-        if (opened)
-            BtrCloseFile(h);
-    };
+    const uint16_t h = file.Handle();
+    auto close = [&] { file.Close(); };
     // 2. the columns, the fifth the date text, and the category filter
     g_category = category;
     std::vector<TagLookUpField> columns;
@@ -275,7 +278,7 @@ int FlyVariables(short category, short handle, void* record, uint16_t row, uint1
     filter.push_back(TagLookUpField{});
     // 3. the position and the keys
     uint32_t position = 0;
-    if (BtrPosition(B_GET_DIRECT, h, &position) != 0)
+    if (!file.Remember(position).Ok())
         position = 0;
     FxForm form{};
     SetupStandardScreen(&form, 65, 352);
@@ -295,8 +298,8 @@ int FlyVariables(short category, short handle, void* record, uint16_t row, uint1
     data.Record = &buffer;
     data.KeyNumber = kCategoryKey;
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(h, &savedKey, &savedSecond);
-    BtrSetDefaults(h, kCategoryKey, -1);
+    file.Keys(savedKey, savedSecond);
+    file.SetKey(kCategoryKey);
     char title[65] = {};
     if (TitleOf(category) != 0)
         FxLoadString(TitleOf(category), sizeof title, title);
@@ -321,18 +324,18 @@ int FlyVariables(short category, short handle, void* record, uint16_t row, uint1
     if (picked) {
         if (record != nullptr)
             std::memcpy(record, &buffer, FORM_VARIABLE_RECORD_SIZE);
-        const int st = BtrPosition(B_GET_DIRECT, h, &position);
+        const int st = file.Remember(position).status;
         if (st != 0) {
             ReportRecordManagerError(st, 1, B_GET_DIRECT, data.FileId, 0);
             position = 0;
         }
     }
-    BtrSetDefaults(h, savedKey, savedSecond);
+    file.SetKey(savedKey, savedSecond);
     if (position != 0) {
         std::vector<uint8_t> back(sizeof buffer, 0);
         std::memcpy(back.data(), &position, 4);
         char key[256] = {};
-        BtrGet(B_GET_DIRECT, h, key, back.data(), FORM_VARIABLE_RECORD_SIZE);
+        file.Get(B_GET_DIRECT, key, back.data(), FORM_VARIABLE_RECORD_SIZE);
     }
     close();
     return picked ? 1 : 0;

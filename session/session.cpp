@@ -511,7 +511,7 @@ BWPS_EXPORT int BWPSUpdateAppCID(const char* companyId, const char* folder)
     char key[256] = {};
     bool match = false;
     bool defaultExists = false;
-    int status = BtrGet(B_GET_FIRST, handle, key, &record, sizeof record);
+    int status = list.Get(B_GET_FIRST, key, &record, sizeof record).status;
     while (status == 0 && !match) {
         char stored[sizeof record.Folder + 1] = {};
         std::memcpy(stored, record.Folder, sizeof record.Folder);
@@ -521,7 +521,7 @@ BWPS_EXPORT int BWPSUpdateAppCID(const char* companyId, const char* folder)
         }
         if (record.Status == 'D')
             defaultExists = true;
-        status = BtrGet(B_GET_NEXT, handle, key, &record, sizeof record);
+        status = list.Get(B_GET_NEXT, key, &record, sizeof record).status;
     }
 
     int result = match ? 1 : 0;
@@ -532,8 +532,8 @@ BWPS_EXPORT int BWPSUpdateAppCID(const char* companyId, const char* folder)
         std::memcpy(record.Folder, folder, strnlen(folder, 143));
         record.Status = defaultExists ? 'N' : 'D';
         record.Date = FxToday();
-        std::memset(key, 0, sizeof key);
-        result = BtrWrite(B_INSERT, handle, key, &record, sizeof record) == 0 ? 1 : 0;
+        bwps::KeyBuffer insertKey;
+        result = list.Insert(record, &insertKey).Ok() ? 1 : 0;
     }
     return result;
 }

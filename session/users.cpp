@@ -99,7 +99,9 @@ int ReadUserRecord(uint16_t handle, const char* userId, UserRecord* record)
 {
     char key[256] = {};
     MakeUserIdKey(key, userId);
-    return BtrGet(B_GET_EQUAL, handle, key, record, kUserRecordLength);
+    return Table::Lent(FileNo::Users, handle)
+        .Get(B_GET_EQUAL, key, record, kUserRecordLength)
+        .status;
 }
 
 // The supervisor's password in plain form.
@@ -243,7 +245,8 @@ BWPS_EXPORT int UserFileState(uint16_t handle)
 {
     UserRecord record{};
     char key[256] = {};
-    int status = BtrGet(B_GET_FIRST, handle, key, &record, kUserRecordLength);
+    int status =
+        Table::Lent(FileNo::Users, handle).Get(B_GET_FIRST, key, &record, kUserRecordLength).status;
     if (status == 0)
         return 0;
     if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND)
@@ -276,7 +279,6 @@ BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int
     Table users;
     if (UseUserFile(users, 0) != 0)
         return 0;
-    const uint16_t handle = users.Handle();
     idOk = 1;
     passwordOk = 1;
     char key[256] = {};
@@ -297,7 +299,7 @@ BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int
             }
             {
                 UserRecord record{};
-                status = BtrGet(B_GET_EQUAL, handle, key, &record, kUserRecordLength);
+                status = users.Get(B_GET_EQUAL, key, &record, kUserRecordLength).status;
                 if (status == 0) {
                     if (PasswordMatches(record, password))
                         SignInUser(record);
@@ -431,14 +433,14 @@ BWPS_EXPORT int SetUserRight(int right, uint16_t handle, const char* userId, int
     if (right < 1 || right > USER_RIGHT_COUNT)
         return B_INVALID_OPERATION;
     UserRecord record{};
-    char key[256] = {};
-    MakeUserIdKey(key, userId);
-    status = BtrGet(B_GET_EQUAL, handle, key, &record, kUserRecordLength);
+    bwps::KeyBuffer key;
+    MakeUserIdKey(reinterpret_cast<char*>(key.bytes), userId);
+    status = users.Get(B_GET_EQUAL, key.bytes, &record, kUserRecordLength).status;
     if (status == 0) {
         RightsToPlain(record.Rights);
         record.Rights[right - 1] = grant != 0 ? 'Y' : 'N';
         RightsToStored(record.Rights);
-        status = BtrWrite(B_UPDATE, handle, key, &record, kUserRecordLength);
+        status = users.Write(B_UPDATE, &record, kUserRecordLength, &key).status;
         if (status != 0)
             ReportUserFileError(status, B_UPDATE);
     } else if (status != B_KEY_NOT_FOUND) {
@@ -464,14 +466,13 @@ BWPS_EXPORT int CheckUserGroupAccess(int command)
         opened.Report();
         return 0;
     }
-    const uint16_t handle = functions.Handle();
-    BtrSetDefaults(handle, 1, -1);
+    functions.SetKey(1);
     SecuredFunctionRecord record{};
     char key[256] = {};
     int16_t wanted = static_cast<int16_t>(MapCommandToSecuredFunction(command));
     std::memcpy(key, &wanted, sizeof wanted);
-    int status = BtrGet(B_GET_EQUAL, handle, key, &record, sizeof record);
-    BtrSetDefaults(handle, 0, -1);
+    int status = functions.Get(B_GET_EQUAL, key, &record, sizeof record).status;
+    functions.SetKey(0);
     functions.Close();
     if (status == 0) {
         char user[BWPS_USER_ID_SIZE + 1] = {};

@@ -8,6 +8,7 @@
 
 #include "bwps/export.h"
 #include "bwps/records/audit.h"
+#include "bwps/table.h"
 
 typedef int ENTITY_TYPE;
 
@@ -33,13 +34,13 @@ public:
 private:
     void InitAuditLog();
     void FinalizeAuditLog();
-    bool ReadAuditLogLastNumbers(uint16_t handle, int update, char* numberText);
+    bool ReadAuditLogLastNumbers(bwps::Table& general, int update, char* numberText);
     uint32_t GetLastLogKey();
     int RegAuditLog();
     int Register(int kind, ENTITY_TYPE type, int changeType, const char* keyText);
 
-    uint16_t m_auditHandle;
-    uint16_t m_generalHandle;
+    bwps::Table m_audit;
+    bwps::Table m_general;
     char m_userId[15];
     int32_t m_logKind;
     TagAuditRecord m_record;

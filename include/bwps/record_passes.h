@@ -23,6 +23,8 @@ BWPS_EXPORT int ConvertOpenHeaderDates(void);      /* 6156: file 70 */
 
 #include <vector>
 
+#include "bwps/table.h"
+
 namespace bwps {
 
 // One pass over a data file, record by record, in the order of one key
@@ -47,8 +49,7 @@ protected:
     int recordLength_;
     int keyNumber_;
     int status_ = 0;
-    unsigned short handle_ = 0;
-    bool opened_ = false;
+    Table file_;
     std::vector<unsigned char> record_;
 };
 

@@ -155,12 +155,16 @@ public:
         handle_ = handle;
         owned_ = handle != 0;
     }
-    void Close()
+    // Closes a handle opened or adopted here (a lent one is only let go);
+    // the status of the close (operation 1).
+    Status Close()
     {
+        int status = 0;
         if (owned_ && handle_ != 0)
-            BtrCloseFile(handle_);
+            status = BtrCloseFile(handle_);
         handle_ = 0;
         owned_ = false;
+        return Result(status, 1);
     }
     // Gives up ownership: the caller closes the handle.
     uint16_t Release()
@@ -323,6 +327,20 @@ private:
 inline void DefaultCollating(uint8_t (&sequence)[RECMAN_COLLATE_SIZE])
 {
     BtrGetAltCollating(sequence);
+}
+
+// Creates (or replaces a closed) data file at path from a file
+// specification and its key segments (operation 14 in a report).
+inline Status CreateFile(FileNo file, const char* path, const void* spec, const void* segments)
+{
+    const int status = BtrCreateFile(path, spec, segments);
+    return status == 0 ? Status{} : Status{status, 14, file};
+}
+
+// Waits count x 50 ms before a record another station holds is tried again.
+inline void LockDelay(int count)
+{
+    BtrLockDelay(count);
 }
 
 // Writes of several files together: all or nothing.

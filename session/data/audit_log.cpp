@@ -12,11 +12,15 @@
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
+#include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
 #include "recman.h"
 
 namespace {
+
+using bwps::FileNo;
+using bwps::Status;
 
 constexpr int kAuditFile = bwps::No(bwps::FileNo::AuditLog);
 constexpr int kLastNumbersCounter = 9;  // offset 52 of "0lastnumbers   "
@@ -100,12 +104,18 @@ int GeneralFileOf(bool accounting)
     return accounting ? bwps::No(bwps::FileNo::AccountingGeneral) : bwps::No(bwps::FileNo::General);
 }
 
+// Opens a file of the log; a failure is reported with the open as operation 0.
+void OpenLogFile(bwps::Table& table, FileNo file)
+{
+    const Status s = table.Open(file);
+    if (!s.Ok())
+        Status{s.status, B_OPEN, file}.Report(1, 0);
+}
+
 }  // namespace
 
 AuditLog::AuditLog()
-    : m_auditHandle(0),
-      m_generalHandle(0),
-      m_userId{},
+    : m_userId{},
       m_logKind(0),
       m_record{},
       m_productOffset(0),
@@ -123,25 +133,14 @@ AuditLog::~AuditLog()
 
 void AuditLog::InitAuditLog()
 {
-    int status = BtrOpenFile(&m_auditHandle, GetDataFilePath(kAuditFile), 0, 0);
-    if (status != 0) {
-        m_auditHandle = 0;
-        ReportRecordManagerError(status, 1, B_OPEN, kAuditFile, 0);
-    }
-    status = BtrOpenFile(&m_generalHandle, GetDataFilePath(bwps::No(bwps::FileNo::General)), 0, 0);
-    if (status != 0) {
-        m_generalHandle = 0;
-        ReportRecordManagerError(status, 1, B_OPEN, bwps::No(bwps::FileNo::General), 0);
-    }
+    OpenLogFile(m_audit, FileNo::AuditLog);
+    OpenLogFile(m_general, FileNo::General);
 }
 
 void AuditLog::FinalizeAuditLog()
 {
-    if (m_auditHandle != 0)
-        BtrCloseFile(m_auditHandle);
-    if (m_generalHandle != 0)
-        BtrCloseFile(m_generalHandle);
-    m_auditHandle = m_generalHandle = 0;
+    m_audit.Close();
+    m_general.Close();
 }
 
 void AuditLog::SetUser(const char* userId)
@@ -157,20 +156,14 @@ void AuditLog::SetBrmProdtId(int productOffset, unsigned char accountingCounter)
     m_accountingCounter = accountingCounter;
     if (accountingCounter == 0)
         return;
-    if (m_generalHandle != 0)
-        BtrCloseFile(m_generalHandle);
-    m_generalHandle = 0;
-    const int status = BtrOpenFile(
-        &m_generalHandle, GetDataFilePath(bwps::No(bwps::FileNo::AccountingGeneral)), 0, 0);
-    if (status != 0) {
-        m_generalHandle = 0;
-        ReportRecordManagerError(status, 1, B_OPEN, bwps::No(bwps::FileNo::AccountingGeneral), 0);
-    }
+    m_general.Close();
+    OpenLogFile(m_general, FileNo::AccountingGeneral);
 }
 
 int AuditLog::ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation, uint16_t handle,
                         void* key, void* data, int16_t length, int16_t changeType)
 {
+    // Raw handle: the caller hands in its handle, operation and key buffer.
     const int status = BtrWrite(operation, handle, key, data, length);
     m_lastLogStatus = 0;
     if (status != 0 || type == -1)
@@ -228,53 +221,52 @@ int AuditLog::RegAuditLog()
     if (m_counterStatus != 0)
         return m_counterStatus;  // no number: nothing is written
     const uint32_t number = m_record.Number;
-    char key[256] = {};
-    std::memcpy(key, &number, 4);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, &number, 4);
     TagAuditRecord found{};
-    int status = BtrGet(B_GET_GE, m_auditHandle, key, &found, AUDIT_RECORD_SIZE);
+    int status = m_audit.Get(B_GET_GE, key.bytes, &found, AUDIT_RECORD_SIZE).status;
     if (status == 0 && found.Number == number) {
         // Numbers that come round again replace the oldest entry.
-        status = BtrWrite(B_DELETE, m_auditHandle, key, &found, AUDIT_RECORD_SIZE);
+        status = m_audit.Write(B_DELETE, &found, AUDIT_RECORD_SIZE, &key).status;
     }
     if (status != 0 && status != B_KEY_NOT_FOUND && status != B_END_OF_FILE) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, kAuditFile, 0);
         return status;
     }
-    std::memcpy(key, &number, 4);
-    status = BtrWrite(B_INSERT, m_auditHandle, key, &m_record, AUDIT_RECORD_SIZE);
+    std::memcpy(key.bytes, &number, 4);
+    status = m_audit.Write(B_INSERT, &m_record, AUDIT_RECORD_SIZE, &key).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_INSERT, kAuditFile, 0);
     return status;
 }
 
-bool AuditLog::ReadAuditLogLastNumbers(uint16_t handle, int update, char* numberText)
+bool AuditLog::ReadAuditLogLastNumbers(bwps::Table& general, int update, char* numberText)
 {
     const bool accounting = m_accountingCounter != 0;
     const int file = GeneralFileOf(accounting);
     const char* recordKey = accounting ? GENERAL_KEY_TRANSINFO : GENERAL_KEY_LASTNUMBERS;
     const int length = accounting ? GENERAL_TRANSINFO_SIZE : GENERAL_LASTNUMBERS_SIZE;
     const int counter = accounting ? kTransInfoCounter : kLastNumbersCounter;
-    bool opened = false;
     m_counterStatus = 0;
-    if (handle == 0) {
-        const int status = BtrOpenFile(&handle, GetDataFilePath(file), 0, 0);
-        if (status != 0) {
-            ReportRecordManagerError(status, 1, OPEN_OPERATION, file, 0);
-            m_counterStatus = status;
+    // The log's own handle, or the file opened for this read alone.
+    bwps::Table table = bwps::Table::Lent(static_cast<FileNo>(file), general.Handle());
+    if (!general.IsOpen()) {
+        const Status opened = table.Open(static_cast<FileNo>(file));
+        if (!opened.Ok()) {
+            opened.Report(1, 0);
+            m_counterStatus = opened.status;
             return false;
         }
-        opened = true;
     }
     TagTransInfo record{};  // the longer of the two layouts
-    char key[256] = {};
-    std::memcpy(key, recordKey, GENERAL_KEY_SIZE);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, recordKey, GENERAL_KEY_SIZE);
     int status =
-        BtrGet(B_GET_EQUAL + (update ? B_LOCK_MULTI_NOWAIT : 0), handle, key, &record, length);
+        table.Get(B_GET_EQUAL + (update ? B_LOCK_MULTI_NOWAIT : 0), key.bytes, &record, length)
+            .status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, file, 0);
         m_counterStatus = status;
-        if (opened)
-            BtrCloseFile(handle);
         return false;
     }
     uint32_t value = static_cast<uint32_t>(record.Counters[counter]);
@@ -288,18 +280,16 @@ bool AuditLog::ReadAuditLogLastNumbers(uint16_t handle, int update, char* number
     std::memcpy(numberText + 14 - digits, text, digits);
     numberText[14] = '\0';
     if (update) {
-        status = BtrWrite(B_UPDATE, handle, key, &record, length);
+        status = table.Write(B_UPDATE, &record, length, &key).status;
         if (status != 0)
             ReportRecordManagerError(status, 1, B_UPDATE, file, 0);
-        const int unlocked = BtrUnlock(-2, handle, nullptr);
+        const int unlocked = table.UnlockAll().status;
         if (unlocked != 0) {
             ReportRecordManagerError(unlocked, 1, -2, file, 0);
             if (status == 0)
                 status = unlocked;
         }
     }
-    if (opened)
-        BtrCloseFile(handle);
     m_counterStatus = status;
     return status == 0;
 }
@@ -307,7 +297,7 @@ bool AuditLog::ReadAuditLogLastNumbers(uint16_t handle, int update, char* number
 uint32_t AuditLog::GetLastLogKey()
 {
     char text[16] = {};
-    if (!ReadAuditLogLastNumbers(m_generalHandle, 1, text))
+    if (!ReadAuditLogLastNumbers(m_general, 1, text))
         return 0;
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
 }

@@ -92,15 +92,16 @@ char OpenItemPrecedence(int fileNumber, char type)
 
 int ReadIndexValues(TagIndexValues* record, int operation, uint16_t handle)
 {
+    Table general = Table::Lent(FileNo::General, handle);
     int status = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        char key[256] = {};
-        std::memcpy(key, GENERAL_KEY_INDEXVALUES, 16);
-        status = BtrGet(operation, handle, key, record, INDEX_VALUES_SIZE);
+        KeyBuffer key;
+        std::memcpy(key.bytes, GENERAL_KEY_INDEXVALUES, 16);
+        status = general.Get(operation, key.bytes, record, INDEX_VALUES_SIZE).status;
         if (status != B_RECORD_IN_USE && status != B_FILE_IN_USE)
             break;
         if (attempt + 1 < kTries)
-            BtrLockDelay(3);
+            bwps::LockDelay(3);
     }
     if (status == 0 || status == B_KEY_NOT_FOUND || status == B_END_OF_FILE ||
         status == B_RECORD_IN_USE || status == B_FILE_IN_USE)
@@ -111,10 +112,12 @@ int ReadIndexValues(TagIndexValues* record, int operation, uint16_t handle)
 
 int WriteIndexValues(TagIndexValues* record, int operation, uint16_t handle)
 {
-    char key[256] = {};
-    std::memcpy(key, GENERAL_KEY_INDEXVALUES, 16);
+    KeyBuffer key;
+    std::memcpy(key.bytes, GENERAL_KEY_INDEXVALUES, 16);
     SetKey(*record);
-    const int status = BtrWrite(operation, handle, key, record, INDEX_VALUES_SIZE);
+    const int status = Table::Lent(FileNo::General, handle)
+                           .Write(operation, record, INDEX_VALUES_SIZE, &key)
+                           .status;
     if (status != 0)
         ReportRecordManagerError(status, 1, operation, bwps::No(bwps::FileNo::General), 0);
     return status;
@@ -211,14 +214,15 @@ int InsertNumberedRecord(int operation, uint16_t generalHandle, uint16_t dataHan
         bytes[kPrecedenceOffset] = static_cast<uint8_t>(
             OpenItemPrecedence(fileNumber, static_cast<char>(bytes[kTypeOffset])));
         const int length = GetDataFileRecordLength(fileNumber);
-        char key[256] = {};
-        insertStatus = BtrWrite(B_INSERT, dataHandle, key, record, length);
+        Table data = Table::Lent(static_cast<FileNo>(fileNumber), dataHandle);
+        KeyBuffer key;
+        insertStatus = data.Write(B_INSERT, record, length, &key).status;
         if (insertStatus == B_DUPLICATE_KEY) {
             ScanIndexValues(&counters);
             RaiseIndexValues(&counters);
             TakeIndexValue(&counters, &number, fileNumber);
             std::memcpy(bytes + kNumberOffset, &number, 4);
-            insertStatus = BtrWrite(B_INSERT, dataHandle, key, record, length);
+            insertStatus = data.Write(B_INSERT, record, length, &key).status;
         }
         if (insertStatus != 0)
             ReportRecordManagerError(insertStatus, 1, B_INSERT, fileNumber, 0);
@@ -234,15 +238,16 @@ int DeleteByNumber(uint16_t handle, int fileNumber, int32_t number, void* record
 {
     if (number == 0)
         return 0;
-    char key[256] = {};
-    std::memcpy(key, &number, 4);
+    Table data = Table::Lent(static_cast<FileNo>(fileNumber), handle);
+    KeyBuffer key;
+    std::memcpy(key.bytes, &number, 4);
     const int length = GetDataFileRecordLength(fileNumber);
-    int status = BtrGet(B_GET_EQUAL, handle, key, record, length);
+    int status = data.Get(B_GET_EQUAL, key.bytes, record, length).status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, fileNumber, 0);
         return status;
     }
-    status = BtrWrite(B_DELETE, handle, key, record, length);
+    status = data.Write(B_DELETE, record, length, &key).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_DELETE, fileNumber, 0);
     return status;
@@ -250,15 +255,16 @@ int DeleteByNumber(uint16_t handle, int fileNumber, int32_t number, void* record
 
 int SaveRestorePosition(uint16_t handle, int fileNumber, int mode, int* key, uint32_t* position)
 {
+    Table data = Table::Lent(static_cast<FileNo>(fileNumber), handle);
     if (mode == B_GET_DIRECT) {
         int second = 0;
-        BtrGetDefaults(handle, key, &second);
-        if (BtrPosition(B_GET_DIRECT, handle, position) != 0)
+        data.Keys(*key, second);
+        if (!data.Remember(*position).Ok())
             *position = 0;
         return 0;
     }
-    BtrSetDefaults(handle, *key, -1);
-    const int status = BtrPosition(0, handle, position);
+    data.SetKey(*key);
+    const int status = data.Recall(*position).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_GET_DIRECT, fileNumber, 0);
     return status;

@@ -117,7 +117,7 @@ int CreateUnder(int fileNumber, uint16_t keyHandle, const char* folder, const ch
 
     char path[FOLDER_BUFFER_SIZE];
     Concat(path, sizeof path, dir, name);
-    status = BtrCreateFile(path, &spec, segments);
+    status = bwps::CreateFile(static_cast<FileNo>(fileNumber), path, &spec, segments).status;
     // Card data and passwords: never readable by everyone.
     if (status == 0 && HoldsSecrets(fileNumber))
         ::chmod(path, kSecretMode);
@@ -151,7 +151,6 @@ int ReadFileKeySpecs(const char* name, uint16_t keyHandle, int* count, void* seg
         if (!s.Ok())
             return s.Report(), s.status;
     }
-    const uint16_t handle = keys.Handle();
 
     char key[256] = {};
     std::memset(key, ' ', GENERAL_KEY_SIZE);
@@ -161,7 +160,7 @@ int ReadFileKeySpecs(const char* name, uint16_t keyHandle, int* count, void* seg
     TagKeyDefinition record{};
     char search[256];
     std::memcpy(search, key, sizeof search);
-    int status = BtrGet(B_GET_GE, handle, search, &record, sizeof record);
+    int status = keys.Get(B_GET_GE, search, &record, sizeof record).status;
     if (status == 0 && !SameName(record.FileName, key))
         status = B_END_OF_FILE;
     if (status != 0) {
@@ -178,7 +177,7 @@ int ReadFileKeySpecs(const char* name, uint16_t keyHandle, int* count, void* seg
         if (stored < SEGMENT_BUFFER_SIZE / KEY_SEGMENT_SIZE && out)
             std::memcpy(out + KEY_SEGMENT_SIZE * stored, &record.Segment, KEY_SEGMENT_SIZE);
         ++stored;
-        int next = BtrGet(B_GET_NEXT, handle, search, &record, sizeof record);
+        int next = keys.Get(B_GET_NEXT, search, &record, sizeof record).status;
         if (next != 0) {
             if (next != B_END_OF_FILE)
                 Status{next, B_GET_NEXT, FileNo::KeyDefinitions}.Report();
@@ -332,15 +331,13 @@ int ConvertSalesHeaderFile(void)
             MoveFile(temp, path);
             return 0;
         }
-        const uint16_t newHandle = newer.Handle();
-        const uint16_t oldHandle = older.Handle();
         Progress progress("RSMsgConvertTrans", 100);
         unsigned char key[256];
         unsigned char record[kSalesHeaderLength];
         int op = B_GET_FIRST;
         for (;;) {
             std::memset(record, 0, sizeof record);
-            status = BtrGet(op, oldHandle, key, record, kOldSalesHeaderLength);
+            status = older.Get(op, key, record, kOldSalesHeaderLength).status;
             op = B_GET_NEXT;
             if (status == B_END_OF_FILE)
                 break;
@@ -350,8 +347,8 @@ int ConvertSalesHeaderFile(void)
                 copied = false;
                 break;
             }
-            unsigned char newKey[256];
-            status = BtrWrite(B_INSERT, newHandle, newKey, record, kSalesHeaderLength);
+            bwps::KeyBuffer newKey;
+            status = newer.Write(B_INSERT, record, kSalesHeaderLength, &newKey).status;
             if (status != 0) {
                 copied = false;
                 break;

@@ -10,6 +10,7 @@
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/report_services.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -170,6 +171,7 @@ int ReadAdvanceOpenItems(int side, uint16_t handle, void* key, int32_t dateLimit
             r->Amount = -r->Amount;
         return 0;
     }
+    bwps::Table items = bwps::Table::Lent(bwps::FileNo::None, handle);
     TagOpenItem current = *r;
     r->Amount = r->OpenAmount = r->Discount = 0;
     int found = 0, invoice = 0;
@@ -198,11 +200,11 @@ int ReadAdvanceOpenItems(int side, uint16_t handle, void* key, int32_t dateLimit
         if (dateLimit <= current.DueDate)
             r->OpenAmount += amount;
         TagOpenItem next{};
-        status = BtrGet(B_GET_NEXT, handle, key, &next, OPEN_ITEM_SIZE);
+        status = items.Get(B_GET_NEXT, key, &next, OPEN_ITEM_SIZE).status;
         if (status != 0)
             break;
         if (!SameDocument(next, current)) {
-            BtrGet(B_GET_PREVIOUS, handle, key, &next, OPEN_ITEM_SIZE);
+            items.Get(B_GET_PREVIOUS, key, &next, OPEN_ITEM_SIZE);
             break;
         }
         current = next;
@@ -227,15 +229,16 @@ int ListOpenItemsToWindow(uint16_t handle, const void* customer, double* current
     *lastDate = 0;
     FxWindow window{};
     const bool shown = FxWindowCreate(&window, 11, 22, 15, 70, 1, 0, 0x20, " Open Items ") == 0;
+    bwps::Table items = bwps::Table::Lent(bwps::FileNo::ReceivablesOpenItems, handle);
     int savedKey = 0, second = 0;
-    BtrGetDefaults(handle, &savedKey, &second);
+    items.Keys(savedKey, second);
     uint32_t position = 0;
-    const bool saved = BtrPosition(B_GET_DIRECT, handle, &position) == 0;
-    BtrSetDefaults(handle, 1, -1);
+    const bool saved = items.Remember(position).Ok();
+    items.SetKey(1);
     char key[256] = {};
     std::memcpy(key, customer, 11);
     TagOpenItem r{};
-    int status = BtrGet(B_GET_GE, handle, key, &r, OPEN_ITEM_SIZE);
+    int status = items.Get(B_GET_GE, key, &r, OPEN_ITEM_SIZE).status;
     long count = 0;
     bool stopped = false;
     while (status == 0 && std::memcmp(r.Customer, customer, 11) == 0) {
@@ -257,7 +260,7 @@ int ListOpenItemsToWindow(uint16_t handle, const void* customer, double* current
                 std::snprintf(text, sizeof text, "%ld", count);
                 FxWindowText(&window, 1, 2, -1, text, 0);
             }
-            status = BtrGet(B_GET_NEXT, handle, key, &r, OPEN_ITEM_SIZE);
+            status = items.Get(B_GET_NEXT, key, &r, OPEN_ITEM_SIZE).status;
         }
         if (first.DocumentDate >= agingDate || sum < 0)
             *current += sum;
@@ -269,9 +272,9 @@ int ListOpenItemsToWindow(uint16_t handle, const void* customer, double* current
             break;
         }
     }
-    BtrSetDefaults(handle, savedKey, -1);
+    items.SetKey(savedKey);
     if (saved)
-        BtrPosition(0, handle, &position);
+        items.Recall(position);
     if (shown)
         FxWindowClose(&window, 1);
     if (stopped)
@@ -291,10 +294,11 @@ int DataFileExistsInFolder(int fileNumber, const char* folder, int* status)
         path += '/';
     const char* name = GetDataFileName(fileNumber);
     path += name != nullptr ? name : "";
-    uint16_t handle = 0;
-    const int s = name != nullptr ? BtrOpenFile(&handle, path.c_str(), 0, 0) : B_INVALID_FILE_NAME;
-    if (s == 0)
-        BtrCloseFile(handle);
+    bwps::Table probe;
+    const int s = name != nullptr
+                      ? probe.OpenPath(static_cast<bwps::FileNo>(fileNumber), path.c_str()).status
+                      : B_INVALID_FILE_NAME;
+    probe.Close();
     if (status != nullptr)
         *status = s;
     return s == 0 ? 1 : 0;

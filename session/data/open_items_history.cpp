@@ -157,11 +157,12 @@ int DeleteOpenInvoiceByNumber(uint16_t handle, int fileNumber, int32_t number,
     if (!batch.Ok())
         return batch.Begun().status;
     // The number is found on its own key; the caller's key is set back.
+    bwps::Table file = bwps::Table::Lent(static_cast<bwps::FileNo>(fileNumber), handle);
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
-    BtrSetDefaults(handle, kNumberKey, -1);
+    file.Keys(savedKey, savedSecond);
+    file.SetKey(kNumberKey);
     const int status = DeleteByNumber(handle, fileNumber, number, record);
-    BtrSetDefaults(handle, savedKey, savedSecond);
+    file.SetKey(savedKey, savedSecond);
     if (status != 0)
         return status;
     HeaderInStep hdr(header, fileNumber, handle);

@@ -39,11 +39,11 @@ void ReportOpen(int status, int file, int windowFlag)
         ReportRecordManagerError(status, 1, OPEN_OPERATION, file, 0);
 }
 
-int GetDefaults(uint16_t handle, TagDefaultsRecord& record, int lock = 0)
+int GetDefaults(bwps::Table& general, TagDefaultsRecord& record, int lock = 0)
 {
-    char key[256] = {};
-    std::memcpy(key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
-    return BtrGet(B_GET_EQUAL + lock, handle, key, &record, DEFAULTS_RECORD_SIZE);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
+    return general.Get(B_GET_EQUAL + lock, key.bytes, &record, DEFAULTS_RECORD_SIZE).status;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ int ReadDefaultsRecord(TagDefaultsRecord* record)
         ReportRecordManagerError(s.status, 1, B_OPEN, bwps::No(bwps::FileNo::General), 0);
         return 0;
     }
-    if (GetDefaults(general.Handle(), *record) != 0) {
+    if (GetDefaults(general, *record) != 0) {
         std::memcpy(record->Key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
         WriteDefaultsRecord(record);
         return 0;
@@ -81,7 +81,8 @@ int ReadTaxRecord(uint16_t handle, const char* code, void* record)
     char key[256];
     CodeKey(key, code, 6);
     const int length = GetDataFileRecordLength(bwps::No(FileNo::TaxTable));
-    const int status = BtrGet(B_GET_EQUAL, handle, key, out, length);
+    const int status =
+        bwps::Table::Lent(FileNo::TaxTable, handle).Get(B_GET_EQUAL, key, out, length).status;
     if (status == B_KEY_NOT_FOUND)
         ShowMessage(bwps::msg::kTaxMissing, MESSAGE_DEFAULT_CONTEXT);
     else if (status != 0)
@@ -100,8 +101,8 @@ int ReadTaxTableRecord(const char* code, int windowFlag)
     uint8_t record[1024];
     char key[256];
     CodeKey(key, code, 6);
-    return BtrGet(B_GET_EQUAL, tax.Handle(), key, record,
-                  GetDataFileRecordLength(bwps::No(FileNo::TaxTable))) == 0
+    return tax.Get(B_GET_EQUAL, key, record, GetDataFileRecordLength(bwps::No(FileNo::TaxTable)))
+                   .Ok()
                ? 1
                : 0;
 }
@@ -135,7 +136,9 @@ int ReadCustomerHistory(uint16_t handle, const void* key15, TagCustomerStatistic
 {
     char key[256] = {};
     std::memcpy(key, key15, 15);
-    const int status = BtrGet(B_GET_EQUAL, handle, key, record, CUSTOMER_STATISTICS_SIZE);
+    const int status = bwps::Table::Lent(FileNo::CustomerStatistics, handle)
+                           .Get(B_GET_EQUAL, key, record, CUSTOMER_STATISTICS_SIZE)
+                           .status;
     if (status != 0) {
         if (status != B_KEY_NOT_FOUND)
             ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::CustomerStatistics),
@@ -164,10 +167,12 @@ int AddSaleToCustomerHistory(uint16_t handle, const TagCustomerStatistics* sourc
         std::memcpy(work.Code, key, 11);
         work.Kind = kind;
     }
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, key, 15);
+    bwps::KeyBuffer keyBuffer;
+    std::memcpy(keyBuffer.bytes, key, 15);
     const int status =
-        BtrWrite(found ? B_UPDATE : B_INSERT, handle, keyBuffer, &work, CUSTOMER_STATISTICS_SIZE);
+        bwps::Table::Lent(FileNo::CustomerStatistics, handle)
+            .Write(found ? B_UPDATE : B_INSERT, &work, CUSTOMER_STATISTICS_SIZE, &keyBuffer)
+            .status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_UPDATE, bwps::No(FileNo::CustomerStatistics), 0);
     return status == 0 ? 1 : 0;
@@ -179,15 +184,13 @@ int ReadGeneralMessageText(int, const char* key16, void* record818)
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
     path += "BPOSGNRL.DB";
-    uint16_t handle = 0;
-    int status = BtrOpenFile(&handle, path.c_str(), 0, 0);
-    if (status != 0)
-        return status;
+    bwps::Table general;
+    const bwps::Status opened = general.OpenPath(FileNo::General, path.c_str());
+    if (!opened.Ok())
+        return opened.status;
     char key[256] = {};
     std::memcpy(key, key16, GENERAL_KEY_SIZE);
-    status = BtrGet(B_GET_EQUAL, handle, key, record818, GENERAL_COMPANY_SIZE);
-    BtrCloseFile(handle);
-    return status;
+    return general.Get(B_GET_EQUAL, key, record818, GENERAL_COMPANY_SIZE).status;
 }
 
 void ClearCustomerHistoryAmounts(void* record)
@@ -215,7 +218,7 @@ int CDefaultsRecord::Read()
     bwps::Status s = general.Open(FileNo::General);
     if (!s.Ok())
         return s.status;
-    return GetDefaults(general.Handle(), m_record);
+    return GetDefaults(general, m_record);
 }
 
 int CDefaultsRecord::Write()
@@ -225,13 +228,13 @@ int CDefaultsRecord::Write()
     if (!s.Ok())
         return s.status;
     TagDefaultsRecord stored{};
-    int status = GetDefaults(general.Handle(), stored);
+    int status = GetDefaults(general, stored);
     if (status != 0)
         return status;
-    char key[256] = {};
-    std::memcpy(key, m_key, GENERAL_KEY_SIZE);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, m_key, GENERAL_KEY_SIZE);
     std::memcpy(m_record.Key, m_key, GENERAL_KEY_SIZE);
-    return BtrWrite(B_UPDATE, general.Handle(), key, &m_record, DEFAULTS_RECORD_SIZE);
+    return general.Write(B_UPDATE, &m_record, DEFAULTS_RECORD_SIZE, &key).status;
 }
 
 BWPS_ORDINAL(301, WriteDefaultsRecord);

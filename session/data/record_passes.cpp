@@ -20,34 +20,31 @@ RecordPass::RecordPass(int fileNumber, int recordLength, int keyNumber)
 
 RecordPass::~RecordPass()
 {
-    if (opened_ && handle_ != 0) {
-        BtrSetDefaults(handle_, 0, -1);
-        BtrCloseFile(handle_);
-    }
+    if (file_.IsOpen())
+        file_.SetKey(0);
 }
 
 bool RecordPass::SelectKey()
 {
-    BtrSetDefaults(handle_, keyNumber_, -1);
+    file_.SetKey(keyNumber_);
     return true;
 }
 
 bool RecordPass::Run()
 {
     record_.assign(static_cast<size_t>(recordLength_), 0);
-    status_ = BtrOpenFile(&handle_, GetDataFilePath(fileNumber_), 0, 0);
-    if (status_ != 0) {
-        handle_ = 0;
-        ReportRecordManagerError(status_, 1, OPEN_OPERATION, fileNumber_, 0);
+    const bwps::Status opened = file_.Open(static_cast<FileNo>(fileNumber_));
+    status_ = opened.status;
+    if (!opened.Ok()) {
+        opened.Report(1, 0);
         return false;
     }
-    opened_ = true;
     SelectKey();
-    char key[256] = {};
-    status_ = BtrGet(B_GET_FIRST, handle_, key, record_.data(), recordLength_);
+    KeyBuffer key;
+    status_ = file_.Get(B_GET_FIRST, key.bytes, record_.data(), recordLength_).status;
     while (status_ == 0) {
         ConvertRecord(record_.data());
-        const int written = BtrWrite(B_UPDATE, handle_, key, record_.data(), recordLength_);
+        const int written = file_.Write(B_UPDATE, record_.data(), recordLength_, &key).status;
         if (written != 0) {
             // A record that cannot be written stops the pass: going on would
             // leave a file of which nobody knows which records moved.
@@ -55,7 +52,7 @@ bool RecordPass::Run()
             status_ = written;
             return false;
         }
-        status_ = BtrGet(B_GET_NEXT, handle_, key, record_.data(), recordLength_);
+        status_ = file_.Get(B_GET_NEXT, key.bytes, record_.data(), recordLength_).status;
     }
     if (status_ != B_END_OF_FILE) {
         ReportRecordManagerError(status_, 1, B_GET_NEXT, fileNumber_, 0);

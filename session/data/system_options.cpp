@@ -135,7 +135,7 @@ int ReadSystemRecord(uint16_t handle, TagSystemPref* record)
         }
         char key[256] = {};
         std::memcpy(key, "0System        ", 16);
-        status = BtrGet(B_GET_EQUAL, general.Handle(), key, &out, SYSTEM_PREF_SIZE);
+        status = general.Get(B_GET_EQUAL, key, &out, SYSTEM_PREF_SIZE).status;
         if (status != 0) {
             ReportRecordManagerError(status, 1, B_GET_EQUAL,
                                      bwps::No(bwps::FileNo::AccountingGeneral), 0);
@@ -286,7 +286,7 @@ int ReadTermsRecord(const char* code, TagTermsRecord* record)
     }
     char key[256];
     TermsKey(key, code);
-    const int status = BtrGet(B_GET_EQUAL, terms.Handle(), key, record, TERMS_RECORD_SIZE);
+    const int status = terms.Get(B_GET_EQUAL, key, record, TERMS_RECORD_SIZE).status;
     if (status != 0) {
         std::memset(record, 0, sizeof *record);
         if (status != B_KEY_NOT_FOUND)
@@ -311,7 +311,7 @@ int ApplyTermsCode(const char* code, int windowFlag)
     char key[256];
     TermsKey(key, code);
     TagTermsRecord record{};
-    return BtrGet(B_GET_EQUAL, terms.Handle(), key, &record, TERMS_RECORD_SIZE) == 0 ? 1 : 0;
+    return terms.Get(B_GET_EQUAL, key, &record, TERMS_RECORD_SIZE).Ok() ? 1 : 0;
 }
 
 int ApplyTermsToDocument(TagTermsDates* document, const TagTermsRecord* terms, int32_t date)

@@ -87,7 +87,9 @@ int ReadMessageHeader(int number, uint16_t handle, MessageRecord& record)
     uint8_t key[256] = {};
     uint16_t n = static_cast<uint16_t>(number);
     std::memcpy(key, &n, sizeof n);
-    return BtrGet(B_GET_EQUAL, handle, key, &record, MESSAGE_RECORD_SIZE);
+    return Table::Lent(FileNo::MessageTexts, handle)
+        .Get(B_GET_EQUAL, key, &record, MESSAGE_RECORD_SIZE)
+        .status;
 }
 
 // Shows `count` lines in the framework's choice dialog; the chosen button.
@@ -193,7 +195,8 @@ BWPS_EXPORT int ReadMessageText(int number, uint16_t handle, char** lines, int* 
         return 1;
     }
     std::memcpy(key, &record, 4);
-    status = BtrGet(B_GET_NEXT, handle, key, &record, MESSAGE_RECORD_SIZE);
+    Table messages = Table::Lent(FileNo::MessageTexts, handle);
+    status = messages.Get(B_GET_NEXT, key, &record, MESSAGE_RECORD_SIZE).status;
     if (status != 0) {
         if (status != B_END_OF_FILE)
             ReportMessageFileError(status, B_GET_NEXT);
@@ -217,7 +220,7 @@ BWPS_EXPORT int ReadMessageText(int number, uint16_t handle, char** lines, int* 
         lines[c] = nullptr;
         if (record.Width > w)
             w = record.Width;
-        status = BtrGet(B_GET_NEXT, handle, key, &record, MESSAGE_RECORD_SIZE);
+        status = messages.Get(B_GET_NEXT, key, &record, MESSAGE_RECORD_SIZE).status;
         if (status != 0 && status != B_END_OF_FILE) {
             ReportMessageFileError(status, B_GET_NEXT);
             failed = true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bwps/lookups.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -188,10 +189,11 @@ int RunLookupList(LookUpDefinition* list, bool file)
         }
     lookup.Form = bound ? reinterpret_cast<FxForm*>(&keys) : nullptr;
     if (adapter.file) {
+        const bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, list->Handle);
         int key = 0, second = 0;
-        BtrGetDefaults(list->Handle, &key, &second);
+        file.Keys(key, second);
         data.KeyNumber = static_cast<uint16_t>(key);
-        list->RowCount = static_cast<int>(BtrGetRecordCount(list->Handle));
+        list->RowCount = static_cast<int>(file.RecordCount());
     } else {
         int n = 0;
         char scratch[kTextSize];

@@ -11,6 +11,7 @@
 #include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -363,6 +364,7 @@ int CheckedRecordCall(int write, int operation, uint16_t handle, void* key, void
 {
     char empty[256] = {};
     void* k = key != nullptr ? key : empty;
+    // Raw handle: the caller hands in its handle, operation and key buffer.
     const int s = write ? BtrWrite(operation, handle, k, record, length)
                         : BtrGet(operation, handle, k, record, length);
     if (status != nullptr)
@@ -439,11 +441,14 @@ void CBtrPos::Init()
 
 bool CBtrPos::Save()
 {
+    bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, m_handle);
     int key = 0, second = 0;
-    BtrGetDefaults(m_handle, &key, &second);
+    file.Keys(key, second);
     m_key = key;
     m_second = second;
-    m_saveStatus = static_cast<int16_t>(BtrPosition(B_GET_DIRECT, m_handle, &m_position));
+    uint32_t position = m_position;
+    m_saveStatus = static_cast<int16_t>(file.Remember(position).status);
+    m_position = position;
     return m_saveStatus == 0;
 }
 
@@ -454,9 +459,10 @@ bool CBtrPos::Save(int)
 
 bool CBtrPos::Restore()
 {
-    BtrSetDefaults(m_handle, m_key, -1);
+    bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, m_handle);
+    file.SetKey(m_key);
     if (m_saveStatus == 0)
-        BtrPosition(0, m_handle, &m_position);
+        file.Recall(m_position);
     return true;
 }
 

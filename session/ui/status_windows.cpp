@@ -16,6 +16,7 @@
 #include "bwps/report_services.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
+#include "bwps/table.h"
 #include "recman.h"
 #include "session/services_internal.h"
 
@@ -204,16 +205,16 @@ void AppendMessageLog(const std::string& added, const std::string& log)
     FxFileDelete(added.c_str());
 }
 
-int OpenMessageFile(uint16_t& handle)
+int OpenMessageFile(bwps::Table& messages)
 {
-    const int status =
-        BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::MessageTexts)), 0, 0);
-    if (status != 0) {
-        handle = 0;
-        ReportRecordManagerError(status, 1, OPEN_OPERATION, bwps::No(bwps::FileNo::MessageTexts),
-                                 0);
-    }
-    return status;
+    const bwps::Status s = messages.Open(bwps::FileNo::MessageTexts);
+    s.Report(1, 0);
+    return s.status;
+}
+
+bwps::Table MessageFile(uint16_t handle)
+{
+    return bwps::Table::Lent(bwps::FileNo::MessageTexts, handle);
 }
 
 }  // namespace
@@ -464,7 +465,8 @@ int ReadMessageHeader(int message, uint16_t handle, MessageRecord* record)
     char key[256] = {};
     const uint16_t n = static_cast<uint16_t>(message);
     std::memcpy(key, &n, 2);
-    const int status = BtrGet(B_GET_EQUAL, handle, key, record, MESSAGE_RECORD_SIZE);
+    const int status =
+        MessageFile(handle).Get(B_GET_EQUAL, key, record, MESSAGE_RECORD_SIZE).status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(bwps::FileNo::MessageTexts), 0);
         return STATUS_NO_MESSAGE;
@@ -478,7 +480,8 @@ int ForEachMessageLine(int message, uint16_t handle, MessageLineFunction functio
     const uint16_t n = static_cast<uint16_t>(message);
     std::memcpy(key, &n, 2);
     MessageRecord record{};
-    int status = BtrGet(B_GET_EQUAL, handle, key, &record, MESSAGE_RECORD_SIZE);
+    bwps::Table messages = MessageFile(handle);
+    int status = messages.Get(B_GET_EQUAL, key, &record, MESSAGE_RECORD_SIZE).status;
     if (status == B_KEY_NOT_FOUND)
         return STATUS_NO_MESSAGE;
     if (status != 0) {
@@ -487,7 +490,7 @@ int ForEachMessageLine(int message, uint16_t handle, MessageLineFunction functio
     }
     int lines = 0;
     for (;;) {
-        status = BtrGet(B_GET_NEXT, handle, key, &record, MESSAGE_RECORD_SIZE);
+        status = messages.Get(B_GET_NEXT, key, &record, MESSAGE_RECORD_SIZE).status;
         if (status != 0 || record.Number != n)
             break;
         ++lines;
@@ -517,23 +520,18 @@ int ShowErrorMessageWindow(int message, int keyList, int buttons, int logFlags, 
             screen = &e;
             break;
         }
-    uint16_t handle = 0;
-    if (OpenMessageFile(handle) != 0)
+    bwps::Table messages;
+    if (OpenMessageFile(messages) != 0)
         return 1;
+    const uint16_t handle = messages.Handle();
     MessageRecord header{};
-    if (ReadMessageHeader(message, handle, &header) != 0) {
-        BtrCloseFile(handle);
+    if (ReadMessageHeader(message, handle, &header) != 0)
         return 1;
-    }
-    if (screen == nullptr) {
-        BtrCloseFile(handle);
+    if (screen == nullptr)
         return 1;
-    }
     const int count = std::atoi(header.Text);
-    if (OpenStatusWindow(6, -1, -1, count + 3, header.Width + 2, " Error Message ") != 0) {
-        BtrCloseFile(handle);
+    if (OpenStatusWindow(6, -1, -1, count + 3, header.Width + 2, " Error Message ") != 0)
         return 1;
-    }
     StatusWindow* w = Top();
     w->message = message;
     w->help = message + MESSAGE_CONTEXT_OFFSET;
@@ -606,7 +604,7 @@ int ShowErrorMessageWindow(int message, int keyList, int buttons, int logFlags, 
     }
     FreeMessageLines(lines);
     CloseStatusWindow();
-    BtrCloseFile(handle);
+    messages.Close();
     return caption == "Continue" ? 2 : 1;
 }
 

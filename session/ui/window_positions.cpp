@@ -11,6 +11,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/session.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -38,7 +39,7 @@ private:
     void BuildRecord(TagWindowPosition& record) const;
 
     uint8_t data_[WINDOW_POSITION_DATA_SIZE] = {};
-    int handle_ = -1;
+    bwps::Table file_;
 };
 
 WinPositionStore* gStore = nullptr;
@@ -81,46 +82,44 @@ bool WinPositionStore::Open(const char* path)
         unsigned char spec[FILE_SPEC_SIZE];
         unsigned char segments[3 * KEY_SEGMENT_SIZE];
         WindowPositionSpec(spec, segments);
-        int status = BtrCreateFile(path, spec, segments);
-        if (status != 0) {
-            ReportRecordManagerError(status, 1, 14, kReportFile, 0);
+        const bwps::Status created = bwps::CreateFile(bwps::FileNo::General, path, spec, segments);
+        if (!created.Ok()) {
+            ReportRecordManagerError(created.status, 1, 14, kReportFile, 0);
             return false;
         }
     }
-    uint16_t handle = 0;
-    int status = BtrOpenFile(&handle, path, 0, 0);
-    if (status != 0) {
-        ReportRecordManagerError(status, 1, 0, kReportFile, 0);
+    bwps::Table file;
+    const bwps::Status opened = file.OpenPath(bwps::FileNo::General, path);
+    if (!opened.Ok()) {
+        ReportRecordManagerError(opened.status, 1, 0, kReportFile, 0);
         return false;
     }
-    handle_ = handle;
+    file_ = std::move(file);
     return true;
 }
 
 int WinPositionStore::Close()
 {
-    if (handle_ < 0)
+    if (!file_.IsOpen())
         return 0;
-    int status = BtrCloseFile(static_cast<uint16_t>(handle_));
+    const int status = file_.Close().status;
     if (status != 0)
         ReportRecordManagerError(status, 1, 1, kReportFile, 0);
-    handle_ = -1;
     return status;
 }
 
 int WinPositionStore::LoadOrSave(int save)
 {
-    if (handle_ < 1)
+    if (!file_.IsOpen())
         return 0;
-    uint16_t handle = static_cast<uint16_t>(handle_);
     TagWindowPosition record;
     BuildRecord(record);
-    unsigned char key[256] = {};
-    std::memcpy(key, &record, kKeyLength);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, &record, kKeyLength);
 
     if (!save) {
         TagWindowPosition stored = record;
-        int status = BtrGet(B_GET_EQUAL, handle, key, &stored, sizeof stored);
+        int status = file_.Get(B_GET_EQUAL, key.bytes, &stored, sizeof stored).status;
         if (status == 0) {
             std::memcpy(data_, stored.Data, sizeof data_);
             return 1;
@@ -131,13 +130,13 @@ int WinPositionStore::LoadOrSave(int save)
         return 0;
     }
 
-    int status = BtrWrite(B_INSERT, handle, key, &record, sizeof record);
+    int status = file_.Insert(record, &key).status;
     if (status == B_DUPLICATE_KEY) {
         TagWindowPosition stored;
-        std::memcpy(key, &record, kKeyLength);
-        status = BtrGet(B_GET_EQUAL, handle, key, &stored, sizeof stored);
+        std::memcpy(key.bytes, &record, kKeyLength);
+        status = file_.Get(B_GET_EQUAL, key.bytes, &stored, sizeof stored).status;
         if (status == 0)
-            status = BtrWrite(B_UPDATE, handle, key, &record, sizeof record);
+            status = file_.Update(record, &key).status;
     }
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_UPDATE, kReportFile, 0);
