@@ -116,6 +116,9 @@ for row in "${cases[@]}"; do
             wait_for "Open Company"
             send F8
             wait_for "Create a Company"
+            # the window ends above the key bar: its bottom border is seen
+            sed -n 22p <<<"$screen" | grep -q '^    mqqq' ||
+                { echo "FAILED: the new-company window runs under the key bar"; echo "$screen"; fail=1; }
             send "Older Store" Enter "$folder" F10
             wait_for "This folder holds data of an earlier release."
             send Enter
