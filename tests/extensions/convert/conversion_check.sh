@@ -25,6 +25,13 @@ cases=(
     "15 list 13.0"
 )
 
+# Each run in a tmux server of its own; the one before goes (the helper's
+# end removes only the last).
+start() {
+    tm kill-server 2>/dev/null
+    tmux_start "$@"
+}
+
 # A program folder of its own with an empty company list.
 install() {
     mkdir -p "$1"
@@ -89,7 +96,7 @@ for row in "${cases[@]}"; do
     case $route in
     start)
         older "$prog" "$folder" "$code"
-        tmux_start "$prog/bwpos"
+        start "$prog/bwpos"
         conversion_screen "$release"
         send F10 Escape
         wait_for "The conversion was stopped before any file was replaced."
@@ -98,7 +105,7 @@ for row in "${cases[@]}"; do
         tr -s ' \n' ' ' <<<"$screen" |
             grep -q "was not opened: its data is of an earlier release and was not converted" ||
             { echo "FAILED: the program did not say why the company was not opened"; echo "$screen"; fail=1; }
-        tmux_start "$prog/bwpos"
+        start "$prog/bwpos"
         conversion_screen "$release"
         send F10
         customers_and_leave
@@ -108,7 +115,7 @@ for row in "${cases[@]}"; do
             { echo "the demo company was not made"; cat "$work/demo.log"; exit 1; }
         install "$work/maker"
         older "$work/maker" "$folder" "$code"
-        tmux_start "$prog/bwpos"
+        start "$prog/bwpos"
         wait_for "Main Menu"
         for attempt in stop convert; do
             wait_for "Main Menu"
