@@ -265,6 +265,21 @@ struct Host {
         return libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status) != 0;
     }
 
+    // The folder of the list's default company when its data is of an
+    // earlier release; empty otherwise.
+    std::string OlderDefaultCompany()
+    {
+        char id[32], path[160], status = 0;
+        int32_t date = 0;
+        for (int more =
+                 libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+             more != 0;
+             more = libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
+            if (status == 'D')
+                return IsConvertible(path) ? std::string(path) : std::string();
+        return "";
+    }
+
     bool IsCompany(const std::string& folder)
     {
         return libs.DetectDataSetVersion(folder.c_str()) == kDataSetCurrent;
@@ -1480,8 +1495,16 @@ int RunInteractive()
     int exitCode = 0;
     h.Login(&exitCode);
     if (exitCode != 0 || h.Session()->DataPath[0] == 0) {
+        // Left at the conversion of the default company: its data stays as
+        // it was and the next start offers the conversion again.
+        const std::string older = exitCode == 27 ? h.OlderDefaultCompany() : std::string();
         h.Stop();
         host::EndTerminal();
+        if (!older.empty())
+            return Fail("the company in " + host::Printable(older) +
+                            " was not opened: its data is of an earlier release and was not "
+                            "converted (F10 on the conversion screen converts it)",
+                        kExitSignIn);
         return Fail("not signed in (exit code " + std::to_string(exitCode) + ")", kExitSignIn);
     }
     std::vector<host::MenuEntry> menu = h.Menu();

@@ -620,13 +620,13 @@ BWPS1_API int CreateCompanyFiles(uint16_t listHandle, int newUser, char* name, c
     int exitKey = FX_KEY_ESC;
     std::array<ScreenField, kCreateFields.size()> fields = kCreateFields;
     if (FxFormLoad(&c.form, fields.data(), 0) != 0 &&
-        FxWindowCreate(&c.window, 6, 4, 6 + 19 - 1, 4 + 76 - 1, 1, 1, ' ', nullptr) == 0) {
+        FxWindowCreate(&c.window, 6, 4, 6 + 16 - 1, 4 + 76 - 1, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&c.window, "RSFileCreate");
         SetColorSet(c.colours, 5);
         SetupStandardScreen(&c.form, 0, 0);
         FxSetKeyHandler(&c.form, FX_KEY_F10, OnCreateCompany);
         FxAttachFolderBrowse(&c.form, kFolder, "Point Of Sale Data Files Path.", c.folderBrowse);
-        FxAttachFolderBrowse(&c.form, kAccFolder, "Acoounting Data Files Path.", c.accBrowse);
+        FxAttachFolderBrowse(&c.form, kAccFolder, "Accounting Data Files Path.", c.accBrowse);
         FxWindowAttachForm(&c.window, &c.form, 0);
         struct Label {
             int row;

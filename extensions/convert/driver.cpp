@@ -293,8 +293,13 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
         s = convert::SwapStage(folder, code, record, progress);
     if (window)
         FxProgressClose(window);
+    if (s.Is(FX_KEY_ESC)) {
+        undo(kStatusCancelled);
+        ShowMessage(bwps::msg::kConversionStopped, 1);
+        return kStatusCancelled;
+    }
     if (!s.Ok())
-        return undo(s.status == FX_KEY_ESC ? kStatusCancelled : s.status);
+        return undo(s.status);
 
     if (code <= 13) {
         const std::string withSeparator = folder + "/";

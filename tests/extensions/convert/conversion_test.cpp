@@ -549,8 +549,8 @@ TEST_F(ConversionTest, TheScreenConvertsOnF10AndLeavesTheDataOnEsc)
 }
 
 // Esc pressed while the files are converted stops the run before the next
-// file: the files built so far go, and the folder is wholly of its old
-// release; a later run converts it. Any other key is left for the screens
+// file: the files built so far go, the folder is wholly of its old release
+// and the run says so; a later run converts it. Any other key is left for the screens
 // that follow the conversion.
 TEST_F(ConversionTest, EscBetweenFilesLeavesTheFolderWhollyOld)
 {
@@ -603,6 +603,9 @@ TEST_F(ConversionTest, EscBetweenFilesLeavesTheFolderWhollyOld)
         EXPECT_EQ(static_cast<size_t>(Count(" converted\"")), counted(c.built)) << Transcript();
         EXPECT_FALSE(bwps::conversion::JournalExists(folder_));
         EXPECT_EQ(FxGetKey(0), c.key);
+        // the run says the data is as it was
+        EXPECT_EQ(Saw("The conversion was stopped before any file was replaced."), c.status != 0)
+            << Transcript();
         if (c.status != 0) {
             EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), 12);
             ExpectUnchanged(before);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "bwps/catalogue.h"
 #include "bwps/records/general.h"
@@ -288,6 +289,14 @@ void WriteOldFile(const std::string& folder, FileNo file, int length,
         char key[256] = {};
         ASSERT_EQ(BtrWrite(B_INSERT, handle, key, r.data(), length), 0) << name;
     }
+    BtrCloseFile(handle);
+}
+
+void WriteSettingRecord(const std::string& folder, const char* key16, std::vector<uint8_t> record)
+{
+    uint16_t handle = 0;
+    ASSERT_EQ(OpenGeneral(folder, &handle), 0);
+    ReplaceSetting(handle, key16, std::move(record));
     BtrCloseFile(handle);
 }
 

@@ -37,6 +37,10 @@ int RecordLengthOf(const std::string& path);
 // it cannot be read.
 std::vector<uint8_t> ReadSettingRecord(const std::string& folder, const char* key16);
 
+// Puts the record in place of the settings record of its key in the
+// folder's general file, whatever the two lengths.
+void WriteSettingRecord(const std::string& folder, const char* key16, std::vector<uint8_t> record);
+
 std::string PathOf(const std::string& folder, bwps::FileNo file);
 
 }  // namespace convtest
