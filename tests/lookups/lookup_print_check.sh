@@ -10,8 +10,7 @@ set -u
 bin=${1:?folder of the built program}
 . "$(dirname "$0")/../support/tmux_check.sh"
 prog=$work/prog
-mkdir -p "$prog"
-cp -r "$bin"/bwpos "$bin"/lib*.so "$bin"/RAZAVUR "$bin"/ROVAZERI "$prog"/ || exit 1
+install_program "$bin" "$prog" || exit 1
 "$prog/bwpos" demo "$work/demo" >"$work/demo.log" 2>&1 || { echo "the demo company was not made"; cat "$work/demo.log"; exit 1; }
 
 cat >"$work/print.txt" <<END

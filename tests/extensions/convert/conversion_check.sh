@@ -32,13 +32,6 @@ start() {
     tmux_start "$@"
 }
 
-# A program folder of its own with an empty company list.
-install() {
-    mkdir -p "$1"
-    cp -r "$bin"/bwpos "$bin"/lib*.so "$bin"/RAZAVUR "$bin"/ROVAZERI "$1"/ || exit 1
-    rm -f "$1"/RAZAVUR/BPOSCID.DB*
-}
-
 # The company in $2 made by the program folder $1 (and listed there as its
 # default), with customer OLD1, then written in the layouts of code $3.
 older() {
@@ -92,7 +85,7 @@ for row in "${cases[@]}"; do
     echo "code $code, $route"
     prog=$work/prog$n
     folder=$work/older$n
-    install "$prog"
+    install_program "$bin" "$prog" || exit 1
     case $route in
     start)
         older "$prog" "$folder" "$code"
@@ -113,7 +106,7 @@ for row in "${cases[@]}"; do
     list)
         "$prog/bwpos" demo "$work/demo$n" >"$work/demo.log" 2>&1 ||
             { echo "the demo company was not made"; cat "$work/demo.log"; exit 1; }
-        install "$work/maker"
+        install_program "$bin" "$work/maker" || exit 1
         older "$work/maker" "$folder" "$code"
         start "$prog/bwpos"
         wait_for "Main Menu"
