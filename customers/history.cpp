@@ -368,7 +368,7 @@ BWPS_EXPORT int OpenCustomerHistoryFiles(void)
     std::memset(g_state.handles, 0, sizeof g_state.handles);
     g_state.mode = kHistoryMode;
     const TagSysInterface* sys = GetSysInterfaceRecord();
-    g_state.kept = sys != nullptr && sys->SystemByte43 == 'Y';
+    g_state.kept = sys != nullptr && sys->CustomerHistoryKept == 'Y';
     if (!g_state.kept)
         return 0;
     const int status = OpenFileList(g_state.handles, bwps::No(FileNo::CustomerHistoryDetail),

@@ -35,7 +35,7 @@ bool PeriodTotalsOff()
     const TagSysInterface* iface = GetSysInterfaceRecord();
     if (iface == nullptr)
         return false;
-    const int16_t word = iface->SystemByte44;
+    const int16_t word = iface->SalespersonTotalsKept;
     const uint8_t bytes[2] = {'N', 0};
     int16_t off = 0;
     std::memcpy(&off, bytes, sizeof off);

@@ -235,8 +235,8 @@ struct FlagWordField {
 };
 constexpr FlagWordField kFlagWords[] = {
     {F_WORD71, &TagSysInterface::VerifyBeforeCopy, true},
-    {F_HISTORY, &TagSysInterface::SystemByte43, true},
-    {F_PERIOD_TOTALS, &TagSysInterface::SystemByte44, true},
+    {F_HISTORY, &TagSysInterface::CustomerHistoryKept, true},
+    {F_PERIOD_TOTALS, &TagSysInterface::SalespersonTotalsKept, true},
     {F_TIME_CLOCK, &TagSysInterface::TimeClock, true},
     {F_WORD79, &TagSysInterface::Word79, true},
 };

@@ -131,8 +131,8 @@ BWPS1_API void InitSysInterfaceRecord(void* record477)
     r.Word69 = 1;
     r.Number39 = 30;
     r.VerifyBeforeCopy = 'Y';
-    r.SystemByte43 = 'Y';
-    r.SystemByte44 = 'Y';
+    r.CustomerHistoryKept = 'Y';
+    r.SalespersonTotalsKept = 'Y';
     r.TimeClock = 'Y';
     r.Word79 = 'Y';
     r.OpeningAmount = 'N';

@@ -384,7 +384,7 @@ void Pass::Settings()
     settings_.slot = Slot();
     settings_.historyYear = FxDateYear(request_.period.FirstDate);
     settings_.detailHistory = GetSystemOption(OPTION_SALES_DETAIL_HISTORY) == 'Y';
-    settings_.customerHistory = settings_.sysInterface.SystemByte43 == 'Y';
+    settings_.customerHistory = settings_.sysInterface.CustomerHistoryKept == 'Y';
 }
 
 // The unposted sales of the dates (for the progress count).

@@ -337,8 +337,7 @@ private:
                 std::memcpy(block.LayawayNumber, layaway.Number, sizeof layaway.Number);
                 block.LayawayDate = layaway.Date;
                 block.LayawayDueDate = FxDateOfDayNumber(due);
-                block.LayawayAmountDue =
-                    layaway.Amount144 + layaway.Amount136 - layaway.Prepayments;
+                block.LayawayAmountDue = layaway.Total + layaway.Amount136 - layaway.Prepayments;
                 const std::string subject = std::string(customer.Code, sizeof customer.Code) +
                                             std::string(layaway.Number, sizeof layaway.Number);
                 if (!AddAlert(subject, &block, sizeof block))

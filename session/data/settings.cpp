@@ -344,8 +344,8 @@ int ApplySysInterfaceFlags(TagSysInterface* record)
     std::memset(&system, 0, sizeof system);
     if (ReadSystemRecordRaw(&system) != 0)
         return 0;
-    record->SystemByte43 = static_cast<int8_t>(system.CustomerHistory);
-    record->SystemByte44 = static_cast<int8_t>(system.SalespersonTotals);
+    record->CustomerHistoryKept = static_cast<int8_t>(system.CustomerHistory);
+    record->SalespersonTotalsKept = static_cast<int8_t>(system.SalespersonTotals);
     record->ProductActivity = system.ProductActivity;
     record->SystemByte47 = system.Byte47;
     record->SystemByte48 = system.Byte48;

@@ -73,7 +73,7 @@ protected:
         bwps::customers::ResetCustomerHistoryState();
         regtest::CompanyTest::TearDown();
     }
-    void KeepHistory(bool on) { GetSysInterfaceRecord()->SystemByte43 = on ? 'Y' : 'N'; }
+    void KeepHistory(bool on) { GetSysInterfaceRecord()->CustomerHistoryKept = on ? 'Y' : 'N'; }
     std::vector<CustHistSummary> Summaries() { return All<CustHistSummary>(41); }
 
     Customer customer_ = MakeCustomer("C1", 'O');

@@ -71,7 +71,7 @@ typedef struct AlertRuleRecord {
     char Name[128];       /* 0 */
     uint32_t Condition;   /* 128 */
     uint32_t RuleId;      /* 132 */
-    uint8_t Byte136;      /* 136 */
+    uint8_t Byte136;      /* 136: opaque */
     uint32_t RangeField;  /* 137 */
     char RangeStart[128]; /* 141: empty, no lower bound */
     char RangeEnd[128];   /* 269: empty, no upper bound */
@@ -88,9 +88,9 @@ typedef struct AlertRecord {
     char Threshold[128];  /* 132 */
     uint32_t Condition;   /* 260 */
     char SubjectKey[64];  /* 264: customer id (+ layaway number) or product id */
-    uint8_t Data328[4];   /* 328 */
+    uint8_t Data328[4];   /* 328: opaque */
     uint32_t Value332;    /* 332: taken from the new record on an update */
-    uint8_t Data336[8];   /* 336 */
+    uint8_t Data336[8];   /* 336: opaque */
     uint8_t Subject[512]; /* 344: AlertCustomerBlock or AlertProductBlock */
 } AlertRecord;
 
@@ -111,9 +111,9 @@ typedef struct AlertCustomerBlock {
     char LayawayNumber[12];     /* 233 */
     int32_t LayawayDate;        /* 245 */
     int32_t LayawayDueDate;     /* 249 */
-    uint8_t Data253[8];         /* 253 */
+    uint8_t Data253[8];         /* 253: opaque */
     double LayawayAmountDue;    /* 261 */
-    uint8_t Data269[74];        /* 269 */
+    uint8_t Data269[74];        /* 269: opaque */
 } AlertCustomerBlock;
 
 typedef struct AlertProductBlock {
@@ -128,7 +128,7 @@ typedef struct AlertProductBlock {
     char Vendor[11];      /* 86: product byte 102 */
     char VendorName[41];  /* 97: only when interfaced */
     char VendorText[41];  /* 138: only when interfaced */
-    uint8_t Data179[39];  /* 179 */
+    uint8_t Data179[39];  /* 179: opaque */
 } AlertProductBlock;
 
 /* BWBCAHST.DB: key 0 the alert id (duplicates), key 1 the history id
@@ -136,7 +136,7 @@ typedef struct AlertProductBlock {
 typedef struct AlertHistoryRecord {
     uint32_t AlertId;   /* 0 */
     uint32_t HistoryId; /* 4 */
-    uint8_t Data8[279]; /* 8 */
+    uint8_t Data8[279]; /* 8: opaque */
 } AlertHistoryRecord;
 
 /* BWBCAEML.DB, variable length: key 0 the name (zero-terminated, unique,
@@ -162,7 +162,7 @@ typedef struct AlertEmailMessage {
     char Bcc[1024];        /* 2304 */
     char Subject[256];     /* 3328 */
     uint8_t Flag1;         /* 3584 */
-    uint8_t Data3585[512]; /* 3585 */
+    uint8_t Data3585[512]; /* 3585: opaque */
     uint8_t Flag2;         /* 4097 */
     char Body[1536];       /* 4098 */
 } AlertEmailMessage;

@@ -12,16 +12,16 @@
 /* 70 bytes. Key 0: the number. */
 typedef struct TagAssemblyHeader {
     char Number[13];      /* 0: the key of its component lines */
-    uint8_t Data13[13];   /* 13 */
+    uint8_t Data13[13];   /* 13: opaque */
     char Description[11]; /* 26: "DELETED" in a removed assembly's placeholder */
     int32_t Date;         /* 37 */
     int32_t Value41;      /* 41: copied into the activity records */
-    uint8_t Data45[4];    /* 45 */
+    uint8_t Data45[4];    /* 45: opaque */
     char Posted;          /* 49: 'N', 'n' or 0 not posted */
-    uint8_t Data50;       /* 50 */
+    uint8_t Data50;       /* 50: opaque */
     double QuantityBuilt; /* 51 */
     double Cost;          /* 59 */
-    uint8_t Data67[2];    /* 67 */
+    uint8_t Data67[2];    /* 67: opaque */
     char Kind;            /* 69: 'A' builds the product, else takes it apart */
 } TagAssemblyHeader;
 
@@ -31,12 +31,12 @@ typedef struct TagAssemblyLine {
     char ItemCode[15];     /* 13: a product (file 20) or a service (file 21) */
     char Flag;             /* 28: 'N', 'n' or 0: no positive second quantity */
     char Kind;             /* 29: 'A' the component goes into the assembly */
-    uint8_t Data30[8];     /* 30 */
+    uint8_t Data30[8];     /* 30: opaque */
     double Quantity;       /* 38 */
     double SecondQuantity; /* 46 */
-    uint8_t Data54[8];     /* 54 */
+    uint8_t Data54[8];     /* 54: opaque */
     double Cost;           /* 62 */
-    uint8_t Data70[2];     /* 70 */
+    uint8_t Data70[2];     /* 70: opaque */
 } TagAssemblyLine;
 
 /* 40 bytes. Key 0: assembly code and line number; key 1: component code. */

@@ -76,7 +76,7 @@ typedef struct TagDictFieldSpec {
 /* The second record that a row of column values may be shown with: the
  * dates and the value pairs that some columns take from it. */
 typedef struct TagColumnSecondRecord {
-    uint8_t Data0[17];   /* 0 */
+    uint8_t Data0[17];   /* 0: opaque */
     int32_t Date17;      /* 17 */
     int32_t Date21;      /* 21 */
     int32_t Date25;      /* 25 */

@@ -102,37 +102,37 @@ typedef struct TagSysInterface {
     uint8_t reserved65[4];       /* 65 */
     int16_t Word69;              /* 69: 1 in a new company */
     int16_t VerifyBeforeCopy;    /* 71: 89 ("Y") verifies every transaction */
-    int16_t SystemByte43;        /* 73: 'Y': customer history is kept */
-    int16_t SystemByte44;        /* 75: 'Y': salesperson period totals are kept */
-    int16_t TimeClock;           /* 77: 'Y': the salesperson time clock is in use */
-    int16_t Word79;              /* 79: 'Y'/'N' */
-    char CardAuthorizer;         /* 81: "Y" */
-    uint8_t Data82;              /* 82: opaque */
-    uint8_t PostingVariant;      /* 83: 1 through a date, else by period */
-    char DescribeBySale;         /* 84: "Y" / "N" */
-    char TenderCode[11];         /* 85: 10 characters and NUL */
-    char TermsCode[6];           /* 96: terms code, 5 characters and NUL */
-    char DefaultTaxCode[6];      /* 102 */
-    char AccountingFolder[144];  /* 108 */
-    char Accounts[4][11];        /* 252, 263, 274, 285 */
-    char CardProgram[144];       /* 296: path of the card verification program */
-    uint8_t reserved440;         /* 440 */
-    char OpeningAmount;          /* 441 */
-    uint8_t Byte442;             /* 442: 0/1 */
-    char PasswordsInForce;       /* 443 */
-    char ProductActivity;        /* 444 */
-    uint8_t SerialLevelByte;     /* 445: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
-    char InterfacedChar;         /* 446: "Y" tells the framework */
-    char Flag447;                /* 447: 'Y'/'N' */
-    char CardAddressEntry;       /* 448: "N", "A"; "O" when NUL */
-    char SystemByte47;           /* 449 */
-    char SystemByte48;           /* 450 */
-    char PasswordRequired;       /* 451: 'Y'/'N' */
-    char OnlineLedger;           /* 452 */
-    char OnlineCheckRegister;    /* 453 */
-    char OptionSet;              /* 454 */
-    uint8_t reserved455[7];      /* 455 */
-    char Password[15];           /* 462: the password of 451, stored transformed */
+    int16_t CustomerHistoryKept; /* 73: 'Y': customer history is kept */
+    int16_t SalespersonTotalsKept; /* 75: 'Y': salesperson period totals are kept */
+    int16_t TimeClock;             /* 77: 'Y': the salesperson time clock is in use */
+    int16_t Word79;                /* 79: 'Y'/'N' */
+    char CardAuthorizer;           /* 81: "Y" */
+    uint8_t Data82;                /* 82: opaque */
+    uint8_t PostingVariant;        /* 83: 1 through a date, else by period */
+    char DescribeBySale;           /* 84: "Y" / "N" */
+    char TenderCode[11];           /* 85: 10 characters and NUL */
+    char TermsCode[6];             /* 96: terms code, 5 characters and NUL */
+    char DefaultTaxCode[6];        /* 102 */
+    char AccountingFolder[144];    /* 108 */
+    char Accounts[4][11];          /* 252, 263, 274, 285 */
+    char CardProgram[144];         /* 296: path of the card verification program */
+    uint8_t reserved440;           /* 440 */
+    char OpeningAmount;            /* 441 */
+    uint8_t Byte442;               /* 442: 0/1 */
+    char PasswordsInForce;         /* 443 */
+    char ProductActivity;          /* 444 */
+    uint8_t SerialLevelByte;       /* 445: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
+    char InterfacedChar;           /* 446: "Y" tells the framework */
+    char Flag447;                  /* 447: 'Y'/'N' */
+    char CardAddressEntry;         /* 448: "N", "A"; "O" when NUL */
+    char SystemByte47;             /* 449 */
+    char SystemByte48;             /* 450 */
+    char PasswordRequired;         /* 451: 'Y'/'N' */
+    char OnlineLedger;             /* 452 */
+    char OnlineCheckRegister;      /* 453 */
+    char OptionSet;                /* 454 */
+    uint8_t reserved455[7];        /* 455 */
+    char Password[15];             /* 462: the password of 451, stored transformed */
 } TagSysInterface;
 
 /* "0Interface     " (204 bytes). */
@@ -397,7 +397,7 @@ static_assert(offsetof(TagSysInterface, StationPrompt) == 61, "station prompt");
 static_assert(offsetof(TagSysInterface, Word63) == 63, "word 63");
 static_assert(offsetof(TagSysInterface, Word69) == 69, "word 69");
 static_assert(offsetof(TagSysInterface, VerifyBeforeCopy) == 71, "verify");
-static_assert(offsetof(TagSysInterface, SystemByte43) == 73, "system byte 43");
+static_assert(offsetof(TagSysInterface, CustomerHistoryKept) == 73, "customer history kept");
 static_assert(offsetof(TagSysInterface, TimeClock) == 77, "word 77");
 static_assert(offsetof(TagSysInterface, Word79) == 79, "word 79");
 static_assert(offsetof(TagSysInterface, CardAuthorizer) == 81, "card authorizer");
@@ -437,7 +437,7 @@ static_assert(offsetof(TagSysInterface, OnlineLedger) == GENERAL_SYSINTERFACE_OL
 static_assert(offsetof(TagSysInterface, Word23) == 23 && offsetof(TagSysInterface, Word29) == 29 &&
                   offsetof(TagSysInterface, Word37) == 37 &&
                   offsetof(TagSysInterface, Word53) == 53 &&
-                  offsetof(TagSysInterface, SystemByte44) == 75 &&
+                  offsetof(TagSysInterface, SalespersonTotalsKept) == 75 &&
                   offsetof(TagSysInterface, DescribeBySale) == 84 &&
                   offsetof(TagSysInterface, Byte442) == 442 &&
                   offsetof(TagSysInterface, ProductActivity) == 444 &&

@@ -33,14 +33,14 @@ struct ServiceRecord {     // BPOSSERV.DB, 196 bytes
     double Price;          // 99
     double Amounts[5];     // 107: sales by slot; the history periods are 1-4
     double Quantities[5];  // 147
-    uint8_t Data187[8];    // 187
+    uint8_t Data187[8];    // 187: opaque
     char Status;           // 195
 };
 struct TaxRecord {         // BPOSTXTB.DB, 995 bytes
     char Code[6];          // 0
     char Description[13];  // 6
     float TotalRate;       // 19
-    uint8_t Data23[4];     // 23
+    uint8_t Data23[4];     // 23: opaque
     struct Entry {
         char Account[11];
         float Rate;
@@ -53,7 +53,7 @@ struct TaxRecord {         // BPOSTXTB.DB, 995 bytes
 struct BillingCodeRecord {  // BPOSBICD.DB, 89 bytes
     char Code[6];           // 0
     union {
-        uint8_t Data6[41];     // 6
+        uint8_t Data6[41];     // 6: raw bytes of the description
         char Description[41];  // 6
     };
     char Account[11];         // 47: the ledger account, NUL-terminated in
@@ -85,13 +85,13 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Text58[6];            // 58: taken over from the defaults
     char Field27[6];           // 64: screen field 27
     char Field11[14];          // 70: screen field 11
-    uint8_t Data84[17];        // 84
+    uint8_t Data84[17];        // 84: opaque
     char NoteName[16];         // 101
     char PriceLevel;           // 117: N none, A-F
     char AccountType;          // 118: 'O' open item, 'B' balance forward, 'C' cash
     char NewFlag119;           // 119: 'Y' in a new record
     char NewFlag120;           // 120: 'N' in a new record
-    uint8_t Byte121;           // 121
+    uint8_t Byte121;           // 121: opaque
     float Rate;                // 122: three decimals
     int32_t LastSaleDate;      // 126
     int32_t LastPaymentDate;   // 130
@@ -111,7 +111,7 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Field4[41];           // 391: screen field 4
     char Address1[41];         // 432
     char Address2[41];         // 473
-    uint8_t Data514[41];       // 514
+    uint8_t Data514[41];       // 514: opaque
     char City[16];             // 555
     char State[4];             // 571
     char Zip[11];              // 575
@@ -122,7 +122,7 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Account[11];          // 707: receivable account
     char ShipVia[16];          // 718: ship-via code, 15 characters
     char Status;               // 734: 'A' active, 'I' inactive
-    uint8_t Data735[52];       // 735
+    uint8_t Data735[52];       // 735: opaque
     double AmountLimit;        // 787: 0 to 999999999999
 };
 // Vendors share the customer layout (BPOSVEND.DB).
@@ -131,9 +131,9 @@ struct SalespersonRecord {  // BPOSSPER.DB, 572 bytes
     char Code[6];           // 0: key 0, upper case
     char Name[41];          // 6
     char ShortCode[6];      // 47: copied into time-clock entries (byte 52 NUL)
-    uint8_t Data53[6];      // 53
+    uint8_t Data53[6];      // 53: opaque
     char SecondCode[6];     // 59
-    uint8_t Data65[31];     // 65
+    uint8_t Data65[31];     // 65: opaque
     char Flags[3];          // 96: 'Y' / 'N'; "YYY" for a record made on the editor
     double Rate;            // 99: 3 decimals
     double SecondRate;      // 107: 2 decimals
@@ -185,16 +185,16 @@ struct ShipViaRecord {     // BPOSSVIA.DB, 114 bytes
 struct LayawayRecord {    // BPOSLAYH.DB, 172 bytes
     char Number[11];      // 0
     char Customer[11];    // 11
-    uint8_t Data22[41];   // 22
+    uint8_t Data22[41];   // 22: opaque
     int32_t Date;         // 63: the layaway's date
-    uint8_t Data67[47];   // 67
+    uint8_t Data67[47];   // 67: opaque
     double Prepayments;   // 114
-    uint8_t Data122[12];  // 122
+    uint8_t Data122[12];  // 122: opaque
     uint16_t DueDays;     // 134: days from the date to the due date
     double Amount136;     // 136
-    double Amount144;     // 144: with 136, the amount before the prepayments
+    double Total;         // 144: with 136, the amount before the prepayments
     uint8_t Verified;     // 152: 0 in use; key 3 begins with it
-    uint8_t Data153[19];  // 153
+    uint8_t Data153[19];  // 153: opaque
 };
 // The tender record is TagTender (bwps/records/tenders.h).
 using TenderRecord = TagTender;
@@ -202,8 +202,7 @@ using TenderRecord = TagTender;
 static_assert(sizeof(LayawayRecord) == 172 && offsetof(LayawayRecord, Date) == 63 &&
               offsetof(LayawayRecord, Prepayments) == 114 &&
               offsetof(LayawayRecord, DueDays) == 134 &&
-              offsetof(LayawayRecord, Amount136) == 136 &&
-              offsetof(LayawayRecord, Amount144) == 144 &&
+              offsetof(LayawayRecord, Amount136) == 136 && offsetof(LayawayRecord, Total) == 144 &&
               offsetof(LayawayRecord, Verified) == 152);
 static_assert(sizeof(ServiceRecord) == 196 && offsetof(ServiceRecord, LastDate) == 95 &&
               offsetof(ServiceRecord, Description) == 15 &&

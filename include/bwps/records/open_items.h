@@ -22,11 +22,11 @@ typedef struct TagOpenItem {
     int32_t DocumentDate;    /* 46 */
     int32_t DueDate;         /* 50 */
     int32_t TransactionDate; /* 54 */
-    uint8_t Data58[20];      /* 58 */
+    uint8_t Data58[20];      /* 58: opaque */
     double Amount;           /* 78 */
     double OpenAmount;       /* 86 */
     double Discount;         /* 94 */
-    uint8_t Data102[20];     /* 102 */
+    uint8_t Data102[20];     /* 102: opaque */
     char Precedence;         /* 122 */
 } TagOpenItem;
 #pragma pack(pop)

@@ -110,9 +110,9 @@ TEST_F(PeriodSalesTest, DocumentsGoToTheirPeriodSlots)
 TEST_F(PeriodSalesTest, NothingIsDoneWhenTotalsAreOffOrThereIsNoFile)
 {
     PutPerson(Person("ANN", "Ann Smith"));
-    GetSysInterfaceRecord()->SystemByte44 = 'N';
+    GetSysInterfaceRecord()->SalespersonTotalsKept = 'N';
     EXPECT_EQ(Post(Sale("ANN", 20240315, 100.0, 0.0, 1.0)), 0);
-    GetSysInterfaceRecord()->SystemByte44 = 'Y';
+    GetSysInterfaceRecord()->SalespersonTotalsKept = 'Y';
     const TagPeriods periods = Periods();
     const TagSalesHdr sale = Sale("ANN", 20240315, 100.0, 0.0, 1.0);
     EXPECT_EQ(UpdateSalespersonPeriodSales(0, 1, &periods, &sale), 0);

@@ -19,7 +19,7 @@ protected:
         Create(FileNo::Salespersons);
         Create(FileNo::TimeClock);
         GetSysInterfaceRecord()->TimeClock = 'Y';
-        GetSysInterfaceRecord()->SystemByte44 = 'Y';
+        GetSysInterfaceRecord()->SalespersonTotalsKept = 'Y';
     }
 
     static SalespersonRecord Person(const char* code, const char* name, const char* shortCode = "")

@@ -1015,7 +1015,7 @@ TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
 TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAndTheSalesOwnIsMarked)
 {
     TagSysInterface record = *GetSysInterfaceRecord();
-    record.SystemByte43 = 'Y';
+    record.CustomerHistoryKept = 'Y';
     ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record,
                                   sizeof record),
               0);

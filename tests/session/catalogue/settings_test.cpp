@@ -339,8 +339,8 @@ TEST_F(SettingsTest, InterfacedRecordsComeFromTheAccountingCompany)
     ASSERT_TRUE(LoadSysInterfaceRecord());
     ASSERT_TRUE(IsInterfacedToAccounting());
     TagSysInterface* record = GetSysInterfaceRecord();
-    EXPECT_EQ(+record->SystemByte43, -16);
-    EXPECT_EQ(+record->SystemByte44, 5);
+    EXPECT_EQ(+record->CustomerHistoryKept, -16);
+    EXPECT_EQ(+record->SalespersonTotalsKept, 5);
     EXPECT_EQ(record->ProductActivity, 'Y');
     EXPECT_EQ(+record->SystemByte47, 'p');
     EXPECT_EQ(+record->PasswordRequired, 'r');
@@ -372,14 +372,14 @@ TEST_F(SettingsTest, FailedSystemReadChangesNothing)
     Interface(acct, 1);
     ASSERT_TRUE(LoadSysInterfaceRecord());
     TagSysInterface* record = GetSysInterfaceRecord();
-    EXPECT_EQ(+record->SystemByte43, 0);
+    EXPECT_EQ(+record->CustomerHistoryKept, 0);
     TagSystemRecord system;
     std::memset(&system, 0x33, sizeof system);
     EXPECT_EQ(ReadSystemRecordRaw(&system), B_KEY_NOT_FOUND);
     EXPECT_EQ(system.CostMethod, 0x33);
-    record->SystemByte44 = 77;
+    record->SalespersonTotalsKept = 77;
     EXPECT_EQ(ApplySysInterfaceFlags(record), 0);
-    EXPECT_EQ(+record->SystemByte44, 77);
+    EXPECT_EQ(+record->SalespersonTotalsKept, 77);
 
     // Missing accounts and tax code are refused with their messages.
     Interface(acct, 1);

@@ -65,7 +65,7 @@ protected:
         if (HasFatalFailure())
             return;
         bwps::customers::ResetCustomerHistoryState();
-        GetSysInterfaceRecord()->SystemByte43 = 'Y';
+        GetSysInterfaceRecord()->CustomerHistoryKept = 'Y';
         items_ = Open(kOpenItems);
         customers_ = Open(kCustomers);
         Insert(kCustomers, MakeCustomer("C1"));

@@ -23,8 +23,8 @@ class OptionsTest : public ServicesTest {};
 TEST_F(OptionsTest, StandAloneDefaultsTakeBytesOfTheInterfaceRecord)
 {
     auto sys = Keyed<TagSysInterface>(GENERAL_KEY_SYSINTERFACE);
-    sys.SystemByte43 = 'Y';
-    sys.SystemByte44 = 'Q';
+    sys.CustomerHistoryKept = 'Y';
+    sys.SalespersonTotalsKept = 'Q';
     sys.SystemByte47 = 'A';
     sys.SystemByte48 = 'B';
     sys.PasswordRequired = 'C';

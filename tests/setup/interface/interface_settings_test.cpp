@@ -41,8 +41,8 @@ TagSysInterface CanonicalRecord()
     r.CheckJournalPrinted = 0;
     r.StationPrompt = 1;
     r.VerifyBeforeCopy = 'N';
-    r.SystemByte43 = 'Y';
-    r.SystemByte44 = 'N';
+    r.CustomerHistoryKept = 'Y';
+    r.SalespersonTotalsKept = 'N';
     r.TimeClock = 'Y';
     r.Word79 = 'N';
     r.CardAuthorizer = 'Y';
