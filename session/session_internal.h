@@ -2,6 +2,8 @@
 #ifndef BWPS_SESSION_INTERNAL_H
 #define BWPS_SESSION_INTERNAL_H
 
+#include <string>
+
 #include <stdint.h>
 
 #include "bwps/testing.h"
@@ -12,6 +14,10 @@ namespace bwps::session {
 const char* LibraryFolder();
 // Forgets the count of record-manager error reports shown.
 void ResetErrorReports();
+
+// The button list of an error window from its button bits (1 Continue,
+// 2 Cancel, 4 F1 Help; none given: Continue), its default byte first.
+std::string ErrorWindowButtons(int buttons);
 }  // namespace bwps::session
 
 namespace bwps::users {

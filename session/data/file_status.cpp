@@ -262,6 +262,27 @@ int PositionWalkRow(void* context, int mode)
     return 0;
 }
 
+// Runs a pick list over the rows of the walk; the picked row's index goes
+// to `current`.
+int RunWalkList(RowWalk& walk, int top, int column, int height, int width, const char* title,
+                const char* heading, int& current)
+{
+    LookUpDefinition list{};
+    list.Row = top;
+    list.Column = column;
+    list.Height = height;
+    list.Width = width;
+    list.Title = title;
+    list.Heading = heading;
+    list.ColourSet = 3;
+    list.Read = ReadWalkRow;
+    list.Position = PositionWalkRow;
+    list.Context = &walk;
+    const int picked = LookUpProcess(&list);
+    current = list.Current;
+    return picked;
+}
+
 }  // namespace
 
 int ListFileStatus(FileCheckRow* row, int top, int column, int height, int width)
@@ -275,21 +296,12 @@ int ListFileStatus(FileCheckRow* row, int top, int column, int height, int width
                       static_cast<long>(r->RecordCount));
         walk.texts.push_back(text);
     }
-    LookUpDefinition list{};
-    list.Row = top;
-    list.Column = column;
-    list.Height = height;
-    list.Width = width;
-    list.Title = " File Status ";
-    list.Heading = "File Description                        Number of Records";
-    list.ColourSet = 3;
-    list.Read = ReadWalkRow;
-    list.Position = PositionWalkRow;
-    list.Context = &walk;
-    const int picked = LookUpProcess(&list);
-    if (picked && row != nullptr && list.Current >= 0 &&
-        list.Current < static_cast<int>(rows.size())) {
-        const FileCheckRow* chosen = rows[static_cast<size_t>(list.Current)];
+    int current = -1;
+    const int picked =
+        RunWalkList(walk, top, column, height, width, " File Status ",
+                    "File Description                        Number of Records", current);
+    if (picked && row != nullptr && current >= 0 && current < static_cast<int>(rows.size())) {
+        const FileCheckRow* chosen = rows[static_cast<size_t>(current)];
         row->FileNumber = chosen->FileNumber;
         row->RecordCount = chosen->RecordCount;
         row->Mark = chosen->Mark;
@@ -312,23 +324,14 @@ int ShowDirectoryLookup(char* folder, const char* pattern, int top, int column, 
                       static_cast<long>(e.size));
         walk.texts.push_back(text);
     }
-    LookUpDefinition list{};
-    list.Row = top;
-    list.Column = column;
-    list.Height = height;
-    list.Width = width;
-    list.Title = " Directory LookUp ";
-    list.Heading = " File           Bytes ";
-    list.ColourSet = 3;
-    list.Read = ReadWalkRow;
-    list.Position = PositionWalkRow;
-    list.Context = &walk;
-    const int picked = LookUpProcess(&list);
-    if (picked && list.Current >= 0 && list.Current < static_cast<int>(files.size())) {
+    int current = -1;
+    const int picked = RunWalkList(walk, top, column, height, width, " Directory LookUp ",
+                                   " File           Bytes ", current);
+    if (picked && current >= 0 && current < static_cast<int>(files.size())) {
         std::string path = folder;
         if (!path.empty() && path.back() != '/' && path.back() != '\\')
             path += '/';
-        path += files[static_cast<size_t>(list.Current)].name;
+        path += files[static_cast<size_t>(current)].name;
         std::snprintf(folder, FOLDER_BUFFER_SIZE, "%s", path.c_str());
     }
     return picked;

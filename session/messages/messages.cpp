@@ -471,20 +471,7 @@ BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, i
             width = len;
     }
 
-    std::string list(1, '\1');
-    auto add = [&](const char* caption) {
-        if (list.size() > 1)
-            list += ',';
-        list += caption;
-    };
-    if (buttons & 1)
-        add("Continue");
-    if (buttons & 2)
-        add("Cancel");
-    if (buttons & 4)
-        add("F1 Help");
-    if (list.size() == 1)
-        add("Continue");
+    const std::string list = bwps::session::ErrorWindowButtons(buttons);
 
     int state = FxWindowStateSave(0);
     int result = 1;
@@ -603,6 +590,25 @@ BWPS_EXPORT int DeleteDataFolderFile(const char* name)
 }  // extern "C"
 
 namespace bwps::session {
+
+std::string ErrorWindowButtons(int buttons)
+{
+    std::string list(1, '\1');
+    auto add = [&](const char* caption) {
+        if (list.size() > 1)
+            list += ',';
+        list += caption;
+    };
+    if (buttons & 1)
+        add("Continue");
+    if (buttons & 2)
+        add("Cancel");
+    if (buttons & 4)
+        add("F1 Help");
+    if (list.size() == 1)
+        add("Continue");
+    return list;
+}
 
 void ResetErrorReports()
 {

@@ -19,6 +19,7 @@
 #include "bwps/table.h"
 #include "recman.h"
 #include "session/services_internal.h"
+#include "session/session_internal.h"
 
 namespace {
 
@@ -566,20 +567,7 @@ int ShowErrorMessageWindow(int message, int keyList, int buttons, int logFlags, 
     }
     va_end(args);
 
-    std::string list(1, '\1');
-    auto add = [&](const char* caption) {
-        if (list.size() > 1)
-            list += ',';
-        list += caption;
-    };
-    if (buttons & 1)
-        add("Continue");
-    if (buttons & 2)
-        add("Cancel");
-    if (buttons & 4)
-        add("F1 Help");
-    if (list.size() == 1)
-        add("Continue");
+    const std::string list = bwps::session::ErrorWindowButtons(buttons);
     std::vector<char*> dialog;
     for (std::string& s : shown)
         dialog.push_back(s.data());
