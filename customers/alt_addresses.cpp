@@ -477,6 +477,7 @@ extern "C" int SelectAltAddress(int restricted, const char* customer, uint16_t h
     lookup.Width = width;
     lookup.Title = title;
     lookup.SearchPrompt = "Search :";
+    lookup.Print = PrintLookUpList;
     lookup.Columns = columns.data();
     lookup.Data = &data;
     lookup.WorkArea = work;

@@ -259,6 +259,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         l.Width = 78;
         l.Title = " Open Company ";
         l.SearchPrompt = "Search :";
+        l.Print = PrintLookUpList;
         std::memcpy(l.Colours, c.colours, sizeof l.Colours);
         l.Columns = columns;
         l.Data = &d;

@@ -961,6 +961,7 @@ BWPS1_API int CopyCompany(void)
             l.Width = 78;
             l.Title = " Copy Company ";
             l.SearchPrompt = "Search :";
+            l.Print = PrintLookUpList;
             std::memcpy(l.Colours, c.colours, sizeof l.Colours);
             l.Columns = columns;
             l.Data = &d;

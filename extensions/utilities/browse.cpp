@@ -591,6 +591,7 @@ bool PrepareList(List& l, FileNo file, uint16_t handle, const std::vector<int>& 
     l.lookup.Width = 71;
     l.lookup.Title = l.title;
     l.lookup.SearchPrompt = "Search :";
+    l.lookup.Print = PrintLookUpList;
     l.lookup.Columns = l.columns.data();
     l.lookup.Data = &l.data;
     l.lookup.WorkArea = l.work;

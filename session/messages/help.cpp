@@ -89,6 +89,7 @@ int RunList(const std::string& title, const std::vector<std::string>& rows, cons
     FxListViewSetColumns(view, 1, &caption, &width, nullptr);
     FxListViewSetLine(view, 1, keys);
     FxListViewSetPrompt(view, "Search :");
+    FxListViewSetKeys(view, picks ? nullptr : "F2 Index", nullptr);
     const int shown = std::max(1, FxListViewRows(view));
     const int count = static_cast<int>(rows.size());
     int first = 0, current = 0, result = -1;

@@ -171,6 +171,7 @@ int RunLookupList(LookUpDefinition* list, bool file)
     lookup.Height = static_cast<uint16_t>(list->Height > 0 ? list->Height : 10);
     lookup.Width = static_cast<uint16_t>(list->Width > 0 ? list->Width : 40);
     lookup.Title = list->Title;
+    lookup.Print = PrintLookUpList;
     lookup.Columns = columns;
     lookup.Data = &data;
     lookup.WorkArea = work;

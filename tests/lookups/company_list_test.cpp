@@ -93,6 +93,15 @@ TEST_F(CompanyLookupList, PagesByNameAndOpensTheHighlightedCompany)
     EXPECT_EQ(std::string(Session().DataPath), Folder("beta"));
 }
 
+// The list prints on Alt+P, and its key bar says so.
+TEST_F(CompanyLookupList, TheKeyBarOffersPrinting)
+{
+    std::memset(Session().CompanyRecord, 0, sizeof Session().CompanyRecord);
+    Script("key Esc\n");
+    OpenFromList();
+    EXPECT_TRUE(Saw("list keys \"Enter Pick  Esc Close  PgUp/PgDn  Alt+P Print")) << Transcript();
+}
+
 TEST_F(CompanyLookupList, StartsOnTheOpenCompany)
 {
     std::memset(Session().CompanyRecord, 0, sizeof Session().CompanyRecord);

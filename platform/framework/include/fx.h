@@ -1165,6 +1165,7 @@ private:
  * and Right by itself, and gives every other input to the caller.
  * Script driver: on opening and after every change the transcript shows
  *   list open "title" <t>,<l>-<b>,<r> rows <n>
+ *   list keys "the key bar"
  *   list heading "captions"
  *   list row <n> [>] "cells"        (> marks the highlighted row)
  *   list search "text"              list columns from <n>
@@ -1190,6 +1191,13 @@ FX_API int FxListViewSetLine(
     const char* text); /* title lines under the title: 1 second, 2 third (null or "": none); 0 */
 FX_API int FxListViewSetPrompt(FxListView* view,
                                const char* prompt); /* "Search :" (null: no prompt line); 0 */
+/* The list's own keys on the key bar while it has the input: Enter Pick
+ * (when a row is highlighted), Esc Close, PgUp/PgDn, then the items of
+ * extra ("Alt+P Print|Del Delete": key, blank, caption; items split by
+ * '|'), then the rows of the key menu of keys (a form or key bar, may be
+ * null) whose key it binds, F1 left out. The transcript writes
+ * them as "list keys" when the view is first shown. 0 */
+FX_API int FxListViewSetKeys(FxListView* view, const char* extra, void* keys);
 FX_API int FxListViewRows(FxListView* view); /* the rows the view shows at a time (at least 1) */
 FX_API int FxListViewSetRows(FxListView* view, int count, const char* const* cells,
                              int highlight); /* count rows of cells (columns each, row by row);

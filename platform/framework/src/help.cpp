@@ -1,11 +1,12 @@
-// Help windows: topics from the help text file, shown over the screen until
-// Esc. The help text file (the help folder and the help file name set by the
-// host, else WBPSDTL.HLP in the help folder) holds plain text: the lines
-// before the first topic are the general help; a line "@NAME" starts the
-// topic of the screen NAME ("@RSFileCreate"), a line "@NUMBER" the help of
-// the fields whose prompt number is NUMBER.
+// Help windows: topics from the resources or the help text file, shown over
+// the screen until Esc. A screen's topic kept with the resources comes
+// first (the help index, text list 3903). The help text file (the help folder and the help file
+// name set by the host, else WBPSDTL.HLP in the help folder) holds plain text: the lines before the
+// first topic are the general help; a line "@NAME" starts the topic of the screen NAME
+// ("@RSFileCreate"), a line "@NUMBER" the help of the fields whose prompt number is NUMBER.
 #include "screen.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,11 +46,50 @@ std::vector<std::string> readTopic(const std::string& path, const std::string& t
     return found ? lines : general;
 }
 
+// The lines of a text list of the resources.
+std::vector<std::string> textList(int list)
+{
+    constexpr int kMaxLines = 400;
+    std::vector<char*> lines(kMaxLines + 1, nullptr);
+    int width = 0, count = 0;
+    std::vector<std::string> out;
+    if (FxTextListLoad(list, lines.data(), &width, &count, kMaxLines + 1) != 0)
+        return out;
+    for (int i = 0; i < count && lines[static_cast<size_t>(i)] != nullptr; ++i)
+        out.emplace_back(lines[static_cast<size_t>(i)]);
+    FxTextListFree(lines.data());
+    return out;
+}
+
+// A screen's topic kept with the resources: text list 3903 is the index of
+// the topics, a line "number;screen;title;text list" each.
+bool resourceTopic(const std::string& screen, std::vector<std::string>& lines)
+{
+    if (screen.empty())
+        return false;
+    for (const std::string& line : textList(3903)) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t bar; (bar = line.find(';', start)) != std::string::npos; start = bar + 1)
+            parts.push_back(line.substr(start, bar - start));
+        parts.push_back(line.substr(start));
+        if (parts.size() == 4 && parts[1] == screen) {
+            lines = textList(std::atoi(parts[3].c_str()));
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> helpTopic(const std::string& topic, bool& found)
 {
     found = false;
+    if (std::vector<std::string> lines; resourceTopic(topic, lines)) {
+        found = true;
+        return lines;
+    }
     std::string folder = helpFolder();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

@@ -191,6 +191,9 @@ struct ListViewModel {
     std::string rowText(size_t row) const;
 };
 std::vector<const ListViewModel*> listViews();
+// The key bar of the list that has the input (the last one opened); empty
+// when no list is open.
+std::vector<KeyView> topListKeys();
 void resetListViews();
 // Writes the visible rows to the transcript, one "<kind> row N [>] "text""
 // line each ("<kind> empty" when there is none); > marks the highlighted one.

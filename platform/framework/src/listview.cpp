@@ -17,6 +17,8 @@ struct FxListView {
     std::string shownSearch;
     size_t shownFirst = 0;
     bool opened = false;
+    std::string extraKeys;  // FxListViewSetKeys
+    void* boundKeys = nullptr;
 };
 
 namespace {
@@ -124,6 +126,49 @@ std::vector<const ListViewModel*> listViews()
     return out;
 }
 
+std::vector<KeyView> listKeys(const FxListView* view)
+{
+    std::vector<KeyView> out;
+    const ListViewModel& m = view->m;
+    auto add = [&](const std::string& text, bool on = true) {
+        const std::string key = text.substr(0, text.find(' '));
+        for (const KeyView& k : out)
+            if (k.text.substr(0, k.text.find(' ')) == key)
+                return;
+        out.push_back(KeyView{text, on});
+    };
+    // typing searches where the list shows its "Search :" line, which says
+    // so; the bar keeps its room for the keys of this list
+    if (m.highlight >= 0)
+        add("Enter Pick");
+    add("Esc Close");
+    add("PgUp/PgDn");
+    for (size_t from = 0; from < view->extraKeys.size();) {
+        size_t bar = view->extraKeys.find('|', from);
+        if (bar == std::string::npos)
+            bar = view->extraKeys.size();
+        if (bar > from)
+            add(view->extraKeys.substr(from, bar - from));
+        from = bar + 1;
+    }
+    // the key menu rows of the keys the list's own key bar binds
+    if (view->boundKeys)
+        for (const fx::scr::KeyItem& k : fx::scr::keyItems(view->boundKeys, nullptr)) {
+            // F1 is help on every screen: the bar leaves it out here
+            if (k.option || k.code == FX_KEY_ESC || k.code == FX_KEY_F1)
+                continue;
+            const int bound = FxKeyBinding(view->boundKeys, k.code, nullptr);
+            if (bound != 0)
+                add(k.key + (k.caption.empty() ? "" : " " + k.caption), bound == 1);
+        }
+    return out;
+}
+
+std::vector<KeyView> topListKeys()
+{
+    return gViews.empty() ? std::vector<KeyView>{} : listKeys(gViews.back());
+}
+
 void resetListViews()
 {
     for (FxListView* v : gViews)
@@ -227,6 +272,15 @@ int FxListViewSetPrompt(FxListView* view, const char* prompt)
     return 0;
 }
 
+int FxListViewSetKeys(FxListView* view, const char* extra, void* keys)
+{
+    if (!view)
+        return -1;
+    view->extraKeys = extra ? extra : "";
+    view->boundKeys = keys;
+    return 0;
+}
+
 int FxListViewRows(FxListView* view)
 {
     return view ? view->m.rowCount() : 1;
@@ -269,6 +323,10 @@ int FxListViewShow(FxListView* view)
         fx::record("list open " + fx::quote(m.title) + " " + std::to_string(m.top) + "," +
                    std::to_string(m.left) + "-" + std::to_string(m.bottom) + "," +
                    std::to_string(m.right) + " rows " + std::to_string(m.rowCount()));
+        std::string bar;
+        for (const fx::KeyView& k : fx::listKeys(view))
+            bar += (bar.empty() ? "" : "  ") + (k.on ? k.text : "(" + k.text + ")");
+        fx::record("list keys " + fx::quote(bar));
         if (!m.line2.empty())
             fx::record("list line " + fx::quote(m.line2));
         if (!m.line3.empty())

@@ -132,7 +132,9 @@ FrameView frameView()
                 f.prompt = text;
         }
     }
-    if (form)
+    if (std::vector<KeyView> listKeys = topListKeys(); !listKeys.empty())
+        f.keys = listKeys;  // an open list has the input, not the form under it
+    else if (form)
         for (const KeyItem& k : keyItems(form, ci))
             if (!k.option)
                 f.keys.push_back(KeyView{k.key + (k.caption.empty() ? "" : " " + k.caption), k.on});

@@ -422,6 +422,7 @@ struct LookupRun {
         if (t.Subtitle[0] != '\0')
             FxListViewSetLine(view, 2, t.Subtitle);
         FxListViewSetPrompt(view, t.SearchPrompt);
+        FxListViewSetKeys(view, t.Print != nullptr ? "Alt+P Print" : nullptr, t.Form);
         visible = FxListViewRows(view);
         Start();
         Show();

@@ -57,6 +57,7 @@ int RunPreview(const Job& job)
     const char* caption[1] = {""};
     FxListViewSetColumns(view, 1, caption, captionWidth, nullptr);
     FxListViewSetPrompt(view, nullptr);
+    FxListViewSetKeys(view, "Alt+P Print|+/- Zoom", nullptr);
     const int rows = FxListViewRows(view);
     int page = 0, top = 0, from = 0;
     bool fitted = false;

@@ -57,6 +57,32 @@ TEST_F(FormLayoutTest, EveryCommandsScreenFitsItsWindowWithALabelOnEachInputFiel
     EXPECT_EQ(unstarted, "") << "commands that stopped on a file error";
 }
 
+// F1 on every command's screen opens a help topic of that screen, never the
+// note that the screen has none.
+TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
+{
+    std::string missing;
+    int number = 0;
+    for (int i = 0; BWPS1CommandInfo(i, &number, nullptr, nullptr); ++i) {
+        if (number == CmdLogin || number == CmdOpenCompany || number == CmdConfirmExit)
+            continue;
+        FxTranscriptClear();
+        Script("key F1\n");
+        Run(number);
+        const std::string text = Transcript();
+        if (const size_t none = text.find("There is no help for this screen.");
+            none != std::string::npos) {
+            const size_t begin = text.rfind("run begin ", none);
+            missing += std::to_string(number) + " " +
+                       (begin == std::string::npos
+                            ? std::string("?")
+                            : text.substr(begin + 10, text.find('\n', begin) - begin - 10)) +
+                       "\n";
+        }
+    }
+    EXPECT_EQ(missing, "") << "commands whose screen has no help topic";
+}
+
 // The screens the editors open with their keys, each from a new record of
 // its editor: each starts, and none has a layout problem.
 TEST_F(FormLayoutTest, ScreensOpenedFromTheEditorsFitTheirWindowsWithALabelOnEachInputField)

@@ -309,6 +309,58 @@ TEST_F(LookupLibrary, KeyHandlersSeeTheHighlightedRowAndTheirAnswersCount)
     }
 }
 
+int PrintNothing(CEnhLookDlg*)
+{
+    return 0;
+}
+
+void MenuRow(FxKeyBar& keys, int row, int key, const char* keyText, const char* caption)
+{
+    keys.menu[row].key = key;
+    std::snprintf(keys.menu[row].keyText, sizeof keys.menu[row].keyText, "%s", keyText);
+    std::snprintf(keys.menu[row].caption, sizeof keys.menu[row].caption, "%s", caption);
+}
+
+// While the list has the input the key bar shows the list's own keys, Alt+P
+// only where the list prints, and the captioned keys its form binds (a key
+// switched off in brackets, a menu row of no binding left out).
+TEST_F(LookupLibrary, TheKeyBarShowsTheListsOwnKeysAndTheKeysItsFormBinds)
+{
+    AddRange(3);
+    struct Case {
+        bool prints;
+        bool form;
+        const char* bar;
+    };
+    const Case cases[] = {
+        {false, false, "Enter Pick  Esc Close  PgUp/PgDn"},
+        {true, false, "Enter Pick  Esc Close  PgUp/PgDn  Alt+P Print"},
+        {true, true,
+         "Enter Pick  Esc Close  PgUp/PgDn  Alt+P Print  F8 Mark  "
+         "(F6 Delete)"},
+    };
+    for (const Case& c : cases) {
+        FxReset();
+        Prepare();
+        FxKeyBar keys{};
+        MenuRow(keys, 0, FX_KEY_F1 + 7 * 0x100, "F8", "Mark");
+        MenuRow(keys, 1, FX_KEY_F1 + 5 * 0x100, "F6", "Delete");
+        MenuRow(keys, 2, FX_KEY_F1 + 8 * 0x100, "F9", "Not Bound");
+        MenuRow(keys, 3, FX_KEY_ESC, "ESC", "Cancel");
+        FxSetKeyHandler(&keys, FX_KEY_F1 + 7 * 0x100, RecordingHandler);
+        FxSetKeyHandler(&keys, FX_KEY_F1 + 5 * 0x100, RecordingHandler);
+        FxSetKeyState(&keys, FX_KEY_F1 + 5 * 0x100, 0);
+        FxSetKeyHandler(&keys, FX_KEY_ESC, RecordingHandler);
+        lookup_.Form = c.form ? reinterpret_cast<FxForm*>(&keys) : nullptr;
+        lookup_.Print = c.prints ? PrintNothing : nullptr;
+        ASSERT_EQ(FxScriptLoad("key Esc\n"), 0);
+        RunList(lookup_);
+        const std::string t = FxTranscript();
+        EXPECT_NE(t.find(std::string("list keys \"") + c.bar + "\"\n"), std::string::npos) << t;
+        FxKeyBarForget(&keys);
+    }
+}
+
 int DeleteHandler(void* argument)
 {
     auto* l = static_cast<TagLookUp*>(argument);
