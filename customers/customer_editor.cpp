@@ -407,6 +407,11 @@ public:
     int BalancesKey()
     {
         ScreenToRecord();
+        if (ScreenCode().empty()) {
+            ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
+            FxFocusField(Form(), kCode);
+            return FX_STAY_FOCUSED;
+        }
         if (Customer().AccountType == 'C') {
             ShowMessage(bwps::msg::kCashBalances, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
