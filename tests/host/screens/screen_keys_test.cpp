@@ -107,6 +107,8 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         size_t fields;  // the fields entered at the least
     } rows[] = {
         {"120", enters("type C100\n", 46) + "key PgDn\n" + enters("", 12), 40},
+        {"122", enters("type WIDGET\n", 60), 30},
+        {"124", enters("type S1\n", 30), 15},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
