@@ -109,6 +109,9 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"120", enters("type C100\n", 46) + "key PgDn\n" + enters("", 12), 40},
         {"122", enters("type WIDGET\n", 60), 30},
         {"124", enters("type S1\n", 30), 15},
+        {"130", enters("type CASH\n", 12), 6},
+        {"134", enters("type TX\n", 8), 3},
+        {"133", enters("type NET30\n", 12), 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
