@@ -112,6 +112,7 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"130", enters("type CASH\n", 12), 6},
         {"134", enters("type TX\n", 8), 3},
         {"133", enters("type NET30\n", 12), 6},
+        {"206", enters("", 4), 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
