@@ -407,6 +407,11 @@ public:
     int BalancesKey()
     {
         ScreenToRecord();
+        if (ScreenCode().empty()) {
+            ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
+            FxFocusField(Form(), kCode);
+            return FX_STAY_FOCUSED;
+        }
         if (Customer().AccountType == 'C') {
             ShowMessage(bwps::msg::kCashBalances, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
@@ -655,12 +660,12 @@ protected:
             bwps::Field(kAddress2, 5, 14, "%-40s").Prompt(16),
             bwps::Field(kText7, 6, 14, "%-40s").Prompt(546),
             bwps::Field(kCity, 7, 14, "%-15s").Prompt(638),
-            bwps::Field(kState, 7, 37, "%-3sC").Flags(FX_FIELD_UPPER),
-            bwps::Field(kZip, 7, 46, "ccccc-cccc"),
+            bwps::Field(kState, 7, 37, "%-3sC").Flags(FX_FIELD_UPPER).Prompt(3690),
+            bwps::Field(kZip, 7, 46, "ccccc-cccc").Prompt(3691),
             bwps::Field(kText11, 8, 14, "%-13s").Prompt(17),
             bwps::Field(kPhone1, 9, 14, "(nnn) nnn-nnnn").Prompt(18),
-            bwps::Field(kPhone2, 9, 35, "(nnn) nnn-nnnn"),
-            bwps::Field(kPhone3, 9, 56, "(nnn) nnn-nnnn"),
+            bwps::Field(kPhone2, 9, 35, "(nnn) nnn-nnnn").Prompt(3692),
+            bwps::Field(kPhone3, 9, 56, "(nnn) nnn-nnnn").Prompt(3692),
             bwps::Field(kText15, 8, 46, "%-13s").Prompt(619),
             bwps::Field(kAccountType, 10, 14, "%-28sm").Choices(kAccountTypes).Prompt(20),
             bwps::Field(kInterfaceCode, 10, 60, "%-5s").Prompt(25),
@@ -704,17 +709,17 @@ protected:
             bwps::Field(54, 14, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
             bwps::Field(55, 15, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
             bwps::Field(56, 4, 34, "%-40s").Prompt(764),
-            bwps::Field(57, 5, 34, "%-40s"),
-            bwps::Field(58, 6, 34, "%-40s"),
-            bwps::Field(59, 7, 34, "%-40s"),
-            bwps::Field(60, 8, 34, "%-40s"),
-            bwps::Field(61, 9, 34, "%-40s"),
-            bwps::Field(62, 10, 34, "%10.2f"),
-            bwps::Field(63, 11, 34, "%10.2f"),
-            bwps::Field(64, 12, 34, "%10.2f"),
-            bwps::Field(65, 13, 34, "%10.2f"),
-            bwps::Field(66, 14, 34, "nn/nn/nnnn"),
-            bwps::Field(67, 15, 34, "nn/nn/nnnn"),
+            bwps::Field(57, 5, 34, "%-40s").Prompt(764),
+            bwps::Field(58, 6, 34, "%-40s").Prompt(764),
+            bwps::Field(59, 7, 34, "%-40s").Prompt(764),
+            bwps::Field(60, 8, 34, "%-40s").Prompt(764),
+            bwps::Field(61, 9, 34, "%-40s").Prompt(764),
+            bwps::Field(62, 10, 34, "%10.2f").Prompt(764),
+            bwps::Field(63, 11, 34, "%10.2f").Prompt(764),
+            bwps::Field(64, 12, 34, "%10.2f").Prompt(764),
+            bwps::Field(65, 13, 34, "%10.2f").Prompt(764),
+            bwps::Field(66, 14, 34, "nn/nn/nnnn").Prompt(764),
+            bwps::Field(67, 15, 34, "nn/nn/nnnn").Prompt(764),
             bwps::Field(kRunning1, 16, 14, "%12.2f").DisplayOnly(),
             bwps::Field(kRunningNet, 16, 46, "%12.2f").DisplayOnly(),
             bwps::Field(kBalance, 17, 14, "%12.2f").DisplayOnly(),

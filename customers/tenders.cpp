@@ -147,15 +147,15 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 10> kFields{{
-            bwps::Field(kCode, 1, 16, "%-10sC").Flags(FX_FIELD_UPPER),
-            bwps::Field(kDescription, 2, 16, "%-30s"),
-            bwps::Field(kAccount, 3, 16, "%-10sC").Flags(FX_FIELD_UPPER),
+            bwps::Field(kCode, 1, 16, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3683),
+            bwps::Field(kDescription, 2, 16, "%-30s").Prompt(3682),
+            bwps::Field(kAccount, 3, 16, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3681),
             bwps::Field(kAccountName, 3, 28, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP),
-            bwps::Field(kType, 4, 16, "%-5sm").Choices(kTypeChoices),
-            bwps::Field(kProcessing, 5, 16, "%-10sm").Choices(kProcessingChoices),
-            bwps::Field(kCardKind, 6, 16, "%-11sm").Choices(kCardChoices),
-            bwps::Field(kVerification, 7, 16, "%-30sm").Choices(kVerificationChoices),
-            bwps::Field(kRemark, 8, 16, "%-40s"),
+            bwps::Field(kType, 4, 16, "%-5sm").Choices(kTypeChoices).Prompt(3680),
+            bwps::Field(kProcessing, 5, 16, "%-10sm").Choices(kProcessingChoices).Prompt(3679),
+            bwps::Field(kCardKind, 6, 16, "%-11sm").Choices(kCardChoices).Prompt(3678),
+            bwps::Field(kVerification, 7, 16, "%-30sm").Choices(kVerificationChoices).Prompt(3677),
+            bwps::Field(kRemark, 8, 16, "%-40s").Prompt(3676),
             {},
         }};
         return kFields;

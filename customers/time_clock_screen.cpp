@@ -422,7 +422,7 @@ int NewHeader(void* context)
     std::memset(&s.person, 0, sizeof s.person);
     FxSetKeyHandler(&s.header, kKeyLookUp, LookUpKey);
     FxHandler handler = nullptr;
-    for (int key : {kKeyDelete, kKeyNoAction, kKeyEditList})
+    for (int key : {kKeyDelete, kKeyEditList})
         if (FxKeyBinding(&s.header, key, &handler) != 0)
             FxSetKeyState(&s.header, key, 0);
     FxGridEmpty(&s.grid);
@@ -467,9 +467,10 @@ int RunTimeClockScreen()
                FxWindowCreate(&s.window, 5, 0, 20, 79, 1, 0, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditSPTime");
         SetupStandardScreen(&s.header, 39, 0);
+        // F8 (add) has no work on this screen: off the key bar
         FxReleaseKey(&s.header, kKeyDelete);
+        FxReleaseKey(&s.header, kKeyNoAction);
         FxSetKeyHandler(&s.header, kKeyLookUp, LookUpKey);
-        FxSetKeyHandler(&s.header, kKeyNoAction, NoAction);
         FxSetKeyHandler(&s.header, FX_KEY_F10, HeaderSave);
         FxSetKeyHandler(&s.grid, FX_KEY_F10, GridSave);
         FxSetKeyHandler(&s.grid, kKeyNoAction, NoAction);

@@ -2,6 +2,7 @@
 // and one of drop indexes, recover, verify and transaction viewing), the
 // recover batch that runs without the screen, and the check-table routines
 // the runs share.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -206,7 +207,11 @@ int ListUtilityFiles(void* context)
 // The status window of a run; false when it could not be opened.
 bool OpenRunWindow(int width, int kind, const FxLineItem* items, int bytes, int show)
 {
-    if (OpenStatusWindow(5, -1, -1, 4, width, nullptr) != 0)
+    // tall enough for the lowest line inside the borders
+    int lowest = 1;
+    for (int i = 0; i < bytes / static_cast<int>(sizeof(FxLineItem)); ++i)
+        lowest = std::max(lowest, static_cast<int>(items[i].row));
+    if (OpenStatusWindow(5, -1, -1, lowest + 2, width, nullptr) != 0)
         return false;
     OpenNamedStatusWindow(kind);
     SetStatusWindowKeys(items, bytes);
@@ -488,6 +493,7 @@ BWPS1_API int RunFileUtilityBatch(void)
             FileCheckRefresh();
             return 0;
         }
+        FxWindowSetName(&s.window, "RSUtilityBatch");
         backdrop = true;
     } else {
         LoadOrRefreshCopy();

@@ -4,7 +4,8 @@
 # codes and finding the highlight still there after the screen closes, the
 # leave question of a changed terms form (No stays, Yes leaves and nothing
 # is written), the customer editor showing C100's code, name and address
-# on its first page and the running figures on its second, a redraw after
+# on its first page and the running figures on its second, the time
+# clock's key bar without a key that never works there, a redraw after
 # the window was resized, and one line and exit status 2 for a terminal
 # that cannot run the screens.
 #   tests/host/screens_check.sh <build>/bin
@@ -60,6 +61,13 @@ wait_for "Corner Cafe"
 send Escape
 wait_for "Leave this screen without saving your changes?"
 send y
+wait_for "Main Menu"
+# the time clock lists only keys that work there: no F8
+send 1 3 6 Enter
+wait_for "Salesperson Time Clock"
+wait_for "F5 LookUp"
+wait_for "!F8"
+send Escape
 wait_for "Main Menu"
 send Escape
 wait_for "Exit the program?"

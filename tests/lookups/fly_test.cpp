@@ -287,6 +287,32 @@ TEST_F(FlyLookups, EachFamilyShowsItsListPicksAndStartsNextTimeAtThePick)
     }
 }
 
+// A column that does not fit whole inside the list's borders is left for the
+// scroll to the right: neither its heading nor its cells are cut.
+TEST_F(FlyLookups, ColumnsThatDoNotFitWholeAreNotShownCut)
+{
+    const std::vector<Family> families = Families();
+    const Family& f = families[1];  // customers
+    Put(f.file, f.length, f.descriptionColumn, f.statusColumn, "A1", "first");
+    const uint16_t handle = Open(f.file);
+    std::vector<uint8_t> record(static_cast<size_t>(f.length), 0);
+    struct Row {
+        int width;
+        const char* heading;  // the whole heading line
+    } rows[] = {
+        {60, "Customer   Name\""},
+        {68, "Customer   Name                                     Account Type\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad("key Esc\n"), 0);
+        FlyCustomers(nullptr, 0, handle, record.data(), 4, 4, 13, row.width, nullptr, 0);
+        EXPECT_TRUE(Saw(std::string("list heading \"") + row.heading)) << Transcript();
+        EXPECT_TRUE(Saw("list row 1 > \"A1         first\"")) << Transcript();
+    }
+}
+
 // Where the file stands after a run: a pick with the restore flag clear
 // leaves it on the chosen record; with the flag set the product lookup
 // goes back where the caller was and the account lookup stays on the pick;

@@ -25,11 +25,16 @@ namespace {
 
 std::vector<FxListView*> gViews;
 
+size_t fittingColumns(const fx::ListViewModel& m, size_t first);
+
+// The cells of the columns that fit whole from `first` (a column that would
+// be cut at the border is left for the scroll to the right).
 std::string joinCells(const fx::ListViewModel& m, const std::vector<std::string>& cells,
                       size_t first, int width)
 {
     std::string out;
-    for (size_t c = first; c < m.widths.size() && c < cells.size(); ++c) {
+    const size_t last = first + fittingColumns(m, first);
+    for (size_t c = first; c < last && c < m.widths.size() && c < cells.size(); ++c) {
         std::string cell = cells[c];
         const int w = std::max(1, m.widths[c]);
         if (static_cast<int>(cell.size()) > w)

@@ -46,6 +46,12 @@ void enterField(Run& r, int n)
     }
     fx::record("field " + std::to_string(n) + " enter " +
                fx::quote(recordedText(f, st, fieldText(fi, n))));
+    if (f && f->prompt) {
+        // the line the status line shows while the field has the cursor
+        char prompt[256] = {};
+        if (FxLoadString(f->prompt, sizeof prompt, prompt) > 0)
+            fx::record("field " + std::to_string(n) + " prompt " + fx::quote(prompt));
+    }
     if (f && f->entryHandler) {
         r.ctx->key = 0;
         f->entryHandler(r.ctx);

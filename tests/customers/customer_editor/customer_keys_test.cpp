@@ -178,6 +178,27 @@ TEST_F(CustomerKeysTest, F8OpensTheCodeEditorOfTheFieldAndTakesTheSavedCode)
         EXPECT_STRNE(reinterpret_cast<const char*>(r.data()), "N60") << t;
 }
 
+// F7 (balances) says in one line what it lacks, a customer code and then a
+// terms code, and the editor stays on the customer.
+TEST_F(CustomerKeysTest, F7SaysWhatTheBalancesLack)
+{
+    struct Row {
+        const char* script;
+        const char* message;
+    } rows[] = {
+        {"key F7\nkey Enter\nkey Esc\n", "Enter a customer code first."},
+        {"type NEW\nkey Enter\nkey F7\nkey Enter\nkey Esc\nanswer Yes\n",
+         "Enter a terms code first."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        const std::string t = Edit(row.script);
+        const size_t at = t.find(std::string("message \"") + row.message);
+        ASSERT_NE(at, std::string::npos) << t;
+        EXPECT_NE(t.find("key F7 -> stay focused", at), std::string::npos) << t;
+    }
+}
+
 // Shift+F8 saves the customer and writes the mail merge of that customer;
 // the editor stays on it whatever the merge answers.
 TEST_F(CustomerKeysTest, ShiftF8SavesAndMergesTheCustomer)

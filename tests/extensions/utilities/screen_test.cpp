@@ -2,6 +2,7 @@
 // the refusals with their messages, and the recover batch without a screen.
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "bwps/catalogue.h"
@@ -173,6 +174,29 @@ TEST_F(ScreenTest, TheBatchRecoversEveryFileWithoutAskingAnything)
         EXPECT_NE(ext, ".NEW") << entry.path();
         EXPECT_NE(ext, ".OLD") << entry.path();
     }
+}
+
+// The batch's backdrop has its title, and every line of its status window
+// stands inside the window's borders.
+TEST_F(ScreenTest, TheBatchWindowsHaveATitleAndTheirLinesInsideTheBorders)
+{
+    EXPECT_EQ(RunFileUtilityBatch(), 0);
+    const std::string t = FxTranscript();
+    EXPECT_NE(t.find("window name RSUtilityBatch \"Checking the Data Files\""), std::string::npos)
+        << t;
+    const std::regex open(R"(window open (\d+),\d+-(\d+),\d+\nwindow name RSUTILRECOVER)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(t, m, open)) << t;
+    const int inside = std::stoi(m[2]) - std::stoi(m[1]) - 1;
+    const std::regex line(R"(text RSUTILRECOVER (\d+),)");
+    int lines = 0;
+    for (std::sregex_iterator it(t.begin(), t.end(), line), end; it != end; ++it, ++lines) {
+        const int row = std::stoi((*it)[1]);
+        EXPECT_GE(row, 1);
+        EXPECT_LE(row, inside) << it->str();
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_NE(t.find("text RSUTILRECOVER 3,0 \"100\""), std::string::npos) << t;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,50 @@ TEST_F(ScreenKeysTest, TheSampleProductsSaveInTheProductEditor)
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out.find("cannot be 0"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("record done"), std::string::npos) << run.out;
+    }
+}
+
+// Every input field a clerk enters shows its prompt on the status line: the
+// transcript's "field N enter" line is followed by that field's prompt.
+TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
+{
+    const auto enters = [](const char* first, int count) {
+        std::string script = first;
+        for (int i = 0; i < count; ++i)
+            script += "key Enter\n";
+        return script;
+    };
+    struct Row {
+        const char* command;
+        std::string script;
+        size_t fields;  // the fields entered at the least
+    } rows[] = {
+        {"120", enters("type C100\n", 46) + "key PgDn\n" + enters("", 12), 40},
+        {"122", enters("type WIDGET\n", 60), 30},
+        {"124", enters("type S1\n", 30), 15},
+        {"130", enters("type CASH\n", 12), 6},
+        {"134", enters("type TX\n", 8), 3},
+        {"133", enters("type NET30\n", 12), 6},
+        {"206", enters("", 4), 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        const bwpstest::ProgramRun run = Run(row.command, row.script + "key Esc\nanswer Yes\n");
+        std::istringstream lines(run.out);
+        std::string line, waiting;
+        std::set<std::string> entered;
+        while (std::getline(lines, line)) {
+            if (!waiting.empty()) {
+                EXPECT_EQ(line.rfind(waiting + " prompt \"", 0), 0u) << waiting << "\n" << run.out;
+                EXPECT_NE(line, waiting + " prompt \"\"") << run.out;
+                waiting.clear();
+            }
+            if (line.rfind("field ", 0) == 0 && line.find(" enter ") != std::string::npos) {
+                waiting = line.substr(0, line.find(" enter "));
+                entered.insert(waiting);
+            }
+        }
+        EXPECT_GE(entered.size(), row.fields) << run.out;
     }
 }
 
