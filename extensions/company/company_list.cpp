@@ -43,8 +43,6 @@ std::string OlderListName(const char* prefix)
 // current layout. The first failure is reported and ends the copy.
 int CopyOldList(Table& older, Table& newer, const std::string& oldPath, const std::string& listPath)
 {
-    const uint16_t oldHandle = older.Handle();
-    const uint16_t newHandle = newer.Handle();
     int status = 0;
     TagCompanyIdOld oldRec;
     char key[64];
@@ -53,7 +51,7 @@ int CopyOldList(Table& older, Table& newer, const std::string& oldPath, const st
     for (;;) {
         std::memset(&oldRec, 0, sizeof oldRec);
         std::memset(key, 0, sizeof key);
-        status = BtrGet(op, oldHandle, key, &oldRec, sizeof oldRec);
+        status = older.Get(op, key, &oldRec, sizeof oldRec).status;
         if (status != 0)
             break;
         op = B_GET_NEXT;
@@ -65,8 +63,8 @@ int CopyOldList(Table& older, Table& newer, const std::string& oldPath, const st
         std::memcpy(rec.Folder, oldRec.Folder, sizeof oldRec.Folder);
         rec.Folder[sizeof oldRec.Folder - 1] = 0;
         rec.Date = oldRec.Value;
-        std::memset(key, 0, sizeof key);
-        insertStatus = BtrWrite(B_INSERT, newHandle, key, &rec, sizeof rec);
+        bwps::KeyBuffer insertKey;
+        insertStatus = newer.Insert(rec, &insertKey).status;
         if (insertStatus != 0) {
             bwps1::ReportError(insertStatus, B_INSERT, No(FileNo::CompanyIds), listPath.c_str());
             break;
@@ -177,15 +175,16 @@ BWPS1_API int OpenCompanyList(uint16_t* handle, const char* folder, int16_t mode
 
 BWPS1_API int AddCompanyToList(uint16_t handle, const char* name, const char* folder)
 {
+    Table list = Table::Lent(FileNo::CompanyIds, handle);
     CompanyListRecord rec;
     std::memset(&rec, 0, sizeof rec);
-    rec.Status = BtrGetRecordCount(handle) > 0 ? 'N' : 'D';
+    rec.Status = list.RecordCount() > 0 ? 'N' : 'D';
     std::strncpy(rec.CompanyId, name ? name : "", sizeof rec.CompanyId - 1);
     std::string f = bwps1::Trim(folder ? folder : "");
     std::strncpy(rec.Folder, f.c_str(), sizeof rec.Folder - 1);
     rec.Date = bwps1::Today();
-    char key[256] = {};
-    int status = BtrWrite(B_INSERT, handle, key, &rec, sizeof rec);
+    bwps::KeyBuffer key;
+    int status = list.Insert(rec, &key).status;
     if (status != 0)
         bwps1::ReportError(status, B_INSERT, No(FileNo::CompanyIds), nullptr);
     return status;
@@ -202,10 +201,11 @@ int bwps1::LastDefaultMarkOperation()
 
 BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record)
 {
+    Table list = Table::Lent(FileNo::CompanyIds, handle);
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
+    list.Keys(savedKey, savedSecond);
     uint32_t savedPos = 0;
-    const bool hadPos = BtrPosition(B_GET_DIRECT, handle, &savedPos) == 0;
+    const bool hadPos = list.Remember(savedPos).Ok();
 
     char key[256] = {};
     CompanyListRecord rec;
@@ -213,46 +213,46 @@ BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record
     int status = 0;
     g_lastOperation = 0;
     do {
-        BtrSetDefaults(handle, 0, -1);
+        list.SetKey(0, -1);
         g_lastOperation = B_GET_FIRST;
-        status = BtrGet(B_GET_FIRST + B_LOCK_MULTI_NOWAIT, handle, key, &rec, sizeof rec);
+        status = list.Get(B_GET_FIRST + B_LOCK_MULTI_NOWAIT, key, &rec, sizeof rec).status;
         if (status != 0)
             break;
         const bool hadDefault = rec.Status == 'D';
-        status = BtrPosition(B_GET_DIRECT, handle, &defaultPos);
+        status = list.Remember(defaultPos).status;
         if (status != 0)
             break;
 
-        BtrSetDefaults(handle, 1, -1);
+        list.SetKey(1, -1);
         CompanyIdKey1 byName{};
         byName.Status = 'N';
         std::memcpy(byName.CompanyId, record->CompanyId, sizeof byName.CompanyId);
         std::memset(key, 0, sizeof key);
         std::memcpy(key, &byName, sizeof byName);
         g_lastOperation = B_GET_EQUAL;
-        status = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &rec, sizeof rec);
+        status = list.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, &rec, sizeof rec).status;
         if (status != 0)
             break;
         rec.Status = 'D';
         g_lastOperation = B_UPDATE;
-        status = BtrWrite(B_UPDATE, handle, nullptr, &rec, sizeof rec);
+        status = list.Update(rec).status;
         if (status != 0 || !hadDefault)
             break;
 
-        BtrSetDefaults(handle, 0, -1);
+        list.SetKey(0, -1);
         std::memcpy(&rec, &defaultPos, sizeof defaultPos);
         g_lastOperation = B_GET_DIRECT;
-        status = BtrGet(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, handle, key, &rec, sizeof rec);
+        status = list.Get(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, key, &rec, sizeof rec).status;
         if (status != 0)
             break;
         rec.Status = 'N';
         g_lastOperation = B_UPDATE;
-        status = BtrWrite(B_UPDATE, handle, nullptr, &rec, sizeof rec);
+        status = list.Update(rec).status;
     } while (false);
 
-    BtrUnlock(-2, handle, nullptr);
-    BtrSetDefaults(handle, savedKey, savedSecond);
+    list.UnlockAll();
+    list.SetKey(savedKey, savedSecond);
     if (hadPos)
-        BtrPosition(0, handle, &savedPos);
+        list.Recall(savedPos);
     return status;
 }

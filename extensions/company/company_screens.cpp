@@ -48,13 +48,14 @@ constexpr auto SetField = [](char* field, size_t size, const std::string& text) 
 // Positions the handle on the record of that name (key 2); the status.
 int ReadByName(uint16_t handle, const char* name, CompanyListRecord& record)
 {
+    bwps::Table list = bwps::Table::Lent(FileNo::CompanyIds, handle);
     int keyNumber = 0, second = 0;
-    BtrGetDefaults(handle, &keyNumber, &second);
-    BtrSetDefaults(handle, 2, -1);
+    list.Keys(keyNumber, second);
+    list.SetKey(2, -1);
     char key[256] = {};
     std::strncpy(key, Trim(name).c_str(), 18);
-    const int status = BtrGet(B_GET_EQUAL, handle, key, &record, sizeof record);
-    BtrSetDefaults(handle, keyNumber, second);
+    const int status = list.Get(B_GET_EQUAL, key, &record, sizeof record).status;
+    list.SetKey(keyNumber, second);
     return status;
 }
 
@@ -88,6 +89,9 @@ struct ListContext {
     TagLookUpData data{};
     CompanyListRecord record{};  // the lookup's record buffer
     uint8_t work[32] = {};
+
+    // The list's handle (the dialog's caller owns it) as a table.
+    bwps::Table List() const { return bwps::Table::Lent(FileNo::CompanyIds, handle); }
 };
 
 // The list being shown (one at a time); null otherwise.
@@ -106,17 +110,18 @@ void UpdateDeleteKey(ListContext& c)
 {
     char key[256] = {};
     CompanyListRecord r;
+    bwps::Table list = c.List();
     int keyNumber = 0, second = 0;
-    BtrGetDefaults(c.handle, &keyNumber, &second);
+    list.Keys(keyNumber, second);
     uint32_t position = 0;
-    const bool kept = BtrPosition(B_GET_DIRECT, c.handle, &position) == 0;
-    const bool any = BtrGet(B_GET_FIRST, c.handle, key, &r, sizeof r) == 0;
+    const bool kept = list.Remember(position).Ok();
+    const bool any = list.Get(B_GET_FIRST, key, &r, sizeof r).Ok();
     FxSetKeyState(&c.form, kF6, any ? 1 : 0);
     if (kept) {
         std::memcpy(&r, &position, sizeof position);
-        BtrGet(B_GET_DIRECT, c.handle, key, &r, sizeof r);
+        list.Get(B_GET_DIRECT, key, &r, sizeof r);
     }
-    BtrSetDefaults(c.handle, keyNumber, second);
+    list.SetKey(keyNumber, second);
 }
 
 // Shows the named company at the top of the list when the handler returns.
@@ -151,7 +156,7 @@ int OnDeleteCompany(void* argument)
         return FX_STAY;
     if (AskNumberedMessage(bwps::msg::kRemoveThisCompanyFromList, "Yes,No", 1) != 1)
         return FX_STAY;
-    const int status = BtrWrite(B_DELETE, c.handle, nullptr, &record, sizeof record);
+    const int status = c.List().Delete().status;
     if (status != 0)
         ReportListError(status, B_DELETE);
     UpdateDeleteKey(c);
@@ -167,7 +172,7 @@ int OnNewCompany(void* argument)
     char name[32] = {};
     char folder[160] = {};
     const int result = CreateCompanyFiles(c.handle, DialogState().newUser ? 1 : 0, name, folder);
-    BtrSetDefaults(c.handle, kNameKey, -1);
+    c.List().SetKey(kNameKey, -1);
     UpdateDeleteKey(c);
     if (result == 0) {
         DialogState().chosen = true;
@@ -175,7 +180,7 @@ int OnNewCompany(void* argument)
     }
     if (result == -1 && ConvertCompanyData(folder) == 0 &&
         AddCompanyToList(c.handle, name, folder) == 0) {
-        BtrSetDefaults(c.handle, kNameKey, -1);
+        c.List().SetKey(kNameKey, -1);
         DialogState().chosen = true;
         const int answer = RedrawAtName(lookup, name);
         FxPostKey(FX_KEY_ENTER);
@@ -194,7 +199,7 @@ int OnSetDefault(void* argument)
         return FX_STAY;
     }
     const int status = SetDefaultCompany(c.handle, &record);
-    BtrSetDefaults(c.handle, kNameKey, -1);
+    c.List().SetKey(kNameKey, -1);
     if (status != 0) {
         ReportListError(status, LastDefaultMarkOperation());
         return LK_ANSWER_REFRESH;
@@ -241,9 +246,10 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         FxSetKeyHandler(&c.form, FX_KEY_SHIFT_F1 + 7 * 0x100, OnSetDefault);
         FxWindowAttachForm(&c.window, &c.form, 0);
 
+        bwps::Table list = c.List();
         int keyNumber = 0, second = 0;
-        BtrGetDefaults(handle, &keyNumber, &second);
-        BtrSetDefaults(handle, kNameKey, -1);
+        list.Keys(keyNumber, second);
+        list.SetKey(kNameKey, -1);
         UpdateDeleteKey(c);
 
         TagLookUp& l = c.lookup;
@@ -282,7 +288,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         g_list = &c;
         LookUpProcessDlg(&l, kListKind);
         g_list = nullptr;
-        BtrSetDefaults(handle, keyNumber, second);
+        list.SetKey(keyNumber, second);
         FxWindowClose(&c.window, 1);
     }
     FxAppEnd(&c.fx);

@@ -204,30 +204,19 @@ uint16_t U16(const uint8_t* p)
     return v;
 }
 
-// Closes a record-manager handle at the end of a scope.
-struct Handle {
-    uint16_t id = 0;
-    ~Handle()
-    {
-        if (id)
-            BtrCloseFile(id);
-    }
-};
-
 // Copies the data file at `from` to `to` (replaced): the same record
 // length, flags and keys (supplemental keys made again as such), every
 // record in physical order. 0 or the record-manager status (reported).
 int CopyDataFileRecords(const std::string& from, const std::string& to)
 {
-    Handle source;
-    int status = BtrOpenFile(&source.id, from.c_str(), 0, 0);
+    bwps::Table source;
+    int status = source.OpenPath(FileNo::None, from.c_str()).status;
     if (status != 0) {
-        source.id = 0;
         ReportError(status, B_OPEN_REPORT, 0, from.c_str());
         return status;
     }
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
-    if ((status = BtrStat(source.id, stat.data())) != 0) {
+    if ((status = source.Stat(stat.data()).status) != 0) {
         ReportError(status, kStatOperation, 0, from.c_str());
         return status;
     }
@@ -262,13 +251,12 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
 
     for (const char* extra : {"", "-wal", "-shm"})
         ::unlink((to + extra).c_str());
-    if ((status = BtrCreateFile(to.c_str(), spec, primary.data())) != 0) {
+    if ((status = bwps::CreateFile(FileNo::None, to.c_str(), spec, primary.data()).status) != 0) {
         ReportError(status, kCreateOperation, 0, to.c_str());
         return status;
     }
-    Handle target;
-    if ((status = BtrOpenFile(&target.id, to.c_str(), 0, 0)) != 0) {
-        target.id = 0;
+    bwps::Table target;
+    if ((status = target.OpenPath(FileNo::None, to.c_str()).status) != 0) {
         ReportError(status, B_OPEN_REPORT, 0, to.c_str());
         return status;
     }
@@ -278,20 +266,20 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
             flags = static_cast<uint16_t>(flags & ~KF_SUPPLEMENTAL);
             std::memcpy(key.data() + at + kSegmentFlags, &flags, 2);
         }
-        if ((status = BtrCreateSupIndex(target.id, static_cast<int>(key.size()), key.data())) !=
-            0) {
+        if ((status = target.CreateIndex(key.data(), static_cast<int>(key.size())).status) != 0) {
             ReportError(status, kSupIndexOperation, 0, to.c_str());
             return status;
         }
     }
 
     // The new file's records are written in one transaction: all or none.
-    const bool inTransaction = BtrTransaction(B_BEGIN_TRAN) == 0;
+    bwps::WriteBatch batch;
+    const bool inTransaction = batch.Active();
     std::vector<uint8_t> buffer(kMaxRecord);
     uint8_t key[256] = {};
     int op = B_STEP_FIRST;
     for (;;) {
-        status = BtrGet(op, source.id, key, buffer.data(), kMaxRecord);
+        status = source.Get(op, key, buffer.data(), kMaxRecord).status;
         if (status == B_END_OF_FILE) {
             status = 0;
             break;
@@ -300,8 +288,8 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
             ReportError(status, op, 0, from.c_str());
             break;
         }
-        const int length = BtrCall218(source.id);
-        if ((status = BtrWrite(B_INSERT, target.id, nullptr, buffer.data(), length)) != 0) {
+        const int length = source.BytesRead();
+        if ((status = target.Write(B_INSERT, buffer.data(), length).status) != 0) {
             ReportError(status, B_INSERT, 0, to.c_str());
             break;
         }
@@ -309,11 +297,11 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
     }
     if (inTransaction) {
         if (status == 0) {
-            status = BtrTransaction(B_END_TRAN);
+            status = batch.Commit().status;
             if (status != 0)
                 ReportError(status, B_END_TRAN, 0, to.c_str());
         } else {
-            BtrTransaction(B_ABORT_TRAN);
+            batch.Abort();
         }
     }
     return status;
@@ -323,10 +311,9 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
 // its own is copied as it stands.
 bool CopyOneFile(const std::string& from, const std::string& to)
 {
-    uint16_t probe = 0;
-    const int status = BtrOpenFile(&probe, from.c_str(), 0, 0);
-    if (status == 0)
-        BtrCloseFile(probe);
+    bwps::Table probe;
+    const int status = probe.OpenPath(FileNo::None, from.c_str()).status;
+    probe.Close();
     if (status == B_NOT_A_RECORD_FILE)
         return FxFileCopy(to.c_str(), from.c_str()) == 0;
     return CopyDataFileRecords(from, to) == 0;
@@ -865,14 +852,15 @@ CopyListContext* g_copyList = nullptr;
 
 bool CompanyNameListed(uint16_t handle, const std::string& name)
 {
+    bwps::Table list = bwps::Table::Lent(FileNo::CompanyIds, handle);
     int keyNumber = 0, second = 0;
-    BtrGetDefaults(handle, &keyNumber, &second);
-    BtrSetDefaults(handle, 2, -1);
+    list.Keys(keyNumber, second);
+    list.SetKey(2, -1);
     char key[256] = {};
     std::strncpy(key, name.c_str(), 18);
     CompanyListRecord r;
-    const int status = BtrGet(B_GET_EQUAL, handle, key, &r, sizeof r);
-    BtrSetDefaults(handle, keyNumber, second);
+    const int status = list.Get(B_GET_EQUAL, key, &r, sizeof r).status;
+    list.SetKey(keyNumber, second);
     if (status == 0) {
         ShowTextMessage("Company name already exist.");
         return true;
@@ -909,8 +897,10 @@ int CopyCompanyJob(TagLookUp* lookup)
         ReportError(Status{status, B_OPEN_REPORT, FileNo::CompanyIds}, nullptr);
         return FX_STAY;
     }
+    bwps::Table list;
+    list.Adopt(FileNo::CompanyIds, handle);
     status = AddCompanyToList(handle, copy.CompanyId, copy.Folder);
-    BtrCloseFile(handle);
+    list.Close();
     if (status != 0) {
         ReportError(Status{status, B_INSERT, FileNo::CompanyIds}, nullptr);
         return FX_STAY;
@@ -941,13 +931,16 @@ BWPS1_API int CopyCompany(void)
         ReportError(Status{status, B_OPEN_REPORT, FileNo::CompanyIds}, nullptr);
         return 1;
     }
+    // The lookup reads through the raw handle; the table closes it.
+    bwps::Table list;
+    list.Adopt(FileNo::CompanyIds, c.handle);
     FxAppBegin(&c.fx);
     if (FxWindowCreate(&c.window, 3, 0, 3 + 10 - 1, 0 + 78 - 1, 1, 1, ' ', " Copy Company ") == 0) {
         if (SetupStandardScreen(&c.form, 0, 0) == 0) {
             SetColorSet(c.colours, 2);
             FxWindowSetName(&c.window, "RSCopyCompany");
             FxWindowAttachForm(&c.window, &c.form, 0);
-            BtrSetDefaults(c.handle, 2, -1);
+            list.SetKey(2, -1);
             TagLookUp& l = c.lookup;
             TagLookUpData& d = c.data;
             d.FileId = static_cast<uint16_t>(bwps::No(FileNo::CompanyIds));
@@ -982,6 +975,6 @@ BWPS1_API int CopyCompany(void)
         FxWindowClose(&c.window, 1);
     }
     FxAppEnd(&c.fx);
-    BtrCloseFile(c.handle);
+    list.Close();
     return 0;
 }

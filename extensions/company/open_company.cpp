@@ -72,20 +72,21 @@ bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b)
 // holds it, else one built from the folder and the company name.
 static void RecordOfDataPath(uint16_t handle, CompanyListRecord& record)
 {
+    bwps::Table list = bwps::Table::Lent(bwps::FileNo::CompanyIds, handle);
     char key[256] = {};
     CompanyListRecord r;
     int keyNumber = 0, second = 0;
-    BtrGetDefaults(handle, &keyNumber, &second);
-    BtrSetDefaults(handle, 2, -1);
-    for (int status = BtrGet(B_GET_FIRST, handle, key, &r, sizeof r); status == 0;
-         status = BtrGet(B_GET_NEXT, handle, key, &r, sizeof r)) {
+    list.Keys(keyNumber, second);
+    list.SetKey(2, -1);
+    for (int status = list.Get(B_GET_FIRST, key, &r, sizeof r).status; status == 0;
+         status = list.Get(B_GET_NEXT, key, &r, sizeof r).status) {
         if (Trim(r.Folder) == Trim(DataPath())) {
             record = r;
-            BtrSetDefaults(handle, keyNumber, second);
+            list.SetKey(keyNumber, second);
             return;
         }
     }
-    BtrSetDefaults(handle, keyNumber, second);
+    list.SetKey(keyNumber, second);
     std::memset(&record, 0, sizeof record);
     record.Status = 'N';
     std::strncpy(record.Folder, DataPath(), sizeof record.Folder - 1);
@@ -102,9 +103,10 @@ bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
     *action = 0;
     *defaultNotSet = 0;
     if (DataPath()[0] == 0) {
+        bwps::Table list = bwps::Table::Lent(bwps::FileNo::CompanyIds, handle);
         char key[256] = {};
-        BtrSetDefaults(handle, 0, -1);
-        const int status = BtrGet(B_GET_FIRST, handle, key, &record, sizeof record);
+        list.SetKey(0, -1);
+        const int status = list.Get(B_GET_FIRST, key, &record, sizeof record).status;
         if (status != 0) {
             if (!HostGaveCompany()) {
                 *defaultNotSet = 1;
@@ -191,7 +193,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
         return 0;
     }
 
-    BtrSetDefaults(handle, 0, -1);
+    list.SetKey(0, -1);
     int action = 0;
     CompanyListRecord record;
     std::memset(&record, 0, sizeof record);
@@ -226,7 +228,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
 
     char key[256] = {};
     CompanyListRecord first;
-    status = BtrGet(B_GET_FIRST, handle, key, &first, sizeof first);
+    status = list.Get(B_GET_FIRST, key, &first, sizeof first).status;
     list.Close();
     if (status != 0)
         return 1;

@@ -136,7 +136,7 @@ int DetectDataSetVersion(const char* folder)
 int RecordLength(uint16_t handle)
 {
     alignas(8) unsigned char buffer[RECMAN_STAT_BUFFER] = {};
-    if (BtrStat(handle, buffer) != 0)
+    if (!bwps::Table::Lent(bwps::FileNo::None, handle).Stat(buffer).Ok())
         return -1;
     uint16_t length = 0;
     std::memcpy(&length, buffer, sizeof length);

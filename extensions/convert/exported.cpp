@@ -219,9 +219,11 @@ int EachRecord(uint16_t newHandle, uint16_t oldHandle, int newLength, Build buil
 {
     std::vector<uint8_t> old(kRecordBuffer);
     std::vector<uint8_t> record(static_cast<size_t>(newLength) + 1);
+    bwps::Table from = bwps::Table::Lent(FileNo::None, oldHandle);
+    bwps::Table to = bwps::Table::Lent(FileNo::None, newHandle);
     bwps::KeyBuffer key;
-    for (int status = BtrGet(B_GET_FIRST, oldHandle, key.bytes, old.data(), kRecordBuffer);;
-         status = BtrGet(B_GET_NEXT, oldHandle, key.bytes, old.data(), kRecordBuffer)) {
+    for (int status = from.Get(B_GET_FIRST, key.bytes, old.data(), kRecordBuffer).status;;
+         status = from.Get(B_GET_NEXT, key.bytes, old.data(), kRecordBuffer).status) {
         if (status == B_END_OF_FILE)
             return 0;
         if (status != 0)
@@ -233,7 +235,7 @@ int EachRecord(uint16_t newHandle, uint16_t oldHandle, int newLength, Build buil
             continue;
         AddStatusLine(1, -1, text);
         bwps::KeyBuffer newKey;
-        status = BtrWrite(B_INSERT, newHandle, newKey.bytes, record.data(), 0);
+        status = to.Write(B_INSERT, record.data(), 0, &newKey).status;
         if (status != 0)
             return status;
         std::memset(old.data(), 0, old.size());
@@ -243,7 +245,7 @@ int EachRecord(uint16_t newHandle, uint16_t oldHandle, int newLength, Build buil
 int RecordLengthOf(uint16_t handle)
 {
     uint8_t stat[RECMAN_STAT_BUFFER] = {};
-    if (BtrStat(handle, stat) != 0)
+    if (!bwps::Table::Lent(FileNo::None, handle).Stat(stat).Ok())
         return 0;
     uint16_t length = 0;
     std::memcpy(&length, stat, 2);
@@ -291,7 +293,9 @@ Status ReadOld(uint16_t handle, const char* key, std::vector<uint8_t>& record)
 Status Insert(uint16_t handle, std::vector<uint8_t>& record, int length)
 {
     bwps::KeyBuffer key;
-    const int status = BtrWrite(B_INSERT, handle, key.bytes, record.data(), length);
+    const int status = bwps::Table::Lent(FileNo::General, handle)
+                           .Write(B_INSERT, record.data(), length, &key)
+                           .status;
     return status == 0 ? Status{} : Status{status, B_INSERT, FileNo::General};
 }
 

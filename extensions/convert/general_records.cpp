@@ -72,8 +72,7 @@ Status Read(uint16_t handle, const char* key16, std::vector<uint8_t>& record, in
 
 Status Update(uint16_t handle, std::vector<uint8_t>& record, int length)
 {
-    const int status = BtrWrite(B_UPDATE, handle, nullptr, record.data(), length);
-    return status == 0 ? Status{} : Status{status, B_UPDATE, FileNo::General};
+    return bwps::Table::Lent(FileNo::General, handle).Write(B_UPDATE, record.data(), length);
 }
 
 // Reads the older record, rebuilds it by the layout and updates it.
@@ -173,9 +172,10 @@ Status ReadSetting(uint16_t handle, const char* key16, uint8_t* buffer, int size
 {
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, key16, GENERAL_KEY_SIZE);
-    const int status = BtrGet(B_GET_EQUAL, handle, key.bytes, buffer, size);
-    *length = status == 0 ? BtrCall218(handle) : 0;
-    return status == 0 ? Status{} : Status{status, B_GET_EQUAL, FileNo::General};
+    bwps::Table general = bwps::Table::Lent(FileNo::General, handle);
+    const Status s = general.Get(B_GET_EQUAL, key.bytes, buffer, size);
+    *length = s.Ok() ? general.BytesRead() : 0;
+    return s;
 }
 
 Status ConvertGeneralRecords(int code, uint16_t handle)

@@ -46,10 +46,10 @@ std::string NameOf(FileNo file)
     return name;
 }
 
-int32_t StatLength(uint16_t handle, int* status)
+int32_t StatLength(const Table& table, int* status)
 {
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
-    *status = BtrStat(handle, stat.data());
+    *status = table.Stat(stat.data()).status;
     if (*status != 0)
         return -1;
     uint16_t length = 0;
@@ -80,41 +80,41 @@ ConvertContext ContextOf(const std::string& folder, int code)
 
 // Every record of the general file at `from` into `to` (empty, same keys),
 // each at its own length.
-Status CopyGeneralRecords(uint16_t from, uint16_t to)
+Status CopyGeneralRecords(Table& from, Table& to)
 {
     std::vector<uint8_t> record(kGeneralRecordBuffer);
     bwps::KeyBuffer key;
-    for (int status = BtrGet(B_GET_FIRST, from, key.bytes, record.data(), kGeneralRecordBuffer);;
-         status = BtrGet(B_GET_NEXT, from, key.bytes, record.data(), kGeneralRecordBuffer)) {
+    for (int status = from.Get(B_GET_FIRST, key.bytes, record.data(), kGeneralRecordBuffer).status;;
+         status = from.Get(B_GET_NEXT, key.bytes, record.data(), kGeneralRecordBuffer).status) {
         if (status == B_END_OF_FILE)
             return {};
         if (status != 0)
             return {status, B_GET_NEXT, FileNo::General};
         bwps::KeyBuffer newKey;
-        const int length = BtrCall218(from);
-        status = BtrWrite(B_INSERT, to, newKey.bytes, record.data(), length);
+        const int length = from.BytesRead();
+        status = to.Write(B_INSERT, record.data(), length, &newKey).status;
         if (status != 0)
             return {status, B_INSERT, FileNo::General};
     }
 }
 
 // Every record of the old file rebuilt into the new one.
-Status CopyRecords(const FileConverter& converter, uint16_t from, uint16_t to,
+Status CopyRecords(const FileConverter& converter, Table& from, Table& to,
                    const ConvertContext& context, StageProgress& progress)
 {
     std::vector<uint8_t> old(converter.oldLength);
     std::vector<uint8_t> record(converter.newLength);
     bwps::KeyBuffer key;
     int32_t count = 0;
-    for (int status = BtrGet(B_GET_FIRST, from, key.bytes, old.data(), converter.oldLength);;
-         status = BtrGet(B_GET_NEXT, from, key.bytes, old.data(), converter.oldLength)) {
+    for (int status = from.Get(B_GET_FIRST, key.bytes, old.data(), converter.oldLength).status;;
+         status = from.Get(B_GET_NEXT, key.bytes, old.data(), converter.oldLength).status) {
         if (status == B_END_OF_FILE)
             break;
         if (status != 0)
             return {status, B_GET_NEXT, converter.file};
         converter.build(old.data(), record.data(), context);
         bwps::KeyBuffer newKey;
-        status = BtrWrite(B_INSERT, to, newKey.bytes, record.data(), converter.newLength);
+        status = to.Write(B_INSERT, record.data(), converter.newLength, &newKey).status;
         if (status != 0)
             return {status, B_INSERT, converter.file};
         if (++count % kCountEvery == 0)
@@ -145,7 +145,7 @@ Status BuildFile(const std::string& folder, int code, FileNo file, uint16_t keyH
         return s;
     progress.File(name.c_str());
     if (file == FileNo::General) {
-        s = CopyGeneralRecords(old.Handle(), fresh.Handle());
+        s = CopyGeneralRecords(old, fresh);
         if (s.Ok())
             s = ConvertGeneralRecords(code, fresh.Handle());
         return s;
@@ -153,7 +153,7 @@ Status BuildFile(const std::string& folder, int code, FileNo file, uint16_t keyH
     const FileConverter* converter = FindConverter(code, file);
     if (converter == nullptr)
         return {B_INVALID_OPERATION, B_INSERT, file};
-    return CopyRecords(*converter, old.Handle(), fresh.Handle(), context, progress);
+    return CopyRecords(*converter, old, fresh, context, progress);
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ Status CheckStageFiles(const std::string& folder, int code, std::vector<std::str
             continue;
         const FileConverter* converter = FindConverter(code, file);
         int status = 0;
-        const int32_t length = StatLength(table.Handle(), &status);
+        const int32_t length = StatLength(table, &status);
         if (status != 0) {
             s = {status, bwps::kOpenOperation, file};
             s.Report();

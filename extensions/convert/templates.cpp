@@ -16,6 +16,7 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
+#include "bwps/table.h"
 #include "extensions/convert/notice.h"
 #include "fx.h"
 #include "recman.h"
@@ -256,14 +257,15 @@ constexpr size_t kNoteWidth = 16;
 
 struct MasterKind {
     int type;
+    bwps::FileNo file;
     size_t keyWidth;
     size_t noteAt;
     const char* extension;
 };
 constexpr MasterKind kKinds[] = {
-    {10, 11, 101, ".CST"},
-    {20, 15, 246, ".PRD"},
-    {21, 15, 73, ".SRV"},
+    {10, bwps::FileNo::Customers, 11, 101, ".CST"},
+    {20, bwps::FileNo::Products, 15, 246, ".PRD"},
+    {21, bwps::FileNo::Services, 15, 73, ".SRV"},
 };
 
 }  // namespace
@@ -277,10 +279,13 @@ BWPS1_API int ConvertImportTemplateFields(void* window, uint16_t masterHandle, u
             kind = &k;
     if (kind == nullptr)
         return B_INVALID_OPERATION;
+    // The caller's handles, lent: the template list and the master file.
+    bwps::Table list = bwps::Table::Lent(bwps::FileNo::None, listHandle);
+    bwps::Table masters = bwps::Table::Lent(kind->file, masterHandle);
     std::vector<uint8_t> entry(kBufferSize), master(kBufferSize);
     uint8_t key[256] = {};
-    for (int status = BtrGet(B_GET_FIRST, listHandle, key, entry.data(), kBufferSize);;
-         status = BtrGet(B_GET_NEXT, listHandle, key, entry.data(), kBufferSize)) {
+    for (int status = list.Get(B_GET_FIRST, key, entry.data(), kBufferSize).status;;
+         status = list.Get(B_GET_NEXT, key, entry.data(), kBufferSize).status) {
         if (status == B_END_OF_FILE)
             return 0;
         if (status != 0)
@@ -289,14 +294,14 @@ BWPS1_API int ConvertImportTemplateFields(void* window, uint16_t masterHandle, u
         std::memcpy(text, entry.data() + kListKey, kind->keyWidth);
         if (window)
             FxWindowText(static_cast<FxWindow*>(window), 8, 43, -1, text, 0);
-        uint8_t masterKey[256] = {};
-        std::memcpy(masterKey, entry.data() + kListKey, kind->keyWidth);
-        BtrSetDefaults(masterHandle, 0, -1);
+        bwps::KeyBuffer masterKey;
+        std::memcpy(masterKey.bytes, entry.data() + kListKey, kind->keyWidth);
+        masters.SetKey(0, -1);
         std::memset(master.data(), 0, master.size());
-        status = BtrGet(B_GET_EQUAL, masterHandle, masterKey, master.data(), kBufferSize);
+        status = masters.Get(B_GET_EQUAL, masterKey.bytes, master.data(), kBufferSize).status;
         if (status != 0)
             continue;
-        const int length = BtrCall218(masterHandle);
+        const int length = masters.BytesRead();
         char name[kBaseWidth + 8] = {};
         std::memcpy(name, entry.data() + kListBase, kBaseWidth);
         FxTrimText(5, name);
@@ -307,7 +312,7 @@ BWPS1_API int ConvertImportTemplateFields(void* window, uint16_t masterHandle, u
             continue;
         std::memset(master.data() + kind->noteAt, 0, kNoteWidth);
         std::memcpy(master.data() + kind->noteAt, name, std::strlen(name));
-        status = BtrWrite(B_UPDATE, masterHandle, masterKey, master.data(), length);
+        status = masters.Write(B_UPDATE, master.data(), length, &masterKey).status;
         if (status != 0)
             return status;
     }

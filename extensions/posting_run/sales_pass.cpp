@@ -549,7 +549,7 @@ Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
                        0, 0, 0) != 0 ||
             choice != 1)
             return Outcome::Stopped;
-        BtrLockDelay(20);
+        bwps::LockDelay(20);
         if (!BeginBatch() || !batch_->Mark().Ok())
             return Outcome::Failed;
     }

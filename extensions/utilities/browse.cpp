@@ -127,6 +127,10 @@ struct List {
 struct Browse {
     const Screen* screen = nullptr;
     uint16_t headers = 0, lines = 0;
+
+    // The screen's files as tables (the handles stay the browse's).
+    bwps::Table Headers() const { return bwps::Table::Lent(screen->header, headers); }
+    bwps::Table Lines() const { return bwps::Table::Lent(screen->detail, lines); }
 };
 Browse* g_browse = nullptr;
 
@@ -187,6 +191,7 @@ std::string NumberOf(const void* record, int width = kNumberWidth)
 // the document's. 0, or the failing status (its operation in *operation).
 int DeleteLinesOf(uint16_t lines, FileNo file, const std::string& number, int* operation)
 {
+    bwps::Table detail = bwps::Table::Lent(file, lines);
     std::vector<uint8_t> line(static_cast<size_t>(RecordLength(file)) + 16);
     for (;;) {
         uint8_t key[256] = {};
@@ -195,7 +200,7 @@ int DeleteLinesOf(uint16_t lines, FileNo file, const std::string& number, int* o
             const int16_t first = INT16_MIN;
             std::memcpy(key + kNumberWidth, &first, sizeof first);
         }
-        int status = BtrGet(B_GET_GE, lines, key, line.data(), RecordLength(file));
+        int status = detail.Get(B_GET_GE, key, line.data(), RecordLength(file)).status;
         if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND)
             return 0;
         if (status != 0) {
@@ -204,7 +209,7 @@ int DeleteLinesOf(uint16_t lines, FileNo file, const std::string& number, int* o
         }
         if (NumberOf(line.data()) != number)
             return 0;
-        status = BtrWrite(B_DELETE, lines, nullptr, line.data(), RecordLength(file));
+        status = detail.Delete().status;
         if (status != 0) {
             *operation = B_DELETE;
             return status;
@@ -222,7 +227,8 @@ int LineLeft(uint16_t lines, FileNo file, const std::string& number, bool* left)
         const int16_t first = INT16_MIN;
         std::memcpy(key + kNumberWidth, &first, sizeof first);
     }
-    const int status = BtrGet(B_GET_GE, lines, key, line.data(), RecordLength(file));
+    bwps::Table detail = bwps::Table::Lent(file, lines);
+    const int status = detail.Get(B_GET_GE, key, line.data(), RecordLength(file)).status;
     *left = status == 0 && NumberOf(line.data()) == number;
     return status == B_END_OF_FILE || status == B_KEY_NOT_FOUND ? 0 : status;
 }
@@ -347,7 +353,7 @@ int DeleteDocumentHeader(TagLookUp* lookup)
     // Read again under the transaction: another station may have changed it.
     uint8_t key[256] = {};
     std::memcpy(key, number.c_str(), number.size());
-    int status = BtrGet(B_GET_EQUAL, b.headers, key, header.data(), length);
+    int status = b.Headers().Get(B_GET_EQUAL, key, header.data(), length).status;
     if (status != 0) {
         ReportStatus(status, B_GET_EQUAL, s.header);
         return LK_ANSWER_REFRESH;
@@ -369,7 +375,7 @@ int DeleteDocumentHeader(TagLookUp* lookup)
             ReportStatus(status, operation, failed);
         return LK_ANSWER_REFRESH;
     }
-    status = BtrWrite(B_DELETE, b.headers, nullptr, header.data(), length);
+    status = b.Headers().Delete().status;
     if (status != 0) {
         ReportStatus(status, B_DELETE, s.header);
         return LK_ANSWER_REFRESH;
@@ -445,7 +451,7 @@ void OfferHeader(const std::string& number, const uint8_t* line)
     } else {
         uint8_t key[256] = {};
         std::memcpy(key, number.c_str(), number.size());
-        status = BtrGet(B_GET_EQUAL, b.headers, key, header.data(), length);
+        status = b.Headers().Get(B_GET_EQUAL, key, header.data(), length).status;
         block.Operation = B_GET_EQUAL;
         block.FileNumber = No(s.header);
     }
@@ -482,7 +488,7 @@ void OfferHeader(const std::string& number, const uint8_t* line)
             return;
         }
     }
-    status = BtrWrite(B_DELETE, b.headers, nullptr, header.data(), length);
+    status = b.Headers().Delete().status;
     if (status != 0) {
         ReportStatus(status, B_DELETE, s.header);
         return;
@@ -504,7 +510,7 @@ int DeleteLine(void* argument)
     const int length = RecordLength(s.detail);
     std::vector<uint8_t> line(static_cast<size_t>(length) + 16);
     std::memcpy(line.data(), lookup->Data->Record, static_cast<size_t>(length));
-    int status = BtrWrite(B_DELETE, b.lines, nullptr, line.data(), length);
+    int status = b.Lines().Delete().status;
     if (status != 0) {
         ReportStatus(status, B_DELETE, s.detail);
         return LK_ANSWER_REFRESH;
@@ -537,21 +543,19 @@ int DeleteLine(void* argument)
 }
 
 // The single list of file 9: the highlighted record, by its position.
-int DeleteBrowsedRecord(void* argument)
+int DeleteBrowsedRecord(void*)
 {
     if (g_browse == nullptr)
         return FX_STAY;
-    TagLookUp* lookup = LookupOf(argument);
-    const uint16_t handle = g_browse->headers;
+    bwps::Table records = g_browse->Headers();
     uint32_t position = 0;
-    if (BtrPosition(B_GET_DIRECT, handle, &position) != 0) {
+    if (!records.Remember(position).Ok()) {
         FxBeep();
         return FX_STAY;
     }
     if (!Ask(bwps::msg::kDeleteQuestion))
         return FX_STAY;
-    const int status = BtrWrite(B_DELETE, handle, nullptr, lookup->Data->Record,
-                                RecordLength(FileNo::CustomerAddresses));
+    const int status = records.Delete().status;
     if (status != 0)
         ReportStatus(status, B_DELETE, FileNo::CustomerAddresses);
     return LK_ANSWER_REFRESH;
@@ -578,7 +582,7 @@ bool PrepareList(List& l, FileNo file, uint16_t handle, const std::vector<int>& 
     FxReleaseKey(&l.form, kKeyF9);
     FxSetKeyHandler(&l.form, kKeyF6, onDelete);
     int key = 0, second = 0;
-    BtrGetDefaults(handle, &key, &second);
+    bwps::Table::Lent(file, handle).Keys(key, second);
     l.data.FileId = static_cast<uint16_t>(No(file));
     l.data.RecordLength = static_cast<uint16_t>(RecordLength(file));
     l.data.Handle = handle;
@@ -628,12 +632,13 @@ void RunScreen(Browse& b)
                          DeleteBrowsedRecord))
             return;
         // Read by key 0; the file's own key is put back after.
+        bwps::Table records = b.Headers();
         int key = 0, second = 0;
-        BtrGetDefaults(b.headers, &key, &second);
-        BtrSetDefaults(b.headers, 0, -1);
+        records.Keys(key, second);
+        records.SetKey(0, -1);
         l.data.KeyNumber = 0;
         LookUpProcess(&l.lookup);
-        BtrSetDefaults(b.headers, key, second);
+        records.SetKey(key, second);
         return;
     }
     const FxHandler onDelete = s.kind == Kind::Records ? DeleteWithLookUp : DeleteHeader;

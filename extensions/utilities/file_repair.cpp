@@ -23,6 +23,7 @@
 #include "bwps/messages.h"
 #include "bwps/screen_utils.h"
 #include "bwps/status_windows.h"
+#include "bwps/table.h"
 #include "extensions/convert/notice.h"
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/utilities_testing.h"
@@ -34,6 +35,21 @@ namespace {
 
 using bwps::FileNo;
 using bwps::No;
+
+// A handle of the recover's slots (or one opened here) as a table of its file.
+bwps::Table Slot(int fileNumber, uint16_t handle)
+{
+    return bwps::Table::Lent(static_cast<FileNo>(fileNumber), handle);
+}
+
+// Opens path in mode; the handle is the caller's to close (0 on a failure).
+int OpenHandle(int fileNumber, const std::string& path, int mode, uint16_t& handle)
+{
+    bwps::Table table;
+    const int status = table.OpenPath(static_cast<FileNo>(fileNumber), path.c_str(), mode).status;
+    handle = table.Release();
+    return status;
+}
 
 FileCheckRow* g_checkTable = nullptr;
 
@@ -206,7 +222,7 @@ int CreateQueryExportFile(RecoverFiles& f)
     uint16_t recordLength = kQueryExportRecordLength;
     if (f.sourceOpen) {
         std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
-        if (BtrStat(f.slots[1], stat.data()) == 0)
+        if (Slot(f.fileNumber, f.slots[1]).Stat(stat.data()).Ok())
             recordLength = U16(stat.data() + kSpecRecordLength);
     }
     std::vector<uint8_t> segments(SEGMENT_BUFFER_SIZE);
@@ -218,7 +234,9 @@ int CreateQueryExportFile(RecoverFiles& f)
     std::memcpy(f.spec + kSpecRecordLength, &recordLength, 2);
     std::memcpy(f.spec + kSpecPageSize, &pageSize, 2);
     f.spec[kSpecKeyCount] = static_cast<uint8_t>(count);
-    const int created = BtrCreateFile(f.newPath.c_str(), f.spec, segments.data());
+    const int created = bwps::CreateFile(static_cast<FileNo>(f.fileNumber), f.newPath.c_str(),
+                                         f.spec, segments.data())
+                            .status;
     if (created != 0)
         ShowRecordManagerError(created, 1, 0, f.newPath.c_str(), 0);
     return created;
@@ -229,7 +247,7 @@ int CreateQueryExportFile(RecoverFiles& f)
 int CreateFromSourceStat(RecoverFiles& f)
 {
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
-    int status = BtrStat(f.slots[1], stat.data());
+    int status = Slot(f.fileNumber, f.slots[1]).Stat(stat.data()).status;
     if (status != 0) {
         ShowRecordManagerError(status, 1, kStatOperation, f.path.c_str(), 0);
         return status;
@@ -260,7 +278,9 @@ int CreateFromSourceStat(RecoverFiles& f)
         ++keysTaken;
     }
     f.spec[kSpecKeyCount] = static_cast<uint8_t>(keysTaken);
-    status = BtrCreateFile(f.newPath.c_str(), f.spec, segments.data());
+    status = bwps::CreateFile(static_cast<FileNo>(f.fileNumber), f.newPath.c_str(), f.spec,
+                              segments.data())
+                 .status;
     if (status != 0)
         ShowRecordManagerError(status, 1, kCreateFromStatOperation, f.newPath.c_str(), 0);
     return status;
@@ -297,12 +317,12 @@ int CreateNewFile(RecoverFiles& f)
 int PrepareRecoverFiles(RecoverFiles& f)
 {
     uint16_t handle = 0;
-    int status = BtrOpenFile(&handle, f.path.c_str(), kModeAccelerated, 0);
+    int status = OpenHandle(f.fileNumber, f.path, kModeAccelerated, handle);
     if (status == B_PERMISSION_ERROR || status == B_FILE_IN_USE || status == B_FILE_NOT_FOUND ||
         status == 88)
         return status;
     if (status != 0 && status != B_NOT_A_RECORD_FILE) {
-        status = BtrOpenFile(&handle, f.path.c_str(), kModeReadOnly, 0);
+        status = OpenHandle(f.fileNumber, f.path, kModeReadOnly, handle);
         if (status == B_PERMISSION_ERROR || status == B_FILE_IN_USE || status == B_FILE_NOT_FOUND) {
             ShowRecordManagerError(B_PERMISSION_ERROR, 1, kOpenOperation, f.path.c_str(),
                                    kModeReadOnly);
@@ -343,14 +363,14 @@ int CopyDamagedFile(RecoverFiles& f)
 
 int OpenRecoverFiles(RecoverFiles& f, int32_t& total)
 {
-    int status = BtrOpenFile(&f.slots[0], f.newPath.c_str(), kModeNew, 0);
+    int status = OpenHandle(f.fileNumber, f.newPath, kModeNew, f.slots[0]);
     if (status != 0) {
         f.slots[0] = 0;
         ShowRecordManagerError(status, 1, kOpenOperation, f.newPath.c_str(), kModeNew);
         return status;
     }
     if (f.slots[1] == 0) {
-        status = BtrOpenFile(&f.slots[1], f.oldPath.c_str(), kModeReadOnly, 0);
+        status = OpenHandle(f.fileNumber, f.oldPath, kModeReadOnly, f.slots[1]);
         if (status != 0) {
             f.slots[1] = 0;
             // The copy goes at the end of the recover: the report names the
@@ -360,7 +380,9 @@ int OpenRecoverFiles(RecoverFiles& f, int32_t& total)
         }
     }
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
-    total = BtrStat(f.slots[1], stat.data()) == 0 ? I32(stat.data() + kSpecRecordCount) : -1;
+    total = Slot(f.fileNumber, f.slots[1]).Stat(stat.data()).Ok()
+                ? I32(stat.data() + kSpecRecordCount)
+                : -1;
     if ((U16(stat.data() + kSpecFlags) & FF_VARIABLE) != 0) {
         const uint16_t flags = static_cast<uint16_t>(U16(f.spec + kSpecFlags) | FF_VARIABLE);
         std::memcpy(f.spec + kSpecFlags, &flags, 2);
@@ -384,13 +406,12 @@ int FinishRecover(RecoverFiles& f, int status)
     return status;
 }
 
-void FinishRebuiltFile(const std::string& path)
+void FinishRebuiltFile(int fileNumber, const std::string& path)
 {
-    uint16_t handle = 0;
-    if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+    bwps::Table file;
+    if (!file.OpenPath(static_cast<FileNo>(fileNumber), path.c_str()).Ok())
         return;
-    BtrCall212(handle);
-    BtrCloseFile(handle);
+    BtrCall212(file.Handle());
 }
 
 // Status bytes of the master files: a record without one is active.
@@ -426,19 +447,20 @@ void CleanProductAmounts(uint8_t* record, int length)
 // Reads the record the source stands on whole: a variable-length record
 // longer than the buffer is read again, by its position, into a larger one.
 // The status and the record's length.
-int ReadWhole(uint16_t source, std::vector<uint8_t>& buffer, int status, int& length)
+int ReadWhole(bwps::Table& source, std::vector<uint8_t>& buffer, int status, int& length)
 {
-    length = BtrCall218(source);
+    length = source.BytesRead();
     while (status == 0 && length >= static_cast<int>(buffer.size())) {
         uint32_t position = 0;
-        status = BtrGet(B_GET_POSITION, source, nullptr, &position, sizeof position);
+        status = source.Position(position).status;
         if (status != 0)
             break;
         buffer.assign(buffer.size() * 2, 0);
         std::memcpy(buffer.data(), &position, sizeof position);
         uint8_t key[256] = {};
-        status = BtrGet(B_GET_DIRECT, source, key, buffer.data(), static_cast<int>(buffer.size()));
-        length = BtrCall218(source);
+        status =
+            source.Get(B_GET_DIRECT, key, buffer.data(), static_cast<int>(buffer.size())).status;
+        length = source.BytesRead();
     }
     return status;
 }
@@ -449,12 +471,12 @@ int ReadWhole(uint16_t source, std::vector<uint8_t>& buffer, int status, int& le
 int CheckRecordLengths(RecoverFiles& f)
 {
     std::vector<uint8_t> source(RECMAN_STAT_BUFFER), rebuilt(RECMAN_STAT_BUFFER);
-    int status = BtrStat(f.slots[1], source.data());
+    int status = Slot(f.fileNumber, f.slots[1]).Stat(source.data()).status;
     if (status != 0) {
         ShowRecordManagerError(status, 1, kStatOperation, f.path.c_str(), 0);
         return status;
     }
-    status = BtrStat(f.slots[0], rebuilt.data());
+    status = Slot(f.fileNumber, f.slots[0]).Stat(rebuilt.data()).status;
     if (status != 0) {
         ShowRecordManagerError(status, 1, kStatOperation, f.newPath.c_str(), 0);
         return status;
@@ -495,10 +517,11 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
     const bool variable = (U16(f.spec + kSpecFlags) & FF_VARIABLE) != 0;
     std::vector<uint8_t> buffer(kBufferSize);
     std::vector<uint8_t> asRead;  // the record before the copy's changes
-    const uint16_t source = f.slots[1], target = f.slots[0];
+    bwps::Table source = Slot(f.fileNumber, f.slots[1]);
+    bwps::Table target = Slot(f.fileNumber, f.slots[0]);
     uint8_t key[256] = {};
     const int readLength = [&] { return variable ? static_cast<int>(buffer.size()) : 0; }();
-    int status = BtrGet(B_STEP_FIRST, source, key, buffer.data(), readLength);
+    int status = source.Get(B_STEP_FIRST, key, buffer.data(), readLength).status;
     int length = 0;
     if (status == 0 && variable)
         status = ReadWhole(source, buffer, status, length);
@@ -526,7 +549,7 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         if (f.fileNumber == No(FileNo::Products))
             CleanProductAmounts(buffer.data(), recordLength);
         SetDefaultActiveStatus(f.fileNumber, buffer.data(), recordLength);
-        status = BtrWrite(B_INSERT, target, nullptr, buffer.data(), variable ? length : 0);
+        status = target.Write(B_INSERT, buffer.data(), variable ? length : 0).status;
         if (status != 0) {
             ShowRecordManagerError(status, 1, B_INSERT, f.newPath.c_str(), 0);
             if (status != B_DUPLICATE_KEY)
@@ -539,8 +562,10 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
                 return status;
             }
         }
-        status = BtrGet(B_STEP_NEXT, source, key, buffer.data(),
-                        variable ? static_cast<int>(buffer.size()) : 0);
+        status = source
+                     .Get(B_STEP_NEXT, key, buffer.data(),
+                          variable ? static_cast<int>(buffer.size()) : 0)
+                     .status;
         if (status == 0 && variable)
             status = ReadWhole(source, buffer, status, length);
         if (status != 0)
@@ -722,17 +747,18 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
         return fileNumber == CHECK_CONVERSION_FILE ? 0 : B_FILE_NOT_FOUND;
     if (ReadOnly(path))
         return B_PERMISSION_ERROR;
-    uint16_t handle = 0;
-    int status = BtrOpenFile(&handle, path.c_str(), kModeAccelerated, 0);
+    bwps::Table file;
+    int status =
+        file.OpenPath(static_cast<FileNo>(fileNumber), path.c_str(), kModeAccelerated).status;
     if (status != 0) {
         ShowRecordManagerError(status, 1, kOpenOperation, path.c_str(), kModeAccelerated);
         return status;
     }
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
-    status = BtrStat(handle, stat.data());
+    status = file.Stat(stat.data()).status;
     if (status != 0) {
         ShowRecordManagerError(status, 1, kStatOperation, path.c_str(), 0);
-        BtrCloseFile(handle);
+        file.Close();
         return status;
     }
     const int returned = U16(stat.data() + kStatLengthAt);
@@ -749,8 +775,8 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
         Poll(context, interrupted);
         if (flagsOf(cursor) & KF_SUPPLEMENTAL) {
             supplemental = true;
-            BtrSetDefaults(handle, k, 0);
-            const int dropped = BtrCall211(handle);
+            file.SetKey(k, 0);
+            const int dropped = BtrCall211(file.Handle());
             if (dropped != 0)
                 ShowRecordManagerError(dropped, 1, kStatOperation, path.c_str(), 0);
         }
@@ -758,8 +784,8 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
         while (cursor >= 0 && (flagsOf(cursor) & KF_SEGMENTED))
             --cursor;
     }
-    BtrCall212(handle);
-    BtrCloseFile(handle);
+    BtrCall212(file.Handle());
+    file.Close();
     return supplemental ? 0 : B_KEY_NOT_FOUND;
 }
 
@@ -803,7 +829,7 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
         status = CopyRecords(f, total, context, interrupted, quiet);
     status = FinishRecover(f, status);
     if (status == 0)
-        FinishRebuiltFile(f.path);
+        FinishRebuiltFile(f.fileNumber, f.path);
     if (f.rejected > 0)
         bwps1::convert::ShowMessageWithLine(kRecordsKeptAside,
                                             f.rejectPath.substr(f.rejectPath.rfind('/') + 1));

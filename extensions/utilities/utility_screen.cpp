@@ -21,6 +21,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/status_windows.h"
+#include "bwps/table.h"
 #include "bwps/users.h"
 #include "extensions/utilities/utilities.h"
 #include "fx.h"
@@ -415,7 +416,7 @@ BWPS1_API int UpdateCheckEntryCount(uint16_t handle, int fileNumber)
     if (row == nullptr)
         return 0;
     uint8_t stat[RECMAN_STAT_BUFFER] = {};
-    if (BtrStat(handle, stat) != 0)
+    if (!bwps::Table::Lent(static_cast<bwps::FileNo>(fileNumber), handle).Stat(stat).Ok())
         return 0;
     int32_t count = 0;
     std::memcpy(&count, stat + 6, sizeof count);

@@ -22,6 +22,7 @@
 #include "bwps/records/sales.h"
 #include "bwps/stations.h"
 #include "bwps/status_windows.h"
+#include "bwps/table.h"
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/verify_records.h"
 #include "fx.h"
@@ -207,6 +208,8 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
         return status;
     OpenMessageLog();
     const uint16_t headers = list[0], lines = list[1];
+    bwps::Table headerFile = bwps::Table::Lent(k.header, headers);
+    bwps::Table lineFile = bwps::Table::Lent(k.detail, lines);
     std::vector<uint8_t> header(static_cast<size_t>(k.headerSize) + 16);
     std::vector<uint8_t> line(static_cast<size_t>(k.detailSize) + 16);
     uint8_t key[256] = {};
@@ -214,7 +217,7 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
 
     ShowFile(No(k.header));
     int failed = 0;  // a read that failed otherwise than "not found" stops the pass
-    status = BtrGet(B_GET_FIRST, headers, key, header.data(), k.headerSize);
+    status = headerFile.Get(B_GET_FIRST, key, header.data(), k.headerSize).status;
     while (status == 0) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
@@ -230,20 +233,19 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
             }
             if (found != 0) {
                 LogFormatted(formats.At(0, k.headerFallback), number);
-                const int deleted =
-                    BtrWrite(B_DELETE, headers, nullptr, header.data(), k.headerSize);
+                const int deleted = headerFile.Delete().status;
                 if (deleted != 0)
                     DatabaseError(deleted, B_DELETE, No(k.header));
             }
         }
-        status = BtrGet(B_GET_NEXT, headers, key, header.data(), k.headerSize);
+        status = headerFile.Get(B_GET_NEXT, key, header.data(), k.headerSize).status;
     }
     status = failed != 0 ? failed : Stopped(interrupted) ? 0 : EndOfPass(status, No(k.header));
 
     if (status == 0 && !Stopped(interrupted)) {
         ShowFile(No(k.detail));
         std::memset(key, 0, sizeof key);
-        int walk = BtrGet(B_GET_FIRST, lines, key, line.data(), k.detailSize);
+        int walk = lineFile.Get(B_GET_FIRST, key, line.data(), k.detailSize).status;
         while (walk == 0) {
             Poll(context, interrupted);
             if (Stopped(interrupted))
@@ -252,7 +254,7 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
             AddStatusLine(1, 0, number.c_str());
             const int found = FindHeader(k, headers, line.data(), header.data(), &block);
             if (found == 0 && !IsPlaceholder(k, header.data())) {
-                walk = BtrGet(B_GET_NEXT, lines, key, line.data(), k.detailSize);
+                walk = lineFile.Get(B_GET_NEXT, key, line.data(), k.detailSize).status;
                 continue;
             }
             if (found != 0 && !NotFound(found)) {
@@ -274,7 +276,7 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
             // Go on after the lines of that number.
             std::memset(key, 0, sizeof key);
             std::memcpy(key, line.data(), k.ledger ? 18 : 11);
-            walk = BtrGet(B_GET_GE, lines, key, line.data(), k.detailSize);
+            walk = lineFile.Get(B_GET_GE, key, line.data(), k.detailSize).status;
         }
         if (walk != -1 && !Stopped(interrupted))
             status = EndOfPass(walk, No(k.detail));
@@ -344,7 +346,7 @@ double AmountAt(const uint8_t* record, int at)
 
 // Lines of a document read from its own detail file: 1 sound, 0 unsound,
 // -1 a line could not be read (reported).
-int CheckByDetailFile(const DocumentKind& k, uint16_t lines, const uint8_t* header,
+int CheckByDetailFile(const DocumentKind& k, bwps::Table& lines, const uint8_t* header,
                       UtilityRunContext* context, int32_t* interrupted)
 {
     uint8_t key[256] = {};
@@ -356,7 +358,7 @@ int CheckByDetailFile(const DocumentKind& k, uint16_t lines, const uint8_t* head
     std::vector<uint8_t> line(static_cast<size_t>(k.detailSize) + 16);
     double sum = 0.0;
     int counted = 0;
-    int status = BtrGet(B_GET_GE, lines, key, line.data(), k.detailSize);
+    int status = lines.Get(B_GET_GE, key, line.data(), k.detailSize).status;
     while (status == 0 &&
            std::memcmp(line.data(), header,
                        strnlen(reinterpret_cast<const char*>(header), 11) + 1) == 0) {
@@ -367,7 +369,7 @@ int CheckByDetailFile(const DocumentKind& k, uint16_t lines, const uint8_t* head
             sum += AmountAt(line.data(), k.amountAt);
             ++counted;
         }
-        status = BtrGet(B_GET_NEXT, lines, key, line.data(), k.detailSize);
+        status = lines.Get(B_GET_NEXT, key, line.data(), k.detailSize).status;
     }
     if (status != 0 && !NotFound(status)) {
         DatabaseError(status, B_GET_NEXT, No(k.detail));
@@ -428,7 +430,7 @@ int CheckInvoiceTotals(const TagSalesHdr& invoice, UtilityRunContext* context, i
 }
 
 // The layaway an invoice came from gives its lines back their amounts.
-void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uint16_t products)
+void RepairLayawayInvoice(const TagSalesHdr& invoice, bwps::Table& layawayLines, uint16_t products)
 {
     if ((invoice.Flags & SALES_LINES_IN_DATA_FILE) != 0)
         return;
@@ -443,16 +445,16 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uin
     std::memcpy(key, invoice.CustomerNo, sizeof invoice.CustomerNo);
     LayawayLineRecord line{};
     const size_t width = strnlen(invoice.CustomerNo, sizeof invoice.CustomerNo);
-    int status = BtrGet(B_GET_GE, layawayLines, key, &line, sizeof line);
+    int status = layawayLines.Get(B_GET_GE, key, &line, sizeof line).status;
     while (status == 0 && strnlen(line.Number, sizeof line.Number) == width &&
            std::memcmp(line.Number, invoice.CustomerNo, width) == 0) {
         Entry e{};
         std::memcpy(e.code, line.ProductCode, sizeof e.code);
         uint32_t position = 0;
-        BtrPosition(B_GET_DIRECT, layawayLines, &position);
+        layawayLines.Remember(position);
         e.position = position;
         entries.push_back(e);
-        status = BtrGet(B_GET_NEXT, layawayLines, key, &line, sizeof line);
+        status = layawayLines.Get(B_GET_NEXT, key, &line, sizeof line).status;
     }
     if (status != 0 && status != B_END_OF_FILE && status != B_KEY_NOT_FOUND) {
         ReportRecordManagerError(status, 1, B_GET_NEXT, No(FileNo::LayawayDetail), 0);
@@ -493,7 +495,7 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uin
             LayawayLineRecord from{};
             const uint32_t position = match->position;
             std::memcpy(&from, &position, sizeof position);
-            const int read = BtrGet(B_GET_DIRECT, layawayLines, key, &from, sizeof from);
+            const int read = layawayLines.Get(B_GET_DIRECT, key, &from, sizeof from).status;
             if (read != 0) {
                 ReportRecordManagerError(read, 1, B_GET_DIRECT, No(FileNo::LayawayDetail), 0);
                 continue;
@@ -506,8 +508,9 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uin
             l.Quantity2 = from.Amount;
             l.Extended = from.Amount;
             FxIsZeroAmount(&l.Cost);
-            const int written =
-                BtrWrite(B_UPDATE, static_cast<uint16_t>(source.handle), nullptr, &l, sizeof l);
+            bwps::Table detail =
+                bwps::Table::Lent(FileNo::SalesDetail, static_cast<uint16_t>(source.handle));
+            const int written = detail.Write(B_UPDATE, &l, sizeof l).status;
             if (written != 0)
                 ReportRecordManagerError(written, 1, B_UPDATE, No(FileNo::SalesDetail), 0);
             else if (products != 0)
@@ -517,7 +520,7 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, uint16_t layawayLines, uin
     CloseInvDetailSource(&source);
 }
 
-void ReleaseLayawayOfInvoice(const TagSalesHdr& invoice, uint16_t layaways)
+void ReleaseLayawayOfInvoice(const TagSalesHdr& invoice, bwps::Table& layaways)
 {
     if (!SaleTypeIs(invoice.Type, SALE_TYPE_LAYAWAY) ||
         (invoice.Flags & SALE_LAYAWAY_COMPLETED) == 0)
@@ -525,29 +528,29 @@ void ReleaseLayawayOfInvoice(const TagSalesHdr& invoice, uint16_t layaways)
     uint8_t key[256] = {};
     std::memcpy(key, invoice.CustomerNo, sizeof invoice.CustomerNo);
     LayawayHeaderRecord layaway{};
-    int status = BtrGet(B_GET_EQUAL, layaways, key, &layaway, sizeof layaway);
+    int status = layaways.Get(B_GET_EQUAL, key, &layaway, sizeof layaway).status;
     if (status != 0) {
         if (status != B_KEY_NOT_FOUND)
             ReportRecordManagerError(status, 1, B_GET_EQUAL, No(FileNo::LayawayHeader), 0);
         return;
     }
     layaway.Link = 0;
-    status = BtrWrite(B_UPDATE, layaways, nullptr, &layaway, sizeof layaway);
+    status = layaways.Write(B_UPDATE, &layaway, sizeof layaway).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_UPDATE, No(FileNo::LayawayHeader), 0);
 }
 
 // The line pass shared by the three documents: lines whose header is not
 // found go; a header that cannot be read stops the pass (reported).
-bool DeleteOrphanLines(const DocumentKind& k, uint16_t headers, uint16_t lines, bool listOpen,
-                       UtilityRunContext* context, int32_t* interrupted)
+bool DeleteOrphanLines(const DocumentKind& k, bwps::Table& headers, bwps::Table& lines,
+                       bool listOpen, UtilityRunContext* context, int32_t* interrupted)
 {
     bool removed = false;
     ShowFile(No(k.detail));
     std::vector<uint8_t> line(static_cast<size_t>(k.detailSize) + 16);
     std::vector<uint8_t> header(static_cast<size_t>(k.headerSize) + 16);
     uint8_t key[256] = {};
-    int status = BtrGet(B_GET_FIRST, lines, key, line.data(), k.detailSize);
+    int status = lines.Get(B_GET_FIRST, key, line.data(), k.detailSize).status;
     while (status == 0) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
@@ -556,19 +559,19 @@ bool DeleteOrphanLines(const DocumentKind& k, uint16_t headers, uint16_t lines, 
         ShowNumber(number.c_str(), number.size());
         uint8_t headerKey[256] = {};
         std::memcpy(headerKey, line.data(), 11);
-        const int found = BtrGet(B_GET_EQUAL, headers, headerKey, header.data(), k.headerSize);
+        const int found = headers.Get(B_GET_EQUAL, headerKey, header.data(), k.headerSize).status;
         if (found != 0 && !NotFound(found)) {
             DatabaseError(found, B_GET_EQUAL, No(k.header));
             return removed;
         }
         if (found != 0) {
-            const int deleted = BtrWrite(B_DELETE, lines, nullptr, line.data(), k.detailSize);
+            const int deleted = lines.Delete().status;
             if (deleted != 0)
                 DatabaseError(deleted, B_DELETE, No(k.detail));
             Report(listOpen, k.detailLine, number.c_str());
             removed = true;
         }
-        status = BtrGet(B_GET_NEXT, lines, key, line.data(), k.detailSize);
+        status = lines.Get(B_GET_NEXT, key, line.data(), k.detailSize).status;
     }
     if (status != 0 && status != B_END_OF_FILE && !Stopped(interrupted))
         DatabaseError(status, B_GET_NEXT, No(k.detail));
@@ -587,15 +590,15 @@ int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* 
 {
     if (!AskToVerify())
         return VERIFY_DECLINED;
-    uint16_t headers = 0, lines = 0;
-    int status = BtrOpenFile(&headers, GetDataFilePath(No(k.header)), kModeVerify, 0);
+    bwps::Table headers, lines;
+    int status = headers.Open(k.header, kModeVerify).status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, MESSAGE_OPEN_OPERATION, No(k.header), 0);
         return VERIFY_NOT_OPENED;
     }
-    status = BtrOpenFile(&lines, GetDataFilePath(No(k.detail)), kModeVerify, 0);
+    status = lines.Open(k.detail, kModeVerify).status;
     if (status != 0) {
-        BtrCloseFile(headers);
+        headers.Close();
         ReportRecordManagerError(status, 1, MESSAGE_OPEN_OPERATION, No(k.detail), 0);
         return VERIFY_NOT_OPENED;
     }
@@ -606,7 +609,7 @@ int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* 
     bool failed = false;
     std::vector<uint8_t> header(static_cast<size_t>(k.headerSize) + 16);
     uint8_t key[256] = {};
-    status = BtrGet(B_GET_FIRST, headers, key, header.data(), k.headerSize);
+    status = headers.Get(B_GET_FIRST, key, header.data(), k.headerSize).status;
     while (status == 0) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
@@ -620,12 +623,12 @@ int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* 
         }
         if (sound == 0 && !Stopped(interrupted)) {
             Report(listOpen, k.headerLine, number.c_str());
-            const int deleted = BtrWrite(B_DELETE, headers, nullptr, header.data(), k.headerSize);
+            const int deleted = headers.Delete().status;
             if (deleted != 0)
                 DatabaseError(deleted, B_DELETE, No(k.header));
             removed = true;
         }
-        status = BtrGet(B_GET_NEXT, headers, key, header.data(), k.headerSize);
+        status = headers.Get(B_GET_NEXT, key, header.data(), k.headerSize).status;
     }
     if (!failed && status != 0 && status != B_END_OF_FILE && !Stopped(interrupted)) {
         DatabaseError(status, B_GET_NEXT, No(k.header));
@@ -633,8 +636,8 @@ int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* 
     }
     if (!failed && !Stopped(interrupted))
         removed = DeleteOrphanLines(k, headers, lines, listOpen, context, interrupted) || removed;
-    BtrCloseFile(lines);
-    BtrCloseFile(headers);
+    lines.Close();
+    headers.Close();
     if (!removed && listOpen)
         WriteAuditLine(k.allFoundLine);
     CloseAuditFile();
@@ -674,8 +677,11 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
                      No(FileNo::LayawayDetail), No(FileNo::Products), No(FileNo::LayawayHeader),
                      0) != 0)
         return VERIFY_NOT_OPENED;
-    const uint16_t headers = list[0], lines = list[1], layawayLines = list[2], products = list[3],
-                   layaways = list[4];
+    bwps::Table headers = bwps::Table::Lent(FileNo::SalesHeader, list[0]);
+    bwps::Table lines = bwps::Table::Lent(FileNo::SalesDetail, list[1]);
+    bwps::Table layawayLines = bwps::Table::Lent(FileNo::LayawayDetail, list[2]);
+    bwps::Table layaways = bwps::Table::Lent(FileNo::LayawayHeader, list[4]);
+    const uint16_t products = list[3];
     const bool listOpen = OpenAuditFile(k.listName) != 0;
     OpenMessageLog();
     ShowFile(No(k.header));
@@ -683,7 +689,7 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
     bool failed = false;
     TagSalesHdr invoice{};
     uint8_t key[256] = {};
-    int status = BtrGet(B_GET_FIRST, headers, key, &invoice, sizeof invoice);
+    int status = headers.Get(B_GET_FIRST, key, &invoice, sizeof invoice).status;
     while (status == 0) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
@@ -692,7 +698,7 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
         ShowNumber(number.c_str(), number.size());
         if (SaleTypeIs(invoice.Type, SALE_TYPE_RECEIPT) ||
             SaleTypeIs(invoice.Type, SALE_TYPE_CASH_IN_OUT)) {
-            status = BtrGet(B_GET_NEXT, headers, key, &invoice, sizeof invoice);
+            status = headers.Get(B_GET_NEXT, key, &invoice, sizeof invoice).status;
             continue;
         }
         int sound = CheckInvoiceTotals(invoice, context, interrupted);
@@ -715,12 +721,12 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
             std::snprintf(invoice.CustomerName, sizeof invoice.CustomerName, "%s",
                           "Voided by Editor");
             Report(listOpen, k.headerLine, number.c_str());
-            const int updated = BtrWrite(B_UPDATE, headers, nullptr, &invoice, sizeof invoice);
+            const int updated = headers.Write(B_UPDATE, &invoice, sizeof invoice).status;
             if (updated != 0)
                 DatabaseError(updated, B_UPDATE, No(FileNo::SalesHeader));
             removed = true;
         }
-        status = BtrGet(B_GET_NEXT, headers, key, &invoice, sizeof invoice);
+        status = headers.Get(B_GET_NEXT, key, &invoice, sizeof invoice).status;
     }
     if (!failed && status != 0 && status != B_END_OF_FILE && !Stopped(interrupted)) {
         DatabaseError(status, B_GET_NEXT, No(k.header));

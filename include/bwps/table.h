@@ -288,6 +288,9 @@ public:
     Status Unlock() { return Result(BtrUnlock(0, handle_, nullptr), 27); }
 
     int32_t RecordCount() const { return BtrGetRecordCount(handle_); }
+    // The file's statistics block (RECMAN_STAT_BUFFER bytes: the file
+    // specification, then the key segments).
+    Status Stat(void* buffer) const { return Result(BtrStat(handle_, buffer), 15); }
     // The first segment of a key's definition (TagKeySegment), read into
     // buffer (RECMAN_STAT_BUFFER bytes); null for an unknown key.
     void* KeyInfo(void* buffer, int key) const { return BtrGetKeyInfo(handle_, buffer, key); }
