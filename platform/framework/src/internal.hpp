@@ -191,8 +191,8 @@ struct ListViewModel {
     std::string rowText(size_t row) const;
 };
 std::vector<const ListViewModel*> listViews();
-// The key bar of the list that has the input (the last one opened); empty
-// when no list is open.
+// The key bar of the list that has the input (the last one opened, with
+// no window opened over it); empty when no list has the input.
 std::vector<KeyView> topListKeys();
 void resetListViews();
 // Writes the visible rows to the transcript, one "<kind> row N [>] "text""
