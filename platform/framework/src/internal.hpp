@@ -156,6 +156,8 @@ std::string helpFile();
 
 // ---- help (help.cpp)
 std::vector<std::string> helpTopic(const std::string& topic, bool& found);
+// The titles of the help topics kept with the resources (the help index).
+std::vector<std::string> helpIndexTitles();
 void showHelpWindow(const std::string& title, const std::string& topic);
 // Terminal folder browser: draws the list and reads one key.
 int terminalBrowse(const std::string& title, const std::string& folder,
