@@ -17,7 +17,7 @@ install_program "$bin" "$prog" || exit 1
 commands="
 102|Program Date|Program date:|F10 OK
 105|Using Help|Press F1 on any screen|list:Esc Close  F2 Index
-111|Copy Company|Demo Company|ESC Close
+111|Copy Company|Demo Company|Enter Pick  Esc Close  PgUp/PgDn  Alt+P Print
 112|Backup and Restore|Target|F3 Make Writable
 113|Data-File Utilities|Action:|F5 LookUp
 120|Customers|Address:|F3 Notes

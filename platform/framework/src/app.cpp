@@ -316,6 +316,8 @@ int FxShowHelp(int kind, intptr_t topic, int flags)
             topicName = std::to_string(static_cast<long long>(topic));
         bool found = false;
         std::vector<std::string> lines = fx::helpTopic(topicName, found);
+        if (kind == 11 && !found)
+            lines = fx::helpIndexTitles();
         if (lines.empty())
             lines.push_back("There is no help for this screen.");
         fx::terminalShowText(kind == 11 ? "Help index" : "Help", lines);

@@ -61,19 +61,30 @@ std::vector<std::string> textList(int list)
     return out;
 }
 
-// A screen's topic kept with the resources: text list 3903 is the index of
-// the topics, a line "number;screen;title;text list" each.
-bool resourceTopic(const std::string& screen, std::vector<std::string>& lines)
+// The index of the topics kept with the resources (text list 3903): the
+// parts of each line "number;screen;title;text list".
+std::vector<std::vector<std::string>> resourceIndex()
 {
-    if (screen.empty())
-        return false;
+    std::vector<std::vector<std::string>> out;
     for (const std::string& line : textList(3903)) {
         std::vector<std::string> parts;
         size_t start = 0;
         for (size_t bar; (bar = line.find(';', start)) != std::string::npos; start = bar + 1)
             parts.push_back(line.substr(start, bar - start));
         parts.push_back(line.substr(start));
-        if (parts.size() == 4 && parts[1] == screen) {
+        if (parts.size() == 4)
+            out.push_back(parts);
+    }
+    return out;
+}
+
+// A screen's topic kept with the resources.
+bool resourceTopic(const std::string& screen, std::vector<std::string>& lines)
+{
+    if (screen.empty())
+        return false;
+    for (const std::vector<std::string>& parts : resourceIndex()) {
+        if (parts[1] == screen) {
             lines = textList(std::atoi(parts[3].c_str()));
             return true;
         }
@@ -82,6 +93,14 @@ bool resourceTopic(const std::string& screen, std::vector<std::string>& lines)
 }
 
 }  // namespace
+
+std::vector<std::string> helpIndexTitles()
+{
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& parts : resourceIndex())
+        out.push_back(parts[2]);
+    return out;
+}
 
 std::vector<std::string> helpTopic(const std::string& topic, bool& found)
 {

@@ -156,6 +156,8 @@ std::string helpFile();
 
 // ---- help (help.cpp)
 std::vector<std::string> helpTopic(const std::string& topic, bool& found);
+// The titles of the help topics kept with the resources (the help index).
+std::vector<std::string> helpIndexTitles();
 void showHelpWindow(const std::string& title, const std::string& topic);
 // Terminal folder browser: draws the list and reads one key.
 int terminalBrowse(const std::string& title, const std::string& folder,
@@ -191,8 +193,8 @@ struct ListViewModel {
     std::string rowText(size_t row) const;
 };
 std::vector<const ListViewModel*> listViews();
-// The key bar of the list that has the input (the last one opened); empty
-// when no list is open.
+// The key bar of the list that has the input (the last one opened, with
+// no window opened over it); empty when no list has the input.
 std::vector<KeyView> topListKeys();
 void resetListViews();
 // Writes the visible rows to the transcript, one "<kind> row N [>] "text""

@@ -171,7 +171,14 @@ std::vector<KeyView> listKeys(const FxListView* view)
 
 std::vector<KeyView> topListKeys()
 {
-    return gViews.empty() ? std::vector<KeyView>{} : listKeys(gViews.back());
+    if (gViews.empty())
+        return {};
+    // a window opened over the list (a screen a list key runs) has the input
+    const FxListView* top = gViews.back();
+    for (FxWindow* w : fx::scr::gOpenWindows)
+        if (fx::scr::gWindows[w].stackOrder > top->m.stackOrder)
+            return {};
+    return listKeys(top);
 }
 
 void resetListViews()
