@@ -103,13 +103,13 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 8> kFields{{
-            bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER),
-            bwps::Field(kName, 2, 16, "%-40s"),
-            bwps::Field(kSecondLine, 3, 16, "%-40s"),
-            bwps::Field(kShortCode, 4, 16, "%-5s"),
-            bwps::Field(kSecondCode, 5, 16, "%-5s"),
-            bwps::Field(kRate, 6, 16, "%6.3fu"),
-            bwps::Field(kSecondRate, 7, 16, "%12.2f"),
+            bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(3668),
+            bwps::Field(kName, 2, 16, "%-40s").Prompt(3667),
+            bwps::Field(kSecondLine, 3, 16, "%-40s").Prompt(3666),
+            bwps::Field(kShortCode, 4, 16, "%-5s").Prompt(3665),
+            bwps::Field(kSecondCode, 5, 16, "%-5s").Prompt(3664),
+            bwps::Field(kRate, 6, 16, "%6.3fu").Prompt(3663),
+            bwps::Field(kSecondRate, 7, 16, "%12.2f").Prompt(3662),
             {},
         }};
         return kFields;

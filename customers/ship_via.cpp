@@ -49,10 +49,10 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 5> kFields{{
-            bwps::Field(kCode, 1, 14, "%-15sC").Flags(FX_FIELD_UPPER),
-            bwps::Field(kDescription, 2, 14, "%-40s"),
-            bwps::Field(kSecondLine, 3, 14, "%-40s"),
-            bwps::Field(kTelephone, 4, 14, "(nnn) nnn-nnnn"),
+            bwps::Field(kCode, 1, 14, "%-15sC").Flags(FX_FIELD_UPPER).Prompt(3661),
+            bwps::Field(kDescription, 2, 14, "%-40s").Prompt(3660),
+            bwps::Field(kSecondLine, 3, 14, "%-40s").Prompt(3659),
+            bwps::Field(kTelephone, 4, 14, "(nnn) nnn-nnnn").Prompt(3658),
             {},
         }};
         return kFields;

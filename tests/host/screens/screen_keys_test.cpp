@@ -113,6 +113,8 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"134", enters("type TX\n", 8), 3},
         {"133", enters("type NET30\n", 12), 6},
         {"206", enters("", 4), 2},
+        {"135", enters("type SP1\n", 10), 7},
+        {"139", enters("type UPS\n", 6), 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
