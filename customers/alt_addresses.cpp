@@ -60,6 +60,12 @@ ListRun& Run(TagLookUp* l)
     return *static_cast<ListRun*>(l->Source);
 }
 
+// The list's file through the lookup's handle (the caller's).
+Table ListFile(TagLookUp* l)
+{
+    return Table::Lent(static_cast<FileNo>(Run(l).fileNumber), l->Data->Handle);
+}
+
 bool Belongs(const ListRun& run, const void* record)
 {
     return std::memcmp(record, run.customer, kCodeLength) == 0;
@@ -72,8 +78,9 @@ int RestrictedRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
     const ListRun& run = Run(l);
-    auto get = [d](int op) {
-        return BtrGet(op, d->Handle, d->KeyBuffer, d->Record, d->RecordLength);
+    Table file = ListFile(l);
+    auto get = [d, &file](int op) {
+        return file.Get(op, d->KeyBuffer, d->Record, d->RecordLength).status;
     };
     int st = 0;
     switch (d->Move) {
@@ -219,26 +226,26 @@ Status Report(int status, int op, int file)
 // put back afterwards.
 bool OtherDefaultExists(AddressScreen& s)
 {
-    TagLookUpData* d = s.list->Data;
     const ListRun& run = Run(s.list);
+    Table file = ListFile(s.list);
     uint32_t position = 0;
-    const bool stored = BtrPosition(B_GET_DIRECT, d->Handle, &position) == 0;
-    BtrSetDefaults(d->Handle, kDefaultKey, -1);
+    const bool stored = file.Remember(position).Ok();
+    file.SetKey(kDefaultKey, -1);
     char key[256] = {};
     std::memcpy(key, run.customer, kCodeLength);
     key[kCodeLength] = 'Y';
     TagAltAddress found{};
-    const int st = BtrGet(B_GET_EQUAL, d->Handle, key, &found, sizeof found);
+    const int st = file.Get(B_GET_EQUAL, key, &found, sizeof found).status;
     bool other = st == 0;
     if (other && s.change) {
         uint32_t at = 0;
-        other = !(BtrPosition(B_GET_DIRECT, d->Handle, &at) == 0 && at == s.position);
+        other = !(file.Remember(at).Ok() && at == s.position);
     }
-    BtrSetDefaults(d->Handle, kListKey, -1);
+    file.SetKey(kListKey, -1);
     if (stored) {
         TagAltAddress back{};
         std::memcpy(&back, &position, 4);
-        BtrGet(B_GET_DIRECT, d->Handle, key, &back, sizeof back);
+        file.Get(B_GET_DIRECT, key, &back, sizeof back);
     }
     return other;
 }
@@ -246,7 +253,6 @@ bool OtherDefaultExists(AddressScreen& s)
 int OnSave(void* context)
 {
     AddressScreen& s = Screen(context);
-    TagLookUpData* d = s.list->Data;
     const ListRun& run = Run(s.list);
     TagAltAddress r = *s.record;
     ScreenToRecord(s, r);
@@ -254,12 +260,13 @@ int OnSave(void* context)
         ShowMessage(bwps::msg::kSecondDefault, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    char key[256] = {};
+    Table file = ListFile(s.list);
+    KeyBuffer key;
     if (s.change) {
         // the file stands on the address again
         TagAltAddress current{};
         std::memcpy(&current, &s.position, 4);
-        const int st = BtrGet(B_GET_DIRECT, d->Handle, key, &current, sizeof current);
+        const int st = file.Get(B_GET_DIRECT, key.bytes, &current, sizeof current).status;
         if (st != 0) {
             Report(st, B_GET_DIRECT, run.fileNumber);
             return FX_STAY;
@@ -267,7 +274,7 @@ int OnSave(void* context)
     }
     std::memcpy(r.Customer, run.customer, kCodeLength);
     const int op = s.change ? B_UPDATE : B_INSERT;
-    const int st = BtrWrite(op, d->Handle, key, &r, sizeof r);
+    const int st = file.Write(op, &r, sizeof r, &key).status;
     if (st != 0) {
         Report(st, op, run.fileNumber);
         if (st == B_DUPLICATE_KEY) {
@@ -315,9 +322,10 @@ int EditAddress(TagLookUp* l, bool change)
     TagLookUpData* d = l->Data;
     ListRun& run = Run(l);
     auto* record = static_cast<TagAltAddress*>(d->Record);
+    Table file = ListFile(l);
     uint32_t position = 0;
     if (change)
-        change = Belongs(run, record) && BtrPosition(B_GET_DIRECT, d->Handle, &position) == 0;
+        change = Belongs(run, record) && file.Remember(position).Ok();
     auto screen = std::make_unique<AddressScreen>();
     AddressScreen& s = *screen;
     s.fields = kFields;
@@ -330,8 +338,7 @@ int EditAddress(TagLookUp* l, bool change)
         // the address as stored, locked while it is edited
         char key[256] = {};
         std::memcpy(&work, &position, 4);
-        const int st =
-            BtrGet(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, d->Handle, key, &work, sizeof work);
+        const int st = file.Get(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, key, &work, sizeof work).status;
         if (st != 0) {
             Report(st, B_GET_DIRECT, run.fileNumber);
             return 0;
@@ -366,7 +373,7 @@ int EditAddress(TagLookUp* l, bool change)
     }
     FxAppEnd(&s.fx);
     if (change)
-        BtrUnlock(-2, d->Handle, nullptr);
+        file.UnlockAll();
     const int answer = s.answer;
     return answer;
 }
@@ -386,17 +393,16 @@ int OnChangeKey(void* argument)
 int OnDeleteKey(void* argument)
 {
     auto* l = static_cast<TagLookUp*>(argument);
-    TagLookUpData* d = l->Data;
+    Table file = ListFile(l);
     uint32_t position = 0;
-    if (BtrPosition(B_GET_DIRECT, d->Handle, &position) != 0)
+    if (!file.Remember(position).Ok())
         return 0;
     int choice = 2;
     if (AskMessage(bwps::msg::kDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice, "\001Yes,No",
                    nullptr, -1, -1, 0, 0, 0) != 0 ||
         choice != 1)
         return 0;
-    char key[256] = {};
-    const int st = BtrWrite(B_DELETE, d->Handle, key, d->Record, d->RecordLength);
+    const int st = file.Delete().status;
     if (st != 0) {
         Report(st, B_DELETE, Run(l).fileNumber);
         return 0;
@@ -442,9 +448,11 @@ extern "C" int SelectAltAddress(int restricted, const char* customer, uint16_t h
             return 0;
         std::memcpy(filter.data(), code, sizeof(TagLookUpField));
     }
+    // The caller's handle, lent: its key is put back at the end.
+    Table list = Table::Lent(static_cast<FileNo>(fileNumber), handle);
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(handle, &savedKey, &savedSecond);
-    BtrSetDefaults(handle, kListKey, -1);
+    list.Keys(savedKey, savedSecond);
+    list.SetKey(kListKey, -1);
 
     char title[80] = {};
     FxLoadString(kListTitle, sizeof title, title);
@@ -494,7 +502,7 @@ extern "C" int SelectAltAddress(int restricted, const char* customer, uint16_t h
     }
     if (picked && record401 != nullptr)
         std::memcpy(record401, &buffer, sizeof buffer);
-    BtrSetDefaults(handle, savedKey, savedSecond);
+    list.SetKey(savedKey, savedSecond);
     return picked ? 1 : 0;
 }
 

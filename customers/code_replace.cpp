@@ -543,12 +543,12 @@ ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::stri
     if (!outcome.status.Ok())
         return outcome;
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(master.Handle(), &savedKey, &savedSecond);
+    master.Keys(savedKey, savedSecond);
     master.SetKey(0);
     struct KeyBack {
         Table& t;
         int key, second;
-        ~KeyBack() { BtrSetDefaults(t.Handle(), key, second); }
+        ~KeyBack() { t.SetKey(key, second); }
     } back{master, savedKey, savedSecond};
 
     outcome = CheckNewCode(kind, master, oldCode, newCode);

@@ -232,7 +232,7 @@ extern "C" int RSSearchReplaceCode(int32_t fileNumber, uint16_t masterFile, cons
     }
     // the caller's place in its file comes back at the end
     uint32_t position = 0;
-    const bool positioned = BtrPosition(B_GET_DIRECT, s.master.Handle(), &position) == 0;
+    const bool positioned = s.master.Remember(position).Ok();
     s.start = code != nullptr ? Trim(code) : std::string();
     const bool customer = s.kind == CodeKind::Customer;
     s.fields = {{
@@ -270,7 +270,7 @@ extern "C" int RSSearchReplaceCode(int32_t fileNumber, uint16_t masterFile, cons
     }
     FxAppEnd(&s.fx);
     if (positioned)
-        BtrPosition(0, s.master.Handle(), &position);
+        s.master.Recall(position);
     return 0;
 }
 

@@ -1420,7 +1420,7 @@ private:
     Status PurgeInactive()
     {
         int savedKey = 0, savedSecond = 0;
-        BtrGetDefaults(File().Handle(), &savedKey, &savedSecond);
+        File().Keys(savedKey, savedSecond);
         File().SetKey(0);
         CustomerRecord r{};
         KeyBuffer key;
@@ -1450,7 +1450,7 @@ private:
             }
             s = File().Get(B_GET_NEXT, key.bytes, &r, static_cast<int>(sizeof r));
         }
-        BtrSetDefaults(File().Handle(), savedKey, savedSecond);
+        File().SetKey(savedKey, savedSecond);
         return s.NotFound() ? Status{} : s;
     }
 

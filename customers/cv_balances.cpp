@@ -535,17 +535,20 @@ int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts
     s.master = static_cast<CustomerRecord*>(master);
     s.date = FxToday();
 
+    // The caller's handles, lent: the open items' key is put back at the end.
+    bwps::Table openItems = bwps::Table::Lent(OpenFileNo(s), openFile);
+    bwps::Table ledgerAccounts = bwps::Table::Lent(FileNo::Accounts, accounts);
     int savedKey = 0, savedSecond = 0;
-    BtrGetDefaults(openFile, &savedKey, &savedSecond);
+    openItems.Keys(savedKey, savedSecond);
     if (!Confirmed(s))
         return kNotPosted;
-    BtrSetDefaults(openFile, kNumberKey, -1);
+    openItems.SetKey(kNumberKey, -1);
     const bool history = s.customer && OpenCustomerHistoryFiles() == 0;
     auto undo = [&]() {
         if (history)
             CloseCustomerHistoryFiles();
-        BtrSetDefaults(openFile, savedKey, savedSecond);
-        BtrUnlock(-2, accounts, nullptr);
+        openItems.SetKey(savedKey, savedSecond);
+        ledgerAccounts.UnlockAll();
     };
     if (ReadInterfaceRecord(&s.iface) != 0 || GetPeriodInfo(0, s.date, &s.period) != 0 ||
         s.period.Index < 0 || GetDifferenceAccount(accounts, 400, &s.difference) == 0) {

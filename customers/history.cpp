@@ -377,7 +377,7 @@ BWPS_EXPORT int OpenCustomerHistoryFiles(void)
         g_state.kept = false;
         return status;
     }
-    BtrSetDefaults(DetailHandle(), kDetailNumberKey, -1);
+    Table::Lent(FileNo::CustomerHistoryDetail, DetailHandle()).SetKey(kDetailNumberKey, -1);
     return 0;
 }
 
@@ -622,12 +622,15 @@ BWPS_EXPORT int CreateWorkFile(uint16_t* handle, const char* name, int layout, i
         }
     for (int i = 0; i + 1 < count; ++i)
         segments[i].Flags |= KF_SEGMENTED;
-    int status = BtrCreateFile(path, &spec, segments);
+    int status = bwps::CreateFile(FileNo::None, path, &spec, segments).status;
     if (status != 0) {
         ShowRecordManagerError(status, 1, 0, path, 0);
         return 0;
     }
-    status = BtrOpenFile(handle, path, 0x100, 0);
+    // The work file's handle is the caller's (CloseWorkFile closes it).
+    Table work;
+    status = work.OpenPath(FileNo::None, path, 0x100).status;
+    *handle = work.Release();
     if (status != 0) {
         ShowRecordManagerError(status, 1, OPEN_OPERATION, path, 0x100);
         return 0;
@@ -637,7 +640,9 @@ BWPS_EXPORT int CreateWorkFile(uint16_t* handle, const char* name, int layout, i
 
 BWPS_EXPORT int CloseWorkFile(uint16_t handle, const char* name)
 {
-    BtrCloseFile(handle);
+    Table work;
+    work.Adopt(FileNo::None, handle);
+    work.Close();
     if (name != nullptr) {
         char path[FOLDER_BUFFER_SIZE];
         std::snprintf(path, sizeof path, "%s", name);

@@ -150,7 +150,7 @@ int EditorFrame::Run()
         if (newBound == 0 || (newBound > 0 && newKey == nullptr))
             FxReleaseKey(&form_, kKeyNewList);
         if (Nested()) {
-            BtrGetDefaults(file_.Handle(), &savedKey, &savedSecond);
+            file_.Keys(savedKey, savedSecond);
             keySaved = true;
             file_.SetKey(0);
             int32_t word = 0;
@@ -198,7 +198,7 @@ int EditorFrame::Run()
     FxAppEnd(&context_.fx);
     // 19. nested: the pick list's key as it was, and the key word
     if (keySaved)
-        BtrSetDefaults(file_.Handle(), savedKey, savedSecond);
+        file_.SetKey(savedKey, savedSecond);
     file_.Close();
     CloseCompanions(opened);
     if (!Nested() || !started)

@@ -27,6 +27,27 @@ using bwps::Table;
 
 namespace {
 
+// The item's own handle as a table (the item opens and closes it).
+Table Items(uint16_t handle)
+{
+    return Table::Lent(FileNo::MasterItems, handle);
+}
+
+// Writes the item with its key field as the key buffer: the record
+// manager's key comes back in it.
+int WriteWithKey(uint16_t handle, int op, char (&key)[255], TagMasterItem& item)
+{
+    KeyBuffer buffer;
+    std::memcpy(buffer.bytes, key, sizeof key);
+    const int status = Items(handle).Write(op, &item, sizeof item, &buffer).status;
+    std::memcpy(key, buffer.bytes, sizeof key);
+    return status;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr char kMaskKey[] = "0ProdMask      ";
 static_assert(sizeof kMaskKey == GENERAL_KEY_SIZE);
 constexpr int kMasterCodeKey = 5;  // products by master code and warehouse
@@ -114,8 +135,10 @@ CMasterItem::CMasterItem(TagMasterItem& record) : CMasterItem()
 
 CMasterItem::~CMasterItem()
 {
-    if (m_open && m_handle != 0)
-        BtrCloseFile(m_handle);
+    if (m_open && m_handle != 0) {
+        Table file;
+        file.Adopt(FileNo::MasterItems, m_handle);
+    }
     FreeArray();
     delete m_defaults;
 }
@@ -151,20 +174,20 @@ int CMasterItem::ReadItem(int op, const char* key)
     char work[255] = {};
     std::memcpy(work, key != nullptr ? key : m_key,
                 strnlen(key != nullptr ? key : m_key, sizeof work - 1));
-    return BtrGet(op, m_handle, work, &m_item, static_cast<int>(sizeof m_item));
+    return Items(m_handle).Get(op, work, &m_item, static_cast<int>(sizeof m_item)).status;
 }
 
 int CMasterItem::WriteItem()
 {
-    return BtrWrite(B_INSERT, m_handle, m_key, &m_item, sizeof m_item);
+    return WriteWithKey(m_handle, B_INSERT, m_key, m_item);
 }
 int CMasterItem::UpdateItem()
 {
-    return BtrWrite(B_UPDATE, m_handle, m_key, &m_item, sizeof m_item);
+    return WriteWithKey(m_handle, B_UPDATE, m_key, m_item);
 }
 int CMasterItem::Unlock()
 {
-    return BtrUnlock(-2, m_handle, nullptr);
+    return Items(m_handle).UnlockAll().status;
 }
 
 void CMasterItem::SetItem(const TagMasterItem* record)
@@ -204,15 +227,16 @@ void CMasterItem::ProdMaskInit()
 
 bool CMasterItem::ReadProdMask(short generalHandle)
 {
-    const auto handle = static_cast<uint16_t>(generalHandle);
-    char key[255] = {};
-    std::memcpy(key, kMaskKey, sizeof kMaskKey);
-    int status = BtrGet(B_GET_EQUAL, handle, key, &m_mask, static_cast<int>(sizeof m_mask));
+    Table general = Table::Lent(FileNo::General, static_cast<uint16_t>(generalHandle));
+    KeyBuffer key;
+    std::memcpy(key.bytes, kMaskKey, sizeof kMaskKey);
+    const int length = static_cast<int>(sizeof m_mask);
+    int status = general.Get(B_GET_EQUAL, key.bytes, &m_mask, length).status;
     if (status == B_KEY_NOT_FOUND) {
         ProdMaskInit();
-        status = BtrWrite(B_INSERT, handle, key, &m_mask, static_cast<int>(sizeof m_mask));
+        status = general.Write(B_INSERT, &m_mask, length, &key).status;
         if (status == 0)
-            status = BtrGet(B_GET_EQUAL, handle, key, &m_mask, static_cast<int>(sizeof m_mask));
+            status = general.Get(B_GET_EQUAL, key.bytes, &m_mask, length).status;
     }
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::General), 0);
@@ -234,16 +258,18 @@ bool CMasterItem::ReadProdMask()
 
 bool CMasterItem::WriteProdMask(short generalHandle)
 {
-    const auto handle = static_cast<uint16_t>(generalHandle);
-    char key[255] = {};
-    std::memcpy(key, kMaskKey, sizeof kMaskKey);
+    Table general = Table::Lent(FileNo::General, static_cast<uint16_t>(generalHandle));
+    KeyBuffer key;
+    std::memcpy(key.bytes, kMaskKey, sizeof kMaskKey);
     std::memcpy(m_mask.Key, kMaskKey, sizeof m_mask.Key);
     TagProductMask stored{};
-    int status = BtrGet(B_GET_EQUAL, handle, key, &stored, static_cast<int>(sizeof stored));
+    const int length = static_cast<int>(sizeof m_mask);
+    int status =
+        general.Get(B_GET_EQUAL, key.bytes, &stored, static_cast<int>(sizeof stored)).status;
     if (status == 0)
-        status = BtrWrite(B_UPDATE, handle, key, &m_mask, static_cast<int>(sizeof m_mask));
+        status = general.Write(B_UPDATE, &m_mask, length, &key).status;
     else if (status == B_KEY_NOT_FOUND)
-        status = BtrWrite(B_INSERT, handle, key, &m_mask, static_cast<int>(sizeof m_mask));
+        status = general.Write(B_INSERT, &m_mask, length, &key).status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::General), 0);
         return false;

@@ -154,7 +154,7 @@ public:
             return;
         }
         table_.Borrow(FileNo::ProductActivity, static_cast<uint16_t>(handle));
-        havePosition_ = BtrPosition(B_GET_DIRECT, table_.Handle(), &position_) == 0;
+        havePosition_ = table_.Remember(position_).Ok();
         savedKey_ = table_.Key();
         table_.SetKey(0);
     }
@@ -163,7 +163,7 @@ public:
         if (!table_.Owned() && table_.IsOpen()) {
             table_.SetKey(savedKey_);
             if (havePosition_)
-                restored_ = BtrPosition(0, table_.Handle(), &position_);
+                restored_ = table_.Recall(position_).status;
         }
     }
     bool Ok() const { return status_.Ok(); }
@@ -544,7 +544,7 @@ BWPS_EXPORT int FindByCodeOnKey1(const char* code, uint16_t handle)
     uint8_t key[256] = {};
     std::strncpy(reinterpret_cast<char*>(key), code, 15);
     uint8_t buffer[2048];
-    const int status = BtrGet(B_GET_EQUAL, handle, key, buffer, sizeof buffer);
+    const int status = t.Get(B_GET_EQUAL, key, buffer, sizeof buffer).status;
     t.SetKey(0);
     return status == 0;
 }
@@ -663,7 +663,9 @@ BWPS_EXPORT int ReadRecordLocked(const char* code, uint16_t productsHandle, uint
     auto read = [&](uint16_t handle, FileNo f, int length) {
         uint8_t key[256] = {};
         std::strncpy(reinterpret_cast<char*>(key), code != nullptr ? code : "", 15);
-        const int st = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, record, length);
+        const int st = Table::Lent(f, handle)
+                           .Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, record, length)
+                           .status;
         if (st != 0 && st != B_KEY_NOT_FOUND && st != B_END_OF_FILE)
             bwps::Status{st, B_GET_EQUAL, f}.Report();
         return st;

@@ -232,10 +232,11 @@ int WriteActivity(BalanceScreen& s, const Figures& f)
 // caller's transaction; the product as written goes into `written`.
 int UpdateProduct(BalanceScreen& s, const Figures& f, TagProduct& written)
 {
-    char key[256] = {};
-    std::memcpy(key, s.product.Code, sizeof s.product.Code);
+    bwps::Table products = bwps::Table::Lent(FileNo::Products, s.products);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, s.product.Code, sizeof s.product.Code);
     const int lock = s.ownProducts ? B_LOCK_MULTI_NOWAIT : 0;
-    int status = BtrGet(B_GET_EQUAL + lock, s.products, key, &written, sizeof written);
+    int status = products.Get(B_GET_EQUAL + lock, key.bytes, &written, sizeof written).status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, No(FileNo::Products), 0);
         return status;
@@ -249,7 +250,7 @@ int UpdateProduct(BalanceScreen& s, const Figures& f, TagProduct& written)
         written.Amounts[PRODUCT_AVERAGE_COST] = FxRound(u1 * value / onHand, 4);
     if (!IsZero(f.unitCost))
         written.Amounts[PRODUCT_LAST_COST] = f.unitCost;
-    status = BtrWrite(B_UPDATE, s.products, key, &written, sizeof written);
+    status = products.Write(B_UPDATE, &written, sizeof written, &key).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_UPDATE, No(FileNo::Products), 0);
     return status;
@@ -355,7 +356,7 @@ int ShowDate(void* context)
 
 void ReleaseAccountLocks(uint16_t accounts)
 {
-    const int status = BtrUnlock(-2, accounts, nullptr);
+    const int status = bwps::Table::Lent(FileNo::Accounts, accounts).UnlockAll().status;
     if (status != 0)
         ReportRecordManagerError(status, 1, kUnlockOperation, 1, 0);
 }

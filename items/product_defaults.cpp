@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bwps/table.h"
 #include "recman.h"
 
 namespace bwps {
@@ -35,8 +36,10 @@ bool ReadProductDefaults(uint16_t general, TagDefaults* stored, TagProduct* prod
     char key[256] = {};
     std::memcpy(key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
     std::memset(stored, 0, sizeof *stored);
-    int s = BtrGet(B_GET_EQUAL + lockBias, general, key, stored, static_cast<int>(sizeof *stored));
-    if (s == 0 && BtrCall218(general) < static_cast<int>(sizeof *stored))
+    Table settings = Table::Lent(FileNo::General, general);
+    int s =
+        settings.Get(B_GET_EQUAL + lockBias, key, stored, static_cast<int>(sizeof *stored)).status;
+    if (s == 0 && settings.BytesRead() < static_cast<int>(sizeof *stored))
         s = B_DATA_BUFFER_TOO_SHORT;
     if (status != nullptr)
         *status = s;

@@ -32,6 +32,19 @@ bool IsSeparator(char c)
     return c == '/' || c == '\\';
 }
 
+// The file through the handle the object keeps (open or lent).
+bwps::Table Kept(short handle, int file)
+{
+    return bwps::Table::Lent(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
+}
+
+// Closes a handle the object opened.
+void CloseKept(short handle, int file)
+{
+    bwps::Table kept;
+    kept.Adopt(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
+}
+
 }  // namespace
 
 // ---- CBwRelatedTable ----
@@ -44,7 +57,7 @@ CBwRelatedTable::CBwRelatedTable(int masterFileId, int relatedFileId, void* reco
 CBwRelatedTable::~CBwRelatedTable()
 {
     if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        BtrCloseFile(static_cast<uint16_t>(m_hHdl));
+        CloseKept(m_hHdl, m_nRelatedFileId);
 }
 
 void CBwRelatedTable::Report(int status, int operation) const
@@ -73,7 +86,7 @@ bool CBwRelatedTable::Open()
 void CBwRelatedTable::Close()
 {
     if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        BtrCloseFile(static_cast<uint16_t>(m_hHdl));
+        CloseKept(m_hHdl, m_nRelatedFileId);
     m_hHdl = kNoHandle;
     m_bOwnsHandle = false;
     m_bHasCurrent = false;
@@ -130,8 +143,9 @@ int CBwRelatedTable::TableRead(const void* key, short operation, bool toScratch)
         }
         target = scratch.get();
     }
-    m_nResult = BtrGet(operation, static_cast<uint16_t>(m_hHdl), m_aKey, target,
-                       static_cast<int>(GetRecordSize()));
+    m_nResult = Kept(m_hHdl, m_nRelatedFileId)
+                    .Get(operation, m_aKey, target, static_cast<int>(GetRecordSize()))
+                    .status;
     m_bHasCurrent = m_nResult == 0;
     if (m_bHasCurrent)
         std::memcpy(m_aCurrent, target, GetKeySize());
@@ -181,9 +195,10 @@ bool CBwRelatedTable::TableWrite(bool insert)
         Report(m_nResult, op);
         return false;
     }
-    char key[255] = {};
-    m_nResult = BtrWrite(op, static_cast<uint16_t>(m_hHdl), key, m_pRecord,
-                         static_cast<int>(GetRecordSize()));
+    bwps::KeyBuffer key;
+    m_nResult = Kept(m_hHdl, m_nRelatedFileId)
+                    .Write(op, m_pRecord, static_cast<int>(GetRecordSize()), &key)
+                    .status;
     m_bHasCurrent = m_nResult == 0;
     if (m_bHasCurrent)
         std::memcpy(m_aCurrent, m_pRecord, GetKeySize());
@@ -223,9 +238,7 @@ bool CBwRelatedTable::Delete()
         Report(status, B_GET_EQUAL);
         return false;
     }
-    char key[255] = {};
-    unsigned char none[1] = {0};
-    m_nResult = BtrWrite(B_DELETE, static_cast<uint16_t>(m_hHdl), key, none, 0);
+    m_nResult = Kept(m_hHdl, m_nRelatedFileId).Delete().status;
     m_bHasCurrent = false;
     if (m_nResult != 0) {
         Report(m_nResult, B_DELETE);

@@ -27,6 +27,19 @@ bool NotFound(int status)
     return status == B_KEY_NOT_FOUND || status == B_END_OF_FILE;
 }
 
+// The file through the handle the object keeps (open or lent).
+bwps::Table Kept(short handle, int file)
+{
+    return bwps::Table::Lent(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
+}
+
+// Closes a handle the object opened.
+void CloseKept(short handle, int file)
+{
+    bwps::Table kept;
+    kept.Adopt(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
+}
+
 }  // namespace
 
 CBwUDFDBase::CBwUDFDBase(int masterFileId, int fileId, void* record, TagUDFData* data,
@@ -44,7 +57,7 @@ CBwUDFDBase::~CBwUDFDBase()
     // The destructor runs after the subclass's record is gone: only the
     // handle is touched here.
     if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        BtrCloseFile(static_cast<uint16_t>(m_hHdl));
+        CloseKept(m_hHdl, m_nFileId);
 }
 
 void CBwUDFDBase::Report(int status, int operation) const
@@ -77,7 +90,7 @@ bool CBwUDFDBase::Open()
 void CBwUDFDBase::Close()
 {
     if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        BtrCloseFile(static_cast<uint16_t>(m_hHdl));
+        CloseKept(m_hHdl, m_nFileId);
     m_hHdl = kNoHandle;
     m_bOwnsHandle = false;
     m_bHasCurrent = false;
@@ -146,8 +159,9 @@ int CBwUDFDBase::TableRead(const char* key, unsigned short operation, bool toScr
         return m_nResult;
     }
     void* target = toScratch ? m_pScratch : m_pRecord;
-    m_nResult = BtrGet(operation, static_cast<uint16_t>(m_hHdl), m_aKey, target,
-                       static_cast<int>(GetStructSize()));
+    m_nResult = Kept(m_hHdl, m_nFileId)
+                    .Get(operation, m_aKey, target, static_cast<int>(GetStructSize()))
+                    .status;
     const int base = operation % 100;
     if (base != B_GET_POSITION) {
         m_bHasCurrent = m_nResult == 0;
@@ -202,9 +216,10 @@ bool CBwUDFDBase::TableWrite(bool insert)
         Report(m_nResult, op);
         return false;
     }
-    char key[255] = {};
-    m_nResult = BtrWrite(op, static_cast<uint16_t>(m_hHdl), key, m_pRecord,
-                         static_cast<int>(GetStructSize()));
+    bwps::KeyBuffer key;
+    m_nResult = Kept(m_hHdl, m_nFileId)
+                    .Write(op, m_pRecord, static_cast<int>(GetStructSize()), &key)
+                    .status;
     m_bHasCurrent = m_nResult == 0;
     if (m_bHasCurrent)
         std::memcpy(m_aCurrent, m_pRecord, GetCodeSize());
@@ -257,9 +272,7 @@ bool CBwUDFDBase::Delete()
         Report(status, B_GET_EQUAL);
         return false;
     }
-    char key[255] = {};
-    uint8_t none[1] = {0};
-    m_nResult = BtrWrite(B_DELETE, static_cast<uint16_t>(m_hHdl), key, none, 0);
+    m_nResult = Kept(m_hHdl, m_nFileId).Delete().status;
     m_bHasCurrent = false;
     if (m_nResult != 0) {
         Report(m_nResult, B_DELETE);

@@ -33,6 +33,19 @@ void SetLabelText(char* label31, const char* text)
     std::memcpy(label31, text, n);
 }
 
+// The settings file through a handle the object keeps.
+bwps::Table Kept(short handle, int file)
+{
+    return bwps::Table::Lent(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
+}
+
+// Closes a handle the object kept.
+void CloseKept(short handle, int file)
+{
+    bwps::Table kept;
+    kept.Adopt(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
+}
+
 void MakeKey(char* key255, const char* recordKey)
 {
     std::memset(key255, 0, 255);
@@ -116,7 +129,7 @@ bool CBwUDFSBase::Open()
 void CBwUDFSBase::Close()
 {
     if (m_hGrlHdl != kNoHandle)
-        BtrCloseFile(static_cast<uint16_t>(m_hGrlHdl));
+        CloseKept(m_hGrlHdl, m_nGrlTableId);
     m_hGrlHdl = kNoHandle;
 }
 
@@ -145,9 +158,10 @@ int CBwUDFSBase::TableRead(bool lock, bool toScratch)
     MakeKey(key, GetKey());
     TagUDFSettings* target = toScratch ? &m_scratch : &m_rec;
     const int op = lock ? B_GET_EQUAL + B_LOCK_MULTI_NOWAIT : B_GET_EQUAL;
-    m_status = BtrGet(op, static_cast<uint16_t>(m_hGrlHdl), key, target, kRecordLength);
+    bwps::Table general = Kept(m_hGrlHdl, m_nGrlTableId);
+    m_status = general.Get(op, key, target, kRecordLength).status;
     if (lock && m_status != 0)
-        BtrUnlock(-2, static_cast<uint16_t>(m_hGrlHdl), nullptr);
+        general.UnlockAll();
     if (!toScratch)
         SetNeedToRefresh(m_status != 0);
     return m_status;
@@ -166,13 +180,14 @@ bool CBwUDFSBase::Read()
 
 bool CBwUDFSBase::TableWrite(bool insert)
 {
-    char key[255];
-    MakeKey(key, GetKey());
+    bwps::KeyBuffer key;
+    MakeKey(reinterpret_cast<char*>(key.bytes), GetKey());
     const int op = insert ? B_INSERT : B_UPDATE;
-    m_status = BtrWrite(op, static_cast<uint16_t>(m_hGrlHdl), key, &m_rec, kRecordLength);
+    bwps::Table general = Kept(m_hGrlHdl, m_nGrlTableId);
+    m_status = general.Write(op, &m_rec, kRecordLength, &key).status;
     SetNeedToRefresh(m_status != 0);
     if (m_status != 0) {
-        BtrUnlock(-2, static_cast<uint16_t>(m_hGrlHdl), nullptr);
+        general.UnlockAll();
         bwps::Status{m_status, op, static_cast<bwps::FileNo>(m_nGrlTableId)}.Report();
         return false;
     }
@@ -218,7 +233,7 @@ bool CBwUDFSBase::Update(bool reread)
     }
     const bool ok = TableWrite(false);
     if (ok)
-        BtrUnlock(-2, static_cast<uint16_t>(m_hGrlHdl), nullptr);
+        Kept(m_hGrlHdl, m_nGrlTableId).UnlockAll();
     return ok;
 }
 
@@ -548,7 +563,7 @@ bool CBwUDFSMngr::Open(const char* path)
 void CBwUDFSMngr::Close()
 {
     if (m_hGrlHdl != kNoHandle)
-        BtrCloseFile(static_cast<uint16_t>(m_hGrlHdl));
+        CloseKept(m_hGrlHdl, m_nGrlTableId);
     m_hGrlHdl = kNoHandle;
 }
 

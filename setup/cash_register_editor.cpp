@@ -509,10 +509,12 @@ int RunRegisterScreen(TagLookUp* lookup)
     s.endKey = 0;
     int savedKey = 0, savedSecond = 0;
     uint16_t lookupHandle = 0;
+    bwps::Table lookupFile;
     if (lookup != nullptr && lookup->Data != nullptr) {
         lookupHandle = lookup->Data->Handle;
-        BtrGetDefaults(lookupHandle, &savedKey, &savedSecond);
-        BtrSetDefaults(lookupHandle, 0, -1);
+        lookupFile = bwps::Table::Lent(FileNo::CashRegisters, lookupHandle);
+        lookupFile.Keys(savedKey, savedSecond);
+        lookupFile.SetKey(0, -1);
         if (lookup->WorkArea != nullptr) {
             int32_t key = 0;
             std::memcpy(&key, lookup->WorkArea, sizeof key);
@@ -554,7 +556,7 @@ int RunRegisterScreen(TagLookUp* lookup)
     CloseFileList(s.files);
     FxAppEnd(&s.fx);
     if (lookupHandle != 0)
-        BtrSetDefaults(lookupHandle, savedKey, savedSecond);
+        lookupFile.SetKey(savedKey, savedSecond);
     return lookup != nullptr ? s.endKey : 0;
 }
 

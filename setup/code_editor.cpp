@@ -305,9 +305,11 @@ int CodeEditor::Run(ScreenField* fields)
 {
     int savedKey = 0, savedSecond = 0;
     const bool callerFile = caller_ != nullptr && caller_->Handle != 0;
+    // The caller's handle of the same file, lent: its key is put back.
+    Table callers = Table::Lent(codes_.Number(), callerFile ? caller_->Handle : 0);
     if (callerFile) {
-        BtrGetDefaults(caller_->Handle, &savedKey, &savedSecond);
-        BtrSetDefaults(caller_->Handle, 0, -1);
+        callers.Keys(savedKey, savedSecond);
+        callers.SetKey(0, -1);
     }
     if (caller_ != nullptr && caller_->KeyCode != nullptr) {
         if (*caller_->KeyCode == kKeyF8 && caller_->Record != nullptr)
@@ -347,7 +349,7 @@ int CodeEditor::Run(ScreenField* fields)
         log_.reset();
     }
     if (callerFile)
-        BtrSetDefaults(caller_->Handle, savedKey, -1);
+        callers.SetKey(savedKey, -1);
     if (result < 0)
         return 0;
     return caller_ != nullptr && caller_->KeyCode != nullptr ? *caller_->KeyCode : 0;

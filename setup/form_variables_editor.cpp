@@ -168,13 +168,13 @@ int Locate(VarsScreen& s, const TagColumnVar& wanted)
     const int16_t start[2] = {wanted.Category, wanted.Number};
     std::memcpy(key.bytes, start, sizeof start);
     TagColumnVar found{};
-    int status = BtrGet(B_GET_EQUAL, s.file.Handle(), key.bytes, &found, sizeof found);
+    int status = s.file.Get(B_GET_EQUAL, key.bytes, &found, sizeof found).status;
     while (status == 0) {
         if (found.Category != wanted.Category || found.Number != wanted.Number)
             return B_KEY_NOT_FOUND;
         if (std::memcmp(found.Name, wanted.Name, sizeof found.Name) == 0)
             return 0;
-        status = BtrGet(B_GET_NEXT, s.file.Handle(), key.bytes, &found, sizeof found);
+        status = s.file.Get(B_GET_NEXT, key.bytes, &found, sizeof found).status;
     }
     return status == B_END_OF_FILE ? B_KEY_NOT_FOUND : status;
 }
@@ -228,7 +228,7 @@ int OnLookupKey(void* context)
     TagColumnVar picked{};
     if (!FlyVariables(group, static_cast<short>(s.file.Handle()), &picked, 4, 4, 13, 72))
         return FX_STAY;
-    BtrSetDefaults(s.file.Handle(), kGroupKey, -1);
+    s.file.SetKey(kGroupKey, -1);
     s.record = picked;
     s.stored = picked;
     s.isNew = false;
@@ -248,9 +248,7 @@ int OnDeleteKey(void* context)
         return FX_STAY;
     int status = s.isNew ? B_KEY_NOT_FOUND : Locate(s, s.stored);
     if (status == 0) {
-        TagColumnVar scratch = s.stored;
-        bwps::KeyBuffer key;
-        status = BtrWrite(B_DELETE, s.file.Handle(), key.bytes, &scratch, sizeof scratch);
+        status = s.file.Delete().status;
     }
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_DELETE, No(FileNo::FormVariables), 0);
@@ -276,9 +274,9 @@ int OnNextGroupKey(void* context)
     const int16_t after[2] = {group, 32767};
     std::memcpy(key.bytes, after, sizeof after);
     TagColumnVar next{};
-    int status = BtrGet(B_GET_GE, s.file.Handle(), key.bytes, &next, sizeof next);
+    int status = s.file.Get(B_GET_GE, key.bytes, &next, sizeof next).status;
     while (status == 0 && next.Category == group)
-        status = BtrGet(B_GET_NEXT, s.file.Handle(), key.bytes, &next, sizeof next);
+        status = s.file.Get(B_GET_NEXT, key.bytes, &next, sizeof next).status;
     if (status == 0) {
         s.pending = next;
         s.hasPending = true;
@@ -292,12 +290,14 @@ int Step(VarsScreen& s, int operation)
     TagColumnVar found{};
     int status;
     if (s.isNew) {
-        status = BtrGet(operation == B_GET_NEXT ? B_GET_FIRST : B_GET_LAST, s.file.Handle(),
-                        key.bytes, &found, sizeof found);
+        status = s.file
+                     .Get(operation == B_GET_NEXT ? B_GET_FIRST : B_GET_LAST, key.bytes, &found,
+                          sizeof found)
+                     .status;
     } else {
         status = Locate(s, s.stored);
         if (status == 0)
-            status = BtrGet(operation, s.file.Handle(), key.bytes, &found, sizeof found);
+            status = s.file.Get(operation, key.bytes, &found, sizeof found).status;
     }
     if (status != 0)
         return FX_STAY;  // at the end (or the record has gone): the screen stays as it was
@@ -333,7 +333,7 @@ int OnSaveKey(void* context)
     if (!s.isNew)
         status = Locate(s, s.stored);
     if (status == 0)
-        status = BtrWrite(operation, s.file.Handle(), key.bytes, &written, sizeof written);
+        status = s.file.Write(operation, &written, sizeof written, &key).status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, operation, No(FileNo::FormVariables), 0);
         return FX_STAY;
@@ -389,7 +389,7 @@ BWPS_EXPORT int RSEditVarsFile(void)
         FxAppEnd(&s.fx);
         return 0;
     }
-    BtrSetDefaults(s.file.Handle(), kGroupKey, -1);
+    s.file.SetKey(kGroupKey, -1);
     SetColorSet(s.colours, 2);
     if (FxWindowCreate(&s.window, 3, 6, 3 + 20 - 1, 6 + 74 - 1, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditVarsFile");

@@ -679,7 +679,7 @@ void SaveRunningNumbers(OptionsScreen* s, Table& general)
     // Another station gave out numbers since the screen read them.
     if (numbers.Counters[LASTNUMBER_FIRST] != s->storedFirst) {
         if (Ask(bwps::msg::kNumbersChanged, "\001Yes,No") != 1) {
-            BtrUnlock(-2, general.Handle(), nullptr);
+            general.UnlockAll();
             return;
         }
     }
@@ -690,7 +690,7 @@ void SaveRunningNumbers(OptionsScreen* s, Table& general)
     }
     st = general.Update(numbers, &key);
     st.Report();
-    BtrUnlock(-2, general.Handle(), nullptr);
+    general.UnlockAll();
 }
 
 int OnOptionsSave(void* context)
@@ -758,7 +758,7 @@ int OnOptionsSave(void* context)
     st = general.Update(s->record, &key);
     if (!st.Ok()) {
         st.Report();
-        BtrUnlock(-2, general.Handle(), nullptr);
+        general.UnlockAll();
         // A conflict or a clash keeps the screen for another try; after any
         // other failure nothing more is written.
         return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
@@ -766,7 +766,7 @@ int OnOptionsSave(void* context)
     if (raise)
         GetSessionPaths()->UserLevel = 5;
     SaveRunningNumbers(s, general);
-    BtrUnlock(-2, general.Handle(), nullptr);
+    general.UnlockAll();
     return FX_LEAVE;
 }
 
@@ -1031,7 +1031,7 @@ int OnAccountingSave(void* context)
         return FX_STAY;
     }
     st = general.Update(s->record, &key);
-    BtrUnlock(-2, general.Handle(), nullptr);
+    general.UnlockAll();
     if (!st.Ok()) {
         st.Report();
         return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
@@ -1203,7 +1203,7 @@ BWPS_EXPORT int BWPSInterfaceWithAcct(const char* folder)
     std::memset(record.AccountingFolder, 0, sizeof record.AccountingFolder);
     std::memcpy(record.AccountingFolder, text.data(), text.size());
     st = general.Write(B_UPDATE, &record, length, &key);
-    BtrUnlock(-2, general.Handle(), nullptr);
+    general.UnlockAll();
     if (!st.Ok()) {
         st.Report();
         return 0;

@@ -589,7 +589,7 @@ BWPS_EXPORT int RSEditCompanyId(void)
     s.form.newRecord = LoadCompany;
     s.form.question = AskChoiceMessage;
     const int key = FxAppRun(&s.fx, 0);
-    BtrUnlock(-2, s.files[0], nullptr);
+    bwps::Table::Lent(FileNo::General, s.files[0]).UnlockAll();
     FxWindowClose(&s.window, 1);
     CloseFileList(s.files);
     FxAppEnd(&s.fx);
@@ -650,7 +650,7 @@ BWPS_EXPORT int16_t RSBanners(PosTransactionContext* context)
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveBanners);
     s.form.newRecord = LoadBanners;
     const int key = FxAppRun(&s.fx, 0);
-    BtrUnlock(-2, s.files[SLOT_GENERAL], nullptr);
+    bwps::Table::Lent(FileNo::General, s.files[SLOT_GENERAL]).UnlockAll();
     FxWindowClose(&s.window, 1);
     CloseFileList(s.files);
     FxAppEnd(&s.fx);

@@ -101,7 +101,9 @@ int ReadDataFileLine(InvDetailSource* source, short op, bool report)
     char key[255] = {};
     const TagSalesHdr header = HeaderOf(source->header);
     std::memcpy(key, header.InvoiceNo, strnlen(header.InvoiceNo, sizeof header.InvoiceNo));
-    const int status = BtrGet(op, static_cast<uint16_t>(source->handle), key, source->line, 0);
+    const int status = bwps::Table::Lent(FileNo::SalesDetail, static_cast<uint16_t>(source->handle))
+                           .Get(op, key, source->line, 0)
+                           .status;
     if (report && status != 0 && status != B_END_OF_FILE)
         Status{status, op % 100, FileNo::SalesDetail}.Report();
     return status;
@@ -390,7 +392,9 @@ BWPS_EXPORT void CloseInvDetailSource(InvDetailSource* source)
         source->openCount -= 2;
     }
     if (source->openCount != 0 && source->handle >= 0) {
-        BtrCloseFile(static_cast<uint16_t>(source->handle));
+        bwps::Table detail;
+        detail.Adopt(FileNo::SalesDetail, static_cast<uint16_t>(source->handle));
+        detail.Close();
         source->openCount -= 1;
     }
 }

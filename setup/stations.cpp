@@ -417,7 +417,7 @@ BWPS_EXPORT int CreateStationIndexFile(const char* path)
     segment.Length = STATION_ID_LEN;
     segment.Flags = KF_DUPLICATES | KF_MODIFIABLE;
     segment.Type = KT_STRING;
-    return BtrCreateFile(path, &spec, &segment);
+    return bwps::CreateFile(FileNo::None, path, &spec, &segment).status;
 }
 
 BWPS_EXPORT int WriteStationIndexRecord(short op, uint16_t handle, int lock,
@@ -430,23 +430,27 @@ BWPS_EXPORT int WriteStationIndexRecord(short op, uint16_t handle, int lock,
             return status;
         handle = index.Handle();
     }
+    // The caller's handle (or the one opened above), lent.
+    Table file = Table::Lent(FileNo::None, handle);
     char key[255] = {};
     std::memcpy(key, record->id, STATION_ID_LEN);
     int status = 0;
     if (op == B_UPDATE) {
         StationIndexRecord scratch;
         const int read = lock ? B_GET_EQUAL + B_LOCK_MULTI_NOWAIT : B_GET_EQUAL;
-        status = BtrGet(read, handle, key, &scratch, sizeof scratch);
+        status = file.Get(read, key, &scratch, sizeof scratch).status;
         if (status != 0)
             ReportIndexError(status, read);
     }
     if (status == 0) {
-        std::memcpy(key, record->id, STATION_ID_LEN);
-        status = BtrWrite(op, handle, key, record, sizeof *record);
+        KeyBuffer written;
+        std::memcpy(written.bytes, key, sizeof key);
+        std::memcpy(written.bytes, record->id, STATION_ID_LEN);
+        status = file.Write(op, record, sizeof *record, &written).status;
         if (status != 0)
             ReportIndexError(status, op);
     }
-    BtrUnlock(-2, handle, nullptr);
+    file.UnlockAll();
     return status;
 }
 
@@ -459,7 +463,7 @@ BWPS_EXPORT int ReadStationIndexRecord(const char* stationId, StationIndexRecord
     const uint16_t handle = index.Handle();
     char key[255] = {};
     MakeStationKey(key, stationId);
-    status = BtrGet(B_GET_EQUAL, handle, key, out, sizeof *out);
+    status = index.Get(B_GET_EQUAL, key, out, sizeof *out).status;
     if (status == B_KEY_NOT_FOUND) {
         StationIndexRecord fresh{};
         std::memcpy(fresh.id, key, STATION_ID_LEN);
@@ -468,7 +472,7 @@ BWPS_EXPORT int ReadStationIndexRecord(const char* stationId, StationIndexRecord
         status = WriteStationIndexRecord(B_INSERT, handle, 0, &fresh);
         if (status == 0) {
             MakeStationKey(key, stationId);
-            status = BtrGet(B_GET_EQUAL, handle, key, out, sizeof *out);
+            status = index.Get(B_GET_EQUAL, key, out, sizeof *out).status;
         }
     }
     if (status != 0 && status != B_KEY_NOT_FOUND)

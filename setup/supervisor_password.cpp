@@ -20,6 +20,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
 #include "recman.h"
@@ -120,9 +121,11 @@ int OnSavePassword(void* context)
     if (ReadPasswords(s->files[0], &stored) != 0)
         return FX_LEAVE;
     std::memcpy(stored.Entries[kSupervisorSlot], s->record.Entries[kSupervisorSlot], kSlotSize);
-    char key[256] = {};
-    std::memcpy(key, GENERAL_KEY_PASSWORDS, GENERAL_KEY_SIZE);
-    const int status = BtrWrite(B_UPDATE, s->files[0], key, &stored, GENERAL_PASSWORDS_SIZE);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, GENERAL_KEY_PASSWORDS, GENERAL_KEY_SIZE);
+    const int status = bwps::Table::Lent(bwps::FileNo::General, s->files[0])
+                           .Write(B_UPDATE, &stored, GENERAL_PASSWORDS_SIZE, &key)
+                           .status;
     if (status == 0) {
         s->record = stored;
         if (raise)

@@ -55,17 +55,17 @@ public:
     {
         opened_ = table_.Borrow(file, handle);
         if (opened_.Ok() && handle != 0) {
-            BtrGetDefaults(handle, &key_, &second_);
+            table_.Keys(key_, second_);
             if (keepPosition_)
-                positioned_ = BtrPosition(B_GET_DIRECT, handle, &position_) == 0;
+                positioned_ = table_.Remember(position_).Ok();
         }
     }
     ~Borrowed()
     {
         if (table_.IsOpen() && !table_.Owned()) {
-            BtrSetDefaults(table_.Handle(), key_, -1);
+            table_.SetKey(key_, -1);
             if (keepPosition_ && positioned_)
-                BtrPosition(0, table_.Handle(), &position_);
+                table_.Recall(position_);
         }
     }
     Borrowed(const Borrowed&) = delete;

@@ -118,6 +118,8 @@ int ConvertCompanyData(const char* folder)
     return ::ConvertCompanyData(folder);
 }
 
+// The record manager's client block (its data folder) is no stored record:
+// it is set with the record manager's own call.
 void PushClientConfig()
 {
     SessionPathBlock block;

@@ -214,7 +214,8 @@ void FinishConversion(const std::string& folder)
     CopyToAccounting(folder, accounting, FileNo::PromotionProducts);
 }
 
-// The record-manager client set to the company folder while it lives.
+// The record-manager client set to the company folder while it lives (the
+// client block is no stored record: set with the record manager's own calls).
 class ClientFolder {
 public:
     explicit ClientFolder(const std::string& folder)
