@@ -63,6 +63,8 @@ send 1 2 0 Enter
 wait_for "Customers  Page 1 of 2"
 send C 1 0 0 Enter
 wait_for "Corner Cafe"
+# every key of the stored customer on one row, the captions that matter kept
+wait_for "F6 Delete  F8 Edit  F3 Notes  F9 Dial"
 send S-F5
 wait_for "Customer Addresses"
 send Escape

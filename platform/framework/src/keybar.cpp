@@ -106,18 +106,25 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& all, int width, 
     size_t w = static_cast<size_t>(width);
     // full captions on one row, then on two; then without the keys that are
     // switched off (they do nothing now), with full and then shorter
-    // captions; then keys only
+    // captions; then without the captions of F1 and F2, which every screen
+    // has; then keys only
     struct Try {
         size_t cut;
-        bool oneRow, onlyOn;
+        bool oneRow, onlyOn, bareCommon;
     };
-    const Try tries[] = {{1000, true, false}, {1000, false, false}, {1000, false, true},
-                         {10, false, true},   {6, false, true},     {0, false, false}};
+    const Try tries[] = {{1000, true, false, false}, {1000, false, false, false},
+                         {1000, false, true, false}, {10, false, true, false},
+                         {6, false, true, false},    {6, false, true, true},
+                         {0, false, false, false}};
     for (const Try& t : tries) {
         std::vector<std::string> texts;
-        for (const KeyItem& k : items)
-            if (k.on || !t.onlyOn)
-                texts.push_back(itemText(k, t.cut ? shortened(k.caption, t.cut) : ""));
+        for (const KeyItem& k : items) {
+            if (!k.on && t.onlyOn)
+                continue;
+            const bool common = k.key == "F1" || k.key == "F2";
+            texts.push_back(
+                itemText(k, t.cut && !(t.bareCommon && common) ? shortened(k.caption, t.cut) : ""));
+        }
         std::vector<std::string> rows = rowsOf(texts, w, t.oneRow ? 1 : std::clamp(maxRows, 1, 2));
         if (!rows.empty())
             return rows;

@@ -47,6 +47,11 @@ void fillMenu(FxForm& form, const std::vector<Row>& rows)
 
 const std::vector<Row> kShort = {
     {FX_KEY_F1, "F1", "Help", 0}, {FX_KEY_F10, "F10", "Save", 0}, {27, "ESC", "Cancel", 0}};
+// the customer editor's keys: too many for their captions on one row
+const std::vector<Row> kNine = {
+    {FX_KEY_F1, "F1", "Help", 0},   {0x3C00, "F2", "Options", 0}, {FX_KEY_F10, "F10", "OK", 0},
+    {27, "ESC", "Close", 0},        {0x3F00, "F5", "LookUp", 0},  {0x4000, "F6", "Delete", 0},
+    {0x4200, "F8", "Edit Code", 0}, {0x3D00, "F3", "Notes", 0},   {0x4300, "F9", "Dial", 0}};
 const std::vector<Row> kLong = {
     {FX_KEY_F1, "F1", "Help", 0},
     {0x3C00, "F2", "Options", 0},
@@ -79,6 +84,7 @@ TEST_F(Frame, KeyBarFitsItsWidth)
         {&kShort, 20, 0, 2, "F1 Help  F10 Save\nESC Cancel"},
         // a key switched off goes before the captions do
         {&kShort, 12, FX_KEY_F10, 2, "F1 Help\nESC Cancel"},
+        {&kNine, 80, 0, 2, nullptr},
         {&kLong, 80, 0, 2, nullptr},
         {&kLong, 60, 0, 2, nullptr},
         {&kLong, 40, 0, 2, nullptr},
