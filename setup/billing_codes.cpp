@@ -46,14 +46,14 @@ enum {
 int OnAccountLeave(void* context);
 
 constexpr std::array<ScreenField, 9> kFields{{
-    bwps::Field(F_CODE, 1, 20, "%-5sC").Exit(CodeEditor::OnCodeLeave),
-    bwps::Field(F_DESCRIPTION, 2, 20, "%-40s"),
-    bwps::Field(F_ACCOUNT, 3, 20, "%-10sC").Exit(OnAccountLeave),
+    bwps::Field(F_CODE, 1, 20, "%-5sC").Exit(CodeEditor::OnCodeLeave).Prompt(3269),
+    bwps::Field(F_DESCRIPTION, 2, 20, "%-40s").Prompt(3268),
+    bwps::Field(F_ACCOUNT, 3, 20, "%-10sC").Exit(OnAccountLeave).Prompt(3267),
     bwps::Field(F_ACCOUNT_NAME, 3, 32, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP),
-    bwps::Field(F_OPTION1, 5, 20, "%-5sm").Choices("\001Yes,No"),
-    bwps::Field(F_OPTION2, 6, 20, "%-5sm").Choices("\001No,Yes"),
-    bwps::Field(F_OPTION3, 7, 20, "%-5sm").Choices("\001No,Yes"),
-    bwps::Field(F_AMOUNT, 8, 20, "%12.2f"),
+    bwps::Field(F_OPTION1, 5, 20, "%-5sm").Choices("\001Yes,No").Prompt(3266),
+    bwps::Field(F_OPTION2, 6, 20, "%-5sm").Choices("\001No,Yes").Prompt(3265),
+    bwps::Field(F_OPTION3, 7, 20, "%-5sm").Choices("\001No,Yes").Prompt(3264),
+    bwps::Field(F_AMOUNT, 8, 20, "%12.2f").Prompt(3263),
     {},
 }};
 

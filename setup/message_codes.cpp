@@ -28,10 +28,10 @@ constexpr int kEntity = 11;
 constexpr int kCommand = 131;
 
 constexpr std::array<ScreenField, 5> kFields{{
-    bwps::Field(1, 1, 14, "%-5sC").Exit(CodeEditor::OnCodeLeave),
-    bwps::Field(2, 3, 14, "%-40s"),
-    bwps::Field(3, 4, 14, "%-40s"),
-    bwps::Field(4, 5, 14, "%-40s"),
+    bwps::Field(1, 1, 14, "%-5sC").Exit(CodeEditor::OnCodeLeave).Prompt(3280),
+    bwps::Field(2, 3, 14, "%-40s").Prompt(3279),
+    bwps::Field(3, 4, 14, "%-40s").Prompt(3278),
+    bwps::Field(4, 5, 14, "%-40s").Prompt(3277),
     {},
 }};
 

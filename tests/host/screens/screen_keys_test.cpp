@@ -107,6 +107,9 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         size_t fields;  // the fields entered at the least
     } rows[] = {
         {"120", enters("type C100\n", 46) + "key PgDn\n" + enters("", 12), 40},
+        {"131", enters("type M1\n", 6), 4},
+        {"132", enters("type PB1\n", 6), 5},
+        {"125", enters("type B1\n", 10), 3},
         {"122", enters("type WIDGET\n", 60), 30},
         {"124", enters("type S1\n", 30), 15},
         {"130", enters("type CASH\n", 12), 6},
