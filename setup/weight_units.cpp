@@ -229,10 +229,13 @@ namespace {
 int OnFactorLeave(void* context);
 
 constexpr std::array<ScreenField, 5> kFields{{
-    bwps::Field(F_CODE, 1, 16, "%-6sC").Flags(FX_FIELD_UPPER).Exit(CodeEditor::OnCodeLeave),
-    bwps::Field(F_DESCRIPTION, 2, 16, "%-30s"),
-    bwps::Field(F_FACTOR, 3, 16, "%12.4f").Exit(OnFactorLeave),
-    bwps::Field(F_DEFAULT, 4, 16, "%-5sm").Choices("\002Yes,No"),
+    bwps::Field(F_CODE, 1, 16, "%-6sC")
+        .Flags(FX_FIELD_UPPER)
+        .Exit(CodeEditor::OnCodeLeave)
+        .Prompt(3258),
+    bwps::Field(F_DESCRIPTION, 2, 16, "%-30s").Prompt(3257),
+    bwps::Field(F_FACTOR, 3, 16, "%12.4f").Exit(OnFactorLeave).Prompt(3256),
+    bwps::Field(F_DEFAULT, 4, 16, "%-5sm").Choices("\002Yes,No").Prompt(3255),
     {},
 }};
 

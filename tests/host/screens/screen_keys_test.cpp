@@ -110,6 +110,8 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"131", enters("type M1\n", 6), 4},
         {"132", enters("type PB1\n", 6), 5},
         {"125", enters("type B1\n", 10), 3},
+        {"138", enters("type W1\n", 16), 14},
+        {"140", enters("type LB\n", 2) + enters("type 2.5\n", 3), 4},
         {"122", enters("type WIDGET\n", 60), 30},
         {"124", enters("type S1\n", 30), 15},
         {"130", enters("type CASH\n", 12), 6},
