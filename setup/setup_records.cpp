@@ -116,7 +116,7 @@ int AcceptProgramDate(void* context)
 }
 
 constexpr std::array<ScreenField, 2> kDateTemplate{{
-    bwps::Field(1, 2, 20, "nn/nn/nnnn").Exit(AcceptProgramDate),
+    bwps::Field(1, 2, 20, "nn/nn/nnnn").Exit(AcceptProgramDate).Prompt(3242),
     {},
 }};
 
@@ -243,21 +243,21 @@ int OnSaveCompany(void* context)
 constexpr char kYesNo[] = "Yes,No";
 
 constexpr std::array<ScreenField, 14> kCompanyTemplate{{
-    bwps::Field(C_NAME, 1, 20, "%-40s"),
-    bwps::Field(C_ADDRESS1, 2, 20, "%-40s"),
-    bwps::Field(C_ADDRESS2, 3, 20, "%-40s"),
-    bwps::Field(C_ADDRESS3, 4, 20, "%-40s"),
-    bwps::Field(C_TEXT300, 5, 20, "%-40s"),
-    bwps::Field(C_TEXT341, 6, 20, "%-13s"),
-    bwps::Field(C_PHONE1, 7, 20, "(nnn) nnn-nnnn"),
-    bwps::Field(C_PHONE2, 7, 40, "(nnn) nnn-nnnn"),
-    bwps::Field(C_PHONE3, 7, 60, "(nnn) nnn-nnnn"),
-    bwps::Field(C_TEXT393, 8, 20, "%-13s"),
-    bwps::Field(C_TEXT424, 8, 40, "%-13s"),
-    bwps::Field(C_PICTURE_SHOWN, 9, 20, "%-3sm").Choices(kYesNo),
+    bwps::Field(C_NAME, 1, 20, "%-40s").Prompt(3254),
+    bwps::Field(C_ADDRESS1, 2, 20, "%-40s").Prompt(3253),
+    bwps::Field(C_ADDRESS2, 3, 20, "%-40s").Prompt(3253),
+    bwps::Field(C_ADDRESS3, 4, 20, "%-40s").Prompt(3253),
+    bwps::Field(C_TEXT300, 5, 20, "%-40s").Prompt(3252),
+    bwps::Field(C_TEXT341, 6, 20, "%-13s").Prompt(3251),
+    bwps::Field(C_PHONE1, 7, 20, "(nnn) nnn-nnnn").Prompt(3250),
+    bwps::Field(C_PHONE2, 7, 40, "(nnn) nnn-nnnn").Prompt(3250),
+    bwps::Field(C_PHONE3, 7, 60, "(nnn) nnn-nnnn").Prompt(3250),
+    bwps::Field(C_TEXT393, 8, 20, "%-13s").Prompt(3249),
+    bwps::Field(C_TEXT424, 8, 40, "%-13s").Prompt(3249),
+    bwps::Field(C_PICTURE_SHOWN, 9, 20, "%-3sm").Choices(kYesNo).Prompt(3248),
     // The framework's fields hold 255 characters; the stored name and
     // extension never need more.
-    bwps::Field(C_PICTURE, 9, 46, "%-255s"),
+    bwps::Field(C_PICTURE, 9, 46, "%-255s").Prompt(3247),
     {},
 }};
 
@@ -343,22 +343,22 @@ int OnSaveLookupOrders(void* context)
 }
 
 constexpr std::array<ScreenField, 17> kLookupOrderTemplate{{
-    bwps::Field(1, 1, 30, "%-4sm").Choices(kCodeName),
-    bwps::Field(2, 2, 30, "%-4sm").Choices(kCodeName),
-    bwps::Field(3, 3, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(4, 4, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(5, 5, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(6, 6, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(7, 7, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(8, 8, 30, "%-6sm").Choices(kNumberCode),
-    bwps::Field(9, 9, 30, "%-4sm").Choices(kCodeName),
-    bwps::Field(10, 10, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(11, 11, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(12, 12, 30, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(13, 1, 66, "%-11sm").Choices(kCodeDescription),
-    bwps::Field(15, 2, 66, "%-6sm").Choices(kNumberCode),
-    bwps::Field(16, 3, 66, "%-6sm").Choices(kNumberCode),
-    bwps::Field(17, 4, 66, "%-6sm").Choices(kNumberCode),
+    bwps::Field(1, 1, 30, "%-4sm").Choices(kCodeName).Prompt(3245),
+    bwps::Field(2, 2, 30, "%-4sm").Choices(kCodeName).Prompt(3245),
+    bwps::Field(3, 3, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(4, 4, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(5, 5, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(6, 6, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(7, 7, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(8, 8, 30, "%-6sm").Choices(kNumberCode).Prompt(3243),
+    bwps::Field(9, 9, 30, "%-4sm").Choices(kCodeName).Prompt(3245),
+    bwps::Field(10, 10, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(11, 11, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(12, 12, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(13, 1, 66, "%-11sm").Choices(kCodeDescription).Prompt(3244),
+    bwps::Field(15, 2, 66, "%-6sm").Choices(kNumberCode).Prompt(3243),
+    bwps::Field(16, 3, 66, "%-6sm").Choices(kNumberCode).Prompt(3243),
+    bwps::Field(17, 4, 66, "%-6sm").Choices(kNumberCode).Prompt(3243),
     {},
 }};
 
