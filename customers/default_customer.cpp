@@ -69,7 +69,7 @@ constexpr std::array<ScreenField, 17> kTemplate{{
     bwps::Field(kTermsCode, 11, 22, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(592),
     bwps::Field(kTermsDescription, 11, 30, "%-17s").DisplayOnly(),
     bwps::Field(kRate, 12, 22, "%6.3fu").Prompt(593),
-    bwps::Field(kAmountLimit, 12, 50, "%12.2f").Flags(0x10),
+    bwps::Field(kAmountLimit, 12, 50, "%12.2f").Flags(0x10).Prompt(3246),
     bwps::Field(kCreditLimit, 13, 22, "%12.2f").Prompt(596),
     {},
 }};

@@ -115,6 +115,8 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"141", enters("", 14), 12},
         {"144", enters("", 17), 16},
         {"102", enters("", 1), 1},
+        {"145", enters("", 16), 15},
+        {"146", enters("", 16), 14},
         {"122", enters("type WIDGET\n", 60), 30},
         {"124", enters("type S1\n", 30), 15},
         {"130", enters("type CASH\n", 12), 6},
