@@ -115,6 +115,8 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"206", enters("", 4), 2},
         {"135", enters("type SP1\n", 10), 7},
         {"139", enters("type UPS\n", 6), 4},
+        {"137", enters("type 1\n", 50), 40},
+        {"152", enters("key Enter\ntype Laser\n", 36), 30},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
