@@ -497,7 +497,7 @@ constexpr std::array<ScreenField, 48> kRegisterTemplate{{
     bwps::Field(R_CHOICE173, 2, 60, "%-9sm").Choices(kPrinters173).Prompt(3225),
     bwps::Field(R_NUMBER175, 3, 60, "%-3u").Prompt(3224),
     bwps::Field(R_WIDTH, 5, 60, "%-2sm").Choices("80,40").Prompt(3223),
-    bwps::Field(R_NUMBER179, 6, 60, "%-3u").Exit(OnNumber46Left).Prompt(3222),
+    bwps::Field(R_NUMBER179, 6, 60, "%-3u").Exit(OnNumber46Left).Prompt(3224),
     bwps::Field(R_FLAG178, 7, 60, "%-3sm").Choices(kYesNo).Prompt(3221),
     {},
 }};

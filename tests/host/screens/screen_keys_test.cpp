@@ -117,6 +117,9 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"139", enters("type UPS\n", 6), 4},
         {"137", enters("type 1\n", 50), 40},
         {"152", enters("key Enter\ntype Laser\n", 36), 30},
+        {"151", enters("", 6) + "type 2\n" + enters("", 4), 8},
+        {"148", enters("", 6), 5},
+        {"150", enters("type ABC\n", 1), 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
