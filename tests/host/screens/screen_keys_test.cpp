@@ -120,6 +120,7 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"151", enters("", 6) + "type 2\n" + enters("", 4), 8},
         {"148", enters("", 6), 5},
         {"150", enters("type ABC\n", 1), 2},
+        {"136", enters("", 1), 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
