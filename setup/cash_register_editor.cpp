@@ -465,7 +465,7 @@ constexpr std::array<ScreenField, 48> kRegisterTemplate{{
     bwps::Field(14, 6, 36, "%-3u").Prompt(3236),
     bwps::Field(15, 6, 40, "%-3u").Prompt(3236),
     bwps::Field(R_CHOICE438, 7, 20, "%-9sm").Choices(kPrinters).Prompt(3235),
-    bwps::Field(R_CHOICE440, 8, 20, "%-9sm").Choices(kPrinters).Prompt(3234),
+    bwps::Field(R_CHOICE440, 8, 20, "%-9sm").Choices(kPrinters).Prompt(3235),
     bwps::Field(R_DISPLAY_PORT, 10, 20, "%-4sm")
         .Choices(kPorts)
         .Exit(OnDisplayPortLeft)
@@ -498,7 +498,7 @@ constexpr std::array<ScreenField, 48> kRegisterTemplate{{
     bwps::Field(R_NUMBER175, 3, 60, "%-3u").Prompt(3224),
     bwps::Field(R_WIDTH, 5, 60, "%-2sm").Choices("80,40").Prompt(3223),
     bwps::Field(R_NUMBER179, 6, 60, "%-3u").Exit(OnNumber46Left).Prompt(3224),
-    bwps::Field(R_FLAG178, 7, 60, "%-3sm").Choices(kYesNo).Prompt(3221),
+    bwps::Field(R_FLAG178, 7, 60, "%-3sm").Choices(kYesNo).Prompt(3226),
     {},
 }};
 

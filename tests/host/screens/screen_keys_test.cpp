@@ -121,6 +121,7 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"148", enters("", 6), 5},
         {"150", enters("type ABC\n", 1), 2},
         {"136", enters("", 1), 1},
+        {"401", enters("type C100\n", 3), 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
