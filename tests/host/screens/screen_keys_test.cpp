@@ -122,6 +122,7 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"150", enters("type ABC\n", 1), 2},
         {"136", enters("", 1), 1},
         {"401", enters("type C100\n", 3), 2},
+        {"126", enters("", 2), 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
