@@ -123,6 +123,7 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"136", enters("", 1), 1},
         {"401", enters("type C100\n", 3), 2},
         {"126", enters("", 2), 2},
+        {"121", enters("type M1\n", 34), 25},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
