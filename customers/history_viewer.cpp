@@ -72,9 +72,9 @@ constexpr auto Trim = [](const char* field, size_t width) { return text::FieldTr
 constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
 {
     std::array<ScreenField, kFieldCount + 1> t{};
-    t[kCode - 1] = bwps::Field(kCode, 1, 13, "%-10sC").Flags(FX_FIELD_UPPER);
+    t[kCode - 1] = bwps::Field(kCode, 1, 13, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3234);
     t[kName - 1] = bwps::Field(kName, 1, 25, "%-40s").DisplayOnly();
-    t[kYear - 1] = bwps::Field(kYear, 2, 13, "%6lu");
+    t[kYear - 1] = bwps::Field(kYear, 2, 13, "%6lu").Prompt(3221);
     t[kBalance - 1] = bwps::Field(kBalance, 3, 13, "%11.2f").DisplayOnly();
     t[kLastSale - 1] = bwps::Field(kLastSale, 3, 38, "%11.2f").DisplayOnly();
     t[kSaleDate - 1] = bwps::Field(kSaleDate, 3, 63, "nn/nn/nnnn").DisplayOnly();

@@ -440,12 +440,13 @@ int RunTimeClockScreen()
     char statusPicture[16];
     std::snprintf(statusPicture, sizeof statusPicture, "%%-%dsm", 1);
     s.choices = std::string(1, '\001') + kChoices;
-    s.headerTable[0] = bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Exit(CodeLeft);
+    s.headerTable[0] =
+        bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Exit(CodeLeft).Prompt(3668);
     s.headerTable[1] = bwps::Field(kName, 2, 16, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
-    s.headerTable[2] = bwps::Field(kShortCode, 3, 16, "%-5s").Exit(HeaderDone);
+    s.headerTable[2] = bwps::Field(kShortCode, 3, 16, "%-5s").Exit(HeaderDone).Prompt(3665);
     static constexpr uint8_t kColumns[] = {1, 10, 19, 25, 31, 42, 53, 64, 76};
-    s.gridTable[0] = bwps::Field(kDateIn, 5, kColumns[0], "nn/nn/nn").Exit(DateLeft);
-    s.gridTable[1] = bwps::Field(kDateOut, 5, kColumns[1], "nn/nn/nn").Exit(DateLeft);
+    s.gridTable[0] = bwps::Field(kDateIn, 5, kColumns[0], "nn/nn/nn").Exit(DateLeft).Prompt(3511);
+    s.gridTable[1] = bwps::Field(kDateOut, 5, kColumns[1], "nn/nn/nn").Exit(DateLeft).Prompt(3511);
     s.gridTable[2] = bwps::Field(kTimeIn, 5, kColumns[2], "nn:nn").Exit(TimeLeft);
     s.gridTable[3] = bwps::Field(kTimeOut, 5, kColumns[3], "nn:nn").Exit(TimeLeft);
     for (int i = 0; i < 4; ++i)

@@ -141,8 +141,10 @@ int OnSavePassword(void* context)
 }
 
 constexpr std::array<ScreenField, 3> kPasswordTemplate{{
-    bwps::Field(F_PASSWORD, 2, 30, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER),
-    bwps::Field(F_CONFIRMATION, 4, 30, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER),
+    bwps::Field(F_PASSWORD, 2, 30, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER).Prompt(3201),
+    bwps::Field(F_CONFIRMATION, 4, 30, "%-8sC")
+        .Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER)
+        .Prompt(3222),
     {},
 }};
 

@@ -695,11 +695,11 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
     if (EngineLibrary() == nullptr)
         return 0;
     static constexpr std::array<ScreenField, 6> kFields{{
-        bwps::Field(1, 1, 20, "%-40s"),
-        bwps::Field(2, 2, 20, "%-54s"),
-        bwps::Field(3, 3, 20, "%-30s"),
-        bwps::Field(4, 4, 20, "%-3sm"),
-        bwps::Field(5, 5, 20, "%-3sm"),
+        bwps::Field(1, 1, 20, "%-40s").Prompt(3219),
+        bwps::Field(2, 2, 20, "%-54s").Prompt(3205),
+        bwps::Field(3, 3, 20, "%-30s").Prompt(3204),
+        bwps::Field(4, 4, 20, "%-3sm").Prompt(3203),
+        bwps::Field(5, 5, 20, "%-3sm").Prompt(3202),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;

@@ -125,6 +125,15 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"206", enters("", 4), 2},
         {"135", enters("type SP1\n", 10), 7},
         {"139", enters("type UPS\n", 6), 4},
+        {"137", enters("type 1\n", 50), 40},
+        {"152", enters("key Enter\ntype Laser\n", 36), 30},
+        {"151", enters("", 6) + "type 2\n" + enters("", 4), 8},
+        {"148", enters("", 6), 5},
+        {"150", enters("type ABC\n", 1), 2},
+        {"136", enters("", 1), 1},
+        {"401", enters("type C100\n", 3), 2},
+        {"126", enters("", 2), 2},
+        {"121", enters("type M1\n", 34), 25},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
