@@ -230,7 +230,6 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
     const std::string schema = Schema("backup");
     CreateOnServer(company, schema);
     const std::string tender = scratch_ + "/tender.csv";
-    const std::string widget = scratch_ + "/widget.csv";
     std::ofstream(tender) << "\"GIFT\",\"Gift card\",N,0,\"11021\",\"\",O\n";
     ASSERT_EQ(Bwpos({"import", "--company", company, "33", tender}).status, 0);
     const std::string sixTenders = "Tenders                           6";
@@ -319,8 +318,9 @@ TEST_F(ServerCompanyTest, AServerThatDoesNotAnswerIsNamedAsTheReason)
 
 // Two stations, each bwpos run from a working folder of its own, on one
 // company on the server: one posts the day's sales as the demo does
-// (command 206) while the other adds customers and products and changes a
-// tender. The books and the records are those of the same two runs done one
+// (command 206) while the other changes a product it sells, adds customers
+// and products (one of them then changed on the product screen) and changes
+// a tender. The books and the records are those of the same two runs done one
 // after the other on a local company.
 TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompanyAfterTheOther)
 {
@@ -337,6 +337,9 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
     const std::string products = scratch_ + "/products.csv";
     const std::string tender = scratch_ + "/tender.csv";
     const std::string widget = scratch_ + "/widget.csv";
+    const std::string part = scratch_ + "/part.txt";
+    std::ofstream(part) << "type SP239\nkey Enter\nfield 2 Part edited on screen\nkey F10\nkey "
+                           "Esc\n";
     {
         std::ofstream c(customers), p(products);
         for (int i = 0; i < 40; ++i) {
@@ -350,6 +353,7 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
         return std::vector<std::vector<std::string>>{
             {"import", "--company", company, "10", customers, "--columns", "1,53"},
             {"import", "--company", company, "20", products, "--columns", "1,2"},
+            {"--company", company, "--user", "", "--password", "", "--script", part, "122"},
             {"import", "--update", "--company", company, "20", widget, "--columns", "1,2"},
             {"import", "--update", "--company", company, "33", tender, "--columns", "1,2"},
         };
@@ -396,7 +400,7 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
     const std::string posted = bwpstest::ReadFileText(postOut);
     EXPECT_EQ(posting, 0) << posted;
     EXPECT_NE(posted.find("Posting the sales (command 206)"), std::string::npos) << posted;
-    EXPECT_EQ(editing, std::vector<int>(4, 0)) << bwpstest::ReadFileText(editOut);
+    EXPECT_EQ(editing, std::vector<int>(5, 0)) << bwpstest::ReadFileText(editOut);
 
     // The books (chart with its totals, ledger transactions and lines,
     // open invoices, the sales and their flags) and the edited records.
@@ -417,6 +421,10 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
         ASSERT_EQ(o.status, 0) << f.what << ": " << o.out;
         EXPECT_EQ(bwpstest::ReadFileText(got), bwpstest::ReadFileText(want)) << f.what;
     }
+    const std::string changed = bwpstest::ReadFileText(scratch_ + "/got20.csv");
+    for (const char* text :
+         {"\"Part edited on screen\"", "\"Widget changed by station two\"", "\"Station part 38\""})
+        EXPECT_NE(changed.find(text), std::string::npos) << text << "\n" << changed;
     const std::string want = Bwpos({"files", "--company", local}).out;
     EXPECT_EQ(Bwpos({"files", "--company", remote}).out, want);
 }
