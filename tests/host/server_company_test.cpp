@@ -332,7 +332,7 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
                   .status,
               0);
 
-    // The editing station's records, in files of its own working folder.
+    // What the editing station imports and types.
     const std::string customers = scratch_ + "/customers.csv";
     const std::string products = scratch_ + "/products.csv";
     const std::string tender = scratch_ + "/tender.csv";
