@@ -5,11 +5,15 @@
 // uses schemas of its own, dropped at the end.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/folders.h"
@@ -310,6 +314,119 @@ TEST_F(ServerCompanyTest, AServerThatDoesNotAnswerIsNamedAsTheReason)
         EXPECT_EQ(o.status, 4) << c.args[0] << " " << c.args[2] << ": " << o.out;
         EXPECT_TRUE(Has(o, c.says)) << c.args[0] << " " << c.args[2] << ": " << o.out;
     }
+}
+
+// Two stations, each bwpos run from a working folder of its own, on one
+// company on the server: one posts the day's sales as the demo does
+// (command 206) while the other changes a product it sells, adds customers
+// and products (one of them then changed on the product screen) and changes
+// a tender. The books and the records are those of the same two runs done one
+// after the other on a local company.
+TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompanyAfterTheOther)
+{
+    const std::string local = scratch_ + "/local";
+    const std::string remote = scratch_ + "/remote";
+    ASSERT_EQ(Bwpos({"create-company", local, "Shop"}).status, 0);
+    ASSERT_EQ(Bwpos({"create-company", remote, "Shop", "--server", ServerUri(), "--schema",
+                     Schema("stations")})
+                  .status,
+              0);
+
+    // What the editing station imports and types.
+    const std::string customers = scratch_ + "/customers.csv";
+    const std::string products = scratch_ + "/products.csv";
+    const std::string tender = scratch_ + "/tender.csv";
+    const std::string widget = scratch_ + "/widget.csv";
+    const std::string part = scratch_ + "/part.txt";
+    std::ofstream(part) << "type SP239\nkey Enter\nfield 2 Part edited on screen\nkey F10\nkey "
+                           "Esc\n";
+    {
+        std::ofstream c(customers), p(products);
+        for (int i = 0; i < 40; ++i) {
+            c << "\"S" << 200 + i << "\",\"Station customer " << i << "\"\r\n";
+            p << "\"SP" << 200 + i << "\",\"Station part " << i << "\"\r\n";
+        }
+        std::ofstream(tender) << "\"CHECK\",\"Check by station two\"\r\n";
+        std::ofstream(widget) << "\"WIDGET\",\"Widget changed by station two\"\r\n";
+    }
+    const auto edits = [&](const std::string& company) {
+        return std::vector<std::vector<std::string>>{
+            {"import", "--company", company, "10", customers, "--columns", "1,53"},
+            {"import", "--company", company, "20", products, "--columns", "1,2"},
+            {"--company", company, "--user", "", "--password", "", "--script", part, "122"},
+            {"import", "--update", "--company", company, "20", widget, "--columns", "1,2"},
+            {"import", "--update", "--company", company, "33", tender, "--columns", "1,2"},
+        };
+    };
+    // bwpos run from `folder` as its working folder; its output to `out`.
+    const auto station = [&](const std::string& folder, const std::vector<std::string>& args,
+                             const std::string& out) {
+        fs::create_directories(folder);
+        std::string command = "cd " + bwpstest::ShellQuote(folder) + " && " +
+                              bwpstest::ShellQuote(program_ + "/bwpos");
+        for (const std::string& a : args)
+            command += " " + bwpstest::ShellQuote(a);
+        command += " </dev/null >>" + bwpstest::ShellQuote(out) + " 2>&1";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    };
+
+    // One after the other on the local company.
+    const std::string localOut = scratch_ + "/local.txt";
+    ASSERT_EQ(station(scratch_ + "/one", {"demo", local}, localOut), 0)
+        << bwpstest::ReadFileText(localOut);
+    for (const auto& args : edits(local))
+        ASSERT_EQ(station(scratch_ + "/one", args, localOut), 0)
+            << bwpstest::ReadFileText(localOut);
+
+    // At the same time on the server company.
+    const std::string postOut = scratch_ + "/post.txt", editOut = scratch_ + "/edit.txt";
+    int posting = -1;
+    std::vector<int> editing;
+    std::thread poster([&] {
+        posting = station(scratch_ + "/station1", {"demo", remote}, postOut);
+    });
+    // The widget the posting sells is changed once the demo has stored it,
+    // while its sales are being posted.
+    const std::string stock = scratch_ + "/stock.csv";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (Bwpos({"export", "--company", remote, "20", stock, "--columns", "1"}).status != 0 ||
+            bwpstest::ReadFileText(stock).find("\"WIDGET\"") == std::string::npos))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const auto& args : edits(remote))
+        editing.push_back(station(scratch_ + "/station2", args, editOut));
+    poster.join();
+    const std::string posted = bwpstest::ReadFileText(postOut);
+    EXPECT_EQ(posting, 0) << posted;
+    EXPECT_NE(posted.find("Posting the sales (command 206)"), std::string::npos) << posted;
+    EXPECT_EQ(editing, std::vector<int>(5, 0)) << bwpstest::ReadFileText(editOut);
+
+    // The books (chart with its totals, ledger transactions and lines,
+    // open invoices, the sales and their flags) and the edited records.
+    struct File {
+        const char* number;
+        const char* what;
+    };
+    const File files[] = {
+        {"1", "accounts"},      {"12", "ledger lines"}, {"13", "ledger transactions"},
+        {"3", "open invoices"}, {"36", "sales"},        {"20", "products"},
+        {"10", "customers"},    {"33", "tenders"},
+    };
+    for (const File& f : files) {
+        const std::string want = scratch_ + "/want" + f.number + ".csv";
+        const std::string got = scratch_ + "/got" + f.number + ".csv";
+        ASSERT_EQ(Bwpos({"export", "--company", local, f.number, want}).status, 0) << f.what;
+        const Outcome o = Bwpos({"export", "--company", remote, f.number, got});
+        ASSERT_EQ(o.status, 0) << f.what << ": " << o.out;
+        EXPECT_EQ(bwpstest::ReadFileText(got), bwpstest::ReadFileText(want)) << f.what;
+    }
+    const std::string changed = bwpstest::ReadFileText(scratch_ + "/got20.csv");
+    for (const char* text :
+         {"\"Part edited on screen\"", "\"Widget changed by station two\"", "\"Station part 38\""})
+        EXPECT_NE(changed.find(text), std::string::npos) << text << "\n" << changed;
+    const std::string want = Bwpos({"files", "--company", local}).out;
+    EXPECT_EQ(Bwpos({"files", "--company", remote}).out, want);
 }
 
 }  // namespace
