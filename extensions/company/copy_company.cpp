@@ -721,9 +721,9 @@ int OnAcceptSystemId(void* context)
 BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
 {
     static constexpr std::array<ScreenField, 4> kFields{{
-        bwps::Field(kNewName, 1, 27, "%-18s"),
-        bwps::Field(kNewFolder, 2, 27, "%-143s"),
-        bwps::Field(kCopyMode, 3, 27, "%-10sm").Choices("\001Set-up,All data"),
+        bwps::Field(kNewName, 1, 27, "%-18s").Prompt(3193),
+        bwps::Field(kNewFolder, 2, 27, "%-143s").Prompt(3192),
+        bwps::Field(kCopyMode, 3, 27, "%-10sm").Choices("\001Set-up,All data").Prompt(3191),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;

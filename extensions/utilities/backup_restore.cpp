@@ -919,8 +919,8 @@ BWPS1_API int EditBackupDefaults(void)
 {
     DefaultsScreen d{};
     std::array<ScreenField, 3> fields{{
-        bwps::Field(1, 1, 22, "%-143s"),
-        bwps::Field(2, 2, 22, "%-143s"),
+        bwps::Field(1, 1, 22, "%-143s").Prompt(3195),
+        bwps::Field(2, 2, 22, "%-143s").Prompt(3194),
         {},
     }};
     FxAppBegin(&d.fx);
@@ -958,12 +958,14 @@ extern "C" int BackupRestore(int first, int second)
     std::array<ScreenField, 7> fields{{
         bwps::Field(kAction, 1, 16, "%-16sm")
             .Choices("\001Backup,Restore")
+            .Prompt(3199)
             .Exit(CheckBackupActionField),
         bwps::Field(kData, 2, 16, "%-28sm")
             .Choices("\002Accounting,Point Of Sale")
+            .Prompt(3198)
             .Exit(CheckBackupDataField),
-        bwps::Field(kSource, 3, 16, "%-143s"),
-        bwps::Field(kTarget, 4, 16, "%-143s"),
+        bwps::Field(kSource, 3, 16, "%-143s").Prompt(3197),
+        bwps::Field(kTarget, 4, 16, "%-143s").Prompt(3196),
         bwps::Field(kLine, 5, 16, "%-143s").DisplayOnly(),
         bwps::Field(kHidden, 0, 0, "%-15s"),
         {},

@@ -82,6 +82,7 @@ void FillTemplate(ScreenField (&fields)[4])
     fields[0].column = 21;
     std::snprintf(fields[0].picture, sizeof fields[0].picture, "%s", "%-4sC");
     fields[0].flags = FX_FIELD_UPPER;
+    fields[0].prompt = 3190;
     fields[1].number = 2;
     fields[1].row = 2;
     fields[1].column = 26;
@@ -92,6 +93,7 @@ void FillTemplate(ScreenField (&fields)[4])
     fields[2].column = 21;
     std::snprintf(fields[2].picture, sizeof fields[2].picture, "%s", "%-52sm");
     fields[2].choices = kActions;
+    fields[2].prompt = 3189;
 }
 
 // A description in the keyed layout: a blank, the key from character 1,

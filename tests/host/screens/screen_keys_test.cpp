@@ -105,6 +105,8 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         const char* command;
         std::string script;
         size_t fields;  // the fields entered at the least
+        // how the script leaves: the answer only where the screen asks
+        const char* end = "key Esc\nanswer Yes\n";
     } rows[] = {
         {"120", enters("type C100\n", 46) + "key PgDn\n" + enters("", 12), 40},
         {"131", enters("type M1\n", 6), 4},
@@ -134,10 +136,13 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"401", enters("type C100\n", 3), 2},
         {"126", enters("", 2), 2},
         {"121", enters("type M1\n", 34), 25},
+        {"112", enters("", 3), 4},
+        {"111", enters("key F10\n", 2), 3, "key Esc\n"},
+        {"113", enters("type 1\n", 2), 2, "key Esc\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
-        const bwpstest::ProgramRun run = Run(row.command, row.script + "key Esc\nanswer Yes\n");
+        const bwpstest::ProgramRun run = Run(row.command, row.script + row.end);
         std::istringstream lines(run.out);
         std::string line, waiting;
         std::set<std::string> entered;
