@@ -447,11 +447,12 @@ int RunTimeClockScreen()
     static constexpr uint8_t kColumns[] = {1, 10, 19, 25, 31, 42, 53, 64, 76};
     s.gridTable[0] = bwps::Field(kDateIn, 5, kColumns[0], "nn/nn/nn").Exit(DateLeft).Prompt(3511);
     s.gridTable[1] = bwps::Field(kDateOut, 5, kColumns[1], "nn/nn/nn").Exit(DateLeft).Prompt(3511);
-    s.gridTable[2] = bwps::Field(kTimeIn, 5, kColumns[2], "nn:nn").Exit(TimeLeft);
-    s.gridTable[3] = bwps::Field(kTimeOut, 5, kColumns[3], "nn:nn").Exit(TimeLeft);
+    s.gridTable[2] = bwps::Field(kTimeIn, 5, kColumns[2], "nn:nn").Exit(TimeLeft).Prompt(3188);
+    s.gridTable[3] = bwps::Field(kTimeOut, 5, kColumns[3], "nn:nn").Exit(TimeLeft).Prompt(3187);
     for (int i = 0; i < 4; ++i)
         s.gridTable[static_cast<size_t>(4 + i)] =
-            bwps::Field(static_cast<uint8_t>(kAmount1 + i), 5, kColumns[4 + i], "%10.2f");
+            bwps::Field(static_cast<uint8_t>(kAmount1 + i), 5, kColumns[4 + i], "%10.2f")
+                .Prompt(3186);
     s.gridTable[8] =
         bwps::Field(kStatus, 5, kColumns[8], "%-25sm").Prompt(kStatusPrompt).Exit(StatusLeft);
     std::memcpy(s.gridTable[8].picture, statusPicture, sizeof statusPicture);

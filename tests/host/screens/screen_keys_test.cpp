@@ -139,6 +139,12 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"112", enters("", 3), 4},
         {"111", enters("key F10\n", 2), 3, "key Esc\n"},
         {"113", enters("type 1\n", 2), 2, "key Esc\n"},
+        // a salesperson saved first, whose time entry the time clock then takes
+        {"135", enters("type SP2\n", 10) + "key F10\n", 7, "key Esc\n"},
+        {"136",
+         enters("type SP2\n", 2) + enters("type 010226\n", 2) + enters("type 09:00\n", 1) +
+             enters("type 17:00\n", 5),
+         8, "key Esc\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
