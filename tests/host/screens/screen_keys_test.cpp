@@ -153,6 +153,10 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         std::string line, waiting;
         std::set<std::string> entered;
         while (std::getline(lines, line)) {
+            // the error stream shares the output: its note of unused script
+            // events may stand anywhere
+            if (line.rfind("bwpos: note: ", 0) == 0)
+                continue;
             if (!waiting.empty()) {
                 EXPECT_EQ(line.rfind(waiting + " prompt \"", 0), 0u) << waiting << "\n" << run.out;
                 EXPECT_NE(line, waiting + " prompt \"\"") << run.out;
