@@ -27,6 +27,7 @@
 #include "posting/posting_internal.h"
 #include "recman.h"
 #include "recman_testing.h"
+#include "tests/extensions/posting_run/books.h"
 #include "tests/posting/fixture.h"
 #include "tests/support/library.h"
 #include "tests/support/unsynced_disk.h"
@@ -43,18 +44,6 @@ constexpr int kKills = 50;
 // What the books hold: per account the debit and credit totals, per
 // product the quantity on hand, the sales posted, and the ledger lines'
 // net per account.
-struct Books {
-    std::map<std::string, std::pair<double, double>> accounts;
-    std::map<std::string, double> lineNet;
-    std::map<std::string, double> onHand;
-    int posted = 0;
-};
-
-double Cents(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
-
 class PostingKillTest : public PostingTest {
 protected:
     void SetUp() override
@@ -78,29 +67,7 @@ protected:
         }
     }
 
-    Books Read(const std::string& folder)
-    {
-        Books b;
-        ForEachRecord<TagAccount>(
-            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Accounts)),
-            [&](const TagAccount& a) {
-                b.accounts[std::string(a.Number, 11)] = {Cents(a.DebitTotal), Cents(a.CreditTotal)};
-            });
-        ForEachRecord<TagLedgerDetail>(
-            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::LedgerDetail)),
-            [&](const TagLedgerDetail& l) {
-                b.lineNet[std::string(l.Account, 11)] +=
-                    l.DebitCredit == 'D' ? l.Amount : -l.Amount;
-            });
-        for (auto& [account, net] : b.lineNet)
-            net = Cents(net);
-        ForEachRecord<TagProduct>(folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Products)),
-                                  [&](const TagProduct& p) { b.onHand[p.Code] = p.Amounts[6]; });
-        ForEachRecord<TagSalesHdr>(
-            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
-            [&](const TagSalesHdr& h) { b.posted += (h.Flags & 2) ? 1 : 0; });
-        return b;
-    }
+    Books Read(const std::string& folder) { return ReadBooks(folder); }
 
     pid_t Start(const std::string& folder)
     {
