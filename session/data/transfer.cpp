@@ -3,6 +3,7 @@
 #include "bwps/files.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bwps/catalogue.h"
@@ -1158,95 +1160,121 @@ int ImportDataFileFromText(TransferContext* c)
         done.clear();
     };
 
-    bwps::WriteBatch batch;
-    if (!batch.Begun().Ok()) {
-        batch.Begun().Report();
-        SetError(c, "the records cannot be written together (status " +
-                        std::to_string(batch.Begun().status) + ")");
-        return finish(false);
-    }
-    lines = 0;
-    while (NextLine(text.get(), line, c->LineLength, tooLong)) {
-        c->LineNumber = ++lines;
-        ShowCount(c, kLineRow, lines);
-        if (line.empty())
-            continue;
-        if (UserBreak()) {
-            undo();
-            SetError(c, "the import was stopped; nothing was written");
+    // Another station may change a record between this batch's read of it
+    // and its write (the record manager then answers 80): nothing of the
+    // batch stays, and the lines are written again from the start on what
+    // is stored now.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        bwps::WriteBatch batch;
+        if (!batch.Begun().Ok()) {
+            batch.Begun().Report();
+            SetError(c, "the records cannot be written together (status " +
+                            std::to_string(batch.Begun().status) + ")");
             return finish(false);
         }
-        if (!FillRecord(c, columns, line, record)) {
-            undo();
-            return finish(false);
-        }
-        const bool found = exists(record);
-        c->Exists = found ? 1 : 0;
-        if (!found)
-            OntoNewRecord(start, columns, record, length);
-        int op = B_INSERT;
-        if (c->Callback != nullptr) {
-            c->Event = TRANSFER_EVENT_WRITE_LINE;
-            c->Action = 0;
-            c->Decision = 0;
-            if (!c->Callback(c) || c->Action == TRANSFER_ACTION_STOP) {
+        lines = 0;
+        const auto recordsBefore = c->RecordCount;
+        bool changedMeanwhile = false;
+        while (NextLine(text.get(), line, c->LineLength, tooLong)) {
+            c->LineNumber = ++lines;
+            ShowCount(c, kLineRow, lines);
+            if (line.empty())
+                continue;
+            if (UserBreak()) {
                 undo();
-                if (c->Error[0] == '\0')
-                    SetError(c, Where(c, lines, 0) + "the import was stopped; nothing was written");
+                SetError(c, "the import was stopped; nothing was written");
                 return finish(false);
             }
-            if (c->Exists) {
-                if (c->Action == TRANSFER_ACTION_SKIP ||
-                    (c->Action == TRANSFER_ACTION_DECIDE && c->Decision == 0))
-                    continue;
-                op = B_UPDATE;
+            if (!FillRecord(c, columns, line, record)) {
+                undo();
+                return finish(false);
             }
-        }
-        int status = 0;
-        Done entry{op == B_UPDATE && found ? B_UPDATE : B_INSERT, std::string(key, key + 255),
-                   op == B_UPDATE && found ? stored : std::vector<uint8_t>()};
-        if (op == B_UPDATE && found) {
-            // The listed columns go onto the stored record: columns the
-            // file does not list keep their values.
-            for (const Column& col : columns.list) {
-                const int size = col.info.Kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
-                // A text that reads the same (blanks and the end of the text
-                // aside) keeps its stored bytes.
-                if (col.info.Kind == COLUMN_TEXT &&
-                    SameText(stored.data() + col.info.Offset, record + col.info.Offset, size))
-                    continue;
-                std::memcpy(stored.data() + col.info.Offset, record + col.info.Offset,
-                            static_cast<size_t>(size));
+            const bool found = exists(record);
+            c->Exists = found ? 1 : 0;
+            if (!found)
+                OntoNewRecord(start, columns, record, length);
+            int op = B_INSERT;
+            if (c->Callback != nullptr) {
+                c->Event = TRANSFER_EVENT_WRITE_LINE;
+                c->Action = 0;
+                c->Decision = 0;
+                if (!c->Callback(c) || c->Action == TRANSFER_ACTION_STOP) {
+                    undo();
+                    if (c->Error[0] == '\0')
+                        SetError(
+                            c, Where(c, lines, 0) + "the import was stopped; nothing was written");
+                    return finish(false);
+                }
+                if (c->Exists) {
+                    if (c->Action == TRANSFER_ACTION_SKIP ||
+                        (c->Action == TRANSFER_ACTION_DECIDE && c->Decision == 0))
+                        continue;
+                    op = B_UPDATE;
+                }
             }
-            status = data.Write(B_UPDATE, stored.data(), length, &keyBuffer).status;
-        } else {
-            status = data.Write(B_INSERT, record, length, &keyBuffer).status;
+            int status = 0;
+            Done entry{op == B_UPDATE && found ? B_UPDATE : B_INSERT, std::string(key, key + 255),
+                       op == B_UPDATE && found ? stored : std::vector<uint8_t>()};
+            if (op == B_UPDATE && found) {
+                // The listed columns go onto the stored record: columns the
+                // file does not list keep their values.
+                for (const Column& col : columns.list) {
+                    const int size = col.info.Kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
+                    // A text that reads the same (blanks and the end of the text
+                    // aside) keeps its stored bytes.
+                    if (col.info.Kind == COLUMN_TEXT &&
+                        SameText(stored.data() + col.info.Offset, record + col.info.Offset, size))
+                        continue;
+                    std::memcpy(stored.data() + col.info.Offset, record + col.info.Offset,
+                                static_cast<size_t>(size));
+                }
+                status = data.Write(B_UPDATE, stored.data(), length, &keyBuffer).status;
+            } else {
+                status = data.Write(B_INSERT, record, length, &keyBuffer).status;
+            }
+            if (status == 0) {
+                if (entry.op == B_INSERT)
+                    KeyOfRecord(data, record, key);
+                entry.key.assign(key, key + 255);
+                done.push_back(std::move(entry));
+            }
+            if (status == B_CONFLICT && attempt < kAttempts) {
+                changedMeanwhile = true;
+                break;
+            }
+            if (status != 0) {
+                undo();
+                ReportRecordManagerError(status, 1, op, c->FileNumber, 0);
+                SetError(
+                    c, Where(c, lines, 0) +
+                           (status == B_DUPLICATE_KEY ? std::string("the record already exists")
+                            : status == B_CONFLICT
+                                ? std::string("another station kept changing the record")
+                                : "the record cannot be written (status " + std::to_string(status) +
+                                      ")") +
+                           "; nothing was written");
+                return finish(false);
+            }
+            ++c->RecordCount;
         }
-        if (status == 0) {
-            if (entry.op == B_INSERT)
-                KeyOfRecord(data, record, key);
-            entry.key.assign(key, key + 255);
-            done.push_back(std::move(entry));
+        if (changedMeanwhile) {
+            batch.Abort();
+            done.clear();
+            c->RecordCount = recordsBefore;
+            std::rewind(text.get());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+            continue;
         }
-        if (status != 0) {
+        const bwps::Status committed = batch.Commit();
+        if (!committed.Ok()) {
             undo();
-            ReportRecordManagerError(status, 1, op, c->FileNumber, 0);
-            SetError(c, Where(c, lines, 0) +
-                            (status == B_DUPLICATE_KEY ? std::string("the record already exists")
-                                                       : "the record cannot be written (status " +
-                                                             std::to_string(status) + ")") +
-                            "; nothing was written");
+            committed.Report();
+            SetError(c, "the records cannot be written (status " +
+                            std::to_string(committed.status) + ")");
             return finish(false);
         }
-        ++c->RecordCount;
-    }
-    const bwps::Status committed = batch.Commit();
-    if (!committed.Ok()) {
-        undo();
-        committed.Report();
-        SetError(c,
-                 "the records cannot be written (status " + std::to_string(committed.status) + ")");
-        return finish(false);
+        break;
     }
     return finish(true);
 }

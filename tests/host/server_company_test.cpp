@@ -389,7 +389,7 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
     // The widget the posting sells is changed once the demo has stored it,
     // while its sales are being posted.
     const std::string stock = scratch_ + "/stock.csv";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline &&
            (Bwpos({"export", "--company", remote, "20", stock, "--columns", "1"}).status != 0 ||
             bwpstest::ReadFileText(stock).find("\"WIDGET\"") == std::string::npos))

@@ -337,6 +337,79 @@ TEST_F(TransferTest, UpdateOverlaysTheListedColumnsOnTheStoredRecord)
     EXPECT_STREQ(stored.note, "new     ");
 }
 
+// Another writer that changes the ITEM record between the import's read
+// of it and its write, the first `times` times the import reaches it.
+struct Meddler {
+    uint16_t handle = 0;
+    int times = 0;
+    int done = 0;
+};
+Meddler g_meddler;
+
+int UpdateAfterAnotherChange(TransferContext* c)
+{
+    if (c->Event == TRANSFER_EVENT_WRITE_LINE) {
+        c->Action = TRANSFER_ACTION_WRITE;
+        if (c->Exists && g_meddler.done < g_meddler.times) {
+            ++g_meddler.done;
+            char key[256] = {};
+            Row r = MakeRow("ITEM", 1, "");
+            std::memcpy(key, &r, 16);
+            if (BtrGet(B_GET_EQUAL, g_meddler.handle, key, &r, sizeof r) != 0)
+                return 0;
+            ++r.i32;
+            if (BtrWrite(B_UPDATE, g_meddler.handle, key, &r, sizeof r) != 0)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+// A record changed by another writer after the import read it is not
+// written over from the stale copy, nor does the import fail at once: the
+// lines are written again on what is stored then. Only a record that keeps
+// changing fails the import, and then nothing of it is written.
+TEST_F(TransferTest, ARecordChangedWhileImportingIsWrittenAgainOnItsNewValue)
+{
+    struct Case {
+        int changes;
+        int result;
+        const char* note;
+        const char* error;
+    };
+    const Case cases[] = {
+        {1, 1, "new     ", ""},
+        {2, 1, "new     ", ""},
+        {5, 0, "old     ", "another station kept changing the record"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.changes);
+        Clear();
+        Row kept = MakeRow("ITEM", 1, "old");
+        kept.i32 = 77;
+        PutRows({kept});
+        WriteText("\"ADDED\",1,\"added\"\r\n\"ITEM\",1,\"new\"\r\n");
+        g_meddler = Meddler{};
+        g_meddler.times = k.changes;
+        ASSERT_EQ(BtrOpenFile(&g_meddler.handle, PathOf(62).c_str(), 0, 0), 0);
+        TransferContext t = Context("X;1,2,13");
+        t.Callback = UpdateAfterAnotherChange;
+        EXPECT_EQ(ImportDataFileFromText(&t), k.result) << t.Error;
+        BtrCloseFile(g_meddler.handle);
+        EXPECT_NE(std::string(t.Error).find(k.error), std::string::npos) << t.Error;
+        const auto rows = Stored();
+        ASSERT_EQ(rows.size(), k.result ? 2u : 1u);
+        Row stored;
+        for (const auto& row : rows)
+            if (std::memcmp(row.data(), "ITEM", 4) == 0)
+                std::memcpy(&stored, row.data(), sizeof stored);
+        EXPECT_STREQ(stored.note, k.note);
+        if (k.result) {
+            EXPECT_EQ(t.RecordCount, 2);
+        }
+    }
+}
+
 TEST_F(TransferTest, FailedWriteTakesBackWhatTheImportWrote)
 {
     PutRows({MakeRow("FIRST", 1, "one"), MakeRow("LOCKED", 1, "two")});
