@@ -136,7 +136,7 @@ int32_t RecordLengthAt(const char* path, FileNo file)
         return -1;
     }
     int status = 0;
-    int32_t length = StatRecordLength(table.Handle(), &status);
+    int32_t length = StatRecordLength(table, &status);
     if (length < 0)
         Status{status, bwps::kOpenOperation, file}.Report();
     return length;
@@ -242,7 +242,7 @@ int CustomerFileIsRelease10(const char* folder, int kind)
         return 0;
     }
     int status = 0;
-    const int32_t length = StatRecordLength(table.Handle(), &status);
+    const int32_t length = StatRecordLength(table, &status);
     if (length < 0) {
         ShowRecordManagerError(status, 1, 0, path, 0);
         return 0;
