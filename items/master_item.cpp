@@ -126,103 +126,103 @@ void bwps::PrepareSubItem(const TagMasterItem& master, TagProduct& product)
     MasterToProduct(master, product, true);
 }
 
-CMasterItem::CMasterItem() : m_defaults(new CDefaultsRecord()) {}
+CMasterItem::CMasterItem() : defaults_(new CDefaultsRecord()) {}
 
 CMasterItem::CMasterItem(TagMasterItem& record) : CMasterItem()
 {
-    m_item = record;
+    item_ = record;
 }
 
 CMasterItem::~CMasterItem()
 {
-    if (m_open && m_handle != 0) {
+    if (open_ && handle_ != 0) {
         Table file;
-        file.Adopt(FileNo::MasterItems, m_handle);
+        file.Adopt(FileNo::MasterItems, handle_);
     }
     FreeArray();
-    delete m_defaults;
+    delete defaults_;
 }
 
 void CMasterItem::FreeArray()
 {
-    if (m_arrayAllocated)
-        std::free(m_array);
-    m_array = nullptr;
-    m_arrayAllocated = false;
+    if (arrayAllocated_)
+        std::free(array_);
+    array_ = nullptr;
+    arrayAllocated_ = false;
 }
 
 int CMasterItem::TableOpen(int mode, int)
 {
-    if (m_open)
+    if (open_)
         return 0;
     Table file;
     const Status st = file.Open(FileNo::MasterItems, mode);
     if (!st.Ok())
         return st.status;
-    m_handle = file.Release();
-    m_open = true;
+    handle_ = file.Release();
+    open_ = true;
     return 0;
 }
 
 void CMasterItem::SetKey(const char* key)
 {
-    Copy(m_key, sizeof m_key, key);
+    Copy(key_, sizeof key_, key);
 }
 
 int CMasterItem::ReadItem(int op, const char* key)
 {
     char work[255] = {};
-    std::memcpy(work, key != nullptr ? key : m_key,
-                strnlen(key != nullptr ? key : m_key, sizeof work - 1));
-    return Items(m_handle).Get(op, work, &m_item, static_cast<int>(sizeof m_item)).status;
+    std::memcpy(work, key != nullptr ? key : key_,
+                strnlen(key != nullptr ? key : key_, sizeof work - 1));
+    return Items(handle_).Get(op, work, &item_, static_cast<int>(sizeof item_)).status;
 }
 
 int CMasterItem::WriteItem()
 {
-    return WriteWithKey(m_handle, B_INSERT, m_key, m_item);
+    return WriteWithKey(handle_, B_INSERT, key_, item_);
 }
 int CMasterItem::UpdateItem()
 {
-    return WriteWithKey(m_handle, B_UPDATE, m_key, m_item);
+    return WriteWithKey(handle_, B_UPDATE, key_, item_);
 }
 int CMasterItem::Unlock()
 {
-    return Items(m_handle).UnlockAll().status;
+    return Items(handle_).UnlockAll().status;
 }
 
 void CMasterItem::SetItem(const TagMasterItem* record)
 {
     if (record != nullptr)
-        std::memcpy(&m_item, record, sizeof m_item);
+        std::memcpy(&item_, record, sizeof item_);
 }
 
 void CMasterItem::SetFrom(const char* code)
 {
-    Copy(m_from, sizeof m_from, code);
+    Copy(from_, sizeof from_, code);
 }
 void CMasterItem::SetTo(const char* code)
 {
-    Copy(m_to, sizeof m_to, code);
+    Copy(to_, sizeof to_, code);
 }
 void CMasterItem::SetWhFrom(const char* warehouse)
 {
-    Copy(m_whFrom, sizeof m_whFrom, warehouse);
+    Copy(whFrom_, sizeof whFrom_, warehouse);
 }
 void CMasterItem::SetWhTo(const char* warehouse)
 {
-    Copy(m_whTo, sizeof m_whTo, warehouse);
+    Copy(whTo_, sizeof whTo_, warehouse);
 }
 
 // ---- the mask
 
 void CMasterItem::ProdMaskInit()
 {
-    std::memset(&m_mask, 0, sizeof m_mask);
-    std::memcpy(m_mask.Key, kMaskKey, sizeof m_mask.Key);
-    m_mask.Order = PRODUCT_MASK_MASTER_FIRST;
-    m_mask.Reserved17[0] = 2;
-    m_mask.Reserved17[1] = 0;
-    m_mask.Separator = '-';
+    std::memset(&mask_, 0, sizeof mask_);
+    std::memcpy(mask_.Key, kMaskKey, sizeof mask_.Key);
+    mask_.Order = PRODUCT_MASK_MASTER_FIRST;
+    mask_.Reserved17[0] = 2;
+    mask_.Reserved17[1] = 0;
+    mask_.Separator = '-';
 }
 
 bool CMasterItem::ReadProdMask(short generalHandle)
@@ -230,13 +230,13 @@ bool CMasterItem::ReadProdMask(short generalHandle)
     Table general = Table::Lent(FileNo::General, static_cast<uint16_t>(generalHandle));
     KeyBuffer key;
     std::memcpy(key.bytes, kMaskKey, sizeof kMaskKey);
-    const int length = static_cast<int>(sizeof m_mask);
-    int status = general.Get(B_GET_EQUAL, key.bytes, &m_mask, length).status;
+    const int length = static_cast<int>(sizeof mask_);
+    int status = general.Get(B_GET_EQUAL, key.bytes, &mask_, length).status;
     if (status == B_KEY_NOT_FOUND) {
         ProdMaskInit();
-        status = general.Write(B_INSERT, &m_mask, length, &key).status;
+        status = general.Write(B_INSERT, &mask_, length, &key).status;
         if (status == 0)
-            status = general.Get(B_GET_EQUAL, key.bytes, &m_mask, length).status;
+            status = general.Get(B_GET_EQUAL, key.bytes, &mask_, length).status;
     }
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::General), 0);
@@ -261,15 +261,15 @@ bool CMasterItem::WriteProdMask(short generalHandle)
     Table general = Table::Lent(FileNo::General, static_cast<uint16_t>(generalHandle));
     KeyBuffer key;
     std::memcpy(key.bytes, kMaskKey, sizeof kMaskKey);
-    std::memcpy(m_mask.Key, kMaskKey, sizeof m_mask.Key);
+    std::memcpy(mask_.Key, kMaskKey, sizeof mask_.Key);
     TagProductMask stored{};
-    const int length = static_cast<int>(sizeof m_mask);
+    const int length = static_cast<int>(sizeof mask_);
     int status =
         general.Get(B_GET_EQUAL, key.bytes, &stored, static_cast<int>(sizeof stored)).status;
     if (status == 0)
-        status = general.Write(B_UPDATE, &m_mask, length, &key).status;
+        status = general.Write(B_UPDATE, &mask_, length, &key).status;
     else if (status == B_KEY_NOT_FOUND)
-        status = general.Write(B_INSERT, &m_mask, length, &key).status;
+        status = general.Write(B_INSERT, &mask_, length, &key).status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, bwps::No(FileNo::General), 0);
         return false;
@@ -290,45 +290,45 @@ bool CMasterItem::WriteProdMask()
 
 int CMasterItem::FormProductCode(const char* warehouseCode)
 {
-    std::memset(m_code, 0, sizeof m_code);
+    std::memset(code_, 0, sizeof code_);
     if (!ReadProdMask())
         return 0;
-    const std::string master = Text(m_item.Code, sizeof m_item.Code);
+    const std::string master = Text(item_.Code, sizeof item_.Code);
     const std::string warehouse =
-        Text(warehouseCode != nullptr ? warehouseCode : "", sizeof m_whFrom);
-    const bool warehouseFirst = m_mask.Order == PRODUCT_MASK_WAREHOUSE_FIRST;
+        Text(warehouseCode != nullptr ? warehouseCode : "", sizeof whFrom_);
+    const bool warehouseFirst = mask_.Order == PRODUCT_MASK_WAREHOUSE_FIRST;
     std::string code = warehouseFirst ? warehouse : master;
-    if (m_mask.Separator != ' ' && m_mask.Separator != '\0')
-        code += m_mask.Separator;
+    if (mask_.Separator != ' ' && mask_.Separator != '\0')
+        code += mask_.Separator;
     code += warehouseFirst ? master : warehouse;
-    std::snprintf(m_code, sizeof m_code, "%s", code.c_str());
-    return static_cast<int>(std::strlen(m_code));
+    std::snprintf(code_, sizeof code_, "%s", code.c_str());
+    return static_cast<int>(std::strlen(code_));
 }
 
 bool CMasterItem::ValidSubItem(const TagProduct& product) const
 {
-    return product.UnitFactor == m_item.Units[0] &&
-           static_cast<int16_t>(product.SecondUnitFactor) == m_item.Units[1];
+    return product.UnitFactor == item_.Units[0] &&
+           static_cast<int16_t>(product.SecondUnitFactor) == item_.Units[1];
 }
 
 int CMasterItem::StructInit()
 {
-    std::memset(&m_item, 0, sizeof m_item);
-    const int status = m_defaults->Read();
+    std::memset(&item_, 0, sizeof item_);
+    const int status = defaults_->Read();
     TagProduct product{};
     if (status != 0) {
         InitProductRecordDefaults(&product);
         NormalizeProductYesNo(&product);
     } else {
         std::memcpy(&product,
-                    reinterpret_cast<const uint8_t*>(&m_defaults->Record()) + kDefaultsProduct,
+                    reinterpret_cast<const uint8_t*>(&defaults_->Record()) + kDefaultsProduct,
                     sizeof product);
     }
     if (product.UnitFactor == 0)
         product.UnitFactor = 1;
     if (product.SecondUnitFactor == 0)
         product.SecondUnitFactor = 1;
-    ProductToMaster(product, m_item);
+    ProductToMaster(product, item_);
     return status;
 }
 
@@ -337,8 +337,8 @@ int CMasterItem::StructInit()
 int CMasterItem::QueryMasterItems()
 {
     FreeArray();
-    m_count = 0;
-    m_cursor = 0;
+    count_ = 0;
+    cursor_ = 0;
     Table products;
     Status st = products.Open(FileNo::Products);
     if (!st.Ok()) {
@@ -346,9 +346,9 @@ int CMasterItem::QueryMasterItems()
         return 0;
     }
     products.SetKey(kMasterCodeKey);
-    const std::string to = Text(m_to, sizeof m_to);
-    const std::string whFrom = Text(m_whFrom, sizeof m_whFrom);
-    const std::string whTo = Text(m_whTo, sizeof m_whTo);
+    const std::string to = Text(to_, sizeof to_);
+    const std::string whFrom = Text(whFrom_, sizeof whFrom_);
+    const std::string whTo = Text(whTo_, sizeof whTo_);
     const bool warehouseBound = !whFrom.empty() || !whTo.empty();
     const auto inRange = [&](const TagProduct& p) {
         return to.empty() || Text(p.MasterCode, sizeof p.MasterCode) <= to;
@@ -357,12 +357,12 @@ int CMasterItem::QueryMasterItems()
         if (!warehouseBound)
             return true;
         // an empty bound compares as the empty text
-        const std::string w = Text(p.Warehouse, sizeof m_whFrom);
+        const std::string w = Text(p.Warehouse, sizeof whFrom_);
         return !(w < whFrom || w > whTo);
     };
     const auto start = [&](KeyBuffer& key) {
         key.Clear();
-        std::memcpy(key.bytes, m_from, strnlen(m_from, sizeof m_from));
+        std::memcpy(key.bytes, from_, strnlen(from_, sizeof from_));
     };
     KeyBuffer key;
     start(key);
@@ -372,14 +372,14 @@ int CMasterItem::QueryMasterItems()
          st = products.Get(B_GET_NEXT, key, p))
         if (counted(p))
             ++count;
-    m_array =
+    array_ =
         static_cast<TagProduct*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(TagProduct)));
-    if (m_array == nullptr) {
+    if (array_ == nullptr) {
         ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
         products.SetKey(0);
         return 0;
     }
-    m_arrayAllocated = true;
+    arrayAllocated_ = true;
     // the second pass stores what the first counted; the file may have
     // changed between the passes, so it stops at the count whatever comes
     start(key);
@@ -390,13 +390,13 @@ int CMasterItem::QueryMasterItems()
             continue;
         p.Amounts[PRODUCT_AVAILABLE] =
             p.Amounts[PRODUCT_QUANTITY] - p.Amounts[PRODUCT_SECOND_QUANTITY];
-        m_array[stored++] = p;
+        array_[stored++] = p;
     }
-    m_count = stored;
+    count_ = stored;
     products.SetKey(0);
     if (st.Ok() || st.NotFound())
         return 0;
-    return m_count;
+    return count_;
 }
 
 int CMasterItem::QueryMasterItems(TagMasterItem* record, const char* from, const char* to)
@@ -409,20 +409,20 @@ int CMasterItem::QueryMasterItems(TagMasterItem* record, const char* from, const
 
 TagProduct* CMasterItem::GetChildProd(int index)
 {
-    if (m_array == nullptr || index < 0 || index >= m_count)
+    if (array_ == nullptr || index < 0 || index >= count_)
         return nullptr;
-    return &m_array[index];
+    return &array_[index];
 }
 
 TagProduct* CMasterItem::GetFirstProd()
 {
-    m_cursor = 0;
-    return GetChildProd(m_cursor);
+    cursor_ = 0;
+    return GetChildProd(cursor_);
 }
 
 TagProduct* CMasterItem::GetNextProd()
 {
-    return GetChildProd(++m_cursor);
+    return GetChildProd(++cursor_);
 }
 
 void CMasterItem::PlusProduct(const TagProduct* product)
@@ -430,32 +430,32 @@ void CMasterItem::PlusProduct(const TagProduct* product)
     if (product == nullptr)
         return;
     for (int i : {PRODUCT_VALUE, PRODUCT_QUANTITY, PRODUCT_SECOND_QUANTITY, PRODUCT_AVAILABLE})
-        m_product.Amounts[i] += product->Amounts[i];
-    m_product.UnitFactor = product->UnitFactor;
-    m_product.SecondUnitFactor = product->SecondUnitFactor;
-    const double units = m_product.UnitFactor;
-    const double perUnit = units != 0 ? m_product.Amounts[PRODUCT_QUANTITY] / units : 0;
-    m_product.Amounts[PRODUCT_AVERAGE_COST] =
-        FxRound(perUnit != 0 ? m_product.Amounts[PRODUCT_VALUE] / perUnit : 0, 4);
+        product_.Amounts[i] += product->Amounts[i];
+    product_.UnitFactor = product->UnitFactor;
+    product_.SecondUnitFactor = product->SecondUnitFactor;
+    const double units = product_.UnitFactor;
+    const double perUnit = units != 0 ? product_.Amounts[PRODUCT_QUANTITY] / units : 0;
+    product_.Amounts[PRODUCT_AVERAGE_COST] =
+        FxRound(perUnit != 0 ? product_.Amounts[PRODUCT_VALUE] / perUnit : 0, 4);
 }
 
 int CMasterItem::ConsolidateSubitems()
 {
-    std::memset(&m_product, 0, sizeof m_product);
-    InitProductRecordDefaults(&m_product);
-    if (m_count < 1)
+    std::memset(&product_, 0, sizeof product_);
+    InitProductRecordDefaults(&product_);
+    if (count_ < 1)
         return 0;
-    for (int i = 0; i < m_count; ++i)
-        if (!FxIsEmpty(m_array[i].Code))
-            PlusProduct(&m_array[i]);
-    return m_count;
+    for (int i = 0; i < count_; ++i)
+        if (!FxIsEmpty(array_[i].Code))
+            PlusProduct(&array_[i]);
+    return count_;
 }
 
 double CMasterItem::GetProductAvg() const
 {
-    return m_product.Amounts[PRODUCT_AVERAGE_COST];
+    return product_.Amounts[PRODUCT_AVERAGE_COST];
 }
 double CMasterItem::GetProductCurBal() const
 {
-    return m_product.Amounts[PRODUCT_VALUE];
+    return product_.Amounts[PRODUCT_VALUE];
 }

@@ -50,55 +50,55 @@ void CloseKept(short handle, int file)
 // ---- CBwRelatedTable ----
 
 CBwRelatedTable::CBwRelatedTable(int masterFileId, int relatedFileId, void* record)
-    : m_pRecord(record), m_nMasterFileId(masterFileId), m_nRelatedFileId(relatedFileId)
+    : pRecord_(record), nMasterFileId_(masterFileId), nRelatedFileId_(relatedFileId)
 {
 }
 
 CBwRelatedTable::~CBwRelatedTable()
 {
-    if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        CloseKept(m_hHdl, m_nRelatedFileId);
+    if (bOwnsHandle_ && hHdl_ != kNoHandle)
+        CloseKept(hHdl_, nRelatedFileId_);
 }
 
 void CBwRelatedTable::Report(int status, int operation) const
 {
-    if (m_nRelatedFileId >= 0)
-        bwps::Status{status, operation, static_cast<bwps::FileNo>(m_nRelatedFileId)}.Report();
+    if (nRelatedFileId_ >= 0)
+        bwps::Status{status, operation, static_cast<bwps::FileNo>(nRelatedFileId_)}.Report();
 }
 
 bool CBwRelatedTable::Open()
 {
-    if (m_hHdl != kNoHandle)
+    if (hHdl_ != kNoHandle)
         return true;
     bwps::Table file;
-    const bwps::Status s = file.Open(static_cast<bwps::FileNo>(m_nRelatedFileId));
-    m_nResult = s.status;
+    const bwps::Status s = file.Open(static_cast<bwps::FileNo>(nRelatedFileId_));
+    nResult_ = s.status;
     if (!s.Ok()) {
         s.Report();
         return false;
     }
-    m_hHdl = static_cast<short>(file.Release());
-    m_bOwnsHandle = true;
-    m_bHasCurrent = false;
+    hHdl_ = static_cast<short>(file.Release());
+    bOwnsHandle_ = true;
+    bHasCurrent_ = false;
     return true;
 }
 
 void CBwRelatedTable::Close()
 {
-    if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        CloseKept(m_hHdl, m_nRelatedFileId);
-    m_hHdl = kNoHandle;
-    m_bOwnsHandle = false;
-    m_bHasCurrent = false;
+    if (bOwnsHandle_ && hHdl_ != kNoHandle)
+        CloseKept(hHdl_, nRelatedFileId_);
+    hHdl_ = kNoHandle;
+    bOwnsHandle_ = false;
+    bHasCurrent_ = false;
 }
 
 void CBwRelatedTable::SetHandle(short handle)
 {
-    if (m_hHdl != kNoHandle)
+    if (hHdl_ != kNoHandle)
         return;
-    m_hHdl = handle;
-    m_bOwnsHandle = false;
-    m_bHasCurrent = false;
+    hHdl_ = handle;
+    bOwnsHandle_ = false;
+    bHasCurrent_ = false;
 }
 
 void CBwRelatedTable::PutKey(void* out, const void* key) const
@@ -113,48 +113,48 @@ void CBwRelatedTable::PutKey(void* out, const void* key) const
 
 void CBwRelatedTable::InitDataBuffer(const void* key)
 {
-    std::memset(m_pRecord, 0, GetRecordSize());
-    PutKey(m_pRecord, key);
+    std::memset(pRecord_, 0, GetRecordSize());
+    PutKey(pRecord_, key);
 }
 
 void CBwRelatedTable::SetDataInfo(const void* record)
 {
     if (record != nullptr)
-        std::memcpy(m_pRecord, record, GetRecordSize());
+        std::memcpy(pRecord_, record, GetRecordSize());
 }
 
 int CBwRelatedTable::TableRead(const void* key, short operation, bool toScratch)
 {
     if (key != nullptr) {
-        std::memset(m_aKey, 0, sizeof m_aKey);
-        PutKey(m_aKey, key);
+        std::memset(aKey_, 0, sizeof aKey_);
+        PutKey(aKey_, key);
     }
-    if (m_hHdl == kNoHandle) {
-        m_nResult = B_FILE_NOT_OPEN;
-        return m_nResult;
+    if (hHdl_ == kNoHandle) {
+        nResult_ = B_FILE_NOT_OPEN;
+        return nResult_;
     }
     std::unique_ptr<unsigned char[]> scratch;
-    void* target = m_pRecord;
+    void* target = pRecord_;
     if (toScratch) {
         scratch.reset(new (std::nothrow) unsigned char[GetRecordSize()]);
         if (!scratch) {
-            m_nResult = B_DATA_BUFFER_TOO_SHORT;
-            return m_nResult;
+            nResult_ = B_DATA_BUFFER_TOO_SHORT;
+            return nResult_;
         }
         target = scratch.get();
     }
-    m_nResult = Kept(m_hHdl, m_nRelatedFileId)
-                    .Get(operation, m_aKey, target, static_cast<int>(GetRecordSize()))
-                    .status;
-    m_bHasCurrent = m_nResult == 0;
-    if (m_bHasCurrent)
-        std::memcpy(m_aCurrent, target, GetKeySize());
-    return m_nResult;
+    nResult_ = Kept(hHdl_, nRelatedFileId_)
+                   .Get(operation, aKey_, target, static_cast<int>(GetRecordSize()))
+                   .status;
+    bHasCurrent_ = nResult_ == 0;
+    if (bHasCurrent_)
+        std::memcpy(aCurrent_, target, GetKeySize());
+    return nResult_;
 }
 
 bool CBwRelatedTable::HoldsCurrent() const
 {
-    return m_bHasCurrent && std::memcmp(m_aCurrent, m_pRecord, GetKeySize()) == 0;
+    return bHasCurrent_ && std::memcmp(aCurrent_, pRecord_, GetKeySize()) == 0;
 }
 
 bool CBwRelatedTable::Find(const void* key)
@@ -172,7 +172,7 @@ bool CBwRelatedTable::Find(const void* key)
 
 bool CBwRelatedTable::ReadFirst()
 {
-    std::memset(m_aKey, 0, sizeof m_aKey);
+    std::memset(aKey_, 0, sizeof aKey_);
     const int status = TableRead(nullptr, B_GET_FIRST, false);
     if (status != 0 && !NotFound(status))
         Report(status, B_GET_FIRST);
@@ -190,20 +190,20 @@ bool CBwRelatedTable::ReadNext()
 bool CBwRelatedTable::TableWrite(bool insert)
 {
     const int op = insert ? B_INSERT : B_UPDATE;
-    if (m_hHdl == kNoHandle) {
-        m_nResult = B_FILE_NOT_OPEN;
-        Report(m_nResult, op);
+    if (hHdl_ == kNoHandle) {
+        nResult_ = B_FILE_NOT_OPEN;
+        Report(nResult_, op);
         return false;
     }
     bwps::KeyBuffer key;
-    m_nResult = Kept(m_hHdl, m_nRelatedFileId)
-                    .Write(op, m_pRecord, static_cast<int>(GetRecordSize()), &key)
-                    .status;
-    m_bHasCurrent = m_nResult == 0;
-    if (m_bHasCurrent)
-        std::memcpy(m_aCurrent, m_pRecord, GetKeySize());
-    if (m_nResult != 0) {
-        Report(m_nResult, op);
+    nResult_ = Kept(hHdl_, nRelatedFileId_)
+                   .Write(op, pRecord_, static_cast<int>(GetRecordSize()), &key)
+                   .status;
+    bHasCurrent_ = nResult_ == 0;
+    if (bHasCurrent_)
+        std::memcpy(aCurrent_, pRecord_, GetKeySize());
+    if (nResult_ != 0) {
+        Report(nResult_, op);
         return false;
     }
     return true;
@@ -217,7 +217,7 @@ bool CBwRelatedTable::Insert()
 bool CBwRelatedTable::Update(bool reread)
 {
     if (reread || !HoldsCurrent()) {
-        const int status = TableRead(m_pRecord, B_GET_EQUAL, true);
+        const int status = TableRead(pRecord_, B_GET_EQUAL, true);
         if (status != 0) {
             if (!NotFound(status))
                 Report(status, B_GET_EQUAL);
@@ -231,17 +231,17 @@ bool CBwRelatedTable::Delete()
 {
     // The delete works on the file's current record: position it on the
     // object's own key first, whatever was read before.
-    const int status = TableRead(m_pRecord, B_GET_EQUAL, true);
+    const int status = TableRead(pRecord_, B_GET_EQUAL, true);
     if (NotFound(status))
         return true;
     if (status != 0) {
         Report(status, B_GET_EQUAL);
         return false;
     }
-    m_nResult = Kept(m_hHdl, m_nRelatedFileId).Delete().status;
-    m_bHasCurrent = false;
-    if (m_nResult != 0) {
-        Report(m_nResult, B_DELETE);
+    nResult_ = Kept(hHdl_, nRelatedFileId_).Delete().status;
+    bHasCurrent_ = false;
+    if (nResult_ != 0) {
+        Report(nResult_, B_DELETE);
         return false;
     }
     return true;
@@ -251,7 +251,7 @@ bool CBwRelatedTable::Save()
 {
     if (IsDataEmpty())
         return Delete();
-    const int status = TableRead(m_pRecord, B_GET_EQUAL, true);
+    const int status = TableRead(pRecord_, B_GET_EQUAL, true);
     if (status == 0)
         return TableWrite(false);
     if (NotFound(status))
@@ -264,10 +264,10 @@ bool CBwRelatedTable::Save()
 
 CBwProdPictureTable::CBwProdPictureTable(int folderKind)
     : CBwRelatedTable(bwps::No(bwps::FileNo::Products), bwps::No(bwps::FileNo::ProductPictures),
-                      &m_rec),
-      m_nFolderKind(folderKind)
+                      &rec_),
+      nFolderKind_(folderKind)
 {
-    std::memset(&m_rec, 0, sizeof m_rec);
+    std::memset(&rec_, 0, sizeof rec_);
 }
 
 CBwProdPictureTable::~CBwProdPictureTable() = default;
@@ -275,7 +275,7 @@ CBwProdPictureTable::~CBwProdPictureTable() = default;
 bool CBwProdPictureTable::IsDataEmpty(const void* record) const
 {
     const TagProdPicture* r =
-        record != nullptr ? static_cast<const TagProdPicture*>(record) : &m_rec;
+        record != nullptr ? static_cast<const TagProdPicture*>(record) : &rec_;
     return IsBlank(r->folder, sizeof r->folder) && IsBlank(r->name, sizeof r->name);
 }
 
@@ -285,15 +285,15 @@ char* CBwProdPictureTable::GetFullPath(char* out, std::size_t size) const
         return out;
     out[0] = '\0';
     char name[PICTURE_NAME_SIZE];
-    std::snprintf(name, sizeof name, "%.*s", PICTURE_NAME_SIZE - 1, m_rec.name);
+    std::snprintf(name, sizeof name, "%.*s", PICTURE_NAME_SIZE - 1, rec_.name);
     FxTrimText(5, name);
     if (name[0] == '\0')
         return out;
 
     char folder[FOLDER_BUFFER_SIZE + 1] = {};
-    switch (m_nFolderKind) {
+    switch (nFolderKind_) {
         case PICTURE_OWN_FOLDER:
-            std::snprintf(folder, sizeof folder, "%.*s", PICTURE_FOLDER_SIZE - 1, m_rec.folder);
+            std::snprintf(folder, sizeof folder, "%.*s", PICTURE_FOLDER_SIZE - 1, rec_.folder);
             break;
         case PICTURE_NO_FOLDER:
             break;
@@ -335,14 +335,14 @@ bool CBwProdPictureTable::SetFullPath(const char* path)
         if (IsSeparator(text[i]) || text[i] == ':')
             split = i + 1;
     const char* name = text + split;
-    const bool keepFolder = m_nFolderKind == PICTURE_OWN_FOLDER;
+    const bool keepFolder = nFolderKind_ == PICTURE_OWN_FOLDER;
     if (std::strlen(name) >= PICTURE_NAME_SIZE || (keepFolder && split >= PICTURE_FOLDER_SIZE))
         return false;
 
-    std::memset(m_rec.folder, 0, sizeof m_rec.folder);
-    std::memset(m_rec.name, 0, sizeof m_rec.name);
+    std::memset(rec_.folder, 0, sizeof rec_.folder);
+    std::memset(rec_.name, 0, sizeof rec_.name);
     if (keepFolder)
-        std::memcpy(m_rec.folder, text, split);
-    std::memcpy(m_rec.name, name, std::strlen(name));
+        std::memcpy(rec_.folder, text, split);
+    std::memcpy(rec_.name, name, std::strlen(name));
     return true;
 }

@@ -44,11 +44,11 @@ void CloseKept(short handle, int file)
 
 CBwUDFDBase::CBwUDFDBase(int masterFileId, int fileId, void* record, TagUDFData* data,
                          void* scratch)
-    : m_pRecord(record),
-      m_pData(data),
-      m_pScratch(scratch),
-      m_nMasterFileId(masterFileId),
-      m_nFileId(fileId)
+    : pRecord_(record),
+      pData_(data),
+      pScratch_(scratch),
+      nMasterFileId_(masterFileId),
+      nFileId_(fileId)
 {
 }
 
@@ -56,53 +56,53 @@ CBwUDFDBase::~CBwUDFDBase()
 {
     // The destructor runs after the subclass's record is gone: only the
     // handle is touched here.
-    if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        CloseKept(m_hHdl, m_nFileId);
+    if (bOwnsHandle_ && hHdl_ != kNoHandle)
+        CloseKept(hHdl_, nFileId_);
 }
 
 void CBwUDFDBase::Report(int status, int operation) const
 {
-    if (m_nFileId >= 0)
-        bwps::Status{status, operation, static_cast<bwps::FileNo>(m_nFileId)}.Report();
+    if (nFileId_ >= 0)
+        bwps::Status{status, operation, static_cast<bwps::FileNo>(nFileId_)}.Report();
 }
 
 bool CBwUDFDBase::Open()
 {
-    if (m_hHdl != kNoHandle)
+    if (hHdl_ != kNoHandle)
         return true;
-    if (m_nFileId < 0) {
-        m_nResult = B_FILE_NOT_OPEN;
+    if (nFileId_ < 0) {
+        nResult_ = B_FILE_NOT_OPEN;
         return false;
     }
     bwps::Table file;
-    const bwps::Status s = file.Open(static_cast<bwps::FileNo>(m_nFileId));
-    m_nResult = s.status;
+    const bwps::Status s = file.Open(static_cast<bwps::FileNo>(nFileId_));
+    nResult_ = s.status;
     if (!s.Ok()) {
         s.Report();
         return false;
     }
-    m_hHdl = static_cast<short>(file.Release());
-    m_bOwnsHandle = true;
-    m_bHasCurrent = false;
+    hHdl_ = static_cast<short>(file.Release());
+    bOwnsHandle_ = true;
+    bHasCurrent_ = false;
     return true;
 }
 
 void CBwUDFDBase::Close()
 {
-    if (m_bOwnsHandle && m_hHdl != kNoHandle)
-        CloseKept(m_hHdl, m_nFileId);
-    m_hHdl = kNoHandle;
-    m_bOwnsHandle = false;
-    m_bHasCurrent = false;
+    if (bOwnsHandle_ && hHdl_ != kNoHandle)
+        CloseKept(hHdl_, nFileId_);
+    hHdl_ = kNoHandle;
+    bOwnsHandle_ = false;
+    bHasCurrent_ = false;
 }
 
 void CBwUDFDBase::SetHandle(short handle)
 {
-    if (m_hHdl != kNoHandle)
+    if (hHdl_ != kNoHandle)
         return;
-    m_hHdl = handle;
-    m_bOwnsHandle = false;
-    m_bHasCurrent = false;
+    hHdl_ = handle;
+    bOwnsHandle_ = false;
+    bHasCurrent_ = false;
 }
 
 void CBwUDFDBase::PutCode(char* field, const char* code) const
@@ -118,20 +118,20 @@ void CBwUDFDBase::PutCode(char* field, const char* code) const
 
 void CBwUDFDBase::InitStruct(const char* code)
 {
-    std::memset(m_pRecord, 0, GetStructSize());
+    std::memset(pRecord_, 0, GetStructSize());
     if (code != nullptr)
-        PutCode(static_cast<char*>(m_pRecord), code);
+        PutCode(static_cast<char*>(pRecord_), code);
 }
 
 void CBwUDFDBase::SetStruct(const void* record)
 {
     if (record != nullptr)
-        std::memcpy(m_pRecord, record, GetStructSize());
+        std::memcpy(pRecord_, record, GetStructSize());
 }
 
 bool CBwUDFDBase::IsStructEmpty(const TagUDFData* values) const
 {
-    const TagUDFData* v = values != nullptr ? values : m_pData;
+    const TagUDFData* v = values != nullptr ? values : pData_;
     for (int i = 0; i < UDF_TEXT_COUNT; ++i)
         if (!IsBlank(v->texts[i], kTextWidth))
             return false;
@@ -151,29 +151,29 @@ bool CBwUDFDBase::IsStructEmpty(const TagUDFData* values) const
 int CBwUDFDBase::TableRead(const char* key, unsigned short operation, bool toScratch)
 {
     if (key != nullptr) {
-        std::memset(m_aKey, 0, sizeof m_aKey);
-        PutCode(m_aKey, key);
+        std::memset(aKey_, 0, sizeof aKey_);
+        PutCode(aKey_, key);
     }
-    if (m_hHdl == kNoHandle) {
-        m_nResult = B_FILE_NOT_OPEN;
-        return m_nResult;
+    if (hHdl_ == kNoHandle) {
+        nResult_ = B_FILE_NOT_OPEN;
+        return nResult_;
     }
-    void* target = toScratch ? m_pScratch : m_pRecord;
-    m_nResult = Kept(m_hHdl, m_nFileId)
-                    .Get(operation, m_aKey, target, static_cast<int>(GetStructSize()))
-                    .status;
+    void* target = toScratch ? pScratch_ : pRecord_;
+    nResult_ = Kept(hHdl_, nFileId_)
+                   .Get(operation, aKey_, target, static_cast<int>(GetStructSize()))
+                   .status;
     const int base = operation % 100;
     if (base != B_GET_POSITION) {
-        m_bHasCurrent = m_nResult == 0;
-        if (m_bHasCurrent)
-            std::memcpy(m_aCurrent, target, GetCodeSize());
+        bHasCurrent_ = nResult_ == 0;
+        if (bHasCurrent_)
+            std::memcpy(aCurrent_, target, GetCodeSize());
     }
-    return m_nResult;
+    return nResult_;
 }
 
 bool CBwUDFDBase::HoldsCurrent() const
 {
-    return m_bHasCurrent && std::memcmp(m_aCurrent, m_pRecord, GetCodeSize()) == 0;
+    return bHasCurrent_ && std::memcmp(aCurrent_, pRecord_, GetCodeSize()) == 0;
 }
 
 bool CBwUDFDBase::Find(const char* code)
@@ -193,7 +193,7 @@ bool CBwUDFDBase::Find(const char* code)
 
 bool CBwUDFDBase::ReadFirst()
 {
-    std::memset(m_aKey, 0, sizeof m_aKey);
+    std::memset(aKey_, 0, sizeof aKey_);
     const int status = TableRead(nullptr, B_GET_FIRST, false);
     if (status != 0 && !NotFound(status))
         Report(status, B_GET_FIRST);
@@ -211,20 +211,19 @@ bool CBwUDFDBase::ReadNext()
 bool CBwUDFDBase::TableWrite(bool insert)
 {
     const int op = insert ? B_INSERT : B_UPDATE;
-    if (m_hHdl == kNoHandle) {
-        m_nResult = B_FILE_NOT_OPEN;
-        Report(m_nResult, op);
+    if (hHdl_ == kNoHandle) {
+        nResult_ = B_FILE_NOT_OPEN;
+        Report(nResult_, op);
         return false;
     }
     bwps::KeyBuffer key;
-    m_nResult = Kept(m_hHdl, m_nFileId)
-                    .Write(op, m_pRecord, static_cast<int>(GetStructSize()), &key)
-                    .status;
-    m_bHasCurrent = m_nResult == 0;
-    if (m_bHasCurrent)
-        std::memcpy(m_aCurrent, m_pRecord, GetCodeSize());
-    if (m_nResult != 0) {
-        Report(m_nResult, op);
+    nResult_ =
+        Kept(hHdl_, nFileId_).Write(op, pRecord_, static_cast<int>(GetStructSize()), &key).status;
+    bHasCurrent_ = nResult_ == 0;
+    if (bHasCurrent_)
+        std::memcpy(aCurrent_, pRecord_, GetCodeSize());
+    if (nResult_ != 0) {
+        Report(nResult_, op);
         return false;
     }
     return true;
@@ -272,10 +271,10 @@ bool CBwUDFDBase::Delete()
         Report(status, B_GET_EQUAL);
         return false;
     }
-    m_nResult = Kept(m_hHdl, m_nFileId).Delete().status;
-    m_bHasCurrent = false;
-    if (m_nResult != 0) {
-        Report(m_nResult, B_DELETE);
+    nResult_ = Kept(hHdl_, nFileId_).Delete().status;
+    bHasCurrent_ = false;
+    if (nResult_ != 0) {
+        Report(nResult_, B_DELETE);
         return false;
     }
     return true;
@@ -286,16 +285,16 @@ void CBwUDFDBase::StructToScreen(FxForm* form, int firstField) const
     char text[64];
     int field = firstField;
     for (int i = 0; i < UDF_TEXT_COUNT; ++i, ++field) {
-        std::snprintf(text, sizeof text, "%.*s", kTextWidth, m_pData->texts[i]);
+        std::snprintf(text, sizeof text, "%.*s", kTextWidth, pData_->texts[i]);
         FxFieldSet(form, field, text);
     }
     for (int i = 0; i < UDF_AMOUNT_COUNT; ++i, ++field) {
-        const double amount = m_pData->amounts[i];
+        const double amount = pData_->amounts[i];
         FxFormatAmount(amount, text, 2);
         FxFieldSet(form, field, text);
     }
     for (int i = 0; i < UDF_DATE_COUNT; ++i, ++field) {
-        const int32_t date = m_pData->dates[i];
+        const int32_t date = pData_->dates[i];
         FxDateFormatLong(text, date);
         FxFieldSet(form, field, text);
     }
@@ -306,17 +305,17 @@ void CBwUDFDBase::ScreenToStruct(FxForm* form, int firstField)
     int field = firstField;
     for (int i = 0; i < UDF_TEXT_COUNT; ++i, ++field) {
         const char* text = FxFieldGet(form, field);
-        std::memset(m_pData->texts[i], 0, UDF_TEXT_SIZE);
-        std::memcpy(m_pData->texts[i], text, std::min<std::size_t>(std::strlen(text), kTextWidth));
+        std::memset(pData_->texts[i], 0, UDF_TEXT_SIZE);
+        std::memcpy(pData_->texts[i], text, std::min<std::size_t>(std::strlen(text), kTextWidth));
     }
     for (int i = 0; i < UDF_AMOUNT_COUNT; ++i, ++field) {
         double amount = 0.0;
         if (FxParseNumber(FxFieldGet(form, field), 1, &amount) != 0)
             amount = 0.0;
-        m_pData->amounts[i] = amount;
+        pData_->amounts[i] = amount;
     }
     for (int i = 0; i < UDF_DATE_COUNT; ++i, ++field)
-        m_pData->dates[i] = FxDateParse(FxFieldGet(form, field));
+        pData_->dates[i] = FxDateParse(FxFieldGet(form, field));
 }
 
 // ---- customers ----
@@ -345,10 +344,10 @@ int ItemFieldsOf(int masterFileId)
 }  // namespace
 
 CBwUDFDCV::CBwUDFDCV(int masterFileId)
-    : CBwUDFDBase(masterFileId, CustomerFieldsOf(masterFileId), &m_rec, &m_rec.data, &m_scratch)
+    : CBwUDFDBase(masterFileId, CustomerFieldsOf(masterFileId), &rec_, &rec_.data, &scratch_)
 {
-    std::memset(&m_rec, 0, sizeof m_rec);
-    std::memset(&m_scratch, 0, sizeof m_scratch);
+    std::memset(&rec_, 0, sizeof rec_);
+    std::memset(&scratch_, 0, sizeof scratch_);
 }
 
 CBwUDFDCV::~CBwUDFDCV() = default;
@@ -359,10 +358,10 @@ const std::size_t CBwUDFDPS::m_sztCodeSize = sizeof(TagUDFDataPS::code);
 const std::size_t CBwUDFDPS::m_sztStructSize = sizeof(TagUDFDataPS);
 
 CBwUDFDPS::CBwUDFDPS(int masterFileId)
-    : CBwUDFDBase(masterFileId, ItemFieldsOf(masterFileId), &m_rec, &m_rec.data, &m_scratch)
+    : CBwUDFDBase(masterFileId, ItemFieldsOf(masterFileId), &rec_, &rec_.data, &scratch_)
 {
-    std::memset(&m_rec, 0, sizeof m_rec);
-    std::memset(&m_scratch, 0, sizeof m_scratch);
+    std::memset(&rec_, 0, sizeof rec_);
+    std::memset(&scratch_, 0, sizeof scratch_);
 }
 
 CBwUDFDPS::~CBwUDFDPS() = default;

@@ -62,8 +62,8 @@ const char* const CBwUDFSBase::m_aLabelTypes[3] = {"Text", "Amount", "Date"};
 
 CBwUDFSBase::CBwUDFSBase()
 {
-    std::memset(&m_rec, 0, sizeof m_rec);
-    std::memset(&m_scratch, 0, sizeof m_scratch);
+    std::memset(&rec_, 0, sizeof rec_);
+    std::memset(&scratch_, 0, sizeof scratch_);
     m_hGrlHdl = kNoHandle;
 }
 
@@ -116,7 +116,7 @@ bool CBwUDFSBase::Open()
         return true;
     bwps::Table file;
     const bwps::Status s = file.Open(static_cast<bwps::FileNo>(m_nGrlTableId));
-    m_status = s.status;
+    status_ = s.status;
     if (!s.Ok()) {
         s.Report();
         return false;
@@ -135,20 +135,20 @@ void CBwUDFSBase::Close()
 
 void CBwUDFSBase::InitStruct()
 {
-    std::memset(&m_rec, 0, sizeof m_rec);
-    std::memcpy(m_rec.key, GetKey(), GENERAL_KEY_SIZE - 1);
+    std::memset(&rec_, 0, sizeof rec_);
+    std::memcpy(rec_.key, GetKey(), GENERAL_KEY_SIZE - 1);
     char text[64];
     for (int i = 0; i < 6; ++i) {
         std::snprintf(text, sizeof text, GetLabelFormat(), m_aLabelTypes[0], i + 1);
-        SetLabelText(m_rec.texts[i], text);
+        SetLabelText(rec_.texts[i], text);
     }
     for (int i = 0; i < 4; ++i) {
         std::snprintf(text, sizeof text, GetLabelFormat(), m_aLabelTypes[1], i + 1);
-        SetLabelText(m_rec.amounts[i], text);
+        SetLabelText(rec_.amounts[i], text);
     }
     for (int i = 0; i < 2; ++i) {
         std::snprintf(text, sizeof text, GetLabelFormat(), m_aLabelTypes[2], i + 1);
-        SetLabelText(m_rec.dates[i], text);
+        SetLabelText(rec_.dates[i], text);
     }
 }
 
@@ -156,15 +156,15 @@ int CBwUDFSBase::TableRead(bool lock, bool toScratch)
 {
     char key[255];
     MakeKey(key, GetKey());
-    TagUDFSettings* target = toScratch ? &m_scratch : &m_rec;
+    TagUDFSettings* target = toScratch ? &scratch_ : &rec_;
     const int op = lock ? B_GET_EQUAL + B_LOCK_MULTI_NOWAIT : B_GET_EQUAL;
     bwps::Table general = Kept(m_hGrlHdl, m_nGrlTableId);
-    m_status = general.Get(op, key, target, kRecordLength).status;
-    if (lock && m_status != 0)
+    status_ = general.Get(op, key, target, kRecordLength).status;
+    if (lock && status_ != 0)
         general.UnlockAll();
     if (!toScratch)
-        SetNeedToRefresh(m_status != 0);
-    return m_status;
+        SetNeedToRefresh(status_ != 0);
+    return status_;
 }
 
 bool CBwUDFSBase::Find()
@@ -184,11 +184,11 @@ bool CBwUDFSBase::TableWrite(bool insert)
     MakeKey(reinterpret_cast<char*>(key.bytes), GetKey());
     const int op = insert ? B_INSERT : B_UPDATE;
     bwps::Table general = Kept(m_hGrlHdl, m_nGrlTableId);
-    m_status = general.Write(op, &m_rec, kRecordLength, &key).status;
-    SetNeedToRefresh(m_status != 0);
-    if (m_status != 0) {
+    status_ = general.Write(op, &rec_, kRecordLength, &key).status;
+    SetNeedToRefresh(status_ != 0);
+    if (status_ != 0) {
         general.UnlockAll();
-        bwps::Status{m_status, op, static_cast<bwps::FileNo>(m_nGrlTableId)}.Report();
+        bwps::Status{status_, op, static_cast<bwps::FileNo>(m_nGrlTableId)}.Report();
         return false;
     }
     return true;
@@ -206,11 +206,11 @@ bool CBwUDFSBase::TableInitialize()
         return false;
     bool ok = true;
     if (!Find()) {
-        if (m_status == B_KEY_NOT_FOUND) {
+        if (status_ == B_KEY_NOT_FOUND) {
             InitStruct();
             ok = Insert();
         } else {
-            bwps::Status{m_status, B_GET_EQUAL, static_cast<bwps::FileNo>(m_nGrlTableId)}.Report();
+            bwps::Status{status_, B_GET_EQUAL, static_cast<bwps::FileNo>(m_nGrlTableId)}.Report();
             ok = false;
         }
     }
@@ -265,9 +265,9 @@ bool CBwUDFSBase::SetStruct(const TagUDFSettings* record)
 {
     if (record == nullptr)
         return false;
-    std::memcpy(m_rec.texts, record->texts, sizeof m_rec.texts);
-    std::memcpy(m_rec.amounts, record->amounts, sizeof m_rec.amounts);
-    std::memcpy(m_rec.dates, record->dates, sizeof m_rec.dates);
+    std::memcpy(rec_.texts, record->texts, sizeof rec_.texts);
+    std::memcpy(rec_.amounts, record->amounts, sizeof rec_.amounts);
+    std::memcpy(rec_.dates, record->dates, sizeof rec_.dates);
     return std::strncmp(record->key, GetKey(), GENERAL_KEY_SIZE - 1) == 0;
 }
 
@@ -275,11 +275,11 @@ bool CBwUDFSBase::SetLabel(int kind, int index, const char* text)
 {
     char* label = nullptr;
     if (kind == UDF_TEXT && index >= 1 && index <= 6)
-        label = m_rec.texts[index - 1];
+        label = rec_.texts[index - 1];
     else if (kind == UDF_AMOUNT && index >= 1 && index <= 4)
-        label = m_rec.amounts[index - 1];
+        label = rec_.amounts[index - 1];
     else if (kind == UDF_DATE && index >= 1 && index <= 2)
-        label = m_rec.dates[index - 1];
+        label = rec_.dates[index - 1];
     if (label == nullptr || text == nullptr)
         return false;
     SetLabelText(label, text);
@@ -303,7 +303,7 @@ auto LabelsOf(Record& r)
 void CBwUDFSBase::StructToScreen(FxForm* form, int firstField) const
 {
     int field = firstField;
-    for (const char* label : LabelsOf(m_rec)) {
+    for (const char* label : LabelsOf(rec_)) {
         char text[kLabelWidth + 1];
         std::snprintf(text, sizeof text, "%.*s", kLabelWidth, label);
         FxFieldSet(form, field++, text);
@@ -313,24 +313,24 @@ void CBwUDFSBase::StructToScreen(FxForm* form, int firstField) const
 void CBwUDFSBase::ScreenToStruct(FxForm* form, int firstField)
 {
     int field = firstField;
-    for (char* label : LabelsOf(m_rec))
+    for (char* label : LabelsOf(rec_))
         SetLabelText(label, FxFieldGet(form, field++));
 }
 
 void CBwUDFSBase::CloneStruct(TagUDFSettings* out) const
 {
-    std::memcpy(out, &m_rec, sizeof m_rec);
+    std::memcpy(out, &rec_, sizeof rec_);
 }
 
 bool CBwUDFSBase::GetLabel(int kind, int index, char* out, unsigned int size) const
 {
     const char* label = nullptr;
     if (kind == UDF_TEXT && index >= 1 && index <= 6)
-        label = m_rec.texts[index - 1];
+        label = rec_.texts[index - 1];
     else if (kind == UDF_AMOUNT && index >= 1 && index <= 4)
-        label = m_rec.amounts[index - 1];
+        label = rec_.amounts[index - 1];
     else if (kind == UDF_DATE && index >= 1 && index <= 2)
-        label = m_rec.dates[index - 1];
+        label = rec_.dates[index - 1];
     if (label == nullptr || out == nullptr || size == 0)
         return false;
     std::snprintf(out, size, "%.*s", kLabelWidth, label);

@@ -176,7 +176,7 @@ int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode, int* c
         return s.status;
     }
     int statStatus = 0;
-    if (StatRecordLength(list.Handle(), &statStatus) == COMPANY_ID_OLD_SIZE) {
+    if (StatRecordLength(list, &statStatus) == COMPANY_ID_OLD_SIZE) {
         list.Close();
         // A failed conversion leaves the old file in place, and the caller
         // gets no handle on a file of the older layout.
@@ -204,9 +204,8 @@ int ReadCompanyIdRecords(const char* baseFolder, void* records, int count, int* 
         return status;
     Table list;
     list.Adopt(FileNo::CompanyIds, opened);
-    const uint16_t handle = list.Handle();
     if (!records || count == 0) {
-        int32_t n = StatRecordCount(handle, &status);
+        int32_t n = StatRecordCount(list, &status);
         if (countOut)
             *countOut = n < 0 ? 0 : n;
     } else {

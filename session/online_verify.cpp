@@ -28,6 +28,7 @@ constexpr const char* kFeatureOff =
 bool SessionOpen()
 {
     uint8_t block[RECMAN_CLIENT_BLOCK] = {};
+    // The client block is no stored record: read with the raw call.
     if (BtrGetClientConfig(block) != 0)
         return false;
     for (uint8_t byte : block)

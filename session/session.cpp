@@ -310,6 +310,7 @@ BWPS_EXPORT int StartRecordManagerSession(void)
 {
     SessionPathBlock block;
     FillSessionPathBlock(&block);
+    // The client block (the session's folders) is no stored record: set raw.
     return BtrSetClientConfig(&block);
 }
 
@@ -349,6 +350,7 @@ BWPS_EXPORT int BWPSStopSession(void)
     SaveWindowPositions();
     SessionPathBlock zero;
     std::memset(&zero, 0, sizeof zero);
+    // The client block is no stored record: cleared with the raw call.
     BtrSetClientConfig(&zero);
     return 1;
 }

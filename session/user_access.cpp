@@ -76,15 +76,12 @@ int AcceptKey(LookUpDefinition* list)
 
 }  // namespace
 
-CUserAccessTable::CUserAccessTable()
-    : m_access{}, m_userId{}, m_key{}, m_warehouse{}, m_listResult(0)
-{
-}
+CUserAccessTable::CUserAccessTable() : access_{}, userId_{}, key_{}, warehouse_{}, listResult_(0) {}
 
 CUserAccessTable::CUserAccessTable(const char* userId) : CUserAccessTable()
 {
     if (userId != nullptr)
-        std::memcpy(m_userId, userId, strnlen(userId, sizeof m_userId));
+        std::memcpy(userId_, userId, strnlen(userId, sizeof userId_));
 }
 
 CUserAccessTable::~CUserAccessTable()
@@ -95,53 +92,53 @@ CUserAccessTable::~CUserAccessTable()
 
 int CUserAccessTable::OpenAccessFile()
 {
-    if (m_accessFile.IsOpen())
+    if (accessFile_.IsOpen())
         return 0;
-    return m_accessFile.Open(0).status;
+    return accessFile_.Open(0).status;
 }
 
 int CUserAccessTable::CloseAccessFile()
 {
-    m_accessFile.Close();
+    accessFile_.Close();
     return 0;
 }
 
 bool CUserAccessTable::OpenWarehouseFile()
 {
-    if (m_warehouseFile.IsOpen())
+    if (warehouseFile_.IsOpen())
         return true;
-    const Status s = m_warehouseFile.Open(1024);
+    const Status s = warehouseFile_.Open(1024);
     s.Report(1, 0);
     return s.Ok();
 }
 
 int CUserAccessTable::CloseWarehouseFile()
 {
-    m_warehouseFile.Close();
+    warehouseFile_.Close();
     return 0;
 }
 
 void CUserAccessTable::BuildAccessKey(const char* userId, const void* warehouse)
 {
-    std::memset(m_key, 0, sizeof m_key);
-    std::memcpy(m_key, userId, strnlen(userId, 15));
+    std::memset(key_, 0, sizeof key_);
+    std::memcpy(key_, userId, strnlen(userId, 15));
     if (warehouse != nullptr)
-        std::memcpy(m_key + 15, warehouse, 4);
+        std::memcpy(key_ + 15, warehouse, 4);
 }
 
 int CUserAccessTable::FindAccess()
 {
     KeyBuffer key;
-    std::memcpy(key.bytes, m_key, sizeof m_key);
-    return m_accessFile.Get(B_GET_EQUAL, key.bytes, m_access, kAccessSize).status;
+    std::memcpy(key.bytes, key_, sizeof key_);
+    return accessFile_.Get(B_GET_EQUAL, key.bytes, access_, kAccessSize).status;
 }
 
 int CUserAccessTable::InsertAccess(const void* warehouse)
 {
-    BuildAccessKey(m_userId, warehouse);
-    std::memcpy(m_access, m_key, kAccessSize);
+    BuildAccessKey(userId_, warehouse);
+    std::memcpy(access_, key_, kAccessSize);
     KeyBuffer key;
-    const Status s = m_accessFile.Write(B_INSERT, m_access, kAccessSize, &key);
+    const Status s = accessFile_.Write(B_INSERT, access_, kAccessSize, &key);
     s.Report(1, 0);
     return s.status;
 }
@@ -150,17 +147,17 @@ int CUserAccessTable::DeleteUserAccess()
 {
     if (OpenAccessFile() != 0)
         return B_FILE_NOT_OPEN;
-    BuildAccessKey(m_userId, nullptr);
+    BuildAccessKey(userId_, nullptr);
     KeyBuffer key;
-    std::memcpy(key.bytes, m_key, 15);
-    Status s = m_accessFile.Get(B_GET_GE, key.bytes, m_access, kAccessSize);
-    while (s.Ok() && std::memcmp(m_access, m_key, 15) == 0) {
-        s = m_accessFile.Write(B_DELETE, m_access, kAccessSize, &key);
+    std::memcpy(key.bytes, key_, 15);
+    Status s = accessFile_.Get(B_GET_GE, key.bytes, access_, kAccessSize);
+    while (s.Ok() && std::memcmp(access_, key_, 15) == 0) {
+        s = accessFile_.Write(B_DELETE, access_, kAccessSize, &key);
         if (!s.Ok())
             break;
         key.Clear();
-        std::memcpy(key.bytes, m_key, 15);
-        s = m_accessFile.Get(B_GET_GE, key.bytes, m_access, kAccessSize);
+        std::memcpy(key.bytes, key_, 15);
+        s = accessFile_.Get(B_GET_GE, key.bytes, access_, kAccessSize);
     }
     if (s.Ok() || s.Is(B_END_OF_FILE))
         return 0;
@@ -173,25 +170,25 @@ bool CUserAccessTable::LoadMarks()
     if (!OpenWarehouseFile() || OpenAccessFile() != 0)
         return false;
     KeyBuffer key;
-    Status s = m_warehouseFile.Get(B_GET_FIRST, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    Status s = warehouseFile_.Get(B_GET_FIRST, key.bytes, warehouse_, WAREHOUSE_RECORD_SIZE);
     while (s.Ok()) {
-        BuildAccessKey(m_userId, m_warehouse);
+        BuildAccessKey(userId_, warehouse_);
         const int found = FindAccess();
         if (found == 0)
-            Mark(m_warehouse) = WAREHOUSE_MARK;
+            Mark(warehouse_) = WAREHOUSE_MARK;
         else if (found == B_KEY_NOT_FOUND)
-            Mark(m_warehouse) = ' ';
+            Mark(warehouse_) = ' ';
         else {
             ReportAs(Status{found}, B_GET_EQUAL, FileNo::UserWarehouses);
             return false;
         }
         const Status updated =
-            m_warehouseFile.Write(B_UPDATE, m_warehouse, WAREHOUSE_RECORD_SIZE, &key);
+            warehouseFile_.Write(B_UPDATE, warehouse_, WAREHOUSE_RECORD_SIZE, &key);
         if (!updated.Ok()) {
             updated.Report(1, 0);
             return false;
         }
-        s = m_warehouseFile.Get(B_GET_NEXT, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        s = warehouseFile_.Get(B_GET_NEXT, key.bytes, warehouse_, WAREHOUSE_RECORD_SIZE);
     }
     if (s.Is(B_END_OF_FILE))
         return true;
@@ -201,16 +198,16 @@ bool CUserAccessTable::LoadMarks()
 
 bool CUserAccessTable::SaveMarks()
 {
-    if (m_userId[0] == '\0' || !OpenWarehouseFile())
+    if (userId_[0] == '\0' || !OpenWarehouseFile())
         return false;
     if (DeleteUserAccess() != 0)
         return false;
     KeyBuffer key;
-    Status s = m_warehouseFile.Get(B_GET_FIRST, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    Status s = warehouseFile_.Get(B_GET_FIRST, key.bytes, warehouse_, WAREHOUSE_RECORD_SIZE);
     while (s.Ok()) {
-        if (Mark(m_warehouse) == WAREHOUSE_MARK && InsertAccess(m_warehouse) != 0)
+        if (Mark(warehouse_) == WAREHOUSE_MARK && InsertAccess(warehouse_) != 0)
             return false;
-        s = m_warehouseFile.Get(B_GET_NEXT, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        s = warehouseFile_.Get(B_GET_NEXT, key.bytes, warehouse_, WAREHOUSE_RECORD_SIZE);
     }
     if (s.Is(B_END_OF_FILE))
         return true;
@@ -222,23 +219,23 @@ int CUserAccessTable::ToggleMark(const char* warehouseId)
 {
     if (!OpenWarehouseFile())
         return B_FILE_NOT_OPEN;
-    const int key0 = m_warehouseFile.Key();
+    const int key0 = warehouseFile_.Key();
     uint32_t position = 0;
-    const bool saved = m_warehouseFile.Remember(position).Ok();
+    const bool saved = warehouseFile_.Remember(position).Ok();
     KeyBuffer key;
     std::memcpy(key.bytes, warehouseId, strnlen(warehouseId, 4));
-    m_warehouseFile.SetKey(0);
-    Status s = m_warehouseFile.Get(B_GET_EQUAL, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    warehouseFile_.SetKey(0);
+    Status s = warehouseFile_.Get(B_GET_EQUAL, key.bytes, warehouse_, WAREHOUSE_RECORD_SIZE);
     if (s.Ok()) {
-        Mark(m_warehouse) =
-            Mark(m_warehouse) == WAREHOUSE_MARK ? uint8_t{' '} : uint8_t{WAREHOUSE_MARK};
-        s = m_warehouseFile.Write(B_UPDATE, m_warehouse, WAREHOUSE_RECORD_SIZE, &key);
+        Mark(warehouse_) =
+            Mark(warehouse_) == WAREHOUSE_MARK ? uint8_t{' '} : uint8_t{WAREHOUSE_MARK};
+        s = warehouseFile_.Write(B_UPDATE, warehouse_, WAREHOUSE_RECORD_SIZE, &key);
     }
     if (!s.Ok())
         ReportAs(s, B_UPDATE, FileNo::Warehouses);
-    m_warehouseFile.SetKey(key0);
+    warehouseFile_.SetKey(key0);
     if (saved)
-        m_warehouseFile.Recall(position);
+        warehouseFile_.Recall(position);
     return s.status;
 }
 
@@ -248,24 +245,24 @@ int CUserAccessTable::MarkAll(bool mark)
         return B_FILE_NOT_OPEN;
     const uint8_t wanted = mark ? uint8_t{WAREHOUSE_MARK} : uint8_t{' '};
     KeyBuffer key;
-    Status s = m_warehouseFile.Get(B_GET_FIRST, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+    Status s = warehouseFile_.Get(B_GET_FIRST, key.bytes, warehouse_, WAREHOUSE_RECORD_SIZE);
     while (s.Ok()) {
-        if (Mark(m_warehouse) != wanted) {
-            Mark(m_warehouse) = wanted;
-            s = m_warehouseFile.Write(B_UPDATE, m_warehouse, WAREHOUSE_RECORD_SIZE, &key);
+        if (Mark(warehouse_) != wanted) {
+            Mark(warehouse_) = wanted;
+            s = warehouseFile_.Write(B_UPDATE, warehouse_, WAREHOUSE_RECORD_SIZE, &key);
             if (!s.Ok()) {
                 s.Report(1, 0);
                 return s.status;
             }
         }
-        s = m_warehouseFile.Get(B_GET_NEXT, key.bytes, m_warehouse, WAREHOUSE_RECORD_SIZE);
+        s = warehouseFile_.Get(B_GET_NEXT, key.bytes, warehouse_, WAREHOUSE_RECORD_SIZE);
     }
     return s.Is(B_END_OF_FILE) ? 0 : s.status;
 }
 
 int CUserAccessTable::FillList()
 {
-    m_listResult = 0;
+    listResult_ = 0;
     TagColumnDefinition columns[3];
     if (GetColumnDefinitions("BPOSWHSE.DB", sizeof columns, columns, 1, 2, 0) != 0)
         return 0;
@@ -278,15 +275,15 @@ int CUserAccessTable::FillList()
     list.Width = 64;
     list.Title = " Warehouses ";
     list.ColourSet = 3;
-    list.Handle = m_warehouseFile.Handle();
+    list.Handle = warehouseFile_.Handle();
     list.RecordLength = WAREHOUSE_RECORD_SIZE;
-    list.Record = m_warehouse;
+    list.Record = warehouse_;
     list.FormatRecord = FormatWarehouse;
     list.Keys[0] = {' ', ToggleKey};
     list.Keys[1] = {0x4200, AllKey};     // F8
     list.Keys[2] = {0x4400, AcceptKey};  // F10
     list.Caller = this;
     LookUpProcessDlg(&list, 0);
-    m_listResult = list.Picked;
-    return m_listResult;
+    listResult_ = list.Picked;
+    return listResult_;
 }

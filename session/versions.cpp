@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/conversion.h"
 #include "bwps/messages.h"
@@ -137,7 +136,7 @@ int32_t RecordLengthAt(const char* path, FileNo file)
         return -1;
     }
     int status = 0;
-    int32_t length = StatRecordLength(table.Handle(), &status);
+    int32_t length = StatRecordLength(table, &status);
     if (length < 0)
         Status{status, bwps::kOpenOperation, file}.Report();
     return length;
@@ -236,25 +235,19 @@ int CustomerFileIsRelease10(const char* folder, int kind)
     char path[FOLDER_BUFFER_SIZE];
     DataFilePathIn(path, folder, FileNo::Customers, kind == FOLDER_ACCOUNTING);
 
-    RecmanTable* table = BtrTableCreate(kRelease10CustomerLength, 255);
-    if (!table) {
-        ShowMessage(bwps::msg::kNotEnoughMemory, 2);
+    Table table;
+    const Status opened = table.OpenPath(FileNo::Customers, path);
+    if (!opened.Ok()) {
+        ShowRecordManagerError(opened.status, 1, 0, path, 0);
         return 0;
     }
-    bool release10 = false;
-    int status = BtrTableOpen(table, path);
-    if (status != 0) {
+    int status = 0;
+    const int32_t length = StatRecordLength(table, &status);
+    if (length < 0) {
         ShowRecordManagerError(status, 1, 0, path, 0);
-    } else {
-        int32_t length = StatRecordLength(BtrTableHandle(table), &status);
-        if (length < 0)
-            ShowRecordManagerError(status, 1, 0, path, 0);
-        else
-            release10 = length >= kRelease10CustomerLength;
-        BtrTableClose(table);
+        return 0;
     }
-    BtrTableFree(table);
-    return release10;
+    return length >= kRelease10CustomerLength;
 }
 
 bool ReadProgVersionRecord(uint16_t* version, const char* folder, int* status)

@@ -56,36 +56,36 @@ char YesOrNo(char flag)
 
 // ---- the rights set
 
-UserRightsSet::UserRightsSet() : m_flags{} {}
+UserRightsSet::UserRightsSet() : flags_{} {}
 
 UserRightsSet::~UserRightsSet() = default;
 
 void UserRightsSet::SetFromString(const char* flags)
 {
     for (int i = 0; i < kCount; ++i)
-        m_flags[i] = flags != nullptr ? YesOrNo(flags[i]) : 'N';
+        flags_[i] = flags != nullptr ? YesOrNo(flags[i]) : 'N';
 }
 
 void UserRightsSet::SetAll(char flag)
 {
-    std::memset(m_flags, YesOrNo(flag), sizeof m_flags);
+    std::memset(flags_, YesOrNo(flag), sizeof flags_);
 }
 
 void UserRightsSet::SetRight(int index, char flag)
 {
     if (index >= 0 && index < kCount)
-        m_flags[index] = YesOrNo(flag);
+        flags_[index] = YesOrNo(flag);
 }
 
 char UserRightsSet::Right(int index) const
 {
-    return index >= 0 && index < kCount ? m_flags[index] : '\0';
+    return index >= 0 && index < kCount ? flags_[index] : '\0';
 }
 
 bool UserRightsSet::IsDefault() const
 {
     for (const DefaultRight& d : kDefaultRights)
-        if (m_flags[d.index] != d.flag)
+        if (flags_[d.index] != d.flag)
             return false;
     return true;
 }
@@ -93,7 +93,7 @@ bool UserRightsSet::IsDefault() const
 void UserRightsSet::ApplyDefaults()
 {
     for (const DefaultRight& d : kDefaultRights)
-        m_flags[d.index] = d.flag;
+        flags_[d.index] = d.flag;
 }
 
 bool UserRightsSet::GetDefault(int index, char* flag)

@@ -29,7 +29,7 @@ public:
     int RegTransactionLog(ENTITY_TYPE type, int changeType, const char* keyText);
     static void GetEntityStringNames(ENTITY_TYPE type, char* entityName, char* title);
     static void GetChangeType(int16_t changeType, char* text);
-    int LastLogStatus() const { return m_lastLogStatus; }
+    int LastLogStatus() const { return lastLogStatus_; }
 
 private:
     void InitAuditLog();
@@ -39,15 +39,15 @@ private:
     int RegAuditLog();
     int Register(int kind, ENTITY_TYPE type, int changeType, const char* keyText);
 
-    bwps::Table m_audit;
-    bwps::Table m_general;
-    char m_userId[15];
-    int32_t m_logKind;
-    TagAuditRecord m_record;
-    int32_t m_productOffset;
-    uint8_t m_accountingCounter;
-    int m_lastLogStatus;
-    int m_counterStatus;
+    bwps::Table audit_;
+    bwps::Table general_;
+    char userId_[15];
+    int32_t logKind_;
+    TagAuditRecord record_;
+    int32_t productOffset_;
+    uint8_t accountingCounter_;
+    int lastLogStatus_;
+    int counterStatus_;
 };
 
 #endif

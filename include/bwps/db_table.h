@@ -34,11 +34,11 @@ public:
     int DropSupIndex();
     long GetNumRecs();
     int Unlock(int key, unsigned long* position);
-    uint16_t Handle() const { return m_handle; }
+    uint16_t Handle() const { return handle_; }
 
 protected:
-    uint16_t m_handle;
-    uint8_t m_ownsHandle;
+    uint16_t handle_;
+    uint8_t ownsHandle_;
 };
 
 typedef int (*DeleteCallback)(void* data, long argument);
@@ -56,8 +56,8 @@ public:
                                      void* data, DeleteCallback callback, long argument);
 
 protected:
-    char m_active;
-    int32_t m_statusOffset;
+    char active_;
+    int32_t statusOffset_;
 };
 
 class BWPS_EXPORT CDbTblActiveAcct : public CDbTblActiveRecs {

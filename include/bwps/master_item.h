@@ -24,7 +24,7 @@ public:
     // ---- the master-item file (statuses returned, not reported)
     int TableOpen(int mode, int second);
     int TableOpen() { return TableOpen(0, 0); }
-    short GetHandle() const { return static_cast<short>(m_handle); }
+    short GetHandle() const { return static_cast<short>(handle_); }
     void SetKey(const char* key);
     // Reads by the key (the key buffer when null) with a get operation.
     int ReadItem(int op, const char* key);
@@ -33,11 +33,11 @@ public:
     int UpdateItem();
     int Unlock();
 
-    TagMasterItem* pItem() { return &m_item; }
-    TagProduct* pProd() { return &m_product; }
-    TagProductMask* GetProdMaskPtr() { return &m_mask; }
-    const char* GetProductCode() const { return m_code; }
-    const char* GetCodeSeparator() const { return m_separator; }
+    TagMasterItem* pItem() { return &item_; }
+    TagProduct* pProd() { return &product_; }
+    TagProductMask* GetProdMaskPtr() { return &mask_; }
+    const char* GetProductCode() const { return code_; }
+    const char* GetCodeSeparator() const { return separator_; }
     void SetItem(const TagMasterItem* record);
     void SetFrom(const char* code);
     void SetTo(const char* code);
@@ -63,7 +63,7 @@ public:
     // ---- sub-items of a code range (and a warehouse range)
     int QueryMasterItems();
     int QueryMasterItems(TagMasterItem* record, const char* from, const char* to);
-    int QueryGetCount() const { return m_count; }
+    int QueryGetCount() const { return count_; }
     TagProduct* GetChildProd(int index);
     TagProduct* GetFirstProd();
     TagProduct* GetNextProd();
@@ -76,23 +76,23 @@ public:
 private:
     void FreeArray();
 
-    TagMasterItem m_item{};
-    TagProduct m_product{};
-    TagProductMask m_mask{};
-    uint16_t m_handle = 0;
-    char m_key[255] = {};
-    char m_code[255] = {};
-    bool m_open = false;
-    CDefaultsRecord* m_defaults = nullptr;
-    char m_separator[3] = "-";
-    char m_whFrom[4] = {};
-    char m_whTo[4] = {};
-    char m_from[11] = {};
-    char m_to[11] = {};
-    TagProduct* m_array = nullptr;
-    bool m_arrayAllocated = false;
-    int32_t m_count = 0;
-    int32_t m_cursor = 0;
+    TagMasterItem item_{};
+    TagProduct product_{};
+    TagProductMask mask_{};
+    uint16_t handle_ = 0;
+    char key_[255] = {};
+    char code_[255] = {};
+    bool open_ = false;
+    CDefaultsRecord* defaults_ = nullptr;
+    char separator_[3] = "-";
+    char whFrom_[4] = {};
+    char whTo_[4] = {};
+    char from_[11] = {};
+    char to_[11] = {};
+    TagProduct* array_ = nullptr;
+    bool arrayAllocated_ = false;
+    int32_t count_ = 0;
+    int32_t cursor_ = 0;
 };
 
 namespace bwps {

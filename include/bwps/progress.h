@@ -25,14 +25,14 @@ public:
     /* True once the user pressed Esc (with a cancel button): the job stops
      * between records. */
     bool Cancelled();
-    bool Exists() const { return m_window != nullptr; }
-    int Position() const { return m_position; }
+    bool Exists() const { return window_ != nullptr; }
+    int Position() const { return position_; }
 
 private:
-    void* m_window;
-    int m_low, m_high, m_step, m_position, m_shownPercent;
-    bool m_cancel, m_cancelled;
-    char m_name[32];
+    void* window_;
+    int low_, high_, step_, position_, shownPercent_;
+    bool cancel_, cancelled_;
+    char name_[32];
 };
 
 #endif

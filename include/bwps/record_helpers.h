@@ -37,12 +37,12 @@ public:
     virtual ~CDefaultsRecord();
     int Read();
     int Write();
-    TagDefaultsRecord& Record() { return m_record; }
+    TagDefaultsRecord& Record() { return record_; }
 
 private:
-    TagDefaultsRecord m_record;
-    uint16_t m_handle;
-    char m_key[16];
+    TagDefaultsRecord record_;
+    uint16_t handle_;
+    char key_[16];
 };
 #endif
 

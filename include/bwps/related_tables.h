@@ -31,14 +31,14 @@ public:
     // Closes the file when the object opened it; a lent handle is only
     // forgotten.
     void Close();
-    bool IsOpen() const { return m_hHdl != kNoHandle; }
+    bool IsOpen() const { return hHdl_ != kNoHandle; }
 
     // Clears the record and puts the key at its start. A key is text: at
     // most GetKeySize() - 1 characters are taken, up to its NUL.
     void InitDataBuffer(const void* key);
     // Copies a whole record in.
     void SetDataInfo(const void* record);
-    void* GetDataInfo() { return m_pRecord; }
+    void* GetDataInfo() { return pRecord_; }
 
     // Get equal by the key: true when found. Not found (4, 9) answers false
     // without a report and leaves the object on an empty record of that
@@ -68,12 +68,12 @@ public:
     // Insert or update of the object's record; a failure is reported.
     bool TableWrite(bool insert);
 
-    int GetResult() const { return m_nResult; }
-    short GetHandle() const { return m_hHdl; }
+    int GetResult() const { return nResult_; }
+    short GetHandle() const { return hHdl_; }
     // Takes a handle (lent by the caller) only while the object has none.
     void SetHandle(short handle);
-    int GetMasterFileId() const { return m_nMasterFileId; }
-    int GetRelatedFileId() const { return m_nRelatedFileId; }
+    int GetMasterFileId() const { return nMasterFileId_; }
+    int GetRelatedFileId() const { return nRelatedFileId_; }
 
     static constexpr short kNoHandle = -1;
 
@@ -87,17 +87,17 @@ private:
     bool HoldsCurrent() const;
     void Report(int status, int operation) const;
 
-    void* m_pRecord;
-    char m_aKey[255] = {};
-    int m_nMasterFileId;
-    int m_nRelatedFileId;
-    short m_hHdl = kNoHandle;
-    bool m_bOwnsHandle = false;
-    int m_nResult = 0;
+    void* pRecord_;
+    char aKey_[255] = {};
+    int nMasterFileId_;
+    int nRelatedFileId_;
+    short hHdl_ = kNoHandle;
+    bool bOwnsHandle_ = false;
+    int nResult_ = 0;
     // Key of the file's current record when the last read or write of this
     // object left the file on it.
-    char m_aCurrent[255] = {};
-    bool m_bHasCurrent = false;
+    char aCurrent_[255] = {};
+    bool bHasCurrent_ = false;
 };
 
 // Folder kinds of a picture's full path.
@@ -137,12 +137,12 @@ public:
     // name does not fit its field.
     virtual bool SetFullPath(const char* path);
 
-    int GetFolderKind() const { return m_nFolderKind; }
-    TagProdPicture& Record() { return m_rec; }
+    int GetFolderKind() const { return nFolderKind_; }
+    TagProdPicture& Record() { return rec_; }
 
 private:
-    TagProdPicture m_rec;
-    int m_nFolderKind;
+    TagProdPicture rec_;
+    int nFolderKind_;
 };
 
 #endif

@@ -150,18 +150,18 @@ public:
     bool Restore();
 
 private:
-    uint32_t m_position;
-    int16_t m_saveStatus;
-    int32_t m_key;
-    int32_t m_second;
-    uint16_t m_handle;
+    uint32_t position_;
+    int16_t saveStatus_;
+    int32_t key_;
+    int32_t second_;
+    uint16_t handle_;
 };
 
 /* The Yes/No value of a screen field. */
 class BWPS_EXPORT CFXBool {
 public:
-    CFXBool() : m_value(0) {}
-    uint8_t m_value;
+    CFXBool() : value_(0) {}
+    uint8_t value_;
 };
 #endif
 

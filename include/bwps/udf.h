@@ -43,7 +43,7 @@ public:
     // Closes the file when the object opened it; a handle lent by SetHandle
     // is only forgotten, never closed.
     void Close();
-    bool IsOpen() const { return m_hHdl != kNoHandle; }
+    bool IsOpen() const { return hHdl_ != kNoHandle; }
 
     // Clears the record; with a code, its first GetCodeSize() - 1 characters
     // go into the code field, blank-padded to that width.
@@ -88,18 +88,18 @@ public:
     // Insert or update of the object's record; a failure is reported.
     bool TableWrite(bool insert);
 
-    int GetResult() const { return m_nResult; }
-    short GetHandle() const { return m_hHdl; }
+    int GetResult() const { return nResult_; }
+    short GetHandle() const { return hHdl_; }
     // Takes a handle (lent by the caller) only while the object has none.
     void SetHandle(short handle);
 
-    int GetMasterFileId() const { return m_nMasterFileId; }
-    int GetFileId() const { return m_nFileId; }
+    int GetMasterFileId() const { return nMasterFileId_; }
+    int GetFileId() const { return nFileId_; }
     // The code field of the record (NUL-terminated).
-    const char* GetCode() const { return static_cast<const char*>(m_pRecord); }
-    TagUDFData* GetData() { return m_pData; }
-    const TagUDFData* GetData() const { return m_pData; }
-    const void* GetStruct() const { return m_pRecord; }
+    const char* GetCode() const { return static_cast<const char*>(pRecord_); }
+    TagUDFData* GetData() { return pData_; }
+    const TagUDFData* GetData() const { return pData_; }
+    const void* GetStruct() const { return pRecord_; }
 
     static constexpr short kNoHandle = -1;
 
@@ -113,19 +113,19 @@ private:
     bool HoldsCurrent() const;
     void Report(int status, int operation) const;
 
-    void* m_pRecord;
-    TagUDFData* m_pData;
-    void* m_pScratch;
-    int m_nMasterFileId;
-    int m_nFileId;
-    short m_hHdl = kNoHandle;
-    bool m_bOwnsHandle = false;
-    char m_aKey[255] = {};
-    int m_nResult = 0;
+    void* pRecord_;
+    TagUDFData* pData_;
+    void* pScratch_;
+    int nMasterFileId_;
+    int nFileId_;
+    short hHdl_ = kNoHandle;
+    bool bOwnsHandle_ = false;
+    char aKey_[255] = {};
+    int nResult_ = 0;
     // Code of the file's current record when the last read or write of this
     // object left the file on it.
-    char m_aCurrent[16] = {};
-    bool m_bHasCurrent = false;
+    char aCurrent_[16] = {};
+    bool bHasCurrent_ = false;
 };
 
 // Customers: master file 10, BPOSUDFC.DB. Any other master file gives an
@@ -136,14 +136,14 @@ public:
     ~CBwUDFDCV() override;
     std::size_t GetCodeSize() const override { return m_sztCodeSize; }
     std::size_t GetStructSize() const override { return m_sztStructSize; }
-    TagUDFDataCV& Record() { return m_rec; }
+    TagUDFDataCV& Record() { return rec_; }
 
     static const std::size_t m_sztCodeSize;
     static const std::size_t m_sztStructSize;
 
 private:
-    TagUDFDataCV m_rec;
-    TagUDFDataCV m_scratch;
+    TagUDFDataCV rec_;
+    TagUDFDataCV scratch_;
 };
 
 // Products (master file 20, BPOSUDFP.DB) and services (21, BPOSUDFS.DB).
@@ -154,14 +154,14 @@ public:
     ~CBwUDFDPS() override;
     std::size_t GetCodeSize() const override { return m_sztCodeSize; }
     std::size_t GetStructSize() const override { return m_sztStructSize; }
-    TagUDFDataPS& Record() { return m_rec; }
+    TagUDFDataPS& Record() { return rec_; }
 
     static const std::size_t m_sztCodeSize;
     static const std::size_t m_sztStructSize;
 
 private:
-    TagUDFDataPS m_rec;
-    TagUDFDataPS m_scratch;
+    TagUDFDataPS rec_;
+    TagUDFDataPS scratch_;
 };
 
 // ---- Settings ----
@@ -221,16 +221,16 @@ public:
     void ScreenToStruct(FxForm* form, int firstField);
     // Label of a kind (UDF_TEXT 1-6, UDF_AMOUNT 1-4, UDF_DATE 1-2) from memory.
     bool GetLabel(int kind, int index, char* out, unsigned int size) const;
-    int GetLastStatus() const { return m_status; }
+    int GetLastStatus() const { return status_; }
 
 protected:
     CBwUDFSBase();
     bool Open();
     void Close();
 
-    TagUDFSettings m_rec;
-    TagUDFSettings m_scratch;
-    int m_status = 0;
+    TagUDFSettings rec_;
+    TagUDFSettings scratch_;
+    int status_ = 0;
     static int m_nGrlTableId;
     static short m_hGrlHdl;
     static const char* const m_aLabelTypes[3];

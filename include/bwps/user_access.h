@@ -38,18 +38,18 @@ public:
     int ToggleMark(const char* warehouseId);
     /* Marks (choice 1) or clears (choice 2) every warehouse; 0 or a status. */
     int MarkAll(bool mark);
-    uint16_t WarehouseHandle() const { return m_warehouseFile.Handle(); }
+    uint16_t WarehouseHandle() const { return warehouseFile_.Handle(); }
 
 private:
     void BuildAccessKey(const char* userId, const void* warehouse);
 
-    uint8_t m_access[19];
-    char m_userId[19];
-    uint8_t m_key[19];
-    uint8_t m_warehouse[WAREHOUSE_RECORD_SIZE];
-    bwps::Table m_accessFile{bwps::FileNo::UserWarehouses};
-    bwps::Table m_warehouseFile{bwps::FileNo::Warehouses};
-    int32_t m_listResult;
+    uint8_t access_[19];
+    char userId_[19];
+    uint8_t key_[19];
+    uint8_t warehouse_[WAREHOUSE_RECORD_SIZE];
+    bwps::Table accessFile_{bwps::FileNo::UserWarehouses};
+    bwps::Table warehouseFile_{bwps::FileNo::Warehouses};
+    int32_t listResult_;
 };
 
 #endif

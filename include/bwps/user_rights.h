@@ -81,10 +81,10 @@ public:
     /* True with the default when the index is in the default table. */
     static bool GetDefault(int index, char* flag);
     /* The 200 flags (not NUL-terminated). */
-    const char* Flags() const { return m_flags; }
+    const char* Flags() const { return flags_; }
 
 private:
-    char m_flags[kCount];
+    char flags_[kCount];
 };
 #endif
 

@@ -115,13 +115,13 @@ void OpenLogFile(bwps::Table& table, FileNo file)
 }  // namespace
 
 AuditLog::AuditLog()
-    : m_userId{},
-      m_logKind(0),
-      m_record{},
-      m_productOffset(0),
-      m_accountingCounter(0),
-      m_lastLogStatus(0),
-      m_counterStatus(0)
+    : userId_{},
+      logKind_(0),
+      record_{},
+      productOffset_(0),
+      accountingCounter_(0),
+      lastLogStatus_(0),
+      counterStatus_(0)
 {
     InitAuditLog();
 }
@@ -133,31 +133,31 @@ AuditLog::~AuditLog()
 
 void AuditLog::InitAuditLog()
 {
-    OpenLogFile(m_audit, FileNo::AuditLog);
-    OpenLogFile(m_general, FileNo::General);
+    OpenLogFile(audit_, FileNo::AuditLog);
+    OpenLogFile(general_, FileNo::General);
 }
 
 void AuditLog::FinalizeAuditLog()
 {
-    m_audit.Close();
-    m_general.Close();
+    audit_.Close();
+    general_.Close();
 }
 
 void AuditLog::SetUser(const char* userId)
 {
-    std::memset(m_userId, 0, sizeof m_userId);
+    std::memset(userId_, 0, sizeof userId_);
     if (userId != nullptr)
-        std::strncpy(m_userId, userId, sizeof m_userId - 1);
+        std::strncpy(userId_, userId, sizeof userId_ - 1);
 }
 
 void AuditLog::SetBrmProdtId(int productOffset, unsigned char accountingCounter)
 {
-    m_productOffset = productOffset;
-    m_accountingCounter = accountingCounter;
+    productOffset_ = productOffset;
+    accountingCounter_ = accountingCounter;
     if (accountingCounter == 0)
         return;
-    m_general.Close();
-    OpenLogFile(m_general, FileNo::AccountingGeneral);
+    general_.Close();
+    OpenLogFile(general_, FileNo::AccountingGeneral);
 }
 
 int AuditLog::ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation, uint16_t handle,
@@ -165,12 +165,12 @@ int AuditLog::ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation
 {
     // Raw handle: the caller hands in its handle, operation and key buffer.
     const int status = BtrWrite(operation, handle, key, data, length);
-    m_lastLogStatus = 0;
+    lastLogStatus_ = 0;
     if (status != 0 || type == -1)
         return status;
     const int change = changeType == -1 ? operation : changeType;
-    m_lastLogStatus = type >= 1 && type <= 17 ? RegMasterTableLog(type, change, keyText)
-                                              : RegTransactionLog(type, change, keyText);
+    lastLogStatus_ = type >= 1 && type <= 17 ? RegMasterTableLog(type, change, keyText)
+                                             : RegTransactionLog(type, change, keyText);
     // The record is written whatever became of its log entry; the log's own
     // failure has been reported where it happened.
     return status;
@@ -178,28 +178,28 @@ int AuditLog::ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation
 
 int AuditLog::Register(int kind, ENTITY_TYPE type, int changeType, const char* keyText)
 {
-    m_logKind = kind;
+    logKind_ = kind;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::memset(&m_record, 0, sizeof m_record);
-    std::memcpy(m_record.UserId, m_userId, sizeof m_record.UserId);
-    m_record.UserId[sizeof m_record.UserId - 1] = '\0';
-    m_record.Date = FxSystemDate();
-    m_record.Time = local.tm_hour * 100 + local.tm_min;
-    m_record.EntityType = kind == 0 ? type + m_productOffset : type;
-    m_record.ChangeType = changeType;
-    m_record.Zero = 0;
+    std::memset(&record_, 0, sizeof record_);
+    std::memcpy(record_.UserId, userId_, sizeof record_.UserId);
+    record_.UserId[sizeof record_.UserId - 1] = '\0';
+    record_.Date = FxSystemDate();
+    record_.Time = local.tm_hour * 100 + local.tm_min;
+    record_.EntityType = kind == 0 ? type + productOffset_ : type;
+    record_.ChangeType = changeType;
+    record_.Zero = 0;
     const unsigned hour = static_cast<unsigned>(local.tm_hour) % 24u;
     const unsigned minute = static_cast<unsigned>(local.tm_min) % 60u;
-    m_record.TimeText[0] = static_cast<char>('0' + hour / 10);
-    m_record.TimeText[1] = static_cast<char>('0' + hour % 10);
-    m_record.TimeText[2] = ':';
-    m_record.TimeText[3] = static_cast<char>('0' + minute / 10);
-    m_record.TimeText[4] = static_cast<char>('0' + minute % 10);
-    m_record.TimeText[5] = '\0';
+    record_.TimeText[0] = static_cast<char>('0' + hour / 10);
+    record_.TimeText[1] = static_cast<char>('0' + hour % 10);
+    record_.TimeText[2] = ':';
+    record_.TimeText[3] = static_cast<char>('0' + minute / 10);
+    record_.TimeText[4] = static_cast<char>('0' + minute % 10);
+    record_.TimeText[5] = '\0';
     if (keyText != nullptr)
-        std::strncpy(m_record.KeyText, keyText, sizeof m_record.KeyText - 1);
+        std::strncpy(record_.KeyText, keyText, sizeof record_.KeyText - 1);
     return RegAuditLog();
 }
 
@@ -217,24 +217,24 @@ int AuditLog::RegAuditLog()
 {
     if (!PasswordsInForce())
         return 0;
-    m_record.Number = GetLastLogKey();
-    if (m_counterStatus != 0)
-        return m_counterStatus;  // no number: nothing is written
-    const uint32_t number = m_record.Number;
+    record_.Number = GetLastLogKey();
+    if (counterStatus_ != 0)
+        return counterStatus_;  // no number: nothing is written
+    const uint32_t number = record_.Number;
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, &number, 4);
     TagAuditRecord found{};
-    int status = m_audit.Get(B_GET_GE, key.bytes, &found, AUDIT_RECORD_SIZE).status;
+    int status = audit_.Get(B_GET_GE, key.bytes, &found, AUDIT_RECORD_SIZE).status;
     if (status == 0 && found.Number == number) {
         // Numbers that come round again replace the oldest entry.
-        status = m_audit.Write(B_DELETE, &found, AUDIT_RECORD_SIZE, &key).status;
+        status = audit_.Write(B_DELETE, &found, AUDIT_RECORD_SIZE, &key).status;
     }
     if (status != 0 && status != B_KEY_NOT_FOUND && status != B_END_OF_FILE) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, kAuditFile, 0);
         return status;
     }
     std::memcpy(key.bytes, &number, 4);
-    status = m_audit.Write(B_INSERT, &m_record, AUDIT_RECORD_SIZE, &key).status;
+    status = audit_.Write(B_INSERT, &record_, AUDIT_RECORD_SIZE, &key).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_INSERT, kAuditFile, 0);
     return status;
@@ -242,19 +242,19 @@ int AuditLog::RegAuditLog()
 
 bool AuditLog::ReadAuditLogLastNumbers(bwps::Table& general, int update, char* numberText)
 {
-    const bool accounting = m_accountingCounter != 0;
+    const bool accounting = accountingCounter_ != 0;
     const int file = GeneralFileOf(accounting);
     const char* recordKey = accounting ? GENERAL_KEY_TRANSINFO : GENERAL_KEY_LASTNUMBERS;
     const int length = accounting ? GENERAL_TRANSINFO_SIZE : GENERAL_LASTNUMBERS_SIZE;
     const int counter = accounting ? kTransInfoCounter : kLastNumbersCounter;
-    m_counterStatus = 0;
+    counterStatus_ = 0;
     // The log's own handle, or the file opened for this read alone.
     bwps::Table table = bwps::Table::Lent(static_cast<FileNo>(file), general.Handle());
     if (!general.IsOpen()) {
         const Status opened = table.Open(static_cast<FileNo>(file));
         if (!opened.Ok()) {
             opened.Report(1, 0);
-            m_counterStatus = opened.status;
+            counterStatus_ = opened.status;
             return false;
         }
     }
@@ -266,7 +266,7 @@ bool AuditLog::ReadAuditLogLastNumbers(bwps::Table& general, int update, char* n
             .status;
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, file, 0);
-        m_counterStatus = status;
+        counterStatus_ = status;
         return false;
     }
     uint32_t value = static_cast<uint32_t>(record.Counters[counter]);
@@ -290,14 +290,14 @@ bool AuditLog::ReadAuditLogLastNumbers(bwps::Table& general, int update, char* n
                 status = unlocked;
         }
     }
-    m_counterStatus = status;
+    counterStatus_ = status;
     return status == 0;
 }
 
 uint32_t AuditLog::GetLastLogKey()
 {
     char text[16] = {};
-    if (!ReadAuditLogLastNumbers(m_general, 1, text))
+    if (!ReadAuditLogLastNumbers(general_, 1, text))
         return 0;
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
 }

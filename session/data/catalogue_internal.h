@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace bwps {
+class Table;
+}
+
 namespace bwps::catalogue {
 
 // out := a + b (+ c), cut to fit `size` bytes, always terminated.
@@ -30,9 +34,9 @@ int32_t Today();
 
 // Record length of an open file from its statistics; -1 on failure (status
 // in *status when given).
-int32_t StatRecordLength(uint16_t handle, int* status);
+int32_t StatRecordLength(const Table& file, int* status);
 // Record count of an open file from its statistics; -1 on failure.
-int32_t StatRecordCount(uint16_t handle, int* status);
+int32_t StatRecordCount(const Table& file, int* status);
 
 // Moves a file; copies and removes it when a rename is refused. True when
 // moved.

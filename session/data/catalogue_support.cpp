@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/data/catalogue_internal.h"
@@ -62,11 +63,11 @@ namespace {
 // 2, key count at 4, record count (32-bit) at 6. -1 when the file cannot
 // be read.
 template <typename Field>
-int32_t StatField(uint16_t handle, int* status, size_t offset)
+int32_t StatField(const Table& file, int* status, size_t offset)
 {
     unsigned char buffer[RECMAN_STAT_BUFFER];
     std::memset(buffer, 0, sizeof buffer);
-    int s = BtrStat(handle, buffer);
+    const int s = file.Stat(buffer).status;
     if (status)
         *status = s;
     if (s != 0)
@@ -78,14 +79,14 @@ int32_t StatField(uint16_t handle, int* status, size_t offset)
 
 }  // namespace
 
-int32_t StatRecordLength(uint16_t handle, int* status)
+int32_t StatRecordLength(const Table& file, int* status)
 {
-    return StatField<uint16_t>(handle, status, 0);
+    return StatField<uint16_t>(file, status, 0);
 }
 
-int32_t StatRecordCount(uint16_t handle, int* status)
+int32_t StatRecordCount(const Table& file, int* status)
 {
-    return StatField<uint32_t>(handle, status, 6);
+    return StatField<uint32_t>(file, status, 6);
 }
 
 bool MoveFile(const char* from, const char* to)

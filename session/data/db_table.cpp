@@ -14,18 +14,18 @@
 
 // CDbTable is an exported handle class: its callers hand in a raw handle and
 // record-manager operations, so its members make the record manager's calls.
-CDbTable::CDbTable() : m_handle(0), m_ownsHandle(0) {}
-CDbTable::CDbTable(uint16_t handle) : m_handle(handle), m_ownsHandle(0) {}
+CDbTable::CDbTable() : handle_(0), ownsHandle_(0) {}
+CDbTable::CDbTable(uint16_t handle) : handle_(handle), ownsHandle_(0) {}
 
 CDbTable::~CDbTable()
 {
-    if (m_ownsHandle && m_handle != 0)
-        BtrCloseFile(m_handle);
+    if (ownsHandle_ && handle_ != 0)
+        BtrCloseFile(handle_);
 }
 
 int CDbTable::Open(int fileNumber, int16_t mode, int reserved)
 {
-    if (m_handle != 0)
+    if (handle_ != 0)
         return 0;
     uint16_t handle = 0;
     const char* path = GetDataFilePath(fileNumber);
@@ -33,30 +33,30 @@ int CDbTable::Open(int fileNumber, int16_t mode, int reserved)
         return B_INVALID_FILE_NAME;
     const int status = BtrOpenFile(&handle, path, mode, reserved);
     if (status == 0) {
-        m_handle = handle;
-        m_ownsHandle = 1;
+        handle_ = handle;
+        ownsHandle_ = 1;
     }
     return status;
 }
 
 int CDbTable::Close()
 {
-    if (m_handle == 0)
+    if (handle_ == 0)
         return 0;
-    const int status = BtrCloseFile(m_handle);
-    m_handle = 0;
-    m_ownsHandle = 0;
+    const int status = BtrCloseFile(handle_);
+    handle_ = 0;
+    ownsHandle_ = 0;
     return status;
 }
 
 int CDbTable::GetDefaults(int* key, int* second)
 {
-    return m_handle == 0 ? -1 : BtrGetDefaults(m_handle, key, second);
+    return handle_ == 0 ? -1 : BtrGetDefaults(handle_, key, second);
 }
 
 int CDbTable::OverRideDef(int key, int second)
 {
-    return m_handle == 0 ? -1 : BtrSetDefaults(m_handle, key, second);
+    return handle_ == 0 ? -1 : BtrSetDefaults(handle_, key, second);
 }
 
 int CDbTable::SelectIndex(int key)
@@ -66,20 +66,20 @@ int CDbTable::SelectIndex(int key)
 
 int CDbTable::Read(int16_t operation, void* key, void* data, int16_t length)
 {
-    return m_handle == 0 ? -1 : BtrGet(operation, m_handle, key, data, length);
+    return handle_ == 0 ? -1 : BtrGet(operation, handle_, key, data, length);
 }
 
 int CDbTable::Modify(int16_t operation, void* key, void* data, int16_t length)
 {
-    return m_handle == 0 ? -1 : BtrWrite(operation, m_handle, key, data, length);
+    return handle_ == 0 ? -1 : BtrWrite(operation, handle_, key, data, length);
 }
 
 int CDbTable::Position(int16_t operation, unsigned long* position)
 {
-    if (m_handle == 0)
+    if (handle_ == 0)
         return -1;
     uint32_t p = position != nullptr ? static_cast<uint32_t>(*position) : 0;
-    const int status = BtrPosition(operation, m_handle, &p);
+    const int status = BtrPosition(operation, handle_, &p);
     if (position != nullptr)
         *position = p;
     return status;
@@ -87,34 +87,34 @@ int CDbTable::Position(int16_t operation, unsigned long* position)
 
 int CDbTable::CreateSupIndex(int16_t fileNumber, int16_t c1, int16_t c2, int16_t c3)
 {
-    return m_handle == 0 ? -1 : CreateSupplementalIndex(fileNumber, m_handle, c1, c2, c3);
+    return handle_ == 0 ? -1 : CreateSupplementalIndex(fileNumber, handle_, c1, c2, c3);
 }
 
 int CDbTable::DropSupIndex()
 {
-    return m_handle == 0 ? -1 : BtrCall211(m_handle);
+    return handle_ == 0 ? -1 : BtrCall211(handle_);
 }
 
 long CDbTable::GetNumRecs()
 {
-    return m_handle == 0 ? -1 : BtrGetRecordCount(m_handle);
+    return handle_ == 0 ? -1 : BtrGetRecordCount(handle_);
 }
 
 int CDbTable::Unlock(int key, unsigned long* position)
 {
-    if (m_handle == 0)
+    if (handle_ == 0)
         return -1;
     uint32_t p = position != nullptr ? static_cast<uint32_t>(*position) : 0;
-    return BtrUnlock(key, m_handle, position != nullptr ? &p : nullptr);
+    return BtrUnlock(key, handle_, position != nullptr ? &p : nullptr);
 }
 
 CDbTblActiveRecs::CDbTblActiveRecs(int statusOffset, char active)
-    : m_active(active), m_statusOffset(statusOffset)
+    : active_(active), statusOffset_(statusOffset)
 {
 }
 
 CDbTblActiveRecs::CDbTblActiveRecs(uint16_t handle, int statusOffset, char active)
-    : CDbTable(handle), m_active(active), m_statusOffset(statusOffset)
+    : CDbTable(handle), active_(active), statusOffset_(statusOffset)
 {
 }
 
@@ -128,8 +128,8 @@ int CDbTblActiveRecs::Read(int16_t operation, void* key, void* data, int16_t len
     for (;;) {
         if (status != 0)
             return status;
-        const char c = static_cast<const char*>(data)[m_statusOffset];
-        if (c == m_active || c == '\0' || c == ' ')
+        const char c = static_cast<const char*>(data)[statusOffset_];
+        if (c == active_ || c == '\0' || c == ' ')
             return 0;
         int next = 0;
         switch (base) {

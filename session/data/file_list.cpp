@@ -5,7 +5,6 @@
 #include <cstdarg>
 
 #include "bwps/table.h"
-#include "recman.h"
 
 extern "C" {
 
@@ -57,7 +56,10 @@ int CloseFileList(uint16_t* list)
         return 0;
     for (int slot = 0; slot < FILE_LIST_SLOTS; ++slot) {
         if (list[slot] != 0) {
-            BtrCloseFile(list[slot]);
+            // The slot's handle goes back to a table, which closes it.
+            bwps::Table file;
+            file.Adopt(bwps::FileNo::None, list[slot]);
+            file.Close();
             list[slot] = 0;
         }
     }

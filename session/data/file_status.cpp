@@ -13,6 +13,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/neighbours.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/services_internal.h"
@@ -72,18 +73,24 @@ std::string PathOfRow(int32_t fileNumber)
     return path != nullptr ? path : "";
 }
 
+// Opens a checked file by its path (mode -100). A failure only marks its
+// row, so the status needs no file number to report.
+bwps::Status OpenToCheck(bwps::Table& file, const std::string& path)
+{
+    return file.OpenPath(bwps::FileNo::None, path.c_str(), -100);
+}
+
 int32_t CountRecords(const std::string& path)
 {
     if (path.empty() || !FileExistsAt(path.c_str()))
         return -1;
-    uint16_t handle = 0;
-    if (BtrOpenFile(&handle, path.c_str(), -100, 0) != 0)
+    bwps::Table file;
+    if (!OpenToCheck(file, path).Ok())
         return -1;
     uint8_t stat[RECMAN_STAT_BUFFER] = {};
     int32_t count = -1;
-    if (BtrStat(handle, stat) == 0)
+    if (file.Stat(stat).Ok())
         std::memcpy(&count, stat + 6, 4);
-    BtrCloseFile(handle);
     return count;
 }
 
@@ -204,11 +211,9 @@ int CheckOneFileStatus(int fileNumber, void** statusHandle)
         const std::string path = PathOfRow(row->FileNumber);
         if (path.empty() || !FileExistsAt(path.c_str()))
             continue;
-        uint16_t handle = 0;
-        if (BtrOpenFile(&handle, path.c_str(), -100, 0) != 0)
+        bwps::Table file;
+        if (!OpenToCheck(file, path).Ok())
             row->Mark = ' ';
-        else
-            BtrCloseFile(handle);
     }
     if (own && status != nullptr)
         FxStatusClose(status);

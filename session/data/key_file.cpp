@@ -274,7 +274,7 @@ int ConvertSalesHeaderFile(void)
         Table headers;
         Status s = headers.OpenPath(FileNo::SalesHeader, path);
         if (s.Ok()) {
-            length = StatRecordLength(headers.Handle(), &status);
+            length = StatRecordLength(headers, &status);
             if (length < 0)
                 s = {status, bwps::kOpenOperation, FileNo::SalesHeader};
         }
@@ -372,7 +372,7 @@ int QueryProductFile(int /*unused*/)
     if (!products.Open(FileNo::Products).Ok())
         return 0;
     int status = 0;
-    const int32_t length = StatRecordLength(products.Handle(), &status);
+    const int32_t length = StatRecordLength(products, &status);
     return length >= 0 && length < kProductLength ? 1 : 0;
 }
 
@@ -382,7 +382,7 @@ int ProductFileNeedsConversion(uint16_t handle)
     if (!products.Borrow(FileNo::Products, handle).Ok())
         return 1;
     int status = 0;
-    return StatRecordLength(products.Handle(), &status) != kProductLength;
+    return StatRecordLength(products, &status) != kProductLength;
 }
 
 }  // extern "C"

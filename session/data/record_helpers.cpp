@@ -204,10 +204,10 @@ void ClearCustomerHistoryAmounts(void* record)
 
 }  // extern "C"
 
-CDefaultsRecord::CDefaultsRecord() : m_record{}, m_handle(0), m_key{}
+CDefaultsRecord::CDefaultsRecord() : record_{}, handle_(0), key_{}
 {
-    std::memcpy(m_key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
-    std::memcpy(m_record.Key, m_key, GENERAL_KEY_SIZE);
+    std::memcpy(key_, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
+    std::memcpy(record_.Key, key_, GENERAL_KEY_SIZE);
 }
 
 CDefaultsRecord::~CDefaultsRecord() = default;
@@ -218,7 +218,7 @@ int CDefaultsRecord::Read()
     bwps::Status s = general.Open(FileNo::General);
     if (!s.Ok())
         return s.status;
-    return GetDefaults(general, m_record);
+    return GetDefaults(general, record_);
 }
 
 int CDefaultsRecord::Write()
@@ -232,9 +232,9 @@ int CDefaultsRecord::Write()
     if (status != 0)
         return status;
     bwps::KeyBuffer key;
-    std::memcpy(key.bytes, m_key, GENERAL_KEY_SIZE);
-    std::memcpy(m_record.Key, m_key, GENERAL_KEY_SIZE);
-    return general.Write(B_UPDATE, &m_record, DEFAULTS_RECORD_SIZE, &key).status;
+    std::memcpy(key.bytes, key_, GENERAL_KEY_SIZE);
+    std::memcpy(record_.Key, key_, GENERAL_KEY_SIZE);
+    return general.Write(B_UPDATE, &record_, DEFAULTS_RECORD_SIZE, &key).status;
 }
 
 BWPS_ORDINAL(301, WriteDefaultsRecord);

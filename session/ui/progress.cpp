@@ -7,15 +7,15 @@
 #include "fx.h"
 
 CProgressDialog::CProgressDialog()
-    : m_window(nullptr),
-      m_low(0),
-      m_high(0),
-      m_step(1),
-      m_position(0),
-      m_shownPercent(-1),
-      m_cancel(false),
-      m_cancelled(false),
-      m_name{}
+    : window_(nullptr),
+      low_(0),
+      high_(0),
+      step_(1),
+      position_(0),
+      shownPercent_(-1),
+      cancel_(false),
+      cancelled_(false),
+      name_{}
 {
 }
 
@@ -28,21 +28,21 @@ CProgressDialog* CProgressDialog::Create(int16_t low, int16_t high, int step, bo
                                          bool show, const char* name)
 {
     Destroy();
-    std::snprintf(m_name, sizeof m_name, "%s",
+    std::snprintf(name_, sizeof name_, "%s",
                   name != nullptr ? name : (cancel ? "SCRPROGDIALOG" : "SCRPROGDIALOG_NOCANCEL"));
-    m_low = low;
-    m_high = high > low ? high : low;
-    m_step = step > 0 ? step : 1;
-    m_position = low;
-    m_shownPercent = -1;
-    m_cancel = cancel;
-    m_cancelled = false;
-    m_window = FxProgressOpen(m_name, m_high - m_low);
-    if (m_window != nullptr) {
-        FxProgressSetLine(static_cast<FxStatus*>(m_window), 0, nullptr);
-        FxProgressSetLine(static_cast<FxStatus*>(m_window), 1, nullptr);
+    low_ = low;
+    high_ = high > low ? high : low;
+    step_ = step > 0 ? step : 1;
+    position_ = low;
+    shownPercent_ = -1;
+    cancel_ = cancel;
+    cancelled_ = false;
+    window_ = FxProgressOpen(name_, high_ - low_);
+    if (window_ != nullptr) {
+        FxProgressSetLine(static_cast<FxStatus*>(window_), 0, nullptr);
+        FxProgressSetLine(static_cast<FxStatus*>(window_), 1, nullptr);
         if (cancel)
-            FxProgressSetLine(static_cast<FxStatus*>(m_window), 1, "Esc Cancel");
+            FxProgressSetLine(static_cast<FxStatus*>(window_), 1, "Esc Cancel");
         if (show)
             Show();
     }
@@ -51,10 +51,10 @@ CProgressDialog* CProgressDialog::Create(int16_t low, int16_t high, int step, bo
 
 bool CProgressDialog::Destroy()
 {
-    if (m_window == nullptr)
+    if (window_ == nullptr)
         return false;
-    FxProgressClose(static_cast<FxStatus*>(m_window));
-    m_window = nullptr;
+    FxProgressClose(static_cast<FxStatus*>(window_));
+    window_ = nullptr;
     return true;
 }
 
@@ -65,48 +65,48 @@ void CProgressDialog::SetLine(int line, const char* text)
 
 void CProgressDialog::SetItemText(int line, const char* text)
 {
-    if (m_window == nullptr || (line != 0 && line != 1))
+    if (window_ == nullptr || (line != 0 && line != 1))
         return;
     char buffer[261] = {};
     if (text != nullptr)
         std::snprintf(buffer, sizeof buffer, "%s", text);
-    FxProgressSetLine(static_cast<FxStatus*>(m_window), line, text != nullptr ? buffer : nullptr);
+    FxProgressSetLine(static_cast<FxStatus*>(window_), line, text != nullptr ? buffer : nullptr);
 }
 
 void CProgressDialog::Step()
 {
-    if (m_window == nullptr)
+    if (window_ == nullptr)
         return;
-    m_position += m_step;
-    if (m_position > m_high)
-        m_position = m_high;
-    const int total = m_high - m_low;
-    const int done = m_position - m_low;
+    position_ += step_;
+    if (position_ > high_)
+        position_ = high_;
+    const int total = high_ - low_;
+    const int done = position_ - low_;
     // The bar moves at most once per whole percent.
     const int percent = total > 0 ? static_cast<int>(100LL * done / total) : 100;
-    if (percent != m_shownPercent) {
-        m_shownPercent = percent;
-        FxProgressStep(static_cast<FxStatus*>(m_window), done);
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        FxProgressStep(static_cast<FxStatus*>(window_), done);
     }
 }
 
 void CProgressDialog::Show()
 {
-    if (m_window != nullptr)
+    if (window_ != nullptr)
         FxPump();
 }
 
 bool CProgressDialog::Cancelled()
 {
-    if (m_cancelled || !m_cancel || m_window == nullptr)
-        return m_cancelled;
+    if (cancelled_ || !cancel_ || window_ == nullptr)
+        return cancelled_;
     if (!FxUsingTerminal() && FxScriptRemaining() == 0)
         return false;
     if (FxGetKey(0) == FX_KEY_ESC) {
-        m_cancelled = true;
+        cancelled_ = true;
         char note[64];
-        std::snprintf(note, sizeof note, "progress %s cancelled", m_name);
+        std::snprintf(note, sizeof note, "progress %s cancelled", name_);
         FxTranscriptNote(note);
     }
-    return m_cancelled;
+    return cancelled_;
 }

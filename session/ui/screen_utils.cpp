@@ -424,32 +424,32 @@ int ScreenUtilitySpace(void)
 
 }  // extern "C"
 
-CBtrPos::CBtrPos() : m_position(0), m_saveStatus(0), m_key(0), m_second(0), m_handle(0) {}
+CBtrPos::CBtrPos() : position_(0), saveStatus_(0), key_(0), second_(0), handle_(0) {}
 CBtrPos::CBtrPos(uint16_t handle) : CBtrPos()
 {
-    m_handle = handle;
+    handle_ = handle;
 }
 
 void CBtrPos::Init()
 {
-    m_position = 0;
-    m_saveStatus = 0;
-    m_key = 0;
-    m_second = 0;
-    m_handle = 0;
+    position_ = 0;
+    saveStatus_ = 0;
+    key_ = 0;
+    second_ = 0;
+    handle_ = 0;
 }
 
 bool CBtrPos::Save()
 {
-    bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, m_handle);
+    bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, handle_);
     int key = 0, second = 0;
     file.Keys(key, second);
-    m_key = key;
-    m_second = second;
-    uint32_t position = m_position;
-    m_saveStatus = static_cast<int16_t>(file.Remember(position).status);
-    m_position = position;
-    return m_saveStatus == 0;
+    key_ = key;
+    second_ = second;
+    uint32_t position = position_;
+    saveStatus_ = static_cast<int16_t>(file.Remember(position).status);
+    position_ = position;
+    return saveStatus_ == 0;
 }
 
 bool CBtrPos::Save(int)
@@ -459,10 +459,10 @@ bool CBtrPos::Save(int)
 
 bool CBtrPos::Restore()
 {
-    bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, m_handle);
-    file.SetKey(m_key);
-    if (m_saveStatus == 0)
-        file.Recall(m_position);
+    bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, handle_);
+    file.SetKey(key_);
+    if (saveStatus_ == 0)
+        file.Recall(position_);
     return true;
 }
 

@@ -1,5 +1,9 @@
 // Screen resources: strings, text lists, line-item tables, form tables and
 // screen texts read from record-manager files (FxResourceRecord).
+//
+// The framework sits below bwpsbase, and the table layer (bwps/table.h) is
+// built on bwpsbase's catalogue and error reports: the resource files are
+// read with the record manager's calls.
 #include "internal.hpp"
 #include "recman.h"
 

@@ -1,5 +1,9 @@
 // The lookup dialogs and their run: the visible page, the moves, the
 // search, the keys and the messages.
+//
+// This library sits below bwpsbase, and the table layer (bwps/table.h) is
+// built on bwpsbase's catalogue and error reports: the key definitions of the
+// caller's open file are asked of the record manager directly.
 #include <strings.h>
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,9 @@
 // The runs, the messages and the standard row readers over the data
 // block's open file.
+//
+// This library sits below bwpsbase, and the table layer (bwps/table.h) is
+// built on bwpsbase's catalogue and error reports: the readers reach the
+// caller's open file (TagLookUpData::Handle) with the record manager's calls.
 #include <strings.h>
 #include <algorithm>
 #include <cctype>
