@@ -423,6 +423,13 @@ int OnSaveSetup(void* context)
     p.count = Number(FxFieldGet(&s.form, 7));
     s.index.counters[s.kind] = Number(FxFieldGet(&s.form, 8));
     StationRecord written = s.record;
+    // The printer set and its next number are saved together or not at all.
+    bwps::WriteBatch batch;
+    if (!batch.Begun().Ok()) {
+        stations.UnlockAll();
+        Report(batch.Begun().status, B_BEGIN_TRAN, FileNo::Stations);
+        return FX_STAY;
+    }
     st = stations.Update(written, &key);
     stations.UnlockAll();
     if (!st.Ok()) {
@@ -430,7 +437,12 @@ int OnSaveSetup(void* context)
         return FX_STAY;
     }
     if (WriteStationIndexRecord(B_UPDATE, 0, 1, &s.index) != 0)
+        return FX_STAY;  // reported there; nothing of the save is kept
+    st = batch.Commit();
+    if (!st.Ok()) {
+        Report(st.status, B_END_TRAN, FileNo::Stations);
         return FX_STAY;
+    }
     return FX_LEAVE;
 }
 
