@@ -7,6 +7,7 @@
 
 #include "bwps/alerts.h"
 #include "bwps/fixed_text.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -26,6 +27,9 @@ namespace host {
 namespace {
 
 constexpr int kDataSetCurrent = 16;
+
+// The alert files lie beside the data files, outside the catalogue.
+constexpr bwps::FileNo kAlertFile = bwps::FileNo::None;
 
 const char* const kUsage =
     "usage: bwpos alerts --company DIR rule-add NAME CONDITION [THRESHOLD] [--range FIELD FROM "
@@ -120,19 +124,15 @@ std::string Squeezed(const char* text, size_t size)
 template <class Record>
 int ReadAll(const std::string& path, std::vector<Record>& out)
 {
-    uint16_t h = 0;
-    int status = BtrOpenFile(&h, path.c_str(), 0, 0);
-    if (status != 0)
-        return status;
-    char key[ALERT_KEY_BUFFER] = {};
+    bwps::Table file;
+    bwps::Status s = file.OpenPath(kAlertFile, path.c_str());
+    if (!s.Ok())
+        return s.status;
+    bwps::KeyBuffer key;
     Record r{};
-    for (status = BtrGet(B_GET_FIRST, h, key, &r, sizeof r); status == 0;
-         status = BtrGet(B_GET_NEXT, h, key, &r, sizeof r)) {
+    for (s = file.Get(B_GET_FIRST, key, r); s.Ok(); s = file.Get(B_GET_NEXT, key, r))
         out.push_back(r);
-        std::memset(&r, 0, sizeof r);
-    }
-    BtrCloseFile(h);
-    return status == B_END_OF_FILE ? 0 : status;
+    return s.Is(B_END_OF_FILE) ? 0 : s.status;
 }
 
 // A threshold as the alert session reads it: empty, or a number with
@@ -247,13 +247,14 @@ int RunAlertCommand(int argc, char** argv)
     const std::string alertsPath = company + "BWBCALRT.DB";
 
     if (add) {
-        uint16_t h = 0;
-        int status = BtrOpenFile(&h, rulesPath.c_str(), 0, 0);
-        if (status == 0) {
-            char key[ALERT_KEY_BUFFER] = {};
-            status = BtrWrite(B_INSERT, h, key, &rule, sizeof rule);
-            BtrCloseFile(h);
+        bwps::Table rules;
+        bwps::Status added = rules.OpenPath(kAlertFile, rulesPath.c_str());
+        if (added.Ok()) {
+            bwps::KeyBuffer key;
+            added = rules.Insert(rule, &key);
+            rules.Close();
         }
+        const int status = added.status;
         if (status == B_DUPLICATE_KEY)
             return Fail("a rule named \"" + a.rest[0] + "\" exists already", 1);
         if (status != 0)
@@ -322,19 +323,21 @@ int RunAlertCommand(int argc, char** argv)
     libs.StartSession(program.c_str(), company.c_str());
     int reportsBefore =
         libs.ErrorsReported != nullptr ? libs.ErrorsReported(nullptr, nullptr, 0) : 0;
-    uint16_t h = 0;
-    int status = BtrOpenFile(&h, alertsPath.c_str(), 0, 0);
-    if (status != 0) {
+    bwps::Table alertFile;
+    const bwps::Status opened = alertFile.OpenPath(kAlertFile, alertsPath.c_str());
+    if (!opened.Ok()) {
         libs.StopSession();
-        return Fail("the alerts file cannot be opened (status " + std::to_string(status) + ")", 6);
+        return Fail(
+            "the alerts file cannot be opened (status " + std::to_string(opened.status) + ")", 6);
     }
     AlertSessionBase* session = nullptr;
     if (createSession(&session) == 0 || session == nullptr) {
-        BtrCloseFile(h);
+        alertFile.Close();
         libs.StopSession();
         return Fail("no alert session could be made", 1);
     }
-    session->Init(h, date != 0 ? date : FxToday());
+    // The session writes its alerts through the handle; the file stays ours.
+    session->Init(alertFile.Handle(), date != 0 ? date : FxToday());
     int failed = 0;
     for (const AlertRuleRecord& r : rules) {
         const int ok = session->Evaluate(&r, 0);
@@ -345,7 +348,7 @@ int RunAlertCommand(int argc, char** argv)
     }
     session->Close();
     session->Release();
-    BtrCloseFile(h);
+    alertFile.Close();
     // what the session reported, one line each
     const std::string transcript = Transcript();
     for (size_t at = 0; at < transcript.size();) {

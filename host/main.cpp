@@ -935,7 +935,7 @@ void PrintDataFiles(Host& h, const std::string& folder)
         if (!file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).Ok())
             continue;
         unsigned char stat[RECMAN_STAT_BUFFER] = {};
-        const int status = BtrStat(file.Handle(), stat);
+        const int status = file.Stat(stat).status;
         file.Close();
         if (status != 0)
             continue;

@@ -333,7 +333,8 @@ bool AddManySales(const FilePath& path, int32_t day, int count, std::string& err
     Writer lines(path, FileNo::SalesDetail, error);
     constexpr int kBatch = 500;
     for (int i = 0; i < count && error.empty(); i += kBatch) {
-        if (BtrTransaction(B_BEGIN_TRAN) != 0) {
+        bwps::WriteBatch batch;
+        if (!batch.Begun().Ok()) {
             error = "cannot begin a transaction";
             break;
         }
@@ -353,7 +354,7 @@ bool AddManySales(const FilePath& path, int32_t day, int count, std::string& err
             for (TagSalesDetail& d : Lines(h, items))
                 lines.Insert(d);
         }
-        if (BtrTransaction(B_END_TRAN) != 0 && error.empty())
+        if (!batch.Commit().Ok() && error.empty())
             error = "cannot end a transaction";
     }
     return error.empty();

@@ -25,6 +25,7 @@
 #include "bwps/records/general.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -301,7 +302,7 @@ BWPS_EXPORT int GetRecordManagerVersion(char* text)
     int16_t version = 0;
     char revision[8] = {};
     char platform[4] = {};
-    const int status = BtrGetVersion(&version, revision, platform);
+    const int status = bwps::RecordManagerVersion(version, revision, platform).status;
     if (status != 0)
         return status;
     char letter = platform[0];

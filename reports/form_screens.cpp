@@ -51,8 +51,6 @@ constexpr int kF9 = FX_KEY_F1 + 8 * 0x100;
 constexpr int kShiftF3 = FX_KEY_SHIFT_F1 + 2 * 0x100;
 constexpr int kShiftF4 = FX_KEY_SHIFT_F1 + 3 * 0x100;
 constexpr int kNameChars = 8;
-constexpr int kUnlockOperation = 27;
-
 constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
 
 std::string Folder(const char* folder)
@@ -319,17 +317,16 @@ int OnSaveNames(void* context)
     const std::string id = StationKey();
     std::memcpy(key.bytes, id.data(), id.size());
     auto record = std::make_unique<StationRecord>();
-    int status = BtrGet(B_GET_EQUAL, stations.Handle(), key.bytes, record.get(), sizeof *record);
-    if (status != 0) {
-        Report(status, B_GET_EQUAL, FileNo::Stations);
+    bwps::Status done = stations.Get(B_GET_EQUAL, key, *record);
+    if (!done.Ok()) {
+        done.Report();
         return FX_LEAVE;
     }
     // The shared names (card slip, product and customer labels) belong to
     // the set of printer kinds 0 and 1 only.
     StoreStationFormTable(record.get(), s.names, s.printerKind);
-    status = BtrWrite(B_UPDATE, stations.Handle(), key.bytes, record.get(), sizeof *record);
-    if (status != 0)
-        Report(status, B_UPDATE, FileNo::Stations);
+    done = stations.Update(*record, &key);
+    done.Report();
     return FX_LEAVE;
 }
 
@@ -411,10 +408,10 @@ int OnSaveSetup(void* context)
     const std::string id = StationKey();
     std::memcpy(key.bytes, id.data(), id.size());
     auto scratch = std::make_unique<StationRecord>();
-    int status = BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, stations.Handle(), key.bytes,
-                        scratch.get(), sizeof *scratch);
-    if (status != 0) {
-        Report(status, B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, FileNo::Stations);
+    const int lockedRead = B_GET_EQUAL + B_LOCK_MULTI_NOWAIT;
+    st = stations.Get(lockedRead, key, *scratch);
+    if (!st.Ok()) {
+        Report(st.status, lockedRead, FileNo::Stations);  // with its lock bias
         return FX_STAY;
     }
     StationPrintSettings& p = s.record.printSettings[s.kind];
@@ -426,14 +423,26 @@ int OnSaveSetup(void* context)
     p.count = Number(FxFieldGet(&s.form, 7));
     s.index.counters[s.kind] = Number(FxFieldGet(&s.form, 8));
     StationRecord written = s.record;
-    status = BtrWrite(B_UPDATE, stations.Handle(), key.bytes, &written, sizeof written);
-    BtrUnlock(-2, stations.Handle(), nullptr);
-    if (status != 0) {
-        Report(status, B_UPDATE, FileNo::Stations);
+    // The printer set and its next number are saved together or not at all.
+    bwps::WriteBatch batch;
+    if (!batch.Begun().Ok()) {
+        stations.UnlockAll();
+        Report(batch.Begun().status, B_BEGIN_TRAN, FileNo::Stations);
+        return FX_STAY;
+    }
+    st = stations.Update(written, &key);
+    stations.UnlockAll();
+    if (!st.Ok()) {
+        st.Report();
         return FX_STAY;
     }
     if (WriteStationIndexRecord(B_UPDATE, 0, 1, &s.index) != 0)
+        return FX_STAY;  // reported there; nothing of the save is kept
+    st = batch.Commit();
+    if (!st.Ok()) {
+        Report(st.status, B_END_TRAN, FileNo::Stations);
         return FX_STAY;
+    }
     return FX_LEAVE;
 }
 
@@ -520,11 +529,11 @@ int OnSaveLabel(void* context)
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
     TagLabelDefaults written = *s.record;
-    const int status = BtrWrite(B_UPDATE, file.Handle(), key.bytes, &written, sizeof written);
-    if (status == 0)
+    const bwps::Status updated = file.Update(written, &key);
+    if (updated.Ok())
         return FX_LEAVE;
-    Report(status, B_UPDATE, FileNo::General);
-    if (status == B_CONFLICT || status == B_DUPLICATE_KEY)
+    updated.Report();
+    if (updated.Is(B_CONFLICT) || updated.Is(B_DUPLICATE_KEY))
         return FX_RECORD_DONE;
     return FX_STAY;
 }
@@ -609,9 +618,9 @@ BWPS_EXPORT int EditFormSetup(void)
     bwps::KeyBuffer key;
     const std::string id = StationKey();
     std::memcpy(key.bytes, id.data(), id.size());
-    int status = BtrGet(B_GET_EQUAL, stations.Handle(), key.bytes, &s.record, sizeof s.record);
-    if (status != 0) {
-        Report(status, B_GET_EQUAL, FileNo::Stations);
+    st = stations.Get(B_GET_EQUAL, key, s.record);
+    if (!st.Ok()) {
+        st.Report();
         return 0;
     }
     if (ReadStationIndexRecord(id.c_str(), &s.index) != 0)
@@ -638,9 +647,7 @@ BWPS_EXPORT int EditFormSetup(void)
         FxWindowClose(&s.window, 1);
     }
     FxAppEnd(&s.fx);
-    const int unlocked = BtrUnlock(-2, stations.Handle(), nullptr);
-    if (unlocked != 0)
-        Report(unlocked, kUnlockOperation, FileNo::Stations);
+    stations.UnlockAll().Report();
     return 0;
 }
 

@@ -169,6 +169,25 @@ void PutText(char* text, const std::string& value)
     text[n] = '\0';
 }
 
+// Opens the dictionary: the copy in the files folder when there is one,
+// else the catalogue's.
+bwps::Status OpenFormVariables(bwps::Table& file)
+{
+    std::string path;
+    const char* folder = GetFilesPath();
+    const char* name = GetDataFileName(No(FileNo::FormVariables));
+    if (folder != nullptr && name != nullptr) {
+        path = std::string(folder) + name;
+        if (FxFileAccess(path.c_str(), 0) != 0)
+            path.clear();
+    }
+    if (path.empty()) {
+        const char* catalogue = GetDataFilePath(No(FileNo::FormVariables));
+        path = catalogue != nullptr ? catalogue : "";
+    }
+    return file.OpenPath(FileNo::FormVariables, path.c_str());
+}
+
 }  // namespace
 
 namespace bwps::forms {
@@ -210,24 +229,14 @@ BWPS_EXPORT int OpenFormVarsFile(uint16_t* handle)
     if (handle == nullptr)
         return B_INVALID_FILE_NAME;
     *handle = 0;
-    std::string path;
-    const char* folder = GetFilesPath();
-    const char* name = GetDataFileName(No(FileNo::FormVariables));
-    if (folder != nullptr && name != nullptr) {
-        path = std::string(folder) + name;
-        if (FxFileAccess(path.c_str(), 0) != 0)
-            path.clear();
+    bwps::Table file;
+    const bwps::Status opened = OpenFormVariables(file);
+    if (!opened.Ok()) {
+        opened.Report();
+        return opened.status;
     }
-    if (path.empty()) {
-        const char* catalogue = GetDataFilePath(No(FileNo::FormVariables));
-        path = catalogue != nullptr ? catalogue : "";
-    }
-    const int status = BtrOpenFile(handle, path.c_str(), 0, 0);
-    if (status != 0) {
-        *handle = 0;
-        ReportRecordManagerError(status, 1, bwps::kOpenOperation, No(FileNo::FormVariables), 0);
-    }
-    return status;
+    *handle = file.Release();  // the caller closes it
+    return 0;
 }
 
 BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* count,
@@ -235,15 +244,16 @@ BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* 
 {
     if (count == nullptr || firstFree == nullptr || g_table == nullptr)
         return -1;
-    BtrSetDefaults(handle, kFormVarKey, -1);
+    bwps::Table file = bwps::Table::Lent(FileNo::FormVariables, handle);
+    file.SetKey(kFormVarKey);
     bwps::KeyBuffer key;
     const int16_t start[2] = {static_cast<int16_t>(group), 0};
     std::memcpy(key.bytes, start, sizeof start);
     TagColumnVar record{};
-    int status = BtrGet(B_GET_GE, handle, key.bytes, &record, sizeof record);
-    if (status != 0) {
-        ReportRecordManagerError(status, 1, B_GET_GE, No(FileNo::FormVariables), 0);
-        return status;
+    bwps::Status read = file.Get(B_GET_GE, key, record);
+    if (!read.Ok()) {
+        read.Report();
+        return read.status;
     }
     TagColumnVar* out = firstFree;
     while (record.Category == group) {
@@ -261,12 +271,12 @@ BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* 
             ++out;
             ++*count;
         }
-        status = BtrGet(B_GET_NEXT, handle, key.bytes, &record, sizeof record);
-        if (status == B_END_OF_FILE)
+        read = file.Get(B_GET_NEXT, key, record);
+        if (read.Is(B_END_OF_FILE))
             break;
-        if (status != 0) {
-            ReportRecordManagerError(status, 1, B_GET_NEXT, No(FileNo::FormVariables), 0);
-            return status;
+        if (!read.Ok()) {
+            read.Report();
+            return read.status;
         }
     }
     return 0;
@@ -276,15 +286,18 @@ BWPS_EXPORT int LoadFormVars(int pageEnd, int group, ...)
 {
     if (g_table == nullptr)
         return -1;
-    uint16_t handle = 0;
-    int status = OpenFormVarsFile(&handle);
-    if (status != 0)
-        return status;
+    bwps::Table file;
+    const bwps::Status opened = OpenFormVariables(file);
+    if (!opened.Ok()) {
+        opened.Report();
+        return opened.status;
+    }
+    int status = 0;
     g_count = 0;
     std::va_list groups;
     va_start(groups, group);
     for (int g = group; g != FORM_VARS_END; g = va_arg(groups, int)) {
-        status = LoadFormVarsGroup(handle, pageEnd, g, &g_count, g_table + g_count);
+        status = LoadFormVarsGroup(file.Handle(), pageEnd, g, &g_count, g_table + g_count);
         if (status != 0 || g_count >= FORM_VARS_CAPACITY)
             break;
     }
@@ -292,7 +305,6 @@ BWPS_EXPORT int LoadFormVars(int pageEnd, int group, ...)
     std::stable_sort(g_table, g_table + g_count, [](const TagColumnVar& a, const TagColumnVar& b) {
         return CompareNames(a, b) < 0;
     });
-    BtrCloseFile(handle);
     return status;
 }
 
@@ -747,20 +759,23 @@ BWPS_EXPORT int FormVarsWriteSource(const char* path)
                                          "_EXT_DATE", "_TIME",  "_MENU",    "_TEXTLABEL"};
     if (path == nullptr)
         return -1;
-    uint16_t handle = 0;
-    int status = OpenFormVarsFile(&handle);
-    if (status != 0)
-        return status;
+    bwps::Table dictionary;
+    const bwps::Status opened = OpenFormVariables(dictionary);
+    if (!opened.Ok()) {
+        opened.Report();
+        return opened.status;
+    }
     std::string out;
     for (const char* line :
          {"//", "//", "//", "//", "#include <bwamain.h>", "#include <bwaccol.off>", "", "",
           "struct TagColumnVar VARIABLES[] = {"})
         out += std::string(line) + "\r\n";
-    BtrSetDefaults(handle, kFormVarKey, -1);
+    dictionary.SetKey(kFormVarKey);
     bwps::KeyBuffer key;
     TagColumnVar v{};
-    for (status = BtrGet(B_GET_FIRST, handle, key.bytes, &v, sizeof v); status == 0;
-         status = BtrGet(B_GET_NEXT, handle, key.bytes, &v, sizeof v)) {
+    bwps::Status read;
+    for (read = dictionary.Get(B_GET_FIRST, key, v); read.Ok();
+         read = dictionary.Get(B_GET_NEXT, key, v)) {
         const std::string group =
             std::string("_DD_GROUP_") +
             (v.Category >= 0 && v.Category <= 8 ? kGroups[v.Category] : "NONE");
@@ -777,10 +792,10 @@ BWPS_EXPORT int FormVarsWriteSource(const char* path)
                       FieldText(v.Description, sizeof v.Description).c_str());
         out += line;
     }
-    BtrCloseFile(handle);
-    if (status != B_END_OF_FILE) {
-        ReportRecordManagerError(status, 1, B_GET_NEXT, No(FileNo::FormVariables), 0);
-        return status;
+    dictionary.Close();
+    if (!read.Is(B_END_OF_FILE)) {
+        ReportRecordManagerError(read.status, 1, B_GET_NEXT, No(FileNo::FormVariables), 0);
+        return read.status;
     }
     out += "   {0}\r\n   };\r\n";
     std::FILE* file = std::fopen(path, "wb");

@@ -142,25 +142,27 @@ BWPS_EXPORT int ReadLabelDefaults(uint16_t generalFile, TagLabelDefaults* record
     std::memset(record, 0, sizeof *record);
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
-    int status = BtrGet(B_GET_EQUAL, file.Handle(), key.bytes, record, sizeof *record);
-    if (status == 0)
+    // The settings file's records vary in length: read by their bytes.
+    const bwps::Status read =
+        file.Get(B_GET_EQUAL, key.bytes, record, static_cast<int>(sizeof *record));
+    if (read.Ok())
         return 0;
     std::memset(record, 0, sizeof *record);
     for (TagLabelStyle& style : record->styles)
         StylePresetInit(&style);
-    if (status != B_KEY_NOT_FOUND) {
-        ReportGeneral(status, B_GET_EQUAL);
-        return status;
+    if (!read.Is(B_KEY_NOT_FOUND)) {
+        ReportGeneral(read.status, B_GET_EQUAL);
+        return read.status;
     }
     LoadLabelPrinterCodes(file.Handle(), record);
     std::memcpy(record->key, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
     TagLabelDefaults written = *record;
-    status = BtrWrite(B_INSERT, file.Handle(), key.bytes, &written, sizeof written);
-    if (status != 0)
-        ReportGeneral(status, B_INSERT);
+    const bwps::Status inserted = file.Insert(written, &key);
+    if (!inserted.Ok())
+        ReportGeneral(inserted.status, B_INSERT);
     TagLabelDefaults scratch{};
     std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
-    return BtrGet(B_GET_EQUAL, file.Handle(), key.bytes, &scratch, sizeof scratch);
+    return file.Get(B_GET_EQUAL, key.bytes, &scratch, static_cast<int>(sizeof scratch)).status;
 }
 
 BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* printMode,
@@ -183,15 +185,15 @@ BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* p
     // The update goes to the record just read.
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
-    status = BtrGet(B_GET_EQUAL, file.Handle(), key.bytes, &stored, sizeof stored);
-    if (status == 0) {
+    bwps::Status s = file.Get(B_GET_EQUAL, key.bytes, &stored, static_cast<int>(sizeof stored));
+    if (s.Ok()) {
         TagLabelDefaults written = *record;
         std::memcpy(written.key, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
-        status = BtrWrite(B_UPDATE, file.Handle(), key.bytes, &written, sizeof written);
+        s = file.Update(written, &key);
     }
-    if (status != 0)
-        ReportGeneral(status, B_UPDATE);
-    return status;
+    if (!s.Ok())
+        ReportGeneral(s.status, B_UPDATE);
+    return s.status;
 }
 
 BWPS_EXPORT int LoadLabelStockList(TagLabelStock* list, int count)

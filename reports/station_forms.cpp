@@ -146,7 +146,7 @@ int RunUpgradeStep(Step step, intptr_t window)
         const Status s = stations.OpenPath(FileNo::Stations, station.c_str());
         if (!s.Ok())
             return s.status;
-        status = BtrStat(stations.Handle(), stat.data());
+        status = stations.Stat(stat.data()).status;
     }
     if (status != 0)
         return status;
@@ -179,27 +179,25 @@ int RunUpgradeStep(Step step, intptr_t window)
         RestoreStationFile(station, temp, true);
         return opened.status;
     }
-    const uint16_t oldHandle = older.Handle();
-    const uint16_t newHandle = newer.Handle();
 
-    // Copy every record.
+    // Copy every record; a length of 0 reads and writes each file's own
+    // record length.
     const std::size_t bufferSize = std::max<std::size_t>(recordLength, sizeof(StationRecord)) + 16;
     std::vector<uint8_t> old(bufferSize, 0);
     std::vector<uint8_t> fresh(sizeof(StationRecord), 0);
-    char key[255] = {};
-    status = BtrGet(B_GET_FIRST, oldHandle, key, old.data(), 0);
-    while (status == 0) {
+    KeyBuffer key;
+    Status copied = older.Get(B_GET_FIRST, key.bytes, old.data(), 0);
+    while (copied.Ok()) {
         UpdateStatus(window);
         BuildForStep(step, old, recordLength, fresh.data(), window);
-        char newKey[255] = {};
-        const int insert = BtrWrite(B_INSERT, newHandle, newKey, fresh.data(), 0);
-        if (insert != 0) {
-            status = insert;
+        KeyBuffer newKey;
+        copied = newer.Write(B_INSERT, fresh.data(), 0, &newKey);
+        if (!copied.Ok())
             break;
-        }
         std::fill(old.begin(), old.end(), 0);
-        status = BtrGet(B_GET_NEXT, oldHandle, key, old.data(), 0);
+        copied = older.Get(B_GET_NEXT, key.bytes, old.data(), 0);
     }
+    status = copied.status;
     older.Close();
     newer.Close();
 
@@ -370,13 +368,13 @@ BWPS_EXPORT int EnsureDefaultStationRecord(void)
 static bool StationFileIsCurrent()
 {
     const std::string station = StationPath();
-    uint16_t handle = 0;
-    if (BtrOpenFile(&handle, station.c_str(), 0, 0) != 0)
+    Table stations;
+    if (!stations.OpenPath(FileNo::Stations, station.c_str()).Ok())
         return false;
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const int status = BtrStat(handle, stat.data());
-    BtrCloseFile(handle);
-    if (status != 0)
+    const Status read = stations.Stat(stat.data());
+    stations.Close();
+    if (!read.Ok())
         return false;
     uint16_t recordLength = 0;
     std::memcpy(&recordLength, stat.data(), sizeof recordLength);
@@ -439,7 +437,12 @@ BWPS_EXPORT int ConvertDocumentForms(const char* folder, uint16_t* handle, uint1
         if (status != 0)
             return status;
     }
-    return BtrOpenFile(handle, station, mode, 0);
+    if (handle == nullptr)
+        return B_INVALID_OPERATION;
+    Table stations;
+    const Status opened = stations.OpenPath(FileNo::Stations, station, mode);
+    *handle = stations.Release();  // the caller closes it
+    return opened.status;
 }
 
 BWPS_EXPORT int ReadStationDefaultForm(void)

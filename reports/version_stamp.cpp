@@ -13,10 +13,10 @@ namespace {
 
 constexpr int kStampLength = GENERAL_FILESVERSION_SIZE;
 
-void StampKey(char* key)
+void StampKey(bwps::KeyBuffer& key)
 {
-    std::memset(key, 0, 255);
-    std::memcpy(key, GENERAL_KEY_FILESVERSION, GENERAL_KEY_SIZE - 1);
+    key.Clear();
+    std::memcpy(key.bytes, GENERAL_KEY_FILESVERSION, GENERAL_KEY_SIZE - 1);
 }
 
 void PutKeyWhenEmpty(TagFilesVersion* stamp)
@@ -39,15 +39,22 @@ void CurrentStamp(TagFilesVersion* stamp)
 
 namespace {
 
-// Opens the general file at the path into the table (as
-// OpenFileVersionStampFile: -1 when the file is not there).
+// Opens the general file at the path into the table; -1 when the file is
+// not there.
 int OpenStampFile(bwps::Table& file, const char* path)
 {
-    uint16_t handle = 0;
-    const int status = OpenFileVersionStampFile(path, &handle);
-    if (status == 0)
-        file.Adopt(bwps::FileNo::General, handle);
-    return status;
+    if (path == nullptr || !FileExistsAt(path))
+        return -1;
+    return file.OpenPath(bwps::FileNo::General, path).status;
+}
+
+// The settings file's records vary in length: the stamp is read and
+// written by its bytes.
+bwps::Status ReadStamp(bwps::Table& file, TagFilesVersion* stamp)
+{
+    bwps::KeyBuffer key;
+    StampKey(key);
+    return file.Get(B_GET_EQUAL, key.bytes, stamp, kStampLength);
 }
 
 }  // namespace
@@ -57,22 +64,24 @@ extern "C" {
 BWPS_EXPORT int OpenFileVersionStampFile(const char* path, uint16_t* handle)
 {
     *handle = 0;
-    if (path == nullptr || !FileExistsAt(path))
-        return -1;
-    return BtrOpenFile(handle, path, 0, 0);
+    bwps::Table file;
+    const int status = OpenStampFile(file, path);
+    if (status == 0)
+        *handle = file.Release();  // the caller closes it
+    return status;
 }
 
 BWPS_EXPORT int WriteFileVersionStamp(uint16_t handle, TagFilesVersion* stamp)
 {
-    char key[255];
+    bwps::Table file = bwps::Table::Lent(bwps::FileNo::General, handle);
     TagFilesVersion scratch;
-    StampKey(key);
-    int status = BtrGet(B_GET_EQUAL, handle, key, &scratch, kStampLength);
-    if (status != B_OK && status != B_KEY_NOT_FOUND)
-        return status;
+    const bwps::Status read = ReadStamp(file, &scratch);
+    if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
+        return read.status;
     PutKeyWhenEmpty(stamp);
+    bwps::KeyBuffer key;
     StampKey(key);
-    return BtrWrite(status == B_OK ? B_UPDATE : B_INSERT, handle, key, stamp, kStampLength);
+    return file.Write(read.Ok() ? B_UPDATE : B_INSERT, stamp, kStampLength, &key).status;
 }
 
 BWPS_EXPORT int ReadFileVersionStamp(TagFilesVersion* stamp, const char* generalFilePath)
@@ -81,9 +90,7 @@ BWPS_EXPORT int ReadFileVersionStamp(TagFilesVersion* stamp, const char* general
     const int status = OpenStampFile(file, generalFilePath);
     if (status != 0)
         return status;
-    bwps::KeyBuffer key;
-    StampKey(reinterpret_cast<char*>(key.bytes));
-    return file.Get(B_GET_EQUAL, key.bytes, stamp, kStampLength).status;
+    return ReadStamp(file, stamp).status;
 }
 
 BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle)
@@ -97,19 +104,16 @@ BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle
     int status = OpenStampFile(file, generalFilePath);
     if (status != 0)
         return status;
-    const uint16_t own = file.Handle();
-    char key[255];
     TagFilesVersion scratch;
+    const bwps::Status read = ReadStamp(file, &scratch);
+    if (read.Ok())
+        return WriteFileVersionStamp(file.Handle(), &stamp);
+    if (!read.Is(B_KEY_NOT_FOUND))
+        return read.status;
+    PutKeyWhenEmpty(&stamp);
+    bwps::KeyBuffer key;
     StampKey(key);
-    status = BtrGet(B_GET_EQUAL, own, key, &scratch, kStampLength);
-    if (status == B_OK) {
-        status = WriteFileVersionStamp(own, &stamp);
-    } else if (status == B_KEY_NOT_FOUND) {
-        PutKeyWhenEmpty(&stamp);
-        StampKey(key);
-        status = BtrWrite(B_INSERT, own, key, &stamp, kStampLength);
-    }
-    return status;
+    return file.Write(B_INSERT, &stamp, kStampLength, &key).status;
 }
 
 }  // extern "C"

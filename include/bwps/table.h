@@ -346,6 +346,14 @@ inline void LockDelay(int count)
     BtrLockDelay(count);
 }
 
+// The record manager's version, its revision (8 bytes) and its platform
+// letter (4 bytes), as an about box names them (operation 26 in a report).
+inline Status RecordManagerVersion(int16_t& version, char* revision, char* platform)
+{
+    const int status = BtrGetVersion(&version, revision, platform);
+    return status == 0 ? Status{} : Status{status, 26, FileNo::None};
+}
+
 // Writes of several files together: all or nothing.
 //
 //   WriteBatch batch;

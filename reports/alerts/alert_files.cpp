@@ -3,6 +3,7 @@
 // its outbox of .eml files, and the preferences file.
 #include "bwps/alerts.h"
 #include "bwps/fixed_text.h"
+#include "bwps/table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,16 @@
 
 namespace {
 
+using bwps::FileNo;
+
 constexpr int kSegmentSize = 16;
+
+// The alert files lie beside the data files, outside the catalogue: their
+// tables carry no file number.
+bwps::Table Lent(uint16_t handle)
+{
+    return bwps::Table::Lent(FileNo::None, handle);
+}
 
 // One key segment: position from 0, length, flags, type.
 struct Segment {
@@ -193,18 +203,18 @@ int AlertDbFile::Create(const char* folder)
     uint8_t spec[kSegmentSize] = {};
     uint8_t keys[RECMAN_MAX_SEGMENTS * kSegmentSize] = {};
     GetFileSpec(spec, keys);
-    return BtrCreateFile(path.c_str(), spec, keys);
+    return bwps::CreateFile(FileNo::None, path.c_str(), spec, keys).status;
 }
 
 int AlertDbFile::Open(const char* folder, int mode)
 {
     Close();
     const std::string path = Path(folder);
-    uint16_t handle = 0;
-    const int status = BtrOpenFile(&handle, path.c_str(), mode, 0);
-    if (status != 0)
-        return status;
-    handle_ = handle;
+    bwps::Table file;
+    const bwps::Status opened = file.OpenPath(FileNo::None, path.c_str(), mode);
+    if (!opened.Ok())
+        return opened.status;
+    handle_ = file.Release();
     owned_ = true;
     return 0;
 }
@@ -218,8 +228,11 @@ void AlertDbFile::Attach(uint16_t handle)
 
 void AlertDbFile::Close()
 {
-    if (owned_ && handle_ != 0)
-        BtrCloseFile(handle_);
+    if (owned_) {
+        bwps::Table file;
+        file.Adopt(FileNo::None, handle_);
+        file.Close();
+    }
     handle_ = 0;
     owned_ = false;
 }
@@ -235,18 +248,18 @@ int AlertDbFile::CreateWorkFile(const char* folder)
     for (int i = 1; i <= ALERT_WORK_FILE_TRIES; ++i) {
         std::snprintf(path, sizeof path, "%s%s.%03d", Folder(folder).c_str(), "alerts", i);
         ::unlink(path);
-        status = BtrCreateFile(path, spec, keys);
+        status = bwps::CreateFile(FileNo::None, path, spec, keys).status;
         if (status == 0)
             break;
     }
     if (status != 0)
         return status;
     std::snprintf(workPath_, sizeof workPath_, "%s", path);
-    uint16_t handle = 0;
-    status = BtrOpenFile(&handle, path, ALERT_WORK_OPEN_MODE, 0);
-    if (status != 0)
-        return status;
-    handle_ = handle;
+    bwps::Table file;
+    const bwps::Status opened = file.OpenPath(FileNo::None, path, ALERT_WORK_OPEN_MODE);
+    if (!opened.Ok())
+        return opened.status;
+    handle_ = file.Release();
     owned_ = true;
     return 0;
 }
@@ -267,23 +280,23 @@ void AlertFile::GetFileName(char* buffer, int size) const
 int AlertFile::Add(AlertRecord& alert)
 {
     alert.AlertId = 0;
-    char key[ALERT_KEY_BUFFER] = {};
-    int status = BtrWrite(B_INSERT, handle_, key, &alert, static_cast<int>(sizeof alert));
-    if (status != B_DUPLICATE_KEY)
-        return status;
+    bwps::Table file = Lent(handle_);
+    bwps::KeyBuffer key;
+    bwps::Status s = file.Insert(alert, &key);
+    if (!s.Is(B_DUPLICATE_KEY))
+        return s.status;
     // The subject has an alert of this condition: read it by key 1.
     AlertFilePosition keep(handle_);
-    status = BtrSetDefaults(handle_, 1, -1);
-    if (status != 0)
-        return status;
-    std::memset(key, 0, sizeof key);
-    std::memcpy(key, &alert.Condition, 2);
-    std::memcpy(key + 2, alert.SubjectKey, sizeof alert.SubjectKey);
+    s = file.SetKey(1);
+    if (!s.Ok())
+        return s.status;
+    key.Clear();
+    std::memcpy(key.bytes, &alert.Condition, 2);
+    std::memcpy(key.bytes + 2, alert.SubjectKey, sizeof alert.SubjectKey);
     AlertRecord& stored = record;
-    std::memset(&stored, 0, sizeof stored);
-    status = BtrGet(B_GET_EQUAL, handle_, key, &stored, static_cast<int>(sizeof stored));
-    if (status != 0)
-        return status;
+    s = file.Get(B_GET_EQUAL, key, stored);
+    if (!s.Ok())
+        return s.status;
     double mine = 0, theirs = 0;
     const bool mineKnown = bwps::alerts::ThresholdValue(alert.Threshold, mine);
     const bool theirsKnown = bwps::alerts::ThresholdValue(stored.Threshold, theirs);
@@ -296,7 +309,7 @@ int AlertFile::Add(AlertRecord& alert)
         return 0;  // another rule with a stricter threshold keeps its alert
     std::memcpy(stored.Subject, alert.Subject, sizeof stored.Subject);
     stored.Value332 = alert.Value332;
-    return BtrWrite(B_UPDATE, handle_, key, &stored, static_cast<int>(sizeof stored));
+    return file.Update(stored, &key).status;
 }
 
 // ---------------------------------------------------------------- history, rules
@@ -436,21 +449,23 @@ int AlertEmailFile::Save(const AlertEmailMessage& message, const char* folder)
     if (length == 0)
         return -1;
     AlertFilePosition keep(handle_);
-    int status = BtrSetDefaults(handle_, 0, -1);
-    if (status != 0)
-        return status;
-    char key[ALERT_KEY_BUFFER] = {};
-    std::memcpy(key, packed.Name, sizeof packed.Name);
-    status = BtrGet(B_GET_EQUAL, handle_, key, &record, static_cast<int>(sizeof record));
-    if (status == 0) {
+    bwps::Table file = Lent(handle_);
+    bwps::Status s = file.SetKey(0);
+    if (!s.Ok())
+        return s.status;
+    // Records of the queue vary in length: read and written by their bytes.
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, packed.Name, sizeof packed.Name);
+    s = file.Get(B_GET_EQUAL, key.bytes, &record, static_cast<int>(sizeof record));
+    if (s.Ok()) {
         packed.Id = record.Id;
-        status = BtrWrite(B_UPDATE, handle_, key, &packed, length);
-    } else if (status == B_KEY_NOT_FOUND) {
+        s = file.Write(B_UPDATE, &packed, length, &key);
+    } else if (s.Is(B_KEY_NOT_FOUND)) {
         packed.Id = 0;
-        status = BtrWrite(B_INSERT, handle_, key, &packed, length);
+        s = file.Write(B_INSERT, &packed, length, &key);
     }
-    if (status != 0)
-        return status;
+    if (!s.Ok())
+        return s.status;
     record = packed;
     const std::string outbox = Folder(folder) + "OUTBOX";
     ::mkdir(outbox.c_str(), 0755);
@@ -464,19 +479,21 @@ int AlertEmailFile::Delete(const char* name, const char* folder)
     if (name == nullptr)
         return 0;
     AlertFilePosition keep(handle_);
-    int status = BtrSetDefaults(handle_, 0, -1);
-    if (status != 0)
-        return status;
-    char key[ALERT_KEY_BUFFER] = {};
-    std::snprintf(key, ALERT_TEXT_SIZE, "%s", name);
-    status = BtrGet(B_GET_EQUAL, handle_, key, &record, static_cast<int>(sizeof record));
-    if (status == B_KEY_NOT_FOUND)
-        status = 0;
-    else if (status == 0)
-        status = BtrWrite(B_DELETE, handle_, key, &record, static_cast<int>(sizeof record));
-    if (status == 0)
-        ::unlink((Folder(folder) + "OUTBOX/" + OutboxName(key)).c_str());
-    return status;
+    bwps::Table file = Lent(handle_);
+    bwps::Status s = file.SetKey(0);
+    if (!s.Ok())
+        return s.status;
+    bwps::KeyBuffer key;
+    char* text = reinterpret_cast<char*>(key.bytes);
+    std::snprintf(text, ALERT_TEXT_SIZE, "%s", name);
+    s = file.Get(B_GET_EQUAL, key.bytes, &record, static_cast<int>(sizeof record));
+    if (s.Is(B_KEY_NOT_FOUND))
+        s = bwps::Success();
+    else if (s.Ok())
+        s = file.Delete();
+    if (s.Ok())
+        ::unlink((Folder(folder) + "OUTBOX/" + OutboxName(text)).c_str());
+    return s.status;
 }
 
 // ---------------------------------------------------------------- preferences
@@ -516,11 +533,12 @@ bool AlertPrefsFile::Write(const uint8_t* in)
 AlertFilePosition::AlertFilePosition(uint16_t handle) : handle_(handle)
 {
     int second = 0;
-    if (handle_ == 0 || BtrGetDefaults(handle_, &key_, &second) != 0)
+    bwps::Table file = Lent(handle_);
+    if (handle_ == 0 || !file.Keys(key_, second).Ok())
         return;
-    uint8_t buffer[4] = {};
-    if (BtrGet(B_GET_POSITION, handle_, nullptr, buffer, 4) == 0) {
-        std::memcpy(&position_, buffer, 4);
+    uint32_t position = 0;
+    if (file.Position(position).Ok()) {
+        position_ = position;
         valid_ = true;
     }
 }
@@ -529,13 +547,15 @@ AlertFilePosition::~AlertFilePosition()
 {
     if (handle_ == 0)
         return;
-    BtrSetDefaults(handle_, key_, -1);
+    bwps::Table file = Lent(handle_);
+    file.SetKey(key_);
     if (!valid_)
         return;
+    // The record at the position becomes current again; its bytes are not wanted.
     uint8_t buffer[8] = {};
     std::memcpy(buffer, &position_, 4);
-    char key[ALERT_KEY_BUFFER] = {};
-    BtrGet(B_GET_DIRECT, handle_, key, buffer, 4);
+    bwps::KeyBuffer key;
+    file.Get(B_GET_DIRECT, key.bytes, buffer, 4);
 }
 
 // ---------------------------------------------------------------- helpers

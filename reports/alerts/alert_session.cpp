@@ -15,6 +15,7 @@
 #include "bwps/open_items.h"
 #include "bwps/records/masters.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -72,11 +73,8 @@ public:
     }
     int Close() override
     {
-        for (uint16_t& h : handles_) {
-            if (h != 0)
-                BtrCloseFile(h);
-            h = 0;
-        }
+        for (bwps::Table& table : tables_)
+            table.Close();
         alerts_.Attach(0);
         return 1;
     }
@@ -136,20 +134,14 @@ private:
         const int first = kind == ALERT_KIND_CUSTOMER ? kCustomers : kProducts;
         const int last = kind == ALERT_KIND_CUSTOMER ? kLayaways : kVendors;
         for (int slot = first; slot <= last; ++slot) {
-            if (handles_[slot] != 0)
+            if (tables_[slot].IsOpen())
                 continue;
-            const int number = bwps::No(FileOf(slot));
-            if (GetDataFileKind(number) == 3 && !interfaced_)
+            if (GetDataFileKind(bwps::No(FileOf(slot))) == 3 && !interfaced_)
                 continue;
-            const char* path = GetDataFilePath(number);
-            const int status = path != nullptr
-                                   ? BtrOpenFile(&handles_[slot], path, ALERT_DATA_OPEN_MODE, 0)
-                                   : B_INVALID_FILE_NAME;
-            if (status != 0) {
-                handles_[slot] = 0;
-                ReportRecordManagerError(status, 1, MESSAGE_OPEN_OPERATION, number,
-                                         ALERT_DATA_OPEN_MODE);
-                return status;
+            const bwps::Status opened = tables_[slot].Open(FileOf(slot), ALERT_DATA_OPEN_MODE);
+            if (!opened.Ok()) {
+                opened.Report(1, ALERT_DATA_OPEN_MODE);
+                return opened.status;
             }
         }
         return 0;
@@ -188,20 +180,20 @@ private:
         const RangeField* range = Range(kind);
         if (range == nullptr)
             return 0;
-        const uint16_t handle = handles_[slot];
-        if (const int status = BtrSetDefaults(handle, range->key, -1); status != 0)
-            return Failed(status, 207, slot);
+        bwps::Table& table = tables_[slot];
+        if (const bwps::Status keyed = table.SetKey(range->key); !keyed.Ok())
+            return Failed(keyed.status, 207, slot);
         char startText[sizeof rule_->RangeStart + 1] = {};
         char endText[sizeof rule_->RangeEnd + 1] = {};
         std::memcpy(startText, rule_->RangeStart, sizeof rule_->RangeStart);
         std::memcpy(endText, rule_->RangeEnd, sizeof rule_->RangeEnd);
         const std::string start = Trimmed(startText, sizeof startText);
         const std::string end = Trimmed(endText, sizeof endText);
-        char key[ALERT_KEY_BUFFER] = {};
-        std::memcpy(key, start.data(), std::min(start.size(), sizeof key - 1));
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, start.data(), std::min<size_t>(start.size(), ALERT_KEY_BUFFER - 1));
         int operation = B_GET_GE;
-        int status = BtrGet(operation, handle, key, &record, static_cast<int>(sizeof record));
-        while (status == 0) {
+        bwps::Status read = table.Get(operation, key, record);
+        while (read.Ok()) {
             const auto* bytes = reinterpret_cast<const char*>(&record);
             const std::string field =
                 Trimmed(bytes + range->offset, static_cast<size_t>(range->length));
@@ -210,11 +202,11 @@ private:
             if (!test(record))
                 return 0;
             operation = B_GET_NEXT;
-            status = BtrGet(operation, handle, key, &record, static_cast<int>(sizeof record));
+            read = table.Get(operation, key, record);
         }
-        if (status == B_END_OF_FILE || (status == B_KEY_NOT_FOUND && operation == B_GET_GE))
+        if (read.Is(B_END_OF_FILE) || (read.Is(B_KEY_NOT_FOUND) && operation == B_GET_GE))
             return 1;
-        return Failed(status, operation, slot);
+        return Failed(read.status, operation, slot);
     }
 
     // ---- customers
@@ -228,16 +220,16 @@ private:
         CopyText(block.Salesperson, customer.Salesperson);
         if (!Trimmed(customer.Salesperson, sizeof customer.Salesperson).empty()) {
             SalespersonRecord person{};
-            char key[ALERT_KEY_BUFFER] = {};
-            std::memcpy(key, customer.Salesperson, sizeof customer.Salesperson);
-            BtrSetDefaults(handles_[kSalespersons], 0, -1);
-            const int status = BtrGet(B_GET_EQUAL, handles_[kSalespersons], key, &person,
-                                      static_cast<int>(sizeof person));
-            if (status == 0) {
+            bwps::KeyBuffer key;
+            std::memcpy(key.bytes, customer.Salesperson, sizeof customer.Salesperson);
+            bwps::Table& people = tables_[kSalespersons];
+            people.SetKey(0);
+            const bwps::Status read = people.Get(B_GET_EQUAL, key, person);
+            if (read.Ok()) {
                 CopyText(block.SalespersonName, person.Name);
                 CopyText(block.SalespersonText, person.SecondLine);
-            } else if (status != B_KEY_NOT_FOUND) {
-                Failed(status, B_GET_EQUAL, kSalespersons);
+            } else if (!read.Is(B_KEY_NOT_FOUND)) {
+                Failed(read.status, B_GET_EQUAL, kSalespersons);
                 return false;
             }
         }
@@ -246,8 +238,8 @@ private:
         CustomerRecord work = customer;
         double current = 0, pastDue = 0, lastAmount = 0;
         int32_t lastDate = 0;
-        if (!ListOpenItemsToWindow(handles_[kOpenItems], &work, &current, &pastDue, &lastAmount,
-                                   &lastDate, today_))
+        if (!ListOpenItemsToWindow(tables_[kOpenItems].Handle(), &work, &current, &pastDue,
+                                   &lastAmount, &lastDate, today_))
             return false;  // the aging reported its read failure
         block.AgedBalance = work.Balance;
         block.PastDue = pastDue;
@@ -309,20 +301,19 @@ private:
     // The layaways of a customer due in the rule's days; false after a failure.
     bool Layaways(const CustomerRecord& customer, int32_t today)
     {
-        const uint16_t handle = handles_[kLayaways];
-        if (const int status = BtrSetDefaults(handle, 3, -1); status != 0) {
-            Failed(status, 207, kLayaways);
+        bwps::Table& table = tables_[kLayaways];
+        if (const bwps::Status keyed = table.SetKey(3); !keyed.Ok()) {
+            Failed(keyed.status, 207, kLayaways);
             return false;
         }
-        char key[ALERT_KEY_BUFFER] = {};
-        key[0] = 0;
-        std::memcpy(key + 1, customer.Code, sizeof customer.Code);
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes + 1, customer.Code, sizeof customer.Code);
         LayawayRecord layaway{};
         AlertCustomerBlock block{};
         bool built = false;
         int operation = B_GET_GE;
-        int status = BtrGet(operation, handle, key, &layaway, static_cast<int>(sizeof layaway));
-        while (status == 0 && layaway.Verified == 0) {
+        bwps::Status read = table.Get(operation, key, layaway);
+        while (read.Ok() && layaway.Verified == 0) {
             if (std::memcmp(layaway.Customer, customer.Code, sizeof customer.Code) != 0)
                 break;
             const int32_t due = FxDayNumber(layaway.Date) + layaway.DueDays;
@@ -344,12 +335,12 @@ private:
                     return false;
             }
             operation = B_GET_NEXT;
-            status = BtrGet(operation, handle, key, &layaway, static_cast<int>(sizeof layaway));
+            read = table.Get(operation, key, layaway);
         }
-        if (status == 0 || status == B_END_OF_FILE ||
-            (status == B_KEY_NOT_FOUND && operation == B_GET_GE))
+        if (read.Ok() || read.Is(B_END_OF_FILE) ||
+            (read.Is(B_KEY_NOT_FOUND) && operation == B_GET_GE))
             return true;
-        Failed(status, operation, kLayaways);
+        Failed(read.status, operation, kLayaways);
         return false;
     }
 
@@ -378,19 +369,18 @@ private:
             block.Amount354 =
                 FxDivide(p.Amounts[PRODUCT_FURTHER_QUANTITY], p.UnitFactor >= 1 ? p.UnitFactor : 1);
             CopyText(block.Vendor, p.Vendor1);
-            if (interfaced_ && handles_[kVendors] != 0 &&
-                !Trimmed(p.Vendor1, sizeof p.Vendor1).empty()) {
+            bwps::Table& vendors = tables_[kVendors];
+            if (interfaced_ && vendors.IsOpen() && !Trimmed(p.Vendor1, sizeof p.Vendor1).empty()) {
                 VendorRecord vendor{};
-                char key[ALERT_KEY_BUFFER] = {};
-                std::memcpy(key, p.Vendor1, sizeof p.Vendor1);
-                BtrSetDefaults(handles_[kVendors], 0, -1);
-                const int status = BtrGet(B_GET_EQUAL, handles_[kVendors], key, &vendor,
-                                          static_cast<int>(sizeof vendor));
-                if (status == 0) {
+                bwps::KeyBuffer key;
+                std::memcpy(key.bytes, p.Vendor1, sizeof p.Vendor1);
+                vendors.SetKey(0);
+                const bwps::Status read = vendors.Get(B_GET_EQUAL, key, vendor);
+                if (read.Ok()) {
                     CopyText(block.VendorName, vendor.Name);
                     CopyText(block.VendorText, vendor.Field7);
-                } else if (status != B_KEY_NOT_FOUND) {
-                    Failed(status, B_GET_EQUAL, kVendors);
+                } else if (!read.Is(B_KEY_NOT_FOUND)) {
+                    Failed(read.status, B_GET_EQUAL, kVendors);
                     return false;
                 }
             }
@@ -425,7 +415,7 @@ private:
         });
     }
 
-    uint16_t handles_[kSlots] = {};
+    bwps::Table tables_[kSlots];
     AlertFile alerts_;
     int32_t today_ = 0;
     bool interfaced_ = false;

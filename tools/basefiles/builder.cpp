@@ -196,9 +196,10 @@ void CreateFromTable(const FileKeys& file, const std::string& path)
     // manager stops at the first all-zero segment after the last key.
     std::vector<TagKeySegment> segments = FileSegmentSpecs(file);
     segments.resize(kSegmentBufferEntries, TagKeySegment{});
-    int status = BtrCreateFile(path.c_str(), &spec, segments.data());
-    if (status != 0)
-        throw BuildError("cannot create " + path + ": " + Status(status));
+    const bwps::Status created =
+        bwps::CreateFile(FileNo::None, path.c_str(), &spec, segments.data());
+    if (!created.Ok())
+        throw BuildError("cannot create " + path + ": " + Status(created.status));
 }
 
 void InsertRecords(const std::string& path, const void* records, size_t recordSize, size_t count)
@@ -218,9 +219,9 @@ void InsertRecords(const std::string& path, const void* records, size_t recordSi
             throw BuildError("cannot insert record " + std::to_string(i + 1) + " into " + path +
                              ": " + Status(s.status));
     }
-    const int status = BtrCloseFile(file.Release());
-    if (status != 0)
-        throw BuildError("cannot close " + path + ": " + Status(status));
+    const bwps::Status closed = file.Close();
+    if (!closed.Ok())
+        throw BuildError("cannot close " + path + ": " + Status(closed.status));
 }
 
 void WriteBaseFiles(const Tables& tables, const std::string& baseDir)

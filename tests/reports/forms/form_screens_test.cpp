@@ -12,6 +12,7 @@
 #include "bwps/records/stations.h"
 #include "bwps/reports.h"
 #include "bwps/stations.h"
+#include "bwps/table.h"
 #include "tests/setup/station_fixture.h"
 
 extern "C" int EditFormSetup(void);
@@ -170,6 +171,36 @@ TEST_F(FormScreensTest, FormSetupWritesThePrinterSetAndItsCount)
     ASSERT_EQ(ReadStationIndexRecord("DEFAULT", &index), 0);
     EXPECT_EQ(+index.counters[3], 12);
     EXPECT_EQ(+index.counters[0], 1);
+}
+
+TEST_F(FormScreensTest, AFormSetupWhoseNextNumberCannotBeWrittenKeepsNothingOfTheSave)
+{
+    StationIndexRecord index{};
+    ASSERT_EQ(ReadStationIndexRecord("DEFAULT", &index), 0);
+    const StationRecord before = Station();
+    // Another station holds the station's index record.
+    char path[FOLDER_BUFFER_SIZE] = {};
+    GetStationIndexPath(path);
+    bwps::Table other;
+    ASSERT_TRUE(other.OpenPath(FileNo::None, path).Ok());
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, index.id, sizeof index.id);
+    StationIndexRecord held{};
+    ASSERT_TRUE(other.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, held).Ok());
+    const int reportsBefore = RecordManagerErrorsReported(nullptr, nullptr, 0);
+    ASSERT_EQ(FxScriptLoad("field 1 Alternative Printer 2\nkey Enter\nfield 2 Condensed\n"
+                           "field 7 3\nfield 8 12\nkey F10\n"),
+              0);
+    EditFormSetup();
+    const std::string t = Transcript();
+    EXPECT_GT(RecordManagerErrorsReported(nullptr, nullptr, 0), reportsBefore) << t;
+    const StationRecord after = Station();
+    EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0)
+        << "the printer set was saved without its next number\n"
+        << t;
+    other.UnlockAll();
+    ASSERT_EQ(ReadStationIndexRecord("DEFAULT", &index), 0);
+    EXPECT_EQ(+index.counters[3], held.counters[3]);
 }
 
 TEST_F(FormScreensTest, LabelLayoutWritesTheStyleIntoTheDefaultsRecord)
