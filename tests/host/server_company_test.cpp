@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -404,22 +405,50 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
 
     // The books (chart with its totals, ledger transactions and lines,
     // open invoices, the sales and their flags) and the edited records.
+    // A ledger line's number tells in which batch its account's line was
+    // made or changed side, and a batch holds what 50 ms brought: the lines
+    // are compared by everything else, in their order by account and side.
     struct File {
         const char* number;
         const char* what;
+        const char* columns;
     };
     const File files[] = {
-        {"1", "accounts"},      {"12", "ledger lines"}, {"13", "ledger transactions"},
-        {"3", "open invoices"}, {"36", "sales"},        {"20", "products"},
-        {"10", "customers"},    {"33", "tenders"},
+        {"1", "accounts", nullptr},
+        {"12", "ledger lines", "1,2,4,5,6,7,8"},
+        {"13", "ledger transactions", nullptr},
+        {"3", "open invoices", nullptr},
+        {"36", "sales", nullptr},
+        {"20", "products", nullptr},
+        {"10", "customers", nullptr},
+        {"33", "tenders", nullptr},
+    };
+    const auto exported = [&](const std::string& company, const File& f, const std::string& path) {
+        std::vector<std::string> args{"export", "--company", company, f.number, path};
+        if (f.columns) {
+            args.push_back("--columns");
+            args.push_back(f.columns);
+        }
+        const Outcome o = Bwpos(args);
+        EXPECT_EQ(o.status, 0) << f.what << ": " << o.out;
+        std::string text = bwpstest::ReadFileText(path);
+        if (!f.columns)
+            return text;
+        std::vector<std::string> rows;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            rows.push_back(text.substr(at, end == std::string::npos ? end : end + 1 - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        std::sort(rows.begin(), rows.end());
+        text.clear();
+        for (const std::string& r : rows)
+            text += r;
+        return text;
     };
     for (const File& f : files) {
-        const std::string want = scratch_ + "/want" + f.number + ".csv";
-        const std::string got = scratch_ + "/got" + f.number + ".csv";
-        ASSERT_EQ(Bwpos({"export", "--company", local, f.number, want}).status, 0) << f.what;
-        const Outcome o = Bwpos({"export", "--company", remote, f.number, got});
-        ASSERT_EQ(o.status, 0) << f.what << ": " << o.out;
-        EXPECT_EQ(bwpstest::ReadFileText(got), bwpstest::ReadFileText(want)) << f.what;
+        const std::string want = exported(local, f, scratch_ + "/want" + f.number + ".csv");
+        EXPECT_EQ(exported(remote, f, scratch_ + "/got" + f.number + ".csv"), want) << f.what;
     }
     const std::string changed = bwpstest::ReadFileText(scratch_ + "/got20.csv");
     for (const char* text :
