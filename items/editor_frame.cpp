@@ -301,6 +301,8 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
         RecordToScreen();
         SetDeleteKey();
         AfterLoad();
+        // the record as stored: nothing to lose by leaving yet
+        FxFormSetChanged(&form_, 0);
         *answer = FX_GO_ON;
         return Load::Loaded;
     }
@@ -410,6 +412,7 @@ int EditorFrame::Save()
         companion->Save(record_);
     existing_ = true;
     loadedCode_ = code;
+    FxFormSetChanged(&form_, 0);
     FxShowStatusText("Saved.");
     if (Nested()) {
         keyWord_ = kEditorSaved;

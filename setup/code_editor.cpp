@@ -200,6 +200,9 @@ int CodeEditor::CodeCheck()
     Show();
     Shown(!isNew_);
     SetDeleteKey(true);
+    // a stored record as it is: nothing to lose by leaving yet
+    if (!isNew_)
+        FxFormSetChanged(&frame_.form, 0);
     return FX_GO_ON;
 }
 
@@ -292,6 +295,7 @@ int CodeEditor::OnSaveKey(void* context)
     if (!s.Ok())
         return e.AfterFailedWrite(s, false);
     e.isNew_ = false;
+    FxShowStatusText("Saved.");
     if (e.caller_ == nullptr)
         return FX_RECORD_DONE;
     if (e.caller_->Record != nullptr)

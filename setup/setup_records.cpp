@@ -234,8 +234,10 @@ int OnSaveCompany(void* context)
     }
     TakeCompany(s, stored);
     st = general.Update(stored, &key);
-    if (st.Ok())
+    if (st.Ok()) {
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
+    }
     st.Report();
     return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -336,8 +338,10 @@ int OnSaveLookupOrders(void* context)
     // On the position of the start's read: a change another station made
     // since then is a conflict, not overwritten.
     const Status st = general.Update(s->record, &key);
-    if (st.Ok())
+    if (st.Ok()) {
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
+    }
     st.Report();
     return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -435,6 +439,7 @@ int OnSaveBanners(void* context)
         return FX_GO_ON;
     }
     s->isNew = false;
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
@@ -496,6 +501,7 @@ int OnSaveCurrentYear(void* context)
         return FX_STAY;
     }
     s->isNew = false;
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
