@@ -3,6 +3,8 @@
 # company: master items (121) and serial numbers (126) with their labels,
 # and a promotional-price transaction made from a product range, saved and
 # found again by its number; the promotion written is read back headless.
+# The store's user-defined field labels, set headless with command 153, are
+# on the second page of the product, service and customer editors.
 #   tests/items/items_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -11,6 +13,9 @@ bin=${1:?folder of the built program}
 prog=$work/prog
 install_program "$bin" "$prog" || exit 1
 "$prog/bwpos" demo "$work/demo" >"$work/demo.log" 2>&1 || { echo "the demo company was not made"; cat "$work/demo.log"; exit 1; }
+printf 'field 1 Birthday\nfield 25 Colour\nfield 37 Warranty\nkey F10\nkey Esc\n' >"$work/labels.txt"
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/labels.txt" 153 \
+    >"$work/153.log" 2>&1 || { echo "FAILED: command 153"; cat "$work/153.log"; fail=1; }
 tmux_start "$prog/bwpos"
 
 wait_for "Main Menu"
@@ -48,6 +53,22 @@ send F10
 wait_for "Saved."
 send Escape
 wait_for "Main Menu"
+
+# the labels of the user-defined fields in the editors
+for row in "122 GADGET COLOUR" "124 INSTALL WARRANTY" "120 C100 BIRTHDAY"; do
+    read -r command code label <<<"$row"
+    send "$command" Enter
+    wait_for "Page 1 of 2"
+    send "$code" Enter
+    send PgDn
+    wait_for "Page 2 of 2"
+    wait_for "$label"
+    wait_for "Text Label 2:"
+    send Escape
+    wait_for "Leave this screen without saving your changes?"
+    send y
+    wait_for "Main Menu"
+done
 send Escape
 wait_for "Exit the program?"
 send y
