@@ -4,7 +4,9 @@
 # and a promotional-price transaction made from a product range, saved and
 # found again by its number; the promotion written is read back headless.
 # The store's user-defined field labels, set headless with command 153, are
-# on the second page of the product, service and customer editors.
+# on the second page of the product, service and customer editors. The
+# status line shows the prompt of the field with the cursor, on the mask
+# screen and on a line of the serial number's movements.
 #   tests/items/items_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -16,6 +18,9 @@ install_program "$bin" "$prog" || exit 1
 printf 'field 1 Birthday\nfield 25 Colour\nfield 37 Warranty\nkey F10\nkey Esc\n' >"$work/labels.txt"
 "$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/labels.txt" 153 \
     >"$work/153.log" 2>&1 || { echo "FAILED: command 153"; cat "$work/153.log"; fail=1; }
+printf 'type TV\nkey Enter\ntype Television\nfield 39 Yes\nkey F10\nkey Esc\n' >"$work/tv.txt"
+"$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/tv.txt" 122 \
+    >"$work/122.log" 2>&1 || { echo "FAILED: command 122"; cat "$work/122.log"; fail=1; }
 tmux_start "$prog/bwpos"
 
 wait_for "Main Menu"
@@ -23,6 +28,12 @@ send 1 2 1 Enter
 wait_for "Sub-item code"
 wait_for "Code:"
 wait_for "Description:"
+# the mask screen's fields have their prompts
+send S-F7
+wait_for "Product Code Mask"
+wait_for "Which part of a sub-item's code comes first"
+send Escape
+wait_for "!Product Code Mask"
 send Escape
 wait_for "Main Menu"
 send 1 2 6 Enter
@@ -30,7 +41,12 @@ wait_for "Serial Numbers"
 wait_for "Product or service:"
 wait_for "Serial number:"
 wait_for "Add/Remove"
+# a new unit of TV: its first movement line has the cursor and its prompt
+send T V Enter S N 1 Enter Enter
+wait_for "How the unit moved: received, returned, invoiced, or counted in or out."
 send Escape
+wait_for "Leave this screen without saving your changes?"
+send y
 wait_for "Main Menu"
 
 # the promotional prices, from the menu
