@@ -175,5 +175,50 @@ TEST_F(MasterItemsEditorTest, ASubItemThatCannotBeDetachedStaysInTheList)
     EXPECT_EQ(masters, "HAT/01/Hat-01\nHAT/02/Hat-02\n") << t;
 }
 
+// The mask held locked at another station: F10 reports the refused write and
+// the screen stays with what was typed; the stored mask is unchanged.
+TEST_F(MasterItemsEditorTest, AMaskThatCannotBeWrittenKeepsTheScreen)
+{
+    CMasterItem first;
+    ASSERT_TRUE(first.ReadProdMask());  // the defaults written
+    const std::string path = Path(FileNo::General);
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    RecmanReset();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        uint16_t handle = 0;
+        char c = 'x';
+        if (BtrOpenFile(&handle, path.c_str(), 0, 0) == 0) {
+            char key[255] = "0ProdMask      ";
+            TagProductMask r{};
+            BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &r, sizeof r);
+        }
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    CMasterItem master;
+    const std::string t = Run([&] { return RunProductMask(&master); },
+                              "type Warehouse-Master\nkey Enter\ntype /\nkey F10\nanswer "
+                              "Continue\nfield 2 /\nkey Esc\nanswer Yes\n");
+    (void)!::write(toChild[1], &c, 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+    EXPECT_TRUE(Has(t, "Btrieve Error #  84")) << t;
+    // the screen was still there for the next events
+    EXPECT_TRUE(Has(t, "field 2 type \"/\"")) << t;
+    EXPECT_TRUE(Has(t, "run end RSEditMItemPRMask Esc")) << t;
+    CMasterItem reader;
+    ASSERT_TRUE(reader.ReadProdMask());
+    EXPECT_EQ(reader.GetProdMaskPtr()->Order, 1);
+    EXPECT_EQ(reader.GetProdMaskPtr()->Separator, '-');
+}
+
 }  // namespace
 }  // namespace bwps::test
