@@ -272,7 +272,7 @@ bool CBaseCheckReg::TableOpen()
     if (!s.Ok()) {
         for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
             if (*handle != 0)
-                BtrCloseFile(*handle);
+                CloseHandle(*handle);
             *handle = 0;
         }
         return false;
@@ -305,14 +305,14 @@ void CBaseCheckReg::TableClose()
     if (open_) {
         for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
             if (*handle != 0)
-                BtrCloseFile(*handle);
+                CloseHandle(*handle);
             *handle = 0;
         }
         open_ = false;
     }
     for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
         if (IsOpen(*handle))
-            BtrCloseFile(*handle);
+            CloseHandle(*handle);
         *handle = kClosed;
     }
 }
@@ -349,7 +349,7 @@ struct CloseIfOpened {
             else {
                 for (uint16_t* handle : {reg.RegHdlPtr(), reg.GenHdlPtr(), reg.RurGenHdlPtr()}) {
                     if (*handle != 0)
-                        BtrCloseFile(*handle);
+                        CloseHandle(*handle);
                     *handle = 0;
                 }
             }
@@ -390,7 +390,9 @@ bool CBaseCheckReg::Update()
     const Status s = reg.Insert(reg_);
     result_ = static_cast<int16_t>(s.status);
     if (IndexValHdl() != 0)
-        BtrUnlock(-2, IndexValHdl(), nullptr);
+        Table::Lent(IsInterfacedToAccounting() ? FileNo::AccountingGeneral : FileNo::General,
+                    IndexValHdl())
+            .UnlockAll();
     return s.Ok();
 }
 
@@ -490,7 +492,7 @@ bool CBaseCheckReg::InsertReg()
     const Status s = reg.Insert(reg_);
     result_ = static_cast<int16_t>(s.status);
     if (s.Ok() && genHdl_ != 0)
-        BtrUnlock(-2, genHdl_, nullptr);
+        Table::Lent(FileNo::General, genHdl_).UnlockAll();
     return s.Ok();
 }
 
@@ -785,14 +787,14 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
         if (!hadHeader) {
             for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
                 if (IsOpen(*handle))
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = kClosed;
             }
         }
         if (!hadTables && open_) {
             for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
                 if (*handle != 0)
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = 0;
             }
             open_ = false;
@@ -881,14 +883,14 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
         if (!hadHeader) {
             for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
                 if (IsOpen(*handle))
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = kClosed;
             }
         }
         if (!hadTables && open_) {
             for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
                 if (*handle != 0)
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = 0;
             }
             open_ = false;
@@ -1070,7 +1072,7 @@ bool CBaseCheckReg::VerifyWithPosHdr()
     accounts.Close();
     tenders.Close();
     if (IsOpen(hdrHdl_))
-        BtrCloseFile(hdrHdl_);
+        CloseHandle(hdrHdl_);
     hdrHdl_ = kClosed;
     return ok;
 }
@@ -1185,7 +1187,7 @@ bool CBaseCheckReg::UndoWithPosHdr()
         ok = false;
     }
     if (IsOpen(hdrHdl_))
-        BtrCloseFile(hdrHdl_);
+        CloseHandle(hdrHdl_);
     hdrHdl_ = kClosed;
     return ok;
 }

@@ -81,7 +81,7 @@ Status TakeJournalNumber(Table& journals, const char* code, bool take, char* num
             }
         }
         if (s.InUse() && attempt < kRetries) {
-            BtrLockDelay(1);
+            LockDelay(1);
             continue;
         }
         break;

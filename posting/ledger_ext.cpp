@@ -39,13 +39,6 @@ bool IsOpen(uint16_t handle)
     return handle != kClosed && handle != 0;
 }
 
-void CloseHandle(uint16_t& handle)
-{
-    if (IsOpen(handle))
-        BtrCloseFile(handle);
-    handle = kClosed;
-}
-
 // The journal code as the framework's fixed-width compare sees it.
 bool IsJournal(const char* field, const char* code)
 {
@@ -368,9 +361,7 @@ bool CBaseGLExt::OpenAllTables()
             CloseAllTables();
             return false;
         }
-        int key = 0, second = 0;
-        BtrGetDefaults(checkHdr_, &key, &second);
-        indexKey_ = key;
+        indexKey_ = Table::Lent(FileNo::SalesHeader, checkHdr_).Key();
         indexCreated_ = true;
     }
     return true;
@@ -384,7 +375,7 @@ void CBaseGLExt::CloseAllTables()
         listOpen_ = false;
     }
     if (indexCreated_ && IsOpen(checkHdr_)) {
-        BtrSetDefaults(checkHdr_, indexKey_, -1);
+        Table::Lent(FileNo::SalesHeader, checkHdr_).SetKey(indexKey_);
         DropTableSupIndex(No(FileNo::SalesHeader), checkHdr_);
     }
     indexCreated_ = false;
