@@ -34,9 +34,6 @@ namespace bwps {
 
 namespace {
 
-constexpr int kMessageNoProduct = 239;
-constexpr int kMessageNoPriceBreak = 249;
-
 constexpr int kKeyLookUp = 0x3F00;      // F5
 constexpr int kKeyDelete = 0x4000;      // F6
 constexpr int kKeyGenerate = 0x4100;    // F7
@@ -390,7 +387,7 @@ int CheckNamed(Screen& s, int field)
     if (st.Ok())
         return FX_GO_ON;
     if (st.NotFound()) {
-        ShowMessage(isBreak ? kMessageNoPriceBreak : kMessageNoProduct, 1);
+        ShowMessage(isBreak ? bwps::msg::kPriceBreakUnknown : bwps::msg::kNotOnFile, 1);
         FxFocusField(&s.main, field);
         return FX_STAY_FOCUSED;
     }

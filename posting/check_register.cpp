@@ -31,8 +31,6 @@ namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
 constexpr double kLargestAmount = 1e12;
-constexpr int kTurnOnFailedMessage = 1716;
-constexpr int kUndoFailedMessage = 1720;
 constexpr int kCheckRegisterOption = 331;  // "0System        ": on-line check register
 constexpr uint16_t kSalePosted = 2;        // flags of a sale (offset 475): posted
 constexpr std::size_t kMessageLimit = 1023;
@@ -1244,6 +1242,7 @@ bool CBaseCheckReg::VerifyChkRegOnLine()
 void CBaseCheckReg::DisplayErrorStatus(bool undoing)
 {
     int choice = 0;
-    AskMessage(undoing ? kUndoFailedMessage : kTurnOnFailedMessage, 0, &choice, " Continue",
-               nullptr, 0, 0, 0, 0, 0);
+    AskMessage(
+        undoing ? bwps::msg::kCheckRegisterNotTurnedOff : bwps::msg::kCheckRegisterNotTurnedOn, 0,
+        &choice, " Continue", nullptr, 0, 0, 0, 0, 0);
 }

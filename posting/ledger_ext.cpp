@@ -2,6 +2,7 @@
 // or none, and the question that switches it) and CBaseGLExt, the repair of
 // the unposted "PO" transactions whose sale is gone.
 
+#include <bwps/message_names.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +26,7 @@ using namespace bwps::posting;
 namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
-constexpr uint16_t kSalePosted = 2;  // flags of a sale (offset 475): posted
-constexpr int kTurnOnFailedMessage = 1718;
-constexpr int kUndoFailedMessage = 1722;
+constexpr uint16_t kSalePosted = 2;   // flags of a sale (offset 475): posted
 constexpr int kLedgerKeyColumn = 52;  // sales header column of the ledger key (574)
 constexpr int kListMode = 0x400;
 constexpr int kLargestRange = 32767;
@@ -263,8 +262,8 @@ void CBaseGL::DisplayError(const TagSalesHdr& sale)
 void CBaseGL::DisplayErrorStatus(bool undo)
 {
     int choice = 0;
-    AskMessage(undo ? kUndoFailedMessage : kTurnOnFailedMessage, 0, &choice,
-               MESSAGE_BUTTONS_CONTINUE, nullptr, 0, 0, 0, 0, 0);
+    AskMessage(undo ? bwps::msg::kOnlineLedgerNotTurnedOff : bwps::msg::kOnlineLedgerNotTurnedOn, 0,
+               &choice, MESSAGE_BUTTONS_CONTINUE, nullptr, 0, 0, 0, 0, 0);
 }
 
 // ---- CBaseGLExt
