@@ -206,6 +206,17 @@ int64_t nowMs()
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+int Store::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
+                   RowSet& rows)
+{
+    const size_t had = rows.size();
+    int st = keyQuery(key, next ? KQ_EQ_AFTER : KQ_EQ_BEFORE, &enc, pos, limit, rows, true);
+    const int got = int(rows.size() - had);
+    if (!st && got < limit)
+        st = keyQuery(key, next ? KQ_GT : KQ_LT, &enc, 0, limit - got, rows, true);
+    return st;
+}
+
 int lockByte(int fd, short type, off_t at, bool wait)
 {
     struct flock fl {};

@@ -197,6 +197,12 @@ public:
     // With `append`, the rows are added after those `rows` holds already.
     virtual int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
                          RowSet& rows, bool append = false) = 0;
+    // The rows that follow (next) or precede the row of encoded key `enc`
+    // at position `pos` in the order of key `key`, which allows duplicates:
+    // those of the same key value past `pos`, then those of the keys past
+    // `enc`. At most `limit`, appended to `rows`.
+    virtual int keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
+                        RowSet& rows);
     virtual int byPosition(uint32_t pos, Row& row, bool& found) = 0;
     // dir: 0 first, 1 next, 2 prev, 3 last
     virtual int step(int dir, uint32_t pos, int limit, RowSet& rows) = 0;
@@ -246,7 +252,22 @@ public:
     // `locks`, is the client's): 0, 84 (held elsewhere, no wait) or 78
     // (still held after kLockWaitMs).
     virtual int recordLock(uint32_t pos, bool wait) = 0;
+    // recordLock, and once the lock is taken the record at `pos` read as
+    // byPosition does, where the store can do both at once (`read` tells).
+    virtual int recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool& read)
+    {
+        (void)row;
+        (void)found;
+        read = false;
+        return recordLock(pos, wait);
+    }
     virtual void recordUnlock(uint32_t pos) = 0;
+    // recordUnlock of each position.
+    virtual void recordUnlockAll(const std::vector<uint32_t>& positions)
+    {
+        for (uint32_t pos : positions)
+            recordUnlock(pos);
+    }
     // True when another process holds the lock of a position.
     virtual bool recordLockedElsewhere(uint32_t pos) = 0;
 
