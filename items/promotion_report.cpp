@@ -556,6 +556,7 @@ int RunReportScreen()
     g_report = outer;
     if (key != FX_KEY_ESC) {
         TagRepInfo report{};
+        report.wide = 1;  // the columns reach past the eightieth
         const PromoReportResult result = PrintPromotions(s.range, report);
         if (!result.status.Ok())
             result.status.Report();
