@@ -161,7 +161,9 @@ TEST_F(HostTest, DemoCreatesOpensAndListsTheCompany)
     // The day's sales are posted into balanced books.
     EXPECT_NE(o.out.find("Sales posted: 6 of 6"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("Sales: 6 posted, 0 waiting"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("(balanced)"), std::string::npos) << o.out;
+    // The demo's books: the trial balance and what the customer owes.
+    EXPECT_NE(o.out.find("199.13       199.13  (balanced)"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  C100            68.25\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("0000001002      68.25 posted"), std::string::npos) << o.out;
     const std::string books = o.out.substr(o.out.find("Sales: 6 posted"));
     // A second run opens the same company, finds nothing left to post and

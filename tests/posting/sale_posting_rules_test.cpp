@@ -489,6 +489,58 @@ TEST(SalePostingRules, TheCheckRefusesAPostingThatIsNotWhole)
     EXPECT_TRUE(bwps::CheckSalePosting(settings, snap, posting, error)) << error.runText;
 }
 
+// A record the sale names that is not on file is a rule's business (a tax
+// code not on file posts its tax to the summary account); one that cannot
+// be read stops the sale, with the file and the status said.
+TEST(SalePostingRules, ARecordThatCannotBeReadStopsTheSale)
+{
+    constexpr int kReadError = 2;
+    struct Row {
+        const char* name;
+        FileNo file;
+        int status;
+        bool builds;
+        const char* text;
+    } rows[] = {
+        {"tax code not on file", FileNo::TaxTable, 4, true, ""},
+        {"tax code unreadable", FileNo::TaxTable, kReadError, false, "billing code : ST"},
+        {"product unreadable", FileNo::Products, kReadError, false, "WIDGET"},
+        {"customer unreadable", FileNo::Customers, kReadError, false, "customer code : C100"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        bwps::SaleSnapshot store;
+        Store(store);
+        bwps::SaleSnapshot snap;
+        snap.reader = [&](FileNo file, const std::string& key, void* record, int size) {
+            return file == r.file ? r.status : store.Get(file, key, record, size);
+        };
+        TagSalesHdr h = Sale("READ1", 1, 21.6, 1.6, "", 0);
+        CopyText(h.CustomerNo, "C100");
+        snap.sale = h;
+        snap.lines = Lines(h, {{'P', "WIDGET", 2, 20}});
+        bwps::SalePosting posting;
+        bwps::SalePostingError error;
+        const bool built = bwps::BuildSalePosting(Settings(), snap, posting, error);
+        ASSERT_EQ(built, r.builds) << error.runText;
+        if (built) {
+            EXPECT_TRUE(bwps::CheckSalePosting(Settings(), snap, posting, error)) << error.runText;
+            const bool summary =
+                std::any_of(posting.ledger.begin(), posting.ledger.end(), [](const auto& l) {
+                    return TrimRight(FieldText(l.line.Account, 11)) == "21042" &&
+                           std::fabs(l.line.Amount - 1.6) < 0.005;
+                });
+            EXPECT_TRUE(summary) << "the tax goes to the summary tax account";
+            EXPECT_FALSE(posting.taxChanged);
+            continue;
+        }
+        EXPECT_EQ(error.code, GL_ERROR_SALE);
+        EXPECT_EQ(error.status, r.status);
+        EXPECT_EQ(error.file, r.file);
+        EXPECT_NE(error.runText.find(r.text), std::string::npos) << error.runText;
+    }
+}
+
 TEST(SalePostingRules, EachRecordOfASaleIsReadOnce)
 {
     bwps::SaleSnapshot store;

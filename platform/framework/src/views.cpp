@@ -120,13 +120,20 @@ FrameView frameView()
     ContextImpl* ci = innermost();
     if (ci && ci->ctx)
         form = ci->ctx->form;
+    // the prompt is that of the field with the cursor, in a grid when the
+    // cursor is on one of its lines
+    FxForm* promptForm = form;
+    if (FormImpl* mi = formImpl(form))
+        for (FxForm* g : mi->grids)
+            if (FormImpl* gi = formImpl(g); gi && gi->cursorIn)
+                promptForm = g;
     if (!gStatusLine.empty()) {
         f.prompt = gStatusLine;
         f.refused = true;
     } else if (!gStatusText.empty()) {
         f.prompt = gStatusText;
-    } else if (FormImpl* fi = formImpl(form)) {
-        if (ScreenField* sf = fieldDef(fi, form->currentField); sf && sf->prompt) {
+    } else if (FormImpl* fi = formImpl(promptForm)) {
+        if (ScreenField* sf = fieldDef(fi, promptForm->currentField); sf && sf->prompt) {
             char text[256] = {};
             if (FxLoadString(sf->prompt, sizeof text, text) > 0)
                 f.prompt = text;

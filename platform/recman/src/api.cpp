@@ -16,6 +16,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "keys.hpp"
@@ -274,8 +276,10 @@ bool heldOnlyForTx(Store& f, uint32_t pos, const LockEntry& e)
 
 // Takes a lock of a record for a handle: 0, 84 (held elsewhere, no wait) or
 // 78 (held by another handle of this process and the caller would wait:
-// nobody could ever release it).
-int acquire(Handle& h, uint32_t pos, bool multi, bool wait, bool* held = nullptr)
+// nobody could ever release it). With `fresh`, the record as it is once
+// locked may come with the lock (`*read` tells).
+int acquire(Handle& h, uint32_t pos, bool multi, bool wait, bool* held = nullptr,
+            Row* fresh = nullptr, bool* found = nullptr, bool* read = nullptr)
 {
     Store& f = *h.file;
     const uint16_t me = idOf(h);
@@ -287,7 +291,8 @@ int acquire(Handle& h, uint32_t pos, bool multi, bool wait, bool* held = nullptr
     if (it != f.locks.end() && it->second.handle != me)
         return wait ? B_DEADLOCK : B_RECORD_IN_USE;
     if (it == f.locks.end()) {
-        const int st = osLock(f, pos, wait);
+        const int st =
+            fresh ? f.recordLockRead(pos, wait, *fresh, *found, *read) : osLock(f, pos, wait);
         if (st)
             return st;
         Tx& tx = state().tx;
@@ -336,6 +341,8 @@ Handle* handleById(uint16_t id)
 void endTxLocks()
 {
     Tx& tx = state().tx;
+    // unlocked together, file by file
+    std::vector<std::pair<Store*, std::vector<uint32_t>>> unlocks;
     for (auto& [f, pos] : tx.locks) {
         auto it = f->locks.find(pos);
         if (it == f->locks.end() || !it->second.tx)
@@ -347,9 +354,16 @@ void endTxLocks()
             it->second.tx = false;
         } else {
             f->locks.erase(it);
-            osUnlock(*f, pos);
+            size_t i = 0;
+            while (i < unlocks.size() && unlocks[i].first != f.get())
+                ++i;
+            if (i == unlocks.size())
+                unlocks.emplace_back(f.get(), std::vector<uint32_t>());
+            unlocks[i].second.push_back(pos);
         }
     }
+    for (auto& [f, positions] : unlocks)
+        f->recordUnlockAll(positions);
     tx.locks.clear();
 }
 
@@ -415,21 +429,22 @@ int sweepMarkers(const std::string& dir, time_t minAge)
 }
 
 // Before a write inside a transaction: the file joins it (0 or a status).
-// A file joining while a savepoint is set takes one too, so that undoing
-// the savepoint undoes what it wrote.
+// While a savepoint is set, a file takes one at its first write after it
+// was set, so that undoing the savepoint undoes what the file wrote since;
+// a file the unit only reads, or does not touch, takes none.
 int joinTx(Handle& h)
 {
     Tx& tx = state().tx;
     Store& f = *h.file;
-    if (!tx.active || f.inTx())
+    if (!tx.active)
         return 0;
-    int st = f.txJoin(tx.id);
-    if (st)
-        return st;
-    tx.files.push_back(h.file);
-    if (tx.savepoint && (st = f.spSet()))
-        return st;
-    return 0;
+    if (!f.inTx()) {
+        const int st = f.txJoin(tx.id);
+        if (st)
+            return st;
+        tx.files.push_back(h.file);
+    }
+    return tx.savepoint ? f.spSet() : 0;
 }
 
 // Syncs a descriptor's data to the disk; 0 or a status.
@@ -475,6 +490,30 @@ int ensureMarker(const File& first)
         s.marker.clear();
         return B_IO_ERROR;
     }
+    return 0;
+}
+
+// Syncs the first `count` files, each on a thread of its own: the disk
+// takes the flushes together instead of one after another. 0 or the first
+// status.
+int syncAll(const std::vector<File*>& files, size_t count)
+{
+    std::vector<int> status(count, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back([&files, &status, i] { status[i] = files[i]->syncCommitted(); });
+        } catch (const std::system_error&) {
+            status[i] = files[i]->syncCommitted();  // no thread to be had: here
+        }
+    }
+    if (count > 0)
+        status[0] = files[0]->syncCommitted();
+    for (std::thread& t : threads)
+        t.join();
+    for (const int one : status)
+        if (one)
+            return one;
     return 0;
 }
 
@@ -556,8 +595,8 @@ int commitTx()
             if ((st = files[committed]->txCommit()))
                 break;
     }
-    for (size_t i = 0; !st && i < committed; ++i)
-        st = files[i]->syncCommitted();
+    if (!st)
+        st = syncAll(files, committed);
     // Server files commit last, just before the commit point: a failure
     // there puts the local files back.
     if (!st)
@@ -604,16 +643,9 @@ int savepoint(int op)
     int st = 0;
     switch (op) {
         case RECMAN_SAVEPOINT_SET:
+            // Each file takes its savepoint at its next write (joinTx).
             if (tx.savepoint)
                 return B_TRANSACTION_ACTIVE;
-            for (auto& f : tx.files)
-                if (!st)
-                    st = f->spSet();
-            if (st) {
-                for (auto& f : tx.files)
-                    f->spUndo();
-                return st;
-            }
             tx.savepoint = true;
             return 0;
         case RECMAN_SAVEPOINT_RELEASE:
@@ -861,11 +893,9 @@ int locate(Handle& h, int base, const void* key, const void* data, Row& row, Row
             st = f.step(next ? 1 : 2, h.curPos, limit, rows);
         } else {
             if (f.keys()[size_t(h.keyNo)].duplicates)
-                st = f.keyQuery(h.keyNo, next ? KQ_EQ_AFTER : KQ_EQ_BEFORE, &h.curEnc, h.curPos,
-                                limit, rows);
-            if (!st && int(rows.size()) < limit)
-                st = f.keyQuery(h.keyNo, next ? KQ_GT : KQ_LT, &h.curEnc, 0,
-                                limit - int(rows.size()), rows, true);
+                st = f.keyWalk(h.keyNo, next, h.curEnc, h.curPos, limit, rows);
+            else
+                st = f.keyQuery(h.keyNo, next ? KQ_GT : KQ_LT, &h.curEnc, 0, limit, rows, true);
         }
         if (st || rows.empty()) {
             rows.clear();
@@ -1501,8 +1531,9 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 const bool multi = bias >= B_LOCK_MULTI_WAIT;
                 const bool wait = bias == B_LOCK_SINGLE_WAIT || bias == B_LOCK_MULTI_WAIT;
                 const uint32_t pos = view.pos;
-                bool held = false;
-                st = acquire(*h, pos, multi, wait, &held);
+                bool held = false, read = false, freshFound = false;
+                Row fresh;
+                st = acquire(*h, pos, multi, wait, &held, &fresh, &freshFound, &read);
                 if (st)
                     return st;
                 // Held by this handle already: nobody could change the
@@ -1519,9 +1550,12 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 }
                 // Read again under the lock: the record may have changed (or gone)
                 // while this handle waited for it.
-                st = f.byPosition(pos, row, found);
-                if (st)
+                if (read) {
+                    row = std::move(fresh);
+                    found = freshFound;
+                } else if ((st = f.byPosition(pos, row, found))) {
                     return st;
+                }
                 if (!found) {
                     releaseLock(*h, pos);
                     if (attempt < 8)

@@ -191,6 +191,8 @@ std::string hexOf(uint64_t v, int digits)
 PGresult* textQuery(PgConn& c, const std::string& sql, const std::vector<std::string>& params,
                     int& st)
 {
+    if ((st = c.flushPending()))
+        return nullptr;
     std::vector<const char*> v;
     for (const auto& p : params)
         v.push_back(p.c_str());
@@ -361,9 +363,22 @@ int PgConn::simple(const std::string& sql)
 {
     if (lost)
         return B_SESSION_LOST;
+    // the statements pending go first, in the same query string (the
+    // server stops at the first that fails)
+    std::string all;
+    for (const std::string& q : pending)
+        all += (all.empty() ? "" : "; ") + q;
+    pending.clear();
+    if (!sql.empty())
+        all += (all.empty() ? "" : "; ") + sql;
     Result r;
-    r.r = PQexec(pg, sql.c_str());
+    r.r = PQexec(pg, all.c_str());
     return statusOf(r.r);
+}
+
+int PgConn::flushPending()
+{
+    return pending.empty() ? 0 : simple("");
 }
 
 PGresult* PgConn::exec(const std::string& sql, int& status)
@@ -372,6 +387,8 @@ PGresult* PgConn::exec(const std::string& sql, int& status)
         status = B_SESSION_LOST;
         return nullptr;
     }
+    if ((status = flushPending()))
+        return nullptr;
     PGresult* r = PQexecParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
     status = statusOf(r);
     if (status) {
@@ -382,30 +399,152 @@ PGresult* PgConn::exec(const std::string& sql, int& status)
 }
 
 PGresult* PgConn::execPrepared(const std::string& name, const std::string& sql, int n,
-                               const char* const* values, const int* lengths, int& status)
+                               const char* const* values, const int* lengths, int& status,
+                               std::string* state)
 {
     if (lost) {
         status = B_SESSION_LOST;
         return nullptr;
     }
+    if (!pending.empty()) {
+        std::vector<Step> one(1);
+        one[0].name = name;
+        one[0].sql = &sql;
+        one[0].n = n;
+        one[0].values = values;
+        one[0].lengths = lengths;
+        pipeline(one);
+        status = one[0].status;
+        if (state)
+            *state = one[0].state;
+        return one[0].result;
+    }
     if (!prepared.count(name)) {
         Result p;
         p.r = PQprepare(pg, name.c_str(), sql.c_str(), n, nullptr);
-        if ((status = statusOf(p.r)))
+        if ((status = statusOf(p.r))) {
+            if (state)
+                *state = sqlState(p.r);
             return nullptr;
+        }
         prepared.insert(name);
     }
     PGresult* r = PQexecPrepared(pg, name.c_str(), n, values, lengths, binaryFormats(), 1);
     status = statusOf(r);
     if (status) {
+        if (state)
+            *state = sqlState(r);
         PQclear(r);
         return nullptr;
     }
     return r;
 }
 
+int PgConn::pipeline(std::vector<Step>& steps)
+{
+    auto fail = [&steps](int st) {
+        for (Step& s : steps) {
+            PQclear(s.result);
+            s.result = nullptr;
+            if (!s.status)
+                s.status = st;
+        }
+        return st;
+    };
+    if (lost)
+        return fail(B_SESSION_LOST);
+    if (PQenterPipelineMode(pg) != 1) {
+        // one at a time
+        int st = flushPending();
+        for (Step& s : steps) {
+            if (st) {
+                s.status = st;
+                continue;
+            }
+            s.result = execPrepared(s.name, *s.sql, s.n, s.values, s.lengths, s.status, &s.state);
+            st = s.status;
+        }
+        return st;
+    }
+    // What goes out, in order: a pending statement (step -1), a step's
+    // preparation or the step itself.
+    struct Sent {
+        int step;
+        bool prepare;
+    };
+    std::vector<Sent> sent;
+    std::set<std::string> preparing;
+    bool ok = true;
+    for (const std::string& q : pending) {
+        ok = ok && PQsendQueryParams(pg, q.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent.push_back({-1, false});
+    }
+    pending.clear();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        if (!prepared.count(s.name) && preparing.insert(s.name).second) {
+            ok = ok && PQsendPrepare(pg, s.name.c_str(), s.sql->c_str(), s.n, nullptr) == 1;
+            sent.push_back({int(i), true});
+        }
+        ok = ok && PQsendQueryPrepared(pg, s.name.c_str(), s.n, s.values, s.lengths,
+                                       binaryFormats(), 1) == 1;
+        sent.push_back({int(i), false});
+    }
+    ok = ok && PQpipelineSync(pg) == 1;
+    int first = 0;
+    for (size_t k = 0; ok && k < sent.size(); ++k) {
+        PGresult* r = PQgetResult(pg);
+        if (!r) {
+            ok = false;
+            break;
+        }
+        const ExecStatusType t = PQresultStatus(r);
+        int st = 0;
+        std::string state;
+        if (t == PGRES_PIPELINE_ABORTED) {
+            st = first ? first : int(B_IO_ERROR);
+        } else if (t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK) {
+            state = sqlState(r);
+            st = statusOf(r);
+        }
+        if (st && !first)
+            first = st;
+        Step* step = sent[k].step < 0 ? nullptr : &steps[size_t(sent[k].step)];
+        if (step && !sent[k].prepare && !st && !step->status) {
+            step->result = r;
+        } else {
+            PQclear(r);
+            if (step && st && !step->status) {
+                step->status = st;
+                step->state = state;
+            }
+            if (step && sent[k].prepare && !st)
+                prepared.insert(step->name);
+        }
+        // each statement's results end with a null
+        if (PGresult* extra = PQgetResult(pg)) {
+            PQclear(extra);
+            ok = false;
+        }
+        if (lost)
+            ok = false;
+    }
+    if (ok) {
+        PGresult* sync = PQgetResult(pg);
+        ok = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        PQclear(sync);
+    }
+    if (!ok || PQexitPipelineMode(pg) != 1) {
+        // the connection is in no state to go on with
+        lost = true;
+        return fail(B_SESSION_LOST);
+    }
+    return first;
+}
+
 int PgConn::txBegin()
 {
+    pending.clear();
     const int st = simple("BEGIN");
     if (st)
         return st;
@@ -419,6 +558,7 @@ int PgConn::txBegin()
 int PgConn::txCommit()
 {
     int st = 0;
+    pending.clear();  // the commit ends every savepoint
     if (lost) {
         st = B_SESSION_LOST;
     } else {
@@ -440,6 +580,7 @@ int PgConn::txCommit()
 
 void PgConn::txRollback()
 {
+    pending.clear();
     if (!lost && inTx)
         simple("ROLLBACK");
     for (PgFile* f : joined)
@@ -881,6 +1022,25 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
                     rows);
 }
 
+int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
+                    RowSet& rows)
+{
+    if (key < 0 || size_t(key) >= keys_.size())
+        return B_INVALID_KEY_NUMBER;
+    // one search of the key's index on (key, position)
+    const std::string& e = cols_[size_t(key)];
+    Params p;
+    p.bytes(enc);
+    p.i8(pos);
+    p.i8(limit);
+    return readRows("kw" + std::to_string(key) + (next ? "n" : "p"),
+                    "SELECT pos, ver, data FROM " + tbl_ + " WHERE (" + e + ", pos) " +
+                        (next ? "> ($1::bytea, $2::int8) ORDER BY " + e + ", pos"
+                              : "< ($1::bytea, $2::int8) ORDER BY " + e + " DESC, pos DESC") +
+                        " LIMIT $3::int8",
+                    p.n, p.v, p.l, rows);
+}
+
 int PgFile::byPosition(uint32_t pos, Row& row, bool& found)
 {
     found = false;
@@ -1073,21 +1233,7 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         int st = 0;
         std::string state;
         Result r;
-        {
-            if (!conn_->prepared.count(tag_ + tag)) {
-                Result pr;
-                pr.r = PQprepare(conn_->pg, (tag_ + tag).c_str(), sql.c_str(), p.n, nullptr);
-                st = conn_->statusOf(pr.r);
-                if (!st)
-                    conn_->prepared.insert(tag_ + tag);
-            }
-            if (!st) {
-                r.r = PQexecPrepared(conn_->pg, (tag_ + tag).c_str(), p.n, p.v, p.l,
-                                     binaryFormats(), 1);
-                st = conn_->statusOf(r.r);
-                state = sqlState(r.r);
-            }
-        }
+        r.r = conn_->execPrepared(tag_ + tag, sql, p.n, p.v, p.l, st, &state);
         if (guard && st != B_SESSION_LOST) {
             if (st) {
                 conn_->simple("ROLLBACK TO rm_w");
@@ -1192,8 +1338,7 @@ void PgFile::rollback()
         if (conn_->steps <= 0)
             return;
         --conn_->steps;
-        conn_->simple("ROLLBACK TO rm_step");
-        conn_->simple("RELEASE rm_step");
+        conn_->simple("ROLLBACK TO rm_step; RELEASE rm_step");
         conn_->failed = false;
         return;
     }
@@ -1355,10 +1500,33 @@ void PgFile::txRollback()
         conn_->txRollback();
 }
 
+// In a sound transaction the savepoint's statements wait for the next
+// statement and go with it (a savepoint that nothing followed is simply
+// forgotten); in one where a statement failed, or on a lost connection,
+// they run at once and give their status.
+namespace {
+bool deferrable(const PgConn& c)
+{
+    return c.inTx && !c.failed && !c.lost;
+}
+bool unsentSavepoint(PgConn& c)
+{
+    if (c.pending.empty() || c.pending.back() != "SAVEPOINT rm_sp")
+        return false;
+    c.pending.pop_back();
+    return true;
+}
+}  // namespace
+
 int PgFile::spSet()
 {
     if (conn_->sp)
         return 0;
+    if (deferrable(*conn_)) {
+        conn_->pending.emplace_back("SAVEPOINT rm_sp");
+        conn_->sp = true;
+        return 0;
+    }
     const int st = conn_->simple("SAVEPOINT rm_sp");
     if (!st)
         conn_->sp = true;
@@ -1370,6 +1538,12 @@ int PgFile::spRelease()
     if (!conn_->sp)
         return 0;
     conn_->sp = false;
+    if (unsentSavepoint(*conn_))
+        return 0;
+    if (deferrable(*conn_)) {
+        conn_->pending.emplace_back("RELEASE rm_sp");
+        return 0;
+    }
     return conn_->simple("RELEASE rm_sp");
 }
 
@@ -1378,11 +1552,11 @@ int PgFile::spUndo()
     if (!conn_->sp)
         return 0;
     conn_->sp = false;
-    int st = conn_->simple("ROLLBACK TO rm_sp");
-    if (!st) {
+    if (unsentSavepoint(*conn_))
+        return 0;
+    const int st = conn_->simple("ROLLBACK TO rm_sp; RELEASE rm_sp");
+    if (!st)
         conn_->failed = false;
-        st = conn_->simple("RELEASE rm_sp");
-    }
     return st;
 }
 
@@ -1415,6 +1589,91 @@ int PgFile::recordLock(uint32_t pos, bool wait)
         ::usleep(pause);
         pause = std::min<useconds_t>(pause * 2, 20000);
     }
+}
+
+// The lock and the read in one round trip: the read is a statement of its
+// own after the lock's, so it sees what committed before the lock was had.
+int PgFile::recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool& read)
+{
+    read = false;
+    if (conn_->lost)
+        return gone();
+    const int64_t end = wait ? nowMs() + kLockWaitMs : 0;
+    useconds_t pause = 1000;
+    static const std::string lockSql = "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
+    const std::string readSql = "SELECT pos, ver, data FROM " + tbl_ + " WHERE pos = $1::int8";
+    for (;;) {
+        Params p;
+        p.i4(lockId_);
+        p.i4(int32_t(pos));
+        Params q;
+        q.i8(pos);
+        std::vector<PgConn::Step> steps(2);
+        steps[0].name = "rm_lock";
+        steps[0].sql = &lockSql;
+        steps[0].n = p.n;
+        steps[0].values = p.v;
+        steps[0].lengths = p.l;
+        steps[1].name = tag_ + "bypos";
+        steps[1].sql = &readSql;
+        steps[1].n = q.n;
+        steps[1].values = q.v;
+        steps[1].lengths = q.l;
+        conn_->pipeline(steps);
+        Result locked, rec;
+        locked.r = steps[0].result;
+        rec.r = steps[1].result;
+        if (steps[0].status)
+            return steps[0].status;
+        if (getBool(locked.r, 0, 0)) {
+            RowSet rows;
+            if (!steps[1].status && rowsOf(rec.r, rows) == 0) {
+                read = true;
+                found = !rows.empty();
+                if (found)
+                    row = rows.row(0);
+            }
+            return 0;
+        }
+        if (!wait)
+            return B_RECORD_IN_USE;
+        if (nowMs() >= end)
+            return B_DEADLOCK;
+        ::usleep(pause);
+        pause = std::min<useconds_t>(pause * 2, 20000);
+    }
+}
+
+// Every unlock in one round trip.
+void PgFile::recordUnlockAll(const std::vector<uint32_t>& positions)
+{
+    if (positions.size() < 2) {
+        for (uint32_t pos : positions)
+            recordUnlock(pos);
+        return;
+    }
+    if (conn_->lost || conn_->forgotten)
+        return;
+    static const std::string sql = "SELECT pg_advisory_unlock($1::int4, $2::int4)";
+    const size_t n = positions.size();
+    std::vector<uint32_t> be(2 * n);
+    std::vector<const char*> values(2 * n);
+    std::vector<int> lengths(2 * n, 4);
+    std::vector<PgConn::Step> steps(n);
+    for (size_t i = 0; i < n; ++i) {
+        be[2 * i] = htobe32(uint32_t(lockId_));
+        be[2 * i + 1] = htobe32(positions[i]);
+        values[2 * i] = reinterpret_cast<const char*>(&be[2 * i]);
+        values[2 * i + 1] = reinterpret_cast<const char*>(&be[2 * i + 1]);
+        steps[i].name = "rm_unlock";
+        steps[i].sql = &sql;
+        steps[i].n = 2;
+        steps[i].values = &values[2 * i];
+        steps[i].lengths = &lengths[2 * i];
+    }
+    conn_->pipeline(steps);
+    for (PgConn::Step& s : steps)
+        PQclear(s.result);
 }
 
 void PgFile::recordUnlock(uint32_t pos)

@@ -87,12 +87,38 @@ public:
     int lastCommit = 0;
     std::vector<PgFile*> joined;
     std::set<std::string> prepared;
+    // Savepoint statements of a sound transaction not sent yet: they go to
+    // the server in the round trip of the next statement, before it (a
+    // COMMIT or ROLLBACK of the whole transaction drops them).
+    std::vector<std::string> pending;
+
+    // One prepared statement of a pipeline: its result (caller clears) or
+    // its status, and the server's SQLSTATE of a failure.
+    struct Step {
+        std::string name;
+        const std::string* sql = nullptr;
+        int n = 0;
+        const char* const* values = nullptr;
+        const int* lengths = nullptr;
+        PGresult* result = nullptr;
+        int status = 0;
+        std::string state;
+    };
 
     // Runs a statement; the result (caller clears), or null with `status`
     // set. `want` is PGRES_COMMAND_OK or PGRES_TUPLES_OK.
     PGresult* exec(const std::string& sql, int& status);
+    // A prepared statement (prepared at its first use) with binary
+    // parameters and results; `state` gets the SQLSTATE of a failure.
     PGresult* execPrepared(const std::string& name, const std::string& sql, int n,
-                           const char* const* values, const int* lengths, int& status);
+                           const char* const* values, const int* lengths, int& status,
+                           std::string* state = nullptr);
+    // The statements pending, then `steps`, in one round trip. 0 when
+    // every one ran, else the status of the first that failed (those after
+    // it are not run and have that status).
+    int pipeline(std::vector<Step>& steps);
+    // Sends the statements pending on their own.
+    int flushPending();
     // The status of a result (0 for success); marks the connection lost.
     int statusOf(PGresult* r);
     int simple(const std::string& sql);  // runs it, the status
@@ -128,6 +154,8 @@ public:
     bool local() const override { return false; }
     int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit, RowSet& rows,
                  bool append = false) override;
+    int keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
+                RowSet& rows) override;
     int byPosition(uint32_t pos, Row& row, bool& found) override;
     int step(int dir, uint32_t pos, int limit, RowSet& rows) override;
     int count(int64_t& n) override;
@@ -157,7 +185,9 @@ public:
     int spRelease() override;
     int spUndo() override;
     int recordLock(uint32_t pos, bool wait) override;
+    int recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool& read) override;
     void recordUnlock(uint32_t pos) override;
+    void recordUnlockAll(const std::vector<uint32_t>& positions) override;
     bool recordLockedElsewhere(uint32_t pos) override;
 
     bool joined_ = false;

@@ -43,9 +43,10 @@
 // back, in every file the marker names, then removes the marker. Rows of a
 // transaction the marker no longer names are left-overs of one that
 // committed; they are dropped at the next transaction's first write to the
-// file. Savepoints (BtrSavepoint) are SQLite savepoints on every file of the
-// transaction; a file that joins after the savepoint was set takes one at
-// its join, and each file remembers how many before-images it held then.
+// file. Savepoints (BtrSavepoint) are SQLite savepoints, taken in each file
+// at its first write after the savepoint was set (a file the unit does not
+// write takes none), and each file remembers how many before-images it held
+// then.
 //
 // Lock bytes on the descriptor each File holds for its whole life (never a
 // second descriptor on the data file, -wal or -shm: closing any descriptor
@@ -196,6 +197,12 @@ public:
     // With `append`, the rows are added after those `rows` holds already.
     virtual int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
                          RowSet& rows, bool append = false) = 0;
+    // The rows that follow (next) or precede the row of encoded key `enc`
+    // at position `pos` in the order of key `key`, which allows duplicates:
+    // those of the same key value past `pos`, then those of the keys past
+    // `enc`. At most `limit`, appended to `rows`.
+    virtual int keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
+                        RowSet& rows);
     virtual int byPosition(uint32_t pos, Row& row, bool& found) = 0;
     // dir: 0 first, 1 next, 2 prev, 3 last
     virtual int step(int dir, uint32_t pos, int limit, RowSet& rows) = 0;
@@ -245,7 +252,22 @@ public:
     // `locks`, is the client's): 0, 84 (held elsewhere, no wait) or 78
     // (still held after kLockWaitMs).
     virtual int recordLock(uint32_t pos, bool wait) = 0;
+    // recordLock, and once the lock is taken the record at `pos` read as
+    // byPosition does, where the store can do both at once (`read` tells).
+    virtual int recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool& read)
+    {
+        (void)row;
+        (void)found;
+        read = false;
+        return recordLock(pos, wait);
+    }
     virtual void recordUnlock(uint32_t pos) = 0;
+    // recordUnlock of each position.
+    virtual void recordUnlockAll(const std::vector<uint32_t>& positions)
+    {
+        for (uint32_t pos : positions)
+            recordUnlock(pos);
+    }
     // True when another process holds the lock of a position.
     virtual bool recordLockedElsewhere(uint32_t pos) = 0;
 
@@ -369,6 +391,7 @@ private:
     int endKeyChange(int rc);
     void dropStatements();
     sqlite3_stmt* prepare(sqlite3_stmt*& slot, const std::string& sql);
+    int spStep(int which);  // 0 SAVEPOINT, 1 RELEASE, 2 ROLLBACK TO the unit's savepoint
     std::string keyExpr(const KeyDef& k) const;
     // After a read outside a transaction: 0 when what was read is whole,
     // 1 when it must be read again (a transaction of another process was
@@ -417,6 +440,7 @@ private:
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* spStmts_[3] = {};  // SAVEPOINT, RELEASE, ROLLBACK TO
     sqlite3_stmt* undoIns_ = nullptr;
     sqlite3_stmt* txRow_ = nullptr;
     sqlite3_stmt* readBegin_ = nullptr;

@@ -20,7 +20,9 @@ writer=${2:?the older company writer}
 # code  route  release shown on the conversion screen
 cases=(
     "10 start 8.0"
+    "11 list 9.0"
     "12 list 10.0"
+    "13 start 11.0"
     "14 start 12.0"
     "15 list 13.0"
 )

@@ -622,12 +622,15 @@ namespace {
 
 // ---- as a user runs it ----
 
-// The host is asked to run the company heading over a company of code 12:
+// The host is asked to run the company heading over a company of each older code:
 // the opening shows the conversion screen, F10 converts it with its
 // progress, and the company opens.
-TEST_F(ConversionTest, TheHostConvertsACompanyOfCode12ThenRunsTheCommand)
+class HostConversionTest : public ConversionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostConversionTest, TheHostConvertsTheCompanyThenRunsTheCommand)
 {
-    Make(12);
+    const int code = GetParam();
+    Make(code);
     ASSERT_FALSE(HasFatalFailure());
     BWPSStopSession();
     const std::string untouched = Folder("untouched");
@@ -649,8 +652,11 @@ TEST_F(ConversionTest, TheHostConvertsACompanyOfCode12ThenRunsTheCommand)
         program, {"--company", untouched, "--user", "CLERK", "--password", "x", "103"});
     EXPECT_NE(left.status, 0) << left.out;
     EXPECT_NE(left.out.find("run end RSFileConvert Esc"), std::string::npos) << left.out;
-    EXPECT_EQ(DetectDataSetVersion(untouched.c_str()), 12);
+    EXPECT_EQ(DetectDataSetVersion(untouched.c_str()), code);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryOlderCode, HostConversionTest,
+                         ::testing::Values(10, 11, 12, 13, 14, 15));
 
 // The demo's day end over a company converted from an older release: the
 // store's files (empty in the old release) take the sample store, its sales

@@ -192,9 +192,10 @@ namespace {
 
 // The power fails at random moments of runs: the disk keeps only what was
 // synced. When it comes back, every sale is whole or absent (the stock on
-// hand is what the posted sales took, the ledger balances, the sales the
-// run had committed are there), and the run goes on to the books of one
-// run never interrupted.
+// hand is what the posted sales took, the ledger balances with the cost of
+// those sales), and the run goes on to the books of one run never
+// interrupted. That every transaction whose end answered is there the
+// record manager's own power-loss test shows.
 TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheBooksOfOneRun)
 {
     constexpr int kCuts = 10;

@@ -854,43 +854,96 @@ TEST_F(PostingRunTest, EscBetweenSalesAsksAndAStopKeepsWhatWasPosted)
 
 namespace {
 
-// Inside one batch, the third sale fails after its ledger lines and its
-// product were written (its second line names a service not on file): it
+// Inside one batch, the third sale fails: before anything of it is written
+// (its second line names a service not on file), or after its widget was
+// written (its yarn, written after the widget, is held by another
+// station). It
 // is put back alone, the two before it stay posted, the run stops before
 // the fourth; put right, the next run posts the rest once.
 TEST_F(PostingRunTest, ASaleThatFailsInsideABatchGoesAloneAndTheSalesBeforeItStay)
 {
-    const double onHand = Product("WIDGET").Amounts[PRODUCT_QUANTITY];
-    const char* invoices[] = {"0000012001", "0000012002", "0000012003", "0000012004"};
-    for (const char* invoice : invoices) {
-        TagSalesHdr h = Sale(invoice, 1, 10.0);
-        CopyText(h.Tender1, "CASH");
-        h.TenderAmount1 = h.Tendered = 10.0;
-        if (std::strcmp(invoice, "0000012003") == 0)
-            PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}, {'S', "NOSERV", "", 1.0, 0.0}});
-        else
-            PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
-    }
-    const std::string transcript = Run(std::string(kRunScript) + "key Enter\n");
-    EXPECT_NE(transcript.find("0000012003"), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("NOSERV"), std::string::npos) << transcript;
-    EXPECT_TRUE(ReadSale("0000012001").Flags & SALE_POSTED);
-    EXPECT_TRUE(ReadSale("0000012002").Flags & SALE_POSTED);
-    EXPECT_FALSE(ReadSale("0000012003").Flags & SALE_POSTED);
-    EXPECT_FALSE(ReadSale("0000012004").Flags & SALE_POSTED);
-    EXPECT_NEAR(Product("WIDGET").Amounts[PRODUCT_QUANTITY], onHand - 2.0, 1e-9);
-    auto [debit, credit] = Totals();
-    EXPECT_NEAR(debit, credit, 0.005);
-    EXPECT_NEAR(Account("11071").CreditTotal, 8.0, 0.005) << "the cost of two widgets, no more";
+    struct Case {
+        const char* what;
+        int first;  // the first invoice number
+        SaleLine failing;
+        const char* named;  // what the stop names
+    } cases[] = {
+        {"a service not on file", 12001, {'S', "NOSERV", "", 1.0, 0.0}, "NOSERV"},
+        {"a product held by another station", 12101, {'P', "YARN", "", 1.0, 0.0}, "YARN"},
+    };
+    PutProduct("YARN", 1, 4.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double onHand = Product("WIDGET").Amounts[PRODUCT_QUANTITY];
+        const double yarn = Product("YARN").Amounts[PRODUCT_VALUE];
+        const double inventory = Account("11071").CreditTotal;
+        std::vector<std::string> invoices;
+        for (int i = 0; i < 4; ++i) {
+            char invoice[11];
+            std::snprintf(invoice, sizeof invoice, "%010d", c.first + i);
+            invoices.emplace_back(invoice);
+            TagSalesHdr h = Sale(invoice, 1, 10.0);
+            CopyText(h.Tender1, "CASH");
+            h.TenderAmount1 = h.Tendered = 10.0;
+            if (i == 2)
+                PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}, c.failing});
+            else
+                PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
+        }
+        // Another station holds the yarn until it is told to end.
+        int ready[2], done[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t station = fork();
+        ASSERT_GE(station, 0);
+        if (station == 0) {
+            uint16_t handle = 0;
+            uint8_t key[256] = {};
+            std::memcpy(key, "YARN", 4);
+            TagProduct p{};
+            const bool locked =
+                BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::Products)).c_str(), 0, 0) ==
+                    0 &&
+                BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, handle, key, &p, sizeof p) == 0;
+            const char answer = locked ? 'Y' : 'N';
+            (void)!write(ready[1], &answer, 1);
+            char end = 0;
+            (void)!read(done[0], &end, 1);
+            _exit(0);
+        }
+        char answer = 0;
+        ASSERT_EQ(read(ready[0], &answer, 1), 1);
+        ASSERT_EQ(answer, 'Y');
 
-    PutService("NOSERV");
-    Run();
-    for (const char* invoice : invoices)
-        EXPECT_TRUE(ReadSale(invoice).Flags & SALE_POSTED) << invoice;
-    EXPECT_NEAR(Product("WIDGET").Amounts[PRODUCT_QUANTITY], onHand - 4.0, 1e-9);
-    std::tie(debit, credit) = Totals();
-    EXPECT_NEAR(debit, credit, 0.005);
-    EXPECT_NEAR(Account("11071").CreditTotal, 16.0, 0.005);
+        const std::string transcript = Run(std::string(kRunScript) + "key Enter\n");
+        EXPECT_NE(transcript.find(invoices[2]), std::string::npos) << transcript;
+        EXPECT_NE(transcript.find(c.named), std::string::npos) << transcript;
+        EXPECT_TRUE(ReadSale(invoices[0].c_str()).Flags & SALE_POSTED);
+        EXPECT_TRUE(ReadSale(invoices[1].c_str()).Flags & SALE_POSTED);
+        EXPECT_FALSE(ReadSale(invoices[2].c_str()).Flags & SALE_POSTED);
+        EXPECT_FALSE(ReadSale(invoices[3].c_str()).Flags & SALE_POSTED);
+        EXPECT_NEAR(Product("WIDGET").Amounts[PRODUCT_QUANTITY], onHand - 2.0, 1e-9)
+            << "the failed sale's widget is put back";
+        auto [debit, credit] = Totals();
+        EXPECT_NEAR(debit, credit, 0.005);
+        EXPECT_NEAR(Account("11071").CreditTotal - inventory, 8.0, 0.005)
+            << "the cost of two widgets, no more";
+
+        (void)!write(done[1], "x", 1);
+        waitpid(station, nullptr, 0);
+        for (int fd : {ready[0], ready[1], done[0], done[1]})
+            close(fd);
+        if (c.failing.kind == 'S')
+            PutService(c.failing.item);
+        Run();
+        for (const std::string& invoice : invoices)
+            EXPECT_TRUE(ReadSale(invoice.c_str()).Flags & SALE_POSTED) << invoice;
+        EXPECT_NEAR(Product("WIDGET").Amounts[PRODUCT_QUANTITY], onHand - 4.0, 1e-9);
+        std::tie(debit, credit) = Totals();
+        EXPECT_NEAR(debit, credit, 0.005);
+        const double yarnCost = yarn - Product("YARN").Amounts[PRODUCT_VALUE];
+        EXPECT_NEAR(Account("11071").CreditTotal - inventory, 16.0 + yarnCost, 0.005);
+    }
 }
 
 // A file named like the accounting vendor file in the working folder is

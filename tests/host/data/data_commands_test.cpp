@@ -364,6 +364,71 @@ TEST_F(DataCommandsTest, ABeginningBalanceFromTheProductEditorReachesTheProduct)
     EXPECT_EQ(onHand(), "7.0");
 }
 
+// A clerk's one script over the demo company: two warehouses, a master item
+// with its sub-items for both, a product carrying serial numbers with a unit
+// received and invoiced, a promotion made from a product range, saved and
+// printed; every record read back from the files.
+TEST_F(DataCommandsTest, MasterItemsSerialNumbersAndAPromotionFromOneScript)
+{
+    const std::string listing = scratch_ + "/promotions.txt";
+    const std::string script = scratch_ + "/items.script";
+    std::ofstream(script)
+        // 138: warehouses 01 and 02
+        << "type 01\nkey Enter\ntype North store\nkey F10\n"
+           "type 02\nkey Enter\ntype South store\nkey F10\nkey Esc\n"
+           // 121: the master, then F7 makes a sub-item for each warehouse
+           "type SHIRT\nkey Enter\ntype Cotton shirt\nkey F10\n"
+           "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\n"
+           // 122: a product with serial numbers, its price 200
+           "type TV\nkey Enter\ntype Television\nfield 26 200\nfield 39 Yes\nkey F10\nkey Esc\n"
+           // 126: unit SN100 received on PO7, invoiced to C100 on INV9
+           "type TV\nkey Enter\ntype SN100\nkey Enter\ntype No\nkey Enter\n"
+           "type 1\nkey Enter\ntype PO7\nkey Enter\ntype VEND\nkey Enter\ntype 120226\nkey "
+           "Enter\nkey Enter\n"
+           "type 3\nkey Enter\ntype INV9\nkey Enter\ntype C100\nkey Enter\ntype 120526\nkey "
+           "Enter\nkey Enter\nkey Esc\nanswer Yes\n"
+           // the promotional prices: 10 percent off TV for December
+           "key Enter\ntype 12012026\nkey Enter\ntype 12312026\nkey Enter\n"
+           "type Winter sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
+           "type Product\nkey Enter\ntype TV\nkey Enter\ntype TV\nkey Enter\n"
+           "type Yes\nkey Enter\nkey Enter\ntype Yes\nkey Enter\nkey F10\nkey Esc\n"
+           // their listing, into a file
+           "type Product Code\nkey Enter\nkey Enter\nkey Enter\nkey F10\n"
+           "type File\nkey Enter\ntype "
+        << listing << "\nkey F10\n";
+    const Outcome out =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "138",
+               "121", "122", "126", "RSPromotionalPrice", "RSPromoRepScreen"});
+    ASSERT_EQ(out.status, 0) << out.out;
+    EXPECT_EQ(out.out.find("script event(s) were not used"), std::string::npos) << out.out;
+
+    EXPECT_EQ(Count(77), 1) << out.out;  // the master
+    const std::string products = scratch_ + "/products.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "20", products}).status, 0);
+    const std::string text = Read(products);
+    EXPECT_NE(text.find("\"SHIRT-01\",\"Cotton shirt-01\","), std::string::npos) << text;
+    EXPECT_NE(text.find(",\"SHIRT\",\"01\","), std::string::npos) << text;
+    EXPECT_NE(text.find(",\"SHIRT\",\"02\","), std::string::npos) << text;
+
+    // the unit left stock with the invoice of its second movement
+    const std::string units = scratch_ + "/units.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "23", units}).status, 0);
+    EXPECT_EQ(Read(units), "\"TV\",\"SN100\",N,12/05/2026\r\n");
+    EXPECT_EQ(Count(24), 2) << out.out;
+
+    EXPECT_EQ(Count(46), 1) << out.out;
+    EXPECT_EQ(Count(47), 1) << out.out;
+    // the listing's row: the regular price and the promotional one
+    const std::string printed = Read(listing);
+    EXPECT_NE(printed.find("Promotional Price Listing"), std::string::npos) << printed;
+    const size_t row = printed.find(" TV ");
+    ASSERT_NE(row, std::string::npos) << printed;
+    const std::string line = printed.substr(row, printed.find('\n', row) - row);
+    EXPECT_NE(line.find("200.0000"), std::string::npos) << line;
+    EXPECT_NE(line.find("180.0000"), std::string::npos) << line;
+    EXPECT_NE(line.find("All"), std::string::npos) << line;
+}
+
 // The files that hold card data or passwords are made unreadable by
 // everyone but their owner and group.
 TEST_F(DataCommandsTest, FilesWithCardDataOrPasswordsAreNotForEveryone)

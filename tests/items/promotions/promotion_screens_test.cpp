@@ -270,6 +270,9 @@ TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
     EXPECT_TRUE(Has(text, "Sorted by Product Code from B to Last")) << t << text;
     EXPECT_EQ(Count(text, "BANANA"), 3) << text;
     EXPECT_EQ(Count(text, "APPLE"), 0) << text;
+    // the listing is wide: the customer column stands past the eightieth
+    EXPECT_TRUE(Has(text, "Customer")) << text;
+    EXPECT_EQ(Count(text, "CAL"), 1) << text;
     EXPECT_EQ(KeysOfLines(), 2);
     // a range without lines says so
     const std::string none =

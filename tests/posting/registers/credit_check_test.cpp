@@ -93,6 +93,7 @@ protected:
         Insert(70, Header("PASTDUE", "TINY", 0.0005, 20200101));
         Insert(70, Header("PASTDUE", "NEW", 10, 20200101));
         Insert(70, Header("WITHIN", "LATER", 100, 20991231));
+        Insert(70, Header("OVER", "OVERINV1", 40, 20200101));
     }
     std::string Run(CBaseCreditCheck& check, bool pastDue, double amount, int level,
                     const char* script)
@@ -192,7 +193,7 @@ TEST_F(CreditCheckTest, ScreensAnsweredByTheClerkAndTheSupervisor)
          "key Tab\nkey Enter\ntype WRONG\nkey Enter\nanswer OK\nkey Esc\nkey Esc\n", 0,
          "password is wrong"},
         {"error, view then OK", false, 3,
-         "key Tab\nkey Tab\nkey Enter\nkey Esc\nkey Tab\nkey Tab\nkey Enter\n", 0, "list open"},
+         "key Tab\nkey Tab\nkey Enter\nkey Esc\nkey Tab\nkey Tab\nkey Enter\n", 0, "OVERINV1"},
         {"past due error, view lists the overdue invoices", true, 3,
          "key Tab\nkey Tab\nkey Enter\nkey Esc\nkey Tab\nkey Tab\nkey Enter\n", 0, "OLD"},
         {"past due warning, continue", true, 2, "key Enter\n", 1, "RSWARNOVERDUE"},
