@@ -249,9 +249,6 @@ constexpr int kKeyDefaults = 0x5C00;      // Shift+F9
 constexpr int kKeyPurge = 0x1600;         // Alt+U
 constexpr int kKeyTransactions = 0x1400;  // Alt+T
 
-enum Message {
-};
-
 constexpr double kMaxAmountLimit = 999999999999.0;
 
 const char kYesNo[] = "\001No,Yes";

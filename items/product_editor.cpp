@@ -33,7 +33,7 @@
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
-#include "items/item_udf_companion.h"
+#include "items/item_editors.h"
 #include "items/product_defaults.h"
 #include "recman.h"
 
@@ -113,11 +113,6 @@ enum Key : int {
     kKeyDeleteInactive = 0x1600  // Alt+U
 };
 
-// Messages.
-enum Message : int {
-    kConfirmDelete = 961,
-};
-
 const char kInactiveChoices[] = "\001No,Yes";
 const char kTypeChoices[] = "\001Normal,Non-Inventory,Negative";
 const char kPrintedChoices[] = "\001Your Code,Vendor's Code,Both";
@@ -125,24 +120,9 @@ const char kYesNoChoices[] = "\001Yes,No";
 
 using text::Trim;
 
+using items::HasRight;
+using items::NotAvailable;
 using text::Put;
-
-// Whether the signed-in user holds a right (no message).
-bool HasRight(int right)
-{
-    char user[BWPS_USER_ID_SIZE + 1] = {};
-    std::memcpy(user, GetSessionPaths()->UserId, BWPS_USER_ID_SIZE);
-    return CheckUserAccess(right, 0, user, 0) != 0;
-}
-
-// The "not available" answer of a key whose screen this build lacks.
-int NotAvailable(const char* screen)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this build.", screen);
-    FxMessageBox(nullptr, text, nullptr, 0x40, 0);
-    return FX_STAY;
-}
 
 // ---- Companions: the user-defined values and the picture file.
 class PictureCompanion : public EditorCompanion {
@@ -235,7 +215,7 @@ protected:
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
         s.blankCodeMessage = 205;
-        s.deleteQuestion = kConfirmDelete;
+        s.deleteQuestion = bwps::msg::kDeleteThisProduct;
         s.menu = 317;
         s.workOnCallerRecord = true;
         s.probeLock = true;

@@ -30,7 +30,7 @@
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
-#include "items/item_udf_companion.h"
+#include "items/item_editors.h"
 #include "recman.h"
 
 namespace bwps {
@@ -72,31 +72,14 @@ enum Key : int {
     kKeyDeleteInactive = 0x1600  // Alt+U
 };
 
-enum Message : int {
-    kConfirmDelete = 965,
-};
-
 const char kYesNoChoices[] = "\001Yes,No";
 const char kInactiveChoices[] = "\001No,Yes";
 
 using text::Trim;
 
+using items::HasRight;
+using items::NotAvailable;
 using text::Put;
-
-bool HasRight(int right)
-{
-    char user[BWPS_USER_ID_SIZE + 1] = {};
-    std::memcpy(user, GetSessionPaths()->UserId, BWPS_USER_ID_SIZE);
-    return CheckUserAccess(right, 0, user, 0) != 0;
-}
-
-int NotAvailable(const char* screen)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this build.", screen);
-    FxMessageBox(nullptr, text, nullptr, 0x40, 0);
-    return FX_STAY;
-}
 
 int Ask(int message, const char* buttons, int choice)
 {
@@ -173,7 +156,7 @@ protected:
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
         s.blankCodeMessage = bwps::msg::kCodeEmpty;
-        s.deleteQuestion = kConfirmDelete;
+        s.deleteQuestion = bwps::msg::kDeleteThisService;
         s.keyOptions = 35;
         s.menu = 319;
         s.workOnCallerRecord = true;

@@ -1,17 +1,40 @@
-// The user-defined values of a product or a service: their record under
-// the item's code (the first field of either record) kept beside the item
-// by the editor frame.
-#ifndef BWPS_ITEMS_ITEM_UDF_COMPANION_H
-#define BWPS_ITEMS_ITEM_UDF_COMPANION_H
+// What the product and service editors share: their user-defined values
+// and the right and availability checks of their keys.
+#ifndef BWPS_ITEMS_ITEM_EDITORS_H
+#define BWPS_ITEMS_ITEM_EDITORS_H
 
+#include <cstdio>
 #include <cstring>
 
 #include "bwps/editor_frame.h"
 #include "bwps/files.h"
+#include "bwps/session.h"
 #include "bwps/udf.h"
+#include "bwps/users.h"
+#include "fx.h"
 
 namespace bwps::items {
 
+// Whether the signed-in user holds a right (no message).
+inline bool HasRight(int right)
+{
+    char user[BWPS_USER_ID_SIZE + 1] = {};
+    std::memcpy(user, GetSessionPaths()->UserId, BWPS_USER_ID_SIZE);
+    return CheckUserAccess(right, 0, user, 0) != 0;
+}
+
+// The "not available" answer of a key whose screen this build lacks.
+inline int NotAvailable(const char* screen)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%s is not available in this build.", screen);
+    FxMessageBox(nullptr, text, nullptr, 0x40, 0);
+    return FX_STAY;
+}
+
+// The user-defined values of a product or a service: their record under
+// the item's code (the first field of either record) kept beside the item
+// by the editor frame.
 class ItemUdfCompanion : public EditorCompanion {
 public:
     explicit ItemUdfCompanion(FileNo master) : data_(No(master)) {}
