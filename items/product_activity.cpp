@@ -262,20 +262,12 @@ bool AddHistory(uint16_t handle, FileNo file, const char* code, int32_t year, in
         std::memcpy(record.Code, key, 15);
         record.Year = year;
     }
+    // The read above left the record current on the same handle: the
+    // update applies to it.
     Table t;
     t.Borrow(file, handle);
     KeyBuffer k;
     std::memcpy(k.bytes, key, 19);
-    if (found) {
-        // The read above went through its own handle object: find the
-        // record again so that the update has it current.
-        R current;
-        Status s = t.Get(B_GET_EQUAL, k, current);
-        if (!s.Ok()) {
-            s.Report();
-            return false;
-        }
-    }
     Status s = found ? t.Update(record, &k) : t.Insert(record, &k);
     if (!s.Ok()) {
         s.Report();

@@ -124,8 +124,6 @@ const char kYesNoChoices[] = "\001Yes,No";
 
 using text::Trim;
 
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 using text::Put;
 
 // Whether the signed-in user holds a right (no message).
@@ -531,7 +529,7 @@ void ProductEditor::RecordToScreen()
     TagProduct& p = Product();
     char text[300];
     auto set = [&](int field, const char* value, size_t width) {
-        FxFieldSet(Form(), field, Text(value, width).c_str());
+        FxFieldSet(Form(), field, bwps::text::FieldTrim(value, width).c_str());
     };
     set(kCode, p.Code, sizeof p.Code);
     set(kDescription, p.Description, sizeof p.Description);
@@ -642,7 +640,7 @@ void ProductEditor::SetUnitFields()
     const TagProduct& p = Product();
     const bool free = p.Amounts[PRODUCT_QUANTITY] <= 0 && p.Amounts[PRODUCT_SECOND_QUANTITY] <= 0 &&
                       p.Amounts[PRODUCT_FURTHER_QUANTITY] <= 0 &&
-                      Text(p.MasterCode, sizeof p.MasterCode).empty();
+                      bwps::text::FieldTrim(p.MasterCode, sizeof p.MasterCode).empty();
     FxFieldSetDisplayOnly(Form(), kUnits1, free ? 0 : 1);
     FxFieldSetDisplayOnly(Form(), kUnits2, free ? 0 : 1);
 }
@@ -799,7 +797,8 @@ int ProductEditor::WeightExit()
     if (FieldText(kWeightUnit).empty()) {
         WeightUnitRecord unit{};
         if (GetWUnitDefault(&unit, units_.Handle(), 1))
-            FxFieldSet(Form(), kWeightUnit, Text(unit.code, sizeof unit.code).c_str());
+            FxFieldSet(Form(), kWeightUnit,
+                       bwps::text::FieldTrim(unit.code, sizeof unit.code).c_str());
     }
     return FX_GO_ON;
 }
@@ -921,7 +920,7 @@ int ProductEditor::CheckBeforeSave()
 
 int ProductEditor::DeleteChecks(const TagProduct& p)
 {
-    if (Text(p.Code, sizeof p.Code).empty()) {
+    if (bwps::text::FieldTrim(p.Code, sizeof p.Code).empty()) {
         ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
@@ -956,8 +955,8 @@ int ProductEditor::CheckBeforeDelete()
 
 void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, bool askActivity)
 {
-    const std::string code = Text(product.Code, sizeof product.Code);
-    const std::string note = Text(product.NoteName, sizeof product.NoteName);
+    const std::string code = bwps::text::FieldTrim(product.Code, sizeof product.Code);
+    const std::string note = bwps::text::FieldTrim(product.NoteName, sizeof product.NoteName);
     if (!note.empty() && note.find('/') == std::string::npos &&
         note.find("..") == std::string::npos) {
         std::error_code ec;
@@ -1022,21 +1021,21 @@ int ProductEditor::LookUp(int field)
         if (!FlyVendors(text[0] ? text : nullptr, 1, vendors_.Handle(), vendor, 4, 16, 13, 49,
                         nullptr, 0))
             return FX_STAY;
-        return pick(Text(reinterpret_cast<const char*>(vendor), 11).c_str());
+        return pick(bwps::text::FieldTrim(reinterpret_cast<const char*>(vendor), 11).c_str());
     }
     if (field == kWeightUnit) {
         WeightUnitRecord unit{};
         if (!FlyWUCodes(text[0] ? text : nullptr, No(FileNo::Units), 1, units_.Handle(), &unit, 5,
                         21, 10, 53))
             return FX_STAY;
-        return pick(Text(unit.code, sizeof unit.code).c_str());
+        return pick(bwps::text::FieldTrim(unit.code, sizeof unit.code).c_str());
     }
     if (field >= kPriceBreak1 && field <= kPriceBreak6) {
         uint8_t priceBreak[128] = {};
         if (!FlyPriceBreaks(text[0] ? text : nullptr, 1, priceBreaks_.Handle(), priceBreak, 4, 14,
                             13, 53, EditPriceBreaksFromList))
             return FX_STAY;
-        return pick(Text(reinterpret_cast<const char*>(priceBreak), 6).c_str());
+        return pick(bwps::text::FieldTrim(reinterpret_cast<const char*>(priceBreak), 6).c_str());
     }
     if (field == kCode)
         return LookUpCode([](const char* start, uint16_t handle, void* record) {
@@ -1050,7 +1049,7 @@ int ProductEditor::LookUp(int field)
     if (!FlyProducts(text[0] ? text : nullptr, 1, products.Handle(), &work, 4, 9, 13, 60, nullptr,
                      field == kRelated1 || field == kRelated2 ? 1 : 0))
         return FX_STAY;
-    return pick(Text(work.Code, sizeof work.Code).c_str());
+    return pick(bwps::text::FieldTrim(work.Code, sizeof work.Code).c_str());
 }
 
 // ---- keys that open other screens
@@ -1229,7 +1228,7 @@ int ProductEditor::PriceBreakKey()
     if (answer == 0)
         return FX_STAY;
     if (answer == kEditorSaved) {
-        FxFieldSet(Form(), field, Text(work.Code, sizeof work.Code).c_str());
+        FxFieldSet(Form(), field, bwps::text::FieldTrim(work.Code, sizeof work.Code).c_str());
         FxFormRedraw(Context(), Form());
     }
     return FX_LOOKUP_SET;

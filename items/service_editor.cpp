@@ -80,8 +80,6 @@ const char kInactiveChoices[] = "\001No,Yes";
 
 using text::Trim;
 
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 using text::Put;
 
 bool HasRight(int right)
@@ -119,9 +117,9 @@ void ServiceDefaults(ServiceRecord& s)
 // file (after a question unless quiet).
 void DeleteServiceSatellites(const ServiceRecord& service, bool askNotes)
 {
-    const std::string code = Text(service.Code, sizeof service.Code);
+    const std::string code = bwps::text::FieldTrim(service.Code, sizeof service.Code);
     DeleteItemDetails(0, code.c_str());
-    const std::string note = Text(service.NoteName, sizeof service.NoteName);
+    const std::string note = bwps::text::FieldTrim(service.NoteName, sizeof service.NoteName);
     // only a plain name in the folder of the file: never a path elsewhere
     if (note.empty() || note.find('/') != std::string::npos ||
         note.find('\\') != std::string::npos || note == "." || note == "..")
@@ -362,14 +360,15 @@ void ServiceEditor::RecordToScreen()
 {
     ServiceRecord& s = Service();
     char text[64];
-    FxFieldSet(Form(), kCode, Text(s.Code, sizeof s.Code).c_str());
-    FxFieldSet(Form(), kDescription, Text(s.Description, sizeof s.Description).c_str());
+    FxFieldSet(Form(), kCode, bwps::text::FieldTrim(s.Code, sizeof s.Code).c_str());
+    FxFieldSet(Form(), kDescription,
+               bwps::text::FieldTrim(s.Description, sizeof s.Description).c_str());
     PutYesNoChoice(Form(), kInactive, s.Status == 'I' ? 'Y' : 'N');
-    FxFieldSet(Form(), kAccount, Text(s.Account, sizeof s.Account).c_str());
+    FxFieldSet(Form(), kAccount, bwps::text::FieldTrim(s.Account, sizeof s.Account).c_str());
     PutYesNoChoice(Form(), kFlag89, s.Flags[0]);
     PutYesNoChoice(Form(), kFlag90, s.Flags[1]);
     PutYesNoChoice(Form(), kFlag92, s.Flags[3]);
-    FxFieldSet(Form(), kText52, Text(s.Text52, sizeof s.Text52).c_str());
+    FxFieldSet(Form(), kText52, bwps::text::FieldTrim(s.Text52, sizeof s.Text52).c_str());
     FxFieldSet(Form(), kPrice, FxFormatAmount(s.Price, text, 4));
     std::snprintf(text, sizeof text, "%d", static_cast<int>(s.UnitFactor));
     FxFieldSet(Form(), kUnitFactor, text);

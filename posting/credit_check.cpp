@@ -32,6 +32,13 @@ uint16_t H(short handle)
     return static_cast<uint16_t>(handle);
 }
 
+// Closes a handle the check opened itself.
+void CloseOwned(FileNo file, short handle)
+{
+    Table table;
+    table.Adopt(file, H(handle));
+}
+
 // The records the class keeps as bytes, seen through their layouts.
 CustomerRecord CustomerOf(const uint8_t* record)
 {
@@ -304,37 +311,37 @@ CBaseCreditCheck& CBaseCreditCheck::operator=(const CBaseCreditCheck& other)
 
 void CBaseCreditCheck::CloseOwn()
 {
-    auto close = [](short& handle, bool& own) {
+    auto close = [](FileNo file, short& handle, bool& own) {
         if (own && handle != -1)
-            BtrCloseFile(H(handle));
+            CloseOwned(file, handle);
         if (own)
             handle = -1;
         own = false;
     };
-    close(m_custHdl, m_ownCust);
-    close(m_oinvHdl, m_ownOInv);
-    close(m_oihdHdl, m_ownOIHd);
+    close(FileNo::Customers, m_custHdl, m_ownCust);
+    close(FileNo::ReceivablesOpenItems, m_oinvHdl, m_ownOInv);
+    close(FileNo::ReceivablesOpenHeaders, m_oihdHdl, m_ownOIHd);
 }
 
-static void Replace(short& handle, bool& own, short given)
+static void Replace(FileNo file, short& handle, bool& own, short given)
 {
     if (own && handle != -1)
-        BtrCloseFile(H(handle));
+        CloseOwned(file, handle);
     handle = given;
     own = false;
 }
 
 void CBaseCreditCheck::SetCustHdl(short handle)
 {
-    Replace(m_custHdl, m_ownCust, handle);
+    Replace(FileNo::Customers, m_custHdl, m_ownCust, handle);
 }
 void CBaseCreditCheck::SetOInvHdl(short handle)
 {
-    Replace(m_oinvHdl, m_ownOInv, handle);
+    Replace(FileNo::ReceivablesOpenItems, m_oinvHdl, m_ownOInv, handle);
 }
 void CBaseCreditCheck::SetOIHdHdl(short handle)
 {
-    Replace(m_oihdHdl, m_ownOIHd, handle);
+    Replace(FileNo::ReceivablesOpenHeaders, m_oihdHdl, m_ownOIHd, handle);
 }
 
 void CBaseCreditCheck::SetSysPref(const void* systemPref469)
@@ -407,22 +414,22 @@ bool CBaseCreditCheck::ReadCust()
         return false;
     if (!OpenCustomerTable())
         return false;
-    const uint16_t h = H(m_custHdl);
-    int key = 0, second = 0;
-    BtrGetDefaults(h, &key, &second);
+    Table customers = Table::Lent(FileNo::Customers, H(m_custHdl));
+    const int key = customers.Key();
     uint32_t position = 0;
-    const bool havePosition = BtrPosition(B_GET_DIRECT, h, &position) == 0;
-    BtrSetDefaults(h, 0, -1);
+    const bool havePosition = customers.Remember(position).Ok();
+    customers.SetKey(0);
     // Get equal: an unknown number is not found, never the next customer.
     char keyBuffer[256] = {};
     std::memcpy(keyBuffer, m_custNo, sizeof m_custNo);
     uint8_t record[CUSTOMER_SIZE];
-    const int status = BtrGet(B_GET_EQUAL, h, keyBuffer, record, sizeof record);
+    const Status status =
+        customers.Get(B_GET_EQUAL, keyBuffer, record, static_cast<int>(sizeof record));
     if (havePosition)
-        BtrPosition(0, h, &position);
-    BtrSetDefaults(h, key, -1);
-    if (status != 0) {
-        Status{status, B_GET_EQUAL, FileNo::Customers}.Report();
+        customers.Recall(position);
+    customers.SetKey(key);
+    if (!status.Ok()) {
+        status.Report();
         std::memset(m_custNo, 0, sizeof m_custNo);
         std::memset(m_customer, 0, sizeof m_customer);
         return false;
@@ -434,17 +441,16 @@ bool CBaseCreditCheck::ReadCust()
 double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
 {
     double total = 0;
-    const uint16_t h = H(m_oinvHdl);
-    int savedKey = 0, second = 0;
-    BtrGetDefaults(h, &savedKey, &second);
-    BtrSetDefaults(h, 0, -1);
+    Table lines = Table::Lent(FileNo::ReceivablesOpenItems, H(m_oinvHdl));
+    const int savedKey = lines.Key();
+    lines.SetKey(0);
     char key[256] = {};
     std::memcpy(key, m_custNo, sizeof m_custNo);
     char entered[12] = {};
     if (invoice != nullptr)
         std::memcpy(entered, invoice, strnlen(invoice, 11));
     TagOpenInvoice d;
-    int status = BtrGet(B_GET_GE, h, key, &d, sizeof d);
+    Status status = lines.Get(B_GET_GE, key, &d, static_cast<int>(sizeof d));
     bool inGroup = false;
     char group[11] = {};
     int32_t groupDate = 0;
@@ -454,7 +460,7 @@ double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
             total += sum - discount;
         inGroup = false;
     };
-    while (status == 0 && std::memcmp(d.Customer, m_custNo, sizeof m_custNo) == 0) {
+    while (status.Ok() && std::memcmp(d.Customer, m_custNo, sizeof m_custNo) == 0) {
         if (std::memcmp(d.Invoice, entered, 11) != 0) {
             if (!inGroup || std::memcmp(d.Invoice, group, 11) != 0) {
                 closeGroup();
@@ -472,10 +478,10 @@ double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
                 }
             }
         }
-        status = BtrGet(B_GET_NEXT, h, key, &d, sizeof d);
+        status = lines.Get(B_GET_NEXT, key, &d, static_cast<int>(sizeof d));
     }
     closeGroup();
-    BtrSetDefaults(h, savedKey, -1);
+    lines.SetKey(savedKey);
     return total;
 }
 
@@ -542,12 +548,11 @@ bool CBaseCreditCheck::CustPastDueInvoicesOk(const char* invoice, int level)
     const int32_t today = FxToday();
     if (OpenOInvoHdrTable() != 0)
         return false;
-    const uint16_t h = H(m_oihdHdl);
-    int savedKey = 0, second = 0;
-    BtrGetDefaults(h, &savedKey, &second);
+    Table headers = Table::Lent(FileNo::ReceivablesOpenHeaders, H(m_oihdHdl));
+    const int savedKey = headers.Key();
     uint32_t position = 0;
-    const bool havePosition = BtrPosition(B_GET_DIRECT, h, &position) == 0;
-    BtrSetDefaults(h, kCustomerBalanceKey, -1);
+    const bool havePosition = headers.Remember(position).Ok();
+    headers.SetKey(kCustomerBalanceKey);
     char key[256] = {};
     std::memcpy(key, m_custNo, sizeof m_custNo);
     const double least = 0.001;
@@ -556,20 +561,20 @@ bool CBaseCreditCheck::CustPastDueInvoicesOk(const char* invoice, int level)
     if (invoice != nullptr)
         std::memcpy(entered, invoice, strnlen(invoice, 11));
     TagOpenInvoiceHdr hdr;
-    int status = BtrGet(B_GET_GE, h, key, &hdr, sizeof hdr);
-    if (status != 0 && status != B_END_OF_FILE && status != B_KEY_NOT_FOUND)
-        Status{status, B_GET_GE, FileNo::ReceivablesOpenHeaders}.Report();
+    Status status = headers.Get(B_GET_GE, key, &hdr, static_cast<int>(sizeof hdr));
+    if (!status.Ok() && !status.NotFound())
+        status.Report();
     bool pastDue = false;
-    while (status == 0 && std::memcmp(hdr.Customer, m_custNo, sizeof m_custNo) == 0) {
+    while (status.Ok() && std::memcmp(hdr.Customer, m_custNo, sizeof m_custNo) == 0) {
         if (std::memcmp(hdr.Invoice, entered, 11) != 0 && hdr.Date52 < today) {
             pastDue = true;
             break;
         }
-        status = BtrGet(B_GET_NEXT, h, key, &hdr, sizeof hdr);
+        status = headers.Get(B_GET_NEXT, key, &hdr, static_cast<int>(sizeof hdr));
     }
-    BtrSetDefaults(h, savedKey, -1);
+    headers.SetKey(savedKey);
     if (havePosition)
-        BtrPosition(0, h, &position);
+        headers.Recall(position);
     if (pastDue) {
         m_problem = 2;
         m_action = Decide(level, m_keepPastDue, m_pastDueLevel, true, 0, 0);

@@ -16,6 +16,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "keys.hpp"
@@ -427,21 +429,22 @@ int sweepMarkers(const std::string& dir, time_t minAge)
 }
 
 // Before a write inside a transaction: the file joins it (0 or a status).
-// A file joining while a savepoint is set takes one too, so that undoing
-// the savepoint undoes what it wrote.
+// While a savepoint is set, a file takes one at its first write after it
+// was set, so that undoing the savepoint undoes what the file wrote since;
+// a file the unit only reads, or does not touch, takes none.
 int joinTx(Handle& h)
 {
     Tx& tx = state().tx;
     Store& f = *h.file;
-    if (!tx.active || f.inTx())
+    if (!tx.active)
         return 0;
-    int st = f.txJoin(tx.id);
-    if (st)
-        return st;
-    tx.files.push_back(h.file);
-    if (tx.savepoint && (st = f.spSet()))
-        return st;
-    return 0;
+    if (!f.inTx()) {
+        const int st = f.txJoin(tx.id);
+        if (st)
+            return st;
+        tx.files.push_back(h.file);
+    }
+    return tx.savepoint ? f.spSet() : 0;
 }
 
 // Syncs a descriptor's data to the disk; 0 or a status.
@@ -487,6 +490,30 @@ int ensureMarker(const File& first)
         s.marker.clear();
         return B_IO_ERROR;
     }
+    return 0;
+}
+
+// Syncs the first `count` files, each on a thread of its own: the disk
+// takes the flushes together instead of one after another. 0 or the first
+// status.
+int syncAll(const std::vector<File*>& files, size_t count)
+{
+    std::vector<int> status(count, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back([&files, &status, i] { status[i] = files[i]->syncCommitted(); });
+        } catch (const std::system_error&) {
+            status[i] = files[i]->syncCommitted();  // no thread to be had: here
+        }
+    }
+    if (count > 0)
+        status[0] = files[0]->syncCommitted();
+    for (std::thread& t : threads)
+        t.join();
+    for (const int one : status)
+        if (one)
+            return one;
     return 0;
 }
 
@@ -568,8 +595,8 @@ int commitTx()
             if ((st = files[committed]->txCommit()))
                 break;
     }
-    for (size_t i = 0; !st && i < committed; ++i)
-        st = files[i]->syncCommitted();
+    if (!st)
+        st = syncAll(files, committed);
     // Server files commit last, just before the commit point: a failure
     // there puts the local files back.
     if (!st)
@@ -616,16 +643,9 @@ int savepoint(int op)
     int st = 0;
     switch (op) {
         case RECMAN_SAVEPOINT_SET:
+            // Each file takes its savepoint at its next write (joinTx).
             if (tx.savepoint)
                 return B_TRANSACTION_ACTIVE;
-            for (auto& f : tx.files)
-                if (!st)
-                    st = f->spSet();
-            if (st) {
-                for (auto& f : tx.files)
-                    f->spUndo();
-                return st;
-            }
             tx.savepoint = true;
             return 0;
         case RECMAN_SAVEPOINT_RELEASE:

@@ -311,7 +311,8 @@ File::~File()
     if (readTx_)
         endReadTx();
     dropStatements();
-    for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_}) {
+    for (sqlite3_stmt** s :
+         {&begin_, &commit_, &rollback_, &spStmts_[0], &spStmts_[1], &spStmts_[2]}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -1377,13 +1378,27 @@ void File::txRollback()
     sqlite3_step(s);
 }
 
+// The savepoint statements are kept prepared: a posting run sets and
+// releases one for every sale in each file the sale writes.
+int File::spStep(int which)
+{
+    static const char* const kSql[] = {"SAVEPOINT rm_sp", "RELEASE rm_sp", "ROLLBACK TO rm_sp"};
+    sqlite3_stmt* s = prepare(spStmts_[which], kSql[which]);
+    if (!s)
+        return B_IO_ERROR;
+    StmtUse use(s);
+    const int rc = sqlite3_step(s);
+    return rc == SQLITE_DONE ? 0 : statusOf(rc);
+}
+
 int File::spSet()
 {
-    if (!txId_ || spImages_ >= 0)
+    if (!txId_)
         return B_TRANSACTION_ACTIVE;
-    const int rc = execAll(db_, "SAVEPOINT rm_sp");
-    if (rc != SQLITE_OK)
-        return statusOf(rc);
+    if (spImages_ >= 0)
+        return 0;  // set at an earlier write of the unit
+    if (const int st = spStep(0))
+        return st;
     spImages_ = long(images_.size());
     return 0;
 }
@@ -1392,9 +1407,8 @@ int File::spRelease()
 {
     if (spImages_ < 0)
         return 0;
-    const int rc = execAll(db_, "RELEASE rm_sp");
-    if (rc != SQLITE_OK)
-        return statusOf(rc);
+    if (const int st = spStep(1))
+        return st;
     spImages_ = -1;
     return 0;
 }
@@ -1404,9 +1418,11 @@ int File::spUndo()
     if (spImages_ < 0)
         return 0;
     ++writeSeq_;
-    const int rc = execAll(db_, "ROLLBACK TO rm_sp; RELEASE rm_sp");
-    if (rc != SQLITE_OK)
-        return statusOf(rc);
+    int st = spStep(2);
+    if (!st)
+        st = spStep(1);
+    if (st)
+        return st;
     while (images_.size() > size_t(spImages_)) {
         imaged_.erase(images_.back().pos);
         images_.pop_back();

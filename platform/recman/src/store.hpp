@@ -43,9 +43,10 @@
 // back, in every file the marker names, then removes the marker. Rows of a
 // transaction the marker no longer names are left-overs of one that
 // committed; they are dropped at the next transaction's first write to the
-// file. Savepoints (BtrSavepoint) are SQLite savepoints on every file of the
-// transaction; a file that joins after the savepoint was set takes one at
-// its join, and each file remembers how many before-images it held then.
+// file. Savepoints (BtrSavepoint) are SQLite savepoints, taken in each file
+// at its first write after the savepoint was set (a file the unit does not
+// write takes none), and each file remembers how many before-images it held
+// then.
 //
 // Lock bytes on the descriptor each File holds for its whole life (never a
 // second descriptor on the data file, -wal or -shm: closing any descriptor
@@ -390,6 +391,7 @@ private:
     int endKeyChange(int rc);
     void dropStatements();
     sqlite3_stmt* prepare(sqlite3_stmt*& slot, const std::string& sql);
+    int spStep(int which);  // 0 SAVEPOINT, 1 RELEASE, 2 ROLLBACK TO the unit's savepoint
     std::string keyExpr(const KeyDef& k) const;
     // After a read outside a transaction: 0 when what was read is whole,
     // 1 when it must be read again (a transaction of another process was
@@ -438,6 +440,7 @@ private:
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* spStmts_[3] = {};  // SAVEPOINT, RELEASE, ROLLBACK TO
     sqlite3_stmt* undoIns_ = nullptr;
     sqlite3_stmt* txRow_ = nullptr;
     sqlite3_stmt* readBegin_ = nullptr;

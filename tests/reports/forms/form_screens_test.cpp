@@ -200,7 +200,7 @@ TEST_F(FormScreensTest, AFormSetupWhoseNextNumberCannotBeWrittenKeepsNothingOfTh
         << t;
     other.UnlockAll();
     ASSERT_EQ(ReadStationIndexRecord("DEFAULT", &index), 0);
-    EXPECT_EQ(+index.counters[3], held.counters[3]);
+    EXPECT_EQ(+index.counters[3], +held.counters[3]);
 }
 
 TEST_F(FormScreensTest, LabelLayoutWritesTheStyleIntoTheDefaultsRecord)
