@@ -49,7 +49,9 @@ std::set<std::string> ServerFiles(const std::string& folder)
     std::set<std::string> names;
     RecmanListFiles(
         folder.c_str(),
-        [](const char* name, void* context) { static_cast<std::set<std::string>*>(context)->insert(name); },
+        [](const char* name, void* context) {
+            static_cast<std::set<std::string>*>(context)->insert(name);
+        },
         &names);
     return names;
 }
@@ -104,7 +106,8 @@ protected:
     std::string folder_;
 };
 
-class ServerConversionRun : public ServerConversionTest, public ::testing::WithParamInterface<int> {};
+class ServerConversionRun : public ServerConversionTest,
+                            public ::testing::WithParamInterface<int> {};
 
 TEST_P(ServerConversionRun, TheFilesAreConvertedOnTheServerWithTheOldOnesKeptOrRemoved)
 {
