@@ -249,9 +249,6 @@ constexpr int kKeyDefaults = 0x5C00;      // Shift+F9
 constexpr int kKeyPurge = 0x1600;         // Alt+U
 constexpr int kKeyTransactions = 0x1400;  // Alt+T
 
-enum Message {
-};
-
 constexpr double kMaxAmountLimit = 999999999999.0;
 
 const char kYesNo[] = "\001No,Yes";
@@ -296,27 +293,6 @@ private:
     CBwUDFDCV udf_;
 };
 
-// The note file goes with the deleted record (after a question when it exists).
-class NoteCompanion : public EditorCompanion {
-public:
-    explicit NoteCompanion(FileNo master) : master_(master) {}
-    bool Open() override { return true; }
-    void Close() override {}
-    void Start(const void*, bool) override {}
-    bool Save(const void*) override { return true; }
-    bool Delete(const void* record) override
-    {
-        const auto* r = static_cast<const CustomerRecord*>(record);
-        const std::string name = bwps::text::FieldTrimRight(r->NoteName, sizeof r->NoteName);
-        if (!name.empty())
-            ConfirmDeleteNoteFile(name.c_str(), No(master_));
-        return true;
-    }
-
-private:
-    FileNo master_;
-};
-
 // The session of this build has no read-only mode: every key is bound.
 constexpr bool ReadOnly()
 {
@@ -330,7 +306,14 @@ public:
     {
         auto udf = std::make_unique<UdfCompanion>(file);
         udf_ = udf.get();
-        AddCompanion(std::make_unique<NoteCompanion>(file));
+        // the note file goes with the deleted record (after a question
+        // when it exists)
+        AddCompanion(std::make_unique<AfterDeleteCompanion>([file](const void* record) {
+            const auto* r = static_cast<const CustomerRecord*>(record);
+            const std::string name = bwps::text::FieldTrimRight(r->NoteName, sizeof r->NoteName);
+            if (!name.empty())
+                ConfirmDeleteNoteFile(name.c_str(), No(file));
+        }));
         if (file == FileNo::Customers)
             AddCompanion(UdfLabelsCompanion('C'));
         AddCompanion(std::move(udf));

@@ -33,6 +33,7 @@
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
+#include "items/item_editors.h"
 #include "items/product_defaults.h"
 #include "recman.h"
 
@@ -112,11 +113,6 @@ enum Key : int {
     kKeyDeleteInactive = 0x1600  // Alt+U
 };
 
-// Messages.
-enum Message : int {
-    kConfirmDelete = 961,
-};
-
 const char kInactiveChoices[] = "\001No,Yes";
 const char kTypeChoices[] = "\001Normal,Non-Inventory,Negative";
 const char kPrintedChoices[] = "\001Your Code,Vendor's Code,Both";
@@ -124,63 +120,11 @@ const char kYesNoChoices[] = "\001Yes,No";
 
 using text::Trim;
 
+using items::HasRight;
+using items::NotAvailable;
 using text::Put;
 
-// Whether the signed-in user holds a right (no message).
-bool HasRight(int right)
-{
-    char user[BWPS_USER_ID_SIZE + 1] = {};
-    std::memcpy(user, GetSessionPaths()->UserId, BWPS_USER_ID_SIZE);
-    return CheckUserAccess(right, 0, user, 0) != 0;
-}
-
-// The "not available" answer of a key whose screen this build lacks.
-int NotAvailable(const char* screen)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this build.", screen);
-    FxMessageBox(nullptr, text, nullptr, 0x40, 0);
-    return FX_STAY;
-}
-
 // ---- Companions: the user-defined values and the picture file.
-class UdfCompanion : public EditorCompanion {
-public:
-    UdfCompanion() : data_(No(FileNo::Products)) {}
-    bool Open() override { return data_.Open(); }
-    void Close() override { data_.Close(); }
-    void Start(const void* record, bool existing) override
-    {
-        const char* code = static_cast<const TagProduct*>(record)->Code;
-        if (!existing || !data_.Find(code))
-            data_.InitStruct(code);
-    }
-    bool Save(const void* record) override
-    {
-        Recode(record);
-        return data_.Save();
-    }
-    bool Delete(const void* record) override
-    {
-        Recode(record);
-        return data_.Delete();
-    }
-    CBwUDFDPS& Data() { return data_; }
-
-private:
-    // The record may have been started before its code was typed.
-    void Recode(const void* record)
-    {
-        const TagUDFDataPS values = data_.Record();
-        data_.InitStruct(static_cast<const TagProduct*>(record)->Code);
-        TagUDFDataPS& r = data_.Record();
-        std::memcpy(reinterpret_cast<char*>(&r) + data_.GetCodeSize(),
-                    reinterpret_cast<const char*>(&values) + data_.GetCodeSize(),
-                    sizeof r - data_.GetCodeSize());
-    }
-    CBwUDFDPS data_;
-};
-
 class PictureCompanion : public EditorCompanion {
 public:
     bool Open() override { return table_.Open(); }
@@ -216,35 +160,20 @@ private:
     CBwProdPictureTable table_;
 };
 
-class ProductEditor;
-
-// What goes with a deleted product besides its companion records: its note
-// file, its item descriptions and, when the user agrees, its activity.
-class SatelliteCompanion : public EditorCompanion {
-public:
-    explicit SatelliteCompanion(ProductEditor* editor) : editor_(editor) {}
-    bool Open() override { return true; }
-    void Close() override {}
-    void Start(const void*, bool) override {}
-    bool Save(const void*) override { return true; }
-    bool Delete(const void* record) override;
-
-private:
-    ProductEditor* editor_;
-};
-
 class ProductEditor : public EditorFrame {
 public:
     explicit ProductEditor(TagLookUp* caller) : EditorFrame(MakeSpec(), caller)
     {
         AddCompanion(UdfLabelsCompanion('P'));
-        auto udf = std::make_unique<UdfCompanion>();
+        auto udf = std::make_unique<items::ItemUdfCompanion>(FileNo::Products);
         udf_ = udf.get();
         AddCompanion(std::move(udf));
         auto pictures = std::make_unique<PictureCompanion>();
         pictures_ = pictures.get();
         AddCompanion(std::move(pictures));
-        AddCompanion(std::make_unique<SatelliteCompanion>(this));
+        AddCompanion(std::make_unique<AfterDeleteCompanion>([this](const void* record) {
+            DeleteSatellites(*static_cast<const TagProduct*>(record), true, true);
+        }));
     }
 
     // ---- field exits
@@ -286,7 +215,7 @@ protected:
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
         s.blankCodeMessage = 205;
-        s.deleteQuestion = kConfirmDelete;
+        s.deleteQuestion = bwps::msg::kDeleteThisProduct;
         s.menu = 317;
         s.workOnCallerRecord = true;
         s.probeLock = true;
@@ -324,7 +253,7 @@ private:
     std::string FieldText(int field) { return Trim(FxFieldGet(Form(), field)); }
     void ShowNumber(int field, const char* picture, int pack, double value);
 
-    UdfCompanion* udf_ = nullptr;
+    items::ItemUdfCompanion* udf_ = nullptr;
     PictureCompanion* pictures_ = nullptr;
     TagProduct defaults_{};
     bool interfaced_ = false;
@@ -982,12 +911,6 @@ void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, b
         if (choice == 1)
             DeleteProductActivity(code.c_str(), activity_.Handle());
     }
-}
-
-bool SatelliteCompanion::Delete(const void* record)
-{
-    editor_->DeleteSatellites(*static_cast<const TagProduct*>(record), true, true);
-    return true;
 }
 
 // ---- lookups

@@ -262,19 +262,19 @@ CBaseCreditCheck::CBaseCreditCheck() : CBaseCreditCheck(-1, -1, -1) {}
 
 CBaseCreditCheck::CBaseCreditCheck(short custHdl, short oinvHdl, short oihdHdl)
 {
-    std::memset(m_custNo, 0, sizeof m_custNo);
-    m_custHdl = custHdl;
-    m_oinvHdl = oinvHdl;
-    m_oihdHdl = oihdHdl;
-    m_ownCust = m_ownOInv = m_ownOIHd = false;
-    std::memset(m_customer, 0, sizeof m_customer);
-    std::memset(m_sysPref, 0, sizeof m_sysPref);
-    m_problem = 0;
-    m_action = 0;
-    m_creditLevel = -1;
-    m_pastDueLevel = -1;
-    m_batch = false;
-    m_keepCredit = m_keepPastDue = false;
+    std::memset(custNo_, 0, sizeof custNo_);
+    custHdl_ = custHdl;
+    oinvHdl_ = oinvHdl;
+    oihdHdl_ = oihdHdl;
+    ownCust_ = ownOInv_ = ownOIHd_ = false;
+    std::memset(customer_, 0, sizeof customer_);
+    std::memset(sysPref_, 0, sizeof sysPref_);
+    problem_ = 0;
+    action_ = 0;
+    creditLevel_ = -1;
+    pastDueLevel_ = -1;
+    batch_ = false;
+    keepCredit_ = keepPastDue_ = false;
 }
 
 CBaseCreditCheck::~CBaseCreditCheck()
@@ -292,20 +292,20 @@ CBaseCreditCheck& CBaseCreditCheck::operator=(const CBaseCreditCheck& other)
     if (this == &other)
         return *this;
     CloseOwn();
-    std::memcpy(m_custNo, other.m_custNo, sizeof m_custNo);
-    m_custHdl = other.m_custHdl;
-    m_oinvHdl = other.m_oinvHdl;
-    m_oihdHdl = other.m_oihdHdl;
-    m_ownCust = m_ownOInv = m_ownOIHd = false;
-    std::memcpy(m_customer, other.m_customer, sizeof m_customer);
-    std::memcpy(m_sysPref, other.m_sysPref, sizeof m_sysPref);
-    m_problem = other.m_problem;
-    m_action = other.m_action;
-    m_creditLevel = other.m_creditLevel;
-    m_pastDueLevel = other.m_pastDueLevel;
-    m_batch = other.m_batch;
-    m_keepCredit = other.m_keepCredit;
-    m_keepPastDue = other.m_keepPastDue;
+    std::memcpy(custNo_, other.custNo_, sizeof custNo_);
+    custHdl_ = other.custHdl_;
+    oinvHdl_ = other.oinvHdl_;
+    oihdHdl_ = other.oihdHdl_;
+    ownCust_ = ownOInv_ = ownOIHd_ = false;
+    std::memcpy(customer_, other.customer_, sizeof customer_);
+    std::memcpy(sysPref_, other.sysPref_, sizeof sysPref_);
+    problem_ = other.problem_;
+    action_ = other.action_;
+    creditLevel_ = other.creditLevel_;
+    pastDueLevel_ = other.pastDueLevel_;
+    batch_ = other.batch_;
+    keepCredit_ = other.keepCredit_;
+    keepPastDue_ = other.keepPastDue_;
     return *this;
 }
 
@@ -318,9 +318,9 @@ void CBaseCreditCheck::CloseOwn()
             handle = -1;
         own = false;
     };
-    close(FileNo::Customers, m_custHdl, m_ownCust);
-    close(FileNo::ReceivablesOpenItems, m_oinvHdl, m_ownOInv);
-    close(FileNo::ReceivablesOpenHeaders, m_oihdHdl, m_ownOIHd);
+    close(FileNo::Customers, custHdl_, ownCust_);
+    close(FileNo::ReceivablesOpenItems, oinvHdl_, ownOInv_);
+    close(FileNo::ReceivablesOpenHeaders, oihdHdl_, ownOIHd_);
 }
 
 static void Replace(FileNo file, short& handle, bool& own, short given)
@@ -333,49 +333,49 @@ static void Replace(FileNo file, short& handle, bool& own, short given)
 
 void CBaseCreditCheck::SetCustHdl(short handle)
 {
-    Replace(FileNo::Customers, m_custHdl, m_ownCust, handle);
+    Replace(FileNo::Customers, custHdl_, ownCust_, handle);
 }
 void CBaseCreditCheck::SetOInvHdl(short handle)
 {
-    Replace(FileNo::ReceivablesOpenItems, m_oinvHdl, m_ownOInv, handle);
+    Replace(FileNo::ReceivablesOpenItems, oinvHdl_, ownOInv_, handle);
 }
 void CBaseCreditCheck::SetOIHdHdl(short handle)
 {
-    Replace(FileNo::ReceivablesOpenHeaders, m_oihdHdl, m_ownOIHd, handle);
+    Replace(FileNo::ReceivablesOpenHeaders, oihdHdl_, ownOIHd_, handle);
 }
 
 void CBaseCreditCheck::SetSysPref(const void* systemPref469)
 {
     if (systemPref469 != nullptr)
-        std::memcpy(m_sysPref, systemPref469, sizeof m_sysPref);
+        std::memcpy(sysPref_, systemPref469, sizeof sysPref_);
 }
 
 void CBaseCreditCheck::SetBatchProcess(bool batch)
 {
-    m_batch = batch;
-    m_keepCredit = batch;
-    m_keepPastDue = batch;
+    batch_ = batch;
+    keepCredit_ = batch;
+    keepPastDue_ = batch;
 }
 
 bool CBaseCreditCheck::SetCustNo(const char* number)
 {
-    std::memset(m_custNo, 0, sizeof m_custNo);
+    std::memset(custNo_, 0, sizeof custNo_);
     if (number != nullptr)
-        std::memcpy(m_custNo, number, strnlen(number, sizeof m_custNo - 1));
+        std::memcpy(custNo_, number, strnlen(number, sizeof custNo_ - 1));
     return ReadCust();
 }
 
 int CBaseCreditCheck::GetProblem() const
 {
-    return m_problem;
+    return problem_;
 }
 int CBaseCreditCheck::GetAction() const
 {
-    return m_action;
+    return action_;
 }
 const char* CBaseCreditCheck::GetCustNo() const
 {
-    return m_custNo;
+    return custNo_;
 }
 
 static int OpenInto(FileNo file, short& handle, bool& own)
@@ -395,33 +395,33 @@ static int OpenInto(FileNo file, short& handle, bool& own)
 
 bool CBaseCreditCheck::OpenCustomerTable()
 {
-    return OpenInto(FileNo::Customers, m_custHdl, m_ownCust) == 0;
+    return OpenInto(FileNo::Customers, custHdl_, ownCust_) == 0;
 }
 
 int CBaseCreditCheck::OpenOInvoiceTable()
 {
-    return OpenInto(FileNo::ReceivablesOpenItems, m_oinvHdl, m_ownOInv);
+    return OpenInto(FileNo::ReceivablesOpenItems, oinvHdl_, ownOInv_);
 }
 
 int CBaseCreditCheck::OpenOInvoHdrTable()
 {
-    return OpenInto(FileNo::ReceivablesOpenHeaders, m_oihdHdl, m_ownOIHd);
+    return OpenInto(FileNo::ReceivablesOpenHeaders, oihdHdl_, ownOIHd_);
 }
 
 bool CBaseCreditCheck::ReadCust()
 {
-    if (Empty(m_custNo, sizeof m_custNo))
+    if (Empty(custNo_, sizeof custNo_))
         return false;
     if (!OpenCustomerTable())
         return false;
-    Table customers = Table::Lent(FileNo::Customers, H(m_custHdl));
+    Table customers = Table::Lent(FileNo::Customers, H(custHdl_));
     const int key = customers.Key();
     uint32_t position = 0;
     const bool havePosition = customers.Remember(position).Ok();
     customers.SetKey(0);
     // Get equal: an unknown number is not found, never the next customer.
     char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, m_custNo, sizeof m_custNo);
+    std::memcpy(keyBuffer, custNo_, sizeof custNo_);
     uint8_t record[CUSTOMER_SIZE];
     const Status status =
         customers.Get(B_GET_EQUAL, keyBuffer, record, static_cast<int>(sizeof record));
@@ -430,22 +430,22 @@ bool CBaseCreditCheck::ReadCust()
     customers.SetKey(key);
     if (!status.Ok()) {
         status.Report();
-        std::memset(m_custNo, 0, sizeof m_custNo);
-        std::memset(m_customer, 0, sizeof m_customer);
+        std::memset(custNo_, 0, sizeof custNo_);
+        std::memset(customer_, 0, sizeof customer_);
         return false;
     }
-    std::memcpy(m_customer, record, sizeof m_customer);
+    std::memcpy(customer_, record, sizeof customer_);
     return true;
 }
 
 double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
 {
     double total = 0;
-    Table lines = Table::Lent(FileNo::ReceivablesOpenItems, H(m_oinvHdl));
+    Table lines = Table::Lent(FileNo::ReceivablesOpenItems, H(oinvHdl_));
     const int savedKey = lines.Key();
     lines.SetKey(0);
     char key[256] = {};
-    std::memcpy(key, m_custNo, sizeof m_custNo);
+    std::memcpy(key, custNo_, sizeof custNo_);
     char entered[12] = {};
     if (invoice != nullptr)
         std::memcpy(entered, invoice, strnlen(invoice, 11));
@@ -460,7 +460,7 @@ double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
             total += sum - discount;
         inGroup = false;
     };
-    while (status.Ok() && std::memcmp(d.Customer, m_custNo, sizeof m_custNo) == 0) {
+    while (status.Ok() && std::memcmp(d.Customer, custNo_, sizeof custNo_) == 0) {
         if (std::memcmp(d.Invoice, entered, 11) != 0) {
             if (!inGroup || std::memcmp(d.Invoice, group, 11) != 0) {
                 closeGroup();
@@ -494,21 +494,21 @@ int CBaseCreditCheck::Decide(int level, bool keep, int32_t& stored, bool pastDue
         return level == 0 ? 0 : 1;
     const bool error = level >= 3;
     const bool overrideAllowed =
-        !error || PrefOf(m_sysPref).Options[OPTION_CREDIT_NO_OVERRIDE] != 'N';
+        !error || PrefOf(sysPref_).Options[OPTION_CREDIT_NO_OVERRIDE] != 'N';
     bool goOn = false;
     if (pastDue) {
         const char* name = !error            ? "RSWARNOVERDUE"
                            : overrideAllowed ? "RSERROVERDUE"
                                              : "RSERROVERDUE2";
         goOn = RunCheckScreen(name, error ? kPastDueError : kPastDueWarning, 6, 1, error ? 2 : 1,
-                              nullptr, m_custNo, m_sysPref, m_oihdHdl, overrideAllowed);
+                              nullptr, custNo_, sysPref_, oihdHdl_, overrideAllowed);
     } else {
         const char* name = !error            ? "RSWARNCREDITLIMIT"
                            : overrideAllowed ? "RSERRCREDITLIMIT"
                                              : "RSERRCREDITLIMIT2";
         const double amounts[3] = {limit, exposure, limit - exposure};
         goOn = RunCheckScreen(name, error ? kCreditError : kCreditWarning, 8, 4, error ? 5 : 4,
-                              amounts, m_custNo, m_sysPref, m_oihdHdl, overrideAllowed);
+                              amounts, custNo_, sysPref_, oihdHdl_, overrideAllowed);
     }
     if (keep)
         stored = goOn ? 1 : 0;
@@ -517,8 +517,8 @@ int CBaseCreditCheck::Decide(int level, bool keep, int32_t& stored, bool pastDue
 
 bool CBaseCreditCheck::CustAvailableCreditOk(double amount, const char* invoice, int level)
 {
-    m_problem = 0;
-    if (Empty(m_custNo, sizeof m_custNo))
+    problem_ = 0;
+    if (Empty(custNo_, sizeof custNo_))
         return false;
     // An amount that is not a number cannot be checked (never accepted).
     if (!std::isfinite(amount))
@@ -526,35 +526,35 @@ bool CBaseCreditCheck::CustAvailableCreditOk(double amount, const char* invoice,
     if (OpenOInvoiceTable() != 0)
         return false;
     const double unposted = CalcOpenInvNoPosted(invoice, 0);
-    const CustomerRecord customer = CustomerOf(m_customer);
+    const CustomerRecord customer = CustomerOf(customer_);
     const double limit = customer.CreditLimit;
     const double exposure = unposted + customer.Balance;
     // Compared in cents: a sale of exactly the available credit passes.
     if (FxRound(limit - exposure, 2) >= FxRound(amount, 2)) {
-        m_problem = 1;
-        m_action = 1;
+        problem_ = 1;
+        action_ = 1;
         return true;
     }
-    m_problem = 2;
-    m_action = Decide(level, m_keepCredit, m_creditLevel, false, limit, exposure);
+    problem_ = 2;
+    action_ = Decide(level, keepCredit_, creditLevel_, false, limit, exposure);
     return true;
 }
 
 bool CBaseCreditCheck::CustPastDueInvoicesOk(const char* invoice, int level)
 {
-    m_problem = 0;
-    if (Empty(m_custNo, sizeof m_custNo))
+    problem_ = 0;
+    if (Empty(custNo_, sizeof custNo_))
         return false;
     const int32_t today = FxToday();
     if (OpenOInvoHdrTable() != 0)
         return false;
-    Table headers = Table::Lent(FileNo::ReceivablesOpenHeaders, H(m_oihdHdl));
+    Table headers = Table::Lent(FileNo::ReceivablesOpenHeaders, H(oihdHdl_));
     const int savedKey = headers.Key();
     uint32_t position = 0;
     const bool havePosition = headers.Remember(position).Ok();
     headers.SetKey(kCustomerBalanceKey);
     char key[256] = {};
-    std::memcpy(key, m_custNo, sizeof m_custNo);
+    std::memcpy(key, custNo_, sizeof custNo_);
     const double least = 0.001;
     std::memcpy(key + 11, &least, sizeof least);
     char entered[12] = {};
@@ -565,7 +565,7 @@ bool CBaseCreditCheck::CustPastDueInvoicesOk(const char* invoice, int level)
     if (!status.Ok() && !status.NotFound())
         status.Report();
     bool pastDue = false;
-    while (status.Ok() && std::memcmp(hdr.Customer, m_custNo, sizeof m_custNo) == 0) {
+    while (status.Ok() && std::memcmp(hdr.Customer, custNo_, sizeof custNo_) == 0) {
         if (std::memcmp(hdr.Invoice, entered, 11) != 0 && hdr.Date52 < today) {
             pastDue = true;
             break;
@@ -576,11 +576,11 @@ bool CBaseCreditCheck::CustPastDueInvoicesOk(const char* invoice, int level)
     if (havePosition)
         headers.Recall(position);
     if (pastDue) {
-        m_problem = 2;
-        m_action = Decide(level, m_keepPastDue, m_pastDueLevel, true, 0, 0);
+        problem_ = 2;
+        action_ = Decide(level, keepPastDue_, pastDueLevel_, true, 0, 0);
     } else {
-        m_problem = 1;
-        m_action = 1;
+        problem_ = 1;
+        action_ = 1;
     }
     return true;
 }

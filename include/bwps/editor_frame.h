@@ -73,6 +73,7 @@
 #define BWPS_EDITOR_FRAME_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -157,6 +158,26 @@ struct EditorContext {
 // The store's labels of one kind of user-defined fields ('C', 'P', 'S'):
 // the label manager started for the kind while the editor runs.
 BWPS_EXPORT std::unique_ptr<EditorCompanion> UdfLabelsCompanion(char entity);
+
+// What goes with a deleted record besides its companion records (its note
+// file, its descriptions, its activity): the work runs after the record was
+// deleted; nothing is kept beside the record otherwise.
+class BWPS_EXPORT AfterDeleteCompanion : public EditorCompanion {
+public:
+    explicit AfterDeleteCompanion(std::function<void(const void*)> work) : work_(std::move(work)) {}
+    bool Open() override { return true; }
+    void Close() override {}
+    void Start(const void*, bool) override {}
+    bool Save(const void*) override { return true; }
+    bool Delete(const void* record) override
+    {
+        work_(record);
+        return true;
+    }
+
+private:
+    std::function<void(const void*)> work_;
+};
 
 class BWPS_EXPORT EditorFrame {
 public:
