@@ -40,10 +40,6 @@ constexpr int kAddrSave = 0x4400;    // F10
 
 const char kYesNo[] = "\001Yes,No";
 
-constexpr auto Text = [](const char* field, size_t width) {
-    return text::FieldTrimRight(field, width);
-};
-
 using text::Put;
 
 // What the list's callbacks share: the filter and the list's own settings.
@@ -185,22 +181,27 @@ void RecordToScreen(AddressScreen& s)
 {
     const TagAltAddress& r = *s.record;
     for (int i = 0; i < 4; ++i)
-        FxFieldSet(&s.form, kLine1 + i, Text(r.Lines[i], sizeof r.Lines[i]).c_str());
-    FxFieldSet(&s.form, kLine5, Text(r.Line5, sizeof r.Line5).c_str());
-    FxFieldSet(&s.form, kCity, Text(r.City, sizeof r.City).c_str());
-    FxFieldSet(&s.form, kState, Text(r.State, sizeof r.State).c_str());
-    FxFieldSet(&s.form, kZip, Text(r.Zip, sizeof r.Zip).c_str());
+        FxFieldSet(&s.form, kLine1 + i,
+                   bwps::text::FieldTrimRight(r.Lines[i], sizeof r.Lines[i]).c_str());
+    FxFieldSet(&s.form, kLine5, bwps::text::FieldTrimRight(r.Line5, sizeof r.Line5).c_str());
+    FxFieldSet(&s.form, kCity, bwps::text::FieldTrimRight(r.City, sizeof r.City).c_str());
+    FxFieldSet(&s.form, kState, bwps::text::FieldTrimRight(r.State, sizeof r.State).c_str());
+    FxFieldSet(&s.form, kZip, bwps::text::FieldTrimRight(r.Zip, sizeof r.Zip).c_str());
     for (int i = 0; i < 3; ++i)
-        FxFieldSet(&s.form, kPhone1 + i, Text(r.Phones[i], sizeof r.Phones[i]).c_str());
-    FxFieldSet(&s.form, kFurther, Text(r.Further, sizeof r.Further).c_str());
-    FxFieldSet(&s.form, kShipVia, Text(r.ShipVia, sizeof r.ShipVia).c_str());
-    FxFieldSet(&s.form, kSecondCode, Text(r.SecondCode, sizeof r.SecondCode).c_str());
+        FxFieldSet(&s.form, kPhone1 + i,
+                   bwps::text::FieldTrimRight(r.Phones[i], sizeof r.Phones[i]).c_str());
+    FxFieldSet(&s.form, kFurther, bwps::text::FieldTrimRight(r.Further, sizeof r.Further).c_str());
+    FxFieldSet(&s.form, kShipVia, bwps::text::FieldTrimRight(r.ShipVia, sizeof r.ShipVia).c_str());
+    FxFieldSet(&s.form, kSecondCode,
+               bwps::text::FieldTrimRight(r.SecondCode, sizeof r.SecondCode).c_str());
     FxChoiceSet(&s.form, kDefault, r.Default == 'Y' ? 1 : 2);
 }
 
 void ScreenToRecord(AddressScreen& s, TagAltAddress& r)
 {
-    auto get = [&s](int field) { return Text(FxFieldGet(&s.form, field), 64); };
+    auto get = [&s](int field) {
+        return bwps::text::FieldTrimRight(FxFieldGet(&s.form, field), 64);
+    };
     for (int i = 0; i < 4; ++i)
         Put(r.Lines[i], sizeof r.Lines[i], get(kLine1 + i));
     Put(r.Line5, sizeof r.Line5, get(kLine5));
@@ -300,12 +301,13 @@ int OnShipViaLookUp(void* context)
         opened.Report();
         return FX_STAY;
     }
-    const std::string start = Text(FxFieldGet(&s.form, kShipVia), 32);
+    const std::string start = bwps::text::FieldTrimRight(FxFieldGet(&s.form, kShipVia), 32);
     ShipViaRecord picked{};
     if (!FlyShipVia(start.empty() ? nullptr : start.c_str(), 0, shipVia.Handle(), &picked, 5, 6, 13,
                     67, EditShipViaFromList))
         return FX_STAY;
-    FxFieldSet(&s.form, kShipVia, Text(picked.Code, sizeof picked.Code).c_str());
+    FxFieldSet(&s.form, kShipVia,
+               bwps::text::FieldTrimRight(picked.Code, sizeof picked.Code).c_str());
     return FX_LOOKUP_SET;
 }
 

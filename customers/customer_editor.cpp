@@ -38,10 +38,6 @@ namespace bwps::customers {
 
 namespace {
 
-constexpr auto Text = [](const char* field, size_t width) {
-    return text::FieldTrimRight(field, width);
-};
-
 using text::Put;
 
 }  // namespace
@@ -146,7 +142,8 @@ CustomerRecord ReadCustomerDefaults(Table& general)
     constexpr int kReceivables = 1;  // the account at 28
     char account[sizeof defaults.Account] = {};
     std::memcpy(account, iface.Accounts[kReceivables], sizeof account - 1);
-    Put(defaults.Account, sizeof defaults.Account, Text(account, sizeof account).c_str());
+    Put(defaults.Account, sizeof defaults.Account,
+        bwps::text::FieldTrimRight(account, sizeof account).c_str());
     return defaults;
 }
 
@@ -252,9 +249,6 @@ constexpr int kKeyDefaults = 0x5C00;      // Shift+F9
 constexpr int kKeyPurge = 0x1600;         // Alt+U
 constexpr int kKeyTransactions = 0x1400;  // Alt+T
 
-enum Message {
-};
-
 constexpr double kMaxAmountLimit = 999999999999.0;
 
 const char kYesNo[] = "\001No,Yes";
@@ -299,27 +293,6 @@ private:
     CBwUDFDCV udf_;
 };
 
-// The note file goes with the deleted record (after a question when it exists).
-class NoteCompanion : public EditorCompanion {
-public:
-    explicit NoteCompanion(FileNo master) : master_(master) {}
-    bool Open() override { return true; }
-    void Close() override {}
-    void Start(const void*, bool) override {}
-    bool Save(const void*) override { return true; }
-    bool Delete(const void* record) override
-    {
-        const auto* r = static_cast<const CustomerRecord*>(record);
-        const std::string name = Text(r->NoteName, sizeof r->NoteName);
-        if (!name.empty())
-            ConfirmDeleteNoteFile(name.c_str(), No(master_));
-        return true;
-    }
-
-private:
-    FileNo master_;
-};
-
 // The session of this build has no read-only mode: every key is bound.
 constexpr bool ReadOnly()
 {
@@ -333,7 +306,14 @@ public:
     {
         auto udf = std::make_unique<UdfCompanion>(file);
         udf_ = udf.get();
-        AddCompanion(std::make_unique<NoteCompanion>(file));
+        // the note file goes with the deleted record (after a question
+        // when it exists)
+        AddCompanion(std::make_unique<AfterDeleteCompanion>([file](const void* record) {
+            const auto* r = static_cast<const CustomerRecord*>(record);
+            const std::string name = bwps::text::FieldTrimRight(r->NoteName, sizeof r->NoteName);
+            if (!name.empty())
+                ConfirmDeleteNoteFile(name.c_str(), No(file));
+        }));
         if (file == FileNo::Customers)
             AddCompanion(UdfLabelsCompanion('C'));
         AddCompanion(std::move(udf));
@@ -384,11 +364,12 @@ public:
         if (!ReadByCode(code, &r, 0))
             return FX_STAY;
         char name[32] = {};
-        std::snprintf(name, sizeof name, "%s", Text(r.NoteName, sizeof r.NoteName).c_str());
+        std::snprintf(name, sizeof name, "%s",
+                      bwps::text::FieldTrimRight(r.NoteName, sizeof r.NoteName).c_str());
         EditRecordNotes(name, code.c_str(), No(master_));
         if (!ReadByCode(code, &r, 0))
             return FX_STAY;
-        if (Text(r.NoteName, sizeof r.NoteName) != name) {
+        if (bwps::text::FieldTrimRight(r.NoteName, sizeof r.NoteName) != name) {
             Put(r.NoteName, sizeof r.NoteName, name);
             KeyBuffer key;
             std::memcpy(key.bytes, r.Code, sizeof r.Code);
@@ -416,7 +397,7 @@ public:
             ShowMessage(bwps::msg::kCashBalances, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        if (Text(Customer().TermsCode, sizeof Customer().TermsCode).empty()) {
+        if (bwps::text::FieldTrimRight(Customer().TermsCode, sizeof Customer().TermsCode).empty()) {
             ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
             FxFocusField(Form(), kTermsCode);
             return FX_STAY_FOCUSED;
@@ -431,7 +412,7 @@ public:
         if (!ReadByCode(RecordCode(), &r, B_LOCK_MULTI_NOWAIT))
             return FX_STAY;
         TagTermsRecord terms{};
-        ReadTerms(Text(r.TermsCode, sizeof r.TermsCode), &terms, false);
+        ReadTerms(bwps::text::FieldTrimRight(r.TermsCode, sizeof r.TermsCode), &terms, false);
         if (RSEditCVBal(master_ == FileNo::Customers ? 1 : 0, File().Handle(),
                         openInvoices_.Handle(), accounts_.Handle(), &terms, &r) != 0) {
             std::memcpy(Record(), &r, sizeof r);
@@ -447,7 +428,7 @@ public:
     int CodeEditorKey()
     {
         const int field = Form()->currentField;
-        const std::string typed = Text(FxFieldGet(Form(), field), 64);
+        const std::string typed = bwps::text::FieldTrimRight(FxFieldGet(Form(), field), 64);
         switch (field) {
             case kTaxCode: {
                 TaxRecord t{};
@@ -455,7 +436,8 @@ public:
                 if (!RunNested(FileNo::TaxTable, taxes_, &t, sizeof t, kEditorEdit,
                                EditTaxCodeFromList))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
                 CheckTax();
                 return FX_LOOKUP_SET;
             }
@@ -467,7 +449,8 @@ public:
                 if (!RunNested(FileNo::Terms, terms_, &t, sizeof t, kEditorEdit,
                                EditTermsCodeFromList))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
                 CheckTerms();
                 return FX_LOOKUP_SET;
             }
@@ -479,7 +462,8 @@ public:
                 EditorCaller caller{messages_.Handle(), &m, &word};
                 if (RSEditMsgCodeFor(&caller) != FX_KEY_F10)
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(m.Code, sizeof m.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(m.Code, sizeof m.Code).c_str());
                 return FX_LOOKUP_SET;
             }
             case kSalesperson: {
@@ -488,7 +472,8 @@ public:
                 if (!RunNested(FileNo::Salespersons, salespersons_, &p, sizeof p, kEditorEdit,
                                RSEditSPerNoTrack))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(p.Code, sizeof p.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(p.Code, sizeof p.Code).c_str());
                 CheckSalesperson();
                 return FX_LOOKUP_SET;
             }
@@ -859,7 +844,7 @@ protected:
     {
         const CustomerRecord& r = Customer();
         auto set = [this](int field, const char* text, size_t width) {
-            FxFieldSet(Form(), field, Text(text, width).c_str());
+            FxFieldSet(Form(), field, bwps::text::FieldTrimRight(text, width).c_str());
         };
         set(kCode, r.Code, sizeof r.Code);
         set(kName, r.Name, sizeof r.Name);
@@ -933,7 +918,7 @@ protected:
         if (r.AccountType != 'B' && r.AccountType != 'C')
             r.AccountType = 'O';
         // the interface code is kept blank-padded to its five characters
-        std::string iface = Text(FxFieldGet(Form(), kInterfaceCode), 64);
+        std::string iface = bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64);
         if (!iface.empty())
             iface.resize(5, ' ');
         Put(r.InterfaceCode, sizeof r.InterfaceCode, iface.c_str());
@@ -961,7 +946,7 @@ protected:
     {
         CustomerRecord& r = Customer();
         if (Interfaced() && GetInterfaceFlag() == 'C') {
-            if (Text(FxFieldGet(Form(), kInterfaceCode), 64).empty())
+            if (bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64).empty())
                 return Refuse(bwps::msg::kNoInterfaceCode, kInterfaceCode);
             char department[16] = {};
             std::snprintf(department, sizeof department, "%s", FxFieldGet(Form(), kInterfaceCode));
@@ -990,14 +975,14 @@ protected:
         }
         if (r.AccountType != 'C') {
             const bool required = Interfaced();
-            if (Text(r.TaxCode, sizeof r.TaxCode).empty()) {
+            if (bwps::text::FieldTrimRight(r.TaxCode, sizeof r.TaxCode).empty()) {
                 if (required)
                     return Refuse(bwps::msg::kNoTax, kTaxCode);
             } else if (CheckTax() != FX_GO_ON) {
                 FxFocusField(Form(), kTaxCode);
                 return FX_STAY_FOCUSED;
             }
-            if (Text(r.TermsCode, sizeof r.TermsCode).empty()) {
+            if (bwps::text::FieldTrimRight(r.TermsCode, sizeof r.TermsCode).empty()) {
                 if (required)
                     return Refuse(bwps::msg::kNoTerms, kTermsCode);
             } else if (CheckTerms() != FX_GO_ON) {
@@ -1005,7 +990,7 @@ protected:
                 return FX_STAY_FOCUSED;
             }
         }
-        const std::string message = Text(r.MessageCode, sizeof r.MessageCode);
+        const std::string message = bwps::text::FieldTrimRight(r.MessageCode, sizeof r.MessageCode);
         if (!message.empty()) {
             MessageCodeRecord m{};
             const Status s = messages_.Find(MessageKey(message), m);
@@ -1016,8 +1001,9 @@ protected:
                 return FX_STAY;
             }
         }
-        const std::string ledger = Text(r.LedgerAccount, sizeof r.LedgerAccount);
-        const std::string account = Text(r.Account, sizeof r.Account);
+        const std::string ledger =
+            bwps::text::FieldTrimRight(r.LedgerAccount, sizeof r.LedgerAccount);
+        const std::string account = bwps::text::FieldTrimRight(r.Account, sizeof r.Account);
         if (!ledger.empty() && ledger == account)
             return Refuse(bwps::msg::kSameAccounts, kLedgerAccount);
         if (!ledger.empty() && CheckLedgerAccount() != FX_GO_ON) {
@@ -1061,7 +1047,7 @@ protected:
 
     int LookUp(int field) override
     {
-        std::string text = Text(FxFieldGet(Form(), field), 64);
+        std::string text = bwps::text::FieldTrimRight(FxFieldGet(Form(), field), 64);
         const char* start = text.empty() ? nullptr : text.c_str();
         switch (field) {
             case kCode:
@@ -1078,7 +1064,8 @@ protected:
                 TagAccount a{};
                 if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(a.Number, sizeof a.Number).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(a.Number, sizeof a.Number).c_str());
                 char department[16] = {};
                 std::snprintf(department, sizeof department, "%s", FxFieldGet(Form(), field));
                 if (!ValidateInterfaceAccounts(accounts_.Handle(), department, &a))
@@ -1090,7 +1077,8 @@ protected:
                 TagAccount a{};
                 if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(a.Number, sizeof a.Number).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(a.Number, sizeof a.Number).c_str());
                 if (field == kLedgerAccount)
                     CheckLedgerAccount();
                 return FX_LOOKUP_SET;
@@ -1099,7 +1087,8 @@ protected:
                 TaxRecord t{};
                 if (!FlyTaxes(start, 0, taxes_.Handle(), &t, 4, 28, 13, 38, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
                 CheckTax();
                 return FX_LOOKUP_SET;
             }
@@ -1107,7 +1096,8 @@ protected:
                 TagTermsRecord t{};
                 if (!FlyTerms(start, 0, terms_.Handle(), &t, 5, 10, 10, 58, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(t.Code, sizeof t.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
                 CheckTerms();
                 return FX_LOOKUP_SET;
             }
@@ -1115,14 +1105,16 @@ protected:
                 MessageCodeRecord m{};
                 if (!FlyMessages(start, 0, messages_.Handle(), &m, 4, 13, 13, 60, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(m.Code, sizeof m.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(m.Code, sizeof m.Code).c_str());
                 return FX_LOOKUP_SET;
             }
             case kSalesperson: {
                 SalespersonRecord p{};
                 if (!FlySalespersons(start, 0, salespersons_.Handle(), &p, 5, 13, 13, 54, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(p.Code, sizeof p.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(p.Code, sizeof p.Code).c_str());
                 CheckSalesperson();
                 return FX_LOOKUP_SET;
             }
@@ -1130,7 +1122,8 @@ protected:
                 ShipViaRecord v{};
                 if (!FlyShipVia(start, 0, shipVia_.Handle(), &v, 5, 6, 13, 67, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field, Text(v.Code, sizeof v.Code).c_str());
+                FxFieldSet(Form(), field,
+                           bwps::text::FieldTrimRight(v.Code, sizeof v.Code).c_str());
                 return FX_LOOKUP_SET;
             }
             default:
@@ -1241,23 +1234,26 @@ private:
 
     void ShowDescriptions()
     {
-        const std::string tax = Text(FxFieldGet(Form(), kTaxCode), 16);
+        const std::string tax = bwps::text::FieldTrimRight(FxFieldGet(Form(), kTaxCode), 16);
         TaxRecord t{};
         FxFieldSet(Form(), kTaxDescription,
                    !tax.empty() && taxes_.Find(MessageKey(tax), t).Ok()
-                       ? Text(t.Description, 11).c_str()
+                       ? bwps::text::FieldTrimRight(t.Description, 11).c_str()
                        : " ");
-        const std::string termsCode = Text(FxFieldGet(Form(), kTermsCode), 16);
+        const std::string termsCode =
+            bwps::text::FieldTrimRight(FxFieldGet(Form(), kTermsCode), 16);
         TagTermsRecord terms{};
-        FxFieldSet(Form(), kTermsDescription,
-                   !termsCode.empty() && ReadTerms(termsCode, &terms, false)
-                       ? Text(terms.Description, sizeof terms.Description).c_str()
-                       : " ");
+        FxFieldSet(
+            Form(), kTermsDescription,
+            !termsCode.empty() && ReadTerms(termsCode, &terms, false)
+                ? bwps::text::FieldTrimRight(terms.Description, sizeof terms.Description).c_str()
+                : " ");
     }
 
     int CheckLedgerAccount()
     {
-        const std::string account = Text(FxFieldGet(Form(), kLedgerAccount), 16);
+        const std::string account =
+            bwps::text::FieldTrimRight(FxFieldGet(Form(), kLedgerAccount), 16);
         if (account.empty())
             return FX_GO_ON;
         TagAccount found{};
@@ -1278,12 +1274,12 @@ private:
             ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        const std::string account = Text(FxFieldGet(Form(), kAccount), 16);
+        const std::string account = bwps::text::FieldTrimRight(FxFieldGet(Form(), kAccount), 16);
         if (account.empty()) {
             ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        if (account == Text(accountOnEntry_.c_str(), 16))
+        if (account == bwps::text::FieldTrimRight(accountOnEntry_.c_str(), 16))
             return FX_GO_ON;
         if (Existing() && HasOpenInvoice(openInvoices_, RecordCode())) {
             ShowMessage(bwps::msg::kOpenInvoicesAccount, MESSAGE_DEFAULT_CONTEXT);
@@ -1310,7 +1306,7 @@ private:
 
     int CheckTax()
     {
-        const std::string code = Text(FxFieldGet(Form(), kTaxCode), 16);
+        const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), kTaxCode), 16);
         if (code.empty())
             return FX_GO_ON;
         TaxRecord t{};
@@ -1323,13 +1319,13 @@ private:
             s.Report();
             return FX_STAY;
         }
-        FxFieldSet(Form(), kTaxDescription, Text(t.Description, 11).c_str());
+        FxFieldSet(Form(), kTaxDescription, bwps::text::FieldTrimRight(t.Description, 11).c_str());
         return FX_GO_ON;
     }
 
     int CheckTerms()
     {
-        const std::string code = Text(FxFieldGet(Form(), kTermsCode), 16);
+        const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), kTermsCode), 16);
         if (code.empty())
             return FX_GO_ON;
         TagTermsRecord t{};
@@ -1342,13 +1338,14 @@ private:
             s.Report();
             return FX_STAY;
         }
-        FxFieldSet(Form(), kTermsDescription, Text(t.Description, sizeof t.Description).c_str());
+        FxFieldSet(Form(), kTermsDescription,
+                   bwps::text::FieldTrimRight(t.Description, sizeof t.Description).c_str());
         return FX_GO_ON;
     }
 
     int CheckSalesperson()
     {
-        const std::string code = Text(FxFieldGet(Form(), kSalesperson), 16);
+        const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), kSalesperson), 16);
         if (code.empty())
             return FX_GO_ON;
         SalespersonRecord p{};
@@ -1426,7 +1423,7 @@ private:
         KeyBuffer key;
         Status s = File().Get(B_GET_FIRST, key.bytes, &r, static_cast<int>(sizeof r));
         while (s.Ok()) {
-            const std::string code = Text(r.Code, sizeof r.Code);
+            const std::string code = bwps::text::FieldTrimRight(r.Code, sizeof r.Code);
             if (r.Status == 'I' && !HasAmounts(r) && !HasOpenInvoice(openInvoices_, code)) {
                 // the file stands on the record again after the invoice read
                 KeyBuffer at;
@@ -1436,7 +1433,7 @@ private:
                     s = File().Write(B_DELETE, &r, static_cast<int>(sizeof r), &at);
                 if (!s.Ok())
                     break;
-                const std::string note = Text(r.NoteName, sizeof r.NoteName);
+                const std::string note = bwps::text::FieldTrimRight(r.NoteName, sizeof r.NoteName);
                 if (!note.empty())
                     DeleteNoteFile(note.c_str(), No(master_));
                 if (udf_->Data().GetFileId() >= 0) {

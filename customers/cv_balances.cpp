@@ -108,8 +108,6 @@ bool IsZero(double value)
     return FxIsZeroAmount(&value) != 0;
 }
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
-
 FileNo MasterFileNo(const Screen& s)
 {
     return s.customer ? FileNo::Customers : FileNo::Vendors;
@@ -208,7 +206,7 @@ int Refuse(Screen& s, int message, int field)
 int AcceptLine(Screen& s, bool leavingGrid)
 {
     auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
-    const std::string document = Trimmed(FxFieldGet(&s.grid, G_DOCUMENT));
+    const std::string document = bwps::text::Trim(FxFieldGet(&s.grid, G_DOCUMENT));
     if (document.empty()) {
         // the grid's empty last row, or the cursor leaving the grid
         const bool emptyNewRow = line == nullptr && IsZero(Amount(&s.grid, G_AMOUNT));
@@ -216,7 +214,7 @@ int AcceptLine(Screen& s, bool leavingGrid)
             return FX_GO_ON;
         return Refuse(s, bwps::msg::kDocumentRequired, G_DOCUMENT);
     }
-    const std::string type = Trimmed(FxFieldGet(&s.grid, G_TYPE));
+    const std::string type = bwps::text::Trim(FxFieldGet(&s.grid, G_TYPE));
     if (type.size() != 1 || std::strchr("IDC", type[0]) == nullptr)
         return Refuse(s, bwps::msg::kBadType, G_TYPE);
     int32_t dates[3] = {};
@@ -275,7 +273,7 @@ int OnTermsExit(void*)
 int OnTypeExit(void*)
 {
     Screen& s = *g_screen;
-    const std::string type = Trimmed(FxFieldGet(&s.grid, G_TYPE));
+    const std::string type = bwps::text::Trim(FxFieldGet(&s.grid, G_TYPE));
     if (type.size() != 1 || std::strchr("IDC", type[0]) == nullptr)
         return Refuse(s, bwps::msg::kBadType, G_TYPE);
     return FX_GO_ON;
@@ -285,7 +283,7 @@ int OnAmountExit(void*)
 {
     Screen& s = *g_screen;
     const double amount = FxRound(Amount(&s.grid, G_AMOUNT), 2);
-    const std::string type = Trimmed(FxFieldGet(&s.grid, G_TYPE));
+    const std::string type = bwps::text::Trim(FxFieldGet(&s.grid, G_TYPE));
     const double discount = DiscountOf(s, type.empty() ? 'I' : type[0], amount,
                                        FxDateParse(FxFieldGet(&s.grid, G_DATE)),
                                        FxDateParse(FxFieldGet(&s.grid, G_TERMS_A)));
@@ -334,7 +332,7 @@ bool WriteAll(Screen& s, CustomerRecord& master)
 {
     char account[ACCOUNT_NUMBER_WIDTH + 1] = {};
     std::memcpy(account, s.master->Account, ACCOUNT_NUMBER_WIDTH);
-    if (Trimmed(account).empty())
+    if (bwps::text::Trim(account).empty())
         std::memcpy(account, s.iface.Accounts[s.customer ? 1 : 2], ACCOUNT_NUMBER_WIDTH);
     TagAccount posting;
     const int read = ReadPostingAccount(0, s.accounts, account, &posting, nullptr);

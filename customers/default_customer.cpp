@@ -84,8 +84,6 @@ CodeKey KeyOf(const std::string& code)
     return k;
 }
 
-constexpr auto Text = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
-
 using text::Put;
 
 struct DefaultsScreen {
@@ -132,7 +130,7 @@ struct DefaultsScreen {
     void ImageToScreen()
     {
         auto set = [this](int field, const char* text, size_t width) {
-            FxFieldSet(&form, field, Text(text, width).c_str());
+            FxFieldSet(&form, field, bwps::text::FieldTrim(text, width).c_str());
         };
         set(kCity, image.City, sizeof image.City);
         set(kState, image.State, sizeof image.State);
@@ -175,7 +173,7 @@ struct DefaultsScreen {
         std::snprintf(phone, sizeof phone, "(%s)    -    ", digits.c_str());
         Put(image.Phone[0], sizeof image.Phone[0], phone);
         get(kText15, image.Field15, sizeof image.Field15);
-        std::string iface = Text(FxFieldGet(&form, kInterfaceCode), 64);
+        std::string iface = bwps::text::FieldTrim(FxFieldGet(&form, kInterfaceCode), 64);
         if (!iface.empty())
             iface.resize(5, ' ');
         Put(image.InterfaceCode, sizeof image.InterfaceCode, iface.c_str());
@@ -195,14 +193,14 @@ struct DefaultsScreen {
 
     int CheckTax(bool quiet)
     {
-        const std::string code = Text(FxFieldGet(&form, kTaxCode), 16);
+        const std::string code = bwps::text::FieldTrim(FxFieldGet(&form, kTaxCode), 16);
         FxFieldSet(&form, kTaxDescription, " ");
         if (code.empty())
             return FX_GO_ON;
         TaxRecord t{};
         const Status s = taxes.Find(KeyOf(code), t);
         if (s.Ok()) {
-            FxFieldSet(&form, kTaxDescription, Text(t.Description, 11).c_str());
+            FxFieldSet(&form, kTaxDescription, bwps::text::FieldTrim(t.Description, 11).c_str());
             return FX_GO_ON;
         }
         if (!quiet) {
@@ -216,14 +214,15 @@ struct DefaultsScreen {
 
     int CheckTerms(bool quiet)
     {
-        const std::string code = Text(FxFieldGet(&form, kTermsCode), 16);
+        const std::string code = bwps::text::FieldTrim(FxFieldGet(&form, kTermsCode), 16);
         FxFieldSet(&form, kTermsDescription, " ");
         if (code.empty())
             return FX_GO_ON;
         TagTermsRecord t{};
         const Status s = terms.Find(KeyOf(code), t);
         if (s.Ok()) {
-            FxFieldSet(&form, kTermsDescription, Text(t.Description, sizeof t.Description).c_str());
+            FxFieldSet(&form, kTermsDescription,
+                       bwps::text::FieldTrim(t.Description, sizeof t.Description).c_str());
             return FX_GO_ON;
         }
         if (s.NotFound())
@@ -235,7 +234,7 @@ struct DefaultsScreen {
 
     int CheckAccount()
     {
-        const std::string account = Text(FxFieldGet(&form, kLedgerAccount), 16);
+        const std::string account = bwps::text::FieldTrim(FxFieldGet(&form, kLedgerAccount), 16);
         if (account.empty())
             return FX_GO_ON;
         TagAccount found{};
@@ -301,14 +300,14 @@ int OnLookUp(void* context)
 {
     DefaultsScreen& s = DefaultsScreen::Of(context);
     const int field = s.form.currentField;
-    const std::string text = Text(FxFieldGet(&s.form, field), 64);
+    const std::string text = bwps::text::FieldTrim(FxFieldGet(&s.form, field), 64);
     const char* start = text.empty() ? nullptr : text.c_str();
     switch (field) {
         case kTermsCode: {
             TagTermsRecord t{};
             if (!FlyTerms(start, 0, s.terms.Handle(), &t, 4, 27, 13, 26, nullptr))
                 return FX_STAY;
-            FxFieldSet(&s.form, field, Text(t.Code, sizeof t.Code).c_str());
+            FxFieldSet(&s.form, field, bwps::text::FieldTrim(t.Code, sizeof t.Code).c_str());
             s.CheckTerms(true);
             return FX_LOOKUP_SET;
         }
@@ -316,7 +315,7 @@ int OnLookUp(void* context)
             TaxRecord t{};
             if (!FlyTaxes(start, 0, s.taxes.Handle(), &t, 4, 28, 13, 24, nullptr))
                 return FX_STAY;
-            FxFieldSet(&s.form, field, Text(t.Code, sizeof t.Code).c_str());
+            FxFieldSet(&s.form, field, bwps::text::FieldTrim(t.Code, sizeof t.Code).c_str());
             s.CheckTax(true);
             return FX_LOOKUP_SET;
         }
@@ -324,7 +323,7 @@ int OnLookUp(void* context)
             TagAccount a{};
             if (!FlyAccount(start, 0, s.accounts.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
                 return FX_STAY;
-            FxFieldSet(&s.form, field, Text(a.Number, sizeof a.Number).c_str());
+            FxFieldSet(&s.form, field, bwps::text::FieldTrim(a.Number, sizeof a.Number).c_str());
             s.CheckAccount();
             return FX_LOOKUP_SET;
         }

@@ -51,8 +51,6 @@ const char kPorts[] = "\001None,COM1,COM2,COM3";
 
 using text::Trim;
 
-constexpr auto Text = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
-
 using text::Put;
 
 struct DialerScreen {
@@ -93,7 +91,8 @@ bool SameSettings(const TagDialerRecord& a, const TagDialerRecord& b)
 {
     return a.LongDistance == b.LongDistance && a.AreaCode == b.AreaCode &&
            a.ModemPort == b.ModemPort &&
-           Text(a.Prefix, sizeof a.Prefix) == Text(b.Prefix, sizeof b.Prefix);
+           bwps::text::FieldTrim(a.Prefix, sizeof a.Prefix) ==
+               bwps::text::FieldTrim(b.Prefix, sizeof b.Prefix);
 }
 
 Status WriteBack(Table& general, const char* key16, void* record, int length)
@@ -134,10 +133,12 @@ int OnDial(void* context)
     DialerScreen& s = Screen(context);
     s.settings.LongDistance = FxChoiceGet(&s.form, kLongDistance) == 2 ? 'Y' : 'N';
     s.settings.AreaCode = FxChoiceGet(&s.form, kAreaCode) == 2 ? 'Y' : 'N';
-    Put(s.settings.Prefix, sizeof s.settings.Prefix, Text(FxFieldGet(&s.form, kPrefix), 64));
+    Put(s.settings.Prefix, sizeof s.settings.Prefix,
+        bwps::text::FieldTrim(FxFieldGet(&s.form, kPrefix), 64));
     const int port = FxChoiceGet(&s.form, kPort);
     s.settings.ModemPort = static_cast<int16_t>(port >= 2 && port <= 4 ? port - 1 : 0);
-    Put(s.program.Program, sizeof s.program.Program, Text(FxFieldGet(&s.form, kProgram), 200));
+    Put(s.program.Program, sizeof s.program.Program,
+        bwps::text::FieldTrim(FxFieldGet(&s.form, kProgram), 200));
 
     const int choice = FxChoiceGet(&s.form, kNumber);
     std::string number;
@@ -167,8 +168,8 @@ int OnDial(void* context)
         else
             s.stored = s.settings;
     }
-    if (Text(s.program.Program, sizeof s.program.Program) !=
-        Text(s.storedProgram.Program, sizeof s.storedProgram.Program)) {
+    if (bwps::text::FieldTrim(s.program.Program, sizeof s.program.Program) !=
+        bwps::text::FieldTrim(s.storedProgram.Program, sizeof s.storedProgram.Program)) {
         const Status w =
             WriteBack(s.general, GENERAL_KEY_DIALPROGRAM, &s.program, sizeof s.program);
         if (!w.Ok())
@@ -176,7 +177,8 @@ int OnDial(void* context)
         else
             s.storedProgram = s.program;
     }
-    const std::string programPath = Text(s.program.Program, sizeof s.program.Program);
+    const std::string programPath =
+        bwps::text::FieldTrim(s.program.Program, sizeof s.program.Program);
     if (s.settings.ModemPort > 0) {
         const std::string command = "ATDT" + dial + "\r";
         if (FxSerialSend(s.settings.ModemPort - 1, command.c_str(),
@@ -199,15 +201,17 @@ int OnStart(void* context)
 {
     DialerScreen& s = Screen(context);
     const CustomerRecord& c = *s.customer;
-    FxFieldSet(&s.form, kName, Text(c.Name, sizeof c.Name).c_str());
-    FxFieldSet(&s.form, kText, Text(c.Field4, sizeof c.Field4).c_str());
+    FxFieldSet(&s.form, kName, bwps::text::FieldTrim(c.Name, sizeof c.Name).c_str());
+    FxFieldSet(&s.form, kText, bwps::text::FieldTrim(c.Field4, sizeof c.Field4).c_str());
     FxChoiceSet(&s.form, kLongDistance, s.settings.LongDistance == 'Y' ? 2 : 1);
     FxChoiceSet(&s.form, kAreaCode, s.settings.AreaCode == 'Y' ? 2 : 1);
-    FxFieldSet(&s.form, kPrefix, Text(s.settings.Prefix, sizeof s.settings.Prefix).c_str());
+    FxFieldSet(&s.form, kPrefix,
+               bwps::text::FieldTrim(s.settings.Prefix, sizeof s.settings.Prefix).c_str());
     FxChoiceSet(
         &s.form, kPort,
         s.settings.ModemPort >= 1 && s.settings.ModemPort <= 3 ? s.settings.ModemPort + 1 : 1);
-    FxFieldSet(&s.form, kProgram, Text(s.program.Program, sizeof s.program.Program).c_str());
+    FxFieldSet(&s.form, kProgram,
+               bwps::text::FieldTrim(s.program.Program, sizeof s.program.Program).c_str());
     return FX_GO_ON;
 }
 
@@ -233,7 +237,7 @@ std::string DialNumberList(const CustomerRecord& customer)
 
 std::string BuildDialString(const TagDialerRecord& settings, const std::string& number)
 {
-    std::string dial = Text(settings.Prefix, sizeof settings.Prefix);
+    std::string dial = bwps::text::FieldTrim(settings.Prefix, sizeof settings.Prefix);
     std::string rest = Trim(number);
     if (settings.AreaCode != 'Y') {
         const size_t close = rest.find(')');

@@ -67,8 +67,6 @@ constexpr int PeriodField(int period, int column)
     return kFirstPeriodField + kFieldsPerPeriod * period + column;
 }
 
-constexpr auto Trim = [](const char* field, size_t width) { return text::FieldTrim(field, width); };
-
 constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
 {
     std::array<ScreenField, kFieldCount + 1> t{};
@@ -136,7 +134,8 @@ void ShowAmount(Viewer& v, int field, double value, int decimals)
 void Fill(Viewer& v)
 {
     FxFieldSet(&v.form, kCode, v.key.c_str());
-    FxFieldSet(&v.form, kName, Trim(v.customer.Name, sizeof v.customer.Name).c_str());
+    FxFieldSet(&v.form, kName,
+               bwps::text::FieldTrim(v.customer.Name, sizeof v.customer.Name).c_str());
     char year[16] = {};
     if (v.keyYear != 0)
         std::snprintf(year, sizeof year, "%d", v.keyYear);
@@ -246,7 +245,7 @@ int OnStart(void* context)
 int OnCodeExit(void* context)
 {
     Viewer& v = Of(context);
-    const std::string code = Trim(FxFieldGet(&v.form, kCode), 64);
+    const std::string code = bwps::text::FieldTrim(FxFieldGet(&v.form, kCode), 64);
     if (code.empty()) {
         ShowMessage(bwps::msg::kCustomerNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
@@ -282,7 +281,7 @@ int OnPeriodEnter(void* context)
 // Reads a period amount from the screen; false when it is not a number.
 bool ScreenAmount(Viewer& v, int field, double* value)
 {
-    const std::string text = Trim(FxFieldGet(&v.form, field), 64);
+    const std::string text = bwps::text::FieldTrim(FxFieldGet(&v.form, field), 64);
     *value = 0;
     if (text.empty())
         return true;
@@ -359,19 +358,19 @@ int OnLookUp(void* context)
     Viewer& v = Of(context);
     if (v.form.currentField != kCode)
         return FX_STAY;
-    const std::string start = Trim(FxFieldGet(&v.form, kCode), 64);
+    const std::string start = bwps::text::FieldTrim(FxFieldGet(&v.form, kCode), 64);
     CustomerRecord picked{};
     if (!FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, v.customers.Handle(), &picked, 4,
                       5, 13, 68, nullptr, 0))
         return FX_STAY;
-    FxFieldSet(&v.form, kCode, Trim(picked.Code, sizeof picked.Code).c_str());
+    FxFieldSet(&v.form, kCode, bwps::text::FieldTrim(picked.Code, sizeof picked.Code).c_str());
     return OnCodeExit(context) == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY;
 }
 
 int OnOpenItems(void* context)
 {
     Viewer& v = Of(context);
-    const std::string code = Trim(FxFieldGet(&v.form, kCode), 64);
+    const std::string code = bwps::text::FieldTrim(FxFieldGet(&v.form, kCode), 64);
     if (code.empty())
         return FX_STAY;
     TagOpenItem item{};
@@ -383,7 +382,7 @@ int OnOpenItems(void* context)
 int OnPeriodEditor(void* context)
 {
     Viewer& v = Of(context);
-    const std::string code = Trim(FxFieldGet(&v.form, kCode), 64);
+    const std::string code = bwps::text::FieldTrim(FxFieldGet(&v.form, kCode), 64);
     if (code.empty())
         return FX_STAY;
     KeyBuffer key;
@@ -404,11 +403,11 @@ int OnPeriodEditor(void* context)
 int OnPurchases(void* context)
 {
     Viewer& v = Of(context);
-    const std::string code = Trim(FxFieldGet(&v.form, kCode), 64);
+    const std::string code = bwps::text::FieldTrim(FxFieldGet(&v.form, kCode), 64);
     if (code.empty())
         return FX_STAY;
-    PurchaseHistoryRange range{code, Trim(v.customer.Name, sizeof v.customer.Name), v.rangeFrom,
-                               v.rangeTo};
+    PurchaseHistoryRange range{code, bwps::text::FieldTrim(v.customer.Name, sizeof v.customer.Name),
+                               v.rangeFrom, v.rangeTo};
     const int answer = ShowPurchaseHistory(range);
     v.rangeFrom = range.from;
     v.rangeTo = range.to;
@@ -469,7 +468,7 @@ int ViewCustomerHistory(const char* code, int year)
             return 0;
         }
     }
-    v.startCode = code != nullptr ? Trim(code, 10) : std::string();
+    v.startCode = code != nullptr ? bwps::text::FieldTrim(code, 10) : std::string();
     v.startYear = year;
     v.fields = kTemplate;
     v.fields[kCode - 1].exitHandler = OnCodeExit;
@@ -547,7 +546,7 @@ int ViewCustHistoryByParams(const char* text)
         CParamString params(text, static_cast<int32_t>(std::strlen(text)));
         params.GetValue(code, sizeof code);
     }
-    const std::string trimmed = bwps::customers::Trim(code, sizeof code);
+    const std::string trimmed = bwps::text::FieldTrim(code, sizeof code);
     return RSViewCustHistory(trimmed.empty() ? nullptr : trimmed.c_str(), 0);
 }
 

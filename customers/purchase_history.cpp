@@ -46,10 +46,6 @@ constexpr Column kColumns[] = {
     {"Invoice", "Number", 123},
 };
 
-constexpr auto Text = [](const char* field, size_t width) {
-    return text::FieldTrimRight(field, width);
-};
-
 std::string DateText(int32_t date, const char* open)
 {
     if (date == 0)
@@ -138,9 +134,10 @@ public:
         if (!started_ || static_cast<int>(report_.line) >= kPageRows)
             Heading();
         const char* type = line.Kind == 'P' ? "Product" : line.Kind == 'S' ? "Service" : "Code   ";
-        const std::string code = Text(line.ItemCode, sizeof line.ItemCode);
+        const std::string code = bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
         const std::string sold = ShortDate(date);
-        const std::string description = Text(line.Description, sizeof line.Description);
+        const std::string description =
+            bwps::text::FieldTrimRight(line.Description, sizeof line.Description);
         double fraction = 0;
         std::memcpy(&fraction, reinterpret_cast<const uint8_t*>(&line) + kLineFraction,
                     sizeof fraction);
@@ -198,13 +195,14 @@ bool PrintInvoice(Printer& printer, const TagSalesHdr& header)
     std::memcpy(source.header, &header, sizeof source.header);
     if (!OpenInvDetailSource(&source))
         return false;
-    const std::string invoice = Text(header.InvoiceNo, sizeof header.InvoiceNo);
+    const std::string invoice =
+        bwps::text::FieldTrimRight(header.InvoiceNo, sizeof header.InvoiceNo);
     bool ok = true;
     for (int status = ReadInvDetailSourceAt(&source, B_GET_GE); status == 0;
          status = ReadInvDetailSourceAt(&source, B_GET_NEXT)) {
         TagSalesDetail line;
         std::memcpy(&line, source.line, sizeof line);
-        if (Text(line.InvoiceNo, sizeof line.InvoiceNo) != invoice)
+        if (bwps::text::FieldTrimRight(line.InvoiceNo, sizeof line.InvoiceNo) != invoice)
             break;
         if (line.Kind == 'P' || line.Kind == 'S' || line.Kind == 'C')
             printer.Row(line, header.TranDate, invoice.c_str());
@@ -243,8 +241,8 @@ PurchaseHistoryResult PrintPurchaseHistory(const PurchaseHistoryRange& range, Ta
             if (pass == 1 && !(secondCustomer && (h.Flags & SALE_LAYAWAY_COMPLETED) != 0))
                 continue;
             const char* code = pass == 0 ? h.CustomerNo : h.LayawayCustomer;
-            if (Text(code, sizeof h.CustomerNo) != range.customer || h.TranDate < range.from ||
-                (range.to != 0 && h.TranDate > range.to))
+            if (bwps::text::FieldTrimRight(code, sizeof h.CustomerNo) != range.customer ||
+                h.TranDate < range.from || (range.to != 0 && h.TranDate > range.to))
                 break;
             if (ReportCheckUserBreak(work))
                 break;

@@ -49,10 +49,6 @@ constexpr bool ReadOnly()
     return false;
 }
 
-constexpr auto Text = [](const char* field, size_t width) {
-    return text::FieldTrimRight(field, width);
-};
-
 using text::Put;
 
 double Number(const char* text)
@@ -169,11 +165,14 @@ protected:
     {
         auto& r = Person();
         r.ShortCode[sizeof r.ShortCode - 1] = '\0';
-        FxFieldSet(Form(), kCode, Text(r.Code, sizeof r.Code).c_str());
-        FxFieldSet(Form(), kName, Text(r.Name, sizeof r.Name).c_str());
-        FxFieldSet(Form(), kSecondLine, Text(r.SecondLine, sizeof r.SecondLine).c_str());
-        FxFieldSet(Form(), kShortCode, Text(r.ShortCode, sizeof r.ShortCode).c_str());
-        FxFieldSet(Form(), kSecondCode, Text(r.SecondCode, sizeof r.SecondCode).c_str());
+        FxFieldSet(Form(), kCode, bwps::text::FieldTrimRight(r.Code, sizeof r.Code).c_str());
+        FxFieldSet(Form(), kName, bwps::text::FieldTrimRight(r.Name, sizeof r.Name).c_str());
+        FxFieldSet(Form(), kSecondLine,
+                   bwps::text::FieldTrimRight(r.SecondLine, sizeof r.SecondLine).c_str());
+        FxFieldSet(Form(), kShortCode,
+                   bwps::text::FieldTrimRight(r.ShortCode, sizeof r.ShortCode).c_str());
+        FxFieldSet(Form(), kSecondCode,
+                   bwps::text::FieldTrimRight(r.SecondCode, sizeof r.SecondCode).c_str());
         char text[48];
         FxFieldSet(Form(), kRate, FxFormatAmount(r.Rate, text, 3));
         FxFieldSet(Form(), kSecondRate, FxFormatAmount(r.SecondRate, text, 2));
@@ -351,8 +350,10 @@ int RunHistory(uint16_t handle, SalespersonRecord* person, const TagPeriods* per
         SetupStandardScreen(&h.form, 0, 0);
         FxSetKeyHandler(&h.form, kKeySave, HistorySave);
         FxWindowAttachForm(&h.window, &h.form, 0);
-        FxFieldSet(&h.form, 1, Text(person->Code, sizeof person->Code).c_str());
-        FxFieldSet(&h.form, 2, Text(person->Name, sizeof person->Name).c_str());
+        FxFieldSet(&h.form, 1,
+                   bwps::text::FieldTrimRight(person->Code, sizeof person->Code).c_str());
+        FxFieldSet(&h.form, 2,
+                   bwps::text::FieldTrimRight(person->Name, sizeof person->Name).c_str());
         const int count =
             periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
                 ? periods->Count
@@ -404,7 +405,7 @@ int EditSalespersonByParams(const char* text)
     SalespersonRecord person{};
     if (s.Ok()) {
         KeyBuffer key;
-        const std::string code = Text(value, sizeof value);
+        const std::string code = bwps::text::FieldTrimRight(value, sizeof value);
         std::memcpy(key.bytes, code.data(), std::min(code.size(), sizeof person.Code - 1));
         s = file.Get(B_GET_EQUAL, key, person);
     }

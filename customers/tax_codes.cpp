@@ -63,11 +63,9 @@ const char kYesNo[] = "\001Yes,No";
 // The first account of a stand-alone code.
 const char kPlainAccount[] = "21042     ";
 
-constexpr auto Trimmed = [](const char* field, size_t width) {
-    return text::FieldTrim(field, width);
+constexpr auto PutText = [](auto& field, const std::string& value) {
+    bwps::text::Put(field, value);
 };
-
-constexpr auto PutText = [](auto& field, const std::string& value) { text::Put(field, value); };
 
 double ParseRate(const char* text)
 {
@@ -110,7 +108,7 @@ public:
     int AccountLeft()
     {
         const int field = Form()->currentField;
-        const std::string account = Trimmed(FxFieldGet(Form(), field), 64);
+        const std::string account = bwps::text::FieldTrim(FxFieldGet(Form(), field), 64);
         if (account.empty()) {
             FxFieldSet(Form(), field + 1, "");
             return FX_GO_ON;
@@ -120,7 +118,8 @@ public:
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        FxFieldSet(Form(), field + 1, Trimmed(found.Description, sizeof found.Description).c_str());
+        FxFieldSet(Form(), field + 1,
+                   bwps::text::FieldTrim(found.Description, sizeof found.Description).c_str());
         return FX_GO_ON;
     }
 
@@ -263,8 +262,9 @@ protected:
     void RecordToScreen() override
     {
         const auto& r = Tax();
-        FxFieldSet(Form(), kCode, Trimmed(r.Code, sizeof r.Code).c_str());
-        FxFieldSet(Form(), kDescription, Trimmed(r.Description, sizeof r.Description).c_str());
+        FxFieldSet(Form(), kCode, bwps::text::FieldTrim(r.Code, sizeof r.Code).c_str());
+        FxFieldSet(Form(), kDescription,
+                   bwps::text::FieldTrim(r.Description, sizeof r.Description).c_str());
         const float total = r.TotalRate;
         if (!interfaced_) {
             FxFieldSet(Form(), kPlainRate, RateText(total).c_str());
@@ -275,11 +275,13 @@ protected:
         for (int k = 0; k < kEntries; ++k) {
             const auto& e = r.Entries[k];
             const float rate = e.Rate;
-            ShowAccount(AccountField(k), Trimmed(e.Account, sizeof e.Account), RateField(k), rate);
+            ShowAccount(AccountField(k), bwps::text::FieldTrim(e.Account, sizeof e.Account),
+                        RateField(k), rate);
         }
         const float further = r.FurtherRate;
-        ShowAccount(kFurtherAccount, Trimmed(r.FurtherAccount, sizeof r.FurtherAccount),
-                    kFurtherRate, further);
+        ShowAccount(kFurtherAccount,
+                    bwps::text::FieldTrim(r.FurtherAccount, sizeof r.FurtherAccount), kFurtherRate,
+                    further);
     }
 
     void ScreenToRecord() override
@@ -298,12 +300,13 @@ protected:
         r.TotalRate = static_cast<float>(ParseRate(FxFieldGet(Form(), kTotal)));
         for (int k = 0; k < kEntries; ++k) {
             r.Entries[k].Rate = static_cast<float>(ParseRate(FxFieldGet(Form(), RateField(k))));
-            PutText(r.Entries[k].Account, Trimmed(FxFieldGet(Form(), AccountField(k)), 64));
+            PutText(r.Entries[k].Account,
+                    bwps::text::FieldTrim(FxFieldGet(Form(), AccountField(k)), 64));
         }
         const float further = static_cast<float>(ParseRate(FxFieldGet(Form(), kFurtherRate)));
         r.FurtherRate = further;
         std::memcpy(r.Data23, &further, sizeof further);
-        PutText(r.FurtherAccount, Trimmed(FxFieldGet(Form(), kFurtherAccount), 64));
+        PutText(r.FurtherAccount, bwps::text::FieldTrim(FxFieldGet(Form(), kFurtherAccount), 64));
     }
 
     int CheckBeforeSave() override
@@ -358,9 +361,10 @@ protected:
         TagAccount picked{};
         if (!FlyAccount(nullptr, 0, accounts_.Handle(), &picked, 5, 12, 13, 54, nullptr, 0))
             return FX_STAY;
-        FxFieldSet(Form(), field, Trimmed(picked.Number, sizeof picked.Number).c_str());
+        FxFieldSet(Form(), field,
+                   bwps::text::FieldTrim(picked.Number, sizeof picked.Number).c_str());
         FxFieldSet(Form(), field + 1,
-                   Trimmed(picked.Description, sizeof picked.Description).c_str());
+                   bwps::text::FieldTrim(picked.Description, sizeof picked.Description).c_str());
         return FX_LOOKUP_SET;
     }
 
@@ -394,7 +398,9 @@ private:
         TagAccount found{};
         const bool known = ValidateAccountNo(accounts_.Handle(), account.c_str(), &found) != 0;
         FxFieldSet(Form(), accountField + 1,
-                   known ? Trimmed(found.Description, sizeof found.Description).c_str() : "");
+                   known
+                       ? bwps::text::FieldTrim(found.Description, sizeof found.Description).c_str()
+                       : "");
     }
 
     // The sum of the eight rates into the total; zero rates show empty.
@@ -415,7 +421,7 @@ private:
     bool EntryAccepted(int accountField, int rateField, bool* counted)
     {
         *counted = false;
-        const std::string account = Trimmed(FxFieldGet(Form(), accountField), 64);
+        const std::string account = bwps::text::FieldTrim(FxFieldGet(Form(), accountField), 64);
         if (account.empty()) {
             if (ParseRate(FxFieldGet(Form(), rateField)) != 0.0) {
                 ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
@@ -434,7 +440,7 @@ private:
         }
         const auto same = [&](int offset) {
             const char* stored = reinterpret_cast<const char*>(&interface_) + offset;
-            return Trimmed(stored, 11) == account;
+            return bwps::text::FieldTrim(stored, 11) == account;
         };
         const int messages[][2] = {{28, bwps::msg::kSalesAccount},
                                    {39, bwps::msg::kCompanyAccount},
@@ -573,8 +579,9 @@ int RunTaxHistory(uint16_t handle, int selector, TaxRecord* tax, const TagPeriod
         SetupStandardScreen(&h.form, 0, 0);
         FxSetKeyHandler(&h.form, kKeySave, HistorySave);
         FxWindowAttachForm(&h.window, &h.form, 0);
-        FxFieldSet(&h.form, 1, Trimmed(tax->Code, sizeof tax->Code).c_str());
-        FxFieldSet(&h.form, 2, Trimmed(tax->Description, sizeof tax->Description).c_str());
+        FxFieldSet(&h.form, 1, bwps::text::FieldTrim(tax->Code, sizeof tax->Code).c_str());
+        FxFieldSet(&h.form, 2,
+                   bwps::text::FieldTrim(tax->Description, sizeof tax->Description).c_str());
         const int count =
             periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
                 ? periods->Count

@@ -64,11 +64,9 @@ const char kProcessingChoices[] = "\001No,Yes";
 const char kCardChoices[] = "\001Credit Card,Debit Card,Check,None";
 const char kVerificationChoices[] = "\001MICR,Driver's License,Driver's License and Birthdate";
 
-constexpr auto Trimmed = [](const char* field, size_t width) {
-    return text::FieldTrim(field, width);
+constexpr auto PutText = [](auto& field, const std::string& value) {
+    bwps::text::Put(field, value);
 };
-
-constexpr auto PutText = [](auto& field, const std::string& value) { text::Put(field, value); };
 
 // The stored processing kind of a card-kind and verification choice. The
 // verification counts only for a check: a card kind changed away from
@@ -205,16 +203,17 @@ protected:
     void RecordToScreen() override
     {
         const auto& r = Tender();
-        FxFieldSet(Form(), kCode, Trimmed(r.Code, sizeof r.Code).c_str());
-        FxFieldSet(Form(), kDescription, Trimmed(r.Description, sizeof r.Description).c_str());
-        FxFieldSet(Form(), kRemark, Trimmed(r.Remark, sizeof r.Remark).c_str());
+        FxFieldSet(Form(), kCode, bwps::text::FieldTrim(r.Code, sizeof r.Code).c_str());
+        FxFieldSet(Form(), kDescription,
+                   bwps::text::FieldTrim(r.Description, sizeof r.Description).c_str());
+        FxFieldSet(Form(), kRemark, bwps::text::FieldTrim(r.Remark, sizeof r.Remark).c_str());
         int card = kNoCard, verification = kMicr;
         TenderChoicesFromKind(r.ProcessingKind, &card, &verification);
         FxChoiceSet(Form(), kCardKind, card);
         FxChoiceSet(Form(), kVerification, verification);
         FxChoiceSet(Form(), kType, r.Type == 'K' ? 1 : r.Type == 'C' ? 2 : 3);
-        std::string account = Trimmed(r.Account, sizeof r.Account);
-        if (account.empty() && !Trimmed(r.Code, sizeof r.Code).empty())
+        std::string account = bwps::text::FieldTrim(r.Account, sizeof r.Account);
+        if (account.empty() && !bwps::text::FieldTrim(r.Code, sizeof r.Code).empty())
             account = DefaultAccount();
         FxFieldSet(Form(), kAccount, account.c_str());
         FxChoiceSet(Form(), kProcessing, r.Processing == 'N' ? 1 : 2);
@@ -226,7 +225,7 @@ protected:
     {
         auto& r = Tender();
         PutText(r.Description, FxFieldGet(Form(), kDescription));
-        PutText(r.Account, Trimmed(FxFieldGet(Form(), kAccount), 64));
+        PutText(r.Account, bwps::text::FieldTrim(FxFieldGet(Form(), kAccount), 64));
         PutText(r.Remark, FxFieldGet(Form(), kRemark));
         const int type = FxChoiceGet(Form(), kType);
         r.Type = type == 1 ? 'K' : type == 2 ? 'C' : 'O';
@@ -237,7 +236,7 @@ protected:
 
     int CheckBeforeSave() override
     {
-        const std::string account = Trimmed(FxFieldGet(Form(), kAccount), 64);
+        const std::string account = bwps::text::FieldTrim(FxFieldGet(Form(), kAccount), 64);
         // an interfaced store posts every tender to its account
         if (account.empty() && IsInterfacedToAccounting() != 0) {
             ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
@@ -261,7 +260,8 @@ protected:
         TagAccount picked{};
         if (!FlyAccount(nullptr, 0, accounts_.Handle(), &picked, 5, 12, 13, 54, nullptr, 0))
             return FX_STAY;
-        FxFieldSet(Form(), kAccount, Trimmed(picked.Number, sizeof picked.Number).c_str());
+        FxFieldSet(Form(), kAccount,
+                   bwps::text::FieldTrim(picked.Number, sizeof picked.Number).c_str());
         return AccountCheck() == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY;
     }
 
@@ -274,7 +274,7 @@ private:
         TagInterfaceRecord iface{};
         if (ReadInterfaceRecord(&iface) != 0)
             return std::string();
-        return Trimmed(iface.Accounts[0], sizeof iface.Accounts[0]);
+        return bwps::text::FieldTrim(iface.Accounts[0], sizeof iface.Accounts[0]);
     }
 
     // Card kind and verification are entered only for a processed tender;
@@ -289,7 +289,7 @@ private:
 
     int AccountCheck()
     {
-        const std::string account = Trimmed(FxFieldGet(Form(), kAccount), 64);
+        const std::string account = bwps::text::FieldTrim(FxFieldGet(Form(), kAccount), 64);
         if (account.empty()) {
             FxFieldSet(Form(), kAccountName, "");
             return FX_GO_ON;
@@ -317,7 +317,7 @@ private:
             return FX_STAY;
         }
         FxFieldSet(Form(), kAccountName,
-                   Trimmed(found.Description, sizeof found.Description).c_str());
+                   bwps::text::FieldTrim(found.Description, sizeof found.Description).c_str());
         return FX_GO_ON;
     }
 

@@ -79,10 +79,6 @@ struct TimeScreen {
 
 TimeScreen* gScreen = nullptr;
 
-constexpr auto Trimmed = [](const char* field, size_t width) {
-    return text::FieldTrim(field, width);
-};
-
 // Leaving backwards skips the checks.
 bool LeavingBack(const TimeScreen& s)
 {
@@ -92,7 +88,7 @@ bool LeavingBack(const TimeScreen& s)
 
 int32_t DateOf(const char* text)
 {
-    const std::string t = Trimmed(text, 16);
+    const std::string t = bwps::text::FieldTrim(text, 16);
     return t.empty() ? 0 : FxDateParse(t.c_str());
 }
 
@@ -100,7 +96,7 @@ int32_t DateOf(const char* text)
 int TimeOf(const char* text)
 {
     int hours = 0, minutes = 0;
-    const std::string t = Trimmed(text, 16);
+    const std::string t = bwps::text::FieldTrim(text, 16);
     if (t.empty())
         return 0;
     if (std::sscanf(t.c_str(), "%d:%d", &hours, &minutes) != 2 || hours < 0 || hours > 23 ||
@@ -154,10 +150,12 @@ int LineShow(void* context)
 void ShowHeader(TimeScreen& s)
 {
     s.person.ShortCode[sizeof s.person.ShortCode - 1] = '\0';
-    FxFieldSet(&s.header, kCode, Trimmed(s.person.Code, sizeof s.person.Code).c_str());
-    FxFieldSet(&s.header, kName, Trimmed(s.person.Name, sizeof s.person.Name).c_str());
+    FxFieldSet(&s.header, kCode,
+               bwps::text::FieldTrim(s.person.Code, sizeof s.person.Code).c_str());
+    FxFieldSet(&s.header, kName,
+               bwps::text::FieldTrim(s.person.Name, sizeof s.person.Name).c_str());
     FxFieldSet(&s.header, kShortCode,
-               Trimmed(s.person.ShortCode, sizeof s.person.ShortCode).c_str());
+               bwps::text::FieldTrim(s.person.ShortCode, sizeof s.person.ShortCode).c_str());
 }
 
 // The entries of the shown salesperson into the grid.
@@ -190,7 +188,7 @@ void LoadLines(TimeScreen& s)
 // Reads the salesperson of the code field: FX_GO_ON when known.
 int CheckCode(TimeScreen& s)
 {
-    const std::string code = Trimmed(FxFieldGet(&s.header, kCode), 16);
+    const std::string code = bwps::text::FieldTrim(FxFieldGet(&s.header, kCode), 16);
     if (code.empty()) {
         ShowMessage(bwps::msg::kSalespersonBlankCode, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.header, kCode);
@@ -245,7 +243,7 @@ int LookUpKey(void* context)
     if (s.header.currentField != kCode)
         return FX_STAY;
     SalespersonRecord picked{};
-    const std::string start = Trimmed(FxFieldGet(&s.header, kCode), 16);
+    const std::string start = bwps::text::FieldTrim(FxFieldGet(&s.header, kCode), 16);
     if (!FlySalespersons(start.empty() ? nullptr : start.c_str(), 0, s.people.Handle(), &picked, 5,
                          13, 13, 54, nullptr))
         return FX_STAY;
@@ -375,7 +373,7 @@ int DeleteLine(void* context)
 
 bool ValidDateText(const char* text)
 {
-    const std::string t = Trimmed(text, 16);
+    const std::string t = bwps::text::FieldTrim(text, 16);
     return t.empty() || FxDateCheck(t.c_str()) != 0;
 }
 

@@ -103,10 +103,6 @@ std::string ConditionName(uint32_t code)
     return text;
 }
 
-constexpr auto Trimmed = [](const char* text, size_t size) {
-    return bwps::text::FieldTrimRight(text, size);
-};
-
 std::string Squeezed(const char* text, size_t size)
 {
     std::string out;
@@ -274,11 +270,13 @@ int RunAlertCommand(int argc, char** argv)
         for (const AlertRuleRecord& r : rules) {
             std::string range;
             if (r.RangeStart[0] || r.RangeEnd[0])
-                range = Trimmed(r.RangeStart, sizeof r.RangeStart) + " .. " +
-                        Trimmed(r.RangeEnd, sizeof r.RangeEnd);
+                range = bwps::text::FieldTrimRight(r.RangeStart, sizeof r.RangeStart) + " .. " +
+                        bwps::text::FieldTrimRight(r.RangeEnd, sizeof r.RangeEnd);
             std::printf("%-4u  %-24s  %-16s  %-10s  %s\n", r.RuleId,
-                        Trimmed(r.Name, sizeof r.Name).c_str(), ConditionName(r.Condition).c_str(),
-                        Trimmed(r.Threshold, sizeof r.Threshold).c_str(), range.c_str());
+                        bwps::text::FieldTrimRight(r.Name, sizeof r.Name).c_str(),
+                        ConditionName(r.Condition).c_str(),
+                        bwps::text::FieldTrimRight(r.Threshold, sizeof r.Threshold).c_str(),
+                        range.c_str());
         }
         return 0;
     }
@@ -308,7 +306,7 @@ int RunAlertCommand(int argc, char** argv)
                               b.Available, b.ReorderLevel);
             }
             std::printf("%-4u  %-24s  %-16s  %-24s  %s\n", r.AlertId,
-                        Trimmed(r.RuleName, sizeof r.RuleName).c_str(),
+                        bwps::text::FieldTrimRight(r.RuleName, sizeof r.RuleName).c_str(),
                         ConditionName(r.Condition).c_str(),
                         Squeezed(r.SubjectKey, sizeof r.SubjectKey).c_str(), figures);
         }
@@ -341,7 +339,7 @@ int RunAlertCommand(int argc, char** argv)
     int failed = 0;
     for (const AlertRuleRecord& r : rules) {
         const int ok = session->Evaluate(&r, 0);
-        std::printf("%-24s  %s\n", Trimmed(r.Name, sizeof r.Name).c_str(),
+        std::printf("%-24s  %s\n", bwps::text::FieldTrimRight(r.Name, sizeof r.Name).c_str(),
                     ok ? "evaluated" : "NOT evaluated");
         if (!ok)
             ++failed;

@@ -29,10 +29,6 @@ namespace {
 
 using bwps::text::Put;
 
-constexpr auto Text = [](const char* field, std::size_t width) {
-    return bwps::text::FieldTrimRight(field, width);
-};
-
 // Writes records into one data file; the first failure is kept.
 class Writer {
 public:
@@ -381,8 +377,9 @@ void PrintBooks(const FilePath& path)
         for (Status s = headers.Get(B_GET_FIRST, key, h); s.Ok();
              s = headers.Get(B_GET_NEXT, key, h)) {
             std::printf("\nLedger transaction %s %s, reference \"%s\", debits %.2f:\n",
-                        Text(h.JournalCode, 7).c_str(), Text(h.TranNo, 11).c_str(),
-                        Text(h.Reference, 11).c_str(), h.DebitTotal);
+                        bwps::text::FieldTrimRight(h.JournalCode, 7).c_str(),
+                        bwps::text::FieldTrimRight(h.TranNo, 11).c_str(),
+                        bwps::text::FieldTrimRight(h.Reference, 11).c_str(), h.DebitTotal);
             KeyBuffer lk;
             std::memcpy(lk.bytes, h.JournalCode, 18);
             TagLedgerDetail d;
@@ -390,9 +387,10 @@ void PrintBooks(const FilePath& path)
             for (Status t = lines.Get(B_GET_GE, lk, d);
                  t.Ok() && std::memcmp(d.JournalCode, h.JournalCode, 18) == 0;
                  t = lines.Get(B_GET_NEXT, lk, d)) {
-                std::printf("  %-10s %-24s %s %10.2f\n", Text(d.Account, 11).c_str(),
-                            Text(d.Description, 25).c_str(), d.DebitCredit == 'D' ? "Dr" : "Cr",
-                            d.Amount);
+                std::printf("  %-10s %-24s %s %10.2f\n",
+                            bwps::text::FieldTrimRight(d.Account, 11).c_str(),
+                            bwps::text::FieldTrimRight(d.Description, 25).c_str(),
+                            d.DebitCredit == 'D' ? "Dr" : "Cr", d.Amount);
                 (d.DebitCredit == 'D' ? debit : credit) += d.Amount;
             }
             std::printf("  %-10s %-24s    %10.2f debits, %.2f credits\n", "", "Total", debit,
@@ -428,8 +426,9 @@ std::vector<std::string> TrialBalanceLines(const FilePath& path)
             continue;
         char dr[16] = "", cr[16] = "";
         std::snprintf(net > 0 ? dr : cr, sizeof dr, "%.2f", std::fabs(net));
-        std::snprintf(line, sizeof line, "  %-10s %-26s %12s %12s", Text(a.Number, 11).c_str(),
-                      Text(a.Description, 26).c_str(), dr, cr);
+        std::snprintf(line, sizeof line, "  %-10s %-26s %12s %12s",
+                      bwps::text::FieldTrimRight(a.Number, 11).c_str(),
+                      bwps::text::FieldTrimRight(a.Description, 26).c_str(), dr, cr);
         out.push_back(line);
         (net > 0 ? debit : credit) += std::fabs(net);
     }
@@ -449,9 +448,10 @@ std::vector<std::string> OpenInvoiceLines(const FilePath& path)
     TagOpenInvoice d;
     std::map<std::string, std::vector<std::string>> byCustomer;
     for (Status s = items.Get(B_GET_FIRST, key, d); s.Ok(); s = items.Get(B_GET_NEXT, key, d)) {
-        std::snprintf(line, sizeof line, "invoice %s %10.2f %s", Text(d.Invoice, 11).c_str(),
-                      d.Amount, d.Status == 'P' ? "posted" : "open");
-        byCustomer[Text(d.Customer, 11)].push_back(line);
+        std::snprintf(line, sizeof line, "invoice %s %10.2f %s",
+                      bwps::text::FieldTrimRight(d.Invoice, 11).c_str(), d.Amount,
+                      d.Status == 'P' ? "posted" : "open");
+        byCustomer[bwps::text::FieldTrimRight(d.Customer, 11)].push_back(line);
     }
     out.push_back("");
     out.push_back("Customer balances:");
@@ -461,8 +461,8 @@ std::vector<std::string> OpenInvoiceLines(const FilePath& path)
     CustomerRecord c;
     for (Status s = customers.Get(B_GET_FIRST, ck, c); s.Ok();
          s = customers.Get(B_GET_NEXT, ck, c)) {
-        std::snprintf(line, sizeof line, "  %-10s %10.2f", Text(c.Code, sizeof c.Code).c_str(),
-                      +c.Balance);
+        std::snprintf(line, sizeof line, "  %-10s %10.2f",
+                      bwps::text::FieldTrimRight(c.Code, sizeof c.Code).c_str(), +c.Balance);
         out.push_back(line);
     }
     out.push_back("");

@@ -53,8 +53,6 @@ using text::Trim;
 
 using text::Put;
 
-constexpr auto Text = [](const auto& field) { return text::FieldTrim(field); };
-
 struct DefaultProductScreen {
     FxContext fx{};  // first: handlers receive the screen context
     FxForm form{};
@@ -103,19 +101,19 @@ void ProductToScreen(DefaultProductScreen& s)
     std::memcpy(&p, s.record.Product, sizeof p);
     NormaliseProductFlags(&p);
     char text[32];
-    FxFieldSet(s.Form(), kAccount, Text(p.AccountCode).c_str());
+    FxFieldSet(s.Form(), kAccount, bwps::text::FieldTrim(p.AccountCode).c_str());
     PutYesNoChoice(s.Form(), kFlag263, p.YesNo[1]);
     FxChoiceSet(s.Form(), kType, p.Kind >= 1 && p.Kind <= 3 ? p.Kind : 1);
     PutYesNoChoice(s.Form(), kFlag264, p.YesNo[2]);
     PutYesNoChoice(s.Form(), kSerial, p.YesNo[PRODUCT_FLAG_SERIALS]);
-    FxFieldSet(s.Form(), kUnit1, Text(p.Unit1).c_str());
+    FxFieldSet(s.Form(), kUnit1, bwps::text::FieldTrim(p.Unit1).c_str());
     std::snprintf(text, sizeof text, "%-4d", static_cast<int>(p.UnitFactor));
     FxFieldSet(s.Form(), kUnits1, text);
-    FxFieldSet(s.Form(), kUnit2, Text(p.Unit2).c_str());
+    FxFieldSet(s.Form(), kUnit2, bwps::text::FieldTrim(p.Unit2).c_str());
     std::snprintf(text, sizeof text, "%-4u", static_cast<unsigned>(p.SecondUnitFactor));
     FxFieldSet(s.Form(), kUnits2, text);
     for (int i = 0; i < 6; ++i)
-        FxFieldSet(s.Form(), kPriceBreak1 + i, Text(p.PriceBreaks[i]).c_str());
+        FxFieldSet(s.Form(), kPriceBreak1 + i, bwps::text::FieldTrim(p.PriceBreaks[i]).c_str());
 }
 
 // The form starts: the record as it stands on file.

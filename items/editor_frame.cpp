@@ -18,8 +18,6 @@ namespace bwps {
 
 namespace {
 
-constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
-
 // The signed-in user as a NUL-ended id.
 std::string SessionUser()
 {
@@ -170,7 +168,7 @@ int EditorFrame::Run()
             keyWord_ = kEditorNothingWritten;
             if (caller_->WorkArea != nullptr)
                 std::memcpy(caller_->WorkArea, &keyWord_, sizeof keyWord_);
-        } else {
+        } else if (!startPending_) {
             // 12. top level: the record starts as a new one
             ClearRecord();
         }
@@ -212,20 +210,37 @@ std::string EditorFrame::RecordCode() const
 {
     const char* code = static_cast<const char*>(record_) + spec_.codeOffset;
     const size_t n = strnlen(code, static_cast<size_t>(spec_.codeLength));
-    return Trimmed(std::string(code, n).c_str());
+    return bwps::text::Trim(std::string(code, n).c_str());
+}
+
+std::string EditorFrame::NormaliseCode(const std::string& typed)
+{
+    return bwps::text::Trim(typed.c_str());
 }
 
 std::string EditorFrame::ScreenCode()
 {
-    return Trimmed(FxFieldGet(&form_, spec_.codeField));
+    return NormaliseCode(FxFieldGet(&form_, spec_.codeField));
+}
+
+void EditorFrame::PutCode(void* field, const std::string& code) const
+{
+    const size_t width = static_cast<size_t>(spec_.codeLength - 1);
+    auto* bytes = static_cast<char*>(field);
+    std::memset(bytes, spec_.blankPaddedCode ? ' ' : 0, width);
+    bytes[width] = '\0';
+    std::memcpy(bytes, code.data(), std::min(code.size(), width));
 }
 
 void EditorFrame::SetRecordCode(const std::string& code)
 {
-    char* field = static_cast<char*>(record_) + spec_.codeOffset;
-    std::memset(field, 0, static_cast<size_t>(spec_.codeLength));
-    std::memcpy(field, code.data(),
-                std::min(code.size(), static_cast<size_t>(spec_.codeLength - 1)));
+    PutCode(static_cast<char*>(record_) + spec_.codeOffset, code);
+}
+
+void EditorFrame::StartWith(const void* record)
+{
+    std::memcpy(record_, record, static_cast<size_t>(spec_.recordLength));
+    startPending_ = true;
 }
 
 void EditorFrame::FillKey(KeyBuffer& key) const
@@ -244,7 +259,7 @@ void EditorFrame::SetKey(int key, bool on)
 
 void EditorFrame::SetDeleteKey()
 {
-    SetKey(kKeyDelete, existing_ && mayDelete_);
+    SetKey(kKeyDelete, existing_ && mayDelete_ && RecordMayBeDeleted());
 }
 
 int EditorFrame::NewRecord()
@@ -256,7 +271,14 @@ int EditorFrame::NewRecord()
         int answer = FX_GO_ON;
         if (!code.empty()) {
             FxFieldSet(&form_, spec_.codeField, code.c_str());
-            if (LoadByCode(code, &answer) != Load::Refused) {
+            const Load load = LoadByCode(code, &answer);
+            if (load == Load::Started) {
+                // not stored: the record as it was given, a new one
+                StartSetCompanions();
+                RecordToScreen();
+                SetDeleteKey();
+            }
+            if (load != Load::Refused) {
                 AfterNewRecord();
                 return FX_GO_ON;
             }
@@ -278,8 +300,7 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
 {
     std::vector<uint8_t> found(static_cast<size_t>(spec_.recordLength), 0);
     KeyBuffer key;
-    std::memcpy(key.bytes, code.data(),
-                std::min(code.size(), static_cast<size_t>(spec_.codeLength - 1)));
+    PutCode(key.bytes, code);
     Status s = file_.Get(B_GET_EQUAL, key.bytes, found.data(), spec_.recordLength);
     if (s.Ok() && spec_.probeLock) {
         // a record another station holds cannot be opened; no lock is kept
@@ -297,6 +318,7 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
         std::memcpy(record_, found.data(), found.size());
         existing_ = true;
         loadedCode_ = code;
+        storedCode_ = RecordCode();
         StartSetCompanions();
         RecordToScreen();
         SetDeleteKey();
@@ -304,7 +326,7 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
         *answer = FX_GO_ON;
         return Load::Loaded;
     }
-    if (s.Is(B_KEY_NOT_FOUND)) {
+    if (StartsNew(s)) {
         if (CodeTakenElsewhere(code)) {
             FxFieldSet(&form_, spec_.codeField, " ");
             *answer = FX_STAY;
@@ -376,7 +398,12 @@ int EditorFrame::Save()
     const int check = CheckBeforeSave();
     if (check != FX_GO_ON)
         return check;
+    const std::string typed = code;
+    if (existing_)
+        code = storedCode_;  // an update keeps the code as it is stored
     ScreenToRecord();
+    if (!MaySave())
+        return FX_STAY;
     if (numbered) {
         const int given = NumberRecord(&code);
         if (given != FX_GO_ON)
@@ -384,38 +411,60 @@ int EditorFrame::Save()
     }
     const int op = existing_ ? B_UPDATE : B_INSERT;
     const int entity = spec_.auditEntity != 0 && KeySlot() == kKeySave ? spec_.auditEntity : -1;
-    int status = 0;
+    // The record, its log entry and its companions are written in one batch:
+    // a companion that fails leaves the stored record as it was.
     for (;;) {
+        WriteBatch batch;
+        if (!batch.Begun().Ok()) {
+            batch.Begun().Report();
+            return FX_STAY;
+        }
         SetRecordCode(code);
         KeyBuffer key;
         FillKey(key);
-        status =
+        const int status =
             audit_->ADbModify(entity, code.c_str(), static_cast<int16_t>(op), file_.Handle(),
                               key.bytes, record_, static_cast<int16_t>(spec_.recordLength), -1);
-        if (!(numbered && status == B_DUPLICATE_KEY))
-            break;
-        const int again = RenumberAfterDuplicate(&code);
-        if (again != FX_GO_ON) {
-            SetRecordCode(std::string());
-            return again;
+        if (numbered && status == B_DUPLICATE_KEY) {
+            batch.Abort();
+            const int again = RenumberAfterDuplicate(&code);
+            if (again != FX_GO_ON) {
+                SetRecordCode(std::string());
+                return again;
+            }
+            continue;
         }
+        if (status != 0) {
+            batch.Abort();
+            ReportRecordManagerError(status, 1, op, No(spec_.file), 0);
+            if (status == B_CONFLICT || status == B_DUPLICATE_KEY)
+                return Reload();
+            return FX_STAY;
+        }
+        for (auto& companion : companions_) {
+            if (!companion->Save(record_)) {
+                // the companion has told why
+                batch.Abort();
+                if (numbered)
+                    SetRecordCode(std::string());
+                return FX_STAY;
+            }
+        }
+        const Status committed = batch.Commit();
+        if (!committed.Ok()) {
+            committed.Report();
+            return FX_STAY;
+        }
+        break;
     }
-    if (status != 0) {
-        ReportRecordManagerError(status, 1, op, No(spec_.file), 0);
-        if (status == B_CONFLICT || status == B_DUPLICATE_KEY)
-            return Reload();
-        return FX_STAY;
-    }
-    for (auto& companion : companions_)
-        companion->Save(record_);
+    loadedCode_ = existing_ ? typed : code;
+    storedCode_ = code;
     existing_ = true;
-    loadedCode_ = code;
     FxShowStatusText("Saved.");
-    if (Nested()) {
+    AfterSave();
+    if (Nested())
         keyWord_ = kEditorSaved;
-        return FX_LEAVE;
-    }
-    return FX_RECORD_DONE;
+    return LeaveAfterSave() ? FX_LEAVE : FX_RECORD_DONE;
 }
 
 int EditorFrame::Delete()
@@ -425,7 +474,7 @@ int EditorFrame::Delete()
         ShowMessage(spec_.blankCodeMessage, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
-    if (!existing_)
+    if (!existing_ || !mayDelete_ || !RecordMayBeDeleted())
         return FX_STAY;
     if (code != loadedCode_) {
         // the shown code is not the record the file stands on
@@ -459,6 +508,7 @@ int EditorFrame::Delete()
     loadedCode_.clear();
     if (Nested())
         keyWord_ = kEditorDeleted;
+    AfterDelete();
     return FX_RECORD_DONE;
 }
 
@@ -470,8 +520,8 @@ int EditorFrame::LookUpKey()
 int EditorFrame::LoadPicked(const void* picked)
 {
     const char* code = static_cast<const char*>(picked) + spec_.codeOffset;
-    const std::string text =
-        Trimmed(std::string(code, strnlen(code, static_cast<size_t>(spec_.codeLength))).c_str());
+    const std::string text = bwps::text::Trim(
+        std::string(code, strnlen(code, static_cast<size_t>(spec_.codeLength))).c_str());
     if (text.empty())
         return FX_STAY;
     FxFieldSet(&form_, spec_.codeField, text.c_str());

@@ -72,8 +72,6 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
-
 void ItemKey(KeyBuffer& key, const std::string& code)
 {
     key.Clear();
@@ -116,9 +114,9 @@ void ScreenToLines(Screen& s)
         const int kind = FxChoiceGet(&s.form, KindField(i));
         l.kind = kind >= 1 && kind <= 3 ? kind : 1;
         std::snprintf(l.messageCode, sizeof l.messageCode, "%s",
-                      Trimmed(FxFieldGet(&s.form, MessageField(i))).c_str());
+                      bwps::text::Trim(FxFieldGet(&s.form, MessageField(i))).c_str());
         std::snprintf(l.text, sizeof l.text, "%s",
-                      Trimmed(FxFieldGet(&s.form, TextField(i))).c_str());
+                      bwps::text::Trim(FxFieldGet(&s.form, TextField(i))).c_str());
     }
 }
 
@@ -138,7 +136,7 @@ bool LoadLines(Screen& s)
         l.kind = kind == 'H' ? 2 : kind == 'P' ? 3 : 1;
         std::snprintf(l.messageCode, sizeof l.messageCode, "%.*s", 5, d.MessageCode);
         std::snprintf(l.text, sizeof l.text, "%.*s", 40, d.Text);
-        const std::string message = Trimmed(l.messageCode);
+        const std::string message = bwps::text::Trim(l.messageCode);
         if (!message.empty()) {
             const Status m = ReadMessageText(s, message, l.text);
             if (!m.Ok() && !m.NotFound()) {
@@ -157,7 +155,7 @@ bool LoadLines(Screen& s)
 // A line's message code: empty, or on file (its text shown). FX_GO_ON or FX_STAY.
 int CheckMessageCode(Screen& s, int line)
 {
-    const std::string code = Trimmed(FxFieldGet(&s.form, MessageField(line)));
+    const std::string code = bwps::text::Trim(FxFieldGet(&s.form, MessageField(line)));
     if (code.empty())
         return FX_GO_ON;
     char text[41] = {};
@@ -343,7 +341,7 @@ int OnLookUp(void*)
         return FX_STAY;
     const int line = LineOfField(field);
     MessageCodeRecord picked{};
-    const std::string start = Trimmed(FxFieldGet(&s.form, field));
+    const std::string start = bwps::text::Trim(FxFieldGet(&s.form, field));
     if (!FlyMessages(start.empty() ? nullptr : start.c_str(), 1, s.messages.Handle(), &picked, 5, 6,
                      13, 67, nullptr))
         return FX_STAY;
@@ -391,7 +389,7 @@ int RunItemDescriptions(const char* code, int master)
 {
     if (CheckUserGroupAccess(kItemDescriptionRight) == 0)
         return 0;
-    const std::string item = Trimmed(code);
+    const std::string item = bwps::text::Trim(code);
     if (item.empty()) {
         ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
         return 0;

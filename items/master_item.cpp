@@ -54,10 +54,6 @@ constexpr int kMasterCodeKey = 5;  // products by master code and warehouse
 constexpr int kProductCodeWidth = 14;
 constexpr size_t kDefaultsProduct = offsetof(TagDefaults, Product);
 
-constexpr auto Text = [](const char* field, size_t size) {
-    return bwps::text::FieldTrimRight(field, size);
-};
-
 constexpr auto Copy = [](char* to, size_t size, const char* from) {
     bwps::text::Put(to, size, from);
 };
@@ -293,9 +289,9 @@ int CMasterItem::FormProductCode(const char* warehouseCode)
     std::memset(code_, 0, sizeof code_);
     if (!ReadProdMask())
         return 0;
-    const std::string master = Text(item_.Code, sizeof item_.Code);
+    const std::string master = bwps::text::FieldTrimRight(item_.Code, sizeof item_.Code);
     const std::string warehouse =
-        Text(warehouseCode != nullptr ? warehouseCode : "", sizeof whFrom_);
+        bwps::text::FieldTrimRight(warehouseCode != nullptr ? warehouseCode : "", sizeof whFrom_);
     const bool warehouseFirst = mask_.Order == PRODUCT_MASK_WAREHOUSE_FIRST;
     std::string code = warehouseFirst ? warehouse : master;
     if (mask_.Separator != ' ' && mask_.Separator != '\0')
@@ -346,18 +342,18 @@ int CMasterItem::QueryMasterItems()
         return 0;
     }
     products.SetKey(kMasterCodeKey);
-    const std::string to = Text(to_, sizeof to_);
-    const std::string whFrom = Text(whFrom_, sizeof whFrom_);
-    const std::string whTo = Text(whTo_, sizeof whTo_);
+    const std::string to = bwps::text::FieldTrimRight(to_, sizeof to_);
+    const std::string whFrom = bwps::text::FieldTrimRight(whFrom_, sizeof whFrom_);
+    const std::string whTo = bwps::text::FieldTrimRight(whTo_, sizeof whTo_);
     const bool warehouseBound = !whFrom.empty() || !whTo.empty();
     const auto inRange = [&](const TagProduct& p) {
-        return to.empty() || Text(p.MasterCode, sizeof p.MasterCode) <= to;
+        return to.empty() || bwps::text::FieldTrimRight(p.MasterCode, sizeof p.MasterCode) <= to;
     };
     const auto counted = [&](const TagProduct& p) {
         if (!warehouseBound)
             return true;
         // an empty bound compares as the empty text
-        const std::string w = Text(p.Warehouse, sizeof whFrom_);
+        const std::string w = bwps::text::FieldTrimRight(p.Warehouse, sizeof whFrom_);
         return !(w < whFrom || w > whTo);
     };
     const auto start = [&](KeyBuffer& key) {

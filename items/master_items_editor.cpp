@@ -34,9 +34,6 @@ namespace bwps {
 
 namespace {
 
-constexpr int kMessageNoProduct = 239;
-constexpr int kMessageNoPriceBreak = 249;
-
 constexpr int kKeyLookUp = 0x3F00;      // F5
 constexpr int kKeyDelete = 0x4000;      // F6
 constexpr int kKeyGenerate = 0x4100;    // F7
@@ -130,10 +127,6 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
-
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 using text::Put;
 
 void CodeKey(KeyBuffer& key, const std::string& code, size_t width = kCodeWidth)
@@ -149,7 +142,7 @@ TagMasterItem& Item(Screen& s)
 
 std::string Field(Screen& s, int field)
 {
-    return Trimmed(FxFieldGet(&s.main, field));
+    return bwps::text::Trim(FxFieldGet(&s.main, field));
 }
 
 // ---- record and screen
@@ -158,7 +151,7 @@ void RecordToScreen(Screen& s)
 {
     const TagMasterItem& m = Item(s);
     auto set = [&](int field, const char* text, size_t size) {
-        FxFieldSet(&s.main, field, Text(text, size).c_str());
+        FxFieldSet(&s.main, field, bwps::text::FieldTrim(text, size).c_str());
     };
     char text[32];
     set(kCode, m.Code, sizeof m.Code);
@@ -239,12 +232,14 @@ void UnitsEnterable(Screen& s, bool on)
 void ShowLine(Screen& s, const TagProduct& p)
 {
     char text[32];
-    FxFieldSet(&s.grid, kLineCode, Text(p.Code, sizeof p.Code).c_str());
-    FxFieldSet(&s.grid, kLineWarehouse, Text(p.Warehouse, 4).c_str());
-    FxFieldSet(&s.grid, kLineDescription, Text(p.Description, sizeof p.Description).c_str());
-    FxFieldSet(&s.grid, kLineAccount, Text(p.AccountCode, sizeof p.AccountCode).c_str());
+    FxFieldSet(&s.grid, kLineCode, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
+    FxFieldSet(&s.grid, kLineWarehouse, bwps::text::FieldTrim(p.Warehouse, 4).c_str());
+    FxFieldSet(&s.grid, kLineDescription,
+               bwps::text::FieldTrim(p.Description, sizeof p.Description).c_str());
+    FxFieldSet(&s.grid, kLineAccount,
+               bwps::text::FieldTrim(p.AccountCode, sizeof p.AccountCode).c_str());
     FxFieldSet(&s.grid, kLineAmount, FxFormatAmount(p.Amounts[PRODUCT_AMOUNT290], text, 4));
-    FxFieldSet(&s.grid, kLineText, Text(p.Text58, sizeof p.Text58).c_str());
+    FxFieldSet(&s.grid, kLineText, bwps::text::FieldTrim(p.Text58, sizeof p.Text58).c_str());
 }
 
 void AppendLine(Screen& s, uint32_t position, const TagProduct& p)
@@ -265,13 +260,13 @@ int FillList(Screen& s)
     FxGridClear(&s.grid);
     const int kept = s.products.Key();
     s.products.SetKey(kProductKeyMaster);
-    const std::string code = Text(Item(s).Code, sizeof Item(s).Code);
+    const std::string code = bwps::text::FieldTrim(Item(s).Code, sizeof Item(s).Code);
     KeyBuffer key;
     CodeKey(key, code, 10);
     TagProduct p{};
     int count = 0;
     Status st = s.products.Get(B_GET_GE, key, p);
-    for (; st.Ok() && Text(p.MasterCode, sizeof p.MasterCode) == code;
+    for (; st.Ok() && bwps::text::FieldTrim(p.MasterCode, sizeof p.MasterCode) == code;
          st = s.products.Get(B_GET_NEXT, key, p)) {
         uint32_t position = 0;
         if (!s.products.Position(position).Ok())
@@ -359,7 +354,7 @@ int OnCodeExit(void*)
         ShowMessage(bwps::msg::kNoMasterCode, 1);
         return FX_STAY;
     }
-    if (!s.isNew && code == Text(Item(s).Code, sizeof Item(s).Code) && s.filled)
+    if (!s.isNew && code == bwps::text::FieldTrim(Item(s).Code, sizeof Item(s).Code) && s.filled)
         return FX_GO_ON;
     return LoadMaster(s, code);
 }
@@ -390,7 +385,7 @@ int CheckNamed(Screen& s, int field)
     if (st.Ok())
         return FX_GO_ON;
     if (st.NotFound()) {
-        ShowMessage(isBreak ? kMessageNoPriceBreak : kMessageNoProduct, 1);
+        ShowMessage(isBreak ? bwps::msg::kPriceBreakUnknown : bwps::msg::kNotOnFile, 1);
         FxFocusField(&s.main, field);
         return FX_STAY_FOCUSED;
     }
@@ -408,7 +403,7 @@ int CheckAccount(Screen& s, FxForm* form, int field)
 {
     if (GetInterfaceFlag() != 'I')
         return FX_GO_ON;
-    std::string code = Trimmed(FxFieldGet(form, field));
+    std::string code = bwps::text::Trim(FxFieldGet(form, field));
     if (code.empty())
         return FX_GO_ON;
     char text[16] = {};
@@ -426,7 +421,7 @@ int SaveMaster(Screen& s, bool audit)
 {
     ScreenToRecord(s);
     TagMasterItem& m = Item(s);
-    const std::string code = Text(m.Code, sizeof m.Code);
+    const std::string code = bwps::text::FieldTrim(m.Code, sizeof m.Code);
     if (code.empty()) {
         ShowMessage(bwps::msg::kNoCode, 1);
         FxFocusField(&s.main, kCode);
@@ -507,7 +502,7 @@ int OnDelete(void*)
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
     if (choice != 1)
         return FX_STAY;
-    const std::string code = Text(Item(s).Code, sizeof Item(s).Code);
+    const std::string code = bwps::text::FieldTrim(Item(s).Code, sizeof Item(s).Code);
     char key[255] = {};
     std::memcpy(key, code.data(), code.size());
     const int status =
@@ -530,8 +525,8 @@ int OnDelete(void*)
 // the warehouse code when they fit.
 std::string SubItemDescription(Screen& s, const std::string& warehouse)
 {
-    std::string d =
-        Text(Item(s).Description, sizeof Item(s).Description) + s.master->GetCodeSeparator();
+    std::string d = bwps::text::FieldTrim(Item(s).Description, sizeof Item(s).Description) +
+                    s.master->GetCodeSeparator();
     if (d.size() + warehouse.size() < 31)
         d += warehouse;
     return d.substr(0, 30);
@@ -557,7 +552,7 @@ int OnLineEnter(void*)
         }
         s.lineNew = line->position == 0;
     }
-    s.lineCode = Text(s.lineProduct.Code, sizeof s.lineProduct.Code);
+    s.lineCode = bwps::text::FieldTrim(s.lineProduct.Code, sizeof s.lineProduct.Code);
     ShowLine(s, s.lineProduct);
     return FX_GO_ON;
 }
@@ -595,9 +590,9 @@ int LineCode(Screen& s, const std::string& code)
     CodeKey(kb, code);
     TagProduct found{};
     Status st = s.products.Get(B_GET_EQUAL, kb, found);
-    const std::string masterCode = Text(Item(s).Code, sizeof Item(s).Code);
+    const std::string masterCode = bwps::text::FieldTrim(Item(s).Code, sizeof Item(s).Code);
     if (st.Ok()) {
-        const std::string owner = Text(found.MasterCode, sizeof found.MasterCode);
+        const std::string owner = bwps::text::FieldTrim(found.MasterCode, sizeof found.MasterCode);
         if (!owner.empty() && owner != masterCode) {
             int choice = 1;
             AskMessage(bwps::msg::kOtherMaster, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
@@ -613,7 +608,7 @@ int LineCode(Screen& s, const std::string& code)
             ShowMessage(bwps::msg::kUnitsDiffer, 1);
             return FX_STAY;
         }
-        const std::string warehouse = Text(s.lineProduct.Warehouse, 4);
+        const std::string warehouse = bwps::text::FieldTrim(s.lineProduct.Warehouse, 4);
         s.lineProduct = found;
         if (!warehouse.empty())
             Put(s.lineProduct.Warehouse, sizeof s.lineProduct.Warehouse, warehouse);
@@ -639,7 +634,7 @@ int LineCode(Screen& s, const std::string& code)
 int OnLineCodeExit(void*)
 {
     Screen& s = *g_screen;
-    return LineCode(s, Trimmed(FxFieldGet(&s.grid, kLineCode)));
+    return LineCode(s, bwps::text::Trim(FxFieldGet(&s.grid, kLineCode)));
 }
 
 int CheckWarehouse(Screen& s, const std::string& code)
@@ -665,7 +660,7 @@ int CheckWarehouse(Screen& s, const std::string& code)
 int OnLineWarehouseExit(void*)
 {
     Screen& s = *g_screen;
-    return CheckWarehouse(s, Trimmed(FxFieldGet(&s.grid, kLineWarehouse)));
+    return CheckWarehouse(s, bwps::text::Trim(FxFieldGet(&s.grid, kLineWarehouse)));
 }
 
 int OnLineAccountExit(void*)
@@ -678,12 +673,12 @@ Status WriteSubItem(Screen& s, TagProduct& p, bool* refused)
 {
     *refused = false;
     KeyBuffer key;
-    CodeKey(key, Text(p.Code, sizeof p.Code));
+    CodeKey(key, bwps::text::FieldTrim(p.Code, sizeof p.Code));
     TagProduct found{};
     Status st = s.products.Get(B_GET_EQUAL, key, found);
     if (st.Ok()) {
-        const std::string stored = Text(found.Warehouse, 4);
-        if (!stored.empty() && stored != Text(p.Warehouse, 4)) {
+        const std::string stored = bwps::text::FieldTrim(found.Warehouse, 4);
+        if (!stored.empty() && stored != bwps::text::FieldTrim(p.Warehouse, 4)) {
             int choice = 2;
             AskMessage(bwps::msg::kOtherWarehouse, MESSAGE_DEFAULT_CONTEXT, &choice, "\002Yes,No",
                        LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
@@ -721,28 +716,29 @@ int OnLineLeave(void*)
         return FX_RECORD_DONE;
     auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
     const bool stored = line != nullptr && line->position != 0;
-    const std::string code = Trimmed(FxFieldGet(&s.grid, kLineCode));
+    const std::string code = bwps::text::Trim(FxFieldGet(&s.grid, kLineCode));
     const bool upward = key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME;
     const bool firstLine =
         FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
     if (!stored && code.empty())
         return upward && firstLine ? FX_MAIN_FORM : FX_RECORD_DONE;
-    if (Trimmed(FxFieldGet(&s.grid, kLineWarehouse)).empty()) {
+    if (bwps::text::Trim(FxFieldGet(&s.grid, kLineWarehouse)).empty()) {
         ShowMessage(bwps::msg::kWarehouseNeeded, 1);
         FxFocusField(&s.grid, kLineWarehouse);
         return FX_STAY_FOCUSED;
     }
-    if (GetInterfaceFlag() == 'I' && Trimmed(FxFieldGet(&s.grid, kLineAccount)).empty()) {
+    if (GetInterfaceFlag() == 'I' && bwps::text::Trim(FxFieldGet(&s.grid, kLineAccount)).empty()) {
         ShowMessage(bwps::msg::kProductNoAccount, 1);
         FxFocusField(&s.grid, kLineAccount);
         return FX_STAY;
     }
     TagProduct p = s.lineProduct;
     Put(p.Code, sizeof p.Code, code);
-    Put(p.Warehouse, sizeof p.Warehouse, Trimmed(FxFieldGet(&s.grid, kLineWarehouse)));
-    Put(p.Description, sizeof p.Description, Trimmed(FxFieldGet(&s.grid, kLineDescription)));
-    Put(p.AccountCode, sizeof p.AccountCode, Trimmed(FxFieldGet(&s.grid, kLineAccount)));
-    Put(p.Text58, sizeof p.Text58, Trimmed(FxFieldGet(&s.grid, kLineText)));
+    Put(p.Warehouse, sizeof p.Warehouse, bwps::text::Trim(FxFieldGet(&s.grid, kLineWarehouse)));
+    Put(p.Description, sizeof p.Description,
+        bwps::text::Trim(FxFieldGet(&s.grid, kLineDescription)));
+    Put(p.AccountCode, sizeof p.AccountCode, bwps::text::Trim(FxFieldGet(&s.grid, kLineAccount)));
+    Put(p.Text58, sizeof p.Text58, bwps::text::Trim(FxFieldGet(&s.grid, kLineText)));
     p.Amounts[PRODUCT_AMOUNT290] = std::atof(FxFieldGet(&s.grid, kLineAmount));
     if (!stored) {
         bool refused = false;
@@ -812,7 +808,8 @@ int OnDeleteLine(void*)
         Table assemblies;
         if (p.YesNo[PRODUCT_FLAG_ASSEMBLY] == 'Y' ||
             (assemblies.Open(FileNo::Assemblies).Ok() &&
-             FindByCodeOnKey1(Text(p.Code, sizeof p.Code).c_str(), assemblies.Handle()) == 0)) {
+             FindByCodeOnKey1(bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str(),
+                              assemblies.Handle()) == 0)) {
             ShowMessage(bwps::msg::kProductAssembly, 1);
             return FX_STAY;
         }
@@ -864,7 +861,7 @@ int OnGenerate(void*)
     WarehouseRecord w{};
     Status st = s.warehouses.Get(B_GET_FIRST, key, w);
     for (; st.Ok(); st = s.warehouses.Get(B_GET_NEXT, key, w)) {
-        const std::string warehouse = Text(w.Code, sizeof w.Code);
+        const std::string warehouse = bwps::text::FieldTrim(w.Code, sizeof w.Code);
         const int length = s.master->FormProductCode(warehouse.c_str());
         if (length == 0)
             return FX_STAY;
@@ -988,15 +985,16 @@ int OnLookUp(void*)
     Screen& s = *g_screen;
     if (s.inGrid) {
         const int field = s.grid.currentField;
-        const std::string start = Trimmed(FxFieldGet(&s.grid, field));
+        const std::string start = bwps::text::Trim(FxFieldGet(&s.grid, field));
         const char* from = start.empty() ? nullptr : start.c_str();
         if (field == kLineWarehouse) {
             WarehouseRecord w{};
             if (FlyWarehouses(from, 0, s.warehouses.Handle(), &w, 5, 6, 13, 67, nullptr) != 1)
                 return FX_STAY;
-            FxFieldSet(&s.grid, kLineWarehouse, Text(w.Code, sizeof w.Code).c_str());
+            FxFieldSet(&s.grid, kLineWarehouse,
+                       bwps::text::FieldTrim(w.Code, sizeof w.Code).c_str());
             Put(s.lineProduct.Warehouse, sizeof s.lineProduct.Warehouse,
-                Text(w.Code, sizeof w.Code));
+                bwps::text::FieldTrim(w.Code, sizeof w.Code));
             return FX_LOOKUP_SET;
         }
         if (field != kLineCode)
@@ -1008,8 +1006,8 @@ int OnLookUp(void*)
             WarehouseRecord w{};
             if (FlyWarehouses(nullptr, 0, s.warehouses.Handle(), &w, 5, 6, 13, 67, nullptr) != 1)
                 return FX_STAY;
-            const std::string warehouse = Text(w.Code, sizeof w.Code);
-            const std::string master = Text(Item(s).Code, sizeof Item(s).Code);
+            const std::string warehouse = bwps::text::FieldTrim(w.Code, sizeof w.Code);
+            const std::string master = bwps::text::FieldTrim(Item(s).Code, sizeof Item(s).Code);
             std::string code = master;
             if (master.size() + std::strlen(s.master->GetCodeSeparator()) + warehouse.size() <=
                 kCodeWidth)
@@ -1027,7 +1025,7 @@ int OnLookUp(void*)
             TagProduct p{};
             if (FlyProducts(from, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
                 return FX_STAY;
-            const std::string code = Text(p.Code, sizeof p.Code);
+            const std::string code = bwps::text::FieldTrim(p.Code, sizeof p.Code);
             FxFieldSet(&s.grid, kLineCode, code.c_str());
             const int answer = LineCode(s, code);
             return answer == FX_GO_ON ? FX_LOOKUP_SET : answer;
@@ -1051,28 +1049,28 @@ int OnLookUp(void*)
         CustomerRecord v{};
         if (FlyVendors(from, 0, s.vendors.Handle(), &v, 4, 16, 13, 49, nullptr, 1) != 1)
             return FX_STAY;
-        FxFieldSet(&s.main, field, Text(v.Code, sizeof v.Code).c_str());
+        FxFieldSet(&s.main, field, bwps::text::FieldTrim(v.Code, sizeof v.Code).c_str());
         return FX_LOOKUP_SET;
     }
     if (field >= kBreak1 && field <= kBreak6) {
         PriceBreakRecord r{};
         if (FlyPriceBreaks(from, 0, s.priceBreaks.Handle(), &r, 4, 14, 13, 53, nullptr) != 1)
             return FX_STAY;
-        FxFieldSet(&s.main, field, Text(r.Code, sizeof r.Code).c_str());
+        FxFieldSet(&s.main, field, bwps::text::FieldTrim(r.Code, sizeof r.Code).c_str());
         return FX_LOOKUP_SET;
     }
     if (field == kRelated1 || field == kRelated2) {
         TagProduct p{};
         if (FlyProducts(from, 1, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
             return FX_STAY;
-        FxFieldSet(&s.main, field, Text(p.Code, sizeof p.Code).c_str());
+        FxFieldSet(&s.main, field, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
         return CheckNamed(s, field) == FX_STAY_FOCUSED ? FX_STAY : FX_LOOKUP_SET;
     }
     TagMasterItem picked{};
     if (FlyMasterItems(field == kCode ? from : nullptr, field == kCode ? 0 : 1,
                        s.master->GetHandle(), &picked, 4, 9, 13, 60, nullptr, 0, 0, nullptr) != 1)
         return FX_STAY;
-    const std::string code = Text(picked.Code, sizeof picked.Code);
+    const std::string code = bwps::text::FieldTrim(picked.Code, sizeof picked.Code);
     FxFieldSet(&s.main, kCode, code.c_str());
     const int answer = LoadMaster(s, code);
     return answer == FX_GO_ON ? FX_LOOKUP_SET : answer;

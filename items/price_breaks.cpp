@@ -34,9 +34,6 @@ constexpr int kBreaks = 5;
 constexpr int kPriceBreakFunction = 132;
 constexpr int kPriceBreakEntity = 12;
 
-constexpr int kMessageNoCode = 217;
-constexpr int kMessageDeleteQuestion = 975;
-
 const char kTypeChoices[] = "\001Quantity,Percentage,Dollar,Flat Price";
 const char kRoundingChoices[] = "\002None,Penny,Nickel,Dime,Dollar";
 
@@ -120,8 +117,8 @@ protected:
         s.codeLength = sizeof(PriceBreakRecord::Code);
         s.auditEntity = kPriceBreakEntity;
         s.nestedGroupFunction = kPriceBreakFunction;
-        s.blankCodeMessage = kMessageNoCode;
-        s.deleteQuestion = kMessageDeleteQuestion;
+        s.blankCodeMessage = bwps::msg::kPriceBreakCodeFirst;
+        s.deleteQuestion = bwps::msg::kPriceBreakDeleteQuestion;
         s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;

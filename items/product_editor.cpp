@@ -33,6 +33,7 @@
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
+#include "items/item_editors.h"
 #include "items/product_defaults.h"
 #include "recman.h"
 
@@ -112,11 +113,6 @@ enum Key : int {
     kKeyDeleteInactive = 0x1600  // Alt+U
 };
 
-// Messages.
-enum Message : int {
-    kConfirmDelete = 961,
-};
-
 const char kInactiveChoices[] = "\001No,Yes";
 const char kTypeChoices[] = "\001Normal,Non-Inventory,Negative";
 const char kPrintedChoices[] = "\001Your Code,Vendor's Code,Both";
@@ -124,65 +120,11 @@ const char kYesNoChoices[] = "\001Yes,No";
 
 using text::Trim;
 
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
+using items::HasRight;
+using items::NotAvailable;
 using text::Put;
 
-// Whether the signed-in user holds a right (no message).
-bool HasRight(int right)
-{
-    char user[BWPS_USER_ID_SIZE + 1] = {};
-    std::memcpy(user, GetSessionPaths()->UserId, BWPS_USER_ID_SIZE);
-    return CheckUserAccess(right, 0, user, 0) != 0;
-}
-
-// The "not available" answer of a key whose screen this build lacks.
-int NotAvailable(const char* screen)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this build.", screen);
-    FxMessageBox(nullptr, text, nullptr, 0x40, 0);
-    return FX_STAY;
-}
-
 // ---- Companions: the user-defined values and the picture file.
-class UdfCompanion : public EditorCompanion {
-public:
-    UdfCompanion() : data_(No(FileNo::Products)) {}
-    bool Open() override { return data_.Open(); }
-    void Close() override { data_.Close(); }
-    void Start(const void* record, bool existing) override
-    {
-        const char* code = static_cast<const TagProduct*>(record)->Code;
-        if (!existing || !data_.Find(code))
-            data_.InitStruct(code);
-    }
-    bool Save(const void* record) override
-    {
-        Recode(record);
-        return data_.Save();
-    }
-    bool Delete(const void* record) override
-    {
-        Recode(record);
-        return data_.Delete();
-    }
-    CBwUDFDPS& Data() { return data_; }
-
-private:
-    // The record may have been started before its code was typed.
-    void Recode(const void* record)
-    {
-        const TagUDFDataPS values = data_.Record();
-        data_.InitStruct(static_cast<const TagProduct*>(record)->Code);
-        TagUDFDataPS& r = data_.Record();
-        std::memcpy(reinterpret_cast<char*>(&r) + data_.GetCodeSize(),
-                    reinterpret_cast<const char*>(&values) + data_.GetCodeSize(),
-                    sizeof r - data_.GetCodeSize());
-    }
-    CBwUDFDPS data_;
-};
-
 class PictureCompanion : public EditorCompanion {
 public:
     bool Open() override { return table_.Open(); }
@@ -218,35 +160,20 @@ private:
     CBwProdPictureTable table_;
 };
 
-class ProductEditor;
-
-// What goes with a deleted product besides its companion records: its note
-// file, its item descriptions and, when the user agrees, its activity.
-class SatelliteCompanion : public EditorCompanion {
-public:
-    explicit SatelliteCompanion(ProductEditor* editor) : editor_(editor) {}
-    bool Open() override { return true; }
-    void Close() override {}
-    void Start(const void*, bool) override {}
-    bool Save(const void*) override { return true; }
-    bool Delete(const void* record) override;
-
-private:
-    ProductEditor* editor_;
-};
-
 class ProductEditor : public EditorFrame {
 public:
     explicit ProductEditor(TagLookUp* caller) : EditorFrame(MakeSpec(), caller)
     {
         AddCompanion(UdfLabelsCompanion('P'));
-        auto udf = std::make_unique<UdfCompanion>();
+        auto udf = std::make_unique<items::ItemUdfCompanion>(FileNo::Products);
         udf_ = udf.get();
         AddCompanion(std::move(udf));
         auto pictures = std::make_unique<PictureCompanion>();
         pictures_ = pictures.get();
         AddCompanion(std::move(pictures));
-        AddCompanion(std::make_unique<SatelliteCompanion>(this));
+        AddCompanion(std::make_unique<AfterDeleteCompanion>([this](const void* record) {
+            DeleteSatellites(*static_cast<const TagProduct*>(record), true, true);
+        }));
     }
 
     // ---- field exits
@@ -288,7 +215,7 @@ protected:
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
         s.blankCodeMessage = 205;
-        s.deleteQuestion = kConfirmDelete;
+        s.deleteQuestion = bwps::msg::kDeleteThisProduct;
         s.menu = 317;
         s.workOnCallerRecord = true;
         s.probeLock = true;
@@ -326,7 +253,7 @@ private:
     std::string FieldText(int field) { return Trim(FxFieldGet(Form(), field)); }
     void ShowNumber(int field, const char* picture, int pack, double value);
 
-    UdfCompanion* udf_ = nullptr;
+    items::ItemUdfCompanion* udf_ = nullptr;
     PictureCompanion* pictures_ = nullptr;
     TagProduct defaults_{};
     bool interfaced_ = false;
@@ -531,7 +458,7 @@ void ProductEditor::RecordToScreen()
     TagProduct& p = Product();
     char text[300];
     auto set = [&](int field, const char* value, size_t width) {
-        FxFieldSet(Form(), field, Text(value, width).c_str());
+        FxFieldSet(Form(), field, bwps::text::FieldTrim(value, width).c_str());
     };
     set(kCode, p.Code, sizeof p.Code);
     set(kDescription, p.Description, sizeof p.Description);
@@ -642,7 +569,7 @@ void ProductEditor::SetUnitFields()
     const TagProduct& p = Product();
     const bool free = p.Amounts[PRODUCT_QUANTITY] <= 0 && p.Amounts[PRODUCT_SECOND_QUANTITY] <= 0 &&
                       p.Amounts[PRODUCT_FURTHER_QUANTITY] <= 0 &&
-                      Text(p.MasterCode, sizeof p.MasterCode).empty();
+                      bwps::text::FieldTrim(p.MasterCode, sizeof p.MasterCode).empty();
     FxFieldSetDisplayOnly(Form(), kUnits1, free ? 0 : 1);
     FxFieldSetDisplayOnly(Form(), kUnits2, free ? 0 : 1);
 }
@@ -799,7 +726,8 @@ int ProductEditor::WeightExit()
     if (FieldText(kWeightUnit).empty()) {
         WeightUnitRecord unit{};
         if (GetWUnitDefault(&unit, units_.Handle(), 1))
-            FxFieldSet(Form(), kWeightUnit, Text(unit.code, sizeof unit.code).c_str());
+            FxFieldSet(Form(), kWeightUnit,
+                       bwps::text::FieldTrim(unit.code, sizeof unit.code).c_str());
     }
     return FX_GO_ON;
 }
@@ -921,7 +849,7 @@ int ProductEditor::CheckBeforeSave()
 
 int ProductEditor::DeleteChecks(const TagProduct& p)
 {
-    if (Text(p.Code, sizeof p.Code).empty()) {
+    if (bwps::text::FieldTrim(p.Code, sizeof p.Code).empty()) {
         ShowMessage(bwps::msg::kNoItem, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
@@ -956,8 +884,8 @@ int ProductEditor::CheckBeforeDelete()
 
 void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, bool askActivity)
 {
-    const std::string code = Text(product.Code, sizeof product.Code);
-    const std::string note = Text(product.NoteName, sizeof product.NoteName);
+    const std::string code = bwps::text::FieldTrim(product.Code, sizeof product.Code);
+    const std::string note = bwps::text::FieldTrim(product.NoteName, sizeof product.NoteName);
     if (!note.empty() && note.find('/') == std::string::npos &&
         note.find("..") == std::string::npos) {
         std::error_code ec;
@@ -983,12 +911,6 @@ void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, b
         if (choice == 1)
             DeleteProductActivity(code.c_str(), activity_.Handle());
     }
-}
-
-bool SatelliteCompanion::Delete(const void* record)
-{
-    editor_->DeleteSatellites(*static_cast<const TagProduct*>(record), true, true);
-    return true;
 }
 
 // ---- lookups
@@ -1022,21 +944,21 @@ int ProductEditor::LookUp(int field)
         if (!FlyVendors(text[0] ? text : nullptr, 1, vendors_.Handle(), vendor, 4, 16, 13, 49,
                         nullptr, 0))
             return FX_STAY;
-        return pick(Text(reinterpret_cast<const char*>(vendor), 11).c_str());
+        return pick(bwps::text::FieldTrim(reinterpret_cast<const char*>(vendor), 11).c_str());
     }
     if (field == kWeightUnit) {
         WeightUnitRecord unit{};
         if (!FlyWUCodes(text[0] ? text : nullptr, No(FileNo::Units), 1, units_.Handle(), &unit, 5,
                         21, 10, 53))
             return FX_STAY;
-        return pick(Text(unit.code, sizeof unit.code).c_str());
+        return pick(bwps::text::FieldTrim(unit.code, sizeof unit.code).c_str());
     }
     if (field >= kPriceBreak1 && field <= kPriceBreak6) {
         uint8_t priceBreak[128] = {};
         if (!FlyPriceBreaks(text[0] ? text : nullptr, 1, priceBreaks_.Handle(), priceBreak, 4, 14,
                             13, 53, EditPriceBreaksFromList))
             return FX_STAY;
-        return pick(Text(reinterpret_cast<const char*>(priceBreak), 6).c_str());
+        return pick(bwps::text::FieldTrim(reinterpret_cast<const char*>(priceBreak), 6).c_str());
     }
     if (field == kCode)
         return LookUpCode([](const char* start, uint16_t handle, void* record) {
@@ -1050,7 +972,7 @@ int ProductEditor::LookUp(int field)
     if (!FlyProducts(text[0] ? text : nullptr, 1, products.Handle(), &work, 4, 9, 13, 60, nullptr,
                      field == kRelated1 || field == kRelated2 ? 1 : 0))
         return FX_STAY;
-    return pick(Text(work.Code, sizeof work.Code).c_str());
+    return pick(bwps::text::FieldTrim(work.Code, sizeof work.Code).c_str());
 }
 
 // ---- keys that open other screens
@@ -1229,7 +1151,7 @@ int ProductEditor::PriceBreakKey()
     if (answer == 0)
         return FX_STAY;
     if (answer == kEditorSaved) {
-        FxFieldSet(Form(), field, Text(work.Code, sizeof work.Code).c_str());
+        FxFieldSet(Form(), field, bwps::text::FieldTrim(work.Code, sizeof work.Code).c_str());
         FxFormRedraw(Context(), Form());
     }
     return FX_LOOKUP_SET;

@@ -105,10 +105,6 @@ size_t CustomerWidth(uint8_t kind)
     }
 }
 
-constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
-
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 using text::Put;
 
 std::string Money(double value, int decimals)
@@ -191,7 +187,8 @@ void ShowRange(FxForm* form, int first, int last, uint8_t kind, const char* firs
     ShowRangeFields(form, first, last, shown);
     if (!shown)
         return;
-    const std::string a = Text(firstValue, size), b = Text(lastValue, size);
+    const std::string a = bwps::text::FieldTrim(firstValue, size),
+                      b = bwps::text::FieldTrim(lastValue, size);
     FxFieldSet(form, first, a.empty() ? "First" : a.c_str());
     FxFieldSet(form, last, b.empty() ? "Last" : b.c_str());
 }
@@ -216,11 +213,12 @@ void ShowCustomerSummary(Screen& s)
 void ShowHeader(Screen& s)
 {
     const PromotionHeaderRecord& h = s.t.header;
-    FxFieldSet(&s.main, kNumber, Text(h.Number, sizeof h.Number).c_str());
+    FxFieldSet(&s.main, kNumber, bwps::text::FieldTrim(h.Number, sizeof h.Number).c_str());
     char date[16] = {};
     FxFieldSet(&s.main, kStart, h.StartDate != 0 ? FxDateFormatLong(date, h.StartDate) : "");
     FxFieldSet(&s.main, kEnd, h.EndDate != 0 ? FxDateFormatLong(date, h.EndDate) : "");
-    FxFieldSet(&s.main, kDescription, Text(h.Description, sizeof h.Description).c_str());
+    FxFieldSet(&s.main, kDescription,
+               bwps::text::FieldTrim(h.Description, sizeof h.Description).c_str());
     FxChoiceSet(&s.main, kPriceKind, h.PriceKind >= 1 && h.PriceKind <= 3 ? h.PriceKind : 1);
     FxFieldSet(&s.main, kFlat, h.PriceKind == PROMO_FLAT ? Money(h.Amount, 4).c_str() : "");
     FxFieldSet(&s.main, kPercent, h.PriceKind == PROMO_PERCENT ? Money(h.Amount, 3).c_str() : "");
@@ -240,7 +238,7 @@ std::string Bound(FxForm* form, int field, size_t width)
 {
     if (FxFieldIsEmpty(form, field, 0, nullptr))
         return {};
-    return Trimmed(FxFieldGet(form, field)).substr(0, width - 1);
+    return bwps::text::Trim(FxFieldGet(form, field)).substr(0, width - 1);
 }
 
 // The header's own fields from the screen (the dates only when valid).
@@ -251,7 +249,7 @@ void ScreenToHeader(Screen& s)
     h.StartDate = FxDateCheck(start) ? FxDateParse(start) : 0;
     const char* end = FxFieldGet(&s.main, kEnd);
     h.EndDate = FxDateCheck(end) ? FxDateParse(end) : 0;
-    Put(h.Description, sizeof h.Description, Trimmed(FxFieldGet(&s.main, kDescription)));
+    Put(h.Description, sizeof h.Description, bwps::text::Trim(FxFieldGet(&s.main, kDescription)));
     h.PriceKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kPriceKind), 1, 3));
     if (h.PriceKind == PROMO_FLAT)
         h.Amount = std::atof(FxFieldGet(&s.main, kFlat));
@@ -271,13 +269,13 @@ void ScreenToHeader(Screen& s)
 
 Selection ProductSelection(const PromotionHeaderRecord& h)
 {
-    return {h.ProductKind, Text(h.ProductFirst, sizeof h.ProductFirst),
-            Text(h.ProductLast, sizeof h.ProductLast)};
+    return {h.ProductKind, bwps::text::FieldTrim(h.ProductFirst, sizeof h.ProductFirst),
+            bwps::text::FieldTrim(h.ProductLast, sizeof h.ProductLast)};
 }
 Selection CustomerSelection(const PromotionHeaderRecord& h)
 {
-    return {h.CustomerKind, Text(h.CustomerFirst, sizeof h.CustomerFirst),
-            Text(h.CustomerLast, sizeof h.CustomerLast)};
+    return {h.CustomerKind, bwps::text::FieldTrim(h.CustomerFirst, sizeof h.CustomerFirst),
+            bwps::text::FieldTrim(h.CustomerLast, sizeof h.CustomerLast)};
 }
 
 // The product lines made again when the selection changed; else the
@@ -343,7 +341,7 @@ int OnNumberEnter(void*)
 {
     Screen& s = *g_screen;
     OnMainEnter(nullptr);
-    s.shownNumber = Trimmed(FxFieldGet(&s.main, kNumber));
+    s.shownNumber = bwps::text::Trim(FxFieldGet(&s.main, kNumber));
     return FX_GO_ON;
 }
 
@@ -351,7 +349,7 @@ std::string NumberText(const std::string& typed)
 {
     char text[16] = {};
     std::snprintf(text, sizeof text, "%s", typed.c_str());
-    return Trimmed(FxRightAlignNumber(text, 10));
+    return bwps::text::Trim(FxRightAlignNumber(text, 10));
 }
 
 // Reads a header by its number: the status.
@@ -369,7 +367,7 @@ Status ReadHeader(Screen& s, const std::string& number, PromotionHeaderRecord& o
 int OnNumberExit(void*)
 {
     Screen& s = *g_screen;
-    const std::string typed = Trimmed(FxFieldGet(&s.main, kNumber));
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.main, kNumber));
     if (!typed.empty()) {
         const std::string number = NumberText(typed);
         if (number == s.shownNumber) {
@@ -410,7 +408,7 @@ int OnNumberExit(void*)
     // empty: a new transaction with the next number proposed
     const std::string previous = s.shownNumber;
     NewTransaction(s, true);
-    const std::string proposed = Text(s.t.header.Number, sizeof s.t.header.Number);
+    const std::string proposed = bwps::text::FieldTrim(s.t.header.Number, sizeof s.t.header.Number);
     PromotionHeaderRecord found{};
     const Status st = proposed.empty()
                           ? Status{B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::PromotionHeader}
@@ -432,9 +430,9 @@ int DateExit(int field)
 {
     Screen& s = *g_screen;
     const char* text = FxFieldGet(&s.main, field);
-    if (Upward(s.fx.key) && Trimmed(text).empty())
+    if (Upward(s.fx.key) && bwps::text::Trim(text).empty())
         return FX_GO_ON;
-    if (Trimmed(text).empty() && s.fx.key == kKeySave)
+    if (bwps::text::Trim(text).empty() && s.fx.key == kKeySave)
         return FX_GO_ON;
     if (!FxDateCheck(text)) {
         ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
@@ -504,7 +502,7 @@ int OnRangeEnter(void*)
 int OnRangeExit(void*)
 {
     FxForm* form = &g_screen->main;
-    if (Trimmed(FxFieldGet(form, form->currentField)).empty())
+    if (bwps::text::Trim(FxFieldGet(form, form->currentField)).empty())
         SetRangeField(form, form->currentField == kFirst ? "First" : "Last", form->currentField);
     return FX_GO_ON;
 }
@@ -540,7 +538,7 @@ int OnAllCustomersExit(void*)
 
 void ShowLine(Screen& s, const PromotionProductLine& l)
 {
-    const std::string code = Text(l.Code, sizeof l.Code);
+    const std::string code = bwps::text::FieldTrim(l.Code, sizeof l.Code);
     FxFieldSet(&s.grid, kCode, code.c_str());
     char text[32] = {};
     if (!code.empty())
@@ -620,8 +618,8 @@ int OnCodeExit(void*)
 {
     Screen& s = *g_screen;
     PromotionProductLine& l = s.t.productLine;
-    const std::string code = Trimmed(FxFieldGet(&s.grid, kCode));
-    const std::string had = Text(l.Code, sizeof l.Code);
+    const std::string code = bwps::text::Trim(FxFieldGet(&s.grid, kCode));
+    const std::string had = bwps::text::FieldTrim(l.Code, sizeof l.Code);
     if (code == had)
         return FX_GO_ON;
     if (code.empty()) {
@@ -680,7 +678,7 @@ int OnPromoPriceExit(void*)
 bool KeepRow(Screen& s)
 {
     PromotionProductLine& l = s.t.productLine;
-    if (Text(l.Code, sizeof l.Code).empty())
+    if (bwps::text::FieldTrim(l.Code, sizeof l.Code).empty())
         return true;
     l.RegularPrice = std::atof(FxFieldGet(&s.grid, kRegular));
     if (l.PriceKind == PROMO_FLAT)
@@ -709,7 +707,7 @@ int OnLineLeave(void*)
     Screen& s = *g_screen;
     const int key = s.fx.key;
     const bool fresh = FxGridCurrent(&s.grid) == nullptr;
-    if (fresh && Trimmed(FxFieldGet(&s.grid, kCode)).empty()) {
+    if (fresh && bwps::text::Trim(FxFieldGet(&s.grid, kCode)).empty()) {
         if (Upward(key) || key == kKeySave || key == FX_KEY_ESC || key == kKeyDelete)
             return FX_RECORD_DONE;
         // past the last line: back to the header's customers
@@ -740,7 +738,7 @@ int OnDeleteLine(void*)
 
 void ShowCustomerLine(Screen& s, const PromotionCustomerLine& l)
 {
-    const std::string code = Text(l.Customer, sizeof l.Customer);
+    const std::string code = bwps::text::FieldTrim(l.Customer, sizeof l.Customer);
     FxFieldSet(&s.customerGrid, kCustomerCode, code.c_str());
     FxFieldSet(&s.customerGrid, kCustomerName,
                code.empty() ? "" : GetPromoCustomerName(&s.t, code.c_str()).c_str());
@@ -796,7 +794,7 @@ int OnCustomerRangeExit(void*)
     Screen& s = *g_screen;
     FxForm* form = &s.customerMain;
     const int field = form->currentField;
-    if (Trimmed(FxFieldGet(form, field)).empty())
+    if (bwps::text::Trim(FxFieldGet(form, field)).empty())
         SetRangeField(form, field == kCustomerFirst ? "First" : "Last", field);
     if (field != kCustomerLast || Upward(s.customerFx.key))
         return FX_GO_ON;
@@ -827,8 +825,8 @@ int OnCustomerCodeExit(void*)
 {
     Screen& s = *g_screen;
     PromotionCustomerLine& l = s.t.customerLine;
-    const std::string code = Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode));
-    const std::string had = Text(l.Customer, sizeof l.Customer);
+    const std::string code = bwps::text::Trim(FxFieldGet(&s.customerGrid, kCustomerCode));
+    const std::string had = bwps::text::FieldTrim(l.Customer, sizeof l.Customer);
     if (code == had)
         return FX_GO_ON;
     if (code.empty()) {
@@ -863,7 +861,7 @@ int OnCustomerCodeExit(void*)
 bool KeepCustomerRow(Screen& s)
 {
     const PromotionCustomerLine& l = s.t.customerLine;
-    if (Text(l.Customer, sizeof l.Customer).empty())
+    if (bwps::text::FieldTrim(l.Customer, sizeof l.Customer).empty())
         return true;
     auto* line = static_cast<PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid));
     if (line == nullptr) {
@@ -886,7 +884,7 @@ int OnCustomerLineLeave(void*)
     Screen& s = *g_screen;
     const int key = s.customerFx.key;
     if (FxGridCurrent(&s.customerGrid) == nullptr &&
-        Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode)).empty())
+        bwps::text::Trim(FxFieldGet(&s.customerGrid, kCustomerCode)).empty())
         return Upward(key) || key == kKeySave || key == FX_KEY_ESC ? FX_RECORD_DONE : FX_STAY;
     return KeepCustomerRow(s) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -896,9 +894,9 @@ int OnCustomersDone(void*)
     Screen& s = *g_screen;
     if (s.customerGrid.currentField == kCustomerCode && FxGridCurrent(&s.customerGrid) == nullptr &&
         s.customerMain.currentField != 0) {
-        const std::string code = Trimmed(FxFieldGet(&s.customerGrid, kCustomerCode));
-        if (!code.empty() &&
-            code == Text(s.t.customerLine.Customer, sizeof s.t.customerLine.Customer))
+        const std::string code = bwps::text::Trim(FxFieldGet(&s.customerGrid, kCustomerCode));
+        if (!code.empty() && code == bwps::text::FieldTrim(s.t.customerLine.Customer,
+                                                           sizeof s.t.customerLine.Customer))
             KeepCustomerRow(s);
     }
     ScreenToCustomerSelection(s);
@@ -916,12 +914,12 @@ int OnCustomerLookUp(void*)
     if (!inList && (field == kCustomerKind ||
                     FxChoiceGet(&s.customerMain, kCustomerKind) != PROMO_CUSTOMERS_CUSTOMER))
         return FX_STAY;
-    const std::string start = Trimmed(FxFieldGet(form, field));
+    const std::string start = bwps::text::Trim(FxFieldGet(form, field));
     CustomerRecord c{};
     if (FlyCustomers(start.empty() || start == "First" || start == "Last" ? nullptr : start.c_str(),
                      0, s.customers.Handle(), &c, 4, 14, 13, 50, nullptr, 1) != 1)
         return FX_STAY;
-    FxFieldSet(form, field, Text(c.Code, sizeof c.Code).c_str());
+    FxFieldSet(form, field, bwps::text::FieldTrim(c.Code, sizeof c.Code).c_str());
     return FX_LOOKUP_SET;
 }
 
@@ -1003,7 +1001,7 @@ int OnSave(void*)
     ScreenToHeader(s);
     PromotionHeaderRecord& h = s.t.header;
     for (int field : {kStart, kEnd}) {
-        const std::string text = Trimmed(FxFieldGet(&s.main, field));
+        const std::string text = bwps::text::Trim(FxFieldGet(&s.main, field));
         if (text.empty())
             return Refuse(s, bwps::msg::kEmptyDate, field);
         if (!FxDateCheck(text.c_str()))
@@ -1020,7 +1018,8 @@ int OnSave(void*)
     if (lines.empty())
         return Refuse(s, bwps::msg::kNoProductLines, kProductKind);
     const std::vector<PromotionCustomerLine> customers = CustomerLines(s);
-    const std::string number = s.t.existing ? Text(h.Number, sizeof h.Number) : std::string();
+    const std::string number =
+        s.t.existing ? bwps::text::FieldTrim(h.Number, sizeof h.Number) : std::string();
     const int conflict = FindPromoOverlap(h, number, lines, customers, s.headers.Handle(),
                                           s.productLines.Handle(), s.customerLines.Handle());
     if (conflict >= 0) {
@@ -1071,24 +1070,24 @@ int OnLookUp(void*)
     if (s.inGrid) {
         if (s.grid.currentField != kCode)
             return FX_STAY;
-        const std::string start = Trimmed(FxFieldGet(&s.grid, kCode));
+        const std::string start = bwps::text::Trim(FxFieldGet(&s.grid, kCode));
         TagProduct p{};
         if (FlyProducts(start.empty() ? nullptr : start.c_str(), 0, s.products.Handle(), &p, 4, 9,
                         13, 60, nullptr, 1) != 1)
             return FX_STAY;
-        FxFieldSet(&s.grid, kCode, Text(p.Code, sizeof p.Code).c_str());
+        FxFieldSet(&s.grid, kCode, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
         const int answer = OnCodeExit(nullptr);
         return answer == FX_GO_ON ? FX_LOOKUP_SET : answer;
     }
     const int field = s.main.currentField;
-    const std::string typed = Trimmed(FxFieldGet(&s.main, field));
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.main, field));
     const char* start =
         typed.empty() || typed == "First" || typed == "Last" ? nullptr : typed.c_str();
     if (field == kNumber) {
         PromotionHeaderRecord h{};
         if (FlyPromoPrices(start, 0, s.headers.Handle(), &h, 4, 9, 13, 60, nullptr) != 1)
             return FX_STAY;
-        FxFieldSet(&s.main, kNumber, Text(h.Number, sizeof h.Number).c_str());
+        FxFieldSet(&s.main, kNumber, bwps::text::FieldTrim(h.Number, sizeof h.Number).c_str());
         const int answer = OnNumberExit(nullptr);
         return answer == FX_GO_ON || answer == FX_GRID_FILLED ? FX_LOOKUP_SET : answer;
     }
@@ -1099,7 +1098,7 @@ int OnLookUp(void*)
         TagProduct p{};
         if (FlyProducts(start, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
             return FX_STAY;
-        FxFieldSet(&s.main, field, Text(p.Code, sizeof p.Code).c_str());
+        FxFieldSet(&s.main, field, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
         return FX_LOOKUP_SET;
     }
     if (kind == PROMO_PRODUCTS_VENDOR) {
@@ -1110,7 +1109,8 @@ int OnLookUp(void*)
         uint8_t vendor[1024] = {};
         if (FlyVendors(start, 0, s.vendors.Handle(), vendor, 4, 16, 13, 49, nullptr, 0) != 1)
             return FX_STAY;
-        FxFieldSet(&s.main, field, Text(reinterpret_cast<const char*>(vendor), 11).c_str());
+        FxFieldSet(&s.main, field,
+                   bwps::text::FieldTrim(reinterpret_cast<const char*>(vendor), 11).c_str());
         return FX_LOOKUP_SET;
     }
     if (kind == PROMO_PRODUCTS_DEPT && !s.interfaced)

@@ -77,10 +77,6 @@ bool IsDate(int order)
     return order == kByBegin || order == kByEnd;
 }
 
-constexpr auto Trimmed = [](const std::string& text) { return text::Trim(text); };
-
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 std::string NumberText(const std::string& typed)
 {
     char text[16] = {};
@@ -99,7 +95,7 @@ struct Bound {
 Bound MakeBound(int order, const std::string& typed)
 {
     Bound b;
-    const std::string t = Trimmed(typed);
+    const std::string t = bwps::text::Trim(typed);
     if (t.empty() || t == "First" || t == "Last" || t == "FIRST" || t == "LAST")
         return b;
     b.open = false;
@@ -121,7 +117,7 @@ int Compare(int order, const PromotionProductLine& l, const Bound& b)
         case kByEnd:
             return (l.EndDate > b.date) - (l.EndDate < b.date);
         case kByProduct:
-            return Text(l.Code, sizeof l.Code).compare(b.text);
+            return bwps::text::FieldTrim(l.Code, sizeof l.Code).compare(b.text);
         default:
             return std::string(l.Number, strnlen(l.Number, sizeof l.Number)).compare(b.text);
     }
@@ -135,10 +131,10 @@ bool Inside(int order, const PromotionProductLine& l, const Bound& first, const 
 
 std::string BoundText(int order, const std::string& typed, const char* open)
 {
-    const std::string t = Trimmed(typed);
+    const std::string t = bwps::text::Trim(typed);
     if (t.empty() || t == "First" || t == "Last" || t == "FIRST" || t == "LAST")
         return open;
-    return order == kByNumber ? Trimmed(NumberText(t)) : t;
+    return order == kByNumber ? bwps::text::Trim(NumberText(t)) : t;
 }
 
 struct Column {
@@ -171,8 +167,8 @@ public:
         if (rows_ == 0 || static_cast<int>(report_.line) >= kPageRows)
             Heading();
         char text[64];
-        ReportWriteText(&report_, Text(l.Number, sizeof l.Number).c_str(), 9, 0);
-        ReportWriteText(&report_, Text(l.Code, sizeof l.Code).c_str(), 20, 0);
+        ReportWriteText(&report_, bwps::text::FieldTrim(l.Number, sizeof l.Number).c_str(), 9, 0);
+        ReportWriteText(&report_, bwps::text::FieldTrim(l.Code, sizeof l.Code).c_str(), 20, 0);
         char date[16] = {};
         ReportWriteText(&report_, l.StartDate != 0 ? FxDateFormatLong(date, l.StartDate) : "", 41,
                         0);
@@ -342,7 +338,7 @@ PromoReportResult PrintPromotions(const PromoReportRange& range, TagRepInfo& rep
             std::memcpy(customerKey, c.Customer, sizeof c.Customer);
             if (customerReader.Read(B_GET_EQUAL, customerKey, &customer,
                                     static_cast<int16_t>(sizeof customer)) == 0)
-                printer.Row(l, Text(c.Customer, sizeof c.Customer));
+                printer.Row(l, bwps::text::FieldTrim(c.Customer, sizeof c.Customer));
         }
         if (!cs.Ok() && !cs.NotFound())
             cs.Report();
@@ -416,7 +412,7 @@ int OnBoundExit(void*)
     Screen& s = *g_report;
     const int field = s.form.currentField;
     const int range = RangeOfField(field);
-    const std::string text = Trimmed(FxFieldGet(&s.form, field));
+    const std::string text = bwps::text::Trim(FxFieldGet(&s.form, field));
     const bool firstOfPair = field == kSortedFirst || field == kRankedFirst;
     if (text.empty()) {
         SetRangeField(&s.form, firstOfPair ? "First" : "Last", field);
@@ -448,20 +444,20 @@ int OnLookUp(void*)
     if (field == kSorted || field == kRanked)
         return FX_STAY;
     const int order = OrderAt(s, RangeOfField(field));
-    const std::string typed = Trimmed(FxFieldGet(&s.form, field));
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.form, field));
     const char* start = FxFieldIsEmpty(&s.form, field, 0, nullptr) ? nullptr : typed.c_str();
     if (order == kByNumber) {
         PromotionHeaderRecord h{};
         if (FlyPromoPrices(start, 0, s.headers.Handle(), &h, 4, 9, 13, 60, nullptr) != 1)
             return FX_STAY;
-        FxFieldSet(&s.form, field, Text(h.Number, sizeof h.Number).c_str());
+        FxFieldSet(&s.form, field, bwps::text::FieldTrim(h.Number, sizeof h.Number).c_str());
         return FX_LOOKUP_SET;
     }
     if (order == kByProduct) {
         TagProduct p{};
         if (FlyProducts(start, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
             return FX_STAY;
-        FxFieldSet(&s.form, field, Text(p.Code, sizeof p.Code).c_str());
+        FxFieldSet(&s.form, field, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
         return FX_LOOKUP_SET;
     }
     return FX_STAY;
@@ -475,7 +471,7 @@ int OnPrint(void*)
         s.range.order[range] = order;
         const int first = ChoiceField(range) + 1, last = ChoiceField(range) + 2;
         for (int field : {first, last}) {
-            const std::string text = Trimmed(FxFieldGet(&s.form, field));
+            const std::string text = bwps::text::Trim(FxFieldGet(&s.form, field));
             if (IsDate(order) && !FxFieldIsEmpty(&s.form, field, 0, nullptr) &&
                 !FxDateCheck(text.c_str())) {
                 ShowMessage(bwps::msg::kBadDate, MESSAGE_DEFAULT_CONTEXT);
@@ -483,10 +479,12 @@ int OnPrint(void*)
                 return FX_STAY_FOCUSED;
             }
         }
-        s.range.first[range] =
-            FxFieldIsEmpty(&s.form, first, 0, nullptr) ? "" : Trimmed(FxFieldGet(&s.form, first));
-        s.range.last[range] =
-            FxFieldIsEmpty(&s.form, last, 0, nullptr) ? "" : Trimmed(FxFieldGet(&s.form, last));
+        s.range.first[range] = FxFieldIsEmpty(&s.form, first, 0, nullptr)
+                                   ? ""
+                                   : bwps::text::Trim(FxFieldGet(&s.form, first));
+        s.range.last[range] = FxFieldIsEmpty(&s.form, last, 0, nullptr)
+                                  ? ""
+                                  : bwps::text::Trim(FxFieldGet(&s.form, last));
     }
     return FX_LEAVE;
 }

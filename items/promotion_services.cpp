@@ -45,8 +45,6 @@ constexpr ScreenField kProductGrid[PROMO_GRID_COLUMNS + 1] = {
 
 int32_t g_columnWidths[32] = {};
 
-constexpr auto Trim = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 template <class Line>
 int FillList(PromoTransaction* t, FxForm* grid, const std::vector<Line>& lines)
 {
@@ -129,7 +127,7 @@ std::string GetPromoCustomerName(PromoTransaction* t, const char* code)
     CustomerRecord c{};
     const int status = ReadActive<CDbTblActiveCust>(t->screen->customers, code, sizeof c.Code, c);
     if (status == 0)
-        return Trim(c.Name, sizeof c.Name).substr(0, 40);
+        return bwps::text::FieldTrim(c.Name, sizeof c.Name).substr(0, 40);
     if (status != B_KEY_NOT_FOUND)
         Status{status, B_GET_EQUAL, FileNo::Customers}.Report();
     return {};
@@ -158,8 +156,8 @@ Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine
         }
     } closer{progress};
     const auto show = [&](const char* format, long line) {
-        std::snprintf(caption, sizeof caption, format, Trim(header.Number, kNumberSize).c_str(),
-                      line);
+        std::snprintf(caption, sizeof caption, format,
+                      bwps::text::FieldTrim(header.Number, kNumberSize).c_str(), line);
         if (progress != nullptr)
             FxStatusSetLine(progress, 1, caption);
     };
@@ -201,7 +199,7 @@ Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine
         uint16_t count = 0;
         for (Line l : lines) {
             const char* code = reinterpret_cast<const char*>(&l) + codeOffset;
-            if (Trim(code, codeSize).empty())
+            if (bwps::text::FieldTrim(code, codeSize).empty())
                 continue;
             std::memcpy(l.Number, header.Number, kNumberSize);
             l.Line = count++;
@@ -342,7 +340,8 @@ char* GetActiveProductDescription(PromoTransaction* t, const char* code, char* o
     const int status =
         bwps::ReadActive<CDbTblActiveProd>(t->screen->products, code, sizeof p.Code, p);
     if (status == 0) {
-        const std::string text = bwps::Trim(p.Description, sizeof p.Description).substr(0, 22);
+        const std::string text =
+            bwps::text::FieldTrim(p.Description, sizeof p.Description).substr(0, 22);
         std::memcpy(out, text.c_str(), text.size() + 1);
     } else if (status != B_KEY_NOT_FOUND) {
         bwps::Status{status, B_GET_EQUAL, bwps::FileNo::Products}.Report();

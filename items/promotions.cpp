@@ -21,8 +21,6 @@ namespace {
 
 constexpr size_t kNumberSize = sizeof(PromotionHeaderRecord::Number);
 
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 // A range over one text field of a master record: the key to walk, where
 // the field lies and how wide a value is.
 struct Range {
@@ -79,8 +77,8 @@ template <class Record, class Reader, class Take>
 Status WalkRange(Reader& reader, FileNo file, const Range& r, const char* firstField,
                  const char* lastField, size_t boundSize, Take take)
 {
-    const std::string first = Text(firstField, boundSize).substr(0, r.width - 1);
-    const std::string last = Text(lastField, boundSize).substr(0, r.width - 1);
+    const std::string first = bwps::text::FieldTrim(firstField, boundSize).substr(0, r.width - 1);
+    const std::string last = bwps::text::FieldTrim(lastField, boundSize).substr(0, r.width - 1);
     int keptKey = 0, second = 0;
     reader.GetDefaults(&keptKey, &second);
     const bool keyed = r.key >= 0;
@@ -93,7 +91,7 @@ Status WalkRange(Reader& reader, FileNo file, const Range& r, const char* firstF
     while (status == 0 || status == DB_INACTIVE_RECORD) {
         if (status == 0) {
             const char* field = reinterpret_cast<const char*>(&record) + r.offset;
-            const std::string value = Text(field, r.width).substr(0, r.width - 1);
+            const std::string value = bwps::text::FieldTrim(field, r.width).substr(0, r.width - 1);
             if (!last.empty() && value > last) {
                 if (keyed)
                     break;
@@ -269,7 +267,7 @@ int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& num
     productLines.SetKey(1);
     int conflict = -1;
     for (size_t i = 0; i < products.size() && conflict < 0; ++i) {
-        const std::string code = Text(products[i].Code, sizeof products[i].Code);
+        const std::string code = bwps::text::FieldTrim(products[i].Code, sizeof products[i].Code);
         if (code.empty())
             continue;
         KeyBuffer key;
@@ -277,9 +275,9 @@ int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& num
         std::memcpy(key.bytes, code.data(), code.size());
         PromotionProductLine stored{};
         Status st = productLines.Get(B_GET_GE, key, stored);
-        for (; st.Ok() && Text(stored.Code, sizeof stored.Code) == code;
+        for (; st.Ok() && bwps::text::FieldTrim(stored.Code, sizeof stored.Code) == code;
              st = productLines.Get(B_GET_NEXT, key, stored)) {
-            const std::string other = Text(stored.Number, sizeof stored.Number);
+            const std::string other = bwps::text::FieldTrim(stored.Number, sizeof stored.Number);
             if (!number.empty() && other == number)
                 continue;
             const bool datesMeet =

@@ -109,10 +109,6 @@ struct Screen {
 
 Screen* g_screen = nullptr;
 
-constexpr auto Trimmed = [](const char* text) { return text::Trim(text); };
-
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
 using text::Put;
 
 void CodeKey(KeyBuffer& key, const std::string& code)
@@ -135,14 +131,16 @@ void ShowAvailability(Screen& s)
 // Fields 1, 3, 4 and 5 from the unit; the warehouse is the product's.
 void ShowUnit(Screen& s)
 {
-    FxFieldSet(&s.main, kCode, Text(s.unit.Code, sizeof s.unit.Code).c_str());
-    FxFieldSet(&s.main, kSerial, Text(s.unit.Serial, sizeof s.unit.Serial).c_str());
+    FxFieldSet(&s.main, kCode, bwps::text::FieldTrim(s.unit.Code, sizeof s.unit.Code).c_str());
+    FxFieldSet(&s.main, kSerial,
+               bwps::text::FieldTrim(s.unit.Serial, sizeof s.unit.Serial).c_str());
     ShowAvailability(s);
     KeyBuffer key;
-    CodeKey(key, Text(s.unit.Code, sizeof s.unit.Code));
+    CodeKey(key, bwps::text::FieldTrim(s.unit.Code, sizeof s.unit.Code));
     TagProduct product{};
     const bool found = s.products.Get(B_GET_EQUAL, key, product).Ok();
-    FxFieldSet(&s.main, kWarehouse, found ? Text(product.Warehouse, 4).c_str() : "");
+    FxFieldSet(&s.main, kWarehouse,
+               found ? bwps::text::FieldTrim(product.Warehouse, 4).c_str() : "");
 }
 
 void EmptyList(Screen& s)
@@ -178,8 +176,8 @@ int OnKeyFieldEnter(void*)
 {
     Screen& s = *g_screen;
     s.inGrid = false;
-    s.heldCode = Trimmed(FxFieldGet(&s.main, kCode));
-    s.heldSerial = Trimmed(FxFieldGet(&s.main, kSerial));
+    s.heldCode = bwps::text::Trim(FxFieldGet(&s.main, kCode));
+    s.heldSerial = bwps::text::Trim(FxFieldGet(&s.main, kSerial));
     return FX_GO_ON;
 }
 
@@ -217,14 +215,14 @@ int CodeExit(Screen& s)
 {
     if (s.fx.key == kKeyDelete)
         return FX_GO_ON;
-    const std::string code = Trimmed(FxFieldGet(&s.main, kCode));
+    const std::string code = bwps::text::Trim(FxFieldGet(&s.main, kCode));
     if (code.empty())
         return FX_GO_ON;
     const int checked = CheckItem(s, code);
     if (checked != FX_GO_ON)
         return checked;
     int answer = FX_GO_ON;
-    if (code != Text(s.unit.Code, sizeof s.unit.Code)) {
+    if (code != bwps::text::FieldTrim(s.unit.Code, sizeof s.unit.Code)) {
         Put(s.unit.Code, sizeof s.unit.Code, code);
         ShowUnit(s);
         if (s.filled) {
@@ -249,8 +247,8 @@ int SerialExit(Screen& s)
 {
     if (Upward(s.fx.key))
         return FX_GO_ON;
-    const std::string code = Trimmed(FxFieldGet(&s.main, kCode));
-    const std::string serial = Trimmed(FxFieldGet(&s.main, kSerial));
+    const std::string code = bwps::text::Trim(FxFieldGet(&s.main, kCode));
+    const std::string serial = bwps::text::Trim(FxFieldGet(&s.main, kSerial));
     int answer = FX_GO_ON;
     if (serial != s.heldSerial && s.filled) {
         EmptyList(s);
@@ -278,8 +276,8 @@ int SerialExit(Screen& s)
         ShowUnit(s);
         FxSetKeyState(&s.main, kKeyDelete, 1);
     } else if (st.Is(B_KEY_NOT_FOUND)) {
-        if (!s.isNew || Text(s.unit.Code, sizeof s.unit.Code) != code ||
-            Text(s.unit.Serial, sizeof s.unit.Serial) != serial) {
+        if (!s.isNew || bwps::text::FieldTrim(s.unit.Code, sizeof s.unit.Code) != code ||
+            bwps::text::FieldTrim(s.unit.Serial, sizeof s.unit.Serial) != serial) {
             s.unit = TagSerialNumber{};
             s.unit.Available = 'N';
             Put(s.unit.Code, sizeof s.unit.Code, code);
@@ -303,11 +301,11 @@ int OnSerialExit(void*)
 // Screen to unit and written; 0 when written, else the answer.
 int SaveUnit(Screen& s)
 {
-    const std::string serial = Trimmed(FxFieldGet(&s.main, kSerial));
-    Put(s.unit.Code, sizeof s.unit.Code, Trimmed(FxFieldGet(&s.main, kCode)));
+    const std::string serial = bwps::text::Trim(FxFieldGet(&s.main, kSerial));
+    Put(s.unit.Code, sizeof s.unit.Code, bwps::text::Trim(FxFieldGet(&s.main, kCode)));
     Put(s.unit.Serial, sizeof s.unit.Serial, serial);
     s.unit.Available = ReadYesNoChoice(&s.main, kAvailable) == 'Y' ? 'Y' : 'N';
-    if (serial.empty() || Text(s.unit.Code, sizeof s.unit.Code).empty()) {
+    if (serial.empty() || bwps::text::FieldTrim(s.unit.Code, sizeof s.unit.Code).empty()) {
         ShowMessage(bwps::msg::kNoCode, 1);
         FxFocusField(&s.main, serial.empty() ? kSerial : kCode);
         return FX_STAY_FOCUSED;
@@ -335,8 +333,8 @@ int SaveUnit(Screen& s)
 void ShowLine(Screen& s, const TagSerialMovement& m)
 {
     FxChoiceSet(&s.grid, kType, TypeOption(m.Kind, m.SubKind));
-    FxFieldSet(&s.grid, kDocument, Text(m.Document, sizeof m.Document).c_str());
-    FxFieldSet(&s.grid, kParty, Text(m.Party, sizeof m.Party).c_str());
+    FxFieldSet(&s.grid, kDocument, bwps::text::FieldTrim(m.Document, sizeof m.Document).c_str());
+    FxFieldSet(&s.grid, kParty, bwps::text::FieldTrim(m.Party, sizeof m.Party).c_str());
     char date[16] = {};
     FxFieldSet(&s.grid, kDate, FxDateFormat(date, m.Date));
     FxChoiceSet(&s.grid, kEffect, m.Effect == 'R' ? 2 : 1);
@@ -485,8 +483,8 @@ TagSerialMovement ScreenMovement(Screen& s)
     const MovementType& type = TypeOf(FxChoiceGet(&s.grid, kType));
     m.Kind = type.kind;
     m.SubKind = type.subKind;
-    Put(m.Document, sizeof m.Document, Trimmed(FxFieldGet(&s.grid, kDocument)));
-    Put(m.Party, sizeof m.Party, Trimmed(FxFieldGet(&s.grid, kParty)));
+    Put(m.Document, sizeof m.Document, bwps::text::Trim(FxFieldGet(&s.grid, kDocument)));
+    Put(m.Party, sizeof m.Party, bwps::text::Trim(FxFieldGet(&s.grid, kParty)));
     m.Date = FxDateParse(FxFieldGet(&s.grid, kDate));
     m.Effect = FxChoiceGet(&s.grid, kEffect) == 2 ? 'R' : 'A';
     return m;
@@ -535,7 +533,7 @@ int OnLineLeave(void*)
     TagSerialMovement m = ScreenMovement(s);
     const bool firstLine =
         FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
-    if (fresh && Text(m.Document, sizeof m.Document).empty()) {
+    if (fresh && bwps::text::FieldTrim(m.Document, sizeof m.Document).empty()) {
         if (Upward(key) || key == kKeyWrite || key == FX_KEY_SHIFT_TAB)
             return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
         return FX_STAY;
@@ -603,8 +601,8 @@ int OnDeleteLine(void*)
 int LookUpUnit(Screen& s)
 {
     TagSerialNumber picked{};
-    const std::string start =
-        Trimmed(FxFieldGet(&s.main, kCode)) + Trimmed(FxFieldGet(&s.main, kSerial));
+    const std::string start = bwps::text::Trim(FxFieldGet(&s.main, kCode)) +
+                              bwps::text::Trim(FxFieldGet(&s.main, kSerial));
     if (FlySerialNumbers(start.empty() ? nullptr : start.c_str(), 0, s.units.Handle(), &picked, 'L',
                          4, 9, 13, 60, nullptr) != 1)
         return FX_STAY;
@@ -621,7 +619,7 @@ int OnLookUp(void*)
     if (s.inGrid) {
         if (s.grid.currentField != kParty)
             return FX_STAY;
-        const std::string start = Trimmed(FxFieldGet(&s.grid, kParty));
+        const std::string start = bwps::text::Trim(FxFieldGet(&s.grid, kParty));
         CustomerRecord party{};
         int picked = 0;
         if (TypeOf(FxChoiceGet(&s.grid, kType)).kind == 'B')
@@ -632,7 +630,7 @@ int OnLookUp(void*)
                                 &party, 4, 14, 13, 50, nullptr, 1);
         if (picked != 1)
             return FX_STAY;
-        FxFieldSet(&s.grid, kParty, Text(party.Code, sizeof party.Code).c_str());
+        FxFieldSet(&s.grid, kParty, bwps::text::FieldTrim(party.Code, sizeof party.Code).c_str());
         return FX_LOOKUP_SET;
     }
     if (s.main.currentField == kSerial) {
@@ -645,7 +643,7 @@ int OnLookUp(void*)
     int choice = 1;
     AskMessage(bwps::msg::kLookUpWhat, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
-    const std::string start = Trimmed(FxFieldGet(&s.main, kCode));
+    const std::string start = bwps::text::Trim(FxFieldGet(&s.main, kCode));
     const char* from = start.empty() ? nullptr : start.c_str();
     std::string code;
     if (choice == 1) {
@@ -658,7 +656,7 @@ int OnLookUp(void*)
             ShowMessage(bwps::msg::kNotSerialised, 1);
             return FX_STAY;
         }
-        code = Text(product.Code, sizeof product.Code);
+        code = bwps::text::FieldTrim(product.Code, sizeof product.Code);
     } else if (choice == 3) {
         ServiceRecord service{};
         if (FlyServices(from, 0, s.services.Handle(), &service, 4, 9, 13, 60, nullptr, 1) != 1)
@@ -667,11 +665,11 @@ int OnLookUp(void*)
             ShowMessage(bwps::msg::kNotSerialised, 1);
             return FX_STAY;
         }
-        code = Text(service.Code, sizeof service.Code);
+        code = bwps::text::FieldTrim(service.Code, sizeof service.Code);
     } else {
         return FX_STAY;
     }
-    if (code != Text(s.unit.Code, sizeof s.unit.Code)) {
+    if (code != bwps::text::FieldTrim(s.unit.Code, sizeof s.unit.Code)) {
         s.unit = TagSerialNumber{};
         s.unit.Available = 'N';
     }

@@ -30,6 +30,7 @@
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
+#include "items/item_editors.h"
 #include "recman.h"
 
 namespace bwps {
@@ -71,33 +72,14 @@ enum Key : int {
     kKeyDeleteInactive = 0x1600  // Alt+U
 };
 
-enum Message : int {
-    kConfirmDelete = 965,
-};
-
 const char kYesNoChoices[] = "\001Yes,No";
 const char kInactiveChoices[] = "\001No,Yes";
 
 using text::Trim;
 
-constexpr auto Text = [](const char* field, size_t size) { return text::FieldTrim(field, size); };
-
+using items::HasRight;
+using items::NotAvailable;
 using text::Put;
-
-bool HasRight(int right)
-{
-    char user[BWPS_USER_ID_SIZE + 1] = {};
-    std::memcpy(user, GetSessionPaths()->UserId, BWPS_USER_ID_SIZE);
-    return CheckUserAccess(right, 0, user, 0) != 0;
-}
-
-int NotAvailable(const char* screen)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this build.", screen);
-    FxMessageBox(nullptr, text, nullptr, 0x40, 0);
-    return FX_STAY;
-}
 
 int Ask(int message, const char* buttons, int choice)
 {
@@ -119,9 +101,9 @@ void ServiceDefaults(ServiceRecord& s)
 // file (after a question unless quiet).
 void DeleteServiceSatellites(const ServiceRecord& service, bool askNotes)
 {
-    const std::string code = Text(service.Code, sizeof service.Code);
+    const std::string code = bwps::text::FieldTrim(service.Code, sizeof service.Code);
     DeleteItemDetails(0, code.c_str());
-    const std::string note = Text(service.NoteName, sizeof service.NoteName);
+    const std::string note = bwps::text::FieldTrim(service.NoteName, sizeof service.NoteName);
     // only a plain name in the folder of the file: never a path elsewhere
     if (note.empty() || note.find('/') != std::string::npos ||
         note.find('\\') != std::string::npos || note == "." || note == "..")
@@ -136,65 +118,17 @@ void DeleteServiceSatellites(const ServiceRecord& service, bool askNotes)
     std::filesystem::remove(file, ec);
 }
 
-class UdfCompanion : public EditorCompanion {
-public:
-    UdfCompanion() : data_(No(FileNo::Services)) {}
-    bool Open() override { return data_.Open(); }
-    void Close() override { data_.Close(); }
-    void Start(const void* record, bool existing) override
-    {
-        const char* code = static_cast<const ServiceRecord*>(record)->Code;
-        if (!existing || !data_.Find(code))
-            data_.InitStruct(code);
-    }
-    bool Save(const void* record) override
-    {
-        Recode(record);
-        return data_.Save();
-    }
-    bool Delete(const void* record) override
-    {
-        Recode(record);
-        return data_.Delete();
-    }
-    CBwUDFDPS& Data() { return data_; }
-
-private:
-    // The record may have been started before its code was typed.
-    void Recode(const void* record)
-    {
-        const TagUDFDataPS values = data_.Record();
-        data_.InitStruct(static_cast<const ServiceRecord*>(record)->Code);
-        TagUDFDataPS& r = data_.Record();
-        std::memcpy(reinterpret_cast<char*>(&r) + data_.GetCodeSize(),
-                    reinterpret_cast<const char*>(&values) + data_.GetCodeSize(),
-                    sizeof r - data_.GetCodeSize());
-    }
-    CBwUDFDPS data_;
-};
-
-class SatelliteCompanion : public EditorCompanion {
-public:
-    bool Open() override { return true; }
-    void Close() override {}
-    void Start(const void*, bool) override {}
-    bool Save(const void*) override { return true; }
-    bool Delete(const void* record) override
-    {
-        DeleteServiceSatellites(*static_cast<const ServiceRecord*>(record), true);
-        return true;
-    }
-};
-
 class ServiceEditor : public EditorFrame {
 public:
     explicit ServiceEditor(TagLookUp* caller) : EditorFrame(MakeSpec(), caller)
     {
         AddCompanion(UdfLabelsCompanion('S'));
-        auto udf = std::make_unique<UdfCompanion>();
+        auto udf = std::make_unique<items::ItemUdfCompanion>(FileNo::Services);
         udf_ = udf.get();
         AddCompanion(std::move(udf));
-        AddCompanion(std::make_unique<SatelliteCompanion>());
+        AddCompanion(std::make_unique<AfterDeleteCompanion>([](const void* record) {
+            DeleteServiceSatellites(*static_cast<const ServiceRecord*>(record), true);
+        }));
     }
 
     int CodeExit();
@@ -222,7 +156,7 @@ protected:
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
         s.blankCodeMessage = bwps::msg::kCodeEmpty;
-        s.deleteQuestion = kConfirmDelete;
+        s.deleteQuestion = bwps::msg::kDeleteThisService;
         s.keyOptions = 35;
         s.menu = 319;
         s.workOnCallerRecord = true;
@@ -252,7 +186,7 @@ private:
     int DeleteChecks();
     void Reposition();
 
-    UdfCompanion* udf_ = nullptr;
+    items::ItemUdfCompanion* udf_ = nullptr;
     bool interfaced_ = false;
     Table accounts_, products_, assemblies_;
 };
@@ -362,14 +296,15 @@ void ServiceEditor::RecordToScreen()
 {
     ServiceRecord& s = Service();
     char text[64];
-    FxFieldSet(Form(), kCode, Text(s.Code, sizeof s.Code).c_str());
-    FxFieldSet(Form(), kDescription, Text(s.Description, sizeof s.Description).c_str());
+    FxFieldSet(Form(), kCode, bwps::text::FieldTrim(s.Code, sizeof s.Code).c_str());
+    FxFieldSet(Form(), kDescription,
+               bwps::text::FieldTrim(s.Description, sizeof s.Description).c_str());
     PutYesNoChoice(Form(), kInactive, s.Status == 'I' ? 'Y' : 'N');
-    FxFieldSet(Form(), kAccount, Text(s.Account, sizeof s.Account).c_str());
+    FxFieldSet(Form(), kAccount, bwps::text::FieldTrim(s.Account, sizeof s.Account).c_str());
     PutYesNoChoice(Form(), kFlag89, s.Flags[0]);
     PutYesNoChoice(Form(), kFlag90, s.Flags[1]);
     PutYesNoChoice(Form(), kFlag92, s.Flags[3]);
-    FxFieldSet(Form(), kText52, Text(s.Text52, sizeof s.Text52).c_str());
+    FxFieldSet(Form(), kText52, bwps::text::FieldTrim(s.Text52, sizeof s.Text52).c_str());
     FxFieldSet(Form(), kPrice, FxFormatAmount(s.Price, text, 4));
     std::snprintf(text, sizeof text, "%d", static_cast<int>(s.UnitFactor));
     FxFieldSet(Form(), kUnitFactor, text);

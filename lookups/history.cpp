@@ -179,11 +179,6 @@ void Formatted(int textId, const char* value, char* out, size_t size)
 }
 
 // The text without its trailing blanks.
-void Trimmed(const char* text, size_t length, char* out, size_t size)
-{
-    bwps::text::Put(out, size, bwps::text::FieldTrimRight(text, length));
-}
-
 // Amount columns show two decimals in ten characters.
 void AmountPictures(std::vector<TagLookUpField>& columns)
 {
@@ -264,8 +259,8 @@ void RunDetail(uint16_t row, uint16_t column, uint16_t height, uint16_t width)
 {
     char customer[kCustomerSize + 1] = {};
     char reference[kReferenceSize + 1] = {};
-    Trimmed(g_history.customer, sizeof g_history.customer, customer, sizeof customer);
-    Trimmed(g_history.reference, sizeof g_history.reference, reference, sizeof reference);
+    bwps::text::Put(customer, bwps::text::FieldTrimRight(g_history.customer));
+    bwps::text::Put(reference, bwps::text::FieldTrimRight(g_history.reference));
     std::vector<TagLookUpField> columns;
     std::vector<TagLookUpField> filter;
     if (!LoadColumns(FileNo::CustomerHistoryDetail,
@@ -458,7 +453,7 @@ int FlyDepHistory(const char* customer, uint16_t summaryHandle, uint16_t detailH
     g_history.summaryFile = bwps::No(FileNo::CustomerHistorySummary);
     g_history.detailFile = bwps::No(FileNo::CustomerHistoryDetail);
     char trimmed[kCustomerSize + 1] = {};
-    Trimmed(g_history.customer, sizeof g_history.customer, trimmed, sizeof trimmed);
+    bwps::text::Put(trimmed, bwps::text::FieldTrimRight(g_history.customer));
     char title[65] = {};
     char caption[65] = {};
     Formatted(361, trimmed, title, sizeof title);

@@ -600,7 +600,9 @@ short FlyFormVariables(uint16_t row, uint16_t column, uint16_t height, uint16_t 
     const int group = g_variableGroup;
     if (group < 1 || group > 7)
         return 0;
-    const int message = group <= 5 ? 1081 : group == 6 ? 1217 : 1225;
+    const int message = group <= 5   ? bwps::msg::kDocumentVariableGroups
+                        : group == 6 ? bwps::msg::kLabelVariableGroups
+                                     : bwps::msg::kCheckVariableGroups;
     int choice = g_groupChoice[group];
     if (AskMessage(message, group <= 5 ? 319 : 1, &choice, nullptr, nullptr, 0, 0, 0, 0, 0) != 0)
         return 0;

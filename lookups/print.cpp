@@ -34,10 +34,6 @@ struct PrintColumn {
     std::string caption;
 };
 
-constexpr auto Trimmed = [](const char* text, size_t size) {
-    return bwps::text::FieldTrim(text, size);
-};
-
 void TextCell(TagRepColumn& c, const char* text, int at)
 {
     c.type = REPORT_TYPE_TEXT;
@@ -125,7 +121,7 @@ int PrintLookUpList(CEnhLookDlg* dialog)
         char picture[sizeof f.Picture + 1] = {};
         std::memcpy(picture, f.Picture, sizeof f.Picture);
         const int p = FxPictureWidth(picture);
-        const std::string caption = Trimmed(f.Title, sizeof f.Title);
+        const std::string caption = bwps::text::FieldTrim(f.Title, sizeof f.Title);
         int w = static_cast<int>(std::max<int>(static_cast<int>(caption.size()), p) * 1.2);
         const size_t pl = std::strlen(picture);
         if (pl > 0 && picture[pl - 1] == 'C')
@@ -175,7 +171,7 @@ int PrintLookUpList(CEnhLookDlg* dialog)
             char cell[256] = {};
             dialog->List()->GetCol(c.index)->FormatField(d->Record, d->RecordLength, cell,
                                                          sizeof cell);
-            texts[i] = Trimmed(cell, sizeof cell);
+            texts[i] = bwps::text::FieldTrim(cell, sizeof cell);
             const int size = static_cast<int>(texts[i].size());
             int shift = 0;
             if (c.align == 2)

@@ -374,7 +374,7 @@ int LockDifferenceAccount(uint16_t accounts, TagAccount* out)
                 return s.status;
             started = FxClock();
         }
-        BtrLockDelay(1);
+        LockDelay(1);
     }
 }
 

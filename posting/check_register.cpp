@@ -31,8 +31,6 @@ namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
 constexpr double kLargestAmount = 1e12;
-constexpr int kTurnOnFailedMessage = 1716;
-constexpr int kUndoFailedMessage = 1720;
 constexpr int kCheckRegisterOption = 331;  // "0System        ": on-line check register
 constexpr uint16_t kSalePosted = 2;        // flags of a sale (offset 475): posted
 constexpr std::size_t kMessageLimit = 1023;
@@ -272,7 +270,7 @@ bool CBaseCheckReg::TableOpen()
     if (!s.Ok()) {
         for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
             if (*handle != 0)
-                BtrCloseFile(*handle);
+                CloseHandle(*handle);
             *handle = 0;
         }
         return false;
@@ -305,14 +303,14 @@ void CBaseCheckReg::TableClose()
     if (open_) {
         for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
             if (*handle != 0)
-                BtrCloseFile(*handle);
+                CloseHandle(*handle);
             *handle = 0;
         }
         open_ = false;
     }
     for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
         if (IsOpen(*handle))
-            BtrCloseFile(*handle);
+            CloseHandle(*handle);
         *handle = kClosed;
     }
 }
@@ -349,7 +347,7 @@ struct CloseIfOpened {
             else {
                 for (uint16_t* handle : {reg.RegHdlPtr(), reg.GenHdlPtr(), reg.RurGenHdlPtr()}) {
                     if (*handle != 0)
-                        BtrCloseFile(*handle);
+                        CloseHandle(*handle);
                     *handle = 0;
                 }
             }
@@ -390,7 +388,9 @@ bool CBaseCheckReg::Update()
     const Status s = reg.Insert(reg_);
     result_ = static_cast<int16_t>(s.status);
     if (IndexValHdl() != 0)
-        BtrUnlock(-2, IndexValHdl(), nullptr);
+        Table::Lent(IsInterfacedToAccounting() ? FileNo::AccountingGeneral : FileNo::General,
+                    IndexValHdl())
+            .UnlockAll();
     return s.Ok();
 }
 
@@ -490,7 +490,7 @@ bool CBaseCheckReg::InsertReg()
     const Status s = reg.Insert(reg_);
     result_ = static_cast<int16_t>(s.status);
     if (s.Ok() && genHdl_ != 0)
-        BtrUnlock(-2, genHdl_, nullptr);
+        Table::Lent(FileNo::General, genHdl_).UnlockAll();
     return s.Ok();
 }
 
@@ -785,14 +785,14 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
         if (!hadHeader) {
             for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
                 if (IsOpen(*handle))
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = kClosed;
             }
         }
         if (!hadTables && open_) {
             for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
                 if (*handle != 0)
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = 0;
             }
             open_ = false;
@@ -881,14 +881,14 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
         if (!hadHeader) {
             for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
                 if (IsOpen(*handle))
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = kClosed;
             }
         }
         if (!hadTables && open_) {
             for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
                 if (*handle != 0)
-                    BtrCloseFile(*handle);
+                    CloseHandle(*handle);
                 *handle = 0;
             }
             open_ = false;
@@ -1070,7 +1070,7 @@ bool CBaseCheckReg::VerifyWithPosHdr()
     accounts.Close();
     tenders.Close();
     if (IsOpen(hdrHdl_))
-        BtrCloseFile(hdrHdl_);
+        CloseHandle(hdrHdl_);
     hdrHdl_ = kClosed;
     return ok;
 }
@@ -1185,7 +1185,7 @@ bool CBaseCheckReg::UndoWithPosHdr()
         ok = false;
     }
     if (IsOpen(hdrHdl_))
-        BtrCloseFile(hdrHdl_);
+        CloseHandle(hdrHdl_);
     hdrHdl_ = kClosed;
     return ok;
 }
@@ -1242,6 +1242,7 @@ bool CBaseCheckReg::VerifyChkRegOnLine()
 void CBaseCheckReg::DisplayErrorStatus(bool undoing)
 {
     int choice = 0;
-    AskMessage(undoing ? kUndoFailedMessage : kTurnOnFailedMessage, 0, &choice, " Continue",
-               nullptr, 0, 0, 0, 0, 0);
+    AskMessage(
+        undoing ? bwps::msg::kCheckRegisterNotTurnedOff : bwps::msg::kCheckRegisterNotTurnedOn, 0,
+        &choice, " Continue", nullptr, 0, 0, 0, 0, 0);
 }

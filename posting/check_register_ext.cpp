@@ -35,20 +35,13 @@ bool IsOpen(uint16_t handle)
     return handle != kClosed && handle != 0;
 }
 
-void CloseHandle(uint16_t& handle)
-{
-    if (IsOpen(handle))
-        BtrCloseFile(handle);
-    handle = kClosed;
-}
-
 // Creates a supplemental index on a column; the key number that selects it.
 bool CreateIndex(uint16_t handle, int column, int32_t& key, int32_t& second)
 {
     if (CreateSupplementalIndex(No(FileNo::SalesHeader), handle, column, -1, -1) != 0)
         return false;
     int k = 0, s = 0;
-    BtrGetDefaults(handle, &k, &s);
+    Table::Lent(FileNo::SalesHeader, handle).Keys(k, s);
     key = k;
     second = s;
     return true;
@@ -155,11 +148,11 @@ void CBaseCheckRegExt::CloseAllTables()
     if (IsOpen(salesHdl_)) {
         // The later index first: dropping a key moves the ones above it.
         if (secondIndex_) {
-            BtrSetDefaults(salesHdl_, secondKey_, -1);
+            Table::Lent(FileNo::SalesHeader, salesHdl_).SetKey(secondKey_);
             DropTableSupIndex(No(FileNo::SalesHeader), salesHdl_);
         }
         if (firstIndex_) {
-            BtrSetDefaults(salesHdl_, firstKey_, -1);
+            Table::Lent(FileNo::SalesHeader, salesHdl_).SetKey(firstKey_);
             DropTableSupIndex(No(FileNo::SalesHeader), salesHdl_);
         }
     }

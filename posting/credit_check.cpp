@@ -32,6 +32,13 @@ uint16_t H(short handle)
     return static_cast<uint16_t>(handle);
 }
 
+// Closes a handle the check opened itself.
+void CloseOwned(FileNo file, short handle)
+{
+    Table table;
+    table.Adopt(file, H(handle));
+}
+
 // The records the class keeps as bytes, seen through their layouts.
 CustomerRecord CustomerOf(const uint8_t* record)
 {
@@ -255,19 +262,19 @@ CBaseCreditCheck::CBaseCreditCheck() : CBaseCreditCheck(-1, -1, -1) {}
 
 CBaseCreditCheck::CBaseCreditCheck(short custHdl, short oinvHdl, short oihdHdl)
 {
-    std::memset(m_custNo, 0, sizeof m_custNo);
-    m_custHdl = custHdl;
-    m_oinvHdl = oinvHdl;
-    m_oihdHdl = oihdHdl;
-    m_ownCust = m_ownOInv = m_ownOIHd = false;
-    std::memset(m_customer, 0, sizeof m_customer);
-    std::memset(m_sysPref, 0, sizeof m_sysPref);
-    m_problem = 0;
-    m_action = 0;
-    m_creditLevel = -1;
-    m_pastDueLevel = -1;
-    m_batch = false;
-    m_keepCredit = m_keepPastDue = false;
+    std::memset(custNo_, 0, sizeof custNo_);
+    custHdl_ = custHdl;
+    oinvHdl_ = oinvHdl;
+    oihdHdl_ = oihdHdl;
+    ownCust_ = ownOInv_ = ownOIHd_ = false;
+    std::memset(customer_, 0, sizeof customer_);
+    std::memset(sysPref_, 0, sizeof sysPref_);
+    problem_ = 0;
+    action_ = 0;
+    creditLevel_ = -1;
+    pastDueLevel_ = -1;
+    batch_ = false;
+    keepCredit_ = keepPastDue_ = false;
 }
 
 CBaseCreditCheck::~CBaseCreditCheck()
@@ -285,90 +292,90 @@ CBaseCreditCheck& CBaseCreditCheck::operator=(const CBaseCreditCheck& other)
     if (this == &other)
         return *this;
     CloseOwn();
-    std::memcpy(m_custNo, other.m_custNo, sizeof m_custNo);
-    m_custHdl = other.m_custHdl;
-    m_oinvHdl = other.m_oinvHdl;
-    m_oihdHdl = other.m_oihdHdl;
-    m_ownCust = m_ownOInv = m_ownOIHd = false;
-    std::memcpy(m_customer, other.m_customer, sizeof m_customer);
-    std::memcpy(m_sysPref, other.m_sysPref, sizeof m_sysPref);
-    m_problem = other.m_problem;
-    m_action = other.m_action;
-    m_creditLevel = other.m_creditLevel;
-    m_pastDueLevel = other.m_pastDueLevel;
-    m_batch = other.m_batch;
-    m_keepCredit = other.m_keepCredit;
-    m_keepPastDue = other.m_keepPastDue;
+    std::memcpy(custNo_, other.custNo_, sizeof custNo_);
+    custHdl_ = other.custHdl_;
+    oinvHdl_ = other.oinvHdl_;
+    oihdHdl_ = other.oihdHdl_;
+    ownCust_ = ownOInv_ = ownOIHd_ = false;
+    std::memcpy(customer_, other.customer_, sizeof customer_);
+    std::memcpy(sysPref_, other.sysPref_, sizeof sysPref_);
+    problem_ = other.problem_;
+    action_ = other.action_;
+    creditLevel_ = other.creditLevel_;
+    pastDueLevel_ = other.pastDueLevel_;
+    batch_ = other.batch_;
+    keepCredit_ = other.keepCredit_;
+    keepPastDue_ = other.keepPastDue_;
     return *this;
 }
 
 void CBaseCreditCheck::CloseOwn()
 {
-    auto close = [](short& handle, bool& own) {
+    auto close = [](FileNo file, short& handle, bool& own) {
         if (own && handle != -1)
-            BtrCloseFile(H(handle));
+            CloseOwned(file, handle);
         if (own)
             handle = -1;
         own = false;
     };
-    close(m_custHdl, m_ownCust);
-    close(m_oinvHdl, m_ownOInv);
-    close(m_oihdHdl, m_ownOIHd);
+    close(FileNo::Customers, custHdl_, ownCust_);
+    close(FileNo::ReceivablesOpenItems, oinvHdl_, ownOInv_);
+    close(FileNo::ReceivablesOpenHeaders, oihdHdl_, ownOIHd_);
 }
 
-static void Replace(short& handle, bool& own, short given)
+static void Replace(FileNo file, short& handle, bool& own, short given)
 {
     if (own && handle != -1)
-        BtrCloseFile(H(handle));
+        CloseOwned(file, handle);
     handle = given;
     own = false;
 }
 
 void CBaseCreditCheck::SetCustHdl(short handle)
 {
-    Replace(m_custHdl, m_ownCust, handle);
+    Replace(FileNo::Customers, custHdl_, ownCust_, handle);
 }
 void CBaseCreditCheck::SetOInvHdl(short handle)
 {
-    Replace(m_oinvHdl, m_ownOInv, handle);
+    Replace(FileNo::ReceivablesOpenItems, oinvHdl_, ownOInv_, handle);
 }
 void CBaseCreditCheck::SetOIHdHdl(short handle)
 {
-    Replace(m_oihdHdl, m_ownOIHd, handle);
+    Replace(FileNo::ReceivablesOpenHeaders, oihdHdl_, ownOIHd_, handle);
 }
 
 void CBaseCreditCheck::SetSysPref(const void* systemPref469)
 {
     if (systemPref469 != nullptr)
-        std::memcpy(m_sysPref, systemPref469, sizeof m_sysPref);
+        std::memcpy(sysPref_, systemPref469, sizeof sysPref_);
 }
 
 void CBaseCreditCheck::SetBatchProcess(bool batch)
 {
-    m_batch = batch;
-    m_keepCredit = batch;
-    m_keepPastDue = batch;
+    batch_ = batch;
+    keepCredit_ = batch;
+    keepPastDue_ = batch;
 }
 
 bool CBaseCreditCheck::SetCustNo(const char* number)
 {
-    std::memset(m_custNo, 0, sizeof m_custNo);
+    std::memset(custNo_, 0, sizeof custNo_);
     if (number != nullptr)
-        std::memcpy(m_custNo, number, strnlen(number, sizeof m_custNo - 1));
+        std::memcpy(custNo_, number, strnlen(number, sizeof custNo_ - 1));
     return ReadCust();
 }
 
 int CBaseCreditCheck::GetProblem() const
 {
-    return m_problem;
+    return problem_;
 }
 int CBaseCreditCheck::GetAction() const
 {
-    return m_action;
+    return action_;
 }
 const char* CBaseCreditCheck::GetCustNo() const
 {
-    return m_custNo;
+    return custNo_;
 }
 
 static int OpenInto(FileNo file, short& handle, bool& own)
@@ -388,63 +395,62 @@ static int OpenInto(FileNo file, short& handle, bool& own)
 
 bool CBaseCreditCheck::OpenCustomerTable()
 {
-    return OpenInto(FileNo::Customers, m_custHdl, m_ownCust) == 0;
+    return OpenInto(FileNo::Customers, custHdl_, ownCust_) == 0;
 }
 
 int CBaseCreditCheck::OpenOInvoiceTable()
 {
-    return OpenInto(FileNo::ReceivablesOpenItems, m_oinvHdl, m_ownOInv);
+    return OpenInto(FileNo::ReceivablesOpenItems, oinvHdl_, ownOInv_);
 }
 
 int CBaseCreditCheck::OpenOInvoHdrTable()
 {
-    return OpenInto(FileNo::ReceivablesOpenHeaders, m_oihdHdl, m_ownOIHd);
+    return OpenInto(FileNo::ReceivablesOpenHeaders, oihdHdl_, ownOIHd_);
 }
 
 bool CBaseCreditCheck::ReadCust()
 {
-    if (Empty(m_custNo, sizeof m_custNo))
+    if (Empty(custNo_, sizeof custNo_))
         return false;
     if (!OpenCustomerTable())
         return false;
-    const uint16_t h = H(m_custHdl);
-    int key = 0, second = 0;
-    BtrGetDefaults(h, &key, &second);
+    Table customers = Table::Lent(FileNo::Customers, H(custHdl_));
+    const int key = customers.Key();
     uint32_t position = 0;
-    const bool havePosition = BtrPosition(B_GET_DIRECT, h, &position) == 0;
-    BtrSetDefaults(h, 0, -1);
+    const bool havePosition = customers.Remember(position).Ok();
+    customers.SetKey(0);
     // Get equal: an unknown number is not found, never the next customer.
     char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, m_custNo, sizeof m_custNo);
+    std::memcpy(keyBuffer, custNo_, sizeof custNo_);
     uint8_t record[CUSTOMER_SIZE];
-    const int status = BtrGet(B_GET_EQUAL, h, keyBuffer, record, sizeof record);
+    const Status status =
+        customers.Get(B_GET_EQUAL, keyBuffer, record, static_cast<int>(sizeof record));
     if (havePosition)
-        BtrPosition(0, h, &position);
-    BtrSetDefaults(h, key, -1);
-    if (status != 0) {
-        Status{status, B_GET_EQUAL, FileNo::Customers}.Report();
-        std::memset(m_custNo, 0, sizeof m_custNo);
-        std::memset(m_customer, 0, sizeof m_customer);
+        customers.Recall(position);
+    customers.SetKey(key);
+    if (!status.Ok()) {
+        status.Report();
+        std::memset(custNo_, 0, sizeof custNo_);
+        std::memset(customer_, 0, sizeof customer_);
         return false;
     }
-    std::memcpy(m_customer, record, sizeof m_customer);
+    std::memcpy(customer_, record, sizeof customer_);
     return true;
 }
 
 double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
 {
     double total = 0;
-    const uint16_t h = H(m_oinvHdl);
-    int savedKey = 0, second = 0;
-    BtrGetDefaults(h, &savedKey, &second);
-    BtrSetDefaults(h, 0, -1);
+    Table lines = Table::Lent(FileNo::ReceivablesOpenItems, H(oinvHdl_));
+    const int savedKey = lines.Key();
+    lines.SetKey(0);
     char key[256] = {};
-    std::memcpy(key, m_custNo, sizeof m_custNo);
+    std::memcpy(key, custNo_, sizeof custNo_);
     char entered[12] = {};
     if (invoice != nullptr)
         std::memcpy(entered, invoice, strnlen(invoice, 11));
     TagOpenInvoice d;
-    int status = BtrGet(B_GET_GE, h, key, &d, sizeof d);
+    Status status = lines.Get(B_GET_GE, key, &d, static_cast<int>(sizeof d));
     bool inGroup = false;
     char group[11] = {};
     int32_t groupDate = 0;
@@ -454,7 +460,7 @@ double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
             total += sum - discount;
         inGroup = false;
     };
-    while (status == 0 && std::memcmp(d.Customer, m_custNo, sizeof m_custNo) == 0) {
+    while (status.Ok() && std::memcmp(d.Customer, custNo_, sizeof custNo_) == 0) {
         if (std::memcmp(d.Invoice, entered, 11) != 0) {
             if (!inGroup || std::memcmp(d.Invoice, group, 11) != 0) {
                 closeGroup();
@@ -472,10 +478,10 @@ double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
                 }
             }
         }
-        status = BtrGet(B_GET_NEXT, h, key, &d, sizeof d);
+        status = lines.Get(B_GET_NEXT, key, &d, static_cast<int>(sizeof d));
     }
     closeGroup();
-    BtrSetDefaults(h, savedKey, -1);
+    lines.SetKey(savedKey);
     return total;
 }
 
@@ -488,21 +494,21 @@ int CBaseCreditCheck::Decide(int level, bool keep, int32_t& stored, bool pastDue
         return level == 0 ? 0 : 1;
     const bool error = level >= 3;
     const bool overrideAllowed =
-        !error || PrefOf(m_sysPref).Options[OPTION_CREDIT_NO_OVERRIDE] != 'N';
+        !error || PrefOf(sysPref_).Options[OPTION_CREDIT_NO_OVERRIDE] != 'N';
     bool goOn = false;
     if (pastDue) {
         const char* name = !error            ? "RSWARNOVERDUE"
                            : overrideAllowed ? "RSERROVERDUE"
                                              : "RSERROVERDUE2";
         goOn = RunCheckScreen(name, error ? kPastDueError : kPastDueWarning, 6, 1, error ? 2 : 1,
-                              nullptr, m_custNo, m_sysPref, m_oihdHdl, overrideAllowed);
+                              nullptr, custNo_, sysPref_, oihdHdl_, overrideAllowed);
     } else {
         const char* name = !error            ? "RSWARNCREDITLIMIT"
                            : overrideAllowed ? "RSERRCREDITLIMIT"
                                              : "RSERRCREDITLIMIT2";
         const double amounts[3] = {limit, exposure, limit - exposure};
         goOn = RunCheckScreen(name, error ? kCreditError : kCreditWarning, 8, 4, error ? 5 : 4,
-                              amounts, m_custNo, m_sysPref, m_oihdHdl, overrideAllowed);
+                              amounts, custNo_, sysPref_, oihdHdl_, overrideAllowed);
     }
     if (keep)
         stored = goOn ? 1 : 0;
@@ -511,8 +517,8 @@ int CBaseCreditCheck::Decide(int level, bool keep, int32_t& stored, bool pastDue
 
 bool CBaseCreditCheck::CustAvailableCreditOk(double amount, const char* invoice, int level)
 {
-    m_problem = 0;
-    if (Empty(m_custNo, sizeof m_custNo))
+    problem_ = 0;
+    if (Empty(custNo_, sizeof custNo_))
         return false;
     // An amount that is not a number cannot be checked (never accepted).
     if (!std::isfinite(amount))
@@ -520,62 +526,61 @@ bool CBaseCreditCheck::CustAvailableCreditOk(double amount, const char* invoice,
     if (OpenOInvoiceTable() != 0)
         return false;
     const double unposted = CalcOpenInvNoPosted(invoice, 0);
-    const CustomerRecord customer = CustomerOf(m_customer);
+    const CustomerRecord customer = CustomerOf(customer_);
     const double limit = customer.CreditLimit;
     const double exposure = unposted + customer.Balance;
     // Compared in cents: a sale of exactly the available credit passes.
     if (FxRound(limit - exposure, 2) >= FxRound(amount, 2)) {
-        m_problem = 1;
-        m_action = 1;
+        problem_ = 1;
+        action_ = 1;
         return true;
     }
-    m_problem = 2;
-    m_action = Decide(level, m_keepCredit, m_creditLevel, false, limit, exposure);
+    problem_ = 2;
+    action_ = Decide(level, keepCredit_, creditLevel_, false, limit, exposure);
     return true;
 }
 
 bool CBaseCreditCheck::CustPastDueInvoicesOk(const char* invoice, int level)
 {
-    m_problem = 0;
-    if (Empty(m_custNo, sizeof m_custNo))
+    problem_ = 0;
+    if (Empty(custNo_, sizeof custNo_))
         return false;
     const int32_t today = FxToday();
     if (OpenOInvoHdrTable() != 0)
         return false;
-    const uint16_t h = H(m_oihdHdl);
-    int savedKey = 0, second = 0;
-    BtrGetDefaults(h, &savedKey, &second);
+    Table headers = Table::Lent(FileNo::ReceivablesOpenHeaders, H(oihdHdl_));
+    const int savedKey = headers.Key();
     uint32_t position = 0;
-    const bool havePosition = BtrPosition(B_GET_DIRECT, h, &position) == 0;
-    BtrSetDefaults(h, kCustomerBalanceKey, -1);
+    const bool havePosition = headers.Remember(position).Ok();
+    headers.SetKey(kCustomerBalanceKey);
     char key[256] = {};
-    std::memcpy(key, m_custNo, sizeof m_custNo);
+    std::memcpy(key, custNo_, sizeof custNo_);
     const double least = 0.001;
     std::memcpy(key + 11, &least, sizeof least);
     char entered[12] = {};
     if (invoice != nullptr)
         std::memcpy(entered, invoice, strnlen(invoice, 11));
     TagOpenInvoiceHdr hdr;
-    int status = BtrGet(B_GET_GE, h, key, &hdr, sizeof hdr);
-    if (status != 0 && status != B_END_OF_FILE && status != B_KEY_NOT_FOUND)
-        Status{status, B_GET_GE, FileNo::ReceivablesOpenHeaders}.Report();
+    Status status = headers.Get(B_GET_GE, key, &hdr, static_cast<int>(sizeof hdr));
+    if (!status.Ok() && !status.NotFound())
+        status.Report();
     bool pastDue = false;
-    while (status == 0 && std::memcmp(hdr.Customer, m_custNo, sizeof m_custNo) == 0) {
+    while (status.Ok() && std::memcmp(hdr.Customer, custNo_, sizeof custNo_) == 0) {
         if (std::memcmp(hdr.Invoice, entered, 11) != 0 && hdr.Date52 < today) {
             pastDue = true;
             break;
         }
-        status = BtrGet(B_GET_NEXT, h, key, &hdr, sizeof hdr);
+        status = headers.Get(B_GET_NEXT, key, &hdr, static_cast<int>(sizeof hdr));
     }
-    BtrSetDefaults(h, savedKey, -1);
+    headers.SetKey(savedKey);
     if (havePosition)
-        BtrPosition(0, h, &position);
+        headers.Recall(position);
     if (pastDue) {
-        m_problem = 2;
-        m_action = Decide(level, m_keepPastDue, m_pastDueLevel, true, 0, 0);
+        problem_ = 2;
+        action_ = Decide(level, keepPastDue_, pastDueLevel_, true, 0, 0);
     } else {
-        m_problem = 1;
-        m_action = 1;
+        problem_ = 1;
+        action_ = 1;
     }
     return true;
 }

@@ -81,7 +81,7 @@ Status TakeJournalNumber(Table& journals, const char* code, bool take, char* num
             }
         }
         if (s.InUse() && attempt < kRetries) {
-            BtrLockDelay(1);
+            LockDelay(1);
             continue;
         }
         break;
@@ -153,7 +153,7 @@ int ValidateInterfaceAccounts(uint16_t accounts, char* department, TagAccount* r
     if (record == nullptr)
         return 0;
     if (record->Kind == 'G') {
-        Show(289);
+        Show(bwps::msg::kGeneralAccount);
         return 0;
     }
     const std::string number = TrimRight(FieldText(record->Number, kFieldWidth));
@@ -166,13 +166,13 @@ int ValidateInterfaceAccounts(uint16_t accounts, char* department, TagAccount* r
         }
     }
     if (!begins) {
-        Show(293);
+        Show(bwps::msg::kAccountOutsideInterfaceAccounts);
         return 0;
     }
     const std::string sales = FieldOf(interface, 5);
     std::string part = number.size() > sales.size() ? number.substr(sales.size()) : std::string();
     if (part.empty() || (part.size() > 6 && part[5] != ' ')) {
-        Show(441);
+        Show(bwps::msg::kDepartmentPartOfAccount);
         return 0;
     }
     part = part.substr(0, 5);

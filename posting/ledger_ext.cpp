@@ -2,6 +2,7 @@
 // or none, and the question that switches it) and CBaseGLExt, the repair of
 // the unposted "PO" transactions whose sale is gone.
 
+#include <bwps/message_names.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,9 +26,7 @@ using namespace bwps::posting;
 namespace {
 
 constexpr uint16_t kClosed = 0xFFFF;
-constexpr uint16_t kSalePosted = 2;  // flags of a sale (offset 475): posted
-constexpr int kTurnOnFailedMessage = 1718;
-constexpr int kUndoFailedMessage = 1722;
+constexpr uint16_t kSalePosted = 2;   // flags of a sale (offset 475): posted
 constexpr int kLedgerKeyColumn = 52;  // sales header column of the ledger key (574)
 constexpr int kListMode = 0x400;
 constexpr int kLargestRange = 32767;
@@ -37,13 +36,6 @@ constexpr const char* kRepairJournal = "PO";
 bool IsOpen(uint16_t handle)
 {
     return handle != kClosed && handle != 0;
-}
-
-void CloseHandle(uint16_t& handle)
-{
-    if (IsOpen(handle))
-        BtrCloseFile(handle);
-    handle = kClosed;
 }
 
 // The journal code as the framework's fixed-width compare sees it.
@@ -270,8 +262,8 @@ void CBaseGL::DisplayError(const TagSalesHdr& sale)
 void CBaseGL::DisplayErrorStatus(bool undo)
 {
     int choice = 0;
-    AskMessage(undo ? kUndoFailedMessage : kTurnOnFailedMessage, 0, &choice,
-               MESSAGE_BUTTONS_CONTINUE, nullptr, 0, 0, 0, 0, 0);
+    AskMessage(undo ? bwps::msg::kOnlineLedgerNotTurnedOff : bwps::msg::kOnlineLedgerNotTurnedOn, 0,
+               &choice, MESSAGE_BUTTONS_CONTINUE, nullptr, 0, 0, 0, 0, 0);
 }
 
 // ---- CBaseGLExt
@@ -368,9 +360,7 @@ bool CBaseGLExt::OpenAllTables()
             CloseAllTables();
             return false;
         }
-        int key = 0, second = 0;
-        BtrGetDefaults(checkHdr_, &key, &second);
-        indexKey_ = key;
+        indexKey_ = Table::Lent(FileNo::SalesHeader, checkHdr_).Key();
         indexCreated_ = true;
     }
     return true;
@@ -384,7 +374,7 @@ void CBaseGLExt::CloseAllTables()
         listOpen_ = false;
     }
     if (indexCreated_ && IsOpen(checkHdr_)) {
-        BtrSetDefaults(checkHdr_, indexKey_, -1);
+        Table::Lent(FileNo::SalesHeader, checkHdr_).SetKey(indexKey_);
         DropTableSupIndex(No(FileNo::SalesHeader), checkHdr_);
     }
     indexCreated_ = false;

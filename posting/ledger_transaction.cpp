@@ -32,15 +32,6 @@ bool IsOpen(uint16_t handle)
     return handle != kClosed && handle != 0;
 }
 
-void CloseHandle(uint16_t& handle)
-{
-    if (IsOpen(handle)) {
-        Table owner;
-        owner.Adopt(FileNo::None, handle);  // closed as it goes
-    }
-    handle = kClosed;
-}
-
 // Opens a file by number into a handle that is closed: a failed open is
 // tried once more, and the second try counts when it gives 0 or 9.
 bool OpenInto(uint16_t& handle, FileNo file, int mode)

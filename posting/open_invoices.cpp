@@ -193,8 +193,8 @@ int BwOIHeader::GetTypeDateKey(int)
 
 BwOIHeader::BwOIHeader(int fileId, short hdrHandle, short dtlHandle)
 {
-    m_hdrHandle = m_dtlHandle = -1;
-    m_needToCloseHdr = m_needToCloseDtl = false;
+    hdrHandle_ = dtlHandle_ = -1;
+    needToCloseHdr_ = needToCloseDtl_ = false;
     ResetAll(fileId, hdrHandle, dtlHandle);
 }
 
@@ -206,32 +206,32 @@ BwOIHeader::~BwOIHeader()
 
 void BwOIHeader::ResetAllButHandles()
 {
-    m_oldHdrKey = m_oldDtlKey = 0;
-    m_oldHdrSecond = m_oldDtlSecond = 0;
-    m_result = 0;
-    std::memset(m_keyBuffer, 0, sizeof m_keyBuffer);
-    std::memset(m_hdrKey, 0, sizeof m_hdrKey);
-    std::memset(&m_hdr, 0, sizeof m_hdr);
-    std::memset(&m_savedDtl, 0, sizeof m_savedDtl);
-    m_savedDtlPos = 0;
-    m_newHeader = true;
-    m_hdrLocked = false;
-    m_infoChanged = false;
-    m_savedDtlCount = 0;
+    oldHdrKey_ = oldDtlKey_ = 0;
+    oldHdrSecond_ = oldDtlSecond_ = 0;
+    result_ = 0;
+    std::memset(keyBuffer_, 0, sizeof keyBuffer_);
+    std::memset(hdrKey_, 0, sizeof hdrKey_);
+    std::memset(&hdr_, 0, sizeof hdr_);
+    std::memset(&savedDtl_, 0, sizeof savedDtl_);
+    savedDtlPos_ = 0;
+    newHeader_ = true;
+    hdrLocked_ = false;
+    infoChanged_ = false;
+    savedDtlCount_ = 0;
 }
 
 void BwOIHeader::ResetAll(int fileId, short hdrHandle, short dtlHandle)
 {
-    m_dtlFileId = GetDtlFileId(fileId);
-    m_hdrFileId = GetHdrFileId(m_dtlFileId);
+    dtlFileId_ = GetDtlFileId(fileId);
+    hdrFileId_ = GetHdrFileId(dtlFileId_);
     Reset(hdrHandle, dtlHandle);
 }
 
 void BwOIHeader::Reset(short hdrHandle, short dtlHandle)
 {
-    m_hdrHandle = hdrHandle;
-    m_dtlHandle = dtlHandle;
-    m_needToCloseHdr = m_needToCloseDtl = false;
+    hdrHandle_ = hdrHandle;
+    dtlHandle_ = dtlHandle;
+    needToCloseHdr_ = needToCloseDtl_ = false;
     ResetAllButHandles();
 }
 
@@ -242,7 +242,7 @@ bool BwOIHeader::OpenOne(int fileId, short& handle, bool& needToClose, int32_t& 
         bwps::Table table;
         bwps::Status s = table.Open(FileOf(fileId));
         if (!s.Ok()) {
-            m_result = static_cast<short>(s.status);
+            result_ = static_cast<short>(s.status);
             s.Report();
             return false;
         }
@@ -256,43 +256,43 @@ bool BwOIHeader::OpenOne(int fileId, short& handle, bool& needToClose, int32_t& 
 
 bool BwOIHeader::Init()
 {
-    if (!IsHdrFileId(m_hdrFileId) || !IsDtlFileId(m_dtlFileId))
+    if (!IsHdrFileId(hdrFileId_) || !IsDtlFileId(dtlFileId_))
         return false;
-    if (!OpenOne(m_hdrFileId, m_hdrHandle, m_needToCloseHdr, m_oldHdrKey, m_oldHdrSecond))
+    if (!OpenOne(hdrFileId_, hdrHandle_, needToCloseHdr_, oldHdrKey_, oldHdrSecond_))
         return false;
-    if (!OpenOne(m_dtlFileId, m_dtlHandle, m_needToCloseDtl, m_oldDtlKey, m_oldDtlSecond)) {
+    if (!OpenOne(dtlFileId_, dtlHandle_, needToCloseDtl_, oldDtlKey_, oldDtlSecond_)) {
         CloseTableHdr();
         return false;
     }
-    Borrowed(m_hdrFileId, m_hdrHandle).SetKey(GetTypeDateKey(m_hdrFileId));
+    Borrowed(hdrFileId_, hdrHandle_).SetKey(GetTypeDateKey(hdrFileId_));
     return true;
 }
 
 void BwOIHeader::CloseTableHdr()
 {
-    if (m_hdrHandle == m_iINVALID_FILE_HDL)
+    if (hdrHandle_ == m_iINVALID_FILE_HDL)
         return;
-    bwps::Table table = Borrowed(m_hdrFileId, m_hdrHandle);
-    table.SetKey(m_oldHdrKey);
-    if (m_needToCloseHdr) {
+    bwps::Table table = Borrowed(hdrFileId_, hdrHandle_);
+    table.SetKey(oldHdrKey_);
+    if (needToCloseHdr_) {
         table.UnlockAll();
-        table.Adopt(FileOf(m_hdrFileId), table.Handle());  // closed as it goes
-        m_hdrHandle = m_iINVALID_FILE_HDL;
-        m_needToCloseHdr = false;
+        table.Adopt(FileOf(hdrFileId_), table.Handle());  // closed as it goes
+        hdrHandle_ = m_iINVALID_FILE_HDL;
+        needToCloseHdr_ = false;
     }
-    m_hdrLocked = false;
+    hdrLocked_ = false;
 }
 
 void BwOIHeader::CloseTableDtl()
 {
-    if (m_dtlHandle == m_iINVALID_FILE_HDL)
+    if (dtlHandle_ == m_iINVALID_FILE_HDL)
         return;
-    bwps::Table table = Borrowed(m_dtlFileId, m_dtlHandle);
-    table.SetKey(m_oldDtlKey);
-    if (m_needToCloseDtl) {
-        table.Adopt(FileOf(m_dtlFileId), table.Handle());  // closed as it goes
-        m_dtlHandle = m_iINVALID_FILE_HDL;
-        m_needToCloseDtl = false;
+    bwps::Table table = Borrowed(dtlFileId_, dtlHandle_);
+    table.SetKey(oldDtlKey_);
+    if (needToCloseDtl_) {
+        table.Adopt(FileOf(dtlFileId_), table.Handle());  // closed as it goes
+        dtlHandle_ = m_iINVALID_FILE_HDL;
+        needToCloseDtl_ = false;
     }
 }
 
@@ -308,31 +308,31 @@ void BwOIHeader::CloseTable(int id)
 
 void BwOIHeader::ReleaseLocks()
 {
-    if (m_hdrLocked && m_hdrHandle != m_iINVALID_FILE_HDL)
-        Borrowed(m_hdrFileId, m_hdrHandle).UnlockAll();
-    m_hdrLocked = false;
+    if (hdrLocked_ && hdrHandle_ != m_iINVALID_FILE_HDL)
+        Borrowed(hdrFileId_, hdrHandle_).UnlockAll();
+    hdrLocked_ = false;
 }
 
 bool BwOIHeader::Read(short op, const char* cust, const char* inv, bool lock)
 {
-    BuildKey(m_keyBuffer, cust, inv);
-    std::memcpy(m_hdrKey, m_keyBuffer, sizeof m_hdrKey);
+    BuildKey(keyBuffer_, cust, inv);
+    std::memcpy(hdrKey_, keyBuffer_, sizeof hdrKey_);
     const int fullOp = op + (lock ? B_LOCK_MULTI_WAIT : 0);
     TagOpenInvoiceHdr record;
     std::memset(&record, 0, sizeof record);
-    const int status = Borrowed(m_hdrFileId, m_hdrHandle)
-                           .Get(fullOp, m_keyBuffer, &record, static_cast<int>(sizeof record))
+    const int status = Borrowed(hdrFileId_, hdrHandle_)
+                           .Get(fullOp, keyBuffer_, &record, static_cast<int>(sizeof record))
                            .status;
-    m_result = static_cast<short>(status);
+    result_ = static_cast<short>(status);
     if (status == 0) {
-        m_hdr = record;
+        hdr_ = record;
         if (lock)
-            m_hdrLocked = true;
+            hdrLocked_ = true;
         return true;
     }
-    ReportUnlessNotFound(status, op, m_hdrFileId);
-    m_hdrLocked = false;
-    m_newHeader = true;
+    ReportUnlessNotFound(status, op, hdrFileId_);
+    hdrLocked_ = false;
+    newHeader_ = true;
     return false;
 }
 
@@ -340,7 +340,7 @@ bool BwOIHeader::HdrExists(const char* cust, const char* inv, bool lock)
 {
     if (!Read(B_GET_EQUAL, cust, inv, lock))
         return false;
-    m_newHeader = false;
+    newHeader_ = false;
     return true;
 }
 
@@ -363,105 +363,105 @@ static void CorrectAmount(void* field)
 
 void BwOIHeader::DoDataCorrections()
 {
-    CorrectAmount(&m_hdr.Balance);
-    CorrectAmount(&m_hdr.Double76);
-    CorrectAmount(&m_hdr.DiscountTotal);
-    CorrectAmount(&m_hdr.ChargesTotal);
-    CorrectAmount(&m_hdr.BalanceLessDiscount);
-    CorrectAmount(&m_hdr.PaymentsTotal);
-    CorrectAmount(&m_hdr.MemoTotal);
+    CorrectAmount(&hdr_.Balance);
+    CorrectAmount(&hdr_.Double76);
+    CorrectAmount(&hdr_.DiscountTotal);
+    CorrectAmount(&hdr_.ChargesTotal);
+    CorrectAmount(&hdr_.BalanceLessDiscount);
+    CorrectAmount(&hdr_.PaymentsTotal);
+    CorrectAmount(&hdr_.MemoTotal);
 }
 
 bool BwOIHeader::Save()
 {
     DoDataCorrections();
-    const int op = m_newHeader ? B_INSERT : B_UPDATE;
-    BuildKey(m_keyBuffer, nullptr, nullptr);
-    std::memcpy(m_keyBuffer, m_hdr.Customer, 22);
-    TagOpenInvoiceHdr record = m_hdr;
+    const int op = newHeader_ ? B_INSERT : B_UPDATE;
+    BuildKey(keyBuffer_, nullptr, nullptr);
+    std::memcpy(keyBuffer_, hdr_.Customer, 22);
+    TagOpenInvoiceHdr record = hdr_;
     bwps::KeyBuffer key;
-    std::memcpy(key.bytes, m_keyBuffer, sizeof m_keyBuffer);
-    const int status = Borrowed(m_hdrFileId, m_hdrHandle)
+    std::memcpy(key.bytes, keyBuffer_, sizeof keyBuffer_);
+    const int status = Borrowed(hdrFileId_, hdrHandle_)
                            .Write(op, &record, static_cast<int>(sizeof record), &key)
                            .status;
-    std::memcpy(m_keyBuffer, key.bytes, sizeof m_keyBuffer);
-    m_result = static_cast<short>(status);
+    std::memcpy(keyBuffer_, key.bytes, sizeof keyBuffer_);
+    result_ = static_cast<short>(status);
     ReleaseLocks();
     if (status == 0 || status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
-        m_newHeader = false;
+        newHeader_ = false;
         return true;
     }
-    bwps::Status{status, op, FileOf(m_hdrFileId)}.Report();
+    bwps::Status{status, op, FileOf(hdrFileId_)}.Report();
     return false;
 }
 
 bool BwOIHeader::Delete()
 {
-    const int status = Borrowed(m_hdrFileId, m_hdrHandle).Delete().status;
-    m_result = static_cast<short>(status);
+    const int status = Borrowed(hdrFileId_, hdrHandle_).Delete().status;
+    result_ = static_cast<short>(status);
     if (status == 0 || status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
         ReleaseLocks();
-        m_newHeader = true;
-        m_infoChanged = false;
+        newHeader_ = true;
+        infoChanged_ = false;
         return true;
     }
-    bwps::Status{status, B_DELETE, FileOf(m_hdrFileId)}.Report();
+    bwps::Status{status, B_DELETE, FileOf(hdrFileId_)}.Report();
     return false;
 }
 
 void BwOIHeader::InitNewHdr()
 {
-    m_newHeader = true;
-    m_infoChanged = false;
-    std::memset(&m_hdr, 0, sizeof m_hdr);
+    newHeader_ = true;
+    infoChanged_ = false;
+    std::memset(&hdr_, 0, sizeof hdr_);
 }
 
 void BwOIHeader::InitializeData()
 {
-    std::memset(&m_hdr, 0, sizeof m_hdr);
+    std::memset(&hdr_, 0, sizeof hdr_);
 }
 void BwOIHeader::GetData(TagOpenInvoiceHdr& out) const
 {
-    out = m_hdr;
+    out = hdr_;
 }
 void BwOIHeader::SetData(const TagOpenInvoiceHdr& in)
 {
-    m_hdr = in;
+    hdr_ = in;
 }
 TagOpenInvoiceHdr* BwOIHeader::GetDataPtr()
 {
-    return &m_hdr;
+    return &hdr_;
 }
 bool BwOIHeader::IsNewHeader() const
 {
-    return m_newHeader;
+    return newHeader_;
 }
 short BwOIHeader::GetResult() const
 {
-    return m_result;
+    return result_;
 }
 short BwOIHeader::GetResultError() const
 {
-    return m_result == 0 ? static_cast<short>(B_KEY_NOT_FOUND) : m_result;
+    return result_ == 0 ? static_cast<short>(B_KEY_NOT_FOUND) : result_;
 }
 void BwOIHeader::SetResult(short status)
 {
-    m_result = status;
+    result_ = status;
 }
 int BwOIHeader::GetHdrFileId() const
 {
-    return m_hdrFileId;
+    return hdrFileId_;
 }
 int BwOIHeader::GetDtlFileId() const
 {
-    return m_dtlFileId;
+    return dtlFileId_;
 }
 
 bool BwOIHeader::SetHdrFileId(int id)
 {
     if (!IsHdrFileId(id))
         return false;
-    m_hdrFileId = id;
+    hdrFileId_ = id;
     return true;
 }
 
@@ -469,66 +469,66 @@ bool BwOIHeader::SetDtlFileId(int id)
 {
     if (!IsDtlFileId(id))
         return false;
-    m_dtlFileId = id;
+    dtlFileId_ = id;
     return true;
 }
 
 void BwOIHeader::SetHdrHdl(short handle)
 {
-    m_hdrHandle = handle;
+    hdrHandle_ = handle;
 }
 void BwOIHeader::SetDtlHdl(short handle)
 {
-    m_dtlHandle = handle;
+    dtlHandle_ = handle;
 }
 short BwOIHeader::GetHdrHdl() const
 {
-    return m_hdrHandle;
+    return hdrHandle_;
 }
 short BwOIHeader::GetDtlHdl() const
 {
-    return m_dtlHandle;
+    return dtlHandle_;
 }
 bool BwOIHeader::GetNeedToCloseHdr() const
 {
-    return m_needToCloseHdr;
+    return needToCloseHdr_;
 }
 bool BwOIHeader::GetNeedToCloseDtl() const
 {
-    return m_needToCloseDtl;
+    return needToCloseDtl_;
 }
 void BwOIHeader::SetNeedToCloseHdr(bool v)
 {
-    m_needToCloseHdr = v;
+    needToCloseHdr_ = v;
 }
 void BwOIHeader::SetNeedToCloseDtl(bool v)
 {
-    m_needToCloseDtl = v;
+    needToCloseDtl_ = v;
 }
 
 bool BwOIHeader::GetNeedToClose(int id) const
 {
     if (IsHdrFileId(id))
-        return m_needToCloseHdr;
+        return needToCloseHdr_;
     if (IsDtlFileId(id))
-        return m_needToCloseDtl;
+        return needToCloseDtl_;
     return false;
 }
 
 void BwOIHeader::SetNeedToClose(int id, bool v)
 {
     if (IsHdrFileId(id))
-        m_needToCloseHdr = v;
+        needToCloseHdr_ = v;
     else if (IsDtlFileId(id))
-        m_needToCloseDtl = v;
+        needToCloseDtl_ = v;
 }
 
 int BwOIHeader::GetOldKey(int id) const
 {
-    if (id == m_hdrFileId)
-        return m_oldHdrKey;
-    if (id == m_dtlFileId)
-        return m_oldDtlKey;
+    if (id == hdrFileId_)
+        return oldHdrKey_;
+    if (id == dtlFileId_)
+        return oldDtlKey_;
     return 0;
 }
 
@@ -536,28 +536,28 @@ int BwOIHeader::GetOldKey(int id) const
 
 void BwOIHeader::InitializeFromDtl(const TagOpenInvoice& d)
 {
-    std::memcpy(m_hdr.Customer, d.Customer, 11);
-    std::memcpy(m_hdr.Invoice, d.Invoice, 11);
+    std::memcpy(hdr_.Customer, d.Customer, 11);
+    std::memcpy(hdr_.Invoice, d.Invoice, 11);
 }
 
 void BwOIHeader::SetTypesFromDtl(const TagOpenInvoice& d)
 {
-    m_hdr.Precedence = d.Precedence;
-    m_hdr.Type2 = d.Type2;
-    m_hdr.Type = d.Type;
+    hdr_.Precedence = d.Precedence;
+    hdr_.Type2 = d.Type2;
+    hdr_.Type = d.Type;
 }
 
 void BwOIHeader::CopyButTypeFromDtl(const TagOpenInvoice& d)
 {
-    std::memcpy(m_hdr.JournalText, d.JournalText, 11);
-    std::memcpy(m_hdr.Reference, d.Reference, 11);
-    m_hdr.StatusCode = d.StatusCode;
-    m_hdr.MainId = d.Id;
-    m_hdr.PostingPeriod = d.PostingPeriod;
-    m_hdr.Date52 = d.Date46;
-    m_hdr.Date56 = d.Date50;
-    m_hdr.Date = d.Date;
-    m_hdr.Double76 = d.Double86;
+    std::memcpy(hdr_.JournalText, d.JournalText, 11);
+    std::memcpy(hdr_.Reference, d.Reference, 11);
+    hdr_.StatusCode = d.StatusCode;
+    hdr_.MainId = d.Id;
+    hdr_.PostingPeriod = d.PostingPeriod;
+    hdr_.Date52 = d.Date46;
+    hdr_.Date56 = d.Date50;
+    hdr_.Date = d.Date;
+    hdr_.Double76 = d.Double86;
 }
 
 void BwOIHeader::CopyFromDtl(const TagOpenInvoice& d)
@@ -574,20 +574,20 @@ void BwOIHeader::CopyInfoFromDtl(const TagOpenInvoice& d)
 
 bool BwOIHeader::IsMainDtl(const TagOpenInvoice& d) const
 {
-    return d.Id == m_hdr.MainId;
+    return d.Id == hdr_.MainId;
 }
 
 int BwOIHeader::PrecedenceCompare(const TagOpenInvoice& d) const
 {
     const auto dl = static_cast<unsigned char>(d.Precedence);
-    const auto hl = static_cast<unsigned char>(m_hdr.Precedence);
+    const auto hl = static_cast<unsigned char>(hdr_.Precedence);
     if (dl > hl)
         return m_iDTL_PRECEDENCE_LT_HDR;
     if (dl < hl)
         return m_iDTL_PRECEDENCE_GT_HDR;
-    if (d.Date > m_hdr.Date)
+    if (d.Date > hdr_.Date)
         return m_iDTL_PRECEDENCE_LT_HDR;
-    if (d.Date < m_hdr.Date)
+    if (d.Date < hdr_.Date)
         return m_iDTL_PRECEDENCE_GT_HDR;
     return m_iDTL_PRECEDENCE_EQ_HDR;
 }
@@ -597,21 +597,21 @@ int BwOIHeader::PrecedenceCompare(const TagOpenInvoice& d) const
 bool BwOIHeader::ApplyTotalsFromDtl(const TagOpenInvoice& d, bool reverse)
 {
     const double a = reverse ? -d.Amount : d.Amount;
-    const bool memo = (d.Type == 'C' && m_hdrFileId == kReceivablesHdr) ||
-                      (d.Type == 'D' && m_hdrFileId == kPayablesHdr);
+    const bool memo = (d.Type == 'C' && hdrFileId_ == kReceivablesHdr) ||
+                      (d.Type == 'D' && hdrFileId_ == kPayablesHdr);
     bool lowers = false;
     if (memo) {
-        m_hdr.MemoTotal += a;
+        hdr_.MemoTotal += a;
         lowers = true;
     } else if (d.Type == 'P') {
-        m_hdr.PaymentsTotal += a;
-        m_hdr.DiscountTotal += reverse ? -d.Discount : d.Discount;
+        hdr_.PaymentsTotal += a;
+        hdr_.DiscountTotal += reverse ? -d.Discount : d.Discount;
         lowers = true;
     } else {
-        m_hdr.ChargesTotal += a;
+        hdr_.ChargesTotal += a;
     }
-    m_hdr.Balance += lowers ? -a : a;
-    m_hdr.BalanceLessDiscount = m_hdr.Balance - m_hdr.DiscountTotal;
+    hdr_.Balance += lowers ? -a : a;
+    hdr_.BalanceLessDiscount = hdr_.Balance - hdr_.DiscountTotal;
     return true;
 }
 
@@ -632,16 +632,16 @@ bool BwOIHeader::UpdateDtlInsertion(const TagOpenInvoice& d)
         const int rank = PrecedenceCompare(d);
         if (rank == m_iDTL_PRECEDENCE_GT_HDR) {
             CopyInfoFromDtl(d);
-            m_infoChanged = true;
+            infoChanged_ = true;
         } else if (rank == m_iDTL_PRECEDENCE_EQ_HDR) {
-            RefreshSameRank(m_hdr, d);
+            RefreshSameRank(hdr_, d);
         }
     } else {
         // A header that could not be read (in use, damaged) is never
         // replaced by a new one: that would lose its totals.
-        if (m_result != B_KEY_NOT_FOUND && m_result != B_END_OF_FILE)
+        if (result_ != B_KEY_NOT_FOUND && result_ != B_END_OF_FILE)
             return false;
-        std::memset(&m_hdr, 0, sizeof m_hdr);
+        std::memset(&hdr_, 0, sizeof hdr_);
         CopyInfoFromDtl(d);
     }
     ApplyTotalsFromDtl(d, false);
@@ -652,25 +652,25 @@ bool BwOIHeader::SaveDtlBeforeModification(const TagOpenInvoice& d, bool reread)
 {
     TagOpenInvoice kept = d;
     if (reread) {
-        bwps::Table details = Borrowed(m_dtlFileId, m_dtlHandle);
+        bwps::Table details = Borrowed(dtlFileId_, dtlHandle_);
         const Place place = Remember(details);
-        details.SetKey(GetInvKey(m_dtlFileId));
+        details.SetKey(GetInvKey(dtlFileId_));
         bwps::KeyBuffer keyBuffer;
         std::memcpy(keyBuffer.bytes, &d.Id, 4);
         std::memset(&kept, 0, sizeof kept);
         const int status =
             details.Get(B_GET_EQUAL, keyBuffer.bytes, &kept, static_cast<int>(sizeof kept)).status;
         Restore(details, place);
-        m_result = static_cast<short>(status);
+        result_ = static_cast<short>(status);
         if (status != 0) {
-            ReportUnlessNotFound(status, B_GET_EQUAL, m_dtlFileId);
+            ReportUnlessNotFound(status, B_GET_EQUAL, dtlFileId_);
             return false;
         }
-        if (IsValidTranStruct(m_hdr) && !IsDtlFromThisHdr(kept, m_hdr))
+        if (IsValidTranStruct(hdr_) && !IsDtlFromThisHdr(kept, hdr_))
             return false;
     }
-    m_savedDtl = kept;
-    ++m_savedDtlCount;
+    savedDtl_ = kept;
+    ++savedDtlCount_;
     return true;
 }
 
@@ -678,27 +678,27 @@ bool BwOIHeader::UpdateDtlModification(const TagOpenInvoice& d)
 {
     if (!AmountsUsable(d))
         return false;
-    if (!HdrExists(m_savedDtl, true))
+    if (!HdrExists(savedDtl_, true))
         return false;
-    if (m_savedDtlCount > 0)
-        --m_savedDtlCount;
-    if (std::memcmp(&m_savedDtl, &d, sizeof d) == 0) {
+    if (savedDtlCount_ > 0)
+        --savedDtlCount_;
+    if (std::memcmp(&savedDtl_, &d, sizeof d) == 0) {
         ReleaseLocks();
         return true;
     }
-    if (IsDtlFromThisHdr(d, m_hdr)) {
+    if (IsDtlFromThisHdr(d, hdr_)) {
         const int rank = PrecedenceCompare(d);
         if (rank == m_iDTL_PRECEDENCE_GT_HDR) {
             CopyInfoFromDtl(d);
-            m_infoChanged = true;
+            infoChanged_ = true;
         } else if (rank == m_iDTL_PRECEDENCE_EQ_HDR) {
-            RefreshSameRank(m_hdr, d);
+            RefreshSameRank(hdr_, d);
         }
-        if (!ApplyTotalsFromDtl(m_savedDtl, true) || !ApplyTotalsFromDtl(d, false))
+        if (!ApplyTotalsFromDtl(savedDtl_, true) || !ApplyTotalsFromDtl(d, false))
             return false;
         return Save();
     }
-    const TagOpenInvoice saved = m_savedDtl;
+    const TagOpenInvoice saved = savedDtl_;
     if (!UpdateDtlDeletion(saved, false))
         return false;
     return UpdateDtlInsertion(d);
@@ -713,7 +713,7 @@ bool BwOIHeader::UpdateDtlDeletion(const TagOpenInvoice& d, bool skipFirst)
         if (!GetMainDtl(found, skipFirst))
             return Delete();
         CopyInfoFromDtl(found);
-        m_infoChanged = true;
+        infoChanged_ = true;
     }
     ApplyTotalsFromDtl(d, true);
     return Save();
@@ -721,11 +721,11 @@ bool BwOIHeader::UpdateDtlDeletion(const TagOpenInvoice& d, bool skipFirst)
 
 bool BwOIHeader::GetMainDtl(TagOpenInvoice& out, bool skipFirst)
 {
-    bwps::Table details = Borrowed(m_dtlFileId, m_dtlHandle);
+    bwps::Table details = Borrowed(dtlFileId_, dtlHandle_);
     const Place place = Remember(details);
     details.SetKey(0);
     bwps::KeyBuffer keyBuffer;
-    std::memcpy(keyBuffer.bytes, m_hdr.Customer, 22);
+    std::memcpy(keyBuffer.bytes, hdr_.Customer, 22);
     std::memset(&out, 0, sizeof out);
     int status = details.Get(B_GET_GE, keyBuffer.bytes, &out, static_cast<int>(sizeof out)).status;
     if (status == 0 && skipFirst)
@@ -733,53 +733,53 @@ bool BwOIHeader::GetMainDtl(TagOpenInvoice& out, bool skipFirst)
             details.Get(B_GET_NEXT, keyBuffer.bytes, &out, static_cast<int>(sizeof out)).status;
     Restore(details, place);
     if (status == 0)
-        return IsDtlFromThisHdr(out, m_hdr);
-    ReportUnlessNotFound(status, B_GET_GE, m_dtlFileId);
+        return IsDtlFromThisHdr(out, hdr_);
+    ReportUnlessNotFound(status, B_GET_GE, dtlFileId_);
     return false;
 }
 
 bool BwOIHeader::CreateNewFromExistingDtl(const TagOpenInvoice& d)
 {
-    if (!m_infoChanged && m_newHeader) {
-        std::memset(&m_hdr, 0, sizeof m_hdr);
+    if (!infoChanged_ && newHeader_) {
+        std::memset(&hdr_, 0, sizeof hdr_);
         CopyInfoFromDtl(d);
-        m_infoChanged = true;
-        m_newHeader = true;
+        infoChanged_ = true;
+        newHeader_ = true;
     }
     return ApplyTotalsFromDtl(d, false);
 }
 
 bool BwOIHeader::CreateNewFromExistingDtlEx(const TagOpenInvoice& d)
 {
-    if (!IsValidTranStruct(m_hdr)) {
-        if (!m_newHeader && !HdrExists(d, true)) {
-            if (m_result != B_KEY_NOT_FOUND && m_result != B_END_OF_FILE)
+    if (!IsValidTranStruct(hdr_)) {
+        if (!newHeader_ && !HdrExists(d, true)) {
+            if (result_ != B_KEY_NOT_FOUND && result_ != B_END_OF_FILE)
                 return false;
-            m_newHeader = true;
+            newHeader_ = true;
         }
-        if (m_newHeader) {
-            std::memset(&m_hdr, 0, sizeof m_hdr);
+        if (newHeader_) {
+            std::memset(&hdr_, 0, sizeof hdr_);
             CopyInfoFromDtl(d);
-            m_infoChanged = true;
+            infoChanged_ = true;
         }
     }
-    if (!m_infoChanged && !ApplyDtlModification(d))
+    if (!infoChanged_ && !ApplyDtlModification(d))
         return false;
     return ApplyTotalsFromDtl(d, false);
 }
 
 bool BwOIHeader::ApplyDtlModification(const TagOpenInvoice& d)
 {
-    if (!IsDtlFromThisHdr(d, m_hdr))
+    if (!IsDtlFromThisHdr(d, hdr_))
         return false;
-    m_infoChanged = true;
-    if (d.Type == m_hdr.Type && d.Date < m_hdr.Date) {
+    infoChanged_ = true;
+    if (d.Type == hdr_.Type && d.Date < hdr_.Date) {
         CopyButTypeFromDtl(d);
         return true;
     }
-    const char t = m_hdr.Type;
-    if ((t == 'C' && m_hdrFileId == kPayablesHdr && d.Type == 'I') ||
-        (t == 'D' && m_hdrFileId == kReceivablesHdr && d.Type == 'I') ||
+    const char t = hdr_.Type;
+    if ((t == 'C' && hdrFileId_ == kPayablesHdr && d.Type == 'I') ||
+        (t == 'D' && hdrFileId_ == kReceivablesHdr && d.Type == 'I') ||
         (t != 'C' && t != 'D' && t != 'I' && d.Type == 'I'))
         CopyFromDtl(d);
     return true;
@@ -814,7 +814,7 @@ bool BwOIHeader::Compress(const char* custFrom, const char* invFrom, const char*
         std::memset(endInv, 0, sizeof endInv);
         std::strncpy(endInv, invTo, 11);
     }
-    bwps::Table details = Borrowed(m_dtlFileId, m_dtlHandle);
+    bwps::Table details = Borrowed(dtlFileId_, dtlHandle_);
     const int savedKey = details.Key();
     details.SetKey(0);
 
@@ -823,13 +823,13 @@ bool BwOIHeader::Compress(const char* custFrom, const char* invFrom, const char*
     TagOpenInvoice d;
     std::memset(&d, 0, sizeof d);
     int status = details.Get(B_GET_GE, keyBuffer, &d, static_cast<int>(sizeof d)).status;
-    m_result = static_cast<short>(status);
+    result_ = static_cast<short>(status);
     if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
         details.SetKey(savedKey);
         return true;
     }
     if (status != 0) {
-        bwps::Status{status, B_GET_GE, FileOf(m_dtlFileId)}.Report();
+        bwps::Status{status, B_GET_GE, FileOf(dtlFileId_)}.Report();
         details.SetKey(savedKey);
         return false;
     }
@@ -860,8 +860,8 @@ bool BwOIHeader::Compress(const char* custFrom, const char* invFrom, const char*
             break;
         }
         if (status != 0) {
-            bwps::Status{status, B_GET_NEXT, FileOf(m_dtlFileId)}.Report();
-            m_result = static_cast<short>(status);
+            bwps::Status{status, B_GET_NEXT, FileOf(dtlFileId_)}.Report();
+            result_ = static_cast<short>(status);
             ok = false;
         }
     }

@@ -112,7 +112,9 @@ BWPS_EXPORT int OpenDataFileInFolder(int fileNumber, int mode, uint16_t* handle,
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += name;
-    const int status = BtrOpenFile(handle, path.c_str(), mode, 0);
+    Table table;
+    const int status = table.OpenPath(static_cast<FileNo>(fileNumber), path.c_str(), mode).status;
+    *handle = table.Release();
     if (status != 0)
         ShowRecordManagerError(status, 1, OPEN_OPERATION, path.c_str(), mode);
     return status;
@@ -127,7 +129,7 @@ BWPS_EXPORT int DictionaryCallThrough(int16_t fileNumber, int16_t handle, int16_
 
 BWPS_EXPORT int DropTableSupIndex(int fileNumber, uint16_t handle)
 {
-    const int status = BtrDropSupIndex(handle, -1);
+    const int status = Table::Lent(static_cast<FileNo>(fileNumber), handle).DropIndex(-1).status;
     if (status != 0)
         Status{status, kStatOperation, static_cast<FileNo>(fileNumber)}.Report();
     return status;
@@ -136,7 +138,7 @@ BWPS_EXPORT int DropTableSupIndex(int fileNumber, uint16_t handle)
 BWPS_EXPORT int CheckFileStat(int fileNumber, uint16_t handle)
 {
     uint8_t buffer[RECMAN_STAT_BUFFER];
-    const int status = BtrStat(handle, buffer);
+    const int status = Table::Lent(static_cast<FileNo>(fileNumber), handle).Stat(buffer).status;
     if (status != 0)
         Status{status, kStatOperation, static_cast<FileNo>(fileNumber)}.Report();
     return 0;
@@ -158,7 +160,7 @@ BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut, co
             continue;
         if (pathOut != nullptr)
             std::snprintf(pathOut, FOLDER_BUFFER_SIZE, "%s", path.c_str());
-        const int status = BtrCreateFile(path.c_str(), fileSpec, keySpecs);
+        const int status = bwps::CreateFile(FileNo::None, path.c_str(), fileSpec, keySpecs).status;
         if (status != 0) {
             ShowMessage(status == B_KEY_NOT_FOUND ? bwps::msg::kWorkFileNameNotValid
                                                   : bwps::msg::kWorkFileCouldNotBeCreated,
@@ -172,7 +174,9 @@ BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut, co
         ShowMessage(bwps::msg::kWorkFileCouldNotBeCreated, 1);
         return kFileExists;
     }
-    const int status = BtrOpenFile(handle, path.c_str(), mode, 0);
+    Table table;
+    const int status = table.OpenPath(FileNo::None, path.c_str(), mode).status;
+    *handle = table.Release();
     if (status != 0)
         ShowMessage(bwps::msg::kWorkFileCouldNotBeCreated, 1);
     return status;

@@ -115,9 +115,18 @@ inline bool IsOpenHandle(uint16_t handle)
 {
     return handle != 0 && handle != 0xFFFF;
 }
+// Closes a handle opened by hand (an open one only) and marks it closed
+// (0xFFFF); a close is not reported, so the table needs no file number.
+inline void CloseHandle(uint16_t& handle)
+{
+    if (IsOpenHandle(handle)) {
+        Table table;
+        table.Adopt(FileNo::None, handle);
+    }
+    handle = 0xFFFF;
+}
 // Opens a file by number into a closed handle (an open one is kept): a
-// failed open is tried once more, and the second try counts when it gives
-// 0 or 9.
+// failed open is tried once more.
 Status OpenWithRetry(FileNo file, uint16_t& handle, int mode = 0);
 // The format's "%s" replaced by the values in turn and "%%" by "%"; any
 // other conversion is copied as it stands, so a format never reads more

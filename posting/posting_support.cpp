@@ -60,17 +60,13 @@ Status OpenWithRetry(FileNo file, uint16_t& handle, int mode)
         return {B_INVALID_FILE_NAME, kOpenOperation, file};
     if (std::strchr(path, '/') == nullptr)  // no folder: never the working folder's file
         return {B_FILE_NOT_FOUND, kOpenOperation, file};
-    uint16_t opened = 0;
-    int status = BtrOpenFile(&opened, path, mode, 0);
-    if (status != 0) {
-        opened = 0;
-        status = BtrOpenFile(&opened, path, mode, 0);
-        if (status == B_END_OF_FILE && opened != 0)
-            status = 0;
-    }
-    if (status != 0 || opened == 0)
-        return {status != 0 ? status : B_FILE_NOT_OPEN, kOpenOperation, file};
-    handle = opened;
+    Table table;
+    Status s = table.OpenPath(file, path, mode);
+    if (!s.Ok())
+        s = table.OpenPath(file, path, mode);
+    if (!s.Ok())
+        return s;
+    handle = table.Release();
     return Success();
 }
 

@@ -72,9 +72,6 @@ std::string Cut(std::string text, std::size_t width)
 {
     return text.size() > width ? text.substr(0, width) : text;
 }
-constexpr auto Text = [](const char* field, std::size_t width) {
-    return text::FieldTrimRight(field, width);
-};
 
 struct TaxShare {
     std::string account;  // as the tax record holds it (11 bytes)
@@ -130,7 +127,7 @@ private:
     std::string ItemText(const TagSalesDetail& line) const
     {
         return "Error in reading or updating product/service code : " +
-               Text(line.ItemCode, sizeof line.ItemCode);
+               bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
     }
 
     // ---- Ledger lines
@@ -424,7 +421,7 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
     if (product == nullptr)
         return SaleError("a product that does not exist", ItemText(line), status, FileNo::Products);
     ProductMove move;
-    move.code = Text(line.ItemCode, sizeof line.ItemCode);
+    move.code = bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
     move.lineNo = line.LineNo;
     move.quantity = line.Quantity;
     move.amount = line.Extended;
@@ -543,10 +540,11 @@ bool Builder::Customer(double& layawayFinal, std::string& account, double& amoun
         LayawayRecord layaway;
         const int status = snap_.Get(FileNo::LayawayHeader, CustomerKey(sale_.CustomerNo), layaway);
         if (status != 0)
-            return SaleError("the layaway does not exist",
-                             "Error in reading layaway number : " +
-                                 Text(sale_.CustomerNo, sizeof sale_.CustomerNo) + " ",
-                             status, FileNo::LayawayHeader);
+            return SaleError(
+                "the layaway does not exist",
+                "Error in reading layaway number : " +
+                    bwps::text::FieldTrimRight(sale_.CustomerNo, sizeof sale_.CustomerNo) + " ",
+                status, FileNo::LayawayHeader);
         customer = FieldText(layaway.Customer, sizeof layaway.Customer);
         amount = Round2(sale_.InvoiceTotal - paid);
         layawayFinal = Round2(layawayFinal + layaway.Prepayments - paid);
@@ -938,7 +936,8 @@ bool Builder::SaleCustomer()
 {
     const bool inProgress = SaleLayawayInProgress(&sale_);
     const bool completed = SaleTypeIs(sale_.Type, SALE_TYPE_LAYAWAY) && !inProgress;
-    std::string code = Text(inProgress ? sale_.LayawayCustomer : sale_.CustomerNo, 11);
+    std::string code =
+        bwps::text::FieldTrimRight(inProgress ? sale_.LayawayCustomer : sale_.CustomerNo, 11);
     if (code.empty())
         return true;
     const double paid = Cents(sale_.Tendered - sale_.ChangeGiven);
@@ -951,7 +950,7 @@ bool Builder::SaleCustomer()
             return SaleError("the layaway does not exist",
                              "Error in reading layaway number : " + code + " ", status,
                              FileNo::LayawayHeader);
-        code = Text(layaway.Customer, sizeof layaway.Customer);
+        code = bwps::text::FieldTrimRight(layaway.Customer, sizeof layaway.Customer);
         if (code.empty())
             return true;
         key = CustomerKey(layaway.Customer);
@@ -1127,7 +1126,7 @@ std::string CustomerKey(const char* code)
 std::string PaddedKey(const std::string& code, int width)
 {
     std::string key(static_cast<std::size_t>(width), '\0');
-    text::Put(key.data(), key.size(), code.c_str(), ' ');
+    bwps::text::Put(key.data(), key.size(), code.c_str(), ' ');
     return key;
 }
 

@@ -51,7 +51,6 @@ constexpr int kF9 = FX_KEY_F1 + 8 * 0x100;
 constexpr int kShiftF3 = FX_KEY_SHIFT_F1 + 2 * 0x100;
 constexpr int kShiftF4 = FX_KEY_SHIFT_F1 + 3 * 0x100;
 constexpr int kNameChars = 8;
-constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
 
 std::string Folder(const char* folder)
 {
@@ -95,7 +94,7 @@ void Report(int status, int operation, FileNo file)
 
 int16_t Number(const char* text)
 {
-    const std::string t = Trimmed(text != nullptr ? text : "");
+    const std::string t = bwps::text::Trim(text != nullptr ? text : "");
     char* end = nullptr;
     const long v = std::strtol(t.c_str(), &end, 10);
     if (t.empty() || end == nullptr || *end != '\0' || v < -32768 || v > 32767)
@@ -142,8 +141,8 @@ int OnCopyLookup(void* context)
 int OnCopySave(void* context)
 {
     CopyScreen& s = *Copy(context);
-    const std::string from = Trimmed(FxFieldGet(&s.form, 1));
-    const std::string to = Trimmed(FxFieldGet(&s.form, 2));
+    const std::string from = bwps::text::Trim(FxFieldGet(&s.form, 1));
+    const std::string to = bwps::text::Trim(FxFieldGet(&s.form, 2));
     const auto refuse = [&](int message, int field) {
         ShowMessage(message, MESSAGE_DEFAULT_CONTEXT);
         FxFocusField(&s.form, field);
@@ -220,7 +219,7 @@ NamesScreen* Names(void* context)
 
 std::string CurrentName(NamesScreen& s)
 {
-    return Trimmed(FxFieldGet(&s.form, s.form.currentField));
+    return bwps::text::Trim(FxFieldGet(&s.form, s.form.currentField));
 }
 
 int OnPickFormat(void* context)
@@ -294,7 +293,7 @@ int OnSaveNames(void* context)
     NamesScreen& s = *Names(context);
     std::string names[kFormatFields];
     for (int field = 1; field <= kFormatFields; ++field) {
-        names[field - 1] = Trimmed(FxFieldGet(&s.form, field));
+        names[field - 1] = bwps::text::Trim(FxFieldGet(&s.form, field));
         if (names[field - 1].find_first_of(" .") != std::string::npos ||
             names[field - 1].find_first_of("/\\") != std::string::npos) {
             ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);

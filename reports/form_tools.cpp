@@ -51,8 +51,6 @@ bool IsProgram(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
-
 std::vector<char*> Argv(std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
@@ -155,7 +153,7 @@ BWPS_EXPORT int RunFormCompiler(TagRepInfo* report, int mode, const char* format
         ShowMessage(FORM_TOOL_MISSING_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
-    std::string base = formatName != nullptr ? Trimmed(formatName) : std::string();
+    std::string base = formatName != nullptr ? bwps::text::Trim(formatName) : std::string();
     base = base.substr(0, base.find('.'));
     char port[64] = {};
     GetPrinterPortName(PrinterOf(report).c_str(), port);
@@ -220,7 +218,7 @@ BWPS_EXPORT int PrepareFormPrintFiles(TagRepInfo* report, const char* formatFile
     g_tempLayout = MakeTempLayout();
     int made = 0;
     if (!g_tempLayout.empty() && formatFile != nullptr) {
-        std::string name = Trimmed(formatFile);
+        std::string name = bwps::text::Trim(formatFile);
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
             name.erase(dot);

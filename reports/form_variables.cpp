@@ -43,8 +43,8 @@ using bwps::text::FieldText;
 // A name in the table's form: blank-padded to 18 characters, NUL at 18.
 void PadName(char (&name)[kNameField])
 {
-    name[kNameField - 1] = '\0';
-    FxPadBlanks(name, kNameField);
+    const std::string text = bwps::text::FieldText(name, kNameField - 1);
+    bwps::text::Put(name, text, ' ');
 }
 
 int CompareNames(const TagColumnVar& a, const TagColumnVar& b)

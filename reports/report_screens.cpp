@@ -39,8 +39,6 @@ constexpr const char* kDestinations = "\001Screen,Printer,File";
 constexpr const char* kPorts = "\001LPT1,LPT2,LPT3,COM1,COM2,COM3";
 constexpr const char* kOutputs = "\001Report,Export";
 
-constexpr auto Trimmed = [](const std::string& text) { return bwps::text::TrimSpace(text); };
-
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -74,7 +72,7 @@ PrinterChoice Printers()
         StationPrinterEntry entry;
         std::memcpy(&entry, session->StationPrinters[i], sizeof entry);
         const std::string name =
-            Trimmed(std::string(entry.name, strnlen(entry.name, sizeof entry.name)));
+            bwps::text::TrimSpace(std::string(entry.name, strnlen(entry.name, sizeof entry.name)));
         if (name.empty())
             continue;
         if (!choice.slots.empty())
@@ -591,7 +589,7 @@ bool RunPrintScreen(TextReportState& state)
 
 int bwps::desk::CompleteReportFileName(const std::string& typed, int exportKind, std::string& out)
 {
-    std::string name = textreport::Trimmed(typed);
+    std::string name = bwps::text::TrimSpace(typed);
     if (name.empty())
         return 1;
     std::replace(name.begin(), name.end(), '\\', '/');

@@ -17,6 +17,7 @@
 #include "bwps/files.h"
 #include "bwps/records/general.h"
 #include "bwps/reports.h"
+#include "recman.h"
 
 namespace bwps::conversion {
 namespace {
@@ -37,6 +38,20 @@ bool Exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A data file of a company on a server is asked of, moved and removed by the
+// record manager; the state file stays in the folder on disk.
+bool OnServer(const std::string& path)
+{
+    return RecmanOnServer(path.c_str()) == 1;
+}
+
+// A data file is there (one whose server does not answer counts as there:
+// nothing is made or moved in its place).
+bool DataFileThere(const std::string& path)
+{
+    return OnServer(path) ? RecmanFileExists(path.c_str()) != 0 : Exists(path);
 }
 
 void SyncFolder(const std::string& folder)
@@ -158,6 +173,8 @@ bool JournalExists(const std::string& folder)
 
 bool MoveDataFile(const std::string& from, const std::string& to)
 {
+    if (OnServer(from) || OnServer(to))
+        return RecmanRenameFile(from.c_str(), to.c_str()) == 0;
     RemoveDataFile(to);
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return false;
@@ -169,6 +186,10 @@ bool MoveDataFile(const std::string& from, const std::string& to)
 
 void RemoveDataFile(const std::string& path)
 {
+    if (OnServer(path)) {
+        RecmanRemoveFile(path.c_str());
+        return;
+    }
     for (const char* extra : {"", "-wal", "-shm"})
         ::unlink((path + extra).c_str());
     // A creation that was cut short leaves its file under "<name>.new-<pid>".
@@ -193,7 +214,7 @@ void UndoConversion(const std::string& folder, const Journal& journal)
     for (auto it = journal.swapped.rbegin(); it != journal.swapped.rend(); ++it) {
         const std::string name = Join(folder, it->first);
         const std::string backup = Join(folder, it->second);
-        if (Exists(backup))
+        if (DataFileThere(backup))
             MoveDataFile(backup, name);
     }
     for (const std::string& name : journal.temporary)
@@ -222,7 +243,7 @@ void CommitConversion(const std::string& folder, const Journal& journal)
 bool CurrentStampInFolder(const std::string& folder)
 {
     const std::string path = Join(folder, GetDataFileEntry(No(FileNo::General))->Name);
-    if (!Exists(path))
+    if (!DataFileThere(path))
         return false;
     TagFilesVersion stamp{};
     return ReadFileVersionStamp(&stamp, path.c_str()) == 0 && stamp.Major == FILE_VERSION_MAJOR &&
@@ -244,7 +265,7 @@ Pending ResolvePending(const std::string& folder)
     // The stamp is the last write of a run: with it the run was complete.
     bool swappedIn = true;
     for (const auto& swapped : journal.swapped)
-        if (!Exists(Join(folder, swapped.first)))
+        if (!DataFileThere(Join(folder, swapped.first)))
             swappedIn = false;
     if (!journal.swapped.empty() && swappedIn && CurrentStampInFolder(folder)) {
         CommitConversion(folder, journal);

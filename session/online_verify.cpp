@@ -14,6 +14,7 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -28,8 +29,7 @@ constexpr const char* kFeatureOff =
 bool SessionOpen()
 {
     uint8_t block[RECMAN_CLIENT_BLOCK] = {};
-    // The client block is no stored record: read with the raw call.
-    if (BtrGetClientConfig(block) != 0)
+    if (bwps::ReadClientBlock(block) != 0)
         return false;
     for (uint8_t byte : block)
         if (byte != 0)

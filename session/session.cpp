@@ -310,18 +310,17 @@ BWPS_EXPORT int StartRecordManagerSession(void)
 {
     SessionPathBlock block;
     FillSessionPathBlock(&block);
-    // The client block (the session's folders) is no stored record: set raw.
-    return BtrSetClientConfig(&block);
+    return bwps::SetClientBlock(&block);
 }
 
 BWPS_EXPORT int OpenScreenResourceFiles(void)
 {
     char n90[32], n91[32], n92[32], n93[32], n95[32];
-    CopyDataFileName(90, n90);
-    CopyDataFileName(91, n91);
-    CopyDataFileName(92, n92);
-    CopyDataFileName(93, n93);
-    CopyDataFileName(95, n95);
+    CopyDataFileName(bwps::No(bwps::FileNo::Resources1), n90);
+    CopyDataFileName(bwps::No(bwps::FileNo::Resources2), n91);
+    CopyDataFileName(bwps::No(bwps::FileNo::Resources3), n92);
+    CopyDataFileName(bwps::No(bwps::FileNo::Resources4), n93);
+    CopyDataFileName(bwps::No(bwps::FileNo::Resources6), n95);
     FxOpenStringFiles(g_session.BasePath, n90, n91);
     FxOpenScreenFiles(g_session.BasePath, n92, n93, n95);
     return 0;
@@ -350,8 +349,7 @@ BWPS_EXPORT int BWPSStopSession(void)
     SaveWindowPositions();
     SessionPathBlock zero;
     std::memset(&zero, 0, sizeof zero);
-    // The client block is no stored record: cleared with the raw call.
-    BtrSetClientConfig(&zero);
+    bwps::SetClientBlock(&zero);
     return 1;
 }
 

@@ -73,9 +73,9 @@ public:
 
     int AccountCheck()
     {
-        const std::string account = Trimmed(FxFieldGet(&Form(), F_ACCOUNT));
+        const std::string account = Trim(FxFieldGet(Form(), F_ACCOUNT));
         if (account.empty()) {
-            FxFieldSet(&Form(), F_ACCOUNT_NAME, "");
+            FxFieldSet(Form(), F_ACCOUNT_NAME, "");
             return FX_GO_ON;
         }
         TagAccount found{};
@@ -87,7 +87,7 @@ public:
             ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        FxFieldSet(&Form(), F_ACCOUNT_NAME,
+        FxFieldSet(Form(), F_ACCOUNT_NAME,
                    FieldText(found.Description, sizeof found.Description).c_str());
         return FX_GO_ON;
     }
@@ -103,9 +103,9 @@ private:
         return s;
     }
 
-    void Prepare() override
+    void DrawTexts() override
     {
-        FxWindow& w = ScreenFrame().window;
+        FxWindow& w = *Window();
         FxWindowText(&w, 1, 2, -1, "Billing Code:", 0);
         FxWindowText(&w, 2, 2, -1, "Description:", 0);
         FxWindowText(&w, 3, 2, -1, "Account:", 0);
@@ -118,7 +118,7 @@ private:
     void Clear(const std::string& code) override
     {
         std::memset(Record(), 0, sizeof(BillingCodeRecord));
-        Codes().PutCode(Record(), code);
+        PutCode(Record(), code);
         Bill().Options[0] = 'Y';
         Bill().Options[1] = 'N';
         Bill().Options[2] = 'N';
@@ -128,51 +128,50 @@ private:
     void Show() override
     {
         BillingCodeRecord& b = Bill();
-        FxFieldSet(&Form(), F_CODE, Trimmed(FieldText(b.Code, sizeof b.Code).c_str()).c_str());
-        FxFieldSet(&Form(), F_DESCRIPTION, FieldText(b.Description, sizeof b.Description).c_str());
+        FxFieldSet(Form(), F_CODE, Trim(FieldText(b.Code, sizeof b.Code).c_str()).c_str());
+        FxFieldSet(Form(), F_DESCRIPTION, FieldText(b.Description, sizeof b.Description).c_str());
         const std::string account = FieldText(b.Account, 23);
-        FxFieldSet(&Form(), F_ACCOUNT, account.c_str());
+        FxFieldSet(Form(), F_ACCOUNT, account.c_str());
         TagAccount found{};
         const bool known =
-            !Trimmed(account.c_str()).empty() &&
-            ValidateAccountNo(accounts_.Handle(), Trimmed(account.c_str()).c_str(), &found);
-        FxFieldSet(&Form(), F_ACCOUNT_NAME,
+            !Trim(account.c_str()).empty() &&
+            ValidateAccountNo(accounts_.Handle(), Trim(account.c_str()).c_str(), &found);
+        FxFieldSet(Form(), F_ACCOUNT_NAME,
                    known ? FieldText(found.Description, sizeof found.Description).c_str() : "");
-        FxChoiceSet(&Form(), F_OPTION1, b.Options[0] == 'Y' ? 1 : 2);
-        FxChoiceSet(&Form(), F_OPTION2, b.Options[1] == 'N' ? 1 : 2);
-        FxChoiceSet(&Form(), F_OPTION3, b.Options[2] == 'N' ? 1 : 2);
+        FxChoiceSet(Form(), F_OPTION1, b.Options[0] == 'Y' ? 1 : 2);
+        FxChoiceSet(Form(), F_OPTION2, b.Options[1] == 'N' ? 1 : 2);
+        FxChoiceSet(Form(), F_OPTION3, b.Options[2] == 'N' ? 1 : 2);
         char amount[32];
-        FxFieldSet(&Form(), F_AMOUNT, FxFormatAmount(b.Amount, amount, 2));
-        FxFormRedraw(&ScreenFrame().fx, &Form());
+        FxFieldSet(Form(), F_AMOUNT, FxFormatAmount(b.Amount, amount, 2));
+        FxFormRedraw(&Context()->fx, Form());
     }
 
     void Take() override
     {
         BillingCodeRecord& b = Bill();
-        PutField(b.Description, sizeof b.Description,
-                 RightTrimmed(FxFieldGet(&Form(), F_DESCRIPTION)));
-        PutField(b.Account, 23, Trimmed(FxFieldGet(&Form(), F_ACCOUNT)));
-        b.Options[0] = FxChoiceGet(&Form(), F_OPTION1) == 1 ? 'Y' : 'N';
-        b.Options[1] = FxChoiceGet(&Form(), F_OPTION2) == 1 ? 'N' : 'Y';
-        b.Options[2] = FxChoiceGet(&Form(), F_OPTION3) == 1 ? 'N' : 'Y';
+        Put(b.Description, sizeof b.Description, TrimRight(FxFieldGet(Form(), F_DESCRIPTION)));
+        Put(b.Account, 23, Trim(FxFieldGet(Form(), F_ACCOUNT)));
+        b.Options[0] = FxChoiceGet(Form(), F_OPTION1) == 1 ? 'Y' : 'N';
+        b.Options[1] = FxChoiceGet(Form(), F_OPTION2) == 1 ? 'N' : 'Y';
+        b.Options[2] = FxChoiceGet(Form(), F_OPTION3) == 1 ? 'N' : 'Y';
         double amount = 0.0;
-        if (FxParseNumber(FxFieldGet(&Form(), F_AMOUNT), 0, &amount) != 0)
+        if (FxParseNumber(FxFieldGet(Form(), F_AMOUNT), 0, &amount) != 0)
             amount = 0.0;
         b.Amount = amount;
     }
 
-    bool MayDelete() const override { return mayDelete_; }
+    bool RecordMayBeDeleted() override { return mayDelete_; }
 
     int BeforeSave() override
     {
-        const std::string account = Trimmed(FxFieldGet(&Form(), F_ACCOUNT));
+        const std::string account = Trim(FxFieldGet(Form(), F_ACCOUNT));
         if (account.empty()) {
             ShowMessage(bwps::msg::kBlankAccount, MESSAGE_DEFAULT_CONTEXT);
-            FxFocusField(&Form(), F_ACCOUNT);
+            FxFocusField(Form(), F_ACCOUNT);
             return FX_STAY_FOCUSED;
         }
         if (AccountCheck() != FX_GO_ON) {
-            FxFocusField(&Form(), F_ACCOUNT);
+            FxFocusField(Form(), F_ACCOUNT);
             return FX_STAY_FOCUSED;
         }
         TagInterfaceRecord iface{};
@@ -180,7 +179,7 @@ private:
             return FX_LEAVE;
         const bool interfaced = IsInterfacedToAccounting() != 0;
         const auto same = [&](const char* stored) {
-            return Trimmed(FieldText(stored, sizeof iface.Accounts[0]).c_str()) == account;
+            return Trim(FieldText(stored, sizeof iface.Accounts[0]).c_str()) == account;
         };
         bool refused = false;
         const auto refuse = [&](bool failed, int message) {
@@ -198,7 +197,7 @@ private:
         refuse(interfaced && IsAccountReferenced(account.c_str(), 0, No(FileNo::Vendors)) != 0,
                bwps::msg::kVendorAccount);
         if (refused) {
-            FxFocusField(&Form(), F_ACCOUNT);
+            FxFocusField(Form(), F_ACCOUNT);
             return FX_STAY_FOCUSED;
         }
         return FX_GO_ON;
@@ -217,15 +216,15 @@ private:
         if (field != F_ACCOUNT)
             return FX_STAY;
         TagAccount picked{};
-        const std::string start = Trimmed(FxFieldGet(&Form(), F_ACCOUNT));
+        const std::string start = Trim(FxFieldGet(Form(), F_ACCOUNT));
         if (!FlyAccount(start.c_str(), 0, accounts_.Handle(), &picked, 5, 10, 10, 60, nullptr, 1))
             return FX_STAY;
         if (picked.Kind != 'D') {
             ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        FxFieldSet(&Form(), F_ACCOUNT, FieldText(picked.Number, sizeof picked.Number).c_str());
-        FxFieldSet(&Form(), F_ACCOUNT_NAME,
+        FxFieldSet(Form(), F_ACCOUNT, FieldText(picked.Number, sizeof picked.Number).c_str());
+        FxFieldSet(Form(), F_ACCOUNT_NAME,
                    FieldText(picked.Description, sizeof picked.Description).c_str());
         return FX_LOOKUP_SET;
     }
@@ -233,11 +232,11 @@ private:
     std::string LookupCode() override
     {
         BillingCodeRecord picked{};
-        const std::string start = Trimmed(FxFieldGet(&Form(), F_CODE));
+        const std::string start = Trim(FxFieldGet(Form(), F_CODE));
         if (!FlyBillingCodes(start.c_str(), fileNumber_, 0, Lookups().Handle(), &picked, 5, 15, 10,
                              50, nullptr))
             return {};
-        return Trimmed(FieldText(picked.Code, sizeof picked.Code).c_str());
+        return Trim(FieldText(picked.Code, sizeof picked.Code).c_str());
     }
 
     int fileNumber_;
@@ -248,7 +247,7 @@ private:
 
 int OnAccountLeave(void* context)
 {
-    return static_cast<BillingEditor*>(static_cast<Frame*>(context)->editor)->AccountCheck();
+    return static_cast<BillingEditor&>(EditorFrame::Of(context)).AccountCheck();
 }
 
 }  // namespace
@@ -272,7 +271,7 @@ BWPS_EXPORT int EditBillCodes(EditorCaller* caller)
 
 BWPS_EXPORT int EditBillCodesByParams(const char* text)
 {
-    if (text == nullptr || Trimmed(text).empty()) {
+    if (text == nullptr || Trim(text).empty()) {
         RSEditBillCode(nullptr, No(FileNo::BillingCodes));
         return 0;
     }
@@ -283,7 +282,7 @@ BWPS_EXPORT int EditBillCodesByParams(const char* text)
     Status s = codes.Open();
     BillingCodeRecord record{};
     if (s.Ok())
-        s = codes.Read(Trimmed(value), &record);
+        s = codes.Read(Trim(value), &record);
     if (!s.Ok()) {
         s.Report();
         return 0;

@@ -87,12 +87,10 @@ RegisterScreen* Screen(void* context)
     return static_cast<RegisterScreen*>(context);
 }
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
-
 // A whole number typed into a field; false when blank or not a number.
 bool NumberOf(FxForm* form, int field, long* out)
 {
-    const std::string text = Trimmed(FxFieldGet(form, field));
+    const std::string text = bwps::text::Trim(FxFieldGet(form, field));
     if (text.empty())
         return false;
     char* end = nullptr;

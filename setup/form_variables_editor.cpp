@@ -72,8 +72,6 @@ VarsScreen* Screen(void* context)
     return static_cast<VarsScreen*>(context);
 }
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
-
 using bwps::text::FieldText;
 
 constexpr auto PutText = [](auto& field, const std::string& value) {
@@ -83,7 +81,7 @@ constexpr auto PutText = [](auto& field, const std::string& value) {
 // A whole number of a field; what is not a number reads as 0.
 int16_t Number(const char* text)
 {
-    const std::string t = Trimmed(text);
+    const std::string t = bwps::text::Trim(text);
     char* end = nullptr;
     const long v = std::strtol(t.c_str(), &end, 10);
     if (t.empty() || end == nullptr || *end != '\0' || v < -32768 || v > 32767)
@@ -102,7 +100,7 @@ void Clear(TagColumnVar& v)
 // Beside field 6: the data file's name, or the typed text padded to 15.
 void ShowFileName(VarsScreen& s)
 {
-    const std::string typed = Trimmed(FxFieldGet(&s.form, F_FILE));
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.form, F_FILE));
     std::string shown;
     char* end = nullptr;
     const long n = std::strtol(typed.c_str(), &end, 10);
@@ -144,7 +142,7 @@ void Show(VarsScreen& s)
 void Take(VarsScreen& s)
 {
     TagColumnVar& v = s.record;
-    PutText(v.Name, Trimmed(FxFieldGet(&s.form, F_NAME)));
+    PutText(v.Name, bwps::text::Trim(FxFieldGet(&s.form, F_NAME)));
     v.Category = Number(FxFieldGet(&s.form, F_GROUP));
     v.Number = Number(FxFieldGet(&s.form, F_NUMBER));
     v.Justify = FxFieldGet(&s.form, F_ALIGN)[0];
@@ -181,7 +179,7 @@ int Locate(VarsScreen& s, const TagColumnVar& wanted)
 
 bool NameIsBlank(VarsScreen& s)
 {
-    if (!Trimmed(FxFieldGet(&s.form, F_NAME)).empty())
+    if (!bwps::text::Trim(FxFieldGet(&s.form, F_NAME)).empty())
         return false;
     ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
     return true;
@@ -261,7 +259,7 @@ int OnDeleteKey(void* context)
 int OnNextGroupKey(void* context)
 {
     VarsScreen& s = *Screen(context);
-    const std::string typed = Trimmed(FxFieldGet(&s.form, F_GROUP));
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.form, F_GROUP));
     if (typed.empty()) {
         ShowMessage(bwps::msg::kNoTerms, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;

@@ -61,8 +61,6 @@ constexpr auto PutText = [](auto& field, const char* value) { bwps::text::Put(fi
 
 using bwps::text::FieldText;
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
-
 bool IsBlank(const char* text)
 {
     return FxIsEmpty(text) != 0;
@@ -86,7 +84,7 @@ int Ask(int number, const char* buttons)
 // A whole number from 0 to 2147483647 typed into a text field.
 bool ParseRunningNumber(const char* text, int32_t* out)
 {
-    const std::string s = Trimmed(text);
+    const std::string s = bwps::text::Trim(text);
     if (s.empty() || s.size() > 10)
         return false;
     for (char c : s)
@@ -325,12 +323,12 @@ int PasswordCheck(OptionsScreen* s, int target)
         FxFocusField(&s->form, target);
         return static_cast<int>(FX_STAY_FOCUSED);
     };
-    const std::string password = Trimmed(FxFieldGet(&s->form, F_PASSWORD));
+    const std::string password = bwps::text::Trim(FxFieldGet(&s->form, F_PASSWORD));
     if (FxChoiceGet(&s->form, F_PASSWORD_REQUIRED) == 1 && password.empty()) {
         ShowMessage(bwps::msg::kPasswordEmpty, 1);
         return refuse();
     }
-    if (password != Trimmed(FxFieldGet(&s->form, F_CONFIRMATION))) {
+    if (password != bwps::text::Trim(FxFieldGet(&s->form, F_CONFIRMATION))) {
         ShowMessage(bwps::msg::kPasswordsDiffer, 1);
         FxFieldSet(&s->form, F_CONFIRMATION, "");
         return refuse();
@@ -420,9 +418,9 @@ void TakeRecord(OptionsScreen* s)
     r.Byte442 = FxChoiceGet(form, F_BYTE442) == 2 ? 1 : 0;
     r.SystemByte47 = LetterOfOption(FxChoiceGet(form, F_LIMIT_1));
     r.SystemByte48 = LetterOfOption(FxChoiceGet(form, F_LIMIT_2));
-    PutText(r.DefaultTaxCode, Trimmed(FxFieldGet(form, F_TAX)).c_str());
-    PutText(r.TermsCode, Trimmed(FxFieldGet(form, F_TERMS)).c_str());
-    PutText(r.TenderCode, Trimmed(FxFieldGet(form, F_TENDER)).c_str());
+    PutText(r.DefaultTaxCode, bwps::text::Trim(FxFieldGet(form, F_TAX)).c_str());
+    PutText(r.TermsCode, bwps::text::Trim(FxFieldGet(form, F_TERMS)).c_str());
+    PutText(r.TenderCode, bwps::text::Trim(FxFieldGet(form, F_TENDER)).c_str());
     // The path field shows only the head of a long path: an untouched field
     // keeps the whole stored path.
     const std::string path = Field(form, F_CARD_PROGRAM);
@@ -433,10 +431,11 @@ void TakeRecord(OptionsScreen* s)
         std::memset(r.CardProgram, 0, sizeof r.CardProgram);
         std::memcpy(r.CardProgram, text, std::strlen(text));
     }
-    r.Number39 = static_cast<int16_t>(std::atoi(Trimmed(FxFieldGet(form, F_NUMBER39)).c_str()));
-    PutText(r.Password, Trimmed(FxFieldGet(form, F_PASSWORD)).c_str());
+    r.Number39 =
+        static_cast<int16_t>(std::atoi(bwps::text::Trim(FxFieldGet(form, F_NUMBER39)).c_str()));
+    PutText(r.Password, bwps::text::Trim(FxFieldGet(form, F_PASSWORD)).c_str());
     FxPasswordToStored(r.Password);
-    PutText(s->confirmation, Trimmed(FxFieldGet(form, F_CONFIRMATION)).c_str());
+    PutText(s->confirmation, bwps::text::Trim(FxFieldGet(form, F_CONFIRMATION)).c_str());
 }
 
 int OptionsLoad(void* context)
@@ -522,7 +521,7 @@ bool TaxCodeExists(OptionsScreen* s, const std::string& code)
 int OnTaxLeft(void* context)
 {
     OptionsScreen* s = Options(context);
-    const std::string code = Trimmed(FxFieldGet(&s->form, F_TAX));
+    const std::string code = bwps::text::Trim(FxFieldGet(&s->form, F_TAX));
     if (code.empty() || Field(&s->form, F_TAX) == s->keptTax)
         return FX_GO_ON;
     TaxRecord tax{};
@@ -535,7 +534,7 @@ int OnTaxLeft(void* context)
 // A tender code: blank passes, else it must be in the tender file.
 bool TenderCodeAccepted(OptionsScreen* s)
 {
-    const std::string code = Trimmed(FxFieldGet(&s->form, F_TENDER));
+    const std::string code = bwps::text::Trim(FxFieldGet(&s->form, F_TENDER));
     if (code.empty())
         return true;
     Table tenders;
@@ -626,7 +625,7 @@ int OnOptionsLookup(void* context)
     switch (s->form.currentField) {
         case F_TENDER: {
             TagTender tender{};
-            const std::string text = Trimmed(FxFieldGet(&s->form, F_TENDER));
+            const std::string text = bwps::text::Trim(FxFieldGet(&s->form, F_TENDER));
             if (!LookupTender(text.empty() ? nullptr : text.c_str(), 1, s->files[SLOT_TENDERS],
                               &tender, 5, 13, 13, 55, EditTendersFromList))
                 return FX_STAY;
@@ -697,7 +696,7 @@ int OnOptionsSave(void* context)
 {
     OptionsScreen* s = Options(context);
     FxForm* form = &s->form;
-    const std::string tax = Trimmed(FxFieldGet(form, F_TAX));
+    const std::string tax = bwps::text::Trim(FxFieldGet(form, F_TAX));
     if (!tax.empty() && !TaxCodeExists(s, tax)) {
         FxFocusField(form, F_TAX);
         return FX_STAY_FOCUSED;
@@ -897,7 +896,7 @@ void TakeLink(AccountingScreen* s)
     std::memset(r.AccountingFolder, 0, sizeof r.AccountingFolder);
     std::memcpy(r.AccountingFolder, folder, std::strlen(folder));
     for (int i = 0; i < 4; ++i)
-        PutText(r.Accounts[i], Trimmed(FxFieldGet(form, A_ACCOUNT_FIRST + i)).c_str());
+        PutText(r.Accounts[i], bwps::text::Trim(FxFieldGet(form, A_ACCOUNT_FIRST + i)).c_str());
 }
 
 int AccountingLoad(void* context)
@@ -982,7 +981,7 @@ bool AccountAccepted(AccountingScreen* s, const std::string& account)
 int OnAccountLeft(void* context)
 {
     AccountingScreen* s = Accounting(context);
-    const std::string account = Trimmed(FxFieldGet(&s->form, s->form.currentField));
+    const std::string account = bwps::text::Trim(FxFieldGet(&s->form, s->form.currentField));
     if (account.empty())
         return FX_GO_ON;
     return AccountAccepted(s, account) ? FX_GO_ON : FX_STAY;
@@ -999,7 +998,8 @@ int OnAccountingLookup(void* context)
         return FX_STAY;
     const auto* account = reinterpret_cast<const TagAccount*>(record);
     FxFieldSet(&s->form, field, FieldText(account->Number).c_str());
-    return AccountAccepted(s, Trimmed(FxFieldGet(&s->form, field))) ? FX_LOOKUP_SET : FX_STAY;
+    return AccountAccepted(s, bwps::text::Trim(FxFieldGet(&s->form, field))) ? FX_LOOKUP_SET
+                                                                             : FX_STAY;
 }
 
 int OnAccountingSave(void* context)
@@ -1183,7 +1183,7 @@ BWPS_EXPORT int BWPSInterfaceWithAcct(const char* folder)
 
     // A folder that cannot be stored whole, or that holds no accounting data
     // set of the current version, would leave the store linked to nothing.
-    const std::string text = Trimmed(folder);
+    const std::string text = bwps::text::Trim(folder);
     if (text.size() > sizeof(TagSysInterface::AccountingFolder) - 1)
         return 0;
     if (!text.empty()) {

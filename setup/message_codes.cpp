@@ -49,9 +49,9 @@ public:
 private:
     MessageCodeRecord& Message() { return *reinterpret_cast<MessageCodeRecord*>(Record()); }
 
-    void Prepare() override
+    void DrawTexts() override
     {
-        FxWindow& w = ScreenFrame().window;
+        FxWindow& w = *Window();
         FxWindowText(&w, 1, 2, -1, "Message:", 0);
         FxWindowText(&w, 3, 2, -1, "Line 1:", 0);
         FxWindowText(&w, 4, 2, -1, "Line 2:", 0);
@@ -61,33 +61,33 @@ private:
     void Clear(const std::string& code) override
     {
         std::memset(Record(), 0, sizeof(MessageCodeRecord));
-        Codes().PutCode(Record(), code);
+        PutCode(Record(), code);
         Message().Flag = 'N';
     }
 
     void Show() override
     {
         MessageCodeRecord& m = Message();
-        FxFieldSet(&Form(), 1, FieldText(m.Code, sizeof m.Code).c_str());
+        FxFieldSet(Form(), 1, FieldText(m.Code, sizeof m.Code).c_str());
         for (int i = 0; i < 3; ++i)
-            FxFieldSet(&Form(), 2 + i, FieldText(m.Lines[i], sizeof m.Lines[i]).c_str());
-        FxFormRedraw(&ScreenFrame().fx, &Form());
+            FxFieldSet(Form(), 2 + i, FieldText(m.Lines[i], sizeof m.Lines[i]).c_str());
+        FxFormRedraw(&Context()->fx, Form());
     }
 
     void Take() override
     {
         MessageCodeRecord& m = Message();
         for (int i = 0; i < 3; ++i)
-            PutField(m.Lines[i], sizeof m.Lines[i], RightTrimmed(FxFieldGet(&Form(), 2 + i)));
+            Put(m.Lines[i], sizeof m.Lines[i], TrimRight(FxFieldGet(Form(), 2 + i)));
     }
 
     std::string LookupCode() override
     {
         MessageCodeRecord picked{};
-        const std::string start = Trimmed(FxFieldGet(&Form(), 1));
+        const std::string start = Trim(FxFieldGet(Form(), 1));
         if (!FlyMessages(start.c_str(), 0, Lookups().Handle(), &picked, 5, 14, 10, 50, nullptr))
             return {};
-        return Trimmed(FieldText(picked.Code, sizeof picked.Code).c_str());
+        return Trim(FieldText(picked.Code, sizeof picked.Code).c_str());
     }
 };
 
@@ -114,7 +114,7 @@ int OnNoteAccept(void* context)
     char text[64] = {};
     std::snprintf(text, sizeof text, "%s", FxFieldGet(&s.form, 1));
     FxTrimText(5, text);
-    const std::string name = Trimmed(text);
+    const std::string name = Trim(text);
     if (name.empty() || name.find_first_of(" .") != std::string::npos) {
         ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;

@@ -45,8 +45,6 @@ void PutTestLine(TextReportState& state, char letter)
     state.LineLength = kTestLetters + 1;
 }
 
-constexpr auto Trimmed = [](const std::string& text) { return bwps::text::TrimSpace(text); };
-
 bool SameName(const std::string& a, const char* b)
 {
     if (a.size() != std::strlen(b))
@@ -75,20 +73,20 @@ int WRegGetSetting(const char* section, const char* name, int defaultValue)
     std::string line;
     bool inSection = false;
     while (std::getline(in, line)) {
-        line = Trimmed(line);
+        line = bwps::text::TrimSpace(line);
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            inSection =
-                close != std::string::npos && SameName(Trimmed(line.substr(1, close - 1)), section);
+            inSection = close != std::string::npos &&
+                        SameName(bwps::text::TrimSpace(line.substr(1, close - 1)), section);
             continue;
         }
         const auto equals = line.find('=');
         if (!inSection || equals == std::string::npos ||
-            !SameName(Trimmed(line.substr(0, equals)), name))
+            !SameName(bwps::text::TrimSpace(line.substr(0, equals)), name))
             continue;
-        const std::string value = Trimmed(line.substr(equals + 1));
+        const std::string value = bwps::text::TrimSpace(line.substr(equals + 1));
         char* end = nullptr;
         const long number = std::strtol(value.c_str(), &end, 10);
         return !value.empty() && *end == '\0' ? static_cast<int>(number) : defaultValue;

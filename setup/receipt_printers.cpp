@@ -76,8 +76,6 @@ PrinterScreen* Screen(void* context)
     return static_cast<PrinterScreen*>(context);
 }
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
-
 StationPrinterEntry BlankDefinition()
 {
     StationPrinterEntry d{};
@@ -90,8 +88,9 @@ StationPrinterEntry BlankDefinition()
 // first printer holds none.
 StationPrinterEntry DefinitionOfSlot(const PrinterScreen* s, int slot)
 {
-    if (Trimmed(std::string(s->station.printers[0].name, strnlen(s->station.printers[0].name, 15))
-                    .c_str())
+    if (bwps::text::Trim(
+            std::string(s->station.printers[0].name, strnlen(s->station.printers[0].name, 15))
+                .c_str())
             .empty())
         return BlankDefinition();
     return s->station.printers[slot];
@@ -106,7 +105,7 @@ void PutNumber(FxForm* form, int field, long value)
 
 int16_t ShortOf(FxForm* form, int field)
 {
-    const long value = std::strtol(Trimmed(FxFieldGet(form, field)).c_str(), nullptr, 10);
+    const long value = std::strtol(bwps::text::Trim(FxFieldGet(form, field)).c_str(), nullptr, 10);
     return static_cast<int16_t>(std::clamp(value, -32768L, 65535L));
 }
 
@@ -129,7 +128,7 @@ void TakeDefinition(PrinterScreen* s)
 {
     FxForm* form = &s->form;
     StationPrinterEntry& d = s->definition;
-    const std::string name = Trimmed(FxFieldGet(form, P_NAME));
+    const std::string name = bwps::text::Trim(FxFieldGet(form, P_NAME));
     std::memset(d.name, 0, sizeof d.name);
     std::memcpy(d.name, name.data(), std::min(name.size(), sizeof d.name - 1));
     d.port = static_cast<uint8_t>(std::max(1, FxChoiceGet(form, P_PORT)));
@@ -179,7 +178,7 @@ int OnPrinterLookup(void* context)
 {
     PrinterScreen* s = Screen(context);
     StationPrinterEntry picked{};
-    const std::string name = Trimmed(FxFieldGet(&s->form, P_NAME));
+    const std::string name = bwps::text::Trim(FxFieldGet(&s->form, P_NAME));
     if (!LookupReceiptPrinter(name.c_str(), 0, s->files[SLOT_PRINTERS], &picked, 6, 5, 10, 65))
         return FX_STAY;
     s->definition = picked;

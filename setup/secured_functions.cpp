@@ -36,8 +36,6 @@ constexpr const char* kHeaderWorkPath = "security/function.h.new";
 constexpr const char* kMenuHeaderPath = "inc/posmenu.h";
 constexpr int kListFields = 8;
 
-constexpr auto Trim = [](const std::string& text) { return bwps::text::TrimSpace(text); };
-
 bool SameIgnoringCase(const std::string& a, const std::string& b, std::size_t length)
 {
     if (a.size() < length || b.size() < length)
@@ -52,7 +50,7 @@ bool SameIgnoringCase(const std::string& a, const std::string& b, std::size_t le
 // A decimal number filling the whole text; false for anything else.
 bool ParseNumber(const std::string& text, long& value)
 {
-    const std::string t = Trim(text);
+    const std::string t = bwps::text::TrimSpace(text);
     if (t.empty())
         return false;
     errno = 0;
@@ -125,7 +123,7 @@ public:
             define.name.assign(p, nameEnd);
             if (define.name.empty())
                 continue;
-            define.value = std::atoi(Trim(nameEnd).c_str());
+            define.value = std::atoi(bwps::text::TrimSpace(nameEnd).c_str());
             defines_.push_back(define);
         }
         std::fclose(file);
@@ -134,7 +132,7 @@ public:
 
     int Resolve(const char* symbol)
     {
-        const std::string wanted = Trim(symbol != nullptr ? symbol : "");
+        const std::string wanted = bwps::text::TrimSpace(symbol != nullptr ? symbol : "");
         if (wanted.empty() || wanted[0] == '0' || !Load())
             return 0;
         const Define* firstBeginning = nullptr;
@@ -171,7 +169,7 @@ enum class LineKind {
 LineKind ParseLine(const char* line, MenuHeader& menus, SecuredFunctionRecord& record)
 {
     std::memset(&record, 0, sizeof record);
-    if (Trim(line).empty())
+    if (bwps::text::TrimSpace(line).empty())
         return LineKind::Blank;
     std::vector<std::string> fields;
     std::string current;
@@ -186,7 +184,7 @@ LineKind ParseLine(const char* line, MenuHeader& menus, SecuredFunctionRecord& r
     fields.push_back(current);
     fields.resize(std::max<std::size_t>(fields.size(), kListFields));
 
-    const std::string name = Trim(fields[0]);
+    const std::string name = bwps::text::TrimSpace(fields[0]);
     std::string upper = name;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -205,7 +203,7 @@ LineKind ParseLine(const char* line, MenuHeader& menus, SecuredFunctionRecord& r
     std::memcpy(record.Name, name.data(),
                 std::min<std::size_t>(name.size(), SECURED_FUNCTION_NAME_WIDTH));
     record.Name[SECURED_FUNCTION_NAME_WIDTH] = '\0';
-    record.Command = Clamp16(menus.Resolve(Trim(fields[2]).c_str()));
+    record.Command = Clamp16(menus.Resolve(bwps::text::TrimSpace(fields[2]).c_str()));
     for (int i = 0; i < 5; ++i) {
         long value = 0;
         record.Numbers[i] = ParseNumber(fields[3 + i], value) ? Clamp16(value) : int16_t{0};
@@ -255,7 +253,8 @@ BWPS_EXPORT void WriteSecuredFunctionDefine(char* out, const SecuredFunctionReco
     out[0] = '\0';
     if (record == nullptr)
         return;
-    std::string name = Trim(std::string(record->Name, strnlen(record->Name, sizeof record->Name)));
+    std::string name = bwps::text::TrimSpace(
+        std::string(record->Name, strnlen(record->Name, sizeof record->Name)));
     for (char& c : name) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (c == ' ' || c == '(' || c == ')' || c == '.' || c == '\'')

@@ -53,8 +53,6 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
-
 constexpr auto PutText = [](auto& field, const std::string& value) {
     bwps::text::Put(field, value);
 };
@@ -210,13 +208,13 @@ void TakeCompany(CompanyScreen* s, TagCompanyRecord& record)
         std::memcpy(area, text.data(), std::min(text.size(), t.size - 1));
     }
     record.PictureShown = FxChoiceGet(&s->form, C_PICTURE_SHOWN) == 1 ? 'Y' : 'N';
-    PutText(record.Picture, PictureName(Trimmed(FxFieldGet(&s->form, C_PICTURE))));
+    PutText(record.Picture, PictureName(bwps::text::Trim(FxFieldGet(&s->form, C_PICTURE))));
 }
 
 int OnSaveCompany(void* context)
 {
     auto* s = static_cast<CompanyScreen*>(context);
-    if (Trimmed(FxFieldGet(&s->form, C_NAME)).empty()) {
+    if (bwps::text::Trim(FxFieldGet(&s->form, C_NAME)).empty()) {
         ShowMessage(bwps::msg::kNameEmpty, 1);
         return FX_STAY;
     }
@@ -410,7 +408,7 @@ int OnBannerLookup(void* context)
     int field = current;
     for (const auto& line : message.Lines) {
         const std::string text = FieldText(line);
-        if (Trimmed(text.c_str()).empty())
+        if (bwps::text::Trim(text.c_str()).empty())
             continue;
         if (field > last)
             break;
@@ -482,7 +480,7 @@ int LoadCurrentYear(void* context)
 int OnSaveCurrentYear(void* context)
 {
     auto* s = static_cast<YearScreen*>(context);
-    const long year = std::strtol(Trimmed(FxFieldGet(&s->form, 1)).c_str(), nullptr, 10);
+    const long year = std::strtol(bwps::text::Trim(FxFieldGet(&s->form, 1)).c_str(), nullptr, 10);
     if (year <= 0 || year > 32767) {
         ShowMessage(bwps::msg::kYearZero, 1);
         return FX_STAY;

@@ -193,7 +193,7 @@ int CheckStation(const char* stationText, int* ok)
     std::snprintf(text, sizeof text,
                   "Station Id \"%s\" does not exist, choose one of the following options:", id);
     char* lines[2] = {text, nullptr};
-    const std::string title = MessageTitle(937);
+    const std::string title = MessageTitle(bwps::msg::kThisStationIdDoesNotExist);
     const int choice =
         FxChoiceDialog(lines, "\001Add Id,Continue", kColourSetQuestion, 0, title.c_str(), 0);
     if (choice == 1) {

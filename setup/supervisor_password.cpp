@@ -51,8 +51,6 @@ PasswordScreen* Screen(void* context)
     return static_cast<PasswordScreen*>(context);
 }
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::TrimRight(text); };
-
 // The slot's plain text (the slot itself stays in stored form).
 std::string PlainSlot(const PasswordsRecord& record)
 {
@@ -87,7 +85,7 @@ int LoadPasswords(void* context)
     FxFieldSet(&s->form, F_PASSWORD, plain.c_str());
     FxFieldSet(&s->form, F_CONFIRMATION, s->confirmation);
     FxFormRedraw(&s->fx, &s->form);
-    s->hadPassword = !Trimmed(FxFieldGet(&s->form, F_PASSWORD)).empty();
+    s->hadPassword = !bwps::text::TrimRight(FxFieldGet(&s->form, F_PASSWORD)).empty();
     return FX_GO_ON;
 }
 
@@ -103,8 +101,8 @@ int OnStationsKey(void*)
 int OnSavePassword(void* context)
 {
     PasswordScreen* s = Screen(context);
-    const std::string password = Trimmed(FxFieldGet(&s->form, F_PASSWORD));
-    if (password != Trimmed(FxFieldGet(&s->form, F_CONFIRMATION))) {
+    const std::string password = bwps::text::TrimRight(FxFieldGet(&s->form, F_PASSWORD));
+    if (password != bwps::text::TrimRight(FxFieldGet(&s->form, F_CONFIRMATION))) {
         std::memset(s->confirmation, 0, sizeof s->confirmation);
         FxFieldSet(&s->form, F_CONFIRMATION, "");
         ShowMessage(bwps::msg::kPasswordsDiffer, 1);

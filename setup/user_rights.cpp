@@ -113,8 +113,6 @@ namespace bwps::rights {
 
 namespace {
 
-constexpr auto Trimmed = [](const char* text) { return bwps::text::Trim(text); };
-
 void RightsToPlain(char* rights)
 {
     for (int i = 0; i < USER_RIGHT_COUNT; ++i)
@@ -149,12 +147,12 @@ void ToPlainForm(UserRecord& record)
 void MakeUserKey(KeyBuffer& key, const char* typed)
 {
     key.Clear();
-    MakeUserIdKey(reinterpret_cast<char*>(key.bytes), Trimmed(typed).c_str());
+    MakeUserIdKey(reinterpret_cast<char*>(key.bytes), bwps::text::Trim(typed).c_str());
 }
 
 bool IsSupervisorId(const char* typed)
 {
-    const std::string id = Trimmed(typed);
+    const std::string id = bwps::text::Trim(typed);
     const std::size_t n = std::strlen(SUPERVISOR_USER_ID);
     if (id.size() != n)
         return false;
@@ -530,17 +528,9 @@ void PutText(char (&field)[N], const std::string& text, std::size_t most = N - 1
 
 using bwps::text::FieldText;
 
-std::string RightTrimmed(const char* text)
-{
-    std::string s = text != nullptr ? text : "";
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 void ShowRecord(UserScreen& s)
 {
-    FxFieldSet(&s.form, kFieldUser, Trimmed(s.record.UserId).c_str());
+    FxFieldSet(&s.form, kFieldUser, bwps::text::Trim(s.record.UserId).c_str());
     FxFieldSet(&s.form, kFieldPassword, FieldText(s.record.Password).c_str());
     FxFieldSet(&s.form, kFieldConfirm, FieldText(s.confirm).c_str());
     FxChoiceSet(&s.form, kFieldFlag, s.record.WarehouseFlag == 'Y' ? 1 : 2);
@@ -550,9 +540,10 @@ void ShowRecord(UserScreen& s)
 
 void ScreenToRecord(UserScreen& s)
 {
-    PutText(s.record.Password, RightTrimmed(FxFieldGet(&s.form, kFieldPassword)), kPasswordChars);
-    PutText(s.confirm, RightTrimmed(FxFieldGet(&s.form, kFieldConfirm)), kPasswordChars);
-    PutText(s.copyFrom, Trimmed(FxFieldGet(&s.form, kFieldCopyFrom)));
+    PutText(s.record.Password, bwps::text::TrimRight(FxFieldGet(&s.form, kFieldPassword)),
+            kPasswordChars);
+    PutText(s.confirm, bwps::text::TrimRight(FxFieldGet(&s.form, kFieldConfirm)), kPasswordChars);
+    PutText(s.copyFrom, bwps::text::Trim(FxFieldGet(&s.form, kFieldCopyFrom)));
     s.record.WarehouseFlag = FxChoiceGet(&s.form, kFieldFlag) == 1 ? 'Y' : 'N';
 }
 
@@ -588,7 +579,7 @@ bool HasUser(const UserScreen& s)
 int OnUserLeave(void* context)
 {
     UserScreen& s = Screen(context);
-    const std::string typed = Trimmed(FxFieldGet(&s.form, kFieldUser));
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.form, kFieldUser));
     if (typed.empty()) {
         ShowMessage(bwps::msg::kNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
@@ -621,8 +612,8 @@ int OnUserLeave(void* context)
 // that nothing is written that the screen did not show.
 bool UserSettled(UserScreen& s)
 {
-    const std::string typed = Trimmed(FxFieldGet(&s.form, kFieldUser));
-    if (HasUser(s) && typed == Trimmed(s.record.UserId))
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.form, kFieldUser));
+    if (HasUser(s) && typed == bwps::text::Trim(s.record.UserId))
         return true;
     OnUserLeave(&s);
     FxFocusField(&s.form, kFieldUser);
@@ -632,7 +623,7 @@ bool UserSettled(UserScreen& s)
 int OnCopyFromLeave(void* context)
 {
     UserScreen& s = Screen(context);
-    const std::string from = Trimmed(FxFieldGet(&s.form, kFieldCopyFrom));
+    const std::string from = bwps::text::Trim(FxFieldGet(&s.form, kFieldCopyFrom));
     if (from.empty() || !HasUser(s))
         return FX_GO_ON;
     ScreenToRecord(s);
@@ -666,7 +657,7 @@ int OnSave(void* context)
         char text[160];
         std::snprintf(text, sizeof text,
                       "No access rights have been granted for %s.\nDo you want to process User ID",
-                      Trimmed(s.record.UserId).c_str());
+                      bwps::text::Trim(s.record.UserId).c_str());
         if (FxMessageBox(FxGetMainWindow(), text, FxGetAppCaption(0),
                          FX_MB_YESNO | FX_MB_ICONQUESTION, 0) != FX_ID_YES) {
             FxMessageBox(FxGetMainWindow(),
@@ -748,14 +739,14 @@ int OnLookup(void* context)
     if (field != kFieldUser && field != kFieldCopyFrom)
         return FX_STAY;
     UserRecord picked{};
-    const std::string text = Trimmed(FxFieldGet(&s.form, field));
+    const std::string text = bwps::text::Trim(FxFieldGet(&s.form, field));
     if (!FlyUsers(text.c_str(), field == kFieldUser ? 0 : 1, s.others.Handle(), &picked, 6, 20, 7,
                   25))
         return FX_STAY;
-    FxFieldSet(
-        &s.form, field,
-        Trimmed(std::string(picked.UserId, strnlen(picked.UserId, sizeof picked.UserId)).c_str())
-            .c_str());
+    FxFieldSet(&s.form, field,
+               bwps::text::Trim(
+                   std::string(picked.UserId, strnlen(picked.UserId, sizeof picked.UserId)).c_str())
+                   .c_str());
     const int answer = field == kFieldUser ? OnUserLeave(context) : OnCopyFromLeave(context);
     return answer == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY;
 }

@@ -73,9 +73,9 @@ public:
     }
 
 private:
-    void Prepare() override
+    void DrawTexts() override
     {
-        FxWindow& w = ScreenFrame().window;
+        FxWindow& w = *Window();
         FxWindowText(&w, 1, 2, -1, "Warehouse:", 0);
         FxWindowText(&w, 2, 2, -1, "Description:", 0);
         FxWindowText(&w, 3, 2, -1, "Address:", 0);
@@ -84,25 +84,26 @@ private:
     void Clear(const std::string& code) override
     {
         std::memset(Record(), 0, sizeof(WarehouseRecord));
-        Codes().PutCode(Record(), code);
+        PutCode(Record(), code);
     }
 
     void Show() override
     {
-        FxFieldSet(&Form(), 1, FieldText(Record(), 4).c_str());
+        const char* record = reinterpret_cast<const char*>(Record());
+        FxFieldSet(Form(), 1, FieldText(record, 4).c_str());
         for (const Slot& slot : kSlots)
-            FxFieldSet(&Form(), slot.field, FieldText(Record() + slot.offset, slot.width).c_str());
-        FxFormRedraw(&ScreenFrame().fx, &Form());
+            FxFieldSet(Form(), slot.field, FieldText(record + slot.offset, slot.width).c_str());
+        FxFormRedraw(&Context()->fx, Form());
     }
 
     void Take() override
     {
         for (const Slot& slot : kSlots)
-            PutField(Record() + slot.offset, slot.width,
-                     RightTrimmed(FxFieldGet(&Form(), slot.field)));
+            Put(reinterpret_cast<char*>(Record()) + slot.offset, slot.width,
+                TrimRight(FxFieldGet(Form(), slot.field)));
     }
 
-    int BeforeDelete() override
+    int CheckBeforeDelete() override
     {
         Table products;
         Status s = products.Open(FileNo::Products);
@@ -114,7 +115,7 @@ private:
                                     kProductWarehouseColumn, -1, -1) != 0)
             return FX_STAY;  // reported; a warehouse that cannot be checked is kept
         KeyBuffer key;
-        Codes().PutCode(key.bytes, Code());
+        PutCode(key.bytes, Code());
         uint8_t product[sizeof(TagProduct)];
         s = products.Get(B_GET_EQUAL, key.bytes, product, sizeof product);
         DropTableSupIndex(No(FileNo::Products), products.Handle());
@@ -133,10 +134,10 @@ private:
     std::string LookupCode() override
     {
         WarehouseRecord picked{};
-        const std::string start = Trimmed(FxFieldGet(&Form(), 1));
+        const std::string start = Trim(FxFieldGet(Form(), 1));
         if (!FlyWarehouses(start.c_str(), 0, Lookups().Handle(), &picked, 5, 20, 10, 50, nullptr))
             return {};
-        return Trimmed(FieldText(picked.Code, sizeof picked.Code).c_str());
+        return Trim(FieldText(picked.Code, sizeof picked.Code).c_str());
     }
 };
 

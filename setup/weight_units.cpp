@@ -36,7 +36,7 @@ enum {
 
 std::string UnitCode(const char* text)
 {
-    std::string code = Trimmed(text);
+    std::string code = Trim(text);
     std::transform(code.begin(), code.end(), code.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return code.substr(0, kCodeWidth - 1);
@@ -104,7 +104,8 @@ bool UnitNamedIn(FileNo file, uint16_t handle, int keyNumber, int length, std::s
             Status{s.status, B_GET_EQUAL, file}.Report();
         return false;
     }
-    return UnitCode(FieldText(record.data() + offset, kCodeWidth).c_str()) == wanted;
+    return UnitCode(FieldText(reinterpret_cast<const char*>(record.data()) + offset, kCodeWidth)
+                        .c_str()) == wanted;
 }
 
 }  // namespace
@@ -203,7 +204,7 @@ BWPS_EXPORT int GetWUnitRecord(const char* code, WeightUnitRecord* out, uint16_t
         return 0;
     }
     KeyBuffer key;
-    const std::string wanted = code != nullptr ? Trimmed(code) : "";
+    const std::string wanted = code != nullptr ? Trim(code) : "";
     std::memcpy(key.bytes, wanted.data(), std::min<std::size_t>(wanted.size(), kCodeWidth - 1));
     WeightUnitRecord found{};
     b.File().SetKey(0);
@@ -253,7 +254,7 @@ public:
     int FactorCheck()
     {
         double factor = 0.0;
-        if (FxParseNumber(FxFieldGet(&Form(), F_FACTOR), 0, &factor) != 0 || !(factor > 0.0)) {
+        if (FxParseNumber(FxFieldGet(Form(), F_FACTOR), 0, &factor) != 0 || !(factor > 0.0)) {
             ShowMessage(bwps::msg::kBadFactor, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
@@ -271,56 +272,55 @@ private:
         return s;
     }
 
-    void Prepare() override
+    void DrawTexts() override
     {
-        FxReleaseKey(&Form(), kKeyF8);
-        FxWindow& w = ScreenFrame().window;
+        FxReleaseKey(Form(), kKeyF8);
+        FxWindow& w = *Window();
         FxWindowText(&w, 1, 2, -1, "Weight Unit:", 0);
         FxWindowText(&w, 2, 2, -1, "Description:", 0);
         FxWindowText(&w, 3, 2, -1, "Factor:", 0);
         FxWindowText(&w, 4, 2, -1, "Default:", 0);
     }
 
-    std::string Normalise(const char* text) override { return UnitCode(text); }
+    std::string NormaliseCode(const std::string& typed) override { return UnitCode(typed.c_str()); }
     bool StartsNew(const Status& s) const override { return s.NotFound(); }
 
     void Clear(const std::string& code) override
     {
         std::memset(Record(), 0, sizeof(WeightUnitRecord));
-        Codes().PutCode(Record(), code);
+        PutCode(Record(), code);
         Unit().isDefault = 'N';
     }
 
     void Show() override
     {
         WeightUnitRecord& u = Unit();
-        FxFieldSet(&Form(), F_CODE, FieldText(u.code, kCodeWidth).c_str());
-        FxFieldSet(&Form(), F_DESCRIPTION, FieldText(u.description, sizeof u.description).c_str());
+        FxFieldSet(Form(), F_CODE, FieldText(u.code, kCodeWidth).c_str());
+        FxFieldSet(Form(), F_DESCRIPTION, FieldText(u.description, sizeof u.description).c_str());
         char factor[32];
-        FxFieldSet(&Form(), F_FACTOR, FxFormatAmount(u.factor, factor, 4));
-        FxChoiceSet(&Form(), F_DEFAULT, u.isDefault == 'Y' ? 1 : 2);
-        FxFormRedraw(&ScreenFrame().fx, &Form());
+        FxFieldSet(Form(), F_FACTOR, FxFormatAmount(u.factor, factor, 4));
+        FxChoiceSet(Form(), F_DEFAULT, u.isDefault == 'Y' ? 1 : 2);
+        FxFormRedraw(&Context()->fx, Form());
     }
 
     void Shown(bool) override
     {
-        FxFieldSetDisplayOnly(&Form(), F_FACTOR, IsBuiltIn(Code()) ? 1 : 0);
+        FxFieldSetDisplayOnly(Form(), F_FACTOR, IsBuiltIn(Code()) ? 1 : 0);
     }
 
     void Take() override
     {
         WeightUnitRecord& u = Unit();
-        PutField(u.description, sizeof u.description,
-                 RightTrimmed(FxFieldGet(&Form(), F_DESCRIPTION)));
+        Put(u.description, sizeof u.description, TrimRight(FxFieldGet(Form(), F_DESCRIPTION)));
         double factor = 0.0;
-        if (FxParseNumber(FxFieldGet(&Form(), F_FACTOR), 0, &factor) == 0)
+        if (FxParseNumber(FxFieldGet(Form(), F_FACTOR), 0, &factor) == 0)
             u.factor = FxRound(factor, 4);
-        u.isDefault = FxChoiceGet(&Form(), F_DEFAULT) == 1 ? 'Y' : 'N';
+        u.isDefault = FxChoiceGet(Form(), F_DEFAULT) == 1 ? 'Y' : 'N';
     }
 
-    bool MayDelete() const override { return !IsBuiltIn(Code()); }
+    bool RecordMayBeDeleted() override { return !IsBuiltIn(Code()); }
 
-    int BeforeDelete() override
+    int CheckBeforeDelete() override
     {
         if (WUnitIsDefault(Code().c_str(), 0, 1))
             return FX_STAY;
@@ -339,9 +339,9 @@ private:
     {
         if (FactorCheck() != FX_GO_ON)
             return FX_STAY;
-        if (FxChoiceGet(&Form(), F_DEFAULT) == 1) {
+        if (FxChoiceGet(Form(), F_DEFAULT) == 1) {
             WeightUnitRecord self{};
-            Codes().PutCode(&self, Code());
+            PutCode(&self, Code());
             if (WeightDefaultExist(&self, 0)) {
                 ShowMessage(bwps::msg::kWeightUnitSecondDefault, MESSAGE_DEFAULT_CONTEXT);
                 return FX_STAY;
@@ -353,7 +353,7 @@ private:
     std::string LookupCode() override
     {
         WeightUnitRecord picked{};
-        const std::string start = Trimmed(FxFieldGet(&Form(), F_CODE));
+        const std::string start = Trim(FxFieldGet(Form(), F_CODE));
         if (!FlyWUCodes(start.c_str(), No(FileNo::Units), 0, Lookups().Handle(), &picked, 5, 15, 10,
                         50))
             return {};
@@ -366,7 +366,7 @@ private:
 
 int OnFactorLeave(void* context)
 {
-    return static_cast<WeightEditor*>(static_cast<Frame*>(context)->editor)->FactorCheck();
+    return static_cast<WeightEditor&>(EditorFrame::Of(context)).FactorCheck();
 }
 
 }  // namespace

@@ -92,14 +92,6 @@ const Tender kTenders[] = {
     {"VISA", "VISA", 'O', "11024"},
     {"AMEX", "American Express", 'O', "11025"},
 };
-// The text blank padded to width characters; the bytes after are left as
-// they are.
-template <std::size_t N>
-void PadInto(char (&field)[N], std::size_t width, const char* text)
-{
-    static_assert(N > 1);
-    bwps::text::Fill(field, std::min(width, N), text, ' ');
-}
 
 }  // namespace
 
@@ -240,11 +232,11 @@ BWPS1_API int SeedTenders(const char* folder, int interfaced)
     }
     for (const Tender& t : kTenders) {
         TagTender r{};
-        PadInto(r.Code, 10, t.code);
-        PadInto(r.Description, 30, t.description);
+        bwps::text::Fill(r.Code, 10, t.code, ' ');
+        bwps::text::Fill(r.Description, 30, t.description, ' ');
         r.Processing = 'N';
         r.ProcessingKind = 0;
-        PadInto(r.Account, 10, interfaced ? "" : t.account);
+        bwps::text::Fill(r.Account, 10, interfaced ? "" : t.account, ' ');
         r.Type = t.kind;
         KeyBuffer key;
         status = tenders.Insert(r, &key);
@@ -365,7 +357,7 @@ bool FillTenderAccounts()
          status = tenders.Get(B_GET_NEXT, key.data(), &r, sizeof r)) {
         if (!Trim(std::string(r.Account, 10).c_str()).empty())
             continue;
-        PadInto(r.Account, 10, account);
+        bwps::text::Fill(r.Account, 10, account, ' ');
         const Status s = tenders.Update(r, &key);
         if (!s.Ok()) {
             ReportError(s, path.c_str());

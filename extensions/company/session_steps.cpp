@@ -21,6 +21,7 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/stations.h"
+#include "bwps/table.h"
 #include "bwps/udf.h"
 #include "bwps/users.h"
 
@@ -118,8 +119,7 @@ int ConvertCompanyData(const char* folder)
     return ::ConvertCompanyData(folder);
 }
 
-// The record manager's client block (its data folder) is no stored record:
-// it is set with the record manager's own call.
+// The record manager's client block takes the session's folders.
 void PushClientConfig()
 {
     SessionPathBlock block;
@@ -136,7 +136,7 @@ void PushClientConfig()
     }
     block.Zero = 0;
     block.One = 1;
-    BtrSetClientConfig(&block);
+    bwps::SetClientBlock(&block);
 }
 
 void ReloadPasswords()

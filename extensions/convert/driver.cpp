@@ -214,24 +214,23 @@ void FinishConversion(const std::string& folder)
     CopyToAccounting(folder, accounting, FileNo::PromotionProducts);
 }
 
-// The record-manager client set to the company folder while it lives (the
-// client block is no stored record: set with the record manager's own calls).
+// The record-manager client set to the company folder while it lives.
 class ClientFolder {
 public:
     explicit ClientFolder(const std::string& folder)
     {
-        BtrGetClientConfig(&saved_);
+        bwps::ReadClientBlock(&saved_);
         SessionPathBlock block = saved_;
         std::memset(block.DataPath, 0, sizeof block.DataPath);
         std::snprintf(block.DataPath, sizeof block.DataPath, "%s", folder.c_str());
         block.One = 1;
-        BtrSetClientConfig(&block);
+        bwps::SetClientBlock(&block);
     }
     ~ClientFolder()
     {
         static const SessionPathBlock kNone{};
         if (std::memcmp(&saved_, &kNone, sizeof saved_) != 0)
-            BtrSetClientConfig(&saved_);
+            bwps::SetClientBlock(&saved_);
     }
     ClientFolder(const ClientFolder&) = delete;
     ClientFolder& operator=(const ClientFolder&) = delete;

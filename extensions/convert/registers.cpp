@@ -135,10 +135,6 @@ bool CarryOver(SerialFiles& f, uint8_t* serial, int length, void* line)
     return committed.Ok();
 }
 
-constexpr auto Trimmed = [](const char* text, size_t width) {
-    return bwps::text::FieldTrimRight(text, width);
-};
-
 // One register's file into the temporary file; false on a failure (shown).
 bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& headers,
                          int olderRelease)
@@ -163,7 +159,7 @@ bool RebuildRegisterFile(int file, int temporary, int registerNumber, Table& hea
             ShowMessage(bwps::msg::kNotWritten, 1);
             return false;
         }
-        const std::string invoice = Trimmed(shown, kInvoiceWidth);
+        const std::string invoice = bwps::text::FieldTrimRight(shown, kInvoiceWidth);
         if (invoice != previous) {
             previous = invoice;
             bwps::KeyBuffer key;

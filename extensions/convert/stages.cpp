@@ -226,7 +226,11 @@ Status CheckStageFiles(const std::string& folder, int code, std::vector<std::str
             s.Report();
             return s;
         }
-        if (::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+        // a server file's rights are the server's (a write it refuses gives
+        // its status); the folder keeps the conversion's state file
+        const bool fileWritable =
+            RecmanOnServer(path.c_str()) == 1 || ::access(path.c_str(), W_OK) == 0;
+        if (!fileWritable || ::access(folder.c_str(), W_OK) != 0) {
             s = {B_PERMISSION_ERROR, bwps::kOpenOperation, file};
             s.Report();
             return s;

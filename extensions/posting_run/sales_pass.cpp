@@ -74,10 +74,6 @@ double Round2(double v)
     return std::round(v * 100.0) / 100.0;
 }
 
-constexpr auto Text = [](const char* field, std::size_t width) {
-    return text::FieldTrimRight(field, width);
-};
-
 // A key waiting in the terminal, or the script's next event, is Esc.
 bool EscPressed()
 {
@@ -456,8 +452,8 @@ bool Pass::Run()
             const auto seconds =
                 std::chrono::duration_cast<std::chrono::seconds>(now - began).count();
             std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s",
-                          Text(sale.InvoiceNo, 11).c_str(), done + 1, result_.found,
-                          static_cast<long long>(seconds));
+                          bwps::text::FieldTrimRight(sale.InvoiceNo, 11).c_str(), done + 1,
+                          result_.found, static_cast<long long>(seconds));
             progress.SetLine(0, line);
         }
 
@@ -623,7 +619,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     }
     result_.linesCopied += copied;
     batchCopied_ += copied;
-    lastInvoice_ = Text(sale.InvoiceNo, sizeof sale.InvoiceNo);
+    lastInvoice_ = bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo);
     pending_.insert(pending_.end(), lines.begin(), lines.end());
     // A bank account's next number moves with its register entry: the
     // sales after this one read it as this one leaves it.
@@ -638,7 +634,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
 // The cause is shown once the sale is put back and the batch settled.
 bool Pass::Fail(const TagSalesHdr& sale, const std::string& cause)
 {
-    failedInvoice_ = Text(sale.InvoiceNo, 11);
+    failedInvoice_ = bwps::text::FieldTrimRight(sale.InvoiceNo, 11);
     failure_ = cause;
     return false;
 }
@@ -807,7 +803,7 @@ bool Pass::PostOnline(TagSalesHdr& sale)
                             &credit, &request_.period, &header, &block) != 0) {
         char text[120];
         std::snprintf(text, sizeof text, "Error Posting GL Transaction: %s",
-                      Text(header.TranNo, 11).c_str());
+                      bwps::text::FieldTrimRight(header.TranNo, 11).c_str());
         return Fail(sale, text);
     }
     return true;
@@ -822,15 +818,15 @@ bool Pass::DescribeBySale() const
 
 std::string SaleText(const TagSalesHdr& sale)
 {
-    const std::string customer =
-        Text(SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
+    const std::string customer = bwps::text::FieldTrimRight(
+        SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
     const std::size_t first = customer.find_first_not_of(' ');
     return first == std::string::npos ? "POS-Walk-In" : "POS-" + customer.substr(first);
 }
 
 std::string WithInvoice(const std::string& text, const TagSalesHdr& sale)
 {
-    std::string invoice = Text(sale.InvoiceNo, sizeof sale.InvoiceNo);
+    std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo);
     invoice.erase(0, std::min(invoice.find_first_not_of('0'), invoice.size()));
     std::string joined = text + " /" + invoice;
     if (joined.size() >= 25)
@@ -858,7 +854,7 @@ void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SaleP
         } else if (kind == Kind::Tax) {
             description = "POS System Summary-Tax";
         } else if (kind == Kind::CashInOut) {
-            description = Text(l.line.Description, sizeof l.line.Description);
+            description = bwps::text::FieldTrimRight(l.line.Description, sizeof l.line.Description);
             l.merge = request_.mode != 1;
         }
         std::snprintf(l.line.Description, sizeof l.line.Description, "%-24.24s",
@@ -884,7 +880,7 @@ bool Pass::Apply(const TagSalesHdr& sale, const SalePosting& posting)
         if (!s.Ok()) {
             s.Report();
             return Fail(sale, "Error in reading or updating product/service code : " +
-                                  Text(product.Code, sizeof product.Code));
+                                  bwps::text::FieldTrimRight(product.Code, sizeof product.Code));
         }
     }
     if (!posting.activity.empty()) {
@@ -914,7 +910,7 @@ bool Pass::Apply(const TagSalesHdr& sale, const SalePosting& posting)
         if (!s.Ok()) {
             s.Report();
             return Fail(sale, "Error in reading or updating product/service code : " +
-                                  Text(service.Code, sizeof service.Code));
+                                  bwps::text::FieldTrimRight(service.Code, sizeof service.Code));
         }
     }
     if (!ApplyHistory(sale, posting))
@@ -925,16 +921,19 @@ bool Pass::Apply(const TagSalesHdr& sale, const SalePosting& posting)
         if (!s.Ok()) {
             s.Report();
             return Fail(sale, "Error in reading or updating customer code : " +
-                                  Text(posting.customer.Code, sizeof posting.customer.Code));
+                                  bwps::text::FieldTrimRight(posting.customer.Code,
+                                                             sizeof posting.customer.Code));
         }
     }
     if (posting.taxChanged) {
-        const Status s = taxes_.Write(PaddedKey(Text(posting.tax.Code, sizeof posting.tax.Code), 6),
-                                      &posting.tax, sizeof posting.tax);
+        const Status s = taxes_.Write(
+            PaddedKey(bwps::text::FieldTrimRight(posting.tax.Code, sizeof posting.tax.Code), 6),
+            &posting.tax, sizeof posting.tax);
         if (!s.Ok()) {
             s.Report();
-            return Fail(sale, "Error in reading billing code : " +
-                                  Text(posting.tax.Code, sizeof posting.tax.Code));
+            return Fail(sale,
+                        "Error in reading billing code : " +
+                            bwps::text::FieldTrimRight(posting.tax.Code, sizeof posting.tax.Code));
         }
     }
     return ApplyOpenInvoices(sale, posting);
@@ -1050,15 +1049,17 @@ bool Pass::ApplyOpenInvoices(const TagSalesHdr& sale, const SalePosting& posting
             const int status =
                 Read(FileNo::Customers, CustomerKey(sale.CustomerNo), &customer, sizeof customer);
             if (status != 0)
-                return Fail(sale, "Error in reading or updating customer code : " +
-                                      Text(sale.CustomerNo, sizeof sale.CustomerNo));
+                return Fail(
+                    sale, "Error in reading or updating customer code : " +
+                              bwps::text::FieldTrimRight(sale.CustomerNo, sizeof sale.CustomerNo));
         }
     }
     for (TagOpenInvoice item : posting.customerHistory) {
         HistPostResult result{};
         if (AddNumberedCustHistDetail(general_.Handle(), &item, &customer, &sale, &result) != 0)
             return Fail(sale, "Error on writing the customer history of invoice " +
-                                  Text(item.Invoice, sizeof item.Invoice) + ".");
+                                  bwps::text::FieldTrimRight(item.Invoice, sizeof item.Invoice) +
+                                  ".");
     }
     for (int32_t number : posting.historyMarks) {
         HistPostResult result{};
@@ -1102,7 +1103,7 @@ bool Pass::WriteLine(RunLedger& ledger, RunLine& l)
     std::memcpy(line.JournalCode, ledger.header.JournalCode, sizeof line.JournalCode);
     std::memcpy(line.TranNo, ledger.header.TranNo, sizeof line.TranNo);
     line.TranDate = ledger.header.TranDate;
-    const std::string account = Text(line.Account, sizeof line.Account);
+    const std::string account = bwps::text::FieldTrimRight(line.Account, sizeof line.Account);
     const char side = line.DebitCredit;
     const double amount = line.Amount;
     TagPostingStatus block{};
@@ -1138,7 +1139,8 @@ bool Pass::Flush()
     std::vector<std::pair<std::string, double>> rollUps;  // account and side, amount
     std::map<std::string, std::size_t> rollUpAt;
     for (const RunLine& l : pending_) {
-        const std::string account = Text(l.line.Account, sizeof l.line.Account);
+        const std::string account =
+            bwps::text::FieldTrimRight(l.line.Account, sizeof l.line.Account);
         const std::string side(1, l.line.DebitCredit);
         if (l.listed) {
             auto [at, fresh] = rollUpAt.try_emplace(side + account, rollUps.size());
@@ -1205,9 +1207,11 @@ bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account,
 {
     TagCheckRegister entry{};
     std::memcpy(entry.Account, line.Account, sizeof entry.Account);
-    std::snprintf(entry.Reference, sizeof entry.Reference, "%s", Text(sale.InvoiceNo, 11).c_str());
+    std::snprintf(entry.Reference, sizeof entry.Reference, "%s",
+                  bwps::text::FieldTrimRight(sale.InvoiceNo, 11).c_str());
     std::memcpy(entry.Payee, sale.CustomerNo, sizeof entry.Payee);
-    const std::string name = Text(sale.CustomerName, sizeof sale.CustomerName);
+    const std::string name =
+        bwps::text::FieldTrimRight(sale.CustomerName, sizeof sale.CustomerName);
     std::snprintf(entry.Description, sizeof entry.Description, "%-40s",
                   name.empty() ? "POS Deposit - Walk-in" : name.c_str());
     entry.Status = 'O';

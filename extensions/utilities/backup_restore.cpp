@@ -573,7 +573,7 @@ constexpr const char* kServerConf = "SERVER.CONF";
 constexpr const char* kPassingPrefix = ".restore-";
 
 // A folder field's text without trailing blanks and separators.
-std::string Trimmed(const char* text)
+std::string WithoutTrailingSeparators(const char* text)
 {
     std::string folder = text != nullptr ? text : "";
     while (!folder.empty() && (folder.back() == ' ' || folder.back() == '/'))
@@ -765,7 +765,7 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
             result = entry(source, target, 0, &block);
         }
     } else {
-        const std::string data = Trimmed(backup ? source : target);
+        const std::string data = WithoutTrailingSeparators(backup ? source : target);
         if (backup) {
             if (auto entry =
                     reinterpret_cast<BackupPointOfSaleFn>(dlsym(library, "BWFXBackupPointOfSale")))

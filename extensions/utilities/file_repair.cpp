@@ -126,14 +126,27 @@ std::string WithExtension(const std::string& path, const char* extension)
     return (dot == std::string::npos ? path : path.substr(0, dot)) + "." + extension;
 }
 
+// The data file is one of a company on a server: the record manager, not
+// the disk, tells whether it is there, and it is moved and removed by the
+// record manager's calls.
+bool OnServer(const std::string& path)
+{
+    return !path.empty() && RecmanOnServer(path.c_str()) == 1;
+}
+
 bool Missing(const std::string& path)
 {
+    if (OnServer(path))
+        return RecmanFileExists(path.c_str()) == 0;  // a server that does not answer: the open says
     return path.empty() || FxFileAccess(path.c_str(), 0) != 0;
 }
 
-// The file's attributes cannot be read, or it is read-only.
+// The file's attributes cannot be read, or it is read-only. A server file
+// has no attributes here: a write the server refuses gives its status.
 bool ReadOnly(const std::string& path)
 {
+    if (OnServer(path))
+        return false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return true;
@@ -143,6 +156,10 @@ bool ReadOnly(const std::string& path)
 // A data file and the two files the database library keeps beside it.
 void RemoveDataFile(const std::string& path)
 {
+    if (OnServer(path)) {
+        RecmanRemoveFile(path.c_str());
+        return;
+    }
     ::unlink(path.c_str());
     ::unlink((path + "-wal").c_str());
     ::unlink((path + "-shm").c_str());
@@ -175,9 +192,35 @@ int KeepDamagedFile(const std::string& path, const std::string& damaged, int tak
 // file that any process (this one included) has open is left alone: 85.
 // With a damaged-file name the old file is kept under it first; when that
 // cannot be done nothing is replaced and `readError` is the answer.
+int SwapInRebuiltServerFile(const std::string& rebuilt, const std::string& path,
+                            const std::string& damaged, int readError)
+{
+    if (RecmanFileExists(path.c_str()) == 0)
+        return B_FILE_NOT_FOUND;
+    if (RecmanFileInUse(path.c_str()) == 1)
+        return B_FILE_IN_USE;
+    if (!damaged.empty()) {
+        const int there = RecmanFileExists(damaged.c_str());
+        if (there != 0)
+            return there == 1 ? readError : B_IO_ERROR;
+        if (RecmanCopyFile(path.c_str(), damaged.c_str()) != 0) {
+            RecmanRemoveFile(damaged.c_str());
+            return B_IO_ERROR;
+        }
+    }
+    // one server transaction: the name holds the old file or the rebuilt
+    // one; 85 when either is open anywhere (this process included)
+    const int status = RecmanRenameFile(rebuilt.c_str(), path.c_str());
+    if (status != 0 && !damaged.empty())
+        RecmanRemoveFile(damaged.c_str());
+    return status;
+}
+
 int SwapInRebuiltFile(const std::string& rebuilt, const std::string& path,
                       const std::string& damaged = {}, int readError = 0)
 {
+    if (OnServer(path))
+        return SwapInRebuiltServerFile(rebuilt, path, damaged, readError);
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? B_FILE_NOT_FOUND : B_PERMISSION_ERROR;
@@ -349,6 +392,10 @@ int PrepareRecoverFiles(RecoverFiles& f)
 // itself. 0, or the copy's failure.
 int CopyDamagedFile(RecoverFiles& f)
 {
+    if (OnServer(f.path)) {
+        RecmanRemoveFile(f.oldPath.c_str());
+        return RecmanCopyFile(f.path.c_str(), f.oldPath.c_str());
+    }
     ::unlink(f.oldPath.c_str());
     if (FxFileCopy(f.oldPath.c_str(), f.path.c_str()) != 0)
         return errno != 0 ? errno : B_IO_ERROR;
@@ -588,6 +635,9 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
 // that asked for a conversion).
 bool HeldOpenHere(const std::string& path)
 {
+    // a server file in use (85) that no other process has open
+    if (OnServer(path))
+        return RecmanFileInUse(path.c_str()) == 0 && RecmanFileExists(path.c_str()) == 1;
     struct stat target {};
     if (path.empty() || ::stat(path.c_str(), &target) != 0)
         return false;

@@ -52,13 +52,9 @@ void Poll(UtilityRunContext* context, int32_t* interrupted)
         *interrupted = PollInterruptKey(context, 0);
 }
 
-constexpr auto Text = [](const char* field, size_t width) {
-    return bwps::text::FieldText(field, width);
-};
-
 void ShowNumber(const char* number, size_t width)
 {
-    const std::string text = Text(number, width);
+    const std::string text = bwps::text::FieldText(number, width);
     AddStatusLine(1, 0, text.c_str());
 }
 
@@ -151,8 +147,8 @@ std::string PairNumber(const PairKind& k, const uint8_t* record)
 {
     const char* r = reinterpret_cast<const char*>(record);
     if (!k.ledger)
-        return Text(r, 11);
-    return Text(r, 7) + " " + Text(r + 7, 11);
+        return bwps::text::FieldText(r, 11);
+    return bwps::text::FieldText(r, 7) + " " + bwps::text::FieldText(r + 7, 11);
 }
 
 int FindLines(const PairKind& k, uint16_t lines, const uint8_t* header, TagPostingStatus* block)
@@ -555,7 +551,8 @@ bool DeleteOrphanLines(const DocumentKind& k, bwps::Table& headers, bwps::Table&
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
-        const std::string number = Text(reinterpret_cast<const char*>(line.data()), 11);
+        const std::string number =
+            bwps::text::FieldText(reinterpret_cast<const char*>(line.data()), 11);
         ShowNumber(number.c_str(), number.size());
         uint8_t headerKey[256] = {};
         std::memcpy(headerKey, line.data(), 11);
@@ -614,7 +611,8 @@ int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* 
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
-        const std::string number = Text(reinterpret_cast<const char*>(header.data()), 11);
+        const std::string number =
+            bwps::text::FieldText(reinterpret_cast<const char*>(header.data()), 11);
         ShowNumber(number.c_str(), number.size());
         const int sound = CheckByDetailFile(k, lines, header.data(), context, interrupted);
         if (sound < 0) {
@@ -694,7 +692,8 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
-        const std::string number = Text(invoice.InvoiceNo, sizeof invoice.InvoiceNo);
+        const std::string number =
+            bwps::text::FieldText(invoice.InvoiceNo, sizeof invoice.InvoiceNo);
         ShowNumber(number.c_str(), number.size());
         if (SaleTypeIs(invoice.Type, SALE_TYPE_RECEIPT) ||
             SaleTypeIs(invoice.Type, SALE_TYPE_CASH_IN_OUT)) {

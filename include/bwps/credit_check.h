@@ -52,22 +52,22 @@ private:
     double CalcOpenInvNoPosted(const char* invoice, long date);
     int Decide(int level, bool keep, int32_t& stored, bool pastDue, double limit, double exposure);
 
-    char m_custNo[11];
-    short m_custHdl;
-    short m_oinvHdl;
-    short m_oihdHdl;
-    bool m_ownCust;
-    bool m_ownOInv;
-    bool m_ownOIHd;
-    uint8_t m_customer[CUSTOMER_SIZE];
-    uint8_t m_sysPref[SYSTEM_PREF_SIZE];
-    int32_t m_problem;
-    int32_t m_action;
-    int32_t m_creditLevel;
-    int32_t m_pastDueLevel;
-    bool m_batch;
-    bool m_keepCredit;
-    bool m_keepPastDue;
+    char custNo_[11];
+    short custHdl_;
+    short oinvHdl_;
+    short oihdHdl_;
+    bool ownCust_;
+    bool ownOInv_;
+    bool ownOIHd_;
+    uint8_t customer_[CUSTOMER_SIZE];
+    uint8_t sysPref_[SYSTEM_PREF_SIZE];
+    int32_t problem_;
+    int32_t action_;
+    int32_t creditLevel_;
+    int32_t pastDueLevel_;
+    bool batch_;
+    bool keepCredit_;
+    bool keepPastDue_;
 };
 
 #endif

@@ -1,5 +1,8 @@
 // bwps/editor_frame.h: the frame of the record-maintenance screens
-// ("editors") of items, customers and sales codes.
+// ("editors") of items, customers, sales codes and the store's short-code
+// tables (billing codes, message codes, warehouses, weight units: the
+// CodeEditor of setup/code_editor.h, opened with the caller context of
+// bwps/code_editors.h instead of a pick list's TagLookUp).
 //
 // An editor keeps the records of one master file on one form. Every editor
 // is built the same way, and this header holds that way once:
@@ -51,8 +54,11 @@
 // Companions (the user-defined-field record, the related table of a master
 // record) derive from EditorCompanion and are added with AddCompanion before
 // Run: the frame opens them at the start, finds or initialises them when a
-// record is loaded or started, saves them after the record was saved,
-// deletes them after the record was deleted and closes them at the end.
+// record is loaded or started, saves them with the record, deletes them
+// after the record was deleted and closes them at the end. The record, its
+// audit entry and its companions are saved in one write batch: a companion
+// that fails (and says why) refuses the save and leaves the stored record
+// as it was.
 //
 // Concurrency: a record is never kept locked while the user edits it. The
 // file stands on the record read at load; a save or delete that meets a
@@ -67,6 +73,7 @@
 #define BWPS_EDITOR_FRAME_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -121,6 +128,7 @@ struct EditorSpec {
     int menu = 0;                       // SetupStandardScreen menu list
     bool workOnCallerRecord = false;    // nested: edit the lookup's record buffer in place
     bool probeLock = false;             // load: refuse a record another station holds
+    bool blankPaddedCode = false;       // the code is kept blank-padded to its width
 };
 
 class EditorFrame;
@@ -134,7 +142,8 @@ public:
     virtual void Close() = 0;
     // A record was loaded (existing) or started (new): find or initialise.
     virtual void Start(const void* record, bool existing) = 0;
-    // After the master record was written or deleted.
+    // With the master record, in its write batch: false (the failure
+    // shown) refuses the save. After the master record was deleted: Delete.
     virtual bool Save(const void* record) = 0;
     virtual bool Delete(const void* record) = 0;
 };
@@ -149,6 +158,26 @@ struct EditorContext {
 // The store's labels of one kind of user-defined fields ('C', 'P', 'S'):
 // the label manager started for the kind while the editor runs.
 BWPS_EXPORT std::unique_ptr<EditorCompanion> UdfLabelsCompanion(char entity);
+
+// What goes with a deleted record besides its companion records (its note
+// file, its descriptions, its activity): the work runs after the record was
+// deleted; nothing is kept beside the record otherwise.
+class BWPS_EXPORT AfterDeleteCompanion : public EditorCompanion {
+public:
+    explicit AfterDeleteCompanion(std::function<void(const void*)> work) : work_(std::move(work)) {}
+    bool Open() override { return true; }
+    void Close() override {}
+    void Start(const void*, bool) override {}
+    bool Save(const void*) override { return true; }
+    bool Delete(const void* record) override
+    {
+        work_(record);
+        return true;
+    }
+
+private:
+    std::function<void(const void*)> work_;
+};
 
 class BWPS_EXPORT EditorFrame {
 public:
@@ -174,6 +203,10 @@ public:
 
     // ---- state an editor reads
     const EditorSpec& Spec() const { return spec_; }
+    // The code as the record and key 0 hold it, written at `field` (the
+    // record's code field or a key buffer): cut to its width, NUL-ended,
+    // blank-padded where the spec says so.
+    void PutCode(void* field, const std::string& code) const;
     void* Record() { return record_; }
     bool Nested() const { return caller_ != nullptr; }
     TagLookUp* Caller() const { return caller_; }
@@ -187,7 +220,7 @@ public:
     int KeySlot() const { return context_.fx.key; }
     // The code of the record as text (trailing blanks off).
     std::string RecordCode() const;
-    // The code field's text (blanks at its ends off).
+    // The code field's text as the file keys it (NormaliseCode).
     std::string ScreenCode();
 
     void AddCompanion(std::unique_ptr<EditorCompanion> companion);
@@ -213,6 +246,21 @@ protected:
     // Field checks of a save, in order; FX_GO_ON when all pass, else the
     // answer (the failing field focused).
     virtual int CheckBeforeSave() { return FX_GO_ON; }
+    // After the screen went into the record: false refuses the save (the
+    // reason shown).
+    virtual bool MaySave() { return true; }
+    // A typed code as the file keys it: blanks at its ends off.
+    virtual std::string NormaliseCode(const std::string& typed);
+    // Statuses of a read by code that start a new record.
+    virtual bool StartsNew(const Status& s) const { return s.Is(B_KEY_NOT_FOUND); }
+    // Whether the record shown may be deleted (F6 follows it).
+    virtual bool RecordMayBeDeleted() { return true; }
+    // The answer after a save: leave the screen where a caller waits for the
+    // record (nested), else the next record.
+    virtual bool LeaveAfterSave() const { return Nested(); }
+    // After a save or a delete went through (the answer is the frame's).
+    virtual void AfterSave() {}
+    virtual void AfterDelete() {}
     // The delete checks of the editor; FX_GO_ON lets the delete go on.
     virtual int CheckBeforeDelete() { return FX_GO_ON; }
     // A code that another master file holds: true after the refusal was shown.
@@ -252,6 +300,9 @@ protected:
     // Before Run: the editor works on a file the caller holds open (never
     // closed here) instead of opening its own.
     void UseFile(uint16_t handle) { lent_ = handle; }
+    // Before Run: the first record is this one (a caller's), loaded by its
+    // code when it is stored, else started as a new record as it is.
+    void StartWith(const void* record);
     // Puts a code into the record's code field (cut to its width).
     void SetRecordCode(const std::string& code);
     // Runs a pick list over the master file (the fly function's arguments
@@ -298,6 +349,7 @@ private:
     std::unique_ptr<AuditLog> audit_;
     std::vector<std::unique_ptr<EditorCompanion>> companions_;
     std::string loadedCode_;  // the code of the record the file stands on
+    std::string storedCode_;  // that record's code as it is stored
     bool existing_ = false;
     bool mayDelete_ = true;
     uint16_t lent_ = 0;          // UseFile: the caller's open file

@@ -134,6 +134,18 @@ inline void Fill(char* field, std::size_t width, const char* text, char pad)
          text != nullptr ? std::string_view(text, strnlen(text, width)) : std::string_view(), pad);
 }
 
+// Trims the field's trailing blanks in place: its text ends at the last
+// byte at the latest, and the blanks before its end become NULs.
+inline void TrimRightInPlace(char* field, std::size_t width)
+{
+    if (width == 0)
+        return;
+    field[width - 1] = '\0';
+    std::size_t n = std::strlen(field);
+    while (n > 0 && field[n - 1] == ' ')
+        field[--n] = '\0';
+}
+
 // True when two fields of one width hold the same text, byte for byte up to
 // their NULs or the width.
 inline bool Same(const char* a, const char* b, std::size_t width)

@@ -120,26 +120,26 @@ private:
     bool OpenOne(int fileId, short& handle, bool& needToClose, int32_t& savedKey,
                  int32_t& savedSecond);
 
-    int32_t m_hdrFileId;
-    int32_t m_dtlFileId;
-    short m_hdrHandle;
-    short m_dtlHandle;
-    int32_t m_oldHdrKey;
-    int32_t m_oldDtlKey;
-    int32_t m_oldHdrSecond;
-    int32_t m_oldDtlSecond;
-    short m_result;
-    char m_keyBuffer[255];
-    char m_hdrKey[27];
-    TagOpenInvoiceHdr m_hdr;
-    TagOpenInvoice m_savedDtl;
-    int32_t m_savedDtlPos;
-    bool m_needToCloseHdr;
-    bool m_needToCloseDtl;
-    bool m_newHeader;
-    bool m_hdrLocked;
-    bool m_infoChanged;
-    uint8_t m_savedDtlCount;
+    int32_t hdrFileId_;
+    int32_t dtlFileId_;
+    short hdrHandle_;
+    short dtlHandle_;
+    int32_t oldHdrKey_;
+    int32_t oldDtlKey_;
+    int32_t oldHdrSecond_;
+    int32_t oldDtlSecond_;
+    short result_;
+    char keyBuffer_[255];
+    char hdrKey_[27];
+    TagOpenInvoiceHdr hdr_;
+    TagOpenInvoice savedDtl_;
+    int32_t savedDtlPos_;
+    bool needToCloseHdr_;
+    bool needToCloseDtl_;
+    bool newHeader_;
+    bool hdrLocked_;
+    bool infoChanged_;
+    uint8_t savedDtlCount_;
 };
 
 // Chart-of-accounts services over open-invoice details (files 3 and 2).

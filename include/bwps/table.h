@@ -346,6 +346,17 @@ inline void LockDelay(int count)
     BtrLockDelay(count);
 }
 
+// The record manager's client block (RECMAN_CLIENT_BLOCK bytes: the
+// session's folders). It is no stored record: read and set as it is.
+inline int ReadClientBlock(void* block)
+{
+    return BtrGetClientConfig(block);
+}
+inline int SetClientBlock(const void* block)
+{
+    return BtrSetClientConfig(block);
+}
+
 // The record manager's version, its revision (8 bytes) and its platform
 // letter (4 bytes), as an about box names them (operation 26 in a report).
 inline Status RecordManagerVersion(int16_t& version, char* revision, char* platform)

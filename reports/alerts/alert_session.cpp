@@ -48,10 +48,6 @@ constexpr RangeField kRanges[] = {
     {ALERT_RANGE_PRODUCT_WAREHOUSE, 6, offsetof(TagProduct, Warehouse), 4},
 };
 
-constexpr auto Trimmed = [](const char* text, size_t size) {
-    return bwps::text::FieldTrimRight(text, size);
-};
-
 template <size_t N, size_t M>
 void CopyText(char (&to)[N], const char (&from)[M])
 {
@@ -187,16 +183,16 @@ private:
         char endText[sizeof rule_->RangeEnd + 1] = {};
         std::memcpy(startText, rule_->RangeStart, sizeof rule_->RangeStart);
         std::memcpy(endText, rule_->RangeEnd, sizeof rule_->RangeEnd);
-        const std::string start = Trimmed(startText, sizeof startText);
-        const std::string end = Trimmed(endText, sizeof endText);
+        const std::string start = bwps::text::FieldTrimRight(startText, sizeof startText);
+        const std::string end = bwps::text::FieldTrimRight(endText, sizeof endText);
         bwps::KeyBuffer key;
         std::memcpy(key.bytes, start.data(), std::min<size_t>(start.size(), ALERT_KEY_BUFFER - 1));
         int operation = B_GET_GE;
         bwps::Status read = table.Get(operation, key, record);
         while (read.Ok()) {
             const auto* bytes = reinterpret_cast<const char*>(&record);
-            const std::string field =
-                Trimmed(bytes + range->offset, static_cast<size_t>(range->length));
+            const std::string field = bwps::text::FieldTrimRight(
+                bytes + range->offset, static_cast<size_t>(range->length));
             if ((!start.empty() && field < start) || (!end.empty() && field > end))
                 return 1;
             if (!test(record))
@@ -218,7 +214,8 @@ private:
         CopyText(block.Name, customer.Name);
         CopyText(block.Text52, customer.Field7);
         CopyText(block.Salesperson, customer.Salesperson);
-        if (!Trimmed(customer.Salesperson, sizeof customer.Salesperson).empty()) {
+        if (!bwps::text::FieldTrimRight(customer.Salesperson, sizeof customer.Salesperson)
+                 .empty()) {
             SalespersonRecord person{};
             bwps::KeyBuffer key;
             std::memcpy(key.bytes, customer.Salesperson, sizeof customer.Salesperson);
@@ -370,7 +367,8 @@ private:
                 FxDivide(p.Amounts[PRODUCT_FURTHER_QUANTITY], p.UnitFactor >= 1 ? p.UnitFactor : 1);
             CopyText(block.Vendor, p.Vendor1);
             bwps::Table& vendors = tables_[kVendors];
-            if (interfaced_ && vendors.IsOpen() && !Trimmed(p.Vendor1, sizeof p.Vendor1).empty()) {
+            if (interfaced_ && vendors.IsOpen() &&
+                !bwps::text::FieldTrimRight(p.Vendor1, sizeof p.Vendor1).empty()) {
                 VendorRecord vendor{};
                 bwps::KeyBuffer key;
                 std::memcpy(key.bytes, p.Vendor1, sizeof p.Vendor1);

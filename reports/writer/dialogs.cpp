@@ -160,7 +160,7 @@ void ShowFont(FontScreen& s)
 bool TakeFont(FontScreen& s)
 {
     EngSetupFont& f = s.setup.fonts[s.fonts[static_cast<size_t>(s.shown)]];
-    const std::string face = Trimmed(FxFieldGet(&s.form, kFontFace));
+    const std::string face = bwps::text::TrimSpace(FxFieldGet(&s.form, kFontFace));
     const int size = std::atoi(FxFieldGet(&s.form, kFontSize));
     if (face.empty()) {
         FxWindowPrompt(&s.window, "A font needs the name of its face.");
@@ -346,7 +346,7 @@ int OnLayoutProcess(void* context)
     a.outputMode = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.form, kMode), 1, 4) - 1);
     if (a.outputMode == 3)
         a.outputMode = REPORT_MODE_SHEET;
-    std::string file = Trimmed(FxFieldGet(&s.form, kFile));
+    std::string file = bwps::text::TrimSpace(FxFieldGet(&s.form, kFile));
     // The offered name left as shown is the file the caller offered.
     if (!s.offeredFolder.empty() && file == s.offeredName)
         file = s.offeredFolder + file;
@@ -365,7 +365,7 @@ int OnLayoutProcess(void* context)
         SetText(setup.printer, s.printers[static_cast<size_t>(printer - 1)].name);
     }
     a.exportKind = kExportKinds[std::clamp(FxChoiceGet(&s.form, kExport), 1, 3) - 1];
-    SetText(a.exportFile, Trimmed(FxFieldGet(&s.form, kExportFile)));
+    SetText(a.exportFile, bwps::text::TrimSpace(FxFieldGet(&s.form, kExportFile)));
     r.copies = static_cast<uint32_t>(std::clamp(std::atoi(FxFieldGet(&s.form, kCopies)), 1, 99));
     ReportApplyDialogResult(&r, &a);
     const int applied = ReportApplyLayout(&r);
@@ -455,15 +455,15 @@ int OnSavePrinter(void* context)
 {
     PrinterScreen& s = PrinterOf(context);
     EngPrinter p{};
-    const std::string name = Trimmed(FxFieldGet(&s.form, kName));
+    const std::string name = bwps::text::TrimSpace(FxFieldGet(&s.form, kName));
     if (name.empty()) {
         FxWindowPrompt(&s.window, "A printer needs a name.");
         FxFocusField(&s.form, kName);
         return FX_STAY_FOCUSED;
     }
     SetText(p.name, name);
-    SetText(p.folder, Trimmed(FxFieldGet(&s.form, kFolder)));
-    SetText(p.queue, Trimmed(FxFieldGet(&s.form, kQueue)));
+    SetText(p.folder, bwps::text::TrimSpace(FxFieldGet(&s.form, kFolder)));
+    SetText(p.queue, bwps::text::TrimSpace(FxFieldGet(&s.form, kQueue)));
     if (p.folder[0] == '\0' && p.queue[0] == '\0') {
         FxWindowPrompt(&s.window, "Give the printer a folder for its PDF files or a spool queue.");
         FxFocusField(&s.form, kFolder);
@@ -505,7 +505,7 @@ int OnSavePrinter(void* context)
 int OnDeletePrinter(void* context)
 {
     PrinterScreen& s = PrinterOf(context);
-    const std::string name = Trimmed(FxFieldGet(&s.form, kName));
+    const std::string name = bwps::text::TrimSpace(FxFieldGet(&s.form, kName));
     auto remove = reinterpret_cast<DeletePrinterFn>(dlsym(EngineLibrary(), "BrmRepDeletePrinter"));
     if (remove != nullptr && !name.empty())
         remove(s.base.c_str(), name.c_str());
@@ -778,7 +778,7 @@ BWPS_EXPORT int GetPrinterPortName(const char* printer, char* port)
     if (port == nullptr)
         return 0;
     port[0] = '\0';
-    std::string wanted = printer != nullptr ? Trimmed(printer) : "";
+    std::string wanted = printer != nullptr ? bwps::text::TrimSpace(printer) : "";
     if (wanted.empty()) {
         char name[64] = {};
         if (!BrmReportGetDefaultPrinterName(name))

@@ -226,7 +226,7 @@ int SheetExportWriteRow(TagRepInfo& r, const TagRepColumn* columns, int newLines
     for (const TagRepColumn* c = columns; c->type != REPORT_TYPE_END; ++c) {
         if (c->skip || c->value == nullptr)
             continue;
-        const std::string text = Trimmed(FormatColumn(*c, true));
+        const std::string text = bwps::text::TrimSpace(FormatColumn(*c, true));
         const int position = std::max(0, static_cast<int>(c->column));
         q.column = static_cast<uint32_t>(SheetColumn(r, c->column, position));
         q.row = r.line + 1;
@@ -416,7 +416,7 @@ static int RunMerge(const char* entryName, const char* code)
         std::strcmp(entryName, "VendorMailMerge") == 0 ? MAILMERGE_VENDORS : MAILMERGE_CUSTOMERS;
     SetText(request.dataFolder,
             Terminated(GetSessionPaths()->DataPath, sizeof GetSessionPaths()->DataPath));
-    SetText(request.code, code != nullptr ? Trimmed(code) : "");
+    SetText(request.code, code != nullptr ? bwps::text::TrimSpace(code) : "");
     return entry(&request);
 }
 

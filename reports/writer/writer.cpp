@@ -195,7 +195,7 @@ bool ReadCompany(TagRepInfo& r)
     std::memcpy(r.companyRecord, &company, sizeof company);
     auto trim = [&](size_t offset, size_t size) {
         char* text = reinterpret_cast<char*>(r.companyRecord) + offset;
-        const std::string t = Trimmed(Terminated(text, size));
+        const std::string t = bwps::text::TrimSpace(Terminated(text, size));
         std::memset(text, 0, size);
         std::memcpy(text, t.data(), std::min(t.size(), size - 1));
         return !t.empty();
@@ -208,8 +208,9 @@ bool ReadCompany(TagRepInfo& r)
         if (trim(offset, 41))
             r.headingLines[n++] = static_cast<uint32_t>(offset);
     r.headingCount = static_cast<uint8_t>(n + 1);
-    const std::string phone = Trimmed(Terminated(company.Phone, sizeof company.Phone));
-    const std::string fax = Trimmed(Terminated(company.Fax, sizeof company.Fax));
+    const std::string phone =
+        bwps::text::TrimSpace(Terminated(company.Phone, sizeof company.Phone));
+    const std::string fax = bwps::text::TrimSpace(Terminated(company.Fax, sizeof company.Fax));
     std::string line;
     if (HasDigit(phone)) {
         line = "Phone : " + phone;
@@ -346,11 +347,6 @@ std::string BaseFolder()
     return folder;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    return text::TrimSpace(text);
-}
-
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -360,12 +356,13 @@ std::string Upper(std::string text)
 
 std::string Terminated(const char* text, size_t size)
 {
-    return text::FieldText(text, size);
+    return bwps::text::FieldText(text, size);
 }
 
 std::string StationId()
 {
-    return Trimmed(Terminated(GetSessionPaths()->StationId, sizeof GetSessionPaths()->StationId));
+    return bwps::text::TrimSpace(
+        Terminated(GetSessionPaths()->StationId, sizeof GetSessionPaths()->StationId));
 }
 
 bool EngineDestination(const TagRepInfo& r)
@@ -440,7 +437,7 @@ std::string FormatColumn(const TagRepColumn& c, bool editBlankZero)
         FxDecimalPoint('.', out);
     if (c.blankZero && editBlankZero) {
         FxBlankZero(out, asGiven ? '.' : 0);
-        std::string kept = Trimmed(out);
+        std::string kept = bwps::text::TrimSpace(out);
         char laid[512];
         std::memset(laid, ' ', sizeof laid);
         const size_t n = std::min(std::strlen(out), sizeof laid - 1);
@@ -555,7 +552,7 @@ BWPS_EXPORT int CompleteOutputFileName(char* path, const char* folder, int type)
 {
     if (path == nullptr)
         return 1;
-    std::string name = Trimmed(path);
+    std::string name = bwps::text::TrimSpace(path);
     if (name.empty())
         return 1;
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -588,7 +585,7 @@ BWPS_EXPORT int CompleteExportFileName(char* path, const char* folder, int expor
 {
     if (path == nullptr)
         return 1;
-    std::string name = Trimmed(path);
+    std::string name = bwps::text::TrimSpace(path);
     if (name.empty())
         return 1;
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -897,7 +894,7 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
         for (const TagRepColumn* c = columns; c->type != REPORT_TYPE_END; ++c) {
             if (c->skip || c->value == nullptr)
                 continue;
-            const std::string text = Trimmed(FormatColumn(*c, false));
+            const std::string text = bwps::text::TrimSpace(FormatColumn(*c, false));
             if (IsNumberType(c->type)) {
                 char* end = nullptr;
                 std::string plain;
@@ -932,12 +929,12 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
             const std::string text = FormatColumn(*c, false);
             if (c->type == REPORT_TYPE_TEXT || c->type == REPORT_TYPE_CHAR ||
                 c->type == REPORT_TYPE_TEXT12) {
-                const std::string kept = Trimmed(text);
+                const std::string kept = bwps::text::TrimSpace(text);
                 values += static_cast<char>(r.quoteChar);
                 values += kept;
                 values += static_cast<char>(r.quoteChar);
             } else {
-                values += Trimmed(text);
+                values += bwps::text::TrimSpace(text);
             }
             values += static_cast<char>(r.separatorChar);
         }
@@ -1058,7 +1055,7 @@ BWPS_EXPORT int ReportWriteWords(TagRepInfo* report, const char* text, int colum
         const size_t at = all.find(sep, from);
         const std::string w =
             all.substr(from, at == std::string::npos ? std::string::npos : at - from);
-        if (!Trimmed(w).empty())
+        if (!bwps::text::TrimSpace(w).empty())
             words.push_back(w);
         if (at == std::string::npos)
             break;
@@ -1085,21 +1082,22 @@ BWPS_EXPORT int ReportWriteWordsEx(TagRepInfo* report, const char* text, int col
         return 0;
     TagRepInfo& r = *report;
     const std::string t = text;
-    const bool rule = !Trimmed(t).empty() && t.find_first_not_of("-= ") == std::string::npos;
+    const bool rule =
+        !bwps::text::TrimSpace(t).empty() && t.find_first_not_of("-= ") == std::string::npos;
     if (rule) {
         const uint32_t line = r.line;
         ReportBlockBegin(&r, REPORT_FONT_NARROW);
         TagRepColumn c[2] = {};
         c[0].type = REPORT_TYPE_TEXT;
         c[0].column = column;
-        c[0].width = static_cast<int16_t>(Trimmed(t).size());
+        c[0].width = static_cast<int16_t>(bwps::text::TrimSpace(t).size());
         ReportWriteColumnRule(&r, c, 0, t.find('=') != std::string::npos ? '=' : '-');
         ReportBlockEnd(&r);
         r.line = line;
         return newLines > 0 ? ReportNewLines(&r, newLines) : 0;
     }
-    const bool digits =
-        !Trimmed(t).empty() && t.find_first_not_of("0123456789. ") == std::string::npos;
+    const bool digits = !bwps::text::TrimSpace(t).empty() &&
+                        t.find_first_not_of("0123456789. ") == std::string::npos;
     if (digits) {
         TagRepColumn c[2] = {};
         c[0].type = REPORT_TYPE_TEXT;
@@ -1591,13 +1589,13 @@ BWPS_EXPORT int PackAddressLines(char* block)
     char packed[357] = {};
     int n = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::string line = Trimmed(Terminated(block + 41 * i, 41));
+        const std::string line = bwps::text::TrimSpace(Terminated(block + 41 * i, 41));
         if (line.empty())
             continue;
         std::snprintf(packed + 41 * n, 41, "%s", line.c_str());
         ++n;
     }
-    std::string fifth = Trimmed(Terminated(block + 41 * 4, 41));
+    std::string fifth = bwps::text::TrimSpace(Terminated(block + 41 * 4, 41));
     if (fifth.empty()) {
         char joined[128] = {};
         JoinCityStateZip(block, joined);
@@ -1617,8 +1615,8 @@ BWPS_EXPORT int JoinCityStateZip(const char* block, char* out)
     std::string city = Terminated(block + 205, 41);
     while (!city.empty() && city.back() == ' ')
         city.pop_back();
-    const std::string state = Trimmed(Terminated(block + 246, 3));
-    const std::string zip = Trimmed(Terminated(block + 249, 11));
+    const std::string state = bwps::text::TrimSpace(Terminated(block + 246, 3));
+    const std::string zip = bwps::text::TrimSpace(Terminated(block + 249, 11));
     std::string text = city;
     if (!state.empty())
         text += (text.empty() ? "" : " ") + state;
@@ -1639,7 +1637,7 @@ BWPS_EXPORT int ReportClearRangeWord(char* text)
 {
     if (text == nullptr)
         return 0;
-    const std::string word = Upper(Trimmed(text));
+    const std::string word = Upper(bwps::text::TrimSpace(text));
     if (word == "FIRST" || word == "LAST")
         text[0] = '\0';
     return 0;

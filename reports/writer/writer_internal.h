@@ -10,7 +10,6 @@ namespace bwps::writer {
 
 std::string ProgramFolder();
 std::string BaseFolder();
-std::string Trimmed(const std::string& text);
 std::string Upper(std::string text);
 std::string Terminated(const char* text, size_t size);
 template <size_t N>

@@ -31,8 +31,6 @@ const uint8_t* At(const void* record, size_t offset)
     return static_cast<const uint8_t*>(record) + offset;
 }
 
-constexpr auto Trimmed = [](const std::string& text) { return bwps::text::Trim(text); };
-
 // A text column copied out of the record: at most its picture's width, so
 // that a column filled to its end is never read past.
 std::string TextColumn(const void* record, const TagColumnFormat& column)
@@ -175,7 +173,7 @@ BWPS_EXPORT int FormatCodeColumn(char* out, int width, const void* record,
         Finish(out, width, std::string());
         return 0;
     }
-    const std::string code = Trimmed(TextColumn(record, *column));
+    const std::string code = bwps::text::Trim(TextColumn(record, *column));
     if (column->SegmentStart <= 0 || column->SegmentLength <= 0) {
         Finish(out, width, code);
         return 0;

@@ -21,10 +21,6 @@ bool Begins(const std::string& text, const char* prefix)
 
 using bwps::text::TrimRight;
 
-constexpr auto Text = [](const char* field, size_t width) {
-    return bwps::text::FieldTrimRight(field, width);
-};
-
 // out[width + 1]: the text cut to width characters, blank-padded, and a NUL.
 constexpr auto Padded = [](char* out, const std::string& text, size_t width) {
     bwps::text::Put(out, width + 1, text, ' ');
@@ -50,7 +46,7 @@ char* GetAppProductCode(char* buffer)
 
 char* DictTableToFileName(char* name)
 {
-    const std::string table = Text(name, 16);
+    const std::string table = bwps::text::FieldTrimRight(name, 16);
     std::string file = table;
     if (!Begins(table, "TEMP")) {
         const std::string code = AppCode();
@@ -169,12 +165,14 @@ int DictColumnToFieldSpec(TagDictFieldSpec* out, const TagDictionaryRecord* reco
     out->Value3 = static_cast<int16_t>(record->Decimals);
     out->FieldType = static_cast<int16_t>(DictTypeToFieldType(record->Type));
     out->Value4 = record->Flags;
-    const std::string caption = Text(record->Caption, sizeof record->Caption);
-    std::snprintf(out->Caption, sizeof out->Caption, "%s",
-                  caption.empty() ? Text(record->Description, sizeof record->Description).c_str()
-                                  : caption.c_str());
+    const std::string caption = bwps::text::FieldTrimRight(record->Caption, sizeof record->Caption);
+    std::snprintf(
+        out->Caption, sizeof out->Caption, "%s",
+        caption.empty()
+            ? bwps::text::FieldTrimRight(record->Description, sizeof record->Description).c_str()
+            : caption.c_str());
     std::snprintf(out->Name, sizeof out->Name, "%s",
-                  Text(record->Picture, sizeof record->Picture).c_str());
+                  bwps::text::FieldTrimRight(record->Picture, sizeof record->Picture).c_str());
     return 1;
 }
 
@@ -197,8 +195,9 @@ char* DataFileTableName(int fileNumber, char* tableOut)
 void UnpackColumnRecord(const TagDictionaryRecord* record, TagColumnInfo* out)
 {
     std::memset(out, 0, sizeof *out);
-    std::snprintf(out->Name, sizeof out->Name, "%s",
-                  Text(record->ColumnName, sizeof record->ColumnName).c_str());
+    std::snprintf(
+        out->Name, sizeof out->Name, "%s",
+        bwps::text::FieldTrimRight(record->ColumnName, sizeof record->ColumnName).c_str());
     out->Number = record->Number;
     out->Offset = record->Offset;
     out->Decimals = record->Decimals;
@@ -206,12 +205,14 @@ void UnpackColumnRecord(const TagDictionaryRecord* record, TagColumnInfo* out)
     out->Flags = record->Flags;
     out->Type = record->Type;
     out->Length = record->Length;
-    const std::string caption = Text(record->Caption, sizeof record->Caption);
-    std::snprintf(out->Caption, sizeof out->Caption, "%s",
-                  caption.empty() ? Text(record->Description, sizeof record->Description).c_str()
-                                  : caption.c_str());
+    const std::string caption = bwps::text::FieldTrimRight(record->Caption, sizeof record->Caption);
+    std::snprintf(
+        out->Caption, sizeof out->Caption, "%s",
+        caption.empty()
+            ? bwps::text::FieldTrimRight(record->Description, sizeof record->Description).c_str()
+            : caption.c_str());
     std::snprintf(out->Picture, sizeof out->Picture, "%s",
-                  Text(record->Picture, sizeof record->Picture).c_str());
+                  bwps::text::FieldTrimRight(record->Picture, sizeof record->Picture).c_str());
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // and the records taken from the accounting company when interfaced.
 
 #include "bwps/settings.h"
+#include "bwps/fixed_text.h"
 
 #include "bwps/records/copy.h"
 #include "bwps/table.h"
@@ -61,14 +62,6 @@ bool IsKey(const char* key, const char* name)
 }
 
 // Trims trailing blanks of a text held in a field of `size` bytes.
-void TrimField(char* text, size_t size)
-{
-    text[size - 1] = '\0';
-    size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ')
-        text[--n] = '\0';
-}
-
 bool IsEmptyText(const char* text, size_t size)
 {
     for (size_t i = 0; i < size && text[i]; ++i)
@@ -207,7 +200,7 @@ int LoadSysInterfaceRecord(void)
         FxSetInterfaced(0);
         return 0;
     }
-    TrimField(gInterface.AccountingFolder, sizeof gInterface.AccountingFolder);
+    bwps::text::TrimRightInPlace(gInterface.AccountingFolder, sizeof gInterface.AccountingFolder);
     EnsureLaterReleaseFiles();
     // a code replacement stopped between its commit and its end
     bwps::customers::FinishCodeReplacement(GetSessionPaths()->DataPath);
@@ -289,7 +282,7 @@ void SetAccountingCompanyPath(const char* folder)
     std::memset(gInterface.AccountingFolder, 0, sizeof gInterface.AccountingFolder);
     if (folder)
         std::strncpy(gInterface.AccountingFolder, folder, sizeof gInterface.AccountingFolder - 1);
-    TrimField(gInterface.AccountingFolder, sizeof gInterface.AccountingFolder);
+    bwps::text::TrimRightInPlace(gInterface.AccountingFolder, sizeof gInterface.AccountingFolder);
 }
 
 int SetAccountingFolderIfValid(const char* folder)
@@ -297,7 +290,7 @@ int SetAccountingFolderIfValid(const char* folder)
     char text[FOLDER_BUFFER_SIZE] = {};
     if (folder)
         std::strncpy(text, folder, sizeof text - 1);
-    TrimField(text, sizeof text);
+    bwps::text::TrimRightInPlace(text, sizeof text);
     if (text[0]) {
         int fileNumber = 0;
         int code = FindAccountingFiles(text, &fileNumber);

@@ -696,14 +696,11 @@ void OntoNewRecord(const std::vector<uint8_t>& start, const Columns& columns, ui
     std::memcpy(record, fresh.data(), fresh.size());
 }
 
-std::string TrimmedText(const uint8_t* field, int size)
-{
-    return bwps::text::FieldTrim(reinterpret_cast<const char*>(field), static_cast<size_t>(size));
-}
-
 bool SameText(const uint8_t* a, const uint8_t* b, int size)
 {
-    return TrimmedText(a, size) == TrimmedText(b, size);
+    const auto width = static_cast<size_t>(size);
+    return bwps::text::FieldTrim(reinterpret_cast<const char*>(a), width) ==
+           bwps::text::FieldTrim(reinterpret_cast<const char*>(b), width);
 }
 
 // Reads the next line without its line end; false at the end of the file.

@@ -53,7 +53,7 @@ wait_for "Main Menu"
 send 9 0 4 Enter
 wait_for "Promotional Prices"
 wait_for "Transaction:"
-wait_for "Alt2"
+wait_for "Alt+2 Customers"
 send Enter
 wait_for "Start date:"
 send 0 1 0 1 2 0 2 4 Enter 0 1 3 1 2 0 2 4 Enter

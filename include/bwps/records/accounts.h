@@ -36,7 +36,7 @@ typedef struct TagAccount {
     char Parent[11];       /* 11: the account one level up */
     char Description[26];  /* 22 */
     char TypeText[16];     /* 48 */
-    char Text64[11];       /* 64 */
+    char Text64[11];       /* 64: unnamed; compared by CompareAccountRecords only */
     char Level;            /* 75: '1' at the top of the chart */
     uint8_t Unused76;      /* 76 */
     uint8_t Type;          /* 77: 1 to 7 */

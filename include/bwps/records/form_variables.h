@@ -23,7 +23,7 @@ typedef struct TagColumnVar {
     int16_t SourceFile;   /* 25 */
     int16_t Width;        /* 27 */
     int16_t SourceOffset; /* 29 */
-    int16_t Value31;      /* 31 */
+    int16_t Value31;      /* 31: unread; written by the source writer */
     int16_t DateFormat;   /* 33: 1-9, 0 not yet set */
     int16_t Type;         /* 35: 3 and 12 dates */
     int16_t WidthFollows; /* 37: non-zero: the width follows the description */

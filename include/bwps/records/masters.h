@@ -25,7 +25,7 @@ struct ServiceRecord {     // BPOSSERV.DB, 196 bytes
     char Code[15];         // 0
     char Description[31];  // 15
     char Account[6];       // 46: ledger account
-    char Text52[21];       // 52
+    char Text52[21];       // 52: unnamed; service screen field 8
     char NoteName[16];     // 73: note file, in the folder of the file
     char Flags[4];         // 89: 'Y' / 'N'; a new service has "YNNN"
     int16_t UnitFactor;    // 93: units in a pack (taken as 1 below 1)
@@ -166,15 +166,15 @@ struct WarehouseRecord {   // BPOSWHSE.DB, 362 bytes; every field NUL-terminated
     char Line2[41];        // 45
     char Line3[41];        // 86
     char Line4[82];        // 127
-    char Text209[16];      // 209
-    char Text225[4];       // 225
-    char Text229[11];      // 229
-    char Text240[16];      // 240
-    char Text256[16];      // 256
-    char Text272[16];      // 272
-    char Text288[41];      // 288
-    char Text329[16];      // 329
-    char Text345[17];      // 345
+    char Text209[16];      // 209: unnamed; warehouse screen field 6
+    char Text225[4];       // 225: unnamed; field 7
+    char Text229[11];      // 229: unnamed; field 8
+    char Text240[16];      // 240: unnamed; field 11
+    char Text256[16];      // 256: unnamed; field 12
+    char Text272[16];      // 272: unnamed; field 13
+    char Text288[41];      // 288: unnamed; field 14
+    char Text329[16];      // 329: unnamed; field 9
+    char Text345[17];      // 345: unnamed; field 10
 };
 struct ShipViaRecord {     // BPOSSVIA.DB, 114 bytes
     char Code[16];         // 0: key 0

@@ -22,7 +22,7 @@ typedef struct TagProduct {
     char Unit1[9];             /* 67: "EA" in a new record */
     char Unit2[9];             /* 76: "EA" in a new record */
     char AccountCode[6];       /* 85: copied into activity records */
-    char Text91[11];           /* 91 */
+    char Text91[11];           /* 91: unnamed; product screen field 10 */
     char Vendor1[11];          /* 102: the first vendor's code */
     char Vendor2[11];          /* 113 */
     char Vendor3[11];          /* 124 */
@@ -37,9 +37,9 @@ typedef struct TagProduct {
     char CodePrinted;          /* 269: code printed 'Y' own, 'V' vendor's, 'B' both */
     int16_t UnitFactor;        /* 270: units in the first unit, taken as 1 when below 1 */
     uint16_t SecondUnitFactor; /* 272: units in the second unit */
-    uint32_t Number274;        /* 274 */
-    uint32_t Number278;        /* 278 */
-    int32_t Date282;           /* 282 */
+    uint32_t Number274;        /* 274: unnamed; field 8, blank when 0 */
+    uint32_t Number278;        /* 278: unnamed; field 9, blank when 0 */
+    int32_t Date282;           /* 282: unnamed; field 27, display only */
     int32_t LastDate;          /* 286 */
     double Amounts[10];        /* 290: 306 last cost, 322 average cost,
                                   330 value on hand, 338 quantity on hand,

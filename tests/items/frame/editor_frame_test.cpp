@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "bwps/screen_fields.h"
 #include "tests/items/frame/editor_fixture.h"
@@ -20,7 +21,10 @@ std::string g_log;  // what the companions and hooks did, in order
 
 class RecordingCompanion : public EditorCompanion {
 public:
-    RecordingCompanion(const char* name, bool opens) : name_(name), opens_(opens) {}
+    RecordingCompanion(const char* name, bool opens, bool saves = true)
+        : name_(name), opens_(opens), saves_(saves)
+    {
+    }
     bool Open() override
     {
         g_log += std::string("open ") + name_ + "\n";
@@ -35,7 +39,7 @@ public:
     bool Save(const void* record) override
     {
         g_log += std::string("save ") + name_ + " " + static_cast<const char*>(record) + "\n";
-        return true;
+        return saves_;
     }
     bool Delete(const void* record) override
     {
@@ -46,6 +50,7 @@ public:
 private:
     const char* name_;
     bool opens_;
+    bool saves_;
 };
 
 struct Options {
@@ -170,13 +175,16 @@ protected:
         PutShipVia(ShipVia("FEDX", "Freight"));
     }
     std::string Edit(Options options, const std::string& script,
-                     std::vector<std::pair<const char*, bool>> companions = {})
+                     std::vector<std::pair<const char*, bool>> companions = {},
+                     const char* failingSave = nullptr)
     {
         return Run(
             [&] {
                 ProbeEditor editor(std::move(options));
-                for (auto& [name, opens] : companions)
-                    editor.AddCompanion(std::make_unique<RecordingCompanion>(name, opens));
+                for (auto& [name, opens] : companions) {
+                    const bool saves = failingSave == nullptr || std::strcmp(name, failingSave);
+                    editor.AddCompanion(std::make_unique<RecordingCompanion>(name, opens, saves));
+                }
                 return editor.Run();
             },
             script);
@@ -203,6 +211,39 @@ TEST_F(EditorFrameTest, CompanionsFollowTheRecord)
               "start udf  new\nstart pictures  new\n"
               "close pictures\nclose udf\n")
         << t;
+}
+
+// The record, its audit entry and its companions are one write: a companion
+// that fails refuses the save and the stored record stays as it was.
+TEST_F(EditorFrameTest, ACompanionThatFailsRefusesTheSave)
+{
+    struct Row {
+        const char* what;
+        const char* script;
+    } rows[] = {
+        {"a changed record", "type FEDX\nkey Enter\ntype Changed\nkey F10\nkey Esc\nanswer Yes\n"},
+        {"a new record", "type NEW\nkey Enter\ntype Added\nkey F10\nkey Esc\nanswer Yes\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Path(FileNo::AuditLog));
+        Create(FileNo::AuditLog);
+        PasswordsOn();
+        const std::string t = Edit({}, row.script, {{"udf", true}, {"pictures", true}}, "pictures");
+        EXPECT_TRUE(Has(g_log, "save pictures")) << g_log;
+        EXPECT_TRUE(Has(t, "key F10 -> stay")) << t;
+        EXPECT_FALSE(Has(t, "Saved.")) << t;
+        const auto stored = StoredShipVia();
+        ASSERT_EQ(stored.size(), 1u) << t;
+        EXPECT_STREQ(stored[0].Code, "FEDX");
+        EXPECT_STREQ(stored[0].Description, "Freight");
+        EXPECT_EQ(Audit(), "") << t;
+    }
+    // the same save with companions that write goes through, logged
+    g_log.clear();
+    const std::string t = Edit({}, rows[0].script, {{"udf", true}, {"pictures", true}});
+    EXPECT_STREQ(StoredShipVia()[0].Description, "Changed") << t;
+    EXPECT_EQ(Audit(), "113 3 FEDX\n") << t;
 }
 
 TEST_F(EditorFrameTest, AFailedStartUndoesTheStepsBeforeIt)

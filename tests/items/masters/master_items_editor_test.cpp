@@ -4,6 +4,9 @@
 // mask screen refusing a blank separator.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +122,102 @@ TEST_F(MasterItemsEditorTest, DetachedSubItemsLetTheMasterGo)
     std::string masters;
     EXPECT_EQ(Products(&masters).size(), 2u);
     EXPECT_EQ(masters, "//Hat-01\n//Hat-02\n");
+}
+
+// A sub-item another station holds locked cannot be detached: its line
+// stays in the list, so the next Shift+F6 is asked of it again and the
+// sub-item under it keeps its master.
+TEST_F(MasterItemsEditorTest, ASubItemThatCannotBeDetachedStaysInTheList)
+{
+    Edit(
+        "type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey "
+        "Esc\nanswer Yes\n");
+    ASSERT_EQ(Products().size(), 2u);
+    const std::string path = Path(FileNo::Products);
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    RecmanReset();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        uint16_t handle = 0;
+        char c = 'x';
+        if (BtrOpenFile(&handle, path.c_str(), 0, 0) == 0) {
+            char key[255] = "HAT-01";
+            TagProduct r{};
+            BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &r, sizeof r);
+        }
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    std::string toList = "type HAT\nkey Enter\n";
+    for (int f = 2; f <= 31; ++f)
+        toList += "key Enter\n";
+    const std::string t = Edit(toList +
+                               "key Shift+F6\nanswer Detach\nanswer Continue\n"
+                               "key Shift+F6\nanswer Detach\nanswer Continue\n"
+                               "key Esc\nanswer Yes\n");
+    (void)!::write(toChild[1], &c, 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+    size_t refusals = 0;
+    for (size_t at = t.find("Btrieve Error #  84"); at != std::string::npos;
+         at = t.find("Btrieve Error #  84", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 2u) << t;
+    std::string masters;
+    Products(&masters);
+    EXPECT_EQ(masters, "HAT/01/Hat-01\nHAT/02/Hat-02\n") << t;
+}
+
+// The mask held locked at another station: F10 reports the refused write and
+// the screen stays with what was typed; the stored mask is unchanged.
+TEST_F(MasterItemsEditorTest, AMaskThatCannotBeWrittenKeepsTheScreen)
+{
+    CMasterItem first;
+    ASSERT_TRUE(first.ReadProdMask());  // the defaults written
+    const std::string path = Path(FileNo::General);
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    RecmanReset();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        uint16_t handle = 0;
+        char c = 'x';
+        if (BtrOpenFile(&handle, path.c_str(), 0, 0) == 0) {
+            char key[255] = "0ProdMask      ";
+            TagProductMask r{};
+            BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &r, sizeof r);
+        }
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    CMasterItem master;
+    const std::string t = Run([&] { return RunProductMask(&master); },
+                              "type Warehouse-Master\nkey Enter\ntype /\nkey F10\nanswer "
+                              "Continue\nfield 2 /\nkey Esc\nanswer Yes\n");
+    (void)!::write(toChild[1], &c, 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+    EXPECT_TRUE(Has(t, "Btrieve Error #  84")) << t;
+    // the screen was still there for the next events
+    EXPECT_TRUE(Has(t, "field 2 type \"/\"")) << t;
+    EXPECT_TRUE(Has(t, "run end RSEditMItemPRMask Esc")) << t;
+    CMasterItem reader;
+    ASSERT_TRUE(reader.ReadProdMask());
+    EXPECT_EQ(reader.GetProdMaskPtr()->Order, 1);
+    EXPECT_EQ(reader.GetProdMaskPtr()->Separator, '-');
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(EditorsTest, BillingCodeFieldsAndSaveChecks)
     TagInterfaceRecord iface{};
     InterfaceRecordDefaults(&iface, nullptr);
     const std::string salesAccount = Text(iface.Accounts[1], sizeof iface.Accounts[1]);
-    PutAccount(editors::Trimmed(salesAccount.c_str()).c_str(), 'D', "Sales");
+    PutAccount(bwps::text::Trim(salesAccount.c_str()).c_str(), 'D', "Sales");
     struct Row {
         const char* what;
         std::string script;
@@ -226,7 +226,7 @@ TEST_F(EditorsTest, BillingCodeFieldsAndSaveChecks)
          "Continue\nkey Esc\nanswer Yes\n",
          "does not exist", false},
         {"an interface account of the sales",
-         "type B1\nkey Enter\nkey Enter\ntype " + editors::Trimmed(salesAccount.c_str()) +
+         "type B1\nkey Enter\nkey Enter\ntype " + bwps::text::Trim(salesAccount.c_str()) +
              "\nkey Enter\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n",
          "interface account of the sales", false},
         {"a blank code", "key Enter\nanswer Continue\nkey Esc\n", "Enter a billing code", false},
@@ -344,7 +344,7 @@ TEST_F(EditorsTest, SavingWithoutTheRightWritesNothingAndTellsTheCallerNothing)
         const std::string t = Transcript();
         bool found = false;
         for (const BillingCodeRecord& b : All<BillingCodeRecord>(FileNo::BillingCodes))
-            if (editors::Trimmed(b.Code) == row.code)
+            if (bwps::text::Trim(b.Code) == row.code)
                 found = std::string(b.Description) == "Renamed";
         EXPECT_EQ(found, row.written) << t;
         EXPECT_EQ(result, row.written ? FX_KEY_F10 : 0) << t;
