@@ -160,8 +160,8 @@ protected:
         s.deleteRight = kTaxDeleteRight;
         s.addRight = kTaxAddRight;
         s.changeRight = kTaxChangeRight;
-        s.blankCodeMessage = 213;
-        s.deleteQuestion = 971;
+        s.blankCodeMessage = bwps::msg::kNoTax;
+        s.deleteQuestion = bwps::msg::kTaxCodeDeleteQuestion;
         s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;

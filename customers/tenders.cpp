@@ -135,8 +135,8 @@ protected:
         s.recordLength = sizeof(TagTender);
         s.codeOffset = offsetof(TagTender, Code);
         s.codeLength = sizeof(TagTender::Code);
-        s.blankCodeMessage = 469;
-        s.deleteQuestion = 1019;
+        s.blankCodeMessage = bwps::msg::kTenderCodeFirst;
+        s.deleteQuestion = bwps::msg::kTenderDeleteQuestion;
         s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;
