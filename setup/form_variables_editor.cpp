@@ -337,6 +337,7 @@ int OnSaveKey(void* context)
     s.pending = s.record;
     s.hasPending = true;
     FxSetKeyState(&s.form, kF6, 0);
+    FxShowStatusText("Saved.");
     return FX_RECORD_DONE;
 }
 

@@ -1036,6 +1036,7 @@ int OnAccountingSave(void* context)
         return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
     }
     s->saved = true;
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 

@@ -228,8 +228,10 @@ int OnSaveCompany(void* context)
     }
     TakeCompany(s, stored);
     st = general.Update(stored, &key);
-    if (st.Ok())
+    if (st.Ok()) {
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
+    }
     st.Report();
     return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -330,8 +332,10 @@ int OnSaveLookupOrders(void* context)
     // On the position of the start's read: a change another station made
     // since then is a conflict, not overwritten.
     const Status st = general.Update(s->record, &key);
-    if (st.Ok())
+    if (st.Ok()) {
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
+    }
     st.Report();
     return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -429,6 +433,7 @@ int OnSaveBanners(void* context)
         return FX_GO_ON;
     }
     s->isNew = false;
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
@@ -490,6 +495,7 @@ int OnSaveCurrentYear(void* context)
         return FX_STAY;
     }
     s->isNew = false;
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 

@@ -143,7 +143,7 @@ void AddListRow(FxForm* form, const char* text)
             key = static_cast<int>(0xFFFF0000u | static_cast<unsigned>(0x7800 + (c - '1') * 0x100));
         else if (c == '0')
             key = static_cast<int>(0xFFFF0000u | 0x8100u);
-        shown = std::string("Alt") + c;
+        shown = std::string("Alt+") + c;
     } else {
         const bool shifted = keyText[0] == '\x18';
         const std::string rest = shifted ? keyText.substr(1) : keyText;

@@ -53,7 +53,7 @@ wait_for "Main Menu"
 send 9 0 4 Enter
 wait_for "Promotional Prices"
 wait_for "Transaction:"
-wait_for "Alt2"
+wait_for "Alt+2 Customers"
 send Enter
 wait_for "Start date:"
 send 0 1 0 1 2 0 2 4 Enter 0 1 3 1 2 0 2 4 Enter
@@ -80,9 +80,8 @@ for row in "122 GADGET COLOUR" "124 INSTALL WARRANTY" "120 C100 BIRTHDAY"; do
     wait_for "Page 2 of 2"
     wait_for "$label"
     wait_for "Text Label 2:"
+    # a stored record only looked at: Esc leaves without a question
     send Escape
-    wait_for "Leave this screen without saving your changes?"
-    send y
     wait_for "Main Menu"
 done
 send Escape

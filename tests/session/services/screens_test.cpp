@@ -73,7 +73,7 @@ TEST_F(ScreensTest, KeyMenuOfTheStandardFrame)
     EXPECT_EQ(keys[8], "F5=Find");
     EXPECT_EQ(+listed.keys.menu[8].key, 0x3F00);
     EXPECT_EQ(+listed.keys.menu[8].flag1, 1);
-    EXPECT_EQ(keys[9], "AltA=Alt item");
+    EXPECT_EQ(keys[9], "Alt+A=Alt item");
     EXPECT_EQ(+listed.keys.menu[9].key, 0x1E00);
     EXPECT_EQ(+listed.keys.menu[9].parent, 0x3C00);
     EXPECT_EQ(+listed.keys.menu[9].flag2, 1);
