@@ -380,6 +380,7 @@ int OnSave(void* context)
         st.Report();
         return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
     }
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 

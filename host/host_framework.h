@@ -52,7 +52,7 @@ bool UseTerminal(std::string& why);
 void MarkFirstRun();
 // Shows the menu with the command chosen last highlighted; the chosen
 // command number, or 0 to leave. A command this build lacks is answered
-// in words and the menu stays.
+// in words and the menu stays. F1 gives the help command (105).
 int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& heading);
 // A line of text for the person at the terminal.
 void Notice(const std::string& text);

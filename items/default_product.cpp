@@ -257,6 +257,8 @@ int SaveKey(void* context)
         ReportRecordManagerError(written.status, 1, B_UPDATE, No(FileNo::General), 0);
         if (written.Is(B_CONFLICT) || written.Is(B_DUPLICATE_KEY))
             return FX_GO_ON;
+    } else {
+        FxShowStatusText("Saved.");
     }
     return FX_LEAVE;
 }

@@ -323,6 +323,8 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
         RecordToScreen();
         SetDeleteKey();
         AfterLoad();
+        // the record as stored: nothing to lose by leaving yet
+        FxFormSetChanged(&form_, 0);
         *answer = FX_GO_ON;
         return Load::Loaded;
     }
@@ -460,6 +462,7 @@ int EditorFrame::Save()
     loadedCode_ = existing_ ? typed : code;
     storedCode_ = code;
     existing_ = true;
+    FxFormSetChanged(&form_, 0);
     FxShowStatusText("Saved.");
     AfterSave();
     if (Nested())

@@ -329,6 +329,7 @@ int LoadMaster(Screen& s, const std::string& code)
         FxSetKeyState(&s.main, kKeyDelete,
                       CheckUserAccess(kRightDelete, 0, nullptr, 0) != 0 ? 1 : 0);
         UnitsEnterable(s, count == 0);
+        FxFormSetChanged(&s.main, 0);  // as stored: nothing to lose by leaving yet
         return FX_GRID_FILLED;
     }
     if (status == B_KEY_NOT_FOUND) {

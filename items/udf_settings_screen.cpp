@@ -127,8 +127,10 @@ private:
         CBwUDFSMngr::CustScreenToStruct(Form(), kCustomerFirst);
         CBwUDFSMngr::ProdScreenToStruct(Form(), kProductFirst);
         CBwUDFSMngr::ServScreenToStruct(Form(), kServiceFirst);
-        if (CBwUDFSMngr::UpdateCust() && CBwUDFSMngr::UpdateProd() && CBwUDFSMngr::UpdateServ())
+        if (CBwUDFSMngr::UpdateCust() && CBwUDFSMngr::UpdateProd() && CBwUDFSMngr::UpdateServ()) {
+            FxShowStatusText("Saved.");
             return FX_LEAVE;
+        }
         return FX_STAY;
     }
 

@@ -326,6 +326,8 @@ int OnSaveNames(void* context)
     StoreStationFormTable(record.get(), s.names, s.printerKind);
     done = stations.Update(*record, &key);
     done.Report();
+    if (done.Ok())
+        FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
@@ -442,6 +444,7 @@ int OnSaveSetup(void* context)
         Report(st.status, B_END_TRAN, FileNo::Stations);
         return FX_STAY;
     }
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
@@ -529,8 +532,10 @@ int OnSaveLabel(void* context)
     std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
     TagLabelDefaults written = *s.record;
     const bwps::Status updated = file.Update(written, &key);
-    if (updated.Ok())
+    if (updated.Ok()) {
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
+    }
     updated.Report();
     if (updated.Is(B_CONFLICT) || updated.Is(B_DUPLICATE_KEY))
         return FX_RECORD_DONE;

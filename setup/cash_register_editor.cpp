@@ -261,6 +261,8 @@ int CheckNumber(RegisterScreen* s)
     }
     s->currentNumber = static_cast<int>(number);
     ShowRecord(s);
+    if (s->existing)
+        FxFormSetChanged(&s->form, 0);  // as stored: nothing to lose by leaving yet
     return FX_GO_ON;
 }
 
@@ -416,6 +418,7 @@ int OnSaveKey(void* context)
     }
     s->existing = true;
     s->endKey = LK_KEY_SAVED;
+    FxShowStatusText("Saved.");
     if (s->lookup != nullptr) {
         std::memcpy(s->lookup->Data->Record, &s->record, sizeof s->record);
         return FX_LEAVE;

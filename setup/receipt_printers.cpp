@@ -211,6 +211,7 @@ int OnSavePrinter(void* context)
     if (s->slot < kSessionSlots)
         std::memcpy(GetSessionPaths()->StationPrinters[s->slot], &s->definition,
                     sizeof s->definition);
+    FxShowStatusText("Saved.");
     return FX_RECORD_DONE;
 }
 

@@ -53,10 +53,6 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-constexpr auto PutText = [](auto& field, const std::string& value) {
-    bwps::text::Put(field, value);
-};
-
 using bwps::text::FieldText;
 
 // Opens a window of the given rows and columns at a row and column.
@@ -208,7 +204,7 @@ void TakeCompany(CompanyScreen* s, TagCompanyRecord& record)
         std::memcpy(area, text.data(), std::min(text.size(), t.size - 1));
     }
     record.PictureShown = FxChoiceGet(&s->form, C_PICTURE_SHOWN) == 1 ? 'Y' : 'N';
-    PutText(record.Picture, PictureName(bwps::text::Trim(FxFieldGet(&s->form, C_PICTURE))));
+    bwps::text::Put(record.Picture, PictureName(bwps::text::Trim(FxFieldGet(&s->form, C_PICTURE))));
 }
 
 int OnSaveCompany(void* context)
@@ -232,8 +228,10 @@ int OnSaveCompany(void* context)
     }
     TakeCompany(s, stored);
     st = general.Update(stored, &key);
-    if (st.Ok())
+    if (st.Ok()) {
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
+    }
     st.Report();
     return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -334,8 +332,10 @@ int OnSaveLookupOrders(void* context)
     // On the position of the start's read: a change another station made
     // since then is a conflict, not overwritten.
     const Status st = general.Update(s->record, &key);
-    if (st.Ok())
+    if (st.Ok()) {
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
+    }
     st.Report();
     return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
 }
@@ -422,7 +422,7 @@ int OnSaveBanners(void* context)
     auto* s = static_cast<BannerScreen*>(context);
     TagBanners& b = *s->banners;
     for (int line = 0; line < BANNER_LINES; ++line)
-        PutText(b.Lines[line], std::string(FxFieldGet(&s->form, line + 1)));
+        bwps::text::Put(b.Lines[line], std::string(FxFieldGet(&s->form, line + 1)));
     std::memcpy(b.Key, GENERAL_KEY_BANNERS, GENERAL_KEY_SIZE);
     Table general;
     general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
@@ -433,6 +433,7 @@ int OnSaveBanners(void* context)
         return FX_GO_ON;
     }
     s->isNew = false;
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
@@ -494,6 +495,7 @@ int OnSaveCurrentYear(void* context)
         return FX_STAY;
     }
     s->isNew = false;
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 

@@ -128,6 +128,7 @@ int OnSavePassword(void* context)
         s->record = stored;
         if (raise)
             GetSessionPaths()->UserLevel = BWPS_SUPERVISOR_LEVEL;
+        FxShowStatusText("Saved.");
         return FX_LEAVE;
     }
     ReportRecordManagerError(status, 1, B_UPDATE, bwps::No(bwps::FileNo::General), 0);

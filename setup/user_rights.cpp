@@ -677,6 +677,7 @@ int OnSave(void* context)
     if (marks != nullptr)
         marks->CloseWarehouseFile();
     s.warehouseList = false;
+    FxShowStatusText("Saved.");
     return FX_RECORD_DONE;
 }
 

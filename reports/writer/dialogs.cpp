@@ -499,6 +499,7 @@ int OnSavePrinter(void* context)
     ShowPrinter(s);
     FxFormRedraw(context, &s.form);
     FxTranscriptNote(("printer saved " + name + (p.isDefault ? " (default)" : "")).c_str());
+    FxShowStatusText("Saved.");
     return FX_STAY;
 }
 

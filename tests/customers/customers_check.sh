@@ -82,9 +82,8 @@ wait_for "The mail merge was written"
 send Enter
 wait_for "!The mail merge was written"
 wait_for "Code:       C100"
+# saved by the merge and unchanged since: Esc leaves without a question
 send Escape
-wait_for "Leave this screen without saving your changes?"
-send y
 wait_for "Main Menu"
 send Escape
 wait_for "Exit the program?"

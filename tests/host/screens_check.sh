@@ -4,7 +4,9 @@
 # codes and finding the highlight still there after the screen closes, the
 # leave question of a changed terms form (No stays, Yes leaves and nothing
 # is written), the customer editor showing C100's code, name and address
-# on its first page and the running figures on its second, the time
+# on its first page and the running figures on its second and left at once
+# when nothing was changed, F1 on the menu opening the help and its index,
+# "Saved." on the menu after the company information is saved, the time
 # clock's key bar without a key that never works there, a redraw after
 # the window was resized, and one line and exit status 2 for a terminal
 # that cannot run the screens.
@@ -58,10 +60,28 @@ resize 100 30
 wait_for "Corner Cafe"
 resize 80 24
 wait_for "Corner Cafe"
+# C100 as stored, only looked at: Esc leaves without a question
 send Escape
-wait_for "Leave this screen without saving your changes?"
-send y
 wait_for "Main Menu"
+wait_for "!Leave this screen"
+# F1 on the menu: the help on using help, F2 its index, Enter a topic
+send F1
+wait_for "Using Help"
+send F2
+wait_for "Help Index"
+send D e f a u l t Space P
+send Enter
+wait_for "Default Printer"
+send Escape
+wait_for "Help Index"
+send Escape
+wait_for "Main Menu"
+# a screen that closes with its save says so on the menu
+send 1 4 1 Enter
+wait_for "Company Information"
+send F10
+wait_for "Main Menu"
+wait_for " Saved."
 # the time clock lists only keys that work there: no F8
 send 1 3 6 Enter
 wait_for "Salesperson Time Clock"

@@ -80,9 +80,8 @@ for row in "122 GADGET COLOUR" "124 INSTALL WARRANTY" "120 C100 BIRTHDAY"; do
     wait_for "Page 2 of 2"
     wait_for "$label"
     wait_for "Text Label 2:"
+    # a stored record only looked at: Esc leaves without a question
     send Escape
-    wait_for "Leave this screen without saving your changes?"
-    send y
     wait_for "Main Menu"
 done
 send Escape

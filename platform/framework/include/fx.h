@@ -631,6 +631,11 @@ FX_API int FxFormShowPage(
     FxForm* form,
     int page); /* shows the page (the cursor stays); 0, -1 when the form has no such page */
 FX_API int FxFormPage(FxForm* form); /* the page shown, 0 when the form has no pages */
+/* Whether the form holds changes of the person's: typing or picking sets it,
+ * an emptied form clears it. A screen that has just shown a stored record
+ * (or saved the one shown) clears it, so that Esc asks its leave question
+ * only when something was changed since. 0, -1 without a form. */
+FX_API int FxFormSetChanged(FxForm* form, int changed);
 /* Where a form stands in its window: one problem a line ("field 33 at 23,1
  * is on the window's border"), empty when none: a field outside its window
  * or on its border, two fields shown at once that overlap, a window outside
@@ -708,7 +713,8 @@ FX_API int FxPopupChoose(const char* list, int row, int column,
 /* The command menu: a titled list of items ("133 Terms codes"), one
  * highlighted (current, from 1). Enter picks it (its number from 1 is
  * returned), Esc gives 0; Up, Down, Home, End, PgUp and PgDn move; typed
- * digits jump to the first item that begins with them; F1 shows the help.
+ * digits jump to the first item that begins with them; F1 gives -1 (the
+ * caller shows its help and the menu again, the same item highlighted).
  * Script: "pick n", "type 133" (jumps), keys as on the terminal. */
 FX_API int FxMenuChoose(const char* title, const char* const* items, int count, int current);
 FX_API int FxChoosePrinter(

@@ -279,7 +279,9 @@ int FxMenuChoose(const char* title, const char* const* items, int count, int cur
     for (;;) {
         int key = 0;
         if (fx::terminalActive()) {
-            key = fx::terminalMenu(name, list, sel, typed);
+            // the note of the command that ended ("Saved.") until a key
+            key = fx::terminalMenu(name, list, sel, typed, gStatusText);
+            gStatusText.clear();
         } else {
             fx::Event ev = fx::nextEvent(true);
             if (ev.kind == fx::Event::Pick) {
@@ -332,8 +334,8 @@ int FxMenuChoose(const char* title, const char* const* items, int count, int cur
                     typed.pop_back();
                 break;
             case FX_KEY_F1:
-                FxShowHelp(11, 0, 0);
-                break;
+                fx::record("menu " + fx::quote(name) + " -> help (F1)");
+                return -1;
             case FX_KEY_ENTER:
             case FX_KEY_F10:
                 fx::record("menu " + fx::quote(name) + " -> " + list[static_cast<size_t>(sel)]);

@@ -187,6 +187,15 @@ int FxFormPage(FxForm* form)
     return fi && pageCount(fi) > 0 ? fi->shownPage : 0;
 }
 
+int FxFormSetChanged(FxForm* form, int changed)
+{
+    FormImpl* fi = formImpl(form);
+    if (!fi)
+        return -1;
+    fi->changed = changed != 0;
+    return 0;
+}
+
 int FxColumnSetState(FxForm* form, int field, int state)
 {
     return FxFieldSetState(form, field, state);

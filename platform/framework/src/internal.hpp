@@ -67,7 +67,7 @@ int terminalReadKey(bool wait);
 // The command menu on the terminal: draws the list with `sel` highlighted
 // and the typed digits, and reads one key (redrawing after a resize).
 int terminalMenu(const std::string& title, const std::vector<std::string>& items, int sel,
-                 const std::string& typed);
+                 const std::string& typed, const std::string& note);
 
 // ---- screen model, for the terminal driver's drawing
 struct FieldView {

@@ -723,9 +723,9 @@ int FxAppRun(FxContext* context, int nested)
     }
     context->key = r.exitKey;
     context->exitKey = r.exitKey;
-    // what the status line said belonged to the screen that ends
+    // what the status line said belonged to the screen that ends; a note
+    // of the key that ended it (its "Saved.") stays until the next key
     gStatusLine.clear();
-    gStatusText.clear();
     fx::record("run end " + r.name + " " + fx::keyName(r.exitKey));
     fx::terminalRedraw();
     return r.exitKey;

@@ -687,7 +687,7 @@ void terminalShowText(const std::string& title, const std::vector<std::string>& 
 }
 
 int terminalMenu(const std::string& title, const std::vector<std::string>& items, int sel,
-                 const std::string& typed)
+                 const std::string& typed, const std::string& note)
 {
     for (;;) {
         drawAll();
@@ -710,9 +710,10 @@ int terminalMenu(const std::string& title, const std::vector<std::string>& items
             put(top + 1 + i, left + 1, t, right - left - 1);
             attroff(a);
         }
-        std::string prompt = typed.empty()
-                                 ? "Type a command's number, or move to it; Enter runs it."
-                                 : "Command number: " + typed;
+        std::string prompt = !typed.empty() ? "Command number: " + typed
+                             : !note.empty()
+                                 ? note
+                                 : "Type a command's number, or move to it; Enter runs it.";
         move(gLayout.promptRow, 0);
         clrtoeol();
         mvaddnstr(gLayout.promptRow, 1, prompt.c_str(), gLayout.cols - 2);

@@ -16,8 +16,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "keys.hpp"
@@ -493,30 +491,6 @@ int ensureMarker(const File& first)
     return 0;
 }
 
-// Syncs the first `count` files, each on a thread of its own: the disk
-// takes the flushes together instead of one after another. 0 or the first
-// status.
-int syncAll(const std::vector<File*>& files, size_t count)
-{
-    std::vector<int> status(count, 0);
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < count; ++i) {
-        try {
-            threads.emplace_back([&files, &status, i] { status[i] = files[i]->syncCommitted(); });
-        } catch (const std::system_error&) {
-            status[i] = files[i]->syncCommitted();  // no thread to be had: here
-        }
-    }
-    if (count > 0)
-        status[0] = files[0]->syncCommitted();
-    for (std::thread& t : threads)
-        t.join();
-    for (const int one : status)
-        if (one)
-            return one;
-    return 0;
-}
-
 // All or nothing, and durable when it returns 0: one file commits alone
 // and is synced; several write their before-images and commit under their
 // commit bytes, between the marker naming the transaction (synced before
@@ -595,8 +569,8 @@ int commitTx()
             if ((st = files[committed]->txCommit()))
                 break;
     }
-    if (!st)
-        st = syncAll(files, committed);
+    for (size_t i = 0; !st && i < committed; ++i)
+        st = files[i]->syncCommitted();
     // Server files commit last, just before the commit point: a failure
     // there puts the local files back.
     if (!st)

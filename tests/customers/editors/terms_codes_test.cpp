@@ -186,20 +186,30 @@ TEST_F(TermsEditorTest, ADuplicateCodeReloadsTheStoredRecordOnTheCode)
     EXPECT_STREQ(stored[0].Description, "Stored");
 }
 
+// Esc asks the leave question only when something was changed since the
+// stored record was shown or saved.
 TEST_F(TermsEditorTest, EscapeFromAChangedScreenAsks)
 {
     PutTerms(Terms("OLD", "Old terms", 'N', 10, 30));
     struct Row {
         const char* what;
-        const char* answers;
-        bool left;
-    } rows[] = {{"No stays on the screen", "answer No\nkey Esc\nanswer Yes\n", true},
-                {"Yes leaves without saving", "answer Yes\n", true}};
+        const char* script;
+        bool asked;
+    } rows[] = {
+        {"No stays on the screen",
+         "type OLD\nkey Enter\ntype Changed\nkey Esc\nanswer No\nkey Esc\nanswer Yes\n", true},
+        {"Yes leaves without saving", "type OLD\nkey Enter\ntype Changed\nkey Esc\nanswer Yes\n",
+         true},
+        {"a stored record as it was shown leaves at once", "type OLD\nkey Enter\nkey Esc\n", false},
+        {"a stored record picked with F5 leaves at once", "key F5\nkey Enter\nkey Esc\n", false},
+        {"a change after the record was shown asks",
+         "type OLD\nkey Enter\nkey Enter\ntype 2\nkey Esc\nanswer Yes\n", true},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string t =
-            Edit(std::string("type OLD\nkey Enter\ntype Changed\nkey Esc\n") + row.answers);
-        EXPECT_TRUE(Has(t, "Leave this screen without saving your changes?")) << t;
+        const std::string t = Edit(row.script);
+        EXPECT_EQ(Has(t, "Leave this screen without saving your changes?"), row.asked) << t;
+        EXPECT_TRUE(Has(t, "run end RSEditTermsCode Esc")) << t;
         EXPECT_FALSE(Has(t, "script exhausted")) << t;
         EXPECT_STREQ(StoredTerms()[0].Description, "Old terms") << t;
     }

@@ -83,6 +83,37 @@ TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
     EXPECT_EQ(missing, "") << "commands whose screen has no help topic";
 }
 
+// A save says so on the status line, also where the screen closes with it
+// (the note stays until the next key); a stored record shown as it is, or
+// just saved, is left with Esc without the leave question.
+TEST_F(FormLayoutTest, ASaveSaysSavedAndLeavesNothingToAskAbout)
+{
+    struct Case {
+        int command;
+        const char* script;
+    };
+    const Case cases[] = {
+        {CmdEditTermsCodes,
+         "type NET\nkey Enter\ntype Net terms\nkey F10\ntype NET\nkey Enter\nkey Esc\n"},
+        {CmdEditWarehouses,
+         "type W1\nkey Enter\ntype Main\nkey F10\ntype W1\nkey Enter\nkey Esc\n"},
+        {CmdEditCompanyId, "type Store\nkey F10\n"},
+        {CmdEditSystemLookups, "key F10\n"},
+        {CmdEditDefaultProduct, "key F10\n"},
+        {CmdEditDefaultCustomer, "key F10\n"},
+        {CmdEditCashRegisters, "key F10\nkey Esc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("command " + std::to_string(c.command));
+        FxTranscriptClear();
+        Script(c.script);
+        Run(c.command);
+        EXPECT_TRUE(Saw("status \"Saved.\"")) << Transcript();
+        EXPECT_FALSE(Saw("Leave this screen without saving")) << Transcript();
+        EXPECT_FALSE(Saw("script exhausted")) << Transcript();
+    }
+}
+
 // The screens the editors open with their keys, each from a new record of
 // its editor: each starts, and none has a layout problem.
 TEST_F(FormLayoutTest, ScreensOpenedFromTheEditorsFitTheirWindowsWithALabelOnEachInputField)

@@ -216,8 +216,10 @@ TEST_F(PriceBreakTest, DeleteAfterTheQuestion)
     } rows[] = {{"No", 1}, {"Yes", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
-        const std::string t = Edit("type OLD\nkey Enter\nkey F6\nanswer " +
-                                   std::string(row.answer) + "\nkey Esc\nkey Esc\n");
+        // the record as stored, or an emptied form: one Esc leaves
+        const std::string t =
+            Edit("type OLD\nkey Enter\nkey F6\nanswer " + std::string(row.answer) + "\nkey Esc\n");
+        EXPECT_EQ(FxScriptRemaining(), 0) << t;
         EXPECT_TRUE(Has(t, "Delete this price break?")) << t;
         EXPECT_EQ(Stored().size(), row.left) << t;
     }

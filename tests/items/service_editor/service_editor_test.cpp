@@ -267,8 +267,9 @@ TEST_F(ServiceEditorTest, OnlyTheSaveKeyIsLogged)
         const char* audit;
     } rows[] = {
         {"F10", "key F10\nkey Esc\n", "105 2 A1\n"},
-        {"Alt+S", "key Alt+S\nkey Esc\nkey Esc\nanswer Yes\n", ""},
-        {"Shift+F3", "key Shift+F3\nkey Esc\nkey Esc\nanswer Yes\n", ""},
+        // the screens of these keys run after a save: nothing is left to ask about
+        {"Alt+S", "key Alt+S\nkey Esc\nkey Esc\n", ""},
+        {"Shift+F3", "key Shift+F3\nkey Esc\nkey Esc\n", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);

@@ -683,3 +683,30 @@ TEST_F(Screen, AcceptingHandlerThatFocusesIsFollowed)
 }
 
 }  // namespace
+
+// The command menu by its keys: typed numbers jump, the moving keys move,
+// Enter picks, Esc leaves, F1 hands the help to the caller.
+TEST_F(Screen, MenuKeysPickMoveAndAskForHelp)
+{
+    const char* items[] = {"101  Sign in", "120  Customers", "133  Terms codes", "141  Company"};
+    struct Case {
+        const char* script;
+        int current;
+        int picked;
+    };
+    const Case cases[] = {
+        {"key Enter\n", 2, 2},
+        {"type 133\nkey Enter\n", 1, 3},
+        {"key End\nkey Up\nkey Enter\n", 1, 3},
+        {"key Home\nkey Enter\n", 3, 1},
+        {"key PgDn\nkey Enter\n", 1, 4},
+        {"key Esc\n", 3, 0},
+        {"key F1\n", 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_EQ(0, FxScriptLoad(c.script));
+        EXPECT_EQ(FxMenuChoose("Main Menu", items, 4, c.current), c.picked) << transcript();
+        EXPECT_EQ(0, FxScriptRemaining());
+    }
+}

@@ -80,6 +80,61 @@ TEST_F(Keyed, KeyedGetsFindTheRightRecordAndGiveBackItsKey)
     }
 }
 
+// A share of the file in hundredths of a percent: get by percentage reads
+// the record at that rank of the key's order (duplicates in insertion
+// order) and positions there; find percentage gives the current record's
+// share back.
+TEST_F(Keyed, PercentagesReadAndGiveTheRankInKeyOrder)
+{
+    struct Case {
+        uint32_t share;
+        int status;
+        const char* tag;   // the record read
+        const char* next;  // what get next reads after it
+        uint32_t found;    // find percentage on it
+    };
+    const Case cases[] = {
+        {0, 0, "AAAA", "BBBB", 0},          {2500, 0, "BBBB", "CCCC", 3333},
+        {5000, 0, "CCCC", "DDDD", 6666},    {7499, 0, "CCCC", "DDDD", 6666},
+        {10000, 0, "DDDD", nullptr, 10000}, {10001, B_INVALID_OPERATION, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "share " << c.share);
+        int32_t key = 0;
+        Rec r{};
+        std::memcpy(&r, &c.share, 4);
+        ASSERT_EQ(BtrGet(B_GET_BY_PERCENTAGE, h, &key, &r, 16), c.status);
+        if (c.status)
+            continue;
+        EXPECT_EQ(tagOf(r), c.tag);
+        EXPECT_EQ(key, r.num);
+        uint32_t share = 99999;
+        ASSERT_EQ(BtrGet(B_FIND_PERCENTAGE, h, &key, &share, sizeof share), 0);
+        EXPECT_EQ(share, c.found);
+        const int st = BtrGet(B_GET_NEXT, h, &key, &r, 16);
+        if (c.next) {
+            ASSERT_EQ(st, 0);
+            EXPECT_EQ(tagOf(r), c.next);
+        } else {
+            EXPECT_EQ(st, B_END_OF_FILE);
+        }
+    }
+    // no lock goes with it; no current record to find; nothing to read
+    uint32_t share = 0;
+    int32_t key = 0;
+    Rec r{};
+    EXPECT_EQ(BtrGet(B_GET_BY_PERCENTAGE + B_LOCK_SINGLE_WAIT, h, &key, &r, 16),
+              B_INVALID_OPERATION);
+    uint16_t fresh = 0;
+    ASSERT_EQ(BtrOpenFile(&fresh, path("k.db").c_str(), 0, 0), 0);
+    EXPECT_EQ(BtrGet(B_FIND_PERCENTAGE, fresh, &key, &share, sizeof share), B_INVALID_POSITIONING);
+    BtrCloseFile(fresh);
+    while (BtrGet(B_GET_FIRST, h, &key, &r, 16) == 0)
+        ASSERT_EQ(BtrWrite(B_DELETE, h, nullptr, nullptr, 0), 0);
+    std::memcpy(&r, &share, 4);
+    EXPECT_EQ(BtrGet(B_GET_BY_PERCENTAGE, h, &key, &r, 16), B_END_OF_FILE);
+}
+
 TEST_F(Keyed, NextAndPreviousWalkBothWaysWithDuplicatesInInsertionOrder)
 {
     int32_t key = 0;

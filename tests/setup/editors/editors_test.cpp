@@ -284,8 +284,8 @@ TEST_F(EditorsTest, BillingCodeDeleteAsksFirst)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
         PutBill("B1", "4000");
-        Script(std::string("type B1\nkey Enter\nkey F6\nanswer ") + row.answer +
-               "\nkey Esc\nanswer Yes\n");
+        // the stored record as shown, or an emptied form: Esc leaves at once
+        Script(std::string("type B1\nkey Enter\nkey F6\nanswer ") + row.answer + "\nkey Esc\n");
         EditBillCodes(nullptr);
         EXPECT_TRUE(Has(Transcript(), "Delete this billing code?")) << Transcript();
         EXPECT_EQ(All<BillingCodeRecord>(FileNo::BillingCodes).size(), row.kept ? 1u : 0u);
@@ -305,8 +305,9 @@ TEST_F(EditorsTest, AnotherCodeTypedBeforeASaveIsReadFirst)
     } rows[] = {{"save", "F10"}, {"delete", "F6"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        // the key reads B2 and shows it as stored: Esc leaves at once
         Script(std::string("type B1\nkey Enter\ntype Other\nfield 1 B2\nkey ") + row.key +
-               "\nkey Esc\nanswer Yes\n");
+               "\nkey Esc\n");
         EditBillCodes(nullptr);
         const auto bills = All<BillingCodeRecord>(FileNo::BillingCodes);
         ASSERT_EQ(bills.size(), 2u) << Transcript();
@@ -593,7 +594,7 @@ TEST_F(EditorsTest, AWarehouseAProductNamesIsKept)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         Script(std::string("type ") + row.code +
-               (row.kept ? "\nkey Enter\nkey F6\nanswer Continue\nkey Esc\nanswer Yes\n"
+               (row.kept ? "\nkey Enter\nkey F6\nanswer Continue\nkey Esc\n"
                          : "\nkey Enter\nkey F6\nanswer Yes\nkey Esc\nanswer Yes\n"));
         EXPECT_EQ(RSEditWarehouses(0), 0);
         const std::string t = Transcript();
@@ -665,7 +666,8 @@ TEST_F(EditorsTest, WeightUnitChecks)
         const char* what;
         const char* script;
         const char* message;
-        const char* lb;  // LB's default flag and factor after, "" when deleted
+        const char* lb;     // LB's default flag and factor after, "" when deleted
+        bool asked = true;  // Esc asks the leave question: something was changed
     } rows[] = {
         {"a second default",
          "type LB\nkey Enter\nkey Enter\nkey Enter\ntype Yes\nkey F10\nanswer Continue\nkey Esc\n",
@@ -674,13 +676,13 @@ TEST_F(EditorsTest, WeightUnitChecks)
          "type LB\nkey Enter\nkey Enter\ntype 0\nkey Enter\nanswer Continue\nkey Esc\n",
          "greater than zero", "N453.6000"},
         {"a unit a product uses", "type lb\nkey Enter\nkey F6\nanswer Continue\nkey Esc\n",
-         "A product uses this weight unit", "N453.6000"},
+         "A product uses this weight unit", "N453.6000", false},
         {"a factor of 4 decimals",
          "type LB\nkey Enter\nkey Enter\ntype 453.5924\nkey F10\nkey Esc\n", "", "N453.5924"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Script(std::string(row.script) + "answer Yes\n");
+        Script(std::string(row.script) + (row.asked ? "answer Yes\n" : ""));
         EditWUCode(0);
         const std::string t = Transcript();
         EXPECT_TRUE(Has(t, row.message)) << t;
