@@ -42,10 +42,6 @@ bool PeriodTotalsOff()
     return word == off;
 }
 
-constexpr auto TrimmedCode = [](const char* field, size_t width) {
-    return text::FieldTrim(field, width);
-};
-
 Status CreateRecord(Table& file, const std::string& code, SalespersonRecord& record)
 {
     std::memset(&record, 0, sizeof record);
@@ -63,7 +59,8 @@ Status CreateRecord(Table& file, const std::string& code, SalespersonRecord& rec
 // at once both count.
 Status AddDocument(Table& file, int kind, const TagPeriods& periods, const TagSalesHdr& header)
 {
-    const std::string code = TrimmedCode(header.CashDescription, sizeof header.CashDescription);
+    const std::string code =
+        bwps::text::FieldTrim(header.CashDescription, sizeof header.CashDescription);
     SalespersonRecord person{};
     KeyBuffer key;
     std::memcpy(key.bytes, code.data(), std::min(code.size(), sizeof person.Code - 1));
@@ -103,7 +100,7 @@ int CreateSalesperson(uint16_t handle, const char* code, void* record)
 {
     if (handle == 0 || code == nullptr || record == nullptr)
         return 0;
-    const std::string trimmed = TrimmedCode(code, sizeof(SalespersonRecord::Code) - 1);
+    const std::string trimmed = bwps::text::FieldTrim(code, sizeof(SalespersonRecord::Code) - 1);
     if (trimmed.empty())
         return 0;
     Table file;
@@ -122,7 +119,7 @@ int UpdateSalespersonPeriodSales(uint16_t handle, int kind, const void* periodsP
         return 0;
     TagSalesHdr header;
     std::memcpy(&header, headerPointer, sizeof header);
-    if (TrimmedCode(header.CashDescription, sizeof header.CashDescription).empty() ||
+    if (bwps::text::FieldTrim(header.CashDescription, sizeof header.CashDescription).empty() ||
         PeriodTotalsOff() || header.Type == kKindSkipped1 || header.Type == kKindSkipped2)
         return 0;
     TagPeriods periods;

@@ -1,4 +1,5 @@
 // The ship-via editor: the carriers and ways of shipping of BPOSSVIA.DB.
+#include <bwps/message_names.h>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +41,8 @@ protected:
         s.codeLength = sizeof(ShipViaRecord::Code);
         s.auditEntity = kShipViaEntity;
         s.nestedGroupFunction = kShipViaListFunction;
-        s.blankCodeMessage = 1664;
-        s.deleteQuestion = 1666;
+        s.blankCodeMessage = bwps::msg::kShipViaCodeFirst;
+        s.deleteQuestion = bwps::msg::kShipViaDeleteQuestion;
         s.keyOptions = 35;
         return s;
     }

@@ -63,10 +63,6 @@ const char kYesNo[] = "\001Yes,No";
 // The first account of a stand-alone code.
 const char kPlainAccount[] = "21042     ";
 
-constexpr auto PutText = [](auto& field, const std::string& value) {
-    bwps::text::Put(field, value);
-};
-
 double ParseRate(const char* text)
 {
     double value = 0.0;
@@ -160,8 +156,8 @@ protected:
         s.deleteRight = kTaxDeleteRight;
         s.addRight = kTaxAddRight;
         s.changeRight = kTaxChangeRight;
-        s.blankCodeMessage = 213;
-        s.deleteQuestion = 971;
+        s.blankCodeMessage = bwps::msg::kNoTax;
+        s.deleteQuestion = bwps::msg::kTaxCodeDeleteQuestion;
         s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;
@@ -287,12 +283,12 @@ protected:
     void ScreenToRecord() override
     {
         auto& r = Tax();
-        PutText(r.Description, FxFieldGet(Form(), kDescription));
+        bwps::text::Put(r.Description, FxFieldGet(Form(), kDescription));
         if (!interfaced_) {
             const float rate = static_cast<float>(ParseRate(FxFieldGet(Form(), kPlainRate)));
             r.TotalRate = rate;
             r.Entries[0].Rate = rate;
-            PutText(r.Entries[0].Account, kPlainAccount);
+            bwps::text::Put(r.Entries[0].Account, kPlainAccount);
             return;
         }
         r.Flag = FxChoiceGet(Form(), kFlag) == 1 ? 'Y' : 'N';
@@ -300,13 +296,14 @@ protected:
         r.TotalRate = static_cast<float>(ParseRate(FxFieldGet(Form(), kTotal)));
         for (int k = 0; k < kEntries; ++k) {
             r.Entries[k].Rate = static_cast<float>(ParseRate(FxFieldGet(Form(), RateField(k))));
-            PutText(r.Entries[k].Account,
-                    bwps::text::FieldTrim(FxFieldGet(Form(), AccountField(k)), 64));
+            bwps::text::Put(r.Entries[k].Account,
+                            bwps::text::FieldTrim(FxFieldGet(Form(), AccountField(k)), 64));
         }
         const float further = static_cast<float>(ParseRate(FxFieldGet(Form(), kFurtherRate)));
         r.FurtherRate = further;
         std::memcpy(r.Data23, &further, sizeof further);
-        PutText(r.FurtherAccount, bwps::text::FieldTrim(FxFieldGet(Form(), kFurtherAccount), 64));
+        bwps::text::Put(r.FurtherAccount,
+                        bwps::text::FieldTrim(FxFieldGet(Form(), kFurtherAccount), 64));
     }
 
     int CheckBeforeSave() override

@@ -64,10 +64,6 @@ const char kProcessingChoices[] = "\001No,Yes";
 const char kCardChoices[] = "\001Credit Card,Debit Card,Check,None";
 const char kVerificationChoices[] = "\001MICR,Driver's License,Driver's License and Birthdate";
 
-constexpr auto PutText = [](auto& field, const std::string& value) {
-    bwps::text::Put(field, value);
-};
-
 // The stored processing kind of a card-kind and verification choice. The
 // verification counts only for a check: a card kind changed away from
 // Check keeps its verification choice on the (switched-off) field.
@@ -135,8 +131,8 @@ protected:
         s.recordLength = sizeof(TagTender);
         s.codeOffset = offsetof(TagTender, Code);
         s.codeLength = sizeof(TagTender::Code);
-        s.blankCodeMessage = 469;
-        s.deleteQuestion = 1019;
+        s.blankCodeMessage = bwps::msg::kTenderCodeFirst;
+        s.deleteQuestion = bwps::msg::kTenderDeleteQuestion;
         s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;
@@ -197,7 +193,7 @@ protected:
         r.Processing = 'N';
         r.ProcessingKind = kStoredNone;
         r.Type = 'C';
-        PutText(r.Account, DefaultAccount());
+        bwps::text::Put(r.Account, DefaultAccount());
     }
 
     void RecordToScreen() override
@@ -224,9 +220,9 @@ protected:
     void ScreenToRecord() override
     {
         auto& r = Tender();
-        PutText(r.Description, FxFieldGet(Form(), kDescription));
-        PutText(r.Account, bwps::text::FieldTrim(FxFieldGet(Form(), kAccount), 64));
-        PutText(r.Remark, FxFieldGet(Form(), kRemark));
+        bwps::text::Put(r.Description, FxFieldGet(Form(), kDescription));
+        bwps::text::Put(r.Account, bwps::text::FieldTrim(FxFieldGet(Form(), kAccount), 64));
+        bwps::text::Put(r.Remark, FxFieldGet(Form(), kRemark));
         const int type = FxChoiceGet(Form(), kType);
         r.Type = type == 1 ? 'K' : type == 2 ? 'C' : 'O';
         r.Processing = FxChoiceGet(Form(), kProcessing) == 1 ? 'N' : 'Y';

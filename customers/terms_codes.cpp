@@ -69,8 +69,8 @@ protected:
         s.auditEntity = kTermsEntity;
         s.function = kTermsFunction;
         s.deleteRight = kTermsDeleteRight;
-        s.blankCodeMessage = 211;
-        s.deleteQuestion = 969;
+        s.blankCodeMessage = bwps::msg::kNoTerms;
+        s.deleteQuestion = bwps::msg::kTermsCodeDeleteQuestion;
         s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;

@@ -54,10 +54,6 @@ constexpr int kMasterCodeKey = 5;  // products by master code and warehouse
 constexpr int kProductCodeWidth = 14;
 constexpr size_t kDefaultsProduct = offsetof(TagDefaults, Product);
 
-constexpr auto Copy = [](char* to, size_t size, const char* from) {
-    bwps::text::Put(to, size, from);
-};
-
 // Master fields that every sub-item takes, in both directions of the copy.
 void MasterToProduct(const TagMasterItem& m, TagProduct& p, bool everything)
 {
@@ -162,7 +158,7 @@ int CMasterItem::TableOpen(int mode, int)
 
 void CMasterItem::SetKey(const char* key)
 {
-    Copy(key_, sizeof key_, key);
+    bwps::text::Put(key_, sizeof key_, key);
 }
 
 int CMasterItem::ReadItem(int op, const char* key)
@@ -194,19 +190,19 @@ void CMasterItem::SetItem(const TagMasterItem* record)
 
 void CMasterItem::SetFrom(const char* code)
 {
-    Copy(from_, sizeof from_, code);
+    bwps::text::Put(from_, sizeof from_, code);
 }
 void CMasterItem::SetTo(const char* code)
 {
-    Copy(to_, sizeof to_, code);
+    bwps::text::Put(to_, sizeof to_, code);
 }
 void CMasterItem::SetWhFrom(const char* warehouse)
 {
-    Copy(whFrom_, sizeof whFrom_, warehouse);
+    bwps::text::Put(whFrom_, sizeof whFrom_, warehouse);
 }
 void CMasterItem::SetWhTo(const char* warehouse)
 {
-    Copy(whTo_, sizeof whTo_, warehouse);
+    bwps::text::Put(whTo_, sizeof whTo_, warehouse);
 }
 
 // ---- the mask

@@ -214,7 +214,7 @@ protected:
         s.deleteRight = kDeleteRight;
         s.addRight = kAddRight;
         s.changeRight = kChangeRight;
-        s.blankCodeMessage = 205;
+        s.blankCodeMessage = bwps::msg::kNoItem;
         s.deleteQuestion = bwps::msg::kDeleteThisProduct;
         s.menu = 317;
         s.workOnCallerRecord = true;

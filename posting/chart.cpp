@@ -180,7 +180,7 @@ int PostAccountAmountStatus(uint16_t accounts, const char* account, char side, i
         block->FileNumber = No(FileNo::Accounts);
         block->Operation = B_GET_EQUAL;
         if (account != nullptr)
-            CopyText(block->Key, ACCOUNT_NUMBER_WIDTH, account);
+            bwps::text::Put(block->Key, ACCOUNT_NUMBER_WIDTH, account);
     }
     JoinedBatch batch;
     Status s = batch.Ok() ? Success() : batch.Begun();
@@ -298,7 +298,7 @@ int BuildAccountNo(char* out11, const char* base, const char* suffix)
         return 0;
     std::string joined = TrimRight(base != nullptr ? FieldText(base, 64) : "") +
                          TrimRight(suffix != nullptr ? FieldText(suffix, 64) : "");
-    PadText(out11, ACCOUNT_NUMBER_WIDTH, joined.c_str());
+    bwps::text::Put(out11, ACCOUNT_NUMBER_WIDTH, joined.c_str(), ' ');
     return 0;
 }
 
@@ -327,15 +327,15 @@ int GetDifferenceAccount(uint16_t accounts, int lockBias, TagAccount* out)
     Status s = table.Get(B_GET_EQUAL + lockBias, key, record);
     if (s.Is(B_KEY_NOT_FOUND)) {
         InitAccountRecord(&record);
-        PadText(record.Number, "D");
-        CopyText(record.Description, "Difference");
+        bwps::text::Put(record.Number, "D", ' ');
+        bwps::text::Put(record.Description, "Difference");
         record.Level = '1';
         record.Type = ACCOUNT_OTHER_DEBIT;
         record.Kind = 'D';
         record.CheckRegister = 'N';
         record.Value80 = 0;
         record.NextNumber = 0;
-        CopyText(record.TypeText, "Other Dr");
+        bwps::text::Put(record.TypeText, "Other Dr");
         s = table.Insert(record);
         if (s.Ok()) {
             key = AccountKeyBuffer("D");
@@ -387,7 +387,7 @@ int ReadPostingAccount(int climb, uint16_t accounts, const char* account, TagAcc
     b.FileNumber = No(FileNo::Accounts);
     b.Operation = B_GET_EQUAL;
     if (account != nullptr)
-        CopyText(b.Key, ACCOUNT_NUMBER_WIDTH, account);
+        bwps::text::Put(b.Key, ACCOUNT_NUMBER_WIDTH, account);
     TagAccount local;
     TagAccount& record = out != nullptr ? *out : local;
     Table table;
@@ -396,7 +396,8 @@ int ReadPostingAccount(int climb, uint16_t accounts, const char* account, TagAcc
     Status s = table.Get(B_GET_EQUAL, key, record);
     std::size_t levels = 0;
     while (climb && s.Ok() && record.Level != '1' && ++levels < kMaxLevels) {
-        PadText(b.Key, ACCOUNT_NUMBER_WIDTH, TrimRight(FieldText(record.Parent, 11)).c_str());
+        bwps::text::Put(b.Key, ACCOUNT_NUMBER_WIDTH,
+                        TrimRight(FieldText(record.Parent, 11)).c_str(), ' ');
         key = AccountKeyBuffer(record.Parent);
         s = table.Get(B_GET_EQUAL, key, record);
     }

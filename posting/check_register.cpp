@@ -363,9 +363,10 @@ bool CBaseCheckReg::UsableEntry(const TagCheckRegister& entry)
     const double amount = entry.Amount;
     if (Usable(amount) && amount > -0.001)
         return true;
-    PostingErrorWindow(bwps::msg::kBadAmount, 2, 1,
-                       {TrimmedField(entry.Reference, sizeof entry.Reference),
-                        TrimmedField(entry.Account, sizeof entry.Account), AmountText(amount)});
+    PostingErrorWindow(
+        bwps::msg::kBadAmount, 2, 1,
+        {bwps::text::FieldTrim(entry.Reference, sizeof entry.Reference),
+         bwps::text::FieldTrim(entry.Account, sizeof entry.Account), AmountText(amount)});
     result_ = B_INVALID_OPERATION;
     return false;
 }
@@ -466,7 +467,7 @@ bool CBaseCheckReg::Update(long key, const char* checkNo)
     TagCheckRegister work;
     Status s = reg.Get(B_GET_EQUAL, buffer, work);
     if (s.Ok()) {
-        CopyText(work.CheckNo, sizeof work.CheckNo, checkNo);
+        bwps::text::Put(work.CheckNo, sizeof work.CheckNo, checkNo);
         if (work.Kind == 'V')
             work.Amount = 0.0;
         s = reg.Update(work);
@@ -522,7 +523,7 @@ bool CBaseCheckReg::Post(long key, const char* ref)
     if (s.Ok()) {
         work.Posted = 'Y';
         if (ref != nullptr)
-            CopyText(work.Reference, sizeof work.Reference, ref);
+            bwps::text::Put(work.Reference, sizeof work.Reference, ref);
         s = reg.Update(work);
     }
     reg.SetKey(0);
@@ -576,19 +577,19 @@ bool CBaseCheckReg::Delete(long key1, long key2)
 void CBaseCheckReg::Populate(const TagGLHeader& hdr, const TagLedgerDetail& line, const char* ref)
 {
     std::memset(&reg_, 0, sizeof reg_);
-    CopyText(reg_.Account, sizeof reg_.Account,
-             FieldText(line.Account, sizeof line.Account).c_str());
-    CopyText(reg_.CheckNo, sizeof reg_.CheckNo,
-             FieldText(hdr.Reference, sizeof hdr.Reference).substr(0, 8).c_str());
+    bwps::text::Put(reg_.Account, sizeof reg_.Account,
+                    FieldText(line.Account, sizeof line.Account).c_str());
+    bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo,
+                    FieldText(hdr.Reference, sizeof hdr.Reference).substr(0, 8).c_str());
     if (ref != nullptr)
-        CopyText(reg_.Reference, sizeof reg_.Reference, ref);
+        bwps::text::Put(reg_.Reference, sizeof reg_.Reference, ref);
     else
-        CopyText(reg_.Reference, sizeof reg_.Reference,
-                 FieldText(hdr.TranNo, sizeof hdr.TranNo).substr(0, 14).c_str());
-    PadText(reg_.Description, sizeof reg_.Description,
-            FieldText(line.Description, sizeof line.Description).c_str());
-    CopyText(reg_.Reference2, sizeof reg_.Reference2,
-             FieldText(hdr.Reference, sizeof hdr.Reference).c_str());
+        bwps::text::Put(reg_.Reference, sizeof reg_.Reference,
+                        FieldText(hdr.TranNo, sizeof hdr.TranNo).substr(0, 14).c_str());
+    bwps::text::Put(reg_.Description, sizeof reg_.Description,
+                    FieldText(line.Description, sizeof line.Description).c_str(), ' ');
+    bwps::text::Put(reg_.Reference2, sizeof reg_.Reference2,
+                    FieldText(hdr.Reference, sizeof hdr.Reference).c_str());
     reg_.Status = statusCleared_ ? 'C' : 'O';
     statusCleared_ = false;
     reg_.Kind = line.DebitCredit == 'D' ? 'D' : 'M';
@@ -603,23 +604,23 @@ void CBaseCheckReg::Populate(const TagSalesHdr& sale, double amount, const char*
                              const char* account, const char* checkNo, long depositNo)
 {
     std::memset(&reg_, 0, sizeof reg_);
-    CopyText(reg_.Account, sizeof reg_.Account, account);
+    bwps::text::Put(reg_.Account, sizeof reg_.Account, account);
     const std::string name = FieldText(sale.CustomerName, sizeof sale.CustomerName);
     if (SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY))
-        CopyText(reg_.Payee, sizeof reg_.Payee,
-                 FieldText(sale.LayawayCustomer, sizeof sale.LayawayCustomer).c_str());
+        bwps::text::Put(reg_.Payee, sizeof reg_.Payee,
+                        FieldText(sale.LayawayCustomer, sizeof sale.LayawayCustomer).c_str());
     else
-        CopyText(reg_.Payee, sizeof reg_.Payee,
-                 FieldText(sale.CustomerNo, sizeof sale.CustomerNo).c_str());
-    PadText(reg_.Description, sizeof reg_.Description,
-            Trim(name).empty() ? kWalkInDescription : name.c_str());
+        bwps::text::Put(reg_.Payee, sizeof reg_.Payee,
+                        FieldText(sale.CustomerNo, sizeof sale.CustomerNo).c_str());
+    bwps::text::Put(reg_.Description, sizeof reg_.Description,
+                    Trim(name).empty() ? kWalkInDescription : name.c_str(), ' ');
     if (amount <= 0.0) {
         reg_.Kind = 'M';
-        PadText(reg_.CheckNo, sizeof reg_.CheckNo, "");
+        bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo, "", ' ');
         if (SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT) || SaleTypeIs(sale.Type, 1)) {
             const std::string number =
                 checkNo != nullptr ? FieldText(checkNo, 31).substr(0, 8) : std::string();
-            PadText(reg_.CheckNo, sizeof reg_.CheckNo, number.c_str());
+            bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo, number.c_str(), ' ');
         }
     } else {
         reg_.Kind = 'D';
@@ -627,22 +628,22 @@ void CBaseCheckReg::Populate(const TagSalesHdr& sale, double amount, const char*
             char text[32];
             std::snprintf(text, sizeof text, "%ld", depositNo);
             FxRightAlignNumber(text, 8);
-            CopyText(reg_.CheckNo, sizeof reg_.CheckNo, text);
+            bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo, text);
         }
     }
     // The reference names the sale: its invoice number, or the end of it
     // when it is longer than the field.
     const std::string invoice = TrimRight(FieldText(sale.InvoiceNo, sizeof sale.InvoiceNo));
     const std::size_t room = sizeof reg_.Reference - 1;
-    CopyText(
+    bwps::text::Put(
         reg_.Reference, sizeof reg_.Reference,
         invoice.size() <= room ? invoice.c_str() : invoice.substr(invoice.size() - room).c_str());
     reg_.Amount = std::fabs(amount);
     reg_.Date = sale.TranDate;
     reg_.Status = statusCleared_ ? 'C' : 'O';
     statusCleared_ = false;
-    CopyText(reg_.Reference2, sizeof reg_.Reference2,
-             mopCode != nullptr ? FieldText(mopCode, 11).substr(0, 10).c_str() : "");
+    bwps::text::Put(reg_.Reference2, sizeof reg_.Reference2,
+                    mopCode != nullptr ? FieldText(mopCode, 11).substr(0, 10).c_str() : "");
     reg_.KindDigit = KindDigit(reg_.Kind);
     reg_.Source = 'S';
     reg_.Posted = 'N';
@@ -713,8 +714,8 @@ bool CBaseCheckReg::WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t a
             Table tenderTable;
             tenderTable.Borrow(FileNo::Tenders, tenders);
             KeyBuffer buffer;
-            PadText(reinterpret_cast<char*>(buffer.bytes), sizeof work.Tender1,
-                    TrimRight(code).c_str());
+            bwps::text::Put(reinterpret_cast<char*>(buffer.bytes), sizeof work.Tender1,
+                            TrimRight(code).c_str(), ' ');
             TagTender tender;
             const Status s = tenderTable.Get(B_GET_EQUAL, buffer, tender);
             if (!s.Ok()) {
@@ -733,7 +734,7 @@ bool CBaseCheckReg::WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t a
         if (verifying ? record.CheckRegister != 'Y' : record.CheckRegister == 'N')
             continue;
         char ref[32];
-        CopyText(ref, sizeof ref, FieldText(refField, sizeof work.TenderRef1).c_str());
+        bwps::text::Put(ref, sizeof ref, FieldText(refField, sizeof work.TenderRef1).c_str());
         Populate(work, amount, code.c_str(), account.c_str(), ref, record.NextNumber);
         if (posted)
             reg_.Posted = 'Y';
@@ -758,8 +759,8 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
         if (!Usable(amount)) {
             PostingErrorWindow(
                 bwps::msg::kBadAmount, 2, 1,
-                {TrimmedField(sale.InvoiceNo, sizeof sale.InvoiceNo),
-                 TrimmedField(sale.Tender1, sizeof sale.Tender1), AmountText(amount)});
+                {bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo),
+                 bwps::text::FieldTrim(sale.Tender1, sizeof sale.Tender1), AmountText(amount)});
             result_ = B_INVALID_OPERATION;
             return false;
         }
@@ -1115,7 +1116,7 @@ bool CBaseCheckReg::RemoveUnposted(long key)
             entry.Kind = 'V';
             entry.KindDigit = '5';
             entry.Amount = 0.0;
-            CopyText(entry.Reference2, sizeof entry.Reference2, "VOID");
+            bwps::text::Put(entry.Reference2, sizeof entry.Reference2, "VOID");
             entry.Posted = 'Y';
             s = reg.Update(entry);
         } else {

@@ -196,7 +196,7 @@ bool CBaseCheckRegExt::CashHdrVoidCheck()
     work_.Kind = 'V';
     work_.KindDigit = '5';
     work_.Amount = 0.0;
-    CopyText(work_.Reference2, sizeof work_.Reference2, "VOID");
+    bwps::text::Put(work_.Reference2, sizeof work_.Reference2, "VOID");
     work_.Posted = 'Y';
     Table reg;
     reg.Borrow(FileNo::CheckRegister, chkRgHdl_);
@@ -313,8 +313,8 @@ bool CBaseCheckRegExt::FixIntegrityOfSales()
         Table tenders;
         tenders.Borrow(FileNo::Tenders, tenderHdl_);
         KeyBuffer key;
-        PadText(reinterpret_cast<char*>(key.bytes), sizeof sale.Tender1,
-                TrimRight(FieldText(code, sizeof sale.Tender1)).c_str());
+        bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof sale.Tender1,
+                        TrimRight(FieldText(code, sizeof sale.Tender1)).c_str(), ' ');
         TagTender tender;
         const Status t = tenders.Get(B_GET_EQUAL, key, tender);
         if (!t.Ok() && !t.Is(B_KEY_NOT_FOUND)) {

@@ -126,7 +126,7 @@ int ValidateInterfaceAccount(uint16_t accounts, int field, const char* departmen
     if (department != nullptr)
         account += Trim(FieldText(department, 64));
     char number[kFieldWidth];
-    PadText(number, sizeof number, account.c_str());
+    bwps::text::Put(number, sizeof number, account.c_str(), ' ');
     TagAccount found;
     const bool exists = ValidateAccountNo(accounts, number, &found) != 0;
     if (!exists) {
@@ -211,8 +211,8 @@ int IsAccountReferenced(const char* account, uint16_t handle, int fileNumber)
             ? GetDataFileRecordLength(fileNumber)
             : 795;
     KeyBuffer key;
-    PadText(reinterpret_cast<char*>(key.bytes), kFieldWidth,
-            TrimRight(FieldText(account, 64)).c_str());
+    bwps::text::Put(reinterpret_cast<char*>(key.bytes), kFieldWidth,
+                    TrimRight(FieldText(account, 64)).c_str(), ' ');
     s = table.Get(B_GET_GE, key.bytes, record, length);
     bool found = false;
     if (!s.Ok() && !s.Is(B_END_OF_FILE)) {

@@ -405,9 +405,9 @@ void CBaseGLExt::WriteLog(const std::string& text)
 
 void CBaseGLExt::LogEvent(const char* format)
 {
-    WriteLog(
-        FormatTexts(format, {TrimmedField(checked_.TranNo, sizeof checked_.TranNo),
-                             TrimmedField(checked_.JournalCode, sizeof checked_.JournalCode)}));
+    WriteLog(FormatTexts(
+        format, {bwps::text::FieldTrim(checked_.TranNo, sizeof checked_.TranNo),
+                 bwps::text::FieldTrim(checked_.JournalCode, sizeof checked_.JournalCode)}));
 }
 
 bool CBaseGLExt::FixIntegrity()

@@ -70,7 +70,7 @@ TagLedgerKey KeyOf(const char* journal, const char* number)
 {
     TagLedgerKey key{};
     JournalKey(key.JournalCode, journal);
-    CopyText(key.TranNo, sizeof key.TranNo, number);
+    bwps::text::Put(key.TranNo, sizeof key.TranNo, number);
     return key;
 }
 
@@ -185,7 +185,7 @@ int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, 
             close();
             batch.Abort();
             ClearBlock(block, FileNo::Accounts, B_GET_EQUAL);
-            CopyText(block.Key, ACCOUNT_NUMBER_WIDTH, line.Account);
+            bwps::text::Put(block.Key, ACCOUNT_NUMBER_WIDTH, line.Account);
             if (how.reportRollUp) {
                 if (missingParent)
                     ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
@@ -198,7 +198,7 @@ int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, 
     const int lockBias = how.locked ? B_LOCK_MULTI_WAIT : 0;
     for (const TagLedgerDetail& line : all) {
         ClearBlock(block, FileNo::Accounts, B_GET_EQUAL);
-        CopyText(block.Key, ACCOUNT_NUMBER_WIDTH, line.Account);
+        bwps::text::Put(block.Key, ACCOUNT_NUMBER_WIDTH, line.Account);
         bool missingParent = false;
         s = RollUpAmount(accountTable, line.Account, line.DebitCredit, alternate, period,
                          line.Amount, progress, lockBias, missingParent);
@@ -243,7 +243,7 @@ int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, 
                    : zero && !how.reportRollUp;
     if (markDeleted) {
         stored.Deleted = 'Y';
-        CopyText(stored.Reference, LEDGER_DELETED_TEXT);
+        bwps::text::Put(stored.Reference, LEDGER_DELETED_TEXT);
     }
     s = headerTable.Update(stored);
     if (headerLock != 0)
@@ -351,7 +351,7 @@ int ReadRecordByKey(uint16_t handle, int fileNumber, const char* key, void* reco
     const int length = RecordLength(fileNumber);
     if (key == nullptr || record == nullptr || length == 0)
         return b.Status = B_INVALID_OPERATION;
-    CopyText(b.Key, sizeof b.Key, key);
+    bwps::text::Put(b.Key, sizeof b.Key, key);
     KeyBuffer buffer;
     std::memcpy(buffer.bytes, b.Key, sizeof b.Key);
     Table table;
@@ -525,9 +525,9 @@ int ShowPostingStatus(double debitTotal, double creditTotal, const TagGLHeader* 
         return 0;
     }
     const std::string journal =
-        header != nullptr ? TrimmedField(header->JournalCode, LEDGER_JOURNAL_WIDTH) : "";
+        header != nullptr ? bwps::text::FieldTrim(header->JournalCode, LEDGER_JOURNAL_WIDTH) : "";
     const std::string number =
-        header != nullptr ? TrimmedField(header->TranNo, LEDGER_NUMBER_WIDTH) : "";
+        header != nullptr ? bwps::text::FieldTrim(header->TranNo, LEDGER_NUMBER_WIDTH) : "";
     if (block->PostingCode == 0) {
         if (block->Status == B_KEY_NOT_FOUND)
             ShowErrorMessageWindow(bwps::msg::kAccountOfLedgerLineDoesNot, 0, 2, 1,
@@ -715,7 +715,7 @@ int RemoveGLTransaction(int operation, uint16_t headers, uint16_t lines, const c
     Status s = headerTable.Get(B_GET_EQUAL, key, header);
     if (s.Ok()) {
         if (operation == B_UPDATE)
-            CopyText(header.Reference, LEDGER_DELETED_TEXT);
+            bwps::text::Put(header.Reference, LEDGER_DELETED_TEXT);
         s = headerTable.Write(operation, &header, sizeof header);
         if (!s.Ok()) {
             headerTable.SetKey(keptKey);
@@ -755,17 +755,17 @@ int WriteGLTransaction(uint16_t headers, uint16_t lines, const char* journal, co
     amount = std::fabs(amount);
     TagGLHeader header{};
     JournalKey(header.JournalCode, journal);
-    CopyText(header.TranNo, sizeof header.TranNo, number);
+    bwps::text::Put(header.TranNo, sizeof header.TranNo, number);
     header.TranDate = date;
     header.StartDate = date;
     if (reference != nullptr) {
-        PadText(header.Reference, sizeof header.Reference,
-                FieldText(reference, sizeof header.Reference).c_str());
+        bwps::text::Put(header.Reference, sizeof header.Reference,
+                        FieldText(reference, sizeof header.Reference).c_str(), ' ');
     } else {
         char text[16];
         FxPadString(text, 10, ' ');
         FxDateFormat(text, date);
-        CopyText(header.Reference, sizeof header.Reference, text);
+        bwps::text::Put(header.Reference, sizeof header.Reference, text);
     }
     header.Posted = 'Y';
     header.Deleted = 'N';
@@ -786,14 +786,14 @@ int WriteGLTransaction(uint16_t headers, uint16_t lines, const char* journal, co
     std::memcpy(line.TranNo, header.TranNo, sizeof line.TranNo);
     line.LineNo = 0;
     std::memcpy(line.Account, account->Number, sizeof line.Account);
-    CopyText(line.Description, sizeof line.Description, description);
+    bwps::text::Put(line.Description, sizeof line.Description, description);
     line.DebitCredit = side;
     line.Amount = amount;
     line.TranDate = date;
     s = lineTable.Insert(line);
     if (s.Ok()) {
         line.LineNo = 1;
-        PadText(line.Account, "D");
+        bwps::text::Put(line.Account, "D", ' ');
         line.DebitCredit = side == 'D' ? 'C' : 'D';
         s = lineTable.Insert(line);
     }

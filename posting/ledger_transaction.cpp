@@ -64,7 +64,7 @@ TagLedgerKey LedgerKeyOf(const char* journal, const char* number)
 {
     TagLedgerKey key{};
     JournalKey(key.JournalCode, journal);
-    CopyText(key.TranNo, sizeof key.TranNo, number);
+    bwps::text::Put(key.TranNo, sizeof key.TranNo, number);
     return key;
 }
 
@@ -408,7 +408,7 @@ bool CBaseGL::ValidDetail()
     if (ValidateAccountNo(AcctHdl(), detail_.Account, &account) && account.Kind == 'D')
         return true;
     error_ = GL_ERROR_ACCOUNT;
-    CopyText(errorText_, sizeof errorText_, FieldText(detail_.Account, 11).c_str());
+    bwps::text::Put(errorText_, sizeof errorText_, FieldText(detail_.Account, 11).c_str());
     return false;
 }
 
@@ -472,7 +472,7 @@ bool CBaseGL::WriteHeader(bool clearTranNo)
             Fail(GL_ERROR_NUMBER, No(FileNo::Journals), B_UPDATE);
             return false;
         }
-        CopyText(header_.TranNo, sizeof header_.TranNo, number);
+        bwps::text::Put(header_.TranNo, sizeof header_.TranNo, number);
     }
     header_.Posted = 'N';
     header_.StartDate = 0;
@@ -749,7 +749,7 @@ void CBaseGL::SetPostRef(const char* reference)
 {
     std::memset(postRef_, 0, sizeof postRef_);
     if (reference != nullptr)
-        CopyText(postRef_, FieldText(reference, 10));
+        bwps::text::Put(postRef_, FieldText(reference, 10));
 }
 
 bool CBaseGL::PostRefEmpty() const
@@ -759,25 +759,25 @@ bool CBaseGL::PostRefEmpty() const
 
 void CBaseGL::SetTranNo(const char* number)
 {
-    CopyText(header_.TranNo, sizeof header_.TranNo, number);
+    bwps::text::Put(header_.TranNo, sizeof header_.TranNo, number);
 }
 
 void CBaseGL::SetJrnlCode(const char* code)
 {
-    CopyText(header_.JournalCode, sizeof header_.JournalCode, code);
+    bwps::text::Put(header_.JournalCode, sizeof header_.JournalCode, code);
 }
 
 void CBaseGL::SetReference(const char* reference)
 {
-    CopyText(header_.Reference, sizeof header_.Reference, reference);
+    bwps::text::Put(header_.Reference, sizeof header_.Reference, reference);
 }
 
 void CBaseGL::SetDetailAcct(const char* account)
 {
-    CopyText(detail_.Account, sizeof detail_.Account, account);
+    bwps::text::Put(detail_.Account, sizeof detail_.Account, account);
 }
 
 void CBaseGL::SetDetailDesc(const char* description)
 {
-    CopyText(detail_.Description, sizeof detail_.Description, description);
+    bwps::text::Put(detail_.Description, sizeof detail_.Description, description);
 }

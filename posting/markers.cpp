@@ -60,7 +60,7 @@ KeyBuffer LedgerKeyOf(const char* journal, const char* number)
 {
     TagLedgerKey key{};
     JournalKey(key.JournalCode, journal);
-    CopyText(key.TranNo, sizeof key.TranNo, number);
+    bwps::text::Put(key.TranNo, sizeof key.TranNo, number);
     KeyBuffer buffer;
     buffer.Set(key);
     return buffer;
@@ -106,7 +106,7 @@ int32_t WriteDeletedMarker(int16_t operation, uint16_t headers, uint16_t lines, 
     if (walk != 0 && walk != B_KEY_NOT_FOUND && walk != B_END_OF_FILE)
         return walk;
     if (operation == B_UPDATE) {
-        CopyText(record + kAssemblyDescription, 11, LEDGER_DELETED_TEXT);
+        bwps::text::Put(record + kAssemblyDescription, 11, LEDGER_DELETED_TEXT);
         record[kAssemblyDeletedFlag] = 'Y';
     }
     Begin(block, FileNo::AssemblyHeader, operation);
@@ -188,7 +188,7 @@ int32_t WriteDeletedGLMarker(int16_t operation, uint16_t headers, uint16_t lines
     if (walk != 0 && walk != B_KEY_NOT_FOUND && walk != B_END_OF_FILE)
         return walk;
     if (operation == B_UPDATE) {
-        CopyText(header->Reference, LEDGER_DELETED_TEXT);
+        bwps::text::Put(header->Reference, LEDGER_DELETED_TEXT);
         header->Deleted = 'Y';
     }
     Begin(block, FileNo::LedgerHeader, operation);

@@ -66,7 +66,8 @@ int MarkOpenInvoiceDetailPosted(uint16_t handle, int fileNumber, TagOpenInvoice*
     StartBlock(b, fileNumber, B_UPDATE);
     if (record == nullptr || !BwOIHeader::IsDtlFileId(fileNumber))
         return Done(b, B_INVALID_OPERATION);
-    CopyText(b.Key, sizeof b.Key, FieldText(record->Invoice, sizeof record->Invoice).c_str());
+    bwps::text::Put(b.Key, sizeof b.Key,
+                    FieldText(record->Invoice, sizeof record->Invoice).c_str());
     if (save && header != nullptr && !header->SaveDtlBeforeModification(*record, flag != 0))
         return Done(b, header->GetResultError());
     JoinedBatch batch;

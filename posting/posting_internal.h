@@ -25,42 +25,20 @@ using text::FieldText;
 using text::Trim;
 using text::TrimRight;
 
-// Copies at most width-1 characters of src into dst[width], NUL-filled.
-inline void CopyText(char* dst, std::size_t width, const char* src)
-{
-    text::Put(dst, width, src);
-}
-inline std::string TrimmedField(const char* field, std::size_t width)
-{
-    return text::FieldTrim(field, width);
-}
-// dst[width] := src blank-padded to width-1 characters and its NUL.
-inline void PadText(char* dst, std::size_t width, const char* src)
-{
-    text::Put(dst, width, src, ' ');
-}
-template <std::size_t N>
-void PadText(char (&dst)[N], const std::string& src)
-{
-    PadText(dst, N, src.c_str());
-}
-template <std::size_t N>
-void CopyText(char (&dst)[N], const std::string& src)
-{
-    CopyText(dst, N, src.c_str());
-}
 // An account number as key 0 holds it: 10 characters blank padded.
 inline std::string AccountKey(const char* account)
 {
     char key[ACCOUNT_NUMBER_WIDTH];
-    PadText(key, sizeof key, TrimRight(account != nullptr ? FieldText(account, 64) : "").c_str());
+    bwps::text::Put(key, sizeof key,
+                    TrimRight(account != nullptr ? FieldText(account, 64) : "").c_str(), ' ');
     return std::string(key, sizeof key);
 }
 // A journal code as key 0 of files 11, 12, 13 holds it: 6 characters
 // blank padded and the NUL.
 inline void JournalKey(char (&out)[LEDGER_JOURNAL_WIDTH], const char* code)
 {
-    PadText(out, sizeof out, code != nullptr ? TrimRight(FieldText(code, 16)).c_str() : "");
+    bwps::text::Put(out, sizeof out, code != nullptr ? TrimRight(FieldText(code, 16)).c_str() : "",
+                    ' ');
 }
 inline bool IsEmptyText(const char* text, std::size_t width)
 {

@@ -87,11 +87,12 @@ bool CBaseGL::UpdateFromSalesTran(TagSalesHdr& sale)
     JoinedBatch batch;
     bool written = false;  // the ledger files were written to
     if (ok) {
-        PadText(header_.JournalCode, sizeof header_.JournalCode,
-                FieldText(sales_.GetJrnlCode(), LEDGER_JOURNAL_WIDTH).c_str());
+        bwps::text::Put(header_.JournalCode, sizeof header_.JournalCode,
+                        FieldText(sales_.GetJrnlCode(), LEDGER_JOURNAL_WIDTH).c_str(), ' ');
         std::memcpy(header_.SourceDocument, local.InvoiceNo, sizeof header_.SourceDocument);
         if (!PostRefEmpty())
-            CopyText(header_.Reference, sizeof header_.Reference, FieldText(postRef_, 10).c_str());
+            bwps::text::Put(header_.Reference, sizeof header_.Reference,
+                            FieldText(postRef_, 10).c_str());
         ok = batch.Ok();
         if (ok && !replace) {
             std::memset(header_.TranNo, 0, sizeof header_.TranNo);
@@ -172,8 +173,8 @@ bool CBaseGL::BuildSaleLines(TagSalesHdr& sale, std::vector<TagLedgerDetail>& li
 bool CBaseGL::SalesInitGLHeader(const char* invoiceNo, int32_t date)
 {
     std::memset(&header_, 0, sizeof header_);
-    CopyText(header_.JournalCode, LEDGER_DEFAULT_JOURNAL);
-    CopyText(header_.Reference, sizeof header_.Reference, FieldText(invoiceNo, 10).c_str());
+    bwps::text::Put(header_.JournalCode, LEDGER_DEFAULT_JOURNAL);
+    bwps::text::Put(header_.Reference, sizeof header_.Reference, FieldText(invoiceNo, 10).c_str());
     header_.Posted = 'N';
     header_.Deleted = 'N';
     header_.Reverse = 'N';
@@ -270,7 +271,7 @@ bool CBaseGL::SalesTransaction(TagSalesHdr& sale)
     if (!BuildSalePosting(settings, snapshot, posting, error) ||
         !CheckSalePosting(settings, snapshot, posting, error)) {
         error_ = error.code;
-        CopyText(errorText_, sizeof errorText_, error.cause.c_str());
+        bwps::text::Put(errorText_, sizeof errorText_, error.cause.c_str());
         return false;
     }
     if (!SalesInitGLHeader(sale.InvoiceNo, sale.TranDate))

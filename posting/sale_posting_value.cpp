@@ -19,12 +19,9 @@
 namespace bwps {
 namespace {
 
-using posting::CopyText;
 using posting::FieldText;
 using posting::IsEmptyText;
-using posting::PadText;
 using posting::Trim;
-using posting::TrimmedField;
 using posting::TrimRight;
 using Kind = CBaseGL::LineKind;
 
@@ -103,7 +100,8 @@ private:
         error_.code = GL_ERROR_SALE;
         char text[256];
         std::snprintf(text, sizeof text, "Sale %s: %s",
-                      TrimmedField(sale_.InvoiceNo, sizeof sale_.InvoiceNo).c_str(), cause);
+                      bwps::text::FieldTrim(sale_.InvoiceNo, sizeof sale_.InvoiceNo).c_str(),
+                      cause);
         error_.cause = text;
         error_.runText = runText;
         error_.status = status;
@@ -133,7 +131,7 @@ private:
     // ---- Ledger lines
     std::string Description() const
     {
-        std::string name = TrimmedField(sale_.CustomerName, sizeof sale_.CustomerName);
+        std::string name = bwps::text::FieldTrim(sale_.CustomerName, sizeof sale_.CustomerName);
         if (name.empty())
             name = "Walk-in ";
         return Cut(Cut(name, 13) + "-" + FieldText(sale_.InvoiceNo, sizeof sale_.InvoiceNo), 24);
@@ -188,8 +186,8 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
         return true;
     SalePostingLine l;
     TagLedgerDetail& d = l.line;
-    PadText(d.Description, sizeof d.Description, Cut(description, 24).c_str());
-    CopyText(d.Account, sizeof d.Account, account.c_str());
+    bwps::text::Put(d.Description, sizeof d.Description, Cut(description, 24).c_str(), ' ');
+    bwps::text::Put(d.Account, sizeof d.Account, account.c_str());
     if (amount < -0.001)
         side = side == 'D' ? 'C' : 'D';
     d.DebitCredit = side;
@@ -250,8 +248,9 @@ bool Builder::ZeroEntry()
 {
     for (char side : {'D', 'C'}) {
         SalePostingLine l;
-        CopyText(l.line.Account, sizeof l.line.Account, s_.interface.Accounts[kBalancingAccount]);
-        PadText(l.line.Description, sizeof l.line.Description, Description().c_str());
+        bwps::text::Put(l.line.Account, sizeof l.line.Account,
+                        s_.interface.Accounts[kBalancingAccount]);
+        bwps::text::Put(l.line.Description, sizeof l.line.Description, Description().c_str(), ' ');
         l.line.DebitCredit = side;
         l.line.TranDate = sale_.TranDate;
         out_.ledger.push_back(l);
@@ -383,11 +382,13 @@ bool Builder::GroupEntry(char kind, const char* item, const char* category, doub
         const TagSysInterface& sys = s_.sysInterface;
         if (SaleTypeIs(static_cast<char>(saleType), SALE_TYPE_LAYAWAY) &&
             !IsEmptyText(sys.Accounts[kLayawaySalesAccount], 11))
-            CopyText(salesAccount, sizeof salesAccount, sys.Accounts[kLayawaySalesAccount]);
+            bwps::text::Put(salesAccount, sizeof salesAccount, sys.Accounts[kLayawaySalesAccount]);
         else
-            CopyText(salesAccount, sizeof salesAccount, s_.interface.Accounts[kSalesAccount]);
-        CopyText(returnsAccount, sizeof returnsAccount, s_.interface.Accounts[kReturnsAccount]);
-        CopyText(costAccount, sizeof costAccount, s_.interface.Accounts[kCostAccount]);
+            bwps::text::Put(salesAccount, sizeof salesAccount,
+                            s_.interface.Accounts[kSalesAccount]);
+        bwps::text::Put(returnsAccount, sizeof returnsAccount,
+                        s_.interface.Accounts[kReturnsAccount]);
+        bwps::text::Put(costAccount, sizeof costAccount, s_.interface.Accounts[kCostAccount]);
     } else {
         BuildAccountNo(salesAccount, s_.interface.Accounts[kSalesAccount], category);
         BuildAccountNo(returnsAccount, s_.interface.Accounts[kReturnsAccount], category);
@@ -469,7 +470,7 @@ bool Builder::HeaderLines()
         if (SaleTypeIs(sale_.Type, SALE_TYPE_CASH_IN_OUT)) {
             net_ = Round2(net_ - sale_.CashAmount);
             std::string description =
-                TrimmedField(sale_.CashDescription, sizeof sale_.CashDescription) + " - " +
+                bwps::text::FieldTrim(sale_.CashDescription, sizeof sale_.CashDescription) + " - " +
                 (FxIsNegativeAmount(sale_.CashAmount) ? "CASH IN" : "CASH OUT");
             if (!AddLine('D', Cut(description, 24), FieldText(sale_.Tender2, sizeof sale_.Tender2),
                          sale_.CashAmount, Kind::CashInOut))
@@ -596,7 +597,8 @@ bool Builder::Payments(std::vector<Payment>& list, double& total)
                 number.resize(8);
             if (s_.bankMode == 'D') {
                 net_ = Round2(net_ - amounts[i]);
-                std::string name = TrimmedField(sale_.CustomerName, sizeof sale_.CustomerName);
+                std::string name =
+                    bwps::text::FieldTrim(sale_.CustomerName, sizeof sale_.CustomerName);
                 if (name.empty())
                     name = "Walk-in ";
                 const std::string tail =
@@ -629,9 +631,10 @@ bool Builder::Payments(std::vector<Payment>& list, double& total)
 
 bool Builder::ProcessPayments(double total, const std::vector<Payment>& list)
 {
-    std::string customer = SaleLayawayInProgress(&sale_)
-                               ? TrimmedField(sale_.LayawayCustomer, sizeof sale_.LayawayCustomer)
-                               : TrimmedField(sale_.CustomerNo, sizeof sale_.CustomerNo);
+    std::string customer =
+        SaleLayawayInProgress(&sale_)
+            ? bwps::text::FieldTrim(sale_.LayawayCustomer, sizeof sale_.LayawayCustomer)
+            : bwps::text::FieldTrim(sale_.CustomerNo, sizeof sale_.CustomerNo);
     if (customer.empty())
         customer = "Walk-in";
     for (const Payment& entry : list) {
@@ -1149,9 +1152,10 @@ bool CheckSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapsho
     const auto fail = [&](int code, const std::string& cause, const std::string& runText) {
         error.code = code;
         char text[256];
-        std::snprintf(text, sizeof text, "Sale %s: %s",
-                      TrimmedField(snapshot.sale.InvoiceNo, sizeof snapshot.sale.InvoiceNo).c_str(),
-                      cause.c_str());
+        std::snprintf(
+            text, sizeof text, "Sale %s: %s",
+            bwps::text::FieldTrim(snapshot.sale.InvoiceNo, sizeof snapshot.sale.InvoiceNo).c_str(),
+            cause.c_str());
         error.cause = code == GL_ERROR_ACCOUNT ? cause : std::string(text);
         error.runText = runText;
         return false;

@@ -23,7 +23,7 @@ CBaseGLSales::CBaseGLSales()
       indexAllocated_(0),
       handle_(0)
 {
-    CopyText(journal_, LEDGER_DEFAULT_JOURNAL);
+    bwps::text::Put(journal_, LEDGER_DEFAULT_JOURNAL);
 }
 
 CBaseGLSales::~CBaseGLSales()
@@ -79,9 +79,9 @@ void CBaseGLSales::SetJrnl(const char* code)
 {
     std::memset(journal_, 0, sizeof journal_);
     if (code == nullptr)
-        CopyText(journal_, LEDGER_DEFAULT_JOURNAL);
+        bwps::text::Put(journal_, LEDGER_DEFAULT_JOURNAL);
     else
-        CopyText(journal_, FieldText(code, 6));
+        bwps::text::Put(journal_, FieldText(code, 6));
 }
 
 bool CBaseGLSales::InitDtlIndex(short dtlHandle)

@@ -10,6 +10,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
@@ -48,7 +49,7 @@ std::string StationPath()
 std::string TempPath()
 {
     char folder[FOLDER_BUFFER_SIZE];
-    CopyText(folder, sizeof folder, GetBasePath());
+    bwps::text::Put(folder, sizeof folder, GetBasePath());
     NormaliseFolder(folder);
     return std::string(folder) + kTempName;
 }
@@ -215,21 +216,14 @@ int RunUpgradeStep(Step step, intptr_t window)
 
 }  // namespace
 
-void CopyText(char* dst, std::size_t size, const char* src)
-{
-    std::memset(dst, 0, size);
-    if (src != nullptr)
-        std::memcpy(dst, src, strnlen(src, size - 1));
-}
-
 void PutDefaultForms(StationRecord* record)
 {
-    CopyText(record->cardForm, 16, "CCARD");
-    CopyText(record->productForm, 16, "INVPROD");
-    CopyText(record->labelForm, 16, "CVLABEL");
+    bwps::text::Put(record->cardForm, 16, "CCARD");
+    bwps::text::Put(record->productForm, 16, "INVPROD");
+    bwps::text::Put(record->labelForm, 16, "CVLABEL");
     for (auto& set : record->formSets)
         for (int i = 0; i < 5; ++i)
-            CopyText(set[i], 16, kFormNames[i]);
+            bwps::text::Put(set[i], 16, kFormNames[i]);
 }
 
 // A station starts with the library's colour sets.
@@ -250,7 +244,7 @@ void MakeStationKey(char* key15, const char* text)
 
 void DrivePathFromLetter(char* path144, char letter)
 {
-    CopyText(path144, 144, "A:\\");
+    bwps::text::Put(path144, 144, "A:\\");
     if (letter != '\0' && letter != ' ')
         path144[0] = letter;
 }
@@ -261,13 +255,13 @@ void BuildRecordFromOldest(const uint8_t* old, std::size_t oldLength, const char
     std::memset(out, 0, sizeof(StationRecord));
     std::memcpy(out, old, std::min(oldLength, kOldestKeptBytes));
     auto* rec = reinterpret_cast<StationRecord1017*>(out);
-    CopyText(rec->arPaymentForm, 16, "ARPMT");
+    bwps::text::Put(rec->arPaymentForm, 16, "ARPMT");
     rec->drive1 = 'A';
     rec->drive2 = 'A';
     rec->word725 = 0;
     rec->word727 = 0;
-    CopyText(rec->folder1, 144, programFolder);
-    CopyText(rec->folder2, 144, programFolder);
+    bwps::text::Put(rec->folder1, 144, programFolder);
+    bwps::text::Put(rec->folder2, 144, programFolder);
 }
 
 void BuildRecordFrom1017(const StationRecord1017& old, StationRecord* out)
@@ -296,8 +290,8 @@ void BuildRecordFrom1017(const StationRecord1017& old, StationRecord* out)
         for (int i = 0; i < 5; ++i)
             std::memcpy(set[i], forms[i], 16);
     std::memcpy(out->cardForm, old.cardForm, 16);
-    CopyText(out->productForm, 16, "INVPROD");
-    CopyText(out->labelForm, 16, "CVLABEL");
+    bwps::text::Put(out->productForm, 16, "INVPROD");
+    bwps::text::Put(out->labelForm, 16, "CVLABEL");
     std::memcpy(out->folder1, old.folder1, sizeof out->folder1);
     std::memcpy(out->folder2, old.folder2, sizeof out->folder2);
     DrivePathFromLetter(out->drivePath1, old.drive1);
@@ -331,7 +325,7 @@ BWPS_EXPORT void BuildDefaultStationRecord(StationRecord* record, const char* pr
     MakeStationKey(record->id, kDefaultStation);
     FillStationColourTable(record->colours);
     StationPrinterEntry& printer = record->printers[0];
-    CopyText(printer.name, sizeof printer.name, kDefaultPrinter);
+    bwps::text::Put(printer.name, sizeof printer.name, kDefaultPrinter);
     printer.flag15 = 'N';
     printer.port = 1;
     printer.linesPerPage = 0;
@@ -340,10 +334,10 @@ BWPS_EXPORT void BuildDefaultStationRecord(StationRecord* record, const char* pr
     PutDefaultForms(record);
     for (auto& block : record->printSettings)
         DefaultPrintSettings(&block);
-    CopyText(record->drivePath1, 144, "A:\\");
-    CopyText(record->drivePath2, 144, "A:\\");
-    CopyText(record->folder1, 144, programFolder);
-    CopyText(record->folder2, 144, programFolder);
+    bwps::text::Put(record->drivePath1, 144, "A:\\");
+    bwps::text::Put(record->drivePath2, 144, "A:\\");
+    bwps::text::Put(record->folder1, 144, programFolder);
+    bwps::text::Put(record->folder2, 144, programFolder);
 }
 
 BWPS_EXPORT int EnsureDefaultStationRecord(void)
@@ -454,13 +448,13 @@ BWPS_EXPORT int GetDefaultProfileName(void* printerTable)
 {
     auto* printers = static_cast<StationPrinterEntry*>(printerTable);
     if (IsBlank(printers[0].name, sizeof printers[0].name)) {
-        CopyText(printers[0].name, sizeof printers[0].name, kDefaultPrinter);
+        bwps::text::Put(printers[0].name, sizeof printers[0].name, kDefaultPrinter);
         printers[0].normalCodes[0] = 18;
         printers[0].condensedCodes[0] = 15;
     }
     SessionBlock* session = GetSessionPaths();
     if (IsBlank(session->StationId, sizeof session->StationId))
-        CopyText(session->StationId, sizeof session->StationId, kDefaultStation);
+        bwps::text::Put(session->StationId, sizeof session->StationId, kDefaultStation);
 
     uint16_t handle = 0;
     const int status = ConvertDocumentForms(GetBasePath(), &handle, 0);

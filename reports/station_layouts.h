@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/stations.h"
 
 namespace bwps::stations {
@@ -29,7 +30,6 @@ inline constexpr const char* kDefaultPrinter = "IBM-Default   ";
 
 // Copies text into a fixed field: at most size - 1 characters, the rest
 // NUL (an empty field for null).
-void CopyText(char* dst, std::size_t size, const char* src);
 // The card, product and label forms and the five forms of every form set
 // that a new station record gets.
 void PutDefaultForms(StationRecord* record);

@@ -95,13 +95,9 @@ void SetName(char (&field)[260], const std::string& text)
     std::snprintf(field, sizeof field, "%s", text.c_str());
 }
 
-constexpr auto Terminated = [](const char* field, size_t size) {
-    return bwps::text::FieldText(field, size);
-};
-
 std::string AsideName(const TextReportState& state)
 {
-    return Terminated(state.FileName, sizeof state.FileName) + kAsideSuffix;
+    return bwps::text::FieldText(state.FileName, sizeof state.FileName) + kAsideSuffix;
 }
 
 // A printer entry's control-code area as the text a serial port takes: the
@@ -349,7 +345,7 @@ bool StartSheet(TextReportState& state, const std::string& path)
 // first (overwrite, append or cancel; exports: overwrite or cancel).
 bool OpenFile(TextReportState& state)
 {
-    const std::string target = Terminated(state.FileName, sizeof state.FileName);
+    const std::string target = bwps::text::FieldText(state.FileName, sizeof state.FileName);
     if (target.empty() || target.back() == '/' ||
         target.size() + std::strlen(kAsideSuffix) >= 260) {
         Show(TEXT_MSG_CANNOT_CREATE);

@@ -74,10 +74,6 @@ VarsScreen* Screen(void* context)
 
 using bwps::text::FieldText;
 
-constexpr auto PutText = [](auto& field, const std::string& value) {
-    bwps::text::Put(field, value);
-};
-
 // A whole number of a field; what is not a number reads as 0.
 int16_t Number(const char* text)
 {
@@ -142,7 +138,7 @@ void Show(VarsScreen& s)
 void Take(VarsScreen& s)
 {
     TagColumnVar& v = s.record;
-    PutText(v.Name, bwps::text::Trim(FxFieldGet(&s.form, F_NAME)));
+    bwps::text::Put(v.Name, bwps::text::Trim(FxFieldGet(&s.form, F_NAME)));
     v.Category = Number(FxFieldGet(&s.form, F_GROUP));
     v.Number = Number(FxFieldGet(&s.form, F_NUMBER));
     v.Justify = FxFieldGet(&s.form, F_ALIGN)[0];
@@ -154,8 +150,9 @@ void Take(VarsScreen& s)
     v.DateFormat = Number(FxFieldGet(&s.form, F_DATE));
     v.Type = Number(FxFieldGet(&s.form, F_TYPE));
     v.WidthFollows = Number(FxFieldGet(&s.form, F_VALUE37));
-    PutText(v.Picture, FieldText(FxFieldGet(&s.form, F_PICTURE), sizeof v.Picture));
-    PutText(v.Description, FieldText(FxFieldGet(&s.form, F_DESCRIPTION), sizeof v.Description));
+    bwps::text::Put(v.Picture, FieldText(FxFieldGet(&s.form, F_PICTURE), sizeof v.Picture));
+    bwps::text::Put(v.Description,
+                    FieldText(FxFieldGet(&s.form, F_DESCRIPTION), sizeof v.Description));
 }
 
 // Puts the file on the stored record (key 2: its group and number, then

@@ -57,8 +57,6 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-constexpr auto PutText = [](auto& field, const char* value) { bwps::text::Put(field, value); };
-
 using bwps::text::FieldText;
 
 bool IsBlank(const char* text)
@@ -418,9 +416,9 @@ void TakeRecord(OptionsScreen* s)
     r.Byte442 = FxChoiceGet(form, F_BYTE442) == 2 ? 1 : 0;
     r.SystemByte47 = LetterOfOption(FxChoiceGet(form, F_LIMIT_1));
     r.SystemByte48 = LetterOfOption(FxChoiceGet(form, F_LIMIT_2));
-    PutText(r.DefaultTaxCode, bwps::text::Trim(FxFieldGet(form, F_TAX)).c_str());
-    PutText(r.TermsCode, bwps::text::Trim(FxFieldGet(form, F_TERMS)).c_str());
-    PutText(r.TenderCode, bwps::text::Trim(FxFieldGet(form, F_TENDER)).c_str());
+    bwps::text::Put(r.DefaultTaxCode, bwps::text::Trim(FxFieldGet(form, F_TAX)).c_str());
+    bwps::text::Put(r.TermsCode, bwps::text::Trim(FxFieldGet(form, F_TERMS)).c_str());
+    bwps::text::Put(r.TenderCode, bwps::text::Trim(FxFieldGet(form, F_TENDER)).c_str());
     // The path field shows only the head of a long path: an untouched field
     // keeps the whole stored path.
     const std::string path = Field(form, F_CARD_PROGRAM);
@@ -433,9 +431,9 @@ void TakeRecord(OptionsScreen* s)
     }
     r.Number39 =
         static_cast<int16_t>(std::atoi(bwps::text::Trim(FxFieldGet(form, F_NUMBER39)).c_str()));
-    PutText(r.Password, bwps::text::Trim(FxFieldGet(form, F_PASSWORD)).c_str());
+    bwps::text::Put(r.Password, bwps::text::Trim(FxFieldGet(form, F_PASSWORD)).c_str());
     FxPasswordToStored(r.Password);
-    PutText(s->confirmation, bwps::text::Trim(FxFieldGet(form, F_CONFIRMATION)).c_str());
+    bwps::text::Put(s->confirmation, bwps::text::Trim(FxFieldGet(form, F_CONFIRMATION)).c_str());
 }
 
 int OptionsLoad(void* context)
@@ -896,7 +894,8 @@ void TakeLink(AccountingScreen* s)
     std::memset(r.AccountingFolder, 0, sizeof r.AccountingFolder);
     std::memcpy(r.AccountingFolder, folder, std::strlen(folder));
     for (int i = 0; i < 4; ++i)
-        PutText(r.Accounts[i], bwps::text::Trim(FxFieldGet(form, A_ACCOUNT_FIRST + i)).c_str());
+        bwps::text::Put(r.Accounts[i],
+                        bwps::text::Trim(FxFieldGet(form, A_ACCOUNT_FIRST + i)).c_str());
 }
 
 int AccountingLoad(void* context)

@@ -53,10 +53,6 @@ KeyBuffer GeneralKey(const char* key)
     return buffer;
 }
 
-constexpr auto PutText = [](auto& field, const std::string& value) {
-    bwps::text::Put(field, value);
-};
-
 using bwps::text::FieldText;
 
 // Opens a window of the given rows and columns at a row and column.
@@ -208,7 +204,7 @@ void TakeCompany(CompanyScreen* s, TagCompanyRecord& record)
         std::memcpy(area, text.data(), std::min(text.size(), t.size - 1));
     }
     record.PictureShown = FxChoiceGet(&s->form, C_PICTURE_SHOWN) == 1 ? 'Y' : 'N';
-    PutText(record.Picture, PictureName(bwps::text::Trim(FxFieldGet(&s->form, C_PICTURE))));
+    bwps::text::Put(record.Picture, PictureName(bwps::text::Trim(FxFieldGet(&s->form, C_PICTURE))));
 }
 
 int OnSaveCompany(void* context)
@@ -426,7 +422,7 @@ int OnSaveBanners(void* context)
     auto* s = static_cast<BannerScreen*>(context);
     TagBanners& b = *s->banners;
     for (int line = 0; line < BANNER_LINES; ++line)
-        PutText(b.Lines[line], std::string(FxFieldGet(&s->form, line + 1)));
+        bwps::text::Put(b.Lines[line], std::string(FxFieldGet(&s->form, line + 1)));
     std::memcpy(b.Key, GENERAL_KEY_BANNERS, GENERAL_KEY_SIZE);
     Table general;
     general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);

@@ -10,6 +10,7 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
@@ -29,7 +30,6 @@ using bwps::KeyBuffer;
 using bwps::Status;
 using bwps::Table;
 
-using bwps::stations::CopyText;
 using bwps::stations::FillStationColourTable;
 using bwps::stations::kDefaultPrinter;
 using bwps::stations::kDefaultStation;
@@ -53,10 +53,10 @@ const uint8_t* QuestionColours()
 void SetSessionStationDefaults()
 {
     SessionBlock* session = GetSessionPaths();
-    CopyText(session->StationId, sizeof session->StationId, kDefaultStation);
-    CopyText(session->PrinterTypeName, sizeof session->PrinterTypeName, kDefaultPrinter);
+    bwps::text::Put(session->StationId, sizeof session->StationId, kDefaultStation);
+    bwps::text::Put(session->PrinterTypeName, sizeof session->PrinterTypeName, kDefaultPrinter);
     auto* printer = reinterpret_cast<StationPrinterEntry*>(session->StationPrinters[0]);
-    CopyText(printer->name, sizeof printer->name, kDefaultPrinter);
+    bwps::text::Put(printer->name, sizeof printer->name, kDefaultPrinter);
     printer->normalCodes[0] = 18;
     printer->condensedCodes[0] = 15;
 }
@@ -163,7 +163,7 @@ int CheckStation(const char* stationText, int* ok)
         return 1;
     }
     char id[64] = {};
-    CopyText(id, sizeof id, stationText);
+    bwps::text::Put(id, sizeof id, stationText);
     FxTrimText(4, id);
     // Station ids are codes: kept in upper case, as the prompt enters them.
     for (char* c = id; *c != '\0'; ++c)
@@ -247,7 +247,7 @@ int AskStationAccept(void* context)
         return FX_GO_ON;
 
     char id[64] = {};
-    CopyText(id, sizeof id, FxFieldGet(&screen->form, 1));
+    bwps::text::Put(id, sizeof id, FxFieldGet(&screen->form, 1));
     FxTrimText(4, id);
     Table stations;
     stations.Borrow(FileNo::Stations, screen->handle);

@@ -41,10 +41,6 @@ void ReportListError(int status, int operation)
     ReportError(Status{status, operation, FileNo::CompanyIds}, nullptr);
 }
 
-constexpr auto SetField = [](char* field, size_t size, const std::string& text) {
-    bwps::text::Put(field, size, text);
-};
-
 // Positions the handle on the record of that name (key 2); the status.
 int ReadByName(uint16_t handle, const char* name, CompanyListRecord& record)
 {
@@ -323,8 +319,8 @@ int OnOpenSample(void* context)
         return FX_STAY;
     }
     if (AddCompanyToList(c.handle, "Sample Company", folder.c_str()) == 0) {
-        SetField(c.record->Folder, sizeof c.record->Folder, folder);
-        SetField(c.record->CompanyId, sizeof c.record->CompanyId, "Sample Company");
+        bwps::text::Put(c.record->Folder, sizeof c.record->Folder, folder);
+        bwps::text::Put(c.record->CompanyId, sizeof c.record->CompanyId, "Sample Company");
         return FX_LEAVE;
     }
     return FX_STAY;
@@ -581,7 +577,7 @@ int OnCreateCompany(void* context)
             return FX_STAY_FOCUSED;
         }
         c.iface.Interfaced = 1;
-        SetField(c.iface.AccountingFolder, sizeof c.iface.AccountingFolder, acc);
+        bwps::text::Put(c.iface.AccountingFolder, sizeof c.iface.AccountingFolder, acc);
     }
 
     if (FreeSpaceOf(folder) < kRequiredSpace) {
@@ -650,9 +646,10 @@ BWPS1_API int CreateCompanyFiles(uint16_t listHandle, int newUser, char* name, c
         FxChoiceSet(&c.form, kInterfaced, 1);
         exitKey = FxAppRun(&c.fx, 0);
         if (name)
-            SetField(name, 19, c.name.empty() ? Trim(FxFieldGet(&c.form, kName)) : c.name);
+            bwps::text::Put(name, 19, c.name.empty() ? Trim(FxFieldGet(&c.form, kName)) : c.name);
         if (folder)
-            SetField(folder, 144, c.folder.empty() ? Trim(FxFieldGet(&c.form, kFolder)) : c.folder);
+            bwps::text::Put(folder, 144,
+                            c.folder.empty() ? Trim(FxFieldGet(&c.form, kFolder)) : c.folder);
         FxWindowClose(&c.window, 1);
     } else {
         FxAppEnd(&c.fx);

@@ -180,10 +180,6 @@ std::string Grouped(uint64_t value)
     return out;
 }
 
-constexpr auto SetText = [](char* field, size_t size, const std::string& text) {
-    bwps::text::Put(field, size, text);
-};
-
 // ---- one data file, record by record ----
 
 constexpr int kSpecRecordLength = 0;
@@ -742,9 +738,10 @@ BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
         FxAppRun(&c.fx, 0);
         if (c.accepted) {
             auto* record = static_cast<CompanyListRecord*>(record168);
-            SetText(record->CompanyId, sizeof record->CompanyId,
-                    Trim(FxFieldGet(&c.form, kNewName)));
-            SetText(record->Folder, sizeof record->Folder, NoEnd(FxFieldGet(&c.form, kNewFolder)));
+            bwps::text::Put(record->CompanyId, sizeof record->CompanyId,
+                            Trim(FxFieldGet(&c.form, kNewName)));
+            bwps::text::Put(record->Folder, sizeof record->Folder,
+                            NoEnd(FxFieldGet(&c.form, kNewFolder)));
             if (copyMode)
                 *copyMode = FxChoiceGet(&c.form, kCopyMode) == 1 ? 0 : 1;
         }

@@ -19,9 +19,6 @@ namespace bwps1 {
 namespace {
 SessionBlock* g_session = nullptr;
 
-constexpr auto CopyField = [](char* field, size_t size, const char* text) {
-    bwps::text::Put(field, size, text);
-};
 }  // namespace
 
 SessionBlock* Session()
@@ -61,12 +58,12 @@ void SetDataPath(const char* folder)
     std::string f = Trim(folder);
     while (f.size() > 1 && f.back() == '/')
         f.pop_back();
-    CopyField(Session()->DataPath, sizeof Session()->DataPath, f.c_str());
+    bwps::text::Put(Session()->DataPath, sizeof Session()->DataPath, f.c_str());
 }
 
 void SetCompanyName(const char* name)
 {
-    CopyField(Session()->CompanyName, sizeof Session()->CompanyName, name);
+    bwps::text::Put(Session()->CompanyName, sizeof Session()->CompanyName, name);
 }
 
 void SetCompanyRecord(const void* record168)

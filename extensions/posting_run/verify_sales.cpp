@@ -24,10 +24,6 @@ using namespace bwps;
 namespace bwps1::posting {
 namespace {
 
-constexpr auto Field = [](const char* text, std::size_t width) {
-    return text::FieldTrimRight(text, width);
-};
-
 bool Blank(const std::string& s)
 {
     return s.find_first_not_of(' ') == std::string::npos;
@@ -59,7 +55,7 @@ void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::str
                   const std::string& code)
 {
     ++faults_;
-    const std::string invoice = Field(sale.InvoiceNo, sizeof sale.InvoiceNo);
+    const std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo);
     if (HasErrorMessageScreen(message)) {
         ShowErrorMessageWindow(message, list, 3, 1, code.c_str(), invoice.c_str(), nullptr);
         return;
@@ -82,7 +78,7 @@ bool Sweep::Exists(Table& file, const std::string& code, std::size_t width, char
 
 void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountList)
 {
-    const std::string code = Field(field, 11);
+    const std::string code = bwps::text::FieldTrimRight(field, 11);
     if (Blank(code))
         return;
     // The code as the sale holds it, or blank padded as the tender file
@@ -94,7 +90,7 @@ void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountL
         Fault(1281, 129, sale, "tender", code);
         return;
     }
-    const std::string account = Field(tender.Account, sizeof tender.Account);
+    const std::string account = bwps::text::FieldTrimRight(tender.Account, sizeof tender.Account);
     if (!Blank(account) && !ReadAccountRecord(account.c_str()))
         Fault(1289, accountList, sale, "account of tender " + code, account);
 }
@@ -102,19 +98,19 @@ void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountL
 void Sweep::CheckHeader(const TagSalesHdr& sale)
 {
     // A layaway in progress is checked with its layaway customer.
-    const std::string customer = Field(
+    const std::string customer = bwps::text::FieldTrimRight(
         SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
     if (!Blank(customer) && !LookupActiveCustomer(customer.c_str(), 0))
         Fault(1275, 129, sale, "customer", customer);
-    const std::string tax = Field(sale.TaxCode, sizeof sale.TaxCode);
+    const std::string tax = bwps::text::FieldTrimRight(sale.TaxCode, sizeof sale.TaxCode);
     if (!Blank(tax) && ReadTaxTableRecord(tax.c_str(), 0) != 0)
         Fault(1277, 129, sale, "tax code", tax);
-    const std::string terms = Field(sale.TermsCode, sizeof sale.TermsCode);
+    const std::string terms = bwps::text::FieldTrimRight(sale.TermsCode, sizeof sale.TermsCode);
     if (!Blank(terms) && !ApplyTermsCode(terms.c_str(), 0))
         Fault(1279, 129, sale, "terms code", terms);
     CheckTender(sale, sale.Tender1, 134);
     if (SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT)) {
-        const std::string account = Field(sale.Tender2, sizeof sale.Tender2);
+        const std::string account = bwps::text::FieldTrimRight(sale.Tender2, sizeof sale.Tender2);
         if (!Blank(account) && !ReadAccountRecord(account.c_str()))
             Fault(1355, 137, sale, "cash in/out account", account);
     } else {
@@ -124,14 +120,14 @@ void Sweep::CheckHeader(const TagSalesHdr& sale)
 
 void Sweep::CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line)
 {
-    const std::string code = Field(line.ItemCode, sizeof line.ItemCode);
+    const std::string code = bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
     if (line.Kind == 'C') {
         BillingCodeRecord b;
         if (!Exists(codes_, code, 6, ' ', b)) {
             Fault(1287, 133, sale, "billing code", code);
             return;
         }
-        const std::string account = Field(b.Account, sizeof b.Account);
+        const std::string account = bwps::text::FieldTrimRight(b.Account, sizeof b.Account);
         if (!Blank(account) && !ReadAccountRecord(account.c_str()))
             Fault(1353, 136, sale, "account of billing code " + code, account);
     } else if (line.Kind == 'P') {
@@ -165,10 +161,12 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
             continue;
         char account[12] = {};
         BuildAccountNo(account, interface_.Accounts[index], department);
-        const std::string number = Field(account, sizeof account);
+        const std::string number = bwps::text::FieldTrimRight(account, sizeof account);
         if (!ReadAccountRecord(number.c_str()))
             Fault(message, 138, sale,
-                  "account of department " + Field(department, sizeof department), number);
+                  "account of department " +
+                      bwps::text::FieldTrimRight(department, sizeof department),
+                  number);
     }
 }
 
@@ -207,7 +205,7 @@ bool Sweep::Run(const RunRequest& request)
         std::vector<TagSalesDetail> lines;
         if (!SaleLinesAnywhere(sale, lines)) {
             ++faults_;
-            const std::string text = "Sale " + Field(sale.InvoiceNo, 11) +
+            const std::string text = "Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11) +
                                      ": the detail file of its register cannot be read.";
             FxShowText(text.c_str());
             continue;

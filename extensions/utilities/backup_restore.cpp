@@ -68,15 +68,6 @@ constexpr off_t kOpenByte = (off_t(1) << 40) - 1;
 
 // ---- Small helpers
 
-void CopyText(char* out, size_t size, const std::string& text)
-{
-    std::snprintf(out, size, "%s", text.c_str());
-}
-
-constexpr auto StoredText = [](const char* field, size_t size) {
-    return bwps::text::FieldText(field, size);
-};
-
 int AskNumbered(int number, int defaultButton, int colourSet)
 {
     char list[32] = {};
@@ -106,7 +97,7 @@ Status ReadStation(Table& file, KeyBuffer& key, StationRecord& record, int lockB
 void SetStored(char* field, const char* text)
 {
     std::memset(field, 0, 144);
-    CopyText(field, 144, FxIsEmpty(text) ? kNoFolder : text);
+    bwps::text::Put(field, 144, FxIsEmpty(text) ? kNoFolder : text);
     FxTrimText(5, field);
 }
 
@@ -217,7 +208,7 @@ std::string AccountingFolder()
 std::string FolderOfKind(int kind)
 {
     char folder[kPathBuffer] = {};
-    CopyText(
+    bwps::text::Put(
         folder, sizeof folder,
         kind == BACKUP_DATA_ACCOUNTING ? AccountingFolder() : std::string(GetFilesPathBuffer()));
     if (folder[0] != '\0')
@@ -250,8 +241,8 @@ void FillBackupFolders(BackupScreen& s)
 void RememberBackupFolder(const std::string& folder)
 {
     BackupSettings settings{};
-    CopyText(settings.target, sizeof settings.target, folder);
-    CopyText(settings.source, sizeof settings.source, folder);
+    bwps::text::Put(settings.target, sizeof settings.target, folder);
+    bwps::text::Put(settings.source, sizeof settings.source, folder);
     WriteBackupSettings(&settings);
 }
 
@@ -266,7 +257,7 @@ int InitBackupScreen(void* context)
     BackupScreen& s = Screen(context);
     FxChoiceSet(&s.form, kAction, s.restoreOnly ? BACKUP_ACTION_RESTORE : BACKUP_ACTION_BACKUP);
     FxChoiceSet(&s.form, kData, BACKUP_DATA_POINT_OF_SALE);
-    CopyText(s.dataFolder, sizeof s.dataFolder, FolderOfKind(BACKUP_DATA_POINT_OF_SALE));
+    bwps::text::Put(s.dataFolder, sizeof s.dataFolder, FolderOfKind(BACKUP_DATA_POINT_OF_SALE));
     FxFieldSetState(&s.form, kSource, 0);
     FxFieldSetState(&s.form, kTarget, 0);
     FillBackupFolders(s);
@@ -290,7 +281,7 @@ int CheckBackupActionField(void* context)
     }
     s.kind = FxChoiceGet(&s.form, kData);
     if (s.action != 0)
-        CopyText(s.dataFolder, sizeof s.dataFolder, FolderOfKind(s.kind));
+        bwps::text::Put(s.dataFolder, sizeof s.dataFolder, FolderOfKind(s.kind));
     FxFieldSetState(&s.form, kSource, 0);
     FxFieldSetState(&s.form, kTarget, 0);
     s.action = action;
@@ -307,7 +298,7 @@ int CheckBackupDataField(void* context)
     const bool chosenBefore = s.kind != 0;
     s.kind = kind;
     if (chosenBefore) {
-        CopyText(s.dataFolder, sizeof s.dataFolder, FolderOfKind(kind));
+        bwps::text::Put(s.dataFolder, sizeof s.dataFolder, FolderOfKind(kind));
         FxFieldSet(&s.form, s.action == BACKUP_ACTION_BACKUP ? kSource : kTarget, s.dataFolder);
     }
     FillBackupFolders(s);
@@ -324,7 +315,7 @@ void SwitchKeys(BackupScreen& s, int on)
 std::string FieldFolder(BackupScreen& s, int field)
 {
     char folder[kPathBuffer] = {};
-    CopyText(folder, sizeof folder, FxFieldGet(&s.form, field));
+    bwps::text::Put(folder, sizeof folder, FxFieldGet(&s.form, field));
     NormalizeBackupPath(folder);
     return folder;
 }
@@ -427,9 +418,10 @@ int UnlockArchiveFilesKey(void* context)
 {
     BackupScreen& s = Screen(context);
     char folder[kPathBuffer] = {};
-    CopyText(folder, sizeof folder,
-             FxFieldGet(&s.form,
-                        FxChoiceGet(&s.form, kAction) == BACKUP_ACTION_BACKUP ? kSource : kTarget));
+    bwps::text::Put(
+        folder, sizeof folder,
+        FxFieldGet(&s.form,
+                   FxChoiceGet(&s.form, kAction) == BACKUP_ACTION_BACKUP ? kSource : kTarget));
     FxTrimText(5, folder);
     FxFolderEnd(folder);
     UnlockArchiveFiles(folder);
@@ -456,8 +448,8 @@ int SaveBackupDefaults(void* context)
 {
     DefaultsScreen& d = *static_cast<DefaultsScreen*>(context);
     BackupSettings settings{};
-    CopyText(settings.target, sizeof settings.target, FxFieldGet(&d.form, 1));
-    CopyText(settings.source, sizeof settings.source, FxFieldGet(&d.form, 2));
+    bwps::text::Put(settings.target, sizeof settings.target, FxFieldGet(&d.form, 1));
+    bwps::text::Put(settings.source, sizeof settings.source, FxFieldGet(&d.form, 2));
     FxTrimText(5, settings.target);
     FxTrimText(5, settings.source);
     return WriteBackupSettings(&settings) ? FX_LEAVE : FX_STAY;
@@ -470,20 +462,22 @@ int SaveBackupDefaults(void* context)
 BWPS1_API int ReadBackupSettings(BackupSettings* settings)
 {
     BackupSettings out{};
-    CopyText(out.target, sizeof out.target, kNoFolder);
-    CopyText(out.source, sizeof out.source, kNoFolder);
+    bwps::text::Put(out.target, sizeof out.target, kNoFolder);
+    bwps::text::Put(out.source, sizeof out.source, kNoFolder);
     Table file;
     KeyBuffer key;
     StationRecord record;
     const Status s = ReadStation(file, key, record, 0);
     int result = 0;
     if (s.Ok()) {
-        const std::string target = StoredText(record.drivePath1, sizeof record.drivePath1);
-        const std::string source = StoredText(record.drivePath2, sizeof record.drivePath2);
+        const std::string target =
+            bwps::text::FieldText(record.drivePath1, sizeof record.drivePath1);
+        const std::string source =
+            bwps::text::FieldText(record.drivePath2, sizeof record.drivePath2);
         if (!FxIsEmpty(target.c_str()))
-            CopyText(out.target, sizeof out.target, target);
+            bwps::text::Put(out.target, sizeof out.target, target);
         if (!FxIsEmpty(source.c_str()))
-            CopyText(out.source, sizeof out.source, source);
+            bwps::text::Put(out.source, sizeof out.source, source);
         result = 1;
     } else {
         s.Report();
@@ -552,7 +546,7 @@ BWPS1_API char* NormalizeBackupPath(char* path)
             s = fs::path(s).parent_path().string();
         text = s;
     }
-    CopyText(path, kPathBuffer - 1, text);
+    bwps::text::Put(path, kPathBuffer - 1, text);
     FxFolderEnd(path);
     return path;
 }
@@ -936,8 +930,8 @@ BWPS1_API int EditBackupDefaults(void)
         FxWindowText(&d.window, 2, 2, 0, "Restore Source", 0);
         BackupSettings settings{};
         ReadBackupSettings(&settings);
-        CopyText(d.targetBrowse, sizeof d.targetBrowse, settings.target);
-        CopyText(d.sourceBrowse, sizeof d.sourceBrowse, settings.source);
+        bwps::text::Put(d.targetBrowse, sizeof d.targetBrowse, settings.target);
+        bwps::text::Put(d.sourceBrowse, sizeof d.sourceBrowse, settings.source);
         FxAttachFolderBrowse(&d.form, 1, "Select Backup default Target path.", d.targetBrowse);
         FxAttachFolderBrowse(&d.form, 2, "Select Restore default Source path.", d.sourceBrowse);
         FxFieldSet(&d.form, 1, settings.target);
@@ -1004,7 +998,7 @@ extern "C" int BackupRestore(int first, int second)
     FxFieldSetState(&s.form, kHidden, 2);
     FxFieldSet(&s.form, kLine, "");
     const std::string dataFolder = GetFilesPathBuffer();
-    CopyText(s.dataFolder, sizeof s.dataFolder, dataFolder);
+    bwps::text::Put(s.dataFolder, sizeof s.dataFolder, dataFolder);
     gScreen = &s;
     gRunRefused = false;
     FxAppRun(&s.fx, 0);
@@ -1017,7 +1011,7 @@ extern "C" int BackupRestore(int first, int second)
             std::string folder = s.restoredData;
             while (folder.size() > 1 && folder.back() == '/')
                 folder.pop_back();
-            CopyText(session->DataPath, sizeof session->DataPath, folder);
+            bwps::text::Put(session->DataPath, sizeof session->DataPath, folder);
         }
         SetFolders(nullptr, openRestored ? session->DataPath : dataFolder.c_str(),
                    session->BasePath);

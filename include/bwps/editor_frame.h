@@ -122,7 +122,7 @@ struct EditorSpec {
     int nestedGroupFunction = 0;        // CheckUserGroupAccess when nested (0: none)
     int deleteRight = 0;                // the may-delete right (0: everybody may delete)
     int addRight = 0, changeRight = 0;  // checked at save, with their message (0: none)
-    int blankCodeMessage = 205;         // a save, delete or load without a code
+    int blankCodeMessage = 205;         // a save, delete or load without a code (NoItem)
     int deleteQuestion = 0;             // asked "Yes,No" before a delete
     int keyOptions = 0x23;              // SetupStandardScreen options
     int menu = 0;                       // SetupStandardScreen menu list

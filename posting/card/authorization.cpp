@@ -2,6 +2,7 @@
 // folder, an authorization run from the tender screen to the stored
 // transaction, the void of a stored transaction, and the questions on the
 // way (decline and voice approval, address verification, retries).
+#include <bwps/message_names.h>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -61,7 +62,7 @@ int Ask(int message, const char* buttons)
 
 bool AskRetry()
 {
-    return Ask(kRetry, MESSAGE_BUTTONS_YES_NO) == 1;
+    return Ask(bwps::msg::kAuthorizerNoAnswerRetry, MESSAGE_BUTTONS_YES_NO) == 1;
 }
 
 int Box(const std::string& text, int style)
@@ -197,7 +198,7 @@ bool InsertTransaction(CardContext* context, bool unreversed)
 int RecordUnreversed(CardContext* context)
 {
     InsertTransaction(context, true);
-    Ask(kUnreversed, MESSAGE_BUTTONS_CONTINUE);
+    Ask(bwps::msg::kPaymentNotReversed, MESSAGE_BUTTONS_CONTINUE);
     return 0;
 }
 
@@ -230,7 +231,7 @@ int CheckApprovalCode(void* raw)
     FxTrimText(5, code);
     FxTrimText(1, code);
     if (code[0] == '\0') {
-        ShowMessage(kEmptyApproval, 1);
+        ShowMessage(bwps::msg::kVoiceApprovalCode, 1);
         return FX_STAY;
     }
     PutText(s->card->Approval, code);
@@ -395,7 +396,7 @@ uint8_t SetupCardAuthorization(CardContext* context, const char* folder, int32_t
         if (CheckAuthorizer(context) != 0)
             context->Kind = CARD_KIND_AUTHORIZER;
         else
-            ShowMessage(kNotAvailable, 1);
+            ShowMessage(bwps::msg::kCardAuthorizationNotAvailable, 1);
     }
     if (context->Kind == CARD_KIND_NONE && sequence != 1)
         context->Kind = CARD_KIND_AUTHORIZER;
@@ -403,7 +404,7 @@ uint8_t SetupCardAuthorization(CardContext* context, const char* folder, int32_t
     if (context->Kind == CARD_KIND_NONE) {
         context->Ready = 0;
     } else if (context->Kind != CARD_KIND_AUTHORIZER) {
-        ShowMessage(kNotAvailable, 1);
+        ShowMessage(bwps::msg::kCardAuthorizationNotAvailable, 1);
         context->Ready = 0;
     } else {
         std::snprintf(context->RequestName, sizeof context->RequestName, "AUTH%.4d.IN",
@@ -426,7 +427,7 @@ int RunCardAuthorization(CardContext* context)
     if (context == nullptr)
         return 0;
     if (context->Kind != CARD_KIND_AUTHORIZER) {
-        ShowMessage(kNotAvailable, 1);
+        ShowMessage(bwps::msg::kCardAuthorizationNotAvailable, 1);
         return 0;
     }
     if (context->Amount >= 0.0) {
@@ -480,7 +481,7 @@ int VoidCardTransaction(CardContext* context)
     if (context == nullptr)
         return 0;
     if (context->Kind != CARD_KIND_AUTHORIZER) {
-        ShowMessage(kNotAvailable, 1);
+        ShowMessage(bwps::msg::kCardAuthorizationNotAvailable, 1);
         return 0;
     }
     Table file;
@@ -501,8 +502,8 @@ int VoidCardTransaction(CardContext* context)
         const std::string card =
             MaskedCard(s.Ok() ? TextOf(stored.CardNumber) : TextOf(context->CardNumber));
         const std::string expiry = s.Ok() ? TextOf(stored.Expiry) : TextOf(context->Expiry);
-        ShowErrorMessageWindow(kVoidRefused, 0, 1, 1, invoice.c_str(), amount.c_str(), card.c_str(),
-                               expiry.c_str(), nullptr);
+        ShowErrorMessageWindow(bwps::msg::kCardVoidFailed, 0, 1, 1, invoice.c_str(), amount.c_str(),
+                               card.c_str(), expiry.c_str(), nullptr);
         return 0;
     }
 

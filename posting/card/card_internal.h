@@ -49,23 +49,6 @@ enum Slot {
     kAddressDecline = 10,
 };
 
-// Messages.
-enum Message {
-    kNotAvailable = 639,
-    kNotSupported = 645,
-    kCannotOpen = 647,
-    kCannotPosition = 649,
-    kCannotRead = 651,
-    kCannotWrite = 653,
-    kBadExpiry = 659,
-    kEmptyApproval = 665,
-    kRetry = 1091,
-    kUnreversed = 1093,
-    kVoidRefused = 199,
-    kExchangeBusy = 3000,  // another station uses the register's exchange
-    kOtherRequest = 3001,  // the answer names another request
-};
-
 // The handler of a slot; 0 for an empty slot.
 BWPS_EXPORT int CallSlot(CardContext* context, int slot);
 // Puts the handlers of an authorizer context into its slots.

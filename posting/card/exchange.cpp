@@ -2,6 +2,7 @@
 // authorizer folder, the wait for the answer file, the answer read back,
 // the authorizer's parameter file, and the authorizer started when it does
 // not run.
+#include <bwps/message_names.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -117,7 +118,7 @@ bool WriteRequestFile(const CardContext& context, const CardRequest& request)
     const int fd =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        ShowMessage(kCannotOpen, 1);
+        ShowMessage(bwps::msg::kAuthorizerFileNotOpened, 1);
         return false;
     }
     bool written = ::fchmod(fd, 0600) == 0;
@@ -136,7 +137,7 @@ bool WriteRequestFile(const CardContext& context, const CardRequest& request)
         written = false;
     if (!written || ::rename(temporary.c_str(), RequestPath(context).c_str()) != 0) {
         ::unlink(temporary.c_str());
-        ShowMessage(kCannotWrite, 1);
+        ShowMessage(bwps::msg::kAuthorizerRequestNotWritten, 1);
         return false;
     }
     return true;
@@ -153,18 +154,18 @@ bool ReadAnswerText(const CardContext& context, std::string& text)
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
-        ShowMessage(kCannotRead, 1);
+        ShowMessage(bwps::msg::kAuthorizerFileNotRead, 1);
         return false;
     }
     if (fd < 0) {
-        ShowMessage(kCannotOpen, 1);
+        ShowMessage(bwps::msg::kAuthorizerFileNotOpened, 1);
         return false;
     }
     char buffer[kAnswerBytes + 1] = {};
     const ssize_t n = ::read(fd, buffer, kAnswerBytes);
     ::close(fd);
     if (n < 0) {
-        ShowMessage(kCannotRead, 1);
+        ShowMessage(bwps::msg::kAuthorizerFileNotRead, 1);
         return false;
     }
     text.assign(buffer, ::strnlen(buffer, static_cast<std::size_t>(n)));
@@ -270,7 +271,7 @@ bool AnswerOfRequest(std::string& text, const CardRequest& request)
     // refused too.
     const bool approval = !fields.empty() && fields[0] == "0";
     if ((approval && !same) || (echoed && !same)) {
-        ShowMessage(kOtherRequest, 1);
+        ShowMessage(bwps::msg::kAnswerForAnotherRequest, 1);
         return false;
     }
     if (echoed) {
@@ -315,14 +316,14 @@ bool FillRequest(CardContext& context, int operation, CardRequest& request)
                 return std::isdigit(static_cast<unsigned char>(ch));
             });
         if (!digits) {
-            ShowMessage(kBadExpiry, 1);
+            ShowMessage(bwps::msg::kExpirationDateNotValid, 1);
             return false;
         }
         data = Cleaned(context.CardNumber) + "+" + expiry.substr(2, 2) + expiry.substr(0, 2);
     }
 
     if (!std::isfinite(context.Amount) || context.Amount < 0.0) {
-        ShowMessage(kNotSupported, 1);
+        ShowMessage(bwps::msg::kAuthorizerCannotTakeTransaction, 1);
         return false;
     }
     char formatted[64] = {};
@@ -332,7 +333,8 @@ bool FillRequest(CardContext& context, int operation, CardRequest& request)
         if (*p != '.')
             cents += *p;
     if (cents.empty() || cents.size() > sizeof request.Amount) {
-        ShowMessage(kNotSupported, 1);  // does not fit the amount field
+        ShowMessage(bwps::msg::kAuthorizerCannotTakeTransaction,
+                    1);  // does not fit the amount field
         return false;
     }
     std::memcpy(request.Amount, cents.data(), cents.size());
@@ -380,14 +382,14 @@ bool TakeAnswer(CardContext& context, const char* text)
         line.pop_back();
     const std::vector<std::string> fields = SplitFields(line);
     if (fields.size() < 2) {
-        ShowMessage(kCannotRead, 1);
+        ShowMessage(bwps::msg::kAuthorizerFileNotRead, 1);
         return false;
     }
     const char letter = fields[0].empty() ? '\0' : fields[0][0];
     const std::string code = fields[1].substr(0, sizeof CardRequest{}.ApprovalCode - 1);
     // An approval carries its code: without one the answer cannot be read.
     if (letter == '0' && code.find_first_not_of(' ') == std::string::npos) {
-        ShowMessage(kCannotRead, 1);
+        ShowMessage(bwps::msg::kAuthorizerFileNotRead, 1);
         return false;
     }
     const std::string answer = fields.size() > 2 ? fields[2] : std::string();
@@ -469,7 +471,7 @@ int BuildAndSendRequest(CardContext* context)
         return 1;
     }
     if (operation == 5 || operation == 7 || operation == 8) {
-        ShowMessage(kNotSupported, 1);
+        ShowMessage(bwps::msg::kAuthorizerCannotTakeTransaction, 1);
         context->Result = CARD_RESULT_FAILED;
         return 0;
     }
@@ -494,7 +496,7 @@ int BuildAndSendRequest(CardContext* context)
                     PutField(request.ApprovalCode, fields[1]);
             }
         } else if (!sameExchange) {
-            ShowMessage(kCannotOpen, 1);
+            ShowMessage(bwps::msg::kAuthorizerFileNotOpened, 1);
             context->Result = CARD_RESULT_FAILED;
             return 0;
         }
@@ -557,7 +559,7 @@ int SendAndWait(CardContext* context)
 {
     const ExchangeLock lock(*context);
     if (!lock.Held()) {
-        ShowMessage(kExchangeBusy, 1);
+        ShowMessage(bwps::msg::kCardExchangeBusy, 1);
         return 0;
     }
     // The request holds card data: it never outlives the exchange.
@@ -586,7 +588,7 @@ int ReadParameterFile(CardContext* context)
     const std::string path = FolderOf(*context) + kParameterFile;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ShowMessage(kCannotOpen, 1);
+        ShowMessage(bwps::msg::kAuthorizerFileNotOpened, 1);
         return 0;
     }
     char second[22] = {};
@@ -599,12 +601,12 @@ int ReadParameterFile(CardContext* context)
     for (const Piece& piece : pieces) {
         if (::lseek(fd, piece.at, SEEK_SET) < 0) {
             ::close(fd);
-            ShowMessage(kCannotPosition, 1);
+            ShowMessage(bwps::msg::kAuthorizerParametersDamaged, 1);
             return 0;
         }
         if (::read(fd, piece.buffer, piece.size) != static_cast<ssize_t>(piece.size)) {
             ::close(fd);
-            ShowMessage(kCannotRead, 1);
+            ShowMessage(bwps::msg::kAuthorizerFileNotRead, 1);
             return 0;
         }
     }

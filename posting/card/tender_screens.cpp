@@ -178,7 +178,7 @@ int CheckExpiry(CardScreen& s)
 {
     std::string text = FieldText(&s.form, kExpiryField);
     if (NormaliseExpiry(text) != 0) {
-        ShowMessage(kBadExpiry, 1);
+        ShowMessage(bwps::msg::kExpirationDateNotValid, 1);
         return FX_STAY;
     }
     if (text != FieldText(&s.form, kExpiryField)) {
@@ -453,13 +453,13 @@ int NormaliseExpiry(std::string& text)
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     if (text.size() < 4 || !AllDigits(text.substr(0, 4)))
-        return kBadExpiry;
+        return bwps::msg::kExpirationDateNotValid;
     const int first = std::stoi(text.substr(0, 2));
     const int second = std::stoi(text.substr(2, 2));
     if (second <= 12)
         return 0;
     if (first > 12)
-        return kBadExpiry;
+        return bwps::msg::kExpirationDateNotValid;
     text = text.substr(2, 2) + text.substr(0, 2) + text.substr(4);
     return 0;
 }

@@ -362,10 +362,6 @@ std::vector<TextField> MessageTexts(const AlertEmailMessage& m)
             {m.Bcc, sizeof m.Bcc},   {m.Subject, sizeof m.Subject}, {m.Body, sizeof m.Body}};
 }
 
-constexpr auto Field = [](const char* text, size_t size) {
-    return bwps::text::FieldText(text, size);
-};
-
 // A header value on one line: line ends and other control characters
 // become blanks, so that no value can add a header of its own.
 std::string HeaderValue(const std::string& text)
@@ -604,15 +600,15 @@ std::string EmlText(const AlertEmailMessage& m)
             return;
         out += std::string(name) + ": " + HeaderValue(value) + "\r\n";
     };
-    header("From", Field(m.From, sizeof m.From), false);
-    header("To", Field(m.To, sizeof m.To), true);
-    header("Cc", Field(m.Cc, sizeof m.Cc), false);
-    header("Bcc", Field(m.Bcc, sizeof m.Bcc), false);
-    header("Subject", Field(m.Subject, sizeof m.Subject), true);
+    header("From", bwps::text::FieldText(m.From, sizeof m.From), false);
+    header("To", bwps::text::FieldText(m.To, sizeof m.To), true);
+    header("Cc", bwps::text::FieldText(m.Cc, sizeof m.Cc), false);
+    header("Bcc", bwps::text::FieldText(m.Bcc, sizeof m.Bcc), false);
+    header("Subject", bwps::text::FieldText(m.Subject, sizeof m.Subject), true);
     out +=
         "MIME-Version: 1.0\r\nContent-Type: text/plain; "
         "charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
-    const std::string body = Field(m.Body, sizeof m.Body);
+    const std::string body = bwps::text::FieldText(m.Body, sizeof m.Body);
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i] == '\r')
             continue;

@@ -635,13 +635,13 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     TagRepInfo& r = *report;
     EnsureSetup(r);
     static constexpr std::array<ScreenField, 8> kFields{{
-        bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination),
-        bwps::Field(2, 2, 18, "%-30sm"),
-        bwps::Field(3, 3, 18, "%-56s"),
-        bwps::Field(4, 4, 18, "%-10sm"),
-        bwps::Field(5, 5, 18, "%-13sm"),
-        bwps::Field(6, 6, 18, "%-56s"),
-        bwps::Field(7, 7, 18, "%2u"),
+        bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(3183),
+        bwps::Field(2, 2, 18, "%-30sm").Prompt(3182),
+        bwps::Field(3, 3, 18, "%-56s").Prompt(3181),
+        bwps::Field(4, 4, 18, "%-10sm").Prompt(3180),
+        bwps::Field(5, 5, 18, "%-13sm").Prompt(3179),
+        bwps::Field(6, 6, 18, "%-56s").Prompt(3178),
+        bwps::Field(7, 7, 18, "%2u").Prompt(3177),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;

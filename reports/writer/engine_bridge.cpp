@@ -102,10 +102,6 @@ Block Head(int code)
     return b;
 }
 
-constexpr auto TrimmedText = [](const char* text, size_t limit) {
-    return text::FieldTrimRight(text, limit);
-};
-
 int Send(TagRepInfo& r, void* block)
 {
     return ReportEngineCall(r.engine, ENGINE_COMMAND, block);
@@ -201,7 +197,7 @@ BWPS_EXPORT int ReportEngineStart(TagRepInfo* report)
                 : r.destination == REPORT_TO_PRINTER ? ENGINE_KIND_PRINTER
                 : r.exportKind == REPORT_EXPORT_HTML ? ENGINE_KIND_HTML
                                                      : ENGINE_KIND_FILE;
-    SetText(open.printer, TrimmedText(setup.printer, sizeof setup.printer));
+    SetText(open.printer, bwps::text::FieldTrimRight(setup.printer, sizeof setup.printer));
     SetText(open.programFolder, ProgramFolder());
     SetText(open.exportFile, std::string(r.exportFile, strnlen(r.exportFile, sizeof r.exportFile)));
     open.paperCode = setup.paperCode;
@@ -246,7 +242,8 @@ BWPS_EXPORT int ReportEngineStart(TagRepInfo* report)
     for (int f = 0; ok && f < ENGINE_FONT_COUNT; ++f) {
         EngFont font = Head<EngFont>(ENG_CMD_FONT);
         font.font = static_cast<uint8_t>(f);
-        SetText(font.face, TrimmedText(setup.fonts[f].face, sizeof setup.fonts[f].face));
+        SetText(font.face,
+                bwps::text::FieldTrimRight(setup.fonts[f].face, sizeof setup.fonts[f].face));
         font.value = setup.fonts[f].value;
         font.style = static_cast<uint8_t>(setup.fonts[f].style & 0xFF);
         font.colour = setup.fonts[f].colour;

@@ -4,6 +4,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 
 #include <strings.h>
 #include <cstdio>
@@ -37,11 +38,6 @@ char gDataFilePath[FOLDER_BUFFER_SIZE];
 char gRelease5Path[FOLDER_BUFFER_SIZE];
 char gRelease1Path[FOLDER_BUFFER_SIZE];
 
-void CopyText(char* out, size_t size, const char* text)
-{
-    std::snprintf(out, size, "%s", text ? text : "");
-}
-
 // The older-release name of a file: its catalogue name with the first four
 // characters replaced by the prefix of its kind.
 const char* OlderFileName(int fileNumber, const char* plainPrefix)
@@ -67,7 +63,7 @@ const char* OlderFileName(int fileNumber, const char* plainPrefix)
         default:
             return Entry(0).Name;
     }
-    CopyText(gOlderName, sizeof gOlderName, e.Name);
+    bwps::text::Put(gOlderName, sizeof gOlderName, e.Name);
     std::memcpy(gOlderName, prefix, 4);
     return gOlderName;
 }
@@ -132,11 +128,11 @@ const char* MapToAccountingFileName(const char* name)
     }
     if (strncasecmp(name, "BWA", 3) == 0) {
         if (name != gAccountingName)
-            CopyText(gAccountingName, sizeof gAccountingName, name);
+            bwps::text::Put(gAccountingName, sizeof gAccountingName, name);
         return gAccountingName;
     }
     char copy[FOLDER_BUFFER_SIZE];
-    CopyText(copy, sizeof copy, name);
+    bwps::text::Put(copy, sizeof copy, name);
     const char* rest = std::strlen(copy) > 4 ? copy + 4 : "";
     Concat(gAccountingName, sizeof gAccountingName, "BWA", rest);
     return gAccountingName;
@@ -250,7 +246,7 @@ char* GetConversionFileName(int index, char* buffer)
 {
     if (!buffer)
         return buffer;
-    CopyText(buffer, FOLDER_BUFFER_SIZE, index == -1 ? kConversionEntry.Name : "");
+    bwps::text::Put(buffer, FOLDER_BUFFER_SIZE, index == -1 ? kConversionEntry.Name : "");
     return buffer;
 }
 

@@ -29,10 +29,6 @@ constexpr int kAmountPromptList = 120;
 constexpr int kListLines = 32;
 constexpr char kPopupLine = 'P';
 
-constexpr auto Field = [](const char* text, size_t size) {
-    return bwps::text::FieldTrimRight(text, size);
-};
-
 void CodeKey(KeyBuffer& key, const std::string& code, size_t width)
 {
     key.Clear();
@@ -67,7 +63,8 @@ BWPS_EXPORT int ShowAmountPrompt(const void* document)
     const auto* customer = static_cast<const CustomerRecord*>(document);
     if (customer == nullptr)
         return 0;
-    const std::string code = Field(customer->MessageCode, sizeof customer->MessageCode);
+    const std::string code =
+        bwps::text::FieldTrimRight(customer->MessageCode, sizeof customer->MessageCode);
     if (code.empty())
         return 0;
     Table messages;
@@ -91,7 +88,7 @@ BWPS_EXPORT int ShowAmountPrompt(const void* document)
                                customer->CreditLimit - customer->Balance};
     std::string caption, text;
     for (const auto& line : record.Lines) {
-        const std::string shown = Field(line, sizeof line);
+        const std::string shown = bwps::text::FieldTrimRight(line, sizeof line);
         if (!shown.empty())
             text += shown + "\n";
     }
@@ -132,7 +129,7 @@ BWPS_EXPORT int ShowProdServMessage(void*, void*, int quantityKind, const void* 
     const auto* line = static_cast<const TagSalesDetail*>(item);
     if (line == nullptr)
         return 0;
-    const std::string code = Field(line->ItemCode, sizeof line->ItemCode);
+    const std::string code = bwps::text::FieldTrimRight(line->ItemCode, sizeof line->ItemCode);
     if (code.empty())
         return 0;
     Table details, messages;
@@ -149,20 +146,22 @@ BWPS_EXPORT int ShowProdServMessage(void*, void*, int quantityKind, const void* 
     KeyBuffer key;
     CodeKey(key, code, sizeof line->ItemCode + 1);
     TagItemDetail d{};
-    for (s = details.Get(B_GET_GE, key, d); s.Ok() && Field(d.Code, sizeof d.Code) == code;
+    for (s = details.Get(B_GET_GE, key, d);
+         s.Ok() && bwps::text::FieldTrimRight(d.Code, sizeof d.Code) == code;
          s = details.Get(B_GET_NEXT, key, d)) {
         if (d.Status != kPopupLine)
             continue;
-        const std::string messageCode = Field(d.MessageCode, sizeof d.MessageCode);
+        const std::string messageCode =
+            bwps::text::FieldTrimRight(d.MessageCode, sizeof d.MessageCode);
         if (messageCode.empty()) {
-            shown.push_back(Field(d.Text, sizeof d.Text));
+            shown.push_back(bwps::text::FieldTrimRight(d.Text, sizeof d.Text));
             continue;
         }
         MessageCodeRecord m{};
         if (ReadMessageCode(messages, messageCode, m))
             for (const auto& text : m.Lines)
-                if (!Field(text, sizeof text).empty())
-                    shown.push_back(Field(text, sizeof text));
+                if (!bwps::text::FieldTrimRight(text, sizeof text).empty())
+                    shown.push_back(bwps::text::FieldTrimRight(text, sizeof text));
     }
     if (!s.Ok() && !s.NotFound())
         Status{s.status, B_GET_NEXT, FileNo::ItemDetails}.Report();
@@ -175,7 +174,9 @@ BWPS_EXPORT int ShowProdServMessage(void*, void*, int quantityKind, const void* 
         std::snprintf(quantity, sizeof quantity, quantityKind == 0 ? "%11.0f" : "%11.4f",
                       line->Quantity);
         WriteStatusWindowText(1, 1, 0, code.c_str());
-        WriteStatusWindowText(2, 1, 0, Field(line->Description, sizeof line->Description).c_str());
+        WriteStatusWindowText(
+            2, 1, 0,
+            bwps::text::FieldTrimRight(line->Description, sizeof line->Description).c_str());
         WriteStatusWindowText(3, 1, 0, quantity);
         int row = 5;
         for (const std::string& text : shown)

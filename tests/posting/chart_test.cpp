@@ -16,9 +16,6 @@
 namespace postingtest {
 namespace {
 
-using bwps::posting::CopyText;
-using bwps::posting::PadText;
-
 class ChartTest : public PostingTest {
 protected:
     void SetUp() override
@@ -47,10 +44,10 @@ protected:
                                  std::initializer_list<Line> lines)
     {
         TagGLHeader header{};
-        PadText(header.JournalCode, journal);
-        CopyText(header.TranNo, number);
+        bwps::text::Put(header.JournalCode, journal, ' ');
+        bwps::text::Put(header.TranNo, number);
         header.TranDate = 20260105;
-        CopyText(header.Reference, "REF");
+        bwps::text::Put(header.Reference, "REF");
         header.Posted = 'N';
         header.Deleted = 'N';
         TagPostingStatus block;
@@ -62,7 +59,7 @@ protected:
             std::memcpy(d.JournalCode, header.JournalCode, 7);
             std::memcpy(d.TranNo, header.TranNo, 11);
             d.LineNo = n++;
-            PadText(d.Account, l.account);
+            bwps::text::Put(d.Account, l.account, ' ');
             d.DebitCredit = l.side;
             d.Amount = l.amount;
             uint8_t key[256] = {};
@@ -282,9 +279,9 @@ TEST_F(ChartTest, AZeroTransactionIsMarkedDeleted)
 TEST_F(ChartTest, DetailAmountsAreMergedByAccount)
 {
     TagLedgerDetail line{};
-    PadText(line.JournalCode, "GJ");
-    CopyText(line.TranNo, "1");
-    PadText(line.Account, "4101");
+    bwps::text::Put(line.JournalCode, "GJ", ' ');
+    bwps::text::Put(line.TranNo, "1");
+    bwps::text::Put(line.Account, "4101", ' ');
     line.DebitCredit = 'C';
     line.Amount = 30;
     int32_t debits = 0, credits = 0;

@@ -132,9 +132,9 @@ void PostingTest::PutAccount(const char* number, const char* parent, char level,
                              char kind)
 {
     TagAccount a{};
-    PadText(a.Number, number);
-    PadText(a.Parent, parent);
-    CopyText(a.Description, std::string("Account ") + number);
+    bwps::text::Put(a.Number, number, ' ');
+    bwps::text::Put(a.Parent, parent, ' ');
+    bwps::text::Put(a.Description, std::string("Account ") + number);
     a.Level = level;
     a.Type = static_cast<uint8_t>(type);
     a.Kind = kind;
@@ -147,11 +147,11 @@ void PostingTest::PutTax(const char* code, float rate1, const char* account1, fl
                          const char* account2)
 {
     TaxRecord t{};
-    PadText(t.Code, code);
+    bwps::text::Put(t.Code, code, ' ');
     t.TotalRate = rate1 + rate2;
-    PadText(t.Entries[0].Account, account1);
+    bwps::text::Put(t.Entries[0].Account, account1, ' ');
     t.Entries[0].Rate = rate1;
-    PadText(t.Entries[1].Account, account2);
+    bwps::text::Put(t.Entries[1].Account, account2, ' ');
     t.Entries[1].Rate = rate2;
     Put(FilePath(bwps::No(bwps::FileNo::TaxTable)), &t, sizeof t, 6);
 }
@@ -159,16 +159,16 @@ void PostingTest::PutTax(const char* code, float rate1, const char* account1, fl
 void PostingTest::PutTender(const char* code, const char* account)
 {
     TenderRecord t{};
-    PadText(t.Code, code);
+    bwps::text::Put(t.Code, code, ' ');
     if (account[0] != '\0')
-        PadText(t.Account, account);
+        bwps::text::Put(t.Account, account, ' ');
     Put(FilePath(bwps::No(bwps::FileNo::Tenders)), &t, sizeof t, 11);
 }
 
 void PostingTest::PutProduct(const char* code, uint8_t kind, double averageCost)
 {
     ProductRecord p{};
-    CopyText(p.Code, code);
+    bwps::text::Put(p.Code, code);
     p.Kind = kind;
     p.UnitFactor = 1;
     p.Amounts[PRODUCT_AVERAGE_COST] = averageCost;
@@ -180,31 +180,31 @@ void PostingTest::PutProduct(const char* code, uint8_t kind, double averageCost)
 void PostingTest::PutService(const char* code)
 {
     ServiceRecord s{};
-    CopyText(s.Code, code);
+    bwps::text::Put(s.Code, code);
     Put(FilePath(bwps::No(bwps::FileNo::Services)), &s, sizeof s, 15);
 }
 
 void PostingTest::PutBillingCode(const char* code, const char* account)
 {
     BillingCodeRecord b{};
-    PadText(b.Code, code);
-    PadText(b.Account, account);
+    bwps::text::Put(b.Code, code, ' ');
+    bwps::text::Put(b.Account, account, ' ');
     Put(FilePath(bwps::No(bwps::FileNo::BillingCodes)), &b, sizeof b, 6);
 }
 
 void PostingTest::PutCustomer(const char* code, const char* account)
 {
     CustomerRecord c{};
-    CopyText(c.Code, code);
-    PadText(c.Account, account);
+    bwps::text::Put(c.Code, code);
+    bwps::text::Put(c.Account, account, ' ');
     Put(FilePath(bwps::No(bwps::FileNo::Customers)), &c, sizeof c, 11);
 }
 
 void PostingTest::PutLayaway(const char* number, const char* customer, double prepayments)
 {
     LayawayRecord l{};
-    CopyText(l.Number, number);
-    CopyText(l.Customer, customer);
+    bwps::text::Put(l.Number, number);
+    bwps::text::Put(l.Customer, customer);
     l.Prepayments = prepayments;
     Put(FilePath(bwps::No(bwps::FileNo::LayawayHeader)), &l, sizeof l, 11);
 }
@@ -217,9 +217,9 @@ void PostingTest::PutSale(const TagSalesHdr& header, const std::vector<SaleLine>
         TagSalesDetail d{};
         std::memcpy(d.InvoiceNo, header.InvoiceNo, sizeof d.InvoiceNo);
         d.LineNo = n++;
-        CopyText(d.Category, l.category);
+        bwps::text::Put(d.Category, l.category);
         d.Kind = l.kind;
-        CopyText(d.ItemCode, l.item);
+        bwps::text::Put(d.ItemCode, l.item);
         d.Quantity = l.quantity;
         d.Quantity2 = l.quantity;
         d.Extended = l.extended;
@@ -302,7 +302,7 @@ void PostingTest::MakeLineAccountsUnique()
 TagSalesHdr Sale(const char* invoice, char type, double total)
 {
     TagSalesHdr h{};
-    CopyText(h.InvoiceNo, invoice);
+    bwps::text::Put(h.InvoiceNo, invoice);
     h.Type = type;
     h.TranDate = 20260105;
     h.InvoiceTotal = total;

@@ -21,8 +21,6 @@
 namespace postingtest {
 namespace {
 
-using bwps::posting::PadText;
-
 class JournalTest : public PostingTest {
 protected:
     uint16_t OpenJournals()
@@ -145,14 +143,14 @@ TEST_F(JournalTest, InterfaceAccountsOfADepartment)
 
     // Without a department, the account names it after the sales account.
     TagAccount record{};
-    PadText(record.Number, "410101");
+    bwps::text::Put(record.Number, "410101", ' ');
     record.Kind = 'D';
     char part[16] = {};
     EXPECT_EQ(ValidateInterfaceAccountsQuiet(accounts, part, &record), 1);
     EXPECT_STREQ(part, "01");
-    PadText(record.Number, "4101");
+    bwps::text::Put(record.Number, "4101", ' ');
     EXPECT_EQ(ValidateInterfaceAccountsQuiet(accounts, part, &record), 0) << "no department part";
-    PadText(record.Number, "9999");
+    bwps::text::Put(record.Number, "9999", ' ');
     EXPECT_EQ(ValidateInterfaceAccountsQuiet(accounts, part, &record), 0) << "not a sales account";
     BtrCloseFile(accounts);
 }

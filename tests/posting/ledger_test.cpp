@@ -22,9 +22,7 @@
 namespace postingtest {
 namespace {
 
-using bwps::posting::CopyText;
 using bwps::posting::FieldText;
-using bwps::posting::PadText;
 
 class LedgerTest : public PostingTest {
 protected:

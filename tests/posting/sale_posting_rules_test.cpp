@@ -20,7 +20,6 @@
 namespace {
 
 using bwps::FileNo;
-using bwps::posting::CopyText;
 using bwps::posting::FieldText;
 using bwps::posting::TrimRight;
 using Kind = CBaseGL::LineKind;
@@ -30,7 +29,7 @@ using Kind = CBaseGL::LineKind;
 TagAccount Account(const char* number, char kind = 'D', char bank = 'N')
 {
     TagAccount a{};
-    CopyText(a.Number, number);
+    bwps::text::Put(a.Number, number);
     a.Kind = kind;
     a.CheckRegister = bank;
     a.RecordStatus = 'A';
@@ -40,7 +39,7 @@ TagAccount Account(const char* number, char kind = 'D', char bank = 'N')
 ProductRecord Product(const char* code, double onHand, double value, double averageCost)
 {
     ProductRecord p{};
-    CopyText(p.Code, code);
+    bwps::text::Put(p.Code, code);
     p.Kind = 1;
     p.UnitFactor = 1;
     p.Amounts[PRODUCT_QUANTITY] = onHand;
@@ -57,9 +56,9 @@ bwps::SalePostingSettings Settings()
                                                     {4, "5101"},  {5, "4101"},  {6, "4201"},
                                                     {8, "4107"}};
     for (auto [at, number] : accounts)
-        CopyText(s.interface.Accounts[at], number);
-    CopyText(s.sysInterface.Accounts[1], "2105");  // layaway prepayments
-    CopyText(s.sysInterface.Accounts[2], "4105");  // layaway sales
+        bwps::text::Put(s.interface.Accounts[at], number);
+    bwps::text::Put(s.sysInterface.Accounts[1], "2105");  // layaway prepayments
+    bwps::text::Put(s.sysInterface.Accounts[2], "4105");  // layaway sales
     s.costMethod = 'A';
     s.unlistedAccounts = true;
     s.statistics = true;
@@ -75,34 +74,34 @@ void Store(bwps::SaleSnapshot& snap)
                                "21042", "4101", "4105", "4107", "4201", "5101"})
         snap.PutAccount(Account(number));
     TaxRecord tax{};
-    CopyText(tax.Code, "ST");
+    bwps::text::Put(tax.Code, "ST");
     tax.TotalRate = 8.0f;
-    CopyText(tax.Entries[0].Account, "2110");
+    bwps::text::Put(tax.Entries[0].Account, "2110");
     tax.Entries[0].Rate = 5.0f;
-    CopyText(tax.Entries[1].Account, "2120");
+    bwps::text::Put(tax.Entries[1].Account, "2120");
     tax.Entries[1].Rate = 3.0f;
     snap.Put(FileNo::TaxTable, bwps::PaddedKey("ST", 6), &tax, sizeof tax);
     for (auto [code, account] : {std::pair{"CASH", "11021"}, std::pair{"CHECK", "11031"}}) {
         TenderRecord t{};
-        CopyText(t.Code, code);
-        CopyText(t.Account, account);
+        bwps::text::Put(t.Code, code);
+        bwps::text::Put(t.Account, account);
         snap.Put(FileNo::Tenders, bwps::PaddedKey(code, 11), &t, sizeof t);
     }
     for (const ProductRecord& p :
          {Product("WIDGET", 10, 40, 4), Product("GADGET", 5, 50, 10), Product("LAST", 1, 3, 4)})
         snap.Put(FileNo::Products, bwps::ProductKey(p.Code), &p, sizeof p);
     ServiceRecord install{};
-    CopyText(install.Code, "INSTALL");
+    bwps::text::Put(install.Code, "INSTALL");
     snap.Put(FileNo::Services, bwps::ProductKey("INSTALL"), &install, sizeof install);
     CustomerRecord c{};
-    CopyText(c.Code, "C100");
-    CopyText(c.Account, "11041");
+    bwps::text::Put(c.Code, "C100");
+    bwps::text::Put(c.Account, "11041");
     c.AccountType = 'O';
     c.Balance = 50;
     snap.Put(FileNo::Customers, bwps::CustomerKey("C100"), &c, sizeof c);
     LayawayRecord lay{};
-    CopyText(lay.Number, "L1");
-    CopyText(lay.Customer, "C100");
+    bwps::text::Put(lay.Number, "L1");
+    bwps::text::Put(lay.Customer, "C100");
     lay.Prepayments = 40;
     snap.Put(FileNo::LayawayHeader, bwps::CustomerKey("L1"), &lay, sizeof lay);
 }
@@ -120,17 +119,17 @@ TagSalesHdr Sale(const char* invoice, char type, double total, double tax, const
                  double amount1, const char* tender2 = "", double amount2 = 0)
 {
     TagSalesHdr h{};
-    CopyText(h.InvoiceNo, invoice);
+    bwps::text::Put(h.InvoiceNo, invoice);
     h.Type = type;
     h.TranDate = 20260105;
     h.InvoiceTotal = total;
     h.TaxAmount = tax;
     h.TaxableAmount = total - tax;
     if (tax != 0)
-        CopyText(h.TaxCode, "ST");
-    CopyText(h.Tender1, tender1);
+        bwps::text::Put(h.TaxCode, "ST");
+    bwps::text::Put(h.Tender1, tender1);
     h.TenderAmount1 = amount1;
-    CopyText(h.Tender2, tender2);
+    bwps::text::Put(h.Tender2, tender2);
     h.TenderAmount2 = amount2;
     h.Tendered = amount1 + amount2;
     return h;
@@ -145,7 +144,7 @@ std::vector<TagSalesDetail> Lines(const TagSalesHdr& sale, const std::vector<Sal
         std::memcpy(d.InvoiceNo, sale.InvoiceNo, sizeof d.InvoiceNo);
         d.LineNo = n++;
         d.Kind = l.kind;
-        CopyText(d.ItemCode, l.item);
+        bwps::text::Put(d.ItemCode, l.item);
         d.Quantity = l.quantity;
         d.Extended = l.amount;
         out.push_back(d);
@@ -208,7 +207,7 @@ std::vector<Case> Cases()
                      {{kProductHistory, "WIDGET", 1, -10, -4}}});
     {
         TagSalesHdr h = Sale("CHG1", 1, 108, 8, "", 0);
-        CopyText(h.CustomerNo, "C100");
+        bwps::text::Put(h.CustomerNo, "C100");
         h.TotalCost = 7.5;
         h.HistoryNumber = -3;
         cases.push_back(
@@ -228,8 +227,8 @@ std::vector<Case> Cases()
     }
     {
         TagSalesHdr h = Sale("LAY1", 3, 54, 4, "CASH", 20);
-        CopyText(h.CustomerNo, "L1");
-        CopyText(h.LayawayCustomer, "C100");
+        bwps::text::Put(h.CustomerNo, "L1");
+        bwps::text::Put(h.LayawayCustomer, "C100");
         cases.push_back(
             {"layaway in progress with a prepayment",
              h,
@@ -276,7 +275,7 @@ std::vector<Case> Cases()
                      {{kServiceHistory, "INSTALL", 1, 100, 0}}});
     {
         TagSalesHdr h = Sale("TAXZ", 1, 12, 2, "CASH", 12);
-        CopyText(h.TaxCode, "ZZ");
+        bwps::text::Put(h.TaxCode, "ZZ");
         cases.push_back({"a tax code not on file: its tax to the summary tax account",
                          h,
                          {{'S', "INSTALL", 1, 10}},
@@ -328,7 +327,7 @@ TEST(SalePostingRules, EachSaleGivesItsPosting)
         snap.lines = Lines(c.sale, c.lines);
         if (c.openInvoices > 0) {
             TagOpenInvoice item{};
-            CopyText(item.Customer, "C100");
+            bwps::text::Put(item.Customer, "C100");
             std::memcpy(item.Invoice, c.sale.InvoiceNo, sizeof item.Invoice);
             item.Type = 'I';
             item.Type2 = '1';
@@ -407,17 +406,17 @@ TEST(SalePostingRules, CustomerHistoryOnlyForOpenItemCustomersWithHistoryKept)
         bwps::SaleSnapshot snap;
         Store(snap);
         CustomerRecord c{};
-        CopyText(c.Code, "C100");
-        CopyText(c.Account, "11041");
+        bwps::text::Put(c.Code, "C100");
+        bwps::text::Put(c.Account, "11041");
         c.AccountType = r.accountType;
         snap.Put(FileNo::Customers, bwps::CustomerKey("C100"), &c, sizeof c);
         TagSalesHdr h = Sale("CHG2", 1, 10, 0, "", 0);
-        CopyText(h.CustomerNo, "C100");
+        bwps::text::Put(h.CustomerNo, "C100");
         h.SecondHistoryNumber = 9;
         snap.sale = h;
         snap.lines = Lines(h, {{'S', "INSTALL", 1, 10}});
         TagOpenInvoice item{};
-        CopyText(item.Customer, "C100");
+        bwps::text::Put(item.Customer, "C100");
         std::memcpy(item.Invoice, h.InvoiceNo, sizeof item.Invoice);
         item.Status = 'O';
         snap.openItems.push_back(item);
@@ -447,14 +446,14 @@ TEST(SalePostingRules, TheCheckRefusesAPostingThatIsNotWhole)
          GL_ERROR_SALE, "inventory credit"},
         {"a line to a general account",
          [](bwps::SalePosting& p, bwps::SalePostingSettings&) {
-             CopyText(p.ledger[0].line.Account, "GEN");
-             CopyText(p.ledger[1].line.Account, "GEN");
+             bwps::text::Put(p.ledger[0].line.Account, "GEN");
+             bwps::text::Put(p.ledger[1].line.Account, "GEN");
          },
          GL_ERROR_ACCOUNT, "not a detail account"},
         {"an account not on file, interfaced",
          [](bwps::SalePosting& p, bwps::SalePostingSettings& s) {
-             CopyText(p.ledger[0].line.Account, "9999");
-             CopyText(p.ledger[1].line.Account, "9999");
+             bwps::text::Put(p.ledger[0].line.Account, "9999");
+             bwps::text::Put(p.ledger[1].line.Account, "9999");
              s.interfaced = true;
          },
          GL_ERROR_ACCOUNT, "Error in reading or updating account : 9999"},
@@ -485,7 +484,7 @@ TEST(SalePostingRules, TheCheckRefusesAPostingThatIsNotWhole)
     bwps::SalePosting posting;
     bwps::SalePostingError error;
     ASSERT_TRUE(bwps::BuildSalePosting(settings, snap, posting, error));
-    CopyText(posting.ledger[0].line.Account, "9999");
+    bwps::text::Put(posting.ledger[0].line.Account, "9999");
     EXPECT_TRUE(bwps::CheckSalePosting(settings, snap, posting, error)) << error.runText;
 }
 
@@ -516,7 +515,7 @@ TEST(SalePostingRules, ARecordThatCannotBeReadStopsTheSale)
             return file == r.file ? r.status : store.Get(file, key, record, size);
         };
         TagSalesHdr h = Sale("READ1", 1, 21.6, 1.6, "", 0);
-        CopyText(h.CustomerNo, "C100");
+        bwps::text::Put(h.CustomerNo, "C100");
         snap.sale = h;
         snap.lines = Lines(h, {{'P', "WIDGET", 2, 20}});
         bwps::SalePosting posting;
@@ -552,7 +551,7 @@ TEST(SalePostingRules, EachRecordOfASaleIsReadOnce)
         return store.Get(file, key, record, size);
     };
     TagSalesHdr h = Sale("ONCE1", 1, 108, 8, "CASH", 50, "CASH", 58);
-    CopyText(h.CustomerNo, "C100");
+    bwps::text::Put(h.CustomerNo, "C100");
     snap.sale = h;
     snap.lines = Lines(h, {{'P', "WIDGET", 1, 10},
                            {'P', "GADGET", 1, 40},

@@ -19,7 +19,6 @@
 namespace postingtest {
 namespace {
 
-using bwps::posting::CopyText;
 using bwps::posting::FieldText;
 using bwps::posting::TrimRight;
 
@@ -33,10 +32,10 @@ struct SaleCase {
 TagSalesHdr With(TagSalesHdr h, const char* customer, const char* tax, double taxAmount,
                  const char* tender1, double amount1, double tendered, double change)
 {
-    CopyText(h.CustomerNo, customer);
-    CopyText(h.TaxCode, tax);
+    bwps::text::Put(h.CustomerNo, customer);
+    bwps::text::Put(h.TaxCode, tax);
     h.TaxAmount = taxAmount;
-    CopyText(h.Tender1, tender1);
+    bwps::text::Put(h.Tender1, tender1);
     h.TenderAmount1 = amount1;
     h.Tendered = tendered;
     h.ChangeGiven = change;
@@ -71,7 +70,7 @@ std::vector<SaleCase> Cases()
          {{"11051", 'D', 108}, {"2110", 'C', 5}, {"2120", 'C', 3}, {"4101", 'C', 100}}});
     {
         TagSalesHdr h = With(Sale("LAY1", '3', 54), "L1", "ST", 4, "CASH", 20, 20, 0);
-        CopyText(h.LayawayCustomer, "C100");
+        bwps::text::Put(h.LayawayCustomer, "C100");
         cases.push_back({"layaway in progress with a prepayment",
                          h,
                          {{'P', "GADGET", "", 1, 50}},
@@ -110,15 +109,15 @@ std::vector<SaleCase> Cases()
     {
         TagSalesHdr h = With(Sale("COUT1", '6', 0), "", "", 0, "CASH", -25, 0, 0);
         h.CashAmount = 25;
-        CopyText(h.Tender2, "6100");
-        CopyText(h.CashDescription, "PETTY");
+        bwps::text::Put(h.Tender2, "6100");
+        bwps::text::Put(h.CashDescription, "PETTY");
         cases.push_back({"cash out", h, {}, {{"11021", 'C', 25}, {"6100", 'D', 25}}});
     }
     {
         TagSalesHdr h = With(Sale("CIN1", '6', 0), "", "", 0, "CASH", 40, 0, 0);
         h.CashAmount = -40;
-        CopyText(h.Tender2, "6100");
-        CopyText(h.CashDescription, "FLOAT");
+        bwps::text::Put(h.Tender2, "6100");
+        bwps::text::Put(h.CashDescription, "FLOAT");
         cases.push_back({"cash in", h, {}, {{"11021", 'D', 40}, {"6100", 'C', 40}}});
     }
     cases.push_back({"void",
@@ -288,7 +287,7 @@ TEST_F(SalePostingTest, ASaleThatCannotBePostedWritesNothing)
         SCOPED_TRACE(b.name);
         if (b.error == GL_ERROR_ACCOUNT) {
             b.header.CashAmount = -3;
-            CopyText(b.header.Tender2, "9999");
+            bwps::text::Put(b.header.Tender2, "9999");
         }
         PutSale(b.header, b.lines);
         TagSalesHdr sale = b.header;
@@ -335,7 +334,7 @@ TEST_F(SalePostingTest, ARepostThatFailsKeepsTheEarlierTransaction)
 TEST_F(SalePostingTest, AProductWithoutAUnitFactorIsCostedByTheUnit)
 {
     bwps::posting::ProductRecord bulk{};
-    CopyText(bulk.Code, "BULK");
+    bwps::text::Put(bulk.Code, "BULK");
     bulk.Kind = 1;
     bulk.UnitFactor = 0;
     bulk.Amounts[PRODUCT_AVERAGE_COST] = 3.0;

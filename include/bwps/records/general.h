@@ -77,35 +77,35 @@ enum {
  * of versions 10 to 13 store the first 452 bytes. Words hold 0/1 or a
  * character code; character flags hold 'Y' or 'N'. */
 typedef struct TagSysInterface {
-    char Key[16];                /* 0 */
-    uint8_t reserved16[5];       /* 16 */
-    int16_t LookupOrder;         /* 21: 1 by item, 2 by customer */
-    int16_t Word23;              /* 23: 0/1 */
-    int16_t Word25;              /* 25: 0/1 (GetSysInterfaceWord25) */
-    int16_t Word27;              /* 27: 0/1 */
-    int16_t Word29;              /* 29: 0/1 */
-    int16_t Word31;              /* 31: 1 in a new company */
-    int16_t SessionOption;       /* 33: 1 accepts a blank customer code */
-    int16_t Word35;              /* 35: 0/1 */
-    int16_t Word37;              /* 37: 0/1 */
-    int16_t Number39;            /* 39: up to 3 digits */
-    uint8_t reserved41[6];       /* 41 */
-    int16_t SerialLevel;         /* 47: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
-    uint8_t reserved49[2];       /* 49 */
-    int16_t Interfaced;          /* 51: non-zero when interfaced (1 in another company: link set) */
-    int16_t Word53;              /* 53: opaque */
-    int16_t CheckJournalPrinted; /* 55 */
-    int16_t Word57;              /* 57: opaque */
-    uint8_t reserved59[2];       /* 59 */
-    int16_t StationPrompt;       /* 61: non-zero: the station id is asked at sign-in */
-    int16_t Word63;              /* 63: 1 in a new company */
-    uint8_t reserved65[4];       /* 65 */
-    int16_t Word69;              /* 69: 1 in a new company */
-    int16_t VerifyBeforeCopy;    /* 71: 89 ("Y") verifies every transaction */
-    int16_t CustomerHistoryKept; /* 73: 'Y': customer history is kept */
+    char Key[16];          /* 0 */
+    uint8_t reserved16[5]; /* 16 */
+    int16_t LookupOrder;   /* 21: 1 by item, 2 by customer */
+    int16_t Word23;        /* 23: 0/1; unnamed, system options field 23 */
+    int16_t Word25;        /* 25: 0/1; unnamed, system options field 4 (GetSysInterfaceWord25) */
+    int16_t Word27;        /* 27: 0/1; unnamed, system options field 19 */
+    int16_t Word29;        /* 29: 0/1; unnamed, system options field 18 */
+    int16_t Word31;        /* 31: unnamed; 1 in a new company */
+    int16_t SessionOption; /* 33: 1 accepts a blank customer code */
+    int16_t Word35;        /* 35: 0/1; unnamed, system options field 27 */
+    int16_t Word37;        /* 37: 0/1; unnamed, system options field 20 */
+    int16_t Number39;      /* 39: unnamed; up to 3 digits, system options field 29 */
+    uint8_t reserved41[6]; /* 41 */
+    int16_t SerialLevel;   /* 47: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
+    uint8_t reserved49[2]; /* 49 */
+    int16_t Interfaced;    /* 51: non-zero when interfaced (1 in another company: link set) */
+    int16_t Word53;        /* 53: opaque */
+    int16_t CheckJournalPrinted;   /* 55 */
+    int16_t Word57;                /* 57: opaque */
+    uint8_t reserved59[2];         /* 59 */
+    int16_t StationPrompt;         /* 61: non-zero: the station id is asked at sign-in */
+    int16_t Word63;                /* 63: unnamed; 1 in a new company */
+    uint8_t reserved65[4];         /* 65 */
+    int16_t Word69;                /* 69: unnamed; 1 in a new company */
+    int16_t VerifyBeforeCopy;      /* 71: 89 ("Y") verifies every transaction */
+    int16_t CustomerHistoryKept;   /* 73: 'Y': customer history is kept */
     int16_t SalespersonTotalsKept; /* 75: 'Y': salesperson period totals are kept */
     int16_t TimeClock;             /* 77: 'Y': the salesperson time clock is in use */
-    int16_t Word79;                /* 79: 'Y'/'N' */
+    int16_t Word79;                /* 79: 'Y'/'N'; unnamed, system options field 22 */
     char CardAuthorizer;           /* 81: "Y" */
     uint8_t Data82;                /* 82: opaque */
     uint8_t PostingVariant;        /* 83: 1 through a date, else by period */
@@ -118,12 +118,12 @@ typedef struct TagSysInterface {
     char CardProgram[144];         /* 296: path of the card verification program */
     uint8_t reserved440;           /* 440 */
     char OpeningAmount;            /* 441 */
-    uint8_t Byte442;               /* 442: 0/1 */
+    uint8_t Byte442;               /* 442: 0/1; unnamed, system options field 28 */
     char PasswordsInForce;         /* 443 */
     char ProductActivity;          /* 444 */
     uint8_t SerialLevelByte;       /* 445: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
     char InterfacedChar;           /* 446: "Y" tells the framework */
-    char Flag447;                  /* 447: 'Y'/'N' */
+    char Flag447;                  /* 447: 'Y'/'N'; unnamed, system options field 21 */
     char CardAddressEntry;         /* 448: "N", "A"; "O" when NUL */
     char SystemByte47;             /* 449 */
     char SystemByte48;             /* 450 */
@@ -251,21 +251,21 @@ typedef struct TagCompanyRecord {
     char Address1[41];       /* 98: text 2 */
     char Address2[41];       /* 139: text 3 */
     char Address3[41];       /* 180: text 4 */
-    char Text221[16];        /* 221: text 5 */
-    char Text237[4];         /* 237: text 6 */
-    char Text241[11];        /* 241: text 7 */
+    char Text221[16];        /* 221: text 5; unnamed */
+    char Text237[4];         /* 237: text 6; unnamed */
+    char Text241[11];        /* 241: text 7; unnamed */
     char Phone[15];          /* 252: text 8 */
     uint8_t reserved267;     /* 267 */
     char Phone2[15];         /* 268: text 9 */
     uint8_t reserved283;     /* 283 */
     char Fax[15];            /* 284: text 10 */
     uint8_t reserved299;     /* 299 */
-    char Text300[41];        /* 300: text 11 */
-    char Text341[14];        /* 341: text 12 */
+    char Text300[41];        /* 300: text 11; unnamed, company screen field 5 */
+    char Text341[14];        /* 341: text 12; unnamed, company screen field 6 */
     uint8_t reserved355[38]; /* 355 */
-    char Text393[14];        /* 393: text 13 */
+    char Text393[14];        /* 393: text 13; unnamed, company screen field 10 */
     uint8_t reserved407[17]; /* 407 */
-    char Text424[14];        /* 424: text 14 */
+    char Text424[14];        /* 424: text 14; unnamed, company screen field 11 */
     uint8_t reserved438[79]; /* 438 */
     char ShortName[24];      /* 517: text 1 again */
     uint8_t reserved541[16]; /* 541 */

@@ -58,7 +58,7 @@ protected:
             std::snprintf(invoice, sizeof invoice, "%010d", 5000 + i);
             TagSalesHdr h = Sale(invoice, 1, 30.0 + i);
             h.FirstLineOffset = -1;
-            CopyText(h.Tender1, i % 3 == 0 ? "CHECK" : "CASH");
+            bwps::text::Put(h.Tender1, i % 3 == 0 ? "CHECK" : "CASH");
             h.TenderAmount1 = h.Tendered = 30.0 + i;
             if (i % 5 == 0)
                 PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}, {'S', "INSTALL", "", 1.0, 20.0 + i}});

@@ -76,21 +76,21 @@ protected:
     void StoreDay()
     {
         TagSalesHdr cash = Sale("0000001001", 1, 42.0);
-        CopyText(cash.Tender1, "CASH");
+        bwps::text::Put(cash.Tender1, "CASH");
         cash.TenderAmount1 = 42.0;
         cash.Tendered = 42.0;
         cash.TaxAmount = 2.0;
-        CopyText(cash.TaxCode, "ST");
+        bwps::text::Put(cash.TaxCode, "ST");
         PutSale(cash, {{'P', "WIDGET", "", 2.0, 40.0}});
 
         TagSalesHdr refund = Sale("0000001002", 1, -10.0);
-        CopyText(refund.Tender1, "CASH");
+        bwps::text::Put(refund.Tender1, "CASH");
         refund.TenderAmount1 = -10.0;
         refund.Tendered = -10.0;
         PutSale(refund, {{'P', "GADGET", "", -1.0, -10.0}});
 
         TagSalesHdr charge = Sale("0000001003", 1, 25.0);
-        CopyText(charge.CustomerNo, "C100");
+        bwps::text::Put(charge.CustomerNo, "C100");
         PutSale(charge, {{'S', "INSTALL", "", 1.0, 25.0}});
 
         TagSalesHdr voided = Sale("0000001004", 'V', 99.0);
@@ -208,32 +208,32 @@ TEST_F(PostingRunTest, PostsTheDayOnceIntoOneBalancedRunTransaction)
 TEST_F(PostingRunTest, ItemsAndCustomersKeepThePeriodStatisticsOfTheirSales)
 {
     TagSalesHdr charge = Sale("0000005001", 1, 42.0);  // 40 of widgets and 2 of tax, 10 paid
-    CopyText(charge.CustomerNo, "C100");
-    CopyText(charge.Tender1, "CASH");
+    bwps::text::Put(charge.CustomerNo, "C100");
+    bwps::text::Put(charge.Tender1, "CASH");
     charge.TenderAmount1 = 10.0;
     charge.Tendered = 10.0;
     charge.TaxAmount = 2.0;
-    CopyText(charge.TaxCode, "ST");
+    bwps::text::Put(charge.TaxCode, "ST");
     PutSale(charge, {{'P', "WIDGET", "", 2.0, 40.0}});
 
     TagSalesHdr service = Sale("0000005002", 1, 25.0);
-    CopyText(service.Tender1, "CASH");
+    bwps::text::Put(service.Tender1, "CASH");
     service.TenderAmount1 = 25.0;
     service.Tendered = 25.0;
     PutSale(service, {{'S', "INSTALL", "", 1.0, 25.0}});
 
     TagSalesHdr receipt = Sale("0000005003", SALE_TYPE_RECEIPT, 0.0);
-    CopyText(receipt.CustomerNo, "C100");
-    CopyText(receipt.Tender1, "CASH");
+    bwps::text::Put(receipt.CustomerNo, "C100");
+    bwps::text::Put(receipt.Tender1, "CASH");
     receipt.TenderAmount1 = 12.0;
     receipt.Tendered = 12.0;
     receipt.TranDate = 20260106;
     PutSale(receipt, {});
 
     TagSalesHdr layaway = Sale("0000005004", SALE_TYPE_LAYAWAY, 30.0);  // in progress
-    CopyText(layaway.CustomerNo, "L2");
-    CopyText(layaway.LayawayCustomer, "C100");
-    CopyText(layaway.Tender1, "CASH");
+    bwps::text::Put(layaway.CustomerNo, "L2");
+    bwps::text::Put(layaway.LayawayCustomer, "C100");
+    bwps::text::Put(layaway.Tender1, "CASH");
     layaway.TenderAmount1 = 15.0;
     layaway.Tendered = 15.0;
     PutSale(layaway, {{'P', "WIDGET", "", 1.0, 30.0}});
@@ -313,7 +313,7 @@ TEST_F(PostingRunTest, ASalesDetailHistoryRecordThatCannotBeWrittenLeavesTheSale
                                     DataPath("").c_str(), nullptr, spec),
               0);
     TagSalesHdr sale = Sale("0000007001", 1, 40.0);
-    CopyText(sale.Tender1, "CASH");
+    bwps::text::Put(sale.Tender1, "CASH");
     sale.TenderAmount1 = 40.0;
     sale.Tendered = 40.0;
     PutSale(sale, {{'P', "WIDGET", "", 2.0, 40.0}});
@@ -326,7 +326,7 @@ TEST_F(PostingRunTest, ASalesDetailHistoryRecordThatCannotBeWrittenLeavesTheSale
     if (station == 0) {
         uint16_t handle = 0;
         SalesDetailHistoryRecord other{};
-        CopyText(other.InvoiceNo, "0000000001");
+        bwps::text::Put(other.InvoiceNo, "0000000001");
         uint8_t key[256] = {};
         const bool held =
             BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::AccountingSalesLines)).c_str(), 0,
@@ -391,7 +391,7 @@ TEST_F(PostingRunTest, TheLastUnitOutCostsWhatValueIsLeft)
         char invoice[11];
         std::snprintf(invoice, sizeof invoice, "%010d", 8000 + n);
         TagSalesHdr sale = Sale(invoice, 1, 9.0);
-        CopyText(sale.Tender1, "CASH");
+        bwps::text::Put(sale.Tender1, "CASH");
         sale.TenderAmount1 = sale.Tendered = 9.0;
         std::vector<SaleLine> lines;
         for (double q : c.lines)
@@ -417,8 +417,8 @@ TEST_F(PostingRunTest, ACompletedLayawayIsPostedToTheLayawaysCustomer)
 {
     TagSalesHdr done = Sale("0000006001", SALE_TYPE_LAYAWAY, 50.0);
     done.Flags = SALE_LAYAWAY_COMPLETED;
-    CopyText(done.CustomerNo, "L1");  // the layaway number
-    CopyText(done.Tender1, "CASH");
+    bwps::text::Put(done.CustomerNo, "L1");  // the layaway number
+    bwps::text::Put(done.Tender1, "CASH");
     done.TenderAmount1 = 10.0;
     done.Tendered = 10.0;
     PutSale(done, {{'P', "WIDGET", "", 1.0, 50.0}});
@@ -434,7 +434,7 @@ TEST_F(PostingRunTest, ACompletedLayawayIsPostedToTheLayawaysCustomer)
 
     TagSalesHdr unknown = Sale("0000006002", SALE_TYPE_LAYAWAY, 20.0);
     unknown.Flags = SALE_LAYAWAY_COMPLETED;
-    CopyText(unknown.CustomerNo, "L9");
+    bwps::text::Put(unknown.CustomerNo, "L9");
     PutSale(unknown, {{'P', "WIDGET", "", 1.0, 20.0}});
     FxTranscriptClear();
     ASSERT_EQ(FxScriptLoad(kRunScript), 0);
@@ -445,18 +445,18 @@ TEST_F(PostingRunTest, ACompletedLayawayIsPostedToTheLayawaysCustomer)
 TEST_F(PostingRunTest, ASaleThatCannotBePostedIsLeftWholeAndTheRunStops)
 {
     TagSalesHdr good = Sale("0000002001", 1, 40.0);
-    CopyText(good.Tender1, "CASH");
+    bwps::text::Put(good.Tender1, "CASH");
     good.TenderAmount1 = 40.0;
     good.Tendered = 40.0;
     PutSale(good, {{'P', "WIDGET", "", 2.0, 40.0}});
     TagSalesHdr bad = Sale("0000002002", 1, 5.0);
-    CopyText(bad.Tender1, "CASH");
+    bwps::text::Put(bad.Tender1, "CASH");
     bad.TenderAmount1 = 5.0;
     bad.Tendered = 5.0;
     PutSale(bad, {{'P', "NOSUCH", "", 1.0, 5.0}});
     TagSalesHdr later = Sale("0000002003", 1, 20.0);
     later.TranDate = 20260106;
-    CopyText(later.Tender1, "CASH");
+    bwps::text::Put(later.Tender1, "CASH");
     later.TenderAmount1 = 20.0;
     later.Tendered = 20.0;
     PutSale(later, {{'P', "WIDGET", "", 1.0, 20.0}});
@@ -500,7 +500,7 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
     int32_t offset = 0;
     for (const Stored& st : sales) {
         TagSalesHdr sale = Sale(st.invoice, 1, 10.0 * st.quantity);
-        CopyText(sale.Tender1, "CASH");
+        bwps::text::Put(sale.Tender1, "CASH");
         sale.TenderAmount1 = sale.Tendered = 10.0 * st.quantity;
         sale.RegisterNumber = 1;
         sale.FirstLineOffset = offset;
@@ -512,7 +512,7 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
         std::memcpy(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo);
         line.LineNo = 1;
         line.Kind = 'P';
-        CopyText(line.ItemCode, "GADGET");
+        bwps::text::Put(line.ItemCode, "GADGET");
         line.Quantity = line.Quantity2 = st.quantity;
         line.Extended = 10.0 * st.quantity;
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
@@ -592,7 +592,7 @@ protected:
     {
         TagSalesHdr h = Sale(invoice, 1, amount);
         h.TranDate = date;
-        CopyText(h.Tender1, "CASH");
+        bwps::text::Put(h.Tender1, "CASH");
         h.TenderAmount1 = h.Tendered = amount;
         PutSale(h, {{'P', "WIDGET", "", 1.0, amount}});
     }
@@ -623,11 +623,11 @@ TEST_F(PostingVariantTest, ThroughADateLinesDescribedBySaleStandOnTheirOwn)
     SetInterface('N', 1, 'Y');
     CashSale("0000006001", 20260105, 10.0);
     TagSalesHdr charge = Sale("0000006002", 1, 21.0);
-    CopyText(charge.CustomerNo, "C100");
-    CopyText(charge.Tender1, "CASH");
+    bwps::text::Put(charge.CustomerNo, "C100");
+    bwps::text::Put(charge.Tender1, "CASH");
     charge.TenderAmount1 = charge.Tendered = 21.0;
     charge.TaxAmount = 1.0;
-    CopyText(charge.TaxCode, "ST");
+    bwps::text::Put(charge.TaxCode, "ST");
     PutSale(charge, {{'P', "WIDGET", "", 1.0, 20.0}});
     Run("type 01/05/26\nfield 4 01/05/26\nkey F10\nanswer Continue\n");
     ASSERT_TRUE(ReadSale("0000006002").Flags & SALE_POSTED);
@@ -785,12 +785,12 @@ TEST_F(PostingRunTest, TheVerificationSweepNamesEveryFaultAndPostsNothing)
     LoadSysInterfaceRecord();
 
     TagSalesHdr good = Sale("0000010001", 1, 10.0);
-    CopyText(good.Tender1, "CASH");
+    bwps::text::Put(good.Tender1, "CASH");
     good.TenderAmount1 = good.Tendered = 10.0;
     PutSale(good, {{'P', "WIDGET", "", 1.0, 10.0}});
     TagSalesHdr bad = Sale("0000010002", 1, 10.0);
-    CopyText(bad.CustomerNo, "NOBODY");
-    CopyText(bad.Tender1, "GOLD");
+    bwps::text::Put(bad.CustomerNo, "NOBODY");
+    bwps::text::Put(bad.Tender1, "GOLD");
     PutSale(bad, {{'P', "NOSUCH", "", 1.0, 5.0}, {'C', "NOFRT", "", 1.0, 5.0}});
 
     const std::string transcript =
@@ -831,7 +831,7 @@ TEST_F(PostingRunTest, EscBetweenSalesAsksAndAStopKeepsWhatWasPosted)
 {
     for (const char* invoice : {"0000011001", "0000011002", "0000011003"}) {
         TagSalesHdr h = Sale(invoice, 1, 10.0);
-        CopyText(h.Tender1, "CASH");
+        bwps::text::Put(h.Tender1, "CASH");
         h.TenderAmount1 = h.Tendered = 10.0;
         PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
     }
@@ -883,7 +883,7 @@ TEST_F(PostingRunTest, ASaleThatFailsInsideABatchGoesAloneAndTheSalesBeforeItSta
             std::snprintf(invoice, sizeof invoice, "%010d", c.first + i);
             invoices.emplace_back(invoice);
             TagSalesHdr h = Sale(invoice, 1, 10.0);
-            CopyText(h.Tender1, "CASH");
+            bwps::text::Put(h.Tender1, "CASH");
             h.TenderAmount1 = h.Tendered = 10.0;
             if (i == 2)
                 PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}, c.failing});
@@ -957,7 +957,7 @@ TEST_F(PostingRunTest, AStrayVendorFileInTheWorkingFolderChangesNothing)
         stray << "not a data file";
     }
     TagSalesHdr h = Sale("0000013001", 1, 10.0);
-    CopyText(h.Tender1, "CASH");
+    bwps::text::Put(h.Tender1, "CASH");
     h.TenderAmount1 = h.Tendered = 10.0;
     PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
     const fs::path before = fs::current_path();
@@ -978,10 +978,10 @@ namespace {
 TEST_F(PostingRunTest, ATaxCodeNotOnFilePostsItsTaxToTheSummaryAccount)
 {
     TagSalesHdr h = Sale("0000014001", 1, 11.5);
-    CopyText(h.Tender1, "CASH");
+    bwps::text::Put(h.Tender1, "CASH");
     h.TenderAmount1 = h.Tendered = 11.5;
     h.TaxAmount = 1.5;
-    CopyText(h.TaxCode, "ZZ");
+    bwps::text::Put(h.TaxCode, "ZZ");
     PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
     const std::string transcript = Run();
     EXPECT_NE(transcript.find("Sales posted: 1 of 1"), std::string::npos) << transcript;
@@ -1000,11 +1000,11 @@ TEST_F(PostingRunTest, ATaxCodeNotOnFilePostsItsTaxToTheSummaryAccount)
 TEST_F(PostingRunTest, AStandAloneStoreWritesALineToAnAccountNotOnFile)
 {
     TagSalesHdr h = Sale("0000014101", 6, 0.0);
-    CopyText(h.Tender1, "CASH");
+    bwps::text::Put(h.Tender1, "CASH");
     h.TenderAmount1 = -3.0;
     h.CashAmount = 3.0;
-    CopyText(h.Tender2, "9999");
-    CopyText(h.CashDescription, "PETTY");
+    bwps::text::Put(h.Tender2, "9999");
+    bwps::text::Put(h.CashDescription, "PETTY");
     PutSale(h, {});
     const std::string transcript = Run();
     EXPECT_NE(transcript.find("Sales posted: 1 of 1"), std::string::npos) << transcript;
@@ -1023,13 +1023,13 @@ TEST_F(PostingRunTest, AStandAloneStoreWritesALineToAnAccountNotOnFile)
 TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
 {
     TagSalesHdr h = Sale("0000015001", 1, 40.0);
-    CopyText(h.CustomerNo, "C100");
+    bwps::text::Put(h.CustomerNo, "C100");
     h.TotalCost = 8.0;
     PutSale(h, {{'P', "WIDGET", "", 2.0, 40.0}});
     TagOpenInvoice d{};
-    CopyText(d.Customer, "C100");
-    CopyText(d.Invoice, "0000015001");
-    CopyText(d.Reference, "0000015001");
+    bwps::text::Put(d.Customer, "C100");
+    bwps::text::Put(d.Invoice, "0000015001");
+    bwps::text::Put(d.Reference, "0000015001");
     d.Type = 'I';
     d.Type2 = '1';
     d.Status = 'O';
@@ -1041,9 +1041,9 @@ TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
                                   &d, sizeof d),
               0);
     TagOpenInvoiceHdr o{};
-    CopyText(o.Customer, "C100");
-    CopyText(o.Invoice, "0000015001");
-    CopyText(o.Reference, "0000015001");
+    bwps::text::Put(o.Customer, "C100");
+    bwps::text::Put(o.Invoice, "0000015001");
+    bwps::text::Put(o.Reference, "0000015001");
     o.Type = 'I';
     o.Precedence = '0';
     o.MainId = 7;
@@ -1074,8 +1074,8 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
               0);
     ASSERT_TRUE(LoadSysInterfaceRecord());
     CustomerRecord customer{};
-    CopyText(customer.Code, "C100");
-    bwps::posting::PadText(customer.Account, "11051");
+    bwps::text::Put(customer.Code, "C100");
+    bwps::text::Put(customer.Account, "11051", ' ');
     customer.AccountType = 'O';
     ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::Customers)), &customer, 11,
                                   &customer, sizeof customer),
@@ -1089,14 +1089,14 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
     } rows[] = {{"0000016001", "WIDGET", -2, true}, {"0000016002", "NOSUCH", -3, false}};
     for (const Row& r : rows) {
         TagSalesHdr h = Sale(r.invoice, 1, 40.0);
-        CopyText(h.CustomerNo, "C100");
+        bwps::text::Put(h.CustomerNo, "C100");
         h.TotalCost = 8.0;
         h.HistoryNumber = r.history;
         PutSale(h, {{'P', r.product, "", 2.0, 40.0}});
         TagOpenInvoice d{};
-        CopyText(d.Customer, "C100");
-        CopyText(d.Invoice, r.invoice);
-        CopyText(d.Reference, r.invoice);
+        bwps::text::Put(d.Customer, "C100");
+        bwps::text::Put(d.Invoice, r.invoice);
+        bwps::text::Put(d.Reference, r.invoice);
         d.Type = 'I';
         d.Type2 = '1';
         d.Status = 'O';
@@ -1107,9 +1107,9 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
                                       27, &d, sizeof d),
                   0);
         TagOpenInvoiceHdr o{};
-        CopyText(o.Customer, "C100");
-        CopyText(o.Invoice, r.invoice);
-        CopyText(o.Reference, r.invoice);
+        bwps::text::Put(o.Customer, "C100");
+        bwps::text::Put(o.Invoice, r.invoice);
+        bwps::text::Put(o.Reference, r.invoice);
         o.Type = 'I';
         o.MainId = d.Id;
         o.Date = h.TranDate;
@@ -1197,7 +1197,7 @@ protected:
         ASSERT_TRUE(IsInterfacedToAccounting());
 
         TagSalesHdr h = Sale("0000012001", 1, 10.0);
-        CopyText(h.Tender1, "CASH");
+        bwps::text::Put(h.Tender1, "CASH");
         h.TenderAmount1 = h.Tendered = 10.0;
         PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
     }
@@ -1226,7 +1226,7 @@ protected:
     {
         TagAccountingDocument d{};
         d.Kind = kind;
-        CopyText(d.Number, number);
+        bwps::text::Put(d.Number, number);
         d.Date = date;
         d.Closed = closed;
         d.Posted = posted;
@@ -1304,7 +1304,7 @@ TEST_F(InterfacedPostingTest, AMissingPostingAccountKeepsTheScreenShut)
 {
     // The sales account of the store's interface is not in the chart.
     TagInterfaceRecord accounts = accounts_;
-    PadText(accounts.Accounts[1], "9999");
+    bwps::text::Put(accounts.Accounts[1], "9999", ' ');
     ASSERT_EQ(bwpstest::PutRecord(general_, &accounts, 15, &accounts, sizeof accounts), 0);
     FxTranscriptClear();
     ASSERT_EQ(FxScriptLoad("key Enter\ntype 01/05/26\nkey F10\nanswer Continue\n"), 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/cards.h"
 #include "bwps/records/general.h"
 #include "bwps/settings.h"
@@ -86,9 +87,15 @@ TEST(CardExpiry, YearThenMonthWhicheverOrderWasTyped)
         int message;
         const char* kept;
     } cases[] = {
-        {"0915", 0, "1509"},       {"1209", 0, "1209"},           {"2512", 0, "2512"},
-        {"1212", 0, "1212"},       {"1315", kBadExpiry, nullptr}, {"091", kBadExpiry, nullptr},
-        {"", kBadExpiry, nullptr}, {"09A5", kBadExpiry, nullptr}, {"0 15", kBadExpiry, nullptr},
+        {"0915", 0, "1509"},
+        {"1209", 0, "1209"},
+        {"2512", 0, "2512"},
+        {"1212", 0, "1212"},
+        {"1315", bwps::msg::kExpirationDateNotValid, nullptr},
+        {"091", bwps::msg::kExpirationDateNotValid, nullptr},
+        {"", bwps::msg::kExpirationDateNotValid, nullptr},
+        {"09A5", bwps::msg::kExpirationDateNotValid, nullptr},
+        {"0 15", bwps::msg::kExpirationDateNotValid, nullptr},
         {"0915 ", 0, "1509"},
     };
     for (const Case& c : cases) {

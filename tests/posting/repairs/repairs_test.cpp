@@ -222,11 +222,11 @@ protected:
                           const char* ref = nullptr, uint16_t flags = 0, char type = '1')
     {
         TagSalesHdr h = postingtest::Sale(invoice, type, amount);
-        CopyText(h.Tender1, tender);
+        bwps::text::Put(h.Tender1, tender);
         h.TenderAmount1 = amount;
         h.Tendered = amount;
         if (ref != nullptr)
-            CopyText(h.TenderRef1, ref);
+            bwps::text::Put(h.TenderRef1, ref);
         h.Flags = flags;
         PutSale(h, {{'P', "WIDGET", "", amount < 0 ? -1.0 : 1.0, amount}});
         return h;
@@ -257,16 +257,16 @@ protected:
         EXPECT_TRUE(gl.OpenTables());
         EXPECT_TRUE(gl.BeginTran());
         TagGLHeader h{};
-        CopyText(h.JournalCode, "PO");
+        bwps::text::Put(h.JournalCode, "PO");
         h.TranDate = 20260105;
-        CopyText(h.Reference, source);
-        CopyText(h.SourceDocument, source);
+        bwps::text::Put(h.Reference, source);
+        bwps::text::Put(h.SourceDocument, source);
         h.Deleted = deleted;
         gl.InsertHeader(&h);
         for (auto [account, side] : {std::pair{"11021", 'D'}, std::pair{"4101", 'C'}}) {
             TagLedgerDetail d{};
-            CopyText(d.Account, account);
-            CopyText(d.Description, "Sale");
+            bwps::text::Put(d.Account, account);
+            bwps::text::Put(d.Description, "Sale");
             d.DebitCredit = side;
             d.Amount = 12.5;
             EXPECT_TRUE(gl.InsertDetail(&d)) << gl.GetError();
@@ -387,7 +387,8 @@ TEST_F(RepairTest, LedgerRepairMarksOnlyUnpostedPOTransactionsWhoseSaleIsGone)
     }
     const std::vector<std::string> lines = LogLines(FileText(LogPath()));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "Deleted GL transaction number " + TrimmedField(marker.TranNo, 11) +
+    EXPECT_EQ(lines[0], "Deleted GL transaction number " +
+                            bwps::text::FieldTrim(marker.TranNo, 11) +
                             ", journal code PO. Invalid source transaction.");
     EXPECT_EQ(repair.GetNumRecords(), 1);
     EXPECT_TRUE(TranscriptHas("progress open RSCheckingOnlineGL")) << FxTranscript();
@@ -543,8 +544,8 @@ TEST_F(RepairTest, RegisterRepairVoidsOrDeletesEntriesWithoutTheirSale)
     // A numbered check of a sale that is gone, and an entry of a ledger
     // transaction.
     TagCheckRegister check{};
-    CopyText(check.Account, "11031");
-    CopyText(check.CheckNo, "1001");
+    bwps::text::Put(check.Account, "11031");
+    bwps::text::Put(check.CheckNo, "1001");
     check.Kind = 'C';
     check.KindDigit = '3';
     check.Amount = 15;
@@ -554,7 +555,7 @@ TEST_F(RepairTest, RegisterRepairVoidsOrDeletesEntriesWithoutTheirSale)
     ASSERT_TRUE(inserter.InsertReg(check));
     const int32_t checkKey = static_cast<int32_t>(inserter.GetTranKey());
     TagCheckRegister ledger = check;
-    CopyText(ledger.CheckNo, "");
+    bwps::text::Put(ledger.CheckNo, "");
     ledger.Kind = 'D';
     ledger.Source = 'G';
     ASSERT_TRUE(inserter.InsertReg(ledger));
