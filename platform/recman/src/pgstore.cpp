@@ -636,38 +636,44 @@ int PgFile::gone()
     return B_SESSION_LOST;
 }
 
+// A file's catalog row and its keys, one row a key (one row with null key
+// columns for a file without keys).
+const std::string kLoadSql =
+    "SELECT f.tbl, f.reclen, f.pagesize, f.flags, f.gen, f.lockid, k.keyno, k.spec, k.col"
+    " FROM rm_files f LEFT JOIN rm_keys k ON k.name = f.name WHERE f.name = $1::text"
+    " ORDER BY k.keyno";
+
 int PgFile::load()
 {
+    Params p;
+    p.raw(name_.data(), name_.size());
     int st = 0;
     Result r;
-    r.r = textQuery(
-        *conn_, "SELECT tbl, reclen, pagesize, flags, gen, lockid FROM rm_files WHERE name = $1",
-        {name_}, st);
-    if (st)
-        return st;
-    if (PQntuples(r.r) != 1)
+    r.r = conn_->execPrepared("rm_load", kLoadSql, p.n, p.v, p.l, st);
+    return st ? st : loadFrom(r.r);
+}
+
+int PgFile::loadFrom(PGresult* r)
+{
+    const int n = PQntuples(r);
+    if (n == 0)
         return B_FILE_NOT_FOUND;
-    const std::string tbl(PQgetvalue(r.r, 0, 0), size_t(PQgetlength(r.r, 0, 0)));
-    recordLength_ = getI4(r.r, 0, 1);
-    pageSize_ = getI4(r.r, 0, 2);
-    fileFlags_ = getI4(r.r, 0, 3);
-    gen_ = getI4(r.r, 0, 4);
-    lockId_ = getI4(r.r, 0, 5);
+    const std::string tbl(PQgetvalue(r, 0, 0), size_t(PQgetlength(r, 0, 0)));
+    recordLength_ = getI4(r, 0, 1);
+    pageSize_ = getI4(r, 0, 2);
+    fileFlags_ = getI4(r, 0, 3);
+    gen_ = getI4(r, 0, 4);
+    lockId_ = getI4(r, 0, 5);
     tbl_ = tbl;
-    Result k;
-    k.r = textQuery(*conn_, "SELECT keyno, spec, col FROM rm_keys WHERE name = $1 ORDER BY keyno",
-                    {name_}, st);
-    if (st)
-        return st;
     keys_.clear();
     cols_.clear();
-    for (int i = 0; i < PQntuples(k.r); ++i) {
+    for (int i = 0; i < n && !PQgetisnull(r, i, 6); ++i) {
         KeyDef def;
-        const auto* p = reinterpret_cast<const uint8_t*>(PQgetvalue(k.r, i, 1));
-        if (getI4(k.r, i, 0) != i || !keyFromSpec(p, PQgetlength(k.r, i, 1), def))
+        const auto* spec = reinterpret_cast<const uint8_t*>(PQgetvalue(r, i, 7));
+        if (getI4(r, i, 6) != i || !keyFromSpec(spec, PQgetlength(r, i, 7), def))
             return B_IO_ERROR;
         keys_.push_back(std::move(def));
-        cols_.emplace_back(PQgetvalue(k.r, i, 2), size_t(PQgetlength(k.r, i, 2)));
+        cols_.emplace_back(PQgetvalue(r, i, 8), size_t(PQgetlength(r, i, 8)));
     }
     // statements name the table and the layout they were made for
     tag_ = "f" + tbl_.substr(3) + "g" + std::to_string(gen_) + "_";
@@ -684,32 +690,50 @@ int PgFile::open(const ServerConf& conf, const std::string& name, std::shared_pt
     f->conn_ = c;
     f->name_ = name;
     f->path_ = name;
-    if ((st = f->load()))
-        return st;
-    // the name is held open (shared) for the life of the file; a creation
-    // holds it for a moment only
+    // The name is held open (shared) for the life of the file (a creation
+    // holds it for a moment only), and the file read after the lock, both
+    // in one round trip.
     f->openKey_ = openKeyOf(conf, name);
+    static const std::string lockSql = "SELECT pg_try_advisory_lock_shared($1::int8)";
     const int64_t end = nowMs() + kTranWaitMs;
     for (;;) {
         Params p;
         p.i8(f->openKey_);
-        Result r;
-        r.r = c->execPrepared("rm_open", "SELECT pg_try_advisory_lock_shared($1::int8)", p.n, p.v,
-                              p.l, st);
-        if (st)
-            return st;
-        if (getBool(r.r, 0, 0))
-            break;
+        Params q;
+        q.raw(name.data(), name.size());
+        std::vector<PgConn::Step> steps(2);
+        steps[0].name = "rm_open";
+        steps[0].sql = &lockSql;
+        steps[0].n = p.n;
+        steps[0].values = p.v;
+        steps[0].lengths = p.l;
+        steps[1].name = "rm_load";
+        steps[1].sql = &kLoadSql;
+        steps[1].n = q.n;
+        steps[1].values = q.v;
+        steps[1].lengths = q.l;
+        c->pipeline(steps);
+        Result locked, file;
+        locked.r = steps[0].result;
+        file.r = steps[1].result;
+        if (steps[0].status)
+            return steps[0].status;
+        // a file that is not opened lets its name go as it ends
+        f->openLocked_ = getBool(locked.r, 0, 0);
+        if (steps[1].status)
+            return steps[1].status;
+        if (PQntuples(file.r) == 0)
+            return B_FILE_NOT_FOUND;
+        if (f->openLocked_) {
+            if ((st = f->loadFrom(file.r)))
+                return st;
+            out = std::move(f);
+            return 0;
+        }
         if (nowMs() > end)
             return B_FILE_IN_USE;
         ::usleep(2000);
     }
-    f->openLocked_ = true;
-    // the file may have been replaced meanwhile
-    if ((st = f->load()))
-        return st;
-    out = std::move(f);
-    return 0;
 }
 
 int PgFile::create(const ServerConf& conf, const std::string& name, int recordLength, int pageSize,

@@ -195,6 +195,7 @@ public:
 private:
     PgFile() = default;
     int load();
+    int loadFrom(PGresult* r);
     int rowsOf(PGresult* r, RowSet& rows);
     int run(const std::string& tag, const std::string& sql, int n, const char* const* v,
             const int* l, PGresult*& out);
