@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bwps/stations.h"
 #include "fx.h"
@@ -81,6 +82,37 @@ TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
         }
     }
     EXPECT_EQ(missing, "") << "commands whose screen has no help topic";
+}
+
+// The help as a clerk reaches it: F1 on a screen shows its help with every
+// key of its key bar whole inside the help window; command 105 opens the
+// help on help, F2 the index, typing finds a topic and Enter opens it.
+TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
+{
+    const std::regex row(R"re(list row \d+ >? ?"([^"]*)")re");
+    struct Case {
+        int command;
+        const char* script;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {CmdEditCustomers, "key F1\nkey Esc\nkey Esc\n", {"F8 Edit", "F3 Notes", "F9 Dial"}},
+        {CmdHelpIndex,
+         "key F2\ntype Default P\nkey Enter\nkey Esc\nkey Esc\n",
+         {"list open \"Using Help\"", "list open \"Help Index\"", "list open \"Default Printer\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("command " + std::to_string(c.command));
+        FxTranscriptClear();
+        Script(c.script);
+        Run(c.command);
+        const std::string text = Transcript();
+        for (const std::string& s : c.shown)
+            EXPECT_TRUE(Saw(s)) << s << "\n" << text;
+        for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
+            EXPECT_LE((*it)[1].length(), 70u) << (*it)[1];
+        EXPECT_FALSE(Saw("script exhausted")) << text;
+    }
 }
 
 // A save says so on the status line, also where the screen closes with it
