@@ -84,8 +84,8 @@ constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
         const auto number = [p](int column) {
             return static_cast<uint8_t>(PeriodField(p, column));
         };
-        t[number(0) - 1] = bwps::Field(number(0), row, 6, "%11.2f").DisplayOnly();
-        t[number(1) - 1] = bwps::Field(number(1), row, 18, "%11.2f").DisplayOnly();
+        t[number(0) - 1] = bwps::Field(number(0), row, 6, "%11.2f").DisplayOnly().Prompt(3185);
+        t[number(1) - 1] = bwps::Field(number(1), row, 18, "%11.2f").DisplayOnly().Prompt(3184);
         t[number(2) - 1] = bwps::Field(number(2), row, 30, "%9.0f").DisplayOnly();
         t[number(3) - 1] = bwps::Field(number(3), row, 40, "%9.0f").DisplayOnly();
         t[number(4) - 1] = bwps::Field(number(4), row, 50, "%9.0f").DisplayOnly();

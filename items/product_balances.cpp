@@ -358,7 +358,7 @@ void ReleaseAccountLocks(uint16_t accounts)
 {
     const int status = bwps::Table::Lent(FileNo::Accounts, accounts).UnlockAll().status;
     if (status != 0)
-        ReportRecordManagerError(status, 1, kUnlockOperation, 1, 0);
+        ReportRecordManagerError(status, 1, kUnlockOperation, No(FileNo::Accounts), 0);
 }
 
 constexpr std::array<ScreenField, 6> kBalanceTemplate{{

@@ -81,11 +81,10 @@ void RightAlignText(uint8_t* record, size_t offset, int width)
 
 void PadTextBlanks(uint8_t* record, size_t offset, int width)
 {
-    char text[128] = {};
-    std::memcpy(text, record + offset, static_cast<size_t>(width));
-    text[width - 1] = 0;
-    FxPadBlanks(text, width);
-    std::memcpy(record + offset, text, static_cast<size_t>(width));
+    char* field = reinterpret_cast<char*>(record + offset);
+    const auto size = static_cast<size_t>(width);
+    const std::string text = bwps::text::FieldText(field, size - 1);
+    bwps::text::Put(field, size, text, ' ');
 }
 
 }  // namespace bwps1::convert

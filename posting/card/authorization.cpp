@@ -167,7 +167,8 @@ bool InsertTransaction(CardContext* context, bool unreversed)
     // A credit card tendered without its tender's code is recorded by the
     // kind its number shows.
     if (context->PaymentMethod[0] == '\0' && context->TenderKind == CARD_TENDER_CREDIT)
-        PutText(record.PaymentMethod, CardKindOf(TextOf(context->CardNumber)));
+        bwps::text::Put(record.PaymentMethod,
+                        CardKindOf(bwps::text::FieldText(context->CardNumber)));
     std::memcpy(record.Name, context->Name, sizeof record.Name);
     record.Amount = context->Amount;
     record.Value = context->Value;
@@ -187,8 +188,8 @@ bool InsertTransaction(CardContext* context, bool unreversed)
     if (context->TenderKind == CARD_TENDER_CHECK) {
         const std::string field = Cleaned(context->CheckField10);
         std::string name = field.empty() ? std::string() : field + "/";
-        name += TextOf(context->Name);
-        PutText(context->Name, name.substr(0, sizeof context->Name - 1));
+        name += bwps::text::FieldText(context->Name);
+        bwps::text::Put(context->Name, name.substr(0, sizeof context->Name - 1));
     }
     return true;
 }
@@ -215,8 +216,8 @@ int FillVoiceApprovalScreen(void* raw)
 {
     auto* s = static_cast<VoiceScreen*>(raw);
     if (s->card->ParameterText1[0] != '\0') {
-        FxFieldSet(&s->form, 2, TextOf(s->card->ParameterText1).c_str());
-        FxFieldSet(&s->form, 3, TextOf(s->card->ParameterText2).c_str());
+        FxFieldSet(&s->form, 2, bwps::text::FieldText(s->card->ParameterText1).c_str());
+        FxFieldSet(&s->form, 3, bwps::text::FieldText(s->card->ParameterText2).c_str());
     }
     std::memset(s->card->Approval, 0, sizeof s->card->Approval);
     FxFieldSet(&s->form, 1, "");
@@ -234,7 +235,7 @@ int CheckApprovalCode(void* raw)
         ShowMessage(bwps::msg::kVoiceApprovalCode, 1);
         return FX_STAY;
     }
-    PutText(s->card->Approval, code);
+    bwps::text::Put(s->card->Approval, code);
     s->card->Operation = CARD_OP_VOICE_SCREEN;
     s->accepted = true;
     return FX_LEAVE;
@@ -331,7 +332,7 @@ int OfferVoiceApproval(CardContext* context)
     const std::string text =
         "Unable to get approval for this Payment Transaction.\nFinancial Processor response was "
         "the following :\n\n" +
-        TextOf(context->Approval) + "\n\nDo you want to enter Voice Approval ?";
+        bwps::text::FieldText(context->Approval) + "\n\nDo you want to enter Voice Approval ?";
     if (Box(text, FX_MB_YESNO | FX_MB_ICONEXCLAMATION) != FX_ID_YES)
         return 0;
     return RunVoiceApproval(context);
@@ -339,7 +340,7 @@ int OfferVoiceApproval(CardContext* context)
 
 int CheckAddressAnswer(CardContext* context)
 {
-    const std::string answer = TextOf(context->AnswerText);
+    const std::string answer = bwps::text::FieldText(context->AnswerText);
     const char letter = AddressResultLetter(answer.c_str());
     const int message = AddressResultMessage(letter);
     if (letter == 'X' || letter == 'Y')
@@ -354,7 +355,7 @@ int CheckAddressAnswer(CardContext* context)
 
 int OfferVoiceAfterAddressVoid(CardContext* context)
 {
-    const char letter = AddressResultLetter(TextOf(context->AnswerText).c_str());
+    const char letter = AddressResultLetter(bwps::text::FieldText(context->AnswerText).c_str());
     std::string text =
         "Address verification failed for this payment transaction.\nFinancial Processor "
         "response was the following :\n\nAVS=";
@@ -497,11 +498,12 @@ int VoidCardTransaction(CardContext* context)
     // twice.
     if (s.Is(B_KEY_NOT_FOUND) || stored.Kind == CARD_RECORD_DEBIT ||
         stored.Kind == CARD_RECORD_CHECK || stored.PreviousKind != 0) {
-        const std::string invoice = TextOf(context->InvoiceNo);
+        const std::string invoice = bwps::text::FieldText(context->InvoiceNo);
         const std::string amount = FormatAmount(s.Ok() ? stored.Amount : context->Amount);
-        const std::string card =
-            MaskedCard(s.Ok() ? TextOf(stored.CardNumber) : TextOf(context->CardNumber));
-        const std::string expiry = s.Ok() ? TextOf(stored.Expiry) : TextOf(context->Expiry);
+        const std::string card = MaskedCard(s.Ok() ? bwps::text::FieldText(stored.CardNumber)
+                                                   : bwps::text::FieldText(context->CardNumber));
+        const std::string expiry =
+            s.Ok() ? bwps::text::FieldText(stored.Expiry) : bwps::text::FieldText(context->Expiry);
         ShowErrorMessageWindow(bwps::msg::kCardVoidFailed, 0, 1, 1, invoice.c_str(), amount.c_str(),
                                card.c_str(), expiry.c_str(), nullptr);
         return 0;
@@ -513,9 +515,12 @@ int VoidCardTransaction(CardContext* context)
                   "Number\t: %s\nAmount\t\t: %s\nAccount Number\t: %s\nExpiration Date\t: "
                   "%s\nApproval Code\t: %s\nPayment Method\t: %s\n\nDo you want to issue a Void or "
                   "Credit ?",
-                  TextOf(stored.InvoiceNo).c_str(), FormatAmount(stored.Amount).c_str(),
-                  MaskedCard(TextOf(stored.CardNumber)).c_str(), TextOf(stored.Expiry).c_str(),
-                  TextOf(stored.Approval).c_str(), TextOf(stored.PaymentMethod).c_str());
+                  bwps::text::FieldText(stored.InvoiceNo).c_str(),
+                  FormatAmount(stored.Amount).c_str(),
+                  MaskedCard(bwps::text::FieldText(stored.CardNumber)).c_str(),
+                  bwps::text::FieldText(stored.Expiry).c_str(),
+                  bwps::text::FieldText(stored.Approval).c_str(),
+                  bwps::text::FieldText(stored.PaymentMethod).c_str());
     if (Box(text, FX_MB_YESNO | FX_MB_ICONQUESTION) != FX_ID_YES)
         return 0;
 

@@ -15,18 +15,6 @@ namespace bwps::card {
 
 // ---- Fixed-width texts of the card records
 
-// The text of a field, up to its NUL or its width.
-template <std::size_t N>
-std::string TextOf(const char (&field)[N])
-{
-    return text::FieldText(field);
-}
-// A field set to the text, cut to its width less the NUL.
-template <std::size_t N>
-void PutText(char (&field)[N], const std::string& text)
-{
-    text::Put(field, text);
-}
 // The field's text through the framework's clean-up (FxTrimText 5).
 template <std::size_t N>
 std::string Cleaned(const char (&field)[N])

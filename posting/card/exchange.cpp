@@ -60,7 +60,7 @@ void PutField(char (&field)[N], const std::string& text)
 // A context text with its trailing blanks removed.
 std::string FolderOf(const CardContext& context)
 {
-    std::string folder = TextOf(context.Folder);
+    std::string folder = bwps::text::FieldText(context.Folder);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder;
@@ -75,11 +75,11 @@ std::string ExchangeName(const CardContext& context, const char* extension)
 
 std::string RequestPath(const CardContext& c)
 {
-    return FolderOf(c) + TextOf(c.RequestName);
+    return FolderOf(c) + bwps::text::FieldText(c.RequestName);
 }
 std::string AnswerPath(const CardContext& c)
 {
-    return FolderOf(c) + TextOf(c.AnswerName);
+    return FolderOf(c) + bwps::text::FieldText(c.AnswerName);
 }
 
 bool Exists(const std::string& path)
@@ -265,8 +265,9 @@ bool AnswerOfRequest(std::string& text, const CardRequest& request)
         line.pop_back();
     const std::vector<std::string> fields = SplitFields(line);
     const bool echoed = fields.size() >= 5;
-    const bool same = echoed && fields[fields.size() - 2] == TextOf(request.Reference) &&
-                      fields[fields.size() - 1] == TextOf(request.Amount);
+    const bool same = echoed &&
+                      fields[fields.size() - 2] == bwps::text::FieldText(request.Reference) &&
+                      fields[fields.size() - 1] == bwps::text::FieldText(request.Amount);
     // An approval must name this request; a decline that names another is
     // refused too.
     const bool approval = !fields.empty() && fields[0] == "0";
@@ -291,7 +292,7 @@ int AnswerTimeoutMs()
 bool FillRequest(CardContext& context, int operation, CardRequest& request)
 {
     std::memset(&request, 0, sizeof request);
-    const std::string invoice = TextOf(context.InvoiceNo);
+    const std::string invoice = bwps::text::FieldText(context.InvoiceNo);
     PutField(request.Reference, invoice.size() > 2 ? invoice.substr(2) : std::string());
 
     std::string data;
@@ -306,7 +307,7 @@ bool FillRequest(CardContext& context, int operation, CardRequest& request)
         }
         mode = '3';
     } else if (context.EntryLetter != 0) {
-        data = TextOf(context.Stripe);
+        data = bwps::text::FieldText(context.Stripe);
         entry = 'S';
         mode = context.Track == 1 ? '1' : '2';
     } else {
@@ -351,7 +352,7 @@ bool FillRequest(CardContext& context, int operation, CardRequest& request)
     if (operation == CARD_OP_VOICE || operation == CARD_OP_VOICE_SCREEN)
         PutField(request.ApprovalCode, Cleaned(context.Approval));
 
-    PutField(context.CardData, TextOf(request.CardData));
+    PutField(context.CardData, bwps::text::FieldText(request.CardData));
     context.EntryMode = entry;
     PutField(context.AmountText, cents);
     return true;
@@ -368,9 +369,11 @@ std::string RequestLine(const CardRequest& r)
     line += ',';
     line += r.EntryMode;
     for (const std::string& field :
-         {TextOf(r.CardData), TextOf(r.Amount), TextOf(r.Empty101), TextOf(r.Empty141),
-          TextOf(r.ApprovalCode), TextOf(r.Reference), TextOf(r.AddressText2),
-          TextOf(r.AddressText1), TextOf(r.Empty157), TextOf(r.Empty226)})
+         {bwps::text::FieldText(r.CardData), bwps::text::FieldText(r.Amount),
+          bwps::text::FieldText(r.Empty101), bwps::text::FieldText(r.Empty141),
+          bwps::text::FieldText(r.ApprovalCode), bwps::text::FieldText(r.Reference),
+          bwps::text::FieldText(r.AddressText2), bwps::text::FieldText(r.AddressText1),
+          bwps::text::FieldText(r.Empty157), bwps::text::FieldText(r.Empty226)})
         line += "," + field;
     return line;
 }
@@ -405,7 +408,8 @@ bool TakeAnswer(CardContext& context, const char* text)
         // '1' and '2' decline; so does any letter the authorizer should not
         // have sent, rather than leave an earlier approval standing.
         context.ApprovalLetter = 'N';
-        const std::string shown = answer.empty() ? "Undefined." : TextOf(context.AnswerText);
+        const std::string shown =
+            answer.empty() ? "Undefined." : bwps::text::FieldText(context.AnswerText);
         PutField(context.Approval, code + " " + shown);
     }
     return true;

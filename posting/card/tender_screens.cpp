@@ -134,13 +134,13 @@ char AddressEntry()
 void FillCardScreen(CardScreen& s)
 {
     CardContext& c = *s.card;
-    FxFieldSet(&s.form, kCardNumberField, TextOf(c.CardNumber).c_str());
-    FxFieldSet(&s.form, kExpiryField, TextOf(c.Expiry).c_str());
-    FxFieldSet(&s.form, kNameField, TextOf(c.Name).c_str());
+    FxFieldSet(&s.form, kCardNumberField, bwps::text::FieldText(c.CardNumber).c_str());
+    FxFieldSet(&s.form, kExpiryField, bwps::text::FieldText(c.Expiry).c_str());
+    FxFieldSet(&s.form, kNameField, bwps::text::FieldText(c.Name).c_str());
     FxFieldSet(&s.form, kCardAmountField, AmountText(c.Amount).c_str());
     if (c.TenderKind == CARD_TENDER_CREDIT) {
-        FxFieldSet(&s.form, kStreetField, TextOf(c.AddressText1).c_str());
-        FxFieldSet(&s.form, kPostalField, TextOf(c.AddressText2).c_str());
+        FxFieldSet(&s.form, kStreetField, bwps::text::FieldText(c.AddressText1).c_str());
+        FxFieldSet(&s.form, kPostalField, bwps::text::FieldText(c.AddressText2).c_str());
     }
 }
 
@@ -183,7 +183,7 @@ int CheckExpiry(CardScreen& s)
     }
     if (text != FieldText(&s.form, kExpiryField)) {
         FxFieldSet(&s.form, kExpiryField, text.c_str());
-        PutText(s.card->Expiry, text);
+        bwps::text::Put(s.card->Expiry, text);
     }
     return FX_GO_ON;
 }
@@ -196,12 +196,12 @@ int CheckExpiryField(void* raw)
 void StoreCardScreen(CardScreen& s)
 {
     CardContext& c = *s.card;
-    PutText(c.CardNumber, FieldText(&s.form, kCardNumberField));
-    PutText(c.Expiry, FieldText(&s.form, kExpiryField));
-    PutText(c.Name, FieldText(&s.form, kNameField));
+    bwps::text::Put(c.CardNumber, FieldText(&s.form, kCardNumberField));
+    bwps::text::Put(c.Expiry, FieldText(&s.form, kExpiryField));
+    bwps::text::Put(c.Name, FieldText(&s.form, kNameField));
     if (c.TenderKind == CARD_TENDER_CREDIT) {
-        PutText(c.AddressText1, FieldText(&s.form, kStreetField));
-        PutText(c.AddressText2, FieldText(&s.form, kPostalField));
+        bwps::text::Put(c.AddressText1, FieldText(&s.form, kStreetField));
+        bwps::text::Put(c.AddressText2, FieldText(&s.form, kPostalField));
     }
 }
 
@@ -404,13 +404,13 @@ int FillCheckScreen(void* raw)
     for (int field = kLicenceField; field <= kCheckAmountField; ++field)
         FxFieldSetState(&s.form, field, kStateEntered);
     char date[16] = {};
-    FxFieldSet(&s.form, kLicenceField, TextOf(c.CardNumber).c_str());
-    FxFieldSet(&s.form, kBankLineField, TextOf(c.BankLine).c_str());
-    FxFieldSet(&s.form, kStateField, TextOf(c.CheckField2).c_str());
+    FxFieldSet(&s.form, kLicenceField, bwps::text::FieldText(c.CardNumber).c_str());
+    FxFieldSet(&s.form, kBankLineField, bwps::text::FieldText(c.BankLine).c_str());
+    FxFieldSet(&s.form, kStateField, bwps::text::FieldText(c.CheckField2).c_str());
     FxFieldSet(&s.form, kBirthDateField, FxDateFormat(date, c.BirthDate));
     FxFieldSet(&s.form, kCheckAmountField, AmountText(c.Amount).c_str());
-    FxFieldSet(&s.form, kCheckNameField, TextOf(c.Name).c_str());
-    FxFieldSet(&s.form, kCheckNumberField, TextOf(c.CheckField10).c_str());
+    FxFieldSet(&s.form, kCheckNameField, bwps::text::FieldText(c.Name).c_str());
+    FxFieldSet(&s.form, kCheckNumberField, bwps::text::FieldText(c.CheckField10).c_str());
     SetCheckFieldStates(s);
     return FX_GO_ON;
 }
@@ -436,11 +436,11 @@ int CheckCheckEntry(void* raw)
     if (state.empty())
         return Refuse(&s.form, bwps::msg::kNoLicenceState, kStateField);
 
-    PutText(c.CardNumber, licence);
-    PutText(c.BankLine, bankLine);
-    PutText(c.CheckField2, state);
-    PutText(c.Name, FieldText(&s.form, kCheckNameField));
-    PutText(c.CheckField10, FieldText(&s.form, kCheckNumberField));
+    bwps::text::Put(c.CardNumber, licence);
+    bwps::text::Put(c.BankLine, bankLine);
+    bwps::text::Put(c.CheckField2, state);
+    bwps::text::Put(c.Name, FieldText(&s.form, kCheckNameField));
+    bwps::text::Put(c.CheckField10, FieldText(&s.form, kCheckNumberField));
     c.BirthDate = FxDateParse(FieldText(&s.form, kBirthDateField).c_str());
     SetCheckFieldStates(s);
     return FX_LEAVE;
@@ -477,7 +477,7 @@ void ParseStripe(CardContext& context, char* buffer)
         for (char ch : stripe.substr(1, first == std::string::npos ? std::string::npos : first - 1))
             if (ch != ' ')
                 number += ch;
-        PutText(context.CardNumber, number.substr(0, kCardNumberChars));
+        bwps::text::Put(context.CardNumber, number.substr(0, kCardNumberChars));
         std::string name;
         std::string expiry;
         if (first != std::string::npos) {
@@ -487,8 +487,8 @@ void ParseStripe(CardContext& context, char* buffer)
             if (second != std::string::npos)
                 expiry = stripe.substr(second + 1, 4);
         }
-        PutText(context.Name, name.substr(0, kNameChars));
-        PutText(context.Expiry, expiry);
+        bwps::text::Put(context.Name, name.substr(0, kNameChars));
+        bwps::text::Put(context.Expiry, expiry);
     } else {
         // Track 2: the number, '=' (or 'D'), the expiry.
         context.Track = 2;
@@ -500,13 +500,14 @@ void ParseStripe(CardContext& context, char* buffer)
                 buffer[separator] = '=';
             }
         }
-        PutText(context.CardNumber,
-                stripe.substr(0, std::min<std::size_t>(separator, kCardNumberChars)));
-        PutText(context.Expiry,
-                separator == std::string::npos ? std::string() : stripe.substr(separator + 1, 4));
+        bwps::text::Put(context.CardNumber,
+                        stripe.substr(0, std::min<std::size_t>(separator, kCardNumberChars)));
+        bwps::text::Put(context.Expiry, separator == std::string::npos
+                                            ? std::string()
+                                            : stripe.substr(separator + 1, 4));
     }
     const auto end = stripe.find_first_of(";?%");
-    PutText(context.Stripe, stripe.substr(0, std::min<std::size_t>(end, kStripeChars)));
+    bwps::text::Put(context.Stripe, stripe.substr(0, std::min<std::size_t>(end, kStripeChars)));
 }
 
 }  // namespace bwps::card

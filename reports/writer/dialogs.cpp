@@ -451,6 +451,21 @@ int OnPrevious(void* context)
     return Step(context, -1);
 }
 
+// Leaving the name: a printer of the table named there is shown, to be
+// changed; another name stays a new printer with what the screen shows.
+int OnPrinterNameLeft(void* context)
+{
+    PrinterScreen& s = PrinterOf(context);
+    const std::string name = bwps::text::TrimSpace(FxFieldGet(&s.form, kName));
+    for (size_t i = 0; i < s.printers.size(); ++i)
+        if (name == s.printers[i].name && i != s.shown) {
+            s.shown = i;
+            ShowPrinter(s);
+            FxFormRedraw(context, &s.form);
+        }
+    return FX_GO_ON;
+}
+
 int OnSavePrinter(void* context)
 {
     PrinterScreen& s = PrinterOf(context);
@@ -620,13 +635,13 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     TagRepInfo& r = *report;
     EnsureSetup(r);
     static constexpr std::array<ScreenField, 8> kFields{{
-        bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination),
-        bwps::Field(2, 2, 18, "%-30sm"),
-        bwps::Field(3, 3, 18, "%-56s"),
-        bwps::Field(4, 4, 18, "%-10sm"),
-        bwps::Field(5, 5, 18, "%-13sm"),
-        bwps::Field(6, 6, 18, "%-56s"),
-        bwps::Field(7, 7, 18, "%2u"),
+        bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(3183),
+        bwps::Field(2, 2, 18, "%-30sm").Prompt(3182),
+        bwps::Field(3, 3, 18, "%-56s").Prompt(3181),
+        bwps::Field(4, 4, 18, "%-10sm").Prompt(3180),
+        bwps::Field(5, 5, 18, "%-13sm").Prompt(3179),
+        bwps::Field(6, 6, 18, "%-56s").Prompt(3178),
+        bwps::Field(7, 7, 18, "%2u").Prompt(3177),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;
@@ -696,7 +711,7 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
     if (EngineLibrary() == nullptr)
         return 0;
     static constexpr std::array<ScreenField, 6> kFields{{
-        bwps::Field(1, 1, 20, "%-40s").Prompt(3219),
+        bwps::Field(1, 1, 20, "%-40s").Prompt(3219).Exit(OnPrinterNameLeft),
         bwps::Field(2, 2, 20, "%-54s").Prompt(3205),
         bwps::Field(3, 3, 20, "%-30s").Prompt(3204),
         bwps::Field(4, 4, 20, "%-3sm").Prompt(3203),

@@ -38,14 +38,10 @@ struct NameKey {
 };
 #pragma pack(pop)
 
-constexpr auto Pad = [](char* out, const char* text, size_t width) {
-    bwps::text::Fill(out, width, text, ' ');
-};
-
 NumberKey KeyOf(const char* table, int number)
 {
     NumberKey key{};
-    Pad(key.table, table, sizeof key.table);
+    bwps::text::Fill(key.table, sizeof key.table, table, ' ');
     key.number = static_cast<int16_t>(number);
     return key;
 }
@@ -250,8 +246,8 @@ int ReadByDictionaryKey(uint16_t handle, const char* table, const char* column, 
     dictionary.Keys(savedKey, second);
     dictionary.SetKey(kKeyByName);
     NameKey key{};
-    Pad(key.table, table, sizeof key.table);
-    Pad(key.column, column, sizeof key.column);
+    bwps::text::Fill(key.table, sizeof key.table, table, ' ');
+    bwps::text::Fill(key.column, sizeof key.column, column, ' ');
     bwps::KeyBuffer keyBuffer;
     keyBuffer.Set(key);
     TagDictionaryRecord record{};

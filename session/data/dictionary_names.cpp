@@ -22,9 +22,6 @@ bool Begins(const std::string& text, const char* prefix)
 using bwps::text::TrimRight;
 
 // out[width + 1]: the text cut to width characters, blank-padded, and a NUL.
-constexpr auto Padded = [](char* out, const std::string& text, size_t width) {
-    bwps::text::Put(out, width + 1, text, ' ');
-};
 
 std::string AppCode()
 {
@@ -60,7 +57,7 @@ char* DictTableToFileName(char* name)
                                             : "BWP" + table;
     }
     file += ".DB";
-    Padded(name, file.substr(0, 15), 15);
+    bwps::text::Put(name, 16, file.substr(0, 15), ' ');
     return name;
 }
 
@@ -102,7 +99,7 @@ char* FileToDictTableName(const char* file, char* tableOut)
             table.clear();
         }
     }
-    Padded(tableOut, table.substr(0, 12), 12);
+    bwps::text::Put(tableOut, 13, table.substr(0, 12), ' ');
     return tableOut;
 }
 
@@ -180,7 +177,7 @@ char* DataFileTableName(int fileNumber, char* tableOut)
 {
     char name[FOLDER_BUFFER_SIZE] = {};
     if (CopyDataFileName(fileNumber, name) == nullptr) {
-        Padded(tableOut, "", 12);
+        bwps::text::Put(tableOut, 13, "", ' ');
         return tableOut;
     }
     std::string file = name;

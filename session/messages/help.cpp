@@ -20,6 +20,7 @@ namespace {
 constexpr int kIndexList = 3903;
 constexpr int kIndexKey = FX_KEY_F1 + 1 * 0x100;  // F2 in a topic: the index
 constexpr int kMaxLines = 400;
+constexpr int kColumnWidth = 70;  // the one column of a help window
 
 struct Topic {
     int number = 0;
@@ -85,7 +86,7 @@ int RunList(const std::string& title, const std::vector<std::string>& rows, cons
     if (view == nullptr)
         return -1;
     const char* caption = "";
-    const int width = 70;
+    const int width = kColumnWidth;
     FxListViewSetColumns(view, 1, &caption, &width, nullptr);
     FxListViewSetLine(view, 1, keys);
     FxListViewSetPrompt(view, "Search :");
@@ -238,7 +239,8 @@ BWPS_EXPORT int ShowScreenHelp(const char* screen, void* keys)
     // A screen without a topic of its own: its keys, as its key bar shows them.
     std::vector<std::string> lines = {"The keys of this screen:", ""};
     char bar[1024] = {};
-    if (keys != nullptr && FxKeyBarText(keys, 78, bar, sizeof bar) > 0) {
+    // rows as wide as the help window's column, so no key is cut
+    if (keys != nullptr && FxKeyBarText(keys, kColumnWidth, bar, sizeof bar) > 0) {
         std::string text = bar;
         size_t start = 0;
         for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)

@@ -42,7 +42,7 @@ typedef struct TagAccount {
     uint8_t Type;          /* 77: 1 to 7 */
     char Kind;             /* 78: 'G' general, 'D' detail */
     char CheckRegister;    /* 79: 'Y' / 'N' (a bank account) */
-    int32_t Value80;       /* 80: 1 in a new record */
+    int32_t Value80;       /* 80: unnamed; 1 in a new record */
     int32_t NextNumber;    /* 84: running number of register entries */
     uint8_t Unused88[8];   /* 88 */
     double Balance;        /* 96 */

@@ -89,7 +89,7 @@ typedef struct AlertRecord {
     uint32_t Condition;   /* 260 */
     char SubjectKey[64];  /* 264: customer id (+ layaway number) or product id */
     uint8_t Data328[4];   /* 328: opaque */
-    uint32_t Value332;    /* 332: taken from the new record on an update */
+    uint32_t Value332;    /* 332: unnamed; taken from the new record on an update */
     uint8_t Data336[8];   /* 336: opaque */
     uint8_t Subject[512]; /* 344: AlertCustomerBlock or AlertProductBlock */
 } AlertRecord;
@@ -97,7 +97,7 @@ typedef struct AlertRecord {
 typedef struct AlertCustomerBlock {
     char CustomerId[11];        /* 0 */
     char Name[41];              /* 11: customer byte 350 */
-    char Text52[41];            /* 52: customer byte 634 */
+    char Text52[41];            /* 52: unnamed; customer byte 634 */
     char Salesperson[6];        /* 93: customer byte 46 */
     char SalespersonName[41];   /* 99: salesperson byte 6 */
     char SalespersonText[41];   /* 140: salesperson byte 531 */
@@ -119,12 +119,12 @@ typedef struct AlertCustomerBlock {
 typedef struct AlertProductBlock {
     char ProductId[15];   /* 0 */
     char Description[31]; /* 15: product byte 15 */
-    int32_t Date282;      /* 46: the date the day conditions test */
-    int32_t Date286;      /* 50 */
+    int32_t Date282;      /* 46: unnamed (product 282); the date the day conditions test */
+    int32_t Date286;      /* 50: unnamed; product 286 */
     double Available;     /* 54: on hand less committed */
     double ReorderLevel;  /* 62: product byte 274 */
-    double Number278;     /* 70: product byte 278 */
-    double Amount354;     /* 78 */
+    double Number278;     /* 70: unnamed; product byte 278 */
+    double Amount354;     /* 78: unnamed; product 354 */
     char Vendor[11];      /* 86: product byte 102 */
     char VendorName[41];  /* 97: only when interfaced */
     char VendorText[41];  /* 138: only when interfaced */

@@ -15,7 +15,7 @@ typedef struct TagAssemblyHeader {
     uint8_t Data13[13];   /* 13: opaque */
     char Description[11]; /* 26: "DELETED" in a removed assembly's placeholder */
     int32_t Date;         /* 37 */
-    int32_t Value41;      /* 41: copied into the activity records */
+    int32_t Value41;      /* 41: unnamed; copied into the activity records */
     uint8_t Data45[4];    /* 45: opaque */
     char Posted;          /* 49: 'N', 'n' or 0 not posted */
     uint8_t Data50;       /* 50: opaque */

@@ -28,7 +28,7 @@ typedef struct CustHistDetail {
 typedef struct CustHistSummary {
     char Customer[11];       /* 0 */
     char Document[11];       /* 11 */
-    char Text22[6];          /* 22: the creating line's text at 22 */
+    char Text22[6];          /* 22: unnamed; the creating line's text at 22 */
     char Type;               /* 28: type of the originating line */
     int32_t OriginNumber;    /* 29 */
     int32_t PaymentNumber;   /* 33: latest payment line */

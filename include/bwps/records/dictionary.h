@@ -77,9 +77,9 @@ typedef struct TagDictFieldSpec {
  * dates and the value pairs that some columns take from it. */
 typedef struct TagColumnSecondRecord {
     uint8_t Data0[17];   /* 0: opaque */
-    int32_t Date17;      /* 17 */
-    int32_t Date21;      /* 21 */
-    int32_t Date25;      /* 25 */
+    int32_t Date17;      /* 17: unnamed; the date of kind 30 */
+    int32_t Date21;      /* 21: unnamed; the date of kind 28 */
+    int32_t Date25;      /* 25: unnamed; the date of kind 29 */
     int32_t Pairs[7][2]; /* 29: one pair for each of the kinds 21 to 27 */
 } TagColumnSecondRecord;
 #pragma pack(pop)

@@ -311,7 +311,7 @@ typedef struct TagAccountingSystemRecord {
     uint8_t reserved316[3];  /* 316 */
     char ProductActivity;    /* 319 */
     uint8_t reserved320[6];  /* 320 */
-    char Bytes326[3];        /* 326, 327, 328 */
+    char Bytes326[3];        /* 326, 327, 328: unnamed */
     uint8_t reserved329[36]; /* 329 */
     char EachBankPayment;    /* 365: "Y" gives "D" at 29 */
     uint8_t reserved366[48]; /* 366 */

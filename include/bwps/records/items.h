@@ -42,19 +42,19 @@ typedef struct TagMasterItem {
     char Description[27];    /* 11: 26 characters; sub-item descriptions start from it */
     char DefaultCode38[6];   /* 38: from the default product, not shown; product 46 */
     char DefaultCode44[6];   /* 44: from the default product, not shown; product 52 */
-    char Text50[9];          /* 50: product 58 */
+    char Text50[9];          /* 50: unnamed; product 58 */
     char UnitNames[2][9];    /* 59: first, second unit name; product 67, 76 */
     char Account[6];         /* 77: interface account code; product 85 */
-    char Text83[11];         /* 83: product 91 */
+    char Text83[11];         /* 83: unnamed; product 91 */
     char Vendors[3][11];     /* 94: vendor codes; product 102 */
     char VendorItems[3][15]; /* 127: each vendor's item code; product 135 */
     char Related[2][15];     /* 172: related product codes; product 180 */
     char PriceBreaks[6][6];  /* 202: price-break codes; product 210 */
     uint8_t Unused238[16];   /* 238 */
     char AssemblyFlag;       /* 254: not shown; product 262 */
-    char Flag255;            /* 255: Yes/No; product 263 */
-    char Flag256;            /* 256: Yes/No; product 264 */
-    char Flag257;            /* 257: not shown; product 265 */
+    char Flag255;            /* 255: Yes/No; unnamed, product 263 */
+    char Flag256;            /* 256: Yes/No; unnamed, product 264 */
+    char Flag257;            /* 257: unnamed; not shown, product 265 */
     char Serials;            /* 258: 'Y' units carry serial numbers; product 266 */
     uint8_t Unused259;       /* 259 */
     uint8_t ItemType;        /* 260: 1 Normal, 2 Non-Inventory, 3 Negative; product 268 */

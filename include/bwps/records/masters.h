@@ -81,8 +81,8 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char LedgerAccount[11];    // 29: optional, a kind-D account
     char InterfaceCode[6];     // 40: accounting-interface code
     char Salesperson[6];       // 46
-    char Text52[6];            // 52: taken over from the defaults
-    char Text58[6];            // 58: taken over from the defaults
+    char Text52[6];            // 52: unnamed; taken over from the defaults
+    char Text58[6];            // 58: unnamed; taken over from the defaults
     char Field27[6];           // 64: screen field 27
     char Field11[14];          // 70: screen field 11
     uint8_t Data84[17];        // 84: opaque
@@ -191,7 +191,7 @@ struct LayawayRecord {    // BPOSLAYH.DB, 172 bytes
     double Prepayments;   // 114
     uint8_t Data122[12];  // 122: opaque
     uint16_t DueDays;     // 134: days from the date to the due date
-    double Amount136;     // 136
+    double Amount136;     // 136: unnamed; with 144, the amount before the prepayments
     double Total;         // 144: with 136, the amount before the prepayments
     uint8_t Verified;     // 152: 0 in use; key 3 begins with it
     uint8_t Data153[19];  // 153: opaque

@@ -18,7 +18,7 @@ typedef struct TagProduct {
     char Description[31];      /* 15 */
     char Code46[6];            /* 46: taken over by master items */
     char Code52[6];            /* 52: taken over by master items */
-    char Text58[9];            /* 58: returned by the product lookup */
+    char Text58[9];            /* 58: unnamed; returned by the product lookup */
     char Unit1[9];             /* 67: "EA" in a new record */
     char Unit2[9];             /* 76: "EA" in a new record */
     char AccountCode[6];       /* 85: copied into activity records */
@@ -83,7 +83,7 @@ typedef struct TagProductActivity {
     char Code[15];             /* 0 */
     char Number[11];           /* 15: right-aligned in 10 characters */
     char Source;               /* 26: 'P' */
-    int32_t Value27;           /* 27: from the source document */
+    int32_t Value27;           /* 27: unnamed; from the source document */
     int32_t Date;              /* 31 */
     char Direction;            /* 35: '1' into stock, '5' out of stock */
     char DocumentKind[2];      /* 36: "AA" an assembly */

@@ -134,6 +134,13 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"150", enters("type ABC\n", 1), 2},
         {"136", enters("", 1), 1},
         {"401", enters("type C100\n", 3), 2},
+        // the correction amounts F9 opens
+        {"401", enters("type C100\n", 2) + "key F9\n" + enters("", 4), 5, "key Esc\n"},
+        // the report layout of a list, through its three destinations' fields
+        {"lookup-customer",
+         "key Alt+P\n" + enters("type File\n", 4) + enters("type Export\n", 3) +
+             enters("type Preview\n", 1),
+         7, "key Esc\nkey Esc\n"},
         {"126", enters("", 2), 2},
         {"121", enters("type M1\n", 34), 25},
         {"112", enters("", 3), 4},

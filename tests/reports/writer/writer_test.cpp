@@ -469,6 +469,21 @@ TEST_F(WriterTest, DefaultPrinterScreenChangesWhereTheNextReportPrints)
     EXPECT_NE(Transcript().find("a folder for its PDF files or a spool queue"), std::string::npos)
         << Transcript();
     EXPECT_STREQ(name, "Office PDFs");
+    // The name of a printer of the table shows that printer: saved as the
+    // default, it keeps its own folder.
+    FxTranscriptClear();
+    ASSERT_EQ(FxScriptLoad("field 1 PDF files\nkey Enter\nfield 4 Yes\nkey F10\nkey Esc\n"), 0);
+    EditDefaultPrinter(Folder(base_).c_str(), name, "Generic Report");
+    EXPECT_NE(Transcript().find("field 2 enter \"prints/\""), std::string::npos) << Transcript();
+    EXPECT_STREQ(name, "PDF files");
+    TagRepInfo next = Silent(REPORT_TO_PRINTER);
+    ASSERT_EQ(ReportOpen(&next, "Stock list"), 1);
+    WriteSmallReport(next);
+    ASSERT_EQ(ReportClose(&next), 0) << ReportEngineLastError();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "the office printer's folder got nothing more";
+    EXPECT_EQ(std::distance(fs::directory_iterator(program_ / "prints"), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(WriterTest, CustomerMailMergeWritesACsvSourceAndAnOdtLetter)
