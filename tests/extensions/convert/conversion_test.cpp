@@ -22,7 +22,9 @@
 #include "bwps/conversion.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
+#include "bwps/records/udf.h"
 #include "bwps/settings.h"
+#include "bwps/testing.h"
 #include "bwps/versions.h"
 #include "extensions/company/company.h"
 #include "extensions/convert/convert.h"
@@ -282,6 +284,65 @@ TEST_F(ConversionTest, AFailureAtTheMiddleFileLeavesTheFolderWhollyOld)
     FxTranscriptClear();
     EXPECT_EQ(Convert(), 0) << Transcript();
     EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+}
+
+// A company without user-defined-field labels, whose general file another
+// station is writing in a transaction: the start cannot insert the labels
+// (the record manager gives up waiting), the run answers 27 and undoes what
+// it did before, the data files it had created too: the folder is wholly
+// old.
+TEST_F(ConversionTest, AFailedUserDefinedFieldStartAnswers27AndLeavesTheFolderWhollyOld)
+{
+    Make(12);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string general = PathOf(folder_, FileNo::General);
+    {
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, general.c_str(), 0, 0), 0);
+        for (const char* kind :
+             {GENERAL_KEY_UDFCUSTOMER, GENERAL_KEY_UDFPRODUCT, GENERAL_KEY_UDFSERVICE}) {
+            char key[256] = {};
+            std::memcpy(key, kind, GENERAL_KEY_SIZE - 1);
+            TagUDFSettings r{};
+            if (BtrGet(B_GET_EQUAL, handle, key, &r, sizeof r) == 0) {
+                ASSERT_EQ(BtrWrite(B_DELETE, handle, nullptr, &r, 0), 0) << kind;
+            }
+        }
+        BtrCloseFile(handle);
+    }
+    const auto before = Snapshot(12);
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    RecmanReset();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        uint16_t handle = 0;
+        char c = 'x';
+        TagUDFSettings r{};
+        std::memcpy(r.key, GENERAL_KEY_UDFCUSTOMER, GENERAL_KEY_SIZE - 1);
+        char key[256] = {};
+        if (BtrOpenFile(&handle, general.c_str(), 0, 0) != 0 || BtrTransaction(19) != 0 ||
+            BtrWrite(B_INSERT, handle, key, &r, sizeof r) != 0)
+            c = 'n';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        BtrTransaction(21);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    FxTranscriptClear();
+    const int answer = Convert();
+    (void)!::write(toChild[1], &c, 1);
+    ::waitpid(pid, nullptr, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+    ASSERT_EQ(c, 'x') << "the other station's write";
+    EXPECT_EQ(answer, 27) << Transcript();
+    EXPECT_TRUE(Saw("user-defined fields of this company could not be prepared")) << Transcript();
+    ExpectUnchanged(before);
+    EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), 12);
 }
 
 // A file of another record length than its code's (here the current

@@ -71,6 +71,22 @@ TEST_F(MasterItemsEditorTest, GeneratingMakesOneSubItemPerWarehouseOnce)
     EXPECT_EQ(Products().size(), 2u);
 }
 
+// Generating is one transaction: a store whose last warehouse code was
+// stored blank-padded ("02 ") forms for it the code "02" got a moment
+// before, the record manager refuses that insert as a duplicate, and none of
+// the run's sub-items stays, the first warehouses' neither.
+TEST_F(MasterItemsEditorTest, AGenerationRefusedAtItsLastWarehouseMakesNoSubItem)
+{
+    PutWarehouse("02 ");
+    const std::string t = Edit(
+        "type SHIRT\nkey Enter\ntype Cotton shirt\nkey F10\n"
+        "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nanswer Continue\nkey Esc\n");
+    EXPECT_TRUE(Has(t, "Create the missing sub-items")) << t;
+    EXPECT_TRUE(Has(t, "Btrieve Error #   5")) << t;
+    EXPECT_EQ(ReadAll<TagMasterItem>(Path(FileNo::MasterItems)).size(), 1u) << t;
+    EXPECT_TRUE(Products().empty()) << t;
+}
+
 TEST_F(MasterItemsEditorTest, AMasterWithSubItemsIsKept)
 {
     Edit(
