@@ -59,7 +59,7 @@ TEST_F(FormLayoutTest, EveryCommandsScreenFitsItsWindowWithALabelOnEachInputFiel
 }
 
 // F1 on every command's screen opens a help topic of that screen, never the
-// note that the screen has none.
+// note that the screen has none, each row inside the help window.
 TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
 {
     std::string missing;
@@ -71,6 +71,9 @@ TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
         Script("key F1\n");
         Run(number);
         const std::string text = Transcript();
+        const std::regex row(R"re(list row \d+ >? ?"([^"]*)")re");
+        for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
+            EXPECT_LE((*it)[1].length(), 70u) << "command " << number << ": " << (*it)[1];
         if (const size_t none = text.find("There is no help for this screen.");
             none != std::string::npos) {
             const size_t begin = text.rfind("run begin ", none);
@@ -84,8 +87,8 @@ TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
     EXPECT_EQ(missing, "") << "commands whose screen has no help topic";
 }
 
-// The help as a clerk reaches it: F1 on a screen shows its help with every
-// key of its key bar whole inside the help window; command 105 opens the
+// The help as a clerk reaches it: F1 on a screen shows its topic, or every
+// key of its key bar, each row whole inside the help window; command 105 opens the
 // help on help, F2 the index, typing finds a topic and Enter opens it.
 TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
 {
@@ -96,7 +99,11 @@ TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {CmdEditCustomers, "key F1\nkey Esc\nkey Esc\n", {"F8 Edit", "F3 Notes", "F9 Dial"}},
+        {CmdEditCustomers, "key F1\nkey Esc\nkey Esc\n", {"F8 gives it another code"}},
+        // a screen without a topic of its own: its keys
+        {CmdEditProducts,
+         "type P1\nkey Enter\nkey Alt+P\nkey F1\nkey Esc\nkey Esc\nkey Esc\nanswer Yes\n",
+         {"The keys of this screen:", "F8 Add"}},
         {CmdHelpIndex,
          "key F2\ntype Default P\nkey Enter\nkey Esc\nkey Esc\n",
          {"list open \"Using Help\"", "list open \"Help Index\"", "list open \"Default Printer\""}},
