@@ -300,11 +300,11 @@ public:
         Record want = makeRecord(i);
         PGresult* r = pg_.run("get", {{want.code, 10}});
         check(PQntuples(r) == 1, "raw get");
-        int64_t pos = 0;
-        std::memcpy(&pos, PQgetvalue(r, 0, 0), 8);
+        uint64_t be = 0;
+        std::memcpy(&be, PQgetvalue(r, 0, 0), 8);
         std::memcpy(&r_, PQgetvalue(r, 0, 1), kLen);
         PQclear(r);
-        return pos;
+        return int64_t(__builtin_bswap64(be));
     }
     // In pages of 200 rows, as the record manager reads ahead.
     int scan()
@@ -331,7 +331,9 @@ public:
         r_.payload[0] = 'U';
         const uint32_t g = groupBytes(r_.group);
         const uint64_t p = __builtin_bswap64(uint64_t(pos));
-        PQclear(pg_.run("upd", {{&g, 4}, {&r_, kLen}, {&p, 8}}));
+        PGresult* r = pg_.run("upd", {{&g, 4}, {&r_, kLen}, {&p, 8}});
+        check(std::strcmp(PQcmdTuples(r), "1") == 0, "raw update");
+        PQclear(r);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bwps/fixed_text.h"
+#include "bwps/markup.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
 #include "bwps/reports.h"
@@ -110,31 +111,6 @@ void Put(TextReportState& state, const char* text, size_t length, int column)
     std::memcpy(state.Line + column, text, std::min(length, room));
 }
 
-std::string HtmlEscaped(const char* bytes, int length)
-{
-    std::string out;
-    out.reserve(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i) {
-        switch (bytes[i]) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += bytes[i];
-        }
-    }
-    return out;
-}
-
 // Writes one line of bytes to the destination; keeps it for the copies.
 void Emit(TextReportState& state, const char* bytes, int length)
 {
@@ -185,7 +161,8 @@ void Emit(TextReportState& state, const char* bytes, int length)
             break;
         case TEXT_REPORT_TO_FILE:
             if (state.ExportKind == TEXT_EXPORT_HTML) {
-                const std::string html = HtmlEscaped(bytes, length);
+                const std::string html = bwps::markup::Escaped(
+                    std::string_view(bytes, static_cast<std::size_t>(length)));
                 WriteFileBytes(state, html.data(), static_cast<int>(html.size()));
             } else {
                 WriteFileBytes(state, bytes, length);

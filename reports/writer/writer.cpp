@@ -16,6 +16,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/fixed_text.h"
+#include "bwps/markup.h"
 #include "bwps/messages.h"
 #include "bwps/records/general.h"
 #include "bwps/screen_utils.h"
@@ -96,27 +97,6 @@ bool PutBytes(TagRepInfo& r, const std::string& bytes)
         return false;
     }
     return true;
-}
-
-std::string HtmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 // Where a text goes in the line buffer: its column, or -1 when it cannot
@@ -1173,7 +1153,7 @@ BWPS_EXPORT int ReportNewLines(TagRepInfo* report, int count)
                 while (!text.empty() && text.back() == ' ')
                     text.pop_back();
                 if (r.outputMode == REPORT_MODE_HTML)
-                    text = HtmlEscaped(text);
+                    text = bwps::markup::Escaped(text);
             }
         }
         const int pairs = (r.outputMode == REPORT_MODE_SEPARATED || SheetMode(r)) ? 1 : count;

@@ -18,6 +18,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
+#include "bwps/markup.h"
 #include "bwps/records/masters.h"
 #include "bwps/table.h"
 #include "office_automation.h"
@@ -51,30 +52,6 @@ std::string Csv(const std::string& value)
     for (char c : value)
         out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
-}
-
-std::string Xml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 std::string Merged(std::string letter, const std::vector<std::string>& values)
@@ -136,7 +113,7 @@ bool WriteOdt(const fs::path& path, const std::vector<std::string>& letters)
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             content += first && i > 0 ? "<text:p text:style-name=\"Break\">" : "<text:p>";
-            content += Xml(line) + "</text:p>\n";
+            content += bwps::markup::Escaped(line) + "</text:p>\n";
             first = false;
         }
     }

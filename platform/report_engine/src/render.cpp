@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "bwps/markup.h"
 #include "engine_internal.h"
 #include "xlsx_book.h"
 
@@ -68,30 +69,6 @@ double TextWidth(const FontSpec& f, double size, const std::string& utf8)
     int w = 0, h = 0;
     pango_layout_get_size(m.layout, &w, &h);
     return static_cast<double>(w) / PANGO_SCALE;
-}
-
-std::string Escape(const std::string& utf8)
-{
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 // Sizes of the fonts as drawn: the body fonts are scaled so that a column
@@ -395,14 +372,14 @@ std::string WriteHtml(const Job& job, const std::string& path)
         return failure;
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);
     out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
-        << Escape(Utf8(job.title))
+        << bwps::markup::Escaped(Utf8(job.title))
         << "</title>\n<style>pre{font-family:monospace;page-break-after:always}</style>\n</"
            "head>\n<body>\n";
     const auto pages = PageTexts(job);
     for (size_t p = 0; p < pages.size(); ++p) {
         out << "<pre class=\"page\" id=\"page" << p + 1 << "\">\n";
         for (const std::string& line : pages[p])
-            out << Escape(Utf8(line)) << "\n";
+            out << bwps::markup::Escaped(Utf8(line)) << "\n";
         out << "</pre>\n";
     }
     out << "</body>\n</html>\n";
