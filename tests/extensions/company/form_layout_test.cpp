@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/promotions.h"
 #include "bwps/stations.h"
 #include "fx.h"
 
@@ -178,12 +179,36 @@ TEST_F(FormLayoutTest, ScreensOpenedFromTheEditorsFitTheirWindowsWithALabelOnEac
         {CmdEditServices, "S1", "Shift+F3", "RSEditServHist"},
         {CmdEditServices, "S1", "Alt+S", "RSEditItemDescr"},
         {CmdEditCustomers, "C1", "Shift+F9", "RSEditDefaultCustomer"},
+        {CmdEditProducts, "P1", "F7", "RSEditProdBal"},
+        {CmdEditProducts, "P1", "Shift+F6", "RSSearchReplaceCode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " of command " + std::to_string(c.command));
         FxTranscriptClear();
         Script(std::string("type ") + c.code + "\nkey Enter\nkey " + c.key + "\n");
         Run(c.command);
+        EXPECT_TRUE(Saw(std::string("run begin ") + c.screen)) << Transcript();
+        EXPECT_FALSE(Saw("layout problem")) << Transcript();
+    }
+}
+
+// The screens no command opens, opened by their entries as their callers
+// open them: each starts, and none has a layout problem.
+TEST_F(FormLayoutTest, ScreensOpenedByTheirEntriesFitTheirWindowsWithALabelOnEachInputField)
+{
+    struct Case {
+        const char* screen;
+        int (*open)();
+    };
+    const Case cases[] = {
+        {"RSPromotionalPrice", [] { return RSPromotionalPrice(); }},
+        {"RSPromoRepScreen", [] { return RSPromoRepScreen(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        FxTranscriptClear();
+        Script("key Esc\nkey Esc\n");
+        c.open();
         EXPECT_TRUE(Saw(std::string("run begin ") + c.screen)) << Transcript();
         EXPECT_FALSE(Saw("layout problem")) << Transcript();
     }
