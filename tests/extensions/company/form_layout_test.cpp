@@ -5,12 +5,15 @@
 // no screen may stop on a file error before it is checked.
 #include "tests/extensions/company/fixture.h"
 
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bwps/promotions.h"
+#include "bwps/records/masters.h"
+#include "bwps/screens.h"
 #include "bwps/stations.h"
 #include "fx.h"
 
@@ -203,6 +206,12 @@ TEST_F(FormLayoutTest, ScreensOpenedByTheirEntriesFitTheirWindowsWithALabelOnEac
     const Case cases[] = {
         {"RSPromotionalPrice", [] { return RSPromotionalPrice(); }},
         {"RSPromoRepScreen", [] { return RSPromoRepScreen(nullptr); }},
+        {"RSEditDialer",
+         [] {
+             CustomerRecord customer{};
+             std::strcpy(customer.Phone[0], "(555) 123-4567");
+             return RSEditDialer(&customer);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
