@@ -246,14 +246,19 @@ int SetupStandardScreen(FxForm* form, int options, int listId)
     for (const OptionItem& o : kOptional)
         if (options & o.bit)
             AddItem(form, o.item);
+    // a list that cannot be loaded is told by the answer; the global keys
+    // (F1 and the others) are bound all the same
+    int answer = 0;
     if (listId > 0) {
         char* lines[FX_KEYMENU_ROWS + 1] = {};
         int width = 0, count = 0;
-        if (FxTextListLoad(listId, lines, &width, &count, FX_KEYMENU_ROWS) != 0)
-            return 1;
-        for (int i = 0; lines[i] != nullptr; ++i)
-            AddListRow(form, lines[i]);
-        FxTextListFree(lines);
+        if (FxTextListLoad(listId, lines, &width, &count, FX_KEYMENU_ROWS) != 0) {
+            answer = 1;
+        } else {
+            for (int i = 0; lines[i] != nullptr; ++i)
+                AddListRow(form, lines[i]);
+            FxTextListFree(lines);
+        }
     }
     FxSetKeyHandler(form, FX_KEY_ESC, CloseKey);
     FxSetKeyHandler(form, 0x3B00, HelpKey);
@@ -262,7 +267,7 @@ int SetupStandardScreen(FxForm* form, int options, int listId)
     FxSetKeyHandler(form, 0x3E00, DateKey);
     FxSetKeyHandler(form, 0x5D00, VersionKey);
     FxKeyMenuApply(form);
-    return 0;
+    return answer;
 }
 
 }  // extern "C"

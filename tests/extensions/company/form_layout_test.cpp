@@ -100,10 +100,14 @@ TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
     };
     const Case cases[] = {
         {CmdEditCustomers, "key F1\nkey Esc\nkey Esc\n", {"F8 gives it another code"}},
-        // a screen without a topic of its own: its keys
+        // screens without a topic of their own: their keys (the item
+        // descriptions name a key list the resources lack)
         {CmdEditProducts,
          "type P1\nkey Enter\nkey Alt+P\nkey F1\nkey Esc\nkey Esc\nkey Esc\nanswer Yes\n",
          {"The keys of this screen:", "F8 Add"}},
+        {CmdEditProducts,
+         "type P1\nkey Enter\nkey Alt+S\nkey F1\nkey Esc\nkey Esc\nkey Esc\nanswer Yes\n",
+         {"help 513 \"RSEditItemDescr\"", "The keys of this screen:"}},
         {CmdHelpIndex,
          "key F2\ntype Default P\nkey Enter\nkey Esc\nkey Esc\n",
          {"list open \"Using Help\"", "list open \"Help Index\"", "list open \"Default Printer\""}},
