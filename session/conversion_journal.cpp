@@ -252,8 +252,18 @@ bool CurrentStampInFolder(const std::string& folder)
 
 Pending ResolvePending(const std::string& folder)
 {
-    if (folder.empty() || !JournalExists(folder))
+    if (folder.empty())
         return Pending::None;
+    if (!JournalExists(folder)) {
+        // A run killed while it wrote its first state had touched nothing
+        // else: its unfinished state file goes, unless that run still lives.
+        if (Exists(Join(folder, kStateNew))) {
+            Lock lock(folder);
+            if (lock.Held())
+                ::unlink(Join(folder, kStateNew).c_str());
+        }
+        return Pending::None;
+    }
     Lock lock(folder);
     if (!lock.Held())
         return Pending::Busy;

@@ -345,6 +345,19 @@ TEST_F(ConversionTest, AFailedUserDefinedFieldStartAnswers27AndLeavesTheFolderWh
     EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), 12);
 }
 
+// A run killed while it wrote its first state left only that unfinished
+// state file: the next open of the folder removes it, and the folder is as
+// it was.
+TEST_F(ConversionTest, AStateFileCutShortByAKillGoesAtTheNextOpen)
+{
+    Make(12);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto before = Snapshot(12);
+    std::ofstream(folder_ + "/CVTSTATE.NEW") << "code 12\n";
+    EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), 12);
+    ExpectUnchanged(before);
+}
+
 // A file of another record length than its code's (here the current
 // product layout in a company of code 12) is refused before anything is
 // touched, with the file named.
