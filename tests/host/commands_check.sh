@@ -63,8 +63,15 @@ while IFS='|' read -r number title text keys; do
     send $(sed 's/./& /g' <<<"$number") Enter
     wait_for "$title" || { echo "  (command $number)"; }
     wait_for "$text" || { echo "  (command $number)"; }
-    bar=$(tail -n 1 <<<"$screen")
-    [ "${keys#list:}" != "$keys" ] && { keys=${keys#list:}; bar=$(grep -F -- "$keys" <<<"$screen"); }
+    # the key bar settles once the screen has switched off the keys its
+    # record leaves no work for: read it again until it does
+    list=0; [ "${keys#list:}" != "$keys" ] && { keys=${keys#list:}; list=1; }
+    for _ in $(seq 1 25); do
+        if [ $list = 1 ]; then bar=$(grep -F -- "$keys" <<<"$screen"); else bar=$(tail -n 1 <<<"$screen"); fi
+        grep -qF -- "$keys" <<<"$bar" && break
+        sleep 0.2
+        screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
+    done
     grep -qF -- "$keys" <<<"$bar" || { echo "FAILED: command $number: the key bar \"$bar\" has no \"$keys\""; fail=1; }
     for _ in 1 2 3 4 5; do
         send Escape
