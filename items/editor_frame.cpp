@@ -225,9 +225,14 @@ std::string EditorFrame::ScreenCode()
 
 void EditorFrame::PutCode(void* field, const std::string& code) const
 {
+    PutCodePadded(field, code, spec_.blankPaddedCode);
+}
+
+void EditorFrame::PutCodePadded(void* field, const std::string& code, bool blanks) const
+{
     const size_t width = static_cast<size_t>(spec_.codeLength - 1);
     auto* bytes = static_cast<char*>(field);
-    std::memset(bytes, spec_.blankPaddedCode ? ' ' : 0, width);
+    std::memset(bytes, blanks ? ' ' : 0, width);
     bytes[width] = '\0';
     std::memcpy(bytes, code.data(), std::min(code.size(), width));
 }
@@ -302,6 +307,17 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
     KeyBuffer key;
     PutCode(key.bytes, code);
     Status s = file_.Get(B_GET_EQUAL, key.bytes, found.data(), spec_.recordLength);
+    if (s.Is(B_KEY_NOT_FOUND)) {
+        // a code kept with the other padding (the records a new company
+        // starts with are blank-padded) is the same code
+        KeyBuffer other;
+        PutCodePadded(other.bytes, code, !spec_.blankPaddedCode);
+        const Status again = file_.Get(B_GET_EQUAL, other.bytes, found.data(), spec_.recordLength);
+        if (again.Ok()) {
+            key = other;
+            s = again;
+        }
+    }
     if (s.Ok() && spec_.probeLock) {
         // a record another station holds cannot be opened; no lock is kept
         s = file_.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, found.data(),

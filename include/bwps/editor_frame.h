@@ -207,6 +207,7 @@ public:
     // record's code field or a key buffer): cut to its width, NUL-ended,
     // blank-padded where the spec says so.
     void PutCode(void* field, const std::string& code) const;
+    void PutCodePadded(void* field, const std::string& code, bool blanks) const;
     void* Record() { return record_; }
     bool Nested() const { return caller_ != nullptr; }
     TagLookUp* Caller() const { return caller_; }

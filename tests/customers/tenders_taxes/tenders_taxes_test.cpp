@@ -298,6 +298,27 @@ TEST_F(TenderTaxTest, TenderDeleteAsksAndABlankCodeIsRefused)
     }
 }
 
+// A new company's tenders are kept blank-padded, the editor's own NUL-padded:
+// typing the code opens the stored tender either way.
+TEST_F(TenderTaxTest, AStoredTenderOpensWhateverPaddingItsCodeWasKeptWith)
+{
+    for (const char fill : {'\0', ' '}) {
+        SCOPED_TRACE(fill == ' ' ? "blank-padded" : "NUL-padded");
+        Reset(FileNo::Tenders);
+        TagTender t = Tender("CASH", "Cash drawer", 3);
+        std::memset(t.Code, fill, sizeof t.Code - 1);
+        std::memcpy(t.Code, "CASH", 4);
+        t.Code[sizeof t.Code - 1] = '\0';
+        PutTender(t);
+        const std::string text =
+            Tenders("type CASH\nkey Enter\ntype Cash and coins\nkey F10\nkey Esc\n");
+        EXPECT_TRUE(Has(text, "field 2 enter \"Cash drawer\"")) << text;
+        const auto stored = StoredTenders();
+        ASSERT_EQ(stored.size(), 1u) << text;
+        EXPECT_EQ(std::string(stored[0].Description, 14), "Cash and coins") << text;
+    }
+}
+
 // ---- Tax codes
 
 TEST_F(TenderTaxTest, AStandAloneTaxCodeKeepsOneRate)

@@ -55,7 +55,8 @@ conversion_screen() {
     wait_for "F10 Convert  ESC Close"
 }
 
-# From the main menu: the customer list finds OLD1; then the program ends.
+# From the main menu: the customer editor opens OLD1 as stored, and Esc
+# leaves it without a question; then the program ends.
 customers_and_leave() {
     wait_for "Main Menu"
     wait_for "Older Store"
@@ -63,9 +64,8 @@ customers_and_leave() {
     wait_for "Customers  Page 1 of 2"
     send O L D 1 Enter
     wait_for "Code:       OLD1"
+    wait_for "Older Customer"
     send Escape
-    wait_for "Leave this screen without saving your changes?"
-    send y
     wait_for "Main Menu"
     send Escape
     wait_for "Exit the program?"
