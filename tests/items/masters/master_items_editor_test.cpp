@@ -16,6 +16,7 @@
 #include "bwps/screens.h"
 #include "bwps/table.h"
 #include "tests/items/frame/editor_fixture.h"
+#include "tests/support/held_record.h"
 
 namespace bwps::test {
 namespace {
@@ -150,25 +151,8 @@ TEST_F(MasterItemsEditorTest, ASubItemThatCannotBeDetachedStaysInTheList)
         "Esc\nanswer Yes\n");
     ASSERT_EQ(Products().size(), 2u);
     const std::string path = Path(FileNo::Products);
-    int toChild[2], toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    RecmanReset();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        uint16_t handle = 0;
-        char c = 'x';
-        if (BtrOpenFile(&handle, path.c_str(), 0, 0) == 0) {
-            char key[255] = "HAT-01";
-            TagProduct r{};
-            BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &r, sizeof r);
-        }
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    bwpstest::HeldRecord held(path, "HAT-01", sizeof(TagProduct));
+    ASSERT_TRUE(held.Held());
     std::string toList = "type HAT\nkey Enter\n";
     for (int f = 2; f <= 31; ++f)
         toList += "key Enter\n";
@@ -176,11 +160,7 @@ TEST_F(MasterItemsEditorTest, ASubItemThatCannotBeDetachedStaysInTheList)
                                "key Shift+F6\nanswer Detach\nanswer Continue\n"
                                "key Shift+F6\nanswer Detach\nanswer Continue\n"
                                "key Esc\nanswer Yes\n");
-    (void)!::write(toChild[1], &c, 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        ::close(fd);
+    held.Release();
     size_t refusals = 0;
     for (size_t at = t.find("Btrieve Error #  84"); at != std::string::npos;
          at = t.find("Btrieve Error #  84", at + 1))
@@ -198,34 +178,13 @@ TEST_F(MasterItemsEditorTest, AMaskThatCannotBeWrittenKeepsTheScreen)
     CMasterItem first;
     ASSERT_TRUE(first.ReadProdMask());  // the defaults written
     const std::string path = Path(FileNo::General);
-    int toChild[2], toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    RecmanReset();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        uint16_t handle = 0;
-        char c = 'x';
-        if (BtrOpenFile(&handle, path.c_str(), 0, 0) == 0) {
-            char key[255] = "0ProdMask      ";
-            TagProductMask r{};
-            BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &r, sizeof r);
-        }
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    bwpstest::HeldRecord held(path, "0ProdMask      ", sizeof(TagProductMask));
+    ASSERT_TRUE(held.Held());
     CMasterItem master;
     const std::string t = Run([&] { return RunProductMask(&master); },
                               "type Warehouse-Master\nkey Enter\ntype /\nkey F10\nanswer "
                               "Continue\nfield 2 /\nkey Esc\nanswer Yes\n");
-    (void)!::write(toChild[1], &c, 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        ::close(fd);
+    held.Release();
     EXPECT_TRUE(Has(t, "Btrieve Error #  84")) << t;
     // the screen was still there for the next events
     EXPECT_TRUE(Has(t, "field 2 type \"/\"")) << t;

@@ -13,6 +13,7 @@
 #include "bwps/records/udf.h"
 #include "bwps/screens.h"
 #include "tests/items/frame/editor_fixture.h"
+#include "tests/support/held_record.h"
 
 namespace bwps::test {
 namespace {
@@ -372,31 +373,10 @@ TEST_F(ProductEditorTest, AProductLockedAtAnotherStationIsNotOpened)
 {
     PutProduct(Product("L1", "Locked"));
     const std::string path = Path(FileNo::Products);
-    int toChild[2], toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    RecmanReset();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        uint16_t handle = 0;
-        char c = 'x';
-        if (BtrOpenFile(&handle, path.c_str(), 0, 0) == 0) {
-            char key[255] = "L1";
-            TagProduct r{};
-            BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, key, &r, sizeof r);
-        }
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    bwpstest::HeldRecord held(path, "L1", sizeof(TagProduct));
+    ASSERT_TRUE(held.Held());
     const std::string t = Edit("type L1\nkey Enter\nanswer Continue\nkey Esc\nanswer Yes\n");
-    (void)!::write(toChild[1], &c, 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        ::close(fd);
+    held.Release();
     EXPECT_TRUE(Has(t, "Btrieve Error #  84")) << t;
     EXPECT_FALSE(Has(t, "field 2 enter \"Locked\"")) << t;
 }
