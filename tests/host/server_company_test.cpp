@@ -19,6 +19,7 @@
 
 #include "tests/support/folders.h"
 #include "tests/support/program.h"
+#include "tests/support/test_server.h"
 
 namespace fs = std::filesystem;
 
@@ -26,27 +27,8 @@ namespace {
 
 using Outcome = bwpstest::ProgramRun;
 
-std::string ServerUri()
-{
-    const char* u = std::getenv("RECMAN_TEST_SERVER");
-    return u ? u : "";
-}
-
-// Runs a statement on the test server; the first value of its first row.
-std::string ServerValue(const std::string& sql)
-{
-    PGconn* c = PQconnectdb(ServerUri().c_str());
-    std::string value;
-    if (PQstatus(c) == CONNECTION_OK) {
-        PQclear(PQexec(c, "SET client_min_messages = warning"));
-        PGresult* r = PQexec(c, sql.c_str());
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-            value = PQgetvalue(r, 0, 0);
-        PQclear(r);
-    }
-    PQfinish(c);
-    return value;
-}
+using bwpstest::ServerUri;
+using bwpstest::ServerValue;
 
 class ServerCompanyTest : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "recman.h"
 #include "tests/extensions/company/fixture.h"
 #include "tests/extensions/convert/old_release.h"
+#include "tests/support/test_server.h"
 
 namespace fs = std::filesystem;
 using bwps::FileNo;
@@ -28,21 +29,8 @@ using namespace convtest;
 
 namespace {
 
-std::string ServerUri()
-{
-    const char* uri = std::getenv("RECMAN_TEST_SERVER");
-    return uri != nullptr ? uri : "";
-}
-
-void DropSchema(const std::string& schema)
-{
-    PGconn* c = PQconnectdb(ServerUri().c_str());
-    if (PQstatus(c) == CONNECTION_OK) {
-        PQclear(PQexec(c, "SET client_min_messages = warning"));
-        PQclear(PQexec(c, ("DROP SCHEMA IF EXISTS " + schema + " CASCADE").c_str()));
-    }
-    PQfinish(c);
-}
+using bwpstest::DropSchema;
+using bwpstest::ServerUri;
 
 std::set<std::string> ServerFiles(const std::string& folder)
 {

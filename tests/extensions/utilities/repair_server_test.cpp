@@ -19,6 +19,7 @@
 #include "extensions/utilities/utilities.h"
 #include "recman.h"
 #include "tests/extensions/utilities/fixture.h"
+#include "tests/support/test_server.h"
 
 namespace fs = std::filesystem;
 using bwps::FileNo;
@@ -27,21 +28,8 @@ using bwps::No;
 namespace utiltest {
 namespace {
 
-std::string ServerUri()
-{
-    const char* uri = std::getenv("RECMAN_TEST_SERVER");
-    return uri != nullptr ? uri : "";
-}
-
-void DropSchema(const std::string& schema)
-{
-    PGconn* c = PQconnectdb(ServerUri().c_str());
-    if (PQstatus(c) == CONNECTION_OK) {
-        PQclear(PQexec(c, "SET client_min_messages = warning"));
-        PQclear(PQexec(c, ("DROP SCHEMA IF EXISTS " + schema + " CASCADE").c_str()));
-    }
-    PQfinish(c);
-}
+using bwpstest::DropSchema;
+using bwpstest::ServerUri;
 
 class ServerRepairTest : public UtilitiesTest {
 protected:
