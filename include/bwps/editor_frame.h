@@ -205,8 +205,9 @@ public:
     const EditorSpec& Spec() const { return spec_; }
     // The code as the record and key 0 hold it, written at `field` (the
     // record's code field or a key buffer): cut to its width, NUL-ended,
-    // blank-padded where the spec says so.
+    // blank-padded when the editor's file keeps its codes so.
     void PutCode(void* field, const std::string& code) const;
+    // The same with the padding given: blanks, or NULs.
     void PutCodePadded(void* field, const std::string& code, bool blanks) const;
     void* Record() { return record_; }
     bool Nested() const { return caller_ != nullptr; }

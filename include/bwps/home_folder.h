@@ -15,6 +15,7 @@ inline std::string HomeFolderOf(const std::string& user)
 {
     const passwd* pw = nullptr;
     if (user.empty()) {
+        // a typed "~" is the user's home folder, as the shell reads it
         const char* home = std::getenv("HOME");
         if (home != nullptr && home[0] != '\0')
             return home;

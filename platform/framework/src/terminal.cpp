@@ -837,6 +837,7 @@ int FxOpenTerminal(char* reason, int size)
         return 0;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return fail("the input or the output is not a terminal");
+    // the kind of terminal, as every curses program learns it
     const char* term = std::getenv("TERM");
     const std::string termName = term && *term ? term : "";
     if (termName.empty())
