@@ -21,11 +21,11 @@ namespace bwps {
 
 struct PeriodHistory {
     const char* screenName = "";
-    int bottom = 20;         // the window's last row
+    int bottom = 20;          // the window's last row
     ScreenField nameField{};  // field 2: the name beside the code
-    std::string code, name;  // shown at the top
+    std::string code, name;   // shown at the top
     FileNo file = FileNo::None;
-    uint16_t handle = 0;  // the caller's open file, standing on the record
+    uint16_t handle = 0;     // the caller's open file, standing on the record
     void* record = nullptr;  // the caller's record: rewritten after a save
     size_t recordLength = 0;
     size_t codeOffset = 0, codeLength = 0;  // key 0 of the record
