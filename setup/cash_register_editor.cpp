@@ -567,19 +567,10 @@ BWPS_EXPORT int LookupCashRegister(const char* search, int keepPosition, uint16_
                                    CashRegisterRecord* out, int row, int column, int height,
                                    int width, FxHandler keyHandler)
 {
-    using namespace bwps::lookups;
-    Settings settings;
-    settings.file = FileNo::CashRegisters;
-    settings.recordLength = sizeof(CashRegisterRecord);
-    settings.titleText = " LookUp Cash Registers ";
-    settings.columns = {1, 2};
-    settings.key = 0;
-    settings.libraryReaders = true;
-    settings.f8f9 = keyHandler != nullptr ? Keys::Handler : Keys::Removed;
-    settings.shiftF9 = Switch::Removed;
-    settings.stays = keepPosition ? Stays::Always : Stays::NoPosition;
-    return bwps::setup::RunSetupLookup(settings, search, keepPosition, handle, out, row, column,
-                                       height, width, keyHandler);
+    return bwps::setup::RunSetupLookup(
+        FileNo::CashRegisters, sizeof(CashRegisterRecord), " LookUp Cash Registers ",
+        keepPosition ? bwps::lookups::Stays::Always : bwps::lookups::Stays::NoPosition, search,
+        keepPosition, handle, out, row, column, height, width, keyHandler);
 }
 
 }  // extern "C"

@@ -285,19 +285,10 @@ BWPS_EXPORT int LookupReceiptPrinter(const char* search, int keepPosition, uint1
                                      StationPrinterEntry* out, int row, int column, int height,
                                      int width)
 {
-    using namespace bwps::lookups;
-    Settings settings;
-    settings.file = FileNo::Printers;
-    settings.recordLength = sizeof(StationPrinterEntry);
-    settings.titleText = " Receipt Printers Lookup ";
-    settings.columns = {1, 2};
-    settings.key = 0;
-    settings.libraryReaders = true;
-    settings.f8f9 = Keys::Removed;
-    settings.shiftF9 = Switch::Removed;
-    settings.stays = keepPosition ? Stays::Never : Stays::NoPosition;
-    return bwps::setup::RunSetupLookup(settings, search, keepPosition, handle, out, row, column,
-                                       height, width);
+    return bwps::setup::RunSetupLookup(
+        FileNo::Printers, sizeof(StationPrinterEntry), " Receipt Printers Lookup ",
+        keepPosition ? bwps::lookups::Stays::Never : bwps::lookups::Stays::NoPosition, search,
+        keepPosition, handle, out, row, column, height, width);
 }
 
 }  // extern "C"

@@ -36,10 +36,20 @@ void CloseSetupScreen(SetupScreen& s)
     FxAppEnd(&s.fx);
 }
 
-int RunSetupLookup(const lookups::Settings& settings, const char* search, int keepPosition,
-                   uint16_t handle, void* out, int row, int column, int height, int width,
-                   FxHandler keyHandler)
+int RunSetupLookup(FileNo file, int recordLength, const char* title, lookups::Stays stays,
+                   const char* search, int keepPosition, uint16_t handle, void* out, int row,
+                   int column, int height, int width, FxHandler keyHandler)
 {
+    lookups::Settings settings;
+    settings.file = file;
+    settings.recordLength = recordLength;
+    settings.titleText = title;
+    settings.columns = {1, 2};
+    settings.key = 0;
+    settings.libraryReaders = true;
+    settings.f8f9 = keyHandler != nullptr ? lookups::Keys::Handler : lookups::Keys::Removed;
+    settings.shiftF9 = lookups::Switch::Removed;
+    settings.stays = stays;
     lookups::Call call;
     call.startText = search;
     call.restore = keepPosition;
