@@ -3,7 +3,7 @@
 // its window or on its border, two fields over one another, an input field
 // without a label, a window off the 80 x 24 screen); none may be named, and
 // no screen may stop on a file error before it is checked.
-#include "tests/extensions/company/fixture.h"
+#include "tests/extensions/company/layout_fixture.h"
 
 #include <cstring>
 #include <regex>
@@ -20,21 +20,7 @@
 namespace companytest {
 namespace {
 
-class FormLayoutTest : public CompanyTest {
-protected:
-    void SetUp() override
-    {
-        CompanyTest::SetUp();
-        company_ = Folder("store");
-        Start("");
-        ASSERT_TRUE(Create("Store", company_));
-        // the station's files, as signing in makes them: without them the
-        // cash register and receipt printer screens do not start
-        ASSERT_EQ(CreateStationFiles(), 1);
-        ASSERT_EQ(RSASKSTATIONID(), 0);
-    }
-    std::string company_;
-};
+using FormLayoutTest = LayoutTest;
 
 TEST_F(FormLayoutTest, EveryCommandsScreenFitsItsWindowWithALabelOnEachInputField)
 {
@@ -213,14 +199,8 @@ TEST_F(FormLayoutTest, ScreensOpenedByTheirEntriesFitTheirWindowsWithALabelOnEac
              return RSEditDialer(&customer);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.screen);
-        FxTranscriptClear();
-        Script("key Esc\nkey Esc\n");
-        c.open();
-        EXPECT_TRUE(Saw(std::string("run begin ") + c.screen)) << Transcript();
-        EXPECT_FALSE(Saw("layout problem")) << Transcript();
-    }
+    for (const Case& c : cases)
+        ExpectFits(c.screen, [&] { c.open(); });
 }
 
 }  // namespace
