@@ -1143,6 +1143,9 @@ BWPS_EXPORT int RSEditAccInterface(void)
     FxWindowSetName(&s.window, "RSEditAccInterface");
     SetupStandardScreen(&s.form, 0, 0);
     FxWindowAttachForm(&s.window, &s.form, 0);
+    // the folder field (row 4) starts at the window's left: its label
+    // stands above it
+    FxWindowText(&s.window, 3, 2, 0, "Accounting data folder:", 0);
     s.form.newRecord = AccountingLoad;
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnAccountingSave);

@@ -643,7 +643,7 @@ BWPS_EXPORT int16_t RSBanners(PosTransactionContext* context)
         return 0;
     }
     SetColorSet(s.colours, kColourSetScreen);
-    OpenWindow(&s.window, 5, 7, 22, 61, "RSBanners");
+    OpenWindow(&s.window, 5, 7, 14, 61, "RSBanners");
     SetupStandardScreen(&s.form, 0, 0);
     FxWindowAttachForm(&s.window, &s.form, 0);
     FxSetKeyHandler(&s.form, kF5, OnBannerLookup);
@@ -676,7 +676,7 @@ BWPS_EXPORT int RSEditCurrentYear(void)
     SetupStandardScreen(&s.form, 0, 0);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveCurrentYear);
     SetColorSet(s.colours, kColourSetScreen);
-    OpenWindow(&s.window, 6, 22, 9, 60, "RSEditCurrentYear");
+    OpenWindow(&s.window, 6, 10, 9, 60, "RSEditCurrentYear");
     FxWindowAttachForm(&s.window, &s.form, 0);
     s.form.newRecord = LoadCurrentYear;
     const int key = FxAppRun(&s.fx, 0);
