@@ -22,6 +22,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
+#include "customers/period_history.h"
 #include "fx.h"
 
 namespace bwps {
@@ -65,13 +66,8 @@ public:
 
     int HistoryKey()
     {
-        if (ScreenCode().empty())
-            return FX_STAY;
-        const int saved = Save();
-        if (saved != FX_RECORD_DONE && saved != FX_LEAVE)
-            return saved;
-        RSEditSPHistory(File().Handle(), Record(), &periods_);
-        return saved;
+        return SaveThenShowHistory(
+            *this, [this] { RSEditSPHistory(File().Handle(), Record(), &periods_); });
     }
 
     int NoAction() { return FX_STAY; }
@@ -199,11 +195,7 @@ protected:
         }
         if (!totals)
             return FX_GO_ON;
-        int choice = 1;
-        AskMessage(bwps::msg::kTotalsPresent, MESSAGE_DEFAULT_CONTEXT, &choice,
-                   "\001 Continue,Cancel", LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
-                   0);
-        return choice == 1 ? FX_GO_ON : FX_STAY;
+        return AskDeleteWithTotals(bwps::msg::kTotalsPresent);
     }
 
     int LookUp(int field) override
@@ -237,146 +229,29 @@ int EditSalesperson(TagLookUp* caller)
 
 // ---- The period totals of one salesperson
 
-constexpr int kPeriodsShown = kSalespersonPeriods;
-constexpr int kFirstValue = 3;
-constexpr int kFirstTotal = kFirstValue + 4 * kPeriodsShown;  // 55
-
-struct HistoryScreen {
-    FxContext fx{};
-    FxForm form{};
-    FxWindow window{};
-    std::array<ScreenField, 59> table{};
-    SalespersonRecord* person = nullptr;
-    uint16_t file = 0;
-    std::string entered;
-    int answer = 0;
-};
-
-HistoryScreen* gHistory = nullptr;
-
-// Column c (0-3) of field f: current sales, current second totals, prior
-// sales, prior second totals.
-int ColumnOf(int field)
-{
-    return (field - kFirstValue) / kPeriodsShown;
-}
-int RowOf(int field)
-{
-    return (field - kFirstValue) % kPeriodsShown;
-}
-
-// The value of a field in the record's arrays.
-double ValueOf(const SalespersonRecord& r, int field)
-{
-    const int column = ColumnOf(field), slot = RowOf(field) + (column >= 2 ? kPeriodsShown : 0);
-    return column % 2 == 0 ? r.Sales[slot] : r.Totals[slot];
-}
-
-void SetValue(SalespersonRecord& r, int field, double value)
-{
-    const int column = ColumnOf(field), slot = RowOf(field) + (column >= 2 ? kPeriodsShown : 0);
-    if (column % 2 == 0)
-        r.Sales[slot] = value;
-    else
-        r.Totals[slot] = value;
-}
-
-int HistoryValueEntered(void*)
-{
-    gHistory->entered = FxFieldGet(&gHistory->form, gHistory->form.currentField);
-    return FX_GO_ON;
-}
-
-int HistoryValueLeft(void*)
-{
-    HistoryScreen& h = *gHistory;
-    const int field = h.form.currentField;
-    const double now = Number(FxFieldGet(&h.form, field));
-    const double before = Number(h.entered.c_str());
-    const int total = kFirstTotal + ColumnOf(field);
-    char text[32];
-    const double sum = Number(FxFieldGet(&h.form, total)) - before + now;
-    FxFieldSet(&h.form, total, FxFormatAmount(sum, text, 2));
-    h.entered = FxFieldGet(&h.form, field);
-    return FX_GO_ON;
-}
-
-int HistorySave(void*)
-{
-    HistoryScreen& h = *gHistory;
-    SalespersonRecord work;
-    std::memcpy(&work, h.person, sizeof work);
-    for (int f = kFirstValue; f < kFirstTotal; ++f)
-        SetValue(work, f, Number(FxFieldGet(&h.form, f)));
-    Table file;
-    file.Borrow(FileNo::Salespersons, h.file);
-    KeyBuffer key;
-    std::memcpy(key.bytes, work.Code, sizeof work.Code);
-    const Status s = file.Update(work, &key);
-    if (!s.Ok()) {
-        s.Report();
-        return s.Is(B_CONFLICT) || s.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
-    }
-    std::memcpy(h.person, &work, sizeof work);
-    h.answer = 1;
-    return FX_LEAVE;
-}
-
 int RunHistory(uint16_t handle, SalespersonRecord* person, const TagPeriods* periods)
 {
-    HistoryScreen h;
-    h.person = person;
-    h.file = handle;
-    h.table[0] = bwps::Field(1, 1, 2, "%-5sC").DisplayOnly().Flags(FX_FIELD_SKIP);
-    h.table[1] = bwps::Field(2, 1, 10, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
-    for (int f = kFirstValue; f < kFirstTotal + 4; ++f) {
-        const int column = f < kFirstTotal ? ColumnOf(f) : f - kFirstTotal;
-        const auto row = static_cast<uint8_t>(f < kFirstTotal ? 3 + RowOf(f) : 17);
-        auto spec = bwps::Field(static_cast<uint8_t>(f), row,
-                                static_cast<uint8_t>(10 + 16 * column), "%12.2f");
-        if (f < kFirstTotal)
-            spec.Entry(HistoryValueEntered).Exit(HistoryValueLeft);
+    PeriodHistory h = PeriodHistoryOf(FileNo::Salespersons, handle, person, periods);
+    h.screenName = "RSEditSPHistory";
+    h.bottom = 21;
+    h.nameField = bwps::Field(2, 1, 10, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
+    h.code = bwps::text::FieldTrimRight(person->Code, sizeof person->Code);
+    h.name = bwps::text::FieldTrimRight(person->Name, sizeof person->Name);
+    // array A holds the sales, array B the second totals
+    h.value = [](const void* record, bool second, int period) {
+        const auto& r = *static_cast<const SalespersonRecord*>(record);
+        double value = second ? r.Totals[period] : r.Sales[period];
+        FxIsZeroAmount(&value);
+        return value;
+    };
+    h.setValue = [](void* record, bool second, int period, double value) {
+        auto& r = *static_cast<SalespersonRecord*>(record);
+        if (second)
+            r.Totals[period] = value;
         else
-            spec.DisplayOnly().Flags(FX_FIELD_SKIP);
-        h.table[static_cast<size_t>(f - 1)] = spec;
-    }
-    HistoryScreen* outer = gHistory;
-    gHistory = &h;
-    FxAppBegin(&h.fx);
-    int result = 0;
-    if (FxFormLoad(&h.form, h.table.data(), 1) != 0 &&
-        FxWindowCreate(&h.window, 2, 1, 21, 78, 1, 0, ' ', nullptr) == 0) {
-        FxWindowSetName(&h.window, "RSEditSPHistory");
-        SetupStandardScreen(&h.form, 0, 0);
-        FxSetKeyHandler(&h.form, kKeySave, HistorySave);
-        FxWindowAttachForm(&h.window, &h.form, 0);
-        FxFieldSet(&h.form, 1,
-                   bwps::text::FieldTrimRight(person->Code, sizeof person->Code).c_str());
-        FxFieldSet(&h.form, 2,
-                   bwps::text::FieldTrimRight(person->Name, sizeof person->Name).c_str());
-        const int count =
-            periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
-                ? periods->Count
-                : kPeriodsShown;
-        double totals[4] = {};
-        char text[32];
-        for (int f = kFirstValue; f < kFirstTotal; ++f) {
-            double value = ValueOf(*person, f);
-            FxIsZeroAmount(&value);
-            totals[ColumnOf(f)] += value;
-            FxFieldSet(&h.form, f, FxFormatAmount(value, text, 2));
-            if (RowOf(f) >= count)
-                FxFieldSetDisplayOnly(&h.form, f, 1);
-        }
-        for (int c = 0; c < 4; ++c)
-            FxFieldSet(&h.form, kFirstTotal + c, FxFormatAmount(totals[c], text, 2));
-        FxAppRun(&h.fx, 1);
-        result = h.answer != 0 ? 1 : FX_STAY;
-        FxWindowClose(&h.window, 1);
-    }
-    FxAppEnd(&h.fx);
-    gHistory = outer;
-    return result;
+            r.Sales[period] = value;
+    };
+    return RunPeriodHistory(h);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "customers/period_history.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -127,13 +128,8 @@ public:
 
     int HistoryKey()
     {
-        if (ScreenCode().empty())
-            return FX_STAY;
-        const int saved = Save();
-        if (saved != FX_RECORD_DONE && saved != FX_LEAVE)
-            return saved;
-        RSEditTaxHistory(File().Handle(), 1, Record(), &periods_);
-        return saved;
+        return SaveThenShowHistory(
+            *this, [this] { RSEditTaxHistory(File().Handle(), 1, Record(), &periods_); });
     }
 
 protected:
@@ -340,11 +336,7 @@ protected:
                 history = history || HistoryValue(r, a, p) != 0.0;
         if (!history)
             return FX_GO_ON;
-        int choice = 1;
-        AskMessage(bwps::msg::kHistoryPresent, MESSAGE_DEFAULT_CONTEXT, &choice,
-                   "\001 Continue,Cancel", LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
-                   0);
-        return choice == 1 ? FX_GO_ON : FX_STAY;
+        return AskDeleteWithTotals(bwps::msg::kHistoryPresent);
     }
 
     int LookUp(int field) override
@@ -469,138 +461,24 @@ int EditTaxCode(TagLookUp* caller)
 
 // ---- The history screens
 
-constexpr int kPeriodsShown = 13;
-constexpr int kHistoryValues = 4 * kPeriodsShown;
-constexpr int kFirstValue = 3;
-constexpr int kFirstTotal = kFirstValue + kHistoryValues;  // 55
-
-struct HistoryScreen {
-    FxContext fx{};
-    FxForm form{};
-    FxWindow window{};
-    std::array<ScreenField, 59> table{};
-    TaxRecord* tax = nullptr;
-    uint16_t file = 0;
-    int first = 0, second = 0;  // the two arrays shown
-    std::string entered;
-    int answer = 0;
-};
-
-HistoryScreen* gHistory = nullptr;
-
-// Column c (0-3) of field f: A current, B current, A prior, B prior.
-int ColumnOf(int field)
-{
-    return (field - kFirstValue) / kPeriodsShown;
-}
-
-// The array and period of a value field.
-int ArrayOf(const HistoryScreen& h, int field)
-{
-    return ColumnOf(field) % 2 == 0 ? h.first : h.second;
-}
-int PeriodOf(int field)
-{
-    return (field - kFirstValue) % kPeriodsShown + (ColumnOf(field) >= 2 ? kPeriodsShown : 0);
-}
-
-int HistoryValueEntered(void*)
-{
-    gHistory->entered = FxFieldGet(&gHistory->form, gHistory->form.currentField);
-    return FX_GO_ON;
-}
-
-int HistoryValueLeft(void*)
-{
-    HistoryScreen& h = *gHistory;
-    const int field = h.form.currentField;
-    const double now = ParseRate(FxFieldGet(&h.form, field));
-    const double before = ParseRate(h.entered.c_str());
-    const int total = kFirstTotal + ColumnOf(field);
-    char text[32];
-    const double sum = ParseRate(FxFieldGet(&h.form, total)) + (now - before);
-    FxFieldSet(&h.form, total, FxFormatAmount(sum, text, 2));
-    h.entered = FxFieldGet(&h.form, field);
-    return FX_GO_ON;
-}
-
-int HistorySave(void*)
-{
-    HistoryScreen& h = *gHistory;
-    TaxRecord work;
-    std::memcpy(&work, h.tax, sizeof work);
-    for (int f = kFirstValue; f < kFirstTotal; ++f)
-        SetHistoryValue(work, ArrayOf(h, f), PeriodOf(f), ParseRate(FxFieldGet(&h.form, f)));
-    Table file;
-    file.Borrow(FileNo::TaxTable, h.file);
-    KeyBuffer key;
-    std::memcpy(key.bytes, work.Code, sizeof work.Code);
-    const Status s = file.Update(work, &key);
-    if (!s.Ok()) {
-        s.Report();
-        return s.Is(B_CONFLICT) || s.Is(B_DUPLICATE_KEY) ? FX_RECORD_DONE : FX_STAY;
-    }
-    std::memcpy(h.tax, &work, sizeof work);
-    h.answer = 1;
-    return FX_LEAVE;
-}
-
 int RunTaxHistory(uint16_t handle, int selector, TaxRecord* tax, const TagPeriods* periods)
 {
-    HistoryScreen h;
-    h.tax = tax;
-    h.file = handle;
-    h.first = selector != 0 ? 0 : 1;
-    h.second = selector != 0 ? 2 : 3;
-    h.table[0] = bwps::Field(1, 1, 2, "%-5sC").DisplayOnly().Flags(FX_FIELD_SKIP);
-    h.table[1] = bwps::Field(2, 1, 10, "%-10s").DisplayOnly().Flags(FX_FIELD_SKIP);
-    for (int f = kFirstValue; f < kFirstTotal + 4; ++f) {
-        const int column = f < kFirstTotal ? ColumnOf(f) : f - kFirstTotal;
-        const auto row =
-            static_cast<uint8_t>(f < kFirstTotal ? 3 + (f - kFirstValue) % kPeriodsShown : 17);
-        auto spec = bwps::Field(static_cast<uint8_t>(f), row,
-                                static_cast<uint8_t>(10 + 16 * column), "%12.2f");
-        if (f < kFirstTotal)
-            spec.Entry(HistoryValueEntered).Exit(HistoryValueLeft);
-        else
-            spec.DisplayOnly().Flags(FX_FIELD_SKIP);
-        h.table[static_cast<size_t>(f - 1)] = spec;
-    }
-    HistoryScreen* outer = gHistory;
-    gHistory = &h;
-    FxAppBegin(&h.fx);
-    int result = 0;
-    if (FxFormLoad(&h.form, h.table.data(), 1) != 0 &&
-        FxWindowCreate(&h.window, 2, 1, 20, 78, 1, 0, ' ', nullptr) == 0) {
-        FxWindowSetName(&h.window, selector != 0 ? "RSEditTaxHistory" : "RSEditPTaxHistory");
-        SetupStandardScreen(&h.form, 0, 0);
-        FxSetKeyHandler(&h.form, kKeySave, HistorySave);
-        FxWindowAttachForm(&h.window, &h.form, 0);
-        FxFieldSet(&h.form, 1, bwps::text::FieldTrim(tax->Code, sizeof tax->Code).c_str());
-        FxFieldSet(&h.form, 2,
-                   bwps::text::FieldTrim(tax->Description, sizeof tax->Description).c_str());
-        const int count =
-            periods != nullptr && periods->Count > 0 && periods->Count <= kPeriodsShown
-                ? periods->Count
-                : kPeriodsShown;
-        double totals[4] = {};
-        char text[32];
-        for (int f = kFirstValue; f < kFirstTotal; ++f) {
-            const double value = HistoryValue(*tax, ArrayOf(h, f), PeriodOf(f));
-            totals[ColumnOf(f)] += value;
-            FxFieldSet(&h.form, f, FxFormatAmount(value, text, 2));
-            if ((f - kFirstValue) % kPeriodsShown >= count)
-                FxFieldSetDisplayOnly(&h.form, f, 1);
-        }
-        for (int c = 0; c < 4; ++c)
-            FxFieldSet(&h.form, kFirstTotal + c, FxFormatAmount(totals[c], text, 2));
-        FxAppRun(&h.fx, 1);
-        result = h.answer != 0 ? 1 : FX_STAY;
-        FxWindowClose(&h.window, 1);
-    }
-    FxAppEnd(&h.fx);
-    gHistory = outer;
-    return result;
+    // the selector shows arrays 0 and 2, or 1 and 3
+    const int first = selector != 0 ? 0 : 1;
+    const int second = selector != 0 ? 2 : 3;
+    PeriodHistory h = PeriodHistoryOf(FileNo::TaxTable, handle, tax, periods);
+    h.screenName = selector != 0 ? "RSEditTaxHistory" : "RSEditPTaxHistory";
+    h.bottom = 20;
+    h.nameField = bwps::Field(2, 1, 10, "%-10s").DisplayOnly().Flags(FX_FIELD_SKIP);
+    h.code = bwps::text::FieldTrim(tax->Code, sizeof tax->Code);
+    h.name = bwps::text::FieldTrim(tax->Description, sizeof tax->Description);
+    h.value = [first, second](const void* record, bool b, int period) {
+        return HistoryValue(*static_cast<const TaxRecord*>(record), b ? second : first, period);
+    };
+    h.setValue = [first, second](void* record, bool b, int period, double value) {
+        SetHistoryValue(*static_cast<TaxRecord*>(record), b ? second : first, period, value);
+    };
+    return RunPeriodHistory(h);
 }
 
 }  // namespace

@@ -70,11 +70,15 @@ struct ChartRow {
     const char* description;
 };
 
-// The built-in interface accounts of a new company under their parents.
+// The built-in interface accounts of a new company under their parents,
+// and the accounts its card tenders name.
 constexpr ChartRow kChart[] = {
     {"1", "", '1', 1, 'G', "Assets"},
     {"11", "1", '2', 1, 'G', "Current Assets"},
     {"11021", "11", '3', 1, 'D', "Cash"},
+    {"11023", "11", '3', 1, 'D', "Master Card Receivable"},
+    {"11024", "11", '3', 1, 'D', "VISA Receivable"},
+    {"11025", "11", '3', 1, 'D', "Amer. Express Receivable"},
     {"11051", "11", '3', 1, 'D', "Accounts Receivable"},
     {"11071", "11", '3', 1, 'D', "Inventory"},
     {"2", "", '1', 2, 'G', "Liabilities"},

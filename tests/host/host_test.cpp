@@ -175,6 +175,23 @@ TEST_F(HostTest, DemoCreatesOpensAndListsTheCompany)
     EXPECT_EQ(o.out.substr(o.out.find("Sales: 6 posted")), books);
 }
 
+// Each tender of the demo company names an account of its chart, so the
+// tender editor saves every one of them as it stands.
+TEST_F(HostTest, EveryTenderOfTheDemoSavesWithTheAccountItNames)
+{
+    const std::string folder = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", folder}).status, 0);
+    for (const char* tender : {"CASH", "CHECK", "M/C", "VISA", "AMEX"}) {
+        SCOPED_TRACE(tender);
+        const std::string script = scratch_ + "/tender.txt";
+        std::ofstream(script) << "type " << tender << "\nkey Enter\nkey F10\nkey Esc\n";
+        const Outcome o = Bwpos(Headless(folder, {"--script", script, "130"}));
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, "Saved.")) << o.out;
+        EXPECT_FALSE(Has(o, "does not exist")) << o.out;
+    }
+}
+
 // Every mistake gives one line and a non-zero status, never a crash.
 TEST_F(HostTest, MistakesGiveOneLineAndFailure)
 {
