@@ -5,107 +5,31 @@
 #include <cstring>
 
 #include "bwps/files.h"
-#include "bwps/table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/udf.h"
 #include "fx.h"
-#include "recman.h"
 
 namespace {
 
 constexpr int kTextWidth = UDF_TEXT_SIZE - 1;
 
+// A field of blanks up to its NUL or its width.
 bool IsBlank(const char* text, std::size_t width)
 {
-    for (std::size_t i = 0; i < width && text[i] != '\0'; ++i)
-        if (text[i] != ' ')
-            return false;
-    return true;
-}
-
-bool NotFound(int status)
-{
-    return status == B_KEY_NOT_FOUND || status == B_END_OF_FILE;
-}
-
-// The file through the handle the object keeps (open or lent).
-bwps::Table Kept(short handle, int file)
-{
-    return bwps::Table::Lent(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
-}
-
-// Closes a handle the object opened.
-void CloseKept(short handle, int file)
-{
-    bwps::Table kept;
-    kept.Adopt(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
+    return bwps::text::FieldTrimRight(text, width).empty();
 }
 
 }  // namespace
 
 CBwUDFDBase::CBwUDFDBase(int masterFileId, int fileId, void* record, TagUDFData* data,
                          void* scratch)
-    : pRecord_(record),
-      pData_(data),
-      pScratch_(scratch),
-      nMasterFileId_(masterFileId),
-      nFileId_(fileId)
+    : CompanionTable(masterFileId, fileId, record, scratch), pData_(data)
 {
 }
 
-CBwUDFDBase::~CBwUDFDBase()
-{
-    // The destructor runs after the subclass's record is gone: only the
-    // handle is touched here.
-    if (bOwnsHandle_ && hHdl_ != kNoHandle)
-        CloseKept(hHdl_, nFileId_);
-}
+CBwUDFDBase::~CBwUDFDBase() = default;
 
-void CBwUDFDBase::Report(int status, int operation) const
-{
-    if (nFileId_ >= 0)
-        bwps::Status{status, operation, static_cast<bwps::FileNo>(nFileId_)}.Report();
-}
-
-bool CBwUDFDBase::Open()
-{
-    if (hHdl_ != kNoHandle)
-        return true;
-    if (nFileId_ < 0) {
-        nResult_ = B_FILE_NOT_OPEN;
-        return false;
-    }
-    bwps::Table file;
-    const bwps::Status s = file.Open(static_cast<bwps::FileNo>(nFileId_));
-    nResult_ = s.status;
-    if (!s.Ok()) {
-        s.Report();
-        return false;
-    }
-    hHdl_ = static_cast<short>(file.Release());
-    bOwnsHandle_ = true;
-    bHasCurrent_ = false;
-    return true;
-}
-
-void CBwUDFDBase::Close()
-{
-    if (bOwnsHandle_ && hHdl_ != kNoHandle)
-        CloseKept(hHdl_, nFileId_);
-    hHdl_ = kNoHandle;
-    bOwnsHandle_ = false;
-    bHasCurrent_ = false;
-}
-
-void CBwUDFDBase::SetHandle(short handle)
-{
-    if (hHdl_ != kNoHandle)
-        return;
-    hHdl_ = handle;
-    bOwnsHandle_ = false;
-    bHasCurrent_ = false;
-}
-
-void CBwUDFDBase::PutCode(char* field, const char* code) const
+void CBwUDFDBase::PutKey(char* field, const char* code) const
 {
     // The code field's text width, blank-padded and NUL-terminated.
     const std::size_t width = GetCodeSize();
@@ -118,15 +42,12 @@ void CBwUDFDBase::PutCode(char* field, const char* code) const
 
 void CBwUDFDBase::InitStruct(const char* code)
 {
-    std::memset(pRecord_, 0, GetStructSize());
-    if (code != nullptr)
-        PutCode(static_cast<char*>(pRecord_), code);
+    Reset(code);
 }
 
 void CBwUDFDBase::SetStruct(const void* record)
 {
-    if (record != nullptr)
-        std::memcpy(pRecord_, record, GetStructSize());
+    CopyIn(record);
 }
 
 bool CBwUDFDBase::IsStructEmpty(const TagUDFData* values) const
@@ -150,134 +71,12 @@ bool CBwUDFDBase::IsStructEmpty(const TagUDFData* values) const
 
 int CBwUDFDBase::TableRead(const char* key, unsigned short operation, bool toScratch)
 {
-    if (key != nullptr) {
-        std::memset(aKey_, 0, sizeof aKey_);
-        PutCode(aKey_, key);
-    }
-    if (hHdl_ == kNoHandle) {
-        nResult_ = B_FILE_NOT_OPEN;
-        return nResult_;
-    }
-    void* target = toScratch ? pScratch_ : pRecord_;
-    nResult_ = Kept(hHdl_, nFileId_)
-                   .Get(operation, aKey_, target, static_cast<int>(GetStructSize()))
-                   .status;
-    const int base = operation % 100;
-    if (base != B_GET_POSITION) {
-        bHasCurrent_ = nResult_ == 0;
-        if (bHasCurrent_)
-            std::memcpy(aCurrent_, target, GetCodeSize());
-    }
-    return nResult_;
-}
-
-bool CBwUDFDBase::HoldsCurrent() const
-{
-    return bHasCurrent_ && std::memcmp(aCurrent_, pRecord_, GetCodeSize()) == 0;
+    return Read(key, operation, toScratch);
 }
 
 bool CBwUDFDBase::Find(const char* code)
 {
-    if (code == nullptr)
-        code = "";
-    const int status = TableRead(code, B_GET_EQUAL, false);
-    if (status == 0)
-        return true;
-    // The object stays on the code asked for, never on the record read
-    // before: a Delete or Save that follows works on this code.
-    InitStruct(code);
-    if (!NotFound(status))
-        Report(status, B_GET_EQUAL);
-    return false;
-}
-
-bool CBwUDFDBase::ReadFirst()
-{
-    std::memset(aKey_, 0, sizeof aKey_);
-    const int status = TableRead(nullptr, B_GET_FIRST, false);
-    if (status != 0 && !NotFound(status))
-        Report(status, B_GET_FIRST);
-    return status == 0;
-}
-
-bool CBwUDFDBase::ReadNext()
-{
-    const int status = TableRead(nullptr, B_GET_NEXT, false);
-    if (status != 0 && !NotFound(status))
-        Report(status, B_GET_NEXT);
-    return status == 0;
-}
-
-bool CBwUDFDBase::TableWrite(bool insert)
-{
-    const int op = insert ? B_INSERT : B_UPDATE;
-    if (hHdl_ == kNoHandle) {
-        nResult_ = B_FILE_NOT_OPEN;
-        Report(nResult_, op);
-        return false;
-    }
-    bwps::KeyBuffer key;
-    nResult_ =
-        Kept(hHdl_, nFileId_).Write(op, pRecord_, static_cast<int>(GetStructSize()), &key).status;
-    bHasCurrent_ = nResult_ == 0;
-    if (bHasCurrent_)
-        std::memcpy(aCurrent_, pRecord_, GetCodeSize());
-    if (nResult_ != 0) {
-        Report(nResult_, op);
-        return false;
-    }
-    return true;
-}
-
-bool CBwUDFDBase::Insert()
-{
-    return TableWrite(true);
-}
-
-bool CBwUDFDBase::Update(bool reread)
-{
-    if (reread || !HoldsCurrent()) {
-        const int status = TableRead(GetCode(), B_GET_EQUAL, true);
-        if (status != 0) {
-            if (!NotFound(status))
-                Report(status, B_GET_EQUAL);
-            return false;
-        }
-    }
-    return TableWrite(false);
-}
-
-bool CBwUDFDBase::Save()
-{
-    if (IsStructEmpty())
-        return Delete();
-    const int status = TableRead(GetCode(), B_GET_EQUAL, true);
-    if (status == 0)
-        return TableWrite(false);
-    if (NotFound(status))
-        return TableWrite(true);
-    Report(status, B_GET_EQUAL);
-    return false;
-}
-
-bool CBwUDFDBase::Delete()
-{
-    // The delete works on the file's current record: position it on the
-    // object's own code first, whatever was read before.
-    const int status = TableRead(GetCode(), B_GET_EQUAL, true);
-    if (NotFound(status))
-        return true;
-    if (status != 0) {
-        Report(status, B_GET_EQUAL);
-        return false;
-    }
-    nResult_ = Kept(hHdl_, nFileId_).Delete().status;
-    bHasCurrent_ = false;
-    if (nResult_ != 0) {
-        Report(nResult_, B_DELETE);
-        return false;
-    }
-    return true;
+    return FindKey(code != nullptr ? code : "");
 }
 
 void CBwUDFDBase::StructToScreen(FxForm* form, int firstField) const

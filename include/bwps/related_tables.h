@@ -1,23 +1,20 @@
 // Related tables: the one companion record that a master record can have in
 // another file, keyed by the master record's code. CBwRelatedTable opens the
 // related file and finds, reads, inserts, updates, saves and deletes the
-// record behind a code; CBwProdPictureTable keeps the picture file of a
-// product (BPOSPBMP.DB) and shows it as one full path.
-//
-// Writes go through the record manager on the object's handle, so a caller
-// that has begun a record-manager transaction (a master record's delete)
-// takes the companion's write into it.
+// record behind a code (bwps/companion_table.h); CBwProdPictureTable keeps
+// the picture file of a product (BPOSPBMP.DB) and shows it as one full path.
 #ifndef BWPS_RELATED_TABLES_H
 #define BWPS_RELATED_TABLES_H
 
 #include <cstddef>
 
+#include "bwps/companion_table.h"
 #include "bwps/export.h"
 #include "bwps/records/pictures.h"
 
-class BWPS_EXPORT CBwRelatedTable {
+class BWPS_EXPORT CBwRelatedTable : public bwps::CompanionTable {
 public:
-    virtual ~CBwRelatedTable();
+    ~CBwRelatedTable() override;
     // Bytes of the key at the record's start, and of the whole record.
     virtual std::size_t GetKeySize() const = 0;
     virtual std::size_t GetRecordSize() const = 0;
@@ -25,79 +22,38 @@ public:
     // worth storing.
     virtual bool IsDataEmpty(const void* record = nullptr) const = 0;
 
-    // Opens the related file when closed; a failure is reported and leaves
-    // it closed.
-    bool Open();
-    // Closes the file when the object opened it; a lent handle is only
-    // forgotten.
-    void Close();
-    bool IsOpen() const { return hHdl_ != kNoHandle; }
+    // Open, Close, the walk (ReadFirst, ReadNext), Insert, Update, Delete,
+    // Save, TableWrite and the handle are the companion table's.
 
     // Clears the record and puts the key at its start. A key is text: at
     // most GetKeySize() - 1 characters are taken, up to its NUL.
     void InitDataBuffer(const void* key);
     // Copies a whole record in.
     void SetDataInfo(const void* record);
-    void* GetDataInfo() { return pRecord_; }
+    void* GetDataInfo() { return Record(); }
 
     // Get equal by the key: true when found. Not found (4, 9) answers false
     // without a report and leaves the object on an empty record of that
     // key; other statuses are reported.
     bool Find(const void* key);
-    // The walk over the file in key order, with the same status rule.
-    bool ReadFirst();
-    bool ReadNext();
-
-    bool Insert();
-    // Update of the record of the object's key. With reread, or when the
-    // file's current record is not that key's, the record is read again by
-    // its key first; false when that fails.
-    bool Update(bool reread);
-    // Deletes the record of the object's key; a key without a record
-    // counts as success.
-    bool Delete();
-    // An empty record is deleted; otherwise updated when the key's record
-    // exists, inserted when it does not.
-    bool Save();
 
     // The read behind the finders: with a key, the key buffer is cleared and
     // the key put into it; into the object's record or a scratch record
     // made for the call (status 22 when it cannot be made). The status is
     // kept and returned.
     int TableRead(const void* key, short operation, bool toScratch);
-    // Insert or update of the object's record; a failure is reported.
-    bool TableWrite(bool insert);
 
-    int GetResult() const { return nResult_; }
-    short GetHandle() const { return hHdl_; }
-    // Takes a handle (lent by the caller) only while the object has none.
-    void SetHandle(short handle);
-    int GetMasterFileId() const { return nMasterFileId_; }
-    int GetRelatedFileId() const { return nRelatedFileId_; }
-
-    static constexpr short kNoHandle = -1;
+    int GetRelatedFileId() const { return FileId(); }
 
 protected:
     CBwRelatedTable(int masterFileId, int relatedFileId, void* record);
-    CBwRelatedTable(const CBwRelatedTable&) = delete;
-    CBwRelatedTable& operator=(const CBwRelatedTable&) = delete;
 
 private:
-    void PutKey(void* out, const void* key) const;
-    bool HoldsCurrent() const;
-    void Report(int status, int operation) const;
-
-    void* pRecord_;
-    char aKey_[255] = {};
-    int nMasterFileId_;
-    int nRelatedFileId_;
-    short hHdl_ = kNoHandle;
-    bool bOwnsHandle_ = false;
-    int nResult_ = 0;
-    // Key of the file's current record when the last read or write of this
-    // object left the file on it.
-    char aCurrent_[255] = {};
-    bool bHasCurrent_ = false;
+    std::size_t KeyWidth() const final { return GetKeySize(); }
+    std::size_t RecordWidth() const final { return GetRecordSize(); }
+    // The key text up to its NUL, NUL-padded.
+    void PutKey(char* field, const char* code) const final;
+    bool Empty() const final { return IsDataEmpty(); }
 };
 
 // Folder kinds of a picture's full path.

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bwps/companion_table.h"
 #include "bwps/export.h"
 #include "bwps/records/udf.h"
 
@@ -23,27 +24,20 @@ struct FxForm;
 
 // ---- Data ----
 
-// One companion record of user-defined values. The subclass embeds the
-// whole file record (code first) and hands the base pointers to it.
-//
-// Writes go through the record manager on the object's handle, so a caller
-// that has begun a record-manager transaction (a master record's delete)
-// takes the companion's write into it.
-class BWPS_EXPORT CBwUDFDBase {
+// One companion record of user-defined values (bwps/companion_table.h). The
+// subclass embeds the whole file record (code first) and hands the base
+// pointers to it.
+class BWPS_EXPORT CBwUDFDBase : public bwps::CompanionTable {
 public:
-    virtual ~CBwUDFDBase();
+    ~CBwUDFDBase() override;
     // Width of the code field, NUL included (11 customers, 15 products and
     // services) and the whole record's length (297, 301).
     virtual std::size_t GetCodeSize() const = 0;
     virtual std::size_t GetStructSize() const = 0;
 
-    // Opens the object's file when closed; a failure is reported and leaves
-    // it closed. An object without a file (file id -1) does not open.
-    bool Open();
-    // Closes the file when the object opened it; a handle lent by SetHandle
-    // is only forgotten, never closed.
-    void Close();
-    bool IsOpen() const { return hHdl_ != kNoHandle; }
+    // Open, Close, the walk (ReadFirst, ReadNext), Insert, Update, Delete,
+    // Save, TableWrite and the handle are the companion table's. An object
+    // without a file (file id -1) does not open.
 
     // Clears the record; with a code, its first GetCodeSize() - 1 characters
     // go into the code field, blank-padded to that width.
@@ -58,21 +52,6 @@ public:
     // false without a report and leaves the object on an empty record of
     // that code; other statuses are reported.
     bool Find(const char* code);
-    // The walk over the file in code order, with the same status rule.
-    bool ReadFirst();
-    bool ReadNext();
-
-    bool Insert();
-    // Update of the record of the object's code. With reread, or when the
-    // file's current record is not that code's, the record is read again by
-    // its code first (into the scratch record); false when that fails.
-    bool Update(bool reread);
-    // An empty record is deleted; otherwise updated when the code's record
-    // exists, inserted when it does not.
-    bool Save();
-    // Deletes the record of the object's code; a code without a record
-    // counts as success.
-    bool Delete();
 
     // The six texts into fields first..first+5, the four amounts (two
     // decimals) into the next four, the two dates (four-digit year) into the
@@ -85,47 +64,25 @@ public:
     // the code put into it as the code field holds it; into the object's
     // record or its scratch record. The status is kept and returned.
     int TableRead(const char* key, unsigned short operation, bool toScratch);
-    // Insert or update of the object's record; a failure is reported.
-    bool TableWrite(bool insert);
 
-    int GetResult() const { return nResult_; }
-    short GetHandle() const { return hHdl_; }
-    // Takes a handle (lent by the caller) only while the object has none.
-    void SetHandle(short handle);
-
-    int GetMasterFileId() const { return nMasterFileId_; }
-    int GetFileId() const { return nFileId_; }
+    int GetFileId() const { return FileId(); }
     // The code field of the record (NUL-terminated).
-    const char* GetCode() const { return static_cast<const char*>(pRecord_); }
+    const char* GetCode() const { return static_cast<const char*>(Record()); }
     TagUDFData* GetData() { return pData_; }
     const TagUDFData* GetData() const { return pData_; }
-    const void* GetStruct() const { return pRecord_; }
-
-    static constexpr short kNoHandle = -1;
+    const void* GetStruct() const { return Record(); }
 
 protected:
     CBwUDFDBase(int masterFileId, int fileId, void* record, TagUDFData* data, void* scratch);
-    CBwUDFDBase(const CBwUDFDBase&) = delete;
-    CBwUDFDBase& operator=(const CBwUDFDBase&) = delete;
 
 private:
-    void PutCode(char* field, const char* code) const;
-    bool HoldsCurrent() const;
-    void Report(int status, int operation) const;
+    std::size_t KeyWidth() const final { return GetCodeSize(); }
+    std::size_t RecordWidth() const final { return GetStructSize(); }
+    // The code blank-padded to the field's text width, NUL-terminated.
+    void PutKey(char* field, const char* code) const final;
+    bool Empty() const final { return IsStructEmpty(); }
 
-    void* pRecord_;
     TagUDFData* pData_;
-    void* pScratch_;
-    int nMasterFileId_;
-    int nFileId_;
-    short hHdl_ = kNoHandle;
-    bool bOwnsHandle_ = false;
-    char aKey_[255] = {};
-    int nResult_ = 0;
-    // Code of the file's current record when the last read or write of this
-    // object left the file on it.
-    char aCurrent_[16] = {};
-    bool bHasCurrent_ = false;
 };
 
 // Customers: master file 10, BPOSUDFC.DB. Any other master file gives an
