@@ -88,12 +88,15 @@ int WriteAndRedraw(TagLookUp* l)
     return 0;
 }
 
+// The variable under the cursor; none when the list shows no row (the
+// buffer then holds the last record read, of another category).
 TagColumnVarRow* RowOf(void* argument)
 {
     auto* l = static_cast<TagLookUp*>(argument);
     if (l == nullptr || l->Data == nullptr || l->Data->Record == nullptr)
         return nullptr;
-    return static_cast<TagColumnVarRow*>(l->Data->Record);
+    auto* row = static_cast<TagColumnVarRow*>(l->Data->Record);
+    return row->Record.Category == g_category ? row : nullptr;
 }
 
 int JustifyKey(void* argument)
@@ -164,7 +167,7 @@ int DescriptionKey(void* argument)
     if (row == nullptr)
         return 0;
     DescriptionScreen s{};
-    std::array<ScreenField, 2> fields{{bwps::Field(1, 4, 10, "%-39s"), {}}};
+    std::array<ScreenField, 2> fields{{bwps::Field(1, 4, 16, "%-39s"), {}}};
     FxAppBegin(&s.fx);
     if (FxFormLoad(&s.form, fields.data(), 0) != 0 &&
         FxWindowCreate(&s.window, 10, 19, 21, 79, 1, 1, ' ', " Variable Description ") == 0) {
@@ -174,6 +177,7 @@ int DescriptionKey(void* argument)
             FxSetKeyHandler(&s.form, key, nullptr);
         FxSetKeyHandler(&s.form, FX_KEY_F10, TakeDescription);
         FxWindowAttachForm(&s.window, &s.form, 0);
+        FxWindowText(&s.window, 4, 2, -1, "Description:", 0);
         char description[sizeof row->Record.Description + 1] = {};
         std::memcpy(description, row->Record.Description, sizeof row->Record.Description);
         FxFieldSet(&s.form, 1, description);

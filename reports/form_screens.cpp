@@ -21,6 +21,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
+#include "bwps/note_editor.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
 #include "bwps/records/stations.h"
@@ -245,9 +246,9 @@ int OnEditFormatText(void* context)
         ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
+    // the format editor, 20 rows by 77 columns from row 2
     const std::string path = Folder(GetFilesPath()) + name + ".TXT";
-    int32_t result = -1;
-    RunTextEditor(2, 1, 20, 77, 140, &result, path.c_str());
+    RunNoteEditor(2, 1, 20, 77, 140, nullptr, path.c_str(), 0, 0);
     return FX_STAY;
 }
 
@@ -474,8 +475,9 @@ int OnEditFormFile(void* context)
     char path[FOLDER_BUFFER_SIZE] = {};
     GetFormatFilePath(chosen->entry, path, reinterpret_cast<const char*>(&table));
     SetVariableLookUpGroup(chosen->group);
-    int32_t result = -1;
-    RunTextEditor(9, 1, 13, 76, 132, &result, path);
+    // the format editor, 13 rows by 76 columns from row 9, its variables
+    // those of the form's group
+    RunNoteEditor(9, 1, 13, 76, 132, nullptr, path, 0, 0);
     return FX_STAY;
 }
 

@@ -85,7 +85,7 @@ EditorSpec CodeEditor::SpecOf(const EditorLayout& layout)
     spec.auditEntity = layout.entity;
     spec.blankCodeMessage = layout.blankMessage;
     spec.deleteQuestion = layout.deleteQuestion;
-    spec.keyOptions = 0;
+    spec.keyOptions = 0x03;  // F5 lookup, F6 delete
     spec.blankPaddedCode = layout.blankPadded;
     return spec;
 }

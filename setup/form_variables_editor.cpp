@@ -387,7 +387,9 @@ BWPS_EXPORT int RSEditVarsFile(void)
     }
     s.file.SetKey(kGroupKey, -1);
     SetColorSet(s.colours, 2);
-    if (FxWindowCreate(&s.window, 3, 6, 3 + 20 - 1, 6 + 74 - 1, 1, 1, ' ', nullptr) == 0) {
+    // 74 columns from row 3 down to the last row above the prompt and the
+    // key bar: room for the fourteen fields
+    if (FxWindowCreate(&s.window, 3, 6, FX_SCREEN_LAST_ROW, 6 + 74 - 1, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSEditVarsFile");
         SetupStandardScreen(&s.form, 0x03, kKeyList);
         FxSetKeyHandler(&s.form, kF5, OnLookupKey);

@@ -24,19 +24,19 @@ commands="
 121|Master Items|Description:|F7 Generate
 122|Products|Item type:|F8 Price Breaks
 124|Services|Unit factor:|F8 Add
-125|Billing Codes|Billing Code:|ESC Close
+125|Billing Codes|Billing Code:|F5 LookUp  (F6 Delete)
 126|Serial Numbers|Serial number:|F5 LookUp
 130|Tenders|Tender code:|F5 LookUp
-131|Message Codes|Line 1:|ESC Close
+131|Message Codes|Line 1:|F5 LookUp  (F6 Delete)
 132|Price Breaks|Rounding:|F5 LookUp
 133|Terms Codes|Terms code:|F5 LookUp
 134|Tax Codes|Tax code:|F5 LookUp
 135|Salespersons|Short code:|F5 LookUp
 136|Salesperson Time Clock|Date out|F5 LookUp
 137|Cash Registers|Drawer codes:|F6 Delete
-138|Warehouses|Phone 2:|ESC Close
+138|Warehouses|Phone 2:|F5 LookUp  (F6 Delete)
 139|Ship Via Codes|Telephone:|F5 LookUp
-140|Weight Units|Factor:|ESC Close
+140|Weight Units|Factor:|F5 LookUp  (F6 Delete)
 141|Company Information|Company name:|F10 OK
 144|Lookup Search Order|Serial numbers:|F10 OK
 145|Default Product|Second unit:|F5 LookUp

@@ -1160,6 +1160,23 @@ TEST_F(FormVariables, KeysOfTheListWriteTheVariable)
     EXPECT_TRUE(Saw("MM/DD/YY")) << Transcript();
 }
 
+// A list of a category without variables shows no row: its keys change no
+// variable, whatever record the file was read at last.
+TEST_F(FormVariables, KeysOfAnEmptyListChangeNoVariable)
+{
+    PutVariable("AMOUNT", 7, 1, 10, 12);
+    FxTranscriptClear();
+    ASSERT_EQ(FxScriptLoad("key F7\nkey F8\nkey Shift+F4\nkey F9\nkey F10\nkey Esc\n"), 0);
+    TagColumnVar picked{};
+    EXPECT_EQ(FlyVariables(9, -1, &picked, 4, 4, 13, 70), 0) << Transcript();
+    EXPECT_TRUE(Saw("list empty")) << Transcript();
+    EXPECT_FALSE(Saw("run begin RSVARDESCRIPTION")) << Transcript();
+    const TagColumnVar v = Stored("AMOUNT");
+    EXPECT_EQ(v.Justify, 'N');
+    EXPECT_EQ(v.Fill, '\0');
+    EXPECT_EQ(std::string(v.Description, 8), "about it");
+}
+
 // F3 of the customer list opens the history of the customer under the
 // cursor (not in this build: said so) and the list goes on on that row.
 TEST_F(FlyLookups, CustomerHistoryKeyKeepsTheHighlightedCustomer)
