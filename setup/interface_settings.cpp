@@ -59,6 +59,31 @@ KeyBuffer GeneralKey(const char* key)
 
 using bwps::text::FieldText;
 
+// Writes the interface settings over the record as it is stored now, read
+// again under lock; the lock stays for the caller's further writes. False
+// when a step failed (the failure shown, nothing locked), with the
+// screen's answer: a conflict or a clash keeps the screen for another try,
+// after any other failure of the write nothing more is written.
+bool WriteInterfaceRecord(Table& general, TagSysInterface& record, int* answer)
+{
+    TagSysInterface stored{};
+    KeyBuffer key = GeneralKey(GENERAL_KEY_SYSINTERFACE);
+    Status st = general.Get(kLockedRead, key.bytes, &stored, sizeof stored);
+    if (!st.Ok()) {
+        st.Report();
+        *answer = FX_STAY;
+        return false;
+    }
+    st = general.Update(record, &key);
+    if (!st.Ok()) {
+        general.UnlockAll();
+        st.Report();
+        *answer = st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
+        return false;
+    }
+    return true;
+}
+
 bool IsBlank(const char* text)
 {
     return FxIsEmpty(text) != 0;
@@ -740,21 +765,9 @@ int OnOptionsSave(void* context)
 
     Table general;
     general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
-    TagSysInterface stored{};
-    KeyBuffer key = GeneralKey(GENERAL_KEY_SYSINTERFACE);
-    Status st = general.Get(kLockedRead, key.bytes, &stored, sizeof stored);
-    if (!st.Ok()) {
-        st.Report();
-        return FX_STAY;
-    }
-    st = general.Update(s->record, &key);
-    if (!st.Ok()) {
-        st.Report();
-        general.UnlockAll();
-        // A conflict or a clash keeps the screen for another try; after any
-        // other failure nothing more is written.
-        return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
-    }
+    int answer = FX_STAY;
+    if (!WriteInterfaceRecord(general, s->record, &answer))
+        return answer;
     if (raise)
         GetSessionPaths()->UserLevel = 5;
     SaveRunningNumbers(s, general);
@@ -1012,19 +1025,10 @@ int OnAccountingSave(void* context)
     TakeLink(s);
     Table general;
     general.Borrow(FileNo::General, s->files[0]);
-    TagSysInterface stored{};
-    KeyBuffer key = GeneralKey(GENERAL_KEY_SYSINTERFACE);
-    Status st = general.Get(kLockedRead, key.bytes, &stored, sizeof stored);
-    if (!st.Ok()) {
-        st.Report();
-        return FX_STAY;
-    }
-    st = general.Update(s->record, &key);
+    int answer = FX_STAY;
+    if (!WriteInterfaceRecord(general, s->record, &answer))
+        return answer;
     general.UnlockAll();
-    if (!st.Ok()) {
-        st.Report();
-        return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
-    }
     s->saved = true;
     FxShowStatusText("Saved.");
     return FX_LEAVE;
