@@ -1081,14 +1081,15 @@ BWPS_EXPORT int RSEditInterface(void)
     std::array<ScreenField, kOptionsTemplate.size()> fields = kOptionsTemplate;
     auto screen = std::make_unique<OptionsScreen>();
     OptionsScreen& s = *screen;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSEditInterface";
-    layout.top = 1, layout.left = 0, layout.bottom = 21, layout.right = 78;
-    layout.menu = kOptionsKeyList;
     if (!bwps::setup::OpenSetupScreen(
             s, fields.data(),
             {FileNo::General, FileNo::TaxTable, FileNo::Terms, FileNo::Tenders, FileNo::Accounts},
-            layout))
+            {.name = "RSEditInterface",
+             .top = 1,
+             .left = 0,
+             .bottom = 21,
+             .right = 78,
+             .menu = kOptionsKeyList}))
         return 0;
     // two pages: the options, then the further options, the running numbers,
     // the limits and the password
@@ -1114,10 +1115,9 @@ BWPS_EXPORT int RSEditAccInterface(void)
     std::array<ScreenField, kAccountingTemplate.size()> fields = kAccountingTemplate;
     auto screen = std::make_unique<AccountingScreen>();
     AccountingScreen& s = *screen;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSEditAccInterface";
-    layout.top = 7, layout.left = 0, layout.bottom = 20, layout.right = 78;
-    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
+    if (!bwps::setup::OpenSetupScreen(
+            s, fields.data(), {FileNo::General},
+            {.name = "RSEditAccInterface", .top = 7, .left = 0, .bottom = 20, .right = 78}))
         return 0;
     // the folder field (row 4) starts at the window's left: its label
     // stands above it
