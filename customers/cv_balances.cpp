@@ -565,7 +565,9 @@ int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts
     s.answer = kNotPosted;
     if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1)) {
         SetColorSet(s.colours, kColourSet);
-        FxWindowCreate(&s.window, 7, 1, 7 + 22 - 1, 1 + 78 - 1, 1, 1, ' ',
+        // from row 7 (the customer's code and name stay in sight above) to
+        // the last row a window may take: ten document lines in view
+        FxWindowCreate(&s.window, 7, 1, FX_SCREEN_LAST_ROW, 1 + 78 - 1, 1, 1, ' ',
                        s.customer ? "Customer Setup Balance" : "Vendor Setup Balance");
         FxWindowSetName(&s.window, "RSEditCVBal");
         SetupStandardScreen(&s.main, 0x27, 0);
@@ -578,7 +580,7 @@ int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts
         s.grid.lineLeave = OnLineLeave;
         SetKeys(&s.main);
         SetKeys(&s.grid);
-        FxGridBlock block{40, 1, 75, 1};
+        FxGridBlock block{FX_SCREEN_LAST_ROW - 7 - 4, 1, 75, 1};
         FxGridAttach(&s.main, &s.grid, &block);
         SetDate(&s.main, F_POSTING_DATE, s.date);
         FxAppRun(&s.fx, 0);

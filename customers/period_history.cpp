@@ -1,6 +1,7 @@
 #include "customers/period_history.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr int kPeriodsShown = 13;
 constexpr int kFirstValue = 3;
 constexpr int kFirstTotal = kFirstValue + 4 * kPeriodsShown;  // 55
+constexpr int kAmountWidth = 12;                              // "%12.2f"
 
 struct HistoryScreen {
     FxContext fx{};
@@ -99,6 +101,24 @@ int HistorySave(void*)
     return FX_LEAVE;
 }
 
+// Over each column its heading, ending where its amounts end; the period
+// numbers down the left and the totals' row named.
+void DrawHeadings(FxWindow& window, const PeriodHistory& history)
+{
+    for (int c = 0; c < 4; ++c) {
+        const char* text = history.headings[static_cast<size_t>(c)];
+        const int column = 10 + 16 * c + kAmountWidth - static_cast<int>(std::strlen(text));
+        FxWindowText(&window, 2, column, -1, text, 0);
+    }
+    FxWindowText(&window, 2, 2, -1, "Period", 0);
+    char number[8];
+    for (int row = 0; row < kPeriodsShown; ++row) {
+        std::snprintf(number, sizeof number, "%5d", row + 1);
+        FxWindowText(&window, 3 + row, 2, -1, number, 0);
+    }
+    FxWindowText(&window, 17, 2, -1, "Totals", 0);
+}
+
 }  // namespace
 
 int RunPeriodHistory(const PeriodHistory& history)
@@ -128,6 +148,7 @@ int RunPeriodHistory(const PeriodHistory& history)
         SetupStandardScreen(&h.form, 0, 0);
         FxSetKeyHandler(&h.form, kKeySave, HistorySave);
         FxWindowAttachForm(&h.window, &h.form, 0);
+        DrawHeadings(h.window, history);
         FxFieldSet(&h.form, 1, history.code.c_str());
         FxFieldSet(&h.form, 2, history.name.c_str());
         const TagPeriods* periods = history.periods;

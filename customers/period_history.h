@@ -7,6 +7,7 @@
 #ifndef BWPS_CUSTOMERS_PERIOD_HISTORY_H
 #define BWPS_CUSTOMERS_PERIOD_HISTORY_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,8 @@ struct PeriodHistory {
     int bottom = 20;          // the window's last row
     ScreenField nameField{};  // field 2: the name beside the code
     std::string code, name;   // shown at the top
+    // over the columns: A and B of the current year, then of the prior year
+    std::array<const char*, 4> headings{"", "", "", ""};
     FileNo file = FileNo::None;
     uint16_t handle = 0;     // the caller's open file, standing on the record
     void* record = nullptr;  // the caller's record: rewritten after a save

@@ -238,6 +238,7 @@ int RunHistory(uint16_t handle, SalespersonRecord* person, const TagPeriods* per
     h.code = bwps::text::FieldTrimRight(person->Code, sizeof person->Code);
     h.name = bwps::text::FieldTrimRight(person->Name, sizeof person->Name);
     // array A holds the sales, array B the second totals
+    h.headings = {"Sales", "Second", "Prior sales", "Prior second"};
     h.value = [](const void* record, bool second, int period) {
         const auto& r = *static_cast<const SalespersonRecord*>(record);
         double value = second ? r.Totals[period] : r.Sales[period];

@@ -472,6 +472,11 @@ int RunTaxHistory(uint16_t handle, int selector, TaxRecord* tax, const TagPeriod
     h.nameField = bwps::Field(2, 1, 10, "%-10s").DisplayOnly().Flags(FX_FIELD_SKIP);
     h.code = bwps::text::FieldTrim(tax->Code, sizeof tax->Code);
     h.name = bwps::text::FieldTrim(tax->Description, sizeof tax->Description);
+    // array 0 takes the sales' taxable amounts, array 1 their tax
+    h.headings =
+        selector != 0
+            ? std::array<const char*, 4>{"Taxable", "Second", "Prior taxable", "Prior second"}
+            : std::array<const char*, 4>{"Tax", "Second", "Prior tax", "Prior second"};
     h.value = [first, second](const void* record, bool b, int period) {
         return HistoryValue(*static_cast<const TaxRecord*>(record), b ? second : first, period);
     };

@@ -24,6 +24,7 @@
 #include "fx.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "setup/setup_screen.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -32,7 +33,6 @@ using bwps::Table;
 
 namespace {
 
-constexpr int kColourSetScreen = 2;
 constexpr int kColourSetQuestion = 5;
 constexpr int kF3 = FX_KEY_F1 + 2 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100, kF6 = FX_KEY_F1 + 5 * 0x100,
               kF7 = FX_KEY_F1 + 6 * 0x100, kF8 = FX_KEY_F1 + 7 * 0x100;
@@ -69,22 +69,17 @@ constexpr char kYesNo[] = "Yes,No";
 constexpr int16_t kSpeeds[] = {0xE0, 0xC0, 0xA0, 0x80, 0x40};  // "9600,4800,2400,1200,300"
 constexpr uint8_t kParities[] = {0, 8, 0x18};                  // "None,Odd,Even"
 
-struct RegisterScreen {
-    FxContext fx;  // first
-    FxForm form;
-    FxWindow window;
-    uint16_t files[30];
+struct RegisterScreen : bwps::setup::SetupScreen {
     CashRegisterRecord record;
     TagLookUp* lookup;  // the lookup the screen was opened from, or null
     bool existing;
     int currentNumber;
     int endKey;
-    uint8_t colours[COLOR_SET_SIZE];
 };
 
 RegisterScreen* Screen(void* context)
 {
-    return static_cast<RegisterScreen*>(context);
+    return bwps::setup::ScreenOf<RegisterScreen>(context);
 }
 
 // A whole number typed into a field; false when blank or not a number.
@@ -527,20 +522,12 @@ int RunRegisterScreen(TagLookUp* lookup)
                 std::memset(lookup->Data->Record, 0, sizeof(CashRegisterRecord));
         }
     }
-    FxAppBegin(&s.fx);
-    if (!FxFormLoad(&s.form, fields.data(), 1)) {
-        FxAppEnd(&s.fx);
+    bwps::setup::SetupLayout layout;
+    layout.name = "RSEditCashReg";
+    layout.top = 1, layout.left = 4, layout.bottom = 21, layout.right = 79;
+    layout.keyOptions = 35, layout.menu = 336;
+    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::CashRegisters}, layout))
         return 0;
-    }
-    if (OpenFileList(s.files, bwps::No(FileNo::CashRegisters), 0) != 0) {
-        FxAppEnd(&s.fx);
-        return 0;
-    }
-    SetColorSet(s.colours, kColourSetScreen);
-    FxWindowCreate(&s.window, 1, 4, 21, 4 + 76 - 1, 1, 1, ' ', nullptr);
-    FxWindowSetName(&s.window, "RSEditCashReg");
-    SetupStandardScreen(&s.form, 35, 336);
-    FxWindowAttachForm(&s.window, &s.form, 0);
     // the place of each code in its sequence, over the last digit of its column
     for (int code = 1; code <= 6; ++code)
         FxWindowText(&s.window, 4, 18 + 4 * code, -1, std::to_string(code).c_str(), 0);
@@ -556,9 +543,7 @@ int RunRegisterScreen(TagLookUp* lookup)
     s.form.newRecord = NewRegister;
     s.form.question = AskChoiceMessage;
     FxAppRun(&s.fx, 0);
-    FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
-    FxAppEnd(&s.fx);
+    bwps::setup::CloseSetupScreen(s);
     if (lookupHandle != 0)
         lookupFile.SetKey(savedKey, savedSecond);
     return lookup != nullptr ? s.endKey : 0;
@@ -582,28 +567,10 @@ BWPS_EXPORT int LookupCashRegister(const char* search, int keepPosition, uint16_
                                    CashRegisterRecord* out, int row, int column, int height,
                                    int width, FxHandler keyHandler)
 {
-    using namespace bwps::lookups;
-    Settings settings;
-    settings.file = FileNo::CashRegisters;
-    settings.recordLength = sizeof(CashRegisterRecord);
-    settings.titleText = " LookUp Cash Registers ";
-    settings.columns = {1, 2};
-    settings.key = 0;
-    settings.libraryReaders = true;
-    settings.f8f9 = keyHandler != nullptr ? Keys::Handler : Keys::Removed;
-    settings.shiftF9 = Switch::Removed;
-    settings.stays = keepPosition ? Stays::Always : Stays::NoPosition;
-    Call call;
-    call.startText = search;
-    call.restore = keepPosition;
-    call.handle = handle;
-    call.record = out;
-    call.row = static_cast<uint16_t>(row);
-    call.column = static_cast<uint16_t>(column);
-    call.height = static_cast<uint16_t>(height);
-    call.width = static_cast<uint16_t>(width);
-    call.keyHandler = keyHandler;
-    return RunStandard(settings, call);
+    return bwps::setup::RunSetupLookup(
+        FileNo::CashRegisters, sizeof(CashRegisterRecord), " LookUp Cash Registers ",
+        keepPosition ? bwps::lookups::Stays::Always : bwps::lookups::Stays::NoPosition, search,
+        keepPosition, handle, out, row, column, height, width, keyHandler);
 }
 
 }  // extern "C"

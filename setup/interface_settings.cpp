@@ -34,6 +34,7 @@
 #include "bwps/versions.h"
 #include "fx.h"
 #include "recman.h"
+#include "setup/setup_screen.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -42,7 +43,6 @@ using bwps::Table;
 
 namespace {
 
-constexpr int kColourSetScreen = 2;
 constexpr int kOptionsKeyList = 3297;  // the key-menu rows of F5 and F9
 constexpr int kColourSetQuestion = 5;
 constexpr int kLockedRead = B_GET_EQUAL + B_LOCK_MULTI_NOWAIT;
@@ -258,15 +258,10 @@ constexpr const char kYesNo[] = "Yes,No";
 constexpr const char kLevels[] = "No,Form Level,Detail Line Level";
 constexpr const char kLimits[] = "No,Warn,Enforce";
 
-struct OptionsScreen {
-    FxContext fx;  // first: the framework hands it to the handlers
-    FxForm form;
-    FxWindow window;
-    uint16_t files[30];
+struct OptionsScreen : bwps::setup::SetupScreen {
     TagSysInterface record;
     char confirmation[16];
     char pathBuffer[260];
-    uint8_t colours[COLOR_SET_SIZE];
     char loadedActivity;
     char loadedPasswords;
     bool interfaced;
@@ -286,7 +281,7 @@ enum {
 
 OptionsScreen* Options(void* context)
 {
-    return static_cast<OptionsScreen*>(context);
+    return bwps::setup::ScreenOf<OptionsScreen>(context);
 }
 
 std::string Field(FxForm* form, int field)
@@ -829,21 +824,16 @@ enum : int {
     A_ACCOUNT_LAST = 6
 };
 
-struct AccountingScreen {
-    FxContext fx;  // first
-    FxForm form;
-    FxWindow window;
-    uint16_t files[30];
+struct AccountingScreen : bwps::setup::SetupScreen {
     TagSysInterface record;
     Table accounts;
     char folderBuffer[260];
-    uint8_t colours[COLOR_SET_SIZE];
     bool saved;
 };
 
 AccountingScreen* Accounting(void* context)
 {
-    return static_cast<AccountingScreen*>(context);
+    return bwps::setup::ScreenOf<AccountingScreen>(context);
 }
 
 // Opens the account file that the session's interface settings name now
@@ -1087,22 +1077,15 @@ BWPS_EXPORT int RSEditInterface(void)
     std::array<ScreenField, kOptionsTemplate.size()> fields = kOptionsTemplate;
     auto screen = std::make_unique<OptionsScreen>();
     OptionsScreen& s = *screen;
-    FxAppBegin(&s.fx);
-    if (!FxFormLoad(&s.form, fields.data(), 1)) {
-        FxAppEnd(&s.fx);
+    bwps::setup::SetupLayout layout;
+    layout.name = "RSEditInterface";
+    layout.top = 1, layout.left = 0, layout.bottom = 21, layout.right = 78;
+    layout.menu = kOptionsKeyList;
+    if (!bwps::setup::OpenSetupScreen(
+            s, fields.data(),
+            {FileNo::General, FileNo::TaxTable, FileNo::Terms, FileNo::Tenders, FileNo::Accounts},
+            layout))
         return 0;
-    }
-    if (OpenFileList(s.files, bwps::No(FileNo::General), bwps::No(FileNo::TaxTable),
-                     bwps::No(FileNo::Terms), bwps::No(FileNo::Tenders), bwps::No(FileNo::Accounts),
-                     0) != 0) {
-        FxAppEnd(&s.fx);
-        return 0;
-    }
-    SetColorSet(s.colours, kColourSetScreen);
-    FxWindowCreate(&s.window, 1, 0, 21, 78, 1, 1, ' ', nullptr);
-    FxWindowSetName(&s.window, "RSEditInterface");
-    SetupStandardScreen(&s.form, 0, kOptionsKeyList);
-    FxWindowAttachForm(&s.window, &s.form, 0);
     // two pages: the options, then the further options, the running numbers,
     // the limits and the password
     for (int field = F_STATION_PROMPT; field <= F_CONFIRMATION; ++field) {
@@ -1117,9 +1100,7 @@ BWPS_EXPORT int RSEditInterface(void)
     FxSetKeyState(&s.form, FX_KEY_F1 + 7 * 0x100, 0);                   // F8
     FxSetKeyState(&s.form, FX_KEY_F1 + 5 * 0x100, 0);                   // F6
     const int key = FxAppRun(&s.fx, 0);
-    FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
-    FxAppEnd(&s.fx);
+    bwps::setup::CloseSetupScreen(s);
     return key;
 }
 
@@ -1129,20 +1110,14 @@ BWPS_EXPORT int RSEditAccInterface(void)
     std::array<ScreenField, kAccountingTemplate.size()> fields = kAccountingTemplate;
     auto screen = std::make_unique<AccountingScreen>();
     AccountingScreen& s = *screen;
-    FxAppBegin(&s.fx);
-    if (!FxFormLoad(&s.form, fields.data(), 1)) {
-        FxAppEnd(&s.fx);
+    bwps::setup::SetupLayout layout;
+    layout.name = "RSEditAccInterface";
+    layout.top = 7, layout.left = 0, layout.bottom = 20, layout.right = 78;
+    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
         return 0;
-    }
-    if (OpenFileList(s.files, bwps::No(FileNo::General), 0) != 0) {
-        FxAppEnd(&s.fx);
-        return 0;
-    }
-    SetColorSet(s.colours, kColourSetScreen);
-    FxWindowCreate(&s.window, 7, 0, 20, 78, 1, 1, ' ', nullptr);
-    FxWindowSetName(&s.window, "RSEditAccInterface");
-    SetupStandardScreen(&s.form, 0, 0);
-    FxWindowAttachForm(&s.window, &s.form, 0);
+    // the folder field (row 4) starts at the window's left: its label
+    // stands above it
+    FxWindowText(&s.window, 3, 2, 0, "Accounting data folder:", 0);
     s.form.newRecord = AccountingLoad;
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnAccountingSave);
@@ -1161,9 +1136,7 @@ BWPS_EXPORT int RSEditAccInterface(void)
     if (!s.saved)
         PutBackSessionLink(start);
     s.accounts.Close();
-    FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
-    FxAppEnd(&s.fx);
+    bwps::setup::CloseSetupScreen(s);
     return key;
 }
 

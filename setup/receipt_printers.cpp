@@ -24,6 +24,7 @@
 #include "fx.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "setup/setup_screen.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -32,7 +33,6 @@ using bwps::Table;
 
 namespace {
 
-constexpr int kColourSetScreen = 2;
 constexpr int kCodes = 15;
 constexpr int kSlots = 4;
 constexpr int kSessionSlots = 3;  // the session keeps "Printer 1" to "Printer 3"
@@ -60,20 +60,15 @@ constexpr char kSlotList[] =
     "3,Receipts";
 constexpr char kPortList[] = "LPT1,LPT2,LPT3,COM1,COM2,COM3";
 
-struct PrinterScreen {
-    FxContext fx;  // first
-    FxForm form;
-    FxWindow window;
-    uint16_t files[30];
+struct PrinterScreen : bwps::setup::SetupScreen {
     StationRecord station;
     StationPrinterEntry definition;
     int slot;  // 0..3
-    uint8_t colours[COLOR_SET_SIZE];
 };
 
 PrinterScreen* Screen(void* context)
 {
-    return static_cast<PrinterScreen*>(context);
+    return bwps::setup::ScreenOf<PrinterScreen>(context);
 }
 
 StationPrinterEntry BlankDefinition()
@@ -264,21 +259,14 @@ BWPS_EXPORT int RSDosEditPrinters(void)
     auto screen = std::make_unique<PrinterScreen>();
     PrinterScreen& s = *screen;
     s.slot = 0;
-    FxAppBegin(&s.fx);
-    if (!FxFormLoad(&s.form, fields.data(), 1)) {
-        FxAppEnd(&s.fx);
+    bwps::setup::SetupLayout layout;
+    layout.name = "RSDosEditPrinters";
+    layout.top = 1, layout.left = 0, layout.bottom = 11, layout.right = 78;
+    layout.keyOptions = 35;
+    if (!bwps::setup::OpenSetupScreen(s, fields.data(),
+                                      {FileNo::Printers, FileNo::Stations, FileNo::BarcodePrinters},
+                                      layout))
         return 0;
-    }
-    if (OpenFileList(s.files, bwps::No(FileNo::Printers), bwps::No(FileNo::Stations),
-                     bwps::No(FileNo::BarcodePrinters), 0) != 0) {
-        FxAppEnd(&s.fx);
-        return 0;
-    }
-    SetColorSet(s.colours, kColourSetScreen);
-    FxWindowCreate(&s.window, 1, 0, 1 + 11 - 1, 79 - 1, 1, 1, ' ', nullptr);
-    FxWindowSetName(&s.window, "RSDosEditPrinters");
-    SetupStandardScreen(&s.form, 35, 0);
-    FxWindowAttachForm(&s.window, &s.form, 0);
     // the place of each control code in its sequence, over its column
     for (int code = 1; code <= 10; ++code)
         FxWindowText(&s.window, 4, 12 + 6 * (code - 1), -1, std::to_string(code).c_str(), 0);
@@ -289,9 +277,7 @@ BWPS_EXPORT int RSDosEditPrinters(void)
     s.form.newRecord = NewPrinterRecord;
     s.form.question = AskChoiceMessage;
     FxAppRun(&s.fx, 0);
-    FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
-    FxAppEnd(&s.fx);
+    bwps::setup::CloseSetupScreen(s);
     return 0;
 }
 
@@ -299,27 +285,10 @@ BWPS_EXPORT int LookupReceiptPrinter(const char* search, int keepPosition, uint1
                                      StationPrinterEntry* out, int row, int column, int height,
                                      int width)
 {
-    using namespace bwps::lookups;
-    Settings settings;
-    settings.file = FileNo::Printers;
-    settings.recordLength = sizeof(StationPrinterEntry);
-    settings.titleText = " Receipt Printers Lookup ";
-    settings.columns = {1, 2};
-    settings.key = 0;
-    settings.libraryReaders = true;
-    settings.f8f9 = Keys::Removed;
-    settings.shiftF9 = Switch::Removed;
-    settings.stays = keepPosition ? Stays::Never : Stays::NoPosition;
-    Call call;
-    call.startText = search;
-    call.restore = keepPosition;
-    call.handle = handle;
-    call.record = out;
-    call.row = static_cast<uint16_t>(row);
-    call.column = static_cast<uint16_t>(column);
-    call.height = static_cast<uint16_t>(height);
-    call.width = static_cast<uint16_t>(width);
-    return RunStandard(settings, call);
+    return bwps::setup::RunSetupLookup(
+        FileNo::Printers, sizeof(StationPrinterEntry), " Receipt Printers Lookup ",
+        keepPosition ? bwps::lookups::Stays::Never : bwps::lookups::Stays::NoPosition, search,
+        keepPosition, handle, out, row, column, height, width);
 }
 
 }  // extern "C"

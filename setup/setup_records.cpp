@@ -30,6 +30,7 @@
 #include "bwps/users.h"
 #include "fx.h"
 #include "recman.h"
+#include "setup/setup_screen.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -38,7 +39,6 @@ using bwps::Table;
 
 namespace {
 
-constexpr int kColourSetScreen = 2;
 constexpr int kColourSetDate = 5;
 constexpr int kRightProgramDate = 1;
 constexpr uint32_t kReportDateSet = 0x40;
@@ -132,13 +132,8 @@ enum : int {
     C_PICTURE
 };
 
-struct CompanyScreen {
-    FxContext fx;  // first
-    FxForm form;
-    FxWindow window;
-    uint16_t files[30];
+struct CompanyScreen : bwps::setup::SetupScreen {
     TagCompanyRecord record;
-    uint8_t colours[COLOR_SET_SIZE];
 };
 
 // The text fields and the record areas they edit.
@@ -168,7 +163,7 @@ char* Area(TagCompanyRecord& record, const CompanyText& t)
 
 int LoadCompany(void* context)
 {
-    auto* s = static_cast<CompanyScreen*>(context);
+    auto* s = bwps::setup::ScreenOf<CompanyScreen>(context);
     std::memset(&s->record, 0, sizeof s->record);
     if (ReadGeneralRecord(0, s->files[0], GENERAL_COMPANY_SIZE, GENERAL_KEY_COMPANY, &s->record) !=
         0)
@@ -209,7 +204,7 @@ void TakeCompany(CompanyScreen* s, TagCompanyRecord& record)
 
 int OnSaveCompany(void* context)
 {
-    auto* s = static_cast<CompanyScreen*>(context);
+    auto* s = bwps::setup::ScreenOf<CompanyScreen>(context);
     if (bwps::text::Trim(FxFieldGet(&s->form, C_NAME)).empty()) {
         ShowMessage(bwps::msg::kNameEmpty, 1);
         return FX_STAY;
@@ -291,13 +286,8 @@ constexpr OrderField kOrderFields[] = {
 };
 #undef ORDER
 
-struct LookupOrderScreen {
-    FxContext fx;  // first
-    FxForm form;
-    FxWindow window;
-    uint16_t files[30];
+struct LookupOrderScreen : bwps::setup::SetupScreen {
     TagLookUps record;
-    uint8_t colours[COLOR_SET_SIZE];
 };
 
 char& OrderByte(TagLookUps& record, const OrderField& f)
@@ -307,7 +297,7 @@ char& OrderByte(TagLookUps& record, const OrderField& f)
 
 int LoadLookupOrders(void* context)
 {
-    auto* s = static_cast<LookupOrderScreen*>(context);
+    auto* s = bwps::setup::ScreenOf<LookupOrderScreen>(context);
     Table general;
     general.Borrow(FileNo::General, s->files[0]);
     KeyBuffer key = GeneralKey(GENERAL_KEY_LOOKUPS);
@@ -323,7 +313,7 @@ int LoadLookupOrders(void* context)
 
 int OnSaveLookupOrders(void* context)
 {
-    auto* s = static_cast<LookupOrderScreen*>(context);
+    auto* s = bwps::setup::ScreenOf<LookupOrderScreen>(context);
     for (const auto& f : kOrderFields)
         OrderByte(s->record, f) = FxChoiceGet(&s->form, f.field) == 2 ? f.second : f.first;
     Table general;
@@ -362,14 +352,9 @@ constexpr std::array<ScreenField, 17> kLookupOrderTemplate{{
 
 // ================================================================ banners
 
-struct BannerScreen {
-    FxContext fx;  // first
-    FxForm form;
-    FxWindow window;
-    uint16_t files[30];
+struct BannerScreen : bwps::setup::SetupScreen {
     TagBanners* banners;  // the caller's area
     bool isNew;
-    uint8_t colours[COLOR_SET_SIZE];
 };
 enum {
     SLOT_MESSAGES = 0,
@@ -378,7 +363,7 @@ enum {
 
 int LoadBanners(void* context)
 {
-    auto* s = static_cast<BannerScreen*>(context);
+    auto* s = bwps::setup::ScreenOf<BannerScreen>(context);
     Table general;
     general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
     KeyBuffer key = GeneralKey(GENERAL_KEY_BANNERS);
@@ -399,7 +384,7 @@ int LoadBanners(void* context)
 
 int OnBannerLookup(void* context)
 {
-    auto* s = static_cast<BannerScreen*>(context);
+    auto* s = bwps::setup::ScreenOf<BannerScreen>(context);
     MessageCodeRecord message{};
     if (!FlyMessages(nullptr, 0, s->files[SLOT_MESSAGES], &message, 5, 10, 10, 50, nullptr))
         return FX_STAY;
@@ -419,7 +404,7 @@ int OnBannerLookup(void* context)
 
 int OnSaveBanners(void* context)
 {
-    auto* s = static_cast<BannerScreen*>(context);
+    auto* s = bwps::setup::ScreenOf<BannerScreen>(context);
     TagBanners& b = *s->banners;
     for (int line = 0; line < BANNER_LINES; ++line)
         bwps::text::Put(b.Lines[line], std::string(FxFieldGet(&s->form, line + 1)));
@@ -572,27 +557,17 @@ BWPS_EXPORT int RSEditCompanyId(void)
     std::array<ScreenField, kCompanyTemplate.size()> fields = kCompanyTemplate;
     auto screen = std::make_unique<CompanyScreen>();
     CompanyScreen& s = *screen;
-    FxAppBegin(&s.fx);
-    if (!FxFormLoad(&s.form, fields.data(), 1)) {
-        FxAppEnd(&s.fx);
+    bwps::setup::SetupLayout layout;
+    layout.name = "RSEditCompanyId";
+    layout.top = 4, layout.left = 2, layout.bottom = 14, layout.right = 78;
+    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
         return 0;
-    }
-    if (OpenFileList(s.files, bwps::No(FileNo::General), 0) != 0) {
-        FxAppEnd(&s.fx);
-        return 0;
-    }
-    SetColorSet(s.colours, kColourSetScreen);
-    OpenWindow(&s.window, 4, 2, 11, 77, "RSEditCompanyId");
-    SetupStandardScreen(&s.form, 0, 0);
-    FxWindowAttachForm(&s.window, &s.form, 0);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveCompany);
     s.form.newRecord = LoadCompany;
     s.form.question = AskChoiceMessage;
     const int key = FxAppRun(&s.fx, 0);
     bwps::Table::Lent(FileNo::General, s.files[0]).UnlockAll();
-    FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
-    FxAppEnd(&s.fx);
+    bwps::setup::CloseSetupScreen(s);
     return key;
 }
 
@@ -601,27 +576,16 @@ BWPS_EXPORT int RSEditSystemLook(void)
     std::array<ScreenField, kLookupOrderTemplate.size()> fields = kLookupOrderTemplate;
     auto screen = std::make_unique<LookupOrderScreen>();
     LookupOrderScreen& s = *screen;
-    FxAppBegin(&s.fx);
-    if (OpenFileList(s.files, bwps::No(FileNo::General), 0) != 0) {
-        FxAppEnd(&s.fx);
+    bwps::setup::SetupLayout layout;
+    layout.name = "RSEditSystemLook";
+    layout.top = 2, layout.left = 2, layout.bottom = 15, layout.right = 79;
+    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
         return 0;
-    }
-    if (!FxFormLoad(&s.form, fields.data(), 1)) {
-        CloseFileList(s.files);
-        FxAppEnd(&s.fx);
-        return 0;
-    }
-    SetColorSet(s.colours, kColourSetScreen);
-    OpenWindow(&s.window, 2, 2, 14, 78, "RSEditSystemLook");
-    SetupStandardScreen(&s.form, 0, 0);
-    FxWindowAttachForm(&s.window, &s.form, 0);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveLookupOrders);
     s.form.newRecord = LoadLookupOrders;
     s.form.question = AskChoiceMessage;
     FxAppRun(&s.fx, 0);
-    FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
-    FxAppEnd(&s.fx);
+    bwps::setup::CloseSetupScreen(s);
     return 0;
 }
 
@@ -633,27 +597,18 @@ BWPS_EXPORT int16_t RSBanners(PosTransactionContext* context)
     auto screen = std::make_unique<BannerScreen>();
     BannerScreen& s = *screen;
     s.banners = &context->Banners;
-    FxAppBegin(&s.fx);
-    if (!FxFormLoad(&s.form, fields.data(), 1)) {
-        FxAppEnd(&s.fx);
+    bwps::setup::SetupLayout layout;
+    layout.name = "RSBanners";
+    layout.top = 5, layout.left = 7, layout.bottom = 18, layout.right = 67;
+    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::MessageCodes, FileNo::General},
+                                      layout))
         return 0;
-    }
-    if (OpenFileList(s.files, bwps::No(FileNo::MessageCodes), bwps::No(FileNo::General), 0) != 0) {
-        FxAppEnd(&s.fx);
-        return 0;
-    }
-    SetColorSet(s.colours, kColourSetScreen);
-    OpenWindow(&s.window, 5, 7, 22, 61, "RSBanners");
-    SetupStandardScreen(&s.form, 0, 0);
-    FxWindowAttachForm(&s.window, &s.form, 0);
     FxSetKeyHandler(&s.form, kF5, OnBannerLookup);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveBanners);
     s.form.newRecord = LoadBanners;
     const int key = FxAppRun(&s.fx, 0);
     bwps::Table::Lent(FileNo::General, s.files[SLOT_GENERAL]).UnlockAll();
-    FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
-    FxAppEnd(&s.fx);
+    bwps::setup::CloseSetupScreen(s);
     return static_cast<int16_t>(key);
 }
 
@@ -675,8 +630,8 @@ BWPS_EXPORT int RSEditCurrentYear(void)
     }
     SetupStandardScreen(&s.form, 0, 0);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveCurrentYear);
-    SetColorSet(s.colours, kColourSetScreen);
-    OpenWindow(&s.window, 6, 22, 9, 60, "RSEditCurrentYear");
+    SetColorSet(s.colours, bwps::setup::kColourSetScreen);
+    OpenWindow(&s.window, 6, 10, 9, 60, "RSEditCurrentYear");
     FxWindowAttachForm(&s.window, &s.form, 0);
     s.form.newRecord = LoadCurrentYear;
     const int key = FxAppRun(&s.fx, 0);
