@@ -98,6 +98,11 @@ void CompanionTable::Reset(const char* key)
         PutKey(static_cast<char*>(pRecord_), key);
 }
 
+void CompanionTable::Recode(const char* code)
+{
+    PutKey(static_cast<char*>(pRecord_), code);
+}
+
 void CompanionTable::CopyIn(const void* record)
 {
     if (record != nullptr)

@@ -1,17 +1,40 @@
-// What the product and service editors share: their user-defined values
-// and the right and availability checks of their keys.
+// What the product and service editors share: their frame (ItemEditor),
+// their user-defined values, their note files and the right and
+// availability checks of their keys.
 #ifndef BWPS_ITEMS_ITEM_EDITORS_H
 #define BWPS_ITEMS_ITEM_EDITORS_H
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/accounts.h"
+#include "bwps/catalogue.h"
+#include "bwps/code_editors.h"
+#include "bwps/db_table.h"
 #include "bwps/editor_frame.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
+#include "bwps/lookups.h"
+#include "bwps/messages.h"
+#include "bwps/screen_fields.h"
+#include "bwps/screen_utils.h"
+#include "bwps/screens.h"
 #include "bwps/session.h"
+#include "bwps/settings.h"
+#include "bwps/setup_screens.h"
+#include "bwps/table.h"
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
+#include "recman.h"
 
 namespace bwps::items {
 
@@ -32,45 +55,364 @@ inline int NotAvailable(const char* screen)
     return FX_STAY;
 }
 
-// The user-defined values of a product or a service: their record under
-// the item's code (the first field of either record) kept beside the item
-// by the editor frame.
-class ItemUdfCompanion : public EditorCompanion {
+// A question with its buttons; the button chosen (choice: the one offered).
+inline int Ask(int message, const char* buttons, int choice)
+{
+    AskMessage(message, MESSAGE_DEFAULT_CONTEXT, &choice, buttons,
+               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    return choice;
+}
+
+// Removes the note file of a deleted item (after a question unless quiet):
+// only a plain name in the folder of the item's file, never a path
+// elsewhere nor anything but a file.
+template <std::size_t N>
+void RemoveNoteFile(FileNo file, const char (&noteName)[N], bool ask)
+{
+    const std::string note = text::FieldTrim(noteName);
+    if (note.empty() || note.find('/') != std::string::npos ||
+        note.find('\\') != std::string::npos || note.find("..") != std::string::npos || note == ".")
+        return;
+    std::error_code ec;
+    const std::filesystem::path path =
+        std::filesystem::path(GetDataFilePath(No(file))).parent_path() / note;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return;
+    if (ask && Ask(msg::kDeleteNotes, MESSAGE_BUTTONS_YES_NO, 1) != 1)
+        return;
+    std::filesystem::remove(path, ec);
+}
+
+// Whether the other item file (open as other) holds the code: found, the
+// message is shown. A read that fails otherwise is reported and answers
+// unreadable.
+inline bool HeldByOtherFile(Table& other, FileNo file, const std::string& code, int message,
+                            bool unreadable)
+{
+    KeyBuffer key;
+    std::memcpy(key.bytes, code.data(), std::min<std::size_t>(code.size(), 14));
+    uint8_t record[1024];
+    const Status s = other.Get(B_GET_EQUAL, key.bytes, record, sizeof record);
+    if (s.Ok()) {
+        ShowMessage(message, MESSAGE_DEFAULT_CONTEXT);
+        return true;
+    }
+    if (s.Is(B_KEY_NOT_FOUND))
+        return false;
+    ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(file), 0);
+    return unreadable;
+}
+
+// Deletes the user-defined values of a deleted item; none is no fault.
+inline void DeleteItemUdf(FileNo master, const char* code)
+{
+    CBwUDFDPS udf(No(master));
+    if (udf.Open()) {
+        udf.InitStruct(code);
+        udf.Delete();
+        udf.Close();
+    }
+}
+
+// The field table of an item editor: the fields before (numbers 1 to B),
+// the six text, four amount and two date labels of the user-defined values
+// (captions from column 2, one a row from firstRow) and the values beside
+// them (from column 34), then the fields after.
+template <std::size_t B, std::size_t A>
+constexpr std::array<ScreenField, B + 24 + A> WithUdfFields(
+    const std::array<ScreenField, B>& before, uint8_t firstRow,
+    const std::array<ScreenField, A>& after)
+{
+    std::array<ScreenField, B + 24 + A> all{};
+    std::size_t at = 0;
+    for (const ScreenField& f : before)
+        all[at++] = f;
+    for (uint8_t i = 0; i < 12; ++i) {
+        const auto number = static_cast<uint8_t>(B + 1 + i);
+        const auto row = static_cast<uint8_t>(firstRow + i);
+        all[at++] = Field(number, row, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION);
+    }
+    for (uint8_t i = 0; i < 12; ++i) {
+        const auto number = static_cast<uint8_t>(B + 13 + i);
+        const auto row = static_cast<uint8_t>(firstRow + i);
+        all[at++] = i < 6    ? Field(number, row, 34, "%-40s").Prompt(765)
+                    : i < 10 ? Field(number, row, 34, "%10.2f").Prompt(765)
+                             : Field(number, row, 34, "nn/nn/nnnn").Prompt(765);
+    }
+    for (const ScreenField& f : after)
+        all[at++] = f;
+    return all;
+}
+
+// A record kept beside a product or a service under the item's code (the
+// first field of either record) by the editor frame: its user-defined
+// values, a product's picture file.
+template <class Companion>
+class ItemCompanion : public EditorCompanion {
 public:
-    explicit ItemUdfCompanion(FileNo master) : data_(No(master)) {}
-    bool Open() override { return data_.Open(); }
-    void Close() override { data_.Close(); }
+    template <class... Args>
+    explicit ItemCompanion(Args... args) : table_(args...)
+    {
+    }
+    bool Open() override { return table_.Open(); }
+    void Close() override { table_.Close(); }
     void Start(const void* record, bool existing) override
     {
         const char* code = static_cast<const char*>(record);
-        if (!existing || !data_.Find(code))
-            data_.InitStruct(code);
+        if (!existing || !table_.FindKey(code))
+            table_.Reset(code);
     }
+    // The record may have been started before its code was typed.
     bool Save(const void* record) override
     {
-        Recode(record);
-        return data_.Save();
+        table_.Recode(static_cast<const char*>(record));
+        return table_.Save();
     }
     bool Delete(const void* record) override
     {
-        Recode(record);
-        return data_.Delete();
+        table_.Recode(static_cast<const char*>(record));
+        return table_.Delete();
     }
-    CBwUDFDPS& Data() { return data_; }
+    Companion& Table() { return table_; }
 
 private:
-    // The record may have been started before its code was typed.
-    void Recode(const void* record)
-    {
-        const TagUDFDataPS values = data_.Record();
-        data_.InitStruct(static_cast<const char*>(record));
-        TagUDFDataPS& r = data_.Record();
-        std::memcpy(reinterpret_cast<char*>(&r) + data_.GetCodeSize(),
-                    reinterpret_cast<const char*>(&values) + data_.GetCodeSize(),
-                    sizeof r - data_.GetCodeSize());
-    }
-    CBwUDFDPS data_;
+    Companion table_;
 };
+
+using ItemUdfCompanion = ItemCompanion<CBwUDFDPS>;
+
+// The frame of the product and service editors (Item: the item's record,
+// its code first, with its note name): the user-defined values kept beside
+// the item, the interfaced account, and the keys both have. The editor
+// binds its own keys after BindItemKeys; statusColumn is the column of the
+// file's inactive index.
+template <class Item>
+class ItemEditor : public EditorFrame {
+public:
+    int NoteNameKey();
+    int ReplaceKey();
+    int DescriptionsKey();
+    int DeleteInactiveKey();
+    // The editor's F3: its save first, then EditNotes.
+    virtual int NotesKey() = 0;
+
+protected:
+    // Keys of both editors.
+    enum ItemKey : int {
+        kKeyNotes = 0x3D00,          // F3
+        kKeyHistory = 0x5600,        // Shift+F3
+        kKeyNoteName = 0x5700,       // Shift+F4
+        kKeyReplace = 0x5900,        // Shift+F6
+        kKeyDescriptions = 0x1F00,   // Alt+S
+        kKeyDeleteInactive = 0x1600  // Alt+U
+    };
+    // The right to delete the inactive items.
+    static constexpr int kDeleteInactiveRight = 122;
+
+    ItemEditor(const EditorSpec& spec, TagLookUp* caller, char entity, int statusColumn)
+        : EditorFrame(spec, caller), entity_(entity), statusColumn_(statusColumn)
+    {
+        AddCompanion(UdfLabelsCompanion(entity));
+        auto udf = std::make_unique<ItemUdfCompanion>(No(spec.file));
+        udf_ = udf.get();
+        AddCompanion(std::move(udf));
+    }
+
+    // The spec of an item file: its record with the code first; nested, the
+    // caller's record is the one edited.
+    static EditorSpec ItemSpec(FileNo file, const char* screenName)
+    {
+        EditorSpec s;
+        s.screenName = screenName;
+        s.file = file;
+        s.recordLength = sizeof(Item);
+        s.codeOffset = offsetof(Item, Code);
+        s.codeLength = sizeof(Item::Code);
+        s.workOnCallerRecord = true;
+        return s;
+    }
+
+    Item& ItemRecord() { return *static_cast<Item*>(Record()); }
+    bool Interfaced() const { return interfaced_; }
+    static bool Saved(int answer) { return answer == FX_LEAVE || answer == FX_RECORD_DONE; }
+    std::string FieldText(int field) { return text::Trim(FxFieldGet(Form(), field)); }
+
+    // Whether the store is interfaced, and its interface accounts are set.
+    bool PrepareInterface()
+    {
+        interfaced_ = IsInterfacedToAccounting() != 0;
+        return CheckInterfaceAccountsSet(0, 5, 6, 4, 0) != 0;
+    }
+    // The interfaced account of the field: missing (the message shown) or
+    // refused by the ledger, the field is focused.
+    int CheckAccount(int field, int missingMessage);
+    // F5 on the account field: the ledger's accounts.
+    int LookUpAccount(int field);
+
+    // The labels of the user-defined values into the twelve fields from
+    // firstLabel, their values into the twelve after them; and back.
+    void ShowUdf(int firstLabel);
+    void ReadUdf(int firstValue) { udf_->Table().ScreenToStruct(Form(), firstValue); }
+
+    // The note file of the item after its save.
+    int EditNotes();
+    // Puts the file on the item again after another screen moved it.
+    virtual void Reposition() = 0;
+    // What goes with an inactive item that Alt+U deletes, after its
+    // user-defined values.
+    virtual void DeleteInactiveSatellites(const Item& item) = 0;
+
+    void BindItemKeys();
+
+    Table accounts_;
+
+private:
+    static int DeleteInactiveOne(void* data, long argument);
+
+    ItemUdfCompanion* udf_ = nullptr;
+    char entity_;
+    int statusColumn_;
+    bool interfaced_ = false;
+};
+
+template <class Item>
+void ItemEditor<Item>::BindItemKeys()
+{
+    auto bind = [this](int key, FxHandler handler) { FxSetKeyHandler(Form(), key, handler); };
+    bind(kKeyNotes, EditorHandler<ItemEditor, &ItemEditor::NotesKey>);
+    bind(kKeyNoteName, EditorHandler<ItemEditor, &ItemEditor::NoteNameKey>);
+    bind(kKeyReplace, EditorHandler<ItemEditor, &ItemEditor::ReplaceKey>);
+    bind(kKeyDescriptions, EditorHandler<ItemEditor, &ItemEditor::DescriptionsKey>);
+    if (HasRight(kDeleteInactiveRight)) {
+        bind(kKeyDeleteInactive, EditorHandler<ItemEditor, &ItemEditor::DeleteInactiveKey>);
+        FxSetKeyCaption(Form(), kKeyDeleteInactive, "DELETE");
+    }
+}
+
+template <class Item>
+int ItemEditor<Item>::CheckAccount(int field, int missingMessage)
+{
+    const std::string account = FieldText(field);
+    if (account.empty())
+        ShowMessage(missingMessage, MESSAGE_DEFAULT_CONTEXT);
+    else {
+        char department[16] = {};
+        std::snprintf(department, sizeof department, "%s", account.c_str());
+        TagAccount record{};
+        if (ValidateInterfaceAccounts(accounts_.Handle(), department, &record))
+            return FX_GO_ON;
+    }
+    FxFocusField(Form(), field);
+    return FX_STAY_FOCUSED;
+}
+
+template <class Item>
+int ItemEditor<Item>::LookUpAccount(int field)
+{
+    if (!Interfaced()) {
+        ShowMessage(msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
+    }
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%s", FieldText(field).c_str());
+    uint8_t account[1024] = {};
+    const int answer =
+        FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
+    if (answer != ACCOUNT_INTERFACE_PICKED)
+        return FX_STAY;
+    FxFieldSet(Form(), field, text);
+    FxFormRedrawAfterPick(Context(), Form());
+    return FX_LOOKUP_SET;
+}
+
+template <class Item>
+void ItemEditor<Item>::ShowUdf(int firstLabel)
+{
+    static const int kKinds[3] = {UDF_TEXT, UDF_AMOUNT, UDF_DATE};
+    static const int kCounts[3] = {6, 4, 2};
+    int field = firstLabel;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 1; i <= kCounts[kind]; ++i, ++field) {
+            char label[64] = {};
+            if (CBwUDFSMngr::IsActive())
+                CBwUDFSMngr::GetLabel(entity_, kKinds[kind], i, label, sizeof label);
+            FxFieldSet(Form(), field, label);
+        }
+    }
+    udf_->Table().StructToScreen(Form(), field);
+}
+
+template <class Item>
+int ItemEditor<Item>::EditNotes()
+{
+    const std::string code = RecordCode();
+    EditRecordNotes(ItemRecord().NoteName, code.c_str(), No(Spec().file));
+    Reposition();
+    return FX_STAY;
+}
+
+template <class Item>
+int ItemEditor<Item>::NoteNameKey()
+{
+    if (!Saved(Save()))
+        return FX_STAY;
+    Reposition();
+    const std::string code = RecordCode();
+    char name[32] = {};
+    std::memcpy(name, ItemRecord().NoteName, sizeof ItemRecord().NoteName);
+    RSEditNoteName(name, code.c_str(), No(Spec().file));
+    return FX_STAY;
+}
+
+template <class Item>
+int ItemEditor<Item>::ReplaceKey()
+{
+    if (RSSearchReplaceCode == nullptr)
+        return NotAvailable("RSSearchReplaceCode");
+    const std::string before = RecordCode().empty() ? ScreenCode() : RecordCode();
+    if (!Saved(Save()))
+        return FX_STAY;
+    RSSearchReplaceCode(No(Spec().file), File().Handle(), before.c_str());
+    return FX_RECORD_DONE;
+}
+
+template <class Item>
+int ItemEditor<Item>::DescriptionsKey()
+{
+    if (RSEditItemDescr == nullptr)
+        return NotAvailable("RSEditItemDescr");
+    if (!Saved(Save()))
+        return FX_STAY;
+    const std::string code = RecordCode();
+    RSEditItemDescr(code.c_str(), No(Spec().file));
+    return FX_GO_ON;
+}
+
+template <class Item>
+int ItemEditor<Item>::DeleteInactiveOne(void* data, long argument)
+{
+    auto* editor = reinterpret_cast<ItemEditor*>(argument);
+    const Item item = *static_cast<const Item*>(data);
+    DeleteItemUdf(editor->Spec().file, item.Code);
+    editor->DeleteInactiveSatellites(item);
+    return 0;
+}
+
+template <class Item>
+int ItemEditor<Item>::DeleteInactiveKey()
+{
+    if (Ask(msg::kConfirmDeleteInactive, MESSAGE_BUTTONS_CONTINUE_CANCEL, 2) != 1)
+        return FX_STAY;
+    Item work{};
+    const int status = CDbTblActiveRecs::DeleteInactiveRecords(
+        No(Spec().file), File().Handle(), statusColumn_, 'I', &work, DeleteInactiveOne,
+        reinterpret_cast<long>(this));
+    if (status != 0) {
+        ReportRecordManagerError(status, 1, B_DELETE, No(Spec().file), 0);
+        return FX_STAY;
+    }
+    return FX_RECORD_DONE;
+}
 
 }  // namespace bwps::items
 

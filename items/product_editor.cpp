@@ -94,23 +94,19 @@ enum FieldNo {
 // Rights and the audit entity of products.
 constexpr int kProductFunction = 122;
 constexpr int kAddRight = 15, kChangeRight = 109, kDeleteRight = 110;
-constexpr int kInactiveRight = 120, kDeleteInactiveRight = 122;
+constexpr int kInactiveRight = 120;
 constexpr int kProductEntity = 4;
+// The status column of the product file's inactive index.
+constexpr int kStatusColumn = 86;
 
-// Keys of this editor.
+// Keys of this editor besides the item editors' own.
 enum Key : int {
-    kKeyNotes = 0x3D00,          // F3
-    kKeyBalances = 0x4100,       // F7
-    kKeyPriceBreak = 0x4200,     // F8
-    kKeyHistory = 0x5600,        // Shift+F3
-    kKeyNoteName = 0x5700,       // Shift+F4
-    kKeyAssembly = 0x5800,       // Shift+F5
-    kKeyReplace = 0x5900,        // Shift+F6
-    kKeyDefaults = 0x5C00,       // Shift+F9
-    kKeyAlternates = 0x1900,     // Alt+P
-    kKeyDescriptions = 0x1F00,   // Alt+S
-    kKeyActivity = 0x2000,       // Alt+D
-    kKeyDeleteInactive = 0x1600  // Alt+U
+    kKeyBalances = 0x4100,    // F7
+    kKeyPriceBreak = 0x4200,  // F8
+    kKeyAssembly = 0x5800,    // Shift+F5
+    kKeyDefaults = 0x5C00,    // Shift+F9
+    kKeyAlternates = 0x1900,  // Alt+P
+    kKeyActivity = 0x2000     // Alt+D
 };
 
 const char kInactiveChoices[] = "\001No,Yes";
@@ -120,54 +116,18 @@ const char kYesNoChoices[] = "\001Yes,No";
 
 using text::Trim;
 
+using items::Ask;
 using items::HasRight;
 using items::NotAvailable;
 using text::Put;
 
-// ---- Companions: the user-defined values and the picture file.
-class PictureCompanion : public EditorCompanion {
-public:
-    bool Open() override { return table_.Open(); }
-    void Close() override { table_.Close(); }
-    void Start(const void* record, bool existing) override
-    {
-        const char* code = static_cast<const TagProduct*>(record)->Code;
-        if (!existing || !table_.Find(code))
-            table_.InitDataBuffer(code);
-    }
-    bool Save(const void* record) override
-    {
-        Recode(record);
-        return table_.Save();
-    }
-    bool Delete(const void* record) override
-    {
-        Recode(record);
-        return table_.Delete();
-    }
-    CBwProdPictureTable& Table() { return table_; }
+// The picture file kept beside the product.
+using PictureCompanion = items::ItemCompanion<CBwProdPictureTable>;
 
-private:
-    void Recode(const void* record)
-    {
-        const TagProdPicture kept = table_.Record();
-        table_.InitDataBuffer(static_cast<const TagProduct*>(record)->Code);
-        TagProdPicture& r = table_.Record();
-        std::memcpy(reinterpret_cast<char*>(&r) + table_.GetKeySize(),
-                    reinterpret_cast<const char*>(&kept) + table_.GetKeySize(),
-                    sizeof r - table_.GetKeySize());
-    }
-    CBwProdPictureTable table_;
-};
-
-class ProductEditor : public EditorFrame {
+class ProductEditor : public items::ItemEditor<TagProduct> {
 public:
-    explicit ProductEditor(TagLookUp* caller) : EditorFrame(MakeSpec(), caller)
+    explicit ProductEditor(TagLookUp* caller) : ItemEditor(MakeSpec(), caller, 'P', kStatusColumn)
     {
-        AddCompanion(UdfLabelsCompanion('P'));
-        auto udf = std::make_unique<items::ItemUdfCompanion>(FileNo::Products);
-        udf_ = udf.get();
-        AddCompanion(std::move(udf));
         auto pictures = std::make_unique<PictureCompanion>();
         pictures_ = pictures.get();
         AddCompanion(std::move(pictures));
@@ -185,15 +145,11 @@ public:
     int BalancesKey();
     int AssemblyKey();
     int HistoryKey();
-    int NotesKey();
-    int NoteNameKey();
-    int ReplaceKey();
-    int DescriptionsKey();
+    int NotesKey() override;
     int AlternatesKey();
     int PriceBreakKey();
     int DefaultsKey();
     int ActivityKey();
-    int DeleteInactiveKey();
 
     // The delete of the satellites after the product was deleted; the note
     // file is asked about unless quiet.
@@ -202,13 +158,8 @@ public:
 protected:
     static EditorSpec MakeSpec()
     {
-        EditorSpec s;
-        s.screenName = "RSEditProduct";
+        EditorSpec s = ItemSpec(FileNo::Products, "RSEditProduct");
         s.top = 1, s.left = 1, s.bottom = 21, s.right = 78;
-        s.file = FileNo::Products;
-        s.recordLength = sizeof(TagProduct);
-        s.codeOffset = offsetof(TagProduct, Code);
-        s.codeLength = sizeof(TagProduct::Code);
         s.auditEntity = kProductEntity;
         s.function = kProductFunction;
         s.deleteRight = kDeleteRight;
@@ -217,7 +168,6 @@ protected:
         s.blankCodeMessage = bwps::msg::kNoItem;
         s.deleteQuestion = bwps::msg::kDeleteThisProduct;
         s.menu = 317;
-        s.workOnCallerRecord = true;
         s.probeLock = true;
         return s;
     }
@@ -238,108 +188,85 @@ protected:
     void DrawTexts() override;
 
 private:
-    TagProduct& Product() { return *static_cast<TagProduct*>(Record()); }
-    bool Interfaced() const { return interfaced_; }
+    TagProduct& Product() { return ItemRecord(); }
     void ReadDefaults();
     void ApplyStockRules();
     void SetUnitFields();
     // Saves before another screen opens: the save's answer.
     int SaveFirst() { return Save(); }
-    static bool Saved(int answer) { return answer == FX_LEAVE || answer == FX_RECORD_DONE; }
     // Puts the file on the product again (its position taken and set back).
-    void Reposition();
+    void Reposition() override;
+    void DeleteInactiveSatellites(const TagProduct& product) override;
     bool IsComponent(const char* code);
     int DeleteChecks(const TagProduct& p);
-    std::string FieldText(int field) { return Trim(FxFieldGet(Form(), field)); }
     void ShowNumber(int field, const char* picture, int pack, double value);
 
-    items::ItemUdfCompanion* udf_ = nullptr;
     PictureCompanion* pictures_ = nullptr;
     TagProduct defaults_{};
-    bool interfaced_ = false;
-    Table accounts_, priceBreaks_, assemblies_, services_, general_, activity_, units_, alternates_,
-        vendors_;
+    Table priceBreaks_, assemblies_, services_, general_, activity_, units_, alternates_, vendors_;
 };
 
 // ---- the field table
 std::span<const ScreenField> ProductEditor::Template() const
 {
     using bwps::Field;
-    static constexpr std::array<ScreenField, 73> kFields{{
-        Field(kCode, 1, 8, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
-        Field(kDescription, 1, 46, "%-30s").Prompt(39),
-        Field(kInactive, 2, 28, "%-10sm").Prompt(807).Choices(kInactiveChoices).DisplayOnly(),
-        Field(kAccount, 3, 14, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
-        Field(kType, 3, 45, "%-32sm").Prompt(450).Choices(kTypeChoices),
-        Field(kText58, 4, 14, "%-8s").Prompt(42),
-        Field(kCodePrinted, 4, 45, "%-29sm").Prompt(171).Choices(kPrintedChoices),
-        Field(kNumber274, 5, 14, "%6lu").Prompt(43),
-        Field(kNumber278, 5, 45, "%6lu").Prompt(44),
-        Field(kText91, 5, 62, "%-10s").Prompt(617),
-        Field(kPicture, 6, 62, "%-255s").Prompt(617),
-        Field(kStandardCost, 11, 24, "%11.4fu").Prompt(48),
-        Field(kAverageCost, 12, 24, "%11.4fu").Prompt(576).DisplayOnly(),
-        Field(kLastCost, 13, 24, "%11.4fu").Prompt(577).DisplayOnly(),
-        Field(kUnit1, 7, 10, "%-8s").Prompt(45),
-        Field(kUnits1, 7, 30, "%-4u").Prompt(46),
-        Field(kVendor1, 8, 10, "%-10sC").Prompt(47).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode1, 8, 26, "%-14sC").Prompt(451),
-        Field(kDate286, 9, 23, "nn/nn/nn").Prompt(1).DisplayOnly(),
-        Field(kVendor2, 15, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode2, 15, 26, "%-14sC").Prompt(49),
-        Field(kVendor3, 16, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-        Field(kVendorCode3, 16, 26, "%-14sC").Prompt(49),
-        Field(kUnit2, 7, 49, "%-8s").Prompt(50),
-        Field(kUnits2, 7, 69, "%-4u").Prompt(51),
-        Field(kAmount290, 8, 57, "%11.4fu").Prompt(52),
-        Field(kDate282, 9, 57, "nn/nn/nn").Prompt(1).DisplayOnly(),
-        Field(kWeight, 3, 14, "%12.4f").Prompt(799),
-        Field(kWeightUnit, 3, 45, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
-        Field(kPriceBreak1, 11, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-        Field(kPriceBreak1 + 1, 11, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-        Field(kPriceBreak1 + 2, 12, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-        Field(kPriceBreak1 + 3, 12, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-        Field(kPriceBreak1 + 4, 13, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-        Field(kPriceBreak6, 13, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-        Field(kRelated1, 15, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
-        Field(kRelated2, 16, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
-        Field(kFlag264, 18, 17, "%-10sm").Prompt(453).Choices(kYesNoChoices),
-        Field(kSerial, 18, 41, "%-10sm").Prompt(452).Choices(kYesNoChoices),
-        Field(kFlag267, 18, 66, "%-10sm").Prompt(454).Choices(kYesNoChoices),
-        Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
-        Field(42, 5, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(43, 6, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(44, 7, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(45, 8, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(46, 9, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(47, 10, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(48, 11, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(49, 12, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(50, 13, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(51, 14, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(52, 15, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(53, 16, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(54, 5, 34, "%-40s").Prompt(765),
-        Field(55, 6, 34, "%-40s").Prompt(765),
-        Field(56, 7, 34, "%-40s").Prompt(765),
-        Field(57, 8, 34, "%-40s").Prompt(765),
-        Field(58, 9, 34, "%-40s").Prompt(765),
-        Field(59, 10, 34, "%-40s").Prompt(765),
-        Field(60, 11, 34, "%10.2f").Prompt(765),
-        Field(61, 12, 34, "%10.2f").Prompt(765),
-        Field(62, 13, 34, "%10.2f").Prompt(765),
-        Field(63, 14, 34, "%10.2f").Prompt(765),
-        Field(kUdfDate1, 15, 34, "nn/nn/nnnn").Prompt(765),
-        Field(kUdfDate2, 16, 34, "nn/nn/nnnn").Prompt(765),
-        Field(kBalance, 17, 14, "%12.2f").Prompt(1).DisplayOnly(),
-        Field(kOnHand1, 18, 14, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kOnHand2, 18, 45, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kCommitted, 19, 14, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kFurther, 19, 45, "%11.4fF").Prompt(1).DisplayOnly(),
-        Field(kWarehouse, 2, 50, "%-3sC").Prompt(1).DisplayOnly(),
-        Field(kMasterCode, 17, 45, "%-10sC").Prompt(1).DisplayOnly(),
-        {},
-    }};
+    static constexpr auto kFields = items::WithUdfFields(
+        std::array<ScreenField, 41>{{
+            Field(kCode, 1, 8, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
+            Field(kDescription, 1, 46, "%-30s").Prompt(39),
+            Field(kInactive, 2, 28, "%-10sm").Prompt(807).Choices(kInactiveChoices).DisplayOnly(),
+            Field(kAccount, 3, 14, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
+            Field(kType, 3, 45, "%-32sm").Prompt(450).Choices(kTypeChoices),
+            Field(kText58, 4, 14, "%-8s").Prompt(42),
+            Field(kCodePrinted, 4, 45, "%-29sm").Prompt(171).Choices(kPrintedChoices),
+            Field(kNumber274, 5, 14, "%6lu").Prompt(43),
+            Field(kNumber278, 5, 45, "%6lu").Prompt(44),
+            Field(kText91, 5, 62, "%-10s").Prompt(617),
+            Field(kPicture, 6, 62, "%-255s").Prompt(617),
+            Field(kStandardCost, 11, 24, "%11.4fu").Prompt(48),
+            Field(kAverageCost, 12, 24, "%11.4fu").Prompt(576).DisplayOnly(),
+            Field(kLastCost, 13, 24, "%11.4fu").Prompt(577).DisplayOnly(),
+            Field(kUnit1, 7, 10, "%-8s").Prompt(45),
+            Field(kUnits1, 7, 30, "%-4u").Prompt(46),
+            Field(kVendor1, 8, 10, "%-10sC").Prompt(47).Flags(FX_FIELD_UPPER),
+            Field(kVendorCode1, 8, 26, "%-14sC").Prompt(451),
+            Field(kDate286, 9, 23, "nn/nn/nn").Prompt(1).DisplayOnly(),
+            Field(kVendor2, 15, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
+            Field(kVendorCode2, 15, 26, "%-14sC").Prompt(49),
+            Field(kVendor3, 16, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
+            Field(kVendorCode3, 16, 26, "%-14sC").Prompt(49),
+            Field(kUnit2, 7, 49, "%-8s").Prompt(50),
+            Field(kUnits2, 7, 69, "%-4u").Prompt(51),
+            Field(kAmount290, 8, 57, "%11.4fu").Prompt(52),
+            Field(kDate282, 9, 57, "nn/nn/nn").Prompt(1).DisplayOnly(),
+            Field(kWeight, 3, 14, "%12.4f").Prompt(799),
+            Field(kWeightUnit, 3, 45, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1, 11, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 1, 11, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 2, 12, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 3, 12, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 4, 13, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak6, 13, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
+            Field(kRelated1, 15, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
+            Field(kRelated2, 16, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
+            Field(kFlag264, 18, 17, "%-10sm").Prompt(453).Choices(kYesNoChoices),
+            Field(kSerial, 18, 41, "%-10sm").Prompt(452).Choices(kYesNoChoices),
+            Field(kFlag267, 18, 66, "%-10sm").Prompt(454).Choices(kYesNoChoices),
+            Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
+        }},
+        5,
+        std::array<ScreenField, 8>{{
+            Field(kBalance, 17, 14, "%12.2f").Prompt(1).DisplayOnly(),
+            Field(kOnHand1, 18, 14, "%11.4fF").Prompt(1).DisplayOnly(),
+            Field(kOnHand2, 18, 45, "%11.4fF").Prompt(1).DisplayOnly(),
+            Field(kCommitted, 19, 14, "%11.4fF").Prompt(1).DisplayOnly(),
+            Field(kFurther, 19, 45, "%11.4fF").Prompt(1).DisplayOnly(),
+            Field(kWarehouse, 2, 50, "%-3sC").Prompt(1).DisplayOnly(),
+            Field(kMasterCode, 17, 45, "%-10sC").Prompt(1).DisplayOnly(),
+            {},
+        }});
+    static_assert(kFields[kFirstUdf - 1].number == kFirstUdf &&
+                  kFields[kBalance - 1].number == kBalance);
     return kFields;
 }
 
@@ -370,26 +297,15 @@ void ProductEditor::BindFields(ScreenField* table)
 
 void ProductEditor::BindKeys()
 {
-    const bool readOnly = false;
+    BindItemKeys();
     auto bind = [this](int key, FxHandler handler) { FxSetKeyHandler(Form(), key, handler); };
-    if (!readOnly) {
-        bind(kKeyPriceBreak, EditorHandler<ProductEditor, &ProductEditor::PriceBreakKey>);
-        FxSetKeyCaption(Form(), kKeyPriceBreak, "Price Breaks");
-        bind(kKeyHistory, EditorHandler<ProductEditor, &ProductEditor::HistoryKey>);
-        bind(kKeyAssembly, EditorHandler<ProductEditor, &ProductEditor::AssemblyKey>);
-        bind(kKeyDefaults, EditorHandler<ProductEditor, &ProductEditor::DefaultsKey>);
-        bind(kKeyReplace, EditorHandler<ProductEditor, &ProductEditor::ReplaceKey>);
-        bind(kKeyBalances, EditorHandler<ProductEditor, &ProductEditor::BalancesKey>);
-        bind(kKeyActivity, EditorHandler<ProductEditor, &ProductEditor::ActivityKey>);
-        bind(kKeyDescriptions, EditorHandler<ProductEditor, &ProductEditor::DescriptionsKey>);
-        if (HasRight(kDeleteInactiveRight)) {
-            bind(kKeyDeleteInactive,
-                 EditorHandler<ProductEditor, &ProductEditor::DeleteInactiveKey>);
-            FxSetKeyCaption(Form(), kKeyDeleteInactive, "DELETE");
-        }
-    }
-    bind(kKeyNoteName, EditorHandler<ProductEditor, &ProductEditor::NoteNameKey>);
-    bind(kKeyNotes, EditorHandler<ProductEditor, &ProductEditor::NotesKey>);
+    bind(kKeyPriceBreak, EditorHandler<ProductEditor, &ProductEditor::PriceBreakKey>);
+    FxSetKeyCaption(Form(), kKeyPriceBreak, "Price Breaks");
+    bind(kKeyHistory, EditorHandler<ProductEditor, &ProductEditor::HistoryKey>);
+    bind(kKeyAssembly, EditorHandler<ProductEditor, &ProductEditor::AssemblyKey>);
+    bind(kKeyDefaults, EditorHandler<ProductEditor, &ProductEditor::DefaultsKey>);
+    bind(kKeyBalances, EditorHandler<ProductEditor, &ProductEditor::BalancesKey>);
+    bind(kKeyActivity, EditorHandler<ProductEditor, &ProductEditor::ActivityKey>);
     bind(kKeyAlternates, EditorHandler<ProductEditor, &ProductEditor::AlternatesKey>);
 }
 
@@ -406,8 +322,7 @@ void ProductEditor::BindNestedKeys()
 
 bool ProductEditor::Prepare()
 {
-    interfaced_ = IsInterfacedToAccounting() != 0;
-    if (!CheckInterfaceAccountsSet(0, 5, 6, 4, 0))
+    if (!PrepareInterface())
         return false;
     struct Open {
         Table* table;
@@ -418,7 +333,7 @@ bool ProductEditor::Prepare()
                  {&units_, FileNo::Units},           {&alternates_, FileNo::AlternateProducts},
                  {&vendors_, FileNo::Vendors}};
     for (const Open& f : files) {
-        if (f.file == FileNo::Vendors && !interfaced_)
+        if (f.file == FileNo::Vendors && !Interfaced())
             continue;
         const Status s = f.table->Open(f.file);
         if (!s.Ok()) {
@@ -521,18 +436,7 @@ void ProductEditor::RecordToScreen()
     PutYesNoChoice(Form(), kFlag263, p.YesNo[1]);
     FxFieldSetDisplayOnly(Form(), kFlag267,
                           assembly == 'N' || assembly == 'n' || assembly == '\0' ? 1 : 0);
-    // labels of the user-defined values
-    for (int kind = 0, field = kFirstLabel; kind < 3; ++kind) {
-        static const int kKinds[3] = {UDF_TEXT, UDF_AMOUNT, UDF_DATE};
-        static const int kCounts[3] = {6, 4, 2};
-        for (int i = 1; i <= kCounts[kind]; ++i, ++field) {
-            char label[64] = {};
-            if (CBwUDFSMngr::IsActive())
-                CBwUDFSMngr::GetLabel('P', kKinds[kind], i, label, sizeof label);
-            FxFieldSet(Form(), field, label);
-        }
-    }
-    udf_->Data().StructToScreen(Form(), kFirstUdf);
+    ShowUdf(kFirstLabel);
     FxFieldSet(Form(), kBalance, FxFormatAmount(p.Amounts[PRODUCT_VALUE], text, 2));
     const int pack1 = p.UnitFactor > 1 ? p.UnitFactor : 1;
     const int pack2 = p.SecondUnitFactor > 1 ? p.SecondUnitFactor : 1;
@@ -625,7 +529,7 @@ void ProductEditor::ScreenToRecord()
     p.AssemblyOnly = assembly == 'N' || assembly == 'n' || assembly == '\0'
                          ? 'N'
                          : static_cast<char>(ReadYesNoChoice(Form(), kFlag267));
-    udf_->Data().ScreenToStruct(Form(), kFirstUdf);
+    ReadUdf(kFirstUdf);
     const std::string path = get(kPicture);
     if (path.empty())
         pictures_->Table().InitDataBuffer(p.Code);
@@ -654,19 +558,10 @@ void ProductEditor::AfterNewRecord()
     FxFieldSetDisplayOnly(Form(), kInactive, inactiveRight ? 0 : 1);
 }
 
+// A service of the code refuses it; an unreadable service file does not.
 bool ProductEditor::CodeTakenElsewhere(const std::string& code)
 {
-    KeyBuffer key;
-    std::memcpy(key.bytes, code.data(), std::min<size_t>(code.size(), 14));
-    uint8_t service[512];
-    const Status s = services_.Get(B_GET_EQUAL, key.bytes, service, sizeof service);
-    if (s.Ok()) {
-        ShowMessage(bwps::msg::kItemExists, MESSAGE_DEFAULT_CONTEXT);
-        return true;
-    }
-    if (!s.Is(B_KEY_NOT_FOUND))
-        ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::Services), 0);
-    return false;
+    return items::HeldByOtherFile(services_, FileNo::Services, code, bwps::msg::kItemExists, false);
 }
 
 bool ProductEditor::IsComponent(const char* code)
@@ -769,18 +664,9 @@ int ProductEditor::CheckBeforeSave()
         FxFocusField(Form(), field);
         return FX_STAY_FOCUSED;
     };
-    if (Interfaced() && GetInterfaceFlag() == 'I') {
-        std::string account = FieldText(kAccount);
-        if (account.empty()) {
-            ShowMessage(bwps::msg::kProductNoAccount, MESSAGE_DEFAULT_CONTEXT);
-            return focus(kAccount);
-        }
-        char department[16] = {};
-        std::snprintf(department, sizeof department, "%s", account.c_str());
-        TagAccount record{};
-        if (!ValidateInterfaceAccounts(accounts_.Handle(), department, &record))
-            return focus(kAccount);
-    }
+    if (Interfaced() && GetInterfaceFlag() == 'I' &&
+        CheckAccount(kAccount, bwps::msg::kProductNoAccount) != FX_GO_ON)
+        return FX_STAY_FOCUSED;
     // an item type refused on leaving its field is not saved by the key
     if (FxChoiceGet(Form(), kType) != Product().Kind && TypeExit() != FX_GO_ON)
         return focus(kType);
@@ -866,14 +752,8 @@ int ProductEditor::DeleteChecks(const TagProduct& p)
     for (int run = 0; run < 4; ++run)
         for (int i = 0; i < 3; ++i)
             history = history || p.Runs[run][i] != 0;
-    if (history) {
-        int choice = 1;
-        AskMessage(bwps::msg::kProductHistory, MESSAGE_DEFAULT_CONTEXT, &choice,
-                   MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1,
-                   0, 0, 0);
-        if (choice != 1)
-            return FX_STAY;
-    }
+    if (history && Ask(bwps::msg::kProductHistory, MESSAGE_BUTTONS_CONTINUE_CANCEL, 1) != 1)
+        return FX_STAY;
     return FX_GO_ON;
 }
 
@@ -885,32 +765,11 @@ int ProductEditor::CheckBeforeDelete()
 void ProductEditor::DeleteSatellites(const TagProduct& product, bool askNotes, bool askActivity)
 {
     const std::string code = bwps::text::FieldTrim(product.Code, sizeof product.Code);
-    const std::string note = bwps::text::FieldTrim(product.NoteName, sizeof product.NoteName);
-    if (!note.empty() && note.find('/') == std::string::npos &&
-        note.find("..") == std::string::npos) {
-        std::error_code ec;
-        const std::filesystem::path file =
-            std::filesystem::path(GetDataFilePath(No(FileNo::Products))).parent_path() / note;
-        if (std::filesystem::exists(file, ec)) {
-            int choice = 1;
-            if (askNotes)
-                AskMessage(bwps::msg::kDeleteNotes, MESSAGE_DEFAULT_CONTEXT, &choice,
-                           MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1,
-                           0, 0, 0);
-            if (choice == 1)
-                std::filesystem::remove(file, ec);
-        }
-    }
+    items::RemoveNoteFile(FileNo::Products, product.NoteName, askNotes);
     DeleteItemDetails(0, code.c_str());
-    if (HasProductActivity(code.c_str(), activity_.Handle())) {
-        int choice = 1;
-        if (askActivity)
-            AskMessage(bwps::msg::kDeleteActivity, MESSAGE_DEFAULT_CONTEXT, &choice,
-                       MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0,
-                       0, 0);
-        if (choice == 1)
-            DeleteProductActivity(code.c_str(), activity_.Handle());
-    }
+    if (HasProductActivity(code.c_str(), activity_.Handle()) &&
+        (!askActivity || Ask(bwps::msg::kDeleteActivity, MESSAGE_BUTTONS_YES_NO, 1) == 1))
+        DeleteProductActivity(code.c_str(), activity_.Handle());
 }
 
 // ---- lookups
@@ -923,18 +782,8 @@ int ProductEditor::LookUp(int field)
         FxFormRedrawAfterPick(Context(), Form());
         return FX_LOOKUP_SET;
     };
-    if (field == kAccount) {
-        if (!Interfaced()) {
-            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        uint8_t account[1024] = {};
-        const int answer =
-            FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
-        if (answer == ACCOUNT_INTERFACE_REFUSED)
-            return FX_STAY;
-        return answer == ACCOUNT_INTERFACE_PICKED ? pick(text) : FX_STAY;
-    }
+    if (field == kAccount)
+        return LookUpAccount(field);
     if (field == kVendor1 || field == kVendor2 || field == kVendor3) {
         if (!Interfaced()) {
             ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
@@ -1068,50 +917,12 @@ int ProductEditor::HistoryKey()
     return RSEditProdHist(File().Handle(), &Product());
 }
 
+// F3: the notes open unless the save stopped on a field.
 int ProductEditor::NotesKey()
 {
     if (SaveFirst() == FX_STAY_FOCUSED)
         return FX_STAY;
-    const std::string code = RecordCode();
-    EditRecordNotes(Product().NoteName, code.c_str(), No(FileNo::Products));
-    Reposition();
-    return FX_STAY;
-}
-
-int ProductEditor::NoteNameKey()
-{
-    const int saved = SaveFirst();
-    if (saved == FX_STAY_FOCUSED || saved == FX_STAY)
-        return FX_STAY;
-    Reposition();
-    const std::string code = RecordCode();
-    char name[32] = {};
-    std::memcpy(name, Product().NoteName, sizeof Product().NoteName);
-    RSEditNoteName(name, code.c_str(), No(FileNo::Products));
-    return FX_STAY;
-}
-
-int ProductEditor::ReplaceKey()
-{
-    if (RSSearchReplaceCode == nullptr)
-        return NotAvailable("RSSearchReplaceCode");
-    const std::string before = RecordCode().empty() ? ScreenCode() : RecordCode();
-    const int saved = SaveFirst();
-    if (saved == FX_STAY_FOCUSED || saved == FX_STAY)
-        return FX_STAY;
-    RSSearchReplaceCode(No(FileNo::Products), File().Handle(), before.c_str());
-    return FX_RECORD_DONE;
-}
-
-int ProductEditor::DescriptionsKey()
-{
-    if (RSEditItemDescr == nullptr)
-        return NotAvailable("RSEditItemDescr");
-    if (!Saved(SaveFirst()))
-        return FX_STAY;
-    const std::string code = RecordCode();
-    RSEditItemDescr(code.c_str(), No(FileNo::Products));
-    return FX_GO_ON;
+    return EditNotes();
 }
 
 int ProductEditor::AlternatesKey()
@@ -1176,43 +987,15 @@ int ProductEditor::ActivityKey()
     return FX_GO_ON;
 }
 
-int DeleteInactiveOne(void* data, long argument)
+void ProductEditor::DeleteInactiveSatellites(const TagProduct& product)
 {
-    auto* editor = reinterpret_cast<ProductEditor*>(argument);
-    const TagProduct product = *static_cast<const TagProduct*>(data);
-    CBwUDFDPS udf(No(FileNo::Products));
-    if (udf.Open()) {
-        udf.InitStruct(product.Code);
-        udf.Delete();
-        udf.Close();
-    }
     CBwProdPictureTable pictures;
     if (pictures.Open()) {
         pictures.InitDataBuffer(product.Code);
         pictures.Delete();
         pictures.Close();
     }
-    editor->DeleteSatellites(product, false, false);
-    return 0;
-}
-
-int ProductEditor::DeleteInactiveKey()
-{
-    int choice = 2;
-    AskMessage(bwps::msg::kConfirmDeleteInactive, MESSAGE_DEFAULT_CONTEXT, &choice,
-               MESSAGE_BUTTONS_CONTINUE_CANCEL, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0,
-               0, 0);
-    if (choice != 1)
-        return FX_STAY;
-    TagProduct work{};
-    const int status = CDbTblActiveRecs::DeleteInactiveRecords(
-        No(FileNo::Products), File().Handle(), 86, 'I', &work, DeleteInactiveOne,
-        reinterpret_cast<long>(this));
-    if (status != 0) {
-        ReportRecordManagerError(status, 1, B_DELETE, No(FileNo::Products), 0);
-        return FX_STAY;
-    }
-    return FX_RECORD_DONE;
+    DeleteSatellites(product, false, false);
 }
 
 int EditProduct(TagLookUp* caller)

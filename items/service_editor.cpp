@@ -57,19 +57,14 @@ enum FieldNo {
 // Rights and the audit entity of services.
 constexpr int kServiceFunction = 124;
 constexpr int kAddRight = 16, kChangeRight = 111, kDeleteRight = 112;
-constexpr int kInactiveRight = 121, kDeleteInactiveRight = 122;
+constexpr int kInactiveRight = 121;
 constexpr int kServiceEntity = 5;
 // The status column of the service file's inactive index.
 constexpr int kStatusColumn = 26;
 
+// Keys of this editor besides the item editors' own.
 enum Key : int {
-    kKeyNotes = 0x3D00,          // F3
-    kKeyNew = 0x4200,            // F8
-    kKeyHistory = 0x5600,        // Shift+F3
-    kKeyNoteName = 0x5700,       // Shift+F4
-    kKeyReplace = 0x5900,        // Shift+F6
-    kKeyDescriptions = 0x1F00,   // Alt+S
-    kKeyDeleteInactive = 0x1600  // Alt+U
+    kKeyNew = 0x4200  // F8
 };
 
 const char kYesNoChoices[] = "\001Yes,No";
@@ -77,16 +72,10 @@ const char kInactiveChoices[] = "\001No,Yes";
 
 using text::Trim;
 
+using items::Ask;
 using items::HasRight;
 using items::NotAvailable;
 using text::Put;
-
-int Ask(int message, const char* buttons, int choice)
-{
-    AskMessage(message, MESSAGE_DEFAULT_CONTEXT, &choice, buttons,
-               LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
-    return choice;
-}
 
 // The record of a new service: all zero but for its defaults.
 void ServiceDefaults(ServiceRecord& s)
@@ -103,53 +92,28 @@ void DeleteServiceSatellites(const ServiceRecord& service, bool askNotes)
 {
     const std::string code = bwps::text::FieldTrim(service.Code, sizeof service.Code);
     DeleteItemDetails(0, code.c_str());
-    const std::string note = bwps::text::FieldTrim(service.NoteName, sizeof service.NoteName);
-    // only a plain name in the folder of the file: never a path elsewhere
-    if (note.empty() || note.find('/') != std::string::npos ||
-        note.find('\\') != std::string::npos || note == "." || note == "..")
-        return;
-    std::error_code ec;
-    const std::filesystem::path file =
-        std::filesystem::path(GetDataFilePath(No(FileNo::Services))).parent_path() / note;
-    if (!std::filesystem::is_regular_file(file, ec))
-        return;
-    if (askNotes && Ask(bwps::msg::kDeleteNotes, MESSAGE_BUTTONS_YES_NO, 1) != 1)
-        return;
-    std::filesystem::remove(file, ec);
+    items::RemoveNoteFile(FileNo::Services, service.NoteName, askNotes);
 }
 
-class ServiceEditor : public EditorFrame {
+class ServiceEditor : public items::ItemEditor<ServiceRecord> {
 public:
-    explicit ServiceEditor(TagLookUp* caller) : EditorFrame(MakeSpec(), caller)
+    explicit ServiceEditor(TagLookUp* caller) : ItemEditor(MakeSpec(), caller, 'S', kStatusColumn)
     {
-        AddCompanion(UdfLabelsCompanion('S'));
-        auto udf = std::make_unique<items::ItemUdfCompanion>(FileNo::Services);
-        udf_ = udf.get();
-        AddCompanion(std::move(udf));
         AddCompanion(std::make_unique<AfterDeleteCompanion>([](const void* record) {
             DeleteServiceSatellites(*static_cast<const ServiceRecord*>(record), true);
         }));
     }
 
     int CodeExit();
-    int NotesKey();
-    int NoteNameKey();
+    int NotesKey() override;
     int HistoryKey();
-    int ReplaceKey();
-    int DescriptionsKey();
-    int DeleteInactiveKey();
     int NewKey() { return FX_STAY; }
 
 protected:
     static EditorSpec MakeSpec()
     {
-        EditorSpec s;
-        s.screenName = "RSEditService";
+        EditorSpec s = ItemSpec(FileNo::Services, "RSEditService");
         s.top = 2, s.left = 2, s.bottom = 19, s.right = 78;
-        s.file = FileNo::Services;
-        s.recordLength = sizeof(ServiceRecord);
-        s.codeOffset = offsetof(ServiceRecord, Code);
-        s.codeLength = sizeof(ServiceRecord::Code);
         s.auditEntity = kServiceEntity;
         s.function = kServiceFunction;
         s.deleteRight = kDeleteRight;
@@ -159,7 +123,6 @@ protected:
         s.deleteQuestion = bwps::msg::kDeleteThisService;
         s.keyOptions = 35;
         s.menu = 319;
-        s.workOnCallerRecord = true;
         return s;
     }
 
@@ -180,58 +143,36 @@ protected:
     void DrawTexts() override;
 
 private:
-    ServiceRecord& Service() { return *static_cast<ServiceRecord*>(Record()); }
-    std::string FieldText(int field) { return Trim(FxFieldGet(Form(), field)); }
-    static bool Saved(int answer) { return answer == FX_LEAVE || answer == FX_RECORD_DONE; }
+    ServiceRecord& Service() { return ItemRecord(); }
     int DeleteChecks();
-    void Reposition();
+    void Reposition() override;
+    void DeleteInactiveSatellites(const ServiceRecord& service) override
+    {
+        DeleteServiceSatellites(service, false);
+    }
 
-    items::ItemUdfCompanion* udf_ = nullptr;
-    bool interfaced_ = false;
-    Table accounts_, products_, assemblies_;
+    Table products_, assemblies_;
 };
 
 std::span<const ScreenField> ServiceEditor::Template() const
 {
     using bwps::Field;
-    static constexpr std::array<ScreenField, 36> kFields{{
-        Field(kCode, 1, 15, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
-        Field(kDescription, 2, 15, "%-30s").Prompt(39),
-        Field(kInactive, 1, 50, "%-10sm").Prompt(807).Choices(kInactiveChoices),
-        Field(kAccount, 3, 15, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
-        Field(kFlag89, 5, 15, "%-10sm").Prompt(453).Choices(kYesNoChoices),
-        Field(kFlag90, 6, 15, "%-10sm").Prompt(454).Choices(kYesNoChoices),
-        Field(kFlag92, 7, 15, "%-10sm").Prompt(41).Choices(kYesNoChoices),
-        Field(kText52, 4, 15, "%-8s").Prompt(42),
-        Field(kPrice, 8, 15, "%11.4fu").Prompt(52),
-        Field(kUnitFactor, 9, 15, "%-4u").Prompt(46),
-        Field(kDate, 10, 15, "nn/nn/nn").Prompt(1).DisplayOnly(),
-        Field(12, 4, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(13, 5, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(14, 6, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(15, 7, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(16, 8, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(17, 9, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(18, 10, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(19, 11, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(20, 12, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(21, 13, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(22, 14, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(23, 15, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION),
-        Field(24, 4, 34, "%-40s").Prompt(765),
-        Field(25, 5, 34, "%-40s").Prompt(765),
-        Field(26, 6, 34, "%-40s").Prompt(765),
-        Field(27, 7, 34, "%-40s").Prompt(765),
-        Field(28, 8, 34, "%-40s").Prompt(765),
-        Field(29, 9, 34, "%-40s").Prompt(765),
-        Field(30, 10, 34, "%10.2f").Prompt(765),
-        Field(31, 11, 34, "%10.2f").Prompt(765),
-        Field(32, 12, 34, "%10.2f").Prompt(765),
-        Field(33, 13, 34, "%10.2f").Prompt(765),
-        Field(kUdfDate1, 14, 34, "nn/nn/nnnn").Prompt(765),
-        Field(kUdfDate2, 15, 34, "nn/nn/nnnn").Prompt(765),
-        {},
-    }};
+    static constexpr auto kFields = items::WithUdfFields(
+        std::array<ScreenField, 11>{{
+            Field(kCode, 1, 15, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
+            Field(kDescription, 2, 15, "%-30s").Prompt(39),
+            Field(kInactive, 1, 50, "%-10sm").Prompt(807).Choices(kInactiveChoices),
+            Field(kAccount, 3, 15, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
+            Field(kFlag89, 5, 15, "%-10sm").Prompt(453).Choices(kYesNoChoices),
+            Field(kFlag90, 6, 15, "%-10sm").Prompt(454).Choices(kYesNoChoices),
+            Field(kFlag92, 7, 15, "%-10sm").Prompt(41).Choices(kYesNoChoices),
+            Field(kText52, 4, 15, "%-8s").Prompt(42),
+            Field(kPrice, 8, 15, "%11.4fu").Prompt(52),
+            Field(kUnitFactor, 9, 15, "%-4u").Prompt(46),
+            Field(kDate, 10, 15, "nn/nn/nn").Prompt(1).DisplayOnly(),
+        }},
+        4, std::array<ScreenField, 1>{{{}}});
+    static_assert(kFields[kFirstUdf - 1].number == kFirstUdf && kFields[kUdfDate2].number == 0);
     return kFields;
 }
 
@@ -252,17 +193,9 @@ void ServiceEditor::DrawTexts()
 
 void ServiceEditor::BindKeys()
 {
-    auto bind = [this](int key, FxHandler handler) { FxSetKeyHandler(Form(), key, handler); };
-    bind(kKeyNotes, EditorHandler<ServiceEditor, &ServiceEditor::NotesKey>);
-    bind(kKeyNoteName, EditorHandler<ServiceEditor, &ServiceEditor::NoteNameKey>);
-    bind(kKeyNew, EditorHandler<ServiceEditor, &ServiceEditor::NewKey>);
-    bind(kKeyHistory, EditorHandler<ServiceEditor, &ServiceEditor::HistoryKey>);
-    bind(kKeyReplace, EditorHandler<ServiceEditor, &ServiceEditor::ReplaceKey>);
-    bind(kKeyDescriptions, EditorHandler<ServiceEditor, &ServiceEditor::DescriptionsKey>);
-    if (HasRight(kDeleteInactiveRight)) {
-        bind(kKeyDeleteInactive, EditorHandler<ServiceEditor, &ServiceEditor::DeleteInactiveKey>);
-        FxSetKeyCaption(Form(), kKeyDeleteInactive, "DELETE");
-    }
+    BindItemKeys();
+    FxSetKeyHandler(Form(), kKeyNew, EditorHandler<ServiceEditor, &ServiceEditor::NewKey>);
+    FxSetKeyHandler(Form(), kKeyHistory, EditorHandler<ServiceEditor, &ServiceEditor::HistoryKey>);
 }
 
 void ServiceEditor::BindNestedKeys()
@@ -274,8 +207,7 @@ void ServiceEditor::BindNestedKeys()
 
 bool ServiceEditor::Prepare()
 {
-    interfaced_ = IsInterfacedToAccounting() != 0;
-    if (!CheckInterfaceAccountsSet(0, 5, 6, 4, 0))
+    if (!PrepareInterface())
         return false;
     for (auto [table, file] :
          {std::pair{&accounts_, FileNo::Accounts}, std::pair{&products_, FileNo::Products},
@@ -313,17 +245,7 @@ void ServiceEditor::RecordToScreen()
     if (date != 0)
         FxDateFormat(text, date);
     FxFieldSet(Form(), kDate, text);
-    for (int kind = 0, field = kFirstLabel; kind < 3; ++kind) {
-        static const int kKinds[3] = {UDF_TEXT, UDF_AMOUNT, UDF_DATE};
-        static const int kCounts[3] = {6, 4, 2};
-        for (int i = 1; i <= kCounts[kind]; ++i, ++field) {
-            char label[64] = {};
-            if (CBwUDFSMngr::IsActive())
-                CBwUDFSMngr::GetLabel('S', kKinds[kind], i, label, sizeof label);
-            FxFieldSet(Form(), field, label);
-        }
-    }
-    udf_->Data().StructToScreen(Form(), kFirstUdf);
+    ShowUdf(kFirstLabel);
 }
 
 void ServiceEditor::ScreenToRecord()
@@ -343,7 +265,7 @@ void ServiceEditor::ScreenToRecord()
     // the unit factor of an existing service stays as stored
     if (!Existing())
         s.UnitFactor = static_cast<int16_t>(std::atoi(FieldText(kUnitFactor).c_str()));
-    udf_->Data().ScreenToStruct(Form(), kFirstUdf);
+    ReadUdf(kFirstUdf);
 }
 
 void ServiceEditor::AfterNewRecord()
@@ -364,22 +286,11 @@ int ServiceEditor::CodeExit()
     return CodeCheck();
 }
 
+// A product of the code refuses it; so does an unreadable product file: the
+// code cannot be shown to be free.
 bool ServiceEditor::CodeTakenElsewhere(const std::string& code)
 {
-    KeyBuffer key;
-    std::memcpy(key.bytes, code.data(), std::min<size_t>(code.size(), 14));
-    uint8_t product[1024];
-    const Status s = products_.Get(B_GET_EQUAL, key.bytes, product, sizeof product);
-    if (s.Ok()) {
-        ShowMessage(bwps::msg::kProductCode, MESSAGE_DEFAULT_CONTEXT);
-        return true;
-    }
-    if (!s.Is(B_KEY_NOT_FOUND)) {
-        // the code cannot be shown to be free: it is not taken
-        ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::Products), 0);
-        return true;
-    }
-    return false;
+    return items::HeldByOtherFile(products_, FileNo::Products, code, bwps::msg::kProductCode, true);
 }
 
 int ServiceEditor::CheckBeforeSave()
@@ -388,18 +299,9 @@ int ServiceEditor::CheckBeforeSave()
         FxFocusField(Form(), field);
         return FX_STAY_FOCUSED;
     };
-    if (GetInterfaceFlag() == 'I') {
-        const std::string account = FieldText(kAccount);
-        if (account.empty()) {
-            ShowMessage(bwps::msg::kServiceAccountMissing, MESSAGE_DEFAULT_CONTEXT);
-            return focus(kAccount);
-        }
-        char department[16] = {};
-        std::snprintf(department, sizeof department, "%s", account.c_str());
-        TagAccount record{};
-        if (!ValidateInterfaceAccounts(accounts_.Handle(), department, &record))
-            return focus(kAccount);
-    }
+    if (GetInterfaceFlag() == 'I' &&
+        CheckAccount(kAccount, bwps::msg::kServiceAccountMissing) != FX_GO_ON)
+        return FX_STAY_FOCUSED;
     const int units = Existing() ? Service().UnitFactor : std::atoi(FieldText(kUnitFactor).c_str());
     if (units < 1) {
         ShowMessage(bwps::msg::kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
@@ -433,22 +335,8 @@ int ServiceEditor::DeleteChecks()
 
 int ServiceEditor::LookUp(int field)
 {
-    if (field == kAccount) {
-        if (!interfaced_) {
-            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        char text[64] = {};
-        std::snprintf(text, sizeof text, "%s", FieldText(field).c_str());
-        uint8_t account[1024] = {};
-        const int answer =
-            FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
-        if (answer != ACCOUNT_INTERFACE_PICKED)
-            return FX_STAY;
-        FxFieldSet(Form(), field, text);
-        FxFormRedrawAfterPick(Context(), Form());
-        return FX_LOOKUP_SET;
-    }
+    if (field == kAccount)
+        return LookUpAccount(field);
     return LookUpCode([](const char* start, uint16_t handle, void* record) {
         return FlyServices(start, 1, handle, record, 4, 9, 13, 60, nullptr, 0);
     });
@@ -464,26 +352,12 @@ void ServiceEditor::Reposition()
     File().Get(B_GET_EQUAL, key.bytes, &work, sizeof work);
 }
 
+// F3: the notes open after a save.
 int ServiceEditor::NotesKey()
 {
     if (!Saved(Save()))
         return FX_STAY;
-    const std::string code = RecordCode();
-    EditRecordNotes(Service().NoteName, code.c_str(), No(FileNo::Services));
-    Reposition();
-    return FX_STAY;
-}
-
-int ServiceEditor::NoteNameKey()
-{
-    if (!Saved(Save()))
-        return FX_STAY;
-    Reposition();
-    const std::string code = RecordCode();
-    char name[32] = {};
-    std::memcpy(name, Service().NoteName, sizeof Service().NoteName);
-    RSEditNoteName(name, code.c_str(), No(FileNo::Services));
-    return FX_STAY;
+    return EditNotes();
 }
 
 int ServiceEditor::HistoryKey()
@@ -495,55 +369,6 @@ int ServiceEditor::HistoryKey()
     Reposition();
     RSEditServHist(File().Handle(), &Service());
     return FX_STAY;
-}
-
-int ServiceEditor::ReplaceKey()
-{
-    if (RSSearchReplaceCode == nullptr)
-        return NotAvailable("RSSearchReplaceCode");
-    const std::string before = RecordCode().empty() ? ScreenCode() : RecordCode();
-    if (!Saved(Save()))
-        return FX_STAY;
-    RSSearchReplaceCode(No(FileNo::Services), File().Handle(), before.c_str());
-    return FX_RECORD_DONE;
-}
-
-int ServiceEditor::DescriptionsKey()
-{
-    if (RSEditItemDescr == nullptr)
-        return NotAvailable("RSEditItemDescr");
-    if (!Saved(Save()))
-        return FX_STAY;
-    const std::string code = RecordCode();
-    RSEditItemDescr(code.c_str(), No(FileNo::Services));
-    return FX_GO_ON;
-}
-
-int DeleteInactiveOne(void* data, long)
-{
-    const ServiceRecord service = *static_cast<const ServiceRecord*>(data);
-    CBwUDFDPS udf(No(FileNo::Services));
-    if (udf.Open()) {
-        if (udf.Find(service.Code))
-            udf.Delete();
-        udf.Close();
-    }
-    DeleteServiceSatellites(service, false);
-    return 0;
-}
-
-int ServiceEditor::DeleteInactiveKey()
-{
-    if (Ask(bwps::msg::kConfirmDeleteInactive, MESSAGE_BUTTONS_CONTINUE_CANCEL, 2) != 1)
-        return FX_STAY;
-    ServiceRecord work{};
-    const int status = CDbTblActiveRecs::DeleteInactiveRecords(
-        No(FileNo::Services), File().Handle(), kStatusColumn, 'I', &work, DeleteInactiveOne, 0);
-    if (status != 0) {
-        ReportRecordManagerError(status, 1, B_DELETE, No(FileNo::Services), 0);
-        return FX_STAY;
-    }
-    return FX_RECORD_DONE;
 }
 
 int EditService(TagLookUp* caller)

@@ -1115,6 +1115,9 @@ BWPS_EXPORT int RSEditAccInterface(void)
     layout.top = 7, layout.left = 0, layout.bottom = 20, layout.right = 78;
     if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
         return 0;
+    // the folder field (row 4) starts at the window's left: its label
+    // stands above it
+    FxWindowText(&s.window, 3, 2, 0, "Accounting data folder:", 0);
     s.form.newRecord = AccountingLoad;
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnAccountingSave);

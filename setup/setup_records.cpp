@@ -599,7 +599,7 @@ BWPS_EXPORT int16_t RSBanners(PosTransactionContext* context)
     s.banners = &context->Banners;
     bwps::setup::SetupLayout layout;
     layout.name = "RSBanners";
-    layout.top = 5, layout.left = 7, layout.bottom = 26, layout.right = 67;
+    layout.top = 5, layout.left = 7, layout.bottom = 18, layout.right = 67;
     if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::MessageCodes, FileNo::General},
                                       layout))
         return 0;
@@ -631,7 +631,7 @@ BWPS_EXPORT int RSEditCurrentYear(void)
     SetupStandardScreen(&s.form, 0, 0);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveCurrentYear);
     SetColorSet(s.colours, bwps::setup::kColourSetScreen);
-    OpenWindow(&s.window, 6, 22, 9, 60, "RSEditCurrentYear");
+    OpenWindow(&s.window, 6, 10, 9, 60, "RSEditCurrentYear");
     FxWindowAttachForm(&s.window, &s.form, 0);
     s.form.newRecord = LoadCurrentYear;
     const int key = FxAppRun(&s.fx, 0);

@@ -753,11 +753,18 @@ int OnLookup(void* context)
 }
 
 constexpr std::array<ScreenField, 6> kUserFields{{
-    bwps::Field(kFieldUser, 1, 24, "%-14sC").Flags(FX_FIELD_UPPER).Exit(OnUserLeave),
-    bwps::Field(kFieldPassword, 2, 24, "%-8sC").Flags(FX_FIELD_UPPER | FX_FIELD_CONCEALED),
-    bwps::Field(kFieldConfirm, 3, 24, "%-8sC").Flags(FX_FIELD_UPPER | FX_FIELD_CONCEALED),
-    bwps::Field(kFieldFlag, 4, 24, "%-10sm").Choices("\001Yes,No"),
-    bwps::Field(kFieldCopyFrom, 5, 24, "%-14sC").Flags(FX_FIELD_UPPER).Exit(OnCopyFromLeave),
+    bwps::Field(kFieldUser, 1, 24, "%-14sC").Flags(FX_FIELD_UPPER).Exit(OnUserLeave).Prompt(3296),
+    bwps::Field(kFieldPassword, 2, 24, "%-8sC")
+        .Flags(FX_FIELD_UPPER | FX_FIELD_CONCEALED)
+        .Prompt(3295),
+    bwps::Field(kFieldConfirm, 3, 24, "%-8sC")
+        .Flags(FX_FIELD_UPPER | FX_FIELD_CONCEALED)
+        .Prompt(3294),
+    bwps::Field(kFieldFlag, 4, 24, "%-10sm").Choices("\001Yes,No").Prompt(3293),
+    bwps::Field(kFieldCopyFrom, 5, 24, "%-14sC")
+        .Flags(FX_FIELD_UPPER)
+        .Exit(OnCopyFromLeave)
+        .Prompt(3292),
     {},
 }};
 
@@ -791,7 +798,7 @@ extern "C" BWPS_EXPORT int RSEditUserAccess(void)
     FxWindowText(&s.window, 1, 3, -1, "User Id:", 0);
     FxWindowText(&s.window, 2, 3, -1, "Password:", 0);
     FxWindowText(&s.window, 3, 3, -1, "Confirm Password:", 0);
-    FxWindowText(&s.window, 4, 3, -1, "All Warehouses:", 0);
+    FxWindowText(&s.window, 4, 3, -1, "Limit warehouses:", 0);
     FxWindowText(&s.window, 5, 3, -1, "Copy from User:", 0);
     s.form.newRecord = OnNewRecord;
     s.form.question = AskChoiceMessage;

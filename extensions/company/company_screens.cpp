@@ -367,6 +367,7 @@ bool RunNewUserScreen(uint16_t handle, CompanyListRecord& record)
         FxSetKeyHandler(&c.form, FX_KEY_F1 + 6 * 0x100, OnQuickTour);
         FxSetKeyHandler(&c.form, FX_KEY_F1 + 7 * 0x100, OnWelcome);
         FxWindowAttachForm(&c.window, &c.form, 0);
+        FxWindowText(&c.window, 1, 4, 0, "No company is listed yet. Begin with:", 0);
         FxChoiceSet(&c.form, 1, 1);
         FxAppRun(&c.fx, 0);
         FxWindowClose(&c.window, 1);

@@ -657,7 +657,7 @@ BWPS1_API int CheckCopyDestinationSpace(int64_t needed, int64_t free)
     FxWindow& window = c.window;
     FxAppBegin(&c.fx);
     if (FxFormLoad(&form, fields.data(), 0) != 0 &&
-        FxWindowCreate(&window, 10, 20, 10 + 14 - 1, 20 + 60 - 1, 1, 1, ' ', nullptr) == 0) {
+        FxWindowCreate(&window, 8, 20, 8 + 14 - 1, 20 + 60 - 1, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&window, "RSCopyDestSpaceReq");
         SetupStandardScreen(&form, 0, 0);
         FxSetKeyHandler(&form, FX_KEY_F10, OnGoOn);

@@ -48,6 +48,16 @@ public:
     // Insert or update of the object's record; a failure is reported.
     bool TableWrite(bool insert);
 
+    // Get equal by a code given as text: true when found. Not found (4, 9)
+    // answers false without a report and leaves the object on an empty
+    // record of that code; other statuses are reported.
+    bool FindKey(const char* code);
+    // Clears the record; with a code, puts it into the key field.
+    void Reset(const char* code);
+    // Puts a code into the key field and keeps the rest of the record: a
+    // record started before its master's code was typed.
+    void Recode(const char* code);
+
     int GetResult() const { return nResult_; }
     short GetHandle() const { return hHdl_; }
     // Takes a handle (lent by the caller) only while the object has none.
@@ -77,12 +87,6 @@ protected:
     // the key put into it; into the object's record or the scratch record
     // (status 22 when one cannot be made). The status is kept and returned.
     int Read(const char* key, unsigned short operation, bool toScratch);
-    // Get equal by the key: true when found. Not found answers false without
-    // a report and leaves the object on an empty record of that key; other
-    // statuses are reported.
-    bool FindKey(const char* key);
-    // Clears the record; with a key, puts it into the key field.
-    void Reset(const char* key);
     void CopyIn(const void* record);
 
     void* Record() const { return pRecord_; }

@@ -1,8 +1,9 @@
 // Every screen of the command table in its window: the framework names
 // each layout problem of a form when its screen starts (a field outside
 // its window or on its border, two fields over one another, an input field
-// without a label, a window off the 80 x 24 screen); none may be named, and
-// no screen may stop on a file error before it is checked.
+// without a label, a window off the 80 x 24 screen); none may be named, the
+// first field entered has its prompt, and no screen may stop on a file error
+// before it is checked.
 #include "tests/extensions/company/layout_fixture.h"
 
 #include <cstring>
@@ -40,6 +41,11 @@ TEST_F(FormLayoutTest, EveryCommandsScreenFitsItsWindowWithALabelOnEachInputFiel
             unstarted += std::to_string(number) + " ";
         for (std::sregex_iterator it(text.begin(), text.end(), problem), end; it != end; ++it)
             found.insert("command " + std::to_string(number) + ": " + it->str());
+        // the field the screen starts on says on the status line what it takes
+        const std::regex entered(R"re(field (\d+) enter [^\n]*\n(field \d+ prompt)?)re");
+        if (std::smatch m; std::regex_search(text, m, entered) && !m[2].matched)
+            found.insert("command " + std::to_string(number) + ": field " + m[1].str() +
+                         " has no prompt");
     }
     std::string all;
     for (const std::string& p : found)

@@ -4,6 +4,8 @@
 // satellite screens and a product held at another station.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,6 +320,38 @@ TEST_F(ProductEditorTest, CompanionsAreSavedAndDeletedWithTheProduct)
     EXPECT_TRUE(ReadAll<TagItemDetail>(Path(FileNo::ItemDetails)).empty()) << u;
     EXPECT_TRUE(Has(u, "Delete the activity records of this product?")) << u;
     EXPECT_TRUE(ReadAll<TagProductActivity>(Path(FileNo::ProductActivity)).empty()) << u;
+}
+
+// A deleted product's note file goes after a Yes; a note name that reaches
+// out of the data folder, or names anything but a file, removes nothing.
+TEST_F(ProductEditorTest, TheNoteFileGoesWithADeletedProduct)
+{
+    const fs::path folder = fs::path(Path(FileNo::Products)).parent_path();
+    struct Row {
+        const char* name;
+        fs::path made;
+        bool asked;
+    } rows[] = {
+        {"N1.PNT", folder / "N1.PNT", true},
+        {"../KEEP.TXT", folder.parent_path() / "KEEP.TXT", false},
+        {"NOTES", folder / "NOTES", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.made.filename() == "NOTES")
+            fs::create_directory(row.made);
+        else
+            std::ofstream(row.made) << "note\n";
+        TagProduct p = Product("N1");
+        std::strcpy(p.NoteName, row.name);
+        PutProduct(p);
+        const std::string t = Edit(std::string("type N1\nkey Enter\nkey F6\nanswer Yes\n") +
+                                   (row.asked ? "answer Yes\n" : "") + "key Esc\n");
+        EXPECT_TRUE(Stored().empty()) << t;
+        EXPECT_EQ(Has(t, "Delete the notes of this record?"), row.asked) << t;
+        EXPECT_EQ(fs::exists(row.made), !row.asked) << t;
+        fs::remove(row.made);
+    }
 }
 
 // Keys of the satellite screens: a screen this build lacks says so and the
