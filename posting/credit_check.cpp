@@ -130,7 +130,6 @@ bool AskOverridePassword(const uint8_t* sysPref)
         FxWindowCreate(&c.window, 9, 20, 13, 59, 1, 5, ' ', nullptr) == 0) {
         FxWindowSetName(&c.window, "RSCRCHKPASSWORD");
         FxWindowAttachForm(&c.window, &c.form, 0);
-        FxWindowText(&c.window, 2, 3, -1, "Password:", 0);
         FxAppRun(&c.fx, 1);
         FxWindowClose(&c.window, 1);
     }
