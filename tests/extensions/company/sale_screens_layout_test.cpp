@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -47,15 +48,24 @@ struct Row {
 
 class SaleLayoutTest : public LayoutTest {
 protected:
-    // Opens each row's screen through its command with its keys: every key
-    // of the script is taken.
+    // The screen fits under a title of its window, and every key of the
+    // script was taken.
+    void Fits(const std::string& screen, const std::function<void()>& open,
+              const std::string& script)
+    {
+        ExpectFits(screen, open, script);
+        EXPECT_EQ(FxScriptRemaining(), 0) << screen << "\n" << Transcript();
+        const std::regex titled("window open [^\n]* \"[^\"]+\"\nwindow name " + screen +
+                                "\n|window name " + screen + " \"[^\"]+\"");
+        const std::string text = Transcript();
+        EXPECT_TRUE(std::regex_search(text, titled)) << screen << " has no title\n" << text;
+    }
+    // Opens each row's screen through its command with its keys.
     void ExpectRowsFit(const std::initializer_list<Row>& rows)
     {
-        for (const Row& row : rows) {
-            ExpectFits(
+        for (const Row& row : rows)
+            Fits(
                 row.screen, [&] { Run(row.command); }, row.script);
-            EXPECT_EQ(FxScriptRemaining(), 0) << row.screen << "\n" << Transcript();
-        }
     }
 
     // Customer C1 as a clerk stores it on the customer editor, with the tax,
@@ -125,10 +135,9 @@ TEST_F(SaleLayoutTest, TheTaxAndSalespersonHistoriesAndTheProductCodeMaskFit)
     ASSERT_TRUE(taxes.Get(B_GET_FIRST, key, tax).Ok());
     TagPeriods periods{};
     periods.Count = 12;
-    ExpectFits(
+    Fits(
         "RSEditPTaxHistory", [&] { RSEditTaxHistory(taxes.Handle(), 0, &tax, &periods); },
         "key Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
 }
 
 // The screens the customer editor opens with its keys from a stored
@@ -190,25 +199,22 @@ TEST_F(SaleLayoutTest, TheVendorHistoryTheInterfacedTaxEditorAndThePromotionsCus
         ASSERT_TRUE(vendors.Insert(vendor).Ok());
         bwps::KeyBuffer key;
         ASSERT_TRUE(vendors.Get(B_GET_FIRST, key, vendor).Ok());
-        ExpectFits(
+        Fits(
             "RSEditVendHist",
             [&] { RSEditCustHist(bwps::No(bwps::FileNo::Vendors), vendors.Handle(), &vendor); },
             "key Esc\n");
-        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
     }
-    ExpectFits(
+    Fits(
         "RSEditTaxCode", [] { RSEditTaxCode(0); }, "key Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
     SetInterfacedFlag(0);
     settings = kept;
 
-    ExpectFits(
+    Fits(
         "RSPromoCustomers", [] { RSPromotionalPrice(); },
         "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n"
         "type Spring sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
         "type Product\nkey Enter\ntype APPLE\nkey Enter\ntype BANANA\nkey Enter\n"
         "type Yes\nkey Enter\nkey Enter\ntype No\nkey Enter\nkey Esc\nkey Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
 }
 
 // The tender screens of the sale entry, each opened by the authorization
@@ -236,9 +242,8 @@ TEST_F(SaleLayoutTest, TheTenderScreensFit)
         context.TenderKind = t.kind;
         context.CheckMode = t.checkMode;
         context.Amount = 12.5;
-        ExpectFits(
+        Fits(
             t.screen, [&] { RunCardAuthorization(&context); }, t.script);
-        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
     }
     // the swipe window first, its texts inside it; Enter without a swipe
     // goes on to the card screen
@@ -247,9 +252,8 @@ TEST_F(SaleLayoutTest, TheTenderScreensFit)
     context.TenderKind = CARD_TENDER_CREDIT;
     context.SwipeFirst = 'Y';
     context.Amount = 12.5;
-    ExpectFits(
+    Fits(
         "RSEditCreditCard", [&] { RunCardAuthorization(&context); }, "key Enter\nkey Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
     const std::string text = Transcript();
     const std::regex window(R"(window open (\d+),(\d+)-(\d+),(\d+)\nwindow name RSCCardSwipe)");
     std::smatch w;
@@ -318,11 +322,10 @@ TEST_F(SaleLayoutTest, TheVoiceApprovalScreenFits)
     SetupCardAuthorization(&context, folder.c_str(), 5);
     context.TenderKind = CARD_TENDER_CREDIT;
     context.Amount = 12.5;
-    ExpectFits(
+    Fits(
         "RSCCardForce", [&] { RunCardAuthorization(&context); },
         "type 4111111111111111\nkey Enter\ntype 2512\nkey Enter\nkey F10\nanswer Yes\n"
         "key Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
 }
 
 // The credit check of a charge sale: its warning and error screens for the
@@ -361,7 +364,7 @@ TEST_F(SaleLayoutTest, TheCreditCheckScreensFit)
         CBaseCreditCheck check;
         check.SetSysPref(&pref);
         ASSERT_TRUE(check.SetCustNo("C1"));
-        ExpectFits(
+        Fits(
             c.screen,
             [&] {
                 if (c.pastDue)
@@ -370,7 +373,6 @@ TEST_F(SaleLayoutTest, TheCreditCheckScreensFit)
                     check.CustAvailableCreditOk(100, "NEW", c.level);
             },
             c.script);
-        EXPECT_EQ(FxScriptRemaining(), 0) << c.screen << "\n" << Transcript();
     }
 }
 
@@ -380,14 +382,12 @@ TEST_F(SaleLayoutTest, TheRegisterScreensFit)
 {
     RegisterRecord r{};
     ASSERT_EQ(OpenRegister(2, &r), 1) << Transcript();
-    ExpectFits(
+    Fits(
         "RSSaveReconScr", [] { CloseRegister(2, 1); }, "answer Yes\nkey Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
     ASSERT_EQ(OpenRegister(2, &r), 1) << Transcript();
-    ExpectFits(
+    Fits(
         "RSEditInitRegister", [] { CloseRegister(2, 1); },
         "answer Yes\nfield 3 EOD1\nkey F10\nanswer Yes\nkey Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
 }
 
 }  // namespace
