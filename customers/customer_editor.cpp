@@ -27,6 +27,7 @@
 #include "bwps/settings.h"
 #include "bwps/udf.h"
 #include "bwps/users.h"
+#include "customers/customer_fields.h"
 #include "customers/customer_record.h"
 #include "fx.h"
 #include "recman.h"
@@ -249,8 +250,6 @@ constexpr int kKeyDefaults = 0x5C00;      // Shift+F9
 constexpr int kKeyPurge = 0x1600;         // Alt+U
 constexpr int kKeyTransactions = 0x1400;  // Alt+T
 
-constexpr double kMaxAmountLimit = 999999999999.0;
-
 const char kYesNo[] = "\001No,Yes";
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";
 const char kPriceLevels[] = "\001None,A,B,C,D,E,F";
@@ -351,7 +350,7 @@ public:
         ShowAvailable();
         return FX_GO_ON;
     }
-    int AmountLimitExit() { return CheckAmountLimit(FxFieldGet(Form(), kAmountLimit)); }
+    int AmountLimitExit() { return CheckAmountLimit(Amount(kAmountLimit)); }
 
     // ---- keys
     int NotesKey()
@@ -432,27 +431,15 @@ public:
         switch (field) {
             case kTaxCode: {
                 TaxRecord t{};
-                Put(t.Code, sizeof t.Code, typed.c_str());
-                if (!RunNested(FileNo::TaxTable, taxes_, &t, sizeof t, kEditorEdit,
-                               EditTaxCodeFromList))
-                    return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
-                CheckTax();
-                return FX_LOOKUP_SET;
+                return EditNested(field, typed, FileNo::TaxTable, taxes_, t, EditTaxCodeFromList,
+                                  &CustomerEditor::CheckTax);
             }
             case kTermsCode: {
                 TagTermsRecord t{};
-                Put(t.Code, sizeof t.Code, typed.c_str());
                 t.Mode = 'N';
                 t.NextMonth = 'N';
-                if (!RunNested(FileNo::Terms, terms_, &t, sizeof t, kEditorEdit,
-                               EditTermsCodeFromList))
-                    return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
-                CheckTerms();
-                return FX_LOOKUP_SET;
+                return EditNested(field, typed, FileNo::Terms, terms_, t, EditTermsCodeFromList,
+                                  &CustomerEditor::CheckTerms);
             }
             case kMessageCode: {
                 MessageCodeRecord m{};
@@ -462,20 +449,12 @@ public:
                 EditorCaller caller{messages_.Handle(), &m, &word};
                 if (RSEditMsgCodeFor(&caller) != FX_KEY_F10)
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(m.Code, sizeof m.Code).c_str());
-                return FX_LOOKUP_SET;
+                return Picked(field, m.Code, sizeof m.Code);
             }
             case kSalesperson: {
                 SalespersonRecord p{};
-                Put(p.Code, sizeof p.Code, typed.c_str());
-                if (!RunNested(FileNo::Salespersons, salespersons_, &p, sizeof p, kEditorEdit,
-                               RSEditSPerNoTrack))
-                    return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(p.Code, sizeof p.Code).c_str());
-                CheckSalesperson();
-                return FX_LOOKUP_SET;
+                return EditNested(field, typed, FileNo::Salespersons, salespersons_, p,
+                                  RSEditSPerNoTrack, &CustomerEditor::CheckSalesperson);
             }
             default:
                 return FX_STAY;
@@ -860,21 +839,18 @@ protected:
         for (int i = 0; i < 3; ++i)
             set(kPhone1 + i, r.Phone[i], sizeof r.Phone[i]);
         set(kText15, r.Field15, sizeof r.Field15);
-        SelectChoiceByValue(Form(), kAccountType, r.AccountType, 'O', 'B', 'C', 0);
+        ShowAccountType(Form(), kAccountType, r.AccountType);
         set(kInterfaceCode, r.InterfaceCode, sizeof r.InterfaceCode);
         set(kLedgerAccount, r.LedgerAccount, sizeof r.LedgerAccount);
         set(kAccount, r.Account, sizeof r.Account);
         set(kTaxCode, r.TaxCode, sizeof r.TaxCode);
         set(kTermsCode, r.TermsCode, sizeof r.TermsCode);
         set(kMessageCode, r.MessageCode, sizeof r.MessageCode);
-        SelectChoiceByValue(Form(), kPriceLevel, r.PriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F',
-                            0);
+        ShowPriceLevel(Form(), kPriceLevel, r.PriceLevel);
         set(kSalesperson, r.Salesperson, sizeof r.Salesperson);
         set(kText27, r.Field27, sizeof r.Field27);
         ShowAmount(kCreditLimit, r.CreditLimit, 2);
-        float rate = 0;
-        std::memcpy(&rate, &r.Rate, sizeof rate);
-        ShowAmount(kRate, rate, 3);
+        ShowRate(Form(), kRate, r);
         ShowAmount(kAmountLimit, r.AmountLimit, 2);
         // field 31 shows no more than its width, whatever the record holds
         set(kText31, r.Field31, 5);
@@ -913,10 +889,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             get(kPhone1 + i, r.Phone[i], sizeof r.Phone[i]);
         get(kText15, r.Field15, sizeof r.Field15);
-        r.AccountType =
-            static_cast<char>(GetSelectedChoiceValue(Form(), kAccountType, 'O', 'B', 'C', 0));
-        if (r.AccountType != 'B' && r.AccountType != 'C')
-            r.AccountType = 'O';
+        r.AccountType = AccountTypeOf(Form(), kAccountType);
         // the interface code is kept blank-padded to its five characters
         std::string iface = bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64);
         if (!iface.empty())
@@ -927,14 +900,11 @@ protected:
         get(kTaxCode, r.TaxCode, sizeof r.TaxCode);
         get(kTermsCode, r.TermsCode, sizeof r.TermsCode);
         get(kMessageCode, r.MessageCode, sizeof r.MessageCode);
-        const int level =
-            GetSelectedChoiceValue(Form(), kPriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
-        r.PriceLevel = level != 0 ? static_cast<char>(level) : 'N';
+        r.PriceLevel = PriceLevelOf(Form(), kPriceLevel);
         get(kSalesperson, r.Salesperson, sizeof r.Salesperson);
         get(kText27, r.Field27, sizeof r.Field27);
         r.CreditLimit = Amount(kCreditLimit);
-        const float rate = static_cast<float>(Amount(kRate));
-        std::memcpy(&r.Rate, &rate, sizeof rate);
+        TakeRate(Form(), kRate, r);
         r.AmountLimit = Amount(kAmountLimit);
         get(kText31, r.Field31, sizeof r.Field31);
         get(kShipVia, r.ShipVia, sizeof r.ShipVia);
@@ -948,10 +918,7 @@ protected:
         if (Interfaced() && GetInterfaceFlag() == 'C') {
             if (bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64).empty())
                 return Refuse(bwps::msg::kNoInterfaceCode, kInterfaceCode);
-            char department[16] = {};
-            std::snprintf(department, sizeof department, "%s", FxFieldGet(Form(), kInterfaceCode));
-            TagAccount account{};
-            if (!ValidateInterfaceAccounts(accounts_.Handle(), department, &account)) {
+            if (!InterfaceCodeAccepted(accounts_.Handle(), FxFieldGet(Form(), kInterfaceCode))) {
                 FxFocusField(Form(), kInterfaceCode);
                 return FX_STAY_FOCUSED;
             }
@@ -975,25 +942,21 @@ protected:
         }
         if (r.AccountType != 'C') {
             const bool required = Interfaced();
-            if (bwps::text::FieldTrimRight(r.TaxCode, sizeof r.TaxCode).empty()) {
-                if (required)
-                    return Refuse(bwps::msg::kNoTax, kTaxCode);
-            } else if (CheckTax() != FX_GO_ON) {
-                FxFocusField(Form(), kTaxCode);
-                return FX_STAY_FOCUSED;
-            }
-            if (bwps::text::FieldTrimRight(r.TermsCode, sizeof r.TermsCode).empty()) {
-                if (required)
-                    return Refuse(bwps::msg::kNoTerms, kTermsCode);
-            } else if (CheckTerms() != FX_GO_ON) {
-                FxFocusField(Form(), kTermsCode);
-                return FX_STAY_FOCUSED;
-            }
+            const int tax =
+                CodeAtSave(bwps::text::FieldTrimRight(r.TaxCode, sizeof r.TaxCode), required,
+                           bwps::msg::kNoTax, kTaxCode, &CustomerEditor::CheckTax);
+            if (tax != FX_GO_ON)
+                return tax;
+            const int terms =
+                CodeAtSave(bwps::text::FieldTrimRight(r.TermsCode, sizeof r.TermsCode), required,
+                           bwps::msg::kNoTerms, kTermsCode, &CustomerEditor::CheckTerms);
+            if (terms != FX_GO_ON)
+                return terms;
         }
         const std::string message = bwps::text::FieldTrimRight(r.MessageCode, sizeof r.MessageCode);
         if (!message.empty()) {
             MessageCodeRecord m{};
-            const Status s = messages_.Find(MessageKey(message), m);
+            const Status s = messages_.Find(ShortCodeKeyOf(message), m);
             if (s.NotFound())
                 return Refuse(bwps::msg::kMessageCodeMissing, kMessageCode);
             if (!s.Ok()) {
@@ -1012,12 +975,11 @@ protected:
         }
         if (account.empty())
             return Refuse(bwps::msg::kBlankAccount, kAccount);
-        TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found))
-            return Refuse(bwps::msg::kAccountMissing, kAccount);
-        if (found.Kind != 'D')
-            return Refuse(bwps::msg::kGeneralAccount, kAccount);
-        if (CheckAmountLimit(FxFieldGet(Form(), kAmountLimit)) != FX_GO_ON) {
+        if (CheckDetailAccount(accounts_.Handle(), account) != FX_GO_ON) {
+            FxFocusField(Form(), kAccount);
+            return FX_STAY_FOCUSED;
+        }
+        if (CheckAmountLimit(Amount(kAmountLimit)) != FX_GO_ON) {
             FxFocusField(Form(), kAmountLimit);
             return FX_STAY_FOCUSED;
         }
@@ -1064,11 +1026,8 @@ protected:
                 TagAccount a{};
                 if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(a.Number, sizeof a.Number).c_str());
-                char department[16] = {};
-                std::snprintf(department, sizeof department, "%s", FxFieldGet(Form(), field));
-                if (!ValidateInterfaceAccounts(accounts_.Handle(), department, &a))
+                Picked(field, a.Number, sizeof a.Number);
+                if (!InterfaceCodeAccepted(accounts_.Handle(), FxFieldGet(Form(), field)))
                     return FX_STAY;
                 return FX_LOOKUP_SET;
             }
@@ -1077,54 +1036,39 @@ protected:
                 TagAccount a{};
                 if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(a.Number, sizeof a.Number).c_str());
-                if (field == kLedgerAccount)
-                    CheckLedgerAccount();
-                return FX_LOOKUP_SET;
+                return Picked(
+                    field, a.Number, sizeof a.Number,
+                    field == kLedgerAccount ? &CustomerEditor::CheckLedgerAccount : nullptr);
             }
             case kTaxCode: {
                 TaxRecord t{};
                 if (!FlyTaxes(start, 0, taxes_.Handle(), &t, 4, 28, 13, 38, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
-                CheckTax();
-                return FX_LOOKUP_SET;
+                return Picked(field, t.Code, sizeof t.Code, &CustomerEditor::CheckTax);
             }
             case kTermsCode: {
                 TagTermsRecord t{};
                 if (!FlyTerms(start, 0, terms_.Handle(), &t, 5, 10, 10, 58, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(t.Code, sizeof t.Code).c_str());
-                CheckTerms();
-                return FX_LOOKUP_SET;
+                return Picked(field, t.Code, sizeof t.Code, &CustomerEditor::CheckTerms);
             }
             case kMessageCode: {
                 MessageCodeRecord m{};
                 if (!FlyMessages(start, 0, messages_.Handle(), &m, 4, 13, 13, 60, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(m.Code, sizeof m.Code).c_str());
-                return FX_LOOKUP_SET;
+                return Picked(field, m.Code, sizeof m.Code);
             }
             case kSalesperson: {
                 SalespersonRecord p{};
                 if (!FlySalespersons(start, 0, salespersons_.Handle(), &p, 5, 13, 13, 54, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(p.Code, sizeof p.Code).c_str());
-                CheckSalesperson();
-                return FX_LOOKUP_SET;
+                return Picked(field, p.Code, sizeof p.Code, &CustomerEditor::CheckSalesperson);
             }
             case kShipVia: {
                 ShipViaRecord v{};
                 if (!FlyShipVia(start, 0, shipVia_.Handle(), &v, 5, 6, 13, 67, nullptr))
                     return FX_STAY;
-                FxFieldSet(Form(), field,
-                           bwps::text::FieldTrimRight(v.Code, sizeof v.Code).c_str());
-                return FX_LOOKUP_SET;
+                return Picked(field, v.Code, sizeof v.Code);
             }
             default:
                 return FX_STAY;
@@ -1168,6 +1112,50 @@ private:
         return editor(&caller) == kEditorSaved;
     }
 
+    // A code picked or saved elsewhere into its field, then the field's
+    // check (which shows the code's description): FX_LOOKUP_SET.
+    int Picked(int field, const char* code, size_t width, int (CustomerEditor::*check)() = nullptr)
+    {
+        FxFieldSet(Form(), field, bwps::text::FieldTrimRight(code, width).c_str());
+        if (check != nullptr)
+            (this->*check)();
+        return FX_LOOKUP_SET;
+    }
+
+    // The code typed in a field on its own editor; a saved code comes back.
+    template <class Record>
+    int EditNested(int field, const std::string& typed, FileNo file, Table& table, Record& record,
+                   int (*editor)(void*), int (CustomerEditor::*check)())
+    {
+        Put(record.Code, sizeof record.Code, typed.c_str());
+        if (!RunNested(file, table, &record, sizeof record, kEditorEdit, editor))
+            return FX_STAY;
+        return Picked(field, record.Code, sizeof record.Code, check);
+    }
+
+    // The short code typed in a field, read from its file: FX_GO_ON when it
+    // is blank or found (then true in *found), else FX_STAY with the missing
+    // message or the failure shown.
+    template <class Record>
+    int FindTyped(int field, Table& table, int missing, Record& record, bool* found)
+    {
+        *found = false;
+        const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), field), 16);
+        if (code.empty())
+            return FX_GO_ON;
+        const Status s = table.Find(ShortCodeKeyOf(code), record);
+        if (s.NotFound()) {
+            ShowMessage(missing, MESSAGE_DEFAULT_CONTEXT);
+            return FX_STAY;
+        }
+        if (!s.Ok()) {
+            s.Report();
+            return FX_STAY;
+        }
+        *found = true;
+        return FX_GO_ON;
+    }
+
     int Refuse(int message, int field)
     {
         ShowMessage(message, MESSAGE_DEFAULT_CONTEXT);
@@ -1175,14 +1163,17 @@ private:
         return FX_STAY_FOCUSED;
     }
 
-    struct CodeKey {
-        char code[6];
-    };
-    static CodeKey MessageKey(const std::string& code)
+    // A code of the record at a save: a blank one refused where it is
+    // required, else one that is not blank passes its field's check.
+    int CodeAtSave(const std::string& code, bool required, int blankMessage, int field,
+                   int (CustomerEditor::*check)())
     {
-        CodeKey k{};
-        std::snprintf(k.code, sizeof k.code, "%s", code.c_str());
-        return k;
+        if (code.empty())
+            return required ? Refuse(blankMessage, field) : FX_GO_ON;
+        if ((this->*check)() == FX_GO_ON)
+            return FX_GO_ON;
+        FxFocusField(Form(), field);
+        return FX_STAY_FOCUSED;
     }
 
     bool ReadByCode(const std::string& code, CustomerRecord* r, int lockBias)
@@ -1198,17 +1189,10 @@ private:
         return true;
     }
 
-    double Amount(int field)
-    {
-        double value = 0;
-        if (FxParseNumber(FxFieldGet(Form(), field), 0, &value) != 0)
-            value = 0;
-        return value;
-    }
+    double Amount(int field) { return FieldAmount(Form(), field); }
     void ShowAmount(int field, double value, int decimals)
     {
-        char text[48];
-        FxFieldSet(Form(), field, FxFormatAmount(value, text, decimals));
+        ShowFieldAmount(Form(), field, value, decimals);
     }
     void ShowDate(int field, int32_t date)
     {
@@ -1226,7 +1210,7 @@ private:
 
     bool ReadTerms(const std::string& code, TagTermsRecord* t, bool report)
     {
-        const Status s = terms_.Find(MessageKey(code), *t);
+        const Status s = terms_.Find(ShortCodeKeyOf(code), *t);
         if (!s.Ok() && report && !s.NotFound())
             s.Report();
         return s.Ok();
@@ -1237,7 +1221,7 @@ private:
         const std::string tax = bwps::text::FieldTrimRight(FxFieldGet(Form(), kTaxCode), 16);
         TaxRecord t{};
         FxFieldSet(Form(), kTaxDescription,
-                   !tax.empty() && taxes_.Find(MessageKey(tax), t).Ok()
+                   !tax.empty() && taxes_.Find(ShortCodeKeyOf(tax), t).Ok()
                        ? bwps::text::FieldTrimRight(t.Description, 11).c_str()
                        : " ");
         const std::string termsCode =
@@ -1254,18 +1238,7 @@ private:
     {
         const std::string account =
             bwps::text::FieldTrimRight(FxFieldGet(Form(), kLedgerAccount), 16);
-        if (account.empty())
-            return FX_GO_ON;
-        TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        if (found.Kind != 'D') {
-            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        return FX_GO_ON;
+        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts_.Handle(), account);
     }
 
     int CheckAccountField()
@@ -1290,15 +1263,8 @@ private:
             ShowMessage(bwps::msg::kDifferenceAccountCannotBeUsedHere, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
-            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
+        if (CheckDetailAccount(accounts_.Handle(), account) != FX_GO_ON)
             return FX_STAY;
-        }
-        if (found.Kind != 'D') {
-            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
         if (Interfaced() && !CheckNotInterfaceAccount(account.c_str(), 0, 2, 3, 0))
             return FX_STAY;
         return FX_GO_ON;
@@ -1306,75 +1272,31 @@ private:
 
     int CheckTax()
     {
-        const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), kTaxCode), 16);
-        if (code.empty())
-            return FX_GO_ON;
         TaxRecord t{};
-        const Status s = taxes_.Find(MessageKey(code), t);
-        if (s.NotFound()) {
-            ShowMessage(bwps::msg::kTaxMissing, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        if (!s.Ok()) {
-            s.Report();
-            return FX_STAY;
-        }
-        FxFieldSet(Form(), kTaxDescription, bwps::text::FieldTrimRight(t.Description, 11).c_str());
-        return FX_GO_ON;
+        bool found = false;
+        const int answer = FindTyped(kTaxCode, taxes_, bwps::msg::kTaxMissing, t, &found);
+        if (found)
+            FxFieldSet(Form(), kTaxDescription,
+                       bwps::text::FieldTrimRight(t.Description, 11).c_str());
+        return answer;
     }
 
     int CheckTerms()
     {
-        const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), kTermsCode), 16);
-        if (code.empty())
-            return FX_GO_ON;
         TagTermsRecord t{};
-        const Status s = terms_.Find(MessageKey(code), t);
-        if (s.NotFound()) {
-            ShowMessage(bwps::msg::kTermsMissing, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        if (!s.Ok()) {
-            s.Report();
-            return FX_STAY;
-        }
-        FxFieldSet(Form(), kTermsDescription,
-                   bwps::text::FieldTrimRight(t.Description, sizeof t.Description).c_str());
-        return FX_GO_ON;
+        bool found = false;
+        const int answer = FindTyped(kTermsCode, terms_, bwps::msg::kTermsMissing, t, &found);
+        if (found)
+            FxFieldSet(Form(), kTermsDescription,
+                       bwps::text::FieldTrimRight(t.Description, sizeof t.Description).c_str());
+        return answer;
     }
 
     int CheckSalesperson()
     {
-        const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), kSalesperson), 16);
-        if (code.empty())
-            return FX_GO_ON;
         SalespersonRecord p{};
-        const Status s = salespersons_.Find(MessageKey(code), p);
-        if (s.NotFound()) {
-            ShowMessage(bwps::msg::kUnknownPerson, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        if (!s.Ok()) {
-            s.Report();
-            return FX_STAY;
-        }
-        return FX_GO_ON;
-    }
-
-    static int CheckAmountLimit(const char* text)
-    {
-        double value = 0;
-        if (FxParseNumber(text, 0, &value) != 0)
-            value = 0;
-        if (value < 0 || std::isnan(value)) {
-            ShowMessage(bwps::msg::kCalculatorNegative, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        if (value > kMaxAmountLimit) {
-            ShowMessage(bwps::msg::kTooLarge, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        return FX_GO_ON;
+        bool found = false;
+        return FindTyped(kSalesperson, salespersons_, bwps::msg::kUnknownPerson, p, &found);
     }
 
     // Before a record is made inactive or deleted.

@@ -19,6 +19,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "customers/customer_fields.h"
 #include "customers/customer_record.h"
 #include "fx.h"
 #include "recman.h"
@@ -49,7 +50,6 @@ constexpr int kKeyLookUp = 0x3F00;
 constexpr int kKeySave = 0x4400;
 constexpr int kKeyDelete = 0x4000;
 constexpr int kKeyAdd = 0x4200;
-constexpr double kMaxAmountLimit = 999999999999.0;
 
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";
 const char kPriceLevels[] = "\001None,A,B,C,D,E,F";
@@ -73,16 +73,6 @@ constexpr std::array<ScreenField, 17> kTemplate{{
     bwps::Field(kCreditLimit, 13, 22, "%12.2f").Prompt(596),
     {},
 }};
-
-struct CodeKey {
-    char code[6];
-};
-CodeKey KeyOf(const std::string& code)
-{
-    CodeKey k{};
-    std::snprintf(k.code, sizeof k.code, "%s", code.c_str());
-    return k;
-}
 
 using text::Put;
 
@@ -114,19 +104,6 @@ struct DefaultsScreen {
                     sizeof image);
     }
 
-    double Amount(int field)
-    {
-        double value = 0;
-        if (FxParseNumber(FxFieldGet(&form, field), 0, &value) != 0)
-            value = 0;
-        return value;
-    }
-    void ShowAmount(int field, double value, int decimals)
-    {
-        char text[48];
-        FxFieldSet(&form, field, FxFormatAmount(value, text, decimals));
-    }
-
     void ImageToScreen()
     {
         auto set = [this](int field, const char* text, size_t width) {
@@ -143,17 +120,14 @@ struct DefaultsScreen {
         FxFieldSet(&form, kAreaCode, area.c_str());
         set(kText15, image.Field15, sizeof image.Field15);
         set(kInterfaceCode, image.InterfaceCode, sizeof image.InterfaceCode);
-        SelectChoiceByValue(&form, kAccountType, image.AccountType, 'O', 'B', 'C', 0);
-        SelectChoiceByValue(&form, kPriceLevel, image.PriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F',
-                            0);
+        ShowAccountType(&form, kAccountType, image.AccountType);
+        ShowPriceLevel(&form, kPriceLevel, image.PriceLevel);
         set(kLedgerAccount, image.LedgerAccount, sizeof image.LedgerAccount);
         set(kTaxCode, image.TaxCode, sizeof image.TaxCode);
         set(kTermsCode, image.TermsCode, sizeof image.TermsCode);
-        float rate = 0;
-        std::memcpy(&rate, &image.Rate, sizeof rate);
-        ShowAmount(kRate, rate, 3);
-        ShowAmount(kAmountLimit, image.AmountLimit, 2);
-        ShowAmount(kCreditLimit, image.CreditLimit, 2);
+        ShowRate(&form, kRate, image);
+        ShowFieldAmount(&form, kAmountLimit, image.AmountLimit, 2);
+        ShowFieldAmount(&form, kCreditLimit, image.CreditLimit, 2);
     }
 
     void ScreenToImage()
@@ -177,18 +151,14 @@ struct DefaultsScreen {
         if (!iface.empty())
             iface.resize(5, ' ');
         Put(image.InterfaceCode, sizeof image.InterfaceCode, iface.c_str());
-        const int type = GetSelectedChoiceValue(&form, kAccountType, 'O', 'B', 'C', 0);
-        image.AccountType = type != 0 ? static_cast<char>(type) : 'O';
-        const int level =
-            GetSelectedChoiceValue(&form, kPriceLevel, 'N', 'A', 'B', 'C', 'D', 'E', 'F', 0);
-        image.PriceLevel = level != 0 ? static_cast<char>(level) : 'N';
+        image.AccountType = AccountTypeOf(&form, kAccountType);
+        image.PriceLevel = PriceLevelOf(&form, kPriceLevel);
         get(kLedgerAccount, image.LedgerAccount, sizeof image.LedgerAccount);
         get(kTaxCode, image.TaxCode, sizeof image.TaxCode);
         get(kTermsCode, image.TermsCode, sizeof image.TermsCode);
-        const float rate = static_cast<float>(Amount(kRate));
-        std::memcpy(&image.Rate, &rate, sizeof rate);
-        image.AmountLimit = Amount(kAmountLimit);
-        image.CreditLimit = Amount(kCreditLimit);
+        TakeRate(&form, kRate, image);
+        image.AmountLimit = FieldAmount(&form, kAmountLimit);
+        image.CreditLimit = FieldAmount(&form, kCreditLimit);
     }
 
     int CheckTax(bool quiet)
@@ -198,7 +168,7 @@ struct DefaultsScreen {
         if (code.empty())
             return FX_GO_ON;
         TaxRecord t{};
-        const Status s = taxes.Find(KeyOf(code), t);
+        const Status s = taxes.Find(ShortCodeKeyOf(code), t);
         if (s.Ok()) {
             FxFieldSet(&form, kTaxDescription, bwps::text::FieldTrim(t.Description, 11).c_str());
             return FX_GO_ON;
@@ -219,7 +189,7 @@ struct DefaultsScreen {
         if (code.empty())
             return FX_GO_ON;
         TagTermsRecord t{};
-        const Status s = terms.Find(KeyOf(code), t);
+        const Status s = terms.Find(ShortCodeKeyOf(code), t);
         if (s.Ok()) {
             FxFieldSet(&form, kTermsDescription,
                        bwps::text::FieldTrim(t.Description, sizeof t.Description).c_str());
@@ -235,33 +205,10 @@ struct DefaultsScreen {
     int CheckAccount()
     {
         const std::string account = bwps::text::FieldTrim(FxFieldGet(&form, kLedgerAccount), 16);
-        if (account.empty())
-            return FX_GO_ON;
-        TagAccount found{};
-        if (!ValidateAccountNo(accounts.Handle(), account.c_str(), &found)) {
-            ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        if (found.Kind != 'D') {
-            ShowMessage(bwps::msg::kGeneralAccount, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        return FX_GO_ON;
+        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts.Handle(), account);
     }
 
-    int CheckAmountLimit()
-    {
-        const double value = Amount(kAmountLimit);
-        if (value < 0) {
-            ShowMessage(bwps::msg::kCalculatorNegative, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        if (value > kMaxAmountLimit) {
-            ShowMessage(bwps::msg::kTooLarge, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        return FX_GO_ON;
-    }
+    int CheckAmountLimit() { return customers::CheckAmountLimit(FieldAmount(&form, kAmountLimit)); }
 };
 
 int OnShow(void* context)
@@ -349,14 +296,10 @@ int OnLookUp(void* context)
 int OnSave(void* context)
 {
     DefaultsScreen& s = DefaultsScreen::Of(context);
-    if (IsInterfacedToAccounting() != 0 && GetInterfaceFlag() == 'C') {
-        char department[16] = {};
-        std::snprintf(department, sizeof department, "%s", FxFieldGet(&s.form, kInterfaceCode));
-        TagAccount a{};
-        if (!ValidateInterfaceAccounts(s.accounts.Handle(), department, &a)) {
-            FxFocusField(&s.form, kInterfaceCode);
-            return FX_STAY_FOCUSED;
-        }
+    if (IsInterfacedToAccounting() != 0 && GetInterfaceFlag() == 'C' &&
+        !InterfaceCodeAccepted(s.accounts.Handle(), FxFieldGet(&s.form, kInterfaceCode))) {
+        FxFocusField(&s.form, kInterfaceCode);
+        return FX_STAY_FOCUSED;
     }
     if (s.CheckAmountLimit() != FX_GO_ON) {
         FxFocusField(&s.form, kAmountLimit);

@@ -189,6 +189,19 @@ std::vector<std::string> VersionPage()
     return lines;
 }
 
+// A key of the box's key bar.
+void AddKey(FxForm& form, int key, const char* keyText, const char* caption)
+{
+    for (FxKeyMenuItem& row : form.keys.menu)
+        if (row.key == 0) {
+            row.key = key;
+            row.keyCopy = key;
+            std::snprintf(row.keyText, sizeof row.keyText, "%s", keyText);
+            std::snprintf(row.caption, sizeof row.caption, "%s", caption);
+            return;
+        }
+}
+
 void DrawPage(FxWindow& window, const std::vector<std::string>& lines, int width, int firstCentred,
               int centredCount)
 {
@@ -346,16 +359,27 @@ BWPS_EXPORT int DeclareProgramFileVersion(const char* file, uint32_t major, uint
 }
 
 // Shows the two pages, "General" first; Tab, PgDn and PgUp turn the page,
-// Enter, F10 and Esc close the box.
+// Enter, F10 and Esc close the box. The box stands above the prompt and
+// the key bar, which shows its keys.
 BWPS_EXPORT int Version(void)
 {
     const char* title = FxConvertText(nullptr);
     const std::string caption =
         "About " + std::string(title != nullptr ? title : "").substr(0, 260);
+    FxContext context{};
+    FxAppBegin(&context);
     FxWindow window{};
-    if (FxWindowCreate(&window, 1, 4, 23, 75, 1, 5, ' ', caption.c_str()) != 0)
+    if (FxWindowCreate(&window, 1, 4, FX_SCREEN_LAST_ROW, 75, 1, 5, ' ', caption.c_str()) != 0) {
+        FxAppEnd(&context);
         return 0;
+    }
     FxWindowSetName(&window, "RSAboutGeneral");
+    static ScreenField none[1] = {};
+    FxForm keys{};
+    FxFormLoad(&keys, none, 0);
+    AddKey(keys, FX_KEY_PGDN, "PgDn", "Versions");
+    AddKey(keys, FX_KEY_ESC, "Esc", "Close");
+    FxWindowAttachForm(&window, &keys, 0);
     const std::vector<std::string> general = GeneralPage();
     const std::vector<std::string> versions = VersionPage();
     const int width = window.right - window.left - 1;
@@ -369,6 +393,7 @@ BWPS_EXPORT int Version(void)
             key == FX_KEY_SHIFT_TAB) {
             page = 1 - page;
             FxWindowSetName(&window, page == 0 ? "RSAboutGeneral" : "RSAboutVersions");
+            FxSetKeyCaption(&keys, FX_KEY_PGDN, page == 0 ? "Versions" : "General");
             if (page == 0)
                 DrawPage(window, general, width, 0, 5);
             else
@@ -376,6 +401,7 @@ BWPS_EXPORT int Version(void)
         }
     }
     FxWindowClose(&window, 1);
+    FxAppEnd(&context);
     return 0;
 }
 

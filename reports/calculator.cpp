@@ -10,6 +10,7 @@
 
 #include "bwps/desk_tools.h"
 #include "bwps/messages.h"
+#include "bwps/screen_utils.h"
 #include "fx.h"
 
 namespace bwps::desk {
@@ -265,11 +266,8 @@ void Draw(FxWindow& window, const Calculator& calc, int focus)
             const int b = row * kPerRow + i;
             char cell[12];
             const char* caption = kButtons[b].caption;
-            // The word buttons show their first letter as the accelerator.
-            if (std::isalpha(static_cast<unsigned char>(caption[0])) && std::strlen(caption) > 1)
-                std::snprintf(cell, sizeof cell, b == focus ? "[&%s]" : " &%s ", caption);
-            else
-                std::snprintf(cell, sizeof cell, b == focus ? "[%s]" : " %s ", caption);
+            // a word button is pressed with its first letter (the help says so)
+            std::snprintf(cell, sizeof cell, b == focus ? "[%s]" : " %s ", caption);
             char padded[12];
             std::snprintf(padded, sizeof padded, "%-7s", cell);
             text += padded;
@@ -278,12 +276,38 @@ void Draw(FxWindow& window, const Calculator& calc, int focus)
     }
 }
 
+void AddKey(FxForm& form, int key, const char* keyText, const char* caption)
+{
+    for (FxKeyMenuItem& row : form.keys.menu)
+        if (row.key == 0) {
+            row.key = key;
+            row.keyCopy = key;
+            std::snprintf(row.keyText, sizeof row.keyText, "%s", keyText);
+            std::snprintf(row.caption, sizeof row.caption, "%s", caption);
+            return;
+        }
+}
+
 int Run(Calculator& calc, FxForm* form, int field)
 {
+    FxContext context{};
+    FxAppBegin(&context);
     FxWindow window{};
-    if (FxWindowCreate(&window, 6, 20, 13, 65, 1, 5, ' ', nullptr) != 0)
+    if (FxWindowCreate(&window, 6, 20, 13, 65, 1, 5, ' ', nullptr) != 0) {
+        FxAppEnd(&context);
         return FX_STAY;
+    }
     FxWindowSetName(&window, "RSCALCULATOR");
+    // the calculator's keys on the key bar, not those of the screen under it
+    static ScreenField none[1] = {};
+    FxForm keys{};
+    FxFormLoad(&keys, none, 0);
+    AddKey(keys, FX_KEY_F1, "F1", "Help");
+    AddKey(keys, FX_KEY_ENTER, "Enter", "=");
+    AddKey(keys, FX_KEY_BACKSPACE, "Backspace", "Back");
+    AddKey(keys, FX_KEY_DEL, "Del", "Clear");
+    AddKey(keys, FX_KEY_ESC, "Esc", "Close");
+    FxWindowAttachForm(&window, &keys, 0);
     FxRestoreWindowPos("Calculator", &window);
     int focus = 0;
     Draw(window, calc, focus);
@@ -292,7 +316,7 @@ int Run(Calculator& calc, FxForm* form, int field)
         if (key == FX_KEY_ESC || key == 0)
             break;
         if (key == FX_KEY_F1 || key == FX_KEY_SHIFT_F1) {
-            FxShowHelp(1, 0, 0);
+            ShowScreenHelp("RSCALCULATOR", &keys);
             continue;
         }
         if (key == FX_KEY_TAB || key == FX_KEY_RIGHT || key == FX_KEY_DOWN) {
@@ -314,6 +338,7 @@ int Run(Calculator& calc, FxForm* form, int field)
     }
     FxSaveWindowPos("Calculator", &window);
     FxWindowClose(&window, 1);
+    FxAppEnd(&context);
     return FX_STAY;
 }
 

@@ -1339,7 +1339,7 @@ private:
             case FX_KEY_ESC:
                 return Leave();
             case FX_KEY_F1:
-                FxShowHelp(1, NOTE_HELP_EDITOR, 0);
+                ShowScreenHelp("RSNoteEditor", &form_);
                 return false;
             case FX_KEY_SHIFT_F1:
                 FxShowHelp(11, 0, 0);
@@ -1407,7 +1407,7 @@ private:
             case FX_KEY_ESC:
                 return Leave();
             case FX_KEY_F1:
-                FxShowHelp(1, NOTE_HELP_RECORD_NOTES, 0);
+                ShowScreenHelp("RSRecordNotes", &form_);
                 return false;
             case FX_KEY_F10:
                 return Save();

@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "bwps/custom_forms.h"
+#include "bwps/desk_tools.h"
 #include "bwps/files.h"
+#include "bwps/messages.h"
 #include "bwps/pos_transaction.h"
 #include "bwps/records/labels.h"
 #include "bwps/report_services.h"
@@ -124,6 +127,85 @@ TEST_F(ReportScreensLayoutTest, LabelLayoutFitsWithAndWithoutItsFontColumns)
         ReadLabelDefaults(general.Handle(), &record);
         ExpectFitsTitled("RSEditLabelLayout",
                          [&] { EditLabelLayout(general.Handle(), 2, &record, font); });
+    }
+}
+
+// Where every window of a transcript stands: each one outside rows 1 to
+// 21 (the heading line above, the prompt and the key bar below) or
+// columns 0 to 79, or without a title. Lists included.
+std::string MisplacedWindows(const std::string& text)
+{
+    const std::regex window(
+        R"re((window|list) open (?:"([^"]*)" )?(\d+),(\d+)-(\d+),(\d+)( "[^"]*")?)re");
+    std::string out;
+    for (std::sregex_iterator it(text.begin(), text.end(), window), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        const int top = std::stoi(m[3]), left = std::stoi(m[4]), bottom = std::stoi(m[5]),
+                  right = std::stoi(m[6]);
+        // a window's title: the one it was opened with, else its screen's
+        bool titled = m[1] == "list" ? !m[2].str().empty() : m[7].matched;
+        if (!titled && m[1] == "window") {
+            const size_t next = m.position(0) + m.length(0) + 1;
+            const size_t eol = text.find('\n', next);
+            const std::string line = text.substr(next, eol - next);
+            titled = line.rfind("window name ", 0) == 0 && line.find('"') != std::string::npos;
+        }
+        if (top < 1 || bottom > FX_SCREEN_LAST_ROW || left < 0 || right > 79 || !titled)
+            out += m.str() + "\n";
+    }
+    return out;
+}
+
+// The windows that hold no form (the note editors, the calculator, the
+// about box, the help), each opened as its caller opens it: inside the
+// rows above the prompt and the key bar, titled; F1 on the editors and the
+// calculator opens their help topic.
+TEST_F(ReportScreensLayoutTest, WindowsWithoutAFormStandAboveTheKeyBarWithATitle)
+{
+    struct Window {
+        const char* name;
+        std::function<void()> open;
+        const char* script;
+        const char* shown;
+    };
+    const Window windows[] = {
+        {"RSNoteEditor", [] { EditFormSetup(); },
+         "key F3\nanswer 1\nkey F1\nkey Esc\nkey Esc\nkey Esc\n", "list open \"Format Editor\""},
+        {"RSNoteEditor", [] { EditFormSetup(); },
+         "key F9\nkey F3\nkey F1\nkey Esc\nkey Esc\nkey Esc\nkey Esc\n",
+         "list open \"Format Editor\""},
+        {"RSRecordNotes",
+         [] {
+             char name[32] = {};
+             EditRecordNotes(name, "C1", bwps::No(bwps::FileNo::Customers));
+         },
+         "key F1\nkey Esc\nkey Esc\n", "list open \"Notes\""},
+        {"RSCALCULATOR", [] { ShowCalculator(); }, "key F1\nkey Esc\nkey Esc\n",
+         "list open \"Calculator\""},
+        {"RSAboutGeneral", [] { Version(); }, "key PgDn\nkey Esc\n", "window name RSAboutVersions"},
+        {"RSReportLayout",
+         [] {
+             TagRepInfo r{};
+             r.keepStatus = 1;
+             ReportOpen(&r, "Stock list");
+         },
+         "key F1\nkey F2\nkey Esc\nkey Esc\n", "list open \"Help Index\""},
+        {"Using Help", [this] { Run(CmdHelpIndex); }, "key F2\nkey Enter\nkey Esc\nkey Esc\n",
+         "list open \"Help Index\""},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        FxTranscriptClear();
+        Script(w.script);
+        w.open();
+        const std::string text = Transcript();
+        EXPECT_TRUE(Saw(std::string("window name ") + w.name) ||
+                    Saw(std::string("list open \"") + w.name))
+            << text;
+        EXPECT_TRUE(Saw(w.shown)) << text;
+        EXPECT_EQ(MisplacedWindows(text), "") << text;
+        EXPECT_FALSE(Saw("There is no help for this screen.")) << text;
+        EXPECT_FALSE(Saw("script exhausted")) << text;
     }
 }
 

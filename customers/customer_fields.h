@@ -1,0 +1,49 @@
+// The fields that the customer editor and the default customer screen
+// keep alike: amounts, the amount limit, the accounts, the interface code,
+// the account type and price level choices, and the key of a short code.
+#ifndef BWPS_CUSTOMERS_CUSTOMER_FIELDS_H
+#define BWPS_CUSTOMERS_CUSTOMER_FIELDS_H
+
+#include <cstdint>
+#include <string>
+
+#include "bwps/records/masters.h"
+#include "fx.h"
+
+namespace bwps::customers {
+
+// The number typed into a field; 0 when it is blank or no number.
+double FieldAmount(FxForm* form, int field);
+void ShowFieldAmount(FxForm* form, int field, double value, int decimals);
+
+// The rate of the record (three decimals) to and from its field.
+void ShowRate(FxForm* form, int field, const CustomerRecord& record);
+void TakeRate(FxForm* form, int field, CustomerRecord& record);
+
+// The account type (O, B, C) and the price level (N, A-F) choices.
+void ShowAccountType(FxForm* form, int field, char type);
+char AccountTypeOf(FxForm* form, int field);
+void ShowPriceLevel(FxForm* form, int field, char level);
+char PriceLevelOf(FxForm* form, int field);
+
+// The amount limit: neither negative nor above 999999999999. FX_GO_ON, else
+// FX_STAY with the message shown.
+int CheckAmountLimit(double value);
+
+// An account a customer posts to: on file and a detail account. FX_GO_ON,
+// else FX_STAY with the message shown.
+int CheckDetailAccount(uint16_t accounts, const std::string& account);
+
+// The interface code typed in a field names a department of the accounting
+// company whose accounts are all on file (the refusal shown).
+bool InterfaceCodeAccepted(uint16_t accounts, const char* typed);
+
+// The key of a short code (tax, terms, message, salesperson codes).
+struct ShortCodeKey {
+    char code[6];
+};
+ShortCodeKey ShortCodeKeyOf(const std::string& code);
+
+}  // namespace bwps::customers
+
+#endif
