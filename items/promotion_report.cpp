@@ -24,6 +24,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/table.h"
 #include "fx.h"
+#include "items/grid_screen.h"
 
 namespace bwps {
 namespace {
@@ -521,13 +522,8 @@ int RunReportScreen()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    for (Table* t : {&s.headers, &s.products}) {
-        const Status st = t->Open(t->File());
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
+    if (!items::OpenFiles({&s.headers, &s.products}))
+        return 0;
     BuildFields(s);
     Screen* outer = g_report;
     g_report = &s;
