@@ -29,6 +29,7 @@
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
+#include "items/grid_screen.h"
 
 namespace bwps {
 
@@ -96,16 +97,10 @@ constexpr char kTypeChoices[] = "\x01Normal,Non-Inventory,Negative";
 constexpr char kKindChoices[] = "\x01Your Code,Vendor's Code,Both";
 constexpr char kYesNo[] = "\x01Yes,No";
 
-struct Line {
-    uint32_t position;
-    TagProduct product;
-};
+// A list line: the stored sub-item and its position (0 for a new line).
+using Line = items::StoredLine<TagProduct>;
 
-struct Screen {
-    FxContext fx{};  // first: handlers get the context
-    FxWindow window{};
-    FxForm main{};
-    FxForm grid{};
+struct Screen : items::GridScreen {
     ScreenField mainFields[32]{};
     ScreenField gridFields[7]{};
     std::unique_ptr<CMasterItem> master;
@@ -244,14 +239,7 @@ void ShowLine(Screen& s, const TagProduct& p)
 
 void AppendLine(Screen& s, uint32_t position, const TagProduct& p)
 {
-    auto* line = static_cast<Line*>(FxGridNewLine(&s.grid, sizeof(Line)));
-    if (line == nullptr) {
-        ShowMessage(bwps::msg::kNoMemory, 1);
-        return;
-    }
-    line->position = position;
-    line->product = p;
-    FxGridLine(&s.fx, &s.grid, line, 0x200000);
+    items::AppendGridLine(&s.fx, &s.grid, Line{position, p});
 }
 
 // The sub-items of the master into the list; their count.
@@ -537,22 +525,9 @@ int OnLineEnter(void*)
 {
     Screen& s = *g_screen;
     s.inGrid = true;
-    auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
-    if (line == nullptr || line->position == 0) {
+    s.lineNew = !items::EnterStoredLine(&s.grid, kKeyDeleteLine, s.products, s.lineProduct);
+    if (s.lineNew)
         PrepareSubItem(Item(s), s.lineProduct);
-        FxSetKeyState(&s.grid, kKeyDeleteLine, 0);
-        s.lineNew = true;
-    } else {
-        FxSetKeyState(&s.grid, kKeyDeleteLine, 1);
-        KeyBuffer key;
-        const Status st = s.products.Direct(line->position, key, s.lineProduct);
-        if (!st.Ok()) {
-            st.Report();
-            PrepareSubItem(Item(s), s.lineProduct);
-            line->position = 0;
-        }
-        s.lineNew = line->position == 0;
-    }
     s.lineCode = bwps::text::FieldTrim(s.lineProduct.Code, sizeof s.lineProduct.Code);
     ShowLine(s, s.lineProduct);
     return FX_GO_ON;
@@ -562,7 +537,7 @@ int OnLineShow(void*)
 {
     Screen& s = *g_screen;
     if (const auto* line = static_cast<const Line*>(FxGridCurrent(&s.grid)))
-        ShowLine(s, line->product);
+        ShowLine(s, line->record);
     return FX_GO_ON;
 }
 
@@ -719,8 +694,7 @@ int OnLineLeave(void*)
     const bool stored = line != nullptr && line->position != 0;
     const std::string code = bwps::text::Trim(FxFieldGet(&s.grid, kLineCode));
     const bool upward = key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME;
-    const bool firstLine =
-        FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
+    const bool firstLine = items::OnFirstLine(&s.grid);
     if (!stored && code.empty())
         return upward && firstLine ? FX_MAIN_FORM : FX_RECORD_DONE;
     if (bwps::text::Trim(FxFieldGet(&s.grid, kLineWarehouse)).empty()) {
@@ -757,7 +731,7 @@ int OnLineLeave(void*)
             AppendLine(s, position, p);
         else
             *line = Line{position, p};
-    } else if (std::memcmp(&p, &line->product, sizeof p) != 0) {
+    } else if (std::memcmp(&p, &line->record, sizeof p) != 0) {
         KeyBuffer kb;
         TagProduct current{};
         Status st = s.products.Direct(line->position, kb, current);
@@ -772,7 +746,7 @@ int OnLineLeave(void*)
             Status{st.status, B_UPDATE, FileNo::Products}.Report();
             return FX_STAY;
         }
-        line->product = p;
+        line->record = p;
     }
     if (upward && firstLine) {
         FxSetKeyState(&s.main, kKeyGenerate, 1);
@@ -786,16 +760,12 @@ int OnLineLeave(void*)
 int OnDeleteLine(void*)
 {
     Screen& s = *g_screen;
-    auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
-    if (line == nullptr || line->position == 0)
+    TagProduct p{};
+    Line* line = items::ReadCurrentLine(&s.grid, s.products, p);
+    if (line == nullptr)
         return FX_STAY;
     KeyBuffer key;
-    TagProduct p{};
-    Status st = s.products.Direct(line->position, key, p);
-    if (!st.Ok()) {
-        st.Report();
-        return FX_STAY;
-    }
+    Status st;
     int choice = 3;
     AskMessage(bwps::msg::kDetachOrDelete, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
@@ -840,7 +810,7 @@ int OnDeleteLine(void*)
         Status{st.status, choice == 2 ? B_DELETE : B_UPDATE, FileNo::Products}.Report();
         return FX_STAY;
     }
-    FxGridLine(&s.fx, &s.grid, nullptr, 0x400000);
+    FxGridLine(&s.fx, &s.grid, nullptr, items::kRemoveLine);
     if (FxGridCount(&s.grid) == 0)
         UnitsEnterable(s, true);
     return 0x80000 | FX_RECORD_DONE;
@@ -1210,21 +1180,10 @@ int RunMasterItems()
     s.master = std::make_unique<CMasterItem>();
     if (!CheckUserGroupAccess(kScreenFunction))
         return 0;
-    s.interfaced = IsInterfacedToAccounting() != 0;
-    for (Table* t : {&s.products, &s.accounts, &s.priceBreaks, &s.warehouses, &s.services}) {
-        const Status st = t->Open(t->File());
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
-    if (s.interfaced) {
-        const Status st = s.vendors.Open(FileNo::Vendors);
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
+    if (!items::OpenScreenFiles(
+            s.interfaced, {&s.products, &s.accounts, &s.priceBreaks, &s.warehouses, &s.services},
+            s.vendors))
+        return 0;
     const int opened = s.master->TableOpen();
     if (opened != 0) {
         ReportRecordManagerError(opened, 1, MESSAGE_OPEN_OPERATION, No(FileNo::MasterItems), 0);
@@ -1232,34 +1191,21 @@ int RunMasterItems()
     }
     BuildFields(s);
     g_screen = &s;
-    FxAppBegin(&s.fx);
-    if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
-        FxWindowCreate(&s.window, 1, 0, 21, 79, 1, 1, ' ', nullptr) == 0) {
-        FxWindowSetName(&s.window, "RSEditMasterItems");
-        SetupStandardScreen(&s.main, 0x07, 502);
-        SetKeys(&s.main);
-        SetKeys(&s.grid);
-        s.main.newRecord = OnNewRecord;
-        s.main.question = LeaveQuestion;
-        s.grid.lineEnter = OnLineEnter;
-        s.grid.lineShow = OnLineShow;
-        s.grid.lineLeave = OnLineLeave;
-        s.grid.question = LeaveQuestion;
-        s.audit = std::make_unique<AuditLog>();
-        s.audit->SetUser(GetSessionPaths()->UserLevel == BWPS_SUPERVISOR_LEVEL
-                             ? SUPERVISOR_USER_ID
-                             : GetSessionPaths()->UserId);
-        s.audit->SetBrmProdtId(100, static_cast<unsigned char>(s.interfaced ? 1 : 0));
-        FxWindowAttachForm(&s.window, &s.main, 0);
-        DrawTexts(s);
-        FxGridBlock block{4, 1, 78, 1};
-        FxGridAttach(&s.main, &s.grid, &block);
-        FxAppRun(&s.fx, 0);
-        s.audit.reset();
-        FxWindowClose(&s.window, 1);
-    }
-    FxGridClear(&s.grid);
-    FxAppEnd(&s.fx);
+    const items::GridLayout layout{"RSEditMasterItems", 1, 0, 21, 79, 0x07, 502, {4, 1, 78, 1}};
+    items::RunGridScreen(
+        s, layout, {{&s.main, s.mainFields, false}, {&s.grid, s.gridFields, true}},
+        {OnNewRecord, LeaveQuestion, OnLineEnter, OnLineShow, OnLineLeave, LeaveQuestion},
+        [&s] {
+            SetKeys(&s.main);
+            SetKeys(&s.grid);
+            s.audit = std::make_unique<AuditLog>();
+            s.audit->SetUser(GetSessionPaths()->UserLevel == BWPS_SUPERVISOR_LEVEL
+                                 ? SUPERVISOR_USER_ID
+                                 : GetSessionPaths()->UserId);
+            s.audit->SetBrmProdtId(100, static_cast<unsigned char>(s.interfaced ? 1 : 0));
+        },
+        [&s] { DrawTexts(s); });
+    s.audit.reset();
     g_screen = nullptr;
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "bwps/settings.h"
 #include "bwps/table.h"
 #include "fx.h"
+#include "items/grid_screen.h"
 
 namespace bwps {
 namespace {
@@ -40,8 +41,6 @@ constexpr int kKeyNew = 0x4200;         // F8: not used here
 constexpr int kKeySave = 0x4400;        // F10
 constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
 constexpr int kKeyCustomers = 0x7900;   // Alt+2
-constexpr int kAppend = 0x200000;
-constexpr int kRemove = 0x400000;
 constexpr int kListChanged = 0x40000;
 constexpr int kLineRemoved = 0x80000;
 
@@ -132,11 +131,7 @@ struct Selection {
     bool operator==(const Selection&) const = default;
 };
 
-struct Screen {
-    FxContext fx{};  // first: handlers get the context
-    FxWindow window{};
-    FxForm main{};
-    FxForm grid{};
+struct Screen : items::GridScreen {
     ScreenField mainFields[kCustomers + 1]{};
     ScreenField gridFields[PROMO_GRID_COLUMNS + 1]{};
     // the customer window
@@ -191,6 +186,29 @@ void ShowRange(FxForm* form, int first, int last, uint8_t kind, const char* firs
                       b = bwps::text::FieldTrim(lastValue, size);
     FxFieldSet(form, first, a.empty() ? "First" : a.c_str());
     FxFieldSet(form, last, b.empty() ? "Last" : b.c_str());
+}
+
+// The kind of a range chosen on the form (1 to most): a new kind shows or
+// hides the bounds (from "First" and "Last").
+void TakeRangeKind(FxForm* form, int kindField, int first, int last, int most, uint8_t& kind)
+{
+    const auto chosen = static_cast<uint8_t>(std::clamp(FxChoiceGet(form, kindField), 1, most));
+    if (chosen == kind)
+        return;
+    kind = chosen;
+    ShowRangeFields(form, first, last, kind > 1);
+    if (kind > 1) {
+        SetRangeField(form, "First", first);
+        SetRangeField(form, "Last", last);
+    }
+}
+
+// A bound left empty shows "First" or "Last" again.
+void RefillRangeBound(FxForm* form, int first)
+{
+    const int field = form->currentField;
+    if (bwps::text::Trim(FxFieldGet(form, field)).empty())
+        SetRangeField(form, field == first ? "First" : "Last", field);
 }
 
 int CustomerCount(Screen& s)
@@ -481,15 +499,7 @@ int OnAmountExit(void*)
 int OnProductKindExit(void*)
 {
     Screen& s = *g_screen;
-    const uint8_t kind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kProductKind), 1, 4));
-    if (kind != s.t.header.ProductKind) {
-        s.t.header.ProductKind = kind;
-        ShowRangeFields(&s.main, kFirst, kLast, kind > 1);
-        if (kind > 1) {
-            SetRangeField(&s.main, "First", kFirst);
-            SetRangeField(&s.main, "Last", kLast);
-        }
-    }
+    TakeRangeKind(&s.main, kProductKind, kFirst, kLast, 4, s.t.header.ProductKind);
     return FX_GO_ON;
 }
 
@@ -501,9 +511,7 @@ int OnRangeEnter(void*)
 
 int OnRangeExit(void*)
 {
-    FxForm* form = &g_screen->main;
-    if (bwps::text::Trim(FxFieldGet(form, form->currentField)).empty())
-        SetRangeField(form, form->currentField == kFirst ? "First" : "Last", form->currentField);
+    RefillRangeBound(&g_screen->main, kFirst);
     return FX_GO_ON;
 }
 
@@ -686,20 +694,7 @@ bool KeepRow(Screen& s)
     else if (l.PriceKind == PROMO_PERCENT)
         l.Amount = std::atof(FxFieldGet(&s.grid, kLinePercent));
     l.PromoPrice = std::atof(FxFieldGet(&s.grid, kPromoPrice));
-    auto* line = static_cast<PromotionProductLine*>(FxGridCurrent(&s.grid));
-    if (line == nullptr) {
-        line = static_cast<PromotionProductLine*>(
-            FxGridNewLine(&s.grid, sizeof(PromotionProductLine)));
-        if (line == nullptr) {
-            ShowMessage(bwps::msg::kNoMemory, MESSAGE_DEFAULT_CONTEXT);
-            return false;
-        }
-        *line = l;
-        FxGridLine(&s.fx, &s.grid, line, kAppend);
-        return true;
-    }
-    *line = l;
-    return true;
+    return items::PutGridRow(&s.fx, &s.grid, l);
 }
 
 int OnLineLeave(void*)
@@ -725,12 +720,12 @@ int OnDeleteLine(void*)
     if (s.inCustomers) {
         if (FxGridCurrent(&s.customerGrid) == nullptr)
             return FX_STAY;
-        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, kRemove);
+        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, items::kRemoveLine);
         return kLineRemoved | FX_RECORD_DONE;
     }
     if (!s.inGrid || FxGridCurrent(&s.grid) == nullptr)
         return FX_STAY;
-    FxGridLine(&s.fx, &s.grid, nullptr, kRemove);
+    FxGridLine(&s.fx, &s.grid, nullptr, items::kRemoveLine);
     return kLineRemoved | FX_RECORD_DONE;
 }
 
@@ -770,16 +765,8 @@ void ScreenToCustomerSelection(Screen& s)
 int OnCustomerKindExit(void*)
 {
     Screen& s = *g_screen;
-    const uint8_t kind =
-        static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
-    if (kind != s.t.header.CustomerKind) {
-        s.t.header.CustomerKind = kind;
-        ShowRangeFields(&s.customerMain, kCustomerFirst, kCustomerLast, kind > 1);
-        if (kind > 1) {
-            SetRangeField(&s.customerMain, "First", kCustomerFirst);
-            SetRangeField(&s.customerMain, "Last", kCustomerLast);
-        }
-    }
+    TakeRangeKind(&s.customerMain, kCustomerKind, kCustomerFirst, kCustomerLast, 6,
+                  s.t.header.CustomerKind);
     return FX_GO_ON;
 }
 
@@ -794,8 +781,7 @@ int OnCustomerRangeExit(void*)
     Screen& s = *g_screen;
     FxForm* form = &s.customerMain;
     const int field = form->currentField;
-    if (bwps::text::Trim(FxFieldGet(form, field)).empty())
-        SetRangeField(form, field == kCustomerFirst ? "First" : "Last", field);
+    RefillRangeBound(form, kCustomerFirst);
     if (field != kCustomerLast || Upward(s.customerFx.key))
         return FX_GO_ON;
     ScreenToCustomerSelection(s);
@@ -833,7 +819,7 @@ int OnCustomerCodeExit(void*)
         // clearing the code takes the line out
         if (FxGridCurrent(&s.customerGrid) == nullptr)
             return FX_GO_ON;
-        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, kRemove);
+        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, items::kRemoveLine);
         return kLineRemoved | FX_RECORD_DONE;
     }
     CustomerRecord c{};
@@ -863,20 +849,7 @@ bool KeepCustomerRow(Screen& s)
     const PromotionCustomerLine& l = s.t.customerLine;
     if (bwps::text::FieldTrim(l.Customer, sizeof l.Customer).empty())
         return true;
-    auto* line = static_cast<PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid));
-    if (line == nullptr) {
-        line = static_cast<PromotionCustomerLine*>(
-            FxGridNewLine(&s.customerGrid, sizeof(PromotionCustomerLine)));
-        if (line == nullptr) {
-            ShowMessage(bwps::msg::kNoMemory, MESSAGE_DEFAULT_CONTEXT);
-            return false;
-        }
-        *line = l;
-        FxGridLine(&s.customerFx, &s.customerGrid, line, kAppend);
-        return true;
-    }
-    *line = l;
-    return true;
+    return items::PutGridRow(&s.customerFx, &s.customerGrid, l);
 }
 
 int OnCustomerLineLeave(void*)
@@ -970,18 +943,12 @@ int OnCustomersKey(void*)
 
 std::vector<PromotionProductLine> ProductLines(Screen& s)
 {
-    std::vector<PromotionProductLine> out;
-    for (void* p = FxGridFirst(&s.grid); p != nullptr; p = FxGridNext(&s.grid))
-        out.push_back(*static_cast<const PromotionProductLine*>(p));
-    return out;
+    return items::GridLines<PromotionProductLine>(&s.grid);
 }
 
 std::vector<PromotionCustomerLine> CustomerLines(Screen& s)
 {
-    std::vector<PromotionCustomerLine> out;
-    for (void* p = FxGridFirst(&s.customerGrid); p != nullptr; p = FxGridNext(&s.customerGrid))
-        out.push_back(*static_cast<const PromotionCustomerLine*>(p));
-    return out;
+    return items::GridLines<PromotionCustomerLine>(&s.customerGrid);
 }
 
 int Refuse(Screen& s, int message, int field)
@@ -1094,13 +1061,8 @@ int OnLookUp(void*)
     if (field != kFirst && field != kLast)
         return FX_STAY;
     const int kind = FxChoiceGet(&s.main, kProductKind);
-    if (kind == PROMO_PRODUCTS_PRODUCT) {
-        TagProduct p{};
-        if (FlyProducts(start, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
-            return FX_STAY;
-        FxFieldSet(&s.main, field, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
-        return FX_LOOKUP_SET;
-    }
+    if (kind == PROMO_PRODUCTS_PRODUCT)
+        return items::PickProductCode(&s.main, field, start, s.products);
     if (kind == PROMO_PRODUCTS_VENDOR) {
         if (!s.interfaced) {
             ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
@@ -1210,22 +1172,11 @@ int RunPromotions()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    s.interfaced = IsInterfacedToAccounting() != 0;
-    for (Table* t :
-         {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers}) {
-        const Status st = t->Open(t->File());
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
-    if (s.interfaced) {
-        const Status st = s.vendors.Open(FileNo::Vendors);
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
+    if (!items::OpenScreenFiles(
+            s.interfaced,
+            {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers},
+            s.vendors))
+        return 0;
     s.promo = PromoScreen{&s.fx,
                           &s.grid,
                           &s.customerGrid,
@@ -1239,36 +1190,25 @@ int RunPromotions()
     s.t.counter = PROMO_COUNTER;
     BuildFields(s);
     g_screen = &s;
-    FxAppBegin(&s.fx);
-    int result = 0;
-    if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
-        FxFormLoad(&s.customerMain, s.customerFields, 1) &&
-        FxFormLoad(&s.customerGrid, s.customerGridFields, 1) &&
-        FxWindowCreate(&s.window, 1, 0, 21, 79, 1, 1, ' ', nullptr) == 0) {
-        FxWindowSetName(&s.window, "RSPromotionalPrice");
-        SetupStandardScreen(&s.main, 0x217, kKeyMenu);
-        FxSetKeyHandler(&s.main, kKeyNew, nullptr);
-        FxSetKeyHandler(&s.main, kKeyLookUp, OnLookUp);
-        FxSetKeyHandler(&s.main, kKeyDelete, OnDelete);
-        FxSetKeyHandler(&s.main, kKeyReport, OnReport);
-        FxSetKeyHandler(&s.main, kKeySave, OnSave);
-        FxSetKeyHandler(&s.main, kKeyDeleteLine, OnDeleteLine);
-        FxSetKeyHandler(&s.main, kKeyCustomers, OnCustomersKey);
-        s.main.newRecord = OnNewRecord;
-        s.main.question = nullptr;
-        s.grid.lineEnter = OnLineEnter;
-        s.grid.lineShow = OnLineShow;
-        s.grid.lineLeave = OnLineLeave;
-        FxWindowAttachForm(&s.window, &s.main, 0);
-        DrawTexts(s);
-        FxGridBlock block{10, 1, 77, 1};
-        FxGridAttach(&s.main, &s.grid, &block);
-        result = FxAppRun(&s.fx, 0);
-        FxWindowClose(&s.window, 1);
-    }
-    FxGridClear(&s.grid);
-    FxGridClear(&s.customerGrid);
-    FxAppEnd(&s.fx);
+    const items::GridLayout layout{"RSPromotionalPrice", 1, 0, 21, 79, 0x217, kKeyMenu,
+                                   {10, 1, 77, 1}};
+    const int result = items::RunGridScreen(
+        s, layout,
+        {{&s.main, s.mainFields, false},
+         {&s.grid, s.gridFields, true},
+         {&s.customerMain, s.customerFields, false},
+         {&s.customerGrid, s.customerGridFields, true}},
+        {OnNewRecord, nullptr, OnLineEnter, OnLineShow, OnLineLeave, nullptr},
+        [&s] {
+            FxSetKeyHandler(&s.main, kKeyNew, nullptr);
+            FxSetKeyHandler(&s.main, kKeyLookUp, OnLookUp);
+            FxSetKeyHandler(&s.main, kKeyDelete, OnDelete);
+            FxSetKeyHandler(&s.main, kKeyReport, OnReport);
+            FxSetKeyHandler(&s.main, kKeySave, OnSave);
+            FxSetKeyHandler(&s.main, kKeyDeleteLine, OnDeleteLine);
+            FxSetKeyHandler(&s.main, kKeyCustomers, OnCustomersKey);
+        },
+        [&s] { DrawTexts(s); });
     g_screen = nullptr;
     return result;
 }

@@ -24,6 +24,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/table.h"
 #include "fx.h"
+#include "items/grid_screen.h"
 
 namespace bwps {
 namespace {
@@ -453,13 +454,8 @@ int OnLookUp(void*)
         FxFieldSet(&s.form, field, bwps::text::FieldTrim(h.Number, sizeof h.Number).c_str());
         return FX_LOOKUP_SET;
     }
-    if (order == kByProduct) {
-        TagProduct p{};
-        if (FlyProducts(start, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
-            return FX_STAY;
-        FxFieldSet(&s.form, field, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
-        return FX_LOOKUP_SET;
-    }
+    if (order == kByProduct)
+        return items::PickProductCode(&s.form, field, start, s.products);
     return FX_STAY;
 }
 
@@ -521,13 +517,8 @@ int RunReportScreen()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    for (Table* t : {&s.headers, &s.products}) {
-        const Status st = t->Open(t->File());
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
+    if (!items::OpenFiles({&s.headers, &s.products}))
+        return 0;
     BuildFields(s);
     Screen* outer = g_report;
     g_report = &s;

@@ -22,6 +22,7 @@
 #include "bwps/settings.h"
 #include "bwps/table.h"
 #include "fx.h"
+#include "items/grid_screen.h"
 
 namespace bwps {
 namespace {
@@ -80,16 +81,9 @@ const MovementType& TypeOf(int option)
 }
 
 // A list line: the stored movement and its position (0 for a new line).
-struct Line {
-    uint32_t position;
-    TagSerialMovement movement;
-};
+using Line = items::StoredLine<TagSerialMovement>;
 
-struct Screen {
-    FxContext fx{};  // first: handlers get the context
-    FxWindow window{};
-    FxForm main{};
-    FxForm grid{};
+struct Screen : items::GridScreen {
     ScreenField mainFields[6]{};
     ScreenField gridFields[6]{};
     Table units{FileNo::SerialNumbers};
@@ -350,15 +344,11 @@ bool FillList(Screen& s)
     Status st = s.movements.Get(B_GET_GE, key, m);
     for (; st.Ok() && std::memcmp(m.Code, s.unit.Code, kUnitKeySize) == 0;
          st = s.movements.Get(B_GET_NEXT, key, m)) {
-        auto* line = static_cast<Line*>(FxGridNewLine(&s.grid, sizeof(Line)));
-        if (line == nullptr) {
-            ShowMessage(bwps::msg::kNoMemory, 1);
+        uint32_t position = 0;
+        if (!s.movements.Position(position).Ok())
+            position = 0;
+        if (items::AppendGridLine(&s.fx, &s.grid, Line{position, m}) == nullptr)
             break;
-        }
-        if (!s.movements.Position(line->position).Ok())
-            line->position = 0;
-        line->movement = m;
-        FxGridLine(&s.fx, &s.grid, line, 0x200000);
     }
     if (!st.Ok() && !st.NotFound()) {
         st.Report();
@@ -426,24 +416,16 @@ int OnLineEnter(void*)
     Screen& s = *g_screen;
     s.inGrid = true;
     auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
-    if (line == nullptr || line->position == 0) {
+    const bool fresh = line == nullptr || line->position == 0;
+    if (items::EnterStoredLine(&s.grid, kKeyDeleteLine, s.movements, s.movement)) {
+        line->record = s.movement;
+    } else if (fresh) {
         s.movement = TagSerialMovement{};
         std::memcpy(s.movement.Code, s.unit.Code, kUnitKeySize);
         s.movement.Kind = 'P';
         s.movement.SubKind = 'I';
         s.movement.Effect = 'A';
         s.movement.Date = FxToday();
-        FxSetKeyState(&s.grid, kKeyDeleteLine, 0);
-    } else {
-        FxSetKeyState(&s.grid, kKeyDeleteLine, 1);
-        KeyBuffer key;
-        const Status st = s.movements.Direct(line->position, key, s.movement);
-        if (!st.Ok()) {
-            st.Report();
-            line->position = 0;
-        } else {
-            line->movement = s.movement;
-        }
     }
     ShowLine(s, s.movement);
     return FX_GO_ON;
@@ -453,7 +435,7 @@ int OnLineShow(void*)
 {
     Screen& s = *g_screen;
     if (const auto* line = static_cast<const Line*>(FxGridCurrent(&s.grid)))
-        ShowLine(s, line->movement);
+        ShowLine(s, line->record);
     return FX_GO_ON;
 }
 
@@ -531,14 +513,13 @@ int OnLineLeave(void*)
     auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
     const bool fresh = line == nullptr || line->position == 0;
     TagSerialMovement m = ScreenMovement(s);
-    const bool firstLine =
-        FxGridFirst(&s.grid) == nullptr || FxGridCurrent(&s.grid) == FxGridFirst(&s.grid);
+    const bool firstLine = items::OnFirstLine(&s.grid);
     if (fresh && bwps::text::FieldTrim(m.Document, sizeof m.Document).empty()) {
         if (Upward(key) || key == kKeyWrite || key == FX_KEY_SHIFT_TAB)
             return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
         return FX_STAY;
     }
-    if (!fresh && std::memcmp(&m, &line->movement, sizeof m) == 0)
+    if (!fresh && std::memcmp(&m, &line->record, sizeof m) == 0)
         return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
     if (fresh) {
         uint32_t position = 0;
@@ -547,14 +528,8 @@ int OnLineLeave(void*)
             st.Report();
             return FX_STAY;
         }
-        if (line == nullptr) {
-            line = static_cast<Line*>(FxGridNewLine(&s.grid, sizeof(Line)));
-            if (line == nullptr)
-                return FX_STAY;
-            FxGridLine(&s.fx, &s.grid, line, 0x200000);
-        }
-        line->position = position;
-        line->movement = m;
+        if (!items::PutGridRow(&s.fx, &s.grid, Line{position, m}))
+            return FX_STAY;
         ShowAvailability(s);
     } else {
         KeyBuffer key2;
@@ -566,11 +541,11 @@ int OnLineLeave(void*)
             st.Report();
             return FX_STAY;
         }
-        if (m.Effect != line->movement.Effect) {
+        if (m.Effect != line->record.Effect) {
             MergeSerialAvailability(&s.unit, &m);
             ShowAvailability(s);
         }
-        line->movement = m;
+        line->record = m;
     }
     s.movement = m;
     return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
@@ -579,20 +554,13 @@ int OnLineLeave(void*)
 int OnDeleteLine(void*)
 {
     Screen& s = *g_screen;
-    auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
-    if (line == nullptr || line->position == 0)
-        return FX_STAY;
-    KeyBuffer key;
     TagSerialMovement m{};
-    const Status st = s.movements.Direct(line->position, key, m);
-    if (!st.Ok()) {
-        st.Report();
+    if (items::ReadCurrentLine(&s.grid, s.movements, m) == nullptr)
         return FX_STAY;
-    }
     if (DeleteSerialMovement(s.units.Handle(), s.movements.Handle(), 0, &s.unit, &m) != 0)
         return FX_STAY;
     ShowAvailability(s);
-    FxGridLine(&s.fx, &s.grid, nullptr, 0x400000);
+    FxGridLine(&s.fx, &s.grid, nullptr, items::kRemoveLine);
     return 0x80000 | FX_RECORD_DONE;
 }
 
@@ -715,52 +683,30 @@ int RunSerialNumbers()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    s.interfaced = IsInterfacedToAccounting() != 0;
-    for (Table* t : {&s.units, &s.movements, &s.products, &s.services, &s.customers}) {
-        const Status st = t->Open(t->File());
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
-    if (s.interfaced) {
-        const Status st = s.vendors.Open(FileNo::Vendors);
-        if (!st.Ok()) {
-            st.Report();
-            return 0;
-        }
-    }
+    if (!items::OpenScreenFiles(s.interfaced,
+                                {&s.units, &s.movements, &s.products, &s.services, &s.customers},
+                                s.vendors))
+        return 0;
     BuildFields(s);
     g_screen = &s;
-    FxAppBegin(&s.fx);
-    if (FxFormLoad(&s.main, s.mainFields, 1) && FxFormLoad(&s.grid, s.gridFields, 1) &&
-        FxWindowCreate(&s.window, 3, 0, 19, 78, 1, 1, ' ', nullptr) == 0) {
-        FxWindowSetName(&s.window, "RSEditSerialNumbers");
-        SetupStandardScreen(&s.main, 0x07, 0);
-        SetKeys(&s.main);
-        SetKeys(&s.grid);
-        s.main.newRecord = OnNewRecord;
-        s.main.question = AskChoiceMessage;
-        s.grid.lineEnter = OnLineEnter;
-        s.grid.lineShow = OnLineShow;
-        s.grid.lineLeave = OnLineLeave;
-        s.grid.question = AskChoiceMessage;
-        FxWindowAttachForm(&s.window, &s.main, 0);
-        FxWindowText(&s.window, 1, 2, -1, "Product or service:", 0);
-        FxWindowText(&s.window, 2, 2, -1, "Serial number:", 0);
-        FxWindowText(&s.window, 2, 50, -1, "In stock:", 0);
-        FxWindowText(&s.window, 4, 2, -1, "Movement", 0);
-        FxWindowText(&s.window, 4, 23, -1, "Document", 0);
-        FxWindowText(&s.window, 4, 35, -1, "Cust/Vendor", 0);
-        FxWindowText(&s.window, 4, 53, -1, "Date", 0);
-        FxWindowText(&s.window, 4, 63, -1, "Add/Remove", 0);
-        FxGridBlock block{10, 1, 75, 1};
-        FxGridAttach(&s.main, &s.grid, &block);
-        FxAppRun(&s.fx, 0);
-        FxWindowClose(&s.window, 1);
-    }
-    FxGridClear(&s.grid);
-    FxAppEnd(&s.fx);
+    const items::GridLayout layout{"RSEditSerialNumbers", 3, 0, 19, 78, 0x07, 0, {10, 1, 75, 1}};
+    items::RunGridScreen(
+        s, layout, {{&s.main, s.mainFields, false}, {&s.grid, s.gridFields, true}},
+        {OnNewRecord, AskChoiceMessage, OnLineEnter, OnLineShow, OnLineLeave, AskChoiceMessage},
+        [&s] {
+            SetKeys(&s.main);
+            SetKeys(&s.grid);
+        },
+        [&s] {
+            FxWindowText(&s.window, 1, 2, -1, "Product or service:", 0);
+            FxWindowText(&s.window, 2, 2, -1, "Serial number:", 0);
+            FxWindowText(&s.window, 2, 50, -1, "In stock:", 0);
+            FxWindowText(&s.window, 4, 2, -1, "Movement", 0);
+            FxWindowText(&s.window, 4, 23, -1, "Document", 0);
+            FxWindowText(&s.window, 4, 35, -1, "Cust/Vendor", 0);
+            FxWindowText(&s.window, 4, 53, -1, "Date", 0);
+            FxWindowText(&s.window, 4, 63, -1, "Add/Remove", 0);
+        });
     g_screen = nullptr;
     return 0;
 }

@@ -106,24 +106,23 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& all, int width, 
     size_t w = static_cast<size_t>(width);
     // full captions on one row, then on two; then without the keys that are
     // switched off (they do nothing now), with full and then shorter
-    // captions; then without the captions of F1 and F2, which every screen
-    // has; then keys only
+    // captions; then without the caption of F2 (its list names every key),
+    // then of F1 too, which every screen has; then keys only
     struct Try {
         size_t cut;
-        bool oneRow, onlyOn, bareCommon;
+        bool oneRow, onlyOn;
+        int bare;  // 1: F2 without its caption, 2: F1 and F2
     };
-    const Try tries[] = {{1000, true, false, false}, {1000, false, false, false},
-                         {1000, false, true, false}, {10, false, true, false},
-                         {6, false, true, false},    {6, false, true, true},
-                         {0, false, false, false}};
+    const Try tries[] = {{1000, true, false, 0}, {1000, false, false, 0}, {1000, false, true, 0},
+                         {10, false, true, 0},   {6, false, true, 0},     {6, false, true, 1},
+                         {6, false, true, 2},    {0, false, false, 0}};
     for (const Try& t : tries) {
         std::vector<std::string> texts;
         for (const KeyItem& k : items) {
             if (!k.on && t.onlyOn)
                 continue;
-            const bool common = k.key == "F1" || k.key == "F2";
-            texts.push_back(
-                itemText(k, t.cut && !(t.bareCommon && common) ? shortened(k.caption, t.cut) : ""));
+            const bool bare = (t.bare >= 1 && k.key == "F2") || (t.bare >= 2 && k.key == "F1");
+            texts.push_back(itemText(k, t.cut && !bare ? shortened(k.caption, t.cut) : ""));
         }
         std::vector<std::string> rows = rowsOf(texts, w, t.oneRow ? 1 : std::clamp(maxRows, 1, 2));
         if (!rows.empty())
