@@ -557,10 +557,17 @@ bool TenderCodeAccepted(OptionsScreen* s)
         return true;
     Table tenders;
     tenders.Borrow(FileNo::Tenders, s->files[SLOT_TENDERS]);
-    KeyBuffer key;
-    std::memcpy(key.bytes, code.data(), std::min(code.size(), sizeof(TagTender::Code) - 1));
     TagTender tender{};
-    const Status st = tenders.Get(B_GET_EQUAL, key.bytes, &tender, sizeof tender);
+    // the tenders a new company starts with are kept blank-padded, those of
+    // the tender editor NUL-padded: either is the code typed
+    Status st;
+    for (const char pad : {'\0', ' '}) {
+        KeyBuffer key;
+        bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof(TagTender::Code), code, pad);
+        st = tenders.Get(B_GET_EQUAL, key.bytes, &tender, sizeof tender);
+        if (!st.Is(B_KEY_NOT_FOUND))
+            break;
+    }
     if (st.Ok())
         return true;
     if (st.Is(B_KEY_NOT_FOUND))

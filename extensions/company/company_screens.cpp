@@ -71,6 +71,8 @@ namespace {
 // 323 (Shift+F8 Set Default).
 constexpr int kListKeys = 0x01 | 0x02 | 0x20;
 constexpr int kListKeyItems = 323;
+// The first-company screen's key menu: F7 Quick Tour and F8 Welcome.
+constexpr int kNewUserKeyItems = 3700;
 constexpr int kListKind = 5;  // the lookup dialog kind of the company list
 constexpr int kNameKey = 2;   // the company list by name
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
@@ -361,7 +363,7 @@ bool RunNewUserScreen(uint16_t handle, CompanyListRecord& record)
         FxWindowCreate(&c.window, 6, 10, 6 + 8 - 1, 10 + 60 - 1, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&c.window, "RSNewUserCID");
         SetColorSet(c.colours, 3);
-        SetupStandardScreen(&c.form, 0, -1);
+        SetupStandardScreen(&c.form, 0, kNewUserKeyItems);
         FxReleaseKey(&c.form, FX_KEY_F1 + 0x100);  // F2
         FxSetKeyHandler(&c.form, FX_KEY_F10, OnOpenSample);
         FxSetKeyHandler(&c.form, FX_KEY_F1 + 6 * 0x100, OnQuickTour);

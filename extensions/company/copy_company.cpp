@@ -661,6 +661,7 @@ BWPS1_API int CheckCopyDestinationSpace(int64_t needed, int64_t free)
         FxWindowSetName(&window, "RSCopyDestSpaceReq");
         SetupStandardScreen(&form, 0, 0);
         FxSetKeyHandler(&form, FX_KEY_F10, OnGoOn);
+        FxSetKeyCaption(&form, FX_KEY_F10, "Copy");
         FxWindowAttachForm(&window, &form, 0);
         FxWindowText(&window, 3, 2, 0, "Disk space required", 0);
         FxWindowText(&window, 4, 2, 0, "Disk space available", 0);

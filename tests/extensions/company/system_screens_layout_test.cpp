@@ -108,6 +108,17 @@ TEST_F(SystemScreensLayoutTest, ScreensOpenedFromOtherScreensFitTheirWindows)
     });
 }
 
+// The posting run's screen of a store that posts through a date (the
+// command opens the one of a store that posts by period).
+TEST_F(SystemScreensLayoutTest, PostingThroughADateFitsItsWindow)
+{
+    ChangeSysInterface([](TagSysInterface& r) { r.PostingVariant = 1; });
+    ExpectFits(
+        "RSPosPost", [&] { Run(CmdSalesPosting); }, "key Esc\n");
+    EXPECT_FALSE(Saw("RSPosPostByPer")) << Transcript();
+    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+}
+
 // The credit-override password, from the override button of the credit
 // error screen of a sale: only the password screen is checked here.
 TEST_F(SystemScreensLayoutTest, CreditOverridePasswordFitsItsWindow)

@@ -305,6 +305,21 @@ TEST_F(InterfaceSettingsTest, OptionsStoreChangedFieldsAndNumbers)
     EXPECT_EQ(numbers.Counters[3], 103);  // not on the screen
 }
 
+// The tenders a new company starts with are kept blank-padded: their codes
+// are accepted as typed, on leaving the field and on saving.
+TEST_F(InterfaceSettingsTest, OptionsTakeATenderKeptBlankPadded)
+{
+    TagTender tender{};
+    std::memcpy(tender.Code, "CHECK     ", 10);
+    ASSERT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::Tenders)), tender.Code,
+                                  sizeof tender.Code, &tender, sizeof tender),
+              0);
+    RunOptions("field 14 CHECK\nkey Enter\nkey F10\n");
+    EXPECT_EQ(Transcript().find("This tender code does not exist"), std::string::npos)
+        << Transcript();
+    EXPECT_STREQ(Stored().TenderCode, "CHECK");
+}
+
 TEST_F(InterfaceSettingsTest, OptionsFieldsRefuseBadValues)
 {
     struct {
