@@ -452,7 +452,8 @@ bool CBaseCheckReg::Update(TagCheckRegister& r, long key)
     return Update(key, false);
 }
 
-bool CBaseCheckReg::Update(long key, const char* checkNo)
+bool CBaseCheckReg::ChangeEntry(long key, void (*change)(TagCheckRegister&, const char*),
+                                const char* text)
 {
     if (key == 0 || !KeyInRange(key))
         return false;
@@ -467,14 +468,24 @@ bool CBaseCheckReg::Update(long key, const char* checkNo)
     TagCheckRegister work;
     Status s = reg.Get(B_GET_EQUAL, buffer, work);
     if (s.Ok()) {
-        bwps::text::Put(work.CheckNo, sizeof work.CheckNo, checkNo);
-        if (work.Kind == 'V')
-            work.Amount = 0.0;
+        change(work, text);
         s = reg.Update(work);
     }
     reg.SetKey(0);
     result_ = static_cast<int16_t>(s.status);
     return s.Ok();
+}
+
+bool CBaseCheckReg::Update(long key, const char* checkNo)
+{
+    return ChangeEntry(
+        key,
+        [](TagCheckRegister& work, const char* number) {
+            bwps::text::Put(work.CheckNo, sizeof work.CheckNo, number);
+            if (work.Kind == 'V')
+                work.Amount = 0.0;
+        },
+        checkNo);
 }
 
 bool CBaseCheckReg::InsertReg()
@@ -508,27 +519,14 @@ bool CBaseCheckReg::Post(long key)
 
 bool CBaseCheckReg::Post(long key, const char* ref)
 {
-    if (key == 0 || !KeyInRange(key))
-        return false;
-    bool opened = false;
-    if (!OpenOnDemand(opened))
-        return false;
-    CloseIfOpened closer{*this, opened};
-    Table reg;
-    reg.Borrow(FileNo::CheckRegister, regHdl_);
-    reg.SetKey(CHECK_REGISTER_TRAN_KEY);
-    KeyBuffer buffer = TranKeyBuffer(static_cast<int32_t>(key));
-    TagCheckRegister work;
-    Status s = reg.Get(B_GET_EQUAL, buffer, work);
-    if (s.Ok()) {
-        work.Posted = 'Y';
-        if (ref != nullptr)
-            bwps::text::Put(work.Reference, sizeof work.Reference, ref);
-        s = reg.Update(work);
-    }
-    reg.SetKey(0);
-    result_ = static_cast<int16_t>(s.status);
-    return s.Ok();
+    return ChangeEntry(
+        key,
+        [](TagCheckRegister& work, const char* reference) {
+            work.Posted = 'Y';
+            if (reference != nullptr)
+                bwps::text::Put(work.Reference, sizeof work.Reference, reference);
+        },
+        ref);
 }
 
 bool CBaseCheckReg::Post(long key1, long key2, const char* ref1, const char* ref2)

@@ -114,6 +114,11 @@ private:
     bool RemoveUnposted(long key);
     bool WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t accounts, uint16_t tenders,
                            bool verifying, bool& written);
+    // The entry of a transaction key changed in place: read by the key, the
+    // change made with the text given, written back; the status kept as the
+    // result.
+    bool ChangeEntry(long key, void (*change)(TagCheckRegister& entry, const char* text),
+                     const char* text);
     // A step that failed: its status kept as the result and reported. False.
     bool Failed(int status, int operation, int file);
     // The batch committed when all went well, else given up; false when it
