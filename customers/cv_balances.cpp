@@ -56,7 +56,9 @@ constexpr int kNotPosted = 0x20;
 constexpr int kLineRemoved = 0x80002;
 constexpr int kColourSet = 5;
 constexpr int kF4 = FX_KEY_F1 + 3 * 0x100;
+constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
+constexpr int kF8 = FX_KEY_F1 + 7 * 0x100;
 constexpr int kShiftF6 = FX_KEY_SHIFT_F1 + 5 * 0x100;
 constexpr int kNumberKey = 3;
 constexpr int kUpdateOperation = 3;
@@ -483,7 +485,11 @@ void SetKeys(FxForm* form)
     FxSetKeyState(form, kF4, 0);
     FxSetKeyHandler(form, FX_KEY_F10, OnPost);
     FxSetKeyHandler(form, kF6, OnAbandon);
+    FxSetKeyCaption(form, kF6, "Abandon");
     FxSetKeyHandler(form, kShiftF6, OnRemoveLine);
+    // the standard frame's F5 and F8 have nothing to do here
+    FxReleaseKey(form, kF5);
+    FxReleaseKey(form, kF8);
 }
 
 void BuildFields(Screen& s)

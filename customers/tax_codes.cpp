@@ -238,7 +238,12 @@ protected:
         FxWindowText(Window(), 2, 2, -1, "Description:", 0);
         if (interfaced_) {
             FxWindowText(Window(), 3, 2, -1, "Flag:", 0);
+            // over the eight ledger accounts and their rates
+            FxWindowText(Window(), 4, 2, -1, "Account", 0);
+            FxWindowText(Window(), 4, 14, -1, "Name", 0);
+            FxWindowText(Window(), 4, 42, -1, "Rate %", 0);
             FxWindowText(Window(), 13, 2, -1, "Total rate:", 0);
+            FxWindowText(Window(), 14, 2, -1, "Further account", 0);
         } else {
             FxWindowText(Window(), 3, 2, -1, "Rate:", 0);
         }

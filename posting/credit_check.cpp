@@ -182,11 +182,18 @@ struct FieldSpec {
     int number, row, column;
     const char* picture;
     const char* caption;  // button caption, or null
+    const char* label;    // the text before the field
+};
+
+// The sentences over the buttons of a check screen, a row each.
+struct Lines {
+    const char* first;
+    const char* second;
 };
 
 // Runs one check screen; true when the sale may go on.
-bool RunCheckScreen(const char* name, const FieldSpec* specs, int count, int firstButton,
-                    int goField, const double* amounts, const char* customer,
+bool RunCheckScreen(const char* name, const FieldSpec* specs, int count, const Lines& lines,
+                    int firstButton, int goField, const double* amounts, const char* customer,
                     const uint8_t* sysPref, short headersHandle, bool overrideAllowed)
 {
     static ScreenField fields[9];
@@ -213,7 +220,13 @@ bool RunCheckScreen(const char* name, const FieldSpec* specs, int count, int fir
         for (int i = 0; i < count; ++i) {
             if (specs[i].caption != nullptr)
                 FxFieldSet(&c.form, specs[i].number, specs[i].caption);
+            FxWindowText(&c.window, specs[i].row, 3, -1, specs[i].label, 0);
         }
+        // the sentences stand on the rows between the figures and the buttons
+        const int row = amounts != nullptr ? 7 : 3;
+        FxWindowText(&c.window, row, 3, -1, lines.first, 0);
+        if (lines.second != nullptr)
+            FxWindowText(&c.window, row + 1, 3, -1, lines.second, 0);
         if (amounts != nullptr)
             for (int f = 1; f <= 3; ++f) {
                 char number[32], text[40];
@@ -235,23 +248,46 @@ bool RunCheckScreen(const char* name, const FieldSpec* specs, int count, int fir
     return c.closedOn != 0 && c.closedOn == c.goField;
 }
 
+constexpr const char* kCustomer = "Customer:";
+constexpr const char* kStop = "Stop the sale:";
+constexpr const char* kOverride = "Supervisor's override:";
+constexpr const char* kHelp = "Help on this screen:";
+
 const FieldSpec kCreditWarning[] = {
-    {1, 3, 30, "%-14s", nullptr},   {2, 4, 30, "%-14s", nullptr},  {3, 5, 30, "%-14s", nullptr},
-    {4, 12, 4, "%-9s", "Continue"}, {5, 12, 18, "%-7s", "Cancel"}, {6, 12, 30, "%-8s", "View"},
-    {7, 12, 44, "%-10s", "Help"},   {8, 1, 30, "%-10s", nullptr},
+    {1, 3, 30, "%-14s", nullptr, "Credit limit:"},
+    {2, 4, 30, "%-14s", nullptr, "Balance and open items:"},
+    {3, 5, 30, "%-14s", nullptr, "Available credit:"},
+    {4, 9, 30, "%-9s", "Continue", "Go on with the sale:"},
+    {5, 10, 30, "%-7s", "Cancel", kStop},
+    {6, 11, 30, "%-8s", "View", "The open invoices:"},
+    {7, 12, 30, "%-10s", "Help", kHelp},
+    {8, 1, 30, "%-10s", nullptr, kCustomer},
 };
 const FieldSpec kCreditError[] = {
-    {1, 3, 30, "%-14s", nullptr}, {2, 4, 30, "%-14s", nullptr},    {3, 5, 30, "%-14s", nullptr},
-    {4, 12, 4, "%-5s", "OK"},     {5, 12, 18, "%-9s", "Override"}, {6, 12, 30, "%-8s", "View"},
-    {7, 12, 44, "%-10s", "Help"}, {8, 1, 30, "%-10s", nullptr},
+    {1, 3, 30, "%-14s", nullptr, "Credit limit:"},
+    {2, 4, 30, "%-14s", nullptr, "Balance and open items:"},
+    {3, 5, 30, "%-14s", nullptr, "Available credit:"},
+    {4, 9, 30, "%-5s", "OK", kStop},
+    {5, 10, 30, "%-9s", "Override", kOverride},
+    {6, 11, 30, "%-8s", "View", "The open invoices:"},
+    {7, 12, 30, "%-10s", "Help", kHelp},
+    {8, 1, 30, "%-10s", nullptr, kCustomer},
 };
 const FieldSpec kPastDueWarning[] = {
-    {1, 12, 2, "%-9s", "Continue"}, {2, 12, 14, "%-7s", "Cancel"}, {3, 12, 26, "%-8s", "View"},
-    {4, 12, 38, "%-10s", "Help"},   {5, 12, 52, "%-10s", "Close"}, {6, 1, 30, "%-10s", nullptr},
+    {1, 6, 30, "%-9s", "Continue", "Go on with the sale:"},
+    {2, 7, 30, "%-7s", "Cancel", kStop},
+    {3, 8, 30, "%-8s", "View", "The invoices past due:"},
+    {4, 9, 30, "%-10s", "Help", kHelp},
+    {5, 10, 30, "%-10s", "Close", kStop},
+    {6, 1, 30, "%-10s", nullptr, kCustomer},
 };
 const FieldSpec kPastDueError[] = {
-    {1, 12, 2, "%-5s", "OK"},     {2, 12, 14, "%-9s", "Override"}, {3, 12, 26, "%-8s", "View"},
-    {4, 12, 38, "%-10s", "Help"}, {5, 12, 52, "%-10s", "Close"},   {6, 1, 30, "%-10s", nullptr},
+    {1, 6, 30, "%-5s", "OK", kStop},
+    {2, 7, 30, "%-9s", "Override", kOverride},
+    {3, 8, 30, "%-8s", "View", "The invoices past due:"},
+    {4, 9, 30, "%-10s", "Help", kHelp},
+    {5, 10, 30, "%-10s", "Close", kStop},
+    {6, 1, 30, "%-10s", nullptr, kCustomer},
 };
 
 }  // namespace
@@ -500,15 +536,21 @@ int CBaseCreditCheck::Decide(int level, bool keep, int32_t& stored, bool pastDue
         const char* name = !error            ? "RSWARNOVERDUE"
                            : overrideAllowed ? "RSERROVERDUE"
                                              : "RSERROVERDUE2";
-        goOn = RunCheckScreen(name, error ? kPastDueError : kPastDueWarning, 6, 1, error ? 2 : 1,
-                              nullptr, custNo_, sysPref_, oihdHdl_, overrideAllowed);
+        const Lines lines{
+            "The customer has invoices past due.",
+            error ? "The sale goes on only with the supervisor's override." : nullptr};
+        goOn = RunCheckScreen(name, error ? kPastDueError : kPastDueWarning, 6, lines, 1,
+                              error ? 2 : 1, nullptr, custNo_, sysPref_, oihdHdl_, overrideAllowed);
     } else {
         const char* name = !error            ? "RSWARNCREDITLIMIT"
                            : overrideAllowed ? "RSERRCREDITLIMIT"
                                              : "RSERRCREDITLIMIT2";
         const double amounts[3] = {limit, exposure, limit - exposure};
-        goOn = RunCheckScreen(name, error ? kCreditError : kCreditWarning, 8, 4, error ? 5 : 4,
-                              amounts, custNo_, sysPref_, oihdHdl_, overrideAllowed);
+        const Lines lines{
+            "This sale takes the customer over the credit limit.",
+            error ? "The sale goes on only with the supervisor's override." : nullptr};
+        goOn = RunCheckScreen(name, error ? kCreditError : kCreditWarning, 8, lines, 4,
+                              error ? 5 : 4, amounts, custNo_, sysPref_, oihdHdl_, overrideAllowed);
     }
     if (keep)
         stored = goOn ? 1 : 0;

@@ -261,13 +261,15 @@ int RunCardScreen(CardContext* context)
         return 0;
     }
     UseColourSet(2);
-    if (FxWindowCreate(&s.window, 6, 14, 13, 66, 1, 1, ' ', nullptr) != 0) {
+    // a credit card's screen also asks the card holder's address, two rows
+    // more
+    const bool credit = context->TenderKind == CARD_TENDER_CREDIT;
+    if (FxWindowCreate(&s.window, 6, 14, credit ? 15 : 12, 66, 1, 1, ' ', nullptr) != 0) {
         FxAppEnd(&s.fx);
         releaseAutoFill();
         return 0;
     }
-    FxWindowSetName(&s.window, context->TenderKind == CARD_TENDER_CREDIT ? "RSEditCreditCard"
-                                                                         : "RSEditDebitCard");
+    FxWindowSetName(&s.window, credit ? "RSEditCreditCard" : "RSEditDebitCard");
     SetupStandardScreen(&s.form, 0x63, 0);
     FxReleaseKey(&s.form, FX_KEY_F1 + 7 * 0x100);  // F8
     FxReleaseKey(&s.form, FX_KEY_F1 + 4 * 0x100);  // F5
@@ -279,7 +281,7 @@ int RunCardScreen(CardContext* context)
     static constexpr const char* kCaptions[] = {
         "Card number",    "Expires (YYMM)", "Card holder", "Amount", "",
         "Street address", "Postal code"};
-    for (int row = 2; row <= 8; ++row)
+    for (int row = 2; row <= (credit ? 8 : 5); ++row)
         if (kCaptions[row - 2][0] != '\0')
             FxWindowText(&s.window, row, 3, -1, kCaptions[row - 2], 0);
     const int key = FxAppRun(&s.fx, 0);

@@ -11,16 +11,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "bwps/cards.h"
 #include "bwps/cash_registers.h"
+#include "bwps/catalogue.h"
 #include "bwps/credit_check.h"
 #include "bwps/editor_frame.h"
 #include "bwps/fixed_text.h"
 #include "bwps/options.h"
+#include "bwps/promotions.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
 #include "bwps/records/masters.h"
@@ -45,15 +48,24 @@ struct Row {
 
 class SaleLayoutTest : public LayoutTest {
 protected:
-    // Opens each row's screen through its command with its keys: every key
-    // of the script is taken.
+    // The screen fits under a title of its window, and every key of the
+    // script was taken.
+    void Fits(const std::string& screen, const std::function<void()>& open,
+              const std::string& script)
+    {
+        ExpectFits(screen, open, script);
+        EXPECT_EQ(FxScriptRemaining(), 0) << screen << "\n" << Transcript();
+        const std::regex titled("window open [^\n]* \"[^\"]+\"\nwindow name " + screen +
+                                "\n|window name " + screen + " \"[^\"]+\"");
+        const std::string text = Transcript();
+        EXPECT_TRUE(std::regex_search(text, titled)) << screen << " has no title\n" << text;
+    }
+    // Opens each row's screen through its command with its keys.
     void ExpectRowsFit(const std::initializer_list<Row>& rows)
     {
-        for (const Row& row : rows) {
-            ExpectFits(
+        for (const Row& row : rows)
+            Fits(
                 row.screen, [&] { Run(row.command); }, row.script);
-            EXPECT_EQ(FxScriptRemaining(), 0) << row.screen << "\n" << Transcript();
-        }
     }
 
     // Customer C1 as a clerk stores it on the customer editor, with the tax,
@@ -123,10 +135,9 @@ TEST_F(SaleLayoutTest, TheTaxAndSalespersonHistoriesAndTheProductCodeMaskFit)
     ASSERT_TRUE(taxes.Get(B_GET_FIRST, key, tax).Ok());
     TagPeriods periods{};
     periods.Count = 12;
-    ExpectFits(
+    Fits(
         "RSEditPTaxHistory", [&] { RSEditTaxHistory(taxes.Handle(), 0, &tax, &periods); },
         "key Esc\n");
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
 }
 
 // The screens the customer editor opens with its keys from a stored
@@ -158,6 +169,225 @@ TEST_F(SaleLayoutTest, TheCustomerEditorsKeysOpenScreensThatFit)
         {"RSCustPurchaseHist", CmdCustomerHistory,
          "type C1\nkey Enter\nkey Shift+F7\nkey Esc\nkey Esc\n"},
     });
+}
+
+// The screens of a store interfaced with an accounting company: a vendor's
+// period history (the customers' screen on the accounting company's vendor
+// file) and the tax code editor with its ledger accounts; and the customers
+// of a promotion.
+TEST_F(SaleLayoutTest, TheVendorHistoryTheInterfacedTaxEditorAndThePromotionsCustomersFit)
+{
+    const std::string accounting = Folder("accounting");
+    fs::create_directories(accounting);
+    TagSysInterface& settings = *GetSysInterfaceRecord();
+    const TagSysInterface kept = settings;
+    bwps::text::Put(settings.AccountingFolder, accounting + "/");
+    settings.Interfaced = 1;
+    SetInterfacedFlag(1);
+    for (bwps::FileNo file : {bwps::FileNo::Vendors, bwps::FileNo::Accounts}) {
+        uint8_t spec[FILE_SPEC_SIZE] = {};
+        ASSERT_EQ(
+            CreateSessionDataFile(bwps::No(file), 0, (accounting + "/").c_str(), nullptr, spec), 0);
+    }
+    {
+        bwps::Table vendors;
+        ASSERT_TRUE(vendors.Open(bwps::FileNo::Vendors).Ok()) << GetDataFilePath(30);
+        CustomerRecord vendor{};
+        bwps::text::Put(vendor.Code, "V1");
+        bwps::text::Put(vendor.Name, "Paper Supply");
+        vendor.Status = 'A';
+        ASSERT_TRUE(vendors.Insert(vendor).Ok());
+        bwps::KeyBuffer key;
+        ASSERT_TRUE(vendors.Get(B_GET_FIRST, key, vendor).Ok());
+        Fits(
+            "RSEditVendHist",
+            [&] { RSEditCustHist(bwps::No(bwps::FileNo::Vendors), vendors.Handle(), &vendor); },
+            "key Esc\n");
+    }
+    Fits(
+        "RSEditTaxCode", [] { RSEditTaxCode(0); }, "key Esc\n");
+    SetInterfacedFlag(0);
+    settings = kept;
+
+    Fits(
+        "RSPromoCustomers", [] { RSPromotionalPrice(); },
+        "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n"
+        "type Spring sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
+        "type Product\nkey Enter\ntype APPLE\nkey Enter\ntype BANANA\nkey Enter\n"
+        "type Yes\nkey Enter\nkey Enter\ntype No\nkey Enter\nkey Esc\nkey Esc\n");
+}
+
+// The tender screens of the sale entry, each opened by the authorization
+// that takes the tender and left with Esc before anything is sent.
+TEST_F(SaleLayoutTest, TheTenderScreensFit)
+{
+    const std::string folder = Folder("authorizer");
+    fs::create_directories(folder);
+    struct Tender {
+        const char* screen;
+        char kind;
+        uint8_t checkMode;
+        const char* script;
+    };
+    const Tender tenders[] = {
+        {"RSEditCreditCard", CARD_TENDER_CREDIT, 0, "key Esc\n"},
+        {"RSEditDebitCard", CARD_TENDER_DEBIT, 0, "key Esc\n"},
+        {"RSEditCheckMicr", CARD_TENDER_CHECK, 2, "key Esc\n"},
+        {"RSEditCheckDrivers", CARD_TENDER_CHECK, 4, "key Esc\n"},
+        {"RSEditCheckDriversBD", CARD_TENDER_CHECK, 5, "key Esc\n"},
+    };
+    for (const Tender& t : tenders) {
+        CardContext context{};
+        SetupCardAuthorization(&context, folder.c_str(), 5);
+        context.TenderKind = t.kind;
+        context.CheckMode = t.checkMode;
+        context.Amount = 12.5;
+        Fits(
+            t.screen, [&] { RunCardAuthorization(&context); }, t.script);
+    }
+    // the swipe window first, its texts inside it; Enter without a swipe
+    // goes on to the card screen
+    CardContext context{};
+    SetupCardAuthorization(&context, folder.c_str(), 5);
+    context.TenderKind = CARD_TENDER_CREDIT;
+    context.SwipeFirst = 'Y';
+    context.Amount = 12.5;
+    Fits(
+        "RSEditCreditCard", [&] { RunCardAuthorization(&context); }, "key Enter\nkey Esc\n");
+    const std::string text = Transcript();
+    const std::regex window(R"(window open (\d+),(\d+)-(\d+),(\d+)\nwindow name RSCCardSwipe)");
+    std::smatch w;
+    ASSERT_TRUE(std::regex_search(text, w, window)) << text;
+    const int height = std::stoi(w[3]) - std::stoi(w[1]), width = std::stoi(w[4]) - std::stoi(w[2]);
+    const std::regex line(R"re(text RSCCardSwipe (\d+),(\d+) "([^"]*)")re");
+    int lines = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it, ++lines) {
+        const int row = std::stoi((*it)[1]), column = std::stoi((*it)[2]);
+        EXPECT_TRUE(row >= 1 && row < height && column >= 1 &&
+                    column + static_cast<int>((*it)[3].length()) - 1 < width)
+            << it->str();
+    }
+    EXPECT_GT(lines, 0) << text;
+}
+
+// The authorizer program serving a folder by its rules, stopped when the
+// test ends.
+class Authorizer {
+public:
+    Authorizer(const std::string& folder, const std::string& rules)
+    {
+        const std::string program = bwpstest::BuildProgramFolder() + "/bwpos-authorizer";
+        // the parameter file that the voice approval screen shows
+        const std::string init =
+            program + " init " + folder + " 'CALL 800-555-0100' 'MERCHANT 42' >/dev/null 2>&1";
+        if (std::system(init.c_str()) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl(program.c_str(), program.c_str(), folder.c_str(), "--rules", rules.c_str(),
+                    "--idle-exit", "120", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        char work[260] = {};
+        FxAuthorizerPrepare(work, folder.c_str());
+        for (int i = 0; i < 200 && FxAuthorizerRunning(work) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        running_ = FxAuthorizerRunning(work) == 0;
+    }
+    ~Authorizer()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Running() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+// The voice approval that a declined card offers, the authorizer declining
+// every card.
+TEST_F(SaleLayoutTest, TheVoiceApprovalScreenFits)
+{
+    const std::string folder = Folder("authorizer");
+    fs::create_directories(folder);
+    const std::string rules = Folder("rules.txt");
+    std::ofstream(rules) << "any decline 1 05 DO NOT HONOR\n";
+    const Authorizer authorizer(folder, rules);
+    ASSERT_TRUE(authorizer.Running());
+    CardContext context{};
+    SetupCardAuthorization(&context, folder.c_str(), 5);
+    context.TenderKind = CARD_TENDER_CREDIT;
+    context.Amount = 12.5;
+    Fits(
+        "RSCCardForce", [&] { RunCardAuthorization(&context); },
+        "type 4111111111111111\nkey Enter\ntype 2512\nkey Enter\nkey F10\nanswer Yes\n"
+        "key Esc\n");
+}
+
+// The credit check of a charge sale: its warning and error screens for the
+// credit limit and for invoices past due, and the supervisor's password.
+TEST_F(SaleLayoutTest, TheCreditCheckScreensFit)
+{
+    StoreCustomer();  // no credit limit
+    bwps::Table headers;
+    ASSERT_TRUE(headers.Open(bwps::FileNo::ReceivablesOpenHeaders).Ok());
+    TagOpenInvoiceHdr due{};
+    bwps::text::Put(due.Customer, "C1");
+    bwps::text::Put(due.Invoice, "OLD");
+    due.Balance = due.BalanceLessDiscount = 75;
+    due.Date52 = 20200101;
+    ASSERT_TRUE(headers.Insert(due).Ok());
+    headers.Close();
+    struct Check {
+        const char* screen;
+        bool pastDue;
+        int level;
+        char override;
+        const char* script;
+    };
+    const Check checks[] = {
+        {"RSWARNCREDITLIMIT", false, 2, 'Y', "key Esc\n"},
+        {"RSERRCREDITLIMIT", false, 3, 'Y', "key Esc\n"},
+        {"RSERRCREDITLIMIT2", false, 3, 'N', "key Esc\n"},
+        {"RSCRCHKPASSWORD", false, 3, 'Y', "key Tab\nkey Enter\nkey Esc\nkey Esc\n"},
+        {"RSWARNOVERDUE", true, 2, 'Y', "key Esc\n"},
+        {"RSERROVERDUE", true, 3, 'Y', "key Esc\n"},
+        {"RSERROVERDUE2", true, 3, 'N', "key Esc\n"},
+    };
+    for (const Check& c : checks) {
+        TagSystemPref pref{};
+        pref.Options[OPTION_CREDIT_NO_OVERRIDE] = static_cast<uint8_t>(c.override);
+        CBaseCreditCheck check;
+        check.SetSysPref(&pref);
+        ASSERT_TRUE(check.SetCustNo("C1"));
+        Fits(
+            c.screen,
+            [&] {
+                if (c.pastDue)
+                    check.CustPastDueInvoicesOk("NEW", c.level);
+                else
+                    check.CustAvailableCreditOk(100, "NEW", c.level);
+            },
+            c.script);
+    }
+}
+
+// A register closed with its reconciliation, then opened for the next
+// shift with its opening amount.
+TEST_F(SaleLayoutTest, TheRegisterScreensFit)
+{
+    RegisterRecord r{};
+    ASSERT_EQ(OpenRegister(2, &r), 1) << Transcript();
+    Fits(
+        "RSSaveReconScr", [] { CloseRegister(2, 1); }, "answer Yes\nkey Esc\n");
+    ASSERT_EQ(OpenRegister(2, &r), 1) << Transcript();
+    Fits(
+        "RSEditInitRegister", [] { CloseRegister(2, 1); },
+        "answer Yes\nfield 3 EOD1\nkey F10\nanswer Yes\nkey Esc\n");
 }
 
 }  // namespace
