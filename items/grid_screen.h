@@ -10,8 +10,12 @@
 #include <vector>
 
 #include <bwps/message_names.h>
+#include "bwps/fixed_text.h"
+#include "bwps/lookups.h"
 #include "bwps/messages.h"
+#include "bwps/records/products.h"
 #include "bwps/screen_utils.h"
+#include "bwps/settings.h"
 #include "bwps/table.h"
 #include "fx.h"
 
@@ -42,6 +46,27 @@ inline bool OpenFiles(std::initializer_list<Table*> files)
         }
     }
     return true;
+}
+
+// Opens the screen's files, and the vendors' when the store is interfaced
+// with the ledger (`interfaced` says whether it is); the first failure is
+// reported and answers false.
+inline bool OpenScreenFiles(bool& interfaced, std::initializer_list<Table*> files, Table& vendors)
+{
+    interfaced = IsInterfacedToAccounting() != 0;
+    return OpenFiles(files) && (!interfaced || OpenFiles({&vendors}));
+}
+
+// F5 on a product-code field: the products' pick list from `start` (null:
+// from the first); the code picked goes into the field. FX_LOOKUP_SET, or
+// FX_STAY without a pick.
+inline int PickProductCode(FxForm* form, int field, const char* start, Table& products)
+{
+    TagProduct p{};
+    if (FlyProducts(start, 0, products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
+        return FX_STAY;
+    FxFieldSet(form, field, text::FieldTrim(p.Code, sizeof p.Code).c_str());
+    return FX_LOOKUP_SET;
 }
 
 // Where a grid screen stands and what its key bar offers.

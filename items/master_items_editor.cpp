@@ -1180,9 +1180,9 @@ int RunMasterItems()
     s.master = std::make_unique<CMasterItem>();
     if (!CheckUserGroupAccess(kScreenFunction))
         return 0;
-    s.interfaced = IsInterfacedToAccounting() != 0;
-    if (!items::OpenFiles({&s.products, &s.accounts, &s.priceBreaks, &s.warehouses, &s.services}) ||
-        (s.interfaced && !items::OpenFiles({&s.vendors})))
+    if (!items::OpenScreenFiles(
+            s.interfaced, {&s.products, &s.accounts, &s.priceBreaks, &s.warehouses, &s.services},
+            s.vendors))
         return 0;
     const int opened = s.master->TableOpen();
     if (opened != 0) {

@@ -1061,13 +1061,8 @@ int OnLookUp(void*)
     if (field != kFirst && field != kLast)
         return FX_STAY;
     const int kind = FxChoiceGet(&s.main, kProductKind);
-    if (kind == PROMO_PRODUCTS_PRODUCT) {
-        TagProduct p{};
-        if (FlyProducts(start, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
-            return FX_STAY;
-        FxFieldSet(&s.main, field, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
-        return FX_LOOKUP_SET;
-    }
+    if (kind == PROMO_PRODUCTS_PRODUCT)
+        return items::PickProductCode(&s.main, field, start, s.products);
     if (kind == PROMO_PRODUCTS_VENDOR) {
         if (!s.interfaced) {
             ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
@@ -1177,10 +1172,10 @@ int RunPromotions()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    s.interfaced = IsInterfacedToAccounting() != 0;
-    if (!items::OpenFiles({&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines,
-                           &s.customers}) ||
-        (s.interfaced && !items::OpenFiles({&s.vendors})))
+    if (!items::OpenScreenFiles(
+            s.interfaced,
+            {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers},
+            s.vendors))
         return 0;
     s.promo = PromoScreen{&s.fx,
                           &s.grid,

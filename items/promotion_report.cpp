@@ -454,13 +454,8 @@ int OnLookUp(void*)
         FxFieldSet(&s.form, field, bwps::text::FieldTrim(h.Number, sizeof h.Number).c_str());
         return FX_LOOKUP_SET;
     }
-    if (order == kByProduct) {
-        TagProduct p{};
-        if (FlyProducts(start, 0, s.products.Handle(), &p, 4, 9, 13, 60, nullptr, 1) != 1)
-            return FX_STAY;
-        FxFieldSet(&s.form, field, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
-        return FX_LOOKUP_SET;
-    }
+    if (order == kByProduct)
+        return items::PickProductCode(&s.form, field, start, s.products);
     return FX_STAY;
 }
 

@@ -683,9 +683,9 @@ int RunSerialNumbers()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    s.interfaced = IsInterfacedToAccounting() != 0;
-    if (!items::OpenFiles({&s.units, &s.movements, &s.products, &s.services, &s.customers}) ||
-        (s.interfaced && !items::OpenFiles({&s.vendors})))
+    if (!items::OpenScreenFiles(s.interfaced,
+                                {&s.units, &s.movements, &s.products, &s.services, &s.customers},
+                                s.vendors))
         return 0;
     BuildFields(s);
     g_screen = &s;
