@@ -34,6 +34,8 @@ wait_for "Destination:    Preview"
 wait_for "F10 Print  ESC Close  F8 Fonts"
 send F10
 wait_for "Page 1 of 1"
+# the total is below the rows the preview shows: Down scrolls to it
+send Down Down Down
 wait_for "GRAND TOTAL"
 send Escape
 wait_for "Customer Purchase History"

@@ -220,7 +220,8 @@ extern "C" {
 
 FxListView* FxListViewOpen(int top, int left, int bottom, int right, const char* title)
 {
-    top = std::clamp(top, 0, 24);
+    // row 0 is the heading line: a list asked to stand on it starts below it
+    top = std::clamp(top, 1, 24);
     left = std::clamp(left, 0, 79);
     bottom = std::clamp(bottom, 0, 24);
     right = std::clamp(right, 0, 79);

@@ -49,7 +49,8 @@ int RunPreview(const Job& job)
     const int count = static_cast<int>(pages.size());
     const bool terminal = FxUsingTerminal() != 0;
     const std::string title = " Preview: " + Utf8(job.title) + " ";
-    FxListView* view = FxListViewOpen(0, 0, 23, 79, title.c_str());
+    // the whole width, between the heading line and the prompt
+    FxListView* view = FxListViewOpen(1, 0, FX_SCREEN_LAST_ROW, 79, title.c_str());
     if (view == nullptr)
         return 0;
     const int width = 78;

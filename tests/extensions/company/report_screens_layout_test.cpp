@@ -190,6 +190,16 @@ TEST_F(ReportScreensLayoutTest, WindowsWithoutAFormStandAboveTheKeyBarWithATitle
              ReportOpen(&r, "Stock list");
          },
          "key F1\nkey F2\nkey Esc\nkey Esc\n", "list open \"Help Index\""},
+        {" Preview: Stock list ",
+         [] {
+             TagRepInfo r{};
+             r.keepStatus = 1;
+             if (ReportOpen(&r, "Stock list") == 1) {
+                 ReportWritePageHeading(&r, 0);
+                 ReportClose(&r);
+             }
+         },
+         "field 1 Preview\nkey Enter\nkey F10\nkey Esc\n", "preview page 1 of 1"},
         {"Using Help", [this] { Run(CmdHelpIndex); }, "key F2\nkey Enter\nkey Esc\nkey Esc\n",
          "list open \"Help Index\""},
     };

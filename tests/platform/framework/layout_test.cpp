@@ -297,4 +297,34 @@ TEST_F(Layout, PagesTurnWithPgDnAndPgUp)
     FxAppEnd(&s.fx);
 }
 
+// A list view stands between the heading line (row 0) and the prompt line:
+// asked higher it starts below the heading, asked lower it moves up as far
+// as the heading lets it, then is cut above the prompt.
+TEST_F(Layout, AListStandsBetweenTheHeadingAndThePrompt)
+{
+    struct Case {
+        int top, bottom;
+        const char* placed;
+    };
+    const Case cases[] = {
+        {2, 21, "2,4-21,75"},  {0, 23, "1,4-21,75"}, {0, 10, "1,4-10,75"},
+        {10, 24, "7,4-21,75"}, {2, 24, "1,4-21,75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.top) + "-" + std::to_string(c.bottom));
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad("key Esc\n"), 0);
+        FxListView* view = FxListViewOpen(c.top, 4, c.bottom, 75, "Places");
+        ASSERT_NE(view, nullptr);
+        const char* row = "one";
+        FxListViewSetRows(view, 1, &row, -1);
+        FxListViewShow(view);
+        FxListViewInput(view, nullptr, 0);
+        FxListViewClose(view);
+        EXPECT_NE(std::string(FxTranscript()).find(std::string("list open \"Places\" ") + c.placed),
+                  std::string::npos)
+            << FxTranscript();
+    }
+}
+
 }  // namespace
