@@ -31,7 +31,10 @@ protected:
     {
         ASSERT_EQ(bwpstest::PutRecord(Path(kFile), r.Code, sizeof r.Code, &r, sizeof r), 0);
     }
-    std::vector<Record> Stored() { return ReadAll<Record>(Path(kFile)); }
+    std::vector<Record> Stored()
+    {
+        return ReadAll<Record>(Path(kFile));
+    }
     // Makes `component` a component of `assembly`.
     void PutComponent(const char* assembly, const char* component)
     {
