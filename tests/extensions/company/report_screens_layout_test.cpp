@@ -224,5 +224,23 @@ TEST_F(ReportScreensLayoutTest, WindowsWithoutAFormStandAboveTheKeyBarWithATitle
     }
 }
 
+// F5 on the first field of every command's screen opens its lookup list:
+// each list stands above the key bar with a title.
+TEST_F(ReportScreensLayoutTest, LookupListsOfTheCommandsStandAboveTheKeyBarWithATitle)
+{
+    std::string all;
+    int number = 0;
+    for (int i = 0; BWPS1CommandInfo(i, &number, nullptr, nullptr); ++i) {
+        if (number == CmdLogin || number == CmdOpenCompany || number == CmdConfirmExit)
+            continue;
+        FxTranscriptClear();
+        Script("key F5\nkey Esc\nkey Esc\nkey Esc\n");
+        Run(number);
+        if (const std::string bad = MisplacedWindows(Transcript()); !bad.empty())
+            all += "command " + std::to_string(number) + ": " + bad;
+    }
+    EXPECT_EQ(all, "");
+}
+
 }  // namespace
 }  // namespace companytest
