@@ -79,6 +79,29 @@ public:
         key_.Set(k);
         return file_.Get(op, key_, entry);
     }
+    // Opens the file and reads the open entry of the code; every failure but
+    // "no open entry" is reported.
+    enum class Entry {
+        Found,
+        Missing,
+        ReadFailed,
+        OpenFailed
+    };
+    Entry OpenEntry(const char* code, TimeClockRecord& entry)
+    {
+        Status s = Open();
+        if (!s.Ok()) {
+            s.Report();
+            return Entry::OpenFailed;
+        }
+        s = FindOpen(code, entry);
+        if (s.Ok())
+            return Entry::Found;
+        if (s.Is(B_KEY_NOT_FOUND))
+            return Entry::Missing;
+        s.Report();
+        return Entry::ReadFailed;
+    }
     Status Next(TimeClockRecord& entry) { return file_.Get(B_GET_NEXT, key_, entry); }
     Status Update(TimeClockRecord& entry) { return file_.Update(entry); }
     Status Delete() { return file_.Delete(); }
@@ -185,26 +208,17 @@ int ClockInSalesperson(int16_t station, const char* code)
 int ClockOutSalesperson(const char* code)
 {
     ClockFile file;
-    Status s = file.Open();
-    if (!s.Ok()) {
-        s.Report();
-        return 1;
-    }
     TimeClockRecord entry{};
-    s = file.FindOpen(code, entry);
-    if (s.Is(B_KEY_NOT_FOUND)) {
+    const ClockFile::Entry read = file.OpenEntry(code, entry);
+    if (read == ClockFile::Entry::Missing)
         ShowMessage(bwps::msg::kNoOpenEntry, MESSAGE_DEFAULT_CONTEXT);
+    if (read != ClockFile::Entry::Found)
         return 1;
-    }
-    if (!s.Ok()) {
-        s.Report();
-        return 1;
-    }
     entry.Status = kClosed;
     ComputeTimeClockHours(&entry, 1);
     // clocked out in the minute of the clock-in: nothing was worked
     const bool sameMinute = entry.DateIn == entry.DateOut && entry.TimeIn == entry.TimeOut;
-    s = sameMinute ? file.Delete() : file.Update(entry);
+    const Status s = sameMinute ? file.Delete() : file.Update(entry);
     s.Report();
     return s.Ok() ? 0 : 1;
 }
@@ -217,25 +231,20 @@ int AddTimeClockAmounts(const char* code, int32_t* found, double amount1, double
     if (TimeClockOff())
         return 1;
     ClockFile file;
-    Status s = file.Open();
-    if (!s.Ok()) {
-        s.Report();
-        return 0;
-    }
     TimeClockRecord entry{};
-    s = file.FindOpen(code, entry);
-    if (!s.Ok()) {
+    const ClockFile::Entry read = file.OpenEntry(code, entry);
+    if (read == ClockFile::Entry::OpenFailed)
+        return 0;
+    if (read != ClockFile::Entry::Found) {
         if (found != nullptr)
             *found = 0;
-        if (!s.Is(B_KEY_NOT_FOUND))
-            s.Report();
         return 0;
     }
     ComputeTimeClockHours(&entry, 1);
     const double amounts[4] = {amount1, amount2, amount3, amount4};
     for (int i = 0; i < 4; ++i)
         entry.Amounts[i] = entry.Amounts[i] + amounts[i];
-    s = WriteOrDrop(file, entry);
+    const Status s = WriteOrDrop(file, entry);
     s.Report();
     return s.Ok() ? 1 : 0;
 }
@@ -245,18 +254,9 @@ int IsSalespersonClockedIn(const char* code)
     if (TimeClockOff())
         return 0;
     ClockFile file;
-    Status s = file.Open();
-    if (!s.Ok()) {
-        s.Report();
-        return 1;
-    }
     TimeClockRecord entry{};
-    s = file.FindOpen(code, entry);
-    if (s.Ok())
-        return 1;
-    if (!s.Is(B_KEY_NOT_FOUND))
-        s.Report();
-    return 0;
+    const ClockFile::Entry read = file.OpenEntry(code, entry);
+    return read == ClockFile::Entry::Found || read == ClockFile::Entry::OpenFailed ? 1 : 0;
 }
 
 int CloseTimeClockEntriesOfStation(int32_t station)
@@ -297,18 +297,10 @@ int ConfirmOpenTimeClockEntry(const char* code)
     if (TimeClockOff())
         return 0;
     ClockFile file;
-    Status s = file.Open();
-    if (!s.Ok()) {
-        s.Report();
-        return 1;
-    }
     TimeClockRecord entry{};
-    s = file.FindOpen(code, entry);
-    if (!s.Ok()) {
-        if (!s.Is(B_KEY_NOT_FOUND))
-            s.Report();
-        return 0;
-    }
+    const ClockFile::Entry read = file.OpenEntry(code, entry);
+    if (read != ClockFile::Entry::Found)
+        return read == ClockFile::Entry::OpenFailed ? 1 : 0;
     uint8_t colours[COLOR_SET_SIZE] = {};
     SetColorSet(colours, 5);
     int choice = 1;
@@ -319,7 +311,7 @@ int ConfirmOpenTimeClockEntry(const char* code)
     std::memcpy(user, session->UserId, BWPS_USER_ID_SIZE);
     if (asked && choice != 1 && CheckUserAccess(kCloseOpenEntryRight, 0, user, 1) != 0) {
         entry.Status = kError;
-        s = file.Update(entry);
+        const Status s = file.Update(entry);
         s.Report();
         return s.Ok() ? 0 : 1;
     }

@@ -1,10 +1,12 @@
 // The sign-in screen "RSGetUserPassword": a user id and a password, F10 to
 // sign in, five failed attempts end the screen as cancelled.
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_fields.h"
@@ -51,7 +53,8 @@ int PrefillUserIdField(void* context)
     std::memcpy(station, session->StationId, BWPS_STATION_ID_SIZE);
     if (FxIsEmpty(FxFieldGet(&c.form, kFieldUserId)) &&
         std::strcmp(station, "DEFAULT       ") != 0 && station[0] != '\0')
-        FxFieldSet(&c.form, kFieldUserId, station);
+        FxFieldSet(&c.form, kFieldUserId,
+                   bwps::text::FieldTrimRight(station, BWPS_STATION_ID_SIZE).c_str());
     return FX_GO_ON;
 }
 
@@ -90,11 +93,19 @@ int OnSignInKey(void* context)
 
     char password[PASSWORD_ENTRY_LENGTH + 1] = {};
     std::strncpy(password, FxFieldGet(&c.form, kFieldPassword), PASSWORD_ENTRY_LENGTH);
+    // The password screens keep passwords in upper case: one typed in lower
+    // case is tried in that form too, as the silent sign-in does.
+    char upper[sizeof password] = {};
+    for (size_t i = 0; i < sizeof password; ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(password[i])));
     char key[256] = {};
     MakeUserIdKey(key, FxFieldGet(&c.form, kFieldUserId));
 
     using bwps::users::SupervisorCheck;
-    switch (bwps::users::CheckSupervisor(key, password)) {
+    SupervisorCheck supervisor = bwps::users::CheckSupervisor(key, password);
+    if (supervisor == SupervisorCheck::WrongPassword)
+        supervisor = bwps::users::CheckSupervisor(key, upper);
+    switch (supervisor) {
         case SupervisorCheck::SignedIn:
             bwps::users::SignInSupervisor();
             return FX_LEAVE;
@@ -109,7 +120,8 @@ int OnSignInKey(void* context)
     UserRecord record{};
     const bwps::Status status = c.userFile.Get(B_GET_EQUAL, key, &record, sizeof record);
     if (status.Ok()) {
-        if (!bwps::users::PasswordMatches(record, password))
+        if (!bwps::users::PasswordMatches(record, password) &&
+            !bwps::users::PasswordMatches(record, upper))
             return FailedAttempt(c);
         bwps::users::SignInUser(record);
         return FX_LEAVE;

@@ -522,11 +522,14 @@ int RunRegisterScreen(TagLookUp* lookup)
                 std::memset(lookup->Data->Record, 0, sizeof(CashRegisterRecord));
         }
     }
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSEditCashReg";
-    layout.top = 1, layout.left = 4, layout.bottom = 21, layout.right = 79;
-    layout.keyOptions = 35, layout.menu = 336;
-    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::CashRegisters}, layout))
+    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::CashRegisters},
+                                      {.name = "RSEditCashReg",
+                                       .top = 1,
+                                       .left = 4,
+                                       .bottom = 21,
+                                       .right = 79,
+                                       .keyOptions = 35,
+                                       .menu = 336}))
         return 0;
     // the place of each code in its sequence, over the last digit of its column
     for (int code = 1; code <= 6; ++code)

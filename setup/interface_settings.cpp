@@ -59,6 +59,31 @@ KeyBuffer GeneralKey(const char* key)
 
 using bwps::text::FieldText;
 
+// Writes the interface settings over the record as it is stored now, read
+// again under lock; the lock stays for the caller's further writes. False
+// when a step failed (the failure shown, nothing locked), with the
+// screen's answer: a conflict or a clash keeps the screen for another try,
+// after any other failure of the write nothing more is written.
+bool WriteInterfaceRecord(Table& general, TagSysInterface& record, int* answer)
+{
+    TagSysInterface stored{};
+    KeyBuffer key = GeneralKey(GENERAL_KEY_SYSINTERFACE);
+    Status st = general.Get(kLockedRead, key.bytes, &stored, sizeof stored);
+    if (!st.Ok()) {
+        st.Report();
+        *answer = FX_STAY;
+        return false;
+    }
+    st = general.Update(record, &key);
+    if (!st.Ok()) {
+        general.UnlockAll();
+        st.Report();
+        *answer = st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
+        return false;
+    }
+    return true;
+}
+
 bool IsBlank(const char* text)
 {
     return FxIsEmpty(text) != 0;
@@ -747,21 +772,9 @@ int OnOptionsSave(void* context)
 
     Table general;
     general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
-    TagSysInterface stored{};
-    KeyBuffer key = GeneralKey(GENERAL_KEY_SYSINTERFACE);
-    Status st = general.Get(kLockedRead, key.bytes, &stored, sizeof stored);
-    if (!st.Ok()) {
-        st.Report();
-        return FX_STAY;
-    }
-    st = general.Update(s->record, &key);
-    if (!st.Ok()) {
-        st.Report();
-        general.UnlockAll();
-        // A conflict or a clash keeps the screen for another try; after any
-        // other failure nothing more is written.
-        return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
-    }
+    int answer = FX_STAY;
+    if (!WriteInterfaceRecord(general, s->record, &answer))
+        return answer;
     if (raise)
         GetSessionPaths()->UserLevel = 5;
     SaveRunningNumbers(s, general);
@@ -1019,19 +1032,10 @@ int OnAccountingSave(void* context)
     TakeLink(s);
     Table general;
     general.Borrow(FileNo::General, s->files[0]);
-    TagSysInterface stored{};
-    KeyBuffer key = GeneralKey(GENERAL_KEY_SYSINTERFACE);
-    Status st = general.Get(kLockedRead, key.bytes, &stored, sizeof stored);
-    if (!st.Ok()) {
-        st.Report();
-        return FX_STAY;
-    }
-    st = general.Update(s->record, &key);
+    int answer = FX_STAY;
+    if (!WriteInterfaceRecord(general, s->record, &answer))
+        return answer;
     general.UnlockAll();
-    if (!st.Ok()) {
-        st.Report();
-        return st.Is(B_CONFLICT) || st.Is(B_DUPLICATE_KEY) ? FX_GO_ON : FX_LEAVE;
-    }
     s->saved = true;
     FxShowStatusText("Saved.");
     return FX_LEAVE;
@@ -1084,14 +1088,15 @@ BWPS_EXPORT int RSEditInterface(void)
     std::array<ScreenField, kOptionsTemplate.size()> fields = kOptionsTemplate;
     auto screen = std::make_unique<OptionsScreen>();
     OptionsScreen& s = *screen;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSEditInterface";
-    layout.top = 1, layout.left = 0, layout.bottom = 21, layout.right = 78;
-    layout.menu = kOptionsKeyList;
     if (!bwps::setup::OpenSetupScreen(
             s, fields.data(),
             {FileNo::General, FileNo::TaxTable, FileNo::Terms, FileNo::Tenders, FileNo::Accounts},
-            layout))
+            {.name = "RSEditInterface",
+             .top = 1,
+             .left = 0,
+             .bottom = 21,
+             .right = 78,
+             .menu = kOptionsKeyList}))
         return 0;
     // two pages: the options, then the further options, the running numbers,
     // the limits and the password
@@ -1117,10 +1122,9 @@ BWPS_EXPORT int RSEditAccInterface(void)
     std::array<ScreenField, kAccountingTemplate.size()> fields = kAccountingTemplate;
     auto screen = std::make_unique<AccountingScreen>();
     AccountingScreen& s = *screen;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSEditAccInterface";
-    layout.top = 7, layout.left = 0, layout.bottom = 20, layout.right = 78;
-    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
+    if (!bwps::setup::OpenSetupScreen(
+            s, fields.data(), {FileNo::General},
+            {.name = "RSEditAccInterface", .top = 7, .left = 0, .bottom = 20, .right = 78}))
         return 0;
     // the folder field (row 4) starts at the window's left: its label
     // stands above it

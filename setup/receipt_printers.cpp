@@ -259,13 +259,14 @@ BWPS_EXPORT int RSDosEditPrinters(void)
     auto screen = std::make_unique<PrinterScreen>();
     PrinterScreen& s = *screen;
     s.slot = 0;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSDosEditPrinters";
-    layout.top = 1, layout.left = 0, layout.bottom = 11, layout.right = 78;
-    layout.keyOptions = 35;
     if (!bwps::setup::OpenSetupScreen(s, fields.data(),
                                       {FileNo::Printers, FileNo::Stations, FileNo::BarcodePrinters},
-                                      layout))
+                                      {.name = "RSDosEditPrinters",
+                                       .top = 1,
+                                       .left = 0,
+                                       .bottom = 11,
+                                       .right = 78,
+                                       .keyOptions = 35}))
         return 0;
     // the place of each control code in its sequence, over its column
     for (int code = 1; code <= 10; ++code)

@@ -557,10 +557,9 @@ BWPS_EXPORT int RSEditCompanyId(void)
     std::array<ScreenField, kCompanyTemplate.size()> fields = kCompanyTemplate;
     auto screen = std::make_unique<CompanyScreen>();
     CompanyScreen& s = *screen;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSEditCompanyId";
-    layout.top = 4, layout.left = 2, layout.bottom = 14, layout.right = 78;
-    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
+    if (!bwps::setup::OpenSetupScreen(
+            s, fields.data(), {FileNo::General},
+            {.name = "RSEditCompanyId", .top = 4, .left = 2, .bottom = 14, .right = 78}))
         return 0;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveCompany);
     s.form.newRecord = LoadCompany;
@@ -576,10 +575,9 @@ BWPS_EXPORT int RSEditSystemLook(void)
     std::array<ScreenField, kLookupOrderTemplate.size()> fields = kLookupOrderTemplate;
     auto screen = std::make_unique<LookupOrderScreen>();
     LookupOrderScreen& s = *screen;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSEditSystemLook";
-    layout.top = 2, layout.left = 2, layout.bottom = 15, layout.right = 79;
-    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::General}, layout))
+    if (!bwps::setup::OpenSetupScreen(
+            s, fields.data(), {FileNo::General},
+            {.name = "RSEditSystemLook", .top = 2, .left = 2, .bottom = 15, .right = 79}))
         return 0;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveLookupOrders);
     s.form.newRecord = LoadLookupOrders;
@@ -597,11 +595,9 @@ BWPS_EXPORT int16_t RSBanners(PosTransactionContext* context)
     auto screen = std::make_unique<BannerScreen>();
     BannerScreen& s = *screen;
     s.banners = &context->Banners;
-    bwps::setup::SetupLayout layout;
-    layout.name = "RSBanners";
-    layout.top = 5, layout.left = 7, layout.bottom = 18, layout.right = 67;
-    if (!bwps::setup::OpenSetupScreen(s, fields.data(), {FileNo::MessageCodes, FileNo::General},
-                                      layout))
+    if (!bwps::setup::OpenSetupScreen(
+            s, fields.data(), {FileNo::MessageCodes, FileNo::General},
+            {.name = "RSBanners", .top = 5, .left = 7, .bottom = 18, .right = 67}))
         return 0;
     FxSetKeyHandler(&s.form, kF5, OnBannerLookup);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveBanners);

@@ -220,6 +220,50 @@ TEST_F(Users, SignInScreenSignsAUserIn)
     EXPECT_EQ(SignedInUser(), "ALICE");
 }
 
+// The password screens keep passwords in upper case: one typed in lower
+// case signs in as the silent sign-in lets it, a different one does not.
+TEST_F(Users, SignInScreenTakesAPasswordTypedInLowerCase)
+{
+    AddUser("ALICE", "PW1", {1});
+    SetSupervisorPassword("BOSS");
+    struct Case {
+        const char* id;
+        const char* password;
+        int result;
+        int level;
+    };
+    const Case cases[] = {
+        {"HEADKEEPER", "boss", 1, BWPS_SUPERVISOR_LEVEL},
+        {"HEADKEEPER", "Boss", 1, BWPS_SUPERVISOR_LEVEL},
+        {"ALICE", "pw1", 1, 0},
+        {"HEADKEEPER", "bossy", 0, -1},
+        {"ALICE", "pw2", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + "/" + c.password);
+        GetSessionPaths()->UserLevel = -1;
+        FxTranscriptClear();
+        // a refused password stays on the screen: Esc and Cancel leave it
+        Script(std::string("field 1 ") + c.id + "\nfield 2 " + c.password + "\nkey F10\n" +
+               (c.result ? "" : "key Esc\nanswer Cancel\n"));
+        EXPECT_EQ(PromptUserPassword(nullptr, nullptr), c.result) << Transcript();
+        EXPECT_EQ(GetSessionPaths()->UserLevel, c.level);
+        EXPECT_EQ(FxScriptRemaining(), 0);
+    }
+}
+
+// The station's id stands in the user id field as its id, without the
+// blanks it is kept with, so that what is typed after it follows it.
+TEST_F(Users, SignInScreenStartsWithTheStationsId)
+{
+    AddUser("TILL1", "PW1", {1});
+    std::memcpy(GetSessionPaths()->StationId, "TILL1         ", 14);
+    Script("field 2 pw1\nkey F10\n");
+    EXPECT_EQ(PromptUserPassword(nullptr, nullptr), 1) << Transcript();
+    EXPECT_NE(Transcript().find("field 1 enter \"TILL1\"\n"), std::string::npos) << Transcript();
+    EXPECT_EQ(SignedInUser(), "TILL1");
+}
+
 TEST_F(Users, FifthFailedAttemptCancelsTheSignIn)
 {
     AddUser("ALICE", "pw1", {1});
