@@ -19,9 +19,11 @@
 #include "bwps/cards.h"
 #include "bwps/cash_registers.h"
 #include "bwps/catalogue.h"
+#include "bwps/check_register.h"
 #include "bwps/credit_check.h"
 #include "bwps/editor_frame.h"
 #include "bwps/fixed_text.h"
+#include "bwps/ledger.h"
 #include "bwps/options.h"
 #include "bwps/promotions.h"
 #include "bwps/records/accounts.h"
@@ -59,6 +61,32 @@ protected:
                                 "\n|window name " + screen + " \"[^\"]+\"");
         const std::string text = Transcript();
         EXPECT_TRUE(std::regex_search(text, titled)) << screen << " has no title\n" << text;
+    }
+    // A window without a form that the last screen opened: titled, inside
+    // the rows above the prompt and the key bar, each of its texts inside
+    // it.
+    void ExpectWindowFits(const std::string& name)
+    {
+        SCOPED_TRACE(name);
+        const std::string text = Transcript();
+        const std::regex window("window open (\\d+),(\\d+)-(\\d+),(\\d+)\nwindow name " + name +
+                                " \"[^\"]+\"");
+        std::smatch w;
+        ASSERT_TRUE(std::regex_search(text, w, window)) << text;
+        const int top = std::stoi(w[1]), left = std::stoi(w[2]), bottom = std::stoi(w[3]),
+                  right = std::stoi(w[4]);
+        EXPECT_TRUE(top >= 1 && bottom <= FX_SCREEN_LAST_ROW && left >= 0 && right <= 79)
+            << w.str();
+        const std::regex line("text " + name + " (\\d+),(\\d+) \"([^\"]*)\"");
+        int lines = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end;
+             ++it, ++lines) {
+            const int row = std::stoi((*it)[1]), column = std::stoi((*it)[2]);
+            EXPECT_TRUE(row >= 1 && row < bottom - top && column >= 1 &&
+                        column + static_cast<int>((*it)[3].length()) - 1 < right - left)
+                << it->str();
+        }
+        EXPECT_GT(lines, 0) << text;
     }
     // Opens each row's screen through its command with its keys.
     void ExpectRowsFit(const std::initializer_list<Row>& rows)
@@ -254,20 +282,7 @@ TEST_F(SaleLayoutTest, TheTenderScreensFit)
     context.Amount = 12.5;
     Fits(
         "RSEditCreditCard", [&] { RunCardAuthorization(&context); }, "key Enter\nkey Esc\n");
-    const std::string text = Transcript();
-    const std::regex window(R"(window open (\d+),(\d+)-(\d+),(\d+)\nwindow name RSCCardSwipe)");
-    std::smatch w;
-    ASSERT_TRUE(std::regex_search(text, w, window)) << text;
-    const int height = std::stoi(w[3]) - std::stoi(w[1]), width = std::stoi(w[4]) - std::stoi(w[2]);
-    const std::regex line(R"re(text RSCCardSwipe (\d+),(\d+) "([^"]*)")re");
-    int lines = 0;
-    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it, ++lines) {
-        const int row = std::stoi((*it)[1]), column = std::stoi((*it)[2]);
-        EXPECT_TRUE(row >= 1 && row < height && column >= 1 &&
-                    column + static_cast<int>((*it)[3].length()) - 1 < width)
-            << it->str();
-    }
-    EXPECT_GT(lines, 0) << text;
+    ExpectWindowFits("RSCCardSwipe");
 }
 
 // The authorizer program serving a folder by its rules, stopped when the
@@ -388,6 +403,76 @@ TEST_F(SaleLayoutTest, TheRegisterScreensFit)
     Fits(
         "RSEditInitRegister", [] { CloseRegister(2, 1); },
         "answer Yes\nfield 3 EOD1\nkey F10\nanswer Yes\nkey Esc\n");
+}
+
+// The questions of a store interfaced with an accounting company whose
+// online ledger or check register was switched: left with Exit, nothing
+// changes.
+TEST_F(SaleLayoutTest, TheOnlineLedgerAndCheckRegisterQuestionsFit)
+{
+    const std::string accounting = Folder("accounting");
+    fs::create_directories(accounting);
+    uint8_t spec[FILE_SPEC_SIZE] = {};
+    ASSERT_EQ(CreateSessionDataFile(bwps::No(bwps::FileNo::AccountingGeneral), 0,
+                                    (accounting + "/").c_str(), nullptr, spec),
+              0);
+    struct Switch {
+        const char* question;
+        char wantedLedger, wantedRegister;  // the accounting company's options
+        char appliedLedger, appliedRegister;
+        bool ledger;
+    };
+    const Switch switches[] = {
+        {"RSASKGLONLINE", 'Y', 'N', 'N', 'N', true},
+        {"RSAskGLUNDO", 'N', 'N', 'Y', 'N', true},
+        {"RSASKChkRegOnLine", 'N', 'Y', 'N', 'N', false},
+        {"RSAskChkRegUndo", 'N', 'N', 'N', 'Y', false},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.question);
+        {
+            bwps::Table general;
+            ASSERT_TRUE(general.Open(bwps::FileNo::General).Ok());
+            bwps::KeyBuffer key;
+            std::memcpy(key.bytes, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+            TagSysInterface r{};
+            ASSERT_TRUE(general.Get(B_GET_EQUAL, key, r).Ok());
+            r.Interfaced = 1;
+            r.InterfacedChar = 'Y';
+            bwps::text::Put(r.AccountingFolder, accounting + "/");
+            r.OnlineLedger = s.appliedLedger;
+            r.OnlineCheckRegister = s.appliedRegister;
+            ASSERT_TRUE(general.Update(r, &key).Ok());
+        }
+        LoadSysInterfaceRecord();
+        SetInterfacedFlag(1);
+        {
+            bwps::Table general;
+            ASSERT_TRUE(general.Open(bwps::FileNo::AccountingGeneral).Ok());
+            TagSystemPref system{};
+            std::memcpy(system.Key, GENERAL_KEY_SYSTEM, GENERAL_KEY_SIZE);
+            system.Options[OPTION_LEDGER_ONLINE] = static_cast<uint8_t>(s.wantedLedger);
+            system.Options[OPTION_REGISTER_ONLINE] = static_cast<uint8_t>(s.wantedRegister);
+            bwps::KeyBuffer key;
+            std::memcpy(key.bytes, GENERAL_KEY_SYSTEM, GENERAL_KEY_SIZE);
+            TagSystemPref stored{};
+            ASSERT_TRUE((general.Get(B_GET_EQUAL, key, stored).Ok() ? general.Update(system, &key)
+                                                                    : general.Insert(system))
+                            .Ok());
+        }
+        FxTranscriptClear();
+        Script("key Esc\n");
+        if (s.ledger) {
+            CBaseGL gl;
+            EXPECT_FALSE(gl.VerifyGLOnLine());
+        } else {
+            CBaseCheckReg reg;
+            EXPECT_FALSE(reg.VerifyChkRegOnLine());
+        }
+        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+        ExpectWindowFits(s.question);
+    }
+    SetInterfacedFlag(0);
 }
 
 }  // namespace
