@@ -452,7 +452,8 @@ bool CBaseCheckReg::Update(TagCheckRegister& r, long key)
     return Update(key, false);
 }
 
-bool CBaseCheckReg::Update(long key, const char* checkNo)
+bool CBaseCheckReg::ChangeEntry(long key, void (*change)(TagCheckRegister&, const char*),
+                                const char* text)
 {
     if (key == 0 || !KeyInRange(key))
         return false;
@@ -467,14 +468,24 @@ bool CBaseCheckReg::Update(long key, const char* checkNo)
     TagCheckRegister work;
     Status s = reg.Get(B_GET_EQUAL, buffer, work);
     if (s.Ok()) {
-        bwps::text::Put(work.CheckNo, sizeof work.CheckNo, checkNo);
-        if (work.Kind == 'V')
-            work.Amount = 0.0;
+        change(work, text);
         s = reg.Update(work);
     }
     reg.SetKey(0);
     result_ = static_cast<int16_t>(s.status);
     return s.Ok();
+}
+
+bool CBaseCheckReg::Update(long key, const char* checkNo)
+{
+    return ChangeEntry(
+        key,
+        [](TagCheckRegister& work, const char* number) {
+            bwps::text::Put(work.CheckNo, sizeof work.CheckNo, number);
+            if (work.Kind == 'V')
+                work.Amount = 0.0;
+        },
+        checkNo);
 }
 
 bool CBaseCheckReg::InsertReg()
@@ -508,27 +519,14 @@ bool CBaseCheckReg::Post(long key)
 
 bool CBaseCheckReg::Post(long key, const char* ref)
 {
-    if (key == 0 || !KeyInRange(key))
-        return false;
-    bool opened = false;
-    if (!OpenOnDemand(opened))
-        return false;
-    CloseIfOpened closer{*this, opened};
-    Table reg;
-    reg.Borrow(FileNo::CheckRegister, regHdl_);
-    reg.SetKey(CHECK_REGISTER_TRAN_KEY);
-    KeyBuffer buffer = TranKeyBuffer(static_cast<int32_t>(key));
-    TagCheckRegister work;
-    Status s = reg.Get(B_GET_EQUAL, buffer, work);
-    if (s.Ok()) {
-        work.Posted = 'Y';
-        if (ref != nullptr)
-            bwps::text::Put(work.Reference, sizeof work.Reference, ref);
-        s = reg.Update(work);
-    }
-    reg.SetKey(0);
-    result_ = static_cast<int16_t>(s.status);
-    return s.Ok();
+    return ChangeEntry(
+        key,
+        [](TagCheckRegister& work, const char* reference) {
+            work.Posted = 'Y';
+            if (reference != nullptr)
+                bwps::text::Put(work.Reference, sizeof work.Reference, reference);
+        },
+        ref);
 }
 
 bool CBaseCheckReg::Post(long key1, long key2, const char* ref1, const char* ref2)
@@ -719,9 +717,7 @@ bool CBaseCheckReg::WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t a
             TagTender tender;
             const Status s = tenderTable.Get(B_GET_EQUAL, buffer, tender);
             if (!s.Ok()) {
-                result_ = static_cast<int16_t>(s.status);
-                ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::Tenders), 0);
-                return false;
+                return Failed(s.status, B_GET_EQUAL, No(FileNo::Tenders));
             }
             account = FieldText(tender.Account, sizeof tender.Account);
         }
@@ -783,25 +779,10 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
     auto closeAll = [&]() {
         accounts.Close();
         tenders.Close();
-        if (!hadHeader) {
-            for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
-                if (IsOpen(*handle))
-                    CloseHandle(*handle);
-                *handle = kClosed;
-            }
-        }
-        if (!hadTables && open_) {
-            for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
-                if (*handle != 0)
-                    CloseHandle(*handle);
-                *handle = 0;
-            }
-            open_ = false;
-        }
+        CloseOpenedFiles(hadHeader, hadTables);
     };
     if (!s.Ok()) {
-        result_ = static_cast<int16_t>(s.status);
-        ReportStatus(s, OPEN_OPERATION, s.file);
+        Failed(s.status, OPEN_OPERATION, No(s.file));
         closeAll();
         return false;
     }
@@ -815,8 +796,7 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
     s = sales.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, work);
     if (!s.Ok()) {
         // A sale that cannot be read or locked gets no deposit.
-        result_ = static_cast<int16_t>(s.status);
-        ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::SalesHeader), 0);
+        Failed(s.status, B_GET_EQUAL, No(FileNo::SalesHeader));
         kept.Restore<TagSalesHdr>();
         closeAll();
         return false;
@@ -825,8 +805,7 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
     {
         JoinedBatch batch;
         if (!batch.Ok()) {
-            result_ = static_cast<int16_t>(batch.Begun().status);
-            ReportStatus(batch.Begun(), B_BEGIN_TRAN, FileNo::CheckRegister);
+            Failed(batch.Begun().status, B_BEGIN_TRAN, No(FileNo::CheckRegister));
         } else {
             bool written = false;
             ok = WriteSaleDeposits(work, posted, accounts.Handle(), tenders.Handle(), false,
@@ -834,21 +813,10 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
             if (ok && written && !posted) {
                 s = sales.Update(work);
                 if (!s.Ok()) {
-                    result_ = static_cast<int16_t>(s.status);
-                    ReportRecordManagerError(s.status, 1, B_UPDATE, No(FileNo::SalesHeader), 0);
-                    ok = false;
+                    ok = Failed(s.status, B_UPDATE, No(FileNo::SalesHeader));
                 }
             }
-            if (ok) {
-                s = batch.Commit();
-                if (!s.Ok()) {
-                    result_ = static_cast<int16_t>(s.status);
-                    ReportStatus(s, B_END_TRAN, FileNo::CheckRegister);
-                    ok = false;
-                }
-            } else {
-                batch.Abort();
-            }
+            ok = CommitBatch(batch, ok);
         }
     }
     sales.UnlockAll();
@@ -879,25 +847,10 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
     accounts.Adopt(FileNo::Accounts, accountsHandle);
     auto closeAll = [&]() {
         accounts.Close();
-        if (!hadHeader) {
-            for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
-                if (IsOpen(*handle))
-                    CloseHandle(*handle);
-                *handle = kClosed;
-            }
-        }
-        if (!hadTables && open_) {
-            for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
-                if (*handle != 0)
-                    CloseHandle(*handle);
-                *handle = 0;
-            }
-            open_ = false;
-        }
+        CloseOpenedFiles(hadHeader, hadTables);
     };
     if (!s.Ok()) {
-        result_ = static_cast<int16_t>(s.status);
-        ReportStatus(s, OPEN_OPERATION, FileNo::Accounts);
+        Failed(s.status, OPEN_OPERATION, No(FileNo::Accounts));
         closeAll();
         return false;
     }
@@ -911,8 +864,7 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
     TagGLHeader stored;
     s = headers.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, stored);
     if (!s.Ok()) {
-        result_ = static_cast<int16_t>(s.status);
-        ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::LedgerHeader), 0);
+        Failed(s.status, B_GET_EQUAL, No(FileNo::LedgerHeader));
         keptHeader.Restore<TagGLHeader>();
         closeAll();
         return false;
@@ -921,9 +873,7 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
     {
         JoinedBatch batch;
         if (!batch.Ok()) {
-            result_ = static_cast<int16_t>(batch.Begun().status);
-            ReportStatus(batch.Begun(), B_BEGIN_TRAN, FileNo::CheckRegister);
-            ok = false;
+            ok = Failed(batch.Begun().status, B_BEGIN_TRAN, No(FileNo::CheckRegister));
         }
         lines.SetKey(0);
         KeyBuffer lineKey;
@@ -948,9 +898,7 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
                 line.RegisterKey = reg_.TranKey;
                 s = WriteWithRetry(lines, B_UPDATE, line);
                 if (!s.Ok()) {
-                    result_ = static_cast<int16_t>(s.status);
-                    ReportRecordManagerError(s.status, 1, B_UPDATE, No(FileNo::LedgerDetail), 0);
-                    ok = false;
+                    ok = Failed(s.status, B_UPDATE, No(FileNo::LedgerDetail));
                     break;
                 }
             }
@@ -959,20 +907,9 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
                 s = SecondTry(lines.Get(B_GET_NEXT, lineKey, line));
         }
         if (ok && !s.Ok() && !s.NotFound()) {
-            result_ = static_cast<int16_t>(s.status);
-            ReportRecordManagerError(s.status, 1, s.operation, No(FileNo::LedgerDetail), 0);
-            ok = false;
+            ok = Failed(s.status, s.operation, No(FileNo::LedgerDetail));
         }
-        if (ok) {
-            s = batch.Commit();
-            if (!s.Ok()) {
-                result_ = static_cast<int16_t>(s.status);
-                ReportStatus(s, B_END_TRAN, FileNo::CheckRegister);
-                ok = false;
-            }
-        } else {
-            batch.Abort();
-        }
+        ok = CommitBatch(batch, ok);
     }
     headers.UnlockAll();
     keptHeader.Restore<TagGLHeader>();
@@ -983,11 +920,48 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
     return ok;
 }
 
+bool CBaseCheckReg::Failed(int status, int operation, int file)
+{
+    result_ = static_cast<int16_t>(status);
+    if (status != 0)
+        ReportRecordManagerError(status, 1, operation, file, 0);
+    return false;
+}
+
+bool CBaseCheckReg::CommitBatch(JoinedBatch& batch, bool ok)
+{
+    if (!ok) {
+        batch.Abort();
+        return false;
+    }
+    const Status s = batch.Commit();
+    return s.Ok() || Failed(s.status, B_END_TRAN, No(FileNo::CheckRegister));
+}
+
+void CBaseCheckReg::CloseOpenedFiles(bool hadHeader, bool hadTables)
+{
+    if (!hadHeader) {
+        for (uint16_t* handle : {&hdrHdl_, &dtlHdl_}) {
+            if (IsOpen(*handle))
+                CloseHandle(*handle);
+            *handle = kClosed;
+        }
+    }
+    if (!hadTables && open_) {
+        for (uint16_t* handle : {&regHdl_, &genHdl_, &rurGenHdl_}) {
+            if (*handle != 0)
+                CloseHandle(*handle);
+            *handle = 0;
+        }
+        open_ = false;
+    }
+}
+
 // ---- Register rebuild
 
-bool CBaseCheckReg::Verify()
+bool CBaseCheckReg::WithProgress(const char* name, bool (CBaseCheckReg::*work)())
 {
-    FxStatus* progress = FxProgressOpen("RSMsgUpdatingRecon", 3);
+    FxStatus* progress = FxProgressOpen(name, 3);
     if (progress != nullptr)
         FxProgressSetTitle(progress, "Operation Status");
     int step = 0;
@@ -998,12 +972,17 @@ bool CBaseCheckReg::Verify()
     advance();
     bool ok = TableOpen();
     advance();
-    ok = ok && VerifyWithPosHdr();
+    ok = ok && (this->*work)();
     advance();
     TableClose();
     if (progress != nullptr)
         FxProgressClose(progress);
     return ok;
+}
+
+bool CBaseCheckReg::Verify()
+{
+    return WithProgress("RSMsgUpdatingRecon", &CBaseCheckReg::VerifyWithPosHdr);
 }
 
 bool CBaseCheckReg::VerifyWithPosHdr()
@@ -1020,9 +999,7 @@ bool CBaseCheckReg::VerifyWithPosHdr()
     accounts.Adopt(FileNo::Accounts, accountsHandle);
     tenders.Adopt(FileNo::Tenders, tendersHandle);
     if (!s.Ok()) {
-        result_ = static_cast<int16_t>(s.status);
-        ReportStatus(s, OPEN_OPERATION, s.file);
-        return false;
+        return Failed(s.status, OPEN_OPERATION, No(s.file));
     }
     if (!TableOpen())
         return false;
@@ -1043,19 +1020,10 @@ bool CBaseCheckReg::VerifyWithPosHdr()
             if (ok && written) {
                 s = WriteWithRetry(sales, B_UPDATE, header);
                 if (!s.Ok()) {
-                    result_ = static_cast<int16_t>(s.status);
-                    ReportRecordManagerError(s.status, 1, B_UPDATE, No(FileNo::SalesHeader), 0);
-                    ok = false;
+                    ok = Failed(s.status, B_UPDATE, No(FileNo::SalesHeader));
                 }
             }
-            if (ok) {
-                s = batch.Commit();
-                if (!s.Ok()) {
-                    result_ = static_cast<int16_t>(s.status);
-                    ReportStatus(s, B_END_TRAN, FileNo::CheckRegister);
-                    ok = false;
-                }
-            }
+            ok = CommitBatch(batch, ok);
             if (!ok)
                 break;
         }
@@ -1064,9 +1032,7 @@ bool CBaseCheckReg::VerifyWithPosHdr()
     // Only the end of the file ends the walk well: a read error is no
     // verified register.
     if (ok && !s.Is(B_END_OF_FILE)) {
-        result_ = static_cast<int16_t>(s.status);
-        ReportRecordManagerError(s.status, 1, s.operation, No(FileNo::SalesHeader), 0);
-        ok = false;
+        ok = Failed(s.status, s.operation, No(FileNo::SalesHeader));
     }
     accounts.Close();
     tenders.Close();
@@ -1078,23 +1044,7 @@ bool CBaseCheckReg::VerifyWithPosHdr()
 
 bool CBaseCheckReg::Undo()
 {
-    FxStatus* progress = FxProgressOpen("RSMsgUndoingCheckReg", 3);
-    if (progress != nullptr)
-        FxProgressSetTitle(progress, "Operation Status");
-    int step = 0;
-    auto advance = [&]() {
-        if (progress != nullptr)
-            FxProgressStep(progress, ++step);
-    };
-    advance();
-    bool ok = TableOpen();
-    advance();
-    ok = ok && UndoWithPosHdr();
-    advance();
-    TableClose();
-    if (progress != nullptr)
-        FxProgressClose(progress);
-    return ok;
+    return WithProgress("RSMsgUndoingCheckReg", &CBaseCheckReg::UndoWithPosHdr);
 }
 
 // An unposted entry whose key a sale gives up is taken out of the
@@ -1126,9 +1076,7 @@ bool CBaseCheckReg::RemoveUnposted(long key)
     reg.SetKey(0);
     if (s.Ok() || s.Is(B_KEY_NOT_FOUND))
         return true;
-    result_ = static_cast<int16_t>(s.status);
-    ReportRecordManagerError(s.status, 1, s.operation, No(FileNo::CheckRegister), 0);
-    return false;
+    return Failed(s.status, s.operation, No(FileNo::CheckRegister));
 }
 
 bool CBaseCheckReg::UndoWithPosHdr()
@@ -1137,9 +1085,7 @@ bool CBaseCheckReg::UndoWithPosHdr()
     if (!IsOpen(hdrHdl_))
         s = OpenWithRetry(FileNo::SalesHeader, hdrHdl_);
     if (!s.Ok()) {
-        result_ = static_cast<int16_t>(s.status);
-        ReportStatus(s, OPEN_OPERATION, FileNo::SalesHeader);
-        return false;
+        return Failed(s.status, OPEN_OPERATION, No(FileNo::SalesHeader));
     }
     if (!TableOpen())
         return false;
@@ -1160,19 +1106,10 @@ bool CBaseCheckReg::UndoWithPosHdr()
                 header.DepositKey2 = 0;
                 s = WriteWithRetry(sales, B_UPDATE, header);
                 if (!s.Ok()) {
-                    result_ = static_cast<int16_t>(s.status);
-                    ReportRecordManagerError(s.status, 1, B_UPDATE, No(FileNo::SalesHeader), 0);
-                    ok = false;
+                    ok = Failed(s.status, B_UPDATE, No(FileNo::SalesHeader));
                 }
             }
-            if (ok) {
-                s = batch.Commit();
-                if (!s.Ok()) {
-                    result_ = static_cast<int16_t>(s.status);
-                    ReportStatus(s, B_END_TRAN, FileNo::CheckRegister);
-                    ok = false;
-                }
-            }
+            ok = CommitBatch(batch, ok);
             if (!ok)
                 break;
         }
@@ -1181,9 +1118,7 @@ bool CBaseCheckReg::UndoWithPosHdr()
             s = SecondTry(sales.Get(B_GET_NEXT, key, header));
     }
     if (ok && !s.Is(B_END_OF_FILE)) {
-        result_ = static_cast<int16_t>(s.status);
-        ReportRecordManagerError(s.status, 1, s.operation, No(FileNo::SalesHeader), 0);
-        ok = false;
+        ok = Failed(s.status, s.operation, No(FileNo::SalesHeader));
     }
     if (IsOpen(hdrHdl_))
         CloseHandle(hdrHdl_);

@@ -17,6 +17,10 @@
 #include "bwps/records/ledger.h"
 #include "bwps/records/sales.h"
 
+namespace bwps {
+class JoinedBatch;
+}
+
 class BWPS_EXPORT CBaseCheckReg {
 public:
     // Callers (GetCaller).
@@ -110,6 +114,22 @@ private:
     bool RemoveUnposted(long key);
     bool WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t accounts, uint16_t tenders,
                            bool verifying, bool& written);
+    // The entry of a transaction key changed in place: read by the key, the
+    // change made with the text given, written back; the status kept as the
+    // result.
+    bool ChangeEntry(long key, void (*change)(TagCheckRegister& entry, const char* text),
+                     const char* text);
+    // A step that failed: its status kept as the result and reported. False.
+    bool Failed(int status, int operation, int file);
+    // The batch committed when all went well, else given up; false when it
+    // was not committed (a failed commit reported).
+    bool CommitBatch(bwps::JoinedBatch& batch, bool ok);
+    // The files an update from a sale or a ledger transaction opened, closed
+    // again: the header and detail unless they were open, the register
+    // tables unless they were open.
+    void CloseOpenedFiles(bool hadHeader, bool hadTables);
+    // A run over the whole register inside its progress window.
+    bool WithProgress(const char* name, bool (CBaseCheckReg::*work)());
 
     TagCheckRegister reg_;
     unsigned char sysInterface_[GENERAL_SYSINTERFACE_SIZE];
