@@ -304,7 +304,8 @@ int FlyVariables(short category, short handle, void* record, uint16_t row, uint1
     int savedKey = 0, savedSecond = 0;
     file.Keys(savedKey, savedSecond);
     file.SetKey(kCategoryKey);
-    char title[65] = {};
+    // a category without a title of its own: the list still has one
+    char title[65] = "Form Variables";
     if (TitleOf(category) != 0)
         FxLoadString(TitleOf(category), sizeof title, title);
     SetColorSet(lookup.Colours, 3);

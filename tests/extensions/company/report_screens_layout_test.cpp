@@ -40,14 +40,41 @@ std::string TitleOf(const std::string& text, const std::string& screen)
     return line.find('"') == std::string::npos ? "" : line;
 }
 
+// Where every window of a transcript stands: each one outside rows 1 to
+// 21 (the heading line above, the prompt and the key bar below) or
+// columns 0 to 79, or without a title. Lists included.
+std::string MisplacedWindows(const std::string& text)
+{
+    const std::regex window(
+        R"re((window|list) open (?:"([^"]*)" )?(\d+),(\d+)-(\d+),(\d+)( "[^"]*")?)re");
+    std::string out;
+    for (std::sregex_iterator it(text.begin(), text.end(), window), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        const int top = std::stoi(m[3]), left = std::stoi(m[4]), bottom = std::stoi(m[5]),
+                  right = std::stoi(m[6]);
+        // a window's title: the one it was opened with, else its screen's
+        bool titled = m[1] == "list" ? !m[2].str().empty() : m[7].matched;
+        if (!titled && m[1] == "window") {
+            const size_t next = m.position(0) + m.length(0) + 1;
+            const size_t eol = text.find('\n', next);
+            const std::string line = text.substr(next, eol - next);
+            titled = line.rfind("window name ", 0) == 0 && line.find('"') != std::string::npos;
+        }
+        if (top < 1 || bottom > FX_SCREEN_LAST_ROW || left < 0 || right > 79 || !titled)
+            out += m.str() + "\n";
+    }
+    return out;
+}
+
 class ReportScreensLayoutTest : public LayoutTest {
 protected:
-    // Fits, and shows a title.
+    // Fits, and shows a title; so does every window it opens.
     void ExpectFitsTitled(const std::string& screen, const std::function<void()>& open,
                           const std::string& script = "key Esc\nkey Esc\n")
     {
         ExpectFits(screen, open, script);
         EXPECT_NE(TitleOf(Transcript(), screen), "") << screen << " has no title\n" << Transcript();
+        EXPECT_EQ(MisplacedWindows(Transcript()), "") << Transcript();
     }
 };
 
@@ -130,32 +157,6 @@ TEST_F(ReportScreensLayoutTest, LabelLayoutFitsWithAndWithoutItsFontColumns)
     }
 }
 
-// Where every window of a transcript stands: each one outside rows 1 to
-// 21 (the heading line above, the prompt and the key bar below) or
-// columns 0 to 79, or without a title. Lists included.
-std::string MisplacedWindows(const std::string& text)
-{
-    const std::regex window(
-        R"re((window|list) open (?:"([^"]*)" )?(\d+),(\d+)-(\d+),(\d+)( "[^"]*")?)re");
-    std::string out;
-    for (std::sregex_iterator it(text.begin(), text.end(), window), end; it != end; ++it) {
-        const std::smatch& m = *it;
-        const int top = std::stoi(m[3]), left = std::stoi(m[4]), bottom = std::stoi(m[5]),
-                  right = std::stoi(m[6]);
-        // a window's title: the one it was opened with, else its screen's
-        bool titled = m[1] == "list" ? !m[2].str().empty() : m[7].matched;
-        if (!titled && m[1] == "window") {
-            const size_t next = m.position(0) + m.length(0) + 1;
-            const size_t eol = text.find('\n', next);
-            const std::string line = text.substr(next, eol - next);
-            titled = line.rfind("window name ", 0) == 0 && line.find('"') != std::string::npos;
-        }
-        if (top < 1 || bottom > FX_SCREEN_LAST_ROW || left < 0 || right > 79 || !titled)
-            out += m.str() + "\n";
-    }
-    return out;
-}
-
 // The windows that hold no form (the note editors, the calculator, the
 // about box, the help), each opened as its caller opens it: inside the
 // rows above the prompt and the key bar, titled; F1 on the editors and the
@@ -182,6 +183,10 @@ TEST_F(ReportScreensLayoutTest, WindowsWithoutAFormStandAboveTheKeyBarWithATitle
          "key F1\nkey Esc\nkey Esc\n", "list open \"Notes\""},
         {"RSCALCULATOR", [] { ShowCalculator(); }, "key F1\nkey Esc\nkey Esc\n",
          "list open \"Calculator\""},
+        // the variables of a new variable's group (none yet): a list of no
+        // category of its own
+        {"RSEditVarsFile", [] { RSEditVarsFile(); }, "key F5\nkey Esc\nkey Esc\n",
+         "list open \"Form Variables\""},
         {"RSAboutGeneral", [] { Version(); }, "key PgDn\nkey Esc\n", "window name RSAboutVersions"},
         {"RSReportLayout",
          [] {
@@ -217,6 +222,24 @@ TEST_F(ReportScreensLayoutTest, WindowsWithoutAFormStandAboveTheKeyBarWithATitle
         EXPECT_FALSE(Saw("There is no help for this screen.")) << text;
         EXPECT_FALSE(Saw("script exhausted")) << text;
     }
+}
+
+// F5 on the first field of every command's screen opens its lookup list:
+// each list stands above the key bar with a title.
+TEST_F(ReportScreensLayoutTest, LookupListsOfTheCommandsStandAboveTheKeyBarWithATitle)
+{
+    std::string all;
+    int number = 0;
+    for (int i = 0; BWPS1CommandInfo(i, &number, nullptr, nullptr); ++i) {
+        if (number == CmdLogin || number == CmdOpenCompany || number == CmdConfirmExit)
+            continue;
+        FxTranscriptClear();
+        Script("key F5\nkey Esc\nkey Esc\nkey Esc\n");
+        Run(number);
+        if (const std::string bad = MisplacedWindows(Transcript()); !bad.empty())
+            all += "command " + std::to_string(number) + ": " + bad;
+    }
+    EXPECT_EQ(all, "");
 }
 
 }  // namespace
