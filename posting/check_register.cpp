@@ -652,19 +652,7 @@ void CBaseCheckReg::Populate(const TagSalesHdr& sale, double amount, const char*
 bool CBaseCheckReg::ReadSysIntf()
 {
     Table general;
-    Status s = general.Open(FileNo::General);
-    if (!s.Ok()) {
-        ReportRecordManagerError(s.status, 1, OPEN_OPERATION, No(FileNo::General), 0);
-        return false;
-    }
-    KeyBuffer key;
-    std::memcpy(key.bytes, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
-    s = general.Get(B_GET_EQUAL, key.bytes, sysInterface_, sizeof sysInterface_);
-    if (!s.Ok()) {
-        ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::General), 0);
-        return false;
-    }
-    return true;
+    return ReadStoredSysInterface(general, sysInterface_, sizeof sysInterface_);
 }
 
 bool CBaseCheckReg::IsPosOnLine()

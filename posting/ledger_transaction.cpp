@@ -332,19 +332,7 @@ uint16_t CBaseGL::IndexValHdl() const
 bool CBaseGL::ReadSysIntf()
 {
     Table general;
-    Status s = general.Open(FileNo::General);
-    if (!s.Ok()) {
-        ReportRecordManagerError(s.status, 1, OPEN_OPERATION, No(FileNo::General), 0);
-        return false;
-    }
-    KeyBuffer key;
-    std::memcpy(key.bytes, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
-    s = general.Get(B_GET_EQUAL, key.bytes, sysInterface_, sizeof sysInterface_);
-    if (!s.Ok()) {
-        s.Report(1, 0);
-        return false;
-    }
-    return true;
+    return ReadStoredSysInterface(general, sysInterface_, sizeof sysInterface_);
 }
 
 bool CBaseGL::IsPosOnLine()

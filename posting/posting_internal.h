@@ -110,6 +110,10 @@ Status OpenWithRetry(FileNo file, uint16_t& handle, int mode = 0);
 // other conversion is copied as it stands, so a format never reads more
 // than it is given.
 std::string FormatTexts(const char* format, std::initializer_list<std::string> values);
+// Reads the stored "0sysinterface  " record (size bytes) through the
+// general file opened on `general`, with the lock given; a failure is
+// reported.
+bool ReadStoredSysInterface(Table& general, void* record, std::size_t size, int lockBias = 0);
 // Sets one Y/N flag of the stored "0sysinterface  " record (read locked,
 // updated, errors reported) and of the session's copy; `record` receives
 // the record as written.

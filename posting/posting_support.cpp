@@ -91,9 +91,8 @@ std::string FormatTexts(const char* format, std::initializer_list<std::string> v
     return out;
 }
 
-bool WriteInterfaceFlag(std::size_t offset, bool on, unsigned char* record, std::size_t size)
+bool ReadStoredSysInterface(Table& general, void* record, std::size_t size, int lockBias)
 {
-    Table general;
     Status s = general.Open(FileNo::General);
     if (!s.Ok()) {
         ReportRecordManagerError(s.status, 1, OPEN_OPERATION, No(FileNo::General), 0);
@@ -101,13 +100,21 @@ bool WriteInterfaceFlag(std::size_t offset, bool on, unsigned char* record, std:
     }
     KeyBuffer key;
     std::memcpy(key.bytes, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
-    s = general.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, record, static_cast<int>(size));
+    s = general.Get(B_GET_EQUAL + lockBias, key.bytes, record, static_cast<int>(size));
     if (!s.Ok()) {
         ReportRecordManagerError(s.status, 1, B_GET_EQUAL, No(FileNo::General), 0);
         return false;
     }
+    return true;
+}
+
+bool WriteInterfaceFlag(std::size_t offset, bool on, unsigned char* record, std::size_t size)
+{
+    Table general;
+    if (!ReadStoredSysInterface(general, record, size, B_LOCK_MULTI_NOWAIT))
+        return false;
     record[offset] = on ? 'Y' : 'N';
-    s = general.Write(B_UPDATE, record, static_cast<int>(size));
+    const Status s = general.Write(B_UPDATE, record, static_cast<int>(size));
     general.UnlockAll();
     if (!s.Ok()) {
         ReportRecordManagerError(s.status, 1, B_UPDATE, No(FileNo::General), 0);
