@@ -121,6 +121,7 @@ bool AskOverridePassword(const uint8_t* sysPref)
     fields[0].row = 2;
     fields[0].column = 20;
     std::strcpy(fields[0].picture, "%-14s");
+    fields[0].flags = FX_FIELD_CONCEALED;
     fields[0].exitHandler = OnPasswordExit;
 
     PasswordScreen c{};

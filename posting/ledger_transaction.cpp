@@ -458,6 +458,14 @@ void CBaseGL::Fail(int error, int file, int operation)
     lastOp_ = operation;
 }
 
+bool CBaseGL::Written(const Status& s, int error, int file, int operation)
+{
+    result_ = static_cast<int16_t>(s.status);
+    if (!s.Ok())
+        Fail(error, file, operation);
+    return s.Ok();
+}
+
 bool CBaseGL::WriteHeader(bool clearTranNo)
 {
     if (clearTranNo)
@@ -482,13 +490,8 @@ bool CBaseGL::WriteHeader(bool clearTranNo)
         return WriteHeaderUpdate();
     Table headers;
     headers.Borrow(FileNo::LedgerHeader, GLHdrHdl());
-    Status s = headers.Insert(header_);
-    result_ = static_cast<int16_t>(s.status);
-    if (!s.Ok()) {
-        Fail(GL_ERROR_HEADER_WRITE, No(FileNo::LedgerHeader), B_INSERT);
-        return false;
-    }
-    return true;
+    return Written(headers.Insert(header_), GL_ERROR_HEADER_WRITE, No(FileNo::LedgerHeader),
+                   B_INSERT);
 }
 
 bool CBaseGL::WriteHeaderUpdate()
@@ -496,12 +499,9 @@ bool CBaseGL::WriteHeaderUpdate()
     header_.TranKey = 0;
     Table headers;
     headers.Borrow(FileNo::LedgerHeader, GLHdrHdl());
-    Status s = headers.Insert(header_);
-    result_ = static_cast<int16_t>(s.status);
-    if (!s.Ok()) {
-        Fail(GL_ERROR_HEADER_WRITE, No(FileNo::LedgerHeader), B_INSERT);
+    if (!Written(headers.Insert(header_), GL_ERROR_HEADER_WRITE, No(FileNo::LedgerHeader),
+                 B_INSERT))
         return false;
-    }
     if (IsOpen(IndexValHdl())) {
         Table counters;
         counters.Borrow(IsInterfacedToAccounting() ? FileNo::AccountingGeneral : FileNo::General,
@@ -519,13 +519,7 @@ bool CBaseGL::WriteDetail()
     detail_.TranDate = header_.TranDate;
     Table lines;
     lines.Borrow(FileNo::LedgerDetail, GLDtlHdl());
-    Status s = lines.Insert(detail_);
-    result_ = static_cast<int16_t>(s.status);
-    if (!s.Ok()) {
-        Fail(GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_INSERT);
-        return false;
-    }
-    return true;
+    return Written(lines.Insert(detail_), GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_INSERT);
 }
 
 // Header, then every listed line numbered from 0.
@@ -573,11 +567,8 @@ bool CBaseGL::Committ(bool clearTranNo)
     if (verify_)
         return true;
     JoinedBatch batch;
-    if (!batch.Ok()) {
-        result_ = static_cast<int16_t>(batch.Begun().status);
-        Fail(GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_BEGIN_TRAN);
-        return false;
-    }
+    if (!batch.Ok())
+        return Written(batch.Begun(), GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_BEGIN_TRAN);
     if (!WriteTransaction(clearTranNo)) {
         const long written = header_.TranKey;
         batch.Abort();
@@ -585,10 +576,7 @@ bool CBaseGL::Committ(bool clearTranNo)
             RemoveWritten(written);
         return false;
     }
-    Status s = batch.Commit();
-    if (!s.Ok()) {
-        result_ = static_cast<int16_t>(s.status);
-        Fail(GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_END_TRAN);
+    if (!Written(batch.Commit(), GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_END_TRAN)) {
         RemoveWritten(header_.TranKey);
         return false;
     }
@@ -619,14 +607,9 @@ bool CBaseGL::UpdateTran(char* journal, char* tranNo)
     std::memcpy(header_.JournalCode, key.JournalCode, sizeof key.JournalCode);
     std::memcpy(header_.TranNo, key.TranNo, sizeof key.TranNo);
     bool written = Committ(false);
-    if (written && !batch.Joined()) {
-        Status s = batch.Commit();
-        if (!s.Ok()) {
-            result_ = static_cast<int16_t>(s.status);
-            Fail(GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_END_TRAN);
-            written = false;
-        }
-    }
+    if (written && !batch.Joined())
+        written =
+            Written(batch.Commit(), GL_ERROR_LINE_WRITE, No(FileNo::LedgerDetail), B_END_TRAN);
     if (!written) {
         // The old transaction stays: put back unless the record manager did.
         batch.Abort();

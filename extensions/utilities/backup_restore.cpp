@@ -47,7 +47,8 @@ namespace {
 
 constexpr const char* kNoFolder = "";
 constexpr int kPathBuffer = 260;
-constexpr int kBackupKeyList = 3299;  // the key-menu rows of F3 and F7
+constexpr int kBackupKeyList = 3299;    // the key-menu rows of F3 and F7
+constexpr int kDefaultsKeyList = 3701;  // the key-menu row of F5 (the folder browser)
 constexpr int kStationIdLength = 15;
 
 // Rights of the secured-function list.
@@ -921,7 +922,7 @@ BWPS1_API int EditBackupDefaults(void)
     if (FxFormLoad(&d.form, fields.data(), 0) != 0 &&
         FxWindowCreate(&d.window, 16, 11, 19, 69, 1, 1, 0x20, nullptr) == 0) {
         FxWindowSetName(&d.window, "RSEditBackUpDefaults");
-        SetupStandardScreen(&d.form, 0, 0);
+        SetupStandardScreen(&d.form, 0, kDefaultsKeyList);
         FxReleaseKey(&d.form, FX_KEY_F1 + 0x100);
         FxSetKeyHandler(&d.form, FX_KEY_F10, SaveBackupDefaults);
         FxSetKeyCaption(&d.form, FX_KEY_F10, "Save");

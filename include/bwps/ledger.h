@@ -79,6 +79,10 @@ private:
     uint16_t handle_;
 };
 
+namespace bwps {
+struct Status;
+}
+
 class BWPS_EXPORT CBaseGL {
 public:
     CBaseGL();
@@ -221,6 +225,10 @@ private:
     bool SalesTransaction(TagSalesHdr& sale);
     bool SalesInitGLHeader(const char* invoiceNo, int32_t date);
     void Fail(int error, int file, int operation);
+    // The status of a step kept as the result; a failure is also the
+    // object's error, at the file and operation given. True when it went
+    // through.
+    bool Written(const bwps::Status& s, int error, int file, int operation);
     bool WriteTransaction(bool clearTranNo);
     bool RemoveWritten(long newKey);
     bool ReadHeaderByKey(long key, TagGLHeader& out);

@@ -14,23 +14,13 @@
 #include "bwps/records/products.h"
 #include "bwps/records/udf.h"
 #include "bwps/screens.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/items/frame/item_editor_fixture.h"
 #include "tests/support/held_record.h"
 
 namespace bwps::test {
 namespace {
 
-#pragma pack(push, 1)
-struct AssemblyLine {
-    char Code[15];
-    uint16_t Line;
-    char Component[15];
-    double Quantity;
-};
-#pragma pack(pop)
-static_assert(sizeof(AssemblyLine) == 40);
-
-class ProductEditorTest : public EditorTest {
+class ProductEditorTest : public ItemEditorTest<TagProduct, FileNo::Products> {
 protected:
     void SetUp() override
     {
@@ -56,21 +46,6 @@ protected:
         p.Status = 'A';
         return p;
     }
-    void PutProduct(const TagProduct& p)
-    {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
-                  0);
-    }
-    std::vector<TagProduct> Stored() { return ReadAll<TagProduct>(Path(FileNo::Products)); }
-    void PutComponent(const char* assembly, const char* component)
-    {
-        AssemblyLine line{};
-        std::strncpy(line.Code, assembly, 14);
-        std::strncpy(line.Component, component, 14);
-        line.Quantity = 1;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Assemblies), line.Code, 17, &line, sizeof line),
-                  0);
-    }
     void PutDefaults(const TagProduct& product, const char* customerMark)
     {
         TagDefaults d{};
@@ -86,12 +61,7 @@ protected:
                 return d;
         return {};
     }
-    std::string Edit(const std::string& script, int* result = nullptr)
-    {
-        const std::string t = Run([] { return RSEditProduct(0); }, script, result);
-        EXPECT_EQ(FxScriptRemaining(), 0) << t;
-        return t;
-    }
+    int OpenEditor() override { return RSEditProduct(0); }
     std::string EditDefaults(const std::string& script)
     {
         const std::string t = Run([] { return RSEditDefaultProduct(); }, script);
@@ -181,7 +151,7 @@ TEST_F(ProductEditorTest, FieldChecksRefuse)
         TagProduct p = Product("P1", "Original");
         if (row.setup)
             row.setup(p);
-        PutProduct(p);
+        PutItem(p);
         const std::string t =
             Edit("type P1\nkey Enter\n" + std::string(row.script) + "key Esc\nanswer Yes\n");
         EXPECT_TRUE(Has(t, row.message)) << t;
@@ -195,7 +165,7 @@ TEST_F(ProductEditorTest, FieldChecksRefuse)
 // cannot become Non-Inventory: the component is found by its own key.
 TEST_F(ProductEditorTest, AComponentOfAnEarlierAssemblyCannotBecomeNonInventory)
 {
-    PutProduct(Product("ZED"));
+    PutItem(Product("ZED"));
     PutComponent("ABC", "ZED");
     const std::string t = Edit(
         "type ZED\nkey Enter\nfield 5 Non-Inventory\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n");
@@ -224,8 +194,8 @@ TEST_F(ProductEditorTest, WeightAndItsUnit)
     TagProduct p = Product("W1");
     p.Weight = 3;
     std::strcpy(p.WeightUnit, "KG");
-    PutProduct(p);
-    PutProduct(Product("W2"));
+    PutItem(p);
+    PutItem(Product("W2"));
     Edit(
         "type W1\nkey Enter\nfield 28 0\nkey Enter\nkey F10\n"
         "type W2\nkey Enter\nfield 28 2.5\nkey Enter\nkey F10\nkey Esc\n");
@@ -277,18 +247,11 @@ TEST_F(ProductEditorTest, DeleteRules)
         TagProduct p = Product("D1");
         if (row.setup)
             row.setup(p);
-        PutProduct(p);
+        PutItem(p);
         if (row.component)
             PutComponent("AAA", "D1");
         const std::string t = Edit("type D1\nkey Enter\n" + std::string(row.keys) + "key Esc\n");
-        if (row.message != nullptr) {
-            EXPECT_TRUE(Has(t, row.message)) << t;
-        }
-        const auto stored = Stored();
-        EXPECT_EQ(stored.empty(), row.deleted) << t;
-        if (!stored.empty()) {
-            EXPECT_EQ(stored[0].Status, row.status) << t;
-        }
+        ExpectAfterDelete(t, row.message, row.deleted, row.status);
     }
 }
 
@@ -344,7 +307,7 @@ TEST_F(ProductEditorTest, TheNoteFileGoesWithADeletedProduct)
             std::ofstream(row.made) << "note\n";
         TagProduct p = Product("N1");
         std::strcpy(p.NoteName, row.name);
-        PutProduct(p);
+        PutItem(p);
         const std::string t = Edit(std::string("type N1\nkey Enter\nkey F6\nanswer Yes\n") +
                                    (row.asked ? "answer Yes\n" : "") + "key Esc\n");
         EXPECT_TRUE(Stored().empty()) << t;
@@ -374,7 +337,7 @@ TEST_F(ProductEditorTest, SatelliteKeys)
         SCOPED_TRACE(row.key);
         fs::remove(Path(FileNo::Products));
         Create(FileNo::Products);
-        PutProduct(Product("K1", "Before"));
+        PutItem(Product("K1", "Before"));
         // the code replacement ends with an empty form, and a screen of the
         // build runs after a save: nothing is asked on leaving
         const bool emptied = std::string(row.key) == "Shift+F6" && row.inBuild;
@@ -396,7 +359,7 @@ TEST_F(ProductEditorTest, NonInventoryHasNoBalancesNorAssembly)
 {
     TagProduct p = Product("N1");
     p.Kind = 2;
-    PutProduct(p);
+    PutItem(p);
     const std::string t = Edit("type N1\nkey Enter\nkey F7\nkey Shift+F5\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "A Non-Inventory product has no beginning balances.")) << t;
     EXPECT_TRUE(Has(t, "A Non-Inventory product cannot be an assembly.")) << t;
@@ -405,7 +368,7 @@ TEST_F(ProductEditorTest, NonInventoryHasNoBalancesNorAssembly)
 // A product that another station holds locked is not opened.
 TEST_F(ProductEditorTest, AProductLockedAtAnotherStationIsNotOpened)
 {
-    PutProduct(Product("L1", "Locked"));
+    PutItem(Product("L1", "Locked"));
     const std::string path = Path(FileNo::Products);
     bwpstest::HeldRecord held(path, "L1", sizeof(TagProduct));
     ASSERT_TRUE(held.Held());

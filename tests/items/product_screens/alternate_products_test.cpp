@@ -4,13 +4,12 @@
 // deleting every line, Esc keeping what is stored.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/table.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/items/product_screens/product_lines_fixture.h"
 
 namespace bwps::test {
 namespace {
@@ -28,38 +27,17 @@ std::ostream& operator<<(std::ostream& os, const Stored& s)
     return os << s.code << "/" << s.line << "/" << s.alternate << "/" << s.description;
 }
 
-class AlternateProductsTest : public EditorTest {
+class AlternateProductsTest : public ProductLinesTest {
 protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Products, FileNo::Services, FileNo::AlternateProducts})
-            Create(f);
+        CreateFiles(FileNo::AlternateProducts);
         PutProduct("HOSE", "Garden hose", 1);
         PutProduct("HOSE2", "Long garden hose", 1);
         PutProduct("PIPE", "Flexible pipe", 1);
         PutProduct("REEL", "Hose reel", 1);
         PutProduct("FEE", "Handling", 2);
-        PutService("FIT", "Fitting");
-    }
-    void PutProduct(const char* code, const char* description, uint8_t kind)
-    {
-        TagProduct p{};
-        std::strncpy(p.Code, code, sizeof p.Code - 1);
-        std::strncpy(p.Description, description, sizeof p.Description - 1);
-        p.Kind = kind;
-        p.UnitFactor = 1;
-        p.YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
-                  0);
-    }
-    void PutService(const char* code, const char* description)
-    {
-        std::array<char, 196> r{};
-        std::strncpy(r.data(), code, 14);
-        std::strncpy(r.data() + 15, description, 30);
-        r[93] = 1;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Services), r.data(), 15, r.data(), 196), 0);
     }
     void PutLine(const char* code, int line, const char* alternate, const char* description)
     {
@@ -80,13 +58,7 @@ protected:
                                std::string(a.Description, strnlen(a.Description, 31))});
         return out;
     }
-    TagProduct Hose()
-    {
-        for (const TagProduct& p : ReadAll<TagProduct>(Path(FileNo::Products)))
-            if (std::string(p.Code) == "HOSE")
-                return p;
-        return {};
-    }
+    TagProduct Hose() { return StoredProduct("HOSE"); }
     // Runs the screen on HOSE with the files open as the product editor has
     // them: the product file standing on HOSE.
     std::string Edit(const std::string& script, int* result = nullptr)
@@ -94,11 +66,7 @@ protected:
         Table products(FileNo::Products), lines(FileNo::AlternateProducts);
         EXPECT_TRUE(products.Open().Ok());
         EXPECT_TRUE(lines.Open().Ok());
-        KeyBuffer key;
-        key.Clear();
-        std::memcpy(key.bytes, "HOSE", 4);
-        TagProduct hose{};
-        EXPECT_TRUE(products.Get(B_GET_EQUAL, key, hose).Ok());
+        StandOn(products, "HOSE");
         return Run([&] { return RSEditAltProduct(products.Handle(), lines.Handle(), "HOSE"); },
                    script, result);
     }

@@ -3,14 +3,13 @@
 // F10 as one change, Esc keeping the stored lines and the product's flag.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 
 #include "bwps/records/assemblies.h"
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/table.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/items/product_screens/product_lines_fixture.h"
 
 namespace bwps::test {
 namespace {
@@ -23,37 +22,16 @@ struct Stored {
     bool operator==(const Stored&) const = default;
 };
 
-class AssemblyTest : public EditorTest {
+class AssemblyTest : public ProductLinesTest {
 protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Products, FileNo::Services, FileNo::Assemblies})
-            Create(f);
+        CreateFiles(FileNo::Assemblies);
         PutProduct("KIT", "Garden kit", 1);
         PutProduct("HOSE", "Garden hose", 1);
         PutProduct("NOZZLE", "Nozzle", 1);
         PutProduct("FEE", "Handling", 2);
-        PutService("FIT", "Fitting");
-    }
-    void PutProduct(const char* code, const char* description, uint8_t kind)
-    {
-        TagProduct p{};
-        std::strncpy(p.Code, code, sizeof p.Code - 1);
-        std::strncpy(p.Description, description, sizeof p.Description - 1);
-        p.Kind = kind;
-        p.UnitFactor = 1;
-        p.YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
-                  0);
-    }
-    void PutService(const char* code, const char* description)
-    {
-        std::array<char, 196> r{};
-        std::strncpy(r.data(), code, 14);
-        std::strncpy(r.data() + 15, description, 30);
-        r[93] = 1;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Services), r.data(), 15, r.data(), 196), 0);
     }
     void PutLine(const char* code, int line, const char* item, double quantity)
     {
@@ -75,10 +53,8 @@ protected:
     }
     char Flag()
     {
-        for (const TagProduct& p : ReadAll<TagProduct>(Path(FileNo::Products)))
-            if (std::string(p.Code) == "KIT")
-                return p.YesNo[PRODUCT_FLAG_ASSEMBLY];
-        return '?';
+        const TagProduct kit = StoredProduct("KIT");
+        return kit.Code[0] != '\0' ? kit.YesNo[PRODUCT_FLAG_ASSEMBLY] : '?';
     }
     // Runs the screen on KIT with the files open as the product editor has them.
     std::string Edit(const std::string& script, int* result = nullptr)
@@ -87,11 +63,7 @@ protected:
         EXPECT_TRUE(products.Open().Ok());
         EXPECT_TRUE(services.Open().Ok());
         EXPECT_TRUE(lines.Open().Ok());
-        KeyBuffer key;
-        key.Clear();
-        std::memcpy(key.bytes, "KIT", 3);
-        TagProduct kit{};
-        EXPECT_TRUE(products.Get(B_GET_EQUAL, key, kit).Ok());
+        TagProduct kit = StandOn(products, "KIT");
         return Run(
             [&] {
                 return RSEditProdAssm(products.Handle(), services.Handle(), lines.Handle(), &kit,

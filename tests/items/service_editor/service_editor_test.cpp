@@ -10,24 +10,14 @@
 #include "bwps/records/products.h"
 #include "bwps/records/udf.h"
 #include "bwps/screens.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/items/frame/item_editor_fixture.h"
 
 extern "C" int RSEditService(void* lookup);
 
 namespace bwps::test {
 namespace {
 
-#pragma pack(push, 1)
-struct AssemblyLine {
-    char Code[15];
-    uint16_t Line;
-    char Component[15];
-    double Quantity;
-};
-#pragma pack(pop)
-static_assert(sizeof(AssemblyLine) == 40);
-
-class ServiceEditorTest : public EditorTest {
+class ServiceEditorTest : public ItemEditorTest<ServiceRecord, FileNo::Services> {
 protected:
     void SetUp() override
     {
@@ -47,21 +37,6 @@ protected:
         s.Status = 'A';
         return s;
     }
-    void PutService(const ServiceRecord& s)
-    {
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Services), s.Code, sizeof s.Code, &s, sizeof s),
-                  0);
-    }
-    std::vector<ServiceRecord> Stored() { return ReadAll<ServiceRecord>(Path(FileNo::Services)); }
-    void PutComponent(const char* assembly, const char* component)
-    {
-        AssemblyLine line{};
-        std::strncpy(line.Code, assembly, 14);
-        std::strncpy(line.Component, component, 14);
-        line.Quantity = 1;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Assemblies), line.Code, 17, &line, sizeof line),
-                  0);
-    }
     void Fresh(std::initializer_list<FileNo> files)
     {
         for (FileNo f : files) {
@@ -69,12 +44,7 @@ protected:
             Create(f);
         }
     }
-    std::string Edit(const std::string& script, int* result = nullptr)
-    {
-        const std::string t = Run([] { return RSEditService(nullptr); }, script, result);
-        EXPECT_EQ(FxScriptRemaining(), 0) << t;
-        return t;
-    }
+    int OpenEditor() override { return RSEditService(nullptr); }
 };
 
 TEST_F(ServiceEditorTest, ANewServiceStartsFromItsDefaults)
@@ -147,7 +117,7 @@ TEST_F(ServiceEditorTest, TheUnitFactorOfAnExistingServiceStays)
 {
     ServiceRecord s = Service("E1");
     s.UnitFactor = 4;
-    PutService(s);
+    PutItem(s);
     const std::string t = Edit("type E1\nkey Enter\nfield 10 9\ntype Changed\nkey F10\nkey Esc\n");
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u) << t;
@@ -191,18 +161,11 @@ TEST_F(ServiceEditorTest, DeleteAndInactiveRules)
         ServiceRecord s = Service("D1");
         if (row.historyPeriod >= 0)
             s.Quantities[row.historyPeriod] = 2;
-        PutService(s);
+        PutItem(s);
         if (row.component)
             PutComponent("AAA", "D1");
         const std::string t = Edit("type D1\nkey Enter\n" + std::string(row.keys));
-        if (row.message != nullptr) {
-            EXPECT_TRUE(Has(t, row.message)) << t;
-        }
-        const auto stored = Stored();
-        EXPECT_EQ(stored.empty(), row.deleted) << t;
-        if (!stored.empty()) {
-            EXPECT_EQ(stored[0].Status, row.status) << t;
-        }
+        ExpectAfterDelete(t, row.message, row.deleted, row.status);
     }
 }
 
@@ -220,7 +183,7 @@ TEST_F(ServiceEditorTest, CompanionsGoWithTheService)
     std::strcpy(s.NoteName, "C1.SNT");
     fs::remove(Path(FileNo::Services));
     Create(FileNo::Services);
-    PutService(s);
+    PutItem(s);
     const fs::path note = fs::path(Path(FileNo::Services)).parent_path() / "C1.SNT";
     std::ofstream(note) << "note\n";
     TagItemDetail line{};
@@ -248,7 +211,7 @@ TEST_F(ServiceEditorTest, ANoteNameOutsideTheFolderIsNotRemoved)
         Fresh({FileNo::Services});
         ServiceRecord s = Service("N1");
         std::strcpy(s.NoteName, row.name);
-        PutService(s);
+        PutItem(s);
         const std::string t = Edit("type N1\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n");
         EXPECT_TRUE(Stored().empty()) << t;
         EXPECT_TRUE(fs::exists(outside)) << t;
@@ -286,7 +249,7 @@ TEST_F(ServiceEditorTest, OnlyTheSaveKeyIsLogged)
 // caller is told that nothing was written.
 TEST_F(ServiceEditorTest, ASaveWithoutTheRightWritesNothing)
 {
-    PutService(Service("R1", "Before"));
+    PutItem(Service("R1", "Before"));
     SignInWithRights("CLERK", {112});
     const std::string t = Edit("type R1\nkey Enter\ntype After\nkey F10\nkey Esc\nanswer Yes\n");
     EXPECT_STREQ(Stored().at(0).Description, "Before") << t;
@@ -314,7 +277,7 @@ TEST_F(ServiceEditorTest, ASaveWithoutTheRightWritesNothing)
 
 TEST_F(ServiceEditorTest, OpenedByParameterText)
 {
-    PutService(Service("S1", "Cleaning"));
+    PutItem(Service("S1", "Cleaning"));
     struct Row {
         const char* what;
         const char* params;
@@ -343,10 +306,10 @@ TEST_F(ServiceEditorTest, OpenedByParameterText)
 // Alt+U removes every inactive service with its user-defined record.
 TEST_F(ServiceEditorTest, DeleteInactiveServices)
 {
-    PutService(Service("A1"));
+    PutItem(Service("A1"));
     ServiceRecord off = Service("I1");
     off.Status = 'I';
-    PutService(off);
+    PutItem(off);
     const std::string cancel = Edit("key Alt+U\nanswer Cancel\nkey Esc\n");
     EXPECT_EQ(Stored().size(), 2u) << cancel;
     const std::string t = Edit("key Alt+U\nanswer Continue\nkey Esc\n");

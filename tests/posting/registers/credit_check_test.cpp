@@ -209,6 +209,8 @@ TEST_F(CreditCheckTest, ScreensAnsweredByTheClerkAndTheSupervisor)
         EXPECT_EQ(check.GetProblem(), 2);
         EXPECT_EQ(check.GetAction(), c.action) << transcript;
         EXPECT_NE(transcript.find(c.screen), std::string::npos) << transcript;
+        // the supervisor's password is never shown
+        EXPECT_EQ(transcript.find("BOSS"), std::string::npos) << transcript;
     }
 }
 
