@@ -593,13 +593,9 @@ public:
 protected:
     static EditorSpec MakeSpec(FileNo file)
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<CustomerRecord>(file);
         s.screenName = "RSEditCustomer";
         s.top = 1, s.left = 1, s.bottom = 21, s.right = 78;
-        s.file = file;
-        s.recordLength = sizeof(CustomerRecord);
-        s.codeOffset = offsetof(CustomerRecord, Code);
-        s.codeLength = sizeof(CustomerRecord::Code);
         s.auditEntity = file == FileNo::Customers ? kCustomerEntity : 0;
         s.function = kCustomerFunction;
         s.deleteRight = kDeleteRight;

@@ -86,13 +86,9 @@ public:
 protected:
     static EditorSpec MakeSpec(bool customer)
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<CustomerRecord>(customer ? FileNo::Customers : FileNo::Vendors);
         s.screenName = customer ? "RSEditCustHist" : "RSEditVendHist";
         s.top = 11, s.left = 1, s.bottom = customer ? 21 : 19, s.right = 79;
-        s.file = customer ? FileNo::Customers : FileNo::Vendors;
-        s.recordLength = sizeof(CustomerRecord);
-        s.codeOffset = offsetof(CustomerRecord, Code);
-        s.codeLength = sizeof(CustomerRecord::Code);
         s.codeField = 0;
         s.keyOptions = 0;
         return s;

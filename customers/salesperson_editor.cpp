@@ -75,13 +75,9 @@ public:
 protected:
     static EditorSpec MakeSpec()
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<SalespersonRecord>(FileNo::Salespersons);
         s.screenName = "RSEditSPerNoTrack";
         s.top = 4, s.left = 10, s.bottom = 12, s.right = 69;
-        s.file = FileNo::Salespersons;
-        s.recordLength = sizeof(SalespersonRecord);
-        s.codeOffset = offsetof(SalespersonRecord, Code);
-        s.codeLength = sizeof(SalespersonRecord::Code);
         s.auditEntity = kSalespersonEntity;
         s.nestedGroupFunction = kSalespersonListFunction;
         s.blankCodeMessage = bwps::msg::kNoCode;

@@ -32,13 +32,9 @@ public:
 protected:
     static EditorSpec MakeSpec()
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<ShipViaRecord>(FileNo::ShipVia);
         s.screenName = "RSEditShipVia";
         s.top = 3, s.left = 12, s.bottom = 10, s.right = 68;
-        s.file = FileNo::ShipVia;
-        s.recordLength = sizeof(ShipViaRecord);
-        s.codeOffset = offsetof(ShipViaRecord, Code);
-        s.codeLength = sizeof(ShipViaRecord::Code);
         s.auditEntity = kShipViaEntity;
         s.nestedGroupFunction = kShipViaListFunction;
         s.blankCodeMessage = bwps::msg::kShipViaCodeFirst;

@@ -135,7 +135,7 @@ public:
 protected:
     static EditorSpec MakeSpec(bool interfaced)
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<TaxRecord>(FileNo::TaxTable);
         if (interfaced) {
             s.screenName = "RSEditTaxCode";
             s.top = 3, s.left = 15, s.bottom = 20, s.right = 66;
@@ -143,10 +143,6 @@ protected:
             s.screenName = "RSEditNoIntfTax";
             s.top = 9, s.left = 26, s.bottom = 14, s.right = 53;
         }
-        s.file = FileNo::TaxTable;
-        s.recordLength = sizeof(TaxRecord);
-        s.codeOffset = offsetof(TaxRecord, Code);
-        s.codeLength = sizeof(TaxRecord::Code);
         s.auditEntity = kTaxEntity;
         s.function = kTaxFunction;
         s.deleteRight = kTaxDeleteRight;

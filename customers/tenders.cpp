@@ -124,13 +124,9 @@ public:
 protected:
     static EditorSpec MakeSpec()
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<TagTender>(FileNo::Tenders);
         s.screenName = "RSEditTenders";
         s.top = 3, s.left = 6, s.bottom = 12, s.right = 72;
-        s.file = FileNo::Tenders;
-        s.recordLength = sizeof(TagTender);
-        s.codeOffset = offsetof(TagTender, Code);
-        s.codeLength = sizeof(TagTender::Code);
         s.blankCodeMessage = bwps::msg::kTenderCodeFirst;
         s.deleteQuestion = bwps::msg::kTenderDeleteQuestion;
         s.keyOptions = 35;

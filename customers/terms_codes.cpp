@@ -59,13 +59,9 @@ public:
 protected:
     static EditorSpec MakeSpec()
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<TagTermsRecord>(FileNo::Terms);
         s.screenName = "RSEditTermsCode";
         s.top = 3, s.left = 15, s.bottom = 13, s.right = 64;
-        s.file = FileNo::Terms;
-        s.recordLength = sizeof(TagTermsRecord);
-        s.codeOffset = offsetof(TagTermsRecord, Code);
-        s.codeLength = sizeof(TagTermsRecord::Code);
         s.auditEntity = kTermsEntity;
         s.function = kTermsFunction;
         s.deleteRight = kTermsDeleteRight;

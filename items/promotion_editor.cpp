@@ -622,6 +622,21 @@ int FindProduct(Screen& s, const std::string& code, TagProduct& p)
     return status;
 }
 
+// The answer to the read of a line's code: FX_GO_ON when found; a code not
+// on file (or inactive) shows the message, another status is reported.
+int CodeReadAnswer(int status, int missing, FileNo file)
+{
+    if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
+        ShowMessage(missing, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
+    }
+    if (status != 0) {
+        Status{status, B_GET_EQUAL, file}.Report();
+        return FX_STAY;
+    }
+    return FX_GO_ON;
+}
+
 int OnCodeExit(void*)
 {
     Screen& s = *g_screen;
@@ -636,15 +651,9 @@ int OnCodeExit(void*)
         return FX_STAY;
     }
     TagProduct p{};
-    const int status = FindProduct(s, code, p);
-    if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
-        ShowMessage(bwps::msg::kNotOnFile, MESSAGE_DEFAULT_CONTEXT);
+    if (CodeReadAnswer(FindProduct(s, code, p), bwps::msg::kNotOnFile, FileNo::Products) !=
+        FX_GO_ON)
         return FX_STAY;
-    }
-    if (status != 0) {
-        Status{status, B_GET_EQUAL, FileNo::Products}.Report();
-        return FX_STAY;
-    }
     l = FreshLine(s.t.header);
     std::memcpy(l.Code, p.Code, sizeof l.Code);
     l.RegularPrice = p.Amounts[PRODUCT_AMOUNT290];
@@ -831,14 +840,8 @@ int OnCustomerCodeExit(void*)
     std::memcpy(key, code.data(), std::min<size_t>(code.size(), 10));
     const int status = reader.Read(B_GET_EQUAL, key, &c, static_cast<int16_t>(sizeof c));
     reader.SelectIndex(keptKey);
-    if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD) {
-        ShowMessage(bwps::msg::kNoCustomer, MESSAGE_DEFAULT_CONTEXT);
+    if (CodeReadAnswer(status, bwps::msg::kNoCustomer, FileNo::Customers) != FX_GO_ON)
         return FX_STAY;
-    }
-    if (status != 0) {
-        Status{status, B_GET_EQUAL, FileNo::Customers}.Report();
-        return FX_STAY;
-    }
     std::memcpy(l.Customer, c.Code, sizeof l.Customer);
     ShowCustomerLine(s, l);
     return FX_GO_ON;

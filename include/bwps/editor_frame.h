@@ -72,6 +72,7 @@
 #ifndef BWPS_EDITOR_FRAME_H
 #define BWPS_EDITOR_FRAME_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,6 +131,19 @@ struct EditorSpec {
     bool probeLock = false;             // load: refuse a record another station holds
     bool blankPaddedCode = false;       // the code is kept blank-padded to its width
 };
+
+// The spec of an editor over a file of Record whose code (key 0) is the
+// record's Code field; the rest is the editor's to fill.
+template <class Record>
+EditorSpec EditorSpecOf(FileNo file)
+{
+    EditorSpec s;
+    s.file = file;
+    s.recordLength = sizeof(Record);
+    s.codeOffset = offsetof(Record, Code);
+    s.codeLength = sizeof(Record::Code);
+    return s;
+}
 
 class EditorFrame;
 

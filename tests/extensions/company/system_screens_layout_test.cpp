@@ -38,13 +38,21 @@ protected:
         std::string script = "key Esc\n";
     };
 
+    // The screen fits, shows a title, and its script is taken whole (a
+    // script left over would be taken by the next screen).
+    void ExpectFitsWithTitle(const std::string& screen, const std::function<void()>& open,
+                             const std::string& script)
+    {
+        ExpectFits(screen, open, script);
+        EXPECT_TRUE(Saw("window name " + screen + " \"")) << screen << " has no title\n"
+                                                          << Transcript();
+        EXPECT_EQ(FxScriptRemaining(), 0) << screen << "\n" << Transcript();
+    }
+
     void ExpectEachFits(const std::vector<Case>& cases)
     {
-        for (const Case& c : cases) {
-            ExpectFits(c.screen, c.open, c.script);
-            // a script left over would be taken by the next screen
-            EXPECT_EQ(FxScriptRemaining(), 0) << c.screen << "\n" << Transcript();
-        }
+        for (const Case& c : cases)
+            ExpectFitsWithTitle(c.screen, c.open, c.script);
     }
 
     std::string GeneralPath() const
@@ -113,10 +121,9 @@ TEST_F(SystemScreensLayoutTest, ScreensOpenedFromOtherScreensFitTheirWindows)
 TEST_F(SystemScreensLayoutTest, PostingThroughADateFitsItsWindow)
 {
     ChangeSysInterface([](TagSysInterface& r) { r.PostingVariant = 1; });
-    ExpectFits(
+    ExpectFitsWithTitle(
         "RSPosPost", [&] { Run(CmdSalesPosting); }, "key Esc\n");
     EXPECT_FALSE(Saw("RSPosPostByPer")) << Transcript();
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
 }
 
 // The credit-override password, from the override button of the credit
@@ -143,6 +150,7 @@ TEST_F(SystemScreensLayoutTest, CreditOverridePasswordFitsItsWindow)
     check.CustAvailableCreditOk(100, "NEW", 3);
     EXPECT_TRUE(Saw("run begin RSCRCHKPASSWORD")) << Transcript();
     EXPECT_FALSE(Saw("layout problem RSCRCHKPASSWORD")) << Transcript();
+    EXPECT_TRUE(Saw("window name RSCRCHKPASSWORD \"")) << Transcript();
     EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
 }
 
@@ -195,7 +203,7 @@ TEST_F(SystemScreensLayoutTest, ConversionScreenFitsItsWindow)
     ASSERT_EQ(BtrOpenFile(&handle, GeneralPath().c_str(), 0, 0), 0);
     ASSERT_EQ(WriteFileVersionStamp(handle, &stamp), 0);
     BtrCloseFile(handle);
-    ExpectFits(
+    ExpectFitsWithTitle(
         "RSFileConvert", [&] { ConvertCompanyData(company_.c_str()); }, "key Esc\n");
 }
 
