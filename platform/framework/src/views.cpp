@@ -127,19 +127,21 @@ FrameView frameView()
         for (FxForm* g : mi->grids)
             if (FormImpl* gi = formImpl(g); gi && gi->cursorIn)
                 promptForm = g;
+    const std::vector<KeyView> listKeys = topListKeys();
     if (!gStatusLine.empty()) {
         f.prompt = gStatusLine;
         f.refused = true;
     } else if (!gStatusText.empty()) {
         f.prompt = gStatusText;
-    } else if (FormImpl* fi = formImpl(promptForm)) {
+    } else if (FormImpl* fi = formImpl(promptForm); fi && listKeys.empty()) {
+        // an open list has the input: the prompt of a field under it is not shown
         if (ScreenField* sf = fieldDef(fi, promptForm->currentField); sf && sf->prompt) {
             char text[256] = {};
             if (FxLoadString(sf->prompt, sizeof text, text) > 0)
                 f.prompt = text;
         }
     }
-    if (std::vector<KeyView> listKeys = topListKeys(); !listKeys.empty())
+    if (!listKeys.empty())
         f.keys = listKeys;  // an open list has the input, not the form under it
     else if (form)
         for (const KeyItem& k : keyItems(form, ci))

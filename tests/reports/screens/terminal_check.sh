@@ -33,6 +33,13 @@ wait_for "Main Menu"
 # the calculator over the default printer: its own keys, no screen's under it
 send 1 4 8 Enter
 wait_for "Printer name:"
+wait_for "The printer's name."
+# the help over it: its keys, and no prompt of the field under it
+send F1
+wait_for "Esc Close  PgUp/PgDn  F2 Index"
+wait_for "!The printer's name."
+send Escape
+wait_for "The printer's name."
 send S-F2
 wait_for "Enter =  Backspace Back  Del Clear  Esc Close"
 grep -qF "&" <<<"$screen" && { echo "a calculator button shows an ampersand:"; echo "$screen"; fail=1; }
