@@ -117,36 +117,6 @@ inline void DeleteItemUdf(FileNo master, const char* code)
     }
 }
 
-// The field table of an item editor: the fields before (numbers 1 to B),
-// the six text, four amount and two date labels of the user-defined values
-// (captions from column 2, one a row from firstRow) and the values beside
-// them (from column 34), then the fields after.
-template <std::size_t B, std::size_t A>
-constexpr std::array<ScreenField, B + 24 + A> WithUdfFields(
-    const std::array<ScreenField, B>& before, uint8_t firstRow,
-    const std::array<ScreenField, A>& after)
-{
-    std::array<ScreenField, B + 24 + A> all{};
-    std::size_t at = 0;
-    for (const ScreenField& f : before)
-        all[at++] = f;
-    for (uint8_t i = 0; i < 12; ++i) {
-        const auto number = static_cast<uint8_t>(B + 1 + i);
-        const auto row = static_cast<uint8_t>(firstRow + i);
-        all[at++] = Field(number, row, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION);
-    }
-    for (uint8_t i = 0; i < 12; ++i) {
-        const auto number = static_cast<uint8_t>(B + 13 + i);
-        const auto row = static_cast<uint8_t>(firstRow + i);
-        all[at++] = i < 6    ? Field(number, row, 34, "%-40s").Prompt(765)
-                    : i < 10 ? Field(number, row, 34, "%10.2f").Prompt(765)
-                             : Field(number, row, 34, "nn/nn/nnnn").Prompt(765);
-    }
-    for (const ScreenField& f : after)
-        all[at++] = f;
-    return all;
-}
-
 // A record kept beside a product or a service under the item's code (the
 // first field of either record) by the editor frame: its user-defined
 // values, a product's picture file.
@@ -202,6 +172,9 @@ struct ItemKind {
     int deleteQuestion;
     bool probeLock = false;  // a record another station holds is refused
 };
+
+// The help of the user-defined values of an item.
+inline constexpr uint16_t kUdfValuePrompt = 765;
 
 // The fields both item editors open with; their own follow from
 // kFirstOwnField.

@@ -202,7 +202,7 @@ private:
 std::span<const ScreenField> ProductEditor::Template() const
 {
     using bwps::Field;
-    static constexpr auto kFields = items::WithUdfFields(
+    static constexpr auto kFields = bwps::WithUdfFields(
         std::array<ScreenField, 41>{{
             Field(kCode, 1, 8, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
             Field(kDescription, 1, 46, "%-30s").Prompt(39),
@@ -246,7 +246,7 @@ std::span<const ScreenField> ProductEditor::Template() const
             Field(kFlag267, 18, 66, "%-10sm").Prompt(454).Choices(kYesNoChoices),
             Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
         }},
-        5,
+        5, items::kUdfValuePrompt,
         std::array<ScreenField, 8>{{
             Field(kBalance, 17, 14, "%12.2f").Prompt(1).DisplayOnly(),
             Field(kOnHand1, 18, 14, "%11.4fF").Prompt(1).DisplayOnly(),

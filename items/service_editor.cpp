@@ -148,7 +148,7 @@ private:
 std::span<const ScreenField> ServiceEditor::Template() const
 {
     using bwps::Field;
-    static constexpr auto kFields = items::WithUdfFields(
+    static constexpr auto kFields = bwps::WithUdfFields(
         std::array<ScreenField, 11>{{
             Field(kCode, 1, 15, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
             Field(kDescription, 2, 15, "%-30s").Prompt(39),
@@ -162,7 +162,7 @@ std::span<const ScreenField> ServiceEditor::Template() const
             Field(kUnitFactor, 9, 15, "%-4u").Prompt(46),
             Field(kDate, 10, 15, "nn/nn/nn").Prompt(1).DisplayOnly(),
         }},
-        4, std::array<ScreenField, 1>{{{}}});
+        4, items::kUdfValuePrompt, std::array<ScreenField, 1>{{{}}});
     static_assert(kFields[kFirstUdf - 1].number == kFirstUdf && kFields[kUdfDate2].number == 0);
     return kFields;
 }
