@@ -228,6 +228,34 @@ enum Field {
     kAmount2
 };
 
+// The customer's text fields that the screen shows and reads back as they
+// stand: visit(field, the record's text) for each (Record: a customer
+// record, const to show).
+template <class Record, class Visit>
+void ForEachTextField(Record& r, Visit visit)
+{
+    visit(kName, r.Name);
+    visit(kText4, r.Field4);
+    visit(kAddress1, r.Address1);
+    visit(kAddress2, r.Address2);
+    visit(kText7, r.Field7);
+    visit(kCity, r.City);
+    visit(kState, r.State);
+    visit(kZip, r.Zip);
+    visit(kText11, r.Field11);
+    for (int i = 0; i < 3; ++i)
+        visit(kPhone1 + i, r.Phone[i]);
+    visit(kText15, r.Field15);
+    visit(kLedgerAccount, r.LedgerAccount);
+    visit(kAccount, r.Account);
+    visit(kTaxCode, r.TaxCode);
+    visit(kTermsCode, r.TermsCode);
+    visit(kMessageCode, r.MessageCode);
+    visit(kSalesperson, r.Salesperson);
+    visit(kText27, r.Field27);
+    visit(kShipVia, r.ShipVia);
+}
+
 constexpr int kCustomerFunction = 120;
 constexpr int kDeleteRight = 105;
 constexpr int kAddRight = 14;
@@ -236,6 +264,8 @@ constexpr int kInactiveRight = 119;
 constexpr int kPurgeRight = 122;
 constexpr int kReplaceRight = 74;
 constexpr int kCustomerEntity = 2;
+// The help of the user-defined values of a customer.
+constexpr uint16_t kUdfValuePrompt = 764;
 
 constexpr int kKeyNotes = 0x3D00;         // F3
 constexpr int kKeyBalances = 0x4100;      // F7
@@ -611,85 +641,67 @@ protected:
 
     std::span<const ScreenField> Template() const override
     {
-        static constexpr std::array<ScreenField, 76> kFields{{
-            bwps::Field(kCode, 1, 14, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(13),
-            bwps::Field(kName, 2, 14, "%-40s").Prompt(14),
-            bwps::Field(kInactive, 1, 60, "%-10sm").Choices(kYesNo).Prompt(744),
-            bwps::Field(kText4, 3, 14, "%-40s").Prompt(15),
-            bwps::Field(kAddress1, 4, 14, "%-40s").Prompt(16),
-            bwps::Field(kAddress2, 5, 14, "%-40s").Prompt(16),
-            bwps::Field(kText7, 6, 14, "%-40s").Prompt(546),
-            bwps::Field(kCity, 7, 14, "%-15s").Prompt(638),
-            bwps::Field(kState, 7, 37, "%-3sC").Flags(FX_FIELD_UPPER).Prompt(3690),
-            bwps::Field(kZip, 7, 46, "ccccc-cccc").Prompt(3691),
-            bwps::Field(kText11, 8, 14, "%-13s").Prompt(17),
-            bwps::Field(kPhone1, 9, 14, "(nnn) nnn-nnnn").Prompt(18),
-            bwps::Field(kPhone2, 9, 35, "(nnn) nnn-nnnn").Prompt(3692),
-            bwps::Field(kPhone3, 9, 56, "(nnn) nnn-nnnn").Prompt(3692),
-            bwps::Field(kText15, 8, 46, "%-13s").Prompt(619),
-            bwps::Field(kAccountType, 10, 14, "%-28sm").Choices(kAccountTypes).Prompt(20),
-            bwps::Field(kInterfaceCode, 10, 60, "%-5s").Prompt(25),
-            bwps::Field(kLedgerAccount, 11, 14, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(620),
-            bwps::Field(kAccount, 11, 46, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(689),
-            bwps::Field(kTaxCode, 12, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(23),
-            bwps::Field(kTaxDescription, 12, 21, "%-10s").DisplayOnly().Prompt(22),
-            bwps::Field(kTermsCode, 13, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(22),
-            bwps::Field(kTermsDescription, 13, 21, "%-17s").DisplayOnly().Prompt(23),
-            bwps::Field(kMessageCode, 14, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(24),
-            bwps::Field(kPriceLevel, 14, 46, "%-19sm").Choices(kPriceLevels).Prompt(21),
-            bwps::Field(kSalesperson, 15, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(27),
-            bwps::Field(kText27, 15, 46, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(26),
-            bwps::Field(kCreditLimit, 16, 14, "%12.2f").Prompt(29),
-            bwps::Field(kRate, 16, 46, "%6.3fu").Prompt(28),
-            bwps::Field(kAmountLimit, 17, 14, "%12.2f").Prompt(805),
-            bwps::Field(kText31, 17, 46, "%-5s").Prompt(618),
-            bwps::Field(kShipVia, 18, 14, "%-15sC").Flags(FX_FIELD_UPPER).Prompt(770),
-            bwps::Field(33, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(34, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(35, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(36, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(37, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(38, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(39, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(40, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(41, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(42, 23, 1, "%-1s").DisplayOnly(),
-            bwps::Field(43, 23, 1, "%-1s").DisplayOnly(),
-            // the second page: user-defined labels and values
-            bwps::Field(44, 4, 2, "%-30s").DisplayOnly().Prompt(1).Flags(FX_FIELD_CAPTION),
-            bwps::Field(45, 5, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(46, 6, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(47, 7, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(48, 8, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(49, 9, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(50, 10, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(51, 11, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(52, 12, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(53, 13, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(54, 14, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(55, 15, 2, "%-30s").DisplayOnly().Flags(FX_FIELD_CAPTION),
-            bwps::Field(56, 4, 34, "%-40s").Prompt(764),
-            bwps::Field(57, 5, 34, "%-40s").Prompt(764),
-            bwps::Field(58, 6, 34, "%-40s").Prompt(764),
-            bwps::Field(59, 7, 34, "%-40s").Prompt(764),
-            bwps::Field(60, 8, 34, "%-40s").Prompt(764),
-            bwps::Field(61, 9, 34, "%-40s").Prompt(764),
-            bwps::Field(62, 10, 34, "%10.2f").Prompt(764),
-            bwps::Field(63, 11, 34, "%10.2f").Prompt(764),
-            bwps::Field(64, 12, 34, "%10.2f").Prompt(764),
-            bwps::Field(65, 13, 34, "%10.2f").Prompt(764),
-            bwps::Field(66, 14, 34, "nn/nn/nnnn").Prompt(764),
-            bwps::Field(67, 15, 34, "nn/nn/nnnn").Prompt(764),
-            bwps::Field(kRunning1, 16, 14, "%12.2f").DisplayOnly(),
-            bwps::Field(kRunningNet, 16, 46, "%12.2f").DisplayOnly(),
-            bwps::Field(kBalance, 17, 14, "%12.2f").DisplayOnly(),
-            bwps::Field(kAvailable, 17, 46, "%12.2f").DisplayOnly(),
-            bwps::Field(kDate1, 18, 14, "nn/nn/nn").DisplayOnly(),
-            bwps::Field(kAmount1, 18, 46, "%12.2f").DisplayOnly(),
-            bwps::Field(kDate2, 19, 14, "nn/nn/nn").DisplayOnly(),
-            bwps::Field(kAmount2, 19, 46, "%12.2f").DisplayOnly(),
-            {},
-        }};
+        static constexpr auto kFields = WithUdfFields(
+            std::array<ScreenField, 43>{{
+                bwps::Field(kCode, 1, 14, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(13),
+                bwps::Field(kName, 2, 14, "%-40s").Prompt(14),
+                bwps::Field(kInactive, 1, 60, "%-10sm").Choices(kYesNo).Prompt(744),
+                bwps::Field(kText4, 3, 14, "%-40s").Prompt(15),
+                bwps::Field(kAddress1, 4, 14, "%-40s").Prompt(16),
+                bwps::Field(kAddress2, 5, 14, "%-40s").Prompt(16),
+                bwps::Field(kText7, 6, 14, "%-40s").Prompt(546),
+                bwps::Field(kCity, 7, 14, "%-15s").Prompt(638),
+                bwps::Field(kState, 7, 37, "%-3sC").Flags(FX_FIELD_UPPER).Prompt(3690),
+                bwps::Field(kZip, 7, 46, "ccccc-cccc").Prompt(3691),
+                bwps::Field(kText11, 8, 14, "%-13s").Prompt(17),
+                bwps::Field(kPhone1, 9, 14, "(nnn) nnn-nnnn").Prompt(18),
+                bwps::Field(kPhone2, 9, 35, "(nnn) nnn-nnnn").Prompt(3692),
+                bwps::Field(kPhone3, 9, 56, "(nnn) nnn-nnnn").Prompt(3692),
+                bwps::Field(kText15, 8, 46, "%-13s").Prompt(619),
+                bwps::Field(kAccountType, 10, 14, "%-28sm").Choices(kAccountTypes).Prompt(20),
+                bwps::Field(kInterfaceCode, 10, 60, "%-5s").Prompt(25),
+                bwps::Field(kLedgerAccount, 11, 14, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(620),
+                bwps::Field(kAccount, 11, 46, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(689),
+                bwps::Field(kTaxCode, 12, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(23),
+                bwps::Field(kTaxDescription, 12, 21, "%-10s").DisplayOnly().Prompt(22),
+                bwps::Field(kTermsCode, 13, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(22),
+                bwps::Field(kTermsDescription, 13, 21, "%-17s").DisplayOnly().Prompt(23),
+                bwps::Field(kMessageCode, 14, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(24),
+                bwps::Field(kPriceLevel, 14, 46, "%-19sm").Choices(kPriceLevels).Prompt(21),
+                bwps::Field(kSalesperson, 15, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(27),
+                bwps::Field(kText27, 15, 46, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(26),
+                bwps::Field(kCreditLimit, 16, 14, "%12.2f").Prompt(29),
+                bwps::Field(kRate, 16, 46, "%6.3fu").Prompt(28),
+                bwps::Field(kAmountLimit, 17, 14, "%12.2f").Prompt(805),
+                bwps::Field(kText31, 17, 46, "%-5s").Prompt(618),
+                bwps::Field(kShipVia, 18, 14, "%-15sC").Flags(FX_FIELD_UPPER).Prompt(770),
+                bwps::Field(33, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(34, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(35, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(36, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(37, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(38, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(39, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(40, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(41, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(42, 23, 1, "%-1s").DisplayOnly(),
+                bwps::Field(43, 23, 1, "%-1s").DisplayOnly(),
+            }},
+            4, kUdfValuePrompt,
+            std::array<ScreenField, 9>{{
+                bwps::Field(kRunning1, 16, 14, "%12.2f").DisplayOnly(),
+                bwps::Field(kRunningNet, 16, 46, "%12.2f").DisplayOnly(),
+                bwps::Field(kBalance, 17, 14, "%12.2f").DisplayOnly(),
+                bwps::Field(kAvailable, 17, 46, "%12.2f").DisplayOnly(),
+                bwps::Field(kDate1, 18, 14, "nn/nn/nn").DisplayOnly(),
+                bwps::Field(kAmount1, 18, 46, "%12.2f").DisplayOnly(),
+                bwps::Field(kDate2, 19, 14, "nn/nn/nn").DisplayOnly(),
+                bwps::Field(kAmount2, 19, 46, "%12.2f").DisplayOnly(),
+                {},
+            }});
+        static_assert(kFields[kFirstLabel - 1].number == kFirstLabel &&
+                      kFields[kFirstValue - 1].number == kFirstValue &&
+                      kFields[kRunning1 - 1].number == kRunning1);
         return kFields;
     }
 
@@ -822,35 +834,16 @@ protected:
             FxFieldSet(Form(), field, bwps::text::FieldTrimRight(text, width).c_str());
         };
         set(kCode, r.Code, sizeof r.Code);
-        set(kName, r.Name, sizeof r.Name);
+        ForEachTextField(r, [&](int field, const auto& text) { set(field, text, sizeof text); });
         FxChoiceSet(Form(), kInactive, r.Status == 'I' ? 2 : 1);
-        set(kText4, r.Field4, sizeof r.Field4);
-        set(kAddress1, r.Address1, sizeof r.Address1);
-        set(kAddress2, r.Address2, sizeof r.Address2);
-        set(kText7, r.Field7, sizeof r.Field7);
-        set(kCity, r.City, sizeof r.City);
-        set(kState, r.State, sizeof r.State);
-        set(kZip, r.Zip, sizeof r.Zip);
-        set(kText11, r.Field11, sizeof r.Field11);
-        for (int i = 0; i < 3; ++i)
-            set(kPhone1 + i, r.Phone[i], sizeof r.Phone[i]);
-        set(kText15, r.Field15, sizeof r.Field15);
         ShowAccountType(Form(), kAccountType, r.AccountType);
         set(kInterfaceCode, r.InterfaceCode, sizeof r.InterfaceCode);
-        set(kLedgerAccount, r.LedgerAccount, sizeof r.LedgerAccount);
-        set(kAccount, r.Account, sizeof r.Account);
-        set(kTaxCode, r.TaxCode, sizeof r.TaxCode);
-        set(kTermsCode, r.TermsCode, sizeof r.TermsCode);
-        set(kMessageCode, r.MessageCode, sizeof r.MessageCode);
         ShowPriceLevel(Form(), kPriceLevel, r.PriceLevel);
-        set(kSalesperson, r.Salesperson, sizeof r.Salesperson);
-        set(kText27, r.Field27, sizeof r.Field27);
         ShowAmount(kCreditLimit, r.CreditLimit, 2);
         ShowRate(Form(), kRate, r);
         ShowAmount(kAmountLimit, r.AmountLimit, 2);
         // field 31 shows no more than its width, whatever the record holds
         set(kText31, r.Field31, 5);
-        set(kShipVia, r.ShipVia, sizeof r.ShipVia);
         ShowAmount(kRunning1, r.PaymentsTotal, 2);
         ShowAmount(kRunningNet, r.ChargesTotal - r.CreditsTotal, 2);
         ShowAmount(kBalance, r.Balance, 2);
@@ -872,38 +865,19 @@ protected:
         auto get = [this](int field, char* out, size_t width) {
             Put(out, width, FxFieldGet(Form(), field));
         };
-        get(kName, r.Name, sizeof r.Name);
+        ForEachTextField(r, [&](int field, auto& text) { get(field, text, sizeof text); });
         r.Status = FxChoiceGet(Form(), kInactive) == 2 ? 'I' : 'A';
-        get(kText4, r.Field4, sizeof r.Field4);
-        get(kAddress1, r.Address1, sizeof r.Address1);
-        get(kAddress2, r.Address2, sizeof r.Address2);
-        get(kText7, r.Field7, sizeof r.Field7);
-        get(kCity, r.City, sizeof r.City);
-        get(kState, r.State, sizeof r.State);
-        get(kZip, r.Zip, sizeof r.Zip);
-        get(kText11, r.Field11, sizeof r.Field11);
-        for (int i = 0; i < 3; ++i)
-            get(kPhone1 + i, r.Phone[i], sizeof r.Phone[i]);
-        get(kText15, r.Field15, sizeof r.Field15);
         r.AccountType = AccountTypeOf(Form(), kAccountType);
         // the interface code is kept blank-padded to its five characters
         std::string iface = bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64);
         if (!iface.empty())
             iface.resize(5, ' ');
         Put(r.InterfaceCode, sizeof r.InterfaceCode, iface.c_str());
-        get(kLedgerAccount, r.LedgerAccount, sizeof r.LedgerAccount);
-        get(kAccount, r.Account, sizeof r.Account);
-        get(kTaxCode, r.TaxCode, sizeof r.TaxCode);
-        get(kTermsCode, r.TermsCode, sizeof r.TermsCode);
-        get(kMessageCode, r.MessageCode, sizeof r.MessageCode);
         r.PriceLevel = PriceLevelOf(Form(), kPriceLevel);
-        get(kSalesperson, r.Salesperson, sizeof r.Salesperson);
-        get(kText27, r.Field27, sizeof r.Field27);
         r.CreditLimit = Amount(kCreditLimit);
         TakeRate(Form(), kRate, r);
         r.AmountLimit = Amount(kAmountLimit);
         get(kText31, r.Field31, sizeof r.Field31);
-        get(kShipVia, r.ShipVia, sizeof r.ShipVia);
         if (udf_->Data().GetFileId() >= 0)
             udf_->Data().ScreenToStruct(Form(), kFirstValue);
     }
@@ -1266,26 +1240,31 @@ private:
         return FX_GO_ON;
     }
 
+    // The typed code checked as FindTyped checks it; found, the first
+    // `width` bytes of its description go into descriptionField.
+    template <class Record, std::size_t N>
+    int CheckShowing(int field, Table& table, int missing, char (Record::*description)[N],
+                     int descriptionField, std::size_t width = N)
+    {
+        Record record{};
+        bool found = false;
+        const int answer = FindTyped(field, table, missing, record, &found);
+        if (found)
+            FxFieldSet(Form(), descriptionField,
+                       bwps::text::FieldTrimRight(record.*description, width).c_str());
+        return answer;
+    }
+
     int CheckTax()
     {
-        TaxRecord t{};
-        bool found = false;
-        const int answer = FindTyped(kTaxCode, taxes_, bwps::msg::kTaxMissing, t, &found);
-        if (found)
-            FxFieldSet(Form(), kTaxDescription,
-                       bwps::text::FieldTrimRight(t.Description, 11).c_str());
-        return answer;
+        return CheckShowing(kTaxCode, taxes_, bwps::msg::kTaxMissing, &TaxRecord::Description,
+                            kTaxDescription, 11);
     }
 
     int CheckTerms()
     {
-        TagTermsRecord t{};
-        bool found = false;
-        const int answer = FindTyped(kTermsCode, terms_, bwps::msg::kTermsMissing, t, &found);
-        if (found)
-            FxFieldSet(Form(), kTermsDescription,
-                       bwps::text::FieldTrimRight(t.Description, sizeof t.Description).c_str());
-        return answer;
+        return CheckShowing(kTermsCode, terms_, bwps::msg::kTermsMissing,
+                            &TagTermsRecord::Description, kTermsDescription);
     }
 
     int CheckSalesperson()

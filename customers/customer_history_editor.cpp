@@ -138,11 +138,8 @@ protected:
     void Fill() override
     {
         const auto& r = Held<CustomerRecord>();
-        char text[48];
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Code), r.Code);
-        FxFieldSet(Form(), kCode, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Name), r.Name);
-        FxFieldSet(Form(), kName, text);
+        ShowText(kCode, r.Code);
+        ShowText(kName, r.Name);
         for (int slot = 0; slot < kShownSlots; ++slot) {
             PutCount(SlotField(slot, kCountA), r.Invoices[slot]);
             PutCount(SlotField(slot, kCountB), r.ZeroInvoices[slot]);

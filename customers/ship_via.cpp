@@ -76,14 +76,9 @@ protected:
     {
         const auto& r = ShipVia();
         char text[64];
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Code), r.Code);
-        FxFieldSet(Form(), kCode, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description),
-                      r.Description);
-        FxFieldSet(Form(), kDescription, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.SecondLine),
-                      r.SecondLine);
-        FxFieldSet(Form(), kSecondLine, text);
+        ShowText(kCode, r.Code);
+        ShowText(kDescription, r.Description);
+        ShowText(kSecondLine, r.SecondLine);
         std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Telephone), r.Telephone);
         FxFieldSet(Form(), kTelephone, text[0] != '\0' ? text : kBlankTelephone);
     }

@@ -122,11 +122,8 @@ protected:
     {
         const auto& r = Terms();
         char text[32];
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Code), r.Code);
-        FxFieldSet(Form(), kCode, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description),
-                      r.Description);
-        FxFieldSet(Form(), kDescription, text);
+        ShowText(kCode, r.Code);
+        ShowText(kDescription, r.Description);
         SelectChoiceByValue(Form(), kKind, r.Mode == 'D' ? 'D' : 'N', 'N', 'D', 0);
         float rate = 0.0f;
         std::memcpy(&rate, &r.DiscountPercent, sizeof rate);

@@ -25,13 +25,17 @@ namespace bwps::items {
 inline constexpr int kAppendLine = 0x200000;
 inline constexpr int kRemoveLine = 0x400000;
 
-// The screen's context and forms. The context comes first: the handlers
-// are given it.
+// The screen's context and forms, and where it stands. The context comes
+// first: the handlers are given it.
 struct GridScreen {
     FxContext fx{};
     FxWindow window{};
     FxForm main{};
     FxForm grid{};
+    bool isNew = false;       // the main form's record is not stored yet
+    bool filled = false;      // the grid holds the record's lines
+    bool inGrid = false;      // the cursor is in the grid
+    bool interfaced = false;  // the store is interfaced with the ledger
 };
 
 // Opens each file by its own number; the first failure is reported and
@@ -49,12 +53,12 @@ inline bool OpenFiles(std::initializer_list<Table*> files)
 }
 
 // Opens the screen's files, and the vendors' when the store is interfaced
-// with the ledger (`interfaced` says whether it is); the first failure is
-// reported and answers false.
-inline bool OpenScreenFiles(bool& interfaced, std::initializer_list<Table*> files, Table& vendors)
+// with the ledger (the screen's `interfaced` says whether it is); the first
+// failure is reported and answers false.
+inline bool OpenScreenFiles(GridScreen& s, std::initializer_list<Table*> files, Table& vendors)
 {
-    interfaced = IsInterfacedToAccounting() != 0;
-    return OpenFiles(files) && (!interfaced || OpenFiles({&vendors}));
+    s.interfaced = IsInterfacedToAccounting() != 0;
+    return OpenFiles(files) && (!s.interfaced || OpenFiles({&vendors}));
 }
 
 // F5 on a product-code field: the products' pick list from `start` (null:
@@ -94,15 +98,17 @@ struct ScreenForm {
     bool grid;
 };
 
-// Runs the screen: its forms loaded, the window made and named, the main
-// form's key bar set up, `setup` binds the keys, the handlers are set, the
-// main form goes into the window, `draw` writes the window's texts, the
-// grid is attached under the main form. FxAppRun's answer; 0 when the
-// screen did not start.
-template <class Setup, class Draw>
-int RunGridScreen(GridScreen& s, const GridLayout& layout, std::initializer_list<ScreenForm> forms,
-                  const GridHandlers& handlers, Setup setup, Draw draw)
+// Runs the screen: `running` points the handlers to it while it runs, its
+// forms are loaded, the window made and named, the main form's key bar set
+// up, `setup` binds the keys, the handlers are set, the main form goes into
+// the window, `draw` writes the window's texts, the grid is attached under
+// the main form. FxAppRun's answer; 0 when the screen did not start.
+template <class Screen, class Setup, class Draw>
+int RunGridScreen(Screen& s, Screen*& running, const GridLayout& layout,
+                  std::initializer_list<ScreenForm> forms, const GridHandlers& handlers,
+                  Setup setup, Draw draw)
 {
+    running = &s;
     FxAppBegin(&s.fx);
     bool loaded = true;
     for (const ScreenForm& f : forms)
@@ -130,7 +136,25 @@ int RunGridScreen(GridScreen& s, const GridLayout& layout, std::initializer_list
         if (f.grid)
             FxGridClear(f.form);
     FxAppEnd(&s.fx);
+    running = nullptr;
     return answer;
+}
+
+// Runs a screen of one main form over one grid, their field tables the
+// screen's mainFields and gridFields.
+template <class Screen, class Setup, class Draw>
+int RunGridScreen(Screen& s, Screen*& running, const GridLayout& layout,
+                  const GridHandlers& handlers, Setup setup, Draw draw)
+{
+    return RunGridScreen(s, running, layout,
+                         {{&s.main, s.mainFields, false}, {&s.grid, s.gridFields, true}}, handlers,
+                         setup, draw);
+}
+
+// Whether the key moves up the grid: a line or a page up, or to its top.
+inline bool Upward(int key)
+{
+    return key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME;
 }
 
 // A line of the grid that stands for a stored record: its position in the
@@ -179,6 +203,15 @@ bool EnterStoredLine(FxForm* grid, int deleteLineKey, Table& file, Record& out)
         return false;
     }
     return true;
+}
+
+// The grid's lineShow: the current line's record shown by show(record).
+template <class Line, class Show>
+int ShowCurrentLine(FxForm* grid, Show show)
+{
+    if (const auto* line = static_cast<const Line*>(FxGridCurrent(grid)))
+        show(line->record);
+    return FX_GO_ON;
 }
 
 // Whether the grid stands on its first line (or has none).

@@ -1,5 +1,6 @@
 // What the product and service editors share: their frame (ItemEditor),
-// their user-defined values, their note files and the right and
+// the code, description, status and account fields they open with, their
+// user-defined values, their note files and the right and
 // availability checks of their keys.
 #ifndef BWPS_ITEMS_ITEM_EDITORS_H
 #define BWPS_ITEMS_ITEM_EDITORS_H
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
@@ -114,36 +117,6 @@ inline void DeleteItemUdf(FileNo master, const char* code)
     }
 }
 
-// The field table of an item editor: the fields before (numbers 1 to B),
-// the six text, four amount and two date labels of the user-defined values
-// (captions from column 2, one a row from firstRow) and the values beside
-// them (from column 34), then the fields after.
-template <std::size_t B, std::size_t A>
-constexpr std::array<ScreenField, B + 24 + A> WithUdfFields(
-    const std::array<ScreenField, B>& before, uint8_t firstRow,
-    const std::array<ScreenField, A>& after)
-{
-    std::array<ScreenField, B + 24 + A> all{};
-    std::size_t at = 0;
-    for (const ScreenField& f : before)
-        all[at++] = f;
-    for (uint8_t i = 0; i < 12; ++i) {
-        const auto number = static_cast<uint8_t>(B + 1 + i);
-        const auto row = static_cast<uint8_t>(firstRow + i);
-        all[at++] = Field(number, row, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION);
-    }
-    for (uint8_t i = 0; i < 12; ++i) {
-        const auto number = static_cast<uint8_t>(B + 13 + i);
-        const auto row = static_cast<uint8_t>(firstRow + i);
-        all[at++] = i < 6    ? Field(number, row, 34, "%-40s").Prompt(765)
-                    : i < 10 ? Field(number, row, 34, "%10.2f").Prompt(765)
-                             : Field(number, row, 34, "nn/nn/nnnn").Prompt(765);
-    }
-    for (const ScreenField& f : after)
-        all[at++] = f;
-    return all;
-}
-
 // A record kept beside a product or a service under the item's code (the
 // first field of either record) by the editor frame: its user-defined
 // values, a product's picture file.
@@ -181,11 +154,37 @@ private:
 
 using ItemUdfCompanion = ItemCompanion<CBwUDFDPS>;
 
+// What tells one item editor from the other: its file, screen and window,
+// the entity of its user-defined values and of its audit entries, the
+// rights of its user and the status column of its file's inactive index.
+struct ItemKind {
+    FileNo file;
+    const char* screenName;
+    int top, left, bottom, right;  // the window
+    int menu;
+    char udfEntity;
+    int auditEntity;
+    int function;  // the right to open the editor
+    int addRight, changeRight, deleteRight;
+    int inactiveRight;  // the right to make an item inactive
+    int statusColumn;
+    int blankCodeMessage;  // a save or delete without a code
+    int deleteQuestion;
+    bool probeLock = false;  // a record another station holds is refused
+};
+
+// The help of the user-defined values of an item.
+inline constexpr uint16_t kUdfValuePrompt = 765;
+
+// The fields both item editors open with; their own follow from
+// kFirstOwnField.
+inline constexpr int kFirstOwnField = 5;
+
 // The frame of the product and service editors (Item: the item's record,
-// its code first, with its note name): the user-defined values kept beside
-// the item, the interfaced account, and the keys both have. The editor
-// binds its own keys after BindItemKeys; statusColumn is the column of the
-// file's inactive index.
+// its code first, with its description, note name and status): the code,
+// description, status and account fields they open with, the user-defined
+// values kept beside the item, the interfaced account, and the keys both
+// have. The editor binds its own keys after BindItemKeys.
 template <class Item>
 class ItemEditor : public EditorFrame {
 public:
@@ -197,6 +196,14 @@ public:
     virtual int NotesKey() = 0;
 
 protected:
+    enum ItemField : int {
+        kCode = 1,
+        kDescription,
+        kInactive,
+        kAccount
+    };
+    static_assert(kAccount + 1 == kFirstOwnField);
+
     // Keys of both editors.
     enum ItemKey : int {
         kKeyNotes = 0x3D00,          // F3
@@ -209,25 +216,31 @@ protected:
     // The right to delete the inactive items.
     static constexpr int kDeleteInactiveRight = 122;
 
-    ItemEditor(const EditorSpec& spec, TagLookUp* caller, char entity, int statusColumn)
-        : EditorFrame(spec, caller), entity_(entity), statusColumn_(statusColumn)
+    ItemEditor(const ItemKind& kind, TagLookUp* caller)
+        : EditorFrame(ItemSpec(kind), caller), kind_(kind)
     {
-        AddCompanion(UdfLabelsCompanion(entity));
-        auto udf = std::make_unique<ItemUdfCompanion>(No(spec.file));
+        AddCompanion(UdfLabelsCompanion(kind.udfEntity));
+        auto udf = std::make_unique<ItemUdfCompanion>(No(kind.file));
         udf_ = udf.get();
         AddCompanion(std::move(udf));
     }
 
-    // The spec of an item file: its record with the code first; nested, the
-    // caller's record is the one edited.
-    static EditorSpec ItemSpec(FileNo file, const char* screenName)
+    // The spec of an item file: its record with the code first, its window,
+    // rights and questions; nested, the caller's record is the one edited.
+    static EditorSpec ItemSpec(const ItemKind& kind)
     {
-        EditorSpec s;
-        s.screenName = screenName;
-        s.file = file;
-        s.recordLength = sizeof(Item);
-        s.codeOffset = offsetof(Item, Code);
-        s.codeLength = sizeof(Item::Code);
+        EditorSpec s = EditorSpecOf<Item>(kind.file);
+        s.screenName = kind.screenName;
+        s.top = kind.top, s.left = kind.left, s.bottom = kind.bottom, s.right = kind.right;
+        s.menu = kind.menu;
+        s.probeLock = kind.probeLock;
+        s.auditEntity = kind.auditEntity;
+        s.function = kind.function;
+        s.addRight = kind.addRight;
+        s.changeRight = kind.changeRight;
+        s.deleteRight = kind.deleteRight;
+        s.blankCodeMessage = kind.blankCodeMessage;
+        s.deleteQuestion = kind.deleteQuestion;
         s.workOnCallerRecord = true;
         return s;
     }
@@ -243,17 +256,46 @@ protected:
         interfaced_ = IsInterfacedToAccounting() != 0;
         return CheckInterfaceAccountsSet(0, 5, 6, 4, 0) != 0;
     }
+    // Opens the accounts and the editor's files (a null table is passed
+    // over): a file that fails is reported, and all are closed.
+    bool OpenFiles(std::initializer_list<std::pair<Table*, FileNo>> files);
+
+    // The code, description, status and account of the item (its account:
+    // account) into their fields; and back, but for the code.
+    void ShowHead(const char (&account)[6]);
+    void ReadHead(char (&account)[6]);
+    // The status field is open to a user with the right to make items
+    // inactive.
+    void OfferInactive()
+    {
+        FxFieldSetDisplayOnly(Form(), kInactive, HasRight(kind_.inactiveRight) ? 0 : 1);
+    }
+    // Whether the status field makes an active item inactive: the save
+    // then asks what a delete asks.
+    bool MadeInactive()
+    {
+        return ReadYesNoChoice(Form(), kInactive) == 'Y' && ItemRecord().Status != 'I';
+    }
     // The interfaced account of the field: missing (the message shown) or
     // refused by the ledger, the field is focused.
-    int CheckAccount(int field, int missingMessage);
+    int CheckAccount(int missingMessage);
     // F5 on the account field: the ledger's accounts.
-    int LookUpAccount(int field);
+    int LookUpAccount();
 
     // The labels of the user-defined values into the twelve fields from
     // firstLabel, their values into the twelve after them; and back.
     void ShowUdf(int firstLabel);
     void ReadUdf(int firstValue) { udf_->Table().ScreenToStruct(Form(), firstValue); }
 
+    // The item saved, the file put on it again before another screen opens:
+    // whether it was.
+    bool SaveAndReposition()
+    {
+        if (!Saved(Save()))
+            return false;
+        Reposition();
+        return true;
+    }
     // The note file of the item after its save.
     int EditNotes();
     // Puts the file on the item again after another screen moved it.
@@ -269,9 +311,8 @@ protected:
 private:
     static int DeleteInactiveOne(void* data, long argument);
 
+    const ItemKind kind_;
     ItemUdfCompanion* udf_ = nullptr;
-    char entity_;
-    int statusColumn_;
     bool interfaced_ = false;
 };
 
@@ -290,9 +331,49 @@ void ItemEditor<Item>::BindItemKeys()
 }
 
 template <class Item>
-int ItemEditor<Item>::CheckAccount(int field, int missingMessage)
+bool ItemEditor<Item>::OpenFiles(std::initializer_list<std::pair<Table*, FileNo>> files)
 {
-    const std::string account = FieldText(field);
+    auto open = [](Table* table, FileNo file) {
+        const Status s = table == nullptr ? Status{} : table->Open(file);
+        if (!s.Ok())
+            s.Report();
+        return s.Ok();
+    };
+    bool opened = open(&accounts_, FileNo::Accounts);
+    for (auto it = files.begin(); opened && it != files.end(); ++it)
+        opened = open(it->first, it->second);
+    if (!opened) {
+        accounts_.Close();
+        for (auto [table, file] : files)
+            if (table != nullptr)
+                table->Close();
+    }
+    return opened;
+}
+
+template <class Item>
+void ItemEditor<Item>::ShowHead(const char (&account)[6])
+{
+    const Item& item = ItemRecord();
+    FxFieldSet(Form(), kCode, text::FieldTrim(item.Code).c_str());
+    FxFieldSet(Form(), kDescription, text::FieldTrim(item.Description).c_str());
+    PutYesNoChoice(Form(), kInactive, item.Status == 'I' ? 'Y' : 'N');
+    FxFieldSet(Form(), kAccount, text::FieldTrim(account).c_str());
+}
+
+template <class Item>
+void ItemEditor<Item>::ReadHead(char (&account)[6])
+{
+    Item& item = ItemRecord();
+    text::Put(item.Description, std::string(FxFieldGet(Form(), kDescription)));
+    item.Status = ReadYesNoChoice(Form(), kInactive) == 'Y' ? 'I' : 'A';
+    text::Put(account, FieldText(kAccount));
+}
+
+template <class Item>
+int ItemEditor<Item>::CheckAccount(int missingMessage)
+{
+    const std::string account = FieldText(kAccount);
     if (account.empty())
         ShowMessage(missingMessage, MESSAGE_DEFAULT_CONTEXT);
     else {
@@ -302,25 +383,25 @@ int ItemEditor<Item>::CheckAccount(int field, int missingMessage)
         if (ValidateInterfaceAccounts(accounts_.Handle(), department, &record))
             return FX_GO_ON;
     }
-    FxFocusField(Form(), field);
+    FxFocusField(Form(), kAccount);
     return FX_STAY_FOCUSED;
 }
 
 template <class Item>
-int ItemEditor<Item>::LookUpAccount(int field)
+int ItemEditor<Item>::LookUpAccount()
 {
     if (!Interfaced()) {
         ShowMessage(msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     char text[64] = {};
-    std::snprintf(text, sizeof text, "%s", FieldText(field).c_str());
+    std::snprintf(text, sizeof text, "%s", FieldText(kAccount).c_str());
     uint8_t account[1024] = {};
     const int answer =
         FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
     if (answer != ACCOUNT_INTERFACE_PICKED)
         return FX_STAY;
-    FxFieldSet(Form(), field, text);
+    FxFieldSet(Form(), kAccount, text);
     FxFormRedrawAfterPick(Context(), Form());
     return FX_LOOKUP_SET;
 }
@@ -335,7 +416,7 @@ void ItemEditor<Item>::ShowUdf(int firstLabel)
         for (int i = 1; i <= kCounts[kind]; ++i, ++field) {
             char label[64] = {};
             if (CBwUDFSMngr::IsActive())
-                CBwUDFSMngr::GetLabel(entity_, kKinds[kind], i, label, sizeof label);
+                CBwUDFSMngr::GetLabel(kind_.udfEntity, kKinds[kind], i, label, sizeof label);
             FxFieldSet(Form(), field, label);
         }
     }
@@ -354,9 +435,8 @@ int ItemEditor<Item>::EditNotes()
 template <class Item>
 int ItemEditor<Item>::NoteNameKey()
 {
-    if (!Saved(Save()))
+    if (!SaveAndReposition())
         return FX_STAY;
-    Reposition();
     const std::string code = RecordCode();
     char name[32] = {};
     std::memcpy(name, ItemRecord().NoteName, sizeof ItemRecord().NoteName);
@@ -405,7 +485,7 @@ int ItemEditor<Item>::DeleteInactiveKey()
         return FX_STAY;
     Item work{};
     const int status = CDbTblActiveRecs::DeleteInactiveRecords(
-        No(Spec().file), File().Handle(), statusColumn_, 'I', &work, DeleteInactiveOne,
+        No(Spec().file), File().Handle(), kind_.statusColumn, 'I', &work, DeleteInactiveOne,
         reinterpret_cast<long>(this));
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_DELETE, No(Spec().file), 0);

@@ -114,10 +114,6 @@ struct Screen : items::GridScreen {
     TagProduct lineProduct{};  // the line as shown
     std::string lineCode;      // its code as first read
     bool lineNew = true;
-    bool isNew = false;
-    bool filled = false;
-    bool inGrid = false;
-    bool interfaced = false;
 };
 
 Screen* g_screen = nullptr;
@@ -237,11 +233,6 @@ void ShowLine(Screen& s, const TagProduct& p)
     FxFieldSet(&s.grid, kLineText, bwps::text::FieldTrim(p.Text58, sizeof p.Text58).c_str());
 }
 
-void AppendLine(Screen& s, uint32_t position, const TagProduct& p)
-{
-    items::AppendGridLine(&s.fx, &s.grid, Line{position, p});
-}
-
 // The sub-items of the master into the list; their count.
 int FillList(Screen& s)
 {
@@ -259,7 +250,7 @@ int FillList(Screen& s)
         uint32_t position = 0;
         if (!s.products.Position(position).Ok())
             position = 0;
-        AppendLine(s, position, p);
+        items::AppendGridLine(&s.fx, &s.grid, Line{position, p});
         ++count;
     }
     if (!st.Ok() && !st.NotFound())
@@ -536,9 +527,7 @@ int OnLineEnter(void*)
 int OnLineShow(void*)
 {
     Screen& s = *g_screen;
-    if (const auto* line = static_cast<const Line*>(FxGridCurrent(&s.grid)))
-        ShowLine(s, line->record);
-    return FX_GO_ON;
+    return items::ShowCurrentLine<Line>(&s.grid, [&s](const auto& record) { ShowLine(s, record); });
 }
 
 int LineCode(Screen& s, const std::string& code)
@@ -693,7 +682,7 @@ int OnLineLeave(void*)
     auto* line = static_cast<Line*>(FxGridCurrent(&s.grid));
     const bool stored = line != nullptr && line->position != 0;
     const std::string code = bwps::text::Trim(FxFieldGet(&s.grid, kLineCode));
-    const bool upward = key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME;
+    const bool upward = items::Upward(key);
     const bool firstLine = items::OnFirstLine(&s.grid);
     if (!stored && code.empty())
         return upward && firstLine ? FX_MAIN_FORM : FX_RECORD_DONE;
@@ -727,10 +716,7 @@ int OnLineLeave(void*)
             st.Report();
             return FX_STAY;
         }
-        if (line == nullptr)
-            AppendLine(s, position, p);
-        else
-            *line = Line{position, p};
+        items::PutGridRow(&s.fx, &s.grid, Line{position, p});
     } else if (std::memcmp(&p, &line->record, sizeof p) != 0) {
         KeyBuffer kb;
         TagProduct current{};
@@ -1181,8 +1167,7 @@ int RunMasterItems()
     if (!CheckUserGroupAccess(kScreenFunction))
         return 0;
     if (!items::OpenScreenFiles(
-            s.interfaced, {&s.products, &s.accounts, &s.priceBreaks, &s.warehouses, &s.services},
-            s.vendors))
+            s, {&s.products, &s.accounts, &s.priceBreaks, &s.warehouses, &s.services}, s.vendors))
         return 0;
     const int opened = s.master->TableOpen();
     if (opened != 0) {
@@ -1190,10 +1175,9 @@ int RunMasterItems()
         return 0;
     }
     BuildFields(s);
-    g_screen = &s;
     const items::GridLayout layout{"RSEditMasterItems", 1, 0, 21, 79, 0x07, 502, {4, 1, 78, 1}};
     items::RunGridScreen(
-        s, layout, {{&s.main, s.mainFields, false}, {&s.grid, s.gridFields, true}},
+        s, g_screen, layout,
         {OnNewRecord, LeaveQuestion, OnLineEnter, OnLineShow, OnLineLeave, LeaveQuestion},
         [&s] {
             SetKeys(&s.main);
@@ -1206,7 +1190,6 @@ int RunMasterItems()
         },
         [&s] { DrawTexts(s); });
     s.audit.reset();
-    g_screen = nullptr;
     return 0;
 }
 

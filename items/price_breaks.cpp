@@ -202,11 +202,8 @@ protected:
     {
         const auto& r = Rule();
         char text[48];
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Code), r.Code);
-        FxFieldSet(Form(), kCode, text);
-        std::snprintf(text, sizeof text, "%.*s", static_cast<int>(sizeof r.Description),
-                      r.Description);
-        FxFieldSet(Form(), kDescription, text);
+        ShowText(kCode, r.Code);
+        ShowText(kDescription, r.Description);
         const char type = KnownType(r.Type);
         SelectChoiceByValue(Form(), kType, type, 'Q', 'P', 'D', 'F', 0);
         SelectChoiceByValue(Form(), kRounding, r.Rounding, 'O', 'P', 'N', 'D', '$', 0);

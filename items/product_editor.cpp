@@ -40,12 +40,10 @@
 namespace bwps {
 namespace {
 
+// The product's own fields, after the code, description, status and
+// account of the item editors.
 enum FieldNo {
-    kCode = 1,
-    kDescription,
-    kInactive,
-    kAccount,
-    kType,
+    kType = items::kFirstOwnField,
     kText58,
     kCodePrinted,
     kNumber274,
@@ -91,13 +89,24 @@ enum FieldNo {
     kMasterCode
 };
 
-// Rights and the audit entity of products.
-constexpr int kProductFunction = 122;
-constexpr int kAddRight = 15, kChangeRight = 109, kDeleteRight = 110;
-constexpr int kInactiveRight = 120;
-constexpr int kProductEntity = 4;
-// The status column of the product file's inactive index.
-constexpr int kStatusColumn = 86;
+constexpr items::ItemKind kProducts{.file = FileNo::Products,
+                                    .screenName = "RSEditProduct",
+                                    .top = 1,
+                                    .left = 1,
+                                    .bottom = 21,
+                                    .right = 78,
+                                    .menu = 317,
+                                    .udfEntity = 'P',
+                                    .auditEntity = 4,
+                                    .function = 122,
+                                    .addRight = 15,
+                                    .changeRight = 109,
+                                    .deleteRight = 110,
+                                    .inactiveRight = 120,
+                                    .statusColumn = 86,
+                                    .blankCodeMessage = bwps::msg::kNoItem,
+                                    .deleteQuestion = bwps::msg::kDeleteThisProduct,
+                                    .probeLock = true};
 
 // Keys of this editor besides the item editors' own.
 enum Key : int {
@@ -117,7 +126,6 @@ const char kYesNoChoices[] = "\001Yes,No";
 using text::Trim;
 
 using items::Ask;
-using items::HasRight;
 using items::NotAvailable;
 using text::Put;
 
@@ -126,7 +134,7 @@ using PictureCompanion = items::ItemCompanion<CBwProdPictureTable>;
 
 class ProductEditor : public items::ItemEditor<TagProduct> {
 public:
-    explicit ProductEditor(TagLookUp* caller) : ItemEditor(MakeSpec(), caller, 'P', kStatusColumn)
+    explicit ProductEditor(TagLookUp* caller) : ItemEditor(kProducts, caller)
     {
         auto pictures = std::make_unique<PictureCompanion>();
         pictures_ = pictures.get();
@@ -156,22 +164,6 @@ public:
     void DeleteSatellites(const TagProduct& product, bool askNotes, bool askActivity);
 
 protected:
-    static EditorSpec MakeSpec()
-    {
-        EditorSpec s = ItemSpec(FileNo::Products, "RSEditProduct");
-        s.top = 1, s.left = 1, s.bottom = 21, s.right = 78;
-        s.auditEntity = kProductEntity;
-        s.function = kProductFunction;
-        s.deleteRight = kDeleteRight;
-        s.addRight = kAddRight;
-        s.changeRight = kChangeRight;
-        s.blankCodeMessage = bwps::msg::kNoItem;
-        s.deleteQuestion = bwps::msg::kDeleteThisProduct;
-        s.menu = 317;
-        s.probeLock = true;
-        return s;
-    }
-
     std::span<const ScreenField> Template() const override;
     void BindFields(ScreenField* table) override;
     void BindKeys() override;
@@ -210,7 +202,7 @@ private:
 std::span<const ScreenField> ProductEditor::Template() const
 {
     using bwps::Field;
-    static constexpr auto kFields = items::WithUdfFields(
+    static constexpr auto kFields = bwps::WithUdfFields(
         std::array<ScreenField, 41>{{
             Field(kCode, 1, 8, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
             Field(kDescription, 1, 46, "%-30s").Prompt(39),
@@ -254,7 +246,7 @@ std::span<const ScreenField> ProductEditor::Template() const
             Field(kFlag267, 18, 66, "%-10sm").Prompt(454).Choices(kYesNoChoices),
             Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
         }},
-        5,
+        5, items::kUdfValuePrompt,
         std::array<ScreenField, 8>{{
             Field(kBalance, 17, 14, "%12.2f").Prompt(1).DisplayOnly(),
             Field(kOnHand1, 18, 14, "%11.4fF").Prompt(1).DisplayOnly(),
@@ -324,25 +316,16 @@ bool ProductEditor::Prepare()
 {
     if (!PrepareInterface())
         return false;
-    struct Open {
-        Table* table;
-        FileNo file;
-    } files[] = {{&accounts_, FileNo::Accounts},     {&priceBreaks_, FileNo::PriceBook},
-                 {&assemblies_, FileNo::Assemblies}, {&services_, FileNo::Services},
-                 {&general_, FileNo::General},       {&activity_, FileNo::ProductActivity},
-                 {&units_, FileNo::Units},           {&alternates_, FileNo::AlternateProducts},
-                 {&vendors_, FileNo::Vendors}};
-    for (const Open& f : files) {
-        if (f.file == FileNo::Vendors && !Interfaced())
-            continue;
-        const Status s = f.table->Open(f.file);
-        if (!s.Ok()) {
-            s.Report();
-            for (const Open& g : files)
-                g.table->Close();
-            return false;
-        }
-    }
+    // the vendors are the ledger's: an interfaced store's only
+    if (!OpenFiles({{&priceBreaks_, FileNo::PriceBook},
+                    {&assemblies_, FileNo::Assemblies},
+                    {&services_, FileNo::Services},
+                    {&general_, FileNo::General},
+                    {&activity_, FileNo::ProductActivity},
+                    {&units_, FileNo::Units},
+                    {&alternates_, FileNo::AlternateProducts},
+                    {Interfaced() ? &vendors_ : nullptr, FileNo::Vendors}}))
+        return false;
     ReadDefaults();
     return true;
 }
@@ -375,10 +358,7 @@ void ProductEditor::RecordToScreen()
     auto set = [&](int field, const char* value, size_t width) {
         FxFieldSet(Form(), field, bwps::text::FieldTrim(value, width).c_str());
     };
-    set(kCode, p.Code, sizeof p.Code);
-    set(kDescription, p.Description, sizeof p.Description);
-    PutYesNoChoice(Form(), kInactive, p.Status == 'I' ? 'Y' : 'N');
-    set(kAccount, p.AccountCode, sizeof p.AccountCode);
+    ShowHead(p.AccountCode);
     FxChoiceSet(Form(), kType, p.Kind >= 1 && p.Kind <= 3 ? p.Kind : 1);
     set(kText58, p.Text58, sizeof p.Text58);
     FxChoiceSet(Form(), kCodePrinted, p.CodePrinted == 'V' ? 2 : p.CodePrinted == 'B' ? 3 : 1);
@@ -482,9 +462,7 @@ void ProductEditor::ScreenToRecord()
 {
     TagProduct& p = Product();
     auto get = [&](int field) { return FieldText(field); };
-    Put(p.Description, std::string(FxFieldGet(Form(), kDescription)));
-    p.Status = ReadYesNoChoice(Form(), kInactive) == 'Y' ? 'I' : 'A';
-    Put(p.AccountCode, get(kAccount));
+    ReadHead(p.AccountCode);
     const int type = FxChoiceGet(Form(), kType);
     p.Kind = static_cast<uint8_t>(type >= 1 && type <= 3 ? type : 1);
     Put(p.Text58, get(kText58));
@@ -554,8 +532,7 @@ void ProductEditor::AfterNewRecord()
     SetKey(kKeyEditList, false);
     FxSetChoiceLetters(Window(), 0, kType, "\003NIG");
     FxSetChoiceLetters(Window(), 0, kCodePrinted, "\003YVB");
-    const bool inactiveRight = HasRight(kInactiveRight);
-    FxFieldSetDisplayOnly(Form(), kInactive, inactiveRight ? 0 : 1);
+    OfferInactive();
 }
 
 // A service of the code refuses it; an unreadable service file does not.
@@ -665,7 +642,7 @@ int ProductEditor::CheckBeforeSave()
         return FX_STAY_FOCUSED;
     };
     if (Interfaced() && GetInterfaceFlag() == 'I' &&
-        CheckAccount(kAccount, bwps::msg::kProductNoAccount) != FX_GO_ON)
+        CheckAccount(bwps::msg::kProductNoAccount) != FX_GO_ON)
         return FX_STAY_FOCUSED;
     // an item type refused on leaving its field is not saved by the key
     if (FxChoiceGet(Form(), kType) != Product().Kind && TypeExit() != FX_GO_ON)
@@ -725,11 +702,8 @@ int ProductEditor::CheckBeforeSave()
             return focus(f);
         }
     }
-    if (ReadYesNoChoice(Form(), kInactive) == 'Y' && Product().Status != 'I') {
-        const int check = DeleteChecks(Product());
-        if (check != FX_GO_ON)
-            return FX_STAY;
-    }
+    if (MadeInactive() && DeleteChecks(Product()) != FX_GO_ON)
+        return FX_STAY;
     return FX_GO_ON;
 }
 
@@ -783,7 +757,7 @@ int ProductEditor::LookUp(int field)
         return FX_LOOKUP_SET;
     };
     if (field == kAccount)
-        return LookUpAccount(field);
+        return LookUpAccount();
     if (field == kVendor1 || field == kVendor2 || field == kVendor3) {
         if (!Interfaced()) {
             ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
@@ -885,10 +859,9 @@ int ProductEditor::AssemblyKey()
     }
     if (RSEditProdAssm == nullptr)
         return NotAvailable("RSEditProdAssm");
-    if (!Saved(SaveFirst()))
+    if (!SaveAndReposition())
         return FX_STAY;
     const bool wasAssembly = Product().YesNo[PRODUCT_FLAG_ASSEMBLY] == 'Y';
-    Reposition();
     TagProduct work{};
     RSEditProdAssm(File().Handle(), services_.Handle(), assemblies_.Handle(), &Product(), &work);
     if (Product().YesNo[PRODUCT_FLAG_ASSEMBLY] != 'Y') {
@@ -929,9 +902,8 @@ int ProductEditor::AlternatesKey()
 {
     if (RSEditAltProduct == nullptr)
         return NotAvailable("RSEditAltProduct");
-    if (!Saved(SaveFirst()))
+    if (!SaveAndReposition())
         return FX_STAY;
-    Reposition();
     const std::string code = RecordCode();
     RSEditAltProduct(File().Handle(), alternates_.Handle(), code.c_str());
     return FX_STAY;

@@ -154,8 +154,6 @@ struct Screen : items::GridScreen {
     PromoTransaction t{};
     std::string shownNumber;
     Selection products_, customers_;  // what the lists were made from
-    bool interfaced = false;
-    bool inGrid = false;
 };
 
 Screen* g_screen = nullptr;
@@ -1176,7 +1174,7 @@ int RunPromotions()
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
     if (!items::OpenScreenFiles(
-            s.interfaced,
+            s,
             {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers},
             s.vendors))
         return 0;
@@ -1192,11 +1190,10 @@ int RunPromotions()
     s.t.screen = &s.promo;
     s.t.counter = PROMO_COUNTER;
     BuildFields(s);
-    g_screen = &s;
     const items::GridLayout layout{"RSPromotionalPrice", 1, 0, 21, 79, 0x217, kKeyMenu,
                                    {10, 1, 77, 1}};
     const int result = items::RunGridScreen(
-        s, layout,
+        s, g_screen, layout,
         {{&s.main, s.mainFields, false},
          {&s.grid, s.gridFields, true},
          {&s.customerMain, s.customerFields, false},
@@ -1212,7 +1209,6 @@ int RunPromotions()
             FxSetKeyHandler(&s.main, kKeyCustomers, OnCustomersKey);
         },
         [&s] { DrawTexts(s); });
-    g_screen = nullptr;
     return result;
 }
 

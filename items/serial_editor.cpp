@@ -95,10 +95,6 @@ struct Screen : items::GridScreen {
     TagSerialNumber unit{};
     TagSerialMovement movement{};
     std::string heldCode, heldSerial;
-    bool isNew = false;
-    bool filled = false;
-    bool interfaced = false;
-    bool inGrid = false;
 };
 
 Screen* g_screen = nullptr;
@@ -232,14 +228,9 @@ int OnCodeExit(void*)
     return CodeExit(*g_screen);
 }
 
-bool Upward(int key)
-{
-    return key == FX_KEY_UP || key == FX_KEY_PGUP || key == FX_KEY_CTRL_HOME;
-}
-
 int SerialExit(Screen& s)
 {
-    if (Upward(s.fx.key))
+    if (items::Upward(s.fx.key))
         return FX_GO_ON;
     const std::string code = bwps::text::Trim(FxFieldGet(&s.main, kCode));
     const std::string serial = bwps::text::Trim(FxFieldGet(&s.main, kSerial));
@@ -363,7 +354,7 @@ int OnAvailableExit(void*)
 {
     Screen& s = *g_screen;
     const int key = s.fx.key;
-    if (Upward(key) || key == kKeyDelete || key == kKeyWrite)
+    if (items::Upward(key) || key == kKeyDelete || key == kKeyWrite)
         return FX_GO_ON;
     const int saved = SaveUnit(s);
     if (saved != FX_GO_ON)
@@ -434,9 +425,7 @@ int OnLineEnter(void*)
 int OnLineShow(void*)
 {
     Screen& s = *g_screen;
-    if (const auto* line = static_cast<const Line*>(FxGridCurrent(&s.grid)))
-        ShowLine(s, line->record);
-    return FX_GO_ON;
+    return items::ShowCurrentLine<Line>(&s.grid, [&s](const auto& record) { ShowLine(s, record); });
 }
 
 int OnTypeExit(void*)
@@ -515,12 +504,12 @@ int OnLineLeave(void*)
     TagSerialMovement m = ScreenMovement(s);
     const bool firstLine = items::OnFirstLine(&s.grid);
     if (fresh && bwps::text::FieldTrim(m.Document, sizeof m.Document).empty()) {
-        if (Upward(key) || key == kKeyWrite || key == FX_KEY_SHIFT_TAB)
-            return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
+        if (items::Upward(key) || key == kKeyWrite || key == FX_KEY_SHIFT_TAB)
+            return firstLine && items::Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
         return FX_STAY;
     }
     if (!fresh && std::memcmp(&m, &line->record, sizeof m) == 0)
-        return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
+        return firstLine && items::Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
     if (fresh) {
         uint32_t position = 0;
         const Status st = WriteNewMovement(s, m, position);
@@ -548,7 +537,7 @@ int OnLineLeave(void*)
         line->record = m;
     }
     s.movement = m;
-    return firstLine && Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
+    return firstLine && items::Upward(key) ? FX_MAIN_FORM : FX_RECORD_DONE;
 }
 
 int OnDeleteLine(void*)
@@ -683,15 +672,13 @@ int RunSerialNumbers()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    if (!items::OpenScreenFiles(s.interfaced,
-                                {&s.units, &s.movements, &s.products, &s.services, &s.customers},
+    if (!items::OpenScreenFiles(s, {&s.units, &s.movements, &s.products, &s.services, &s.customers},
                                 s.vendors))
         return 0;
     BuildFields(s);
-    g_screen = &s;
     const items::GridLayout layout{"RSEditSerialNumbers", 3, 0, 19, 78, 0x07, 0, {10, 1, 75, 1}};
     items::RunGridScreen(
-        s, layout, {{&s.main, s.mainFields, false}, {&s.grid, s.gridFields, true}},
+        s, g_screen, layout,
         {OnNewRecord, AskChoiceMessage, OnLineEnter, OnLineShow, OnLineLeave, AskChoiceMessage},
         [&s] {
             SetKeys(&s.main);
@@ -707,7 +694,6 @@ int RunSerialNumbers()
             FxWindowText(&s.window, 4, 53, -1, "Date", 0);
             FxWindowText(&s.window, 4, 63, -1, "Add/Remove", 0);
         });
-    g_screen = nullptr;
     return 0;
 }
 

@@ -36,12 +36,10 @@
 namespace bwps {
 namespace {
 
+// The service's own fields, after the code, description, status and
+// account of the item editors.
 enum FieldNo {
-    kCode = 1,
-    kDescription,
-    kInactive,
-    kAccount,
-    kFlag89,
+    kFlag89 = items::kFirstOwnField,
     kFlag90,
     kFlag92,
     kText52,
@@ -54,13 +52,23 @@ enum FieldNo {
     kUdfDate2
 };
 
-// Rights and the audit entity of services.
-constexpr int kServiceFunction = 124;
-constexpr int kAddRight = 16, kChangeRight = 111, kDeleteRight = 112;
-constexpr int kInactiveRight = 121;
-constexpr int kServiceEntity = 5;
-// The status column of the service file's inactive index.
-constexpr int kStatusColumn = 26;
+constexpr items::ItemKind kServices{.file = FileNo::Services,
+                                    .screenName = "RSEditService",
+                                    .top = 2,
+                                    .left = 2,
+                                    .bottom = 19,
+                                    .right = 78,
+                                    .menu = 319,
+                                    .udfEntity = 'S',
+                                    .auditEntity = 5,
+                                    .function = 124,
+                                    .addRight = 16,
+                                    .changeRight = 111,
+                                    .deleteRight = 112,
+                                    .inactiveRight = 121,
+                                    .statusColumn = 26,
+                                    .blankCodeMessage = bwps::msg::kCodeEmpty,
+                                    .deleteQuestion = bwps::msg::kDeleteThisService};
 
 // Keys of this editor besides the item editors' own.
 enum Key : int {
@@ -73,7 +81,6 @@ const char kInactiveChoices[] = "\001No,Yes";
 using text::Trim;
 
 using items::Ask;
-using items::HasRight;
 using items::NotAvailable;
 using text::Put;
 
@@ -97,7 +104,7 @@ void DeleteServiceSatellites(const ServiceRecord& service, bool askNotes)
 
 class ServiceEditor : public items::ItemEditor<ServiceRecord> {
 public:
-    explicit ServiceEditor(TagLookUp* caller) : ItemEditor(MakeSpec(), caller, 'S', kStatusColumn)
+    explicit ServiceEditor(TagLookUp* caller) : ItemEditor(kServices, caller)
     {
         AddCompanion(std::make_unique<AfterDeleteCompanion>([](const void* record) {
             DeleteServiceSatellites(*static_cast<const ServiceRecord*>(record), true);
@@ -110,22 +117,6 @@ public:
     int NewKey() { return FX_STAY; }
 
 protected:
-    static EditorSpec MakeSpec()
-    {
-        EditorSpec s = ItemSpec(FileNo::Services, "RSEditService");
-        s.top = 2, s.left = 2, s.bottom = 19, s.right = 78;
-        s.auditEntity = kServiceEntity;
-        s.function = kServiceFunction;
-        s.deleteRight = kDeleteRight;
-        s.addRight = kAddRight;
-        s.changeRight = kChangeRight;
-        s.blankCodeMessage = bwps::msg::kCodeEmpty;
-        s.deleteQuestion = bwps::msg::kDeleteThisService;
-        s.keyOptions = 35;
-        s.menu = 319;
-        return s;
-    }
-
     std::span<const ScreenField> Template() const override;
     void BindFields(ScreenField* table) override;
     void BindKeys() override;
@@ -157,7 +148,7 @@ private:
 std::span<const ScreenField> ServiceEditor::Template() const
 {
     using bwps::Field;
-    static constexpr auto kFields = items::WithUdfFields(
+    static constexpr auto kFields = bwps::WithUdfFields(
         std::array<ScreenField, 11>{{
             Field(kCode, 1, 15, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
             Field(kDescription, 2, 15, "%-30s").Prompt(39),
@@ -171,7 +162,7 @@ std::span<const ScreenField> ServiceEditor::Template() const
             Field(kUnitFactor, 9, 15, "%-4u").Prompt(46),
             Field(kDate, 10, 15, "nn/nn/nn").Prompt(1).DisplayOnly(),
         }},
-        4, std::array<ScreenField, 1>{{{}}});
+        4, items::kUdfValuePrompt, std::array<ScreenField, 1>{{{}}});
     static_assert(kFields[kFirstUdf - 1].number == kFirstUdf && kFields[kUdfDate2].number == 0);
     return kFields;
 }
@@ -207,32 +198,15 @@ void ServiceEditor::BindNestedKeys()
 
 bool ServiceEditor::Prepare()
 {
-    if (!PrepareInterface())
-        return false;
-    for (auto [table, file] :
-         {std::pair{&accounts_, FileNo::Accounts}, std::pair{&products_, FileNo::Products},
-          std::pair{&assemblies_, FileNo::Assemblies}}) {
-        const Status s = table->Open(file);
-        if (!s.Ok()) {
-            s.Report();
-            accounts_.Close();
-            products_.Close();
-            assemblies_.Close();
-            return false;
-        }
-    }
-    return true;
+    return PrepareInterface() &&
+           OpenFiles({{&products_, FileNo::Products}, {&assemblies_, FileNo::Assemblies}});
 }
 
 void ServiceEditor::RecordToScreen()
 {
     ServiceRecord& s = Service();
     char text[64];
-    FxFieldSet(Form(), kCode, bwps::text::FieldTrim(s.Code, sizeof s.Code).c_str());
-    FxFieldSet(Form(), kDescription,
-               bwps::text::FieldTrim(s.Description, sizeof s.Description).c_str());
-    PutYesNoChoice(Form(), kInactive, s.Status == 'I' ? 'Y' : 'N');
-    FxFieldSet(Form(), kAccount, bwps::text::FieldTrim(s.Account, sizeof s.Account).c_str());
+    ShowHead(s.Account);
     PutYesNoChoice(Form(), kFlag89, s.Flags[0]);
     PutYesNoChoice(Form(), kFlag90, s.Flags[1]);
     PutYesNoChoice(Form(), kFlag92, s.Flags[3]);
@@ -251,9 +225,7 @@ void ServiceEditor::RecordToScreen()
 void ServiceEditor::ScreenToRecord()
 {
     ServiceRecord& s = Service();
-    Put(s.Description, std::string(FxFieldGet(Form(), kDescription)));
-    s.Status = ReadYesNoChoice(Form(), kInactive) == 'Y' ? 'I' : 'A';
-    Put(s.Account, FieldText(kAccount));
+    ReadHead(s.Account);
     s.Flags[0] = static_cast<char>(ReadYesNoChoice(Form(), kFlag89));
     s.Flags[1] = static_cast<char>(ReadYesNoChoice(Form(), kFlag90));
     s.Flags[3] = static_cast<char>(ReadYesNoChoice(Form(), kFlag92));
@@ -271,7 +243,7 @@ void ServiceEditor::ScreenToRecord()
 void ServiceEditor::AfterNewRecord()
 {
     FxFieldSetDisplayOnly(Form(), kUnitFactor, Existing() ? 1 : 0);
-    FxFieldSetDisplayOnly(Form(), kInactive, HasRight(kInactiveRight) ? 0 : 1);
+    OfferInactive();
 }
 
 void ServiceEditor::AfterLoad()
@@ -299,16 +271,14 @@ int ServiceEditor::CheckBeforeSave()
         FxFocusField(Form(), field);
         return FX_STAY_FOCUSED;
     };
-    if (GetInterfaceFlag() == 'I' &&
-        CheckAccount(kAccount, bwps::msg::kServiceAccountMissing) != FX_GO_ON)
+    if (GetInterfaceFlag() == 'I' && CheckAccount(bwps::msg::kServiceAccountMissing) != FX_GO_ON)
         return FX_STAY_FOCUSED;
     const int units = Existing() ? Service().UnitFactor : std::atoi(FieldText(kUnitFactor).c_str());
     if (units < 1) {
         ShowMessage(bwps::msg::kUnitsZero, MESSAGE_DEFAULT_CONTEXT);
         return focus(kUnitFactor);
     }
-    if (ReadYesNoChoice(Form(), kInactive) == 'Y' && Service().Status != 'I' &&
-        DeleteChecks() != FX_GO_ON)
+    if (MadeInactive() && DeleteChecks() != FX_GO_ON)
         return FX_STAY;
     return FX_GO_ON;
 }
@@ -336,7 +306,7 @@ int ServiceEditor::DeleteChecks()
 int ServiceEditor::LookUp(int field)
 {
     if (field == kAccount)
-        return LookUpAccount(field);
+        return LookUpAccount();
     return LookUpCode([](const char* start, uint16_t handle, void* record) {
         return FlyServices(start, 1, handle, record, 4, 9, 13, 60, nullptr, 0);
     });
@@ -364,9 +334,8 @@ int ServiceEditor::HistoryKey()
 {
     if (RSEditServHist == nullptr)
         return NotAvailable("RSEditServHist");
-    if (!Saved(Save()))
+    if (!SaveAndReposition())
         return FX_STAY;
-    Reposition();
     RSEditServHist(File().Handle(), &Service());
     return FX_STAY;
 }

@@ -83,6 +83,7 @@
 #include "bwps/audit.h"
 #include "bwps/export.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "lookup.h"
@@ -229,6 +230,13 @@ public:
     bool Existing() const { return existing_; }
     bool MayDelete() const { return mayDelete_; }
     FxForm* Form() { return &form_; }
+    // A text field of the record (up to its NUL or its width) into the
+    // form's field.
+    template <std::size_t N>
+    void ShowText(int field, const char (&text)[N])
+    {
+        FxFieldSet(Form(), field, text::FieldText(text).c_str());
+    }
     FxWindow* Window() { return &window_; }
     EditorContext* Context() { return &context_; }
     Table& File() { return file_; }

@@ -11,6 +11,7 @@
 #ifndef BWPS_SCREEN_FIELDS_H
 #define BWPS_SCREEN_FIELDS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -68,6 +69,37 @@ constexpr FieldSpec Field(uint8_t number, uint8_t row, uint8_t column, const cha
     for (std::size_t i = 0; i < N; ++i)
         spec.field.picture[i] = picture[i];
     return spec;
+}
+
+// The field table of an editor with user-defined values: the fields before
+// (numbers 1 to B), the six text, four amount and two date labels of the
+// values (captions from column 2, one a row from firstRow) and the values
+// beside them (from column 34, their help valuePrompt), then the fields
+// after.
+template <std::size_t B, std::size_t A>
+constexpr std::array<ScreenField, B + 24 + A> WithUdfFields(
+    const std::array<ScreenField, B>& before, uint8_t firstRow, uint16_t valuePrompt,
+    const std::array<ScreenField, A>& after)
+{
+    std::array<ScreenField, B + 24 + A> all{};
+    std::size_t at = 0;
+    for (const ScreenField& f : before)
+        all[at++] = f;
+    for (uint8_t i = 0; i < 12; ++i) {
+        const auto number = static_cast<uint8_t>(B + 1 + i);
+        const auto row = static_cast<uint8_t>(firstRow + i);
+        all[at++] = Field(number, row, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION);
+    }
+    for (uint8_t i = 0; i < 12; ++i) {
+        const auto number = static_cast<uint8_t>(B + 13 + i);
+        const auto row = static_cast<uint8_t>(firstRow + i);
+        all[at++] = i < 6    ? Field(number, row, 34, "%-40s").Prompt(valuePrompt)
+                    : i < 10 ? Field(number, row, 34, "%10.2f").Prompt(valuePrompt)
+                             : Field(number, row, 34, "nn/nn/nnnn").Prompt(valuePrompt);
+    }
+    for (const ScreenField& f : after)
+        all[at++] = f;
+    return all;
 }
 
 }  // namespace bwps

@@ -1,5 +1,6 @@
 #include "tests/support/program.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -68,6 +69,10 @@ ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& 
         run.out.append(chunk.data(), n);
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    // a screen the program opened headless is checked where it stands
+    for (size_t at = run.out.find("layout problem "); at != std::string::npos;
+         at = run.out.find("layout problem ", at + 1))
+        ADD_FAILURE() << run.out.substr(at, run.out.find('\n', at) - at);
     return run;
 }
 

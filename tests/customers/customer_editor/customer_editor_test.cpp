@@ -4,6 +4,9 @@
 // the same screen, and the default customer screen.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "bwps/records/accounts.h"
 #include "bwps/records/open_invoices.h"
 #include "bwps/screens.h"
@@ -189,6 +192,76 @@ TEST_F(CustomerEditorTest, SaveChecksByField)
             EXPECT_EQ(stored.size(), 1u) << t;
             EXPECT_TRUE(Has(t, row.message)) << t;
         }
+    }
+}
+
+// Each text field shows its own place in the record and is read back into
+// it: a save keeps every place as stored, and a text typed into one field
+// changes that place alone.
+TEST_F(CustomerEditorTest, EachTextFieldKeepsItsPlaceInTheRecord)
+{
+    struct Place {
+        const char* what;
+        int field;
+        char* (*in)(CustomerRecord&);
+        const char* stored;
+    } places[] = {
+        {"name", 2, [](CustomerRecord& r) { return r.Name; }, "Stored name"},
+        {"text 4", 4, [](CustomerRecord& r) { return r.Field4; }, "Four"},
+        {"address 1", 5, [](CustomerRecord& r) { return r.Address1; }, "1 High Street"},
+        {"address 2", 6, [](CustomerRecord& r) { return r.Address2; }, "Second floor"},
+        {"text 7", 7, [](CustomerRecord& r) { return r.Field7; }, "Seven"},
+        {"city", 8, [](CustomerRecord& r) { return r.City; }, "Springfield"},
+        {"state", 9, [](CustomerRecord& r) { return r.State; }, "ST"},
+        {"zip", 10, [](CustomerRecord& r) { return r.Zip; }, "12345-6789"},
+        {"text 11", 11, [](CustomerRecord& r) { return r.Field11; }, "Eleven"},
+        {"telephone 1", 12, [](CustomerRecord& r) { return r.Phone[0]; }, "(111) 111-1111"},
+        {"telephone 2", 13, [](CustomerRecord& r) { return r.Phone[1]; }, "(222) 222-2222"},
+        {"telephone 3", 14, [](CustomerRecord& r) { return r.Phone[2]; }, "(333) 333-3333"},
+        {"text 15", 15, [](CustomerRecord& r) { return r.Field15; }, "Fifteen"},
+        {"text 27", 27, [](CustomerRecord& r) { return r.Field27; }, "TW27"},
+    };
+    CustomerRecord base = Customer("C1");
+    for (const Place& p : places)
+        std::strcpy(p.in(base), p.stored);
+    struct Typed {
+        const char* what;
+        int field;  // 0: none
+        const char* text;
+        const char* kept = nullptr;  // what the field's picture makes of it (null: the text)
+    } typed[] = {
+        {"nothing typed", 0, ""},
+        {"name", 2, "New name"},
+        {"text 4", 4, "New four"},
+        {"address 1", 5, "9 Low Road"},
+        {"address 2", 6, "Back door"},
+        {"text 7", 7, "New seven"},
+        {"city", 8, "Shelbyville"},
+        {"state", 9, "NS"},
+        {"zip", 10, "543219876", "54321-9876"},
+        {"text 11", 11, "New eleven"},
+        {"telephone 1", 12, "(444) 444-4444"},
+        {"telephone 2", 13, "(555) 555-5555"},
+        {"telephone 3", 14, "(666) 666-6666"},
+        {"text 15", 15, "New fifteen"},
+        {"text 27", 27, "NEW27"},
+    };
+    for (const Typed& row : typed) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Path(FileNo::Customers));
+        Create(FileNo::Customers);
+        Put(base);
+        const std::string field =
+            row.field == 0 ? "" : "field " + std::to_string(row.field) + " " + row.text + "\n";
+        const std::string t = Edit("type C1\nkey Enter\n" + field + "key F10\nkey Esc\n");
+        auto stored = Stored();
+        ASSERT_EQ(stored.size(), 1u) << t;
+        for (const Place& p : places)
+            EXPECT_STREQ(p.in(stored[0]), p.field != row.field ? p.stored
+                                          : row.kept           ? row.kept
+                                                               : row.text)
+                << p.what << "\n"
+                << t;
     }
 }
 

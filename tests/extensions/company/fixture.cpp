@@ -33,6 +33,12 @@ void CompanyTest::SetUp()
 
 void CompanyTest::TearDown()
 {
+    // Every screen a test opens on a whole company is checked where it
+    // stands: the framework names each layout problem as the screen starts.
+    const std::string transcript = Transcript();
+    for (size_t at = transcript.find("layout problem "); at != std::string::npos;
+         at = transcript.find("layout problem ", at + 1))
+        ADD_FAILURE() << transcript.substr(at, transcript.find('\n', at) - at);
     BWPSStopSession();
     bwpstest::ResetLibraryState();
 }

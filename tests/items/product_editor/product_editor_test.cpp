@@ -255,6 +255,30 @@ TEST_F(ProductEditorTest, DeleteRules)
     }
 }
 
+// The status field takes input only from a user with the right to make
+// products inactive; the services' right does not open it.
+TEST_F(ProductEditorTest, TheStatusFieldNeedsTheProductsInactiveRight)
+{
+    struct Row {
+        const char* what;
+        std::vector<int> rights;
+        char status;
+    } rows[] = {
+        {"the products' right", {109, 120}, 'I'},
+        {"the services' right", {109, 121}, 'A'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Path(FileNo::Products));
+        Create(FileNo::Products);
+        PutItem(Product("D1"));
+        SignInWithRights("CLERK", row.rights);
+        const std::string t = Edit("type D1\nkey Enter\nfield 3 Yes\nkey F10\nkey Esc\n");
+        EXPECT_EQ(Has(t, "field 3 cannot take input"), row.status == 'A') << t;
+        ExpectAfterDelete(t, nullptr, false, row.status);
+    }
+}
+
 // A save writes the user-defined values and the picture beside the product;
 // a delete removes them, the item descriptions and (after a Yes) the activity.
 TEST_F(ProductEditorTest, CompanionsAreSavedAndDeletedWithTheProduct)

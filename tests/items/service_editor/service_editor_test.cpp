@@ -245,6 +245,29 @@ TEST_F(ServiceEditorTest, OnlyTheSaveKeyIsLogged)
     }
 }
 
+// The status field takes input only from a user with the right to make
+// services inactive; the products' right does not open it.
+TEST_F(ServiceEditorTest, TheStatusFieldNeedsTheServicesInactiveRight)
+{
+    struct Row {
+        const char* what;
+        std::vector<int> rights;
+        char status;
+    } rows[] = {
+        {"the services' right", {111, 121}, 'I'},
+        {"the products' right", {111, 120}, 'A'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fresh({FileNo::Services});
+        PutItem(Service("R1"));
+        SignInWithRights("CLERK", row.rights);
+        const std::string t = Edit("type R1\nkey Enter\nfield 3 Yes\nkey F10\nkey Esc\n");
+        EXPECT_EQ(Has(t, "field 3 cannot take input"), row.status == 'A') << t;
+        ExpectAfterDelete(t, nullptr, false, row.status);
+    }
+}
+
 // A user without the right to add or change services saves nothing, and a
 // caller is told that nothing was written.
 TEST_F(ServiceEditorTest, ASaveWithoutTheRightWritesNothing)
