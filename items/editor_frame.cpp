@@ -396,6 +396,9 @@ int EditorFrame::Reload()
 
 int EditorFrame::Save()
 {
+    // a value the cursor could not leave its field with is not saved
+    if (FxFieldRefused(&form_))
+        return FX_STAY;
     std::string code = ScreenCode();
     const bool numbered = code.empty() && BlankCodeAccepted();
     if (code.empty() && !numbered) {

@@ -384,12 +384,12 @@ extern "C" BWPS_EXPORT int ShowPosPostScreen(void)
     const bool byDate = c.mode == 1;
     const int shift = byDate ? 1 : 0;  // the fields move up a line through a date
     std::array<ScreenField, 6> fields{{
-        bwps::Field(kDate, 2, 30, "%-10s").Exit(CheckPostingPeriodField).Prompt(3399),
-        bwps::Field(kStart, static_cast<uint8_t>(4 - shift), 30, "%-10s")
+        bwps::Field(kDate, 2, 30, "nn/nn/nn").Exit(CheckPostingPeriodField).Prompt(3399),
+        bwps::Field(kStart, static_cast<uint8_t>(4 - shift), 30, "nn/nn/nn")
             .Exit(byDate ? CheckPostingPeriodField : nullptr)
             .Prompt(3398),
         bwps::Field(kPeriod, static_cast<uint8_t>(5 - shift), 30, "%-3s").DisplayOnly(),
-        bwps::Field(kThrough, static_cast<uint8_t>(6 - shift), 30, "%-10s")
+        bwps::Field(kThrough, static_cast<uint8_t>(6 - shift), 30, "nn/nn/nn")
             .Exit(byDate ? CheckPostingDateField : nullptr)
             .Prompt(3397),
         bwps::Field(kReference, static_cast<uint8_t>(8 - shift), 30, "%-10s").Prompt(3396),

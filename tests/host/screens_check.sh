@@ -6,7 +6,8 @@
 # is written), the customer editor showing C100's code, name and address
 # on its first page and the running figures on its second and left at once
 # when nothing was changed, F1 on the menu opening the help and its index,
-# "Saved." on the menu after the company information is saved, the time
+# "Saved." on the menu after the company information is saved, a long
+# message folded to fit the screen, the time
 # clock's key bar without a key that never works there, a redraw after
 # the window was resized, and one line and exit status 2 for a terminal
 # that cannot run the screens.
@@ -82,6 +83,16 @@ wait_for "Company Information"
 send F10
 wait_for "Main Menu"
 wait_for " Saved."
+# a message wider than the screen's box is folded at a blank, not cut:
+# the data-file utilities refuse to browse billing codes in two lines
+send 1 1 3 Enter
+wait_for "Data-File Utilities"
+send 6 Tab Space Space Space F10
+wait_for "Quotes or their"
+wait_for " lines."
+send Enter
+send Escape
+wait_for "Main Menu"
 # the time clock lists only keys that work there: no F8
 send 1 3 6 Enter
 wait_for "Salesperson Time Clock"

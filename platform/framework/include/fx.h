@@ -646,6 +646,11 @@ FX_API int FxFormSetChanged(FxForm* form, int changed);
 FX_API int FxFormLayoutProblems(FxForm* form, char* out, int size);
 /* A short line on the status line ("Saved."), kept until the next key. */
 FX_API void FxShowStatusText(const char* text);
+/* Non-zero when the form's field with the cursor holds a typed value its
+ * picture refuses (a date no calendar has, a number that does not read):
+ * the reason goes on the status line as when the cursor leaves the field.
+ * A save key that reads the fields asks first. */
+FX_API int FxFieldRefused(FxForm* form);
 FX_API int FxWindowHasForm(FxWindow* window); /* (1100) non-zero when the window shows a form */
 FX_API int FxWindowCursor(FxWindow* window, int row,
                           int column); /* the terminal cursor at the window's row and column (as

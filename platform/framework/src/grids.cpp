@@ -198,6 +198,9 @@ int FxGridClear(FxForm* grid)
     gi->lines.clear();
     gi->row = 0;
     gi->firstShown = 0;
+    // what was typed on the new line goes with the lines: the emptied grid
+    // shows a blank new line
+    emptyForm(gi);
     return 0;
 }
 

@@ -351,6 +351,25 @@ void typeInto(Run& r, const std::string& text)
     autoFill(r, n);
 }
 
+// True when the form's current field holds a typed value its picture
+// refuses: the reason goes on the status line and the cursor stays.
+bool refusedIn(FxForm* form)
+{
+    FormImpl* fi = formImpl(form);
+    int n = form ? form->currentField : 0;
+    ScreenField* f = fieldDef(fi, n);
+    if (!f)
+        return false;
+    std::string why = checkLeave(fi, n);
+    if (why.empty())
+        return false;
+    gStatusLine = why;
+    fx::record("field " + std::to_string(n) + " refused " +
+               fx::quote(recordedText(f, fieldState(fi, n), fieldText(fi, n))) + ": " + why);
+    FxBeep();
+    return true;
+}
+
 // Leaves the current field through its exit handler; the answer.
 int exitField(Run& r, int key, int dir)
 {
@@ -362,13 +381,8 @@ int exitField(Run& r, int key, int dir)
             enterField(r, firstEnterable(fi));
         return FX_GO_ON;
     }
-    if (std::string why = checkLeave(fi, n); !why.empty()) {
-        gStatusLine = why;
-        fx::record("field " + std::to_string(n) + " refused " +
-                   fx::quote(recordedText(f, fieldState(fi, n), fieldText(fi, n))) + ": " + why);
-        FxBeep();
+    if (refusedIn(r.form))
         return FX_STAY;
-    }
     gStatusLine.clear();
     int answer = 0;
     FxForm* form = r.form;
@@ -586,6 +600,11 @@ using namespace fx::scr;
 extern "C" {
 
 // ---- contexts and the loop
+
+int FxFieldRefused(FxForm* form)
+{
+    return refusedIn(form) ? 1 : 0;
+}
 
 void FxShowStatusText(const char* text)
 {

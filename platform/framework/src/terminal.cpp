@@ -576,9 +576,27 @@ int terminalReadKey(bool wait)
     return readKey(wait, false);
 }
 
-int terminalAskButtons(const std::vector<std::string>& lines,
+// A message's lines folded at blanks to fit a box of the screen's width.
+static std::vector<std::string> foldedLines(const std::vector<std::string>& lines, size_t width)
+{
+    std::vector<std::string> out;
+    for (std::string l : lines) {
+        while (l.size() > width) {
+            size_t cut = l.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0)
+                cut = width;
+            out.push_back(l.substr(0, cut));
+            l.erase(0, l[cut] == ' ' ? cut + 1 : cut);
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+int terminalAskButtons(const std::vector<std::string>& message,
                        const std::vector<std::string>& buttons, int defaultIndex)
 {
+    const std::vector<std::string> lines = foldedLines(message, 74);
     int sel = defaultIndex;
     for (;;) {
         drawAll();

@@ -136,6 +136,18 @@ TEST_F(TimeClockScreenTest, ShiftF6RemovesTheEntryOfTheLine)
     EXPECT_STREQ(Find("BOB", 20250301).Code, "BOB");
 }
 
+// What was typed on the blank line below the entries is no entry: F10
+// closes the salesperson and the grid shows no trace of it.
+TEST_F(TimeClockScreenTest, TheBlankLineStartsBlankForEachSalesperson)
+{
+    PutPerson(Person("CAL", "Cal Brown"));
+    const std::string t = Screen("type cal\nkey Enter\nkey Enter\ntype 040125\nkey F10\n");
+    const size_t saved = t.find("key F10");
+    ASSERT_NE(saved, std::string::npos) << t;
+    EXPECT_FALSE(Has(t.substr(saved), "04/01/25")) << t;
+    EXPECT_EQ(Entries().size(), 3u);
+}
+
 // The entries of two salespersons share the file: a line is written back
 // over the record at its own position.
 TEST_F(TimeClockScreenTest, TheLineIsWrittenByItsPosition)

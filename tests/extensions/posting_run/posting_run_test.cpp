@@ -205,6 +205,21 @@ TEST_F(PostingRunTest, PostsTheDayOnceIntoOneBalancedRunTransaction)
 
 // The period statistics a day's sales leave on the items and the customer,
 // in the current year's slot (2) of their period arrays.
+// The date fields take the date form: digits typed as 010526 read 01/05/26,
+// and a date no calendar has is refused before the run.
+TEST_F(PostingRunTest, TheDateIsTypedInTheDateForm)
+{
+    StoreDay();
+    std::string transcript = Run("type 13/45/26\nkey Enter\nkey F10\nkey Enter\nkey Esc\n");
+    EXPECT_NE(transcript.find("field 1 refused \"13/45/26\""), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("The date is not valid."), std::string::npos) << transcript;
+    EXPECT_FALSE(ReadSale("0000001001").Flags & 2) << transcript;
+
+    transcript = Run("type 010526\nkey Enter\nkey F10\nanswer Continue\n");
+    EXPECT_NE(transcript.find("field 1 exit \"01/05/26\""), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("Sales posted: 4 of 4"), std::string::npos) << transcript;
+}
+
 TEST_F(PostingRunTest, ItemsAndCustomersKeepThePeriodStatisticsOfTheirSales)
 {
     TagSalesHdr charge = Sale("0000005001", 1, 42.0);  // 40 of widgets and 2 of tax, 10 paid

@@ -87,9 +87,10 @@ protected:
     }
     std::span<const ScreenField> Template() const override
     {
-        static constexpr std::array<ScreenField, 3> kFields{{
+        static constexpr std::array<ScreenField, 4> kFields{{
             bwps::Field(1, 1, 14, "%-15sC").Flags(FX_FIELD_UPPER),
             bwps::Field(2, 2, 14, "%-40s"),
+            bwps::Field(3, 3, 14, "nn/nn/nn"),
             {},
         }};
         return kFields;
@@ -411,6 +412,27 @@ TEST_F(EditorFrameTest, SavesByRightsAndByKey)
         EXPECT_EQ(Audit(), row.audit) << t;
         EXPECT_EQ(Has(t, "You do not have the right to use this function."), row.refused) << t;
         EXPECT_TRUE(Has(t, "-> record done")) << t;
+    }
+}
+
+// F10 with the cursor still on a value its field refuses saves nothing;
+// with a value the field takes it saves.
+TEST_F(EditorFrameTest, F10WaitsForAValueTheFieldTakes)
+{
+    struct Row {
+        const char* what;
+        const char* date;
+        const char* stored;
+    } rows[] = {
+        {"a date no calendar has", "134526", "Freight"},
+        {"a date", "121126", "Mine"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string t =
+            Edit({}, std::string("type FEDX\nkey Enter\ntype Mine\nkey Enter\ntype ") + row.date +
+                         "\nkey F10\nkey Esc\nanswer Yes\n");
+        EXPECT_STREQ(StoredShipVia()[0].Description, row.stored) << t;
     }
 }
 

@@ -45,6 +45,15 @@ int onKey(void* c)
     return FX_STAY;
 }
 
+// F10 as a save key does: nothing while the field's value is refused.
+int onSave(void* c)
+{
+    OneField* o = static_cast<OneField*>(c);
+    if (!FxFieldRefused(&o->form))
+        o->lastKey = o->fx.key;
+    return FX_STAY;
+}
+
 // Runs the one-field screen over the script; the field's text at the end.
 std::string runField(OneField& o, const char* picture, const std::string& script,
                      uint16_t flags = 0)
@@ -66,6 +75,7 @@ std::string runField(OneField& o, const char* picture, const std::string& script
     FxWindowCreate(&o.window, 2, 2, 8, 60, 1, 1, ' ', nullptr);
     FxWindowSetName(&o.window, "RSEditTest");
     FxSetKeyHandler(&o.form, FX_KEY_CTRL_HOME, onKey);
+    FxSetKeyHandler(&o.form, FX_KEY_F10, onSave);
     o.form.newRecord = onNew;
     FxWindowAttachForm(&o.window, &o.form, 0);
     FxAppRun(&o.fx, 0);
@@ -184,6 +194,34 @@ TEST_F(Editing, ARefusedEntryKeepsTheCursorAndCanBeMended)
     // the refusal came before the exit handler: one exit, with the mended date
     EXPECT_EQ(t.find("field 1 exit"), t.rfind("field 1 exit"));
     EXPECT_NE(std::string::npos, t.find("field 1 exit \"02/29/2024\""));
+}
+
+TEST_F(Editing, ASaveKeyLearnsOfAValueThePictureRefuses)
+{
+    struct Case {
+        const char* picture;
+        const char* script;
+        bool reached;  // the save went on
+    };
+    const Case cases[] = {
+        {"nn/nn/nn", "type 13/45/26\nkey F10", false},
+        {"nn/nn/nnnn", "type 02/30/2024\nkey F10", false},
+        {"nn/nn/nn", "type 12/11/26\nkey F10", true},
+        {"nn/nn/nn", "key F10", true},
+        {"%-10s", "type 13/45/26\nkey F10", true},
+    };
+    for (const Case& c : cases) {
+        FxReset();
+        FxUseScriptDriver();
+        OneField o;
+        runField(o, c.picture, c.script);
+        const std::string t = FxTranscript();
+        EXPECT_EQ(c.reached, o.lastKey == FX_KEY_F10) << c.picture << " / " << c.script << "\n"
+                                                      << t;
+        if (!c.reached) {
+            EXPECT_NE(std::string::npos, t.find("field 1 refused")) << c.script;
+        }
+    }
 }
 
 TEST_F(Editing, ConcealedFieldsNeverShowInClear)
