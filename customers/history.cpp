@@ -323,6 +323,38 @@ Status ReadDetailByNumber(int32_t number, CustHistDetail& out)
     return detail.Find(number, out);
 }
 
+// Deletes (op B_DELETE) or updates (B_UPDATE) the stored detail of the
+// number in one batch and keeps its document's summary in step: change
+// writes the detail (a copy of the stored one, to change first for an
+// update) and answers the write's status. 0, or the failure's status.
+template <class Change>
+int ChangeStoredDetail(int32_t number, int op, HistPostResult* result, Change change)
+{
+    Clear(result);
+    if (DetailHandle() == 0) {
+        Note(result, FileNo::CustomerHistoryDetail, B_GET_EQUAL, B_FILE_NOT_OPEN);
+        return B_FILE_NOT_OPEN;
+    }
+    Batch batch;
+    if (!batch.Ok())
+        return batch.Begun().status;
+    CustHistDetail stored;
+    Status s = ReadDetailByNumber(number, stored);
+    CustHistDetail changed = stored;
+    if (s.Ok()) {
+        Table detail;
+        detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
+        s = change(detail, changed);
+    }
+    Note(result, FileNo::CustomerHistoryDetail, s.Ok() ? op : s.operation, s.status);
+    if (!s.Ok())
+        return s.status;
+    const int status = UpdateSummary(op, &stored, op == B_DELETE ? nullptr : &changed, result);
+    if (status != 0)
+        return status;
+    return batch.Commit().status;
+}
+
 // ---- "0IndexValues   ": the counter of history numbers -------------------------
 
 // Reads the counters locked (building them from the files when missing)
@@ -490,29 +522,8 @@ BWPS_EXPORT int AddNumberedCustHistDetail(uint16_t generalHandle, TagOpenInvoice
 
 BWPS_EXPORT int DeleteCustHistDetail(int32_t number, HistPostResult* result)
 {
-    Clear(result);
-    if (DetailHandle() == 0) {
-        Note(result, FileNo::CustomerHistoryDetail, B_GET_EQUAL, B_FILE_NOT_OPEN);
-        return B_FILE_NOT_OPEN;
-    }
-    Batch batch;
-    if (!batch.Ok())
-        return batch.Begun().status;
-    CustHistDetail stored;
-    Status s = ReadDetailByNumber(number, stored);
-    if (s.Ok()) {
-        Table detail;
-        detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
-        s = detail.Delete();
-    }
-    Note(result, FileNo::CustomerHistoryDetail, s.operation == 0 ? B_DELETE : s.operation,
-         s.status);
-    if (!s.Ok())
-        return s.status;
-    const int status = UpdateSummary(B_DELETE, &stored, nullptr, result);
-    if (status != 0)
-        return status;
-    return batch.Commit().status;
+    return ChangeStoredDetail(number, B_DELETE, result,
+                              [](Table& detail, CustHistDetail&) { return detail.Delete(); });
 }
 
 BWPS_EXPORT int MarkCustHistDetailPosted(const TagOpenInvoice* line, const void* customer,
@@ -535,31 +546,12 @@ BWPS_EXPORT int MarkCustHistDetailPosted(const TagOpenInvoice* line, const void*
 
 BWPS_EXPORT int UpdateCustHistDetail(int32_t number, double amount, HistPostResult* result)
 {
-    Clear(result);
-    if (DetailHandle() == 0) {
-        Note(result, FileNo::CustomerHistoryDetail, B_GET_EQUAL, B_FILE_NOT_OPEN);
-        return B_FILE_NOT_OPEN;
-    }
-    Batch batch;
-    if (!batch.Ok())
-        return batch.Begun().status;
-    CustHistDetail stored;
-    Status s = ReadDetailByNumber(number, stored);
-    CustHistDetail changed = stored;
-    if (s.Ok()) {
-        changed.Line.Status = 'P';
-        changed.Line.Double70 = amount;
-        Table detail;
-        detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
-        s = detail.Update(changed);
-    }
-    Note(result, FileNo::CustomerHistoryDetail, s.Ok() ? B_UPDATE : s.operation, s.status);
-    if (!s.Ok())
-        return s.status;
-    const int status = UpdateSummary(B_UPDATE, &stored, &changed, result);
-    if (status != 0)
-        return status;
-    return batch.Commit().status;
+    return ChangeStoredDetail(number, B_UPDATE, result,
+                              [amount](Table& detail, CustHistDetail& changed) {
+                                  changed.Line.Status = 'P';
+                                  changed.Line.Double70 = amount;
+                                  return detail.Update(changed);
+                              });
 }
 
 // Every number it gives is below zero: 0 tells the caller it has none.
