@@ -79,21 +79,16 @@ constexpr auto kVendorFields = MakeTemplate<1>();
 class CustomerHistory : public PeriodHistoryScreen {
 public:
     CustomerHistory(bool customer, uint16_t handle, void* record)
-        : PeriodHistoryScreen(MakeSpec(customer), handle, record), customer_(customer)
+        : PeriodHistoryScreen(
+              HistorySpec<CustomerRecord>(customer ? FileNo::Customers : FileNo::Vendors,
+                                          customer ? "RSEditCustHist" : "RSEditVendHist", 11, 1,
+                                          customer ? 21 : 19, 79),
+              handle, record),
+          customer_(customer)
     {
     }
 
 protected:
-    static EditorSpec MakeSpec(bool customer)
-    {
-        EditorSpec s = EditorSpecOf<CustomerRecord>(customer ? FileNo::Customers : FileNo::Vendors);
-        s.screenName = customer ? "RSEditCustHist" : "RSEditVendHist";
-        s.top = 11, s.left = 1, s.bottom = customer ? 21 : 19, s.right = 79;
-        s.codeField = 0;
-        s.keyOptions = 0;
-        return s;
-    }
-
     std::span<const ScreenField> Template() const override
     {
         return customer_ ? std::span<const ScreenField>(kCustomerFields)

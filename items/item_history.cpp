@@ -68,25 +68,14 @@ constexpr auto kProductFields = ProductTemplate(std::make_index_sequence<36>{});
 
 class ProductHistory : public PeriodHistoryScreen {
 public:
-    ProductHistory(uint16_t handle, void* record) : PeriodHistoryScreen(MakeSpec(), handle, record)
+    ProductHistory(uint16_t handle, void* record)
+        : PeriodHistoryScreen(
+              HistorySpec<TagProduct>(FileNo::Products, "RSEditProdHist", 10, 1, 19, 79), handle,
+              record)
     {
     }
 
 protected:
-    static EditorSpec MakeSpec()
-    {
-        EditorSpec s;
-        s.screenName = "RSEditProdHist";
-        s.top = 10, s.left = 1, s.bottom = 19, s.right = 79;
-        s.file = FileNo::Products;
-        s.recordLength = sizeof(TagProduct);
-        s.codeOffset = offsetof(TagProduct, Code);
-        s.codeLength = sizeof(TagProduct::Code);
-        s.codeField = 0;
-        s.keyOptions = 0;
-        return s;
-    }
-
     std::span<const ScreenField> Template() const override { return kProductFields; }
 
     void BindFields(ScreenField* table) override
@@ -263,25 +252,14 @@ constexpr std::array<ScreenField, 13> kServiceFields{{
 
 class ServiceHistory : public PeriodHistoryScreen {
 public:
-    ServiceHistory(uint16_t handle, void* record) : PeriodHistoryScreen(MakeSpec(), handle, record)
+    ServiceHistory(uint16_t handle, void* record)
+        : PeriodHistoryScreen(
+              HistorySpec<ServiceRecord>(FileNo::Services, "RSEditServHist", 7, 0, 19, 78), handle,
+              record)
     {
     }
 
 protected:
-    static EditorSpec MakeSpec()
-    {
-        EditorSpec s;
-        s.screenName = "RSEditServHist";
-        s.top = 7, s.left = 0, s.bottom = 19, s.right = 78;
-        s.file = FileNo::Services;
-        s.recordLength = sizeof(ServiceRecord);
-        s.codeOffset = offsetof(ServiceRecord, Code);
-        s.codeLength = sizeof(ServiceRecord::Code);
-        s.codeField = 0;
-        s.keyOptions = 0;
-        return s;
-    }
-
     std::span<const ScreenField> Template() const override { return kServiceFields; }
 
     void BindFields(ScreenField* table) override

@@ -35,6 +35,21 @@ public:
         UseFile(handle);
     }
 
+    // The spec of a history screen over a record of the file (Record, its
+    // code first) in the window: it shows that record alone, without a code
+    // field or the standard keys.
+    template <class Record>
+    static EditorSpec HistorySpec(FileNo file, const char* screenName, int top, int left,
+                                  int bottom, int right)
+    {
+        EditorSpec s = EditorSpecOf<Record>(file);
+        s.screenName = screenName;
+        s.top = top, s.left = left, s.bottom = bottom, s.right = right;
+        s.codeField = 0;
+        s.keyOptions = 0;
+        return s;
+    }
+
     // Remembers the position of the caller's record; false after the report.
     bool RememberPosition()
     {

@@ -108,13 +108,9 @@ public:
 protected:
     static EditorSpec MakeSpec()
     {
-        EditorSpec s;
+        EditorSpec s = EditorSpecOf<PriceBreakRecord>(FileNo::PriceBook);
         s.screenName = "RSEditPriceBreaks";
         s.top = 3, s.left = 10, s.bottom = 18, s.right = 78;
-        s.file = FileNo::PriceBook;
-        s.recordLength = sizeof(PriceBreakRecord);
-        s.codeOffset = offsetof(PriceBreakRecord, Code);
-        s.codeLength = sizeof(PriceBreakRecord::Code);
         s.auditEntity = kPriceBreakEntity;
         s.nestedGroupFunction = kPriceBreakFunction;
         s.blankCodeMessage = bwps::msg::kPriceBreakCodeFirst;
