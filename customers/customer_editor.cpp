@@ -633,7 +633,6 @@ protected:
         s.changeRight = kChangeRight;
         s.blankCodeMessage = bwps::msg::kCustomerNoCode;
         s.deleteQuestion = bwps::msg::kCustomerDelete;
-        s.keyOptions = 0x23;
         s.menu = ReadOnly() ? 314 : 313;
         s.workOnCallerRecord = true;
         return s;

@@ -82,7 +82,6 @@ protected:
         s.nestedGroupFunction = kSalespersonListFunction;
         s.blankCodeMessage = bwps::msg::kNoCode;
         s.deleteQuestion = bwps::msg::kDeleteSalesperson;
-        s.keyOptions = 35;
         s.menu = 334;
         s.workOnCallerRecord = true;
         return s;

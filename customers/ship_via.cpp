@@ -39,7 +39,6 @@ protected:
         s.nestedGroupFunction = kShipViaListFunction;
         s.blankCodeMessage = bwps::msg::kShipViaCodeFirst;
         s.deleteQuestion = bwps::msg::kShipViaDeleteQuestion;
-        s.keyOptions = 35;
         return s;
     }
 

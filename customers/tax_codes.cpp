@@ -150,7 +150,6 @@ protected:
         s.changeRight = kTaxChangeRight;
         s.blankCodeMessage = bwps::msg::kNoTax;
         s.deleteQuestion = bwps::msg::kTaxCodeDeleteQuestion;
-        s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;
     }

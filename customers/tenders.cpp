@@ -129,7 +129,6 @@ protected:
         s.top = 3, s.left = 6, s.bottom = 12, s.right = 72;
         s.blankCodeMessage = bwps::msg::kTenderCodeFirst;
         s.deleteQuestion = bwps::msg::kTenderDeleteQuestion;
-        s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;
     }

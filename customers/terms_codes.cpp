@@ -67,7 +67,6 @@ protected:
         s.deleteRight = kTermsDeleteRight;
         s.blankCodeMessage = bwps::msg::kNoTerms;
         s.deleteQuestion = bwps::msg::kTermsCodeDeleteQuestion;
-        s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;
     }

@@ -115,7 +115,6 @@ protected:
         s.nestedGroupFunction = kPriceBreakFunction;
         s.blankCodeMessage = bwps::msg::kPriceBreakCodeFirst;
         s.deleteQuestion = bwps::msg::kPriceBreakDeleteQuestion;
-        s.keyOptions = 35;
         s.workOnCallerRecord = true;
         return s;
     }

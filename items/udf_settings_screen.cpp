@@ -68,7 +68,6 @@ protected:
         s.codeOffset = 0;
         s.codeLength = GENERAL_KEY_SIZE;
         s.codeField = 0;
-        s.keyOptions = 0x23;
         return s;
     }
 
