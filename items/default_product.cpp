@@ -22,6 +22,7 @@
 #include "bwps/settings.h"
 #include "bwps/table.h"
 #include "fx.h"
+#include "items/item_editors.h"
 #include "items/product_defaults.h"
 #include "recman.h"
 
@@ -151,20 +152,8 @@ int LookUpKey(void* context)
     const int field = s.form.currentField;
     char text[64] = {};
     std::snprintf(text, sizeof text, "%s", s.FieldText(field).c_str());
-    if (field == kAccount) {
-        if (!s.interfaced) {
-            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
-        }
-        uint8_t account[1024] = {};
-        const int answer =
-            FlyAccountInterface(text, 0, s.accounts.Handle(), account, 6, 1, 10, 65, nullptr);
-        if (answer != ACCOUNT_INTERFACE_PICKED)
-            return FX_STAY;
-        FxFieldSet(s.Form(), field, text);
-        FxFormRedrawAfterPick(context, s.Form());
-        return FX_LOOKUP_SET;
-    }
+    if (field == kAccount)
+        return items::PickAccount(s.Form(), context, field, s.accounts, s.interfaced);
     if (field >= kPriceBreak1 && field <= kPriceBreak6) {
         uint8_t priceBreak[128] = {};
         if (!FlyPriceBreaks(text[0] ? text : nullptr, 1, s.priceBreaks.Handle(), priceBreak, 4, 14,
@@ -202,13 +191,8 @@ int SaveKey(void* context)
     // 2. the interface account
     if (s.interfaced && GetInterfaceFlag() == 'I') {
         const std::string account = s.FieldText(kAccount);
-        if (!account.empty()) {
-            char department[16] = {};
-            std::snprintf(department, sizeof department, "%s", account.c_str());
-            TagAccount record{};
-            if (!ValidateInterfaceAccounts(s.accounts.Handle(), department, &record))
-                return s.Focus(kAccount);
-        }
+        if (!account.empty() && !items::AccountAccepted(s.accounts, account))
+            return s.Focus(kAccount);
     }
     // 3. the screen into the product half (a copy: the record is unchanged
     // until the units have passed)

@@ -106,6 +106,37 @@ inline bool HeldByOtherFile(Table& other, FileNo file, const std::string& code, 
     return unreadable;
 }
 
+// Whether the ledger takes the account as an item's interfaced account
+// (its refusal shown).
+inline bool AccountAccepted(Table& accounts, const std::string& account)
+{
+    char department[16] = {};
+    std::snprintf(department, sizeof department, "%s", account.c_str());
+    TagAccount record{};
+    return ValidateInterfaceAccounts(accounts.Handle(), department, &record) != 0;
+}
+
+// F5 on an item's account field: the ledger's accounts from the field's
+// text, the account picked put into the field (context: the form's
+// screen). Not interfaced, the message says so.
+inline int PickAccount(FxForm* form, void* context, int field, Table& accounts, bool interfaced)
+{
+    if (!interfaced) {
+        ShowMessage(msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+        return FX_STAY;
+    }
+    char number[64] = {};
+    std::snprintf(number, sizeof number, "%s", text::Trim(FxFieldGet(form, field)).c_str());
+    uint8_t account[1024] = {};
+    const int answer =
+        FlyAccountInterface(number, 0, accounts.Handle(), account, 6, 1, 10, 65, nullptr);
+    if (answer != ACCOUNT_INTERFACE_PICKED)
+        return FX_STAY;
+    FxFieldSet(form, field, number);
+    FxFormRedrawAfterPick(context, form);
+    return FX_LOOKUP_SET;
+}
+
 // Deletes the user-defined values of a deleted item; none is no fault.
 inline void DeleteItemUdf(FileNo master, const char* code)
 {
@@ -376,13 +407,8 @@ int ItemEditor<Item>::CheckAccount(int missingMessage)
     const std::string account = FieldText(kAccount);
     if (account.empty())
         ShowMessage(missingMessage, MESSAGE_DEFAULT_CONTEXT);
-    else {
-        char department[16] = {};
-        std::snprintf(department, sizeof department, "%s", account.c_str());
-        TagAccount record{};
-        if (ValidateInterfaceAccounts(accounts_.Handle(), department, &record))
-            return FX_GO_ON;
-    }
+    else if (AccountAccepted(accounts_, account))
+        return FX_GO_ON;
     FxFocusField(Form(), kAccount);
     return FX_STAY_FOCUSED;
 }
@@ -390,20 +416,7 @@ int ItemEditor<Item>::CheckAccount(int missingMessage)
 template <class Item>
 int ItemEditor<Item>::LookUpAccount()
 {
-    if (!Interfaced()) {
-        ShowMessage(msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
-        return FX_STAY;
-    }
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%s", FieldText(kAccount).c_str());
-    uint8_t account[1024] = {};
-    const int answer =
-        FlyAccountInterface(text, 0, accounts_.Handle(), account, 6, 1, 10, 65, nullptr);
-    if (answer != ACCOUNT_INTERFACE_PICKED)
-        return FX_STAY;
-    FxFieldSet(Form(), kAccount, text);
-    FxFormRedrawAfterPick(Context(), Form());
-    return FX_LOOKUP_SET;
+    return PickAccount(Form(), Context(), kAccount, accounts_, Interfaced());
 }
 
 template <class Item>
