@@ -14,6 +14,7 @@
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/records/products.h"
+#include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
@@ -71,6 +72,21 @@ inline int PickProductCode(FxForm* form, int field, const char* start, Table& pr
         return FX_STAY;
     FxFieldSet(form, field, text::FieldTrim(p.Code, sizeof p.Code).c_str());
     return FX_LOOKUP_SET;
+}
+
+// The first and last code of a range from `at`: two upper-case code fields
+// numbered first and first + 1, the last under the first, with one help and
+// one pair of handlers.
+inline void RangeFields(ScreenField* at, int first, uint8_t row, uint8_t column, uint16_t prompt,
+                        FxHandler entry, FxHandler exit)
+{
+    for (int i = 0; i < 2; ++i)
+        at[i] =
+            Field(static_cast<uint8_t>(first + i), static_cast<uint8_t>(row + i), column, "%-14sC")
+                .Prompt(prompt)
+                .Flags(FX_FIELD_UPPER)
+                .Entry(entry)
+                .Exit(exit);
 }
 
 // Where a grid screen stands and what its key bar offers.

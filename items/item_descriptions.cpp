@@ -193,6 +193,43 @@ bool DeleteStored(Screen& s)
     return true;
 }
 
+// The stored lines of the item go, and the screen's lines that are not empty
+// come in their place unless none are written: in one transaction, a
+// failure (reported) leaves the stored lines as they were.
+bool ReplaceStored(Screen& s, bool writeLines)
+{
+    WriteBatch batch;
+    if (!batch.Begun().Ok()) {
+        Status{batch.Begun().status, B_BEGIN_TRAN, FileNo::ItemDetails}.Report();
+        return false;
+    }
+    if (!DeleteStored(s))
+        return false;
+    uint8_t written = 0;
+    for (const Line& l : s.lines) {
+        if (!writeLines || l.Empty())
+            continue;
+        TagItemDetail d{};
+        std::memcpy(d.Code, s.code.data(), std::min<size_t>(s.code.size(), kCodeWidth - 1));
+        d.Code[kCodeWidth] = static_cast<char>(written);
+        d.Status = kKindLetters[l.kind - 1];
+        std::memcpy(d.MessageCode, l.messageCode, sizeof d.MessageCode);
+        std::memcpy(d.Text, l.text, sizeof d.Text);
+        const Status st = s.details.Insert(d);
+        if (!st.Ok()) {
+            Status{st.status, B_INSERT, FileNo::ItemDetails}.Report();
+            return false;
+        }
+        ++written;
+    }
+    const Status committed = batch.Commit();
+    if (!committed.Ok()) {
+        Status{committed.status, B_END_TRAN, FileNo::ItemDetails}.Report();
+        return false;
+    }
+    return true;
+}
+
 int LineOfField(int field)
 {
     return (field - 3) / 3;
@@ -231,38 +268,7 @@ int OnSave(void*)
             return FX_STAY_FOCUSED;
         }
     ScreenToLines(s);
-    // The old lines go and the new ones come in one transaction: a failure
-    // leaves the lines as they were.
-    WriteBatch batch;
-    if (!batch.Begun().Ok()) {
-        Status{batch.Begun().status, B_BEGIN_TRAN, FileNo::ItemDetails}.Report();
-        return FX_STAY;
-    }
-    if (!DeleteStored(s))
-        return FX_STAY;
-    uint8_t written = 0;
-    for (const Line& l : s.lines) {
-        if (l.Empty())
-            continue;
-        TagItemDetail d{};
-        std::memcpy(d.Code, s.code.data(), std::min<size_t>(s.code.size(), kCodeWidth - 1));
-        d.Code[kCodeWidth] = static_cast<char>(written);
-        d.Status = kKindLetters[l.kind - 1];
-        std::memcpy(d.MessageCode, l.messageCode, sizeof d.MessageCode);
-        std::memcpy(d.Text, l.text, sizeof d.Text);
-        const Status st = s.details.Insert(d);
-        if (!st.Ok()) {
-            Status{st.status, B_INSERT, FileNo::ItemDetails}.Report();
-            return FX_STAY;
-        }
-        ++written;
-    }
-    const Status committed = batch.Commit();
-    if (!committed.Ok()) {
-        Status{committed.status, B_END_TRAN, FileNo::ItemDetails}.Report();
-        return FX_STAY;
-    }
-    return FX_LEAVE;
+    return ReplaceStored(s, true) ? FX_LEAVE : FX_STAY;
 }
 
 int OnDelete(void*)
@@ -275,20 +281,8 @@ int OnDelete(void*)
     int choice = 2;
     AskMessage(bwps::msg::kItemDescriptionsDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
                MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
-    if (choice != 1)
+    if (choice != 1 || !ReplaceStored(s, false))
         return FX_STAY;
-    WriteBatch batch;
-    if (!batch.Begun().Ok()) {
-        Status{batch.Begun().status, B_BEGIN_TRAN, FileNo::ItemDetails}.Report();
-        return FX_STAY;
-    }
-    if (!DeleteStored(s))
-        return FX_STAY;
-    const Status committed = batch.Commit();
-    if (!committed.Ok()) {
-        Status{committed.status, B_END_TRAN, FileNo::ItemDetails}.Report();
-        return FX_STAY;
-    }
     for (Line& l : s.lines) {
         l.messageCode[0] = '\0';
         l.text[0] = '\0';

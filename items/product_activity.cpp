@@ -294,6 +294,29 @@ bool LineFilled(const char* line)
     return FxIsEmpty(text) == 0;
 }
 
+// 1 when an item detail of the code passes `wanted`; a read that fails is
+// reported and answers 0.
+template <class Wanted>
+int AnyItemDetail(uint16_t handle, const char* code, Wanted wanted)
+{
+    Table t;
+    Status s = t.Borrow(FileNo::ItemDetails, handle);
+    if (!s.Ok()) {
+        s.Report();
+        return 0;
+    }
+    KeyBuffer key;
+    CodeKey(key, code);
+    TagItemDetail d;
+    for (s = t.Get(B_GET_GE, key, d); s.Ok() && SameCode(d.Code, code);
+         s = t.Get(B_GET_NEXT, key, d))
+        if (wanted(d))
+            return 1;
+    if (!s.Ok() && !s.NotFound())
+        bwps::Status{s.status, B_GET_EQUAL, FileNo::ItemDetails}.Report();
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -543,39 +566,12 @@ BWPS_EXPORT int FindByCodeOnKey1(const char* code, uint16_t handle)
 
 BWPS_EXPORT int HasItemDetails(uint16_t handle, const char* code)
 {
-    Table t;
-    Status s = t.Borrow(FileNo::ItemDetails, handle);
-    if (!s.Ok()) {
-        s.Report();
-        return 0;
-    }
-    KeyBuffer key;
-    CodeKey(key, code);
-    TagItemDetail d;
-    s = t.Get(B_GET_GE, key, d);
-    if (!s.Ok() && !s.NotFound())
-        bwps::Status{s.status, B_GET_EQUAL, FileNo::ItemDetails}.Report();
-    return s.Ok() && SameCode(d.Code, code);
+    return AnyItemDetail(handle, code, [](const TagItemDetail&) { return true; });
 }
 
 BWPS_EXPORT int HasUnpostedItemDetail(uint16_t handle, const char* code)
 {
-    Table t;
-    Status s = t.Borrow(FileNo::ItemDetails, handle);
-    if (!s.Ok()) {
-        s.Report();
-        return 0;
-    }
-    KeyBuffer key;
-    CodeKey(key, code);
-    TagItemDetail d;
-    for (s = t.Get(B_GET_GE, key, d); s.Ok() && SameCode(d.Code, code);
-         s = t.Get(B_GET_NEXT, key, d))
-        if (d.Status != 'P')
-            return 1;
-    if (!s.Ok() && !s.NotFound())
-        bwps::Status{s.status, B_GET_EQUAL, FileNo::ItemDetails}.Report();
-    return 0;
+    return AnyItemDetail(handle, code, [](const TagItemDetail& d) { return d.Status != 'P'; });
 }
 
 BWPS_EXPORT int ReadItemDetails(uint16_t handle, uint16_t messagesHandle, int* count,

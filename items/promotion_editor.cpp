@@ -1100,16 +1100,8 @@ void BuildFields(Screen& s)
                .Choices(kProductKinds)
                .Entry(OnMainEnter)
                .Exit(OnProductKindExit);
-    m[8] = Field(kFirst, 6, 16, "%-14sC")
-               .Prompt(3516)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnRangeEnter)
-               .Exit(OnRangeExit);
-    m[9] = Field(kLast, 7, 16, "%-14sC")
-               .Prompt(3516)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnRangeEnter)
-               .Exit(OnRangeExit);
+    static_assert(kLast == kFirst + 1 && kCustomerLast == kCustomerFirst + 1);
+    items::RangeFields(&m[8], kFirst, 6, 16, 3516, OnRangeEnter, OnRangeExit);
     m[10] = Field(kLowest, 5, 51, "%-3sm").Prompt(3517).Choices(kYesNo).Entry(OnMainEnter);
     m[11] = Field(kSecondFlag, 6, 51, "%-3sm").Prompt(3518).Choices(kYesNo).Entry(OnMainEnter);
     m[12] = Field(kAllCustomers, 7, 51, "%-3sm")
@@ -1133,16 +1125,8 @@ void BuildFields(Screen& s)
                .Prompt(3523)
                .Choices(kCustomerKinds)
                .Exit(OnCustomerKindExit);
-    c[1] = Field(kCustomerFirst, 2, 16, "%-14sC")
-               .Prompt(3516)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnCustomerRangeEnter)
-               .Exit(OnCustomerRangeExit);
-    c[2] = Field(kCustomerLast, 3, 16, "%-14sC")
-               .Prompt(3516)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnCustomerRangeEnter)
-               .Exit(OnCustomerRangeExit);
+    items::RangeFields(&c[1], kCustomerFirst, 2, 16, 3516, OnCustomerRangeEnter,
+                       OnCustomerRangeExit);
     c[3] = ScreenField{};
     s.customerGridFields[0] = Field(kCustomerCode, 6, 1, "%-10sC")
                                   .Prompt(3524)

@@ -489,27 +489,10 @@ void BuildFields(Screen& s)
 {
     ScreenField* f = s.fields;
     f[0] = Field(kSorted, 1, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
-    f[1] = Field(kSortedFirst, 2, 13, "%-14sC")
-               .Prompt(3526)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnBoundEnter)
-               .Exit(OnBoundExit);
-    f[2] = Field(kSortedLast, 3, 13, "%-14sC")
-               .Prompt(3526)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnBoundEnter)
-               .Exit(OnBoundExit);
+    static_assert(kSortedLast == kSortedFirst + 1 && kRankedLast == kRankedFirst + 1);
+    items::RangeFields(&f[1], kSortedFirst, 2, 13, 3526, OnBoundEnter, OnBoundExit);
     f[3] = Field(kRanked, 5, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
-    f[4] = Field(kRankedFirst, 6, 13, "%-14sC")
-               .Prompt(3526)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnBoundEnter)
-               .Exit(OnBoundExit);
-    f[5] = Field(kRankedLast, 7, 13, "%-14sC")
-               .Prompt(3526)
-               .Flags(FX_FIELD_UPPER)
-               .Entry(OnBoundEnter)
-               .Exit(OnBoundExit);
+    items::RangeFields(&f[4], kRankedFirst, 6, 13, 3526, OnBoundEnter, OnBoundExit);
     f[6] = ScreenField{};
 }
 

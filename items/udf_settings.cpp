@@ -46,6 +46,17 @@ void CloseKept(short handle, int file)
     kept.Adopt(static_cast<bwps::FileNo>(file), static_cast<uint16_t>(handle));
 }
 
+// Reads the labels record of a kind; a kind without its record shows the
+// default labels.
+bool ReadOrStart(CBwUDFSBase* object)
+{
+    if (!object->Read())
+        return false;
+    if (object->GetLastStatus() != 0)
+        object->InitStruct();
+    return true;
+}
+
 void MakeKey(char* key255, const char* recordKey)
 {
     std::memset(key255, 0, 255);
@@ -271,22 +282,21 @@ bool CBwUDFSBase::SetStruct(const TagUDFSettings* record)
     return std::strncmp(record->key, GetKey(), GENERAL_KEY_SIZE - 1) == 0;
 }
 
-bool CBwUDFSBase::SetLabel(int kind, int index, const char* text)
-{
-    char* label = nullptr;
-    if (kind == UDF_TEXT && index >= 1 && index <= 6)
-        label = rec_.texts[index - 1];
-    else if (kind == UDF_AMOUNT && index >= 1 && index <= 4)
-        label = rec_.amounts[index - 1];
-    else if (kind == UDF_DATE && index >= 1 && index <= 2)
-        label = rec_.dates[index - 1];
-    if (label == nullptr || text == nullptr)
-        return false;
-    SetLabelText(label, text);
-    return true;
-}
-
 namespace {
+
+// The label of the kind's index-th value (from 1); null where the kind has
+// no such value.
+template <class Record>
+auto LabelAt(Record& r, int kind, int index) -> decltype(&r.texts[0][0])
+{
+    if (kind == UDF_TEXT && index >= 1 && index <= 6)
+        return r.texts[index - 1];
+    if (kind == UDF_AMOUNT && index >= 1 && index <= 4)
+        return r.amounts[index - 1];
+    if (kind == UDF_DATE && index >= 1 && index <= 2)
+        return r.dates[index - 1];
+    return nullptr;
+}
 
 // The twelve labels of a record in screen order.
 template <class Record>
@@ -299,6 +309,15 @@ auto LabelsOf(Record& r)
 }
 
 }  // namespace
+
+bool CBwUDFSBase::SetLabel(int kind, int index, const char* text)
+{
+    char* label = LabelAt(rec_, kind, index);
+    if (label == nullptr || text == nullptr)
+        return false;
+    SetLabelText(label, text);
+    return true;
+}
 
 void CBwUDFSBase::StructToScreen(FxForm* form, int firstField) const
 {
@@ -324,13 +343,7 @@ void CBwUDFSBase::CloneStruct(TagUDFSettings* out) const
 
 bool CBwUDFSBase::GetLabel(int kind, int index, char* out, unsigned int size) const
 {
-    const char* label = nullptr;
-    if (kind == UDF_TEXT && index >= 1 && index <= 6)
-        label = rec_.texts[index - 1];
-    else if (kind == UDF_AMOUNT && index >= 1 && index <= 4)
-        label = rec_.amounts[index - 1];
-    else if (kind == UDF_DATE && index >= 1 && index <= 2)
-        label = rec_.dates[index - 1];
+    const char* label = LabelAt(rec_, kind, index);
     if (label == nullptr || out == nullptr || size == 0)
         return false;
     std::snprintf(out, size, "%.*s", kLabelWidth, label);
@@ -477,24 +490,7 @@ bool CBwUDFSMngr::InitializeOneEntity(char entity)
     // keeps them in the store's own
     if (m_nGrlTableId < 0)
         m_nGrlTableId = bwps::No(bwps::FileNo::General);
-    if (m_hGrlHdl == kNoHandle) {
-        bwps::Table file;
-        const bwps::Status s = file.Open(static_cast<bwps::FileNo>(m_nGrlTableId));
-        if (!s.Ok()) {
-            bwps::Status{s.status, -100, s.file}.Report();
-            return false;
-        }
-        m_hGrlHdl = static_cast<short>(file.Release());
-    }
-    CBwUDFSBase::SetGrlTableId(m_nGrlTableId);
-    CBwUDFSBase::ReleaseHandle();
-    CBwUDFSBase::SetHandle(m_hGrlHdl);
-    CBwUDFSBase* object = GetEntity(entity);
-    if (!object->Read())
-        return false;
-    if (object->GetLastStatus() != 0)
-        object->InitStruct();
-    return true;
+    return ShareGeneralFile() && ReadOrStart(GetEntity(entity));
 }
 
 void CBwUDFSMngr::DestroyOneEntity(char entity, bool destroyManager)
@@ -643,8 +639,18 @@ short CBwUDFSMngr::GetHandle()
 
 bool CBwUDFSMngr::Initialize()
 {
-    if (!Create())
+    if (!Create() || !ShareGeneralFile())
         return false;
+    for (CBwUDFSBase* object :
+         {static_cast<CBwUDFSBase*>(m_pUDFSCust), static_cast<CBwUDFSBase*>(m_pUDFSProd),
+          static_cast<CBwUDFSBase*>(m_pUDFSServ)})
+        if (!ReadOrStart(object))
+            return false;
+    return true;
+}
+
+bool CBwUDFSMngr::ShareGeneralFile()
+{
     if (m_hGrlHdl == kNoHandle) {
         bwps::Table file;
         const bwps::Status s = file.Open(static_cast<bwps::FileNo>(m_nGrlTableId));
@@ -657,15 +663,6 @@ bool CBwUDFSMngr::Initialize()
     CBwUDFSBase::SetGrlTableId(m_nGrlTableId);
     CBwUDFSBase::ReleaseHandle();
     CBwUDFSBase::SetHandle(m_hGrlHdl);
-    for (CBwUDFSBase* object :
-         {static_cast<CBwUDFSBase*>(m_pUDFSCust), static_cast<CBwUDFSBase*>(m_pUDFSProd),
-          static_cast<CBwUDFSBase*>(m_pUDFSServ)}) {
-        // a kind without its record shows the default labels
-        if (!object->Read())
-            return false;
-        if (object->GetLastStatus() != 0)
-            object->InitStruct();
-    }
     return true;
 }
 

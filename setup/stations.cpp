@@ -148,6 +148,19 @@ std::string MessageTitle(int number)
 
 // ---- silent check ----
 
+// Reads the station of the id (its key into `key`); found, it becomes the
+// session's station and its colours are taken. The read's status.
+Status TakeStation(Table& stations, const char* id, KeyBuffer& key, StationRecord& record)
+{
+    MakeStationKey(reinterpret_cast<char*>(key.bytes), id);
+    const Status s = stations.Get(B_GET_EQUAL, key, record);
+    if (s.Ok()) {
+        SetSessionStation(reinterpret_cast<const char*>(key.bytes));
+        TakeStationColours(record, false);
+    }
+    return s;
+}
+
 // 1 when the check ran (ok set), 0 after an unexpected failure.
 int CheckStation(const char* stationText, int* ok)
 {
@@ -173,13 +186,10 @@ int CheckStation(const char* stationText, int* ok)
 
     Table& stations = opening.stations;
     KeyBuffer key;
-    char* keyText = reinterpret_cast<char*>(key.bytes);
-    MakeStationKey(keyText, id);
+    const char* keyText = reinterpret_cast<const char*>(key.bytes);
     StationRecord record;
-    Status s = stations.Get(B_GET_EQUAL, key, record);
+    Status s = TakeStation(stations, id, key, record);
     if (s.Ok()) {
-        SetSessionStation(keyText);
-        TakeStationColours(record, false);
         stations.Update(record, &key).Report();
         *ok = 1;
         return 1;
@@ -252,13 +262,10 @@ int AskStationAccept(void* context)
     Table stations;
     stations.Borrow(FileNo::Stations, screen->handle);
     KeyBuffer key;
-    char* keyText = reinterpret_cast<char*>(key.bytes);
-    MakeStationKey(keyText, id);
+    const char* keyText = reinterpret_cast<const char*>(key.bytes);
     StationRecord record;
-    Status s = stations.Get(B_GET_EQUAL, key, record);
+    Status s = TakeStation(stations, id, key, record);
     if (s.Ok()) {
-        SetSessionStation(keyText);
-        TakeStationColours(record, false);
         TakeStationPrinters(record);
         return FX_LEAVE;
     }

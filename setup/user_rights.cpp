@@ -142,6 +142,24 @@ void ToPlainForm(UserRecord& record)
     RightsToPlain(record.Rights);
 }
 
+// Walks every secured function of the file in key order: visit(function,
+// key) answers its status, and the first failure ends the walk with it. The
+// end of the file is success; another failed read is answered.
+template <class Visit>
+Status EachFunction(Table& file, Visit visit)
+{
+    KeyBuffer key;
+    SecuredFunctionRecord function;
+    Status s;
+    for (s = file.Get(B_GET_FIRST, key, function); s.Ok();
+         s = file.Get(B_GET_NEXT, key, function)) {
+        const Status w = visit(function, key);
+        if (!w.Ok())
+            return w;
+    }
+    return s.NotFound() ? Success() : s;
+}
+
 }  // namespace
 
 void MakeUserKey(KeyBuffer& key, const char* typed)
@@ -262,21 +280,12 @@ Status PermitsList::Open()
     if (!s.Ok())
         return s;
     file_.SetKey(0);
-    KeyBuffer key;
-    SecuredFunctionRecord function;
-    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok();
-         s = file_.Get(B_GET_NEXT, key, function)) {
-        const Status w = WriteMark(function, key);
-        if (!w.Ok()) {
-            file_.Close();
-            return w;
-        }
-    }
-    if (!s.NotFound()) {
+    s = EachFunction(file_, [this](SecuredFunctionRecord& function, KeyBuffer& key) {
+        return WriteMark(function, key);
+    });
+    if (!s.Ok())
         file_.Close();
-        return s;
-    }
-    return Success();
+    return s;
 }
 
 Status PermitsList::Toggle(const SecuredFunctionRecord& current)
@@ -310,40 +319,22 @@ Status PermitsList::Toggle(const SecuredFunctionRecord& current)
 Status PermitsList::MarkAll(bool grant)
 {
     rights_.SetAll(grant ? 'Y' : 'N');
-    KeyBuffer key;
-    SecuredFunctionRecord function;
-    Status s;
-    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok();
-         s = file_.Get(B_GET_NEXT, key, function)) {
-        const uint8_t wanted = grant ? uint8_t{SECURED_FUNCTION_MARK} : uint8_t{' '};
-        if (function.Mark == wanted)
-            continue;
-        const Status w = WriteMark(function, key);
-        if (!w.Ok())
-            return w;
-    }
-    return s.NotFound() ? Success() : s;
+    const uint8_t wanted = grant ? uint8_t{SECURED_FUNCTION_MARK} : uint8_t{' '};
+    return EachFunction(file_, [&](SecuredFunctionRecord& function, KeyBuffer& key) {
+        return function.Mark == wanted ? Success() : WriteMark(function, key);
+    });
 }
 
 Status PermitsList::ApplyDefaults()
 {
-    KeyBuffer key;
-    SecuredFunctionRecord function;
-    Status s;
-    for (s = file_.Get(B_GET_FIRST, key, function); s.Ok();
-         s = file_.Get(B_GET_NEXT, key, function)) {
+    return EachFunction(file_, [this](SecuredFunctionRecord& function, KeyBuffer& key) {
         char flag = 0;
         if (!UserRightsSet::GetDefault(function.FlagIndex, &flag))
-            continue;
+            return Success();
         rights_.SetRight(function.FlagIndex, flag);
         const uint8_t wanted = flag == 'Y' ? uint8_t{SECURED_FUNCTION_MARK} : uint8_t{' '};
-        if (function.Mark == wanted)
-            continue;
-        const Status w = WriteMark(function, key);
-        if (!w.Ok())
-            return w;
-    }
-    return s.NotFound() ? Success() : s;
+        return function.Mark == wanted ? Success() : WriteMark(function, key);
+    });
 }
 
 Status PermitsList::Accept()

@@ -292,6 +292,9 @@ private:
     static bool CreateProd();
     static bool CreateServ();
     static bool CreateAll();
+    // Opens the general file of the labels once and hands its handle to
+    // every kind.
+    static bool ShareGeneralFile();
 
     static CBwUDFSMngr* m_pUDFSManager;
     static CBwUDFSCust* m_pUDFSCust;
