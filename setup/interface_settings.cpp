@@ -779,6 +779,7 @@ int OnOptionsSave(void* context)
         GetSessionPaths()->UserLevel = 5;
     SaveRunningNumbers(s, general);
     general.UnlockAll();
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 

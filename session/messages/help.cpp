@@ -240,7 +240,8 @@ BWPS_EXPORT int ShowScreenHelp(const char* screen, void* keys)
     std::vector<std::string> lines = {"The keys of this screen:", ""};
     char bar[1024] = {};
     // rows as wide as the help window's column, so no key is cut
-    if (keys != nullptr && FxKeyBarText(keys, kColumnWidth, bar, sizeof bar) > 0) {
+    // (no form: the keys of the list that has the input)
+    if (FxKeyBarText(keys, kColumnWidth, bar, sizeof bar) > 0) {
         std::string text = bar;
         size_t start = 0;
         for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)

@@ -206,6 +206,17 @@ TEST_F(HostLookup, CustomerPickPrintsTheFieldsReturned)
     EXPECT_TRUE(Has(o, "Picked customer:\n  Code: C200\n  Name: Baker Street Cafe\n")) << o.out;
 }
 
+// F1 on a lookup list names the keys the list takes.
+TEST_F(HostLookup, F1NamesTheKeysOfTheList)
+{
+    const Outcome o = Run("key F1\nkey Esc\nkey Down\nkey Enter\n", {"lookup-customer"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "The keys of this screen:")) << o.out;
+    // a row of the help window, not the list's own key line
+    EXPECT_TRUE(Has(o, "\"Enter Pick  Esc Close  PgUp/PgDn  Alt+P Print  Shift+F9 Switch Sort\"\n"))
+        << o.out;
+}
+
 TEST_F(HostLookup, EscapeOrAnEmptyScriptCancels)
 {
     for (const char* script : {"key Esc\n", ""}) {

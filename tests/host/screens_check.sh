@@ -1,7 +1,8 @@
 #!/bin/bash
 # The program as a clerk sees it at 80 x 24, in tmux, over the demo
-# company: the menu with its title and key bar, typing 133 to reach terms
-# codes and finding the highlight still there after the screen closes, the
+# company: the menu with its title and key bar, a typed number no command
+# has refused, typing 133 to reach terms codes and finding the highlight
+# still there after the screen closes, the
 # leave question of a changed terms form (No stays, Yes leaves and nothing
 # is written), the customer editor showing C100's code, name and address
 # on its first page and the running figures on its second and left at once
@@ -24,6 +25,10 @@ tmux_start "$prog/bwpos"
 wait_for "Main Menu"
 wait_for "Enter Run  F1 Help"
 wait_for "Demo Company"
+# a number no command has runs nothing
+send 9 9 9 Enter
+wait_for "No command has the number 999."
+wait_for "Main Menu"
 send 1 3 3
 wait_for "Command number: 133"
 send Enter

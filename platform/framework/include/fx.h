@@ -681,7 +681,9 @@ FX_API int FxKeyBarText(void* keys, int width, char* out,
                         int size); /* the key bar as drawn in width columns: rows joined by '\n'
                             ("F1 Help  F10 Save"; a key switched off in parentheses; rows
                             under F2 left out); one row when it fits, else two, with
-                            captions shortened, then keys only; the number of rows */
+                            captions shortened, then keys only; the number of rows.
+                            Null keys: the keys of the list that has the input, in
+                            as many rows as they take (-1 when no list has it) */
 FX_API int FxKeyRead(
     void* buffer, int wait,
     int flags); /* (344) reads a key into the int32 at buffer; non-zero when one came */

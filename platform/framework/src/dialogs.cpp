@@ -261,19 +261,24 @@ int FxMenuChoose(const char* title, const char* const* items, int count, int cur
                 return i;
         return -1;
     };
+    // The digits are a whole command's number.
+    auto whole = [&](const std::string& digits) {
+        for (const std::string& item : list)
+            if (item.rfind(digits + " ", 0) == 0)
+                return true;
+        return false;
+    };
+    // A digit after a whole number starts the next one; digits that begin
+    // no command's number stay shown (Enter refuses them) with a beep.
     auto typeDigit = [&](char c) {
-        int at = itemOf(typed + c);
-        if (at < 0) {
+        if (itemOf(typed + c) < 0 && whole(typed))
             typed.clear();
-            at = itemOf(std::string(1, c));
-        }
-        if (at >= 0) {
-            typed += c;
+        typed += c;
+        const int at = itemOf(typed);
+        if (at >= 0)
             sel = at;
-        } else {
-            typed.clear();
+        else
             FxBeep();
-        }
     };
     const std::string name = title ? title : "";
     for (;;) {
@@ -308,6 +313,7 @@ int FxMenuChoose(const char* title, const char* const* items, int count, int cur
             typeDigit(static_cast<char>(key));
             continue;
         }
+        const std::string number = typed;
         if (key != FX_KEY_BACKSPACE)
             typed.clear();
         switch (key) {
@@ -338,6 +344,12 @@ int FxMenuChoose(const char* title, const char* const* items, int count, int cur
                 return -1;
             case FX_KEY_ENTER:
             case FX_KEY_F10:
+                if (!number.empty() && itemOf(number) < 0) {
+                    gStatusText = "No command has the number " + number + ".";
+                    fx::record("menu " + fx::quote(name) + " -> refused: " + gStatusText);
+                    FxBeep();
+                    break;
+                }
                 fx::record("menu " + fx::quote(name) + " -> " + list[static_cast<size_t>(sel)]);
                 return sel + 1;
             case FX_KEY_ESC:

@@ -153,10 +153,24 @@ extern "C" {
 
 int FxKeyBarText(void* keys, int width, char* out, int size)
 {
-    if (!keys || !out || size <= 0)
+    if (!out || size <= 0)
         return -1;
-    std::vector<std::string> rows =
-        fx::scr::keyBarRows(fx::scr::keyItems(keys, fx::scr::innermost()), width);
+    std::vector<std::string> rows;
+    if (keys) {
+        rows = fx::scr::keyBarRows(fx::scr::keyItems(keys, fx::scr::innermost()), width);
+    } else {
+        // the keys of the list that has the input, as its key bar shows them
+        const std::vector<fx::KeyView> listKeys = fx::topListKeys();
+        if (listKeys.empty())
+            return -1;
+        for (const fx::KeyView& k : listKeys) {
+            const std::string item = k.on ? k.text : "(" + k.text + ")";
+            if (rows.empty() || rows.back().size() + 2 + item.size() > static_cast<size_t>(width))
+                rows.push_back(item);
+            else
+                rows.back() += "  " + item;
+        }
+    }
     std::string t;
     for (size_t i = 0; i < rows.size(); ++i)
         t += (i ? "\n" : "") + rows[i];

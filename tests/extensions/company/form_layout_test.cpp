@@ -55,7 +55,8 @@ TEST_F(FormLayoutTest, EveryCommandsScreenFitsItsWindowWithALabelOnEachInputFiel
 }
 
 // F1 on every command's screen opens a help topic of that screen, never the
-// note that the screen has none, each row inside the help window.
+// note that the screen has none nor only its keys, each row inside the help
+// window.
 TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
 {
     std::string missing;
@@ -70,8 +71,10 @@ TEST_F(FormLayoutTest, EveryCommandsScreenHasAHelpTopic)
         const std::regex row(R"re(list row \d+ >? ?"([^"]*)")re");
         for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
             EXPECT_LE((*it)[1].length(), 70u) << "command " << number << ": " << (*it)[1];
-        if (const size_t none = text.find("There is no help for this screen.");
-            none != std::string::npos) {
+        size_t none = text.find("There is no help for this screen.");
+        if (none == std::string::npos)
+            none = text.find("The keys of this screen:");
+        if (none != std::string::npos) {
             const size_t begin = text.rfind("run begin ", none);
             missing += std::to_string(number) + " " +
                        (begin == std::string::npos

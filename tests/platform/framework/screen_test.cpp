@@ -685,7 +685,8 @@ TEST_F(Screen, AcceptingHandlerThatFocusesIsFollowed)
 }  // namespace
 
 // The command menu by its keys: typed numbers jump, the moving keys move,
-// Enter picks, Esc leaves, F1 hands the help to the caller.
+// Enter picks (a number no command has is refused), Esc leaves, F1 hands
+// the help to the caller.
 TEST_F(Screen, MenuKeysPickMoveAndAskForHelp)
 {
     const char* items[] = {"101  Sign in", "120  Customers", "133  Terms codes", "141  Company"};
@@ -697,6 +698,12 @@ TEST_F(Screen, MenuKeysPickMoveAndAskForHelp)
     const Case cases[] = {
         {"key Enter\n", 2, 2},
         {"type 133\nkey Enter\n", 1, 3},
+        {"type 13\nkey Enter\n", 1, 3},
+        {"type 1331\nkey Enter\n", 3, 1},
+        // a number no command has runs nothing: Enter refuses it
+        {"type 999\nkey Enter\nkey Esc\n", 1, 0},
+        {"type 1339\nkey Enter\nkey Esc\n", 1, 0},
+        {"key '9'\nkey Backspace\nkey '1'\nkey '4'\nkey Enter\n", 1, 4},
         {"key End\nkey Up\nkey Enter\n", 1, 3},
         {"key Home\nkey Enter\n", 3, 1},
         {"key PgDn\nkey Enter\n", 1, 4},

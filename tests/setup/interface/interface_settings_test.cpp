@@ -268,6 +268,7 @@ TEST_F(InterfaceSettingsTest, OptionsSaveWritesBackWhatItShowed)
     expected.CardAddressEntry = 'O';
     expected.SerialLevelByte = 1;
     EXPECT_TRUE(SameBytes(Stored(), expected)) << Transcript();
+    EXPECT_NE(Transcript().find("status \"Saved.\""), std::string::npos) << Transcript();
     const TagLastNumbers numbers = StoredNumbers();
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(numbers.Counters[i], 100 + i);
