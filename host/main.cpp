@@ -1487,7 +1487,7 @@ int RunInteractive()
     if (int status = h.Load())
         return status;
     if (std::string why; !host::UseTerminal(why))
-        return Fail("the terminal cannot be used: " + why, kExitUsage);
+        return Fail("unusable terminal: " + why, kExitUsage);
     // Without any company yet, the log-in offers the first-company screen.
     if (!h.HasListedCompany())
         host::MarkFirstRun();

@@ -112,11 +112,12 @@ wait_for "DEMO-ENDED 0"
 terms=$("$prog/bwpos" files --company "$work/demo" | awk '$1 == 27 {print $NF}')
 [ "$terms" = 0 ] || { echo "FAILED: the terms file holds ${terms:-?} records after Yes left the form"; fail=1; }
 
-# a terminal without cursor addressing: one line, exit status 2
+# a terminal without cursor addressing: one line, whole on one row of the
+# 80-column window, and exit status 2
 tm kill-server 2>/dev/null
 session=${session}dumb
 term=dumb tmux_start "$prog/bwpos"
-wait_for "the terminal cannot be used"
+wait_for "bwpos: unusable terminal: TERM=dumb cannot place the cursor (use TERM=xterm)"
 wait_for "DEMO-ENDED 2"
 [ $fail = 0 ] && echo "screens check passed"
 exit $fail

@@ -859,7 +859,7 @@ int FxOpenTerminal(char* reason, int size)
     const char* term = std::getenv("TERM");
     const std::string termName = term && *term ? term : "";
     if (termName.empty())
-        return fail("TERM is not set: the kind of terminal is unknown");
+        return fail("TERM is not set, so the kind of terminal is unknown");
     // newterm, unlike initscr, comes back when the terminal is unknown
     static SCREEN* screen = nullptr;
     if (screen) {
@@ -868,19 +868,19 @@ int FxOpenTerminal(char* reason, int size)
     }
     screen = newterm(nullptr, stdout, stdin);
     if (!screen)
-        return fail("the terminal \"" + termName + "\" is not known here (no terminfo entry)");
+        return fail("TERM=" + termName + " has no terminfo entry here (use TERM=xterm)");
     set_term(screen);
     const char* cup = tigetstr(const_cast<char*>("cup"));
     if (!cup || cup == reinterpret_cast<char*>(-1)) {
         endwin();
-        return fail("the terminal \"" + termName + "\" cannot place the cursor (use TERM=xterm)");
+        return fail("TERM=" + termName + " cannot place the cursor (use TERM=xterm)");
     }
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
     if (rows < 24 || cols < 80) {
         endwin();
-        return fail("the terminal has " + std::to_string(cols) + " x " + std::to_string(rows) +
-                    " characters; it needs at least 80 x 24");
+        return fail(std::to_string(cols) + " x " + std::to_string(rows) +
+                    " characters, it needs at least 80 x 24");
     }
     installHandlers();
     gActive = true;
