@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,12 +52,15 @@ std::string Shell(const std::string& command)
 
 // The words of a page, in order of their text, rules left out: the PDF
 // draws rules as lines and may order words of different fonts otherwise.
+// The time of day of the heading is left out too: a preview and a PDF made
+// a moment apart may straddle a minute.
 std::string Words(const std::string& text)
 {
+    static const std::regex timeOfDay(R"(\d{1,2}:\d{2}(:\d{2})?([aApP][mM])?)");
     std::istringstream in(text);
     std::vector<std::string> words;
     for (std::string word; in >> word;)
-        if (word.find_first_not_of("-=") != std::string::npos)
+        if (word.find_first_not_of("-=") != std::string::npos && !std::regex_match(word, timeOfDay))
             words.push_back(word);
     std::sort(words.begin(), words.end());
     std::string out;
