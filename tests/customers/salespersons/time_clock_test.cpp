@@ -198,42 +198,47 @@ TEST_F(TimeClockTest, TwoStationsClockTheSamePerson)
     EXPECT_EQ(IsSalespersonClockedIn("ANN"), 0);
 }
 
+// The entry of this minute with nothing on it is removed only while the
+// minute lasts: when the minute (or the day) turns during a try, it is tried
+// again.
 TEST_F(TimeClockTest, ClosingAStation)
 {
-    const int32_t today = FxToday();
-    const int16_t now = static_cast<int16_t>(FxClock());
-    const int32_t yesterday = FxDateAddDays(today, -1);
-    TimeClockRecord withAmounts = Entry("BOB", 'A', 1, today, now);
-    withAmounts.Amounts[2] = 4.0;
-    PutEntries({Entry("ANN", 'A', 1, yesterday, now), withAmounts,
-                Entry("ANN", 'A', 2, yesterday, now),
-                Entry("BOB", 'C', 1, yesterday, 60, yesterday, 120)});
-    // an entry of this minute with nothing on it is removed, whatever the minute
-    PutEntries([&] {
-        auto all = Entries();
-        all.push_back(Entry("CAT", 'A', 1, today, now));
-        return all;
-    }());
-    EXPECT_EQ(CloseTimeClockEntriesOfStation(1), 0);
-    struct Expect {
-        const char* code;
-        int16_t station;
-        char status;
-    };
-    std::vector<Expect> want = {{"ANN", 1, 'C'}, {"ANN", 2, 'A'}, {"BOB", 1, 'C'}, {"BOB", 1, 'C'}};
-    const auto e = Entries();
-    ASSERT_EQ(e.size(), want.size());
-    int withFour = 0;
-    for (size_t i = 0; i < e.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_STREQ(e[i].Code, want[i].code);
-        EXPECT_EQ(+e[i].Station, want[i].station);
-        EXPECT_EQ(e[i].Status, want[i].status);
-        if (e[i].Amounts[2] == 4.0)
-            ++withFour;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int32_t today = FxToday();
+        const int16_t now = static_cast<int16_t>(FxClock());
+        const int32_t yesterday = FxDateAddDays(today, -1);
+        TimeClockRecord withAmounts = Entry("BOB", 'A', 1, today, now);
+        withAmounts.Amounts[2] = 4.0;
+        PutEntries({Entry("ANN", 'A', 1, yesterday, now), withAmounts,
+                    Entry("ANN", 'A', 2, yesterday, now),
+                    Entry("BOB", 'C', 1, yesterday, 60, yesterday, 120),
+                    Entry("CAT", 'A', 1, today, now)});
+        EXPECT_EQ(CloseTimeClockEntriesOfStation(1), 0);
+        if (FxClock() != now || FxToday() != today)
+            continue;
+        struct Expect {
+            const char* code;
+            int16_t station;
+            char status;
+        };
+        std::vector<Expect> want = {
+            {"ANN", 1, 'C'}, {"ANN", 2, 'A'}, {"BOB", 1, 'C'}, {"BOB", 1, 'C'}};
+        const auto e = Entries();
+        ASSERT_EQ(e.size(), want.size()) << "the empty entry of this minute is removed";
+        int withFour = 0;
+        for (size_t i = 0; i < e.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_STREQ(e[i].Code, want[i].code);
+            EXPECT_EQ(+e[i].Station, want[i].station);
+            EXPECT_EQ(e[i].Status, want[i].status);
+            if (e[i].Amounts[2] == 4.0)
+                ++withFour;
+        }
+        EXPECT_EQ(withFour, 1) << "an entry with amounts is closed, not removed";
+        EXPECT_NEAR(+e[0].Hours, 24.0, kMinute);
+        return;
     }
-    EXPECT_EQ(withFour, 1) << "an entry with amounts is closed, not removed";
-    EXPECT_NEAR(+e[0].Hours, 24.0, kMinute);
+    FAIL() << "the minute turned during every try";
 }
 
 TEST_F(TimeClockTest, AddingAmounts)
