@@ -106,6 +106,7 @@ int AcceptProgramDate(void* context)
         SetFlagBits(block, kReportDateSet, shown[0] != '\0');
     }
     ShowPeriodStatus();
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
