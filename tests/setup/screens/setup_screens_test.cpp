@@ -244,6 +244,33 @@ TEST_F(SetupScreensTest, ProgramDateSetsTheSessionAndTheReportBlock)
     EXPECT_NE(block->flags & 0x40u, 0u);
 }
 
+// Esc asks first once a date was typed: the typed date is not taken.
+TEST_F(SetupScreensTest, ProgramDateAsksBeforeLeavingATypedDate)
+{
+    struct {
+        const char* name;
+        const char* script;
+        bool asked;
+        int32_t date;
+    } cases[] = {
+        {"nothing typed", "key Esc\n", false, 20240105},
+        {"a date typed and left", "field 1 03/15/2025\nkey Esc\nanswer Yes\n", true, 20240105},
+        {"kept on the screen and saved", "field 1 03/15/2025\nkey Esc\nanswer No\nkey F10\n", true,
+         20250315},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetSessionPaths()->ProgramDate = 20240105;
+        FxSetProgramDate(20240105);
+        FxTranscriptClear();
+        FxScriptLoad(c.script);
+        EXPECT_EQ(RSEDITDATE(), 0);
+        EXPECT_EQ(Shows("Leave this screen without saving your changes?"), c.asked) << Transcript();
+        EXPECT_EQ(GetSessionPaths()->ProgramDate, c.date) << Transcript();
+        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+    }
+}
+
 // ================================================== company identification
 
 class CompanyScreenTest : public SetupScreensTest {
