@@ -128,6 +128,7 @@ protected:
     int CheckBeforeSave() override;
     int CheckBeforeDelete() override { return DeleteChecks(); }
     bool CodeTakenElsewhere(const std::string& code) override;
+    bool LooksUp(int) override { return true; }  // the account, else the services
     int LookUp(int field) override;
     void AfterNewRecord() override;
     void AfterLoad() override;

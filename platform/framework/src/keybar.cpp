@@ -64,7 +64,36 @@ std::vector<std::string> rowsOf(const std::vector<std::string>& items, size_t wi
     return rows;
 }
 
+// The context of the screen that runs a form (else of the screen it was
+// loaded in), or null.
+FxContext* ownerOf(FxForm* form)
+{
+    for (auto it = gContexts.rbegin(); it != gContexts.rend(); ++it)
+        if (it->ctx && it->ctx->form == form)
+            return it->ctx;
+    for (auto it = gContexts.rbegin(); it != gContexts.rend(); ++it)
+        if (std::find(it->forms.begin(), it->forms.end(), form) != it->forms.end())
+            return it->ctx;
+    return nullptr;
+}
+
 }  // namespace
+
+FxForm* cursorForm(FxForm* main)
+{
+    if (FormImpl* mi = formImpl(main))
+        for (FxForm* g : mi->grids)
+            if (FormImpl* gi = formImpl(g); gi && gi->cursorIn)
+                return g;
+    return main;
+}
+
+bool actsHere(const KeyBinding& b, FxContext* ctx, FxForm* form)
+{
+    if (!b.acts || !ctx)
+        return true;
+    return form && b.acts(ctx, form, form->currentField) != 0;
+}
 
 std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
 {
@@ -89,7 +118,7 @@ std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
                     b = &kb->second;
             }
         }
-        k.on = !b || b->enabled;
+        k.on = !b || (b->enabled && (!form || actsHere(*b, ownerOf(form), cursorForm(form))));
         out.push_back(k);
     }
     return out;

@@ -24,7 +24,29 @@ struct Run {
     std::string name;
     bool done = false;
     int exitKey = 0;
+    std::string offHere;  // the keys of the bar last noted switched off on the field
 };
+
+// Notes in the transcript when the keys of the bar that do nothing on the
+// field that has the cursor change.
+void noteKeysOffHere(Run& r)
+{
+    if (!r.main || !r.form)
+        return;
+    std::string off;
+    const FxKeyBar& bar = r.main->keys;
+    for (int i = 0; i < FX_KEYMENU_ROWS && bar.menu[i].key; ++i) {
+        if (bar.menu[i].parent == 0x3C00)
+            continue;  // listed under F2, not on the bar
+        const KeyBinding* b = findBinding(r.form, r.ci, bar.menu[i].key);
+        if (b && !actsHere(*b, r.ctx, r.form))
+            off += " " + fx::keyName(bar.menu[i].key);
+    }
+    if (off == r.offHere)
+        return;
+    r.offHere = off;
+    fx::record("keys off here:" + (off.empty() ? std::string(" none") : off));
+}
 
 void enterField(Run& r, int n)
 {
@@ -461,6 +483,10 @@ void pressKey(Run& r, int key)
         fx::record("key " + fx::keyName(key) + " -> off");
         return;
     }
+    if (b && !actsHere(*b, r.ctx, r.form)) {
+        fx::record("key " + fx::keyName(key) + " -> off here");
+        return;
+    }
     if (b && b->handler) {
         int answer = b->handler(r.ctx);
         fx::record("key " + fx::keyName(key) + " -> " + answerName(answer));
@@ -688,7 +714,7 @@ int FxAppRun(FxContext* context, int nested)
         win = fi->window;
     context->form = form;
     context->window = win;
-    Run r{context, ci, form, form, windowName(win)};
+    Run r{context, ci, form, form, windowName(win), false, 0, {}};
     fx::record("run begin " + r.name + (nested ? " nested" : ""));
     if (!form)
         fx::record("run has no form: only Esc leaves");
@@ -701,6 +727,7 @@ int FxAppRun(FxContext* context, int nested)
     while (!r.done) {
         ci = contextOf(context);
         r.ci = ci;
+        noteKeysOffHere(r);
         fx::terminalRedraw();
         fx::Event ev = fx::nextEvent(true);
         switch (ev.kind) {
