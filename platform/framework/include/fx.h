@@ -677,10 +677,8 @@ typedef int (*FxKeyActs)(void* context, FxForm* form, int field);
  * field that has the cursor whenever it draws the key bar and whenever the
  * key is pressed: where it answers 0 the key is shown switched off and does
  * nothing, as after FxSetKeyState(keys, key, 0); elsewhere the key is as
- * FxSetKeyState left it. Null: the key acts on every field. Transcript:
- * whenever the keys of the bar that do nothing on the field that has the
- * cursor change, "keys off here: F5 F8" ("keys off here: none" once none
- * is); a key pressed there, "key F5 -> off here". 0 */
+ * FxSetKeyState left it. Null: the key acts on every field. Transcript of
+ * the key pressed where it does nothing: "key F5 -> off here". 0 */
 FX_API int FxSetKeyFields(void* keys, int key, FxKeyActs acts);
 FX_API int FxSetKeyCaption(void* keys, int key, const char* text); /* labels a key; 0 */
 FX_API int FxSetKeyButton(void* keys,

@@ -77,6 +77,37 @@ FxContext* ownerOf(FxForm* form)
     return nullptr;
 }
 
+// Whether a key the running form does not bind does something there: the
+// framework's own keys (help, the options list, a folder field's browser,
+// leaving, moving and typing); any other key does nothing.
+bool frameworkKeyActs(FxForm* form, int key)
+{
+    switch (key) {
+        case FX_KEY_F1:
+        case FX_KEY_SHIFT_F1:
+        case FX_KEY_ESC:
+            return true;
+        case FX_KEY_F1 + 0x100: {  // F2: the options, when there are any
+            for (int i = 0; i < FX_KEYMENU_ROWS && form->keys.menu[i].key; ++i)
+                if (form->keys.menu[i].parent == 0x3C00)
+                    return true;
+            return false;
+        }
+        case FX_KEY_F1 + 0x400: {  // F5: the browser of a folder field
+            FxForm* at = cursorForm(form);
+            FormImpl* fi = formImpl(at);
+            return fi && fi->browse.count(at->currentField) && enterable(fi, at->currentField);
+        }
+        default:
+            // function keys, shifted and not, and Alt keys do nothing unbound
+            key &= 0xFFFF;  // Alt+digit keys come from the menu lists sign-extended
+            return !((key >= FX_KEY_F1 && key <= FX_KEY_F10) ||
+                     (key >= FX_KEY_SHIFT_F1 && key <= FX_KEY_SHIFT_F10) ||
+                     (key >= 0x1000 && key <= 0x3200 && (key & 0xFF) == 0) ||
+                     (key >= 0x7800 && key <= 0x8100 && (key & 0xFF) == 0));
+    }
+}
+
 }  // namespace
 
 FxForm* cursorForm(FxForm* main)
@@ -119,6 +150,10 @@ std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
             }
         }
         k.on = !b || (b->enabled && (!form || actsHere(*b, ownerOf(form), cursorForm(form))));
+        // on a running form a key bound to no action, or not bound and not
+        // one of the framework's, does nothing
+        if (FormImpl* fi = form ? formImpl(form) : nullptr; fi && fi->running)
+            k.on = k.on && (b ? b->bound && b->handler : frameworkKeyActs(form, m.key));
         out.push_back(k);
     }
     return out;

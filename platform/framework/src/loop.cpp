@@ -24,29 +24,7 @@ struct Run {
     std::string name;
     bool done = false;
     int exitKey = 0;
-    std::string offHere;  // the keys of the bar last noted switched off on the field
 };
-
-// Notes in the transcript when the keys of the bar that do nothing on the
-// field that has the cursor change.
-void noteKeysOffHere(Run& r)
-{
-    if (!r.main || !r.form)
-        return;
-    std::string off;
-    const FxKeyBar& bar = r.main->keys;
-    for (int i = 0; i < FX_KEYMENU_ROWS && bar.menu[i].key; ++i) {
-        if (bar.menu[i].parent == 0x3C00)
-            continue;  // listed under F2, not on the bar
-        const KeyBinding* b = findBinding(r.form, r.ci, bar.menu[i].key);
-        if (b && !actsHere(*b, r.ctx, r.form))
-            off += " " + fx::keyName(bar.menu[i].key);
-    }
-    if (off == r.offHere)
-        return;
-    r.offHere = off;
-    fx::record("keys off here:" + (off.empty() ? std::string(" none") : off));
-}
 
 void enterField(Run& r, int n)
 {
@@ -714,7 +692,10 @@ int FxAppRun(FxContext* context, int nested)
         win = fi->window;
     context->form = form;
     context->window = win;
-    Run r{context, ci, form, form, windowName(win), false, 0, {}};
+    Run r{context, ci, form, form, windowName(win)};
+    const bool wasRunning = fi && fi->running;
+    if (fi)
+        fi->running = true;
     fx::record("run begin " + r.name + (nested ? " nested" : ""));
     if (!form)
         fx::record("run has no form: only Esc leaves");
@@ -727,7 +708,6 @@ int FxAppRun(FxContext* context, int nested)
     while (!r.done) {
         ci = contextOf(context);
         r.ci = ci;
-        noteKeysOffHere(r);
         fx::terminalRedraw();
         fx::Event ev = fx::nextEvent(true);
         switch (ev.kind) {
@@ -767,6 +747,8 @@ int FxAppRun(FxContext* context, int nested)
                 break;
         }
     }
+    if (FormImpl* ended = formImpl(form))
+        ended->running = wasRunning;
     context->key = r.exitKey;
     context->exitKey = r.exitKey;
     // what the status line said belonged to the screen that ends; a note

@@ -32,6 +32,7 @@ struct FormImpl {
     int count = 0;
     std::vector<FieldState> fields;  // by field number; 0 unused
     bool changed = false;
+    bool running = false;  // FxAppRun runs it: its keys do only what is bound to them
     bool focusRequested = false;
     int shownPage = 0;  // page shown (0: the form has no pages)
     FxWindow* window = nullptr;
