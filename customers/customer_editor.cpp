@@ -735,7 +735,8 @@ protected:
                         EditorHandler<CustomerEditor, &CustomerEditor::NotesKey>);
         FxSetKeyHandler(Form(), kKeyCodeEditor,
                         EditorHandler<CustomerEditor, &CustomerEditor::CodeEditorKey>);
-        FxSetKeyFields(Form(), kKeyCodeEditor, EditorActs<CustomerEditor, &CustomerEditor::EditsCode>);
+        FxSetKeyFields(Form(), kKeyCodeEditor,
+                       EditorActs<CustomerEditor, &CustomerEditor::EditsCode>);
         FxSetKeyCaption(Form(), kKeyCodeEditor, "Edit Code");
         FxSetKeyHandler(Form(), kKeyDial, EditorHandler<CustomerEditor, &CustomerEditor::DialKey>);
         FxSetKeyHandler(Form(), kKeyTransactions,

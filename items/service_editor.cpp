@@ -186,7 +186,9 @@ void ServiceEditor::DrawTexts()
 void ServiceEditor::BindKeys()
 {
     BindItemKeys();
+    // F8 of a pick list adds a service; on the editor it adds nothing
     FxSetKeyHandler(Form(), kKeyNew, EditorHandler<ServiceEditor, &ServiceEditor::NewKey>);
+    FxSetKeyState(Form(), kKeyNew, 0);
     FxSetKeyHandler(Form(), kKeyHistory, EditorHandler<ServiceEditor, &ServiceEditor::HistoryKey>);
 }
 

@@ -100,7 +100,6 @@ bool frameworkKeyActs(FxForm* form, int key)
         }
         default:
             // function keys, shifted and not, and Alt keys do nothing unbound
-            key &= 0xFFFF;  // Alt+digit keys come from the menu lists sign-extended
             return !((key >= FX_KEY_F1 && key <= FX_KEY_F10) ||
                      (key >= FX_KEY_SHIFT_F1 && key <= FX_KEY_SHIFT_F10) ||
                      (key >= 0x1000 && key <= 0x3200 && (key & 0xFF) == 0) ||
@@ -136,15 +135,17 @@ std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
     for (int i = 0; i < FX_KEYMENU_ROWS && bar->menu[i].key; ++i) {
         const FxKeyMenuItem& m = bar->menu[i];
         KeyItem k;
-        k.code = m.key;
+        // Alt+digit rows of the menu lists hold the key sign-extended; the
+        // key that is bound and pressed is its low word
+        k.code = (m.key & ~0xFFFF) == ~0xFFFF ? m.key & 0xFFFF : m.key;
         k.key = keyLabel(m);
         k.caption = fieldOf(m.caption, sizeof m.caption);
         k.option = m.parent == 0x3C00;
-        KeyBinding* b = form ? findBinding(form, ci, m.key) : nullptr;
+        KeyBinding* b = form ? findBinding(form, ci, k.code) : nullptr;
         if (!b) {
             auto it = gKeyBars.find(keys);
             if (it != gKeyBars.end()) {
-                auto kb = it->second->keys.find(m.key);
+                auto kb = it->second->keys.find(k.code);
                 if (kb != it->second->keys.end())
                     b = &kb->second;
             }
@@ -153,7 +154,7 @@ std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
         // on a running form a key bound to no action, or not bound and not
         // one of the framework's, does nothing
         if (FormImpl* fi = form ? formImpl(form) : nullptr; fi && fi->running)
-            k.on = k.on && (b ? b->bound && b->handler : frameworkKeyActs(form, m.key));
+            k.on = k.on && (b ? b->bound && b->handler : frameworkKeyActs(form, k.code));
         out.push_back(k);
     }
     return out;

@@ -240,8 +240,10 @@ TEST_F(Frame, KeyBarSwitchesKeysByTheFieldThatHasTheCursor)
     const char* walk =
         "key F5\nkey F8\nkey Tab\nkey F5\nkey F8\nkey Tab\nkey F5\nkey F8\nkey Tab\n"
         "key F5\nkey F8\nkey ShiftTab\nkey ShiftTab\nkey F5\nkey F6\nkey F9\nkey Esc\n";
-    const std::string f5 = "F1 Help  F5 LookUp  (F6 Delete)  (F8 Edit)  (F9 List)  F10 Save  ESC Close";
-    const std::string f8 = "F1 Help  (F5 LookUp)  (F6 Delete)  F8 Edit  (F9 List)  F10 Save  ESC Close";
+    const std::string f5 =
+        "F1 Help  F5 LookUp  (F6 Delete)  (F8 Edit)  (F9 List)  F10 Save  ESC Close";
+    const std::string f8 =
+        "F1 Help  (F5 LookUp)  (F6 Delete)  F8 Edit  (F9 List)  F10 Save  ESC Close";
     const std::string none =
         "F1 Help  (F5 LookUp)  (F6 Delete)  (F8 Edit)  (F9 List)  F10 Save  ESC Close";
     struct Case {
