@@ -690,7 +690,11 @@ FX_API int FxReleaseKey(void* keys, int key); /* (365) removes a key's binding a
 FX_API int FxKeyMenuApply(void* keys); /* (367) takes the key-menu table into the key bar; 0 */
 FX_API int FxKeyBarText(void* keys, int width, char* out,
                         int size); /* the key bar as drawn in width columns: rows joined by '\n'
-                            ("F1 Help  F10 Save"; a key switched off in parentheses; rows
+                            ("F1 Help  F10 Save"; a key switched off in parentheses, as
+                            is, while its form runs, a key that does nothing on the
+                            field with the cursor (FxSetKeyFields), one bound to no
+                            action and one not bound that the framework has no
+                            action for; rows
                             under F2 left out); one row when it fits, else two, with
                             captions shortened, then keys only; the number of rows.
                             Null keys: the keys of the list that has the input, in

@@ -31,7 +31,10 @@ struct Press {
 
     // The bar shows the key on exactly when it is neither refused nor
     // unbound (a key bound to no action, or not bound, shows off).
-    bool shownOn() const { return answer != "off here" && answer != "off" && answer != "no action"; }
+    bool shownOn() const
+    {
+        return answer != "off here" && answer != "off" && answer != "no action";
+    }
 };
 
 Press LastPress(const std::string& transcript, const std::string& name)
@@ -147,8 +150,8 @@ TEST_F(KeyBarTest, WhereEveryCommandsScreenShowsF5OrF8OnTheKeyDoesSomething)
     };
     std::string all;
     for (const auto& [where, p] : presses)
-        all += where.key + " " + where.screen + " " + std::to_string(where.field) + " " +
-               p.answer + "\n";
+        all += where.key + " " + where.screen + " " + std::to_string(where.field) + " " + p.answer +
+               "\n";
     for (const Known& k : known) {
         auto it = presses.find({k.key, k.screen, k.field});
         if (it == presses.end()) {
