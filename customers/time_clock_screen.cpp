@@ -336,12 +336,30 @@ int LineLeave(void* context)
     return WriteLine(s, LeavingBack(s));
 }
 
+// Whether anything was typed on the blank line below the entries.
+bool BlankLineTyped(TimeScreen& s)
+{
+    for (int field = kDateIn; field <= kStatus; ++field) {
+        const char* text = FxFieldGet(&s.grid, field);
+        if (text != nullptr && std::strspn(text, " /:") != std::strlen(text))
+            return true;
+    }
+    return false;
+}
+
 int GridSave(void* context)
 {
     (void)context;
     TimeScreen& s = *gScreen;
+    const Line* line = static_cast<const Line*>(FxGridCurrent(&s.grid));
+    const bool typedOnBlank = (line == nullptr || line->position == 0) && BlankLineTyped(s);
     const int answer = WriteLine(s, true);
-    return answer == FX_GO_ON ? FX_RECORD_DONE_MAIN : answer;
+    if (answer != FX_GO_ON)
+        return answer;
+    FxShowStatusText(typedOnBlank
+                         ? "New entries are made at the register: the blank line was not kept."
+                         : "Saved.");
+    return FX_RECORD_DONE_MAIN;
 }
 
 int HeaderSave(void* context)

@@ -106,6 +106,7 @@ int AcceptProgramDate(void* context)
         SetFlagBits(block, kReportDateSet, shown[0] != '\0');
     }
     ShowPeriodStatus();
+    FxShowStatusText("Saved.");
     return FX_LEAVE;
 }
 
@@ -546,6 +547,7 @@ BWPS_EXPORT int RSEDITDATE(void)
     FxReleaseKey(&s.form, kF2);
     FxSetKeyHandler(&s.form, FX_KEY_F10, AcceptProgramDate);
     s.form.newRecord = LoadProgramDate;
+    s.form.question = AskChoiceMessage;
     FxAppRun(&s.fx, 1);
     FxWindowClose(&s.window, 1);
     FxAppEnd(&s.fx);

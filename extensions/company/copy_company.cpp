@@ -713,6 +713,12 @@ int OnAcceptSystemId(void* context)
     return FX_LEAVE;
 }
 
+// Esc after something was typed: the copy is not made, so ask first.
+int AskLeaveSystemId(FxForm*)
+{
+    return AskNumberedMessage(bwps::msg::kLeaveWithoutCopying, nullptr, 1) == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
@@ -731,6 +737,7 @@ BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
         FxWindowSetName(&c.window, "RSEditSystemId");
         SetupStandardScreen(&c.form, 0, 0);
         FxSetKeyHandler(&c.form, FX_KEY_F10, OnAcceptSystemId);
+        c.form.question = AskLeaveSystemId;
         FxWindowAttachForm(&c.window, &c.form, 0);
         FxWindowText(&c.window, 1, 2, 0, "New Company Name", 0);
         FxWindowText(&c.window, 2, 2, 0, "New Data Files Folder", 0);

@@ -67,7 +67,19 @@ constexpr int kTargetCurrentAccounting = 1497;
 // keeps every other open waiting until it is released.
 constexpr off_t kOpenByte = (off_t(1) << 40) - 1;
 
+// The width of the status line.
+constexpr size_t kStatusWidth = 78;
+
 // ---- Small helpers
+
+// What making the files of a folder writable came to.
+struct WritableOutcome {
+    bool folderFound = false;
+    int files = 0;     // the files of the folder
+    int readOnly = 0;  // those that could not be written
+    int changed = 0;   // those of them made writable
+};
+WritableOutcome MakeFilesWritable(const std::string& folder);
 
 int AskNumbered(int number, int defaultButton, int colourSet)
 {
@@ -384,6 +396,8 @@ int RunBackupRestore(void* context)
             return FX_STAY;
         }
         result = RunBackupLibrary(action, kind, source.c_str(), target.c_str());
+        // the folders typed were used: leaving now loses nothing
+        FxFormSetChanged(&s.form, 0);
         if (result == 0)
             RememberBackupFolder(backup ? target : source);
         if (result == BACKUP_FAILED)
@@ -415,18 +429,65 @@ int RunBackupRestore(void* context)
     return FX_LEAVE;
 }
 
+// A line for the status line that names a folder: when it would be longer
+// than the status line, the folder's start gives way to "...".
+std::string LineNamingFolder(const std::string& before, std::string folder,
+                             const std::string& after)
+{
+    const size_t used = before.size() + after.size();
+    const size_t room = used < kStatusWidth ? kStatusWidth - used : 0;
+    if (folder.size() > room)
+        folder = room > 3 ? "..." + folder.substr(folder.size() - (room - 3)) : std::string();
+    return before + folder + after;
+}
+
+std::string Files(int count)
+{
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+// What F3 did, in one line.
+std::string WritableLine(const std::string& folder, const WritableOutcome& done)
+{
+    if (!done.folderFound)
+        return LineNamingFolder("There is no folder ", folder, ": nothing was made writable.");
+    if (done.files == 0)
+        return LineNamingFolder("", folder, " holds no files: nothing to make writable.");
+    if (done.readOnly == 0)
+        return LineNamingFolder("The " + Files(done.files) + " in ", folder,
+                                " can be written already.");
+    if (done.changed == done.readOnly)
+        return LineNamingFolder(Files(done.changed) + " in ", folder, " made writable.");
+    return LineNamingFolder(
+        std::to_string(done.readOnly - done.changed) + " of " + Files(done.readOnly) + " in ",
+        folder, " could not be made writable.");
+}
+
 int UnlockArchiveFilesKey(void* context)
 {
     BackupScreen& s = Screen(context);
+    const bool backup = FxChoiceGet(&s.form, kAction) == BACKUP_ACTION_BACKUP;
     char folder[kPathBuffer] = {};
-    bwps::text::Put(
-        folder, sizeof folder,
-        FxFieldGet(&s.form,
-                   FxChoiceGet(&s.form, kAction) == BACKUP_ACTION_BACKUP ? kSource : kTarget));
+    bwps::text::Put(folder, sizeof folder, FxFieldGet(&s.form, backup ? kSource : kTarget));
     FxTrimText(5, folder);
+    if (folder[0] == '\0') {
+        FxShowStatusText(backup ? "Type the source folder first: its files are made writable."
+                                : "Type the target folder first: its files are made writable.");
+        return FX_GO_ON;
+    }
     FxFolderEnd(folder);
-    UnlockArchiveFiles(folder);
+    FxShowStatusText(WritableLine(folder, MakeFilesWritable(folder)).c_str());
     return FX_GO_ON;
+}
+
+// Esc after something was typed: what was typed is not kept, so ask first.
+int AskLeaveBackupScreen(FxForm*)
+{
+    int choice = 1;
+    if (AskMessage(bwps::msg::kLeaveBackupScreen, 1, &choice, nullptr, nullptr, -1, -1, 0, 0, 0) !=
+        0)
+        return 1;
+    return choice == 1 ? 1 : 0;
 }
 
 int EditBackupDefaultsKey(void*)
@@ -882,32 +943,43 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
     }
 }
 
-BWPS1_API int UnlockArchiveFiles(const char* folderText)
+namespace {
+
+WritableOutcome MakeFilesWritable(const std::string& folder)
 {
-    std::string folder = folderText != nullptr ? folderText : "";
-    if (folder.empty())
-        return 0;
+    WritableOutcome outcome;
     std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec))
+        return outcome;
+    outcome.folderFound = true;
     int count = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
         if (e.is_regular_file(ec))
             ++count;
     FxStatus* progress = FxProgressOpen("RSMsgArcUnLock", count);
-    int done = 0, changed = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
         if (!e.is_regular_file(ec))
             continue;
-        FxProgressStep(progress, ++done);
+        FxProgressStep(progress, ++outcome.files);
         const std::string path = e.path().string();
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0 &&
-            FxFileAccess(path.c_str(), 0) == 0 &&
-            ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0)
-            ++changed;
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) != 0 ||
+            FxFileAccess(path.c_str(), 0) != 0)
+            continue;
+        ++outcome.readOnly;
+        if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0)
+            ++outcome.changed;
     }
     if (progress != nullptr)
         FxProgressCloseHandle(progress);
-    return changed;
+    return outcome;
+}
+
+}  // namespace
+
+BWPS1_API int UnlockArchiveFiles(const char* folderText)
+{
+    return MakeFilesWritable(folderText != nullptr ? folderText : "").changed;
 }
 
 BWPS1_API int EditBackupDefaults(void)
@@ -988,6 +1060,7 @@ extern "C" int BackupRestore(int first, int second)
     FxSetKeyCaption(&s.form, FX_KEY_F1 + 6 * 0x100, "Defaults");
     FxSetKeyCaption(&s.form, FX_KEY_F10, "Run");
     s.form.newRecord = InitBackupScreen;
+    s.form.question = AskLeaveBackupScreen;
     FxWindowAttachForm(&s.window, &s.form, 0);
     FxWindowText(&s.window, 1, 2, 0, "Action", 0);
     FxWindowText(&s.window, 2, 2, 0, "Data", 0);

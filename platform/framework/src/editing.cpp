@@ -27,6 +27,19 @@ size_t capacity(const PictureKind& k)
     return k.width > 0 ? static_cast<size_t>(k.width) : kMaxFieldChars;
 }
 
+// What a number field takes, for the reasons a number is refused with.
+std::string numberForm(const PictureKind& k)
+{
+    if (k.packs)
+        return "type digits, or packs/units such as 2/6";
+    return k.decimals > 0 ? "type digits and a decimal point" : "type digits only";
+}
+
+std::string decimalsText(int decimals)
+{
+    return std::to_string(decimals) + (decimals == 1 ? " decimal" : " decimals");
+}
+
 // A number text while it is being typed: [-]digits[.digits], or for
 // quantities in packs [-]digits/digits.
 bool partialNumber(const PictureKind& k, const std::string& t, std::string& reason)
@@ -34,7 +47,7 @@ bool partialNumber(const PictureKind& k, const std::string& t, std::string& reas
     size_t i = 0;
     if (i < t.size() && t[i] == '-') {
         if (!k.sign) {
-            reason = "the field takes no sign";
+            reason = "This field takes no minus sign.";
             return false;
         }
         ++i;
@@ -45,7 +58,7 @@ bool partialNumber(const PictureKind& k, const std::string& t, std::string& reas
         char c = t[i];
         if (std::isdigit(static_cast<unsigned char>(c))) {
             if (point && ++after > static_cast<size_t>(k.decimals)) {
-                reason = "only " + std::to_string(k.decimals) + " decimals";
+                reason = "This field takes " + decimalsText(k.decimals) + " at most.";
                 return false;
             }
             continue;
@@ -59,9 +72,9 @@ bool partialNumber(const PictureKind& k, const std::string& t, std::string& reas
             continue;
         }
         if (c == '.' && k.decimals == 0)
-            reason = "whole numbers only";
+            reason = "This field takes whole numbers only: no decimal point.";
         else
-            reason = "a number takes digits only";
+            reason = "This field takes a number: " + numberForm(k) + ".";
         return false;
     }
     return true;
@@ -85,6 +98,54 @@ bool fitsMask(char c, char m)
 bool isMaskSlot(char m)
 {
     return m == 'n' || m == 'a' || m == 'c';
+}
+
+// How a mask field is to be filled, as a person is told: "MM/DD/YYYY",
+// "HH:MM", or the mask with what its places take.
+std::string maskForm(const PictureKind& k)
+{
+    if (k.date)
+        return k.mask.size() == 8 ? "MM/DD/YY" : "MM/DD/YYYY";
+    if (k.mask == "nn:nn")
+        return "HH:MM";
+    std::string legend;
+    for (const auto& [place, what] : {std::pair<char, const char*>{'n', "n: a digit"},
+                                      {'a', "a: a letter"},
+                                      {'c', "c: any character"}})
+        if (k.mask.find(place) != std::string::npos)
+            legend += (legend.empty() ? "" : ", ") + std::string(what);
+    return k.mask + " (" + legend + ")";
+}
+
+// A refusal that begins with the value refused: a value too long for the
+// status line is cut short.
+std::string refusedValue(const std::string& value, const std::string& why)
+{
+    constexpr size_t kStatusWidth = 78;
+    const size_t room = why.size() < kStatusWidth ? kStatusWidth - why.size() : 0;
+    if (value.size() <= room)
+        return value + why;
+    return (room > 3 ? value.substr(0, room - 3) : std::string()) + "..." + why;
+}
+
+// Why a whole date that is no date of the calendar is refused.
+std::string notADate(const std::string& text, const PictureKind& k)
+{
+    const std::string form = ": type " + maskForm(k) + ".";
+    const int month = std::atoi(text.substr(0, 2).c_str());
+    int year = std::atoi(text.substr(6).c_str());
+    if (text.size() == 8)
+        year = year < 50 ? 2000 + year : 1900 + year;
+    if (month < 1 || month > 12 || year < 1)
+        return refusedValue(text, " is not a date" + form);
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    int days = 31;
+    while (days > 28 && !FxDateIsValid(year * 10000 + month * 100 + days))
+        --days;
+    return refusedValue(text, " is not a date: " + std::string(kMonths[month - 1]) + " " +
+                                  std::to_string(year) + " has " + std::to_string(days) + " days.");
 }
 
 void refuse(int n, const std::string& reason)
@@ -174,14 +235,15 @@ bool typeChar(FormImpl* fi, int n, char c)
             ++pos;
         }
         if (pos >= k.mask.size()) {
-            refuse(n, "the field is full");
+            refuse(n, "The field is full: it takes " + maskForm(k) + ".");
             return false;
         }
         if (!fitsMask(c, k.mask[pos])) {
-            refuse(n, k.mask[pos] == 'n' ? "a digit is expected here"
-                      : k.mask[pos] == 'a'
-                          ? "a letter is expected here"
-                          : "\"" + std::string(1, k.mask[pos]) + "\" is expected here");
+            const std::string wanted = k.mask[pos] == 'n' ? "a digit"
+                                       : k.mask[pos] == 'a'
+                                           ? "a letter"
+                                           : "\"" + std::string(1, k.mask[pos]) + "\"";
+            refuse(n, "Type " + wanted + " here: the field takes " + maskForm(k) + ".");
             return false;
         }
         if (pos < t.size())
@@ -198,7 +260,8 @@ bool typeChar(FormImpl* fi, int n, char c)
             return false;
         bool over = !gInsertMode && pos < t.size();
         if (!over && t.size() >= cap) {
-            refuse(n, "the field is full");
+            refuse(n,
+                   "The field is full: it takes " + std::to_string(cap) + " characters at most.");
             return false;
         }
         if (over)
@@ -319,18 +382,19 @@ std::string checkLeave(FormImpl* fi, int n)
     if (k.kind == PictureKind::Number) {
         if (t.empty())
             return std::string();
+        const std::string notANumber = " is not a number: " + numberForm(k) + ".";
         double v = 0;
         if (k.packs) {
             if (FxParseNumber(t.c_str(), 0, &v) != 0)
-                return "not a number";
+                return refusedValue(t, notANumber);
             return std::string();
         }
         char* end = nullptr;
         v = std::strtod(t.c_str(), &end);
         if (*end || t == "-" || t == "." || t == "-." || !std::isfinite(v))
-            return "not a number";
+            return refusedValue(t, notANumber);
         if (!k.sign && v < 0)
-            return "the field takes no sign";
+            return refusedValue(t, " is refused: this field takes no minus sign.");
         char buf[320];
         std::snprintf(buf, sizeof buf, "%.*f", k.decimals, v);
         std::string s = buf;
@@ -339,8 +403,16 @@ std::string checkLeave(FormImpl* fi, int n)
             if (zero)
                 s.erase(0, 1);
         }
-        if (k.width > 0 && static_cast<int>(s.size()) > k.width)
-            return "the number is too large for the field";
+        if (k.width > 0 && static_cast<int>(s.size()) > k.width) {
+            // the largest number the field takes, when it reads at a glance
+            const int whole = k.width - (k.decimals > 0 ? k.decimals + 1 : 0);
+            if (whole < 1 || k.width > 16)
+                return refusedValue(t, " is too large for this field.");
+            const std::string largest =
+                std::string(static_cast<size_t>(whole), '9') +
+                (k.decimals > 0 ? "." + std::string(static_cast<size_t>(k.decimals), '9') : "");
+            return refusedValue(t, " is too large: this field takes at most " + largest + ".");
+        }
         st->text = s;
         st->cursor = s.size();
         return std::string();
@@ -362,11 +434,13 @@ std::string checkLeave(FormImpl* fi, int n)
             st->cursor = st->text.size();
         }
         if (FxPictureMatch(st->text.c_str(), k.mask.c_str()) != 0)
-            return k.date ? "enter the date as " +
-                                std::string(k.mask.size() == 8 ? "MM/DD/YY" : "MM/DD/YYYY")
-                          : "enter the value as " + k.mask;
+            return refusedValue(fx::trimmed(st->text),
+                                std::string(k.date              ? " is not a whole date"
+                                            : k.mask == "nn:nn" ? " is not a whole time"
+                                                                : " is not complete") +
+                                    ": type " + maskForm(k) + ".");
         if (k.date && !FxDateValid(st->text.c_str()))
-            return "not a date of the calendar";
+            return notADate(st->text, k);
     }
     return std::string();
 }

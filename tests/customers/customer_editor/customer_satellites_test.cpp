@@ -97,7 +97,8 @@ TEST_F(HistoryViewerTest, CorrectionsAreSavedAndReadBack)
         {"an existing record keeps the amounts not corrected", "C1", 2025,
          "key F9\ntype 12.5\nkey Enter\nkey F10\nkey Esc\n", 12.5, 0, 5, nullptr},
         {"letters are refused at the amount", "C1", 2024,
-         "key F9\ntype abc\nkey Enter\nkey F10\nkey Esc\n", 0, 0, 0, "a number takes digits only"},
+         "key F9\ntype abc\nkey Enter\nkey F10\nkey Esc\n", 0, 0, 0,
+         "This field takes a number: type digits"},
         {"the code typed on the screen", "", 2026,
          "type C2\nkey Enter\nkey F9\ntype 9\nkey Enter\nkey F10\nkey Esc\n", 9, 0, 0, nullptr},
     };

@@ -148,6 +148,35 @@ TEST_F(TimeClockScreenTest, TheBlankLineStartsBlankForEachSalesperson)
     EXPECT_EQ(Entries().size(), 3u);
 }
 
+// F10 in the lines says on the status line what became of the line.
+TEST_F(TimeClockScreenTest, F10SaysWhatBecameOfTheLine)
+{
+    PutPerson(Person("CAL", "Cal Brown"));
+    struct Row {
+        const char* what;
+        std::string script;
+        const char* said;
+        const char* unsaid;
+    } rows[] = {
+        {"a corrected line",
+         std::string(kIntoLines) + "key Enter\nkey Enter\nkey Enter\nkey "
+                                   "Enter\ntype 12.5\nkey F10\n",
+         "status \"Saved.\"", "not kept"},
+        {"a line left as it was", std::string(kIntoLines) + "key F10\n", "status \"Saved.\"",
+         "not kept"},
+        {"an entry typed on the blank line",
+         "type cal\nkey Enter\nkey Enter\ntype 040125\nkey F10\n",
+         "status \"New entries are made at the register: the blank line was not kept.\"", "Saved."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string t = Screen(row.script);
+        EXPECT_TRUE(Has(t, row.said)) << t;
+        EXPECT_FALSE(Has(t, row.unsaid)) << t;
+    }
+    EXPECT_DOUBLE_EQ(+Find("ANN", 20250301).Amounts[0], 12.5);
+}
+
 // The entries of two salespersons share the file: a line is written back
 // over the record at its own position.
 TEST_F(TimeClockScreenTest, TheLineIsWrittenByItsPosition)

@@ -16,6 +16,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/records/stations.h"
+#include "bwps/screens.h"
 #include "bwps/stations.h"
 #include "bwps/table.h"
 #include "extensions/utilities/backup_restore.h"
@@ -197,6 +198,93 @@ TEST_F(BackupRestoreTest, TheStationsFoldersAreSavedAndReadBack)
     StationRecord record{};
     ASSERT_TRUE(stations.Get(B_GET_EQUAL, key, record).Ok());
     EXPECT_STREQ(record.name545, "kept");
+}
+
+// F3 makes the files of the folder the action reads writable and says in
+// one line of the status line what it did.
+TEST_F(BackupRestoreTest, MakeWritableSaysWhatItDid)
+{
+    const std::string company = Folder("store");
+    Start("");
+    ASSERT_TRUE(Create("Store", company));
+    const std::string readOnly = Folder("read-only"), writable = Folder("writable"),
+                      empty = Folder("empty"), missing = Folder("missing"),
+                      deep = Folder(std::string(40, 'd') + "/" + std::string(40, 'e'));
+    for (const std::string& folder : {readOnly, writable, empty, deep})
+        fs::create_directories(folder);
+    for (const std::string& folder : {readOnly, writable, deep})
+        for (const char* name : {"/A.DB", "/B.DB"})
+            std::ofstream(folder + name) << "data";
+    for (const std::string& folder : {readOnly, deep})
+        fs::permissions(folder + "/A.DB", fs::perms::owner_write, fs::perm_options::remove);
+    // The line begins and ends so; what lies between names the folder, cut
+    // short at its start when the line would not fit the status line.
+    struct Row {
+        const char* what;
+        std::string script;  // the folder fields and F3
+        std::string begins, ends;
+    } rows[] = {
+        {"a read-only file", "field 3 " + readOnly + "\nkey F3\n", "1 file in ",
+         "read-only/ made writable."},
+        {"every file writable", "field 3 " + writable + "\nkey F3\n", "The 2 files in ",
+         "writable/ can be written already."},
+        {"an empty folder", "field 3 " + empty + "\nkey F3\n", "",
+         "empty/ holds no files: nothing to make writable."},
+        {"no such folder", "field 3 " + missing + "\nkey F3\n", "There is no folder ",
+         "missing/: nothing was made writable."},
+        {"no folder typed", "field 3 \nkey F3\n",
+         "Type the source folder first: its files are made writable.", ""},
+        {"the restore target", "field 1 Restore\nkey Enter\nfield 4 " + writable + "\nkey F3\n",
+         "The 2 files in ", "writable/ can be written already."},
+        {"a long folder name", "field 3 " + deep + "\nkey F3\n", "1 file in ...",
+         std::string(40, 'e') + "/ made writable."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FxTranscriptClear();
+        Script(row.script + "key Esc\nanswer Yes\n");
+        EXPECT_EQ(BackupRestore(0, 0), 27);
+        const std::string t = Transcript();
+        const size_t at = t.find("status \"");
+        ASSERT_NE(at, std::string::npos) << t;
+        const std::string line = t.substr(at + 8, t.find('"', at + 8) - at - 8);
+        EXPECT_EQ(line.rfind(row.begins, 0), 0u) << line;
+        EXPECT_GE(line.size(), row.ends.size()) << line;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), row.ends.size())), row.ends)
+            << line;
+        EXPECT_LE(line.size(), 78u) << line;
+    }
+    for (const std::string& folder : {readOnly, deep})
+        EXPECT_NE(fs::status(folder + "/A.DB").permissions() & fs::perms::owner_write,
+                  fs::perms::none);
+}
+
+// Esc asks first once something was typed: the folders typed are not kept.
+TEST_F(BackupRestoreTest, LeavingAfterTypingAsksFirst)
+{
+    const std::string company = Folder("store");
+    Start("");
+    ASSERT_TRUE(Create("Store", company));
+    struct Row {
+        const char* what;
+        std::string script;
+        int asked;
+    } rows[] = {
+        {"nothing typed", "key Esc\n", 0},
+        {"a folder typed and left", "field 4 " + Folder("elsewhere") + "\nkey Esc\nanswer Yes\n",
+         1},
+        {"kept on the screen, then left",
+         "field 4 " + Folder("elsewhere") + "\nkey Esc\nanswer No\nkey Esc\nanswer Yes\n", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FxTranscriptClear();
+        Script(row.script);
+        EXPECT_EQ(BackupRestore(0, 0), 27);
+        EXPECT_EQ(Count("The folders and choices typed here are not kept."), row.asked)
+            << Transcript();
+        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+    }
 }
 
 // Another station with a file of the company open: the hold is refused and

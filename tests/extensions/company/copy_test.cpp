@@ -331,6 +331,33 @@ TEST_P(CopyRefusalTest, CopiesNothingAndKeepsTheSessionFolder)
 INSTANTIATE_TEST_SUITE_P(Cases, CopyRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Esc on the form of the new company's name and folder asks first once
+// something was typed there, as the copy is then not made.
+TEST_F(CopyTest, LeavingTheNewCompanyFormAsksOnceSomethingWasTyped)
+{
+    struct Row {
+        const char* what;
+        std::string script;
+        int asked;
+        int accepted;
+    } rows[] = {
+        {"nothing typed", "key Esc\n", 0, 0},
+        {"a name typed and left", "type Copy\nkey Esc\nanswer Yes\n", 1, 0},
+        {"kept on the form and accepted",
+         "type Copy\nkey Esc\nanswer No\nfield 2 " + Folder("copy") + "\nkey F10\n", 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FxTranscriptClear();
+        Script(row.script);
+        CompanyListRecord record{};
+        int mode = -1;
+        EXPECT_EQ(EditCopySystemId(&record, &mode), row.accepted) << Transcript();
+        EXPECT_EQ(Count("Leave without copying the company?"), row.asked) << Transcript();
+        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+    }
+}
+
 TEST_F(CopyTest, FreeSpaceEqualToTheNeedIsEnough)
 {
     // The need is known only from a first attempt: one byte less is refused.

@@ -108,7 +108,7 @@ TEST_F(PromotionScreenTest, BadInputIsRefusedAndNothingIsStored)
         const char* message;
     } const cases[] = {
         {"a date not of the calendar", "key Enter\ntype 13/45/2024\nkey Enter\nkey Esc\n",
-         "not a date of the calendar"},
+         "13/45/2024 is not a date: type MM/DD/YYYY."},
         {"end before start",
          NewHeader("03/10/2024", "03/01/2024", kApplesToBananas) + "key F10\nkey Esc\n",
          "The end date is before the start date."},

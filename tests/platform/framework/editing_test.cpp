@@ -178,6 +178,56 @@ TEST_F(Editing, KeysAndPicturesDecideWhatIsStored)
     }
 }
 
+// A refusal tells the person in one line of the status line what is wrong
+// and what to type instead.
+TEST_F(Editing, ARefusalSaysWhyInOneLine)
+{
+    const std::string ones(88, '1');
+    struct Row {
+        const char* picture;
+        std::string script;  // events; "key Enter" is added after them
+        std::string why;
+    } rows[] = {
+        // while typing
+        {"nn/nn/nn", "type 1x", "Type a digit here: the field takes MM/DD/YY."},
+        {"nn/nn/nn", "type 12312599", "The field is full: it takes MM/DD/YY."},
+        {"(nnn) nnn-nnnn", "type 5a",
+         "Type a digit here: the field takes (nnn) nnn-nnnn (n: a digit)."},
+        {"aa-nn", "type 1", "Type a letter here: the field takes aa-nn (n: a digit, a: a letter)."},
+        {"%-3s", "type abcd", "The field is full: it takes 3 characters at most."},
+        {"%6lu", "type -", "This field takes no minus sign."},
+        {"%6ld", "type 1.5", "This field takes whole numbers only: no decimal point."},
+        {"%10.2f", "type 1.234", "This field takes 2 decimals at most."},
+        {"%10.1f", "type 1.23", "This field takes 1 decimal at most."},
+        {"%10.2f", "type 12x", "This field takes a number: type digits and a decimal point."},
+        {"%6ld", "type 12x", "This field takes a number: type digits only."},
+        // when the cursor leaves the field
+        {"nn/nn/nn", "type 13/45/26", "13/45/26 is not a date: type MM/DD/YY."},
+        {"nn/nn/nnnn", "type 00/10/2026", "00/10/2026 is not a date: type MM/DD/YYYY."},
+        {"nn/nn/nnnn", "type 02/30/2024", "02/30/2024 is not a date: February 2024 has 29 days."},
+        {"nn/nn/nn", "type 02/29/23", "02/29/23 is not a date: February 2023 has 28 days."},
+        {"nn/nn/nnnn", "type 04/31/2026", "04/31/2026 is not a date: April 2026 has 30 days."},
+        {"nn/nn/nnnn", "type 1211", "12/11/ is not a whole date: type MM/DD/YYYY."},
+        {"nn:nn", "type 9", "9 is not a whole time: type HH:MM."},
+        {"(nnn) nnn-nnnn", "type 555", "(555) is not complete: type (nnn) nnn-nnnn (n: a digit)."},
+        {"%10.2f", "type .", ". is not a number: type digits and a decimal point."},
+        {"%10.2f", "type 123456789",
+         "123456789 is too large: this field takes at most 9999999.99."},
+        {"%6ld", "type 1234567", "The field is full: it takes 6 characters at most."},
+        {"%90.2f", "type " + ones, ones.substr(0, 46) + "... is too large for this field."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.picture) + " / " + row.script);
+        FxReset();
+        FxUseScriptDriver();
+        OneField o;
+        runField(o, row.picture, row.script);
+        const std::string t = FxTranscript();
+        EXPECT_NE(std::string::npos, t.find(": " + row.why + "\n")) << t;
+        EXPECT_LE(row.why.size(), 78u);
+    }
+}
+
 TEST_F(Editing, ARefusedEntryKeepsTheCursorAndCanBeMended)
 {
     OneField o;
@@ -189,7 +239,8 @@ TEST_F(Editing, ARefusedEntryKeepsTheCursorAndCanBeMended)
     EXPECT_EQ("02/29/2024", stored);
     const std::string t = FxTranscript();
     EXPECT_NE(std::string::npos,
-              t.find("field 1 refused \"02/30/2024\": not a date of the calendar"))
+              t.find("field 1 refused \"02/30/2024\": 02/30/2024 is not a date: February 2024 has "
+                     "29 days."))
         << t;
     // the refusal came before the exit handler: one exit, with the mended date
     EXPECT_EQ(t.find("field 1 exit"), t.rfind("field 1 exit"));

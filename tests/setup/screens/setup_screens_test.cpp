@@ -222,12 +222,13 @@ TEST_F(SetupScreensTest, ProgramDateSetsTheSessionAndTheReportBlock)
         const char* name;
         const char* script;
         int32_t date;
+        bool saved;  // "Saved." on the status line
     } cases[] = {
-        {"a new date", "field 1 03/15/2025\nkey F10\n", 20250315},
+        {"a new date", "field 1 03/15/2025\nkey F10\n", 20250315, true},
         {"a wrong date is refused", "field 1 02/30/2025\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n",
-         20250315},
+         20250315, false},
         {"a date outside the years is refused",
-         "field 1 01/01/1850\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n", 20250315},
+         "field 1 01/01/1850\nkey F10\nkey Esc\nanswer Yes\nkey Esc\n", 20250315, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,10 +237,38 @@ TEST_F(SetupScreensTest, ProgramDateSetsTheSessionAndTheReportBlock)
         EXPECT_EQ(RSEDITDATE(), 0);
         EXPECT_EQ(GetSessionPaths()->ProgramDate, c.date) << Transcript();
         EXPECT_EQ(FxToday(), c.date);
+        EXPECT_EQ(Shows("status \"Saved.\""), c.saved) << Transcript();
     }
     const FxReportBlock* block = FxReportBlockGet();
     EXPECT_EQ(std::string(block->date, 10), "03/15/2025");
     EXPECT_NE(block->flags & 0x40u, 0u);
+}
+
+// Esc asks first once a date was typed: the typed date is not taken.
+TEST_F(SetupScreensTest, ProgramDateAsksBeforeLeavingATypedDate)
+{
+    struct {
+        const char* name;
+        const char* script;
+        bool asked;
+        int32_t date;
+    } cases[] = {
+        {"nothing typed", "key Esc\n", false, 20240105},
+        {"a date typed and left", "field 1 03/15/2025\nkey Esc\nanswer Yes\n", true, 20240105},
+        {"kept on the screen and saved", "field 1 03/15/2025\nkey Esc\nanswer No\nkey F10\n", true,
+         20250315},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetSessionPaths()->ProgramDate = 20240105;
+        FxSetProgramDate(20240105);
+        FxTranscriptClear();
+        FxScriptLoad(c.script);
+        EXPECT_EQ(RSEDITDATE(), 0);
+        EXPECT_EQ(Shows("Leave this screen without saving your changes?"), c.asked) << Transcript();
+        EXPECT_EQ(GetSessionPaths()->ProgramDate, c.date) << Transcript();
+        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+    }
 }
 
 // ================================================== company identification
