@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/sales.h"
@@ -16,7 +17,6 @@
 namespace bwps {
 namespace {
 
-constexpr int kAskDeleteUnit = 1177;
 constexpr size_t kUnitKeySize = offsetof(TagSerialNumber, Available);  // code and serial
 
 #pragma pack(push, 1)
@@ -208,8 +208,9 @@ extern "C" int DeleteSerialNumber(uint16_t unitsHandle, uint16_t movementsHandle
     SerialDeleteResult& r = result != nullptr ? *result : scratch;
     if (ask) {
         int choice = 1;
-        AskMessage(bwps::kAskDeleteUnit, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-                   LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+        AskMessage(bwps::msg::kDeleteSerialNumber, MESSAGE_DEFAULT_CONTEXT, &choice,
+                   MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0,
+                   0);
         if (choice != 1)
             return SERIAL_DELETE_DECLINED;
     }

@@ -130,11 +130,17 @@ int ValidateInterfaceAccount(uint16_t accounts, int field, const char* departmen
     TagAccount found;
     const bool exists = ValidateAccountNo(accounts, number, &found) != 0;
     if (!exists) {
-        Show(field == 4 ? 571 : field == 5 ? 567 : field == 6 ? 569 : 0);
+        Show(field == 4   ? bwps::msg::kDepartmentCostAccountMissing
+             : field == 5 ? bwps::msg::kDepartmentSalesAccountMissing
+             : field == 6 ? bwps::msg::kDepartmentReturnsAccountMissing
+                          : 0);
         return 0;
     }
     if (found.Kind == 'G') {
-        Show(field == 4 ? 577 : field == 5 ? 573 : field == 6 ? 575 : 0);
+        Show(field == 4   ? bwps::msg::kDepartmentCostAccountIsGeneral
+             : field == 5 ? bwps::msg::kDepartmentSalesAccountIsGeneral
+             : field == 6 ? bwps::msg::kDepartmentReturnsAccountIsGeneral
+                          : 0);
         return 0;
     }
     return found.Kind == 'D' ? 1 : 0;

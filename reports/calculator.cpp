@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/desk_tools.h"
 #include "bwps/messages.h"
 #include "bwps/screen_utils.h"
@@ -214,14 +215,14 @@ Calculator::Outcome Calculator::Press(int key)
         const double whole = std::floor(std::fabs(value));
         const std::string text = Format(value);
         if (!pasteTarget_) {
-            message_ = DESK_MSG_NO_PASTE_TARGET;
+            message_ = bwps::msg::kCalculatorNoPasteTarget;
         } else if (std::fabs(value) >= 2147483647.0 || whole >= std::pow(10.0, integerDigits_) ||
                    text == "ERROR" || static_cast<int>(text.size()) > width_) {
             // A whole part of as many digits as the field has places, or a
             // text wider than the field, would be cut when it is put there.
-            message_ = DESK_MSG_PASTE_TOO_LARGE;
+            message_ = bwps::msg::kCalculatorValueTooLarge;
         } else if (value < 0 && !negatives_) {
-            message_ = DESK_MSG_PASTE_NEGATIVE;
+            message_ = bwps::msg::kCalculatorNegative;
         } else {
             shown_ = text;
             paste_ = text;

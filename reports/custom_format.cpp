@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/messages.h"
@@ -131,12 +132,13 @@ BWPS_EXPORT void PrintCustomFormat(int mode, const char* formatFile)
     // a folder, is not read.
     FxTextReader reader{};
     if (name.empty() || name.find('/') != std::string::npos || IsFolder(path)) {
-        ShowMessage(FORM_FILE_UNREADABLE_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kFormatFileUnreadable, MESSAGE_DEFAULT_CONTEXT);
         return;
     }
     if (FxTextOpen(&reader, path.c_str()) != 0) {
-        ShowMessage(reader.status == -2 ? FORM_FILE_MISSING_MESSAGE : FORM_FILE_UNREADABLE_MESSAGE,
-                    MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(
+            reader.status == -2 ? bwps::msg::kNotEnoughMemory : bwps::msg::kFormatFileUnreadable,
+            MESSAGE_DEFAULT_CONTEXT);
         return;
     }
     if (ReportOpen(&r, "Custom Format") == 0) {

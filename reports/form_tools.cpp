@@ -7,6 +7,7 @@
 // a folder with blanks stays one argument. The form compiler is started
 // from a short-lived child that is reaped at once, so the compiler belongs
 // to the system's reaper and never stays a zombie of this process.
+#include <bwps/message_names.h>
 #include "bwps/custom_forms.h"
 
 #include <cerrno>
@@ -150,7 +151,7 @@ BWPS_EXPORT int RunFormCompiler(TagRepInfo* report, int mode, const char* format
 {
     const std::string program = Joined(GetProgramPath(), FORM_COMPILER_PROGRAM);
     if (!IsProgram(program)) {
-        ShowMessage(FORM_TOOL_MISSING_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kFormToolMissing, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     std::string base = formatName != nullptr ? bwps::text::Trim(formatName) : std::string();
@@ -190,7 +191,7 @@ BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target, 
 {
     const std::string program = Joined(GetProgramPath(), FORM_LAYOUT_PROGRAM);
     if (!IsProgram(program)) {
-        ShowMessage(FORM_TOOL_MISSING_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kFormToolMissing, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     std::vector<std::string> arguments = {program, source != nullptr ? source : "",
@@ -206,7 +207,7 @@ BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target, 
         return 0;
     }
     if (status != 0) {
-        ShowMessage(FORM_TOOL_FAILED_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kFormToolFailed, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     return 1;

@@ -3,6 +3,7 @@
 // it up, formatting a value to the tag's width and acting on the control
 // variables.
 #include "bwps/form_variables.h"
+#include <bwps/message_names.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -261,7 +262,7 @@ BWPS_EXPORT int LoadFormVarsGroup(uint16_t handle, int pageEnd, int group, int* 
             record.Category == FORM_GROUP_CTRL && record.Number == FORM_CTRL_PAGE_END;
         if (!pageEndVariable || pageEnd != 0) {
             if (*count >= FORM_VARS_CAPACITY) {
-                ShowMessage(FORM_VARS_FULL_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessage(bwps::msg::kFormVariablesFull, MESSAGE_DEFAULT_CONTEXT);
                 return 0;
             }
             *out = record;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/files.h"
@@ -120,12 +121,12 @@ BWPS_EXPORT int LoadLabelPrinterCodes(uint16_t, TagLabelDefaults* record)
     // The label formats are files of the base folder, as every format file.
     const int product = TranslateFormat(forms, FORM_PRODUCT, record->styles[2]);
     if (product == -2) {
-        ShowMessage(FORM_FILE_MISSING_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
     } else {
         TranslateFormat(forms, FORM_LABEL, record->styles[1]);
     }
     if (TranslateFormat(forms, FORM_LABEL, record->styles[3]) == -2)
-        ShowMessage(FORM_FILE_MISSING_MESSAGE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNotEnoughMemory, MESSAGE_DEFAULT_CONTEXT);
     return 0;
 }
 
@@ -254,8 +255,9 @@ BWPS_EXPORT int PrintLabelAlign(const TagLabelJob* job, const void* printerSetup
         std::memcpy(r.engineSetup, printerSetup, sizeof r.engineSetup);
     FxTextReader reader{};
     if (job->formatPath == nullptr || FxTextOpen(&reader, job->formatPath) != 0) {
-        ShowMessage(reader.status == -2 ? FORM_FILE_MISSING_MESSAGE : FORM_FILE_UNREADABLE_MESSAGE,
-                    MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(
+            reader.status == -2 ? bwps::msg::kNotEnoughMemory : bwps::msg::kFormatFileUnreadable,
+            MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
     // The alignment offers the label fonts only.

@@ -4,6 +4,7 @@
 // saving; and the record-notes window of the record screens on the same
 // editing core.
 #include "bwps/note_editor.h"
+#include <bwps/message_names.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -186,7 +187,7 @@ int CheckNoteFile(const std::string& path, std::string& target, bool& exists)
     target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? 0 : NOTE_MSG_FILE_UNREADABLE;
+        return errno == ENOENT ? 0 : bwps::msg::kNoteFileUnreadable;
     if (S_ISLNK(st.st_mode)) {
         std::string folder = path;
         const size_t slash = folder.rfind('/');
@@ -195,23 +196,23 @@ int CheckNoteFile(const std::string& path, std::string& target, bool& exists)
         char realTarget[PATH_MAX];
         if (::realpath(folder.c_str(), realFolder) == nullptr ||
             ::realpath(path.c_str(), realTarget) == nullptr)
-            return NOTE_MSG_FILE_LINK_OUT;
+            return bwps::msg::kNoteFileLinksOut;
         std::string inside = realFolder;
         if (inside.empty() || inside.back() != '/')
             inside += '/';
         if (std::strncmp(realTarget, inside.c_str(), inside.size()) != 0)
-            return NOTE_MSG_FILE_LINK_OUT;
+            return bwps::msg::kNoteFileLinksOut;
         target = realTarget;
         if (::stat(target.c_str(), &st) != 0)
-            return NOTE_MSG_FILE_UNREADABLE;
+            return bwps::msg::kNoteFileUnreadable;
     }
     if (S_ISDIR(st.st_mode))
-        return NOTE_MSG_FILE_IS_FOLDER;
+        return bwps::msg::kNoteFileIsFolder;
     if (!S_ISREG(st.st_mode))
-        return NOTE_MSG_FILE_UNREADABLE;
+        return bwps::msg::kNoteFileUnreadable;
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return NOTE_MSG_FILE_UNREADABLE;
+        return bwps::msg::kNoteFileUnreadable;
     ::close(fd);
     exists = true;
     return 0;
@@ -535,7 +536,7 @@ public:
             case kAltB:
                 keepWords_ = false;
                 if (IsEnd(line_)) {
-                    message_ = NOTE_MSG_BLOCK_OUTSIDE;
+                    message_ = bwps::msg::kBlockStartsOutsideText;
                     return true;
                 }
                 modeBefore_ = mode_;
@@ -583,7 +584,7 @@ public:
                 return true;
             }
         }
-        message_ = NOTE_MSG_NOT_FOUND;
+        message_ = bwps::msg::kTextNotFound;
         return false;
     }
 
@@ -596,7 +597,7 @@ public:
         std::string changed = text.substr(0, static_cast<size_t>(col_ - 1)) + replace_ +
                               text.substr(static_cast<size_t>(col_ - 1) + find_.size());
         if (static_cast<int>(changed.size()) >= maxLine_) {
-            message_ = NOTE_MSG_REPLACE_TOO_LONG;
+            message_ = bwps::msg::kReplaceLineTooLong;
             return false;
         }
         Store(n, changed);
@@ -627,7 +628,7 @@ public:
                 const uint32_t c = NewNode(line);
                 if (c == 0) {
                     DropCopy();
-                    message_ = NOTE_MSG_OUT_OF_MEMORY;
+                    message_ = bwps::msg::kNoteTextOutOfMemory;
                     return false;
                 }
                 if (previous == 0)
@@ -642,7 +643,7 @@ public:
             return true;
         }
         if (!WriteScratch(lines)) {
-            message_ = NOTE_MSG_SCRATCH_WRITE;
+            message_ = bwps::msg::kBlockScratchUnwritable;
             return false;
         }
         copied_ = true;
@@ -716,7 +717,7 @@ private:
         GiveText(Node(node));
         uint32_t t = 0;
         if (!TextBlock(text, t)) {
-            message_ = NOTE_MSG_OUT_OF_MEMORY;
+            message_ = bwps::msg::kNoteTextOutOfMemory;
             return;
         }
         Node(node)->text = t;
@@ -764,7 +765,7 @@ private:
     {
         const uint32_t n = NewNode(text);
         if (n == 0) {
-            message_ = NOTE_MSG_OUT_OF_MEMORY;
+            message_ = bwps::msg::kNoteTextOutOfMemory;
             return false;
         }
         LinkBefore(n, NodeAt(line));
@@ -784,7 +785,7 @@ private:
             const std::string rest = text.substr(split);
             const uint32_t n = NewNode(rest);
             if (n == 0) {
-                message_ = NOTE_MSG_OUT_OF_MEMORY;
+                message_ = bwps::msg::kNoteTextOutOfMemory;
                 return;
             }
             Store(node, text.substr(0, split));
@@ -806,11 +807,11 @@ private:
         }
         const int most = MaxLength();
         if (col_ > most) {
-            message_ = NOTE_MSG_LINE_FULL;
+            message_ = bwps::msg::kLineFull;
             return;
         }
         if (mode_ == 'I' && length >= most && col_ <= length) {
-            message_ = NOTE_MSG_LINE_FULL;
+            message_ = bwps::msg::kLineFull;
             return;
         }
         if (col_ - 1 > length)
@@ -861,7 +862,7 @@ private:
         text += Text(next);
         if (static_cast<int>(text.size()) > MaxLength()) {
             text.resize(static_cast<size_t>(MaxLength()));
-            message_ = NOTE_MSG_LINE_FULL;
+            message_ = bwps::msg::kLineFull;
         }
         Store(node, text);
         RemoveLine(next);
@@ -880,7 +881,7 @@ private:
                 const int room = MaxLength() - static_cast<int>(text.size());
                 const int blanks = std::min(target - col_, room);
                 if (blanks <= 0) {
-                    message_ = NOTE_MSG_LINE_FULL;
+                    message_ = bwps::msg::kLineFull;
                     return;
                 }
                 text.insert(static_cast<size_t>(col_ - 1), static_cast<size_t>(blanks), ' ');
@@ -989,7 +990,7 @@ private:
         if (after && !IsEnd(line_)) {
             const uint32_t n = NewNode(std::string());
             if (n == 0) {
-                message_ = NOTE_MSG_OUT_OF_MEMORY;
+                message_ = bwps::msg::kNoteTextOutOfMemory;
                 return;
             }
             LinkAfter(n, NodeAt(line_));
@@ -1005,17 +1006,17 @@ private:
     void Paste()
     {
         if (!copied_) {
-            message_ = NOTE_MSG_NOTHING_COPIED;
+            message_ = bwps::msg::kNothingCopied;
             return;
         }
         if (static_cast<int64_t>(pool_.Available()) <= copySize_) {
-            message_ = NOTE_MSG_NO_ROOM_TO_PASTE;
+            message_ = bwps::msg::kNoMemoryToPaste;
             return;
         }
         std::vector<std::string> lines;
         if (onDisk_) {
             if (!ReadScratch(lines)) {
-                message_ = NOTE_MSG_SCRATCH_OPEN;
+                message_ = bwps::msg::kBlockScratchUnreadable;
                 return;
             }
         } else {
@@ -1026,7 +1027,7 @@ private:
         for (const std::string& line : lines) {
             const uint32_t n = NewNode(line);
             if (n == 0) {
-                message_ = NOTE_MSG_OUT_OF_MEMORY;
+                message_ = bwps::msg::kNoteTextOutOfMemory;
                 break;
             }
             LinkBefore(n, NodeAt(line_));
@@ -1168,7 +1169,7 @@ int AskTextsExit(void* context)
     const std::string find = FxFieldGet(c->form, 1);
     const std::string replace = c->replace ? FxFieldGet(c->form, 2) : std::string("x");
     if (find.empty() || replace.empty()) {
-        ShowMessage(NOTE_MSG_EMPTY_FIND, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kTypeTextToFind, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     return FX_LEAVE;
@@ -1356,7 +1357,7 @@ private:
                 return false;
             case kF5: {
                 if (ed_.mode_ == 'B') {
-                    ShowMessage(NOTE_MSG_NO_VARIABLES, MESSAGE_DEFAULT_CONTEXT);
+                    ShowMessage(bwps::msg::kNoVariableInBlock, MESSAGE_DEFAULT_CONTEXT);
                     return false;
                 }
                 char text[FORM_VARIABLE_TEXT_SIZE] = {};
@@ -1449,7 +1450,7 @@ private:
         if (!ed_.changed_)
             return true;
         int choice = 1;
-        AskMessage(NOTE_MSG_LEAVE_CHANGED, MESSAGE_DEFAULT_CONTEXT, &choice, " No,Yes,Cancel",
+        AskMessage(bwps::msg::kSaveChangedText, MESSAGE_DEFAULT_CONTEXT, &choice, " No,Yes,Cancel",
                    nullptr, 0, 0, 0, 0, 0);
         if (choice == 3)
             return false;
@@ -1466,7 +1467,7 @@ private:
         if (status != nullptr)
             FxStatusClose(status);
         if (error != 0) {
-            ShowMessage(NOTE_MSG_NOT_SAVED, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoteFileNotSaved, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }
         ed_.changed_ = false;
@@ -1490,7 +1491,7 @@ private:
             int choice = 3;
             if (!all) {
                 choice = 1;
-                AskMessage(NOTE_MSG_REPLACE_ASK, MESSAGE_DEFAULT_CONTEXT, &choice,
+                AskMessage(bwps::msg::kReplaceThisText, MESSAGE_DEFAULT_CONTEXT, &choice,
                            " Replace,Skip,All,Cancel", nullptr, 0, 0, 0, 0, 0);
             }
             FxWindowMark(&window_, -1, 0, 0);
@@ -1510,7 +1511,7 @@ private:
             }
             from = ed_.col_;
         }
-        if (ed_.message_ == NOTE_MSG_NOT_FOUND && all)
+        if (ed_.message_ == bwps::msg::kTextNotFound && all)
             ed_.message_ = 0;  // every hit was replaced
         ScrollToCursor();
     }
@@ -1531,7 +1532,7 @@ private:
                 last = static_cast<int>(lines.size());
         }
         if (last == 0) {
-            ShowMessage(NOTE_MSG_NOTHING_TO_PRINT, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNothingToPrint, MESSAGE_DEFAULT_CONTEXT);
             return;
         }
         TagRepInfo report{};
@@ -1545,7 +1546,7 @@ private:
             return;
         if (kind_ == Kind::RecordNotes && report.destination == REPORT_TO_PRINTER) {
             int choice = 1;
-            AskMessage(NOTE_MSG_PRINT_WIDTH, MESSAGE_DEFAULT_CONTEXT, &choice,
+            AskMessage(bwps::msg::kSwitchPrintWidth, MESSAGE_DEFAULT_CONTEXT, &choice,
                        " Keep,Switch,Cancel", nullptr, 0, 0, 0, 0, 0);
             if (choice == 2)
                 ReportToggleWidth(&report);
@@ -1695,7 +1696,7 @@ int RunEditor(Kind kind, int row, int column, int height, int width, int maxLine
     if (file.empty() && handle != nullptr)
         file = PathOfHandle(*handle);
     if (file.empty()) {
-        ShowMessage(NOTE_MSG_FILE_UNREADABLE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoteFileUnreadable, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     std::string target;
@@ -1707,14 +1708,14 @@ int RunEditor(Kind kind, int row, int column, int height, int width, int maxLine
     }
     std::string bytes;
     if (exists && !ReadWhole(target, bytes, 4u * NOTE_POOL_MAX)) {
-        ShowMessage(
-            bytes.size() > 4u * NOTE_POOL_MAX ? NOTE_MSG_OUT_OF_MEMORY : NOTE_MSG_FILE_UNREADABLE,
-            MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bytes.size() > 4u * NOTE_POOL_MAX ? bwps::msg::kNoteTextOutOfMemory
+                                                      : bwps::msg::kNoteFileUnreadable,
+                    MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     EditorPool& pool = kind == Kind::Format ? SharedPool() : NotesPool();
     if ((kind == Kind::Format && g_sharedInUse) || !pool.Init()) {
-        ShowMessage(NOTE_MSG_OUT_OF_MEMORY, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kNoteTextOutOfMemory, MESSAGE_DEFAULT_CONTEXT);
         return 1;
     }
     if (kind == Kind::Format)
@@ -1724,7 +1725,7 @@ int RunEditor(Kind kind, int row, int column, int height, int width, int maxLine
         Editor editor(pool, kind, std::clamp(maxLine, 2, NOTE_LINE_BUFFER - 1));
         bool cut = false;
         if (!editor.Load(bytes, cut)) {
-            ShowMessage(NOTE_MSG_OUT_OF_MEMORY, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kNoteTextOutOfMemory, MESSAGE_DEFAULT_CONTEXT);
             answer = 1;
         } else {
             Screen screen(editor, kind, file, target, row, column, height, width, printWide);
@@ -1733,7 +1734,7 @@ int RunEditor(Kind kind, int row, int column, int height, int width, int maxLine
                 answer = 1;
             } else {
                 if (cut)
-                    ShowMessage(NOTE_MSG_LINES_CUT, MESSAGE_DEFAULT_CONTEXT);
+                    ShowMessage(bwps::msg::kLongLinesCut, MESSAGE_DEFAULT_CONTEXT);
                 const bool wasSaved = screen.Run();
                 if (saved != nullptr)
                     *saved = wasSaved;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/desk_tools.h"
 #include "bwps/fixed_text.h"
@@ -295,15 +296,16 @@ int OnProcess(void* context)
     std::string path;
     if (destination == TEXT_REPORT_TO_FILE) {
         if (bwps::desk::CompleteReportFileName(FxFieldGet(&s.form, kFile), kind, path) != 0)
-            return Refuse(s, DESK_MSG_FILE_NAME, kFile);
+            return Refuse(s, bwps::msg::kReportFileNameMissing, kFile);
         // The name is checked before anything is opened, so that a refused
         // name never touches a file of that name.
         if (!ExtensionFits(path, kind))
             return Refuse(
-                s, kind == TEXT_EXPORT_HTML ? DESK_MSG_HTML_EXTENSION : DESK_MSG_SHEET_EXTENSION,
+                s,
+                kind == TEXT_EXPORT_HTML ? bwps::msg::kHtmlExtension : bwps::msg::kSheetExtension,
                 kFile);
         if (path.size() >= sizeof state.FileName)
-            return Refuse(s, DESK_MSG_FILE_NAME, kFile);
+            return Refuse(s, bwps::msg::kReportFileNameMissing, kFile);
     } else {
         path = ProgramFolder();
     }
@@ -366,7 +368,7 @@ int ReadLine(Viewer& v, int n)
     if (FxFileSeek(state.IndexHandle, n * TEXT_REPORT_INDEX_RECORD, 0) < 0 ||
         FxFileRead(state.IndexHandle, index, sizeof index, &count) != 0 ||
         count != static_cast<int>(sizeof index)) {
-        ShowMessage(TEXT_MSG_READ_INDEX, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kReportLineIndexUnreadable, MESSAGE_DEFAULT_CONTEXT);
         return B_END_OF_FILE;
     }
     const int length = index[0] | index[1] << 8;
@@ -378,7 +380,7 @@ int ReadLine(Viewer& v, int n)
     if (FxFileSeek(state.FileHandle, static_cast<int32_t>(offset), 0) < 0 ||
         (length > 0 &&
          (FxFileRead(state.FileHandle, bytes.data(), length, &count) != 0 || count != length))) {
-        ShowMessage(TEXT_MSG_READ_LINE, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessage(bwps::msg::kShortRead, MESSAGE_DEFAULT_CONTEXT);
         return B_END_OF_FILE;
     }
     std::string shown;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
@@ -158,7 +159,7 @@ bool OpenScreen(TextReportState& state)
         state.ScreenOffset = 0;
         return true;
     }
-    Show(TEXT_MSG_CANNOT_CREATE);
+    Show(bwps::msg::kCannotOpen);
     return false;
 }
 
@@ -173,11 +174,11 @@ void PrintViewed(TextReportState& state)
     for (;;) {
         int32_t key = 0;
         if (FxKeyRead(&key, 0, 1) != 0 && FxIsLeaveKey(&key) != 0 &&
-            Ask(TEXT_MSG_STOP_PRINTING, MESSAGE_BUTTONS_YES_NO) == 1)
+            Ask(bwps::msg::kStopNow, MESSAGE_BUTTONS_YES_NO) == 1)
             break;
         int count = 0;
         if (FxFileRead(state.FileHandle, bytes, sizeof bytes, &count) != 0) {
-            Show(TEXT_MSG_READ_LINE);
+            Show(bwps::msg::kShortRead);
             break;
         }
         if (count <= 0)
@@ -235,11 +236,11 @@ bool OpenPrinter(TextReportState& state)
     if (port <= 3) {
         const int index = port - 1;
         while (FxPrinterReady(index, 0, 1, 1) == 0)
-            if (Ask(TEXT_MSG_NOT_READY) != 1)
+            if (Ask(bwps::msg::kPrinterNotReady) != 1)
                 return false;
         int handle = -1;
         if (FxParallelOpen(1, index, &handle, 0) != 0 || handle < 0) {
-            Show(TEXT_MSG_CANNOT_CREATE);
+            Show(bwps::msg::kCannotOpen);
             return false;
         }
         state.ParallelPort = index;
@@ -251,12 +252,12 @@ bool OpenPrinter(TextReportState& state)
     const uint32_t settings = state.SerialSettings[0] | state.SerialSettings[1] |
                               state.SerialSettings[2] | state.SerialSettings[3];
     if (FxSerialOpen(serial, static_cast<int>(settings)) != 0) {
-        Show(TEXT_MSG_SERIAL_SETUP);
+        Show(bwps::msg::kSerialPortOfDeviceCouldNot);
         return false;
     }
     const std::string text = CodeText(codes);
     if (!text.empty() && FxSerialSend(serial, text.c_str(), 0) != 0) {
-        Show(TEXT_MSG_SERIAL_SEND);
+        Show(bwps::msg::kSerialSendFailed);
         FxSerialClose(serial);
         return false;
     }
@@ -348,18 +349,18 @@ bool OpenFile(TextReportState& state)
     const std::string target = bwps::text::FieldText(state.FileName, sizeof state.FileName);
     if (target.empty() || target.back() == '/' ||
         target.size() + std::strlen(kAsideSuffix) >= 260) {
-        Show(TEXT_MSG_CANNOT_CREATE);
+        Show(bwps::msg::kCannotOpen);
         return false;
     }
     const bool exports = state.ExportKind >= TEXT_EXPORT_HTML;
     bool append = false;
     if (FxFileAccess(target.c_str(), 0) == 0) {
         if (!exports) {
-            const int answer = Ask(TEXT_MSG_FILE_EXISTS);
+            const int answer = Ask(bwps::msg::kTextExists);
             if (answer != 1 && answer != 2)
                 return false;
             append = answer == 2;
-        } else if (Ask(TEXT_MSG_EXPORT_EXISTS) != 1) {
+        } else if (Ask(bwps::msg::kExportExists) != 1) {
             return false;
         }
     }
@@ -368,14 +369,14 @@ bool OpenFile(TextReportState& state)
     if (state.ExportKind >= TEXT_EXPORT_XLS) {
         if (!StartSheet(state, aside)) {
             FxFileDelete(aside.c_str());
-            Show(TEXT_MSG_CANNOT_CREATE);
+            Show(bwps::msg::kCannotOpen);
             return false;
         }
         return true;
     }
     if (append && FxFileCopy(aside.c_str(), target.c_str()) != 0) {
         FxFileDelete(aside.c_str());
-        Show(TEXT_MSG_CANNOT_CREATE);
+        Show(bwps::msg::kCannotOpen);
         return false;
     }
     int handle = -1;
@@ -383,7 +384,7 @@ bool OpenFile(TextReportState& state)
         FxFileOpen(aside.c_str(), 0x8002 | 0x100 | (append ? 0 : 0x200), 0x180, 0, &handle);
     if (status != 0) {
         FxFileDelete(aside.c_str());
-        Show(status == 4 ? TEXT_MSG_OPEN_ERROR : TEXT_MSG_CANNOT_CREATE);
+        Show(status == 4 ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen);
         return false;
     }
     if (append)
@@ -393,7 +394,7 @@ bool OpenFile(TextReportState& state)
         FxFileClose(handle);
         state.FileHandle = -1;
         FxFileDelete(aside.c_str());
-        Show(TEXT_MSG_CANNOT_CREATE);
+        Show(bwps::msg::kCannotOpen);
         return false;
     }
     return true;
@@ -412,14 +413,14 @@ void CloseFile(TextReportState& state)
     }
     if (state.FileHandle >= 0) {
         if (FxFileClose(state.FileHandle) != 0 && state.Aborted == 0) {
-            Show(TEXT_MSG_WRITE_FAILED);
+            Show(bwps::msg::kShortWrite);
             state.Aborted = 1;
         }
         state.FileHandle = -1;
     }
     if (FxSheet* sheet = Sheet(state)) {
         if (FxSheetClose(sheet) != 0 && state.Aborted == 0) {
-            Show(TEXT_MSG_WRITE_FAILED);
+            Show(bwps::msg::kShortWrite);
             state.Aborted = 1;
         }
         DropSheet(state);
@@ -433,7 +434,7 @@ void CloseFile(TextReportState& state)
     }
     if (FxFileRename(aside.c_str(), state.FileName) != 0) {
         FxFileDelete(aside.c_str());
-        Show(TEXT_MSG_CANNOT_CREATE);
+        Show(bwps::msg::kCannotOpen);
     }
 }
 
@@ -500,7 +501,7 @@ bool WriteFileBytes(TextReportState& state, const char* bytes, int length)
     int written = 0;
     if (state.FileHandle < 0 || FxFileWrite(state.FileHandle, bytes, length, &written) != 0 ||
         written != length) {
-        Show(TEXT_MSG_WRITE_FAILED);
+        Show(bwps::msg::kShortWrite);
         state.Aborted = 1;
         return false;
     }
@@ -599,7 +600,7 @@ BWPS_EXPORT int TextReportReopenPrinter(TextReportState* state, int flag)
         const uint32_t settings = state->SerialSettings[0] | state->SerialSettings[1] |
                                   state->SerialSettings[2] | state->SerialSettings[3];
         if (FxSerialReopen(state->SerialPort, static_cast<int>(settings)) != 0) {
-            Show(TEXT_MSG_SERIAL_SETUP);
+            Show(bwps::msg::kSerialPortOfDeviceCouldNot);
             return 0;
         }
         FxSerialClose(state->SerialPort);

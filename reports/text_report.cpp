@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/fixed_text.h"
 #include "bwps/markup.h"
 #include "bwps/ordinals.h"
@@ -126,7 +127,7 @@ void Emit(TextReportState& state, const char* bytes, int length)
         }
         std::vector<std::string>& list = kept.lists[block.list];
         if (list.size() >= TEXT_REPORT_KEPT_LINES_MAX) {
-            Show(TEXT_MSG_COPIES_FULL);
+            Show(bwps::msg::kCopies);
             kept.lists.erase(block.list);
             block.list = 0;
             block.failed = 1;
@@ -149,7 +150,7 @@ void Emit(TextReportState& state, const char* bytes, int length)
             int written = 0;
             if (FxFileWrite(state.IndexHandle, record, sizeof record, &written) != 0 ||
                 written != static_cast<int>(sizeof record)) {
-                Show(TEXT_MSG_WRITE_FAILED);
+                Show(bwps::msg::kShortWrite);
                 state.Aborted = 1;
                 return;
             }
@@ -273,7 +274,7 @@ void SheetRow(TextReportState& state, const TagReportColumn* columns, int newLin
     }
     if (newLines != 0) {
         if (sheet == nullptr || FxSheetEndRow(sheet) != 0) {
-            Show(TEXT_MSG_SHEET_ROW);
+            Show(bwps::msg::kSheetRow);
             state.Aborted = 1;
             return;
         }
@@ -488,7 +489,7 @@ BWPS_EXPORT int TextReportNewLines(TextReportState* state, int count)
             if (IsExport(*state)) {
                 FxSheet* sheet = Sheet(*state);
                 if (sheet == nullptr || FxSheetEndRow(sheet) != 0) {
-                    Show(TEXT_MSG_SHEET_ROW);
+                    Show(bwps::msg::kSheetRow);
                     state->Aborted = 1;
                 }
                 break;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/fixed_text.h"
 #include "bwps/options.h"
@@ -87,12 +88,13 @@ void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountL
     std::snprintf(padded, sizeof padded, "%-10s", code.c_str());
     TagTender tender{};
     if (!ReadTenderRecord(code.c_str(), &tender) && !ReadTenderRecord(padded, &tender)) {
-        Fault(1281, 129, sale, "tender", code);
+        Fault(bwps::msg::kSaleTenderMissing, 129, sale, "tender", code);
         return;
     }
     const std::string account = bwps::text::FieldTrimRight(tender.Account, sizeof tender.Account);
     if (!Blank(account) && !ReadAccountRecord(account.c_str()))
-        Fault(1289, accountList, sale, "account of tender " + code, account);
+        Fault(bwps::msg::kTenderAccountMissing, accountList, sale, "account of tender " + code,
+              account);
 }
 
 void Sweep::CheckHeader(const TagSalesHdr& sale)
@@ -101,18 +103,18 @@ void Sweep::CheckHeader(const TagSalesHdr& sale)
     const std::string customer = bwps::text::FieldTrimRight(
         SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
     if (!Blank(customer) && !LookupActiveCustomer(customer.c_str(), 0))
-        Fault(1275, 129, sale, "customer", customer);
+        Fault(bwps::msg::kSaleCustomerMissing, 129, sale, "customer", customer);
     const std::string tax = bwps::text::FieldTrimRight(sale.TaxCode, sizeof sale.TaxCode);
     if (!Blank(tax) && ReadTaxTableRecord(tax.c_str(), 0) != 0)
-        Fault(1277, 129, sale, "tax code", tax);
+        Fault(bwps::msg::kSaleTaxCodeMissing, 129, sale, "tax code", tax);
     const std::string terms = bwps::text::FieldTrimRight(sale.TermsCode, sizeof sale.TermsCode);
     if (!Blank(terms) && !ApplyTermsCode(terms.c_str(), 0))
-        Fault(1279, 129, sale, "terms code", terms);
+        Fault(bwps::msg::kSaleTermsCodeMissing, 129, sale, "terms code", terms);
     CheckTender(sale, sale.Tender1, 134);
     if (SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT)) {
         const std::string account = bwps::text::FieldTrimRight(sale.Tender2, sizeof sale.Tender2);
         if (!Blank(account) && !ReadAccountRecord(account.c_str()))
-            Fault(1355, 137, sale, "cash in/out account", account);
+            Fault(bwps::msg::kCashInOutAccountMissing, 137, sale, "cash in/out account", account);
     } else {
         CheckTender(sale, sale.Tender2, 129);
     }
@@ -124,22 +126,23 @@ void Sweep::CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line)
     if (line.Kind == 'C') {
         BillingCodeRecord b;
         if (!Exists(codes_, code, 6, ' ', b)) {
-            Fault(1287, 133, sale, "billing code", code);
+            Fault(bwps::msg::kSaleBillingCodeMissing, 133, sale, "billing code", code);
             return;
         }
         const std::string account = bwps::text::FieldTrimRight(b.Account, sizeof b.Account);
         if (!Blank(account) && !ReadAccountRecord(account.c_str()))
-            Fault(1353, 136, sale, "account of billing code " + code, account);
+            Fault(bwps::msg::kSaleBillingAccountMissing, 136, sale,
+                  "account of billing code " + code, account);
     } else if (line.Kind == 'P') {
         ProductRecord p;
         if (!Exists(products_, code, sizeof line.ItemCode, '\0', p))
-            Fault(1283, 133, sale, "product", code);
+            Fault(bwps::msg::kSaleItemMissing, 133, sale, "product", code);
         else
             CheckDepartmentAccounts(sale, line, p.Kind != 2);
     } else if (line.Kind == 'S') {
         ServiceRecord s;
         if (!Exists(services_, code, sizeof line.ItemCode, '\0', s))
-            Fault(1285, 133, sale, "service", code);
+            Fault(bwps::msg::kSaleServiceMissing, 133, sale, "service", code);
         else
             CheckDepartmentAccounts(sale, line, true);
     }
@@ -155,7 +158,8 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
         return;
     char department[sizeof line.Category + 1] = {};
     std::memcpy(department, line.Category, sizeof line.Category);
-    const int message = interface_.Flag == 'C' ? 1347 : 1343;
+    const int message = interface_.Flag == 'C' ? bwps::msg::kSaleCustomerAccountMissing
+                                               : bwps::msg::kSaleProductAccountMissing;
     for (int index : {kSalesAccount, kReturnsAccount, kCostAccount}) {
         if (index == kCostAccount && !withCost)
             continue;

@@ -55,13 +55,6 @@ constexpr int kStationIdLength = 15;
 constexpr int kRightBackup = 6;
 constexpr int kRightRestore = 7;
 
-// Messages.
-constexpr int kConfirmRestore = 1003;
-constexpr int kOfferAccountingBackup = 1013;
-constexpr int kOfferAccountingRestore = 1015;
-constexpr int kTargetCurrentPos = 1495;
-constexpr int kTargetCurrentAccounting = 1497;
-
 // The record manager read-locks this byte of a data file while a handle has
 // it open; a write lock on it proves that no process has the file open, and
 // keeps every other open waiting until it is released.
@@ -359,8 +352,9 @@ int RunBackupRestore(void* context)
         const bool current = kind == BACKUP_DATA_POINT_OF_SALE
                                  ? DetectDataSetVersion(target.c_str()) == 16
                                  : FindAccountingFiles(target.c_str(), &file) == 16;
-        if (current && AskNumbered(kind == BACKUP_DATA_POINT_OF_SALE ? kTargetCurrentPos
-                                                                     : kTargetCurrentAccounting,
+        if (current && AskNumbered(kind == BACKUP_DATA_POINT_OF_SALE
+                                       ? bwps::msg::kTargetHoldsCurrentPosData
+                                       : bwps::msg::kTargetHoldsCurrentAccountingData,
                                    2, 5) != 1)
             return FX_STAY;
     }
@@ -416,7 +410,8 @@ int RunBackupRestore(void* context)
     }
 
     if (kind == BACKUP_DATA_POINT_OF_SALE && IsInterfacedToAccounting() &&
-        AskNumbered(backup ? kOfferAccountingBackup : kOfferAccountingRestore, 1, 5) == 1) {
+        AskNumbered(backup ? bwps::msg::kOfferAccountingBackup : bwps::msg::kOfferAccountingRestore,
+                    1, 5) == 1) {
         ShowMessage(bwps::msg::kGoOnWithAccounting, 1);
         FxChoiceSet(&s.form, kData, BACKUP_DATA_ACCOUNTING);
         s.kind = BACKUP_DATA_ACCOUNTING;

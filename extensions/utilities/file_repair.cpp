@@ -60,8 +60,6 @@ constexpr int kCreateFromStatOperation = 14;
 constexpr int kModeAccelerated = 0x400;
 constexpr int kModeReadOnly = 0x200;
 constexpr int kModeNew = 0x100;
-constexpr int kRecordsKeptAside = 3010;
-constexpr int kDamagedFileKept = 3099;
 
 // Statistics block: file specification, then segments.
 constexpr int kStatLengthAt = 1817;
@@ -881,10 +879,10 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (status == 0)
         FinishRebuiltFile(f.fileNumber, f.path);
     if (f.rejected > 0)
-        bwps1::convert::ShowMessageWithLine(kRecordsKeptAside,
+        bwps1::convert::ShowMessageWithLine(bwps::msg::kRecordsKeptAside,
                                             f.rejectPath.substr(f.rejectPath.rfind('/') + 1));
     if (status == 0 && f.readError != 0)
-        bwps1::convert::ShowMessageWithLine(kDamagedFileKept,
+        bwps1::convert::ShowMessageWithLine(bwps::msg::kDamagedFileKept,
                                             f.damagedPath.substr(f.damagedPath.rfind('/') + 1));
     return status;
 }

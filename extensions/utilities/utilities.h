@@ -56,8 +56,12 @@ BWPS1_API int UpdateCheckEntryCount(uint16_t handle, int fileNumber);
 // Shows a numbered message with the single button " Continue".
 BWPS1_API int ShowUtilityMessage(int number);
 // 1 for the files the verification handles (6, 13, 34, 36, 42); else 0,
-// after telling why (1265, 439 or 437) when tell is non-zero.
+// after telling why (CannotVerifyMessage) when tell is non-zero.
 BWPS1_API int CanVerifyFile(int fileNumber, int tell);
+// The message that says why a file the verification does not handle cannot
+// be verified: master files, detail files (their header file is verified),
+// any other file.
+int CannotVerifyMessage(int fileNumber);
 
 // ---- The utility screen's batch and the browse screens
 
@@ -119,7 +123,7 @@ enum : int {
 };
 
 // 6, 13: the marker pairs; 34 layaways; 36 invoices; 42 quotes. Any other
-// file shows why it cannot be verified (message 1265, 439 or 437) and gives 1.
+// file shows why it cannot be verified (CannotVerifyMessage) and gives 1.
 BWPS1_API int16_t VerifyFile(UtilityRunContext* context, int fileNumber, int32_t* interrupted);
 // Ledger pair, assembly pair, invoices, layaways, quotes. The status of a
 // failing marker pair, else 0.

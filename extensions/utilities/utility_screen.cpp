@@ -31,10 +31,6 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-constexpr int kCannotVerifyMaster = 1265;
-constexpr int kCannotVerifyDetail = 439;
-constexpr int kCannotVerify = 437;
-
 constexpr int kHighestKey = 65;
 constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
 constexpr int kReservedKey = 0x1111;
@@ -441,13 +437,8 @@ BWPS1_API int CanVerifyFile(int fileNumber, int tell)
         fileNumber == No(FileNo::LayawayHeader) || fileNumber == No(FileNo::SalesHeader) ||
         fileNumber == No(FileNo::QuoteHeader))
         return 1;
-    int message = kCannotVerify;
-    if (fileNumber == 3 || fileNumber == 70)
-        message = kCannotVerifyMaster;
-    else if (fileNumber == No(FileNo::AssemblyDetail) || fileNumber == No(FileNo::LedgerDetail))
-        message = kCannotVerifyDetail;
     if (tell)
-        ShowUtilityMessage(message);
+        ShowUtilityMessage(CannotVerifyMessage(fileNumber));
     return 0;
 }
 

@@ -32,10 +32,7 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-constexpr int kCannotVerifyMaster = 1265;
-constexpr int kCannotVerifyDetail = 439;
-constexpr int kCannotVerify = 437;
-constexpr int kNoMemory = 1;
+// Text lists of the lines written for a deleted header and its lines.
 constexpr int kAssemblyFormats = 381;
 constexpr int kLedgerFormats = 174;
 constexpr int kModeVerify = 0x400;
@@ -753,13 +750,18 @@ BWPS1_API int16_t VerifyFile(UtilityRunContext* context, int fileNumber, int32_t
         return static_cast<int16_t>(VerifyInvoices(context, interrupted));
     if (fileNumber == No(FileNo::QuoteHeader))
         return static_cast<int16_t>(VerifyQuotes(context, interrupted));
-    int message = kCannotVerify;
-    if (fileNumber == 3 || fileNumber == 70)
-        message = kCannotVerifyMaster;
-    else if (fileNumber == No(FileNo::AssemblyDetail) || fileNumber == No(FileNo::LedgerDetail))
-        message = kCannotVerifyDetail;
-    ShowMessage(message, 1);
+    ShowMessage(CannotVerifyMessage(fileNumber), 1);
     return 1;
+}
+
+int CannotVerifyMessage(int fileNumber)
+{
+    if (fileNumber == No(FileNo::ReceivablesOpenItems) ||
+        fileNumber == No(FileNo::ReceivablesOpenHeaders))
+        return bwps::msg::kMasterFilesAreNotVerified;
+    if (fileNumber == No(FileNo::AssemblyDetail) || fileNumber == No(FileNo::LedgerDetail))
+        return bwps::msg::kVerifyTheHeaderFileInstead;
+    return bwps::msg::kFileCannotBeVerified;
 }
 
 BWPS1_API int VerifyAllFiles(UtilityRunContext* context, int32_t* interrupted)

@@ -16,7 +16,6 @@
 #include "bwps/records/alerts.h"
 
 enum {
-    ALERT_MSG_BAD_THRESHOLD = 3750, /* a rule's threshold is not a number */
     ALERT_WORK_FILE_TRIES = 10,
     ALERT_KEY_BUFFER = 255,
     ALERT_PATH_SIZE = 260,

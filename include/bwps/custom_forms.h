@@ -25,10 +25,6 @@ extern "C" {
 #endif
 
 enum {
-    FORM_TOOL_MISSING_MESSAGE = 899,
-    FORM_TOOL_FAILED_MESSAGE = 3901,
-    FORM_FILE_MISSING_MESSAGE = 1,
-    FORM_FILE_UNREADABLE_MESSAGE = 631,
     FORM_LINE_CHARS = 512,   /* the token printer's line */
     FORM_TOKEN_CHARS = 255,  /* a token's copy */
     FORM_FIELD_FILLER = 184, /* the marked places of a tag */
@@ -42,14 +38,14 @@ enum {
 
 /* Starts the form compiler on a format (its name up to the first '.'; null
  * or empty: an empty argument) for the report's printer; not waited for, and
- * no zombie is left. 1 started; 0 missing (message 899) or not started. */
+ * no zombie is left. 1 started; 0 missing (FormToolMissing) or not started. */
 BWPS_EXPORT int RunFormCompiler(TagRepInfo* report, int mode, const char* formatName);
 BWPS_EXPORT int RunFormCompilerMode0(TagRepInfo* report, const char* formatName);
 BWPS_EXPORT int RunFormCompilerMode2(TagRepInfo* report, const char* formatName);
 BWPS_EXPORT int FormCompilerReady(void);
 /* Runs the layout tool on source into target for the printer and waits
- * for it: 1 when it ran and exited with 0; 0 missing (message 899), not
- * started, or failed (message 3901). */
+ * for it: 1 when it ran and exited with 0; 0 missing (FormToolMissing), not
+ * started, or failed (FormToolFailed). */
 BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target,
                                         const char* printer);
 /* Compiles the format file's text (NAME.TXT of the data-files folder) into

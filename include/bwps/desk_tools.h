@@ -11,13 +11,7 @@
 #include "fx.h"
 
 enum {
-    DESK_PROGRAM_FILES = 15,        /* entries of the program-file list */
-    DESK_MSG_FILE_NAME = 1509,      /* the report file name is empty or has no name part */
-    DESK_MSG_HTML_EXTENSION = 1505, /* an HTML export file must end in .HTM or .HTML */
-    DESK_MSG_SHEET_EXTENSION = 837, /* a spreadsheet export must carry its kind's extension */
-    DESK_MSG_NO_PASTE_TARGET = 389, /* the calculator was not opened from a number field */
-    DESK_MSG_PASTE_TOO_LARGE = 391, /* the value does not fit the field */
-    DESK_MSG_PASTE_NEGATIVE = 393   /* the field takes no negative values */
+    DESK_PROGRAM_FILES = 15 /* entries of the program-file list */
 };
 
 #ifdef __cplusplus

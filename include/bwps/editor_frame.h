@@ -86,6 +86,7 @@
 #include <string>
 #include <vector>
 
+#include <bwps/message_names.h>
 #include "bwps/audit.h"
 #include "bwps/export.h"
 #include "bwps/files.h"
@@ -130,13 +131,13 @@ struct EditorSpec {
     int nestedGroupFunction = 0;        // CheckUserGroupAccess when nested (0: none)
     int deleteRight = 0;                // the may-delete right (0: everybody may delete)
     int addRight = 0, changeRight = 0;  // checked at save, with their message (0: none)
-    int blankCodeMessage = 205;         // a save, delete or load without a code (NoItem)
-    int deleteQuestion = 0;             // asked "Yes,No" before a delete
-    int keyOptions = 0x23;              // SetupStandardScreen options
-    int menu = 0;                       // SetupStandardScreen menu list
-    bool workOnCallerRecord = false;    // nested: edit the lookup's record buffer in place
-    bool probeLock = false;             // load: refuse a record another station holds
-    bool blankPaddedCode = false;       // the code is kept blank-padded to its width
+    int blankCodeMessage = bwps::msg::kNoItem;  // a save, delete or load without a code
+    int deleteQuestion = 0;                     // asked "Yes,No" before a delete
+    int keyOptions = 0x23;                      // SetupStandardScreen options
+    int menu = 0;                               // SetupStandardScreen menu list
+    bool workOnCallerRecord = false;            // nested: edit the lookup's record buffer in place
+    bool probeLock = false;                     // load: refuse a record another station holds
+    bool blankPaddedCode = false;               // the code is kept blank-padded to its width
 };
 
 // The spec of an editor over a file of Record whose code (key 0) is the

@@ -30,11 +30,10 @@ struct TextReportState;
 enum {
     FORM_VARS_CAPACITY = 170,
     FORM_VAR_NAME_CHARS = 18,
-    FORM_VARS_END = -1,        /* ends the group list of LoadFormVars */
-    FORM_TAG_UNCLOSED = -1,    /* status of a tag without '}' */
-    FORM_TAG_UNKNOWN = -2,     /* status of a tag naming no variable */
-    FORM_TAG_ERROR_LIST = 191, /* the four texts of a tag error */
-    FORM_VARS_FULL_MESSAGE = 3900
+    FORM_VARS_END = -1,       /* ends the group list of LoadFormVars */
+    FORM_TAG_UNCLOSED = -1,   /* status of a tag without '}' */
+    FORM_TAG_UNKNOWN = -2,    /* status of a tag naming no variable */
+    FORM_TAG_ERROR_LIST = 191 /* the four texts of a tag error */
 };
 
 /* Groups of variables (TagColumnVar.Category). */
@@ -82,7 +81,7 @@ BWPS_EXPORT int OpenFormVarsFile(uint16_t* handle);
 /* 207: loads the groups listed (ended by FORM_VARS_END) into the table,
  * sorted by name; the page-end control variable only with pageEnd set.
  * -1 without a table; else the first failing status, 0. Stops at
- * FORM_VARS_CAPACITY entries and says so (message 3900). */
+ * FORM_VARS_CAPACITY entries and says so (FormVariablesFull). */
 BWPS_EXPORT int LoadFormVars(int pageEnd, int group, ...);
 /* 208: appends one group at firstFree; *count is the number of entries in
  * the table before and after. The status. */

@@ -29,29 +29,7 @@ enum {
     NOTE_END_OF_TEXT = 26,      /* Ctrl-Z */
     NOTE_RECORD_LINE_MAX = 255, /* record notes: longer lines are cut when loaded */
     NOTE_HELP_EDITOR = 691,
-    NOTE_HELP_RECORD_NOTES = 255,
-
-    /* messages */
-    NOTE_MSG_OUT_OF_MEMORY = 202,
-    NOTE_MSG_NOT_FOUND = 206,
-    NOTE_MSG_REPLACE_TOO_LONG = 3707,
-    NOTE_MSG_EMPTY_FIND = 208,
-    NOTE_MSG_LINES_CUT = 3709,
-    NOTE_MSG_LINE_FULL = 210,
-    NOTE_MSG_NOTHING_TO_PRINT = 3711,
-    NOTE_MSG_SCRATCH_OPEN = 221,
-    NOTE_MSG_BLOCK_OUTSIDE = 222,
-    NOTE_MSG_NOTHING_COPIED = 3723,
-    NOTE_MSG_NO_ROOM_TO_PASTE = 224,
-    NOTE_MSG_SCRATCH_WRITE = 3725,
-    NOTE_MSG_NO_VARIABLES = 226,
-    NOTE_MSG_NOT_SAVED = 3727,
-    NOTE_MSG_LEAVE_CHANGED = 1103, /* No leaves, Yes saves first, Cancel stays */
-    NOTE_MSG_REPLACE_ASK = 1105,   /* Replace, Skip, All, Cancel */
-    NOTE_MSG_PRINT_WIDTH = 1111,   /* Keep, Switch (the other width), Cancel */
-    NOTE_MSG_FILE_IS_FOLDER = 3701,
-    NOTE_MSG_FILE_LINK_OUT = 3702,
-    NOTE_MSG_FILE_UNREADABLE = 3703
+    NOTE_HELP_RECORD_NOTES = 255
 };
 
 #ifdef __cplusplus
@@ -65,7 +43,7 @@ extern "C" {
  * a handle (not -1), it holds the file opened again on return. flag is
  * kept; printWide chooses the wide report when printing. 0 after a normal
  * end; 1 when the window could not be made or the text could not be
- * loaded (message 202, or the message of a refused file). */
+ * loaded (NoteTextOutOfMemory, or the message of a refused file). */
 BWPS_EXPORT int RunNoteEditor(int row, int column, int height, int width, int maxLine, int* handle,
                               const char* path, uint8_t flag, uint8_t printWide);
 /* The record-notes window on a note file (path; with a null path the file

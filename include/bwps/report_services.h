@@ -60,7 +60,6 @@ enum {
     REPORT_ALIGN_LEFT = -5,
     REPORT_ALIGN_RIGHT = -6,
     REPORT_OPTION_ALIGNMENT_ROWS = 2, /* options: rows of "X" instead of values */
-    REPORT_BREAK_MESSAGE = 989,
     REPORT_FONT_NARROW = 16,
     REPORT_FONT_WIDE = 17,
     REPORT_COLUMN_ENTRY_SIZE = 46,
@@ -220,7 +219,7 @@ BWPS_EXPORT int ReportOpenDestination(TagRepInfo* report);
  * put in place). */
 BWPS_EXPORT int ReportClose(TagRepInfo* report);
 /* Opens a report text file: 0 open (*handle), -10 exists and refused, 1
- * cancelled, -1 failed (message 375 or 401 shown). The handle is on a
+ * cancelled, -1 failed (CannotOpen or WorkFileNameNotValid shown). The handle is on a
  * file beside the target; ReportClose renames it into place. */
 BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* path,
                                    int outputMode);
@@ -281,7 +280,7 @@ BWPS_EXPORT int ReportShadeStub(void);
 BWPS_EXPORT int ReportReopenPort(TagRepInfo* report);
 
 /* Between lines of a long job: when a key is waiting, asks whether to stop
- * (message 989, Yes first). 1 to stop, else 0. work: 32 bytes, cleared. */
+ * (StopNow, Yes first). 1 to stop, else 0. work: 32 bytes, cleared. */
 BWPS_EXPORT int ReportCheckUserBreak(void* work);
 /* The same; an engine file export (kind 4) stops at once on any key. A
  * report stopped here is dropped at its close: no output replaces an older

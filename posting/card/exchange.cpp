@@ -428,9 +428,25 @@ char AddressResultLetter(const char* text)
 
 int AddressResultMessage(char letter)
 {
-    static constexpr const char* kLetters = "AWZNURESXY";
-    const char* at = letter != 0 ? std::strchr(kLetters, letter) : nullptr;
-    return at != nullptr ? 1638 + 2 * static_cast<int>(at - kLetters) : 1658;
+    static constexpr struct {
+        char letter;
+        int message;
+    } kResults[] = {
+        {'A', bwps::msg::kAddressStreetOnlyMatches},
+        {'W', bwps::msg::kAddressZip9OnlyMatches},
+        {'Z', bwps::msg::kAddressZip5OnlyMatches},
+        {'N', bwps::msg::kAddressNothingMatches},
+        {'U', bwps::msg::kAddressNotAvailable},
+        {'R', bwps::msg::kAddressProcessorUnreachable},
+        {'E', bwps::msg::kAddressProcessorError},
+        {'S', bwps::msg::kAddressNotSupported},
+        {'X', bwps::msg::kAddressStreetAndZip9Match},
+        {'Y', bwps::msg::kAddressStreetAndZip5Match},
+    };
+    for (const auto& r : kResults)
+        if (r.letter == letter)
+            return r.message;
+    return bwps::msg::kAddressNoResult;
 }
 
 int CheckAuthorizer(CardContext* context)

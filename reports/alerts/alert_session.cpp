@@ -1,5 +1,6 @@
 // The alert session: evaluates a rule over the customers or the products in
 // its range and adds an alert for each subject that meets its condition.
+#include <bwps/message_names.h>
 #include "bwps/alerts.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ public:
         char threshold[sizeof rule->Threshold + 1] = {};
         std::memcpy(threshold, rule->Threshold, sizeof rule->Threshold);
         if (!bwps::alerts::ThresholdValue(threshold, n_)) {
-            ShowMessage(ALERT_MSG_BAD_THRESHOLD, MESSAGE_DEFAULT_CONTEXT);
+            ShowMessage(bwps::msg::kAlertThresholdNotNumber, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
         rule_ = rule;

@@ -1539,7 +1539,7 @@ BWPS_EXPORT int ReportCheckUserBreak(void* work)
     int choice = 1;
     uint8_t colours[COLOR_SET_SIZE];
     SetColorSet(colours, 5);
-    if (AskMessage(REPORT_BREAK_MESSAGE, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
+    if (AskMessage(bwps::msg::kStopNow, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
                    colours, -1, -1, 0, 0, 0) != 0)
         return 0;
     return choice == 1 ? 1 : 0;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/note_editor.h"
 #include "bwps/screens.h"
@@ -208,11 +209,11 @@ TEST_F(NoteEditorTest, AFullLineRefusesMoreAndLongLinesAreCutWhenLoaded)
     // lines hold maxLine - 1 characters: 9 here
     EXPECT_EQ(Edit(file, "type abcdefghijkl\nkey F10", 10), 0);
     EXPECT_EQ(Read(file), "abcdefghi\r\n" + std::string(1, kEnd));
-    EXPECT_TRUE(Shows(MessageLine(NOTE_MSG_LINE_FULL))) << Transcript();
+    EXPECT_TRUE(Shows(MessageLine(bwps::msg::kLineFull))) << Transcript();
 
     Write(file, "0123456789ABCDEF\r\nshort\r\n");
     EXPECT_EQ(Edit(file, "key F10", 10), 0);
-    EXPECT_TRUE(Shows(MessageLine(NOTE_MSG_LINES_CUT))) << Transcript();
+    EXPECT_TRUE(Shows(MessageLine(bwps::msg::kLongLinesCut))) << Transcript();
     EXPECT_EQ(Read(file), "012345678\r\nshort\r\n" + std::string(1, kEnd));
 }
 
@@ -267,8 +268,8 @@ TEST_F(NoteEditorTest, ASmallBlockIsCopiedCutAndPasted)
     const fs::path file = data_ / "FORM.TXT";
     Write(file, "a\r\n\x1a");
     EXPECT_EQ(Edit(file, "key Alt+I\nkey Ctrl+End\nkey Alt+B\nkey F10"), 0);
-    EXPECT_TRUE(Shows(MessageLine(NOTE_MSG_NOTHING_COPIED))) << Transcript();
-    EXPECT_TRUE(Shows(MessageLine(NOTE_MSG_BLOCK_OUTSIDE))) << Transcript();
+    EXPECT_TRUE(Shows(MessageLine(bwps::msg::kNothingCopied))) << Transcript();
+    EXPECT_TRUE(Shows(MessageLine(bwps::msg::kBlockStartsOutsideText))) << Transcript();
 }
 
 TEST_F(NoteEditorTest, ALargeBlockGoesThroughTheScratchFileAndPastesTwice)
@@ -314,17 +315,17 @@ TEST_F(NoteEditorTest, FindAndReplace)
          "key Alt+F\nfield 1 cat\nkey Enter\nkey Ctrl+F\ntype X\nkey F10",
          "the dog\r\na cat and a Xcat\r\n\x1a", 0},
         {"not found", "key Alt+F\nfield 1 cow\nkey Enter\nkey F10",
-         "the dog\r\na cat and a cat\r\n\x1a", NOTE_MSG_NOT_FOUND},
+         "the dog\r\na cat and a cat\r\n\x1a", bwps::msg::kTextNotFound},
         {"replace one, skip one",
          "key Alt+R\nfield 1 cat\nfield 2 bird\nkey Enter\nanswer Replace\nanswer Skip\nkey F10",
          "the dog\r\na bird and a cat\r\n\x1a", 0},
         {"replace all", "key Alt+R\nfield 1 a\nfield 2 A\nkey Enter\nanswer All\nkey F10",
          "the dog\r\nA cAt And A cAt\r\n\x1a", 0},
         {"an empty find text", "key Alt+F\nkey Enter\nkey Esc\nkey F10",
-         "the dog\r\na cat and a cat\r\n\x1a", NOTE_MSG_EMPTY_FIND},
+         "the dog\r\na cat and a cat\r\n\x1a", bwps::msg::kTypeTextToFind},
         {"a replacement that makes the line too long",
          "key Alt+R\nfield 1 cat\nfield 2 elephants\nkey Enter\nanswer All\nkey F10",
-         "the dog\r\na elephants and a cat\r\n\x1a", NOTE_MSG_REPLACE_TOO_LONG},
+         "the dog\r\na elephants and a cat\r\n\x1a", bwps::msg::kReplaceLineTooLong},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,7 +363,7 @@ TEST_F(NoteEditorTest, PrintingGoesThroughTheReportWriter)
 
     Write(file, "   \r\n\x1a");
     EXPECT_EQ(Edit(file, "key F7\n"), 0);
-    EXPECT_TRUE(Shows(MessageLine(NOTE_MSG_NOTHING_TO_PRINT))) << Transcript();
+    EXPECT_TRUE(Shows(MessageLine(bwps::msg::kNothingToPrint))) << Transcript();
 }
 
 // ---------------------------------------------------------------- saving and refused files
@@ -376,7 +377,7 @@ TEST_F(NoteEditorTest, AFailedSaveLeavesTheOldFileAndTheTextInTheEditor)
     Write(file, old);
     ASSERT_TRUE(bwpstest::GiveToUnprivileged(root_.string()));
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const std::string notSaved = MessageLine(NOTE_MSG_NOT_SAVED);
+    const std::string notSaved = MessageLine(bwps::msg::kNoteFileNotSaved);
     const int answer = bwpstest::RunUnprivileged([&]() {
         Script("type NEW\nkey F10\ntype AGAIN\nkey Alt+W\n");
         if (RunNoteEditor(2, 1, 20, 77, 140, nullptr, file.c_str(), 0, 0) != 0)
@@ -408,7 +409,8 @@ TEST_F(NoteEditorTest, AFolderALinkOutOfTheFolderOrAnUnreadableFileIsRefused)
     const struct {
         const char* name;
         int message;
-    } cases[] = {{"ADIR.TXT", NOTE_MSG_FILE_IS_FOLDER}, {"LINK.TXT", NOTE_MSG_FILE_LINK_OUT}};
+    } cases[] = {{"ADIR.TXT", bwps::msg::kNoteFileIsFolder},
+                 {"LINK.TXT", bwps::msg::kNoteFileLinksOut}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Edit(data_ / c.name, "type x\nkey F10"), 1);
@@ -427,7 +429,7 @@ TEST_F(NoteEditorTest, AFolderALinkOutOfTheFolderOrAnUnreadableFileIsRefused)
     ASSERT_TRUE(bwpstest::GiveToUnprivileged(root_.string()));
     ASSERT_EQ(::chmod((data_ / "HIDDEN.TXT").c_str(), 0200), 0);
     const fs::path hidden = data_ / "HIDDEN.TXT";
-    const std::string unreadable = MessageLine(NOTE_MSG_FILE_UNREADABLE);
+    const std::string unreadable = MessageLine(bwps::msg::kNoteFileUnreadable);
     const int answer = bwpstest::RunUnprivileged([&]() {
         Script("type x\nkey F10\n");
         if (RunNoteEditor(2, 1, 20, 77, 140, nullptr, hidden.c_str(), 0, 0) != 1)

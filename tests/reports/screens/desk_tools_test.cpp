@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
 #include "bwps/desk_tools.h"
 #include "recman.h"
 
@@ -87,16 +88,18 @@ TEST(Calculator, PasteIsLimitedToTheFieldsPicture)
         int message;
         const char* text;
     } cases[] = {
-        {false, 0, 0, false, "12P", Calculator::kRefused, DESK_MSG_NO_PASTE_TARGET, ""},
-        {true, 2, 6, true, "1234.5P", Calculator::kRefused, DESK_MSG_PASTE_TOO_LARGE, ""},
+        {false, 0, 0, false, "12P", Calculator::kRefused, bwps::msg::kCalculatorNoPasteTarget, ""},
+        {true, 2, 6, true, "1234.5P", Calculator::kRefused, bwps::msg::kCalculatorValueTooLarge,
+         ""},
         // a whole part of one digit more than the field has places
-        {true, 2, 6, true, "1000P", Calculator::kRefused, DESK_MSG_PASTE_TOO_LARGE, ""},
+        {true, 2, 6, true, "1000P", Calculator::kRefused, bwps::msg::kCalculatorValueTooLarge, ""},
         {true, 2, 6, true, "999.5P", Calculator::kPasted, 0, "999.50"},
-        {true, 0, 12, true, "2147483647P", Calculator::kRefused, DESK_MSG_PASTE_TOO_LARGE, ""},
-        {true, 2, 8, false, "5\\P", Calculator::kRefused, DESK_MSG_PASTE_NEGATIVE, ""},
+        {true, 0, 12, true, "2147483647P", Calculator::kRefused,
+         bwps::msg::kCalculatorValueTooLarge, ""},
+        {true, 2, 8, false, "5\\P", Calculator::kRefused, bwps::msg::kCalculatorNegative, ""},
         {true, 2, 8, true, "5\\P", Calculator::kPasted, 0, "-5.00"},
         // a negative value whose sign would not fit the field
-        {true, 2, 6, true, "999\\P", Calculator::kRefused, DESK_MSG_PASTE_TOO_LARGE, ""},
+        {true, 2, 6, true, "999\\P", Calculator::kRefused, bwps::msg::kCalculatorValueTooLarge, ""},
         {true, 2, 8, true, "2+3=P", Calculator::kPasted, 0, "5.00"},
     };
     for (const auto& c : cases) {
