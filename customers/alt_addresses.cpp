@@ -290,11 +290,15 @@ int OnSave(void* context)
     return FX_LEAVE;
 }
 
+// F5 looks up the ship-via code only.
+int LooksUpShipVia(void*, FxForm*, int field)
+{
+    return field == kShipVia;
+}
+
 int OnShipViaLookUp(void* context)
 {
     AddressScreen& s = Screen(context);
-    if (s.form.currentField != kShipVia)
-        return FX_STAY;
     Table shipVia;
     const Status opened = shipVia.Open(FileNo::ShipVia);
     if (!opened.Ok()) {
@@ -357,6 +361,7 @@ int EditAddress(TagLookUp* l, bool change)
         SetupStandardScreen(&s.form, 1, 0);
         FxSetKeyHandler(&s.form, kAddrSave, OnSave);
         FxSetKeyHandler(&s.form, kAddrLookUp, OnShipViaLookUp);
+        FxSetKeyFields(&s.form, kAddrLookUp, LooksUpShipVia);
         s.form.newRecord = OnStart;
         static const char* const kLabels[] = {
             "Address 1:",  "Address 2:", "Address 3:", "Address 4:",   "Address 5:", "City:",

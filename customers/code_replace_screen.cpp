@@ -181,11 +181,15 @@ int OnRun(void* context)
     return RunReplace(Of(context));
 }
 
+// F5 looks up the current code only.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field == kCurrent;
+}
+
 int OnLookUp(void* context)
 {
     ReplaceScreen& s = Of(context);
-    if (s.form.currentField != kCurrent)
-        return FX_STAY;
     const std::string start = Trim(FxFieldGet(&s.form, kCurrent));
     std::vector<uint8_t> picked(kWorkLength, 0);
     const char* text = start.empty() ? nullptr : start.c_str();
@@ -252,6 +256,7 @@ extern "C" int RSSearchReplaceCode(int32_t fileNumber, uint16_t masterFile, cons
         FxWindowSetName(&s.window, "RSSearchReplaceCode");
         SetupStandardScreen(&s.form, 0, 0);
         FxSetKeyHandler(&s.form, kKeyLookUp, OnLookUp);
+        FxSetKeyFields(&s.form, kKeyLookUp, LooksUp);
         FxSetKeyHandler(&s.form, kKeyRun, OnRun);
         FxSetKeyCaption(&s.form, kKeyRun, "Replace");
         s.form.newRecord = OnStart;

@@ -454,6 +454,13 @@ public:
 
     // F8: the code of the current field on its own editor, nested as a pick
     // list would open it; a saved code comes back into the field.
+    // F8 opens the editor of the code in the field
+    bool EditsCode(int field)
+    {
+        return field == kTaxCode || field == kTermsCode || field == kMessageCode ||
+               field == kSalesperson;
+    }
+
     int CodeEditorKey()
     {
         const int field = Form()->currentField;
@@ -728,6 +735,8 @@ protected:
                         EditorHandler<CustomerEditor, &CustomerEditor::NotesKey>);
         FxSetKeyHandler(Form(), kKeyCodeEditor,
                         EditorHandler<CustomerEditor, &CustomerEditor::CodeEditorKey>);
+        FxSetKeyFields(Form(), kKeyCodeEditor,
+                       EditorActs<CustomerEditor, &CustomerEditor::EditsCode>);
         FxSetKeyCaption(Form(), kKeyCodeEditor, "Edit Code");
         FxSetKeyHandler(Form(), kKeyDial, EditorHandler<CustomerEditor, &CustomerEditor::DialKey>);
         FxSetKeyHandler(Form(), kKeyTransactions,
@@ -974,6 +983,24 @@ protected:
             choice != 1)
             return FX_STAY;
         return NumberRecord(code);
+    }
+
+    bool LooksUp(int field) override
+    {
+        switch (field) {
+            case kCode:
+            case kInterfaceCode:
+            case kLedgerAccount:
+            case kAccount:
+            case kTaxCode:
+            case kTermsCode:
+            case kMessageCode:
+            case kSalesperson:
+            case kShipVia:
+                return true;
+            default:
+                return false;
+        }
     }
 
     int LookUp(int field) override

@@ -243,6 +243,13 @@ int OnAmountLimit(void* context)
     return DefaultsScreen::Of(context).CheckAmountLimit();
 }
 
+// The fields F5 has a pick list for.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field == kTermsCode || field == kTaxCode || field == kLedgerAccount ||
+           field == kInterfaceCode;
+}
+
 int OnLookUp(void* context)
 {
     DefaultsScreen& s = DefaultsScreen::Of(context);
@@ -360,6 +367,7 @@ int EditDefaultCustomer()
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, kKeySave, OnSave);
     FxSetKeyHandler(&s.form, kKeyLookUp, OnLookUp);
+    FxSetKeyFields(&s.form, kKeyLookUp, LooksUp);
     // the defaults are one record: nothing to add or delete
     FxReleaseKey(&s.form, kKeyDelete);
     FxReleaseKey(&s.form, kKeyAdd);

@@ -353,11 +353,15 @@ int OnSave(void* context)
     return FX_RECORD_DONE;
 }
 
+// F5 looks up the customer of the code field only.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field == kCode;
+}
+
 int OnLookUp(void* context)
 {
     Viewer& v = Of(context);
-    if (v.form.currentField != kCode)
-        return FX_STAY;
     const std::string start = bwps::text::FieldTrim(FxFieldGet(&v.form, kCode), 64);
     CustomerRecord picked{};
     if (!FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, v.customers.Handle(), &picked, 4,
@@ -489,6 +493,7 @@ int ViewCustomerHistory(const char* code, int year)
         FxWindowSetName(&v.window, "RSViewCustHistory");
         SetupStandardScreen(&v.form, 0x51, kKeyList);
         FxSetKeyHandler(&v.form, kKeyLookUp, OnLookUp);
+        FxSetKeyFields(&v.form, kKeyLookUp, LooksUp);
         FxSetKeyHandler(&v.form, kKeyOpenItems, OnOpenItems);
         FxSetKeyCaption(&v.form, kKeyOpenItems, "Open Items");
         FxSetKeyHandler(&v.form, kKeyEdit, OnEdit);

@@ -193,10 +193,10 @@ protected:
         return AskDeleteWithTotals(bwps::msg::kTotalsPresent);
     }
 
-    int LookUp(int field) override
+    bool LooksUp(int field) override { return field == kCode; }
+
+    int LookUp(int) override
     {
-        if (field != kCode)
-            return FX_STAY;
         return LookUpCode([](const char* start, uint16_t handle, void* record) {
             return FlySalespersons(start, 0, handle, record, 5, 13, 13, 54, nullptr);
         });

@@ -95,10 +95,10 @@ protected:
                       phone[0] != '\0' ? phone : kBlankTelephone);
     }
 
-    int LookUp(int field) override
+    bool LooksUp(int field) override { return field == kCode; }
+
+    int LookUp(int) override
     {
-        if (field != kCode)
-            return FX_STAY;
         return LookUpCode([](const char* start, uint16_t handle, void* record) {
             return FlyShipVia(start, 1, handle, record, 4, 4, 13, 60, nullptr);
         });

@@ -339,14 +339,18 @@ protected:
         return AskDeleteWithTotals(bwps::msg::kHistoryPresent);
     }
 
+    // the code, and the accounts of an interfaced company
+    bool LooksUp(int field) override
+    {
+        return field == kCode || (interfaced_ && IsAccountField(field));
+    }
+
     int LookUp(int field) override
     {
         if (field == kCode)
             return LookUpCode([](const char*, uint16_t handle, void* record) {
                 return FlyTaxes(nullptr, 0, handle, record, 5, 28, 8, 38, nullptr);
             });
-        if (!interfaced_ || !IsAccountField(field))
-            return FX_STAY;
         TagAccount picked{};
         if (!FlyAccount(nullptr, 0, accounts_.Handle(), &picked, 5, 12, 13, 54, nullptr, 0))
             return FX_STAY;

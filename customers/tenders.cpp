@@ -242,6 +242,9 @@ protected:
         return FX_GO_ON;
     }
 
+    // the code looks up tenders, every other field the account
+    bool LooksUp(int) override { return true; }
+
     int LookUp(int field) override
     {
         if (field == kCode)

@@ -169,10 +169,10 @@ protected:
         return FX_GO_ON;
     }
 
-    int LookUp(int field) override
+    bool LooksUp(int field) override { return field == kCode; }
+
+    int LookUp(int) override
     {
-        if (field != kCode)
-            return FX_STAY;
         return LookUpCode([](const char* start, uint16_t handle, void* record) {
             return FlyTerms(start, 1, handle, record, 5, 10, 10, 58, nullptr);
         });

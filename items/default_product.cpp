@@ -146,6 +146,12 @@ int UnitsExit(void* context)
     return FX_GO_ON;
 }
 
+// F5 looks up the account and the price breaks.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field == kAccount || (field >= kPriceBreak1 && field <= kPriceBreak6);
+}
+
 int LookUpKey(void* context)
 {
     DefaultProductScreen& s = Screen(context);
@@ -279,6 +285,7 @@ int RunDefaultProduct()
     SetupStandardScreen(&s.form, 0x23, 0);
     FxSetKeyHandler(&s.form, 0x4400, SaveKey);
     FxSetKeyHandler(&s.form, 0x3F00, LookUpKey);
+    FxSetKeyFields(&s.form, 0x3F00, LooksUp);
     // the defaults are one record: nothing to add or delete
     FxReleaseKey(&s.form, 0x4000);
     FxReleaseKey(&s.form, 0x4200);

@@ -135,6 +135,7 @@ int EditorFrame::Run()
         // 10. the keys: the standard ones, then the frame's and the editor's
         SetupStandardScreen(&form_, spec_.keyOptions, spec_.menu);
         FxSetKeyHandler(&form_, kKeyLookUp, FrameHandler<&EditorFrame::LookUpKey>);
+        FxSetKeyFields(&form_, kKeyLookUp, &EditorFrame::LookUpFields);
         FxSetKeyHandler(&form_, kKeyDelete, FrameHandler<&EditorFrame::Delete>);
         FxSetKeyHandler(&form_, kKeySave, FrameHandler<&EditorFrame::Save>);
         BindKeys();
@@ -536,7 +537,14 @@ int EditorFrame::Delete()
 
 int EditorFrame::LookUpKey()
 {
-    return LookUp(form_.currentField);
+    const int field = form_.currentField;
+    return LooksUp(field) ? LookUp(field) : FX_STAY;
+}
+
+int EditorFrame::LookUpFields(void* context, FxForm* form, int field)
+{
+    EditorFrame& editor = Of(context);
+    return form == &editor.form_ && editor.LooksUp(field) ? 1 : 0;
 }
 
 int EditorFrame::LoadPicked(const void* picked)

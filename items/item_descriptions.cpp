@@ -327,12 +327,16 @@ int OnInsertLine(void*)
     return FX_STAY_FOCUSED;
 }
 
+// F5 looks up the message codes of the lines.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field >= KindField(0) && (field - 3) % 3 == 1;
+}
+
 int OnLookUp(void*)
 {
     Screen& s = *g_screen;
     const int field = s.form.currentField;
-    if (field < KindField(0) || (field - 3) % 3 != 1)
-        return FX_STAY;
     const int line = LineOfField(field);
     MessageCodeRecord picked{};
     const std::string start = bwps::text::Trim(FxFieldGet(&s.form, field));
@@ -440,6 +444,7 @@ int RunItemDescriptions(const char* code, int master)
         FxWindowText(&s.window, 4, 22, -1, "Text", 0);
         FxSetKeyHandler(&s.form, 0x4200, nullptr);
         FxSetKeyHandler(&s.form, 0x3F00, OnLookUp);
+        FxSetKeyFields(&s.form, 0x3F00, LooksUp);
         FxSetKeyHandler(&s.form, 0x4000, OnDelete);
         FxSetKeyHandler(&s.form, 0x5900, OnRemoveLine);
         FxSetKeyHandler(&s.form, 0x5A00, OnInsertLine);

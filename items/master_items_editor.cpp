@@ -937,6 +937,15 @@ int OnMask(void*)
 
 // ---- lookups
 
+// F5 on a line looks up its code or its warehouse; on the master, every
+// field has its list (the master items where no other fits).
+int LooksUp(void*, FxForm* form, int field)
+{
+    if (g_screen == nullptr || form != &g_screen->grid)
+        return 1;
+    return field == kLineWarehouse || field == kLineCode;
+}
+
 int OnLookUp(void*)
 {
     Screen& s = *g_screen;
@@ -954,8 +963,6 @@ int OnLookUp(void*)
                 bwps::text::FieldTrim(w.Code, sizeof w.Code));
             return FX_LOOKUP_SET;
         }
-        if (field != kLineCode)
-            return FX_STAY;
         int choice = 3;
         AskMessage(bwps::msg::kLineLookUp, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                    LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
@@ -1110,6 +1117,7 @@ void SetKeys(FxForm* form)
     FxSetKeyHandler(form, kKeyNew, nullptr);
     FxSetKeyHandler(form, kKeyEdit, nullptr);
     FxSetKeyHandler(form, kKeyLookUp, OnLookUp);
+    FxSetKeyFields(form, kKeyLookUp, LooksUp);
     if (CheckUserAccess(kRightDelete, 0, nullptr, 0) != 0)
         FxSetKeyHandler(form, kKeyDelete, OnDelete);
     FxSetKeyHandler(form, kKeyDeleteLine, OnDeleteLine);

@@ -246,9 +246,11 @@ protected:
         return FX_GO_ON;
     }
 
-    int LookUp(int field) override
+    // every field looks up the rules
+    bool LooksUp(int) override { return true; }
+
+    int LookUp(int) override
     {
-        (void)field;
         return LookUpCode([](const char* start, uint16_t handle, void* record) {
             return FlyPriceBreaks(start, 1, handle, record, 5, 11, 13, 58, nullptr);
         });

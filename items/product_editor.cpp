@@ -175,6 +175,7 @@ protected:
     int CheckBeforeSave() override;
     int CheckBeforeDelete() override;
     bool CodeTakenElsewhere(const std::string& code) override;
+    bool LooksUp(int) override { return true; }  // by the field, else the products
     int LookUp(int field) override;
     void AfterNewRecord() override;
     void DrawTexts() override;

@@ -352,6 +352,7 @@ private:
             FxSetKeyHandler(form, 0x4300, nullptr);  // F9
         }
         FxSetKeyHandler(form, kKeyLookUp, OnLookUp);
+        FxSetKeyFields(form, kKeyLookUp, LooksUp);
         FxSetKeyHandler(form, kKeyDeleteAll, OnDelete);
         FxSetKeyHandler(form, kKeyInsertLine, OnInsertLine);
         FxSetKeyHandler(form, kKeyWrite, OnWrite);
@@ -436,11 +437,14 @@ private:
         FxGridSetRow(&s.grid_, static_cast<int>(at));
         return kGridChanged | FX_RECORD_DONE;
     }
+    // F5 looks up the code of a line.
+    static int LooksUp(void*, FxForm* form, int field)
+    {
+        return form == &Current().grid_ && field == kLineCodeField;
+    }
     static int OnLookUp(void*)
     {
         ProductLines& s = Current();
-        if (!s.inGrid_ || s.grid_.currentField != kLineCodeField)
-            return FX_STAY;
         const std::string picked = s.PickCode(text::Trim(FxFieldGet(&s.grid_, kLineCodeField)));
         if (picked.empty())
             return FX_STAY;

@@ -877,6 +877,16 @@ int OnCustomersDone(void*)
     return FX_LEAVE;
 }
 
+// F5 on the customers' list looks up a customer; on the range, only while
+// it is one of customers.
+int LooksUpCustomer(void*, FxForm* form, int field)
+{
+    if (g_screen == nullptr || form == &g_screen->customerGrid)
+        return 1;
+    return field != kCustomerKind &&
+           FxChoiceGet(&g_screen->customerMain, kCustomerKind) == PROMO_CUSTOMERS_CUSTOMER;
+}
+
 int OnCustomerLookUp(void*)
 {
     Screen& s = *g_screen;
@@ -906,6 +916,7 @@ int RunCustomers(Screen& s)
         FxWindowSetName(&s.customerWindow, "RSPromoCustomers");
         SetupStandardScreen(&s.customerMain, 0x105, 0);
         FxSetKeyHandler(&s.customerMain, kKeyLookUp, OnCustomerLookUp);
+        FxSetKeyFields(&s.customerMain, kKeyLookUp, LooksUpCustomer);
         FxSetKeyHandler(&s.customerMain, kKeyDeleteLine, OnDeleteLine);
         FxSetKeyHandler(&s.customerMain, kKeySave, OnCustomersDone);
         s.customerMain.newRecord = OnCustomersStart;
@@ -1032,12 +1043,29 @@ int OnReport(void*)
     return FX_STAY;
 }
 
+// F5 on a line looks up its product; on the header, the promotions by
+// number and the range by its kind (a department range of a company not
+// interfaced says why it has none).
+int LooksUp(void*, FxForm* form, int field)
+{
+    if (g_screen == nullptr)
+        return 1;
+    const Screen& s = *g_screen;
+    if (form == &s.grid)
+        return field == kCode;
+    if (field == kNumber)
+        return 1;
+    if (field != kFirst && field != kLast)
+        return 0;
+    const int kind = FxChoiceGet(&g_screen->main, kProductKind);
+    return kind == PROMO_PRODUCTS_PRODUCT || kind == PROMO_PRODUCTS_VENDOR ||
+           (kind == PROMO_PRODUCTS_DEPT && !s.interfaced);
+}
+
 int OnLookUp(void*)
 {
     Screen& s = *g_screen;
     if (s.inGrid) {
-        if (s.grid.currentField != kCode)
-            return FX_STAY;
         const std::string start = bwps::text::Trim(FxFieldGet(&s.grid, kCode));
         TagProduct p{};
         if (FlyProducts(start.empty() ? nullptr : start.c_str(), 0, s.products.Handle(), &p, 4, 9,
@@ -1059,8 +1087,6 @@ int OnLookUp(void*)
         const int answer = OnNumberExit(nullptr);
         return answer == FX_GO_ON || answer == FX_GRID_FILLED ? FX_LOOKUP_SET : answer;
     }
-    if (field != kFirst && field != kLast)
-        return FX_STAY;
     const int kind = FxChoiceGet(&s.main, kProductKind);
     if (kind == PROMO_PRODUCTS_PRODUCT)
         return items::PickProductCode(&s.main, field, start, s.products);
@@ -1186,6 +1212,7 @@ int RunPromotions()
         [&s] {
             FxSetKeyHandler(&s.main, kKeyNew, nullptr);
             FxSetKeyHandler(&s.main, kKeyLookUp, OnLookUp);
+            FxSetKeyFields(&s.main, kKeyLookUp, LooksUp);
             FxSetKeyHandler(&s.main, kKeyDelete, OnDelete);
             FxSetKeyHandler(&s.main, kKeyReport, OnReport);
             FxSetKeyHandler(&s.main, kKeySave, OnSave);

@@ -438,12 +438,20 @@ int OnNewRecord(void*)
     return FX_GO_ON;
 }
 
+// F5 looks up the first and last values of a range sorted by promotion
+// or by product.
+int LooksUp(void*, FxForm*, int field)
+{
+    if (g_report == nullptr || field == kSorted || field == kRanked)
+        return 0;
+    const int order = OrderAt(*g_report, RangeOfField(field));
+    return order == kByNumber || order == kByProduct;
+}
+
 int OnLookUp(void*)
 {
     Screen& s = *g_report;
     const int field = s.form.currentField;
-    if (field == kSorted || field == kRanked)
-        return FX_STAY;
     const int order = OrderAt(s, RangeOfField(field));
     const std::string typed = bwps::text::Trim(FxFieldGet(&s.form, field));
     const char* start = FxFieldIsEmpty(&s.form, field, 0, nullptr) ? nullptr : typed.c_str();
@@ -512,6 +520,7 @@ int RunReportScreen()
         FxWindowSetName(&s.window, "RSPromoRepScreen");
         SetupStandardScreen(&s.form, 0x01, 0);
         FxSetKeyHandler(&s.form, 0x3F00, OnLookUp);
+        FxSetKeyFields(&s.form, 0x3F00, LooksUp);
         FxSetKeyHandler(&s.form, 0x4400, OnPrint);
         FxSetKeyCaption(&s.form, 0x4400, "Print");
         s.form.newRecord = OnNewRecord;

@@ -570,12 +570,18 @@ int LookUpUnit(Screen& s)
     return FX_LOOKUP_SET;
 }
 
+// F5 on a line looks up its party; on the unit, its serial number and code.
+int LooksUp(void*, FxForm* form, int field)
+{
+    if (g_screen != nullptr && form == &g_screen->grid)
+        return field == kParty;
+    return field == kSerial || field == kCode;
+}
+
 int OnLookUp(void*)
 {
     Screen& s = *g_screen;
     if (s.inGrid) {
-        if (s.grid.currentField != kParty)
-            return FX_STAY;
         const std::string start = bwps::text::Trim(FxFieldGet(&s.grid, kParty));
         CustomerRecord party{};
         int picked = 0;
@@ -595,8 +601,6 @@ int OnLookUp(void*)
         return answer == FX_LOOKUP_SET ? (SerialExit(s) == FX_GO_ON ? FX_LOOKUP_SET : FX_STAY)
                                        : answer;
     }
-    if (s.main.currentField != kCode)
-        return FX_STAY;
     int choice = 1;
     AskMessage(bwps::msg::kLookUpWhat, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
@@ -663,6 +667,7 @@ void SetKeys(FxForm* form)
 {
     FxSetKeyHandler(form, kKeyNew, nullptr);
     FxSetKeyHandler(form, kKeyLookUp, OnLookUp);
+    FxSetKeyFields(form, kKeyLookUp, LooksUp);
     FxSetKeyHandler(form, kKeyDelete, OnDelete);
     FxSetKeyHandler(form, kKeyDeleteLine, OnDeleteLine);
     FxSetKeyHandler(form, kKeyWrite, OnWrite);

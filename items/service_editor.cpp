@@ -128,6 +128,7 @@ protected:
     int CheckBeforeSave() override;
     int CheckBeforeDelete() override { return DeleteChecks(); }
     bool CodeTakenElsewhere(const std::string& code) override;
+    bool LooksUp(int) override { return true; }  // the account, else the services
     int LookUp(int field) override;
     void AfterNewRecord() override;
     void AfterLoad() override;
@@ -185,7 +186,9 @@ void ServiceEditor::DrawTexts()
 void ServiceEditor::BindKeys()
 {
     BindItemKeys();
+    // F8 of a pick list adds a service; on the editor it adds nothing
     FxSetKeyHandler(Form(), kKeyNew, EditorHandler<ServiceEditor, &ServiceEditor::NewKey>);
+    FxSetKeyState(Form(), kKeyNew, 0);
     FxSetKeyHandler(Form(), kKeyHistory, EditorHandler<ServiceEditor, &ServiceEditor::HistoryKey>);
 }
 

@@ -211,10 +211,10 @@ private:
         return CheckUserAccess(IsNew() ? kRightInsert : kRightUpdate, 0, user.c_str(), 1) != 0;
     }
 
-    int LookupOther(int field) override
+    bool LooksUpOther(int field) override { return field == F_ACCOUNT; }
+
+    int LookupOther(int) override
     {
-        if (field != F_ACCOUNT)
-            return FX_STAY;
         TagAccount picked{};
         const std::string start = Trim(FxFieldGet(Form(), F_ACCOUNT));
         if (!FlyAccount(start.c_str(), 0, accounts_.Handle(), &picked, 5, 10, 10, 60, nullptr, 1))

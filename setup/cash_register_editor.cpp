@@ -317,11 +317,15 @@ int OnNumber46Left(void* context)
     return FX_GO_ON;
 }
 
+// F5 looks up the registers on the number only.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field == R_NUMBER;
+}
+
 int OnLookupKey(void* context)
 {
     RegisterScreen* s = Screen(context);
-    if (s->form.currentField != R_NUMBER)
-        return FX_STAY;
     CashRegisterRecord picked{};
     if (!LookupCashRegister(nullptr, 1, s->files[0], &picked, 5, 13, 10, 54, nullptr))
         return FX_STAY;
@@ -540,6 +544,7 @@ int RunRegisterScreen(TagLookUp* lookup)
     FxReleaseKey(&s.form, kF8);
     FxSetKeyHandler(&s.form, kF3, OnResetDisplayKey);
     FxSetKeyHandler(&s.form, kF5, OnLookupKey);
+    FxSetKeyFields(&s.form, kF5, LooksUp);
     FxSetKeyHandler(&s.form, kF6, OnDeleteKey);
     FxSetKeyHandler(&s.form, kF7, OnTestDisplayKey);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveKey);

@@ -98,7 +98,9 @@ protected:
     virtual void Take() = 0;
     // After a record was shown: exists for a stored one.
     virtual void Shown(bool /*exists*/) {}
-    // F5 on a field other than the code; the answer.
+    // F5 on a field other than the code: the fields it looks up on, and the
+    // answer on one of them.
+    virtual bool LooksUpOther(int /*field*/) { return false; }
     virtual int LookupOther(int /*field*/) { return FX_STAY; }
     // F5 on the code field: a picked code, or "" when nothing was picked.
     virtual std::string LookupCode() = 0;
@@ -122,6 +124,7 @@ protected:
     void RecordToScreen() override { Show(); }
     void ScreenToRecord() override { Take(); }
     int CheckBeforeSave() override;
+    bool LooksUp(int field) override { return field == 1 || LooksUpOther(field); }
     int LookUp(int field) override;
     void AfterNewRecord() override;
     void AfterLoad() override;

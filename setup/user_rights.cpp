@@ -724,12 +724,16 @@ int OnPermits(void* context)
     return OnSave(context);
 }
 
+// F5 looks up the users on the user and copy-from fields.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field == kFieldUser || field == kFieldCopyFrom;
+}
+
 int OnLookup(void* context)
 {
     UserScreen& s = Screen(context);
     const int field = s.form.currentField;
-    if (field != kFieldUser && field != kFieldCopyFrom)
-        return FX_STAY;
     UserRecord picked{};
     const std::string text = bwps::text::Trim(FxFieldGet(&s.form, field));
     if (!FlyUsers(text.c_str(), field == kFieldUser ? 0 : 1, s.others.Handle(), &picked, 6, 20, 7,
@@ -795,6 +799,7 @@ extern "C" BWPS_EXPORT int RSEditUserAccess(void)
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, kKeyF3, OnPermits);
     FxSetKeyHandler(&s.form, kKeyF5, OnLookup);
+    FxSetKeyFields(&s.form, kKeyF5, LooksUp);
     FxSetKeyHandler(&s.form, kKeyF6, OnDelete);
     FxSetKeyHandler(&s.form, kKeyF7, OnWarehouses);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSave);

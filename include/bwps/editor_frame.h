@@ -36,9 +36,15 @@
 //       void ClearRecord() override;                               // a new record
 //       void RecordToScreen() override;                            // and back:
 //       void ScreenToRecord() override;
+//       bool LooksUp(int field) override;                          // F5's fields
 //       int LookUp(int field) override;                            // F5
 //   };
 //   extern "C" int RSEditTermsCode(int) { TermsEditor e(nullptr); return e.Run(); }
+//
+// F5 acts on the fields LooksUp names: the key bar shows it switched off on
+// the others, and LookUp is asked only for those. A key of the editor's own
+// that acts on some fields only says which with FxSetKeyFields and
+// EditorActs<&Editor::Method>, as its handler is bound with EditorHandler.
 //
 // The EditorSpec names the file, the code's place in the record (key 0 is
 // the code), the screen's name and window, the rights, the audit entity and
@@ -294,7 +300,13 @@ protected:
         (void)code;
         return false;
     }
-    // F5 on a field; FX_STAY when nothing was picked.
+    // The fields F5 looks up on (the key bar shows it off on the others).
+    virtual bool LooksUp(int field)
+    {
+        (void)field;
+        return false;
+    }
+    // F5 on a field LooksUp names; FX_STAY when nothing was picked.
     virtual int LookUp(int field)
     {
         (void)field;
@@ -357,6 +369,7 @@ private:
     Load LoadByCode(const std::string& code, int* answer);
     int Reload();
     void FillKey(KeyBuffer& key) const;
+    static int LookUpFields(void* context, FxForm* form, int field);
     bool StartCompanions(size_t* opened);
     void CloseCompanions(size_t opened);
     void StartSetCompanions();
@@ -387,6 +400,15 @@ template <class Editor, int (Editor::*Method)()>
 int EditorHandler(void* context)
 {
     return (static_cast<Editor&>(EditorFrame::Of(context)).*Method)();
+}
+
+// Whether a key of the editor's own acts on a field (FxSetKeyFields): a
+// member of the running editor that answers for the field.
+template <class Editor, bool (Editor::*Method)(int field)>
+int EditorActs(void* context, FxForm* form, int field)
+{
+    (void)form;
+    return (static_cast<Editor&>(EditorFrame::Of(context)).*Method)(field) ? 1 : 0;
 }
 
 }  // namespace bwps

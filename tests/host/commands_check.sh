@@ -23,7 +23,7 @@ commands="
 120|Customers|Address:|F3 Notes
 121|Master Items|Description:|F7 Generate
 122|Products|Item type:|F8 Price Breaks
-124|Services|Unit factor:|F8 Add
+124|Services|Unit factor:|F5 LookUp  (F6 Delete)  (F8 Add)
 125|Billing Codes|Billing Code:|F5 LookUp  (F6 Delete)
 126|Serial Numbers|Serial number:|F5 LookUp
 130|Tenders|Tender code:|F5 LookUp

@@ -669,6 +669,17 @@ FX_API int FxSetKeyHandler(void* keys, int key,
                            FxHandler handler); /* (360) binds a key; null: no action; 0 */
 FX_API int FxSetKeyState(void* keys, int key,
                          int on); /* (366) switches a bound key off (0) or on (1); 0 */
+/* Whether a key acts on a field: the screen's context, the form that has
+ * the cursor (a grid while the cursor is on one of its lines) and the
+ * number of the field; non-zero when the key does something there. */
+typedef int (*FxKeyActs)(void* context, FxForm* form, int field);
+/* The fields on which a bound key acts. The framework asks `acts` for the
+ * field that has the cursor whenever it draws the key bar and whenever the
+ * key is pressed: where it answers 0 the key is shown switched off and does
+ * nothing, as after FxSetKeyState(keys, key, 0); elsewhere the key is as
+ * FxSetKeyState left it. Null: the key acts on every field. Transcript of
+ * the key pressed where it does nothing: "key F5 -> off here". 0 */
+FX_API int FxSetKeyFields(void* keys, int key, FxKeyActs acts);
 FX_API int FxSetKeyCaption(void* keys, int key, const char* text); /* labels a key; 0 */
 FX_API int FxSetKeyButton(void* keys,
                           int key); /* (362) shows the key as a button of the window; 0 */
@@ -679,7 +690,11 @@ FX_API int FxReleaseKey(void* keys, int key); /* (365) removes a key's binding a
 FX_API int FxKeyMenuApply(void* keys); /* (367) takes the key-menu table into the key bar; 0 */
 FX_API int FxKeyBarText(void* keys, int width, char* out,
                         int size); /* the key bar as drawn in width columns: rows joined by '\n'
-                            ("F1 Help  F10 Save"; a key switched off in parentheses; rows
+                            ("F1 Help  F10 Save"; a key switched off in parentheses, as
+                            is, while its form runs, a key that does nothing on the
+                            field with the cursor (FxSetKeyFields), one bound to no
+                            action and one not bound that the framework has no
+                            action for; rows
                             under F2 left out); one row when it fits, else two, with
                             captions shortened, then keys only; the number of rows.
                             Null keys: the keys of the list that has the input, in

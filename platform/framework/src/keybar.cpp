@@ -64,7 +64,66 @@ std::vector<std::string> rowsOf(const std::vector<std::string>& items, size_t wi
     return rows;
 }
 
+// The context of the screen that runs a form (else of the screen it was
+// loaded in), or null.
+FxContext* ownerOf(FxForm* form)
+{
+    for (auto it = gContexts.rbegin(); it != gContexts.rend(); ++it)
+        if (it->ctx && it->ctx->form == form)
+            return it->ctx;
+    for (auto it = gContexts.rbegin(); it != gContexts.rend(); ++it)
+        if (std::find(it->forms.begin(), it->forms.end(), form) != it->forms.end())
+            return it->ctx;
+    return nullptr;
+}
+
+// Whether a key the running form does not bind does something there: the
+// framework's own keys (help, the options list, a folder field's browser,
+// leaving, moving and typing); any other key does nothing.
+bool frameworkKeyActs(FxForm* form, int key)
+{
+    switch (key) {
+        case FX_KEY_F1:
+        case FX_KEY_SHIFT_F1:
+        case FX_KEY_ESC:
+            return true;
+        case FX_KEY_F1 + 0x100: {  // F2: the options, when there are any
+            for (int i = 0; i < FX_KEYMENU_ROWS && form->keys.menu[i].key; ++i)
+                if (form->keys.menu[i].parent == 0x3C00)
+                    return true;
+            return false;
+        }
+        case FX_KEY_F1 + 0x400: {  // F5: the browser of a folder field
+            FxForm* at = cursorForm(form);
+            FormImpl* fi = formImpl(at);
+            return fi && fi->browse.count(at->currentField) && enterable(fi, at->currentField);
+        }
+        default:
+            // function keys, shifted and not, and Alt keys do nothing unbound
+            return !((key >= FX_KEY_F1 && key <= FX_KEY_F10) ||
+                     (key >= FX_KEY_SHIFT_F1 && key <= FX_KEY_SHIFT_F10) ||
+                     (key >= 0x1000 && key <= 0x3200 && (key & 0xFF) == 0) ||
+                     (key >= 0x7800 && key <= 0x8100 && (key & 0xFF) == 0));
+    }
+}
+
 }  // namespace
+
+FxForm* cursorForm(FxForm* main)
+{
+    if (FormImpl* mi = formImpl(main))
+        for (FxForm* g : mi->grids)
+            if (FormImpl* gi = formImpl(g); gi && gi->cursorIn)
+                return g;
+    return main;
+}
+
+bool actsHere(const KeyBinding& b, FxContext* ctx, FxForm* form)
+{
+    if (!b.acts || !ctx)
+        return true;
+    return form && b.acts(ctx, form, form->currentField) != 0;
+}
 
 std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
 {
@@ -76,20 +135,26 @@ std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
     for (int i = 0; i < FX_KEYMENU_ROWS && bar->menu[i].key; ++i) {
         const FxKeyMenuItem& m = bar->menu[i];
         KeyItem k;
-        k.code = m.key;
+        // Alt+digit rows of the menu lists hold the key sign-extended; the
+        // key that is bound and pressed is its low word
+        k.code = (m.key & ~0xFFFF) == ~0xFFFF ? m.key & 0xFFFF : m.key;
         k.key = keyLabel(m);
         k.caption = fieldOf(m.caption, sizeof m.caption);
         k.option = m.parent == 0x3C00;
-        KeyBinding* b = form ? findBinding(form, ci, m.key) : nullptr;
+        KeyBinding* b = form ? findBinding(form, ci, k.code) : nullptr;
         if (!b) {
             auto it = gKeyBars.find(keys);
             if (it != gKeyBars.end()) {
-                auto kb = it->second->keys.find(m.key);
+                auto kb = it->second->keys.find(k.code);
                 if (kb != it->second->keys.end())
                     b = &kb->second;
             }
         }
-        k.on = !b || b->enabled;
+        k.on = !b || (b->enabled && (!form || actsHere(*b, ownerOf(form), cursorForm(form))));
+        // on a running form a key bound to no action, or not bound and not
+        // one of the framework's, does nothing
+        if (FormImpl* fi = form ? formImpl(form) : nullptr; fi && fi->running)
+            k.on = k.on && (b ? b->bound && b->handler : frameworkKeyActs(form, k.code));
         out.push_back(k);
     }
     return out;

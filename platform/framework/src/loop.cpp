@@ -461,6 +461,10 @@ void pressKey(Run& r, int key)
         fx::record("key " + fx::keyName(key) + " -> off");
         return;
     }
+    if (b && !actsHere(*b, r.ctx, r.form)) {
+        fx::record("key " + fx::keyName(key) + " -> off here");
+        return;
+    }
     if (b && b->handler) {
         int answer = b->handler(r.ctx);
         fx::record("key " + fx::keyName(key) + " -> " + answerName(answer));
@@ -689,6 +693,9 @@ int FxAppRun(FxContext* context, int nested)
     context->form = form;
     context->window = win;
     Run r{context, ci, form, form, windowName(win)};
+    const bool wasRunning = fi && fi->running;
+    if (fi)
+        fi->running = true;
     fx::record("run begin " + r.name + (nested ? " nested" : ""));
     if (!form)
         fx::record("run has no form: only Esc leaves");
@@ -740,6 +747,8 @@ int FxAppRun(FxContext* context, int nested)
                 break;
         }
     }
+    if (FormImpl* ended = formImpl(form))
+        ended->running = wasRunning;
     context->key = r.exitKey;
     context->exitKey = r.exitKey;
     // what the status line said belonged to the screen that ends; a note

@@ -32,6 +32,7 @@ struct FormImpl {
     int count = 0;
     std::vector<FieldState> fields;  // by field number; 0 unused
     bool changed = false;
+    bool running = false;  // FxAppRun runs it: its keys do only what is bound to them
     bool focusRequested = false;
     int shownPage = 0;  // page shown (0: the form has no pages)
     FxWindow* window = nullptr;
@@ -60,6 +61,7 @@ struct KeyBinding {
     FxHandler handler = nullptr;
     bool bound = false;
     bool enabled = true;
+    FxKeyActs acts = nullptr;  // the fields it acts on (null: every field)
 };
 
 struct KeyBarImpl {
@@ -151,6 +153,12 @@ struct KeyItem {
     bool option = false;  // listed under F2 "Options", not on the bar
 };
 std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci);
+// Whether a binding acts on the field that has the cursor of a form (the
+// main form or a grid), asked of the screen's context when it has a field test.
+bool actsHere(const KeyBinding& b, FxContext* ctx, FxForm* form);
+// The form that has the cursor of a screen's main form: one of its grids
+// while the cursor is on its lines, else the form itself.
+FxForm* cursorForm(FxForm* main);
 // The key bar in at most maxRows rows (1 or 2) of that width.
 std::vector<std::string> keyBarRows(const std::vector<KeyItem>& items, int width, int maxRows = 2);
 

@@ -332,6 +332,16 @@ int FxSetKeyState(void* keys, int key, int on)
     return 0;
 }
 
+int FxSetKeyFields(void* keys, int key, FxKeyActs acts)
+{
+    if (!keys)
+        return -1;
+    KeyBinding& b = keyBar(keys).keys[key];
+    b.acts = acts;
+    b.bound = true;
+    return 0;
+}
+
 int FxSetKeyCaption(void* keys, int key, const char* text)
 {
     if (!keys)

@@ -151,6 +151,138 @@ std::string runScreen(const char* script, const std::vector<Row>& menu)
     return FxTranscript();
 }
 
+// A screen whose F5 looks up on fields 2 and 4 and whose F8 edits the code
+// of field 3; F10 acts everywhere, F6 is listed but not bound and F9 is
+// bound to no action. Each field's entry notes the bar.
+struct PerField {
+    FxContext fx;
+    FxWindow window;
+    FxForm form;
+    ScreenField table[5];
+    std::vector<std::string> bars;  // the bar as each field is entered
+    std::vector<int> pressed;       // the field of each handled F5 or F8
+};
+
+int perFieldF5Acts(void*, FxForm*, int field)
+{
+    return field == 2 || field == 4;
+}
+
+int perFieldF8Acts(void*, FxForm*, int field)
+{
+    return field == 3;
+}
+
+std::string runPerField(const char* script, std::vector<std::string>& bars,
+                        std::vector<int>& pressed, int offKey)
+{
+    PerField s{};
+    for (int i = 0; i < 4; ++i)
+        s.table[i] = {static_cast<uint8_t>(i + 1),
+                      static_cast<uint8_t>(i + 1),
+                      10,
+                      "%-8s",
+                      nullptr,
+                      0,
+                      0,
+                      nullptr,
+                      [](void* c) -> int {
+                          PerField& p = *static_cast<PerField*>(c);
+                          char bar[512];
+                          FxKeyBarText(&p.form, 80, bar, sizeof bar);
+                          p.bars.push_back(bar);
+                          return FX_GO_ON;
+                      },
+                      0,
+                      {},
+                      nullptr};
+    EXPECT_EQ(0, FxScriptLoad(script));
+    FxAppBegin(&s.fx);
+    FxFormLoad(&s.form, s.table, 1);
+    fillMenu(s.form, {{FX_KEY_F1, "F1", "Help", 0},
+                      {0x3F00, "F5", "LookUp", 0},
+                      {0x4000, "F6", "Delete", 0},
+                      {0x4200, "F8", "Edit", 0},
+                      {0x4300, "F9", "List", 0},
+                      {FX_KEY_F10, "F10", "Save", 0},
+                      {27, "ESC", "Close", 0}});
+    FxWindowCreate(&s.window, 2, 2, 10, 60, 1, 1, ' ', nullptr);
+    FxWindowSetName(&s.window, "RSPerField");
+    auto press = [](void* c) -> int {
+        PerField& p = *static_cast<PerField*>(c);
+        p.pressed.push_back(p.form.currentField);
+        return FX_STAY;
+    };
+    FxSetKeyHandler(&s.form, 0x3F00, press);
+    FxSetKeyHandler(&s.form, 0x4200, press);
+    FxSetKeyHandler(&s.form, 0x4300, nullptr);
+    FxSetKeyHandler(&s.form, FX_KEY_F10, [](void*) -> int { return FX_STAY; });
+    FxSetKeyFields(&s.form, 0x3F00, perFieldF5Acts);
+    FxSetKeyFields(&s.form, 0x4200, perFieldF8Acts);
+    if (offKey)
+        FxSetKeyState(&s.form, offKey, 0);
+    FxWindowAttachForm(&s.window, &s.form, 0);
+    FxAppRun(&s.fx, 0);
+    FxWindowClose(&s.window, 1);
+    FxAppEnd(&s.fx);
+    bars = s.bars;
+    pressed = s.pressed;
+    return FxTranscript();
+}
+
+// The bar follows the cursor: a key shows switched off on the fields where
+// it does nothing and on again where it acts, and pressing it there does
+// nothing; a key the screen switched off stays off on its own fields too,
+// and a key that does nothing on any field (listed but not bound, or bound
+// to no action) shows off on all of them.
+TEST_F(Frame, KeyBarSwitchesKeysByTheFieldThatHasTheCursor)
+{
+    const char* walk =
+        "key F5\nkey F8\nkey Tab\nkey F5\nkey F8\nkey Tab\nkey F5\nkey F8\nkey Tab\n"
+        "key F5\nkey F8\nkey ShiftTab\nkey ShiftTab\nkey F5\nkey F6\nkey F9\nkey Esc\n";
+    const std::string f5 =
+        "F1 Help  F5 LookUp  (F6 Delete)  (F8 Edit)  (F9 List)  F10 Save  ESC Close";
+    const std::string f8 =
+        "F1 Help  (F5 LookUp)  (F6 Delete)  F8 Edit  (F9 List)  F10 Save  ESC Close";
+    const std::string none =
+        "F1 Help  (F5 LookUp)  (F6 Delete)  (F8 Edit)  (F9 List)  F10 Save  ESC Close";
+    struct Case {
+        int offKey;
+        std::vector<std::string> bars;  // fields 1, 2, 3, 4, 3, 2
+        std::vector<int> pressed;
+        std::vector<std::string> lines;  // in the transcript, in this order
+    } cases[] = {
+        {0,
+         {none, f5, f8, f5, f8, f5},
+         {2, 3, 4, 2},
+         {"field 1 enter", "key F5 -> off here", "key F8 -> off here", "field 2 enter",
+          "key F5 -> stay", "key F8 -> off here", "field 3 enter", "key F5 -> off here",
+          "key F8 -> stay", "field 4 enter", "key F5 -> stay", "key F8 -> off here",
+          "field 2 enter", "key F5 -> stay", "key F6 -> no action", "key F9 -> no action"}},
+        {0x3F00,
+         {none, none, f8, none, f8, none},
+         {3},
+         {"field 2 enter", "key F5 -> off\n", "field 3 enter", "key F8 -> stay"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offKey);
+        FxReset();
+        FxUseScriptDriver();
+        std::vector<std::string> bars;
+        std::vector<int> pressed;
+        const std::string t = runPerField(walk, bars, pressed, c.offKey);
+        EXPECT_EQ(c.bars, bars) << t;
+        EXPECT_EQ(c.pressed, pressed) << t;
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const size_t found = t.find(line, at);
+            EXPECT_NE(std::string::npos, found) << line << "\n" << t;
+            if (found != std::string::npos)
+                at = found + line.size();
+        }
+    }
+}
+
 TEST_F(Frame, TitlesFromTheScreenResources)
 {
     char data[64] = "RSFileCreate";
