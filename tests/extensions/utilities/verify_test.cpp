@@ -294,7 +294,9 @@ TEST_F(VerifyTest, FilesThatCannotBeVerifiedSayWhy)
     };
     const Case cases[] = {
         {3, "Master files are not verified"},
+        {70, "Master files are not verified"},
         {No(FileNo::AssemblyDetail), "verified with their header file"},
+        {No(FileNo::LedgerDetail), "verified with their header file"},
         {No(FileNo::Customers), "This file cannot be verified"},
     };
     for (const Case& c : cases) {

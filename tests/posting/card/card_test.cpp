@@ -228,7 +228,9 @@ TEST(CardAnswer, AddressVerificationLetters)
         int message;
     } cases[] = {
         {"APPROVED AVS=y", 'Y', 1656}, {"AVS=N", 'N', 1644}, {"OK AVS=A", 'A', 1638},
-        {"AVS=X", 'X', 1654},          {"AVS=Q", 0, 1658},   {"AVS=", 0, 1658},
+        {"AVS=X", 'X', 1654},          {"AVS=W", 'W', 1640}, {"AVS=Z", 'Z', 1642},
+        {"AVS=U", 'U', 1646},          {"AVS=R", 'R', 1648}, {"AVS=E", 'E', 1650},
+        {"AVS=S", 'S', 1652},          {"AVS=Q", 0, 1658},   {"AVS=", 0, 1658},
         {"APPROVED", 0, 1658},
     };
     for (const Case& c : cases) {
