@@ -32,9 +32,13 @@ tmux_start() {
 }
 
 install_program() {
+    # A database's -wal and -shm files come and go while another test reads
+    # it: they are left behind, and a copy never trips over one that has
+    # just gone.
     mkdir -p "$2" &&
-        cp -r "$1"/bwpos "$1"/lib*.so "$1"/RAZAVUR "$1"/ROVAZERI "$2"/ &&
-        rm -f "$2"/RAZAVUR/BPOSCID.DB "$2"/RAZAVUR/BPOSCID.DB-wal "$2"/RAZAVUR/BPOSCID.DB-shm
+        cp "$1"/bwpos "$1"/lib*.so "$2"/ &&
+        tar -C "$1" --exclude='*-wal' --exclude='*-shm' -cf - RAZAVUR ROVAZERI | tar -C "$2" -xf - &&
+        rm -f "$2"/RAZAVUR/BPOSCID.DB
 }
 
 wait_for() {
