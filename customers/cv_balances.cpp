@@ -61,7 +61,6 @@ constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
 constexpr int kF8 = FX_KEY_F1 + 7 * 0x100;
 constexpr int kShiftF6 = FX_KEY_SHIFT_F1 + 5 * 0x100;
 constexpr int kNumberKey = 3;
-constexpr int kUpdateOperation = 3;
 
 const char kJournal[] = "SU";
 const char kDescription[] = "Summ. Customer Setup";
@@ -417,7 +416,7 @@ bool WriteAll(Screen& s, CustomerRecord& master)
         master.CreditsTotal += total;
     st = table.Update(master);
     if (!st.Ok()) {
-        ReportRecordManagerError(st.status, 1, kUpdateOperation, No(MasterFileNo(s)), 0);
+        ReportRecordManagerError(st.status, 1, B_UPDATE, No(MasterFileNo(s)), 0);
         return false;
     }
     return true;

@@ -616,7 +616,7 @@ BWPS_EXPORT int CreateWorkFile(uint16_t* handle, const char* name, int layout, i
         segments[i].Flags |= KF_SEGMENTED;
     int status = bwps::CreateFile(FileNo::None, path, &spec, segments).status;
     if (status != 0) {
-        ShowRecordManagerError(status, 1, 0, path, 0);
+        ShowRecordManagerError(status, 1, B_OPEN, path, 0);  // a creation reported as an open
         return 0;
     }
     // The work file's handle is the caller's (CloseWorkFile closes it).

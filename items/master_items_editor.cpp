@@ -723,7 +723,7 @@ int OnLineLeave(void*)
         Status st = s.products.Direct(line->position, kb, current);
         if (st.Ok())
             st = s.products.Update(p);
-        if (st.Is(80)) {
+        if (st.Is(B_CONFLICT)) {
             st = s.products.Direct(line->position, kb, current);
             if (st.Ok())
                 st = s.products.Update(p);

@@ -60,7 +60,6 @@ constexpr int kInventoryAccount = 3;  // "0Interface     " account at 50
 constexpr uint8_t kNormalProduct = 1;
 constexpr double kMostUnits = 999999.0;
 constexpr double kMostAmount = 99999999.99;
-constexpr int kUnlockOperation = 27;
 constexpr int kF4 = FX_KEY_F1 + 3 * 0x100;
 
 const char kJournal[] = "SU";
@@ -358,7 +357,7 @@ void ReleaseAccountLocks(uint16_t accounts)
 {
     const int status = bwps::Table::Lent(FileNo::Accounts, accounts).UnlockAll().status;
     if (status != 0)
-        ReportRecordManagerError(status, 1, kUnlockOperation, No(FileNo::Accounts), 0);
+        ReportRecordManagerError(status, 1, B_UNLOCK, No(FileNo::Accounts), 0);
 }
 
 constexpr std::array<ScreenField, 6> kBalanceTemplate{{

@@ -655,7 +655,7 @@ bool CBwUDFSMngr::ShareGeneralFile()
         bwps::Table file;
         const bwps::Status s = file.Open(static_cast<bwps::FileNo>(m_nGrlTableId));
         if (!s.Ok()) {
-            bwps::Status{s.status, -100, s.file}.Report();
+            bwps::Status{s.status, bwps::kOpenOperation, s.file}.Report();
             return false;
         }
         m_hGrlHdl = static_cast<short>(file.Release());

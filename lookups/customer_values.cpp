@@ -140,7 +140,7 @@ bool CCustLookDlg::Fill(int width, int offset)
     CDbTblActiveCust table;
     const int st = table.Open(bwps::No(FileNo::Customers), 0, 0);
     if (st != 0) {
-        ReportRecordManagerError(st, 1, -100, bwps::No(FileNo::Customers), 0);
+        ReportRecordManagerError(st, 1, MESSAGE_OPEN_OPERATION, bwps::No(FileNo::Customers), 0);
         return false;
     }
     int key = 0, second = 0;

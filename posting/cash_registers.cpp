@@ -61,7 +61,7 @@ void RegisterKey(int number, KeyBuffer& key)
 
 bool InUse(const Status& s)
 {
-    return s.status == 80 || s.status == 84 || s.status == 85;
+    return s.status == B_CONFLICT || s.status == B_RECORD_IN_USE || s.status == B_FILE_IN_USE;
 }
 
 // Asks a message with a button list; the button chosen (1-based), 0 when

@@ -420,7 +420,7 @@ int ReadPostingAccounts(int climb, uint16_t accounts, TagAccount* out, const voi
         status = ReadPostingAccount(climb, accounts, interface->Accounts[index], out, b);
         if (status == 0)
             continue;
-        if (status == 9 || status == 4) {
+        if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND) {
             char* names[168] = {};
             int width = 0, count = 0;
             std::string name;

@@ -630,7 +630,7 @@ int ReadCurrentPosting(int settings, TagCurrentPosting* out)
             s.Report(1, 0);
         return s.status;
     }
-    if (s.InUse() && !s.Is(88) && !s.Is(B_PERMISSION_ERROR))
+    if (s.InUse() && !s.Is(B_INCOMPATIBLE_MODE) && !s.Is(B_PERMISSION_ERROR))
         return 0;
     if (!s.Ok())
         s.Report(1, 0);

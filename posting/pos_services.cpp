@@ -28,8 +28,8 @@ using bwps::Table;
 constexpr int kCardInterfaceSize = 24;
 constexpr int kTaxLength = 995;
 constexpr int kNumberedFiles = 25;
-constexpr int kFileExists = 59;
-constexpr int kStatOperation = 23;
+// A failed index drop or statistics read is reported as a get direct.
+constexpr int kReportedOperation = B_GET_DIRECT;
 
 uint8_t g_cardInterface[kCardInterfaceSize] = {};
 
@@ -131,7 +131,7 @@ BWPS_EXPORT int DropTableSupIndex(int fileNumber, uint16_t handle)
 {
     const int status = Table::Lent(static_cast<FileNo>(fileNumber), handle).DropIndex(-1).status;
     if (status != 0)
-        Status{status, kStatOperation, static_cast<FileNo>(fileNumber)}.Report();
+        Status{status, kReportedOperation, static_cast<FileNo>(fileNumber)}.Report();
     return status;
 }
 
@@ -140,7 +140,7 @@ BWPS_EXPORT int CheckFileStat(int fileNumber, uint16_t handle)
     uint8_t buffer[RECMAN_STAT_BUFFER];
     const int status = Table::Lent(static_cast<FileNo>(fileNumber), handle).Stat(buffer).status;
     if (status != 0)
-        Status{status, kStatOperation, static_cast<FileNo>(fileNumber)}.Report();
+        Status{status, kReportedOperation, static_cast<FileNo>(fileNumber)}.Report();
     return 0;
 }
 
@@ -172,7 +172,7 @@ BWPS_EXPORT int CreateNumberedFile(int mode, uint16_t* handle, char* pathOut, co
     if (!created) {
         // Every name is taken: another run's file is never opened as ours.
         ShowMessage(bwps::msg::kWorkFileCouldNotBeCreated, 1);
-        return kFileExists;
+        return B_FILE_EXISTS;
     }
     Table table;
     const int status = table.OpenPath(FileNo::None, path.c_str(), mode).status;

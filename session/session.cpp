@@ -162,7 +162,7 @@ int LookupAndPick(bwps::FileNo file, LookupDialog dialog, int resultMask,
     bwps::Table table;
     const bwps::Status status = table.Open(file);
     if (!status.Ok()) {
-        bwps::Status{status.status, 0, file}.Report();  // an open reported as operation 0
+        bwps::Status{status.status, B_OPEN, file}.Report();
         return 0;
     }
     uint8_t record[RecordSize] = {};

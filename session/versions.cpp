@@ -238,13 +238,13 @@ int CustomerFileIsRelease10(const char* folder, int kind)
     Table table;
     const Status opened = table.OpenPath(FileNo::Customers, path);
     if (!opened.Ok()) {
-        ShowRecordManagerError(opened.status, 1, 0, path, 0);
+        ShowRecordManagerError(opened.status, 1, B_OPEN, path, 0);
         return 0;
     }
     int status = 0;
     const int32_t length = StatRecordLength(table, &status);
     if (length < 0) {
-        ShowRecordManagerError(status, 1, 0, path, 0);
+        ShowRecordManagerError(status, 1, B_OPEN, path, 0);  // reported as the open
         return 0;
     }
     return length >= kRelease10CustomerLength;

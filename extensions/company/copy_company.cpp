@@ -188,10 +188,6 @@ constexpr int kSpecKeyCount = 4;
 constexpr int kSpecFlags = 10;
 constexpr int kSegmentFlags = 4;
 constexpr int kMaxRecord = 65535;
-// Operations named in error reports (the record manager's call numbers).
-constexpr int kStatOperation = 15;
-constexpr int kCreateOperation = 14;
-constexpr int kSupIndexOperation = 31;
 
 uint16_t U16(const uint8_t* p)
 {
@@ -213,7 +209,7 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
     }
     std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
     if ((status = source.Stat(stat.data()).status) != 0) {
-        ReportError(status, kStatOperation, 0, from.c_str());
+        ReportError(status, B_STAT, 0, from.c_str());
         return status;
     }
     uint8_t spec[FILE_SPEC_SIZE] = {};
@@ -248,7 +244,7 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
     for (const char* extra : {"", "-wal", "-shm"})
         ::unlink((to + extra).c_str());
     if ((status = bwps::CreateFile(FileNo::None, to.c_str(), spec, primary.data()).status) != 0) {
-        ReportError(status, kCreateOperation, 0, to.c_str());
+        ReportError(status, B_CREATE, 0, to.c_str());
         return status;
     }
     bwps::Table target;
@@ -263,7 +259,7 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
             std::memcpy(key.data() + at + kSegmentFlags, &flags, 2);
         }
         if ((status = target.CreateIndex(key.data(), static_cast<int>(key.size())).status) != 0) {
-            ReportError(status, kSupIndexOperation, 0, to.c_str());
+            ReportError(status, B_CREATE_SUP_INDEX, 0, to.c_str());
             return status;
         }
     }

@@ -61,7 +61,6 @@ namespace {
 
 constexpr uint16_t kPostedFlag = SALE_POSTED;
 constexpr char kRunJournal[] = "POS";
-constexpr int kLockInUse1 = 84, kLockInUse2 = 85;
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
@@ -532,7 +531,7 @@ Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
         const Status s = sales_.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, sale);
         if (s.Ok())
             return Outcome::Posted;
-        if (s.status != kLockInUse1 && s.status != kLockInUse2) {
+        if (s.status != B_RECORD_IN_USE && s.status != B_FILE_IN_USE) {
             s.Report();
             return Outcome::Failed;
         }

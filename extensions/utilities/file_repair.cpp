@@ -54,9 +54,9 @@ int OpenHandle(int fileNumber, const std::string& path, int mode, uint16_t& hand
 FileCheckRow* g_checkTable = nullptr;
 
 constexpr int kBufferSize = 4096;
-constexpr int kOpenOperation = -100;
-constexpr int kStatOperation = 12;
-constexpr int kCreateFromStatOperation = 14;
+using bwps::kOpenOperation;
+// A failed statistics read or index drop is reported as a get first.
+constexpr int kStatOperation = B_GET_FIRST;
 constexpr int kModeAccelerated = 0x400;
 constexpr int kModeReadOnly = 0x200;
 constexpr int kModeNew = 0x100;
@@ -279,7 +279,7 @@ int CreateQueryExportFile(RecoverFiles& f)
                                          f.spec, segments.data())
                             .status;
     if (created != 0)
-        ShowRecordManagerError(created, 1, 0, f.newPath.c_str(), 0);
+        ShowRecordManagerError(created, 1, B_OPEN, f.newPath.c_str(), 0);  // reported as an open
     return created;
 }
 
@@ -323,7 +323,7 @@ int CreateFromSourceStat(RecoverFiles& f)
                               segments.data())
                  .status;
     if (status != 0)
-        ShowRecordManagerError(status, 1, kCreateFromStatOperation, f.newPath.c_str(), 0);
+        ShowRecordManagerError(status, 1, B_CREATE, f.newPath.c_str(), 0);
     return status;
 }
 
@@ -360,7 +360,7 @@ int PrepareRecoverFiles(RecoverFiles& f)
     uint16_t handle = 0;
     int status = OpenHandle(f.fileNumber, f.path, kModeAccelerated, handle);
     if (status == B_PERMISSION_ERROR || status == B_FILE_IN_USE || status == B_FILE_NOT_FOUND ||
-        status == 88)
+        status == B_INCOMPATIBLE_MODE)
         return status;
     if (status != 0 && status != B_NOT_A_RECORD_FILE) {
         status = OpenHandle(f.fileNumber, f.path, kModeReadOnly, handle);

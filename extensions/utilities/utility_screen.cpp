@@ -230,7 +230,7 @@ void CloseStopMessage(UtilityRunContext& run)
 bool RunFailed(int status)
 {
     return status == B_PERMISSION_ERROR || status == B_FILE_IN_USE || status == B_FILE_NOT_FOUND ||
-           status == 88;
+           status == B_INCOMPATIBLE_MODE;
 }
 
 void Stopped()
@@ -257,7 +257,7 @@ void RunDrop(UtilityScreen& s, int file)
     if (interrupted == 0 && (status == 0 || status == B_KEY_NOT_FOUND))
         ShowUtilityMessage(bwps::msg::kIndexesDropped);
     else if (RunFailed(status))
-        ReportFileError(status, 1, -100, current, 0);
+        ReportFileError(status, 1, bwps::kOpenOperation, current, 0);
     if (interrupted != 0)
         Stopped();
     if (open)
@@ -285,7 +285,7 @@ void RunRecover(UtilityScreen& s, int file)
         if (interrupted == 0)
             ShowUtilityMessage(bwps::msg::kRecoverDone);
     } else {
-        ReportFileError(status, 1, -100, current, 0);
+        ReportFileError(status, 1, bwps::kOpenOperation, current, 0);
     }
     if (interrupted != 0)
         Stopped();
@@ -498,7 +498,7 @@ BWPS1_API int RunFileUtilityBatch(void)
     int current = 0;
     const int status = RecoverAllFilesButOwnOpen(&s.run, &current, &interrupted);
     if (RunFailed(status))
-        ReportFileError(status, 1, -100, current, 0);
+        ReportFileError(status, 1, bwps::kOpenOperation, current, 0);
     if (open)
         CloseStatusWindow();
     if (backdrop) {

@@ -43,8 +43,8 @@ struct Status {
     // 84 and 85 (and 88, 94 as the services treat them): another station has it.
     constexpr bool InUse() const
     {
-        return status == B_RECORD_IN_USE || status == B_FILE_IN_USE || status == 88 ||
-               status == B_PERMISSION_ERROR;
+        return status == B_RECORD_IN_USE || status == B_FILE_IN_USE ||
+               status == B_INCOMPATIBLE_MODE || status == B_PERMISSION_ERROR;
     }
 
     // Shows the record-manager error report for this status, naming the
@@ -156,7 +156,7 @@ public:
         owned_ = handle != 0;
     }
     // Closes a handle opened or adopted here (a lent one is only let go);
-    // the status of the close (operation 1).
+    // the status of the close.
     Status Close()
     {
         int status = 0;
@@ -164,7 +164,7 @@ public:
             status = BtrCloseFile(handle_);
         handle_ = 0;
         owned_ = false;
-        return Result(status, 1);
+        return Result(status, B_CLOSE);
     }
     // Gives up ownership: the caller closes the handle.
     uint16_t Release()
@@ -284,13 +284,13 @@ public:
     }
 
     // ---- Locks
-    Status UnlockAll() { return Result(BtrUnlock(-2, handle_, nullptr), 27); }
-    Status Unlock() { return Result(BtrUnlock(0, handle_, nullptr), 27); }
+    Status UnlockAll() { return Result(BtrUnlock(-2, handle_, nullptr), B_UNLOCK); }
+    Status Unlock() { return Result(BtrUnlock(0, handle_, nullptr), B_UNLOCK); }
 
     int32_t RecordCount() const { return BtrGetRecordCount(handle_); }
     // The file's statistics block (RECMAN_STAT_BUFFER bytes: the file
     // specification, then the key segments).
-    Status Stat(void* buffer) const { return Result(BtrStat(handle_, buffer), 15); }
+    Status Stat(void* buffer) const { return Result(BtrStat(handle_, buffer), B_STAT); }
     // The first segment of a key's definition (TagKeySegment), read into
     // buffer (RECMAN_STAT_BUFFER bytes); null for an unknown key.
     void* KeyInfo(void* buffer, int key) const { return BtrGetKeyInfo(handle_, buffer, key); }
@@ -333,11 +333,11 @@ inline void DefaultCollating(uint8_t (&sequence)[RECMAN_COLLATE_SIZE])
 }
 
 // Creates (or replaces a closed) data file at path from a file
-// specification and its key segments (operation 14 in a report).
+// specification and its key segments.
 inline Status CreateFile(FileNo file, const char* path, const void* spec, const void* segments)
 {
     const int status = BtrCreateFile(path, spec, segments);
-    return status == 0 ? Status{} : Status{status, 14, file};
+    return status == 0 ? Status{} : Status{status, B_CREATE, file};
 }
 
 // Waits count x 50 ms before a record another station holds is tried again.
@@ -358,11 +358,11 @@ inline int SetClientBlock(const void* block)
 }
 
 // The record manager's version, its revision (8 bytes) and its platform
-// letter (4 bytes), as an about box names them (operation 26 in a report).
+// letter (4 bytes), as an about box names them.
 inline Status RecordManagerVersion(int16_t& version, char* revision, char* platform)
 {
     const int status = BtrGetVersion(&version, revision, platform);
-    return status == 0 ? Status{} : Status{status, 26, FileNo::None};
+    return status == 0 ? Status{} : Status{status, B_VERSION, FileNo::None};
 }
 
 // Writes of several files together: all or nothing.

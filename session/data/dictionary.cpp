@@ -25,7 +25,7 @@ using bwps::FileNo;
 
 constexpr int kKeyByNumber = 0;
 constexpr int kKeyByName = 1;
-constexpr int kIndexOperation = 23;  // reported for a failed index creation
+constexpr int kIndexOperation = B_GET_DIRECT;  // what a failed index creation is reported as
 
 #pragma pack(push, 1)
 struct NumberKey {

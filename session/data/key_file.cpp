@@ -121,7 +121,7 @@ int CreateUnder(int fileNumber, uint16_t keyHandle, const char* folder, const ch
     // Card data and passwords: never readable by everyone.
     if (status == 0 && HoldsSecrets(fileNumber))
         ::chmod(path, kSecretMode);
-    Status{status, 0, static_cast<FileNo>(fileNumber)}.Report();
+    Status{status, B_OPEN, static_cast<FileNo>(fileNumber)}.Report();
     return status;
 }
 

@@ -28,8 +28,8 @@ using bwps::Table;
 constexpr int kOpenStatusKey = 2;
 constexpr int kNumberKey = 3;
 constexpr int kCustomerLength = 795;
-// The operation a failed creation of the header file is reported with.
-constexpr int kCreateOperation = 2;
+// A failed creation of the header file is reported as an insert.
+constexpr int kCreateOperation = B_INSERT;
 
 // A caller's text of at most `width` characters as a stored field: the
 // characters, then zeros.

@@ -356,8 +356,11 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
             ctx = 724;
         }
     } else {
-        if (operation == MESSAGE_OPEN_OPERATION && (status == 85 || status == 94 || status == 88))
-            message = (mode == 1024 || mode == 256) ? 175 : 177;
+        if (operation == MESSAGE_OPEN_OPERATION &&
+            (status == B_FILE_IN_USE || status == B_PERMISSION_ERROR ||
+             status == B_INCOMPATIBLE_MODE))
+            message = (mode == 1024 || mode == 256) ? bwps::msg::kFileInUseForThisTask
+                                                    : bwps::msg::kFileInUseElsewhere;
         Table file;
         const int st = file.Open(FileNo::MessageTexts).status;
         if (st != 0) {

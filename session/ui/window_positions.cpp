@@ -84,14 +84,14 @@ bool WinPositionStore::Open(const char* path)
         WindowPositionSpec(spec, segments);
         const bwps::Status created = bwps::CreateFile(bwps::FileNo::General, path, spec, segments);
         if (!created.Ok()) {
-            ReportRecordManagerError(created.status, 1, 14, kReportFile, 0);
+            ReportRecordManagerError(created.status, 1, B_CREATE, kReportFile, 0);
             return false;
         }
     }
     bwps::Table file;
     const bwps::Status opened = file.OpenPath(bwps::FileNo::General, path);
     if (!opened.Ok()) {
-        ReportRecordManagerError(opened.status, 1, 0, kReportFile, 0);
+        ReportRecordManagerError(opened.status, 1, B_OPEN, kReportFile, 0);
         return false;
     }
     file_ = std::move(file);
@@ -104,7 +104,7 @@ int WinPositionStore::Close()
         return 0;
     const int status = file_.Close().status;
     if (status != 0)
-        ReportRecordManagerError(status, 1, 1, kReportFile, 0);
+        ReportRecordManagerError(status, 1, B_CLOSE, kReportFile, 0);
     return status;
 }
 

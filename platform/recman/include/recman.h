@@ -246,6 +246,7 @@ extern "C" {
 /* Operation codes (standard Btrieve). */
 enum {
     B_OPEN = 0,
+    B_CLOSE = 1,
     B_INSERT = 2,
     B_UPDATE = 3,
     B_DELETE = 4,
@@ -258,12 +259,17 @@ enum {
     B_GET_LE = 11,
     B_GET_FIRST = 12,
     B_GET_LAST = 13,
+    B_CREATE = 14,
+    B_STAT = 15,
     B_BEGIN_TRAN = 19,
     B_END_TRAN = 20,
     B_ABORT_TRAN = 21,
     B_GET_POSITION = 22,
     B_GET_DIRECT = 23,
     B_STEP_NEXT = 24,
+    B_VERSION = 26,
+    B_UNLOCK = 27,
+    B_CREATE_SUP_INDEX = 31,
     B_STEP_FIRST = 33,
     B_STEP_LAST = 34,
     B_STEP_PREVIOUS = 35,
@@ -300,11 +306,13 @@ enum {
     B_RECORD_IN_USE = 84,
     B_FILE_IN_USE = 85,
     B_FILE_FULL = 86,
-    B_TOO_MANY_FILES = 86, /* the process ran out of file descriptors (EMFILE/ENFILE) */
+    B_TOO_MANY_FILES = 86,    /* the process ran out of file descriptors (EMFILE/ENFILE) */
+    B_INCOMPATIBLE_MODE = 88, /* not given by this client; callers take it as "in use" */
     B_PERMISSION_ERROR = 94,
     B_SESSION_LOST =
         95, /* the server of a server folder cannot be reached, or the connection was lost */
     B_NOT_A_RECORD_FILE = 30,
+    B_FILE_EXISTS = 59, /* given by the services that make a numbered work file */
     /* further codes this client gives */
     B_DISK_FULL = 18,
     B_PAGE_SIZE_ERROR = 24,
