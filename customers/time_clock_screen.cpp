@@ -236,12 +236,16 @@ int HeaderDone(void* context)
     return FX_GRID_FILLED | FX_RECORD_DONE;
 }
 
+// F5 looks up salespersons on the header's code only.
+int LooksUp(void*, FxForm* form, int field)
+{
+    return form == &gScreen->header && field == kCode;
+}
+
 int LookUpKey(void* context)
 {
     (void)context;
     TimeScreen& s = *gScreen;
-    if (s.header.currentField != kCode)
-        return FX_STAY;
     SalespersonRecord picked{};
     const std::string start = bwps::text::FieldTrim(FxFieldGet(&s.header, kCode), 16);
     if (!FlySalespersons(start.empty() ? nullptr : start.c_str(), 0, s.people.Handle(), &picked, 5,
@@ -489,6 +493,7 @@ int RunTimeClockScreen()
         FxReleaseKey(&s.header, kKeyDelete);
         FxReleaseKey(&s.header, kKeyNoAction);
         FxSetKeyHandler(&s.header, kKeyLookUp, LookUpKey);
+        FxSetKeyFields(&s.header, kKeyLookUp, LooksUp);
         FxSetKeyHandler(&s.header, FX_KEY_F10, HeaderSave);
         FxSetKeyHandler(&s.grid, FX_KEY_F10, GridSave);
         FxSetKeyHandler(&s.grid, kKeyNoAction, NoAction);

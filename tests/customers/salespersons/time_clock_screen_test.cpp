@@ -63,6 +63,26 @@ TEST_F(TimeClockScreenTest, TheHeaderChecksTheCodeAndLoadsOnlyItsEntries)
     }
 }
 
+// F5 lists the salespersons on the header's code; elsewhere it does nothing,
+// and the key bar shows it off there.
+TEST_F(TimeClockScreenTest, F5LooksUpOnTheCodeOnly)
+{
+    struct Row {
+        const char* what;
+        const char* script;
+        bool off;
+    } rows[] = {
+        {"on the code", "key F5\n", false},
+        {"on the short code", "type ann\nkey Tab\nkey F5\n", true},
+        {"on a line", "type ann\nkey Enter\nkey Enter\nkey F5\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string t = Screen(row.script);
+        EXPECT_EQ(Has(t, "key F5 -> off here") || Has(t, "key F5 -> no action"), row.off) << t;
+    }
+}
+
 TEST_F(TimeClockScreenTest, ACorrectedLineIsWrittenWithItsHoursAgain)
 {
     struct Row {

@@ -138,15 +138,21 @@ TEST_F(PostingKillTest, KilledRunsRunAgainEndWithTheBooksOfOneRun)
         const int target = Posted(data_) + more(random);
         const pid_t pid = Start(data_);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool ended = false;
         while (Posted(data_) < target && std::chrono::steady_clock::now() < deadline) {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;  // reaped: its number is no longer ours to kill
                 break;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(later(random)));
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        const int pause = later(random);
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause));
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         const int posted = Posted(data_);
         cutMidway += posted < kSales ? 1 : 0;
     }
@@ -216,17 +222,26 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
         testdisk::Stop();  // the station that runs is the child; this process only waits
         // Cut once the run has committed a few more sales, a random moment
         // later: inside a batch, between batches, in a commit.
+        // The first cut comes as soon as the sales are seen committed, so
+        // that at least one falls inside a run however fast the run posts.
         const int target = Posted(data_) + more(random);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool ended = false;
         while (Posted(data_) < target && std::chrono::steady_clock::now() < deadline) {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
                 break;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(later(random)));
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        if (!ended) {
+            const int pause = later(random);
+            if (cut > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(pause));
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         testdisk::PowerBack(data_, disk);
 
         // What each posted sale took: one widget (every fifth) or two gadgets.
