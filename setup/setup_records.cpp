@@ -43,8 +43,7 @@ constexpr int kColourSetDate = 5;
 constexpr int kRightProgramDate = 1;
 constexpr uint32_t kReportDateSet = 0x40;
 constexpr char kBlankDate[] = "  /  /    ";
-constexpr int kF1 = FX_KEY_F1, kF2 = FX_KEY_F1 + 0x100, kF4 = FX_KEY_F1 + 3 * 0x100,
-              kF5 = FX_KEY_F1 + 4 * 0x100;
+constexpr int kF2 = FX_KEY_F1 + 0x100, kF4 = FX_KEY_F1 + 3 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100;
 
 KeyBuffer GeneralKey(const char* key)
 {
@@ -541,9 +540,9 @@ BWPS_EXPORT int RSEDITDATE(void)
     OpenWindow(&s.window, 5, 27, 7, 52, "RSEDITDATE");
     SetupStandardScreen(&s.form, 0, 0);
     FxWindowAttachForm(&s.window, &s.form, 0);
+    // F4 would open this screen again, and F2 has no options here; F1
+    // keeps the standard help, which says how the date is typed
     FxSetKeyState(&s.form, kF4, 0);
-    FxSetKeyState(&s.form, kF1, 0);
-    FxReleaseKey(&s.form, kF1);
     FxReleaseKey(&s.form, kF2);
     FxSetKeyHandler(&s.form, FX_KEY_F10, AcceptProgramDate);
     s.form.newRecord = LoadProgramDate;

@@ -2,13 +2,13 @@
 # The program as a clerk sees it at 80 x 24, in tmux, over the demo
 # company: the menu with its title and key bar, a typed number no command
 # has refused, typing 133 to reach terms codes and finding the highlight
-# still there after the screen closes, the
-# leave question of a changed terms form (No stays, Yes leaves and nothing
-# is written), the customer editor showing C100's code, name and address
-# on its first page and the running figures on its second and left at once
-# when nothing was changed, F1 on the menu opening the help and its index,
-# "Saved." on the menu after the company information is saved, a long
-# message folded to fit the screen, the time
+# still there after the screen closes, the leave question of a changed
+# terms form (No stays, Yes leaves and nothing is written), the program
+# date's key bar with F1 Help and its help, the customer editor showing
+# C100's code, name and address on its first page and the running figures
+# on its second and left at once when nothing was changed, F1 on the menu
+# opening the help and its index, "Saved." on the menu after the company
+# information is saved, a long message folded to fit the screen, the time
 # clock's key bar without a key that never works there, a redraw after
 # the window was resized, and one line and exit status 2 for a terminal
 # that cannot run the screens.
@@ -49,6 +49,16 @@ wait_for "Main Menu"
 # the highlight stayed on 133: Enter opens terms codes again
 send Enter
 wait_for "Terms Codes"
+send Escape
+wait_for "Main Menu"
+# the program date offers its help on the key bar, and F1 opens it
+send 1 0 2 Enter
+wait_for "Program date:"
+wait_for "F1 Help  F10 OK  ESC Close"
+send F1
+wait_for "Type it as month, day and year."
+send Escape
+wait_for "!Type it as month, day and year."
 send Escape
 wait_for "Main Menu"
 send 1 2 0 Enter
