@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,7 +182,11 @@ TEST_F(PostingServerCutTest, ARunCutByAStoppedServerEndsWithAStatusAndTheNextRun
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(ended) << "the run ended before the server stopped";
+    // The run waits, frozen, while the server goes down, so that however
+    // long stopping the server takes the run still has sales to post.
+    ::kill(run, SIGSTOP);
     Server("halt");
+    ::kill(run, SIGCONT);
     RecmanReset();
     const int code = ExitOf(run);
     const std::string transcript = bwpstest::ReadFileText(cutTranscript);
