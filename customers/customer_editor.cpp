@@ -452,15 +452,15 @@ public:
         return FX_STAY;
     }
 
-    // F8: the code of the current field on its own editor, nested as a pick
-    // list would open it; a saved code comes back into the field.
-    // F8 opens the editor of the code in the field
+    // The fields whose code F8 opens on its own editor (the cases below).
     bool EditsCode(int field)
     {
         return field == kTaxCode || field == kTermsCode || field == kMessageCode ||
                field == kSalesperson;
     }
 
+    // F8: the code of the current field on its own editor, nested as a pick
+    // list would open it; a saved code comes back into the field.
     int CodeEditorKey()
     {
         const int field = Form()->currentField;

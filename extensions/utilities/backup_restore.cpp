@@ -60,8 +60,7 @@ constexpr int kRightRestore = 7;
 // keeps every other open waiting until it is released.
 constexpr off_t kOpenByte = (off_t(1) << 40) - 1;
 
-// The width of the status line.
-constexpr size_t kStatusWidth = 78;
+constexpr size_t kStatusWidth = FX_STATUS_LINE_WIDTH;
 
 // ---- Small helpers
 

@@ -294,7 +294,8 @@ typedef struct FxKeyMenuItem {
 
 enum {
     FX_KEYMENU_ROWS = 48,
-    FX_MAX_FIELDS = 255
+    FX_MAX_FIELDS = 255,
+    FX_STATUS_LINE_WIDTH = 78 /* the longest text the status line shows whole */
 };
 
 /* Key bar: the key-menu table plus the framework's bindings. A form begins

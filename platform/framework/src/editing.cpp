@@ -121,7 +121,7 @@ std::string maskForm(const PictureKind& k)
 // status line is cut short.
 std::string refusedValue(const std::string& value, const std::string& why)
 {
-    constexpr size_t kStatusWidth = 78;
+    constexpr size_t kStatusWidth = FX_STATUS_LINE_WIDTH;
     const size_t room = why.size() < kStatusWidth ? kStatusWidth - why.size() : 0;
     if (value.size() <= room)
         return value + why;
@@ -141,9 +141,7 @@ std::string notADate(const std::string& text, const PictureKind& k)
     static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                           "May",       "June",     "July",     "August",
                                           "September", "October",  "November", "December"};
-    int days = 31;
-    while (days > 28 && !FxDateIsValid(year * 10000 + month * 100 + days))
-        --days;
+    const int days = FxMonthEnd(year * 10000 + month * 100 + 1) % 100;
     return refusedValue(text, " is not a date: " + std::string(kMonths[month - 1]) + " " +
                                   std::to_string(year) + " has " + std::to_string(days) + " days.");
 }

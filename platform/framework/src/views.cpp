@@ -42,13 +42,9 @@ std::vector<WindowView> screenViews()
         if (FormImpl* fi = formImpl(w->form))
             for (FxForm* g : fi->grids)
                 forms.push_back(g);
-        FxForm* cursorForm = nullptr;
-        if (!gContexts.empty())
-            cursorForm = gContexts.back().ctx ? gContexts.back().ctx->form : nullptr;
-        if (FormImpl* mi = formImpl(cursorForm))
-            for (FxForm* g : mi->grids)
-                if (FormImpl* gi = formImpl(g); gi && gi->cursorIn)
-                    cursorForm = g;
+        FxForm* withCursor = nullptr;
+        if (!gContexts.empty() && gContexts.back().ctx)
+            withCursor = cursorForm(gContexts.back().ctx->form);
         for (FxForm* form : forms) {
             FormImpl* fi = formImpl(form);
             if (!fi)
@@ -64,7 +60,7 @@ std::vector<WindowView> screenViews()
                     }
                 if (!fi->shown.rows.empty())
                     v.grids.push_back({&fi->shown, w->top + firstRow, step});
-                if (form != cursorForm)
+                if (form != withCursor)
                     continue;  // the lines show what the fields would
                 offset = (fi->row - static_cast<int>(fi->firstShown)) * step;
             }
@@ -86,7 +82,7 @@ std::vector<WindowView> screenViews()
                 if (!f.row && form == w->form)
                     fv.hidden = true;
                 fv.displayOnly = !enterable(fi, f.number);
-                fv.current = form == cursorForm && form->currentField == f.number;
+                fv.current = form == withCursor && form->currentField == f.number;
                 fv.cursor = st ? static_cast<int>(std::min(st->cursor, st->text.size())) : 0;
                 fv.alignRight =
                     fx::pictureKind(pictureText(&f).c_str()).kind == fx::PictureKind::Number &&
@@ -122,11 +118,7 @@ FrameView frameView()
         form = ci->ctx->form;
     // the prompt is that of the field with the cursor, in a grid when the
     // cursor is on one of its lines
-    FxForm* promptForm = form;
-    if (FormImpl* mi = formImpl(form))
-        for (FxForm* g : mi->grids)
-            if (FormImpl* gi = formImpl(g); gi && gi->cursorIn)
-                promptForm = g;
+    FxForm* promptForm = cursorForm(form);
     const std::vector<KeyView> listKeys = topListKeys();
     if (!gStatusLine.empty()) {
         f.prompt = gStatusLine;
