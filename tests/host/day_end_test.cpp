@@ -65,7 +65,8 @@ protected:
     void SetOnlineLedger(char flag)
     {
         bwps::Table general;
-        ASSERT_TRUE(general.OpenPath(bwps::FileNo::General, Path(bwps::FileNo::General).c_str()).Ok());
+        ASSERT_TRUE(
+            general.OpenPath(bwps::FileNo::General, Path(bwps::FileNo::General).c_str()).Ok());
         bwps::KeyBuffer key;
         std::memcpy(key.bytes, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
         TagSysInterface record{};
