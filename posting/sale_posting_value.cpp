@@ -71,6 +71,15 @@ struct Payment {
     std::string number;
 };
 
+std::string NoAccountText(const TagLedgerDetail& line)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "The ledger line \"%s\" (%s %.2f) has no account.",
+                  Trim(FieldText(line.Description, sizeof line.Description)).c_str(),
+                  line.DebitCredit == 'D' ? "debit" : "credit", line.Amount);
+    return text;
+}
+
 class Builder {
 public:
     Builder(const SalePostingSettings& settings, SaleSnapshot& snapshot, SalePosting& out,
@@ -95,6 +104,15 @@ private:
         error_.runText = runText;
         error_.status = status;
         error_.file = file;
+        return false;
+    }
+    // A line the store's settings leave without an account would be
+    // written to no account and drop out of the trial balance.
+    bool NoAccountError(const TagLedgerDetail& line)
+    {
+        error_.code = GL_ERROR_ACCOUNT;
+        error_.cause.clear();
+        error_.runText = NoAccountText(line);
         return false;
     }
     bool AccountError(const std::string& account)
@@ -182,6 +200,8 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
     d.DebitCredit = side;
     d.Amount = std::fabs(amount);
     d.TranDate = sale_.TranDate;
+    if (Trim(FieldText(d.Account, sizeof d.Account)).empty())
+        return NoAccountError(d);
     TagAccount record;
     const int status = snap_.Get(FileNo::Accounts, posting::AccountKey(d.Account), record);
     if (status != 0) {
@@ -1154,6 +1174,8 @@ bool CheckSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapsho
         (l.line.DebitCredit == 'D' ? debit : credit) += l.line.Amount;
         TagAccount record;
         const std::string account = FieldText(l.line.Account, sizeof l.line.Account);
+        if (Trim(account).empty())
+            return fail(GL_ERROR_ACCOUNT, "", NoAccountText(l.line));
         const int status =
             snapshot.Get(FileNo::Accounts, posting::AccountKey(account.c_str()), record);
         if (status != 0 && (settings.interfaced || !settings.unlistedAccounts))

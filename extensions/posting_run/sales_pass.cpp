@@ -363,6 +363,9 @@ void Pass::Settings()
     ReadInterfaceRecord(&settings_.interface);
     if (const TagSysInterface* sys = GetSysInterfaceRecord())
         settings_.sysInterface = *sys;
+    // A store on its own posts layaways and the summary tax to the built-in
+    // accounts (it keeps none of its own).
+    InterfaceRecordDefaults(nullptr, &settings_.sysInterface);
     unsigned char system[GENERAL_SYSTEM_SIZE] = {};
     if (ReadSystemRecordRaw(system) == 0)
         settings_.bankMode = static_cast<char>(system[kBankModeOffset]);
@@ -787,8 +790,20 @@ bool Pass::PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& 
 
 bool Pass::PostOnline(TagSalesHdr& sale)
 {
-    if (!gl_.UpdateFromSalesTran(sale))
-        return Fail(sale, std::string("Error Re-Generating GL Transaction: ") + gl_.GetErrorStr());
+    if (!gl_.UpdateFromSalesTran(sale)) {
+        // The box names the sale's ledger transaction (journal and invoice)
+        // and why it could not be made.
+        const std::string invoice = bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo);
+        std::string cause = bwps::text::Trim(gl_.GetErrorStr());
+        if (gl_.GetError() == GL_ERROR_ACCOUNT)
+            cause = cause.empty() ? "a ledger line has no account"
+                                  : "account " + cause + " cannot be posted to";
+        else if (const std::string prefix = "Sale " + invoice + ": "; cause.rfind(prefix, 0) == 0)
+            cause.erase(0, prefix.size());
+        return Fail(sale, std::string("Error Re-Generating GL Transaction ") +
+                              LEDGER_DEFAULT_JOURNAL + " " + invoice +
+                              (cause.empty() ? "" : ": " + cause));
+    }
     TagGLHeader header;
     if (!gl_.ReadGLHeader(sale.LedgerKey, header))
         return Fail(sale, "Error Posting GL Transaction: the transaction cannot be read");

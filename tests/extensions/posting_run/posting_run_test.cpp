@@ -755,6 +755,27 @@ TEST_F(PostingVariantTest, WithTheOnlineLedgerEachSaleGetsItsOwnPostedTransactio
     EXPECT_NEAR(cash.DebitTotal - cash.CreditTotal, 30.0, 0.005);
 }
 
+// The on-line ledger takes only accounts of the chart: a sale paid to a
+// tender whose account is not there stops the run, and the box names the
+// sale's ledger transaction and the account.
+TEST_F(PostingVariantTest, WithTheOnlineLedgerTheStopBoxNamesTheTransaction)
+{
+    SetInterface('Y', 0);
+    PutTender("ODD", "11099");
+    TagSalesHdr h = Sale("0000007101", 1, 10.0);
+    bwps::text::Put(h.Tender1, "ODD");
+    h.TenderAmount1 = h.Tendered = 10.0;
+    PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
+    const std::string transcript = Run();
+    EXPECT_NE(transcript.find("Error posting invoice number : 0000007101"), std::string::npos)
+        << transcript;
+    EXPECT_NE(transcript.find("Error Re-Generating GL Transaction POS 0000007101: account 11099 "
+                              "cannot be posted to"),
+              std::string::npos)
+        << transcript;
+    EXPECT_FALSE(ReadSale("0000007101").Flags & SALE_POSTED);
+}
+
 TEST_F(PostingVariantTest, ASaleInUseAtAnotherStationStopsTheRunWhenTheUserStops)
 {
     SetInterface('N', 0);
