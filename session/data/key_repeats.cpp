@@ -62,8 +62,8 @@ struct RunReader {
         slice.resize(static_cast<size_t>(want) * entry);
         size_t got = 0;
         while (got < slice.size()) {
-            const ssize_t n = ::pread(fd, slice.data() + got, slice.size() - got,
-                                      at + static_cast<int64_t>(got));
+            const ssize_t n =
+                ::pread(fd, slice.data() + got, slice.size() - got, at + static_cast<int64_t>(got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {

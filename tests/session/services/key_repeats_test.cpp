@@ -33,7 +33,11 @@ TEST(KeyRepeatsTest, TheRepeatOfTheLowestLineWithItsFirstLine)
          24,
          4,
          1},
-        {"keys that differ only in the last byte", {"ABC1", "ABC2", "ABC3", "ABC4", "ABC2"}, 24, 5, 2},
+        {"keys that differ only in the last byte",
+         {"ABC1", "ABC2", "ABC3", "ABC4", "ABC2"},
+         24,
+         5,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
