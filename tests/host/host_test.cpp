@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/version.h"
 #include "tests/support/folders.h"
 #include "tests/support/privileges.h"
 #include "tests/support/program.h"
@@ -277,6 +278,55 @@ TEST_F(HostTest, HelpListsTheCommands)
     EXPECT_TRUE(Has(o, "at most 143 characters")) << o.out;
     EXPECT_TRUE(Has(o, "no users and no passwords")) << o.out;
     EXPECT_TRUE(Has(o, "28 the command is not")) << o.out;
+}
+
+// Each subcommand prints its own usage (and no other's) for --help; the
+// release is --version; every option takes --name=VALUE as well.
+TEST_F(HostTest, EachSubcommandHasItsOwnUsageAndOptionsTakeAnEqualsSign)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* own;
+        const char* other;  // what another subcommand's usage says
+    };
+    const Case cases[] = {
+        {{"export", "--help"}, "usage: bwpos export --company DIR", "bwpos import"},
+        {{"import", "--help"}, "usage: bwpos import --company DIR", "bwpos export"},
+        {{"files", "--help"}, "usage: bwpos files --company DIR", "bwpos export"},
+        {{"card", "--help"}, "usage: bwpos card --company DIR", "bwpos export"},
+        {{"create-company", "--help"}, "usage: bwpos create-company DIR NAME", "bwpos card"},
+        {{"demo", "--help"}, "usage: bwpos demo [DIR]", "bwpos card"},
+        {{"verify-gl", "--help"}, "usage: bwpos verify-gl DIR", "bwpos card"},
+        {{"alerts", "--help"}, "usage: bwpos alerts --company DIR", "bwpos card"},
+        {{"--company", "x", "--help"}, "bwpos --company DIR --user ID", "bwpos card"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, c.own)) << o.out;
+        EXPECT_FALSE(Has(o, c.other)) << o.out;
+    }
+    Outcome o = Bwpos({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "bwpos " BWPS_VERSION "\n");
+
+    const std::string company = scratch_ + "/shop";
+    o = Bwpos({"create-company", company, "Shop", "--schema=x"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "--schema goes with --server")) << o.out;
+    CreateCompany(company);
+    o = Bwpos({"--company=" + company, "--user=", "--password=", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "banner")) << o.out;
+    o = Bwpos({"files", "--company=" + company});
+    EXPECT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"files", "--company", company, "--update=yes"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "option --update takes no value")) << o.out;
+    // A value that itself looks like an option is the option's value.
+    o = Bwpos({"--company", company, "--user", "", "--password", "--x=y", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
 }
 
 // A damaged company list: the company cannot be opened, so nobody is
