@@ -39,8 +39,8 @@ protected:
     {
         const std::string path = scratch_ + "/script.txt";
         std::ofstream(path) << script;
-        std::vector<std::string> args = {"--company", company_, "--user",   "",
-                                         "--password", "",      "--script", path};
+        std::vector<std::string> args = {"--company",  company_, "--user",   "",
+                                         "--password", "",       "--script", path};
         args.insert(args.end(), commands);
         return Bwpos(args);
     }

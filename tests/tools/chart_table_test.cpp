@@ -26,8 +26,9 @@ ChartTable Parse(const std::string& rows)
 
 TEST(BaseFilesChart, RowsBecomeActiveAccountsUnderTheirParents)
 {
-    const ChartTable t = Parse("| 1 | | 1 | 1 | G | Assets |\n"
-                               "| 11021 | 1 | 2 | 1 | D | Cash |\n");
+    const ChartTable t = Parse(
+        "| 1 | | 1 | 1 | G | Assets |\n"
+        "| 11021 | 1 | 2 | 1 | D | Cash |\n");
     ASSERT_EQ(t.accounts.size(), 2u);
     const TagAccount& cash = t.accounts[1];
     EXPECT_EQ(std::string(cash.Number, 11), std::string("11021     \0", 11));
