@@ -38,6 +38,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/open_invoices.h"
 #include "bwps/options.h"
 #include "bwps/products.h"
@@ -67,11 +68,6 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
 constexpr int kPeriodsInYear = 13;
 constexpr std::size_t kPoolHandles = 8;
-
-double Round2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
 
 // A key waiting in the terminal, or the script's next event, is Esc.
 bool EscPressed()
@@ -854,7 +850,7 @@ std::string WithInvoice(const std::string& text, const TagSalesHdr& sale)
 void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SalePosting& posting,
                     std::vector<RunLine>& lines, bool& bank) const
 {
-    using Kind = CBaseGL::LineKind;
+    using Kind = LineKind;
     const bool bySale = DescribeBySale();
     const bool registerEntries = settings_.interfaced && !IsCheckRegisterOnline();
     for (const SalePostingLine& p : posting.ledger) {
@@ -967,8 +963,8 @@ bool Pass::ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting)
         if (same == nullptr) {
             sums.push_back(b);
         } else {
-            same->amount = Round2(same->amount + b.amount);
-            same->cost = Round2(same->cost + b.cost);
+            same->amount = money::Cents(same->amount + b.amount);
+            same->cost = money::Cents(same->cost + b.cost);
         }
     }
     const int32_t year = settings_.historyYear;
@@ -1132,7 +1128,7 @@ bool Pass::WriteLine(RunLedger& ledger, RunLine& l)
     if (l.merge)
         ledger.net[account] += side == 'D' ? amount : -amount;
     else if (side == 'D')
-        ledger.unmergedDebits = Round2(ledger.unmergedDebits + amount);
+        ledger.unmergedDebits = money::Cents(ledger.unmergedDebits + amount);
     return true;
 }
 
@@ -1202,7 +1198,7 @@ bool Pass::Flush()
     TagGLHeader stored;
     Status s = glHeaders_.Get(B_GET_EQUAL, key, stored);
     if (s.Ok()) {
-        stored.DebitTotal = Round2(ledger.header.DebitTotal);
+        stored.DebitTotal = money::Cents(ledger.header.DebitTotal);
         s = glHeaders_.Update(stored);
     }
     if (!s.Ok()) {

@@ -22,7 +22,7 @@ namespace {
 using bwps::FileNo;
 using bwps::posting::FieldText;
 using bwps::posting::TrimRight;
-using Kind = CBaseGL::LineKind;
+using Kind = bwps::LineKind;
 
 // ---- The store: its accounts, tax code, tenders, products and customer
 
