@@ -143,9 +143,10 @@ TEST_F(SweepTest, TheSweepOpensEachFileOncePerRunWhateverTheNumberOfSales)
     const std::map<std::string, int> many = Opens([&] { transcript = Run(); });
     ASSERT_NE(transcript.find("Sales posted: 12 of 12"), std::string::npos) << transcript;
 
-    for (bwps::FileNo file : {bwps::FileNo::Tenders, bwps::FileNo::Accounts, bwps::FileNo::Customers,
-                     bwps::FileNo::TaxTable, bwps::FileNo::Terms, bwps::FileNo::SalesDetail,
-                     bwps::FileNo::Products, bwps::FileNo::Services, bwps::FileNo::BillingCodes}) {
+    for (bwps::FileNo file :
+         {bwps::FileNo::Tenders, bwps::FileNo::Accounts, bwps::FileNo::Customers,
+          bwps::FileNo::TaxTable, bwps::FileNo::Terms, bwps::FileNo::SalesDetail,
+          bwps::FileNo::Products, bwps::FileNo::Services, bwps::FileNo::BillingCodes}) {
         const std::string name = GetDataFileName(bwps::No(file));
         EXPECT_GT(few.count(name), 0u) << name << " is read by the sweep";
     }
