@@ -1,7 +1,7 @@
-// The demo's sample store: a chart of accounts, a tax code, products, a
-// service, a billing code, a customer with an open invoice, and one day of
-// sales stored as the register program stores them; and the summary of
-// the books that the demo prints after posting.
+// The demo's sample store, on the chart of accounts a new company starts
+// with: a tax code, products, a service, a billing code, a customer with an
+// open invoice, and one day of sales stored as the register program stores
+// them; and the summary of the books that the demo prints after posting.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,12 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
 // numbers from 2000000001), for measuring the posting. False with the
 // reason when a record cannot be written.
 bool AddManySales(const FilePath& path, int32_t day, int count, std::string& error);
+
+// Adds a layaway of customer C100 as the register stores it: the layaway
+// (BPOSLAYH.DB) paid in full, the deposit's sale dated `deposit` and the
+// pick-up's sale dated `pickUp`. The customer and the product are the
+// sample store's. False with the reason when a record cannot be written.
+bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error);
 
 // Turns the company's card interface on ("0sysinterface  " byte 81 'Y')
 // and makes its authorizer folder `dataFolder`/authorizer with the
