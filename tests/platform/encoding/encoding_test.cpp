@@ -66,10 +66,10 @@ TEST(Encoding, TextTheStoredSetCannotHoldIsRefusedByName)
         {"Gy\xC5\x91r", "\"\xC5\x91\" (U+0151) is not a character the store's texts can hold"},
         {"\xE2\x9C\x93", "(U+2713)"},  // a check mark is no letter of a text
         {"\xF0\x9F\x98\x80", "(U+1F600)"},
-        {"Caf\xE9", "the value is not valid UTF-8"},  // Windows-1252, not UTF-8
-        {"\xC0\xAF", "the value is not valid UTF-8"},  // overlong
+        {"Caf\xE9", "the value is not valid UTF-8"},       // Windows-1252, not UTF-8
+        {"\xC0\xAF", "the value is not valid UTF-8"},      // overlong
         {"\xED\xA0\x80", "the value is not valid UTF-8"},  // a surrogate
-        {"ab\xC3", "the value is not valid UTF-8"},    // cut short
+        {"ab\xC3", "the value is not valid UTF-8"},        // cut short
     };
     for (const Case& c : cases) {
         std::string stored, why;
@@ -117,7 +117,7 @@ TEST(Encoding, TypedCharactersBecomeTheirStoredByte)
         wchar_t typed;
         int stored;
     };
-    const Case cases[] = {{L'a', 'a'},    {L'\u00E9', 0xE9}, {L'\u20AC', 0x80},
+    const Case cases[] = {{L'a', 'a'},       {L'\u00E9', 0xE9}, {L'\u20AC', 0x80},
                           {L'\u0152', 0x8C}, {L'\u0151', -1},   {L'\u2713', -1}};
     for (const Case& c : cases)
         EXPECT_EQ(StoredFromWide(c.typed), c.stored) << static_cast<int>(c.typed);
