@@ -482,6 +482,42 @@ bool AddManySales(const FilePath& path, int32_t day, int count, std::string& err
     return error.empty();
 }
 
+bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error)
+{
+    error.clear();
+    constexpr double kTotal = 31.50, kTax = 1.50, kDeposit = 16.00;
+    {
+        Writer layaways(path, FileNo::LayawayHeader, error);
+        LayawayRecord l{};
+        Put(l.Number, "L0000001");
+        Put(l.Customer, "C100");
+        l.Date = deposit;
+        l.DueDays = 30;
+        l.Total = kTotal;
+        l.Prepayments = kTotal;  // the deposit and the rest paid at the pick-up
+        layaways.Insert(l);
+    }
+    Writer headers(path, FileNo::SalesHeader, error);
+    Writer lines(path, FileNo::SalesDetail, error);
+    // The deposit: the layaway's goods and the money taken on them.
+    TagSalesHdr h = Sale("0000002001", SALE_TYPE_LAYAWAY, deposit, kTotal, kTax);
+    Put(h.CustomerNo, "L0000001");
+    Put(h.LayawayCustomer, "C100");
+    Tender(h, "CASH", kDeposit);
+    headers.Insert(h);
+    for (TagSalesDetail& d : Lines(h, {{'P', "GADGET", 1, kTotal - kTax}}))
+        lines.Insert(d);
+    // The pick-up: the rest paid and the goods taken home.
+    h = Sale("0000002002", SALE_TYPE_LAYAWAY, pickUp, kTotal, kTax);
+    h.Flags |= SALE_LAYAWAY_COMPLETED;
+    Put(h.CustomerNo, "L0000001");
+    Tender(h, "CASH", kTotal - kDeposit);
+    headers.Insert(h);
+    for (TagSalesDetail& d : Lines(h, {{'P', "GADGET", 1, kTotal - kTax}}))
+        lines.Insert(d);
+    return error.empty();
+}
+
 void PrintBooks(const FilePath& path)
 {
     {

@@ -70,6 +70,12 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
 // reason when a record cannot be written.
 bool AddManySales(const FilePath& path, int32_t day, int count, std::string& error);
 
+// Adds a layaway of customer C100 as the register stores it: the layaway
+// (BPOSLAYH.DB) paid in full, the deposit's sale dated `deposit` and the
+// pick-up's sale dated `pickUp`. The customer and the product are the
+// sample store's. False with the reason when a record cannot be written.
+bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error);
+
 // Turns the company's card interface on ("0sysinterface  " byte 81 'Y')
 // and makes its authorizer folder `dataFolder`/authorizer with the
 // parameter file the authorizer program's "init" writes. The folder, or

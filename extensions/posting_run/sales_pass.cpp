@@ -38,6 +38,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/open_invoices.h"
 #include "bwps/options.h"
 #include "bwps/products.h"
@@ -67,11 +68,6 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
 constexpr int kPeriodsInYear = 13;
 constexpr std::size_t kPoolHandles = 8;
-
-double Round2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
 
 // A key waiting in the terminal, or the script's next event, is Esc.
 bool EscPressed()
@@ -367,6 +363,9 @@ void Pass::Settings()
     ReadInterfaceRecord(&settings_.interface);
     if (const TagSysInterface* sys = GetSysInterfaceRecord())
         settings_.sysInterface = *sys;
+    // A store on its own posts layaways and the summary tax to the built-in
+    // accounts (it keeps none of its own).
+    InterfaceRecordDefaults(nullptr, &settings_.sysInterface);
     unsigned char system[GENERAL_SYSTEM_SIZE] = {};
     if (ReadSystemRecordRaw(system) == 0)
         settings_.bankMode = static_cast<char>(system[kBankModeOffset]);
@@ -791,8 +790,20 @@ bool Pass::PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& 
 
 bool Pass::PostOnline(TagSalesHdr& sale)
 {
-    if (!gl_.UpdateFromSalesTran(sale))
-        return Fail(sale, std::string("Error Re-Generating GL Transaction: ") + gl_.GetErrorStr());
+    if (!gl_.UpdateFromSalesTran(sale)) {
+        // The box names the sale's ledger transaction (journal and invoice)
+        // and why it could not be made.
+        const std::string invoice = bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo);
+        std::string cause = bwps::text::Trim(gl_.GetErrorStr());
+        if (gl_.GetError() == GL_ERROR_ACCOUNT)
+            cause = cause.empty() ? "a ledger line has no account"
+                                  : "account " + cause + " cannot be posted to";
+        else if (const std::string prefix = "Sale " + invoice + ": "; cause.rfind(prefix, 0) == 0)
+            cause.erase(0, prefix.size());
+        return Fail(sale, std::string("Error Re-Generating GL Transaction ") +
+                              LEDGER_DEFAULT_JOURNAL + " " + invoice +
+                              (cause.empty() ? "" : ": " + cause));
+    }
     TagGLHeader header;
     if (!gl_.ReadGLHeader(sale.LedgerKey, header))
         return Fail(sale, "Error Posting GL Transaction: the transaction cannot be read");
@@ -838,7 +849,7 @@ std::string WithInvoice(const std::string& text, const TagSalesHdr& sale)
 void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SalePosting& posting,
                     std::vector<RunLine>& lines, bool& bank) const
 {
-    using Kind = CBaseGL::LineKind;
+    using Kind = LineKind;
     const bool bySale = DescribeBySale();
     const bool registerEntries = settings_.interfaced && !IsCheckRegisterOnline();
     for (const SalePostingLine& p : posting.ledger) {
@@ -951,8 +962,8 @@ bool Pass::ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting)
         if (same == nullptr) {
             sums.push_back(b);
         } else {
-            same->amount = Round2(same->amount + b.amount);
-            same->cost = Round2(same->cost + b.cost);
+            same->amount = money::Cents(same->amount + b.amount);
+            same->cost = money::Cents(same->cost + b.cost);
         }
     }
     const int32_t year = settings_.historyYear;
@@ -1116,7 +1127,7 @@ bool Pass::WriteLine(RunLedger& ledger, RunLine& l)
     if (l.merge)
         ledger.net[account] += side == 'D' ? amount : -amount;
     else if (side == 'D')
-        ledger.unmergedDebits = Round2(ledger.unmergedDebits + amount);
+        ledger.unmergedDebits = money::Cents(ledger.unmergedDebits + amount);
     return true;
 }
 
@@ -1186,7 +1197,7 @@ bool Pass::Flush()
     TagGLHeader stored;
     Status s = glHeaders_.Get(B_GET_EQUAL, key, stored);
     if (s.Ok()) {
-        stored.DebitTotal = Round2(ledger.header.DebitTotal);
+        stored.DebitTotal = money::Cents(ledger.header.DebitTotal);
         s = glHeaders_.Update(stored);
     }
     if (!s.Ok()) {
