@@ -139,11 +139,14 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
     Put(h.CustomerNo, sale.customer);
     Put(h.CustomerName, sale.customerName);
     Put(h.CashDescription, sale.salesperson);
+    Put(h.LayawayCustomer, sale.layawayCustomer);
+    if (sale.layawayCompleted)
+        h.Flags |= SALE_LAYAWAY_COMPLETED;
     const bool taxed = !sale.taxCode.empty();
     if (taxed)
         Put(h.TaxCode, sale.taxCode);
     h.FirstLineOffset = -1;  // the lines are in the sales-lines file
-    h.Flags = 8;             // the day's sales journal was printed
+    h.Flags |= 8;            // the day's sales journal was printed
     std::vector<TagSalesDetail> lines;
     double subtotal = 0.0;
     int16_t n = 1;
@@ -191,7 +194,7 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
 void AddOpenInvoice(const FilePath& path, const TagSalesHdr& h, std::string& error)
 {
     const double owed = Cents(h.InvoiceTotal - h.Tendered);
-    if (h.CustomerNo[0] == '\0' || h.Type == SALE_TYPE_VOID || owed < 0.005)
+    if (h.CustomerNo[0] == '\0' || h.Type != 1 || owed < 0.005)
         return;
     Writer items(path, FileNo::ReceivablesOpenItems, error);
     TagOpenInvoice d{};
@@ -485,7 +488,7 @@ bool AddManySales(const FilePath& path, int32_t day, int count, std::string& err
 bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error)
 {
     error.clear();
-    constexpr double kTotal = 31.50, kTax = 1.50, kDeposit = 16.00;
+    constexpr double kTotal = 31.50, kDeposit = 16.00;
     {
         Writer layaways(path, FileNo::LayawayHeader, error);
         LayawayRecord l{};
@@ -497,25 +500,27 @@ bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std:
         l.Prepayments = kTotal;  // the deposit and the rest paid at the pick-up
         layaways.Insert(l);
     }
-    Writer headers(path, FileNo::SalesHeader, error);
-    Writer lines(path, FileNo::SalesDetail, error);
+    if (!error.empty())
+        return false;
+    RungSale sale;
+    sale.type = SALE_TYPE_LAYAWAY;
+    sale.customer = "L0000001";  // a layaway's sales name the layaway
+    sale.taxCode = "ST";
+    sale.taxRate = 5.0;
+    sale.lines = {{'P', "GADGET", 1, 30.0}};
     // The deposit: the layaway's goods and the money taken on them.
-    TagSalesHdr h = Sale("0000002001", SALE_TYPE_LAYAWAY, deposit, kTotal, kTax);
-    Put(h.CustomerNo, "L0000001");
-    Put(h.LayawayCustomer, "C100");
-    Tender(h, "CASH", kDeposit);
-    headers.Insert(h);
-    for (TagSalesDetail& d : Lines(h, {{'P', "GADGET", 1, kTotal - kTax}}))
-        lines.Insert(d);
+    RungSale depositSale = sale;
+    depositSale.invoice = "0000002001";
+    depositSale.date = deposit;
+    depositSale.layawayCustomer = "C100";
+    depositSale.tenders = {{"CASH", kDeposit}};
     // The pick-up: the rest paid and the goods taken home.
-    h = Sale("0000002002", SALE_TYPE_LAYAWAY, pickUp, kTotal, kTax);
-    h.Flags |= SALE_LAYAWAY_COMPLETED;
-    Put(h.CustomerNo, "L0000001");
-    Tender(h, "CASH", kTotal - kDeposit);
-    headers.Insert(h);
-    for (TagSalesDetail& d : Lines(h, {{'P', "GADGET", 1, kTotal - kTax}}))
-        lines.Insert(d);
-    return error.empty();
+    RungSale pickUpSale = sale;
+    pickUpSale.invoice = "0000002002";
+    pickUpSale.date = pickUp;
+    pickUpSale.layawayCompleted = true;
+    pickUpSale.tenders = {{"CASH", kTotal - kDeposit}};
+    return RingSales(path, "", {depositSale, pickUpSale}, error);
 }
 
 void PrintBooks(const FilePath& path)

@@ -32,10 +32,12 @@ struct RungTender {
 
 // A sale (or quote) as the register rang it.
 struct RungSale {
-    std::string invoice;   // its number (10 characters at most)
-    char type = 1;         // 1 a sale or return; 'V' voided at the register
-    int32_t date = 0;      // framework date
-    std::string customer;  // blank: a walk-in sale
+    std::string invoice;            // its number (10 characters at most)
+    char type = 1;                  // 1 a sale or return; 3 a layaway's; 'V' voided at the register
+    int32_t date = 0;               // framework date
+    std::string customer;           // blank: a walk-in sale; for a layaway's sale the layaway
+    std::string layawayCustomer;    // the customer of a layaway in progress
+    bool layawayCompleted = false;  // a layaway's pick-up
     std::string customerName;
     std::string salesperson;  // blank: none
     std::string taxCode;      // blank: no tax
@@ -48,7 +50,7 @@ struct RungSale {
 // Stores the sales as the registers store them: each line's amount (at
 // 128 and 136), the subtotal of the counted lines (415), the tax on it, the
 // total and the tenders, and an open invoice for what a named customer did
-// not pay. The lines of a sale with a register number go to that
+// not pay on a sale (type 1). The lines of a sale with a register number go to that
 // register's detail file `dataFolder`/REGn.db (the register entered in the
 // register file). False with the reason when a record cannot be written.
 bool RingSales(const FilePath& path, const std::string& dataFolder,
