@@ -75,46 +75,6 @@ private:
     std::string& error_;
 };
 
-struct ChartRow {
-    const char* number;
-    const char* parent;
-    char level;
-    uint8_t type;  // 1 asset, 2 liability, 3 equity, 4 revenue, 5 expense
-    char kind;     // 'G' general, 'D' detail
-    const char* description;
-};
-
-// The built-in interface accounts of a new company under their parents,
-// and the accounts its card tenders name.
-constexpr ChartRow kChart[] = {
-    {"1", "", '1', 1, 'G', "Assets"},
-    {"11", "1", '2', 1, 'G', "Current Assets"},
-    {"11021", "11", '3', 1, 'D', "Cash"},
-    {"11023", "11", '3', 1, 'D', "Master Card Receivable"},
-    {"11024", "11", '3', 1, 'D', "VISA Receivable"},
-    {"11025", "11", '3', 1, 'D', "Amer. Express Receivable"},
-    {"11051", "11", '3', 1, 'D', "Accounts Receivable"},
-    {"11071", "11", '3', 1, 'D', "Inventory"},
-    {"2", "", '1', 2, 'G', "Liabilities"},
-    {"21", "2", '2', 2, 'G', "Current Liabilities"},
-    {"2105", "21", '3', 2, 'D', "Layaway Revenue"},
-    {"2107", "21", '3', 2, 'D', "AP Suspense"},
-    {"21042", "21", '3', 2, 'D', "Sales Tax"},
-    {"3", "", '1', 3, 'G', "Equity"},
-    {"33", "3", '2', 3, 'D', "Current Earnings"},
-    {"4", "", '1', 4, 'G', "Revenue"},
-    {"41", "4", '2', 4, 'G', "Sales"},
-    {"4101", "41", '3', 4, 'D', "Sales"},
-    {"4105", "41", '3', 4, 'D', "Layaway Sales"},
-    {"4107", "41", '3', 4, 'D', "Sales Discounts"},
-    {"4201", "41", '3', 4, 'D', "Returns"},
-    {"4501", "41", '3', 4, 'D', "Freight Revenue"},
-    {"5", "", '1', 5, 'G', "Cost of Sales"},
-    {"5101", "5", '2', 5, 'D', "Cost of Goods Sold"},
-    {"52", "5", '2', 5, 'G', "Direct Costs"},
-    {"520116", "52", '3', 5, 'D', "Direct Cost"},
-};
-
 double Cents(double amount)
 {
     return std::round(amount * 100.0) / 100.0;
@@ -370,22 +330,6 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
                     std::string& error)
 {
     error.clear();
-    {
-        Writer accounts(path, FileNo::Accounts, error);
-        for (const ChartRow& row : kChart) {
-            TagAccount a{};
-            Put(a.Number, row.number, ' ');
-            Put(a.Parent, row.parent, ' ');
-            Put(a.Description, row.description);
-            a.Level = row.level;
-            a.Type = row.type;
-            a.Kind = row.kind;
-            a.CheckRegister = 'N';
-            a.Value80 = 1;
-            a.RecordStatus = 'A';
-            accounts.Insert(a);
-        }
-    }
     {
         Writer taxes(path, FileNo::TaxTable, error);
         TaxRecord t{};

@@ -1,8 +1,8 @@
-// The demo's sample store: a chart of accounts, a tax code, products, a
-// service, a billing code, a customer with an open invoice, one day of
-// sales and a quote stored as the register program stores them; the sale
-// writer that stores them; and the summary of the books that the demo
-// prints after posting.
+// The demo's sample store, on the chart of accounts a new company starts
+// with: a tax code, products, a service, a billing code, a customer with an
+// open invoice, one day of sales and a quote stored as the register program
+// stores them; the sale writer that stores them; and the summary of the
+// books that the demo prints after posting.
 #pragma once
 
 #include <cstdint>
