@@ -91,8 +91,8 @@ protected:
                 d.LineNo = n++;
                 d.Kind = l.kind;
                 bwps::text::Put(d.ItemCode, l.item);
-                d.Quantity = d.Quantity2 = l.quantity;
-                d.Extended = l.extended;
+                d.Quantity = l.quantity;
+                d.LineAmount = d.Extended = l.extended;
                 reg.write(reinterpret_cast<const char*>(&d), sizeof d);
             }
         }
