@@ -499,12 +499,12 @@ TEST_F(HostTest, MissingLibraryOrDamagedBaseFolderIsReported)
     EXPECT_NE(o.out.find("BPOSKEY.DB"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
 
-    fs::rename(program_ + "/libbwpos-1.so", program_ + "/libbwpos-1.keep");
+    fs::rename(program_ + "/libbwpos-1.so.1", program_ + "/libbwpos-1.keep");
     o = Bwpos({"demo", scratch_ + "/demo"});
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.out.find("libbwpos-1.so"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("libbwpos-1.so.1"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
-    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so");
+    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so.1");
 
     fs::remove_all(program_ + "/RAZAVUR");
     o = Bwpos({"demo", scratch_ + "/demo"});
@@ -581,7 +581,7 @@ TEST_F(HostTest, TheMenusOwnScreensStartWithoutALayoutProblem)
 // copy is reported, not taken from the folder the program was built in.
 TEST_F(HostTest, ACopiedProgramFolderLoadsOnlyItsOwnLibraries)
 {
-    for (const char* library : {"libDuVaVedu.so"}) {
+    for (const char* library : {"libDuVaVedu.so.1"}) {
         SCOPED_TRACE(library);
         fs::rename(program_ + "/" + library, program_ + "/keep.so");
         const Outcome o = Bwpos({"demo", scratch_ + "/demo"});
