@@ -49,10 +49,13 @@ bool CopyAllRegisterLines(const RunRequest& request, RunResult& result);
 // found.
 bool VerifySales(const RunRequest& request);
 
+class RunObserver;
+
 // The ledger pass over the unposted sales from request.start to
-// request.through. False when a sale could not be posted (the sale is left
-// as it was; the message has been shown) or nothing was found (309).
-bool PostSales(const RunRequest& request, RunResult& result);
+// request.through, telling the observer how it goes. False when a sale
+// could not be posted (the sale is left as it was; the observer has been
+// told why) or nothing was found (309).
+bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer);
 
 // The number of unposted sales dated before `before` (not void).
 int CountUnpostedBefore(int32_t before);

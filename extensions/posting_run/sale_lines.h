@@ -2,9 +2,11 @@
 // file its register kept.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "bwps/records/sales.h"
+#include "bwps/table.h"
 
 namespace bwps1::posting {
 
@@ -17,10 +19,12 @@ std::vector<TagSalesDetail> ReadSaleLines(const TagSalesHdr& sale);
 bool SaleLinesAnywhere(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines);
 
 // Copies the sale's lines from its register's detail file into the sales
-// lines; a line already there (same invoice and line number) is skipped.
-// *copied gets the number inserted. False (shown, naming the file or the
-// sale) when the file cannot be read or a line cannot be inserted; the
-// caller's transaction then leaves everything as it was.
-bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied);
+// lines (`lines`, file 37); a line already there (same invoice and line
+// number) is skipped. `copied` gets the number inserted. False when the
+// file cannot be read or a line cannot be inserted: `cause` names the file
+// and `status` is the record manager's (0 when the register file could
+// not be read); the caller's transaction then leaves everything as it was.
+bool CopySaleRegisterLines(const TagSalesHdr& sale, bwps::Table& lines, int& copied,
+                           bwps::Status& status, std::string& cause);
 
 }  // namespace bwps1::posting
