@@ -21,8 +21,11 @@ constexpr int kPeriodsInYear = 13;
 class Applier {
 public:
     Applier(SaleFiles& files, const CheckedSalePosting& checked, SalePostingError& error)
-        : files_(files), sale_(checked.Sale()), posting_(checked.Posting()),
-          settings_(checked.Settings()), error_(error)
+        : files_(files),
+          sale_(checked.Sale()),
+          posting_(checked.Posting()),
+          settings_(checked.Settings()),
+          error_(error)
     {
     }
 

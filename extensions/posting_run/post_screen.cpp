@@ -12,6 +12,7 @@
 #include "bwps/accounts.h"
 #include "bwps/cash_registers.h"
 #include "bwps/export.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/periods.h"
 #include "bwps/progress.h"
@@ -177,10 +178,12 @@ bool CheckJournalPrinted(int32_t from, int32_t to, bool& found)
         opened.Report();
         return false;
     }
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     TagSalesHdr sale;
     Status s = sales.Get(B_GET_FIRST, key, sale);
     for (; s.Ok(); s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
         if (sale.TranDate < from || sale.TranDate > to || (sale.Flags & SALE_POSTED) != 0 ||
             sale.Type == SALE_TYPE_VOID)
             continue;
@@ -213,14 +216,13 @@ bool CheckAccountingPosted(int32_t from, int32_t through)
         opened.Report();
         return true;
     }
-    FxStatus* window = FxStatusOpen("RSVerifyingPosted", 0);
+    CountProgress progress("RSVerifyingPosted", documents.RecordCount());
     bool found = false;
     KeyBuffer key;
     TagAccountingDocument document;
     Status s = documents.Get(B_GET_FIRST, key, document);
     for (; s.Ok(); s = documents.Get(B_GET_NEXT, key, document)) {
-        if (window != nullptr)
-            FxStatusUpdate(window, 0);
+        progress.Step("Accounting document");
         const int32_t date = document.Date;
         if (document.Closed == 'Y' || document.Kind == 'O' ||
             (from != 0 && through != 0 && date > through))
@@ -234,8 +236,6 @@ bool CheckAccountingPosted(int32_t from, int32_t through)
         s.Report();
         found = true;
     }
-    if (window != nullptr)
-        FxStatusClose(window);
     return found;
 }
 
@@ -267,6 +267,27 @@ bool PostingAccountsReadable()
     accounts.Close();
     CloseMessageLog();
     return block.Status == 0;
+}
+
+// The unposted sales dated before `before` (not void), counted with the
+// count shown.
+int CountUnpostedBefore(int32_t before)
+{
+    Table sales;
+    if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
+        return 0;
+    int count = 0;
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
+    KeyBuffer key;
+    key.Set(SalesDateKey{0, {}});
+    TagSalesHdr sale;
+    for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
+         s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
+        if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != SALE_TYPE_VOID)
+            ++count;
+    }
+    return count;
 }
 
 // Unposted sales of earlier periods: the window of their count, and the run

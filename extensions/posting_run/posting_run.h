@@ -57,9 +57,6 @@ class RunObserver;
 // told why) or nothing was found (309).
 bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer);
 
-// The number of unposted sales dated before `before` (not void).
-int CountUnpostedBefore(int32_t before);
-
 // True when the accounting company holds a document (not an order) dated
 // on or before `through` that is neither done with nor posted, or when its
 // documents cannot be read (reported). False for a stand-alone store.

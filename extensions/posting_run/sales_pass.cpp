@@ -53,14 +53,6 @@ constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 
-// Sales-header key 2: the date, then the invoice number.
-#pragma pack(push, 1)
-struct DateKey {
-    int32_t date;
-    char invoice[11];
-};
-#pragma pack(pop)
-
 // A ledger line of a posted sale waiting for its batch to be written.
 struct RunLine {
     TagLedgerDetail line;
@@ -126,6 +118,8 @@ private:
     // date and the run's ledger transaction.
     SaleFiles files_;
     Table walk_, journals_, ledgerHeaders_, ledgerLines_;
+    // The registers' detail files of the sales their registers kept.
+    RegisterFiles registers_;
     bool online_ = false;
     CBaseGL gl_;
     // The run's ledger as committed, and as the open batch has written it.
@@ -224,7 +218,7 @@ int Pass::CountToDo()
 {
     int count = 0;
     KeyBuffer key;
-    key.Set(DateKey{request_.start, {}});
+    key.Set(SalesDateKey{request_.start, {}});
     TagSalesHdr sale;
     for (Status s = walk_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request_.through;
          s = walk_.Get(B_GET_NEXT, key, sale))
@@ -256,7 +250,7 @@ bool Pass::Run()
 
     // The walk goes on from the key of the last sale it took, so that the
     // sales posted meanwhile (and their position) do not matter.
-    DateKey next{request_.start, {}};
+    SalesDateKey next{request_.start, {}};
     int op = B_GET_GE;
     bool ok = true;
     int done = 0;
@@ -274,8 +268,8 @@ bool Pass::Run()
         }
         if (sale.TranDate > request_.through)
             break;
-        next.date = sale.TranDate;
-        std::memcpy(next.invoice, sale.InvoiceNo, sizeof next.invoice);
+        next.Date = sale.TranDate;
+        std::memcpy(next.Invoice, sale.InvoiceNo, sizeof next.Invoice);
         op = B_GET_GREATER;
         if (sale.Flags & kPostedFlag)
             continue;
@@ -297,7 +291,7 @@ bool Pass::Run()
             ok = false;
             break;
         }
-        const Outcome outcome = PostOne(next.invoice);
+        const Outcome outcome = PostOne(next.Invoice);
         if (outcome == Outcome::Failed) {
             // The sales of the batch before this one stay posted.
             const std::string failure = failure_, invoice = failedInvoice_;
@@ -418,7 +412,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
         files_.ForgetReads();  // the copy writes the sales' lines
         Status status;
         std::string cause;
-        if (!CopySaleRegisterLines(sale, files_.lines, copied, status, cause)) {
+        if (!CopySaleRegisterLines(files_.lines, registers_, sale, copied, status, cause)) {
             if (!status.Ok())
                 observer_.Report(status);
             Fail(sale, cause);
@@ -780,22 +774,6 @@ bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observ
 {
     Pass pass(request, result, observer);
     return pass.Run();
-}
-
-int CountUnpostedBefore(int32_t before)
-{
-    Table sales;
-    if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
-        return 0;
-    int count = 0;
-    KeyBuffer key;
-    key.Set(DateKey{0, {}});
-    TagSalesHdr sale;
-    for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
-         s = sales.Get(B_GET_NEXT, key, sale))
-        if ((sale.Flags & kPostedFlag) == 0 && sale.Type != 'V')
-            ++count;
-    return count;
 }
 
 }  // namespace bwps1::posting
