@@ -232,6 +232,15 @@ int lockByte(int fd, short type, off_t at, bool wait)
     }
 }
 
+void unlockByte(int fd, off_t at)
+{
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+}
 bool byteHeld(int fd, short type, off_t at)
 {
     struct flock fl {};
@@ -310,6 +319,11 @@ File::~File()
 {
     if (readTx_)
         endReadTx();
+    if (!doneTx.empty() && db_) {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino)
+            dropLeftovers(doneTx);
+    }
     dropStatements();
     for (sqlite3_stmt** s :
          {&begin_, &commit_, &rollback_, &spStmts_[0], &spStmts_[1], &spStmts_[2]}) {
@@ -432,6 +446,7 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
         f->ino = st.st_ino;
         f->ident = localIdent(st.st_dev, st.st_ino);
         f->path_ = path;
+        f->folder = folderOf(path);
         bool immutable = false;
         int status = f->connect(writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, path);
         if (status && !writable && status != B_TOO_MANY_FILES) {
@@ -1232,13 +1247,15 @@ int File::txJoin(int64_t id)
         for (const auto& l : rows) {
             if (st)
                 break;
-            bool mine = false;
-            for (int64_t d : doneTx)
-                mine = mine || d == l.txid;
-            const Marker m = mine ? Marker::Absent : markerState(l.marker, l.txid);
-            if (m == Marker::Dead)
+            const bool mine = std::find(doneTx.begin(), doneTx.end(), l.txid) != doneTx.end();
+            std::string marker;
+            int slot = 0;
+            const TxState m = mine ? TxState::Committed : txState(l, marker, slot);
+            if (m == TxState::Dead)
                 dead = true;
-            else if (m == Marker::Absent)
+            else if (m == TxState::Unresolvable)
+                st = B_RECOVERY_FILE;
+            else if (m == TxState::Committed)
                 st = dropRows(l.txid);
         }
         if (!st && !dead)
@@ -1339,7 +1356,6 @@ int File::txCommit()
     }
     if (st)
         return st;  // still in the transaction: the caller rolls back
-    doneTx.push_back(txId_);
     txId_ = 0;
     savepoints_ = 0;
     images_.clear();
@@ -1501,6 +1517,129 @@ int File::undo(int64_t id)
     return st;
 }
 
+TxState File::txState(const Leftover& l, std::string& marker, int& slot)
+{
+    if (!l.marker.empty() && l.marker[0] == '/') {
+        // a marker of the older form: a file of its own, named by its whole
+        // path, that was removed once its process ended
+        marker = l.marker;
+        slot = -1;
+        switch (markerState(l.marker, l.txid)) {
+            case Marker::Absent:
+                return TxState::Committed;
+            case Marker::Alive:
+                return TxState::Running;
+            default:
+                return TxState::Dead;
+        }
+    }
+    if (!parseMarkerRef(folder, l.marker, marker, slot))
+        return TxState::Unresolvable;
+    return markerTxState(marker, slot, l.txid);
+}
+
+void File::dropLeftovers(const std::vector<int64_t>& txids)
+{
+    if (readOnly || txId_ || txids.empty())
+        return;
+    if (readTx_)
+        endReadTx();
+    sqlite3_busy_timeout(db_, 0);
+    int st = begin();
+    sqlite3_busy_timeout(db_, kBusyMs);
+    if (st)
+        return;
+    for (size_t i = 0; !st && i < txids.size(); ++i)
+        st = dropRows(txids[i]);
+    if (!st)
+        st = commit();
+    if (st)
+        rollback();
+    ++writeSeq_;
+}
+
+namespace {
+
+// Opens a file named by a marker to put a transaction back (the file as
+// this process has it open, or a connection of its own), or null when it
+// is not there.
+int markedFile(const std::string& path, const File* self, std::shared_ptr<File>& out, bool& isSelf)
+{
+    out = nullptr;
+    isSelf = false;
+    struct stat ps {};
+    if (::stat(path.c_str(), &ps) != 0)
+        return 0;  // gone: nothing to put back
+    if (self && ps.st_dev == self->dev && ps.st_ino == self->ino) {
+        isSelf = true;
+        return 0;
+    }
+    out = openHere ? openHere(ps.st_dev, ps.st_ino) : nullptr;
+    if (out)
+        return 0;
+    return File::open(path, out, false);
+}
+
+}  // namespace
+
+int recoverSlot(const std::string& marker, int fd, int slot, int64_t txid, File* self,
+                bool* cleared)
+{
+    if (cleared)
+        *cleared = false;
+    const bool own = fd < 0;
+    if (own) {
+        fd = ::open(marker.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return B_RECOVERY_FILE;
+        // Another process may be at the same work: wait for it.
+        const int64_t end = nowMs() + kTranWaitMs;
+        int e = 0;
+        while ((e = lockByte(fd, F_WRLCK, slotOffset(slot))) == EAGAIN || e == EACCES) {
+            if (nowMs() > end)
+                break;
+            ::usleep(1000);
+        }
+        if (e) {
+            ::close(fd);
+            return B_FILE_IN_USE;
+        }
+    }
+    Slot text;
+    int st = readSlot(fd, slot, text);
+    int selfSt = 0;
+    if (!st && text.txid == txid) {
+        // Every file it names, this one first: a file that cannot be put
+        // back now keeps the slot naming the transaction.
+        if (self) {
+            selfSt = self->undo(txid);
+            if (!selfSt)
+                selfSt = self->syncCommitted();
+            st = selfSt;
+        }
+        const std::string dir = folderOf(marker);
+        for (const std::string& rel : text.files) {
+            std::shared_ptr<File> other;
+            bool isSelf = false;
+            int one = markedFile(joinPath(dir, rel), self, other, isSelf);
+            if (!one && other) {
+                one = other->undo(txid);
+                if (!one)
+                    one = other->syncCommitted();
+            }
+            if (one && !st)
+                st = one;
+        }
+        if (!st)
+            st = clearSlot(fd, slot);
+    }
+    if (cleared)
+        *cleared = !st || text.txid != txid;
+    if (own)
+        ::close(fd);  // the slot's lock goes with it
+    return self ? selfSt : st;
+}
+
 int File::recoverDead()
 {
     if (readOnly || txId_)
@@ -1509,39 +1648,53 @@ int File::recoverDead()
     int st = leftovers(rows);
     if (st)
         return st;
+    std::vector<int64_t> committed;
     for (const auto& l : rows) {
-        if (markerState(l.marker, l.txid) != Marker::Dead)
-            continue;
-        // Its process died between the commits of its files: put every
-        // file the marker names back (this one first), then remove the
-        // marker.
-        const int self = undo(l.txid);
-        if (self) {
-            st = self;  // this file stays as it is: not opened
+        if (std::find(doneTx.begin(), doneTx.end(), l.txid) != doneTx.end()) {
+            committed.push_back(l.txid);
             continue;
         }
-        bool all = true;
-        for (const std::string& p : markerFiles(l.marker)) {
-            struct stat ps {};
-            if (::stat(p.c_str(), &ps) != 0)
-                continue;  // gone: nothing to put back
-            if (ps.st_dev == dev && ps.st_ino == ino)
-                continue;
-            std::shared_ptr<File> other = openHere ? openHere(ps.st_dev, ps.st_ino) : nullptr;
-            int s2 = 0;
-            if (!other)
-                s2 = File::open(p, other, false);
-            if (!s2 && other)
-                s2 = other->undo(l.txid);
-            if (s2)
-                all = false;
-        }
-        // Another file that cannot be put back now (busy) keeps the marker:
-        // its next open or transaction does it.
-        if (all)
-            ::unlink(l.marker.c_str());
+        std::string marker;
+        int slot = 0;
+        const TxState m = txState(l, marker, slot);
+        int one = 0;
+        if (m == TxState::Committed)
+            committed.push_back(l.txid);
+        else if (m == TxState::Unresolvable)
+            one = B_RECOVERY_FILE;
+        else if (m == TxState::Dead && slot >= 0)
+            one = recoverSlot(marker, -1, slot, l.txid, this);
+        else if (m == TxState::Dead)
+            one = recoverOlderMarker(l);
+        if (one && !st)
+            st = one;  // this file stays as it is: not opened
     }
+    dropLeftovers(committed);
     return st;
+}
+
+// A transaction whose marker is of the older form: every file the marker
+// names is put back (this one first), then the marker is removed.
+int File::recoverOlderMarker(const Leftover& l)
+{
+    const int self = undo(l.txid);
+    if (self)
+        return self;
+    bool all = true;
+    for (const std::string& p : markerFiles(l.marker)) {
+        std::shared_ptr<File> other;
+        bool isSelf = false;
+        int s2 = markedFile(p, this, other, isSelf);
+        if (!s2 && other)
+            s2 = other->undo(l.txid);
+        if (s2)
+            all = false;
+    }
+    // Another file that cannot be put back now (busy) keeps the marker:
+    // its next open or transaction does it.
+    if (all)
+        ::unlink(l.marker.c_str());
+    return 0;
 }
 
 int File::addKey(const KeyDef& k, int& keyNo)

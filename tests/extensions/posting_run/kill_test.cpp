@@ -218,8 +218,9 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
     for (int cut = 0; cut < kCuts && Posted(data_) < kSales; ++cut) {
         RecmanReset();
         testdisk::Mirror(data_, disk);
+        // (this process goes on recording: what its reads write, a
+        // checkpoint when it closes a file last, is on the same disk)
         const pid_t pid = Start(data_);
-        testdisk::Stop();  // the station that runs is the child; this process only waits
         // Cut once the run has committed a few more sales, a random moment
         // later: inside a batch, between batches, in a commit.
         // The first cut comes as soon as the sales are seen committed, so
