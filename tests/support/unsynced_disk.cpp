@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,8 @@ std::vector<ino_t>* g_cutFiles = nullptr;  // the files committing, in order
 
 char g_limitFolder[PATH_MAX] = {};
 int64_t g_limit = 0;
+char g_peakFile[PATH_MAX] = {};
+int64_t g_peak = 0;
 
 constexpr const char* kMarkerName = ".recman-tx-markers";
 
@@ -244,7 +247,18 @@ bool NoRoom(int fd, int64_t end)
     struct stat st {};
     if (fstat(fd, &st) != 0 || end <= st.st_size)
         return false;
-    return Bytes(g_limitFolder) + (end - st.st_size) > g_limit;
+    const int64_t after = Bytes(g_limitFolder) + (end - st.st_size);
+    if (g_peakFile[0] != '\0' && after > g_peak) {
+        g_peak = after;
+        const std::string text = std::to_string(after);
+        static OpenFn realOpen = Real<OpenFn>("open");
+        const int out = realOpen(g_peakFile, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+        if (out >= 0) {
+            (void)!RealWrite()(out, text.data(), text.size());
+            close(out);
+        }
+    }
+    return after > g_limit;
 }
 
 // ---- the cut between two commits
@@ -733,9 +747,17 @@ void CutBetweenCommits(const std::string& folder, int nth, int committed, Cut ho
 
 void LimitSpace(const std::string& folder, int64_t bytes)
 {
+    g_peakFile[0] = '\0';
     std::snprintf(g_limitFolder, sizeof g_limitFolder, "%s",
                   bytes > 0 ? fs::canonical(folder).string().c_str() : "");
     g_limit = bytes;
+}
+
+void MeasureSpace(const std::string& folder, const std::string& peak)
+{
+    LimitSpace(folder, INT64_MAX);
+    std::snprintf(g_peakFile, sizeof g_peakFile, "%s", peak.c_str());
+    g_peak = 0;
 }
 
 int64_t FolderBytes(const std::string& folder)

@@ -193,6 +193,19 @@ int statusOf(int rc)
     }
 }
 
+int statusOf(sqlite3* db, int rc)
+{
+    const int st = statusOf(rc);
+    if (st == B_IO_ERROR && db) {
+        // a write that found the disk full, reported by SQLite as an I/O
+        // error (the -shm or -wal file could not grow)
+        const int e = sqlite3_system_errno(db);
+        if (e == ENOSPC || e == EDQUOT)
+            return B_DISK_FULL;
+    }
+    return st;
+}
+
 void registerKeyFunction(sqlite3* db)
 {
     sqlite3_create_function_v2(db, "rmkey", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -496,7 +509,7 @@ int File::connect(int flags, const std::string& name)
         const int e = db_ ? sqlite3_system_errno(db_) : 0;
         if (e == EMFILE || e == ENFILE)
             return B_TOO_MANY_FILES;
-        return statusOf(rc) == B_FILE_NOT_FOUND ? B_IO_ERROR : statusOf(rc);
+        return statusOf(db_, rc) == B_FILE_NOT_FOUND ? B_IO_ERROR : statusOf(db_, rc);
     }
     // Before any statement: the first read of the schema may meet another
     // process's write or checkpoint.
@@ -522,12 +535,12 @@ int File::readSchema()
 {
     int rc = execAll(db_, kOpenPragmas);
     if (rc != SQLITE_OK)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     int64_t v = 0;
     sqlite3_stmt* s = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE name='format'", -1, &s, nullptr);
     if (rc != SQLITE_OK) {
-        const int st2 = statusOf(rc);
+        const int st2 = statusOf(db_, rc);
         sqlite3_finalize(s);
         // no meta table: a SQLite database, but not one of ours
         return st2 == B_IO_ERROR && (rc & 0xff) == SQLITE_ERROR ? B_NOT_A_RECORD_FILE : st2;
@@ -538,17 +551,17 @@ int File::readSchema()
         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), kFormatTag) == 0;
     sqlite3_finalize(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     if (!ours)
         return B_NOT_A_RECORD_FILE;
     if ((rc = metaInt(db_, "reclen", v)) != SQLITE_OK)
-        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     recordLength_ = int(v);
     if ((rc = metaInt(db_, "pagesize", v)) != SQLITE_OK)
-        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     pageSize_ = int(v);
     if ((rc = metaInt(db_, "flags", v)) != SQLITE_OK)
-        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     fileFlags_ = int(v);
     if (recordLength_ <= 0 || recordLength_ > 0xFFFF)
         return B_NOT_A_RECORD_FILE;
@@ -579,7 +592,7 @@ int File::loadKeys()
                                 nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(s);
-        return (rc & 0xff) == SQLITE_ERROR ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return (rc & 0xff) == SQLITE_ERROR ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     }
     int expect = 0;
     int status = 0;
@@ -603,7 +616,7 @@ int File::loadKeys()
         keys_.push_back(std::move(k));
     }
     if (!status && rc != SQLITE_DONE)
-        status = statusOf(rc);
+        status = statusOf(db_, rc);
     sqlite3_finalize(s);
     keyStmts_.assign(keys_.size(), std::vector<sqlite3_stmt*>(KQ_COUNT_, nullptr));
     return status;
@@ -650,7 +663,7 @@ int File::beforeRead()
         rc = sqlite3_step(s);
     }
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     readTx_ = true;
     readChecked_ = false;
     readTxFiles.push_back(this);
@@ -733,7 +746,7 @@ static int fetchRow(sqlite3_stmt* s, Row& row, bool& found)
         return 0;
     }
     found = false;
-    return rc == SQLITE_DONE ? 0 : statusOf(rc);
+    return rc == SQLITE_DONE ? 0 : statusOf(sqlite3_db_handle(s), rc);
 }
 
 // Adds the rows of a query to `rows`.
@@ -745,7 +758,7 @@ static int fetchRows(sqlite3_stmt* s, int limit, RowSet& rows)
         if (rc == SQLITE_DONE)
             return 0;
         if (rc != SQLITE_ROW)
-            return statusOf(rc);
+            return statusOf(sqlite3_db_handle(s), rc);
         const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, 2));
         const size_t n = p ? size_t(sqlite3_column_bytes(s, 2)) : 0;
         const size_t off = rows.bytes.size();
@@ -952,7 +965,7 @@ int File::rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank)
         sqlite3_bind_int64(s, 2, pos);
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) {
-            st = statusOf(rc);
+            st = statusOf(db_, rc);
             break;
         }
         rank = sqlite3_column_int64(s, 0);
@@ -980,7 +993,7 @@ int File::count(int64_t& n)
             StmtUse use(s);
             const int rc = sqlite3_step(s);
             if (rc != SQLITE_ROW)
-                return statusOf(rc);
+                return statusOf(db_, rc);
             n = sqlite3_column_int64(s, 0);
         }
         const int a = afterRead();
@@ -1028,7 +1041,7 @@ int File::insert(const std::vector<uint8_t>& data, int64_t ver,
         rc = sqlite3_step(s);
     }
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     const int64_t p = sqlite3_last_insert_rowid(db_);
     if (p > int64_t(UINT32_MAX)) {  // positions are 32-bit
         sqlite3_stmt* d = nullptr;
@@ -1070,7 +1083,7 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
             sqlite3_bind_blob(s, int(i) + 4, encs[i].data(), int(encs[i].size()), SQLITE_STATIC);
     const int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
     saveBefore(pos, ver, &old);
@@ -1088,7 +1101,7 @@ int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old)
     sqlite3_bind_int64(s, 2, ver);
     const int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
     saveBefore(pos, ver, &old);
@@ -1101,13 +1114,13 @@ int File::begin()
         const int rc = execAll(db_, "SAVEPOINT rm_step");
         if (rc == SQLITE_OK)
             ++savepoints_;
-        return statusOf(rc);
+        return statusOf(db_, rc);
     }
     sqlite3_stmt* s = prepare(begin_, "BEGIN IMMEDIATE");
     if (!s)
         return B_IO_ERROR;
     StmtUse use(s);
-    return statusOf(sqlite3_step(s));
+    return statusOf(db_, sqlite3_step(s));
 }
 
 int File::commit()
@@ -1116,13 +1129,13 @@ int File::commit()
         if (savepoints_ <= 0)
             return 0;
         --savepoints_;
-        return statusOf(execAll(db_, "RELEASE rm_step"));
+        return statusOf(db_, execAll(db_, "RELEASE rm_step"));
     }
     sqlite3_stmt* s = prepare(commit_, "COMMIT");
     if (!s)
         return B_IO_ERROR;
     StmtUse use(s);
-    return statusOf(sqlite3_step(s));
+    return statusOf(db_, sqlite3_step(s));
 }
 
 void File::rollback()
@@ -1242,7 +1255,7 @@ int File::txJoin(int64_t id)
         if (rc == SQLITE_OK)
             st = leftovers(rows);
         else
-            st = statusOf(rc);
+            st = statusOf(db_, rc);
         bool dead = false;
         for (const auto& l : rows) {
             if (st)
@@ -1292,7 +1305,7 @@ int File::txWriteUndo(const std::string& marker)
         sqlite3_bind_text(s, 2, marker.c_str(), -1, SQLITE_STATIC);
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE)
-            return statusOf(rc);
+            return statusOf(db_, rc);
     }
     sqlite3_stmt* ins =
         prepare(undoIns_, "INSERT INTO rm_undo(txid, pos, ver, data) VALUES(?1, ?2, ?3, ?4)");
@@ -1308,7 +1321,7 @@ int File::txWriteUndo(const std::string& marker)
         }
         const int rc = sqlite3_step(ins);
         if (rc != SQLITE_DONE)
-            return statusOf(rc);
+            return statusOf(db_, rc);
     }
     return 0;
 }
@@ -1325,7 +1338,7 @@ int File::leftovers(std::vector<Leftover>& out)
         const auto* m = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
         out.push_back({sqlite3_column_int64(s, 0), m ? m : ""});
     }
-    return rc == SQLITE_DONE ? 0 : statusOf(rc);
+    return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
 }
 
 int File::dropRows(int64_t txid)
@@ -1339,7 +1352,7 @@ int File::dropRows(int64_t txid)
         sqlite3_bind_int64(s, 1, txid);
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE)
-            return statusOf(rc);
+            return statusOf(db_, rc);
     }
     return 0;
 }
@@ -1352,7 +1365,7 @@ int File::txCommit()
     int st = B_IO_ERROR;
     if (s) {
         StmtUse use(s);
-        st = statusOf(sqlite3_step(s));
+        st = statusOf(db_, sqlite3_step(s));
     }
     if (st)
         return st;  // still in the transaction: the caller rolls back
@@ -1404,7 +1417,7 @@ int File::spStep(int which)
         return B_IO_ERROR;
     StmtUse use(s);
     const int rc = sqlite3_step(s);
-    return rc == SQLITE_DONE ? 0 : statusOf(rc);
+    return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
 }
 
 int File::spSet()
@@ -1509,7 +1522,7 @@ int File::undo(int64_t id)
     sqlite3_finalize(q);
     sqlite3_finalize(del);
     sqlite3_finalize(ins);
-    st = rc == SQLITE_OK ? dropRows(id) : statusOf(rc);
+    st = rc == SQLITE_OK ? dropRows(id) : statusOf(db_, rc);
     if (!st)
         st = commit();
     if (st)
@@ -1729,7 +1742,7 @@ int File::addKey(const KeyDef& k, int& keyNo)
 // reads the keys as they were; the status.
 int File::endKeyChange(int rc)
 {
-    const int st = rc != SQLITE_OK ? statusOf(rc) : commit();
+    const int st = rc != SQLITE_OK ? statusOf(db_, rc) : commit();
     if (st) {
         rollback();
         loadKeys();
@@ -1854,7 +1867,7 @@ int File::create(const std::string& path, int recordLength, int pageSize, int fi
     if (rc == SQLITE_OK)
         rc = execAll(db, "COMMIT;");
     if (rc != SQLITE_OK)
-        status = statusOf(rc);
+        status = statusOf(db, rc);
     sqlite3_close(db);
     if (!status) {
         // A -wal file left by a crashed process belongs to the file that is

@@ -507,6 +507,8 @@ bool byteHeld(int fd, short type, off_t at);
 
 // Maps a SQLite result code to a record-manager status.
 int statusOf(int rc);
+// The same, for a call on `db`: an I/O error that met a full disk is 18.
+int statusOf(sqlite3* db, int rc);
 
 // Registers the key function on a connection.
 void registerKeyFunction(sqlite3* db);
