@@ -55,6 +55,7 @@ constexpr int kExitCompany = 4;        // the company folder cannot be used or c
 constexpr int kExitSignIn = 5;         // the company was not opened or the user not signed in
 constexpr int kExitRecordManager = 6;  // the screens reported a record-manager error
 constexpr int kExitCancelled = 27;  // a command was cancelled (or the leave question answered Yes)
+constexpr int kExitNotDone = 33;    // the command ran but did not do its work (the line says what)
 constexpr int kExitNotInThisBuild = 28;  // the command's screen is not in this build
 
 const char* const kUsage =
@@ -141,6 +142,17 @@ std::string Absolute(const std::string& given)
     return s;
 }
 
+// What a record-manager status means for the one who reads the line, where
+// the number alone does not tell what to do.
+std::string StatusWhy(int status)
+{
+    if (status == B_RECOVERY_FILE)
+        return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
+               "that tells whether it ended is not in its folder: put the folder back as it was, "
+               "with that file, or restore a backup)";
+    return "";
+}
+
 struct Host {
     std::string programFolder;
     Libraries libs;
@@ -217,7 +229,8 @@ struct Host {
         int status = 0;
         std::string path;
         Errors(&status, &path);
-        return "record-manager error " + std::to_string(status) + " on " + host::Printable(path);
+        return "record-manager error " + std::to_string(status) + " on " + host::Printable(path) +
+               StatusWhy(status);
     }
 
     std::vector<host::MenuEntry> Menu()
@@ -317,6 +330,10 @@ struct Host {
             anyFile = true;
             bwps::Table file;
             const int status = file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).status;
+            if (status == B_RECOVERY_FILE)
+                return "the company in " + shown +
+                       " cannot be opened: record-manager error 14 on " + host::Printable(path) +
+                       StatusWhy(status);
             if (status != 0)
                 return "the company in " + shown + " is damaged: " + name +
                        " cannot be opened (record-manager status " + std::to_string(status) + ")";
@@ -688,8 +705,15 @@ int RunHeadless(int argc, char** argv)
         }
         const int errorsBefore = h.Errors();
         int exitCode = 0;
+        char outcome[256] = {};
         if (h.Run(n, &exitCode) == -1) {
             status = Fail("command " + std::to_string(n) + " is not known to the command entry");
+        } else if (exitCode == kExitNotDone && h.libs.CommandOutcome(outcome, sizeof outcome)) {
+            // what the command left undone, and the error that stopped it
+            status = Fail("command " + CommandName(h, n) + " ended with exit code " +
+                              std::to_string(exitCode) + ": " + outcome +
+                              (h.Errors() != errorsBefore ? " (" + h.LastError() + ")" : ""),
+                          exitCode);
         } else if (h.Errors() != errorsBefore) {
             status =
                 Fail("command " + CommandName(h, n) + ": " + h.LastError(), kExitRecordManager);
@@ -699,7 +723,6 @@ int RunHeadless(int argc, char** argv)
         } else if (exitCode == kExitCancelled) {
             status = Fail("command " + CommandName(h, n) + " ended cancelled", kExitCancelled);
         } else if (exitCode != 0) {
-            char outcome[256] = {};
             h.libs.CommandOutcome(outcome, sizeof outcome);
             status =
                 Fail("command " + CommandName(h, n) + " ended with exit code " +
@@ -728,9 +751,10 @@ std::string ServerUriProblem(const std::string& uri)
 {
     const size_t scheme = uri.find("://");
     const std::string head = scheme == std::string::npos ? "" : uri.substr(0, scheme);
+    // (the text is not shown: a connection string of another form may
+    // hold a password)
     if (head != "postgresql" && head != "postgres")
-        return "the server " + host::Printable(uri) +
-               " is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
+        return "the server given is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
     for (unsigned char c : uri)
         if (c <= 0x20 || c == 0x7F)
             return "the server URI holds a blank or a control character";

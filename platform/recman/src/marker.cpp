@@ -116,8 +116,8 @@ int readSlot(int fd, int slot, Slot& out)
     std::string text(size_t(kSlotSize), '\0');
     ssize_t got = 0;
     while (got < kSlotSize) {
-        const ssize_t n = ::pread(fd, &text[size_t(got)], size_t(kSlotSize - got),
-                                  slotOffset(slot) + got);
+        const ssize_t n =
+            ::pread(fd, &text[size_t(got)], size_t(kSlotSize - got), slotOffset(slot) + got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

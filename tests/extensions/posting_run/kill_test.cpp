@@ -129,8 +129,8 @@ protected:
         std::map<std::string, std::string> out;
         for (const auto& entry : fs::directory_iterator(folder)) {
             std::ifstream in(entry.path(), std::ios::binary);
-            out[entry.path().filename().string()] = std::string(
-                (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            out[entry.path().filename().string()] =
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         }
         return out;
     }
@@ -554,10 +554,9 @@ TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsE
         EXPECT_EQ(got.accounts, expected.accounts);
         EXPECT_EQ(got.lineNet, expected.lineNet);
         EXPECT_EQ(got.onHand, expected.onHand);
-        std::printf("[ info ] %s: %d of %d posted when the disk was full, %s\n", c.name, posted,
-                    kSales,
-                    named ? "the batch it cut left to the next open"
-                          : "the batch it cut put back at once");
+        std::printf(
+            "[ info ] %s: %d of %d posted when the disk was full, %s\n", c.name, posted, kSales,
+            named ? "the batch it cut left to the next open" : "the batch it cut put back at once");
     }
     EXPECT_GT(ran, 0);
 }
