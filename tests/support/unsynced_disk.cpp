@@ -366,35 +366,9 @@ int open(const char* path, int flags, ...)
     return OpenAny(nullptr, real, AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...)
-{
-    static OpenFn real = Real<OpenFn>("open64");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    return OpenAny(nullptr, real, AT_FDCWD, path, flags, mode);
-}
-
 int openat(int dirfd, const char* path, int flags, ...)
 {
     static OpenAtFn real = Real<OpenAtFn>("openat");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    return OpenAny(real, nullptr, dirfd, path, flags, mode);
-}
-
-int openat64(int dirfd, const char* path, int flags, ...)
-{
-    static OpenAtFn real = Real<OpenAtFn>("openat64");
     mode_t mode = 0;
     if (flags & (O_CREAT | O_TMPFILE)) {
         va_list ap;
@@ -435,19 +409,6 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t off)
     return Written(fd, buf, off, real(fd, buf, n, off));
 }
 
-ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off)
-{
-    static PwriteFn real = Real<PwriteFn>("pwrite64");
-    if (!Watching())
-        return real(fd, buf, n, off);
-    BeforeWrite(fd, buf, n);
-    if (NoRoom(fd, int64_t(off) + int64_t(n))) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return Written(fd, buf, off, real(fd, buf, n, off));
-}
-
 static int Truncated(TruncateFn real, int fd, off_t len)
 {
     if (!Watching())
@@ -465,12 +426,6 @@ static int Truncated(TruncateFn real, int fd, off_t len)
 int ftruncate(int fd, off_t len)
 {
     static TruncateFn real = Real<TruncateFn>("ftruncate");
-    return Truncated(real, fd, len);
-}
-
-int ftruncate64(int fd, off_t len)
-{
-    static TruncateFn real = Real<TruncateFn>("ftruncate64");
     return Truncated(real, fd, len);
 }
 
@@ -527,6 +482,13 @@ int renameat(int fromfd, const char* from, int tofd, const char* to)
     const std::string a = Resolved(fromfd, from), b = Resolved(tofd, to);
     return Renamed(real(fromfd, from, tofd, to), a, b);
 }
+
+// The 64-bit names are the same calls here (off_t is 64 bits wide).
+static_assert(sizeof(off_t) == 8);
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int dirfd, const char* path, int flags, ...) __attribute__((alias("openat")));
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) __attribute__((alias("pwrite")));
+int ftruncate64(int fd, off_t len) __attribute__((alias("ftruncate")));
 
 int fsync(int fd)
 {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -83,18 +84,34 @@ protected:
 
     Books Read(const std::string& folder) { return ReadBooks(folder); }
 
-    pid_t Start(const std::string& folder)
+    // A posting run in a process of its own; `first` runs there before it,
+    // `then` after it.
+    pid_t Start(const std::string& folder, const std::function<void()>& first = {},
+                const std::function<void()>& then = {})
     {
         const pid_t pid = fork();
         if (pid == 0) {
+            if (first)
+                first();
             SessionBlock* session = GetSessionPaths();
             std::snprintf(session->DataPath, sizeof session->DataPath, "%s", folder.c_str());
             SetFolders(program_.c_str(), folder.c_str(), (program_ + "/RAZAVUR").c_str());
             FxScriptLoad("type 01/05/26\nkey F10\nanswer Continue\n");
             ShowPosPostScreen();
+            if (then)
+                then();
             _exit(0);
         }
         return pid;
+    }
+
+    // The books are those of the run never interrupted.
+    static void ExpectBooks(const Books& got, const Books& expected)
+    {
+        EXPECT_EQ(got.posted, kSales);
+        EXPECT_EQ(got.accounts, expected.accounts);
+        EXPECT_EQ(got.lineNet, expected.lineNet);
+        EXPECT_EQ(got.onHand, expected.onHand);
     }
 
     static bool Ended(pid_t pid)
@@ -123,18 +140,6 @@ protected:
         return posted;
     }
 
-    // Every file of a folder, by name, as bytes.
-    static std::map<std::string, std::string> FolderBytes(const std::string& folder)
-    {
-        std::map<std::string, std::string> out;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            out[entry.path().filename().string()] =
-                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        }
-        return out;
-    }
-
     // After a crash, before anything opens the company again, its folder is
     // moved (round 1 of 3) or copied (round 2 of 3: the run goes on in the
     // copy), as a user's mv or cp -a would; `folder` follows it. A folder
@@ -151,7 +156,7 @@ protected:
             fs::rename(folder, next);
             folder = next;
         } else if (round % 3 == 2) {
-            left = Left{folder, FolderBytes(folder)};
+            left = Left{folder, bwpstest::FolderContents(folder)};
             fs::copy(folder, next, fs::copy_options::recursive);
             folder = next;
         }
@@ -162,7 +167,7 @@ protected:
     {
         if (left.folder.empty())
             return;
-        EXPECT_EQ(FolderBytes(left.folder), left.bytes)
+        EXPECT_EQ(bwpstest::FolderContents(left.folder), left.bytes)
             << "the folder copied from is untouched: " << left.folder;
         fs::remove_all(left.folder);
     }
@@ -238,11 +243,7 @@ TEST_F(PostingKillTest, KilledRunsRunAgainEndWithTheBooksOfOneRun)
     EXPECT_GT(cutMidway, 5) << "the kills did not fall inside the runs";
     ASSERT_TRUE(Ended(Start(folder)));
 
-    const Books got = Read(folder);
-    EXPECT_EQ(got.posted, kSales);
-    EXPECT_EQ(got.accounts, expected.accounts);
-    EXPECT_EQ(got.lineNet, expected.lineNet);
-    EXPECT_EQ(got.onHand, expected.onHand);
+    ExpectBooks(Read(folder), expected);
 }
 
 }  // namespace
@@ -264,11 +265,7 @@ TEST_F(PostingKillTest, TwoStationsPostingAtOnceEndWithTheBooksOfOneRun)
     EXPECT_TRUE(Ended(second));
     ASSERT_TRUE(Ended(Start(data_)));
 
-    const Books got = Read(data_);
-    EXPECT_EQ(got.posted, kSales);
-    EXPECT_EQ(got.accounts, expected.accounts);
-    EXPECT_EQ(got.lineNet, expected.lineNet);
-    EXPECT_EQ(got.onHand, expected.onHand);
+    ExpectBooks(Read(data_), expected);
 }
 
 }  // namespace
@@ -360,11 +357,7 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
     }
     EXPECT_GT(cutMidway, 0) << "no cut fell inside a run";
     ASSERT_TRUE(Ended(Start(folder)));
-    const Books got = Read(folder);
-    EXPECT_EQ(got.posted, kSales);
-    EXPECT_EQ(got.accounts, expected.accounts);
-    EXPECT_EQ(got.lineNet, expected.lineNet);
-    EXPECT_EQ(got.onHand, expected.onHand);
+    ExpectBooks(Read(folder), expected);
 }
 
 }  // namespace
@@ -397,16 +390,8 @@ TEST_F(PostingKillTest, ARunCutBetweenTheCommitsOfABatchThenMovedOrCopiedEndsWit
         ++n;
         fs::copy(unposted, folder, fs::copy_options::recursive);
         RecmanReset();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            testdisk::CutBetweenCommits(folder, 1, c.committed);
-            SessionBlock* session = GetSessionPaths();
-            std::snprintf(session->DataPath, sizeof session->DataPath, "%s", folder.c_str());
-            SetFolders(program_.c_str(), folder.c_str(), (program_ + "/RAZAVUR").c_str());
-            FxScriptLoad("type 01/05/26\nkey F10\nanswer Continue\n");
-            ShowPosPostScreen();
-            _exit(0);
-        }
+        const pid_t pid =
+            Start(folder, [&] { testdisk::CutBetweenCommits(folder, 1, c.committed); });
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -416,26 +401,19 @@ TEST_F(PostingKillTest, ARunCutBetweenTheCommitsOfABatchThenMovedOrCopiedEndsWit
                   named.end())
             << "the cut fell in a batch of sales";
 
-        const auto before = FolderBytes(folder);
+        const auto before = bwpstest::FolderContents(folder);
         if (c.copy)
             fs::copy(folder, to, fs::copy_options::recursive);
         else
             fs::rename(folder, to);
         ASSERT_TRUE(Ended(Start(to)));
-        const Books got = Read(to);
-        EXPECT_EQ(got.posted, kSales);
-        EXPECT_EQ(got.accounts, expected.accounts);
-        EXPECT_EQ(got.lineNet, expected.lineNet);
-        EXPECT_EQ(got.onHand, expected.onHand);
+        ExpectBooks(Read(to), expected);
         if (!c.copy)
             continue;
-        EXPECT_EQ(FolderBytes(folder), before) << "the folder copied from is untouched";
+        EXPECT_EQ(bwpstest::FolderContents(folder), before)
+            << "the folder copied from is untouched";
         ASSERT_TRUE(Ended(Start(folder)));
-        const Books there = Read(folder);
-        EXPECT_EQ(there.posted, kSales);
-        EXPECT_EQ(there.accounts, expected.accounts);
-        EXPECT_EQ(there.lineNet, expected.lineNet);
-        EXPECT_EQ(there.onHand, expected.onHand);
+        ExpectBooks(Read(folder), expected);
     }
 }
 
@@ -469,17 +447,7 @@ TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsE
     const std::string reference = CopyOfTheCompany();
     const int64_t before = testdisk::FolderBytes(reference);
     const std::string peak = scratch_.path() + "/peak.txt";
-    const pid_t run = fork();
-    if (run == 0) {
-        testdisk::MeasureSpace(reference, peak);
-        SessionBlock* session = GetSessionPaths();
-        std::snprintf(session->DataPath, sizeof session->DataPath, "%s", reference.c_str());
-        SetFolders(program_.c_str(), reference.c_str(), (program_ + "/RAZAVUR").c_str());
-        FxScriptLoad("type 01/05/26\nkey F10\nanswer Continue\n");
-        ShowPosPostScreen();
-        _exit(0);
-    }
-    ASSERT_TRUE(Ended(run));
+    ASSERT_TRUE(Ended(Start(reference, [&] { testdisk::MeasureSpace(reference, peak); })));
     const Books expected = Read(reference);
     int64_t most = 0;
     std::ifstream(peak) >> most;
@@ -517,21 +485,14 @@ TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsE
         const std::string result = scratch_.path() + "/result.txt";
         const int64_t limit = c.mounted ? 0 : testdisk::FolderBytes(folder) + room;
         RecmanReset();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            testdisk::LimitSpace(folder, limit);
-            SessionBlock* session = GetSessionPaths();
-            std::snprintf(session->DataPath, sizeof session->DataPath, "%s", folder.c_str());
-            SetFolders(program_.c_str(), folder.c_str(), (program_ + "/RAZAVUR").c_str());
-            FxScriptLoad("type 01/05/26\nkey F10\nanswer Continue\n");
-            ShowPosPostScreen();
+        const auto report = [&] {
             int status = 0;
             char path[512] = {};
             RecordManagerErrorsReported(&status, path, sizeof path);
             std::ofstream(result) << status << "\n" << path << "\n";
-            _exit(0);
-        }
-        ASSERT_TRUE(Ended(pid));
+        };
+        ASSERT_TRUE(Ended(Start(
+            folder, [&] { testdisk::LimitSpace(folder, limit); }, report)));
         std::ifstream in(result);
         int status = 0;
         std::string path;
@@ -549,11 +510,7 @@ TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsE
         if (!ballast.empty())
             fs::remove(ballast);
         ASSERT_TRUE(Ended(Start(folder)));
-        const Books got = Read(folder);
-        EXPECT_EQ(got.posted, kSales);
-        EXPECT_EQ(got.accounts, expected.accounts);
-        EXPECT_EQ(got.lineNet, expected.lineNet);
-        EXPECT_EQ(got.onHand, expected.onHand);
+        ExpectBooks(Read(folder), expected);
         std::printf(
             "[ info ] %s: %d of %d posted when the disk was full, %s\n", c.name, posted, kSales,
             named ? "the batch it cut left to the next open" : "the batch it cut put back at once");

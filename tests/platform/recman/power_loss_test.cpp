@@ -13,6 +13,7 @@
 #include <set>
 
 #include "multiproc.hpp"
+#include "tests/support/folders.h"
 #include "tests/support/unsynced_disk.h"
 
 using namespace rmtest;
@@ -52,17 +53,6 @@ protected:
     }
     std::string data, disk, names[3];
 };
-
-std::map<std::string, std::string> FolderBytes(const std::string& dir)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        out[e.path().filename().string()] =
-            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    return out;
-}
 
 // The last transaction whose end answered 0, as the writer synced it.
 int32_t EndedUpTo(const std::string& file)
@@ -151,7 +141,7 @@ TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere)
             std::filesystem::rename(data, next);
             MoveTo(next);
         } else if (rounds % 3 == 2) {
-            leftAs = FolderBytes(data);
+            leftAs = bwpstest::FolderContents(data);
             std::filesystem::copy(data, next, std::filesystem::copy_options::recursive);
             MoveTo(next);
         }
@@ -186,7 +176,8 @@ TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere)
         for (int t = 1; t <= whole; ++t)
             ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
         if (!leftAs.empty()) {
-            ASSERT_EQ(FolderBytes(left), leftAs) << "the folder copied from is untouched";
+            ASSERT_EQ(bwpstest::FolderContents(left), leftAs)
+                << "the folder copied from is untouched";
             std::filesystem::remove_all(left);
         }
         window = whole > done ? std::max<uint32_t>(4000, window / 2) : window + 8000;

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "multiproc.hpp"
+#include "tests/support/folders.h"
 #include "tests/support/unsynced_disk.h"
 
 using namespace rmtest;
@@ -361,18 +362,6 @@ std::vector<int64_t> namedTransactions(const std::string& dir)
     return named;
 }
 
-// Every file of a folder, by name, as bytes.
-std::map<std::string, std::string> folderBytes(const std::string& dir)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        out[e.path().filename().string()] =
-            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    return out;
-}
-
 // Rows of rm_tx in a file, read directly: transactions over several files
 // that reached it.
 int txRows(const std::string& file)
@@ -489,7 +478,7 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
             move(next);
             ++moved;
         } else if (kill && rounds % 3 == 2) {
-            leftAs = folderBytes(folder);
+            leftAs = bwpstest::FolderContents(folder);
             std::filesystem::copy(folder, next, std::filesystem::copy_options::recursive);
             move(next);
             ++copied;
@@ -520,7 +509,7 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
         for (int t = 1; t <= whole; ++t)
             ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
         if (!leftAs.empty()) {
-            ASSERT_EQ(folderBytes(left), leftAs)
+            ASSERT_EQ(bwpstest::FolderContents(left), leftAs)
                 << "the folder copied from is untouched (round " << rounds << ")";
             std::filesystem::remove_all(left);
         }
@@ -608,7 +597,8 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             ASSERT_EQ(undoRows(files[i], named[0]) > 0, i < c.committed)
                 << "file " << i << ": the cut fell between the commits";
 
-        const auto before = folderBytes(c.how == TwoFoldersMoved ? from + "/shop" : from);
+        const auto before =
+            bwpstest::FolderContents(c.how == TwoFoldersMoved ? from + "/shop" : from);
         if (c.how == Moved || c.how == TwoFoldersMoved) {
             fs::rename(from, to);
         } else {
@@ -641,7 +631,8 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             }
         }
         if (c.how == Copied || c.how == CopiedWithoutMarker) {
-            EXPECT_EQ(folderBytes(from), before) << "the folder copied from is untouched";
+            EXPECT_EQ(bwpstest::FolderContents(from), before)
+                << "the folder copied from is untouched";
             RecmanReset();
             uint16_t o[3];
             for (int i = 0; i < 3; ++i) {
