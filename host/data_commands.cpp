@@ -110,7 +110,8 @@ int RunDataCommand(int argc, char** argv)
         if (*end != '\0' || n < 1 || n > 100)
             return Fail("FILE-NUMBER is a data file number from 1 to 100", 2);
         a.file = static_cast<int>(n);
-        a.path = fs::absolute(rest[1]).lexically_normal().string();
+        // "-": standard output (export) or standard input (import)
+        a.path = rest[1] == "-" ? rest[1] : fs::absolute(rest[1]).lexically_normal().string();
     }
 
     Libraries libs;
@@ -192,16 +193,20 @@ int RunDataCommand(int argc, char** argv)
         int ok = 0;
         if (command == "export") {
             ok = e.Export(&c);
+            // Written to standard output, the text is all that goes there.
             if (ok)
-                std::printf("Exported %d records of file %d to %s.\n",
-                            static_cast<int>(c.RecordCount), a.file, c.Path);
+                std::fprintf(a.path == "-" ? stderr : stdout,
+                             "Exported %d records of file %d to %s.\n",
+                             static_cast<int>(c.RecordCount), a.file,
+                             a.path == "-" ? "standard output" : c.Path);
         } else {
             c.Callback = ImportCallback;
             c.CallbackData = a.update ? &c : nullptr;
             ok = e.Import(&c);
             if (ok)
                 std::printf("Imported %d records into file %d from %s.\n",
-                            static_cast<int>(c.RecordCount), a.file, c.Path);
+                            static_cast<int>(c.RecordCount), a.file,
+                            a.path == "-" ? "standard input" : c.Path);
         }
         if (!ok)
             status = Fail(c.Error[0] ? c.Error : "the transfer failed", 1);

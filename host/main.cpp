@@ -731,6 +731,8 @@ int RunHeadless(int argc, char** argv)
         }
     }
     std::fputs(host::Transcript().c_str(), stdout);
+    // the note follows the transcript where both streams go to one place
+    std::fflush(stdout);
     if (status == 0 && host::ScriptEventsLeft() > 0)
         std::fprintf(stderr, "bwpos: note: %d script event(s) were not used\n",
                      host::ScriptEventsLeft());

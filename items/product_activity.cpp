@@ -12,6 +12,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/db_table.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
 #include "bwps/settings.h"
@@ -26,6 +27,7 @@ using bwps::FileNo;
 using bwps::KeyBuffer;
 using bwps::Status;
 using bwps::Table;
+using bwps::money::Cents;
 
 constexpr int kActivityCounter = 8;             // "0lastnumbers   ", offset 48
 constexpr int kInterfacedActivityCounter = 15;  // "0TransInfo     ", offset 76
@@ -790,8 +792,8 @@ BWPS_EXPORT int AddProductHistory(uint16_t handle, const TagProductHistory* amou
         return 0;
     return AddHistory<TagProductHistory>(handle, FileNo::ProductHistory, code, year, period,
                                          periodsInYear, [&](TagProductHistory& r, int b) {
-                                             r.First[b] += amounts->First[b];
-                                             r.Second[b] += amounts->Second[b];
+                                             r.First[b] = Cents(r.First[b] + amounts->First[b]);
+                                             r.Second[b] = Cents(r.Second[b] + amounts->Second[b]);
                                          });
 }
 
@@ -805,9 +807,11 @@ BWPS_EXPORT int AddServiceHistory(uint16_t handle, const TagServiceHistory* amou
 {
     if (amounts == nullptr)
         return 0;
-    return AddHistory<TagServiceHistory>(
-        handle, FileNo::ServiceHistory, code, year, period, periodsInYear,
-        [&](TagServiceHistory& r, int b) { r.Amounts[b] += amounts->Amounts[b]; });
+    return AddHistory<TagServiceHistory>(handle, FileNo::ServiceHistory, code, year, period,
+                                         periodsInYear, [&](TagServiceHistory& r, int b) {
+                                             r.Amounts[b] =
+                                                 Cents(r.Amounts[b] + amounts->Amounts[b]);
+                                         });
 }
 
 BWPS_EXPORT int WarnProductRecordVersion(void)

@@ -196,6 +196,9 @@ bool CBaseGL::SalesTransaction(TagSalesHdr& sale)
     SalePostingSettings settings;
     settings.interface = interface_;
     std::memcpy(&settings.sysInterface, sysInterface_, sizeof settings.sysInterface);
+    // A store on its own posts layaways and the summary tax to the built-in
+    // accounts (it keeps none of its own).
+    InterfaceRecordDefaults(nullptr, &settings.sysInterface);
     settings.bankMode = static_cast<char>(system_[kBankModeOffset]);
     // The options copy is refreshed from the system options record first.
     TagSystemPref options;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bwps/accounts.h"
+#include "bwps/money.h"
 #include "bwps/open_invoices.h"
 #include "bwps/stock_cost.h"
-#include "fx.h"
 #include "posting/posting_internal.h"
 
 namespace bwps {
@@ -23,7 +23,9 @@ using posting::FieldText;
 using posting::IsEmptyText;
 using posting::Trim;
 using posting::TrimRight;
-using Kind = CBaseGL::LineKind;
+using Kind = LineKind;
+using money::Cents;
+using money::IsZero;
 
 // Offsets of the default accounts in "0Interface     " and
 // "0sysinterface  ".
@@ -48,19 +50,6 @@ enum {
     kBilling = 3
 };
 
-double Round2(double value)
-{
-    return FxRound(value, 2);
-}
-// The statistics' own rounding (to the cent, half away from zero).
-double Cents(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
-bool IsZero(double value)
-{
-    return FxIsZeroAmount(&value) != 0;
-}
 bool Usable(double value)
 {
     return std::isfinite(value) && std::fabs(value) < kLargestAmount;
@@ -81,6 +70,15 @@ struct Payment {
     bool bank = false;
     std::string number;
 };
+
+std::string NoAccountText(const TagLedgerDetail& line)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "The ledger line \"%s\" (%s %.2f) has no account.",
+                  Trim(FieldText(line.Description, sizeof line.Description)).c_str(),
+                  line.DebitCredit == 'D' ? "debit" : "credit", line.Amount);
+    return text;
+}
 
 class Builder {
 public:
@@ -106,6 +104,15 @@ private:
         error_.runText = runText;
         error_.status = status;
         error_.file = file;
+        return false;
+    }
+    // A line the store's settings leave without an account would be
+    // written to no account and drop out of the trial balance.
+    bool NoAccountError(const TagLedgerDetail& line)
+    {
+        error_.code = GL_ERROR_ACCOUNT;
+        error_.cause.clear();
+        error_.runText = NoAccountText(line);
         return false;
     }
     bool AccountError(const std::string& account)
@@ -193,6 +200,8 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
     d.DebitCredit = side;
     d.Amount = std::fabs(amount);
     d.TranDate = sale_.TranDate;
+    if (Trim(FieldText(d.Account, sizeof d.Account)).empty())
+        return NoAccountError(d);
     TagAccount record;
     const int status = snap_.Get(FileNo::Accounts, posting::AccountKey(d.Account), record);
     if (status != 0) {
@@ -210,7 +219,7 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
 bool Builder::CheckAmounts()
 {
     for (double amount :
-         {sale_.CashAmount, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered, sale_.ChangeGiven,
+         {sale_.Subtotal, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered, sale_.ChangeGiven,
           sale_.TenderAmount1, sale_.TenderAmount2, sale_.DiscountTaken})
         if (!Usable(amount))
             return SaleError("an amount of the sale is not a number or too large",
@@ -294,11 +303,11 @@ bool Builder::DetailLines()
         if (line.Kind == 'D' || line.Kind == 'M' || line.Kind == 'K')
             return;
         if (line.Kind == 'C')
-            amounts[kBilling] = Round2(amounts[kBilling] + line.Extended);
+            amounts[kBilling] = Cents(amounts[kBilling] + line.Extended);
         else if (line.Extended <= 0.001)
-            amounts[kReturns] = Round2(amounts[kReturns] - line.Extended);
+            amounts[kReturns] = Cents(amounts[kReturns] - line.Extended);
         else
-            amounts[kSales] = Round2(amounts[kSales] + line.Extended);
+            amounts[kSales] = Cents(amounts[kSales] + line.Extended);
     };
     // The lines by kind, category and item (the sale's order within each).
     std::vector<const TagSalesDetail*> order;
@@ -374,7 +383,7 @@ bool Builder::GroupEntry(char kind, const char* item, const char* category, doub
             account = FieldText(s_.interface.Accounts[kSalesAccount], 11);
         if (!AddLine('C', description, account, amounts[kBilling], Kind::Detail))
             return false;
-        net_ = Round2(net_ + amounts[kBilling]);
+        net_ = Cents(net_ + amounts[kBilling]);
         return true;
     }
     char salesAccount[11], returnsAccount[11], costAccount[11];
@@ -399,12 +408,12 @@ bool Builder::GroupEntry(char kind, const char* item, const char* category, doub
                  Kind::Detail) ||
         !AddLine('D', description, FieldText(costAccount, 11), amounts[kCost], Kind::Detail))
         return false;
-    net_ = Round2(net_ + amounts[kSales]);
-    net_ = Round2(net_ - amounts[kReturns]);
-    net_ = Round2(net_ + amounts[kCost]);
+    net_ = Cents(net_ + amounts[kSales]);
+    net_ = Cents(net_ - amounts[kReturns]);
+    net_ = Cents(net_ + amounts[kCost]);
     if (!IsZero(amounts[kCost])) {
-        costTotal_ = Round2(costTotal_ + amounts[kCost]);
-        net_ = Round2(net_ - amounts[kCost]);
+        costTotal_ = Cents(costTotal_ + amounts[kCost]);
+        net_ = Cents(net_ - amounts[kCost]);
     }
     return true;
 }
@@ -443,7 +452,7 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
         move.stock = true;
         move.cost = sign * m.cost;
         move.valueAfter = m.value;
-        amounts[kCost] = Round2(amounts[kCost] + move.cost);
+        amounts[kCost] = Cents(amounts[kCost] + move.cost);
     }
     moveOf_[&line] = out_.moves.size();
     out_.moves.push_back(move);
@@ -461,19 +470,20 @@ bool Builder::HeaderLines()
            discount = 0.0;
     if (sale_.Type != SALE_TYPE_VOID) {
         if (SaleLayawayInProgress(&sale_)) {
-            const double paid = Round2(sale_.Tendered - sale_.ChangeGiven);
+            const double paid = Cents(sale_.Tendered - sale_.ChangeGiven);
             if (paid >= 0.01)
                 layCredit = paid;
             else
                 layDebit = std::fabs(paid);
         }
         if (SaleTypeIs(sale_.Type, SALE_TYPE_CASH_IN_OUT)) {
-            net_ = Round2(net_ - sale_.CashAmount);
+            // a cash in/out keeps its amount as its subtotal
+            net_ = Cents(net_ - sale_.Subtotal);
             std::string description =
                 bwps::text::FieldTrim(sale_.CashDescription, sizeof sale_.CashDescription) + " - " +
-                (FxIsNegativeAmount(sale_.CashAmount) ? "CASH IN" : "CASH OUT");
+                (money::IsNegative(sale_.Subtotal) ? "CASH IN" : "CASH OUT");
             if (!AddLine('D', Cut(description, 24), FieldText(sale_.Tender2, sizeof sale_.Tender2),
-                         sale_.CashAmount, Kind::CashInOut))
+                         sale_.Subtotal, Kind::CashInOut))
                 return false;
         } else {
             std::string account;
@@ -489,7 +499,7 @@ bool Builder::HeaderLines()
                     }
                 if (!merged)
                     ar.emplace_back(account, amount);
-                net_ = Round2(net_ - amount);
+                net_ = Cents(net_ - amount);
             }
         }
         if (!Payments(payments, paymentTotal))
@@ -508,19 +518,19 @@ bool Builder::HeaderLines()
         const std::string to = Trim(account).empty()
                                    ? FieldText(s_.interface.Accounts[kBalancingAccount], 11)
                                    : account;
-        if (!AddLine('D', Description(), to, Round2(amount), Kind::Summary))
+        if (!AddLine('D', Description(), to, Cents(amount), Kind::Summary))
             return false;
     }
     if (!IsZero(discount)) {
         if (!AddLine('D', Description(), FieldText(s_.interface.Accounts[kDiscountAccount], 11),
                      discount, Kind::Other))
             return false;
-        net_ = Round2(net_ - discount);
+        net_ = Cents(net_ - discount);
     }
     if (!ProcessTaxes(taxTotal, taxes))
         return false;
     if (!IsZero(layFinal)) {
-        net_ = Round2(net_ - layFinal);
+        net_ = Cents(net_ - layFinal);
         AddLine('D', "POS Completed Layaway",
                 FieldText(s_.sysInterface.Accounts[kLayawayAccount], 11), layFinal, Kind::Layaway);
     }
@@ -533,7 +543,7 @@ bool Builder::Customer(double& layawayFinal, std::string& account, double& amoun
     account.clear();
     if (IsEmptyText(sale_.CustomerNo, sizeof sale_.CustomerNo))
         return true;
-    const double paid = Round2(sale_.Tendered - sale_.ChangeGiven);
+    const double paid = Cents(sale_.Tendered - sale_.ChangeGiven);
     std::string customer;
     if (SaleLayawayInProgress(&sale_)) {
         customer = FieldText(sale_.LayawayCustomer, sizeof sale_.LayawayCustomer);
@@ -547,11 +557,11 @@ bool Builder::Customer(double& layawayFinal, std::string& account, double& amoun
                     bwps::text::FieldTrimRight(sale_.CustomerNo, sizeof sale_.CustomerNo) + " ",
                 status, FileNo::LayawayHeader);
         customer = FieldText(layaway.Customer, sizeof layaway.Customer);
-        amount = Round2(sale_.InvoiceTotal - paid);
-        layawayFinal = Round2(layawayFinal + layaway.Prepayments - paid);
+        amount = Cents(sale_.InvoiceTotal - paid);
+        layawayFinal = Cents(layawayFinal + layaway.Prepayments - paid);
     } else {
         customer = FieldText(sale_.CustomerNo, sizeof sale_.CustomerNo);
-        amount = Round2(sale_.InvoiceTotal - paid);
+        amount = Cents(sale_.InvoiceTotal - paid);
     }
     if (Trim(customer).empty())
         return true;
@@ -596,7 +606,7 @@ bool Builder::Payments(std::vector<Payment>& list, double& total)
             if (number.size() > 8)
                 number.resize(8);
             if (s_.bankMode == 'D') {
-                net_ = Round2(net_ - amounts[i]);
+                net_ = Cents(net_ - amounts[i]);
                 std::string name =
                     bwps::text::FieldTrim(sale_.CustomerName, sizeof sale_.CustomerName);
                 if (name.empty())
@@ -605,7 +615,7 @@ bool Builder::Payments(std::vector<Payment>& list, double& total)
                     " - " + (sale_.InvoiceTotal < 0 ? FieldText(sale_.InvoiceNo, 11) : number);
                 const std::size_t room = tail.size() < 24 ? 24 - tail.size() : 0;
                 if (!AddLine('D', Cut(name, room) + tail, account, amounts[i], Kind::Summary)) {
-                    total = Round2(total + sale_.TenderAmount1 + sale_.TenderAmount2);
+                    total = Cents(total + sale_.TenderAmount1 + sale_.TenderAmount2);
                     return false;
                 }
             }
@@ -618,7 +628,7 @@ bool Builder::Payments(std::vector<Payment>& list, double& total)
             list.push_back({account, 0.0, false, false, ""});
             entry = &list.back();
         }
-        entry->amount = Round2(entry->amount + amounts[i]);
+        entry->amount = Cents(entry->amount + amounts[i]);
         if (amounts[i] >= 0.001)
             entry->positive = true;
         if (bank) {
@@ -646,13 +656,13 @@ bool Builder::ProcessPayments(double total, const std::vector<Payment>& list)
             description += "/" + number;
         if (!AddLine('D', Cut(description, 24), entry.account, entry.amount, Kind::Summary))
             return false;
-        net_ = Round2(net_ - entry.amount);
+        net_ = Cents(net_ - entry.amount);
     }
     if (!IsZero(total)) {
         if (!AddLine('D', Description(), FieldText(s_.interface.Accounts[kTenderAccount], 11),
                      total, Kind::Summary))
             return false;
-        net_ = Round2(net_ - total);
+        net_ = Cents(net_ - total);
     }
     return true;
 }
@@ -673,13 +683,13 @@ bool Builder::Taxes(std::vector<TaxShare>& list, double& total)
         return true;
     const std::string code = SaleTaxCode(sale_, s_.sysInterface);
     if (Trim(code).empty()) {
-        total = Round2(total + sale_.TaxAmount);
+        total = Cents(total + sale_.TaxAmount);
         return true;
     }
     TaxRecord tax;
     const int status = snap_.Get(FileNo::TaxTable, PaddedKey(code, 6), tax);
     if (status == B_KEY_NOT_FOUND) {
-        total = Round2(total + sale_.TaxAmount);
+        total = Cents(total + sale_.TaxAmount);
         return true;
     }
     if (status != 0)
@@ -697,13 +707,13 @@ bool Builder::Taxes(std::vector<TaxShare>& list, double& total)
             continue;
         double share;
         if (i == last) {
-            share = Round2(sale_.TaxAmount - given);
+            share = Cents(sale_.TaxAmount - given);
         } else {
             const float part =
                 tax.Entries[i].Rate / tax.TotalRate * static_cast<float>(sale_.TaxAmount);
-            share = Round2(part);
+            share = Cents(part);
         }
-        given = Round2(given + share);
+        given = Cents(given + share);
         const std::string account = FieldText(tax.Entries[i].Account, 11);
         TaxShare* entry = nullptr;
         for (TaxShare& t : list)
@@ -713,7 +723,7 @@ bool Builder::Taxes(std::vector<TaxShare>& list, double& total)
             list.push_back({account, 0.0});
             entry = &list.back();
         }
-        entry->amount = Round2(entry->amount + share);
+        entry->amount = Cents(entry->amount + share);
     }
     return true;
 }
@@ -725,10 +735,10 @@ bool Builder::ProcessTaxes(double total, const std::vector<TaxShare>& list)
             continue;
         if (!AddLine('C', Description(), entry.account, entry.amount, Kind::Tax))
             return false;
-        net_ = Round2(net_ + entry.amount);
+        net_ = Cents(net_ + entry.amount);
     }
     if (!IsZero(total)) {
-        net_ = Round2(net_ + total);
+        net_ = Cents(net_ + total);
         const std::string account =
             s_.interfaced ? FieldText(s_.sysInterface.Accounts[kSummaryTaxAccount], 11)
                           : std::string(kBuiltInTaxAccount);
@@ -749,7 +759,7 @@ bool Builder::LayawayEntry(double amount, char side)
     if (!AddLine(side, Description(), FieldText(s_.sysInterface.Accounts[kLayawayAccount], 11),
                  amount, Kind::Layaway))
         return false;
-    net_ = Round2(side == 'D' ? net_ - amount : net_ + amount);
+    net_ = Cents(side == 'D' ? net_ - amount : net_ + amount);
     return true;
 }
 
@@ -1165,6 +1175,8 @@ bool CheckSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapsho
         (l.line.DebitCredit == 'D' ? debit : credit) += l.line.Amount;
         TagAccount record;
         const std::string account = FieldText(l.line.Account, sizeof l.line.Account);
+        if (Trim(account).empty())
+            return fail(GL_ERROR_ACCOUNT, "", NoAccountText(l.line));
         const int status =
             snapshot.Get(FileNo::Accounts, posting::AccountKey(account.c_str()), record);
         if (status != 0 && (settings.interfaced || !settings.unlistedAccounts))
@@ -1174,7 +1186,7 @@ bool CheckSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapsho
             return fail(GL_ERROR_ACCOUNT, account,
                         "Account " + Trim(account) + " is not a detail account.");
     }
-    if (std::fabs(FxRound(debit, 2) - FxRound(credit, 2)) >= 0.005) {
+    if (std::fabs(Cents(debit) - Cents(credit)) >= 0.005) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "The sale's ledger lines do not balance (debits %.2f, credits %.2f).", debit,
@@ -1185,7 +1197,7 @@ bool CheckSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapsho
     for (const ProductMove& m : posting.moves)
         if (m.stock)
             drops += m.cost;
-    if (std::fabs(FxRound(drops, 2) - FxRound(posting.inventoryCredit, 2)) >= 0.005) {
+    if (std::fabs(Cents(drops) - Cents(posting.inventoryCredit)) >= 0.005) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "The sale's inventory credit %.2f is not what its stock loses (%.2f).",

@@ -38,6 +38,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/open_invoices.h"
 #include "bwps/options.h"
 #include "bwps/products.h"
@@ -67,11 +68,6 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
 constexpr int kPeriodsInYear = 13;
 constexpr std::size_t kPoolHandles = 8;
-
-double Round2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
 
 // A key waiting in the terminal, or the script's next event, is Esc.
 bool EscPressed()
@@ -212,6 +208,7 @@ private:
         productHistory_, serviceHistory_, customerHistory_, layaways_, codes_, tenders_,
         detailHistory_, general_;
     HandlePool products_, services_, customers_, taxes_;
+    RegisterFiles registers_;
     bool online_ = false;
     bool historyOpen_ = false;
     CBaseGL gl_;
@@ -367,6 +364,9 @@ void Pass::Settings()
     ReadInterfaceRecord(&settings_.interface);
     if (const TagSysInterface* sys = GetSysInterfaceRecord())
         settings_.sysInterface = *sys;
+    // A store on its own posts layaways and the summary tax to the built-in
+    // accounts (it keeps none of its own).
+    InterfaceRecordDefaults(nullptr, &settings_.sysInterface);
     unsigned char system[GENERAL_SYSTEM_SIZE] = {};
     if (ReadSystemRecordRaw(system) == 0)
         settings_.bankMode = static_cast<char>(system[kBankModeOffset]);
@@ -587,7 +587,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     int copied = 0;
     if (sale.FirstLineOffset >= 0)
         nextLine_.reset();  // the copy writes the sales' lines
-    if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(sale, &copied)) {
+    if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(lines_, registers_, sale, &copied)) {
         undo();
         return Outcome::Failed;
     }
@@ -791,8 +791,20 @@ bool Pass::PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& 
 
 bool Pass::PostOnline(TagSalesHdr& sale)
 {
-    if (!gl_.UpdateFromSalesTran(sale))
-        return Fail(sale, std::string("Error Re-Generating GL Transaction: ") + gl_.GetErrorStr());
+    if (!gl_.UpdateFromSalesTran(sale)) {
+        // The box names the sale's ledger transaction (journal and invoice)
+        // and why it could not be made.
+        const std::string invoice = bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo);
+        std::string cause = bwps::text::Trim(gl_.GetErrorStr());
+        if (gl_.GetError() == GL_ERROR_ACCOUNT)
+            cause = cause.empty() ? "a ledger line has no account"
+                                  : "account " + cause + " cannot be posted to";
+        else if (const std::string prefix = "Sale " + invoice + ": "; cause.rfind(prefix, 0) == 0)
+            cause.erase(0, prefix.size());
+        return Fail(sale, std::string("Error Re-Generating GL Transaction ") +
+                              LEDGER_DEFAULT_JOURNAL + " " + invoice +
+                              (cause.empty() ? "" : ": " + cause));
+    }
     TagGLHeader header;
     if (!gl_.ReadGLHeader(sale.LedgerKey, header))
         return Fail(sale, "Error Posting GL Transaction: the transaction cannot be read");
@@ -838,7 +850,7 @@ std::string WithInvoice(const std::string& text, const TagSalesHdr& sale)
 void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SalePosting& posting,
                     std::vector<RunLine>& lines, bool& bank) const
 {
-    using Kind = CBaseGL::LineKind;
+    using Kind = LineKind;
     const bool bySale = DescribeBySale();
     const bool registerEntries = settings_.interfaced && !IsCheckRegisterOnline();
     for (const SalePostingLine& p : posting.ledger) {
@@ -951,8 +963,8 @@ bool Pass::ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting)
         if (same == nullptr) {
             sums.push_back(b);
         } else {
-            same->amount = Round2(same->amount + b.amount);
-            same->cost = Round2(same->cost + b.cost);
+            same->amount = money::Cents(same->amount + b.amount);
+            same->cost = money::Cents(same->cost + b.cost);
         }
     }
     const int32_t year = settings_.historyYear;
@@ -1116,7 +1128,7 @@ bool Pass::WriteLine(RunLedger& ledger, RunLine& l)
     if (l.merge)
         ledger.net[account] += side == 'D' ? amount : -amount;
     else if (side == 'D')
-        ledger.unmergedDebits = Round2(ledger.unmergedDebits + amount);
+        ledger.unmergedDebits = money::Cents(ledger.unmergedDebits + amount);
     return true;
 }
 
@@ -1186,7 +1198,7 @@ bool Pass::Flush()
     TagGLHeader stored;
     Status s = glHeaders_.Get(B_GET_EQUAL, key, stored);
     if (s.Ok()) {
-        stored.DebitTotal = Round2(ledger.header.DebitTotal);
+        stored.DebitTotal = money::Cents(ledger.header.DebitTotal);
         s = glHeaders_.Update(stored);
     }
     if (!s.Ok()) {
@@ -1261,13 +1273,16 @@ int CountUnpostedBefore(int32_t before)
     if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
         return 0;
     int count = 0;
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     key.Set(DateKey{0, {}});
     TagSalesHdr sale;
     for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
-         s = sales.Get(B_GET_NEXT, key, sale))
+         s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
         if ((sale.Flags & kPostedFlag) == 0 && sale.Type != 'V')
             ++count;
+    }
     return count;
 }
 

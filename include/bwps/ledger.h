@@ -15,22 +15,13 @@
 #include <vector>
 
 #include "bwps/export.h"
+#include "bwps/ledger_errors.h"
 #include "bwps/records.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/sales.h"
+#include "bwps/sale_posting.h"
 #include "fx.h"
-
-// Error codes of CBaseGL::GetError.
-enum {
-    GL_ERROR_ACCOUNT = 1000,       // account missing or not a detail account
-    GL_ERROR_LIST = 1001,          // a line could not be added to the list
-    GL_ERROR_LINE_WRITE = 1002,    // a line could not be written
-    GL_ERROR_NUMBER = 1003,        // no transaction number could be drawn
-    GL_ERROR_HEADER_WRITE = 1004,  // the header insert failed
-    GL_ERROR_REPLACE = 1005,       // the old transaction could not be read or removed
-    GL_ERROR_SALE = 1006           // the sale cannot be posted as it stands (error text: why)
-};
 
 #pragma pack(push, 1)
 // One entry of the sale reader's index: kind, category, item, position.
@@ -130,14 +121,7 @@ public:
     bool BuildSaleLines(TagSalesHdr& sale, std::vector<TagLedgerDetail>& lines);
     // What each built line is, in the order of `lines`: a run describes
     // and merges the lines of each kind in its own way.
-    enum class LineKind : uint8_t {
-        Summary,  // payments, receivables, inventory and balancing
-        Detail,   // sales, returns, cost and billing codes of the lines
-        Tax,
-        Layaway,  // layaway receipts and the completed layaway
-        Other,    // the discount taken
-        CashInOut,
-    };
+    using LineKind = bwps::LineKind;
     bool BuildSaleLines(TagSalesHdr& sale, std::vector<TagLedgerDetail>& lines,
                         std::vector<LineKind>& kinds);
 

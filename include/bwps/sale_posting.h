@@ -22,9 +22,10 @@
 
 #include "bwps/export.h"
 #include "bwps/files.h"
-#include "bwps/ledger.h"
+#include "bwps/ledger_errors.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
+#include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/options.h"
@@ -94,10 +95,21 @@ BWPS_EXPORT std::string ProductKey(const char* code);   // 15 bytes as the line 
 BWPS_EXPORT std::string CustomerKey(const char* code);  // 11 bytes
 BWPS_EXPORT std::string PaddedKey(const std::string& code, int width);  // blank padded, NUL
 
+// What a ledger line of a sale is: a run describes and merges the lines
+// of each kind in its own way.
+enum class LineKind : uint8_t {
+    Summary,  // payments, receivables, inventory and balancing
+    Detail,   // sales, returns, cost and billing codes of the lines
+    Tax,
+    Layaway,  // layaway receipts and the completed layaway
+    Other,    // the discount taken
+    CashInOut,
+};
+
 // One ledger line of the sale and what it is.
 struct SalePostingLine {
     TagLedgerDetail line{};
-    CBaseGL::LineKind kind = CBaseGL::LineKind::Summary;
+    LineKind kind = LineKind::Summary;
 };
 
 // A product line's stock and statistics change.

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "bwps/money.h"
+
 namespace bwps {
 
 struct StockMove {
@@ -25,17 +27,17 @@ struct StockMove {
 inline StockMove MoveStock(double onHand, double value, double unitCost, int unitFactor,
                            double lineQuantity)
 {
-    const auto cents = [](double v) { return std::round(v * 100.0) / 100.0; };
+    using money::Cents;
     StockMove m{};
     m.out = lineQuantity >= 0.001;
     const double sign = m.out ? 1.0 : -1.0;
     const double quantity = sign * lineQuantity;
     const int factor = unitFactor > 1 ? unitFactor : 1;
-    m.cost = cents(quantity / factor * unitCost);
-    m.value = cents(value - sign * m.cost);
+    m.cost = Cents(quantity / factor * unitCost);
+    m.value = Cents(value - sign * m.cost);
     m.quantity = onHand - sign * quantity;
     if (std::fabs(m.quantity) < 0.001 && m.value <= -0.001) {
-        m.cost = cents(m.cost + m.value);
+        m.cost = Cents(m.cost + m.value);
         m.value = 0.0;
     }
     return m;

@@ -28,7 +28,7 @@ enum {
     TRANSFER_ACTION_DECIDE = 1, /* with the decision flag 0: skip an existing record */
     TRANSFER_ACTION_WRITE = 2,  /* insert, or update an existing record */
     TRANSFER_ACTION_SKIP = 3,   /* skip an existing record */
-    TRANSFER_ACTION_STOP = 4,   /* stop: the import fails, nothing is written */
+    TRANSFER_ACTION_STOP = 4,   /* stop: the import fails (see below what stays) */
     TRANSFER_COLUMN_TEXT_SIZE = 512,
     TRANSFER_PATH_SIZE = 260,
     TRANSFER_ERROR_SIZE = 320
@@ -70,8 +70,14 @@ typedef struct TransferContext {
 } TransferContext;
 
 BWPS_EXPORT int ExportDataFileToText(TransferContext* context); /* 321 */
-/* Every line is read and checked before the first write; the writes go in
- * one record-manager transaction: on any failure the file stays as it was. */
+/* The path "-" is standard output (export, written straight through) or
+ * standard input (import, kept in an unlinked scratch file while it runs).
+ * Every line is read and checked before the first write, in memory that
+ * does not grow with the text: a bad line, a key given twice or a refused
+ * line writes nothing. The lines are then written in batches of 1,000
+ * records, each batch one record-manager transaction; a stop or a failure
+ * while writing keeps the batches before it, writes nothing of its own
+ * batch and says which lines were written (the error names them). */
 BWPS_EXPORT int ImportDataFileFromText(TransferContext* context); /* 322 */
 
 /* The numbers of every dictionary column of a data file that lies inside

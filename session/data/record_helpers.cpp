@@ -10,6 +10,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/db_table.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
 #include "bwps/session.h"
@@ -161,8 +162,8 @@ int AddSaleToCustomerHistory(uint16_t handle, const TagCustomerStatistics* sourc
     const int bucket = period >= count ? period - 13 : period;
     if (bucket < 0 || bucket >= 13)
         return 0;
-    work.First[bucket] += source->First[bucket];
-    work.Second[bucket] += source->Second[bucket];
+    work.First[bucket] = bwps::money::Cents(work.First[bucket] + source->First[bucket]);
+    work.Second[bucket] = bwps::money::Cents(work.Second[bucket] + source->Second[bucket]);
     if (!found) {
         std::memcpy(work.Code, key, 11);
         work.Kind = kind;

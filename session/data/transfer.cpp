@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "fx.h"
 #include "items/product_defaults.h"
 #include "recman.h"
+#include "session/data/key_repeats.h"
 
 #include <bwps/message_names.h>
 #include <fcntl.h>
@@ -42,6 +42,10 @@ constexpr int kMaxParts = 64;
 constexpr int kListParts = 14;
 constexpr int kCountRow = 5;
 constexpr int kLineRow = 6;
+// Records written in one record-manager transaction by an import.
+constexpr int kBatchRecords = 1000;
+// A running count is shown at its first value and then every so many.
+constexpr long kCountStep = 1000;
 
 struct Column {
     TagColumnInfo info;
@@ -135,9 +139,21 @@ void ShowLineError(TransferContext* c)
     FxMessageBox(nullptr, c->Error, "Import", FX_MB_ICONERROR, 0);
 }
 
+// "-" names standard input (import) or standard output (export).
+bool Standard(const TransferContext* c)
+{
+    return std::strcmp(c->Path, "-") == 0;
+}
+
+// The text file as messages name it.
+std::string NameOf(const TransferContext* c)
+{
+    return Standard(c) ? std::string("standard input") : std::string(c->Path);
+}
+
 std::string Where(const TransferContext* c, int line, int column)
 {
-    std::string s = std::string(c->Path) + ", line " + std::to_string(line);
+    std::string s = NameOf(c) + ", line " + std::to_string(line);
     if (column > 0)
         s += ", column " + std::to_string(column);
     return s + ": ";
@@ -743,33 +759,60 @@ void ShowCount(TransferContext* c, int row, long value)
     FxStatusSetLine(static_cast<FxStatus*>(c->Progress), row, text);
 }
 
+// A running count, shown at its first value and every kCountStep after.
+void ShowCountNow(TransferContext* c, int row, long value)
+{
+    if (value == 1 || value % kCountStep == 0)
+        ShowCount(c, row, value);
+}
+
 bool UserBreak()
 {
     uint8_t work[32] = {};
     return ReportCheckUserBreak(work) != 0;
 }
 
-// The key-0 value of a record, built from the key's segments; `unique`
-// (when given) tells whether the key admits no duplicates.
-void KeyOfRecord(const bwps::Table& data, const uint8_t* record, char* key, bool* unique = nullptr)
-{
-    std::memset(key, 0, 256);
-    if (unique != nullptr)
-        *unique = true;
-    std::vector<uint8_t> info(RECMAN_STAT_BUFFER);
-    auto* segment = static_cast<TagKeySegment*>(data.KeyInfo(info.data(), 0));
-    int at = 0;
-    for (int i = 0; segment != nullptr && i < RECMAN_MAX_SEGMENTS; ++i, ++segment) {
-        if (at + segment->Length > 255)
-            break;
-        if (unique != nullptr && (segment->Flags & KF_DUPLICATES))
-            *unique = false;
-        std::memcpy(key + at, record + segment->Position - 1, segment->Length);
-        at += segment->Length;
-        if (!(segment->Flags & KF_SEGMENTED))
-            break;
+// Where a record's key-0 value lies: its segments, read once from the
+// file (asking the record manager for them on every record would cost a
+// count of the file each time).
+struct KeyShape {
+    struct Segment {
+        int position;  // 0-based offset in the record
+        int length;
+    };
+    std::vector<Segment> segments;
+    size_t length = 0;   // the key's bytes, its segments put together
+    bool unique = true;  // the key admits no duplicates
+
+    explicit KeyShape(const bwps::Table& data)
+    {
+        std::vector<uint8_t> info(RECMAN_STAT_BUFFER);
+        auto* segment = static_cast<TagKeySegment*>(data.KeyInfo(info.data(), 0));
+        int at = 0;
+        for (int i = 0; segment != nullptr && i < RECMAN_MAX_SEGMENTS; ++i, ++segment) {
+            if (at + segment->Length > 255)
+                break;
+            if (segment->Flags & KF_DUPLICATES)
+                unique = false;
+            segments.push_back({segment->Position - 1, segment->Length});
+            at += segment->Length;
+            if (!(segment->Flags & KF_SEGMENTED))
+                break;
+        }
+        length = static_cast<size_t>(at);
     }
-}
+
+    // The key-0 value of a record, in a 256-byte buffer.
+    void Of(const uint8_t* record, char* key) const
+    {
+        std::memset(key, 0, 256);
+        int at = 0;
+        for (const Segment& s : segments) {
+            std::memcpy(key + at, record + s.position, static_cast<size_t>(s.length));
+            at += s.length;
+        }
+    }
+};
 
 class TextFile {
 public:
@@ -779,12 +822,21 @@ public:
         file_ = std::fopen(path.c_str(), mode);
         return file_ != nullptr;
     }
+    // A stream this file does not own (standard output): closing it
+    // flushes it.
+    void Borrow(std::FILE* file)
+    {
+        file_ = file;
+        borrowed_ = true;
+    }
     bool Close()
     {
         bool ok = true;
         if (file_ != nullptr)
-            ok = std::fclose(file_) == 0;
+            ok = borrowed_ ? std::fflush(file_) == 0 && !std::ferror(file_)
+                           : std::fclose(file_) == 0;
         file_ = nullptr;
+        borrowed_ = false;
         return ok;
     }
     // Reading: a regular file only (a folder, device or pipe is refused
@@ -809,10 +861,53 @@ public:
         }
         return file_ != nullptr;
     }
+    // The text of an import: the regular file at `path`, or standard input
+    // ("-"), copied first to a scratch file that the writing pass reads
+    // again.
+    bool OpenInput(const std::string& path, std::string& why)
+    {
+        if (path != "-")
+            return OpenRegular(path, why);
+        const int fd = bwps::OpenScratchFile(why);
+        if (fd < 0)
+            return false;
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = "cannot be read";
+                ::close(fd);
+                return false;
+            }
+            if (n == 0)
+                break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    why = std::string("cannot be set aside in a scratch file (") +
+                          std::strerror(errno) + ")";
+                    ::close(fd);
+                    return false;
+                }
+                done += w;
+            }
+        }
+        file_ = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (file_ == nullptr) {
+            ::close(fd);
+            why = "cannot be read again";
+        }
+        return file_ != nullptr;
+    }
     std::FILE* get() const { return file_; }
 
 private:
     std::FILE* file_ = nullptr;
+    bool borrowed_ = false;
 };
 
 }  // namespace
@@ -877,38 +972,44 @@ int ExportDataFileToText(TransferContext* c)
     c->Columns = &columns;
 
     // The text goes to a file beside the target, put in place at the end:
-    // a failed export leaves the target as it was.
-    const std::string target = c->Path;
-    const std::string work = target + ".new";
+    // a failed export leaves the target as it was. Standard output ("-")
+    // is written straight through.
+    const bool toOutput = Standard(c);
+    const std::string target = toOutput ? std::string("standard output") : std::string(c->Path);
+    const std::string work = toOutput ? std::string() : target + ".new";
     std::error_code ec;
-    // Only a regular file (or no file) is replaced: a link, pipe, device or
-    // folder at the path stays what it is.
-    const fs::file_status was = fs::symlink_status(target, ec);
-    if (fs::exists(was) && !fs::is_regular_file(was)) {
-        SetError(c, target + ": is not a regular file; nothing was written");
-        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-        return 0;
-    }
-    const fs::file_status aside = fs::symlink_status(work, ec);
-    if (fs::exists(aside) && !fs::is_regular_file(aside)) {
-        SetError(c, work + ": is not a regular file; nothing was written");
-        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-        return 0;
-    }
-    fs::remove(work, ec);
-    if (c->Mode == TRANSFER_APPEND && fs::exists(target)) {
-        fs::copy_file(target, work, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            SetError(c, target + ": the text file cannot be copied");
+    TextFile text;
+    if (toOutput) {
+        text.Borrow(stdout);
+    } else {
+        // Only a regular file (or no file) is replaced: a link, pipe, device
+        // or folder at the path stays what it is.
+        const fs::file_status was = fs::symlink_status(target, ec);
+        if (fs::exists(was) && !fs::is_regular_file(was)) {
+            SetError(c, target + ": is not a regular file; nothing was written");
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
-    }
-    TextFile text;
-    if (!text.Open(work, "ab")) {
-        SetError(c, target + ": the text file cannot be written");
-        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-        return 0;
+        const fs::file_status aside = fs::symlink_status(work, ec);
+        if (fs::exists(aside) && !fs::is_regular_file(aside)) {
+            SetError(c, work + ": is not a regular file; nothing was written");
+            ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
+            return 0;
+        }
+        fs::remove(work, ec);
+        if (c->Mode == TRANSFER_APPEND && fs::exists(target)) {
+            fs::copy_file(target, work, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                SetError(c, target + ": the text file cannot be copied");
+                ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
+                return 0;
+            }
+        }
+        if (!text.Open(work, "ab")) {
+            SetError(c, target + ": the text file cannot be written");
+            ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
+            return 0;
+        }
     }
     c->TextFile = text.get();
 
@@ -920,7 +1021,8 @@ int ExportDataFileToText(TransferContext* c)
                         ": the data file cannot be opened (status " + std::to_string(s.status) +
                         ")");
         text.Close();
-        fs::remove(work, ec);
+        if (!toOutput)
+            fs::remove(work, ec);
         return 0;
     }
     c->Handle = data.Handle();
@@ -929,7 +1031,8 @@ int ExportDataFileToText(TransferContext* c)
     long count = 0;
     for (bwps::Status st = data.Get(B_GET_FIRST, key, record.data(), length); st.Ok();
          st = data.Get(B_GET_NEXT, key, record.data(), length))
-        ShowCount(c, kCountRow, ++count);
+        ShowCountNow(c, kCountRow, ++count);
+    ShowCount(c, kCountRow, count);
     c->RecordCount = static_cast<int32_t>(count);
 
     int status = data.Get(B_GET_FIRST, key, record.data(), length).status;
@@ -939,7 +1042,8 @@ int ExportDataFileToText(TransferContext* c)
         ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
         SetError(c, std::string(GetDataFileName(c->FileNumber)) + " holds no record");
         text.Close();
-        fs::remove(work, ec);
+        if (!toOutput)
+            fs::remove(work, ec);
         return 0;
     }
     bool ok = true;
@@ -949,7 +1053,7 @@ int ExportDataFileToText(TransferContext* c)
             ok = false;
             break;
         }
-        ShowCount(c, kLineRow, ++c->LineNumber);
+        ShowCountNow(c, kLineRow, ++c->LineNumber);
         std::string line;
         for (size_t i = 0; i < columns.list.size(); ++i) {
             if (i)
@@ -965,6 +1069,7 @@ int ExportDataFileToText(TransferContext* c)
         }
         status = data.Get(B_GET_NEXT, key, record.data(), length).status;
     }
+    ShowCount(c, kLineRow, c->LineNumber);
     if (ok && status != B_END_OF_FILE) {
         ReportRecordManagerError(status, 1, B_GET_NEXT, c->FileNumber, 0);
         SetError(c, std::string(GetDataFileName(c->FileNumber)) +
@@ -979,7 +1084,7 @@ int ExportDataFileToText(TransferContext* c)
     c->TextFile = nullptr;
     c->Columns = nullptr;
     c->Handle = 0;
-    if (ok) {
+    if (ok && !toOutput) {
         fs::rename(work, target, ec);
         if (ec) {
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
@@ -987,7 +1092,7 @@ int ExportDataFileToText(TransferContext* c)
             ok = false;
         }
     }
-    if (!ok)
+    if (!ok && !toOutput)
         fs::remove(work, ec);
     return ok ? 1 : 0;
 }
@@ -1021,8 +1126,8 @@ int ImportDataFileFromText(TransferContext* c)
     c->Columns = &columns;
     TextFile text;
     std::string why;
-    if (!text.OpenRegular(c->Path, why)) {
-        SetError(c, std::string(c->Path) + ": " + why);
+    if (!text.OpenInput(c->Path, why)) {
+        SetError(c, NameOf(c) + ": " + why);
         ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
@@ -1046,17 +1151,18 @@ int ImportDataFileFromText(TransferContext* c)
     constexpr size_t kKeySize = sizeof keyBuffer.bytes;
     // A key stored with its texts padded the other way is the same key:
     // the record then takes the stored texts.
+    const KeyShape shape(data);
     auto exists = [&](uint8_t* r) {
-        KeyOfRecord(data, r, key);
+        shape.Of(r, key);
         if (data.Get(B_GET_EQUAL, key, stored.data(), length).Ok())
             return true;
         std::vector<uint8_t> other(r, r + length);
         OtherPadding(columns.list, other.data());
         char otherKey[256];
-        KeyOfRecord(data, other.data(), otherKey);
+        shape.Of(other.data(), otherKey);
         if (std::memcmp(otherKey, key, kKeySize) == 0 ||
             !data.Get(B_GET_EQUAL, otherKey, stored.data(), length).Ok()) {
-            KeyOfRecord(data, r, key);
+            shape.Of(r, key);
             return false;
         }
         std::memcpy(r, other.data(), static_cast<size_t>(length));
@@ -1082,15 +1188,17 @@ int ImportDataFileFromText(TransferContext* c)
         return ok ? 1 : 0;
     };
 
-    // Every line is read and checked before anything is written.
-    std::map<std::string, int> seen;  // key -> the line that gave it
+    // The first pass reads and checks every line; nothing is written
+    // unless every line can be. It holds no line: a key that two lines
+    // give is found by sorting the keys (on disk when they are many).
+    bwps::KeyRepeats repeats(shape.length);
     call(TRANSFER_EVENT_BEGIN);
     std::string line;
     bool tooLong = false;
     int lines = 0;
     while (NextLine(text.get(), line, c->LineLength, tooLong)) {
         c->LineNumber = ++lines;
-        ShowCount(c, kCountRow, lines);
+        ShowCountNow(c, kCountRow, lines);
         if (tooLong) {
             SetError(c, Where(c, lines, 0) + "the line is longer than " +
                             std::to_string(c->LineLength) + " characters");
@@ -1099,7 +1207,7 @@ int ImportDataFileFromText(TransferContext* c)
         if (line.empty())
             continue;
         if (UserBreak()) {
-            SetError(c, "the import was stopped");
+            SetError(c, "the import was stopped; nothing was written");
             return finish(false);
         }
         if (!FillRecord(c, columns, line, record))
@@ -1109,12 +1217,9 @@ int ImportDataFileFromText(TransferContext* c)
             OntoNewRecord(start, columns, record, length);
         // One key once in the text: a second line would overwrite the
         // first or fail half-way.
-        bool unique = true;
-        KeyOfRecord(data, record, key, &unique);
-        const auto [first, fresh] = seen.emplace(std::string(key, key + 255), lines);
-        if (unique && !fresh) {
-            SetError(c, Where(c, lines, 0) + "the key of line " + std::to_string(first->second) +
-                            " comes again: the record already exists");
+        shape.Of(record, key);
+        if (shape.unique && !repeats.Add(key, lines)) {
+            SetError(c, repeats.Error() + "; nothing was written");
             return finish(false);
         }
         // Without a callback every line is an insert: a key that is in the
@@ -1132,146 +1237,147 @@ int ImportDataFileFromText(TransferContext* c)
             }
         }
     }
+    if (std::ferror(text.get())) {
+        SetError(c, NameOf(c) + ": the text file cannot be read; nothing was written");
+        return finish(false);
+    }
+    ShowCount(c, kCountRow, lines);
+    bwps::KeyRepeats::Repeat repeat;
+    if (!repeats.First(repeat)) {
+        SetError(c, repeats.Error() + "; nothing was written");
+        return finish(false);
+    }
+    if (repeat.line != 0) {
+        SetError(c, Where(c, repeat.line, 0) + "the key of line " + std::to_string(repeat.first) +
+                        " comes again: the record already exists");
+        return finish(false);
+    }
     std::rewind(text.get());
 
-    // What was written, so that a failed write can take it back: the old
-    // record of an update, the key of an insert.
-    struct Done {
-        int op;
-        std::string key;
-        std::vector<uint8_t> old;
+    // The writing pass: the lines in batches, each batch one record-manager
+    // transaction, so that other stations go on between batches and no
+    // transaction grows with the text. A stop or a failure keeps the
+    // batches before it whole and writes nothing of its own.
+    int writtenThrough = 0;  // the last line of the last committed batch
+    auto failWriting = [&](const std::string& reason) {
+        SetError(
+            c, reason + (writtenThrough == 0 ? std::string("; nothing was written")
+                                             : "; lines 1 to " + std::to_string(writtenThrough) +
+                                                   " were written, the lines after them were not"));
+        return finish(false);
     };
-    std::vector<Done> done;
-    auto undo = [&]() {
-        std::vector<uint8_t> current(static_cast<size_t>(length));
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            bwps::KeyBuffer k;
-            std::memcpy(k.bytes, it->key.data(), 255);
-            if (!data.Get(B_GET_EQUAL, k.bytes, current.data(), length).Ok())
-                continue;
-            if (it->op == B_INSERT)
-                data.Write(B_DELETE, current.data(), length, &k);
-            else
-                data.Write(B_UPDATE, it->old.data(), length, &k);
-        }
-        done.clear();
-    };
-
-    // Another station may change a record between this batch's read of it
-    // and its write (the record manager then answers 80): nothing of the
-    // batch stays, and the lines are written again from the start on what
-    // is stored now.
-    constexpr int kAttempts = 5;
-    for (int attempt = 1;; ++attempt) {
-        bwps::WriteBatch batch;
-        if (!batch.Begun().Ok()) {
-            batch.Begun().Report();
-            SetError(c, "the records cannot be written together (status " +
-                            std::to_string(batch.Begun().status) + ")");
-            return finish(false);
-        }
-        lines = 0;
+    lines = 0;
+    bool more = true;
+    while (more) {
+        const off_t batchStart = ::ftello(text.get());
+        const int linesBefore = lines;
         const auto recordsBefore = c->RecordCount;
-        bool changedMeanwhile = false;
-        while (NextLine(text.get(), line, c->LineLength, tooLong)) {
-            c->LineNumber = ++lines;
-            ShowCount(c, kLineRow, lines);
-            if (line.empty())
+        // Another station may change a record between this batch's read
+        // of it and its write (the record manager then answers 80): nothing
+        // of the batch stays, and its lines are written again on what is
+        // stored now.
+        constexpr int kAttempts = 5;
+        for (int attempt = 1;; ++attempt) {
+            bwps::WriteBatch batch;
+            if (!batch.Begun().Ok()) {
+                batch.Begun().Report();
+                return failWriting("the records cannot be written together (status " +
+                                   std::to_string(batch.Begun().status) + ")");
+            }
+            bool changedMeanwhile = false;
+            int inBatch = 0;
+            more = false;
+            while (inBatch < kBatchRecords &&
+                   (more = NextLine(text.get(), line, c->LineLength, tooLong))) {
+                c->LineNumber = ++lines;
+                ShowCountNow(c, kLineRow, lines);
+                if (line.empty())
+                    continue;
+                if (UserBreak())
+                    return failWriting(Where(c, lines, 0) + "the import was stopped");
+                if (!FillRecord(c, columns, line, record))
+                    return failWriting(c->Error);
+                const bool found = exists(record);
+                c->Exists = found ? 1 : 0;
+                if (!found)
+                    OntoNewRecord(start, columns, record, length);
+                int op = B_INSERT;
+                if (c->Callback != nullptr) {
+                    c->Event = TRANSFER_EVENT_WRITE_LINE;
+                    c->Action = 0;
+                    c->Decision = 0;
+                    if (!c->Callback(c) || c->Action == TRANSFER_ACTION_STOP)
+                        return failWriting(c->Error[0] != '\0'
+                                               ? std::string(c->Error)
+                                               : Where(c, lines, 0) + "the import was stopped");
+                    if (c->Exists) {
+                        if (c->Action == TRANSFER_ACTION_SKIP ||
+                            (c->Action == TRANSFER_ACTION_DECIDE && c->Decision == 0))
+                            continue;
+                        op = B_UPDATE;
+                    }
+                }
+                int status = 0;
+                if (op == B_UPDATE && found) {
+                    // The listed columns go onto the stored record: columns
+                    // the file does not list keep their values.
+                    for (const Column& col : columns.list) {
+                        const int size =
+                            col.info.Kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
+                        // A text that reads the same (blanks and the end of
+                        // the text aside) keeps its stored bytes.
+                        if (col.info.Kind == COLUMN_TEXT &&
+                            SameText(stored.data() + col.info.Offset, record + col.info.Offset,
+                                     size))
+                            continue;
+                        std::memcpy(stored.data() + col.info.Offset, record + col.info.Offset,
+                                    static_cast<size_t>(size));
+                    }
+                    status = data.Write(B_UPDATE, stored.data(), length, &keyBuffer).status;
+                } else {
+                    op = B_INSERT;
+                    status = data.Write(B_INSERT, record, length, &keyBuffer).status;
+                }
+                if (status == B_CONFLICT && attempt < kAttempts) {
+                    changedMeanwhile = true;
+                    break;
+                }
+                if (status != 0) {
+                    ReportRecordManagerError(status, 1, op, c->FileNumber, 0);
+                    return failWriting(
+                        Where(c, lines, 0) +
+                        (status == B_DUPLICATE_KEY ? std::string("the record already exists")
+                         : status == B_CONFLICT
+                             ? std::string("another station kept changing the record")
+                             : "the record cannot be written (status " + std::to_string(status) +
+                                   ")"));
+                }
+                ++c->RecordCount;
+                ++inBatch;
+            }
+            if (changedMeanwhile) {
+                batch.Abort();
+                c->RecordCount = recordsBefore;
+                lines = linesBefore;
+                if (::fseeko(text.get(), batchStart, SEEK_SET) != 0)
+                    return failWriting(NameOf(c) + ": the text file cannot be read again");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
                 continue;
-            if (UserBreak()) {
-                undo();
-                SetError(c, "the import was stopped; nothing was written");
-                return finish(false);
             }
-            if (!FillRecord(c, columns, line, record)) {
-                undo();
-                return finish(false);
+            if (std::ferror(text.get()))
+                return failWriting(NameOf(c) + ": the text file cannot be read");
+            const bwps::Status committed = batch.Commit();
+            if (!committed.Ok()) {
+                committed.Report();
+                c->RecordCount = recordsBefore;
+                return failWriting("the records cannot be written (status " +
+                                   std::to_string(committed.status) + ")");
             }
-            const bool found = exists(record);
-            c->Exists = found ? 1 : 0;
-            if (!found)
-                OntoNewRecord(start, columns, record, length);
-            int op = B_INSERT;
-            if (c->Callback != nullptr) {
-                c->Event = TRANSFER_EVENT_WRITE_LINE;
-                c->Action = 0;
-                c->Decision = 0;
-                if (!c->Callback(c) || c->Action == TRANSFER_ACTION_STOP) {
-                    undo();
-                    if (c->Error[0] == '\0')
-                        SetError(
-                            c, Where(c, lines, 0) + "the import was stopped; nothing was written");
-                    return finish(false);
-                }
-                if (c->Exists) {
-                    if (c->Action == TRANSFER_ACTION_SKIP ||
-                        (c->Action == TRANSFER_ACTION_DECIDE && c->Decision == 0))
-                        continue;
-                    op = B_UPDATE;
-                }
-            }
-            int status = 0;
-            Done entry{op == B_UPDATE && found ? B_UPDATE : B_INSERT, std::string(key, key + 255),
-                       op == B_UPDATE && found ? stored : std::vector<uint8_t>()};
-            if (op == B_UPDATE && found) {
-                // The listed columns go onto the stored record: columns the
-                // file does not list keep their values.
-                for (const Column& col : columns.list) {
-                    const int size = col.info.Kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
-                    // A text that reads the same (blanks and the end of the text
-                    // aside) keeps its stored bytes.
-                    if (col.info.Kind == COLUMN_TEXT &&
-                        SameText(stored.data() + col.info.Offset, record + col.info.Offset, size))
-                        continue;
-                    std::memcpy(stored.data() + col.info.Offset, record + col.info.Offset,
-                                static_cast<size_t>(size));
-                }
-                status = data.Write(B_UPDATE, stored.data(), length, &keyBuffer).status;
-            } else {
-                status = data.Write(B_INSERT, record, length, &keyBuffer).status;
-            }
-            if (status == 0) {
-                if (entry.op == B_INSERT)
-                    KeyOfRecord(data, record, key);
-                entry.key.assign(key, key + 255);
-                done.push_back(std::move(entry));
-            }
-            if (status == B_CONFLICT && attempt < kAttempts) {
-                changedMeanwhile = true;
-                break;
-            }
-            if (status != 0) {
-                undo();
-                ReportRecordManagerError(status, 1, op, c->FileNumber, 0);
-                SetError(
-                    c, Where(c, lines, 0) +
-                           (status == B_DUPLICATE_KEY ? std::string("the record already exists")
-                            : status == B_CONFLICT
-                                ? std::string("another station kept changing the record")
-                                : "the record cannot be written (status " + std::to_string(status) +
-                                      ")") +
-                           "; nothing was written");
-                return finish(false);
-            }
-            ++c->RecordCount;
+            writtenThrough = lines;
+            break;
         }
-        if (changedMeanwhile) {
-            batch.Abort();
-            done.clear();
-            c->RecordCount = recordsBefore;
-            std::rewind(text.get());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
-            continue;
-        }
-        const bwps::Status committed = batch.Commit();
-        if (!committed.Ok()) {
-            undo();
-            committed.Report();
-            SetError(c, "the records cannot be written (status " +
-                            std::to_string(committed.status) + ")");
-            return finish(false);
-        }
-        break;
+        if (!more)
+            ShowCount(c, kLineRow, lines);
     }
     return finish(true);
 }

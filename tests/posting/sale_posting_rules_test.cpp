@@ -22,7 +22,7 @@ namespace {
 using bwps::FileNo;
 using bwps::posting::FieldText;
 using bwps::posting::TrimRight;
-using Kind = CBaseGL::LineKind;
+using Kind = bwps::LineKind;
 
 // ---- The store: its accounts, tax code, tenders, products and customer
 
@@ -450,6 +450,12 @@ TEST(SalePostingRules, TheCheckRefusesAPostingThatIsNotWhole)
              bwps::text::Put(p.ledger[1].line.Account, "GEN");
          },
          GL_ERROR_ACCOUNT, "not a detail account"},
+        {"a line without an account, stand-alone",
+         [](bwps::SalePosting& p, bwps::SalePostingSettings&) {
+             bwps::text::Put(p.ledger[0].line.Account, "");
+             bwps::text::Put(p.ledger[1].line.Account, "");
+         },
+         GL_ERROR_ACCOUNT, "has no account"},
         {"an account not on file, interfaced",
          [](bwps::SalePosting& p, bwps::SalePostingSettings& s) {
              bwps::text::Put(p.ledger[0].line.Account, "9999");
@@ -486,6 +492,26 @@ TEST(SalePostingRules, TheCheckRefusesAPostingThatIsNotWhole)
     ASSERT_TRUE(bwps::BuildSalePosting(settings, snap, posting, error));
     bwps::text::Put(posting.ledger[0].line.Account, "9999");
     EXPECT_TRUE(bwps::CheckSalePosting(settings, snap, posting, error)) << error.runText;
+}
+
+// A line that the store's settings leave without an account (here the
+// discount account) stops the sale before anything is written, naming the
+// line, also where an account not on file would be taken.
+TEST(SalePostingRules, ALineWithoutAnAccountStopsTheSale)
+{
+    bwps::SaleSnapshot snap;
+    Store(snap);
+    snap.sale = Sale("RCPT9", 5, 0, 0, "CHECK", 100);
+    bwps::text::Put(snap.sale.CustomerNo, "C100");
+    snap.sale.DiscountTaken = 5;
+    bwps::SalePostingSettings settings = Settings();
+    std::memset(settings.interface.Accounts[8], 0, sizeof settings.interface.Accounts[8]);
+    bwps::SalePosting posting;
+    bwps::SalePostingError error;
+    EXPECT_FALSE(bwps::BuildSalePosting(settings, snap, posting, error));
+    EXPECT_EQ(error.code, GL_ERROR_ACCOUNT);
+    EXPECT_NE(error.runText.find("(debit 5.00) has no account"), std::string::npos)
+        << error.runText;
 }
 
 // A record the sale names that is not on file is a rule's business (a tax

@@ -33,8 +33,9 @@ constexpr FileNo kEmptyBaseFiles[] = {FileNo::MenuRights, FileNo::BarcodePrinter
 // Seed files that company creation copies from the base folder into every
 // new company: data files under their catalogue names, the report and query
 // definitions under the lower-case names the copy uses, and the import
-// templates. They start empty except for the weight unit "gm", which the
-// weight-unit services fall back to and never let go.
+// templates. They start empty except for the chart of accounts (chart.txt)
+// and the weight unit "gm", which the weight-unit services fall back to and
+// never let go.
 struct SeedDataFile {
     FileNo file;
     const char* name;
@@ -174,6 +175,9 @@ Tables LoadTables(const std::string& tableDir)
         t.formVariables = LoadFormVariableTable(variables.string());
         t.forms = LoadSampleForms((fs::path(tableDir) / "forms").string(), t.formVariables);
     }
+    const fs::path chart = fs::path(tableDir) / "chart.txt";
+    if (fs::exists(chart))
+        t.chart = LoadChartTable(chart.string());
     return t;
 }
 
@@ -277,6 +281,9 @@ void WriteBaseFiles(const Tables& tables, const std::string& baseDir)
             WeightUnitRecord grams = Grams();
             InsertRecords(path, &grams, sizeof grams, 1);
         }
+        if (seed.file == FileNo::Accounts && !tables.chart.accounts.empty())
+            InsertRecords(path, tables.chart.accounts.data(), sizeof(TagAccount),
+                          tables.chart.accounts.size());
     }
     for (const SeedTemplate& t : kSeedTemplates)
         WriteTextFile(base / t.name, t.text);

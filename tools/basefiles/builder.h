@@ -2,6 +2,7 @@
 // ROVAZERI from the tables.
 #pragma once
 
+#include "chart_table.h"
 #include "column_table.h"
 #include "formvar_table.h"
 #include "key_table.h"
@@ -23,12 +24,14 @@ struct Tables {
     ResourceTable resources;
     ColumnTable columns;
     FormVariableTable formVariables;
+    // The chart of accounts every new company starts with.
+    ChartTable chart;
     // The sample forms of the base folder, by file name.
     std::map<std::string, std::string> forms;
 };
 
-// Reads keys.txt, messages.txt, resources.txt, columns.txt, formvars.txt
-// and the sample forms forms/*.FMT of a table folder; the columns are
+// Reads keys.txt, messages.txt, resources.txt, columns.txt, formvars.txt,
+// chart.txt and the sample forms forms/*.FMT of a table folder; the columns are
 // checked against the keys' record lengths, the forms' tags against the
 // form variables.
 Tables LoadTables(const std::string& tableDir);

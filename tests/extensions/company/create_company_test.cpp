@@ -1,5 +1,6 @@
 // Creating a company from nothing, and the cases where a folder already
 // holds something.
+#include "bwps/accounts.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
 #include "bwps/records/tenders.h"
@@ -16,6 +17,7 @@
 #include "bwps/records.h"
 #include "bwps/reports.h"
 #include "bwps/session.h"
+#include "bwps/settings.h"
 #include "bwps/versions.h"
 #include "fx.h"
 #include "tests/support/catalogue_table.h"
@@ -191,6 +193,52 @@ TEST_F(CreateCompanyTest, DefaultTendersAreSeeded)
     }
     EXPECT_EQ(status, B_END_OF_FILE);
     BtrCloseFile(handle);
+}
+
+// Every account a new company's settings name, its tenders' accounts and
+// the built-in interface accounts, is a detail account of its own chart
+// whose parents are there too: the first customer, tender or sale of a new
+// store finds its account.
+TEST_F(CreateCompanyTest, EveryAccountTheNewCompanyNamesIsInItsChart)
+{
+    const std::string folder = Folder("store");
+    ASSERT_TRUE(Create("Store", folder));
+    std::vector<std::string> named;
+    for (int row = 1; row <= 18; ++row) {
+        const std::string account = DefaultInterfaceAccount(row);
+        if (account.find_first_not_of(' ') != std::string::npos)
+            named.push_back(account);
+    }
+    uint16_t tenders = 0;
+    ASSERT_EQ(BtrOpenFile(&tenders,
+                          (folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Tenders))).c_str(),
+                          0, 0),
+              0);
+    char key[64] = {};
+    TagTender tender;
+    for (int s = BtrGet(B_GET_FIRST, tenders, key, &tender, sizeof tender); s == 0;
+         s = BtrGet(B_GET_NEXT, tenders, key, &tender, sizeof tender))
+        named.emplace_back(tender.Account, 10);
+    BtrCloseFile(tenders);
+    ASSERT_GT(named.size(), 18u);
+
+    uint16_t chart = 0;
+    ASSERT_EQ(BtrOpenFile(
+                  &chart,
+                  (folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::Accounts))).c_str(), 0, 0),
+              0);
+    for (const std::string& account : named) {
+        TagAccount found{};
+        EXPECT_EQ(ValidateAccountNo(chart, account.c_str(), &found), 1) << account;
+        EXPECT_EQ(found.Kind, 'D') << account;
+        for (std::string parent(found.Parent, 10);
+             parent.find_first_not_of(' ') != std::string::npos; parent.assign(found.Parent, 10)) {
+            ASSERT_EQ(ValidateAccountNo(chart, parent.c_str(), &found), 1)
+                << account << " " << parent;
+            EXPECT_EQ(found.Kind, 'G') << parent;
+        }
+    }
+    BtrCloseFile(chart);
 }
 
 TEST_F(CreateCompanyTest, SeedDataFilesComeFromTheBaseFolder)

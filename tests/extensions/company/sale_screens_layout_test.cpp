@@ -97,31 +97,10 @@ protected:
     }
 
     // Customer C1 as a clerk stores it on the customer editor, with the tax,
-    // terms, message and salesperson codes of its fields: the chart holds
-    // the receivables account its defaults name.
+    // terms, message and salesperson codes of its fields, on the chart the
+    // new company starts with.
     void StoreCustomer()
     {
-        bwps::Table accounts;
-        ASSERT_TRUE(accounts.Open(bwps::FileNo::Accounts).Ok());
-        struct Account {
-            const char* number;
-            const char* parent;
-            char level, kind;
-        };
-        for (const Account& row : {Account{"1", "", '1', 'G'}, Account{"11", "1", '2', 'G'},
-                                   Account{"11051", "11", '3', 'D'}}) {
-            TagAccount a{};
-            bwps::text::Put(a.Number, row.number, ' ');
-            bwps::text::Put(a.Parent, row.parent, ' ');
-            a.Level = row.level;
-            a.Type = 1;
-            a.Kind = row.kind;
-            a.CheckRegister = 'N';
-            a.Value80 = 1;
-            a.RecordStatus = 'A';
-            ASSERT_TRUE(accounts.Insert(a).Ok());
-        }
-        accounts.Close();
         const Row codes[] = {
             {"", CmdEditTaxCodes,
              "type TX\nkey Enter\ntype State tax\nkey Enter\ntype 5\nkey F10\n"},

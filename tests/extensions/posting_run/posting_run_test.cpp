@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "bwps/accounts.h"
@@ -201,6 +202,65 @@ TEST_F(PostingRunTest, PostsTheDayOnceIntoOneBalancedRunTransaction)
     EXPECT_NE(again.find("nothing to export or post"), std::string::npos) << again;
     EXPECT_EQ(AllLines().size(), lines);
     EXPECT_NEAR(Totals().first, debit, 0.005);
+}
+
+// A unit cost of a half cent rounds half away from zero wherever the cost
+// goes: one unit at 1.005 costs 1.01, two 2.01, three 3.02 (3.0149999...
+// in binary), and the ledger's cost of goods, the product's history, its
+// activity and its stock value all take the same 6.04.
+TEST_F(PostingRunTest, AHalfCentCostRoundsAlikeInTheLedgerTheHistoryAndTheActivity)
+{
+    PutProduct("HALF", 1, 1.005);
+    TagSysInterface sys = *GetSysInterfaceRecord();
+    sys.ProductActivity = 'Y';
+    ASSERT_EQ(
+        bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &sys, 15, &sys, sizeof sys),
+        0);
+    LoadSysInterfaceRecord();
+    TagLastNumbers numbers{};  // the counter that numbers activity records
+    std::memcpy(numbers.Key, GENERAL_KEY_LASTNUMBERS, GENERAL_KEY_SIZE);
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &numbers, 15, &numbers,
+                                  sizeof numbers),
+              0);
+    TagSalesHdr sale = Sale("0000001101", 1, 12.0);
+    bwps::text::Put(sale.Tender1, "CASH");
+    sale.TenderAmount1 = sale.Tendered = 12.0;
+    PutSale(
+        sale,
+        {{'P', "HALF", "", 1.0, 2.0}, {'P', "HALF", "", 2.0, 4.0}, {'P', "HALF", "", 3.0, 6.0}});
+    const std::string transcript = Run();
+    ASSERT_NE(transcript.find("Sales posted: 1 of 1"), std::string::npos) << transcript;
+
+    double costOfGoods = 0.0, inventory = 0.0;
+    for (const TagLedgerDetail& l : AllLines()) {
+        const std::string account = TrimRight(FieldText(l.Account, sizeof l.Account));
+        if (account == "5101")
+            costOfGoods += l.DebitCredit == 'D' ? l.Amount : -l.Amount;
+        if (account == "11071")
+            inventory += l.DebitCredit == 'C' ? l.Amount : -l.Amount;
+    }
+    EXPECT_NEAR(costOfGoods, 6.04, 1e-9);
+    EXPECT_NEAR(inventory, 6.04, 1e-9);
+
+    double historyCost = 0.0;
+    Each<TagProductHistory>(bwps::No(bwps::FileNo::ProductHistory),
+                            [&](const TagProductHistory& h) {
+                                if (FieldText(h.Code, sizeof h.Code) == "HALF")
+                                    historyCost += h.Second[0];
+                            });
+    EXPECT_NEAR(historyCost, 6.04, 1e-9);
+
+    std::multiset<double> activity;
+    Each<TagProductActivity>(bwps::No(bwps::FileNo::ProductActivity),
+                             [&](const TagProductActivity& a) {
+                                 if (FieldText(a.Code, sizeof a.Code) == "HALF")
+                                     activity.insert(-a.Value);
+                             });
+    EXPECT_EQ(activity, (std::multiset<double>{1.01, 2.01, 3.02}));
+
+    const TagProduct half = Product("HALF");
+    EXPECT_NEAR(half.Amounts[PRODUCT_VALUE], -6.04, 1e-9);
+    EXPECT_NEAR(half.Runs[3][2], 6.04, 1e-9);  // the period's cost
 }
 
 // The period statistics a day's sales leave on the items and the customer,
@@ -528,8 +588,8 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
         line.LineNo = 1;
         line.Kind = 'P';
         bwps::text::Put(line.ItemCode, "GADGET");
-        line.Quantity = line.Quantity2 = st.quantity;
-        line.Extended = 10.0 * st.quantity;
+        line.Quantity = st.quantity;
+        line.LineAmount = line.Extended = 10.0 * st.quantity;
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
         offset += static_cast<int32_t>(sizeof line);
     }
@@ -693,6 +753,27 @@ TEST_F(PostingVariantTest, WithTheOnlineLedgerEachSaleGetsItsOwnPostedTransactio
     }
     const TagAccount cash = Account("11021");
     EXPECT_NEAR(cash.DebitTotal - cash.CreditTotal, 30.0, 0.005);
+}
+
+// The on-line ledger takes only accounts of the chart: a sale paid to a
+// tender whose account is not there stops the run, and the box names the
+// sale's ledger transaction and the account.
+TEST_F(PostingVariantTest, WithTheOnlineLedgerTheStopBoxNamesTheTransaction)
+{
+    SetInterface('Y', 0);
+    PutTender("ODD", "11099");
+    TagSalesHdr h = Sale("0000007101", 1, 10.0);
+    bwps::text::Put(h.Tender1, "ODD");
+    h.TenderAmount1 = h.Tendered = 10.0;
+    PutSale(h, {{'P', "WIDGET", "", 1.0, 10.0}});
+    const std::string transcript = Run();
+    EXPECT_NE(transcript.find("Error posting invoice number : 0000007101"), std::string::npos)
+        << transcript;
+    EXPECT_NE(transcript.find("Error Re-Generating GL Transaction POS 0000007101: account 11099 "
+                              "cannot be posted to"),
+              std::string::npos)
+        << transcript;
+    EXPECT_FALSE(ReadSale("0000007101").Flags & SALE_POSTED);
 }
 
 TEST_F(PostingVariantTest, ASaleInUseAtAnotherStationStopsTheRunWhenTheUserStops)
@@ -1017,7 +1098,7 @@ TEST_F(PostingRunTest, AStandAloneStoreWritesALineToAnAccountNotOnFile)
     TagSalesHdr h = Sale("0000014101", 6, 0.0);
     bwps::text::Put(h.Tender1, "CASH");
     h.TenderAmount1 = -3.0;
-    h.CashAmount = 3.0;
+    h.Subtotal = 3.0;
     bwps::text::Put(h.Tender2, "9999");
     bwps::text::Put(h.CashDescription, "PETTY");
     PutSale(h, {});

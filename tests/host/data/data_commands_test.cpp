@@ -65,6 +65,22 @@ protected:
         return run;
     }
 
+    // A shell line run by bash: its output and error, its status.
+    Outcome BwposShell(const std::string& line)
+    {
+        Outcome run;
+        FILE* pipe = popen(("bash -c " + bwpstest::ShellQuote(line) + " 2>&1").c_str(), "r");
+        if (pipe == nullptr)
+            return run;
+        char chunk[4096];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            run.out.append(chunk, n);
+        const int raw = pclose(pipe);
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return run;
+    }
+
     // The record count `files` gives for a data file (-1 when not listed).
     int Count(int file)
     {
@@ -245,6 +261,37 @@ TEST_F(DataCommandsTest, HostileImportInputIsRefused)
         EXPECT_NE(out.out.find(c.text), std::string::npos) << out.out;
     }
     EXPECT_EQ(Count(33), 5);
+}
+
+// "-" is standard output for export and standard input for import: the
+// products of the demo go through a pipe into a new company, and standard
+// output carries the text alone.
+TEST_F(DataCommandsTest, ADashIsStandardOutputAndInput)
+{
+    const std::string other = scratch_ + "/other";
+    ASSERT_EQ(Bwpos({"create-company", other, "Other"}).status, 0);
+    const std::string bwpos = bwpstest::ShellQuote(program_ + "/bwpos");
+    const std::string piped = scratch_ + "/piped.csv";
+    const std::string shell = "set -o pipefail; " + bwpos + " export --company " +
+                              bwpstest::ShellQuote(company_) + " 20 - 2>/dev/null | tee " +
+                              bwpstest::ShellQuote(piped) + " | " + bwpos + " import --company " +
+                              bwpstest::ShellQuote(other) + " 20 -";
+    const Outcome out = BwposShell(shell);
+    ASSERT_EQ(out.status, 0) << out.out;
+    EXPECT_NE(out.out.find("from standard input"), std::string::npos) << out.out;
+    const std::string mine = scratch_ + "/mine.csv", theirs = scratch_ + "/theirs.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "20", mine}).status, 0);
+    ASSERT_EQ(Bwpos({"export", "--company", other, "20", theirs}).status, 0);
+    EXPECT_FALSE(Read(mine).empty());
+    EXPECT_EQ(Read(piped), Read(mine)) << "standard output holds the text alone";
+    EXPECT_EQ(Read(theirs), Read(mine));
+
+    // A bad line read from standard input is named by its line there.
+    const Outcome bad =
+        BwposShell("printf '\"X1\",\"one\"\\r\\n\"X2\\r\\n' | " + bwpos + " import --company " +
+                   bwpstest::ShellQuote(other) + " 33 - --columns 1,2");
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_NE(bad.out.find("standard input, line 2"), std::string::npos) << bad.out;
 }
 
 // Export replaces a regular file only: a link, pipe or folder at the path

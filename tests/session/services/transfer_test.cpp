@@ -431,6 +431,96 @@ TEST_F(TransferTest, FailedWriteTakesBackWhatTheImportWrote)
     BtrCloseFile(other);
 }
 
+// Lines "C00001",1,"n" .. for a text longer than one write batch.
+std::string ManyLines(int count)
+{
+    std::string text;
+    char line[64];
+    for (int i = 1; i <= count; ++i) {
+        std::snprintf(line, sizeof line, "\"C%05d\",1,\"n\"\r\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// Replaces line `number` (from 1) of the text.
+std::string WithLine(const std::string& text, int number, const std::string& line)
+{
+    size_t at = 0;
+    for (int i = 1; i < number; ++i)
+        at = text.find('\n', at) + 1;
+    const size_t end = text.find('\n', at) + 1;
+    return text.substr(0, at) + line + "\r\n" + text.substr(end);
+}
+
+// A text of several write batches is still checked whole before its first
+// batch: a bad line or a key given twice, however far apart, writes nothing.
+TEST_F(TransferTest, ALongTextIsCheckedWholeBeforeItsFirstBatch)
+{
+    PutRows({MakeRow("KEEP", 1, "kept")});
+    const auto before = Stored();
+    struct Case {
+        const char* what;
+        int line;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a bad value near the end", 2400, "\"C02400\",300,\"n\"", "line 2400, column 2"},
+        {"the key of line 3 again", 2300, "\"C00003\",1,\"n\"",
+         "line 2300: the key of line 3 comes again"},
+        {"a key of the file without an update", 2450, "\"KEEP\",1,\"n\"",
+         "line 2450: the record already exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(WithLine(ManyLines(2500), c.line, c.text));
+        TransferContext t = Context("X;1,2,13");
+        EXPECT_EQ(ImportDataFileFromText(&t), 0);
+        EXPECT_NE(std::string(t.Error).find(c.error), std::string::npos) << t.Error;
+        EXPECT_EQ(Stored(), before);
+    }
+}
+
+// The callback stops the import on line 1500, in its second write batch.
+int StopOnLine1500(TransferContext* c)
+{
+    if (c->Event == TRANSFER_EVENT_WRITE_LINE)
+        c->Action = c->LineNumber == 1500 ? TRANSFER_ACTION_STOP : TRANSFER_ACTION_WRITE;
+    return 1;
+}
+
+// A stop while writing keeps the batches before it whole, writes nothing of
+// its own batch and says which lines were written; the same text imported
+// again with updates then gives what one whole import gives.
+TEST_F(TransferTest, AStopWhileWritingKeepsTheBatchesBeforeItAndSaysSo)
+{
+    const std::string text = ManyLines(2500);
+    WriteText(text);
+    TransferContext whole = Context("X;1,2,13");
+    ASSERT_EQ(ImportDataFileFromText(&whole), 1) << whole.Error;
+    const auto uninterrupted = Stored();
+    ASSERT_EQ(uninterrupted.size(), 2500u);
+    Clear();
+
+    TransferContext stopped = Context("X;1,2,13");
+    stopped.Callback = StopOnLine1500;
+    EXPECT_EQ(ImportDataFileFromText(&stopped), 0);
+    EXPECT_NE(std::string(stopped.Error)
+                  .find("line 1500: the import was stopped; lines 1 to 1000 "
+                        "were written, the lines after them were not"),
+              std::string::npos)
+        << stopped.Error;
+    const auto kept = Stored();
+    ASSERT_EQ(kept.size(), 1000u);
+    EXPECT_EQ(std::memcmp(kept.back().data(), "C01000", 6), 0);
+
+    TransferContext again = Context("X;1,2,13");
+    again.Callback = UpdateEverything;
+    ASSERT_EQ(ImportDataFileFromText(&again), 1) << again.Error;
+    EXPECT_EQ(Stored(), uninterrupted);
+}
+
 TEST_F(TransferTest, ExportEmptyFileAppendAndFailedTarget)
 {
     TransferContext empty = Context();
