@@ -291,16 +291,21 @@ TEST_F(ServerStore, RenamingSeveralFilesIsAllOrNone)
     EXPECT_EQ(RecmanFileExists(names[0].c_str()), 1) << "the first rename was undone";
     EXPECT_EQ(RecmanFileExists(to[0].c_str()), 0);
 
+    // another station has the second file open until told
+    RecmanReset();
+    Pipe opened, hold;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t x = 0;
         if (BtrOpenFile(&x, names[1].c_str(), 0, 0))
             return 10;
-        ::sleep(3);
-        return 0;
+        opened.put('o');
+        hold.get(30000);
+        return BtrCloseFile(x) == 0 ? 0 : 11;
     });
-    ::usleep(800000);
+    ASSERT_EQ(opened.get(), 'o');
     EXPECT_EQ(RecmanRenameFiles(2, from, target), B_FILE_IN_USE);
     EXPECT_EQ(RecmanFileExists(names[0].c_str()), 1);
+    hold.put('x');
     ASSERT_EQ(mp::reap(kid), 0);
 
     ASSERT_EQ(RecmanRenameFiles(2, from, target), 0);
