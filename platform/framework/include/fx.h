@@ -1061,13 +1061,14 @@ FX_API int FxOpenTerminal(
                                      terminal      cannot be used (no terminal, TERM unknown or without cursor
                                      addressing, smaller than 80 x 24) and the script driver kept */
 FX_API int FxUsingTerminal(void); /* non-zero when the terminal driver runs */
-FX_API int FxScriptLoad(
-    const char* text); /* appends script events (one a line); 0, -1 on a bad line (nothing added) */
+FX_API int FxScriptLoad(const char* text); /* appends script events (one a line, UTF-8); 0, -1 on a
+                                              bad line, -3 when a typed text is not UTF-8 or holds a
+                                              character stored text cannot (nothing added) */
 FX_API int FxScriptLoadFile(
     const char* path);                 /* as FxScriptLoad from a file; -2 when it cannot be read */
 FX_API int FxScriptRemaining(void);    /* events not yet taken */
-FX_API const char* FxTranscript(void); /* the transcript so far (the script driver's; the terminal
-                                          driver keeps none in memory) */
+FX_API const char* FxTranscript(void); /* the transcript so far, UTF-8 (the script driver's; the
+                                          terminal driver keeps none in memory) */
 FX_API int FxTranscriptToFile(
     const char* path); /* also appends every transcript line to the file (either driver; null:
                           stops); 0, -1 when it cannot be opened */
