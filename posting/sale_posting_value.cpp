@@ -219,7 +219,7 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
 bool Builder::CheckAmounts()
 {
     for (double amount :
-         {sale_.CashAmount, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered, sale_.ChangeGiven,
+         {sale_.Subtotal, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered, sale_.ChangeGiven,
           sale_.TenderAmount1, sale_.TenderAmount2, sale_.DiscountTaken})
         if (!Usable(amount))
             return SaleError("an amount of the sale is not a number or too large",
@@ -477,12 +477,13 @@ bool Builder::HeaderLines()
                 layDebit = std::fabs(paid);
         }
         if (SaleTypeIs(sale_.Type, SALE_TYPE_CASH_IN_OUT)) {
-            net_ = Cents(net_ - sale_.CashAmount);
+            // a cash in/out keeps its amount as its subtotal
+            net_ = Cents(net_ - sale_.Subtotal);
             std::string description =
                 bwps::text::FieldTrim(sale_.CashDescription, sizeof sale_.CashDescription) + " - " +
-                (money::IsNegative(sale_.CashAmount) ? "CASH IN" : "CASH OUT");
+                (money::IsNegative(sale_.Subtotal) ? "CASH IN" : "CASH OUT");
             if (!AddLine('D', Cut(description, 24), FieldText(sale_.Tender2, sizeof sale_.Tender2),
-                         sale_.CashAmount, Kind::CashInOut))
+                         sale_.Subtotal, Kind::CashInOut))
                 return false;
         } else {
             std::string account;

@@ -12,8 +12,10 @@
 #include "bwps/accounts.h"
 #include "bwps/cash_registers.h"
 #include "bwps/export.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/periods.h"
+#include "bwps/progress.h"
 #include "bwps/records/documents.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
@@ -175,10 +177,12 @@ bool CheckJournalPrinted(int32_t from, int32_t to, bool& found)
         opened.Report();
         return false;
     }
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     TagSalesHdr sale;
     Status s = sales.Get(B_GET_FIRST, key, sale);
     for (; s.Ok(); s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
         if (sale.TranDate < from || sale.TranDate > to || (sale.Flags & SALE_POSTED) != 0 ||
             sale.Type == SALE_TYPE_VOID)
             continue;
@@ -211,14 +215,13 @@ bool CheckAccountingPosted(int32_t from, int32_t through)
         opened.Report();
         return true;
     }
-    FxStatus* window = FxStatusOpen("RSVerifyingPosted", 0);
+    CountProgress progress("RSVerifyingPosted", documents.RecordCount());
     bool found = false;
     KeyBuffer key;
     TagAccountingDocument document;
     Status s = documents.Get(B_GET_FIRST, key, document);
     for (; s.Ok(); s = documents.Get(B_GET_NEXT, key, document)) {
-        if (window != nullptr)
-            FxStatusUpdate(window, 0);
+        progress.Step("Accounting document");
         const int32_t date = document.Date;
         if (document.Closed == 'Y' || document.Kind == 'O' ||
             (from != 0 && through != 0 && date > through))
@@ -232,8 +235,6 @@ bool CheckAccountingPosted(int32_t from, int32_t through)
         s.Report();
         found = true;
     }
-    if (window != nullptr)
-        FxStatusClose(window);
     return found;
 }
 

@@ -37,15 +37,29 @@ bool SameInvoice(const TagSalesDetail& line, const TagSalesHdr& sale)
     return std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0;
 }
 
-// Reads whole lines from the register file: from the sale's first line
-// when the header's offset points at it, else from the start.
-bool ReadRegisterLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out, std::string& path)
+}  // namespace
+
+RegisterFiles::~RegisterFiles()
 {
-    char buffer[1024] = {};
-    path = BuildRegisterDetailPath(sale.RegisterNumber, buffer);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    for (auto& [number, file] : files_)
+        if (file.fd >= 0)
+            ::close(file.fd);
+}
+
+bool RegisterFiles::Read(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out,
+                         std::string& path)
+{
+    auto [at, fresh] = files_.try_emplace(sale.RegisterNumber);
+    File& file = at->second;
+    if (fresh) {
+        char buffer[1024] = {};
+        file.path = BuildRegisterDetailPath(sale.RegisterNumber, buffer);
+    }
+    path = file.path;
+    // A file missing at an earlier sale may have come since.
+    if (file.fd < 0 && (file.fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
         return false;
+    const int fd = file.fd;
     auto readAt = [&](off_t from) {
         out.clear();
         TagSalesDetail line;
@@ -70,18 +84,12 @@ bool ReadRegisterLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out
     } else {
         readAt(0);
     }
-    ::close(fd);
     return true;
 }
 
-}  // namespace
-
-std::vector<TagSalesDetail> ReadSaleLines(const TagSalesHdr& sale)
+std::vector<TagSalesDetail> ReadSaleLines(Table& file, const TagSalesHdr& sale)
 {
     std::vector<TagSalesDetail> lines;
-    Table file;
-    if (!file.Open(FileNo::SalesDetail).Ok())
-        return lines;
     KeyBuffer key;
     LineKey start{};
     std::memcpy(start.invoice, sale.InvoiceNo, sizeof start.invoice);
@@ -94,29 +102,30 @@ std::vector<TagSalesDetail> ReadSaleLines(const TagSalesHdr& sale)
     return lines;
 }
 
-bool SaleLinesAnywhere(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines)
+bool SaleLinesAnywhere(Table& lines, RegisterFiles& registers, const TagSalesHdr& sale,
+                       std::vector<TagSalesDetail>& out)
 {
     if (sale.FirstLineOffset < 0) {
-        lines = ReadSaleLines(sale);
+        out = ReadSaleLines(lines, sale);
         return true;
     }
     std::string path;
-    return ReadRegisterLines(sale, lines, path);
+    return registers.Read(sale, out, path);
 }
 
-bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied)
+bool CopySaleRegisterLines(Table& file, RegisterFiles& registers, const TagSalesHdr& sale,
+                           int* copied)
 {
     *copied = 0;
     std::vector<TagSalesDetail> lines;
     std::string path;
-    if (!ReadRegisterLines(sale, lines, path)) {
+    if (!registers.Read(sale, lines, path)) {
         const std::string cause =
             "The register detail file " + path + " cannot be read: " + std::strerror(errno);
         ShowPostingFatalError(Invoice(sale).c_str(), cause.c_str(), 0);
         return false;
     }
-    Table file;
-    Status s = file.Open(FileNo::SalesDetail);
+    Status s;
     for (TagSalesDetail& line : lines) {
         if (!s.Ok())
             break;

@@ -208,6 +208,7 @@ private:
         productHistory_, serviceHistory_, customerHistory_, layaways_, codes_, tenders_,
         detailHistory_, general_;
     HandlePool products_, services_, customers_, taxes_;
+    RegisterFiles registers_;
     bool online_ = false;
     bool historyOpen_ = false;
     CBaseGL gl_;
@@ -586,7 +587,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     int copied = 0;
     if (sale.FirstLineOffset >= 0)
         nextLine_.reset();  // the copy writes the sales' lines
-    if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(sale, &copied)) {
+    if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(lines_, registers_, sale, &copied)) {
         undo();
         return Outcome::Failed;
     }
@@ -1272,13 +1273,16 @@ int CountUnpostedBefore(int32_t before)
     if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
         return 0;
     int count = 0;
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     key.Set(DateKey{0, {}});
     TagSalesHdr sale;
     for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
-         s = sales.Get(B_GET_NEXT, key, sale))
+         s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
         if ((sale.Flags & kPostedFlag) == 0 && sale.Type != 'V')
             ++count;
+    }
     return count;
 }
 

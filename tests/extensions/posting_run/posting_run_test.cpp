@@ -588,8 +588,8 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
         line.LineNo = 1;
         line.Kind = 'P';
         bwps::text::Put(line.ItemCode, "GADGET");
-        line.Quantity = line.Quantity2 = st.quantity;
-        line.Extended = 10.0 * st.quantity;
+        line.Quantity = st.quantity;
+        line.LineAmount = line.Extended = 10.0 * st.quantity;
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
         offset += static_cast<int32_t>(sizeof line);
     }
@@ -1098,7 +1098,7 @@ TEST_F(PostingRunTest, AStandAloneStoreWritesALineToAnAccountNotOnFile)
     TagSalesHdr h = Sale("0000014101", 6, 0.0);
     bwps::text::Put(h.Tender1, "CASH");
     h.TenderAmount1 = -3.0;
-    h.CashAmount = 3.0;
+    h.Subtotal = 3.0;
     bwps::text::Put(h.Tender2, "9999");
     bwps::text::Put(h.CashDescription, "PETTY");
     PutSale(h, {});
