@@ -83,7 +83,8 @@ const char* const kUsage =
     "or lookup-customer / lookup-product: pick from the list and print the fields\n"
     "returned (the next lookup of the run starts at the pick), or system-options:\n"
     "the system options (passwords in force; the supervisor's once they are), or\n"
-    "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report.\n"
+    "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report,\n"
+    "or RSEditVarsFile: the form variables that printed forms name.\n"
     "DIR is a company folder of at most 143 characters (its absolute path); NAME has\n"
     "1 to 18 characters (18 bytes). With --server the company's data files are kept\n"
     "on that PostgreSQL server (URI postgresql://USER@HOST:PORT/DBNAME, in the schema\n"
@@ -492,15 +493,18 @@ int RunHeadlessLookup(Host& h, const LookupCommand& l)
 }
 
 // Screens of the session that no command opens, run by their entry's name
-// (any case): the promotional prices and their report.
+// (any case): the promotional prices and their report, and the form
+// variables that printed forms name.
 struct NamedScreen {
     const char* entry;
     int menuNumber;
     const char* title;
+    bool takesCaller;  // the entry takes a caller (given none), else no argument
 };
 const NamedScreen kNamedScreens[] = {
-    {"RSPromotionalPrice", 904, "Promotional prices"},
-    {"RSPromoRepScreen", 905, "Promotional price report"},
+    {"RSPromotionalPrice", 904, "Promotional prices", false},
+    {"RSPromoRepScreen", 905, "Promotional price report", true},
+    {"RSEditVarsFile", 906, "Form variables", false},
 };
 
 const NamedScreen* NamedScreenOf(const std::string& word, int menuNumber)
@@ -514,11 +518,13 @@ const NamedScreen* NamedScreenOf(const std::string& word, int menuNumber)
 // Runs the screen: 0 done, -1 not in the libraries.
 int RunNamedScreen(Host& h, const NamedScreen& n)
 {
-    using Entry = int (*)(void*);
-    const auto entry = reinterpret_cast<Entry>(dlsym(h.libs.base, n.entry));
-    if (entry == nullptr)
+    void* const symbol = dlsym(h.libs.base, n.entry);
+    if (symbol == nullptr)
         return -1;
-    entry(nullptr);
+    if (n.takesCaller)
+        reinterpret_cast<int (*)(void*)>(symbol)(nullptr);
+    else
+        reinterpret_cast<int (*)()>(symbol)();
     return 0;
 }
 

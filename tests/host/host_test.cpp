@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -525,11 +526,33 @@ TEST_F(HostTest, TheMenusOwnScreensStartWithoutALayoutProblem)
     CreateCompany(company);
     const std::string leave = scratch_ + "/leave.txt";
     std::ofstream(leave) << "key Esc\nanswer Yes\n";
-    for (const char* command : {"system-options", "RSPromotionalPrice", "RSPromoRepScreen"}) {
+    for (const char* command :
+         {"system-options", "RSPromotionalPrice", "RSPromoRepScreen", "RSEditVarsFile"}) {
         const Outcome o = Bwpos(Headless(company, {"--script", leave, command}));
         EXPECT_TRUE(Has(o, "run begin")) << command << "\n" << o.out;
         EXPECT_FALSE(Has(o, "layout problem")) << command << "\n" << o.out;
     }
+}
+
+// The host opens the form-variables editor by its entry's name: a
+// variable saved there is in the company's BPOSVAR.DB.
+TEST_F(HostTest, TheHostOpensTheFormVariablesEditor)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const std::string script = scratch_ + "/variable.txt";
+    std::ofstream(script) << "type ZZTEST\nkey Enter\ntype 9\nkey Enter\ntype 1\nkey Enter\n"
+                             "key F10\nkey Esc\n";
+    Outcome o = Bwpos(Headless(company, {"--script", script, "RSEditVarsFile"}));
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "window name RSEditVarsFile")) << o.out;
+    EXPECT_TRUE(Has(o, "Saved.")) << o.out;
+    const std::string csv = scratch_ + "/variables.csv";
+    o = Bwpos({"export", "--company", company, "98", csv, "--columns", "1,2,3"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::ifstream in(csv);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"ZZTEST\",9,1"), std::string::npos) << text;
 }
 
 // A copied program folder runs on its own libraries: one missing from the
