@@ -139,7 +139,8 @@ int main(int argc, char** argv)
     Measure({bwpos, "create-company", company, "Bench Shop"}, log);
 
     const std::string columns = "1,2,5,6,8,26,31,33,39,45,86";
-    const Run in = Measure({bwpos, "import", "--company", company, "20", text, "--columns", columns}, log);
+    const Run in =
+        Measure({bwpos, "import", "--company", company, "20", text, "--columns", columns}, log);
     const Run out =
         Measure({bwpos, "export", "--company", company, "20", back, "--columns", columns}, log);
     {
@@ -156,7 +157,8 @@ int main(int argc, char** argv)
     std::printf("%-8s %10s %14s %12s\n", "run", "seconds", "records/s", "peak MB");
     for (const auto& [name, run] : {std::pair<const char*, Run>{"import", in}, {"export", out}})
         std::printf("%-8s %10.2f %14.0f %12.1f\n", name, run.seconds,
-                    static_cast<double>(lines) / run.seconds, static_cast<double>(run.peakKb) / 1024);
+                    static_cast<double>(lines) / run.seconds,
+                    static_cast<double>(run.peakKb) / 1024);
     if (argc <= 2)
         fs::remove_all(folder);
     return 0;
