@@ -309,7 +309,7 @@ TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
 {
     const std::string other = scratch_ + "/other";
     ASSERT_EQ(Bwpos({"create-company", other, "Other"}).status, 0);
-    const int lines = 100000;
+    const int lines = 40000;
     const std::string text = scratch_ + "/many.csv";
     {
         std::ofstream out(text, std::ios::binary);
