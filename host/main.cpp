@@ -100,7 +100,9 @@ const char* const kUsage =
     "4 company folder (missing, unreadable, too long, damaged data files, not\n"
     "created); 5 sign-in failed (company not opened, user or password refused);\n"
     "6 a record-manager error was reported; 27 cancelled; 28 the command is not\n"
-    "available in this build; any other value is the command's own exit code.\n"
+    "available in this build; 29 the company is in use (another station holds\n"
+    "its files for a backup or restore); any other value is the command's own\n"
+    "exit code.\n"
     "verify-gl and verify-checks run in a session of their own, write ONLINEGL.LOG\n"
     "or ONLINECK.LOG in DIR and exit 0, or 32 when the check or the repair failed.\n"
     "card exits 0 when the tender was approved (or the void recorded) and 31 when it\n"
@@ -658,6 +660,9 @@ int RunHeadless(int argc, char** argv)
         return Fail("company folder " + host::Printable(company) + " does not exist", kExitCompany);
     if (!fs::is_directory(company, ec) && ec.value() != EACCES)
         return Fail(host::Printable(company) + " is a file, not a company folder", kExitCompany);
+    if (const std::string held = host::HeldDataFile(h.libs, company); !held.empty())
+        return Fail(host::CompanyInUseLine(host::Printable(company), held),
+                    host::kExitCompanyInUse);
     if (!h.IsCompany(company) && !h.IsConvertible(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 
@@ -1108,6 +1113,9 @@ int RunVerification(int argc, char** argv)
         return Fail("company folder " + host::Printable(company) + " does not exist", kExitCompany);
     if (!fs::is_directory(company, ec) && ec.value() != EACCES)
         return Fail(host::Printable(company) + " is a file, not a company folder", kExitCompany);
+    if (const std::string held = host::HeldDataFile(h.libs, company); !held.empty())
+        return Fail(host::CompanyInUseLine(host::Printable(company), held),
+                    host::kExitCompanyInUse);
     if (!h.IsCompany(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 
@@ -1377,6 +1385,9 @@ int RunCard(int argc, char** argv)
     std::error_code ec;
     if (!fs::exists(company, ec) && ec.value() != EACCES)
         return Fail("company folder " + host::Printable(company) + " does not exist", kExitCompany);
+    if (const std::string held = host::HeldDataFile(h.libs, company); !held.empty())
+        return Fail(host::CompanyInUseLine(host::Printable(company), held),
+                    host::kExitCompanyInUse);
     if (!h.IsCompany(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "extensions/utilities/backup_restore.h"
+#include "recman.h"
 #include "tests/support/folders.h"
 #include "tests/support/privileges.h"
 #include "tests/support/program.h"
@@ -669,6 +671,41 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
               "     All Quotes Found OK. None deleted \n");
     EXPECT_EQ(sales("after.csv"), salesBefore);
     EXPECT_EQ(files(), filesBefore);
+}
+
+// A company whose files another station holds (as a backup or restore
+// holds them while its question is open) is in use, not damaged: the line
+// names the file held and the run ends with the status of its own.
+TEST_F(HostTest, ACompanyHeldByAnotherStationIsInUseNotDamaged)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    {
+        // a station that only has the company open shares it
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, (company + "/BPOSCUST.DB").c_str(), 0, 0), 0);
+        const Outcome o = Bwpos(Headless(company, {"103"}));
+        EXPECT_EQ(o.status, 0) << o.out;
+        BtrCloseFile(handle);
+    }
+    DataFolderHold hold(company.c_str());
+    ASSERT_TRUE(hold.Held());
+    const std::vector<std::vector<std::string>> runs = {
+        Headless(company, {"103"}),
+        {"files", "--company", company},
+        {"alerts", "--company", company, "list"},
+        {"verify-gl", company},
+        {"card", "--company", company, "--amount", "1.00"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const Outcome o = Bwpos(args);
+        EXPECT_EQ(o.status, 29) << o.out;
+        EXPECT_EQ(Lines(o.out), 1) << o.out;
+        EXPECT_TRUE(Has(o, "is in use at another station")) << o.out;
+        EXPECT_TRUE(Has(o, ".DB")) << o.out;
+        EXPECT_FALSE(Has(o, "damaged")) << o.out;
+    }
 }
 
 }  // namespace
