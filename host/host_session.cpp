@@ -94,7 +94,8 @@ bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& erro
            Find(e, "BWPSCreateCompany", libs.CreateCompany, error) &&
            Find(e, "BWPS1CommandInfo", libs.CommandInfo, error) &&
            Find(e, "BWPS1CommandInBuild", libs.CommandInBuild, error) &&
-           Find(e, "BWPS1CommandOutcome", libs.CommandOutcome, error);
+           Find(e, "BWPS1CommandOutcome", libs.CommandOutcome, error) &&
+           Find(e, "BWPS1CommandRefused", libs.CommandRefused, error);
 }
 
 void UnloadLibraries(Libraries& libs)

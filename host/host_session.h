@@ -39,6 +39,7 @@ struct Libraries {
     int (*CommandInfo)(int, int*, const char**, const char**) = nullptr;
     int (*CommandInBuild)(int) = nullptr;
     int (*CommandOutcome)(char*, int) = nullptr;
+    int (*CommandRefused)(char*, int) = nullptr;
 };
 
 // Exit status of a run that found the company in use: another station
