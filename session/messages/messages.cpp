@@ -431,10 +431,11 @@ BWPS_EXPORT int ShowRecordManagerError(int status, int /*kind*/, int operation, 
     if (g_buildingReport)
         return 0;
     NoteErrorReport(status, path);
-    // which step failed, for whoever reads the transcript of the run
-    char step[FOLDER_BUFFER_SIZE + 64];
-    std::snprintf(step, sizeof step, "record-manager status %d on %s (operation %d) of %s", status,
-                  OperationWord(operation), operation, path != nullptr ? path : "");
+    // which step failed, for whoever reads the transcript of the run (the
+    // report itself names the file)
+    char step[96];
+    std::snprintf(step, sizeof step, "record-manager status %d on %s (operation %d)", status,
+                  OperationWord(operation), operation);
     FxTranscriptNote(step);
     if (status == 10000) {
         int message = RecordManagerStatusText(status);

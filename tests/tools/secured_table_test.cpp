@@ -33,7 +33,8 @@ TEST(BaseFilesSecured, RowsBecomeFunctionsWithTheirFlagIndexAndCommand)
     EXPECT_EQ(date.Right, 1);
     EXPECT_EQ(date.FlagIndex, 0);
     EXPECT_EQ(date.Command, 102);
-    EXPECT_EQ(std::string(date.Name, sizeof date.Name), "System date" + std::string(19, ' ') + '\0');
+    EXPECT_EQ(std::string(date.Name, sizeof date.Name),
+              "System date" + std::string(19, ' ') + '\0');
     EXPECT_EQ(date.LastUserId[0], '\0');
     EXPECT_EQ(date.Mark, 0);
     EXPECT_EQ(t.functions[1].FlagIndex, 199);

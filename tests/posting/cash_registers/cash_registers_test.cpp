@@ -155,9 +155,9 @@ TEST_F(CashRegisterTest, AShiftNumberThatCannotBeKeptIsNotGiven)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_EQ(number, 0);
-    EXPECT_NE(shown.find("record-manager status 85 on update (operation 3) of " + general),
-              std::string::npos)
+    EXPECT_NE(shown.find("record-manager status 85 on update (operation 3)"), std::string::npos)
         << shown;
+    EXPECT_NE(shown.find("#  85 on file " + general), std::string::npos) << shown;
     EXPECT_EQ(shown.find("on read"), std::string::npos) << shown;
     EXPECT_EQ(ShiftCounter(), 5);
     // the record's lock went with the refusal: the next number is given
