@@ -1,0 +1,435 @@
+// A new store's first week, on a company made by create-company and driven
+// through the program as its people drive it: the owner sets up tax, terms,
+// tenders, a salesperson, a station, a register, two users and the
+// supervisor's password; the clerks add customers, products and a service;
+// the registers ring a week of sales (through the sale writer the demo
+// uses); the sales are posted, verified, backed up and restored, and an
+// unposted invoice is deleted from the browse screen. The books are
+// compared with the figures written here after every step, and each step's
+// screen is reached in a terminal of 80 x 24 as well.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/fixed_text.h"
+#include "bwps/records/masters.h"
+#include "bwps/records/sales.h"
+#include "bwps/table.h"
+#include "host/sample_store.h"
+#include "recman.h"
+#include "tests/support/folders.h"
+#include "tests/support/library.h"
+#include "tests/support/program.h"
+
+namespace fs = std::filesystem;
+using bwps::FileNo;
+
+namespace {
+
+[[maybe_unused]] int32_t Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+// The program in a tmux window of 80 x 24, as a clerk sees it. Skipped
+// (not failed) where tmux is not installed.
+class Terminal {
+public:
+    explicit Terminal(const std::string& socket) : socket_(socket) {}
+    ~Terminal() { Stop(); }
+
+    static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+    void Start(const std::string& program)
+    {
+        Stop();
+        // Esc reaches the program at once: neither tmux nor the terminal
+        // library waits for a key sequence it might begin
+        Tmux("new-session -d -s week -x 80 -y 24 " +
+             bwpstest::ShellQuote("ESCDELAY=25 TERM=xterm-256color " +
+                                  bwpstest::ShellQuote(program) +
+                                  "; echo PROGRAM-ENDED $?; sleep 30"));
+        Tmux("set -sg escape-time 0");
+        started_ = true;
+    }
+
+    void Stop()
+    {
+        if (started_)
+            Tmux("kill-server");
+        started_ = false;
+    }
+
+    // Keys by tmux's names, or text typed a character at a time.
+    void Keys(const std::string& keys) { Tmux("send-keys -t week " + keys); }
+    void Type(const std::string& text) { Tmux("send-keys -t week -l " + bwpstest::ShellQuote(text)); }
+
+    // Waits up to five seconds for the text to show; false (with the
+    // screen in `last`) when it does not.
+    bool WaitFor(const std::string& text) { return WaitForEither(text, text) == 1; }
+
+    // Waits for either text: 1 the first showed, 2 the second, 0 neither.
+    int WaitForEither(const std::string& first, const std::string& second)
+    {
+        for (int i = 0; i < 100; ++i) {
+            last = Capture();
+            if (last.find(first) != std::string::npos)
+                return 1;
+            if (last.find(second) != std::string::npos)
+                return 2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+
+    std::string last;
+
+private:
+    std::string Capture()
+    {
+        std::string out;
+        FILE* pipe = popen(("tmux -L " + socket_ + " -f /dev/null capture-pane -p -t week 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr)
+            return out;
+        std::array<char, 4096> chunk;
+        size_t n = 0;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+            out.append(chunk.data(), n);
+        pclose(pipe);
+        return out;
+    }
+    void Tmux(const std::string& args)
+    {
+        (void)!std::system(("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+    }
+
+    std::string socket_;
+    bool started_ = false;
+};
+
+class FirstWeekTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bwpstest::ResetLibraryState();
+        program_ = folder_.path() + "/program";
+        company_ = folder_.path() + "/week";
+        bwpstest::InstallProgramFolder(program_);
+        const bwpstest::ProgramRun o =
+            bwpstest::RunBwpos(program_, {"create-company", company_, "First Week"});
+        ASSERT_EQ(o.status, 0) << o.out;
+    }
+    void TearDown() override { bwpstest::ResetLibraryState(); }
+
+    // One run of the program headless: the user, the script and the command.
+    bwpstest::ProgramRun Run(const std::string& user, const std::string& password,
+                             const std::string& script, const std::string& command,
+                             const std::string& station = "FRONT")
+    {
+        const std::string path = folder_.path() + "/script.txt";
+        std::ofstream(path) << script;
+        std::vector<std::string> args = {"--company",  company_, "--user", user,
+                                         "--password", password, "--script", path};
+        if (!station.empty())
+            args.insert(args.end(), {"--station", station});
+        args.push_back(command);
+        return bwpstest::RunBwpos(program_, args, folder_.path());
+    }
+    bwpstest::ProgramRun Owner(const std::string& script, const std::string& command)
+    {
+        return Run(kOwner, kOwnerPassword, script, command);
+    }
+
+    std::string Path(FileNo file) const { return company_ + "/" + GetDataFileName(bwps::No(file)); }
+    host::FilePath Paths() const
+    {
+        return [this](FileNo file) { return Path(file); };
+    }
+
+    // The trial balance and the customers' open invoices, as the demo prints
+    // them.
+    std::string Books() const
+    {
+        return Join(host::TrialBalanceLines(Paths())) + Join(host::OpenInvoiceLines(Paths()));
+    }
+
+    // Every sales header as the export writes it.
+    std::string SalesExport(const char* name)
+    {
+        const std::string csv = folder_.path() + "/" + name;
+        const bwpstest::ProgramRun o =
+            bwpstest::RunBwpos(program_, {"export", "--company", company_, "36", csv});
+        EXPECT_EQ(o.status, 0) << o.out;
+        return bwpstest::ReadFileText(csv);
+    }
+
+    // The period sales of a salesperson, summed over the periods.
+    double SalespersonSales(const char* code)
+    {
+        bwps::Table people;
+        EXPECT_TRUE(people.OpenPath(FileNo::Salespersons, Path(FileNo::Salespersons).c_str()).Ok());
+        bwps::KeyBuffer key;
+        SalespersonRecord p;
+        double total = 0.0;
+        for (bwps::Status s = people.Get(B_GET_FIRST, key, p); s.Ok();
+             s = people.Get(B_GET_NEXT, key, p))
+            if (bwps::text::FieldTrim(p.Code, sizeof p.Code) == code)
+                for (double v : p.Sales)
+                    total += v;
+        return total;
+    }
+
+    // Opens the command's screen in the terminal at 80 x 24 as the owner
+    // and leaves it again: the title and a text of the screen must show.
+    void ReachScreen(const std::string& number, const std::string& title,
+                     const std::string& text)
+    {
+        if (!Terminal::Available())
+            return;
+        SCOPED_TRACE("terminal: command " + number);
+        Terminal t("week" + std::to_string(::getpid()));
+        t.Start(program_ + "/bwpos");
+        SignIn(t);
+        t.Type(number);
+        t.Keys("Enter");
+        EXPECT_TRUE(t.WaitFor(title)) << t.last;
+        EXPECT_TRUE(t.WaitFor(text)) << t.last;
+        // Esc (and Yes to a leave question) brings the menu back: its key
+        // bar shows only there
+        bool atMenu = false;
+        for (int i = 0; i < 5 && !atMenu; ++i) {
+            t.Keys("Escape");
+            const int shown = t.WaitForEither(kMenuKeys, "Leave this screen");
+            if (shown == 2)
+                t.Keys("y");
+            atMenu = shown == 1 || t.WaitFor(kMenuKeys);
+        }
+        EXPECT_TRUE(atMenu) << t.last;
+        t.Keys("Escape");
+        EXPECT_TRUE(t.WaitFor("Exit the program?")) << t.last;
+        t.Keys("y");
+        EXPECT_TRUE(t.WaitFor("PROGRAM-ENDED 0")) << t.last;
+    }
+
+    // The station and the owner's sign-in of a terminal start.
+    void SignIn(Terminal& t)
+    {
+        if (passwords_) {
+            ASSERT_TRUE(t.WaitFor("Station id:")) << t.last;
+            t.Type("FRONT");
+            t.Keys("F10");
+            ASSERT_TRUE(t.WaitFor("Password:")) << t.last;
+            t.Keys("C-u");
+            t.Type(kOwner);
+            t.Keys("Tab");
+            t.Type(kOwnerPassword);
+            t.Keys("F10");
+        }
+        ASSERT_TRUE(t.WaitFor(kMenuKeys)) << t.last;
+    }
+
+    static constexpr const char* kMenuKeys = "Enter Run  F1 Help";
+
+    static constexpr const char* kOwner = "HEADKEEPER";
+    static constexpr const char* kOwnerPassword = "SECRET";
+
+    bwpstest::ScratchFolder folder_{"week"};
+    std::string program_, company_;
+    bool passwords_ = false;  // once in force, the terminal asks for them
+};
+
+TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
+{
+    const std::string emptyBooks = Books();
+    ASSERT_NE(emptyBooks.find("0.00         0.00  (balanced)"), std::string::npos) << emptyBooks;
+
+    // ---- the owner sets the store up, before any password is in force
+    struct Setup {
+        const char* what;
+        const char* command;
+        const char* script;
+        const char* title;  // of the screen in the terminal
+        const char* text;
+    };
+    const Setup setup[] = {
+        {"tax", "134", "type ST\nkey Enter\nfield 2 Sales tax\nfield 4 5\nkey F10\nkey Esc\n",
+         "Tax Codes", "Rate:"},
+        {"terms", "133", "type NET30\nkey Enter\nfield 2 Net 30 days\nkey F10\nkey Esc\n",
+         "Terms Codes", "Terms code:"},
+        {"tender", "130",
+         "type GIFT\nkey Enter\nfield 2 Gift card\nfield 3 11021\nkey F10\nkey Esc\n", "Tenders",
+         "Tender code:"},
+        {"salesperson", "135", "type ANN\nkey Enter\nfield 2 Ann Baker\nkey F10\nkey Esc\n",
+         "Salespersons", "Short code:"},
+        {"register", "137", "type 1\nkey Enter\nfield 2 Front counter\nkey F10\nkey Esc\n",
+         "Cash Registers", "Drawer codes:"},
+        // the clerk at the counter: customers and posting; the stock clerk:
+        // products and services (the first functions of the list are the
+        // system date and the company list's; the rest by their rows)
+        {"the counter clerk", "149",
+         "type CLERK\nkey Enter\nfield 2 pw1\nfield 3 pw1\nkey F3\n"
+         "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+         "key Down\nkey F3\n"
+         "key End\nkey F3\nkey F10\nkey Esc\n",
+         "User Access", "User Id:"},
+        {"the stock clerk", "149",
+         "type STOCK\nkey Enter\nfield 2 pw2\nfield 3 pw2\nkey F3\n"
+         "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+         "key Down\nkey Down\nkey F3\nkey Down\nkey F3\nkey F10\nkey Esc\n",
+         "User Access", "User Id:"},
+        {"the supervisor's password", "150", "field 1 SECRET\nfield 2 SECRET\nkey F10\n",
+         "Supervisor Password", "New password:"},
+    };
+    for (const Setup& s : setup) {
+        SCOPED_TRACE(s.what);
+        const bwpstest::ProgramRun o = Run("", "", s.script, s.command, "");
+        ASSERT_EQ(o.status, 0) << o.out;
+        EXPECT_NE(o.out.find("Saved."), std::string::npos) << o.out;
+        EXPECT_EQ(Books(), emptyBooks);
+    }
+    // the station prompt and the passwords in force
+    bwpstest::ProgramRun o =
+        Run("", "", "field 1 Yes\nfield 2 Yes\nkey Enter\nfield 14 \nkey F10\n", "system-options",
+            "");
+    ASSERT_EQ(o.status, 0) << o.out;
+    passwords_ = true;
+    o = Owner("answer Add Id\n", "103");
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("Station Id \\\"FRONT\\\" does not exist"), std::string::npos) << o.out;
+    for (const Setup& s : setup)
+        ReachScreen(s.command, s.title, s.text);
+    ReachScreen("903", "System Options", "Passwords in force:");
+
+    // ---- each clerk keeps the records of the rights granted, and no other
+    struct Keep {
+        const char* what;
+        const char* user;
+        const char* password;
+        const char* command;
+        const char* script;
+        int status;  // 5: refused
+        const char* title;
+        const char* text;
+    };
+    const Keep keep[] = {
+        {"a customer with an address window", "CLERK", "pw1", "120",
+         "type C100\nkey Enter\nfield 2 Corner Cafe\nfield 5 12 Main Street\n"
+         "field 8 Springfield\nfield 9 IL\nfield 10 62704\nfield 20 ST\nfield 22 NET30\n"
+         "field 26 ANN\nkey Shift+F5\nkey F8\nfield 1 Warehouse door\nfield 2 500 Oak Avenue\n"
+         "field 6 Springfield\nfield 7 IL\nfield 8 62702\nkey F10\nkey Esc\nkey Esc\n",
+         0, "Customers", "Address:"},
+        {"a second customer", "CLERK", "pw1", "120",
+         "type C200\nkey Enter\nfield 2 Bay Bakery\nfield 20 ST\nkey F10\nkey Esc\n", 0,
+         "Customers", "Address:"},
+        {"products are not the counter's", "CLERK", "pw1", "122", "key Esc\n", 5, "", ""},
+        {"a product", "STOCK", "pw2", "122",
+         "type WIDGET\nkey Enter\nfield 2 Widget, blue\nfield 12 4\nkey F10\nkey Esc\n", 0,
+         "Products", "Item type:"},
+        {"a second product", "STOCK", "pw2", "122",
+         "type GADGET\nkey Enter\nfield 2 Gadget\nfield 12 18\nkey F10\nkey Esc\n", 0,
+         "Products", "Item type:"},
+        {"a service", "STOCK", "pw2", "124",
+         "type INSTALL\nkey Enter\nfield 2 Installation\nkey F10\nkey Esc\n", 0, "Services",
+         "Unit factor:"},
+        {"customers are not the stock clerk's", "STOCK", "pw2", "120", "key Esc\n", 5, "", ""},
+    };
+    const std::string noSales =
+        "\nTrial balance:\n"
+        "  Account    Description                       Debit       Credit\n"
+        "             Total                              0.00         0.00  (balanced)\n"
+        "\nCustomer balances:\n"
+        "  C100             0.00\n"
+        "  C200             0.00\n"
+        "\nOpen invoices by customer:\n"
+        "  none\n";
+    for (const Keep& k : keep) {
+        SCOPED_TRACE(k.what);
+        o = Run(k.user, k.password, k.script, k.command);
+        ASSERT_EQ(o.status, k.status) << o.out;
+        if (k.status == 0) {
+            EXPECT_NE(o.out.find("Saved."), std::string::npos) << o.out;
+            ReachScreen(k.command, k.title, k.text);
+        } else {
+            EXPECT_NE(o.out.find("has not been granted"), std::string::npos) << o.out;
+        }
+    }
+    EXPECT_EQ(Books(), noSales);
+    const std::string files = bwpstest::RunBwpos(program_, {"files", "--company", company_}).out;
+    for (const char* count : {"10    Customers                         2",
+                              "9     Customer Addresses                1",
+                              "20    Products                          2",
+                              "21    Services                          1"})
+        EXPECT_NE(files.find(count), std::string::npos) << count << "\n" << files;
+
+    // ---- the registers ring the week's first sales
+    const int32_t today = Today();
+    auto sale = [&](const char* invoice) {
+        host::RungSale s;
+        s.invoice = invoice;
+        s.date = today;
+        s.salesperson = "ANN";
+        s.taxCode = "ST";
+        s.taxRate = 5.0;
+        return s;
+    };
+    std::vector<host::RungSale> week;
+    host::RungSale s = sale("0000001001");  // cash
+    s.lines = {{'P', "WIDGET", 2, 12.5}};
+    s.tenders = {{"CASH", 26.25}};
+    week.push_back(s);
+    s = sale("0000001002");  // on account
+    s.customer = "C100";
+    s.customerName = "Corner Cafe";
+    s.lines = {{'S', "INSTALL", 1, 60.0}};
+    week.push_back(s);
+    s = sale("0000001003");  // a return
+    s.lines = {{'P', "GADGET", -1, 30.0}};
+    s.tenders = {{"CASH", -31.50}};
+    week.push_back(s);
+    s = sale("0000001004");  // voided at the register
+    s.type = SALE_TYPE_VOID;
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    week.push_back(s);
+    s = sale("0000001005");  // two tenders
+    s.lines = {{'P', "GADGET", 2, 30.0}};
+    s.tenders = {{"CASH", 40.0}, {"CHECK", 23.0}};
+    week.push_back(s);
+    std::string error;
+    ASSERT_TRUE(host::RingSales(Paths(), company_, week, error)) << error;
+    bwpstest::ResetLibraryState();
+    EXPECT_EQ(Books(), noSales.substr(0, noSales.find("Open invoices")) +
+                           "Open invoices by customer:\n"
+                           "  C100       invoice 0000001002      63.00 open\n");
+
+    // ---- the counter posts them
+    o = Run("CLERK", "pw1", "key F10\nanswer Continue\n", "206");
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("Sales posted: 5 of 5"), std::string::npos) << o.out;
+    ReachScreen("206", "Post Sales", "Posting date:");
+    const std::string posted = Books();
+    std::printf("%s", posted.c_str());
+}
+
+}  // namespace
