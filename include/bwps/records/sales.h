@@ -196,10 +196,17 @@ typedef struct SalesDetailHistoryRecord {
     uint8_t reserved135[124]; /* 135 */
 } SalesDetailHistoryRecord;
 
+/* Key 2 of the sales headers: the date, then the invoice number. */
+typedef struct SalesDateKey {
+    int32_t Date;     /* 0 */
+    char Invoice[11]; /* 4 */
+} SalesDateKey;
+
 #pragma pack(pop)
 
 #ifdef __cplusplus
 static_assert(sizeof(TagSalesHdr) == 586, "sales header");
+static_assert(sizeof(SalesDateKey) == 15 && offsetof(SalesDateKey, Invoice) == 4, "sales date key");
 static_assert(offsetof(TagSalesHdr, Type) == 11, "sale type");
 static_assert(offsetof(TagSalesHdr, RegisterNumber) == 12, "sale register");
 static_assert(offsetof(TagSalesHdr, FirstLineOffset) == 481, "sale first register line");
