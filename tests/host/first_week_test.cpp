@@ -37,7 +37,7 @@ using bwps::FileNo;
 
 namespace {
 
-[[maybe_unused]] int32_t Today()
+int32_t Today()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -84,16 +84,20 @@ public:
 
     // Keys by tmux's names, or text typed a character at a time.
     void Keys(const std::string& keys) { Tmux("send-keys -t week " + keys); }
-    void Type(const std::string& text) { Tmux("send-keys -t week -l " + bwpstest::ShellQuote(text)); }
+    void Type(const std::string& text)
+    {
+        Tmux("send-keys -t week -l " + bwpstest::ShellQuote(text));
+    }
 
-    // Waits up to five seconds for the text to show; false (with the
-    // screen in `last`) when it does not.
+    // Waits for the text to show (up to twenty seconds, for a loaded
+    // machine); false (with the screen in `last`) when it does not.
     bool WaitFor(const std::string& text) { return WaitForEither(text, text) == 1; }
 
-    // Waits for either text: 1 the first showed, 2 the second, 0 neither.
-    int WaitForEither(const std::string& first, const std::string& second)
+    // Waits for either text: 1 the first showed, 2 the second, 0 neither
+    // (after `tries` looks, 50 ms apart).
+    int WaitForEither(const std::string& first, const std::string& second, int tries = 400)
     {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < tries; ++i) {
             last = Capture();
             if (last.find(first) != std::string::npos)
                 return 1;
@@ -110,7 +114,9 @@ private:
     std::string Capture()
     {
         std::string out;
-        FILE* pipe = popen(("tmux -L " + socket_ + " -f /dev/null capture-pane -p -t week 2>/dev/null").c_str(), "r");
+        FILE* pipe = popen(
+            ("tmux -L " + socket_ + " -f /dev/null capture-pane -p -t week 2>/dev/null").c_str(),
+            "r");
         if (pipe == nullptr)
             return out;
         std::array<char, 4096> chunk;
@@ -122,7 +128,8 @@ private:
     }
     void Tmux(const std::string& args)
     {
-        (void)!std::system(("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+        (void)!std::system(
+            ("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
     }
 
     std::string socket_;
@@ -150,7 +157,7 @@ protected:
     {
         const std::string path = folder_.path() + "/script.txt";
         std::ofstream(path) << script;
-        std::vector<std::string> args = {"--company",  company_, "--user", user,
+        std::vector<std::string> args = {"--company",  company_, "--user",   user,
                                          "--password", password, "--script", path};
         if (!station.empty())
             args.insert(args.end(), {"--station", station});
@@ -203,8 +210,7 @@ protected:
 
     // Opens the command's screen in the terminal at 80 x 24 as the owner
     // and leaves it again: the title and a text of the screen must show.
-    void ReachScreen(const std::string& number, const std::string& title,
-                     const std::string& text)
+    void ReachScreen(const std::string& number, const std::string& title, const std::string& text)
     {
         if (!Terminal::Available())
             return;
@@ -221,10 +227,10 @@ protected:
         bool atMenu = false;
         for (int i = 0; i < 5 && !atMenu; ++i) {
             t.Keys("Escape");
-            const int shown = t.WaitForEither(kMenuKeys, "Leave this screen");
+            const int shown = t.WaitForEither(kMenuKeys, "Leave this screen", 40);
             if (shown == 2)
                 t.Keys("y");
-            atMenu = shown == 1 || t.WaitFor(kMenuKeys);
+            atMenu = shown == 1 || (shown == 2 && t.WaitFor(kMenuKeys));
         }
         EXPECT_TRUE(atMenu) << t.last;
         t.Keys("Escape");
@@ -310,9 +316,8 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
         EXPECT_EQ(Books(), emptyBooks);
     }
     // the station prompt and the passwords in force
-    bwpstest::ProgramRun o =
-        Run("", "", "field 1 Yes\nfield 2 Yes\nkey Enter\nfield 14 \nkey F10\n", "system-options",
-            "");
+    bwpstest::ProgramRun o = Run(
+        "", "", "field 1 Yes\nfield 2 Yes\nkey Enter\nfield 14 \nkey F10\n", "system-options", "");
     ASSERT_EQ(o.status, 0) << o.out;
     passwords_ = true;
     o = Owner("answer Add Id\n", "103");
@@ -348,8 +353,8 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
          "type WIDGET\nkey Enter\nfield 2 Widget, blue\nfield 12 4\nkey F10\nkey Esc\n", 0,
          "Products", "Item type:"},
         {"a second product", "STOCK", "pw2", "122",
-         "type GADGET\nkey Enter\nfield 2 Gadget\nfield 12 18\nkey F10\nkey Esc\n", 0,
-         "Products", "Item type:"},
+         "type GADGET\nkey Enter\nfield 2 Gadget\nfield 12 18\nkey F10\nkey Esc\n", 0, "Products",
+         "Item type:"},
         {"a service", "STOCK", "pw2", "124",
          "type INSTALL\nkey Enter\nfield 2 Installation\nkey F10\nkey Esc\n", 0, "Services",
          "Unit factor:"},
@@ -377,10 +382,9 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     }
     EXPECT_EQ(Books(), noSales);
     const std::string files = bwpstest::RunBwpos(program_, {"files", "--company", company_}).out;
-    for (const char* count : {"10    Customers                         2",
-                              "9     Customer Addresses                1",
-                              "20    Products                          2",
-                              "21    Services                          1"})
+    for (const char* count :
+         {"10    Customers                         2", "9     Customer Addresses                1",
+          "20    Products                          2", "21    Services                          1"})
         EXPECT_NE(files.find(count), std::string::npos) << count << "\n" << files;
 
     // ---- the registers ring the week's first sales
@@ -428,8 +432,23 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("Sales posted: 5 of 5"), std::string::npos) << o.out;
     ReachScreen("206", "Post Sales", "Posting date:");
-    const std::string posted = Books();
-    std::printf("%s", posted.c_str());
+    // cash 26.25 - 31.50 + 40.00 and the check's 23.00; the sale on account;
+    // the tax of the four sales; the sales and the return before tax
+    const std::string posted =
+        "\nTrial balance:\n"
+        "  Account    Description                       Debit       Credit\n"
+        "  11021      Cash                              57.75             \n"
+        "  11051      Accounts Receivable               63.00             \n"
+        "  21042      Sales Tax                                       5.75\n"
+        "  4101       Sales                                         145.00\n"
+        "  4201       Returns                           30.00             \n"
+        "             Total                            150.75       150.75  (balanced)\n"
+        "\nCustomer balances:\n"
+        "  C100            63.00\n"
+        "  C200             0.00\n"
+        "\nOpen invoices by customer:\n"
+        "  C100       invoice 0000001002      63.00 posted\n";
+    EXPECT_EQ(Books(), posted);
 }
 
 }  // namespace
