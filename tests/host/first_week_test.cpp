@@ -57,7 +57,7 @@ std::string Join(const std::vector<std::string>& lines)
 // (not failed) where tmux is not installed.
 class Terminal {
 public:
-    explicit Terminal(const std::string& socket) : socket_(socket) {}
+    explicit Terminal(const std::string& socket) : base_(socket) {}
     ~Terminal() { Stop(); }
 
     static bool Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
@@ -65,6 +65,10 @@ public:
     void Start(const std::string& program)
     {
         Stop();
+        // a server of its own for each start: one killed just before may
+        // still be going away on the old socket
+        static int starts = 0;
+        socket_ = base_ + "-" + std::to_string(++starts);
         // Esc reaches the program at once: neither tmux nor the terminal
         // library waits for a key sequence it might begin
         Tmux("new-session -d -s week -x 80 -y 24 " +
@@ -132,7 +136,7 @@ private:
             ("tmux -L " + socket_ + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
     }
 
-    std::string socket_;
+    std::string base_, socket_;
     bool started_ = false;
 };
 
@@ -208,9 +212,68 @@ protected:
         return total;
     }
 
+    // The name of a customer as its record keeps it.
+    std::string CustomerName(const char* code)
+    {
+        bwps::Table customers;
+        EXPECT_TRUE(customers.OpenPath(FileNo::Customers, Path(FileNo::Customers).c_str()).Ok());
+        bwps::KeyBuffer key;
+        CustomerRecord c;
+        for (bwps::Status s = customers.Get(B_GET_FIRST, key, c); s.Ok();
+             s = customers.Get(B_GET_NEXT, key, c))
+            if (bwps::text::FieldTrim(c.Code, sizeof c.Code) == code)
+                return bwps::text::FieldTrimRight(c.Name, sizeof c.Name);
+        return "";
+    }
+
+    // The key the data-file utilities take for a file: its row in the list
+    // of the company's files (as `bwpos files` lists them).
+    std::string UtilityKey(const std::string& description)
+    {
+        const std::string list = bwpstest::RunBwpos(program_, {"files", "--company", company_}).out;
+        int row = 0;
+        for (size_t at = list.find('\n'); at != std::string::npos; at = list.find('\n', at + 1)) {
+            const std::string line = list.substr(at + 1, list.find('\n', at + 1) - at - 1);
+            if (line.rfind("all", 0) == 0 || line.empty())
+                continue;
+            ++row;
+            if (line.find(" " + description + " ") != std::string::npos)
+                return std::to_string(row);
+        }
+        ADD_FAILURE() << description << " is not listed:\n" << list;
+        return "";
+    }
+
+    // The restore of the backup made, in the terminal as the owner works it:
+    // 112, Space for Restore, F10 and Yes to both questions.
+    void RestoreInTheTerminal()
+    {
+        if (!Terminal::Available())
+            return;
+        Terminal t("restore" + std::to_string(::getpid()));
+        t.Start(program_ + "/bwpos");
+        SignIn(t);
+        t.Type("112");
+        t.Keys("Enter");
+        ASSERT_TRUE(t.WaitFor("Backup and Restore")) << t.last;
+        t.Keys("Space");
+        ASSERT_TRUE(t.WaitFor("Restore copies it back")) << t.last;
+        t.Keys("F10");
+        ASSERT_TRUE(t.WaitFor("It will be replaced by the backup")) << t.last;
+        t.Keys("y");
+        ASSERT_TRUE(t.WaitFor("The data now in that folder is lost")) << t.last;
+        t.Keys("y");
+        ASSERT_TRUE(t.WaitFor("The copy of the data is complete.")) << t.last;
+        t.Keys("Enter");
+        LeaveAndQuit(t);
+    }
+
     // Opens the command's screen in the terminal at 80 x 24 as the owner
     // and leaves it again: the title and a text of the screen must show.
-    void ReachScreen(const std::string& number, const std::string& title, const std::string& text)
+    // Keys (tmux's names) given in `then` go on from that screen to the
+    // one that shows `thenShows`.
+    void ReachScreen(const std::string& number, const std::string& title, const std::string& text,
+                     const std::vector<std::string>& then = {}, const std::string& thenShows = "")
     {
         if (!Terminal::Available())
             return;
@@ -222,9 +285,20 @@ protected:
         t.Keys("Enter");
         EXPECT_TRUE(t.WaitFor(title)) << t.last;
         EXPECT_TRUE(t.WaitFor(text)) << t.last;
-        // Esc (and Yes to a leave question) brings the menu back: its key
-        // bar shows only there
-        bool atMenu = false;
+        for (const std::string& key : then)
+            t.Keys(key);
+        if (!thenShows.empty()) {
+            EXPECT_TRUE(t.WaitFor(thenShows)) << t.last;
+        }
+        LeaveAndQuit(t);
+    }
+
+    // Esc (and Yes to a leave question) back to the menu, whose key bar
+    // shows only there, then Esc and Yes to leave the program.
+    void LeaveAndQuit(Terminal& t)
+    {
+        // (a screen that ends by itself after its work is already gone)
+        bool atMenu = t.WaitForEither(kMenuKeys, kMenuKeys, 10) == 1;
         for (int i = 0; i < 5 && !atMenu; ++i) {
             t.Keys("Escape");
             const int shown = t.WaitForEither(kMenuKeys, "Leave this screen", 40);
@@ -449,6 +523,75 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
         "\nOpen invoices by customer:\n"
         "  C100       invoice 0000001002      63.00 posted\n";
     EXPECT_EQ(Books(), posted);
+
+    // ---- the owner verifies the transaction files: no sale changes
+    const std::string sales = SalesExport("sales-before.csv");
+    o = Owner(
+        "field 3 Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer Continue\n"
+        "answer Continue\nkey Esc\n",
+        "113");
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("The verification is done."), std::string::npos) << o.out;
+    EXPECT_EQ(bwpstest::ReadFileText(folder_.path() + "/versale.txt"),
+              "     All Invoices Found OK. None deleted \n");
+    EXPECT_EQ(SalesExport("sales-after.csv"), sales);
+    EXPECT_EQ(Books(), posted);
+    ReachScreen("113", "Data-File Utilities", "Action:");
+
+    // ---- a backup, a change, and the change undone by a restore, headless
+    // and in the terminal
+    const std::string backups = folder_.path() + "/backups";
+    fs::create_directories(backups);
+    o = Owner("field 4 " + backups + "\nkey F10\nanswer Yes\nanswer Continue\n", "112");
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_FALSE(fs::is_empty(backups)) << o.out;
+    ReachScreen("112", "Backup and Restore", "Target");
+    const std::string customers = CustomerName("C200");
+    ASSERT_EQ(customers, "Bay Bakery");
+    const std::string rename = "type C200\nkey Enter\nfield 2 Bay Bakery Ltd\nkey F10\nkey Esc\n";
+    o = Owner(rename, "120");
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_EQ(CustomerName("C200"), "Bay Bakery Ltd");
+    o = Owner("field 1 Restore\nkey Enter\nfield 3 " + backups +
+                  "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\nkey Esc\n",
+              "112");
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("The copy of the data is complete."), std::string::npos) << o.out;
+    EXPECT_EQ(CustomerName("C200"), "Bay Bakery");
+    EXPECT_EQ(Books(), posted);
+    o = Owner(rename, "120");
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_EQ(CustomerName("C200"), "Bay Bakery Ltd");
+    RestoreInTheTerminal();
+    EXPECT_EQ(CustomerName("C200"), "Bay Bakery");
+    EXPECT_EQ(Books(), posted);
+
+    // ---- a sale of the next day, deleted unposted from the invoices'
+    // browse screen: its salesperson's sales are taken back with it
+    s = sale("0000001006");
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    s.tenders = {{"CASH", 13.13}};
+    ASSERT_TRUE(host::RingSales(Paths(), company_, {s}, error)) << error;
+    bwpstest::ResetLibraryState();
+    const double before = SalespersonSales("ANN");
+    const std::string key = UtilityKey("Sales Headers");
+    o = Owner("type " + key +
+                  "\nkey Enter\nfield 3 Transaction Viewing\nkey F10\n"
+                  "key End\nkey F6\nanswer Yes\nkey Esc\nkey Esc\n",
+              "113");
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(SalesExport("sales-deleted.csv"), sales);
+    EXPECT_DOUBLE_EQ(SalespersonSales("ANN"), before - 12.5);
+    EXPECT_EQ(Books(), posted);
+    std::vector<std::string> browse;
+    for (char c : key)
+        browse.push_back(std::string(1, c));
+    browse.insert(browse.end(), {"Enter", "Space", "Space", "Space", "F10"});
+    ReachScreen("113", "Data-File Utilities", "Action:", browse, "F6 Delete");
+
+    // ---- the week's books, as printed
+    EXPECT_EQ(Join(host::TrialBalanceLines(Paths())), posted.substr(0, posted.find("\nCustomer")));
+    EXPECT_EQ(Join(host::OpenInvoiceLines(Paths())), posted.substr(posted.find("\nCustomer")));
 }
 
 }  // namespace

@@ -30,64 +30,39 @@ SecuredTable ParseSecuredTable(std::istream& in, const std::string& source)
     SecuredTable table;
     std::set<long> rights;
     std::map<long, long> commands;  // command -> its right
-    std::string text;
-    int line = 0;
-    bool header = false;
-    auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
-    while (std::getline(in, text)) {
-        ++line;
-        const std::string t = Trim(text);
-        if (t.empty() || t[0] == '#')
-            continue;
-        if (t.size() < 2 || t[0] != '|' || t.back() != '|')
-            fail("a table row begins and ends with \"|\"");
-        std::vector<std::string> cells = Split(t.substr(1, t.size() - 2), '|');
-        for (std::string& c : cells)
-            c = Trim(c);
-        if (cells.size() != kColumns)
-            fail("a row has " + std::to_string(kColumns) + " columns, this one " +
-                 std::to_string(cells.size()));
-        if (cells[kRight] == "right") {
-            header = true;
-            continue;
-        }
-        if (cells[kRight].find_first_not_of('-') == std::string::npos)
-            continue;
-        if (!header)
-            fail("the header row \"| right | command | ... |\" comes first");
+    ReadTableRows(
+        in, source, kColumns, "right", [&](const std::vector<std::string>& cells, int line) {
+            auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
+            const std::optional<long> right = ParseInteger(cells[kRight]);
+            if (!right || *right < 1 || *right > kRights)
+                fail("a right is 1 to 200, not " + cells[kRight]);
+            if (!rights.insert(*right).second)
+                fail("right " + cells[kRight] + " is listed twice");
+            const std::optional<long> command = ParseInteger(cells[kCommand]);
+            if (!command || *command < 0 || *command > INT16_MAX)
+                fail("the command of right " + cells[kRight] + " is 0 or a command number, not " +
+                     cells[kCommand]);
+            if (*command != 0 && commands.count(*command))
+                fail("command " + cells[kCommand] + " is named by right " +
+                     std::to_string(commands[*command]) + " already");
+            const std::string& name = cells[kName];
+            if (name.empty() || name.size() > kNameWidth)
+                fail("the name of right " + cells[kRight] + " has 1 to 30 characters");
+            if (cells[kSource] != "S" && cells[kSource] != "C")
+                fail("the source of right " + cells[kRight] + " is S or C, not " + cells[kSource]);
 
-        const std::optional<long> right = ParseInteger(cells[kRight]);
-        if (!right || *right < 1 || *right > kRights)
-            fail("a right is 1 to 200, not " + cells[kRight]);
-        if (!rights.insert(*right).second)
-            fail("right " + cells[kRight] + " is listed twice");
-        const std::optional<long> command = ParseInteger(cells[kCommand]);
-        if (!command || *command < 0 || *command > INT16_MAX)
-            fail("the command of right " + cells[kRight] + " is 0 or a command number, not " +
-                 cells[kCommand]);
-        if (*command != 0 && commands.count(*command))
-            fail("command " + cells[kCommand] + " is named by right " +
-                 std::to_string(commands[*command]) + " already");
-        const std::string& name = cells[kName];
-        if (name.empty() || name.size() > kNameWidth)
-            fail("the name of right " + cells[kRight] + " has 1 to 30 characters");
-        if (cells[kSource] != "S" && cells[kSource] != "C")
-            fail("the source of right " + cells[kRight] + " is S or C, not " + cells[kSource]);
-
-        SecuredFunctionRecord f;
-        std::memset(&f, 0, sizeof f);
-        f.Right = static_cast<int16_t>(*right);
-        // the name blank-padded to its width, as the list loader keeps it
-        std::memset(f.Name, ' ', kNameWidth);
-        std::memcpy(f.Name, name.data(), name.size());
-        f.FlagIndex = static_cast<int16_t>(*right - 1);
-        f.Command = static_cast<int16_t>(*command);
-        table.functions.push_back(f);
-        if (*command != 0)
-            commands[*command] = *right;
-    }
-    if (!header)
-        fail("the table has no header row");
+            SecuredFunctionRecord f;
+            std::memset(&f, 0, sizeof f);
+            f.Right = static_cast<int16_t>(*right);
+            // the name blank-padded to its width, as the list loader keeps it
+            std::memset(f.Name, ' ', kNameWidth);
+            std::memcpy(f.Name, name.data(), name.size());
+            f.FlagIndex = static_cast<int16_t>(*right - 1);
+            f.Command = static_cast<int16_t>(*command);
+            table.functions.push_back(f);
+            if (*command != 0)
+                commands[*command] = *right;
+        });
     return table;
 }
 
