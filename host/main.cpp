@@ -55,6 +55,7 @@ constexpr int kExitCompany = 4;        // the company folder cannot be used or c
 constexpr int kExitSignIn = 5;         // the company was not opened or the user not signed in
 constexpr int kExitRecordManager = 6;  // the screens reported a record-manager error
 constexpr int kExitCancelled = 27;  // a command was cancelled (or the leave question answered Yes)
+constexpr int kExitNotDone = 33;    // the command ran but did not do its work (the line says what)
 constexpr int kExitNotInThisBuild = 28;  // the command's screen is not in this build
 
 const char* const kUsage =
@@ -82,7 +83,8 @@ const char* const kUsage =
     "or lookup-customer / lookup-product: pick from the list and print the fields\n"
     "returned (the next lookup of the run starts at the pick), or system-options:\n"
     "the system options (passwords in force; the supervisor's once they are), or\n"
-    "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report.\n"
+    "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report,\n"
+    "or RSEditVarsFile: the form variables that printed forms name.\n"
     "DIR is a company folder of at most 143 characters (its absolute path); NAME has\n"
     "1 to 18 characters (18 bytes). With --server the company's data files are kept\n"
     "on that PostgreSQL server (URI postgresql://USER@HOST:PORT/DBNAME, in the schema\n"
@@ -141,6 +143,17 @@ std::string Absolute(const std::string& given)
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return s;
+}
+
+// What a record-manager status means for the one who reads the line, where
+// the number alone does not tell what to do.
+std::string StatusWhy(int status)
+{
+    if (status == B_RECOVERY_FILE)
+        return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
+               "that tells whether it ended is not in its folder: put the folder back as it was, "
+               "with that file, or restore a backup)";
+    return "";
 }
 
 struct Host {
@@ -219,7 +232,8 @@ struct Host {
         int status = 0;
         std::string path;
         Errors(&status, &path);
-        return "record-manager error " + std::to_string(status) + " on " + host::Printable(path);
+        return "record-manager error " + std::to_string(status) + " on " + host::Printable(path) +
+               StatusWhy(status);
     }
 
     std::vector<host::MenuEntry> Menu()
@@ -319,6 +333,10 @@ struct Host {
             anyFile = true;
             bwps::Table file;
             const int status = file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).status;
+            if (status == B_RECOVERY_FILE)
+                return "the company in " + shown +
+                       " cannot be opened: record-manager error 14 on " + host::Printable(path) +
+                       StatusWhy(status);
             if (status != 0)
                 return "the company in " + shown + " is damaged: " + name +
                        " cannot be opened (record-manager status " + std::to_string(status) + ")";
@@ -477,15 +495,18 @@ int RunHeadlessLookup(Host& h, const LookupCommand& l)
 }
 
 // Screens of the session that no command opens, run by their entry's name
-// (any case): the promotional prices and their report.
+// (any case): the promotional prices and their report, and the form
+// variables that printed forms name.
 struct NamedScreen {
     const char* entry;
     int menuNumber;
     const char* title;
+    bool takesCaller;  // the entry takes a caller (given none), else no argument
 };
 const NamedScreen kNamedScreens[] = {
-    {"RSPromotionalPrice", 904, "Promotional prices"},
-    {"RSPromoRepScreen", 905, "Promotional price report"},
+    {"RSPromotionalPrice", 904, "Promotional prices", false},
+    {"RSPromoRepScreen", 905, "Promotional price report", true},
+    {"RSEditVarsFile", 906, "Form variables", false},
 };
 
 const NamedScreen* NamedScreenOf(const std::string& word, int menuNumber)
@@ -499,11 +520,13 @@ const NamedScreen* NamedScreenOf(const std::string& word, int menuNumber)
 // Runs the screen: 0 done, -1 not in the libraries.
 int RunNamedScreen(Host& h, const NamedScreen& n)
 {
-    using Entry = int (*)(void*);
-    const auto entry = reinterpret_cast<Entry>(dlsym(h.libs.base, n.entry));
-    if (entry == nullptr)
+    void* const symbol = dlsym(h.libs.base, n.entry);
+    if (symbol == nullptr)
         return -1;
-    entry(nullptr);
+    if (n.takesCaller)
+        reinterpret_cast<int (*)(void*)>(symbol)(nullptr);
+    else
+        reinterpret_cast<int (*)()>(symbol)();
     return 0;
 }
 
@@ -694,10 +717,17 @@ int RunHeadless(int argc, char** argv)
         const int errorsBefore = h.Errors();
         int exitCode = 0;
         char refusal[400] = {};
+        char outcome[256] = {};
         if (h.Run(n, &exitCode) == -1) {
             status = Fail("command " + std::to_string(n) + " is not known to the command entry");
         } else if (h.libs.CommandRefused(refusal, sizeof refusal) != 0) {
             status = Fail("command " + CommandName(h, n) + " was refused: " + refusal, kExitSignIn);
+        } else if (exitCode == kExitNotDone && h.libs.CommandOutcome(outcome, sizeof outcome)) {
+            // what the command left undone, and the error that stopped it
+            status = Fail("command " + CommandName(h, n) + " ended with exit code " +
+                              std::to_string(exitCode) + ": " + outcome +
+                              (h.Errors() != errorsBefore ? " (" + h.LastError() + ")" : ""),
+                          exitCode);
         } else if (h.Errors() != errorsBefore) {
             status =
                 Fail("command " + CommandName(h, n) + ": " + h.LastError(), kExitRecordManager);
@@ -707,7 +737,6 @@ int RunHeadless(int argc, char** argv)
         } else if (exitCode == kExitCancelled) {
             status = Fail("command " + CommandName(h, n) + " ended cancelled", kExitCancelled);
         } else if (exitCode != 0) {
-            char outcome[256] = {};
             h.libs.CommandOutcome(outcome, sizeof outcome);
             status =
                 Fail("command " + CommandName(h, n) + " ended with exit code " +
@@ -738,9 +767,10 @@ std::string ServerUriProblem(const std::string& uri)
 {
     const size_t scheme = uri.find("://");
     const std::string head = scheme == std::string::npos ? "" : uri.substr(0, scheme);
+    // (the text is not shown: a connection string of another form may
+    // hold a password)
     if (head != "postgresql" && head != "postgres")
-        return "the server " + host::Printable(uri) +
-               " is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
+        return "the server given is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
     for (unsigned char c : uri)
         if (c <= 0x20 || c == 0x7F)
             return "the server URI holds a blank or a control character";

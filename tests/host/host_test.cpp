@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,9 @@
 #include "tests/support/folders.h"
 #include "tests/support/privileges.h"
 #include "tests/support/program.h"
+#include "tests/support/unsynced_disk.h"
+
+#include "recman.h"
 
 namespace fs = std::filesystem;
 
@@ -522,11 +528,33 @@ TEST_F(HostTest, TheMenusOwnScreensStartWithoutALayoutProblem)
     CreateCompany(company);
     const std::string leave = scratch_ + "/leave.txt";
     std::ofstream(leave) << "key Esc\nanswer Yes\n";
-    for (const char* command : {"system-options", "RSPromotionalPrice", "RSPromoRepScreen"}) {
+    for (const char* command :
+         {"system-options", "RSPromotionalPrice", "RSPromoRepScreen", "RSEditVarsFile"}) {
         const Outcome o = Bwpos(Headless(company, {"--script", leave, command}));
         EXPECT_TRUE(Has(o, "run begin")) << command << "\n" << o.out;
         EXPECT_FALSE(Has(o, "layout problem")) << command << "\n" << o.out;
     }
+}
+
+// The host opens the form-variables editor by its entry's name: a
+// variable saved there is in the company's BPOSVAR.DB.
+TEST_F(HostTest, TheHostOpensTheFormVariablesEditor)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const std::string script = scratch_ + "/variable.txt";
+    std::ofstream(script) << "type ZZTEST\nkey Enter\ntype 9\nkey Enter\ntype 1\nkey Enter\n"
+                             "key F10\nkey Esc\n";
+    Outcome o = Bwpos(Headless(company, {"--script", script, "RSEditVarsFile"}));
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "window name RSEditVarsFile")) << o.out;
+    EXPECT_TRUE(Has(o, "Saved.")) << o.out;
+    const std::string csv = scratch_ + "/variables.csv";
+    o = Bwpos({"export", "--company", company, "98", csv, "--columns", "1,2,3"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::ifstream in(csv);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"ZZTEST\",9,1"), std::string::npos) << text;
 }
 
 // A copied program folder runs on its own libraries: one missing from the
@@ -586,6 +614,54 @@ TEST_F(HostTest, OpeningTheCompanyClearsAStoppedProcesssMarker)
     const Outcome o = Bwpos(Headless(company, {"103"}));
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_FALSE(fs::exists(marker));
+}
+
+// A company folder copied without its marker file while a transaction
+// over two of its files was left unfinished (a process cut between their
+// commits): the copy cannot tell whether the transaction ended, so it is
+// not opened, with one line that names the file, what is missing and what
+// to do. The folder copied from, with its marker file, opens.
+TEST_F(HostTest, ACompanyCopiedWithoutItsMarkerFileIsRefusedInOneLine)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const pid_t cut = ::fork();
+    if (cut == 0) {
+        testdisk::CutBetweenCommits(company, 1, 1);
+        // a record of each of two files written again as it is
+        uint16_t files[2] = {};
+        uint8_t key[256] = {}, record[4096] = {};
+        int status = BtrTransaction(B_BEGIN_TRAN);
+        for (int i = 0; i < 2 && status == 0; ++i) {
+            const std::string path = company + (i == 0 ? "/BPOSGNRL.DB" : "/BPOSTEND.DB");
+            status = BtrOpenFile(&files[i], path.c_str(), 0, 0);
+            if (status == 0)
+                status = BtrGet(B_GET_FIRST, files[i], key, record, sizeof record);
+            if (status == 0)
+                status = BtrWrite(B_UPDATE, files[i], nullptr, record, BtrCall218(files[i]));
+        }
+        if (status == 0)
+            status = BtrTransaction(B_END_TRAN);
+        ::_exit(status == 0 ? 0 : 10);
+    }
+    int raw = 0;
+    ::waitpid(cut, &raw, 0);
+    ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << "cut between the commits";
+
+    const std::string copy = scratch_ + "/copy";
+    fs::create_directories(copy);
+    for (const auto& e : fs::directory_iterator(company))
+        if (e.path().filename() != ".recman-tx-markers")
+            fs::copy(e.path(), copy / e.path().filename(), fs::copy_options::recursive);
+    const Outcome o = Bwpos(Headless(copy, {"103"}));
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_EQ(Lines(o.out), 1) << o.out;
+    for (const char* says :
+         {"record-manager error 14 on", "/BPOSGNRL.DB", ".recman-tx-markers", "restore a backup"})
+        EXPECT_TRUE(Has(o, says)) << says << ": " << o.out;
+
+    const Outcome original = Bwpos(Headless(company, {"103"}));
+    EXPECT_EQ(original.status, 0) << original.out;
 }
 
 // Command 112 succeeds only when the backup ran to its end: a missing

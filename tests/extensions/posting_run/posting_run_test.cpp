@@ -690,6 +690,37 @@ TEST_F(PostingVariantTest, ThroughADatePostsUpToTheDateOfField4)
     EXPECT_NE(current.Flag, 'Y');
 }
 
+// F10 with the date field left empty is refused before any date check:
+// the empty-entry message, the cursor back on the date field (field 1 by
+// period, field 2 through a date), and nothing posted.
+TEST_F(PostingVariantTest, F10WithTheDateFieldEmptyIsRefusedBeforeTheDateChecks)
+{
+    struct Case {
+        const char* what;
+        uint8_t variant;
+        const char* script;
+        const char* field;  // where the date typed after the refusal goes
+    };
+    const Case cases[] = {
+        {"by period", 0, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n", "field 1 type"},
+        {"through a date", 1, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n",
+         "field 2 type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetInterface('N', c.variant);
+        CashSale("0000006001", 20260105, 10.0);
+        const std::string transcript = Run(c.script);
+        const size_t refused = transcript.find("This entry cannot be left empty.");
+        ASSERT_NE(refused, std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("The date is not valid."), std::string::npos) << transcript;
+        EXPECT_NE(transcript.find("key F10 -> stay focused", refused), std::string::npos)
+            << transcript;
+        EXPECT_NE(transcript.find(c.field, refused), std::string::npos) << transcript;
+        EXPECT_FALSE(ReadSale("0000006001").Flags & 2) << transcript;
+    }
+}
+
 // Through a date a store may describe lines by the sale: each sale's
 // detail and tax lines stand on their own as "POS-" and the customer (or
 // "POS-Walk-In"), then the invoice number without its leading zeros; the
