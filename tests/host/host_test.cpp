@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/version.h"
 #include "extensions/utilities/backup_restore.h"
 #include "recman.h"
 #include "tests/support/folders.h"
@@ -287,6 +288,55 @@ TEST_F(HostTest, HelpListsTheCommands)
     EXPECT_TRUE(Has(o, "28 the command is not")) << o.out;
 }
 
+// Each subcommand prints its own usage (and no other's) for --help; the
+// release is --version; every option takes --name=VALUE as well.
+TEST_F(HostTest, EachSubcommandHasItsOwnUsageAndOptionsTakeAnEqualsSign)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* own;
+        const char* other;  // what another subcommand's usage says
+    };
+    const Case cases[] = {
+        {{"export", "--help"}, "usage: bwpos export --company DIR", "bwpos import"},
+        {{"import", "--help"}, "usage: bwpos import --company DIR", "bwpos export"},
+        {{"files", "--help"}, "usage: bwpos files --company DIR", "bwpos export"},
+        {{"card", "--help"}, "usage: bwpos card --company DIR", "bwpos export"},
+        {{"create-company", "--help"}, "usage: bwpos create-company DIR NAME", "bwpos card"},
+        {{"demo", "--help"}, "usage: bwpos demo [DIR]", "bwpos card"},
+        {{"verify-gl", "--help"}, "usage: bwpos verify-gl DIR", "bwpos card"},
+        {{"alerts", "--help"}, "usage: bwpos alerts --company DIR", "bwpos card"},
+        {{"--company", "x", "--help"}, "bwpos --company DIR --user ID", "bwpos card"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, c.own)) << o.out;
+        EXPECT_FALSE(Has(o, c.other)) << o.out;
+    }
+    Outcome o = Bwpos({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "bwpos " BWPS_VERSION "\n");
+
+    const std::string company = scratch_ + "/shop";
+    o = Bwpos({"create-company", company, "Shop", "--schema=x"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "--schema goes with --server")) << o.out;
+    CreateCompany(company);
+    o = Bwpos({"--company=" + company, "--user=", "--password=", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "banner")) << o.out;
+    o = Bwpos({"files", "--company=" + company});
+    EXPECT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"files", "--company", company, "--update=yes"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "option --update takes no value")) << o.out;
+    // A value that itself looks like an option is the option's value.
+    o = Bwpos({"--company", company, "--user", "", "--password", "--x=y", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+}
+
 // A damaged company list: the company cannot be opened, so nobody is
 // signed in, no command runs and the run fails with one line saying why.
 TEST_F(HostTest, SignInFailsClosedOnADamagedCompanyList)
@@ -457,12 +507,12 @@ TEST_F(HostTest, MissingLibraryOrDamagedBaseFolderIsReported)
     EXPECT_NE(o.out.find("BPOSKEY.DB"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
 
-    fs::rename(program_ + "/libbwpos-1.so", program_ + "/libbwpos-1.keep");
+    fs::rename(program_ + "/libbwpos-1.so.1", program_ + "/libbwpos-1.keep");
     o = Bwpos({"demo", scratch_ + "/demo"});
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.out.find("libbwpos-1.so"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("libbwpos-1.so.1"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
-    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so");
+    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so.1");
 
     fs::remove_all(program_ + "/RAZAVUR");
     o = Bwpos({"demo", scratch_ + "/demo"});
@@ -561,7 +611,7 @@ TEST_F(HostTest, TheHostOpensTheFormVariablesEditor)
 // copy is reported, not taken from the folder the program was built in.
 TEST_F(HostTest, ACopiedProgramFolderLoadsOnlyItsOwnLibraries)
 {
-    for (const char* library : {"libDuVaVedu.so"}) {
+    for (const char* library : {"libDuVaVedu.so.1"}) {
         SCOPED_TRACE(library);
         fs::rename(program_ + "/" + library, program_ + "/keep.so");
         const Outcome o = Bwpos({"demo", scratch_ + "/demo"});
