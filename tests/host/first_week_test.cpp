@@ -207,7 +207,7 @@ protected:
         for (bwps::Status s = people.Get(B_GET_FIRST, key, p); s.Ok();
              s = people.Get(B_GET_NEXT, key, p))
             if (bwps::text::FieldTrim(p.Code, sizeof p.Code) == code)
-                for (size_t i = 0; i < std::size(p.Sales); ++i)
+                for (size_t i = 0; i < sizeof p.Sales / sizeof(double); ++i)
                     total += p.Sales[i];  // (a packed record: read each by value)
         return total;
     }
