@@ -289,11 +289,6 @@ int CheckedSalePosting::Account(const char* number, TagAccount& out) const
     return snapshot_.GetAccount(number, out);
 }
 
-int CheckedSalePosting::Held(FileNo file, const std::string& key, void* out, int size) const
-{
-    return snapshot_.Get(file, key, out, size);
-}
-
 std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const TagSalesHdr& sale,
                                                      SalePostingError& error)
 {

@@ -135,8 +135,6 @@ public:
     // The account a ledger line names, as the posting read it: 0 found
     // (copied into out), else not on file.
     int Account(const char* number, TagAccount& out) const;
-    // A record the posting read (0 found); no record is read again.
-    int Held(FileNo file, const std::string& key, void* out, int size) const;
 
 private:
     friend BWPS_EXPORT std::optional<CheckedSalePosting> PrepareSalePosting(
