@@ -288,8 +288,9 @@ TEST_F(HostTest, HelpListsTheCommands)
     EXPECT_TRUE(Has(o, "28 the command is not")) << o.out;
     // and every subcommand's usage, each at the start of its line
     for (const char* usage :
-         {"       bwpos create-company DIR", "       bwpos demo [DIR]", "       bwpos export --company",
-          "       bwpos import --company", "       bwpos files --company", "       bwpos alerts --company",
+         {"       bwpos create-company DIR", "       bwpos demo [DIR]",
+          "       bwpos export --company", "       bwpos import --company",
+          "       bwpos files --company", "       bwpos alerts --company",
           "       bwpos card --company DIR --amount", "       bwpos verify-gl DIR"})
         EXPECT_TRUE(Has(o, std::string("\n") + usage)) << usage << "\n" << o.out;
 }
