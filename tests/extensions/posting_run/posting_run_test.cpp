@@ -281,12 +281,12 @@ TEST_F(PostingRunTest, MergedLinesAndAccountTotalsKeepWholeCents)
     for (const TagLedgerDetail& l : AllLines())
         if (TrimRight(FieldText(l.Account, sizeof l.Account)) == "11021") {
             ++cashLines;
-            EXPECT_EQ(l.Amount, 0.3);
+            EXPECT_EQ(+l.Amount, 0.3);
         }
     EXPECT_EQ(cashLines, 1);
     const TagAccount cash = Account("11021");
-    EXPECT_EQ(cash.DebitTotal, 0.3);
-    EXPECT_EQ(Headers().at(0).DebitTotal, 0.3);
+    EXPECT_EQ(+cash.DebitTotal, 0.3);
+    EXPECT_EQ(+Headers().at(0).DebitTotal, 0.3);
 }
 
 // The period statistics a day's sales leave on the items and the customer,
