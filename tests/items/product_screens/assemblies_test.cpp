@@ -219,11 +219,13 @@ TEST_F(AssemblyTest, AnUnpostedAssemblyTransactionKeepsTheListShut)
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::AssemblyHeader), h.Number, sizeof h.Number, &h,
                                       sizeof h),
                   0);
-        // interfaced, the files are the accounting side's: copies of these
+        // interfaced, the files are the accounting company's (kept in this
+        // data folder here): copies of these
         std::vector<std::pair<std::string, FileNo>> own;
         for (FileNo f :
              {FileNo::Products, FileNo::Services, FileNo::Assemblies, FileNo::AssemblyHeader})
             own.emplace_back(Path(f), f);
+        SetAccountingCompanyPath(Folder(data_).c_str());
         SetInterfacedFlag(row.interfaced ? 1 : 0);
         for (const auto& [path, file] : own)
             if (Path(file) != path)
@@ -233,7 +235,13 @@ TEST_F(AssemblyTest, AnUnpostedAssemblyTransactionKeepsTheListShut)
         EXPECT_EQ(Has(t, "assembly transactions that are not posted"), !row.opens) << t;
         // the stored list is untouched either way
         EXPECT_EQ(Lines(), (std::vector<Stored>{{"KIT", 0, "HOSE", 2}})) << t;
+        for (const auto& [path, file] : own) {
+            if (Path(file) != path) {
+                EXPECT_EQ(Path(file).rfind(Folder(data_), 0), 0u) << Path(file);
+            }
+        }
         SetInterfacedFlag(0);
+        SetAccountingCompanyPath("");
     }
 }
 
