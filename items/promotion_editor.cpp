@@ -107,12 +107,8 @@ constexpr char kProductKinds[] = "\x01None,Product,Vendor,Dept";
 constexpr char kCustomerKinds[] = "\x01None,Customer,Billing Group,Dept,City,State";
 constexpr char kYesNo[] = "\x01Yes,No";
 
-// The pair of range fields of a kind (2 and up), and what a bound of it
-// keeps (the text's characters).
-int ProductFirstField(uint8_t kind)
-{
-    return kProductFirst + kind - PROMO_PRODUCTS_PRODUCT;
-}
+// The first field of the customer pair of a kind (2 and up), and what a
+// bound of either range keeps (the text's characters).
 int CustomerFirstField(uint8_t kind)
 {
     return kCustomerFirst + kind - PROMO_CUSTOMERS_CUSTOMER;
@@ -221,26 +217,80 @@ void ShowBound(FxForm* form, int field, const char* value, size_t size, const ch
     FxFieldSet(form, field, text.empty() ? open : text.c_str());
 }
 
+// A range bound from its field: empty for "First" / "Last", else its
+// first `width` characters.
+std::string Bound(FxForm* form, int field, size_t width)
+{
+    if (FxFieldIsEmpty(form, field, 0, nullptr))
+        return {};
+    return bwps::text::Trim(FxFieldGet(form, field)).substr(0, width);
+}
+
+// One of the two ranges of the header: its fields (the pairs from
+// `firstField`, one pair a kind from kind 2; the last fields `pairs` further
+// on), its kind and its two bounds in the record.
+struct Range {
+    int firstField, pairs;
+    uint8_t& kind;
+    char* first;
+    char* last;
+    size_t size;
+    size_t (*width)(uint8_t kind);
+};
+
+Range ProductRange(PromotionHeaderRecord& h)
+{
+    return {kProductFirst,         3,           h.ProductKind, h.ProductFirst, h.ProductLast,
+            sizeof h.ProductFirst, ProductWidth};
+}
+Range CustomerRange(PromotionHeaderRecord& h)
+{
+    return {
+        kCustomerFirst, 5, h.CustomerKind, h.CustomerFirst, h.CustomerLast, sizeof h.CustomerFirst,
+        CustomerWidth};
+}
+
+// Shows the pair of the range's kind with its bounds and hides the others.
+void ShowRange(FxForm* form, const Range& r)
+{
+    ShowRangePair(form, r.firstField, r.pairs, r.kind);
+    if (r.kind > 1) {
+        const int first = r.firstField + r.kind - 2;
+        ShowBound(form, first, r.first, r.size, "First");
+        ShowBound(form, first + r.pairs, r.last, r.size, "Last");
+    }
+}
+
+// The range's bounds from the fields of its kind (none for kind 1).
+void ReadRange(FxForm* form, const Range& r)
+{
+    const int first = r.firstField + r.kind - 2;
+    Put(r.first, r.size, r.kind > 1 ? Bound(form, first, r.width(r.kind)) : "");
+    Put(r.last, r.size, r.kind > 1 ? Bound(form, first + r.pairs, r.width(r.kind)) : "");
+}
+
+// A kind chosen (the choice's option): when it is another, its pair is
+// shown with open bounds. The kind kept.
+uint8_t ChangeKind(FxForm* form, const Range& r, int option)
+{
+    const auto kind = static_cast<uint8_t>(std::clamp(option, 1, r.pairs + 1));
+    if (kind != r.kind) {
+        r.kind = kind;
+        Put(r.first, r.size, "");
+        Put(r.last, r.size, "");
+        ShowRange(form, r);
+    }
+    return kind;
+}
+
 void ShowProductRange(Screen& s)
 {
-    const PromotionHeaderRecord& h = s.t.header;
-    ShowRangePair(&s.main, kProductFirst, 3, h.ProductKind);
-    if (h.ProductKind > PROMO_PRODUCTS_NONE) {
-        const int first = ProductFirstField(h.ProductKind);
-        ShowBound(&s.main, first, h.ProductFirst, sizeof h.ProductFirst, "First");
-        ShowBound(&s.main, first + 3, h.ProductLast, sizeof h.ProductLast, "Last");
-    }
+    ShowRange(&s.main, ProductRange(s.t.header));
 }
 
 void ShowCustomerRange(Screen& s)
 {
-    const PromotionHeaderRecord& h = s.t.header;
-    ShowRangePair(&s.main, kCustomerFirst, 5, h.CustomerKind);
-    if (h.CustomerKind > PROMO_CUSTOMERS_NONE) {
-        const int first = CustomerFirstField(h.CustomerKind);
-        ShowBound(&s.main, first, h.CustomerFirst, sizeof h.CustomerFirst, "First");
-        ShowBound(&s.main, first + 5, h.CustomerLast, sizeof h.CustomerLast, "Last");
-    }
+    ShowRange(&s.main, CustomerRange(s.t.header));
 }
 
 // "All customers" Yes leaves no customer range: its kind shows None and
@@ -282,15 +332,6 @@ void ShowHeader(Screen& s)
     ShowCustomerState(s);
 }
 
-// A range bound from its field: empty for "First" / "Last", else its
-// first `width` characters.
-std::string Bound(FxForm* form, int field, size_t width)
-{
-    if (FxFieldIsEmpty(form, field, 0, nullptr))
-        return {};
-    return bwps::text::Trim(FxFieldGet(form, field)).substr(0, width);
-}
-
 // The header's own fields from the screen (the dates only when valid).
 void ScreenToHeader(Screen& s)
 {
@@ -308,15 +349,7 @@ void ScreenToHeader(Screen& s)
     else
         h.Amount = 0.0;
     h.ProductKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kProductKind), 1, 4));
-    if (h.ProductKind > PROMO_PRODUCTS_NONE) {
-        const int first = ProductFirstField(h.ProductKind);
-        const size_t width = ProductWidth(h.ProductKind);
-        Put(h.ProductFirst, sizeof h.ProductFirst, Bound(&s.main, first, width));
-        Put(h.ProductLast, sizeof h.ProductLast, Bound(&s.main, first + 3, width));
-    } else {
-        Put(h.ProductFirst, sizeof h.ProductFirst, "");
-        Put(h.ProductLast, sizeof h.ProductLast, "");
-    }
+    ReadRange(&s.main, ProductRange(h));
     h.Lowest = static_cast<char>(ReadYesNoChoice(&s.main, kLowest));
     h.SecondFlag = static_cast<char>(ReadYesNoChoice(&s.main, kSecondFlag));
     h.AllCustomers = static_cast<char>(ReadYesNoChoice(&s.main, kAllCustomers));
@@ -324,15 +357,7 @@ void ScreenToHeader(Screen& s)
         AllCustomers(h.AllCustomers)
             ? static_cast<uint8_t>(PROMO_CUSTOMERS_NONE)
             : static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kCustomerKind), 1, 6));
-    if (h.CustomerKind > PROMO_CUSTOMERS_NONE) {
-        const int first = CustomerFirstField(h.CustomerKind);
-        const size_t width = CustomerWidth(h.CustomerKind);
-        Put(h.CustomerFirst, sizeof h.CustomerFirst, Bound(&s.main, first, width));
-        Put(h.CustomerLast, sizeof h.CustomerLast, Bound(&s.main, first + 5, width));
-    } else {
-        Put(h.CustomerFirst, sizeof h.CustomerFirst, "");
-        Put(h.CustomerLast, sizeof h.CustomerLast, "");
-    }
+    ReadRange(&s.main, CustomerRange(h));
 }
 
 Selection ProductSelection(const PromotionHeaderRecord& h)
@@ -557,13 +582,7 @@ int OnAmountExit(void*)
 int OnProductKindExit(void*)
 {
     Screen& s = *g_screen;
-    const auto kind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kProductKind), 1, 4));
-    if (kind != s.t.header.ProductKind) {
-        s.t.header.ProductKind = kind;
-        Put(s.t.header.ProductFirst, sizeof s.t.header.ProductFirst, "");
-        Put(s.t.header.ProductLast, sizeof s.t.header.ProductLast, "");
-        ShowProductRange(s);
-    }
+    ChangeKind(&s.main, ProductRange(s.t.header), FxChoiceGet(&s.main, kProductKind));
     return FX_GO_ON;
 }
 
@@ -641,13 +660,8 @@ int IntoCustomers(Screen& s)
 int OnCustomerKindExit(void*)
 {
     Screen& s = *g_screen;
-    const auto kind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kCustomerKind), 1, 6));
-    if (kind != s.t.header.CustomerKind) {
-        s.t.header.CustomerKind = kind;
-        Put(s.t.header.CustomerFirst, sizeof s.t.header.CustomerFirst, "");
-        Put(s.t.header.CustomerLast, sizeof s.t.header.CustomerLast, "");
-        ShowCustomerRange(s);
-    }
+    const uint8_t kind =
+        ChangeKind(&s.main, CustomerRange(s.t.header), FxChoiceGet(&s.main, kCustomerKind));
     const int key = s.fx.key;
     if (kind > PROMO_CUSTOMERS_NONE || Upward(key) || key == kKeySave || key == FX_KEY_ESC)
         return FX_GO_ON;
