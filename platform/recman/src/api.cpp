@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <random>
@@ -91,13 +92,20 @@ struct FolderMarker {
     std::string folder;
     std::string path;
     int fd = -1;
-    int slot = -1;  // -1: none held
+    int slot = -1;     // -1: none held
+    int logFd = -1;    // the slot's log (txlog.hpp)
+    off_t logEnd = 0;  // what it holds
+    // The files whose commits it holds, until they are synced.
+    std::vector<std::weak_ptr<Store>> dirty;
 };
+
+// A log is emptied once it holds this much: its files are synced first.
+constexpr off_t kLogCheckpointBytes = off_t(8) << 20;
 
 struct State {
     std::map<uint16_t, std::unique_ptr<Handle>> handles;
     Tx tx;
-    std::vector<FolderMarker> markers;
+    std::list<FolderMarker> markers;  // never moved: the commit keeps pointers
     // The file that made the last transaction call fail (its commit, its
     // sync, putting it back, or the marker); empty when none did.
     std::string failedFile;
@@ -190,10 +198,14 @@ void forgetInherited()
     recman::readTxFiles.clear();  // the parent's read transactions, not ended here
     // a child draws transaction ids of its own, not its parent's sequence
     s.rng.seed(std::random_device{}() ^ (uint64_t(::getpid()) << 32) ^ uint64_t(nowMs()));
-    for (FolderMarker& m : s.markers)
+    for (FolderMarker& m : s.markers) {
         if (m.fd >= 0)
             ::close(m.fd);  // the parent's: its locks stay with the parent
+        if (m.logFd >= 0)
+            ::close(m.logFd);
+    }
     s.markers.clear();
+    recman::forgetLogWatches();
     s.handles.clear();
     s.last = nullptr;
     s.lastId = 0;
@@ -406,7 +418,8 @@ int sweepMarkers(const std::string& dir, time_t minAge)
     int removed = 0;
     while (dirent* e = ::readdir(d)) {
         if (std::strncmp(e->d_name, ".recman-tx-", 11) != 0 ||
-            std::strcmp(e->d_name, kMarkerName) == 0)
+            std::strcmp(e->d_name, kMarkerName) == 0 ||
+            std::strncmp(e->d_name, kLogPrefix, std::strlen(kLogPrefix)) == 0)
             continue;
         const std::string m = dir + "/" + e->d_name;
         struct stat st {};
@@ -463,7 +476,10 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
         if (x.folder == folder)
             m = &x;
     if (!m) {
-        s.markers.push_back(FolderMarker{folder, folder + "/" + kMarkerName, -1, -1});
+        FolderMarker fresh;
+        fresh.folder = folder;
+        fresh.path = folder + "/" + kMarkerName;
+        s.markers.push_back(std::move(fresh));
         m = &s.markers.back();
     }
     out = m;
@@ -487,9 +503,16 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
         }
     }
     sweepMarkers(folder, 60);
+    recoverLogs(folder, nullptr);  // logs of processes that died: brought in first
     for (int slot = 0; slot < kMaxSlots; ++slot) {
         if (lockByte(m->fd, F_WRLCK, slotOffset(slot)) != 0)
             continue;  // another process's
+        const std::string log = logPath(folder, slot);
+        struct stat ls {};
+        if (::stat(log.c_str(), &ls) == 0 && ls.st_size > 0) {
+            unlockByte(m->fd, slotOffset(slot));
+            continue;  // a log whose files could not all be brought up to date yet
+        }
         Slot text;
         int st = readSlot(m->fd, slot, text);
         if (!st && text.txid != 0) {
@@ -500,6 +523,16 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
         }
         if (!st)
             st = writeSlot(m->fd, slot, Slot(), true);
+        if (!st) {
+            m->logFd = ::open(log.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            if (m->logFd >= 0)
+                made = true;
+            else if (errno == EEXIST)
+                m->logFd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+            if (m->logFd < 0)
+                st = errno == ENOSPC || errno == EDQUOT ? B_DISK_FULL : B_IO_ERROR;
+            m->logEnd = 0;
+        }
         if (!st && made) {
             const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             st = d >= 0 && ::fsync(d) == 0 ? 0 : B_IO_ERROR;
@@ -511,6 +544,9 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
             continue;  // a transaction still to be put back: left to its files
         }
         if (st) {
+            if (m->logFd >= 0)
+                ::close(m->logFd);
+            m->logFd = -1;
             unlockByte(m->fd, slotOffset(slot));
             return st;
         }
@@ -520,21 +556,100 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
     return B_FILE_IN_USE;
 }
 
+// ---- Commit -----------------------------------------------------------------
+//
+// A transaction over one local file commits it and syncs its write-ahead
+// log: one sync. A transaction over several local files becomes durable
+// with one sync of its folder's log (txlog.hpp), however many files it
+// wrote:
+//  1. Each file, inside its own SQLite transaction, moves its sequence
+//     number ("txseq") one up and notes the slot ("txlog"); its after-images
+//     go into one record.
+//  2. The commit bytes of the files are taken (readers of another process
+//     wait for the end, so none reads half the transaction).
+//  3. The record is appended to the log of the slot this process holds in
+//     the folder's marker file, and the log is synced: the commit point.
+//     (Files in several folders: a record in each folder's log, each naming
+//     the others, all synced before any file commits; the transaction
+//     committed when every one of them is there.)
+//  4. Each file COMMITs, unsynced: SQLite's write-ahead log keeps commits in
+//     order, so after a power loss a file holds its commits up to some
+//     point and none after it.
+//  5. The log keeps the records until their files are synced: when it
+//     holds 8 MiB, when a file is closed, at the exit, the files are synced
+//     and the log is cut to nothing.
+// Crash cases:
+//  - Killed or powered off before the log's sync: no file has committed;
+//    a record cut short fails its checksum and ends the log.
+//  - Killed after the sync, before or between the COMMITs: the slot's lock
+//    goes with the process. The next open of a file of the folder, a first
+//    write of a transaction there, taking a slot there, or
+//    RecmanClearStaleMarkers finds the log of a slot that no process holds
+//    and brings every file it names up to date: the records whose sequence
+//    number is past the file's, in order, then syncs them and empties the
+//    log. A file replaced meanwhile (another id) or removed takes nothing.
+//  - Powered off after the commit: the files may have lost any of their
+//    commits since their last sync; the logs of every slot (none is held
+//    after a restart) bring them back the same way.
+//  - A COMMIT that fails after the commit point (a full disk): the
+//    transaction stands in the log; the call reports the failure and the
+//    file that gave it, and lets its slot go, so that the file's next open
+//    (here or in another process) brings it in once there is room.
+//  - A file whose last logged commit may not be on the disk, opened where
+//    its log is not (copied without the folder's ".recman-tx-log-*" files):
+//    14, as it cannot tell whether it is whole.
+// Operations that treat data files as plain files (copying, renaming,
+// removing, the space they take) go through RecmanCopyFile and the others,
+// which open the files (so bring them up to date) or run after
+// RecmanClearStaleMarkers; a log never brings records into a file made
+// anew (create, copy, restore): its id differs.
+// Alternatives weighed (posting_bench and recman_bench print the figures):
+// syncing the write-ahead log of every file (one sync per file and two for
+// the marker, as before); SQLite's own logs left unsynced with a synced
+// commit record alone (a power loss may then take a file's commit that the
+// record calls done, and nothing can bring it back); syncing the whole
+// filesystem once (it writes every other program's data too).
+
+// The files whose commits the log of `m` holds are synced, then the log is
+// emptied; 0 or a status (the log then keeps what it holds).
+int checkpointLog(FolderMarker& m)
+{
+    int st = 0;
+    for (auto& w : m.dirty)
+        if (std::shared_ptr<Store> f = w.lock(); f && f->local()) {
+            const int one = static_cast<File*>(f.get())->settle();
+            if (one && !st)
+                st = one;
+        }
+    if (st)
+        return st;
+    if (m.logFd >= 0 && m.logEnd > 0 && ::ftruncate(m.logFd, 0) != 0)
+        return B_IO_ERROR;
+    m.logEnd = 0;
+    m.dirty.clear();
+    return 0;
+}
+
+// The slot and its log are left to the next open of the files it names.
+void releaseSlot(FolderMarker& m)
+{
+    if (m.logFd >= 0)
+        ::close(m.logFd);
+    m.logFd = -1;
+    m.logEnd = 0;
+    m.dirty.clear();
+    if (m.slot >= 0)
+        unlockByte(m.fd, slotOffset(m.slot));
+    m.slot = -1;
+}
+
 void unlockCommitBytes(const std::vector<File*>& files, size_t locked)
 {
     for (size_t i = 0; i < locked; ++i)
         unlockByte(files[i]->lockFd, kCommitByte);
 }
 
-// All or nothing, and durable when it returns 0: one file commits alone
-// and is synced; several write their before-images and commit under their
-// commit bytes, between their marker naming the transaction (synced before
-// the first COMMIT) and its zeros (written and synced after every file is
-// synced: the commit point; see store.hpp). A commit that fails is put
-// back in every file that committed; when one of them cannot be put back
-// now (a full disk), the marker keeps naming the transaction and this
-// process lets its slot go: the next open of one of those files, here or
-// in another process, puts it back.
+// All or nothing, and durable when it returns 0 (see "Commit" above).
 int commitTx()
 {
     Tx& tx = state().tx;
@@ -575,20 +690,38 @@ int commitTx()
         endTx();
         return st;
     }
-    FolderMarker* m = nullptr;
     const auto fail = [&s](int status, const std::string& file) {
         if (s.failedFile.empty())
             s.failedFile = file;
         return status;
     };
-    st = ensureMarker(files[0]->folder, m);
-    if (st)
-        fail(st, m->path);
-    Slot named;
-    named.txid = tx.id;
+    // the folders, in the order of their first file
+    std::vector<std::string> folders;
+    std::vector<size_t> folderOf(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto it = std::find(folders.begin(), folders.end(), files[i]->folder);
+        folderOf[i] = size_t(it - folders.begin());
+        if (it == folders.end())
+            folders.push_back(files[i]->folder);
+    }
+    std::vector<FolderMarker*> ms(folders.size(), nullptr);
+    for (size_t i = 0; !st && i < folders.size(); ++i)
+        if ((st = ensureMarker(folders[i], ms[i])))
+            fail(st, ms[i] ? ms[i]->path : folders[i]);
+    static std::vector<LogWriter> writers;  // their buffers serve the next commit
+    if (writers.size() < folders.size())
+        writers.resize(folders.size());
+    for (size_t i = 0; !st && i < folders.size(); ++i) {
+        std::vector<LogOther> others;
+        for (size_t j = 0; j < folders.size(); ++j)
+            if (j != i)
+                others.push_back(LogOther{relativePath(folders[i], folders[j]), ms[j]->slot});
+        writers[i].begin(tx.id, others);
+    }
     for (size_t i = 0; !st && i < files.size(); ++i) {
-        named.files.push_back(relativePath(m->folder, files[i]->canon));
-        if ((st = files[i]->txWriteUndo(markerRef(files[i]->folder, m->path, m->slot))))
+        const size_t d = folderOf[i];
+        if ((st = files[i]->txLogPart(writers[d], relativePath(folders[d], files[i]->canon),
+                                      ms[d]->slot)))
             fail(st, files[i]->canon);
     }
     if (st) {
@@ -599,56 +732,61 @@ int commitTx()
     for (; locked < files.size(); ++locked)
         if (lockByte(files[locked]->lockFd, F_WRLCK, kCommitByte) != 0)
             break;
-    bool isNamed = false;
     if (locked < files.size())
         st = fail(B_FILE_IN_USE, files[locked]->canon);
-    else if ((st = writeSlot(m->fd, m->slot, named)))
-        fail(st, m->path);
-    else
-        isNamed = true;
-    size_t committed = 0;
-    if (!st) {
-        for (; committed < files.size(); ++committed)
-            if ((st = files[committed]->txCommit())) {
-                fail(st, files[committed]->canon);
-                break;
-            }
+    // the commit point: every folder's log holds the transaction
+    size_t appended = 0;
+    for (; !st && appended < folders.size(); ++appended) {
+        FolderMarker& m = *ms[appended];
+        if ((st = appendLog(m.logFd, m.logEnd, writers[appended].finish())))
+            fail(st, logPath(m.folder, m.slot));
     }
-    for (size_t i = 0; !st && i < committed; ++i)
-        if ((st = files[i]->syncCommitted()))
-            fail(st, files[i]->canon);
-    // the commit point: the marker names this transaction no more
-    if (!st && (st = clearSlot(m->fd, m->slot)))
-        fail(st, m->path);
     if (st) {
-        // Put back what committed (synced, so that the marker may let the
-        // transaction go), drop the rest.
-        bool all = true;
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (i < committed) {
-                int one = files[i]->undo(tx.id);
-                if (!one)
-                    one = files[i]->syncCommitted();
-                if (one) {
-                    all = false;
-                    fail(one, files[i]->canon);
-                }
-            } else {
-                files[i]->txRollback();
-            }
+        // a record of the transaction in another folder's log is taken out
+        // again: the transaction is in none
+        for (size_t i = 0; i + 1 < appended; ++i)
+            if (::ftruncate(ms[i]->logFd, ms[i]->logEnd) == 0)
+                ::fdatasync(ms[i]->logFd);
+        unlockCommitBytes(files, locked);
+        abortTx();
+        return st;
+    }
+    for (size_t i = 0; i < folders.size(); ++i)
+        ms[i]->logEnd += off_t(writers[i].bytes().size());
+    size_t committed = 0;
+    for (; committed < files.size(); ++committed)
+        if ((st = files[committed]->txCommit())) {
+            fail(st, files[committed]->canon);
+            break;
         }
-        if (isNamed && all)
-            clearSlot(m->fd, m->slot, false);
-        else if (isNamed) {
-            unlockByte(m->fd, slotOffset(m->slot));
-            m->slot = -1;
+    for (size_t i = 0; i < committed; ++i) {
+        auto& dirty = ms[folderOf[i]]->dirty;
+        const bool known = std::any_of(dirty.begin(), dirty.end(),
+                                       [&](const auto& w) { return w.lock().get() == files[i]; });
+        if (!known)
+            dirty.push_back(tx.files[i]);
+    }
+    if (!st) {
+        // every file holds it: none is half way any more, whatever happens
+        // to this process
+        for (File* f : files) {
+            sqlite3_busy_timeout(f->db(), 0);
+            f->unlogSlot();
         }
     } else {
-        for (File* f : files)
-            f->doneTx.push_back(tx.id);
+        // The logs hold the transaction: the files that could not take it
+        // now take it at their next open, here or elsewhere.
+        for (size_t i = committed; i < files.size(); ++i)
+            files[i]->txRollback();
+        for (FolderMarker* m : ms)
+            releaseSlot(*m);
     }
     unlockCommitBytes(files, locked);
     endTx();
+    if (!st)
+        for (FolderMarker* m : ms)
+            if (m->logEnd >= kLogCheckpointBytes)
+                checkpointLog(*m);
     return st;
 }
 
@@ -1881,6 +2019,12 @@ int RecmanClearStaleMarkers(const char* folder)
     std::string dir = folder;
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
+    checkFork();
+    const std::string resolved = folderOf(dir + "/x");
+    recoverLogs(resolved, nullptr);
+    for (FolderMarker& m : state().markers)
+        if (m.folder == resolved && m.slot >= 0)
+            checkpointLog(m);
     return sweepMarkers(dir, 0);
 }
 
@@ -2098,6 +2242,9 @@ int RecmanRemoveFile(const char* path)
             return -sv;
         if (sv > 0)
             return PgFile::remove(conf, name);
+        // what the logs of processes that died hold for it goes in first:
+        // another file of the same transaction is never left without it
+        recoverLogs(folderOf(path), nullptr);
         return localRemove(path);
     } catch (...) {
         return B_IO_ERROR;
@@ -2171,6 +2318,10 @@ int RecmanRenameFile(const char* from, const char* to)
                 return B_FILE_NOT_FOUND;
             if (localInUse(from) == 1 || localInUse(to) == 1)
                 return B_FILE_IN_USE;
+            // the logs of processes that died are brought in under the old
+            // names (a log never brings records into a file of another id)
+            recoverLogs(folderOf(from), nullptr);
+            recoverLogs(folderOf(to), nullptr);
             if (::rename(from, to) == 0) {
                 ::unlink((std::string(to) + "-wal").c_str());
                 ::unlink((std::string(to) + "-shm").c_str());
@@ -2211,6 +2362,9 @@ int listFiles(const char* folder, void (*each)(const char*, void*), void* contex
         DIR* d = ::opendir(dir.c_str());
         if (!d)
             return errno == ENOENT || errno == ENOTDIR ? B_FILE_NOT_FOUND : B_PERMISSION_ERROR;
+        // the files as every commit left them, for callers that go on to
+        // treat them as plain files (sizes, copies)
+        recoverLogs(folderOf(dir + "/x"), nullptr);
         while (dirent* e = ::readdir(d))
             if (e->d_name[0] != '.' && localDataFile(dir + "/" + e->d_name))
                 names.emplace_back(e->d_name);
@@ -2626,12 +2780,20 @@ void closeAll()
     // a transaction left open is rolled back
     if (state().tx.active)
         abortTx();
-    // The slots go with their descriptors (a slot that still names a
-    // transaction to put back stays so, for the next open of its files).
-    for (FolderMarker& m : state().markers)
+    // Each log is emptied once its files are synced; the slots go with
+    // their descriptors (a slot that still names a transaction to put back,
+    // or whose log could not be emptied, stays so for the next open of its
+    // files).
+    for (FolderMarker& m : state().markers) {
+        if (m.slot >= 0)
+            checkpointLog(m);
+        if (m.logFd >= 0)
+            ::close(m.logFd);
         if (m.fd >= 0)
             ::close(m.fd);
+    }
     state().markers.clear();
+    recman::forgetLogWatches();
     std::vector<uint16_t> ids;
     for (auto& [id, h] : state().handles)
         ids.push_back(id);

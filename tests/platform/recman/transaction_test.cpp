@@ -329,48 +329,15 @@ TEST_F(Tran, ATransactionLeftOpenAtExitIsRolledBack)
         EXPECT_EQ(count(i), 0) << "file " << i;
 }
 
-// Rows of rm_undo of one transaction in a (closed) file, read directly.
-int undoRows(const std::string& file, int64_t txid)
+// The records of a file whose writer died, read directly (with what its
+// write-ahead log holds).
+int recordsIn(const std::string& file)
 {
     sqlite3* db = nullptr;
     int n = -1;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_undo WHERE txid = ?1", -1, &s,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_bind_int64(s, 1, txid) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return n;
-}
-
-// The transactions that the marker file of `dir` still names, slot by
-// slot (their process died between naming one and clearing it).
-std::vector<int64_t> namedTransactions(const std::string& dir)
-{
-    std::vector<int64_t> named;
-    std::ifstream in(dir + "/.recman-tx-markers", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    constexpr size_t kSlot = 16384;
-    for (size_t at = 0; at + 17 <= all.size(); at += kSlot) {
-        const std::string id = all.substr(at, 16);
-        if (all[at + 16] == '\n' && id != "0000000000000000")
-            named.push_back(int64_t(std::strtoull(id.c_str(), nullptr, 16)));
-    }
-    return named;
-}
-
-// Rows of rm_tx in a file, read directly: transactions over several files
-// that reached it.
-int txRows(const std::string& file)
-{
-    sqlite3* db = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_tx", -1, &s, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rec", -1, &s, nullptr) == SQLITE_OK &&
             sqlite3_step(s) == SQLITE_ROW)
             n = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
@@ -459,14 +426,10 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
         const int rc = mp::reap(kid, 60000);
         ASSERT_TRUE(rc == 1000 + SIGKILL || rc == 0) << "writer ended with " << rc;
         ASSERT_TRUE(kill || rc == 0) << "the last run ends by itself";
-        // cut between two commits: the marker names the transaction and
-        // some file holds committed rows of it (the next open puts them back)
-        const std::vector<int64_t> named = namedTransactions(folder);
-        int rows = 0;
-        for (int64_t t : named)
-            for (const auto& n : names)
-                rows += std::max(0, undoRows(n, t));
-        if (rows > 0)
+        // cut between two commits: the files hold different transactions
+        // (the second holds the counter too); the log brings in the rest
+        const int first = recordsIn(names[0]);
+        if (recordsIn(names[1]) != first + 1 || recordsIn(names[2]) != first)
             ++cutBetweenCommits;
 
         // moved, or copied, every third round each
@@ -525,14 +488,15 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
 }
 
 // A writer cut between the commits of its second transaction over three
-// files (its marker names it; one file, or two, have committed it, the
-// others not); then its folder is moved or copied, as a user's mv or cp -a
-// would, and opened there. The files opened put back the transaction they
-// find, in the folder they are in: none of its records is left, the first
-// transaction's are there, and a folder copied from is not touched. A copy
-// made without the marker file cannot tell whether a transaction committed:
-// a file that holds rows of one is not opened (14).
-TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransaction)
+// files (its folder's log holds it; one file, or two, have committed it,
+// the others not); then its folder is moved or copied, as a user's mv or
+// cp -a would, and opened there. The files opened bring in the transaction
+// from the log they find in the folder they are in: every file holds both
+// transactions, and a folder copied from is not touched (it is brought up
+// to date when it is opened itself). In a copy made without the logs, a
+// file that took the transaction cannot tell whether the others did: it is
+// not opened (14).
+TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransaction)
 {
     RMTEST_LOCAL_ONLY();
     namespace fs = std::filesystem;
@@ -540,6 +504,7 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
         Moved,
         Copied,
         CopiedWithoutMarker,
+        CopiedWithoutLogs,
         TwoFoldersMoved,
     };
     struct Case {
@@ -551,6 +516,7 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
         {"moved", Moved, 1},
         {"copied", Copied, 2},
         {"copied without its marker file", CopiedWithoutMarker, 1},
+        {"copied without its logs", CopiedWithoutLogs, 1},
         {"over two folders, both moved", TwoFoldersMoved, 2},
     };
     int n = 0;
@@ -590,36 +556,40 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             return 0;
         });
         ASSERT_EQ(mp::reap(kid), 1000 + SIGKILL);
-        const std::vector<int64_t> named =
-            namedTransactions(c.how == TwoFoldersMoved ? from + "/shop" : from);
-        ASSERT_EQ(named.size(), 1u);
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(undoRows(files[i], named[0]) > 0, i < c.committed)
+            ASSERT_EQ(recordsIn(files[i]), i < c.committed ? 2 : 1)
                 << "file " << i << ": the cut fell between the commits";
+        const std::string first = c.how == TwoFoldersMoved ? from + "/shop" : from;
+        const auto logged = bwpstest::LoggedTransactions(first);
+        ASSERT_EQ(logged.size(), 2u) << "the log holds both transactions";
 
-        const auto before =
-            bwpstest::FolderContents(c.how == TwoFoldersMoved ? from + "/shop" : from);
+        const auto before = bwpstest::FolderContents(first);
         if (c.how == Moved || c.how == TwoFoldersMoved) {
             fs::rename(from, to);
         } else {
             fs::create_directories(to);
-            for (const auto& e : fs::directory_iterator(from))
-                if (c.how == Copied || e.path().filename() != ".recman-tx-markers")
-                    fs::copy(e.path(), to / e.path().filename());
+            for (const auto& e : fs::directory_iterator(from)) {
+                const std::string name = e.path().filename().string();
+                if ((c.how == CopiedWithoutMarker && name == ".recman-tx-markers") ||
+                    (c.how == CopiedWithoutLogs && name.rfind(".recman-tx-log-", 0) == 0))
+                    continue;
+                fs::copy(e.path(), to / e.path().filename());
+            }
         }
         std::string moved[3];
         for (int i = 0; i < 3; ++i)
             moved[i] = to + files[i].substr(from.size());
 
         uint16_t hs[3] = {};
-        if (c.how == CopiedWithoutMarker) {
-            // (the others hold the rows of the first transaction, which the
-            // kill left there: without the marker they cannot be told apart)
+        if (c.how == CopiedWithoutLogs) {
+            // the file that took the transaction cannot tell whether the
+            // others did; they took none and open as they are
             for (int i = 0; i < 3; ++i)
-                EXPECT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0), B_RECOVERY_FILE)
+                EXPECT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0),
+                          i < c.committed ? B_RECOVERY_FILE : 0)
                     << "file " << i;
         } else {
-            // opened from the file that committed last: it finds every other
+            // opened from the file that committed last: the log brings in the others
             for (int i : {c.committed - 1, 0, 1, 2}) {
                 if (!hs[i]) {
                     ASSERT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0), 0) << "file " << i;
@@ -627,10 +597,13 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             }
             for (int i = 0; i < 3; ++i) {
                 EXPECT_TRUE(has(hs[i], 1)) << "file " << i;
-                EXPECT_FALSE(has(hs[i], 2)) << "file " << i;
+                EXPECT_TRUE(has(hs[i], 2)) << "file " << i;
             }
+            EXPECT_TRUE(
+                bwpstest::LoggedTransactions(c.how == TwoFoldersMoved ? to + "/shop" : to).empty())
+                << "the log is emptied";
         }
-        if (c.how == Copied || c.how == CopiedWithoutMarker) {
+        if (c.how != Moved && c.how != TwoFoldersMoved) {
             EXPECT_EQ(bwpstest::FolderContents(from), before)
                 << "the folder copied from is untouched";
             RecmanReset();
@@ -638,18 +611,17 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             for (int i = 0; i < 3; ++i) {
                 ASSERT_EQ(BtrOpenFile(&o[i], files[i].c_str(), 0, 0), 0) << "file " << i;
                 EXPECT_TRUE(has(o[i], 1)) << "file " << i;
-                EXPECT_FALSE(has(o[i], 2)) << "file " << i;
+                EXPECT_TRUE(has(o[i], 2)) << "file " << i;
             }
         }
     }
 }
 
-// A disk that fills up between the commits of a transaction: the file
-// whose commit fails gives 18 and is named; the file that had committed
-// cannot be put back then (no room either), so the marker keeps naming
-// the transaction past the writer's exit; once there is room the next open
-// puts it back, and the books hold the transaction nowhere.
-TEST_F(Tran, ACommitCutByAFullDiskIsPutBackAtTheNextOpen)
+// A disk that fills up between the commits of a transaction, after its log
+// holds it: the file whose commit fails gives 18 and is named; the log
+// keeps the transaction past the writer's exit; once there is room the
+// next open brings it into every file.
+TEST_F(Tran, ACommitCutByAFullDiskIsFinishedAtTheNextOpen)
 {
     RMTEST_LOCAL_ONLY();
     const std::string folder = dir_.string();
@@ -690,15 +662,18 @@ TEST_F(Tran, ACommitCutByAFullDiskIsPutBackAtTheNextOpen)
     EXPECT_EQ(status, B_DISK_FULL);
     EXPECT_EQ(file, std::filesystem::canonical(names[1]).string())
         << "the file whose commit failed";
-    EXPECT_EQ(txRows(names[0]), 1) << "the file that committed still holds the transaction";
-    EXPECT_EQ(namedTransactions(folder).size(), 1u) << "its marker names it past the exit";
+    EXPECT_EQ(recordsIn(names[0]), 2) << "the file that committed holds the transaction";
+    EXPECT_EQ(recordsIn(names[1]), 1) << "the file whose commit failed does not yet";
+    const auto logged = bwpstest::LoggedTransactions(folder);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().files.size(), 3u) << "the log keeps it past the exit";
 
     openAll();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(has(h[i], 1)) << "file " << i;
-        EXPECT_FALSE(has(h[i], 2)) << "file " << i;
+        EXPECT_TRUE(has(h[i], 2)) << "file " << i;
     }
-    EXPECT_TRUE(namedTransactions(folder).empty());
+    EXPECT_TRUE(bwpstest::LoggedTransactions(folder).empty());
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
     for (int i = 0; i < 3; ++i) {
         Rec r = rec(3);
