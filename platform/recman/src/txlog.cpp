@@ -255,7 +255,8 @@ int appendLog(int fd, off_t at, const std::vector<uint8_t>& record)
     size_t done = 0;
     int e = 0;
     while (done < record.size()) {
-        const ssize_t n = ::pwrite(fd, record.data() + done, record.size() - done, at + off_t(done));
+        const ssize_t n =
+            ::pwrite(fd, record.data() + done, record.size() - done, at + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

@@ -617,6 +617,120 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
     }
 }
 
+// Work on the data files as plain files right after a writer was cut
+// between the commits of a transaction (its log holds it, one file took
+// it, the others not), in a process that never opened them: a copy, a
+// rename (as a conversion swaps files), a removal, a listing (the space
+// figures and the copies that follow it) and the bringing in of the logs
+// (before a backup or a restore archives or replaces the files as plain
+// files, without the logs) each find every committed record.
+TEST_F(Tran, PlainFileWorkRightAfterACutCommitSeesEveryCommittedRecord)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    enum Work {
+        CopyFiles,
+        RenameFiles,
+        RemoveAFile,
+        ListThenCopyPlain,
+        BringInThenCopyPlain,
+    };
+    struct Case {
+        const char* name;
+        Work work;
+    };
+    const Case cases[] = {
+        {"RecmanCopyFile", CopyFiles},
+        {"RecmanRenameFile", RenameFiles},
+        {"RecmanRemoveFile", RemoveAFile},
+        {"RecmanListFiles, then a plain copy", ListThenCopyPlain},
+        {"RecmanClearStaleMarkers, then a plain copy", BringInThenCopyPlain},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        const std::string dir = path("work" + std::to_string(n)),
+                          out = path("out" + std::to_string(n));
+        ++n;
+        fs::create_directories(dir);
+        fs::create_directories(out);
+        std::string files[3];
+        for (int i = 0; i < 3; ++i) {
+            files[i] = dir + "/t" + std::to_string(i) + ".db";
+            fs::copy_file(names[i], files[i]);
+        }
+        const pid_t kid = mp::spawn([&]() -> int {
+            testdisk::CutBetweenCommits(dir, 2, 1);
+            uint16_t hs[3];
+            for (int i = 0; i < 3; ++i)
+                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                    return 10;
+            for (int32_t t = 1; t <= 2; ++t) {
+                if (BtrTransaction(B_BEGIN_TRAN))
+                    return 11;
+                for (int i = 0; i < 3; ++i) {
+                    Rec r = rec(t);
+                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                        return 12;
+                }
+                if (BtrTransaction(B_END_TRAN))
+                    return 13;
+            }
+            return 0;
+        });
+        ASSERT_EQ(mp::reap(kid), 1000 + SIGKILL);
+        ASSERT_EQ(recordsIn(files[2]), 1) << "the cut fell between the commits";
+
+        std::vector<std::string> result;  // the files to look at after the work
+        switch (c.work) {
+            case CopyFiles:
+                for (int i = 0; i < 3; ++i) {
+                    result.push_back(out + "/c" + std::to_string(i) + ".db");
+                    ASSERT_EQ(RecmanCopyFile(files[i].c_str(), result.back().c_str()), 0);
+                }
+                break;
+            case RenameFiles:
+                for (int i = 2; i >= 0; --i) {
+                    result.push_back(dir + "/r" + std::to_string(i) + ".db");
+                    ASSERT_EQ(RecmanRenameFile(files[i].c_str(), result.back().c_str()), 0);
+                }
+                break;
+            case RemoveAFile:
+                ASSERT_EQ(RecmanRemoveFile(files[0].c_str()), 0);
+                result = {files[1], files[2]};
+                break;
+            case ListThenCopyPlain:
+            case BringInThenCopyPlain: {
+                if (c.work == ListThenCopyPlain) {
+                    int listed = 0;
+                    ASSERT_EQ(
+                        RecmanListFiles(
+                            dir.c_str(),
+                            [](const char*, void* count) { ++*static_cast<int*>(count); }, &listed),
+                        0);
+                    EXPECT_EQ(listed, 3);
+                } else {
+                    RecmanClearStaleMarkers(dir.c_str());
+                }
+                for (int i = 0; i < 3; ++i) {
+                    result.push_back(out + "/t" + std::to_string(i) + ".db");
+                    fs::copy_file(files[i], result.back());
+                }
+                break;
+            }
+        }
+        RecmanReset();
+        for (const std::string& f : result) {
+            uint16_t o = 0;
+            ASSERT_EQ(BtrOpenFile(&o, f.c_str(), 0, 0), 0) << f;
+            EXPECT_TRUE(has(o, 1)) << f;
+            EXPECT_TRUE(has(o, 2)) << f;
+            BtrCloseFile(o);
+        }
+    }
+}
+
 // A disk that fills up between the commits of a transaction, after its log
 // holds it: the file whose commit fails gives 18 and is named; the log
 // keeps the transaction past the writer's exit; once there is room the
