@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "bwps/version.h"
+#include "extensions/utilities/backup_restore.h"
+#include "recman.h"
 #include "tests/support/folders.h"
 #include "tests/support/privileges.h"
 #include "tests/support/program.h"
@@ -285,6 +288,55 @@ TEST_F(HostTest, HelpListsTheCommands)
     EXPECT_TRUE(Has(o, "28 the command is not")) << o.out;
 }
 
+// Each subcommand prints its own usage (and no other's) for --help; the
+// release is --version; every option takes --name=VALUE as well.
+TEST_F(HostTest, EachSubcommandHasItsOwnUsageAndOptionsTakeAnEqualsSign)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* own;
+        const char* other;  // what another subcommand's usage says
+    };
+    const Case cases[] = {
+        {{"export", "--help"}, "usage: bwpos export --company DIR", "bwpos import"},
+        {{"import", "--help"}, "usage: bwpos import --company DIR", "bwpos export"},
+        {{"files", "--help"}, "usage: bwpos files --company DIR", "bwpos export"},
+        {{"card", "--help"}, "usage: bwpos card --company DIR", "bwpos export"},
+        {{"create-company", "--help"}, "usage: bwpos create-company DIR NAME", "bwpos card"},
+        {{"demo", "--help"}, "usage: bwpos demo [DIR]", "bwpos card"},
+        {{"verify-gl", "--help"}, "usage: bwpos verify-gl DIR", "bwpos card"},
+        {{"alerts", "--help"}, "usage: bwpos alerts --company DIR", "bwpos card"},
+        {{"--company", "x", "--help"}, "bwpos --company DIR --user ID", "bwpos card"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, c.own)) << o.out;
+        EXPECT_FALSE(Has(o, c.other)) << o.out;
+    }
+    Outcome o = Bwpos({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "bwpos " BWPS_VERSION "\n");
+
+    const std::string company = scratch_ + "/shop";
+    o = Bwpos({"create-company", company, "Shop", "--schema=x"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "--schema goes with --server")) << o.out;
+    CreateCompany(company);
+    o = Bwpos({"--company=" + company, "--user=", "--password=", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "banner")) << o.out;
+    o = Bwpos({"files", "--company=" + company});
+    EXPECT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"files", "--company", company, "--update=yes"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "option --update takes no value")) << o.out;
+    // A value that itself looks like an option is the option's value.
+    o = Bwpos({"--company", company, "--user", "", "--password", "--x=y", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+}
+
 // A damaged company list: the company cannot be opened, so nobody is
 // signed in, no command runs and the run fails with one line saying why.
 TEST_F(HostTest, SignInFailsClosedOnADamagedCompanyList)
@@ -455,12 +507,12 @@ TEST_F(HostTest, MissingLibraryOrDamagedBaseFolderIsReported)
     EXPECT_NE(o.out.find("BPOSKEY.DB"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
 
-    fs::rename(program_ + "/libbwpos-1.so", program_ + "/libbwpos-1.keep");
+    fs::rename(program_ + "/libbwpos-1.so.1", program_ + "/libbwpos-1.keep");
     o = Bwpos({"demo", scratch_ + "/demo"});
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.out.find("libbwpos-1.so"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("libbwpos-1.so.1"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
-    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so");
+    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so.1");
 
     fs::remove_all(program_ + "/RAZAVUR");
     o = Bwpos({"demo", scratch_ + "/demo"});
@@ -559,7 +611,7 @@ TEST_F(HostTest, TheHostOpensTheFormVariablesEditor)
 // copy is reported, not taken from the folder the program was built in.
 TEST_F(HostTest, ACopiedProgramFolderLoadsOnlyItsOwnLibraries)
 {
-    for (const char* library : {"libDuVaVedu.so"}) {
+    for (const char* library : {"libDuVaVedu.so.1"}) {
         SCOPED_TRACE(library);
         fs::rename(program_ + "/" + library, program_ + "/keep.so");
         const Outcome o = Bwpos({"demo", scratch_ + "/demo"});
@@ -745,6 +797,95 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
               "     All Quotes Found OK. None deleted \n");
     EXPECT_EQ(sales("after.csv"), salesBefore);
     EXPECT_EQ(files(), filesBefore);
+}
+
+// A company whose files another station holds (as a backup or restore
+// holds them while its question is open) is in use, not damaged: the line
+// names the file held and the run ends with the status of its own.
+TEST_F(HostTest, ACompanyHeldByAnotherStationIsInUseNotDamaged)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    {
+        // a station that only has the company open shares it
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, (company + "/BPOSCUST.DB").c_str(), 0, 0), 0);
+        const Outcome o = Bwpos(Headless(company, {"103"}));
+        EXPECT_EQ(o.status, 0) << o.out;
+        BtrCloseFile(handle);
+    }
+    DataFolderHold hold(company.c_str());
+    ASSERT_TRUE(hold.Held());
+    const std::vector<std::vector<std::string>> runs = {
+        Headless(company, {"103"}),
+        {"files", "--company", company},
+        {"alerts", "--company", company, "list"},
+        {"verify-gl", company},
+        {"card", "--company", company, "--amount", "1.00"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const Outcome o = Bwpos(args);
+        EXPECT_EQ(o.status, 29) << o.out;
+        EXPECT_EQ(Lines(o.out), 1) << o.out;
+        EXPECT_TRUE(Has(o, "is in use at another station")) << o.out;
+        EXPECT_TRUE(Has(o, ".DB")) << o.out;
+        EXPECT_FALSE(Has(o, "damaged")) << o.out;
+    }
+}
+
+// With passwords in force a user runs the commands whose rights were
+// granted (F3 of the user screen lists the secured functions); any other
+// command is refused with one line naming the function and right to grant,
+// and a status that is not 0.
+TEST_F(HostTest, ARefusedCommandExitsWithOneLineNamingTheRightToGrant)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const std::string supervisor = scratch_ + "/supervisor.txt";
+    std::ofstream(supervisor) << "field 1 SECRET\nfield 2 SECRET\nkey F10\n";
+    ASSERT_EQ(Bwpos(Headless(company, {"--script", supervisor, "150"})).status, 0);
+    // the clerk: the first function of the list (the system date) granted
+    const std::string user = scratch_ + "/user.txt";
+    std::ofstream(user) << "type CLERK\nkey Enter\nfield 2 pw1\nfield 3 pw1\n"
+                        << "key F3\nkey F3\nkey F10\nkey Esc\n";
+    Outcome o = Bwpos(Headless(company, {"--script", user, "149"}));
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_TRUE(Has(o, "[x]    1 System date")) << o.out;
+    const std::string options = scratch_ + "/options.txt";
+    std::ofstream(options) << "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n";
+    ASSERT_EQ(Bwpos(Headless(company, {"--script", options, "system-options"})).status, 0);
+
+    const std::string leave = scratch_ + "/leave.txt";
+    std::ofstream(leave) << "key Esc\nanswer Yes\n";
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* command;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"CLERK", "pw1", "102", 0, ""},
+        {"CLERK", "pw1", "120", 5, "has not been granted \"Customers: open and add\" (right 14)"},
+        {"CLERK", "pw1", "206", 5, "\"Post sales\""},
+        {"CLERK", "pw1", "149", 5, "\"User access rights\""},
+        {"HEADKEEPER", "SECRET", "120", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.command);
+        o = Bwpos({"--company", company, "--user", c.user, "--password", c.password, "--script",
+                   leave, c.command});
+        EXPECT_EQ(o.status, c.status) << o.out;
+        if (c.status != 0) {
+            // one line on the error stream, among the screens' transcript
+            const size_t at = o.out.find("bwpos: ");
+            ASSERT_NE(at, std::string::npos) << o.out;
+            EXPECT_EQ(o.out.find("bwpos: ", at + 1), std::string::npos) << o.out;
+            const std::string line = o.out.substr(at, o.out.find('\n', at) - at);
+            EXPECT_NE(line.find(c.says), std::string::npos) << o.out;
+        }
+    }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACo
         {"a schema without a server",
          {"create-company", scratch_ + "/d", "D", "--schema", "shop"},
          2,
-         "usage"},
+         "--schema goes with --server"},
         {"a schema name that is not one",
          {"create-company", scratch_ + "/e", "E", "--server", uri, "--schema", "Shop; DROP"},
          2,
