@@ -205,7 +205,6 @@ void forgetInherited()
             ::close(m.logFd);
     }
     s.markers.clear();
-    recman::forgetLogWatches();
     s.handles.clear();
     s.last = nullptr;
     s.lastId = 0;
@@ -531,6 +530,10 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
                 m->logFd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
             if (m->logFd < 0)
                 st = errno == ENOSPC || errno == EDQUOT ? B_DISK_FULL : B_IO_ERROR;
+            // held for the life of the process (a process bringing a log of
+            // a dead one in holds it meanwhile: the slot waits)
+            else if (lockByte(m->logFd, F_WRLCK, 0) != 0)
+                st = B_FILE_IN_USE;
             m->logEnd = 0;
         }
         if (!st && made) {
@@ -539,15 +542,13 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
             if (d >= 0)
                 ::close(d);
         }
-        if (st == B_FILE_IN_USE) {
-            unlockByte(m->fd, slotOffset(slot));
-            continue;  // a transaction still to be put back: left to its files
-        }
         if (st) {
             if (m->logFd >= 0)
                 ::close(m->logFd);
             m->logFd = -1;
             unlockByte(m->fd, slotOffset(slot));
+            if (st == B_FILE_IN_USE)
+                continue;  // a transaction still to be put back: left to its files
             return st;
         }
         m->slot = slot;
@@ -581,11 +582,13 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
 // Crash cases:
 //  - Killed or powered off before the log's sync: no file has committed;
 //    a record cut short fails its checksum and ends the log.
-//  - Killed after the sync, before or between the COMMITs: the slot's lock
-//    goes with the process. The next open of a file of the folder, a first
-//    write of a transaction there, taking a slot there, or
-//    RecmanClearStaleMarkers finds the log of a slot that no process holds
-//    and brings every file it names up to date: the records whose sequence
+//  - Killed after the sync, before or between the COMMITs: the lock the
+//    process held on its log goes with it. The next open of a file of the
+//    folder, a first write of a transaction there, taking a slot there, or
+//    RecmanClearStaleMarkers finds a log that no process holds and brings
+//    every file it names up to date (holding the log meanwhile; a first
+//    write elsewhere waits for that end, so that no commit takes a
+//    sequence number the log's record holds): the records whose sequence
 //    number is past the file's, in order, then syncs them and empties the
 //    log. A file replaced meanwhile (another id) or removed takes nothing.
 //  - Powered off after the commit: the files may have lost any of their
@@ -603,12 +606,15 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
 // which open the files (so bring them up to date) or run after
 // RecmanClearStaleMarkers; a log never brings records into a file made
 // anew (create, copy, restore): its id differs.
-// Alternatives weighed (posting_bench and recman_bench print the figures):
-// syncing the write-ahead log of every file (one sync per file and two for
-// the marker, as before); SQLite's own logs left unsynced with a synced
-// commit record alone (a power loss may then take a file's commit that the
-// record calls done, and nothing can bring it back); syncing the whole
-// filesystem once (it writes every other program's data too).
+// Alternatives weighed: syncing the write-ahead log of every file before
+// a synced commit mark (as this manager did: 7.1-7.4 syncs a posting batch
+// of 50 sales, 10,000 sales posted in 4.4-5.4 s against 1.6-2.0 s with the
+// log, 100,000 in 33.8 s against 16.9 s, posting_bench on a loaded shared
+// disk); SQLite's own logs left unsynced with a synced commit record alone
+// (a power loss may then take a file's commit that the record calls done,
+// and nothing holds what to bring back); syncing the whole filesystem once
+// (it writes every other program's data too). The log costs about 1.1-1.4
+// syncs a batch (the files' own checkpoints and closes included).
 
 // The files whose commits the log of `m` holds are synced, then the log is
 // emptied; 0 or a status (the log then keeps what it holds).
@@ -2823,7 +2829,6 @@ void closeAll()
             ::close(m.fd);
     }
     state().markers.clear();
-    recman::forgetLogWatches();
     std::vector<uint16_t> ids;
     for (auto& [id, h] : state().handles)
         ids.push_back(id);

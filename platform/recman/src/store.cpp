@@ -1318,14 +1318,14 @@ int File::txJoin(int64_t id)
             continue;
         }
         // A process that died after its log held a transaction, before
-        // every file took it: this file is brought up to date first.
+        // every file took it: this file is brought up to date first (here,
+        // or by the process already at it).
         if (deadLogs(folder)) {
             rollback();
             st = recoverLogs(folder, this);
             if (st && st != B_FILE_IN_USE)
                 return st;
-            if (st)
-                ::usleep(1000);
+            ::usleep(1000);
             continue;
         }
         int rc = txTables_ ? SQLITE_OK : execAll(db_, kTxTables);
@@ -1642,6 +1642,45 @@ int File::settle()
     return st;
 }
 
+int File::putImage(sqlite3_stmt*& del, sqlite3_stmt*& ins, int64_t pos, int64_t ver,
+                   const uint8_t* data, size_t len)
+{
+    int rc = SQLITE_OK;
+    if (!del)
+        rc = sqlite3_prepare_v2(db_, "DELETE FROM rec WHERE pos=?1", -1, &del, nullptr);
+    if (rc == SQLITE_OK && !ins) {
+        std::string cols = "pos, ver, data", vals = "?1, ?2, ?3";
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            if (cols_[i].empty())
+                continue;
+            cols += ", " + cols_[i];
+            vals += ", ?" + std::to_string(i + 4);
+        }
+        rc = sqlite3_prepare_v2(db_, ("INSERT INTO rec(" + cols + ") VALUES(" + vals + ")").c_str(),
+                                -1, &ins, nullptr);
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_bind_int64(del, 1, pos);
+    rc = sqlite3_step(del);
+    sqlite3_reset(del);
+    if (rc != SQLITE_DONE || !data)
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_bind_int64(ins, 1, pos);
+    sqlite3_bind_int64(ins, 2, ver);
+    sqlite3_bind_blob(ins, 3, data, int(len), SQLITE_TRANSIENT);
+    std::vector<std::string> encs(cols_.size());
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        if (cols_[i].empty())
+            continue;
+        encs[i] = encodeRecordKey(keys_[i], data, len);
+        sqlite3_bind_blob(ins, int(i) + 4, encs[i].data(), int(encs[i].size()), SQLITE_STATIC);
+    }
+    rc = sqlite3_step(ins);
+    sqlite3_reset(ins);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 int File::redo(std::vector<RedoPart> parts)
 {
     if (readOnly)
@@ -1677,43 +1716,11 @@ int File::redo(std::vector<RedoPart> parts)
             break;
         }
         int rc = SQLITE_OK;
-        if (!del)
-            rc = sqlite3_prepare_v2(db_, "DELETE FROM rec WHERE pos=?1", -1, &del, nullptr);
-        if (rc == SQLITE_OK && !ins) {
-            std::string cols = "pos, ver, data", vals = "?1, ?2, ?3";
-            for (size_t i = 0; i < cols_.size(); ++i) {
-                if (cols_[i].empty())
-                    continue;
-                cols += ", " + cols_[i];
-                vals += ", ?" + std::to_string(i + 4);
-            }
-            rc = sqlite3_prepare_v2(db_,
-                                    ("INSERT INTO rec(" + cols + ") VALUES(" + vals + ")").c_str(),
-                                    -1, &ins, nullptr);
-        }
         for (size_t k = 0; rc == SQLITE_OK && k < p.part->ops.size(); ++k) {
             const LogOp& op = p.part->ops[k];
-            sqlite3_bind_int64(del, 1, op.pos);
-            rc = sqlite3_step(del);
-            sqlite3_reset(del);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-            if (rc != SQLITE_OK || !op.present)
-                continue;
-            sqlite3_bind_int64(ins, 1, op.pos);
-            sqlite3_bind_int64(ins, 2, op.ver);
-            sqlite3_bind_blob(ins, 3, op.data ? op.data : reinterpret_cast<const uint8_t*>(""),
-                              int(op.len), SQLITE_STATIC);
-            std::vector<std::string> encs(cols_.size());
-            for (size_t i = 0; i < cols_.size(); ++i) {
-                if (cols_[i].empty())
-                    continue;
-                encs[i] = encodeRecordKey(keys_[i], op.data, op.len);
-                sqlite3_bind_blob(ins, int(i) + 4, encs[i].data(), int(encs[i].size()),
-                                  SQLITE_STATIC);
-            }
-            rc = sqlite3_step(ins);
-            sqlite3_reset(ins);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            static const uint8_t empty[1] = {0};
+            rc = putImage(del, ins, op.pos, op.ver,
+                          op.present ? (op.data ? op.data : empty) : nullptr, op.len);
         }
         if (rc != SQLITE_OK)
             st = statusOf(db_, rc);
@@ -1754,46 +1761,15 @@ int File::undo(int64_t id)
         db_, "SELECT pos, ver, data FROM rm_undo WHERE txid=?1 ORDER BY seq DESC", -1, &q, nullptr);
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* ins = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db_, "DELETE FROM rec WHERE pos=?1", -1, &del, nullptr);
-    if (rc == SQLITE_OK) {
-        std::string cols = "pos, ver, data", vals = "?1, ?2, ?3";
-        for (size_t i = 0; i < cols_.size(); ++i) {
-            if (cols_[i].empty())
-                continue;
-            cols += ", " + cols_[i];
-            vals += ", ?" + std::to_string(i + 4);
-        }
-        rc = sqlite3_prepare_v2(db_, ("INSERT INTO rec(" + cols + ") VALUES(" + vals + ")").c_str(),
-                                -1, &ins, nullptr);
-    }
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(q, 1, id);
         while (rc == SQLITE_OK && (rc = sqlite3_step(q)) == SQLITE_ROW) {
-            const int64_t pos = sqlite3_column_int64(q, 0);
-            sqlite3_bind_int64(del, 1, pos);
-            rc = sqlite3_step(del);
-            sqlite3_reset(del);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-            if (rc != SQLITE_OK || sqlite3_column_type(q, 2) == SQLITE_NULL)
-                continue;
-            const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(q, 2));
-            const int n = sqlite3_column_bytes(q, 2);
-            std::vector<uint8_t> data(p, p + n);
-            std::vector<std::string> encs(keys_.size());
-            sqlite3_bind_int64(ins, 1, pos);
-            sqlite3_bind_int64(ins, 2, sqlite3_column_int64(q, 1));
-            sqlite3_bind_blob(ins, 3, data.data(), n, SQLITE_TRANSIENT);
-            for (size_t i = 0; i < cols_.size(); ++i) {
-                if (cols_[i].empty())
-                    continue;
-                encs[i] = encodeRecordKey(keys_[i], data.data(), data.size());
-                sqlite3_bind_blob(ins, int(i) + 4, encs[i].data(), int(encs[i].size()),
-                                  SQLITE_TRANSIENT);
-            }
-            rc = sqlite3_step(ins);
-            sqlite3_reset(ins);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            static const uint8_t empty[1] = {0};
+            const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(q, 2));
+            const bool present = sqlite3_column_type(q, 2) != SQLITE_NULL;
+            rc = putImage(del, ins, sqlite3_column_int64(q, 0), sqlite3_column_int64(q, 1),
+                          present ? (blob ? blob : empty) : nullptr,
+                          size_t(sqlite3_column_bytes(q, 2)));
         }
         if (rc == SQLITE_DONE)
             rc = SQLITE_OK;
@@ -1991,44 +1967,16 @@ int File::recoverOlderMarker(const Leftover& l)
 
 namespace {
 
-// The marker file of a folder, kept open for the lock tests of the logs
-// (a descriptor of its own: the slot this process holds, on another one,
-// shows as held here too).
-struct Watch {
-    std::string folder;
-    int fd;
-};
-
-std::vector<Watch>& watches()
-{
-    static auto* w = new std::vector<Watch>;
-    return *w;
-}
-
-int watchFd(const std::string& folder)
-{
-    for (const Watch& w : watches())
-        if (w.folder == folder)
-            return w.fd;
-    const int fd = ::open((folder + "/" + kMarkerName).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0)
-        watches().push_back(Watch{folder, fd});
-    return fd;
-}
-
-// The slots of `folder` whose logs hold something: those of the marker
-// file's slots, or, without a marker file, every log there.
-std::vector<int> slotsWithLogs(const std::string& folder, int fd)
+// The slots of `folder` that may have a log: those of its marker file, or,
+// without a marker file, every log there.
+std::vector<int> slotsWithLogs(const std::string& folder)
 {
     std::vector<int> out;
     struct stat st {};
-    if (fd >= 0) {
-        if (::fstat(fd, &st) != 0)
-            return out;
+    if (::stat((folder + "/" + kMarkerName).c_str(), &st) == 0) {
         const int n = int((st.st_size + kSlotSize - 1) / kSlotSize);
         for (int slot = 0; slot < n && slot < kMaxSlots; ++slot)
-            if (::stat(logPath(folder, slot).c_str(), &st) == 0 && st.st_size > 0)
-                out.push_back(slot);
+            out.push_back(slot);
         return out;
     }
     DIR* d = ::opendir(folder.c_str());
@@ -2040,13 +1988,37 @@ std::vector<int> slotsWithLogs(const std::string& folder, int fd)
             continue;
         char* end = nullptr;
         const long slot = std::strtol(e->d_name + plen, &end, 10);
-        if (end && *end == '\0' && slot >= 0 && slot < kMaxSlots &&
-            ::stat(logPath(folder, int(slot)).c_str(), &st) == 0 && st.st_size > 0)
+        if (end && *end == '\0' && slot >= 0 && slot < kMaxSlots)
             out.push_back(int(slot));
     }
     ::closedir(d);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The log of a slot when it holds records and no process holds it (its
+// owner locks its first byte for its life; a process bringing it in locks
+// that byte and the next one for that work): the log's descriptor, with
+// both locks taken when `take`; else -1. Without `take`, a log being
+// brought in by another process counts too (its files are not up to date
+// yet).
+int deadLog(const std::string& folder, int slot, bool take)
+{
+    const std::string path = logPath(folder, slot);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size == 0)
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // a log carries no lock of SQLite's: closing its descriptor is harmless
+    const bool dead = take ? lockByte(fd, F_WRLCK, 0) == 0 && lockByte(fd, F_WRLCK, 1) == 0
+                           : byteHeld(fd, F_WRLCK, 1) || !byteHeld(fd, F_WRLCK, 0);
+    if (!dead) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Folders being brought up to date here (a transaction over two folders
@@ -2059,19 +2031,15 @@ std::vector<std::string>& recovering()
 
 }  // namespace
 
-void forgetLogWatches()
-{
-    for (const Watch& w : watches())
-        ::close(w.fd);  // a marker file: no lock of SQLite's is on it
-    watches().clear();
-}
-
 bool deadLogs(const std::string& folder)
 {
-    const int fd = watchFd(folder);
-    for (int slot : slotsWithLogs(folder, fd))
-        if (fd < 0 || !byteHeld(fd, F_WRLCK, slotOffset(slot)))
+    for (int slot : slotsWithLogs(folder)) {
+        const int fd = deadLog(folder, slot, false);
+        if (fd >= 0) {
+            ::close(fd);
             return true;
+        }
+    }
     return false;
 }
 
@@ -2080,14 +2048,15 @@ int recoverLogs(const std::string& folder, File* self)
     auto& busy = recovering();
     if (std::find(busy.begin(), busy.end(), folder) != busy.end())
         return 0;
-    const int fd = watchFd(folder);
-    std::vector<int> taken;
-    for (int slot : slotsWithLogs(folder, fd)) {
-        // a slot held is its living owner's, or another process is at
-        // this same work
-        if (fd >= 0 && lockByte(fd, F_WRLCK, slotOffset(slot)) != 0)
-            continue;
-        taken.push_back(slot);
+    // (a log held is its living owner's, or another process is at this
+    // same work)
+    std::vector<int> taken, fds;
+    for (int slot : slotsWithLogs(folder)) {
+        const int fd = deadLog(folder, slot, true);
+        if (fd >= 0) {
+            taken.push_back(slot);
+            fds.push_back(fd);
+        }
     }
     if (taken.empty())
         return 0;
@@ -2144,17 +2113,11 @@ int recoverLogs(const std::string& folder, File* self)
         if (one && !st)
             st = one;
     }
-    for (int slot : taken) {
-        if (!st) {
-            // every file holds its records on the disk: the log is done
-            const int l = ::open(logPath(folder, slot).c_str(), O_WRONLY | O_CLOEXEC);
-            if (l >= 0) {
-                (void)!::ftruncate(l, 0);
-                ::close(l);
-            }
-        }
-        if (fd >= 0)
-            unlockByte(fd, slotOffset(slot));
+    for (int fd : fds) {
+        // every file holds its records on the disk: the log is done
+        if (!st)
+            (void)!::ftruncate(fd, 0);
+        ::close(fd);  // and its lock with it
     }
     busy.erase(std::find(busy.begin(), busy.end(), folder));
     return self ? selfSt : st;

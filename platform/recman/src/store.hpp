@@ -435,8 +435,11 @@ private:
     // The file's id ("txfile"), drawn and synced first when it has none.
     int ensureFileId();
     int metaPut(const char* name, int64_t value);
-    // Puts a record as an after-image has it (absent: removed).
-    int putImage(const LogOp& op);
+    // Puts the record at `pos` as an image has it (`data` null: removed),
+    // with the statements in `del` and `ins` (prepared at the first use,
+    // finalized by the caller); a SQLite result code.
+    int putImage(sqlite3_stmt*& del, sqlite3_stmt*& ins, int64_t pos, int64_t ver,
+                 const uint8_t* data, size_t len);
     // Before a read: inside a process transaction, the file's one read
     // transaction is begun; 0 or a status.
     int beforeRead();
@@ -534,11 +537,9 @@ int recoverSlot(const std::string& marker, int fd, int slot, int64_t txid, File*
 // be told committed).
 int recoverLogs(const std::string& folder, File* self);
 // True when a log of `folder` is left by a process that died (no process
-// holds its slot) and holds records.
+// holds it: its owner locks its first byte for its life) and holds records,
+// or is being brought in by another process: a first write waits for that.
 bool deadLogs(const std::string& folder);
-// Forgets the marker descriptors kept for the two above (in a child after
-// a fork: its parent's).
-void forgetLogWatches();
 
 // Set while this process has a transaction open (api.cpp); the files read
 // in it with a read transaction of their own, ended with the transaction.

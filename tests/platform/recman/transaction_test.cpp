@@ -346,6 +346,32 @@ int recordsIn(const std::string& file)
     return n;
 }
 
+// A writer that ends two transactions over three files (record t into
+// each), cut between the commits of the second once `committed` of its
+// files took it: it dies there.
+pid_t cutWriter(const std::string (&files)[3], const std::string& folder, int committed)
+{
+    return mp::spawn([&]() -> int {
+        testdisk::CutBetweenCommits(folder, 2, committed);
+        uint16_t hs[3];
+        for (int i = 0; i < 3; ++i)
+            if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                return 10;
+        for (int32_t t = 1; t <= 2; ++t) {
+            if (BtrTransaction(B_BEGIN_TRAN))
+                return 11;
+            for (int i = 0; i < 3; ++i) {
+                Rec r = rec(t);
+                if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                    return 12;
+            }
+            if (BtrTransaction(B_END_TRAN))
+                return 13;
+        }
+        return 0;
+    });
+}
+
 // A forked writer runs 100 transactions, each inserting record t into the
 // three files and adding one to a counter record in the second; it is
 // killed with SIGKILL at random points, again and again (kKills times), and
@@ -536,26 +562,7 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
             files[i] = dir + "/t" + std::to_string(i) + ".db";
             fs::copy_file(names[i], files[i]);
         }
-        const pid_t kid = mp::spawn([&]() -> int {
-            testdisk::CutBetweenCommits(from, 2, c.committed);
-            uint16_t hs[3];
-            for (int i = 0; i < 3; ++i)
-                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
-                    return 10;
-            for (int32_t t = 1; t <= 2; ++t) {
-                if (BtrTransaction(B_BEGIN_TRAN))
-                    return 11;
-                for (int i = 0; i < 3; ++i) {
-                    Rec r = rec(t);
-                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
-                        return 12;
-                }
-                if (BtrTransaction(B_END_TRAN))
-                    return 13;
-            }
-            return 0;
-        });
-        ASSERT_EQ(mp::reap(kid), 1000 + SIGKILL);
+        ASSERT_EQ(mp::reap(cutWriter(files, from, c.committed)), 1000 + SIGKILL);
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(recordsIn(files[i]), i < c.committed ? 2 : 1)
                 << "file " << i << ": the cut fell between the commits";
@@ -660,26 +667,7 @@ TEST_F(Tran, PlainFileWorkRightAfterACutCommitSeesEveryCommittedRecord)
             files[i] = dir + "/t" + std::to_string(i) + ".db";
             fs::copy_file(names[i], files[i]);
         }
-        const pid_t kid = mp::spawn([&]() -> int {
-            testdisk::CutBetweenCommits(dir, 2, 1);
-            uint16_t hs[3];
-            for (int i = 0; i < 3; ++i)
-                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
-                    return 10;
-            for (int32_t t = 1; t <= 2; ++t) {
-                if (BtrTransaction(B_BEGIN_TRAN))
-                    return 11;
-                for (int i = 0; i < 3; ++i) {
-                    Rec r = rec(t);
-                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
-                        return 12;
-                }
-                if (BtrTransaction(B_END_TRAN))
-                    return 13;
-            }
-            return 0;
-        });
-        ASSERT_EQ(mp::reap(kid), 1000 + SIGKILL);
+        ASSERT_EQ(mp::reap(cutWriter(files, dir, 1)), 1000 + SIGKILL);
         ASSERT_EQ(recordsIn(files[2]), 1) << "the cut fell between the commits";
 
         std::vector<std::string> result;  // the files to look at after the work
