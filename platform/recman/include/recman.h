@@ -469,6 +469,16 @@ RECMAN_API int RecmanClearStaleMarkers(const char* folder);
  * length: 0 when that call did not fail on one file. */
 RECMAN_API int RecmanTransactionFile(char* path, int size);
 
+/* Several records in one read, in the order of the handle's current key:
+ * op B_GET_GE, from the first at or after the key in `key`, or B_GET_NEXT,
+ * from the one after the current record; no lock bias. At most *count
+ * records, each copied into data at i * length (length bytes: a longer
+ * record is cut, a shorter one followed by zeros); *count gets how many
+ * (9 and 0 when none). The handle stands on the last one (get next goes
+ * on after it) and `key` holds its key. One statement on either store. */
+RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length,
+                             int* count);
+
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):
  * RecmanFileExists: 1 when the path names a data file (local: a regular

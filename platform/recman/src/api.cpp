@@ -1747,6 +1747,68 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
     }
 }
 
+int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
+{
+    try {
+        Handle* h = getHandle(handle);
+        if (!h)
+            return B_FILE_NOT_OPEN;
+        if (!count || *count <= 0 || length <= 0 || (op != B_GET_GE && op != B_GET_NEXT))
+            return B_INVALID_OPERATION;
+        if (!data)
+            return B_DATA_BUFFER_TOO_SHORT;
+        if (!validKey(*h, h->keyNo))
+            return B_INVALID_KEY_NUMBER;
+        const int most = *count;
+        *count = 0;
+        Store& f = *h->file;
+        const KeyDef& k = f.keys()[size_t(h->keyNo)];
+        int st = 0;
+        std::string enc;
+        if (op == B_GET_GE) {
+            if (!key)
+                return B_KEY_BUFFER_TOO_SHORT;
+            enc = encodeBufferKey(k, static_cast<const uint8_t*>(key));
+        } else if ((st = alignPosition(*h))) {
+            return st;
+        } else {
+            settle(*h);
+            enc = h->curEnc;
+        }
+        // the rows go into the handle's buffer of rows read ahead, kept
+        // from one call to the next
+        dropAhead(*h);
+        h->runOp = -1;
+        RowSet& rows = h->ahead;
+        if (op == B_GET_GE)
+            st = f.keyQuery(h->keyNo, KQ_GE, &enc, 0, most, rows);
+        else if (k.duplicates)
+            st = f.keyWalk(h->keyNo, true, enc, h->curPos, most, rows);
+        else
+            st = f.keyQuery(h->keyNo, KQ_GT, &enc, 0, most, rows, true);
+        if (st || rows.empty()) {
+            rows.clear();
+            return st ? st : B_END_OF_FILE;
+        }
+        auto* out = static_cast<uint8_t*>(data);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            uint8_t* slot = out + i * size_t(length);
+            const size_t n = std::min(size_t(length), rows.items[i].len);
+            std::memcpy(slot, rows.data(i), n);
+            std::memset(slot + n, 0, size_t(length) - n);
+        }
+        const size_t last = rows.size() - 1;
+        const RowView view = viewAt(rows, last);
+        copyOut(*h, view, out + last * size_t(length), length, key, true);
+        setCurrent(*h, view);
+        *count = int(rows.size());
+        rows.clear();
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
 int BtrPosition(int op, uint16_t handle, uint32_t* position)
 {
     try {
