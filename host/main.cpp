@@ -200,9 +200,9 @@ std::string Absolute(const std::string& given)
 std::string StatusWhy(int status)
 {
     if (status == B_RECOVERY_FILE)
-        return " (a transaction was left unfinished there, and the transaction logs "
-               ".recman-tx-log-* that tell whether it ended are not in its folder: put the folder "
-               "back as it was, with those files, or restore a backup)";
+        return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
+               "or the transaction logs .recman-tx-log-* that tell whether it ended are not in its "
+               "folder: put the folder back as it was, with those files, or restore a backup)";
     return "";
 }
 
