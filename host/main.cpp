@@ -23,6 +23,7 @@
 #include <strings.h>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +85,7 @@ const char* const kUsage =
     "the system options (passwords in force; the supervisor's once they are), or\n"
     "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report.\n"
     "DIR is a company folder of at most 143 characters (its absolute path); NAME has\n"
-    "1 to 18 characters (18 bytes). With --server the company's data files are kept\n"
+    "1 to 18 characters. With --server the company's data files are kept\n"
     "on that PostgreSQL server (URI postgresql://USER@HOST:PORT/DBNAME, in the schema\n"
     "NAME, public when none is given) and DIR holds the connection file SERVER.CONF\n"
     "naming it; the password comes from ~/.pgpass or the service file and is never\n"
@@ -351,16 +352,6 @@ std::string CompanyFolder(const std::string& given, std::string& error)
     return folder;
 }
 
-// Characters of a UTF-8 text.
-size_t Characters(const std::string& text)
-{
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
 // ---- lookups ------------------------------------------------------------------
 
 // A field of the buffer that the session's customer and product lookups
@@ -433,7 +424,7 @@ std::string PickedText(const LookupCommand& l, const char* buffer)
         while (!value.empty() && value.back() == ' ')
             value.pop_back();
         text += std::string("  ") + f.caption + ":" +
-                (value.empty() ? "" : " " + host::Printable(value)) + "\n";
+                (value.empty() ? "" : " " + host::Printable(host::Shown(value))) + "\n";
     }
     return text;
 }
@@ -587,6 +578,17 @@ int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
         return Fail("--company DIR is required (see bwpos --help)");
     if (a.commands.empty())
         return Fail("no COMMAND given (see bwpos --help)");
+    // what the session keeps is stored text
+    std::string error;
+    for (auto [option, value] : {std::pair<const char*, std::string*>{"--user", &a.user},
+                                 {"--password", &a.password},
+                                 {"--station", &a.station},
+                                 {"--params", &a.params}}) {
+        std::string stored;
+        if (!host::StoredArgument(*value, option, stored, error))
+            return Fail(error);
+        *value = stored;
+    }
     return 0;
 }
 
@@ -762,16 +764,16 @@ bool ValidSchema(const std::string& schema)
 
 // Creates the company and lists it; 0 or an exit status after one line
 // on the error stream saying why.
-int CreateCompany(Host& h, const std::string& folder, const std::string& name,
+int CreateCompany(Host& h, const std::string& folder, const std::string& given,
                   const ServerChoice& server = {})
 {
-    const size_t characters = Characters(name);
-    if (characters == 0 || characters > kNameLimit)
-        return Fail("a company name has 1 to 18 characters; \"" + host::Printable(name) +
-                    "\" has " + std::to_string(characters));
-    if (name.size() > kNameLimit)
-        return Fail("a company name is kept in 18 bytes; \"" + host::Printable(name) + "\" takes " +
-                    std::to_string(name.size()) + " (letters outside A-Z take more than one)");
+    std::string name, error;
+    if (!host::StoredArgument(given, "the company name", name, error))
+        return Fail(error);
+    // stored text: a character a byte
+    if (name.empty() || name.size() > kNameLimit)
+        return Fail("a company name has 1 to 18 characters; \"" + host::Printable(given) +
+                    "\" has " + std::to_string(name.size()));
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
             return Fail("a company name holds no control characters");
@@ -838,7 +840,6 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name,
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return fail("cannot write into the folder " + shown + ": " + std::strerror(errno));
 
-    std::string error;
     if (!host::UseScript("", error))
         return Fail(error);
     h.Start("");
@@ -1207,6 +1208,14 @@ int ParseCard(int argc, char** argv, CardArgs& a)
     }
     if (a.company.empty())
         return Fail("card: --company DIR is required");
+    for (auto [option, value] : {std::pair<const char*, std::string*>{"--user", &a.user},
+                                 {"--password", &a.password},
+                                 {"--station", &a.station}}) {
+        std::string stored, error;
+        if (!host::StoredArgument(*value, option, stored, error))
+            return Fail("card: " + error);
+        *value = stored;
+    }
     if (a.voidIt && a.invoice.empty())
         return Fail("card --void: --invoice NO names the tender to void");
     if (!a.voidIt && a.amount.empty())
@@ -1583,6 +1592,9 @@ int PrintHelp()
 
 int main(int argc, char** argv)
 {
+    // arguments, standard output and the terminal are in the locale's
+    // character set
+    std::setlocale(LC_CTYPE, "");
     if (argc >= 2) {
         const std::string first = argv[1];
         if (first == "--help" || first == "-h")

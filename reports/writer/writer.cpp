@@ -429,10 +429,11 @@ std::string FormatColumn(const TagRepColumn& c, bool editBlankZero)
         FxRightAlign(laid, kept.c_str());
         std::snprintf(out, sizeof out, "%s", laid);
     }
-    // Control bytes never reach a report.
+    // Control bytes never reach a report; the shown check mark is a character.
     std::string text;
     for (const char* p = out; *p != '\0'; ++p)
-        text += static_cast<unsigned char>(*p) < 0x20 ? ' ' : *p;
+        text += static_cast<unsigned char>(*p) < 0x20 && *p != bwps::encoding::kShownCheckMark ? ' '
+                                                                                               : *p;
     return text;
 }
 

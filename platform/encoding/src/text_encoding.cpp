@@ -17,10 +17,16 @@ constexpr const char* kUtf8 = "UTF-8";
 constexpr const char* kWide = "WCHAR_T";
 
 // The bytes of the code page without a character: they stand for the
-// control characters of the same number.
+// control characters of the same number. The shown check mark is one more
+// byte that the conversions write themselves.
 bool IsHole(unsigned char b)
 {
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+bool IsSpecial(unsigned char b)
+{
+    return IsHole(b) || b == static_cast<unsigned char>(kShownCheckMark);
 }
 
 // The open conversions of this thread, by (to, from), closed when the
@@ -145,7 +151,7 @@ std::string FromStored(std::string_view stored, const char* to, Hole hole)
     std::size_t start = 0;
     while (start < stored.size()) {
         std::size_t end = start;
-        while (end < stored.size() && !IsHole(static_cast<unsigned char>(stored[end])))
+        while (end < stored.size() && !IsSpecial(static_cast<unsigned char>(stored[end])))
             ++end;
         std::size_t used = 0;
         if (end > start)
@@ -162,6 +168,10 @@ std::string FromStored(std::string_view stored, const char* to, Hole hole)
 std::string Utf8FromStored(std::string_view stored)
 {
     return FromStored(stored, kUtf8, [](std::string& out, unsigned char b) {
+        if (b == static_cast<unsigned char>(kShownCheckMark)) {
+            out += kCheckMark;
+            return;
+        }
         out += static_cast<char>(0xC2);
         out += static_cast<char>(b);
     });
@@ -190,6 +200,11 @@ bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why
             rest.remove_prefix(length);
             continue;
         }
+        if (code == 0x2713) {
+            stored += kShownCheckMark;
+            rest.remove_prefix(length);
+            continue;
+        }
         if (why != nullptr)
             *why = "\"" + std::string(rest.substr(0, length)) + "\" (" + CodeName(code) +
                    ") is not a character the store's texts can hold (Windows-1252)";
@@ -211,27 +226,13 @@ std::string StoredShown(std::string_view utf8)
         const std::size_t length = DecodeUtf8(rest, code);
         if (length > 0 && code < 0x100 && IsHole(static_cast<unsigned char>(code)))
             shown += static_cast<char>(code);
+        else if (code == 0x2713)
+            shown += kShownCheckMark;
         else
             shown += '?';
         rest.remove_prefix(length > 0 ? length : 1);
     }
     return shown;
-}
-
-std::string Utf8FromMark(unsigned char mark)
-{
-    if (mark == kStoredCheckMark)
-        return std::string(kCheckMark);
-    return Utf8FromStored(std::string_view(reinterpret_cast<const char*>(&mark), 1));
-}
-
-bool MarkFromUtf8(std::string_view utf8, std::string& stored, std::string* why)
-{
-    if (utf8 == kCheckMark) {
-        stored.assign(1, static_cast<char>(kStoredCheckMark));
-        return true;
-    }
-    return StoredFromUtf8(utf8, stored, why);
 }
 
 std::size_t Utf8Length(std::string_view utf8)
@@ -256,7 +257,7 @@ std::string Utf8Cut(std::string_view utf8, std::size_t characters)
 std::wstring WideFromStored(std::string_view stored)
 {
     const std::string bytes = FromStored(stored, kWide, [](std::string& out, unsigned char b) {
-        const wchar_t w = b;
+        const wchar_t w = b == static_cast<unsigned char>(kShownCheckMark) ? L'\u2713' : b;
         out.append(reinterpret_cast<const char*>(&w), sizeof w);
     });
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()),
@@ -267,6 +268,8 @@ int StoredFromWide(wchar_t character)
 {
     if (character >= 0 && character < 0x100 && IsHole(static_cast<unsigned char>(character)))
         return static_cast<int>(character);
+    if (character == L'\u2713')
+        return static_cast<unsigned char>(kShownCheckMark);
     std::string out;
     std::size_t used = 0;
     const std::string_view in(reinterpret_cast<const char*>(&character), sizeof character);

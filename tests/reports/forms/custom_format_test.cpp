@@ -406,5 +406,33 @@ TEST_F(CustomFormatTest, LabelAlignmentPrintsEachLabelAtItsColumn)
     EXPECT_EQ(rows, 4u) << text;
 }
 
+// A label format is a UTF-8 text file: its letters print as themselves
+// (read back from the PDF), a tag marked beside them.
+TEST_F(CustomFormatTest, LabelFormatsKeepTheirAccentedLetters)
+{
+    const fs::path format = base_ / "ACCENTS.FMT";
+    std::ofstream(format, std::ios::binary)
+        << "Caf\xC3\xA9 M\xC3\xBCller {CV_ZIP}\nZo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC\n";
+    TagLabelJob job{};
+    const std::string path = format.string();
+    job.formatPath = path.c_str();
+    job.title = "Label Alignment";
+    job.style.across = 1;
+    job.style.rowsPerPage = 1;
+    job.style.linesPerLabel = 2;
+    job.style.normalFirst = 1;
+    job.style.normalWidth = 40;
+    uint8_t setup[REPORT_SETUP_SIZE] = {};
+    ASSERT_EQ(PrintLabelAlign(&job, setup), 0);
+    fs::path pdf;
+    for (const auto& entry : fs::directory_iterator(program_ / "prints"))
+        pdf = entry.path();
+    ASSERT_FALSE(pdf.empty()) << Transcript();
+    const std::string text = Shell("pdftotext -layout " + pdf.string() + " -");
+    EXPECT_NE(text.find("Caf\xC3\xA9 M\xC3\xBCller XXXXXXXX"), std::string::npos) << text;
+    EXPECT_NE(text.find("Zo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC"), std::string::npos)
+        << text;
+}
+
 }  // namespace
 }  // namespace bwps::test
