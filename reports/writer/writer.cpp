@@ -1141,6 +1141,13 @@ BWPS_EXPORT int ReportNewLines(TagRepInfo* report, int count)
         return 0;
     }
     if (r.destination == REPORT_TO_TEXT_FILE) {
+        // separated values hold the records of rows only: an empty line
+        // (the page heading's, a rule's) is no record
+        if (r.outputMode == REPORT_MODE_SEPARATED && !r.linePending) {
+            Blank(r);
+            r.line += static_cast<uint32_t>(count);
+            return 0;
+        }
         std::string text;
         if (r.linePending) {
             text.assign(r.lineBuffer, strnlen(r.lineBuffer, REPORT_LINE_SIZE - 1));
