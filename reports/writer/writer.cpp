@@ -1646,6 +1646,8 @@ BWPS_EXPORT int ReportClearRangeWord(char* text)
 
 }  // extern "C"
 
+extern "C" BWPS_EXPORT void ResetOfficeAutomation(void);
+
 extern "C" BWPS_EXPORT void ResetReportWriterState(void)
 {
     for (auto& [handle, file] : Files()) {
@@ -1655,4 +1657,5 @@ extern "C" BWPS_EXPORT void ResetReportWriterState(void)
     Files().clear();
     Objects().copies.clear();
     Objects().sheets.clear();
+    ResetOfficeAutomation();
 }

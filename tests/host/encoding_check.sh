@@ -53,9 +53,12 @@ customers() {
 # ---- ways in
 "$prog/bwpos" create-company "$shop" "$cafe" >"$work/make.log" 2>&1 ||
     { echo "the company was not made"; cat "$work/make.log"; exit 1; }
-printf '"C1","",,125.50,"%s","","",A\r\n"C2","",,0.00,"%s","","",A\r\n' "$cafe" \
-    "${zoe//\"/\"\"}" >"$work/customers.csv"
-"$prog/bwpos" import --company "$shop" 10 "$work/customers.csv" >>"$work/make.log" 2>&1 ||
+# code, balance, name and status
+columns=1,25,53,69
+printf '"C1",125.50,"%s",A\r\n"C2",0.00,"%s",A\r\n' "$cafe" "${zoe//\"/\"\"}" \
+    >"$work/customers.csv"
+"$prog/bwpos" import --company "$shop" 10 "$work/customers.csv" --columns $columns \
+    >>"$work/make.log" 2>&1 ||
     { echo "FAILED: the customers were not imported"; cat "$work/make.log"; fail=1; }
 customers script "type C3
 key Enter
@@ -190,7 +193,8 @@ done
 # when it is opened (F10 on the conversion screen), its names kept
 older=$work/older
 "$prog/bwpos" create-company "$older" "Older" >>"$work/make.log" 2>&1 &&
-    "$prog/bwpos" import --company "$older" 10 "$work/customers.csv" >>"$work/make.log" 2>&1 &&
+    "$prog/bwpos" import --company "$older" 10 "$work/customers.csv" --columns $columns \
+        >>"$work/make.log" 2>&1 &&
     (cd "$work" && BWPS_OLDER_COMPANY=$older BWPS_OLDER_CODE=15 "$writer") >>"$work/make.log" 2>&1 ||
     { echo "FAILED: the older company was not made"; cat "$work/make.log"; fail=1; }
 customers converted "key F10
