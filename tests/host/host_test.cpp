@@ -856,7 +856,7 @@ TEST_F(HostTest, ARefusedCommandExitsWithOneLineNamingTheRightToGrant)
                         << "key F3\nkey F3\nkey F10\nkey Esc\n";
     Outcome o = Bwpos(Headless(company, {"--script", user, "149"}));
     ASSERT_EQ(o.status, 0) << o.out;
-    ASSERT_TRUE(Has(o, "[x]    1 System date")) << o.out;
+    ASSERT_TRUE(Has(o, "\xE2\x9C\x93    1 System date")) << o.out;  // a check mark
     const std::string options = scratch_ + "/options.txt";
     std::ofstream(options) << "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n";
     ASSERT_EQ(Bwpos(Headless(company, {"--script", options, "system-options"})).status, 0);

@@ -163,6 +163,26 @@ std::string FromStored(std::string_view stored, const char* to, Hole hole)
     return out;
 }
 
+// UTF-8 into the target set, each character it lacks (or byte that is no
+// UTF-8) written by `missing` with its code point (0 for a bad byte).
+template <class Missing>
+std::string FromUtf8Lossy(std::string_view utf8, const std::string& to, Missing missing)
+{
+    std::string out;
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        std::size_t used = 0;
+        if (Run(Converter(to, kUtf8), rest, out, used) == Stop::Done)
+            break;
+        rest.remove_prefix(used);
+        char32_t code = 0;
+        const std::size_t length = DecodeUtf8(rest, code);
+        missing(out, length > 0 ? code : 0);
+        rest.remove_prefix(length > 0 ? length : 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Utf8FromStored(std::string_view stored)
@@ -215,24 +235,14 @@ bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why
 
 std::string StoredShown(std::string_view utf8)
 {
-    std::string shown;
-    std::string_view rest = utf8;
-    while (!rest.empty()) {
-        std::size_t used = 0;
-        if (Run(Converter(kStored, kUtf8), rest, shown, used) == Stop::Done)
-            break;
-        rest.remove_prefix(used);
-        char32_t code = 0;
-        const std::size_t length = DecodeUtf8(rest, code);
-        if (length > 0 && code < 0x100 && IsHole(static_cast<unsigned char>(code)))
+    return FromUtf8Lossy(utf8, kStored, [](std::string& shown, char32_t code) {
+        if (code > 0 && code < 0x100 && IsHole(static_cast<unsigned char>(code)))
             shown += static_cast<char>(code);
         else if (code == 0x2713)
             shown += kShownCheckMark;
         else
             shown += '?';
-        rest.remove_prefix(length > 0 ? length : 1);
-    }
-    return shown;
+    });
 }
 
 std::size_t Utf8Length(std::string_view utf8)
@@ -303,19 +313,7 @@ std::string LocalFromStored(std::string_view stored)
     const std::string utf8 = Utf8FromStored(stored);
     if (set == kUtf8)
         return utf8;
-    std::string out;
-    std::string_view rest = utf8;
-    while (!rest.empty()) {
-        std::size_t used = 0;
-        if (Run(Converter(set, kUtf8), rest, out, used) == Stop::Done)
-            break;
-        rest.remove_prefix(used);
-        char32_t code = 0;
-        const std::size_t length = DecodeUtf8(rest, code);
-        out += '?';
-        rest.remove_prefix(length > 0 ? length : 1);
-    }
-    return out;
+    return FromUtf8Lossy(utf8, set, [](std::string& out, char32_t) { out += '?'; });
 }
 
 bool StoredFromLocal(std::string_view local, std::string& stored, std::string* why)
