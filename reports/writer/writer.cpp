@@ -1119,7 +1119,10 @@ BWPS_EXPORT int ReportFlushLine(TagRepInfo* report)
                 bytes += '\f';
                 r.formFeedPending = 0;
             }
-            if (r.line > r.lastFlushedLine + 1 && r.lastFlushedLine != 0)
+            // a line skipped shows as an empty line, except in separated
+            // values, where an empty line would be an empty record
+            if (r.line > r.lastFlushedLine + 1 && r.lastFlushedLine != 0 &&
+                r.outputMode != REPORT_MODE_SEPARATED)
                 bytes += "\r\n";
             bytes += line;
             PutBytes(r, bytes);

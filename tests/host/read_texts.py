@@ -79,6 +79,8 @@ def main():
     kind, path = sys.argv[1], sys.argv[2]
     if kind in ("csv", "routes-csv"):
         rows = csv_rows(path)
+        if [] in rows:
+            fail(f"an empty record: {rows}")
         text = "\n".join("\t".join(r) for r in rows)
         if kind == "routes-csv" and routes(rows, lambda r: r) != "125.50":
             fail("the balance of C1 under Balance is not 125.50")
