@@ -1084,7 +1084,8 @@ void PrintCompanyList(Host& h)
     std::printf("Company list:\n");
     for (int ok = h.libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
          ok; ok = h.libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
-        std::printf("  %c %-18s %s (added %d)\n", status == 'D' ? '*' : ' ', id, path, date);
+        std::printf("  %c %s %s (added %d)\n", status == 'D' ? '*' : ' ',
+                    host::ShownColumn(id, 18).c_str(), path, date);
 }
 
 // The company's data files as the record manager sees them: name, record
@@ -1213,7 +1214,8 @@ int RunDemo(int argc, char** argv)
     }
     int exitCode = 0;
     SessionBlock* s = h.Session();
-    std::printf("Signed in. Open company: \"%s\" in %s.\n", s->CompanyName, s->DataPath);
+    std::printf("Signed in. Open company: \"%s\" in %s.\n", host::Shown(s->CompanyName).c_str(),
+                s->DataPath);
     h.Run(kCompanyHeading, &exitCode);
     std::printf("\nWhat the screens showed while signing in and refreshing the banner:\n%s\n",
                 host::Transcript().c_str());
