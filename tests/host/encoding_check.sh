@@ -182,7 +182,7 @@ for merge in "C4 1" "C3 2"; do
     customers "merge$1" "type $1
 key Enter
 key Shift+F8
-answer OK
+answer Continue
 key Esc
 "
     check "mail merge source of $1" csv "$shop/MAILMERGE/CUSTMERG.CSV" $2
