@@ -84,11 +84,7 @@ wait_for "Customers  Page 1 of 2"
 send C 2 Enter
 wait_for "Name:       $zoe"
 send Escape
-wait_for "Main Menu"
-send Escape
-wait_for "Exit the program?"
-send y
-wait_for "DEMO-ENDED 0"
+leave_program
 
 # ---- ways out
 "$prog/bwpos" export --company "$shop" 10 "$out/customers.csv" >"$out/export.log" 2>&1 ||
@@ -122,46 +118,30 @@ key Esc
 key Esc
 "
 }
-print text "field 1 File
+# name | File (its output) or Export (its kind) | file | read as | what
+while IFS='|' read -r name to mode file kind what; do
+    if [ "$to" = File ]; then
+        print "$name" "field 1 File
 key Enter
-field 3 $out/list.prn
-field 4 Text"
-check "File as Text" text "$out/list.prn"
-print separated "field 1 File
+field 3 $out/$file
+field 4 $mode"
+    else
+        print "$name" "field 1 Export
 key Enter
-field 3 $out/list.csv
-field 4 Separated"
-check "File as Separated values" csv "$out/list.csv"
-print html "field 1 File
-key Enter
-field 3 $out/list.htm
-field 4 HTML"
-check "File as HTML" html "$out/list.htm"
-print workbook "field 1 File
-key Enter
-field 3 $out/list.xlsx
-field 4 Workbook"
-check "File as Workbook" xlsx "$out/list.xlsx"
-print office "field 1 Export
-key Enter
-field 5 Workbook
-field 6 $out/office.xlsx"
-check "Export as Workbook" xlsx "$out/office.xlsx"
-print exporthtml "field 1 Export
-key Enter
-field 5 HTML
-field 6 $out/export.htm"
-check "Export as HTML" html "$out/export.htm"
-print routecsv "field 1 Export
-key Enter
-field 5 File by type
-field 6 $out/route.csv"
-check "Export by type to .csv" routes-csv "$out/route.csv"
-print routexlsx "field 1 Export
-key Enter
-field 5 File by type
-field 6 $out/route.xlsx"
-check "Export by type to .xlsx" routes-xlsx "$out/route.xlsx"
+field 5 $mode
+field 6 $out/$file"
+    fi
+    check "$what" "$kind" "$out/$file"
+done <<'TABLE'
+text|File|Text|list.prn|text|File as Text
+separated|File|Separated|list.csv|csv|File as Separated values
+html|File|HTML|list.htm|html|File as HTML
+workbook|File|Workbook|list.xlsx|xlsx|File as Workbook
+office|Export|Workbook|office.xlsx|xlsx|Export as Workbook
+exporthtml|Export|HTML|export.htm|html|Export as HTML
+routecsv|Export|File by type|route.csv|routes-csv|Export by type to .csv
+routexlsx|Export|File by type|route.xlsx|routes-xlsx|Export by type to .xlsx
+TABLE
 print printer "field 1 Printer"
 check "PDF" pdf "$(ls "$prog"/prints/*.pdf 2>/dev/null | head -1)"
 customers preview "key F5
