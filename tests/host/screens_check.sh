@@ -114,7 +114,11 @@ wait_for "Salesperson Time Clock"
 wait_for "F5 LookUp"
 wait_for "!F8"
 send Escape
-leave_program
+wait_for "Main Menu"
+send Escape
+wait_for "Exit the program?"
+send y
+wait_for "DEMO-ENDED 0"
 terms=$("$prog/bwpos" files --company "$work/demo" | awk '$1 == 27 {print $NF}')
 [ "$terms" = 0 ] || { echo "FAILED: the terms file holds ${terms:-?} records after Yes left the form"; fail=1; }
 
