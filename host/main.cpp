@@ -665,6 +665,7 @@ int RunHeadless(int argc, char** argv)
         return Fail(error);
     host::SetApplication(a.user, a.password, a.params, a.station, company);
     h.Start(company);
+    host::StreamTranscript();
 
     int status = SignIn(h, company);
     for (size_t i = 0; status == 0 && i < numbers.size(); ++i) {

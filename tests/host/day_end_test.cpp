@@ -4,6 +4,11 @@
 // headless, with the on-line ledger off and on.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -19,6 +24,7 @@
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
 #include "bwps/records/ledger.h"
+#include "bwps/records/sales.h"
 #include "bwps/table.h"
 #include "host/sample_store.h"
 #include "recman.h"
@@ -126,6 +132,64 @@ TEST_P(DayEndTest, LayawaysOfANewCompanyPostToTheBuiltInAccountsAndTheBooksBalan
     const std::vector<std::string> trial = host::TrialBalanceLines(Paths());
     ASSERT_FALSE(trial.empty());
     EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
+}
+
+// A headless run writes its transcript as it goes: while another station
+// holds a sale, the posting's question is already out, before the run can
+// end (nothing is kept back to the end).
+TEST_F(DayEndTest, AHeadlessRunWritesItsTranscriptAsItGoes)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(Paths(), company_, Today(), error)) << error;
+    bwps::Table sales;
+    ASSERT_TRUE(
+        sales.OpenPath(bwps::FileNo::SalesHeader, Path(bwps::FileNo::SalesHeader).c_str()).Ok());
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, "0000001001", 10);
+    TagSalesHdr held;
+    ASSERT_TRUE(sales.Get(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, key, held).Ok());
+
+    const std::string script = folder_.path() + "/post.txt";
+    {
+        std::ofstream out(script);
+        out << "key F10\n";
+        for (int i = 0; i < 600; ++i)
+            out << "answer Wait\n";
+        out << "answer Continue\n";
+    }
+    std::string command = bwpstest::ShellQuote(program_ + "/bwpos");
+    for (const std::string& a : {std::string("--company"), company_, std::string("--user"),
+                                 std::string(), std::string("--password"), std::string(),
+                                 std::string("--script"), script, std::string("206")})
+        command += " " + bwpstest::ShellQuote(a);
+    FILE* run = popen((command + " </dev/null 2>&1").c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    // Read until the question shows, for at most a minute: the run waits
+    // a second between its tries, far longer than the test needs.
+    std::string out;
+    const int fd = fileno(run);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.find("[Wait,Stop]") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
+    const bool seenWhileHeld = out.find("[Wait,Stop]") != std::string::npos;
+    sales.UnlockAll();
+    sales.Close();
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, run)) > 0;)
+        out.append(chunk, n);
+    const int status = pclose(run);
+    EXPECT_TRUE(seenWhileHeld) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("Sales posted: 6 of 6"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineLedger, DayEndTest, ::testing::Values('N', 'Y'),

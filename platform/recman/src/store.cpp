@@ -310,6 +310,7 @@ File::~File()
 {
     if (readTx_)
         endReadTx();
+    dropFinished();
     dropStatements();
     for (sqlite3_stmt** s :
          {&begin_, &commit_, &rollback_, &spStmts_[0], &spStmts_[1], &spStmts_[2]}) {
@@ -1309,6 +1310,27 @@ int File::leftovers(std::vector<Leftover>& out)
         out.push_back({sqlite3_column_int64(s, 0), m ? m : ""});
     }
     return rc == SQLITE_DONE ? 0 : statusOf(rc);
+}
+
+// A file closed at the end of a run drops the undo rows of its finished
+// transactions (committed in every file, or put back everywhere): they
+// would stay until its next transaction, and be read at every open till
+// then. A file busy with another process's write keeps them for its next
+// transaction.
+void File::dropFinished()
+{
+    if (readOnly || txId_ || !txTables_ || !db_)
+        return;
+    sqlite3_busy_timeout(db_, 0);
+    if (begin() != 0)
+        return;
+    std::vector<Leftover> rows;
+    int st = leftovers(rows);
+    for (const auto& l : rows)
+        if (!st && markerState(l.marker, l.txid) == Marker::Absent)
+            st = dropRows(l.txid);
+    if (st || commit() != 0)
+        rollback();
 }
 
 int File::dropRows(int64_t txid)

@@ -409,6 +409,7 @@ private:
     };
     int leftovers(std::vector<Leftover>& out);
     int dropRows(int64_t txid);
+    void dropFinished();
     int rowFits(size_t n) const;
 
     sqlite3* db_ = nullptr;
