@@ -576,10 +576,11 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         ShowRecordManagerError(status, 1, B_STEP_FIRST, f.oldPath.c_str(), 0);
         return status;
     }
+    RecordCount count(total);
     for (int32_t counter = 1;; ++counter) {
         if (!quiet)
             Poll(context, interrupted);
-        AddStatusLine(1, 0, &counter);
+        count.Step("Record");
         if (total > 0) {
             const int32_t percent =
                 static_cast<int32_t>(FxAmountCorrect(100.0 * counter / total, 0));

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,28 @@ TEST_F(DayEndTest, AHeadlessRunWritesItsTranscriptAsItGoes)
     EXPECT_TRUE(seenWhileHeld) << out;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     EXPECT_NE(out.find("Sales posted: 6 of 6"), std::string::npos) << out;
+}
+
+// A backup names each file as it takes it, with its count of the total;
+// the count ends at the total.
+TEST_F(DayEndTest, ABackupCountsItsFilesOfTheTotal)
+{
+    const std::string backups = folder_.path() + "/backups";
+    std::filesystem::create_directories(backups);
+    const std::string script = folder_.path() + "/backup.txt";
+    std::ofstream(script) << "field 4 " << backups << "\nkey F10\nanswer Yes\n";
+    const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+        program_,
+        {"--company", company_, "--user", "", "--password", "", "--script", script, "112"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::regex count("\"File (\\d+) of (\\d+)\"");
+    std::vector<std::pair<int, int>> seen;
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), count), end; it != end; ++it)
+        seen.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    ASSERT_FALSE(seen.empty()) << run.out;
+    EXPECT_EQ(seen.front().first, 1) << run.out;
+    EXPECT_GT(seen.front().second, 1);
+    EXPECT_EQ(seen.back().first, seen.back().second) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineLedger, DayEndTest, ::testing::Values('N', 'Y'),
