@@ -1,24 +1,31 @@
-// The posting run against raw SQLite: N stored cash sales of five product
-// lines each (stand-alone store, by period) posted by command 206, and the
-// same rows written with prepared statements: the sale's ledger lines added
-// into the run's lines by account, the accounts' totals, the products'
-// quantity and value, an activity row and a history row per line, the tax
-// code's statistics and the sale's posted mark. Raw SQLite runs four ways:
-// one transaction per sale or one per 50 sales, each with commits synced
-// to the disk (synchronous=FULL, durable as the run's batches are) or not
-// (synchronous=NORMAL). Prints the times, sales per second, the processor
-// time, the ratio of the run to each (by time and by processor time), the
-// peak memory of the process, and the run's own: what the process used
-// when it began, its peak while it ran and what it used at its end (the
-// filling of the sales before it has a peak of its own; run it once per
-// size to compare sizes).
+// Command 206 as a store runs it, measured in-process: N stored sales of
+// five product lines each (stand-alone store, by period; a customer for
+// every five sales, a product for every ten, every tenth sale's lines in a
+// register's detail file) posted by the posting screen with the checks a
+// store has on (the journal check, the earlier periods, the verification
+// sweep), the copy of the register lines, the ledger pass and the purge of
+// the registers. Prints the whole run's time beside the posting pass's
+// (from the run's own transcript, read as the run writes it), the time of
+// each other step, sales per second, the processor time and the peak
+// memory: what the process used when the run began, its peak while it ran
+// and what it used at its end (the filling of the sales before it has a
+// peak of its own; run it once per size to compare sizes).
+//
+// Then the same rows written with prepared statements against raw SQLite:
+// the sale's ledger lines added into the run's lines by account, the
+// accounts' totals, the products' quantity and value, an activity row and
+// a history row per line, the tax code's statistics and the sale's posted
+// mark, four ways: one transaction per sale or one per 50 sales, each with
+// commits synced to the disk (synchronous=FULL, durable as the run's
+// batches are) or not (synchronous=NORMAL); the ratio of the posting pass to
+// each (by time and by processor time). --no-raw leaves them out.
 //
 // With --server URI the company's data files are on that PostgreSQL server
 // (schema pbench) and the raw side is libpq doing the same work with
 // prepared statements on tables of the same rows (schema pbench_raw), one
 // transaction per sale or per 50 sales.
 //
-//   posting_bench [sales] [folder] [--server URI]
+//   posting_bench [sales] [folder] [--server URI] [--no-raw]
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -30,7 +37,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "bwps/catalogue.h"
@@ -39,6 +49,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "extensions/company/company.h"
 #include "fx.h"
 #include "host/sample_store.h"
 #include "recman.h"
@@ -461,9 +472,12 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args;
     std::string server;
+    bool raw = true;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--server" && i + 1 < argc)
             server = argv[++i];
+        else if (std::string(argv[i]) == "--no-raw")
+            raw = false;
         else
             args.emplace_back(argv[i]);
     }
@@ -489,21 +503,25 @@ int main(int argc, char** argv)
                   program.c_str());
     std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data.c_str());
     SetFolders(program.c_str(), data.c_str(), (program + "/RAZAVUR").c_str());
-    Check(CreateMissingDataFiles(data.c_str()) == 0, "the data files cannot be created");
-
+    // A new company as create-company makes it (its tenders, its settings).
+    Check(BWPSCreateCompany("Bench", data.c_str(), 0, 0, 0) != 0, "the company cannot be created");
     {
-        // A stand-alone store posting by period, the on-line ledger off.
-        TagSysInterface record{};
-        std::memcpy(record.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
-        InterfaceRecordDefaults(nullptr, &record);
-        record.OnlineLedger = 'N';
+        // A stand-alone store posting by period, the on-line ledger off,
+        // its sales checked first and the printed journals asked for.
         uint16_t handle = 0;
         const std::string general = data + "/" + GetDataFileName(bwps::No(bwps::FileNo::General));
         Check(BtrOpenFile(&handle, general.c_str(), 0, 0) == 0,
               "the settings file cannot be opened");
+        TagSysInterface record{};
         uint8_t key[256] = {};
-        std::memcpy(key, record.Key, GENERAL_KEY_SIZE);
-        Check(BtrWrite(B_INSERT, handle, key, &record, sizeof record) == 0,
+        std::memcpy(key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+        Check(BtrGet(B_GET_EQUAL, handle, key, &record, sizeof record) == 0,
+              "the interface settings cannot be read");
+        record.OnlineLedger = 'N';
+        record.PostingVariant = 0;
+        record.VerifyBeforeCopy = 'Y';
+        record.CheckJournalPrinted = 1;
+        Check(BtrWrite(B_UPDATE, handle, key, &record, sizeof record) == 0,
               "the interface settings cannot be written");
         BtrCloseFile(handle);
         Check(LoadSysInterfaceRecord() != 0, "the interface settings cannot be read");
@@ -515,34 +533,103 @@ int main(int argc, char** argv)
     std::string error;
     Check(host::AddSampleStore(path, data, day, error), error.c_str());
     const double seeding = Now();
-    Check(host::AddManySales(path, day, sales, error), error.c_str());
+    Check(host::AddManySales(path, data, day, sales, error), error.c_str());
     std::printf("stored %d sales of 5 lines in %.2f s\n", sales, Now() - seeding);
     const long before = PeakKilobytes();
     const long inUse = StatusKilobytes("VmRSS");
     const bool runPeak = ResetPeak();
 
     Check(ShowPosPostScreen != nullptr, "the posting is not in this build");
+    // The run's transcript is read as the run writes it: each step's
+    // window opening and closing is timed.
+    int ends[2];
+    Check(pipe(ends) == 0, "no pipe for the transcript");
+    Check(FxTranscriptStream(ends[1]) == 0, "the transcript cannot be streamed");
+    std::string transcript;
+    struct Mark {
+        double at, processor;
+        std::string line;  // "progress open NAME ..." or "progress close NAME"
+    };
+    std::vector<Mark> marks;
+    std::thread reader([&] {
+        std::string pending;
+        char chunk[65536];
+        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
+            const double at = Now();
+            pending.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (line.rfind("progress open ", 0) == 0 || line.rfind("progress close ", 0) == 0)
+                    marks.push_back({at, ProcessorSeconds(), line});
+                if (line.rfind("note ", 0) == 0 || line.rfind("message ", 0) == 0)
+                    transcript += line + "\n";
+            }
+        }
+    });
     FxScriptLoad("key F10\nanswer Continue\n");
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     ShowPosPostScreen();
-    const double posting = Now() - began;
-    const double postingProcessor = ProcessorSeconds() - processorBegan;
-    const std::string transcript = FxTranscript();
-    if (transcript.find("Sales posted:") == std::string::npos)
-        std::fputs(transcript.c_str(), stderr);
+    const double ended = Now();
+    const double whole = ended - began;
+    const double wholeProcessor = ProcessorSeconds() - processorBegan;
+    FxTranscriptStream(-1);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+
+    // The steps: each window from its opening to its closing (a window
+    // opened twice counts twice).
+    auto window = [](const std::string& line) {
+        const std::string rest = line.substr(line.find(' ', 9) + 1);
+        return rest.substr(0, rest.find(' '));
+    };
+    std::vector<std::pair<std::string, double>> steps;
+    double passBegan = 0.0, passEnded = 0.0, postingProcessor = 0.0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i].line.rfind("progress open ", 0) != 0)
+            continue;
+        const std::string name = window(marks[i].line);
+        for (std::size_t j = i + 1; j < marks.size(); ++j)
+            if (marks[j].line.rfind("progress close ", 0) == 0 && window(marks[j].line) == name) {
+                steps.emplace_back(name, marks[j].at - marks[i].at);
+                if (name == "RSPostingTrnHdrs") {
+                    passBegan = marks[i].at;
+                    passEnded = marks[j].at;
+                    postingProcessor = marks[j].processor - marks[i].processor;
+                }
+                break;
+            }
+    }
+    const double posting = passEnded - passBegan;
     const auto note = transcript.find("Sales posted:");
-    std::printf("posting run: %.2f s, %.0f sales/s, processor %.2f s (%s)\n", posting,
-                sales / posting, postingProcessor,
+    std::printf("whole run (command 206): %.2f s, %.0f sales/s, processor %.2f s (%s)\n", whole,
+                sales / whole, wholeProcessor,
                 note == std::string::npos
                     ? "no summary"
                     : transcript.substr(note, transcript.find('"', note) - note).c_str());
+    std::printf("posting pass: %.2f s, %.0f sales/s, processor %.2f s; whole run / pass %.2f\n",
+                posting, posting > 0.0 ? sales / posting : 0.0, postingProcessor,
+                posting > 0.0 ? whole / posting : 0.0);
+    std::printf("  before the pass %.2f s, after it %.2f s\n", passBegan - began,
+                ended - passEnded);
+    for (const auto& [name, seconds] : steps)
+        std::printf("  step %-20s %8.2f s\n", name.c_str(), seconds);
+    if (note == std::string::npos)
+        std::fputs(transcript.c_str(), stderr);
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
     if (runPeak && inUse > 0)
         std::printf(
             "memory of the run: %ld kB in use at its start, peak %ld kB, %ld kB in use"
             " at its end\n",
             inUse, StatusKilobytes("VmHWM"), StatusKilobytes("VmRSS"));
+    if (!raw) {
+        if (!server.empty())
+            RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
+        fs::remove_all(folder);
+        return 0;
+    }
 
     struct Way {
         const char* name;

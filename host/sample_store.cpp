@@ -1,10 +1,12 @@
 #include "host/sample_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -270,37 +272,104 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
     return error.empty();
 }
 
-bool AddManySales(const FilePath& path, int32_t day, int count, std::string& error)
+bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t day, int count,
+                  std::string& error)
 {
     error.clear();
+    // A store of this many sales a day: a customer for every five sales
+    // and a product for every ten, each sale a customer's, paid in cash.
+    const int customers = std::max(1, count / 5), products = std::max(2, count / 10);
+    auto productCode = [](int n) {
+        char code[16];
+        std::snprintf(code, sizeof code, "P%06d", n % 1000000);
+        return std::string(code);
+    };
+    auto customerCode = [](int n) {
+        char code[16];
+        std::snprintf(code, sizeof code, "C%06d", n % 1000000);
+        return std::string(code);
+    };
+    constexpr int kBatch = 500;
+    auto inBatches = [&](int total, const std::function<void(int)>& each) {
+        for (int i = 0; i < total && error.empty(); i += kBatch) {
+            bwps::WriteBatch batch;
+            if (!batch.Begun().Ok()) {
+                error = "cannot begin a transaction";
+                return;
+            }
+            for (int j = i; j < total && j < i + kBatch && error.empty(); ++j)
+                each(j);
+            if (!batch.Commit().Ok() && error.empty())
+                error = "cannot end a transaction";
+        }
+    };
+    {
+        Writer file(path, FileNo::Products, error);
+        inBatches(products, [&](int n) {
+            ProductRecord p{};
+            Put(p.Code, productCode(n).c_str());
+            Put(p.Description, ("Item " + productCode(n)).c_str());
+            std::memcpy(p.YesNo, "NYNNN", sizeof p.YesNo);
+            p.AssemblyOnly = 'N';
+            p.CodePrinted = 'Y';
+            Put(p.Unit1, "EA");
+            Put(p.Unit2, "EA");
+            p.Kind = 1;
+            p.UnitFactor = 1;
+            p.SecondUnitFactor = 1;
+            p.Status = 'A';
+            p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
+                p.Amounts[PRODUCT_STANDARD_COST] = 4.0 + n % 5;
+            file.Insert(p);
+        });
+    }
+    {
+        Writer file(path, FileNo::Customers, error);
+        inBatches(customers, [&](int n) {
+            CustomerRecord c{};
+            Put(c.Code, customerCode(n).c_str());
+            Put(c.Name, ("Customer " + customerCode(n)).c_str());
+            c.Status = 'A';
+            Put(c.Account, "11051", ' ');
+            file.Insert(c);
+        });
+    }
+    // Every tenth sale keeps its lines in register 1's detail file, as a
+    // register does until the posting copies them.
+    std::ofstream reg(dataFolder + "/REG1.db", std::ios::binary | std::ios::app);
     Writer headers(path, FileNo::SalesHeader, error);
     Writer lines(path, FileNo::SalesDetail, error);
-    constexpr int kBatch = 500;
-    for (int i = 0; i < count && error.empty(); i += kBatch) {
-        bwps::WriteBatch batch;
-        if (!batch.Begun().Ok()) {
-            error = "cannot begin a transaction";
-            break;
+    inBatches(count, [&](int j) {
+        char invoice[11];
+        std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + j);
+        std::vector<std::string> codes;
+        std::vector<Line> items;
+        double total = 0.0;
+        for (int k = 0; k < 5; ++k)
+            codes.push_back(productCode((j * 5 + k) % products));
+        for (int k = 0; k < 5; ++k) {
+            const double amount = 10.0 + (j + k) % 7;
+            items.push_back({'P', codes[static_cast<std::size_t>(k)].c_str(), 1, amount});
+            total += amount;
         }
-        for (int j = i; j < count && j < i + kBatch; ++j) {
-            char invoice[11];
-            std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + j);
-            std::vector<Line> items;
-            double total = 0.0;
-            for (int k = 0; k < 5; ++k) {
-                const double amount = 10.0 + (j + k) % 7;
-                items.push_back({'P', k % 2 == 0 ? "WIDGET" : "GADGET", 1, amount});
-                total += amount;
-            }
-            TagSalesHdr h = Sale(invoice, 1, day, total, 0.0);
-            Tender(h, "CASH", total);
+        TagSalesHdr h = Sale(invoice, 1, day, total, 0.0);
+        Put(h.CustomerNo, customerCode(j % customers).c_str());
+        Tender(h, "CASH", total);
+        if (j % 10 == 9) {
+            h.RegisterNumber = 1;
+            h.FirstLineOffset = static_cast<int32_t>(reg.tellp());
             headers.Insert(h);
-            for (TagSalesDetail& d : Lines(h, items))
-                lines.Insert(d);
+            for (const TagSalesDetail& d : Lines(h, items))
+                reg.write(reinterpret_cast<const char*>(&d), sizeof d);
+            return;
         }
-        if (!batch.Commit().Ok() && error.empty())
-            error = "cannot end a transaction";
-    }
+        headers.Insert(h);
+        for (TagSalesDetail& d : Lines(h, items))
+            lines.Insert(d);
+    });
+    reg.close();
+    if (!reg && error.empty())
+        error = "cannot write " + dataFolder + "/REG1.db";
     return error.empty();
 }
 
