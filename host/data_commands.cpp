@@ -9,6 +9,7 @@
 #include "bwps/check_table.h"
 #include "bwps/session.h"
 #include "bwps/transfer.h"
+#include "text_encoding.h"
 
 #include <dlfcn.h>
 
@@ -70,7 +71,7 @@ int ImportCallback(TransferContext* c)
     const bool update = c->CallbackData != nullptr;
     if (c->Event == TRANSFER_EVENT_SCAN_LINE && c->Exists && !update) {
         const std::string text =
-            std::string(c->Path) + ", line " + std::to_string(c->LineNumber) +
+            bwps::encoding::StoredShown(c->Path) + ", line " + std::to_string(c->LineNumber) +
             ": a record with this key is already in the file (import with --update to change it)";
         std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1,
                       text.c_str());
@@ -209,7 +210,9 @@ int RunDataCommand(int argc, char** argv)
                             a.path == "-" ? "standard input" : c.Path);
         }
         if (!ok)
-            status = Fail(c.Error[0] ? c.Error : "the transfer failed", 1);
+            status = Fail(c.Error[0] ? bwps::encoding::LocalFromStored(c.Error)
+                                     : std::string("the transfer failed"),
+                          1);
     }
     libs.StopSession();
     return status;

@@ -25,6 +25,7 @@
 #include "bwps/table.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "extensions/posting_run/posting_run.h"
+#include "extensions/posting_run/run_observer.h"
 #include "fx.h"
 
 using namespace bwps;
@@ -268,6 +269,27 @@ bool PostingAccountsReadable()
     return block.Status == 0;
 }
 
+// The unposted sales dated before `before` (not void), counted with the
+// count shown.
+int CountUnpostedBefore(int32_t before)
+{
+    Table sales;
+    if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
+        return 0;
+    int count = 0;
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
+    KeyBuffer key;
+    key.Set(SalesDateKey{0, {}});
+    TagSalesHdr sale;
+    for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
+         s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
+        if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != SALE_TYPE_VOID)
+            ++count;
+    }
+    return count;
+}
+
 // Unposted sales of earlier periods: the window of their count, and the run
 // stops.
 bool ShowUnpostedCounts(int32_t before)
@@ -288,6 +310,59 @@ bool ShowUnpostedCounts(int32_t before)
     }
     return true;
 }
+
+// The run as the screen shows it: the progress window with its count,
+// the questions in message boxes, the errors in their windows and the
+// fatal-error box.
+class ScreenRun : public RunObserver {
+public:
+    void Begin(int total) override
+    {
+        progress_.Create(0, static_cast<int16_t>(std::min(total, 32767)), 1, true, false, true,
+                         "RSPostingTrnHdrs");
+    }
+    void Sale(const char* invoice, int done, int total, long long seconds) override
+    {
+        char line[80];
+        std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s", invoice, done, total,
+                      seconds);
+        progress_.SetLine(0, line);
+    }
+    void Step() override { progress_.Step(); }
+    void End() override { progress_.Destroy(); }
+
+    // A key waiting in the terminal, or the script's next event, is Esc.
+    bool StopAsked() override
+    {
+        if (!FxUsingTerminal() && FxScriptRemaining() == 0)
+            return false;
+        return FxGetKey(0) == FX_KEY_ESC;
+    }
+    bool StopAfterThisSale() override
+    {
+        int choice = 1;
+        return AskMessage(bwps::msg::kStopPostingAfterThisSale, 1, &choice, "Yes,No", nullptr, -1,
+                          -1, 0, 0, 0) == 0 &&
+               choice == 1;
+    }
+    bool WaitForSale(const char*) override
+    {
+        int choice = 2;
+        return AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop", nullptr, -1,
+                          -1, 0, 0, 0) == 0 &&
+               choice == 1;
+    }
+
+    void Message(int message) override { ShowMessage(message, 1); }
+    void Report(const bwps::Status& status) override { status.Report(); }
+    void SaleFailed(const char* invoice, const char* cause) override
+    {
+        ShowPostingFatalError(invoice, cause, 0);
+    }
+
+private:
+    CProgressDialog progress_;
+};
 
 int RunPosPost(void* context)
 {
@@ -344,7 +419,8 @@ int RunPosPost(void* context)
         return finish(FX_LEAVE);
 
     RunResult result;
-    const bool posted = PostSales(request, result);
+    ScreenRun screen;
+    const bool posted = PostSales(request, result, screen);
     g_outcome.found = result.found;
     g_outcome.posted = result.posted;
     g_outcome.stopped = result.stopped;

@@ -49,13 +49,13 @@ bool CopyAllRegisterLines(const RunRequest& request, RunResult& result);
 // found.
 bool VerifySales(const RunRequest& request);
 
-// The ledger pass over the unposted sales from request.start to
-// request.through. False when a sale could not be posted (the sale is left
-// as it was; the message has been shown) or nothing was found (309).
-bool PostSales(const RunRequest& request, RunResult& result);
+class RunObserver;
 
-// The number of unposted sales dated before `before` (not void).
-int CountUnpostedBefore(int32_t before);
+// The ledger pass over the unposted sales from request.start to
+// request.through, telling the observer how it goes. False when a sale
+// could not be posted (the sale is left as it was; the observer has been
+// told why) or nothing was found (309).
+bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer);
 
 // True when the accounting company holds a document (not an order) dated
 // on or before `through` that is neither done with nor posted, or when its

@@ -10,7 +10,6 @@
 
 #include "bwps/stations.h"
 #include "bwps/table.h"
-#include "extensions/posting_run/posting_run.h"
 
 using namespace bwps;
 
@@ -23,14 +22,6 @@ struct LineKey {
     int16_t line;
 };
 #pragma pack(pop)
-
-std::string Invoice(const TagSalesHdr& sale)
-{
-    std::string s(sale.InvoiceNo, strnlen(sale.InvoiceNo, sizeof sale.InvoiceNo));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 bool SameInvoice(const TagSalesDetail& line, const TagSalesHdr& sale)
 {
@@ -114,21 +105,18 @@ bool SaleLinesAnywhere(Table& lines, RegisterFiles& registers, const TagSalesHdr
 }
 
 bool CopySaleRegisterLines(Table& file, RegisterFiles& registers, const TagSalesHdr& sale,
-                           int* copied)
+                           int& copied, Status& status, std::string& cause)
 {
-    *copied = 0;
+    copied = 0;
+    status = {};
     std::vector<TagSalesDetail> lines;
     std::string path;
     if (!registers.Read(sale, lines, path)) {
-        const std::string cause =
-            "The register detail file " + path + " cannot be read: " + std::strerror(errno);
-        ShowPostingFatalError(Invoice(sale).c_str(), cause.c_str(), 0);
+        cause = "The register detail file " + path + " cannot be read: " + std::strerror(errno);
         return false;
     }
     Status s;
     for (TagSalesDetail& line : lines) {
-        if (!s.Ok())
-            break;
         KeyBuffer key;
         key.Set(LineKey{{}, line.LineNo});
         std::memcpy(key.bytes, line.InvoiceNo, sizeof line.InvoiceNo);
@@ -139,14 +127,13 @@ bool CopySaleRegisterLines(Table& file, RegisterFiles& registers, const TagSales
         if (!s.Is(B_KEY_NOT_FOUND))
             break;
         s = file.Insert(line);
-        if (s.Ok())
-            ++*copied;
+        if (!s.Ok())
+            break;
+        ++copied;
     }
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND)) {
-        s.Report();
-        const std::string cause =
-            "The register lines of the sale cannot be copied from " + path + ".";
-        ShowPostingFatalError(Invoice(sale).c_str(), cause.c_str(), 0);
+        status = s;
+        cause = "The register lines of the sale cannot be copied from " + path + ".";
         return false;
     }
     return true;

@@ -45,11 +45,11 @@ bool SaleLinesAnywhere(bwps::Table& lines, RegisterFiles& registers, const TagSa
 
 // Copies the sale's lines from its register's detail file into the sales
 // lines (open in `lines`); a line already there (same invoice and line
-// number) is skipped. *copied gets the number inserted. False (shown,
-// naming the file or the sale) when the file cannot be read or a line
-// cannot be inserted; the caller's transaction then leaves everything as
-// it was.
+// number) is skipped. `copied` gets the number inserted. False when the
+// file cannot be read or a line cannot be inserted: `cause` names the file
+// and `status` is the record manager's (0 when the register file could
+// not be read); the caller's transaction then leaves everything as it was.
 bool CopySaleRegisterLines(bwps::Table& lines, RegisterFiles& registers, const TagSalesHdr& sale,
-                           int* copied);
+                           int& copied, bwps::Status& status, std::string& cause);
 
 }  // namespace bwps1::posting

@@ -261,18 +261,11 @@ bool Sweep::Open()
     return sales_.SetKey(2).Ok();
 }
 
-#pragma pack(push, 1)
-struct DateKey {
-    int32_t date;
-    char invoice[11];
-};
-#pragma pack(pop)
-
 int Sweep::CountToDo(const RunRequest& request)
 {
     int count = 0;
     KeyBuffer key;
-    key.Set(DateKey{request.start, {}});
+    key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
     for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = sales_.Get(B_GET_NEXT, key, sale))
@@ -289,7 +282,7 @@ bool Sweep::Run(const RunRequest& request)
         interface_.Flag = 'N';
     CountProgress progress("RSVerifyingPosted", CountToDo(request));
     KeyBuffer key;
-    key.Set(DateKey{request.start, {}});
+    key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
     for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = sales_.Get(B_GET_NEXT, key, sale)) {

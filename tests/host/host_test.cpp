@@ -629,4 +629,46 @@ TEST_F(HostTest, ABackupThatDidNotRunDoesNotExitDone)
     }
 }
 
+// The verification of command 113 on a copy of the demo company, whose
+// sales and quote the demo's sale writer stored and the posting posted:
+// every check passes, no sale is voided or changed and no quote deleted.
+TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
+{
+    const std::string demo = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", demo}).status, 0);
+    const std::string copy = scratch_ + "/copy";
+    fs::copy(demo, copy, fs::copy_options::recursive);
+    auto sales = [&](const char* name) {
+        const std::string csv = scratch_ + "/" + name;
+        const Outcome o = Bwpos({"export", "--company", copy, "36", csv});
+        EXPECT_EQ(o.status, 0) << o.out;
+        return bwpstest::ReadFileText(csv);
+    };
+    auto files = [&] {
+        const Outcome o = Bwpos({"files", "--company", copy});
+        EXPECT_EQ(o.status, 0) << o.out;
+        return o.out;
+    };
+    const std::string salesBefore = sales("before.csv");
+    const std::string filesBefore = files();
+    ASSERT_TRUE(filesBefore.find("Quote Headers                     1") != std::string::npos)
+        << filesBefore;
+    const std::string script = scratch_ + "/verify.txt";
+    std::ofstream(script) << "field 3 Verify\nkey F10\n"
+                          << "answer Continue\nanswer Continue\nanswer Continue\n"
+                          << "answer Continue\nkey Esc\n";
+    const std::string lists = scratch_ + "/lists";
+    fs::create_directories(lists);
+    const Outcome o =
+        bwpstest::RunBwpos(program_, Headless(copy, {"--script", script, "113"}), lists);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "The verification is done.")) << o.out;
+    EXPECT_EQ(bwpstest::ReadFileText(lists + "/versale.txt"),
+              "     All Invoices Found OK. None deleted \n");
+    EXPECT_EQ(bwpstest::ReadFileText(lists + "/verquote.txt"),
+              "     All Quotes Found OK. None deleted \n");
+    EXPECT_EQ(sales("after.csv"), salesBefore);
+    EXPECT_EQ(files(), filesBefore);
+}
+
 }  // namespace

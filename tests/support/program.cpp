@@ -53,9 +53,12 @@ void InstallProgramFolder(const std::string& program, std::initializer_list<cons
     fs::create_directories(program + "/ROVAZERI");
 }
 
-ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args)
+ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workFolder)
 {
     std::string command = ShellQuote(program + "/bwpos");
+    if (!workFolder.empty())
+        command = "cd " + ShellQuote(workFolder) + " && " + command;
     for (const std::string& a : args)
         command += " " + ShellQuote(a);
     command += " </dev/null 2>&1";

@@ -38,6 +38,10 @@ std::string Utf8FromMark(unsigned char mark);
 // StoredFromUtf8.
 bool MarkFromUtf8(std::string_view utf8, std::string& stored, std::string* why = nullptr);
 
+// A UTF-8 text (a file's name, a message of the system) as stored text to
+// be shown: what is no UTF-8, or has no stored character, becomes "?".
+std::string StoredShown(std::string_view utf8);
+
 // Characters (not bytes) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view utf8);
 // The UTF-8 text cut to at most `characters` characters, never inside one.

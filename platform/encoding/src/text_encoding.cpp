@@ -198,6 +198,26 @@ bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why
     return true;
 }
 
+std::string StoredShown(std::string_view utf8)
+{
+    std::string shown;
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        std::size_t used = 0;
+        if (Run(Converter(kStored, kUtf8), rest, shown, used) == Stop::Done)
+            break;
+        rest.remove_prefix(used);
+        char32_t code = 0;
+        const std::size_t length = DecodeUtf8(rest, code);
+        if (length > 0 && code < 0x100 && IsHole(static_cast<unsigned char>(code)))
+            shown += static_cast<char>(code);
+        else
+            shown += '?';
+        rest.remove_prefix(length > 0 ? length : 1);
+    }
+    return shown;
+}
+
 std::string Utf8FromMark(unsigned char mark)
 {
     if (mark == kStoredCheckMark)

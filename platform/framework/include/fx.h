@@ -974,6 +974,9 @@ FX_API int FxTextNext(FxTextReader* reader); /* (151) reads the next line; statu
 FX_API int FxSheetEndRow(FxSheet* sheet);    /* (514) ends the row; 0, -1 on a write failure */
 FX_API int FxSheetText(FxSheet* sheet, const char* text); /* (515) a text cell; 0 */
 FX_API int FxSheetNumber(FxSheet* sheet, double value);   /* (516) a number cell; 0 */
+FX_API int FxSheetNumberAs(FxSheet* sheet, double value,
+                           const char* printed); /* a number cell showing as many decimals as the
+                                                    text it was printed as; 0 */
 FX_API int FxSheetOpen(
     int kind, int unused1, int unused2, const char* path,
     void* block); /* (512) starts a workbook for the file and an FxSheet at the head of block

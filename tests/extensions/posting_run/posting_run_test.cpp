@@ -31,6 +31,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/testing.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
@@ -588,8 +589,8 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
         line.LineNo = 1;
         line.Kind = 'P';
         bwps::text::Put(line.ItemCode, "GADGET");
-        line.Quantity = line.Quantity2 = st.quantity;
-        line.Extended = 10.0 * st.quantity;
+        line.Quantity = st.quantity;
+        line.LineAmount = line.Extended = 10.0 * st.quantity;
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
         offset += static_cast<int32_t>(sizeof line);
     }
@@ -753,6 +754,22 @@ TEST_F(PostingVariantTest, WithTheOnlineLedgerEachSaleGetsItsOwnPostedTransactio
     }
     const TagAccount cash = Account("11021");
     EXPECT_NEAR(cash.DebitTotal - cash.CreditTotal, 30.0, 0.005);
+}
+
+// With the on-line ledger each sale's posting is prepared once: the run's
+// posting is the one its ledger transaction takes, and nothing of the sale
+// is read a second time for it.
+TEST_F(PostingVariantTest, WithTheOnlineLedgerEachSaleIsReadOnce)
+{
+    SetInterface('Y', 0);
+    CashSale("0000007201", 20260105, 10.0);
+    CashSale("0000007202", 20260105, 20.0);
+    CashSale("0000007203", 20260105, 30.0);
+    const int before = SaleSnapshotsRead();
+    const std::string transcript = Run();
+    ASSERT_NE(transcript.find("Sales posted: 3 of 3"), std::string::npos) << transcript;
+    EXPECT_EQ(SaleSnapshotsRead() - before, 3);
+    EXPECT_EQ(Headers().size(), 3u);
 }
 
 // The on-line ledger takes only accounts of the chart: a sale paid to a
@@ -1098,7 +1115,7 @@ TEST_F(PostingRunTest, AStandAloneStoreWritesALineToAnAccountNotOnFile)
     TagSalesHdr h = Sale("0000014101", 6, 0.0);
     bwps::text::Put(h.Tender1, "CASH");
     h.TenderAmount1 = -3.0;
-    h.CashAmount = 3.0;
+    h.Subtotal = 3.0;
     bwps::text::Put(h.Tender2, "9999");
     bwps::text::Put(h.CashDescription, "PETTY");
     PutSale(h, {});

@@ -61,7 +61,7 @@ protected:
     {
         std::ofstream reg(DataPath("REG1.db"), std::ios::binary | std::ios::app);
         for (int i = first; i < first + count; ++i) {
-            char invoice[11];
+            char invoice[16];
             std::snprintf(invoice, sizeof invoice, "%010d", i);
             TagSalesHdr h = Sale(invoice, 1, 63.0);
             h.FirstLineOffset = -1;
@@ -91,8 +91,8 @@ protected:
                 d.LineNo = n++;
                 d.Kind = l.kind;
                 bwps::text::Put(d.ItemCode, l.item);
-                d.Quantity = d.Quantity2 = l.quantity;
-                d.Extended = l.extended;
+                d.Quantity = l.quantity;
+                d.LineAmount = d.Extended = l.extended;
                 reg.write(reinterpret_cast<const char*>(&d), sizeof d);
             }
         }

@@ -288,7 +288,7 @@ TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
     const std::string parsed = Shell(
         "/usr/bin/python3 -c \"import html.parser,sys\nclass P(html.parser.HTMLParser):\n"
         "  t=''\n  def handle_data(s,d): "
-        "s.t+=d\np=P();p.feed(open(sys.argv[1],encoding='cp1252').read());"
+        "s.t+=d\np=P();p.feed(open(sys.argv[1],encoding='utf-8').read());"
         "print(p.t)\" " +
         html);
     EXPECT_NE(parsed.find("Nuts <big> & bolts"), std::string::npos) << parsed;
@@ -606,7 +606,9 @@ TEST_F(WriterTest, AmountsThatAreNoNumbersAndControlBytesPrintAsText)
     }
     ASSERT_EQ(ReportClose(&r), 0);
     const std::string text = Slurp(data_ / "odd.prn");
-    EXPECT_NE(text.find("Bell  and tab                 NaN\r\n"), std::string::npos) << text;
+    // right in the amount's cell, as the engine prints it
+    EXPECT_NE(text.find("Bell  and tab" + std::string(26, ' ') + "NaN\r\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Infinity\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("-Infinity\r\n"), std::string::npos) << text;
 }
