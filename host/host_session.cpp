@@ -46,10 +46,10 @@ void* Open(const std::string& path, std::string& error)
 
 bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& error)
 {
-    libs.base = Open(folder + "/libbwpsbase.so", error);
+    libs.base = Open(folder + "/" BWPS_BASE_LIBRARY_FILE, error);
     if (!libs.base)
         return false;
-    libs.extensions = Open(folder + "/libbwpos-1.so", error);
+    libs.extensions = Open(folder + "/" BWPS_EXTENSIONS_LIBRARY_FILE, error);
     if (!libs.extensions)
         return false;
     void* b = libs.base;

@@ -88,6 +88,27 @@ bool Counted(char kind)
     return kind != 'D' && kind != 'M' && kind != 'K';
 }
 
+// A product kept in stock at the cost, as a new product of the product
+// editor starts: one unit in each unit, so the editor saves it as it stands.
+ProductRecord NewProduct(const char* code, const char* description, double cost)
+{
+    ProductRecord p{};
+    Put(p.Code, code);
+    Put(p.Description, description);
+    std::memcpy(p.YesNo, "NYNNN", sizeof p.YesNo);
+    p.AssemblyOnly = 'N';
+    p.CodePrinted = 'Y';
+    Put(p.Unit1, "EA");
+    Put(p.Unit2, "EA");
+    p.Kind = 1;
+    p.UnitFactor = 1;
+    p.SecondUnitFactor = 1;
+    p.Status = 'A';
+    p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
+        p.Amounts[PRODUCT_STANDARD_COST] = cost;
+    return p;
+}
+
 // The header and lines of a rung sale, with every amount the register
 // stores: each line's amount rung (at 128 and 136), the subtotal of the
 // counted lines, the tax on it, the total and the tenders. A void keeps
@@ -350,23 +371,7 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
         };
         for (const Item& item :
              {Item{"WIDGET", "Widget, blue", 4.0}, Item{"GADGET", "Gadget", 18.0}}) {
-            const double cost = item.cost;
-            ProductRecord p{};
-            Put(p.Code, item.code);
-            Put(p.Description, item.description);
-            // as a new product of the product editor starts: one unit in
-            // each unit, so the editor saves it as it stands
-            std::memcpy(p.YesNo, "NYNNN", sizeof p.YesNo);
-            p.AssemblyOnly = 'N';
-            p.CodePrinted = 'Y';
-            Put(p.Unit1, "EA");
-            Put(p.Unit2, "EA");
-            p.Kind = 1;
-            p.UnitFactor = 1;
-            p.SecondUnitFactor = 1;
-            p.Status = 'A';
-            p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
-                p.Amounts[PRODUCT_STANDARD_COST] = cost;
+            ProductRecord p = NewProduct(item.code, item.description, item.cost);
             products.Insert(p);
         }
         Writer services(path, FileNo::Services, error);
@@ -429,20 +434,8 @@ bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t d
     {
         Writer file(path, FileNo::Products, error);
         inBatches(products, [&](int n) {
-            ProductRecord p{};
-            Put(p.Code, productCode(n).c_str());
-            Put(p.Description, ("Item " + productCode(n)).c_str());
-            std::memcpy(p.YesNo, "NYNNN", sizeof p.YesNo);
-            p.AssemblyOnly = 'N';
-            p.CodePrinted = 'Y';
-            Put(p.Unit1, "EA");
-            Put(p.Unit2, "EA");
-            p.Kind = 1;
-            p.UnitFactor = 1;
-            p.SecondUnitFactor = 1;
-            p.Status = 'A';
-            p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
-                p.Amounts[PRODUCT_STANDARD_COST] = 4.0 + n % 5;
+            ProductRecord p =
+                NewProduct(productCode(n).c_str(), ("Item " + productCode(n)).c_str(), 4.0 + n % 5);
             file.Insert(p);
         });
     }

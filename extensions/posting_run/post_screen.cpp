@@ -367,6 +367,13 @@ private:
 int RunPosPost(void* context)
 {
     PostContext& c = Post(context);
+    // a date field the framework finds empty is refused before its date
+    // is checked, the cursor back on it
+    if (FxFieldIsEmpty(&c.form, DateField(c), 0, nullptr)) {
+        ShowMessage(bwps::msg::kNoCode, 1);
+        FxFocusField(&c.form, DateField(c));
+        return FX_STAY_FOCUSED;
+    }
     if (CheckPostingPeriodField(context) != FX_GO_ON)
         return FX_STAY;
     if (c.mode == 1 && CheckPostingDateField(context) != FX_GO_ON)

@@ -1638,6 +1638,8 @@ BWPS_EXPORT int ReportClearRangeWord(char* text)
 
 }  // extern "C"
 
+extern "C" BWPS_EXPORT void ResetOfficeAutomation(void);
+
 extern "C" BWPS_EXPORT void ResetReportWriterState(void)
 {
     for (auto& [handle, file] : Files()) {
@@ -1647,4 +1649,5 @@ extern "C" BWPS_EXPORT void ResetReportWriterState(void)
     Files().clear();
     Objects().copies.clear();
     Objects().sheets.clear();
+    ResetOfficeAutomation();
 }

@@ -45,7 +45,8 @@ void InstallProgramFolder(const std::string& program, std::initializer_list<cons
         for (const char* extra : extras)
             wanted = wanted || name == extra;
         if (wanted)
-            fs::copy(entry.path(), program + "/" + name, fs::copy_options::overwrite_existing);
+            fs::copy(entry.path(), program + "/" + name,
+                     fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
     }
     CopyBaseFolder(program);
     std::error_code ec;

@@ -37,7 +37,7 @@ install_program() {
     # it: they are left behind, and a copy never trips over one that has
     # just gone.
     mkdir -p "$2" &&
-        cp "$1"/bwpos "$1"/lib*.so "$2"/ &&
+        cp -P "$1"/bwpos "$1"/lib*.so* "$2"/ &&
         tar -C "$1" --exclude='*-wal' --exclude='*-shm' -cf - RAZAVUR ROVAZERI | tar -C "$2" -xf - &&
         rm -f "$2"/RAZAVUR/BPOSCID.DB
 }

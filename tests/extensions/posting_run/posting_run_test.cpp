@@ -264,6 +264,31 @@ TEST_F(PostingRunTest, AHalfCentCostRoundsAlikeInTheLedgerTheHistoryAndTheActivi
     EXPECT_NEAR(half.Runs[3][2], 6.04, 1e-9);  // the period's cost
 }
 
+// Amounts that binary fractions cannot hold add up to whole cents: two
+// cash sales of 0.10 and 0.20 merge into one cash line of 0.30, and the
+// cash account's totals are 0.30, not 0.30000000000000004.
+TEST_F(PostingRunTest, MergedLinesAndAccountTotalsKeepWholeCents)
+{
+    for (auto [invoice, amount] : {std::pair{"0000001201", 0.1}, std::pair{"0000001202", 0.2}}) {
+        TagSalesHdr sale = Sale(invoice, 1, amount);
+        bwps::text::Put(sale.Tender1, "CASH");
+        sale.TenderAmount1 = sale.Tendered = amount;
+        PutSale(sale, {{'S', "INSTALL", "", 1.0, amount}});
+    }
+    const std::string transcript = Run();
+    ASSERT_NE(transcript.find("Sales posted: 2 of 2"), std::string::npos) << transcript;
+    int cashLines = 0;
+    for (const TagLedgerDetail& l : AllLines())
+        if (TrimRight(FieldText(l.Account, sizeof l.Account)) == "11021") {
+            ++cashLines;
+            EXPECT_EQ(l.Amount, 0.3);
+        }
+    EXPECT_EQ(cashLines, 1);
+    const TagAccount cash = Account("11021");
+    EXPECT_EQ(cash.DebitTotal, 0.3);
+    EXPECT_EQ(Headers().at(0).DebitTotal, 0.3);
+}
+
 // The period statistics a day's sales leave on the items and the customer,
 // in the current year's slot (2) of their period arrays.
 // The date fields take the date form: digits typed as 010526 read 01/05/26,
@@ -688,6 +713,37 @@ TEST_F(PostingVariantTest, ThroughADatePostsUpToTheDateOfField4)
     TagCurrentPosting current{};
     ReadCurrentPosting(0, &current);
     EXPECT_NE(current.Flag, 'Y');
+}
+
+// F10 with the date field left empty is refused before any date check:
+// the empty-entry message, the cursor back on the date field (field 1 by
+// period, field 2 through a date), and nothing posted.
+TEST_F(PostingVariantTest, F10WithTheDateFieldEmptyIsRefusedBeforeTheDateChecks)
+{
+    struct Case {
+        const char* what;
+        uint8_t variant;
+        const char* script;
+        const char* field;  // where the date typed after the refusal goes
+    };
+    const Case cases[] = {
+        {"by period", 0, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n", "field 1 type"},
+        {"through a date", 1, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n",
+         "field 2 type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetInterface('N', c.variant);
+        CashSale("0000006001", 20260105, 10.0);
+        const std::string transcript = Run(c.script);
+        const size_t refused = transcript.find("This entry cannot be left empty.");
+        ASSERT_NE(refused, std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("The date is not valid."), std::string::npos) << transcript;
+        EXPECT_NE(transcript.find("key F10 -> stay focused", refused), std::string::npos)
+            << transcript;
+        EXPECT_NE(transcript.find(c.field, refused), std::string::npos) << transcript;
+        EXPECT_FALSE(ReadSale("0000006001").Flags & 2) << transcript;
+    }
 }
 
 // Through a date a store may describe lines by the sale: each sale's

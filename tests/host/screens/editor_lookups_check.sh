@@ -1,13 +1,16 @@
 #!/bin/bash
-# Type-ahead in the record editors as a clerk sees it at 80 x 24, in tmux,
-# over the demo company: typing the first characters of a stored code opens
-# a drop list under the field with the code and its description, Down and
-# Enter put the code into the field, Esc closes the list and keeps what was
-# typed. The product code, a price break and a related product; the
-# service code; the customer code and, on C100, each field that completes
-# from a file (accounts, tax, terms, message, salesperson, ship via). The
-# codes the demo lacks are first saved headless in their own editors.
-#   tests/host/screens/type_ahead_check.sh <build>/bin
+# Type-ahead in the record editors and F5 on the promotion ranges as a
+# clerk sees them at 80 x 24, in tmux, over the demo company: typing the
+# first characters of a stored code opens a drop list under the field with
+# the code and its description, Down and Enter put the code into the field,
+# Esc closes the list and keeps what was typed. The product code, a price
+# break and a related product; the service code; the customer code and, on
+# C100, each field that completes from a file (accounts, tax, terms,
+# message, salesperson, ship via). Then the promotion's customers by state
+# and by billing group: F5 lists the states and groups the customers hold,
+# Enter puts one into the bound. The codes and customers the demo lacks are
+# first saved headless in their own editors.
+#   tests/host/screens/editor_lookups_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
 bin=${1:?folder of the built program}
@@ -26,6 +29,8 @@ save 131 'type THX\nkey Enter\ntype Thank you\nkey F10\nkey Esc\n'
 save 135 'type SP1\nkey Enter\ntype Sam Porter\nkey F10\nkey Esc\n'
 save 139 'type UPS\nkey Enter\ntype Parcel service\nkey F10\nkey Esc\n'
 save 132 'type PB1\nkey Enter\ntype Quantity break\nkey F10\nkey Esc\n'
+save 120 'type D200\nkey Enter\ntype Dana\nfield 8 Springfield\nfield 9 IL\nfield 27 GA\nkey F10\nkey Esc\n'
+save 120 'type E300\nkey Enter\ntype Eve\nfield 8 Austin\nfield 9 TX\nfield 27 GB\nkey F10\nkey Esc\n'
 tmux_start "$prog/bwpos"
 wait_for "Main Menu"
 
@@ -107,9 +112,33 @@ send Escape
 wait_for "Leave this screen without saving your changes?"
 send y
 wait_for "Main Menu"
+
+# the promotion's customers: by state, then by billing group
+send 9 0 4 Enter
+wait_for "Promotional Prices"
+send M-2
+wait_for "Promotion Customers"
+send Space Space Space Space Space
+wait_for "Customers by: State"
+send Enter F5
+wait_for "lq States"
+wait_for "TX"
+send Down Enter
+wait_for "First:        TX"
+send Up Space Space Space
+wait_for "Customers by: Billing Group"
+send Enter F5
+wait_for "lq Billing Groups"
+wait_for "GB"
+send Enter
+wait_for "First:        GA"
+send Escape
+wait_for "!Promotion Customers"
+send Escape
+wait_for "Main Menu"
 send Escape
 wait_for "Exit the program?"
 send y
 wait_for "DEMO-ENDED 0"
-[ $fail = 0 ] && echo "type-ahead check passed"
+[ $fail = 0 ] && echo "editor lookups check passed"
 exit $fail
