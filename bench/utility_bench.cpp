@@ -55,9 +55,10 @@ struct Run {
     std::string tail;  // the last lines written
 };
 
-// Runs the program with the arguments; its standard output and error are
-// read as it writes them.
-Run Program(const std::string& program, const std::vector<std::string>& args)
+// Runs the program with the arguments in the folder; its standard output
+// and error are read as it writes them.
+Run Program(const std::string& program, const std::vector<std::string>& args,
+            const std::string& folder)
 {
     int ends[2];
     Check(pipe(ends) == 0, "no pipe");
@@ -71,6 +72,9 @@ Run Program(const std::string& program, const std::vector<std::string>& args)
         close(ends[1]);
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
+        // the lists a verify writes go to the current folder
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args)
@@ -124,7 +128,7 @@ int main(int argc, char** argv)
     fs::remove(program + "/RAZAVUR/BPOSCID.DB");
     const std::string bwpos = program + "/bwpos";
     const std::string company = folder + "/company";
-    Run made = Program(bwpos, {"create-company", company, "Bench"});
+    Run made = Program(bwpos, {"create-company", company, "Bench"}, folder);
     Check(made.status == 0, "the company cannot be created: " + made.tail);
 
     const host::FilePath path = [&](bwps::FileNo file) {
@@ -152,8 +156,10 @@ int main(int argc, char** argv)
     for (const Job& job : jobs) {
         const std::string script = folder + "/job.txt";
         std::ofstream(script) << job.script;
-        const Run run = Program(bwpos, {"--company", company, "--user", "", "--password", "",
-                                        "--script", script, "113"});
+        const Run run = Program(
+            bwpos,
+            {"--company", company, "--user", "", "--password", "", "--script", script, "113"},
+            folder);
         std::printf(
             "%s: %.2f s, exit %d, %lld bytes of transcript (the first after %.2f s), peak "
             "memory %ld kB\n",
