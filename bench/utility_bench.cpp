@@ -176,6 +176,14 @@ int main(int argc, char** argv)
         if (run.status != 0)
             std::fputs(run.tail.c_str(), stderr);
     }
+    // What the verify found: its list's lines (one when all were found).
+    std::ifstream list(folder + "/versale.txt");
+    long lines = 0;
+    std::string first;
+    for (std::string line; std::getline(list, line); ++lines)
+        if (lines == 0)
+            first = line;
+    std::printf("versale.txt: %ld lines, the first \"%s\"\n", lines, first.c_str());
     fs::remove_all(folder);
     return 0;
 }
