@@ -4,7 +4,8 @@
 // headless, with the on-line ledger off and on.
 #include <gtest/gtest.h>
 
-#include <poll.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bwps/catalogue.h"
@@ -135,62 +137,83 @@ TEST_P(DayEndTest, LayawaysOfANewCompanyPostToTheBuiltInAccountsAndTheBooksBalan
     EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
 }
 
-// A headless run writes its transcript as it goes: while another station
-// holds a sale, the posting's question is already out, before the run can
-// end (nothing is kept back to the end).
+// The run's standard output is a pipe of one page that the test leaves
+// unread until it is full. A run that writes its transcript as it goes
+// fills it while it still checks the sales and waits there, the last sale
+// not yet posted; a run that kept its transcript would write it only once
+// every sale was posted.
 TEST_F(DayEndTest, AHeadlessRunWritesItsTranscriptAsItGoes)
 {
     std::string error;
     ASSERT_TRUE(host::AddSampleStore(Paths(), company_, Today(), error)) << error;
-    bwps::Table sales;
-    ASSERT_TRUE(
-        sales.OpenPath(bwps::FileNo::SalesHeader, Path(bwps::FileNo::SalesHeader).c_str()).Ok());
-    bwps::KeyBuffer key;
-    std::memcpy(key.bytes, "0000001001", 10);
-    TagSalesHdr held;
-    ASSERT_TRUE(sales.Get(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, key, held).Ok());
-
+    ASSERT_TRUE(host::AddManySales(Paths(), company_, Today(), 400, error)) << error;
+    const std::string last = "2000000400";
     const std::string script = folder_.path() + "/post.txt";
-    {
-        std::ofstream out(script);
-        out << "key F10\n";
-        for (int i = 0; i < 600; ++i)
-            out << "answer Wait\n";
-        out << "answer Continue\n";
+    std::ofstream(script) << "key F10\nanswer Continue\n";
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int page = fcntl(ends[0], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(page, 0);
+    const std::string bwpos = program_ + "/bwpos";
+    std::vector<std::string> args = {bwpos,        "--company", company_,   "--user", "",
+                                     "--password", "",          "--script", script,   "206"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(ends[1], 1);
+        dup2(ends[1], 2);
+        close(ends[0]);
+        close(ends[1]);
+        const int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+        execv(bwpos.c_str(), argv.data());
+        _exit(127);
     }
-    std::string command = bwpstest::ShellQuote(program_ + "/bwpos");
-    for (const std::string& a : {std::string("--company"), company_, std::string("--user"),
-                                 std::string(), std::string("--password"), std::string(),
-                                 std::string("--script"), script, std::string("206")})
-        command += " " + bwpstest::ShellQuote(a);
-    FILE* run = popen((command + " </dev/null 2>&1").c_str(), "r");
-    ASSERT_NE(run, nullptr);
-    // Read until the question shows, for at most a minute: the run waits
-    // a second between its tries, far longer than the test needs.
-    std::string out;
-    const int fd = fileno(run);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (out.find("[Wait,Stop]") == std::string::npos &&
-           std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        char chunk[4096];
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0)
+    close(ends[1]);
+
+    // Until the pipe is full or the run has ended.
+    int pending = 0;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_EQ(ioctl(ends[0], FIONREAD, &pending), 0);
+        if (pending >= page)
             break;
-        out.append(chunk, static_cast<std::size_t>(n));
+        siginfo_t state{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &state, WEXITED | WNOHANG | WNOWAIT), 0);
+        if ((ended = state.si_pid == child))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const bool seenWhileHeld = out.find("[Wait,Stop]") != std::string::npos;
-    sales.UnlockAll();
-    sales.Close();
+    bool lastPosted = true;
+    {
+        bwps::Table sales;
+        ASSERT_TRUE(
+            sales.OpenPath(bwps::FileNo::SalesHeader, Path(bwps::FileNo::SalesHeader).c_str())
+                .Ok());
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, last.data(), last.size());
+        TagSalesHdr sale{};
+        ASSERT_TRUE(sales.Get(B_GET_EQUAL, key, sale).Ok());
+        lastPosted = (int{sale.Flags} & SALE_POSTED) != 0;
+    }
+
+    std::string out;
     char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, run)) > 0;)
-        out.append(chunk, n);
-    const int status = pclose(run);
-    EXPECT_TRUE(seenWhileHeld) << out;
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<std::size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(ended) << "the run ended with less than a page written: " << out;
+    EXPECT_FALSE(lastPosted) << "a full page was written only after the sales were posted";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_NE(out.find("Sales posted: 6 of 6"), std::string::npos) << out;
+    EXPECT_NE(out.find("Sales posted: 406 of 406"), std::string::npos) << out;
 }
 
 // A backup names each file as it takes it, with its count of the total;
