@@ -1,31 +1,28 @@
-// Command 206 as a store runs it, measured in-process: N stored sales of
-// five product lines each (stand-alone store, by period; a customer for
-// every five sales, a product for every ten, every tenth sale's lines in a
-// register's detail file) posted by the posting screen with the checks a
-// store has on (the journal check, the earlier periods, the verification
-// sweep), the copy of the register lines, the ledger pass and the purge of
-// the registers. Prints the whole run's time beside the posting pass's
-// (from the run's own transcript, read as the run writes it), the time of
-// each other step, sales per second, the processor time and the peak
-// memory: what the process used when the run began, its peak while it ran
-// and what it used at its end (the filling of the sales before it has a
-// peak of its own; run it once per size to compare sizes).
-//
-// Then the same rows written with prepared statements against raw SQLite:
-// the sale's ledger lines added into the run's lines by account, the
-// accounts' totals, the products' quantity and value, an activity row and
-// a history row per line, the tax code's statistics and the sale's posted
-// mark, four ways: one transaction per sale or one per 50 sales, each with
-// commits synced to the disk (synchronous=FULL, durable as the run's
-// batches are) or not (synchronous=NORMAL); the ratio of the posting pass to
-// each (by time and by processor time). --no-raw leaves them out.
+// The posting run against raw SQLite: N stored cash sales of five product
+// lines each (stand-alone store, by period) posted by command 206, and the
+// same rows written with prepared statements: the sale's ledger lines added
+// into the run's lines by account, the accounts' totals, the products'
+// quantity and value, an activity row and a history row per line, the tax
+// code's statistics and the sale's posted mark. Raw SQLite runs in
+// transactions of 50 sales (the run's batches) synced to the disk
+// (synchronous=FULL, durable as the run's batches are) in one database and
+// in one database per data file (each table in a database of its own, as
+// the run's files are: a sync per database written at each commit), and
+// not synced (synchronous=NORMAL); up to 20,000 sales also one transaction
+// per sale, synced or not. Prints the times, sales per second, the
+// processor time, the syncs asked of the disk (fsync, fdatasync) per
+// transaction, the ratio of the run to each (by time and by processor
+// time), the peak memory of the process, and the run's own: what the
+// process used when it began, its peak while it ran and what it used at
+// its end (the filling of the sales before it has a peak of its own; run
+// it once per size to compare sizes).
 //
 // With --server URI the company's data files are on that PostgreSQL server
 // (schema pbench) and the raw side is libpq doing the same work with
 // prepared statements on tables of the same rows (schema pbench_raw), one
 // transaction per sale or per 50 sales.
 //
-//   posting_bench [sales] [folder] [--server URI] [--no-raw]
+//   posting_bench [sales] [folder] [--server URI]
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -37,22 +34,96 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
+#include "bench/sync_count.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
-#include "extensions/company/company.h"
 #include "fx.h"
 #include "host/sample_store.h"
 #include "recman.h"
+
+// The transactions the run ends, counted on their way to the record
+// manager.
+namespace {
+long gEnded = 0;
+}
+
+extern "C" int BtrTransaction(int op)
+{
+    using Fn = int (*)(int);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "BtrTransaction"));
+    if (op == B_END_TRAN)
+        ++gEnded;
+    return real(op);
+}
+
+// The round trips to the server, counted on their way to libpq: a statement
+// run and waited for, or a pipeline's sync (what was sent before it goes
+// with it).
+namespace {
+long gRoundTrips = 0;
+
+template <class Fn>
+Fn RealPq(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" {
+
+PGresult* PQexec(PGconn* conn, const char* query)
+{
+    static const auto real = RealPq<PGresult* (*)(PGconn*, const char*)>("PQexec");
+    ++gRoundTrips;
+    return real(conn, query);
+}
+
+PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                       const char* const* paramValues, const int* paramLengths,
+                       const int* paramFormats, int resultFormat)
+{
+    static const auto real =
+        RealPq<PGresult* (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*,
+                             const int*, int)>("PQexecParams");
+    ++gRoundTrips;
+    return real(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+                resultFormat);
+}
+
+PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams,
+                    const Oid* paramTypes)
+{
+    static const auto real =
+        RealPq<PGresult* (*)(PGconn*, const char*, const char*, int, const Oid*)>("PQprepare");
+    ++gRoundTrips;
+    return real(conn, stmtName, query, nParams, paramTypes);
+}
+
+PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams,
+                         const char* const* paramValues, const int* paramLengths,
+                         const int* paramFormats, int resultFormat)
+{
+    static const auto real = RealPq<PGresult* (*)(PGconn*, const char*, int, const char* const*,
+                                                  const int*, const int*, int)>("PQexecPrepared");
+    ++gRoundTrips;
+    return real(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+int PQpipelineSync(PGconn* conn)
+{
+    static const auto real = RealPq<int (*)(PGconn*)>("PQpipelineSync");
+    ++gRoundTrips;
+    return real(conn);
+}
+
+}  // extern "C"
 
 namespace fs = std::filesystem;
 
@@ -124,34 +195,57 @@ std::string ProgramFolder()
     return fs::canonical("/proc/self/exe").parent_path().string();
 }
 
-double RawSqlite(const std::string& folder, int sales, int perCommit, bool synced,
-                 double& processor)
+// What a raw side did: its time, processor time, syncs and transactions.
+struct RawRun {
+    double seconds = 0.0;
+    double processor = 0.0;
+    long syncs = 0;
+    long commits = 0;
+};
+
+// The raw tables; with `perFile` each in a database of its own (attached:
+// a transaction that writes several commits each, synced on its own).
+RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synced, bool perFile)
 {
+    const char* const tables[][2] = {
+        {"sale", "(invoice TEXT PRIMARY KEY, flags INT, body BLOB)"},
+        {"line",
+         "(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
+         "PRIMARY KEY(invoice, n))"},
+        {"product", "(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB)"},
+        {"account", "(number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB)"},
+        {"ledger", "(account TEXT, side TEXT, amount REAL, body BLOB, PRIMARY KEY(account, side))"},
+        {"activity", "(id INTEGER PRIMARY KEY, code TEXT, qty REAL, body BLOB)"},
+        {"history",
+         "(code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year))"},
+        {"tax", "(code TEXT PRIMARY KEY, taxable REAL, tax REAL, body BLOB)"},
+    };
+    const auto removeDb = [](const std::string& path) {
+        fs::remove(path);
+        fs::remove(path + "-wal");
+        fs::remove(path + "-shm");
+    };
     const std::string path = folder + "/raw.sqlite";
-    fs::remove(path);
-    fs::remove(path + "-wal");
-    fs::remove(path + "-shm");
+    removeDb(path);
+    for (const auto& t : tables)
+        removeDb(folder + "/raw-" + t[0] + ".sqlite");
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "raw database");
-    sqlite3_exec(db,
-                 synced ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                        : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(
-        db,
-        "CREATE TABLE sale(invoice TEXT PRIMARY KEY, flags INT, body BLOB);"
-        "CREATE TABLE line(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL,"
-        "  body BLOB, PRIMARY KEY(invoice, n));"
-        "CREATE TABLE product(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB);"
-        "CREATE TABLE account(number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB);"
-        "CREATE TABLE ledger(account TEXT, side TEXT, amount REAL, body BLOB,"
-        "  PRIMARY KEY(account, side));"
-        "CREATE TABLE activity(id INTEGER PRIMARY KEY, code TEXT, qty REAL, body BLOB);"
-        "CREATE TABLE history(code TEXT, year INT, sales REAL, cost REAL, body BLOB,"
-        "  PRIMARY KEY(code, year));"
-        "CREATE TABLE tax(code TEXT PRIMARY KEY, taxable REAL, tax REAL, body BLOB);"
-        "INSERT INTO tax VALUES('ST', 0, 0, zeroblob(995));",
-        nullptr, nullptr, nullptr);
+    const std::string mode = synced ? "journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                    : "journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    sqlite3_exec(db, ("PRAGMA " + mode).c_str(), nullptr, nullptr, nullptr);
+    for (const auto& t : tables) {
+        std::string sql;
+        if (perFile) {
+            sql = "ATTACH '" + folder + "/raw-" + t[0] + ".sqlite' AS " + t[0] + "; PRAGMA " +
+                  t[0] + "." + mode + " CREATE TABLE " + t[0] + "." + t[0] + t[1] + ";";
+        } else {
+            sql = std::string("CREATE TABLE ") + t[0] + t[1] + ";";
+        }
+        Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "raw tables");
+    }
+    sqlite3_exec(db, "INSERT INTO tax VALUES('ST', 0, 0, zeroblob(995));", nullptr, nullptr,
+                 nullptr);
     const std::string blob586(586, 'x'), blob182(182, 'y'), blob668(668, 'p'), blob569(569, 'a');
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* put = nullptr;
@@ -240,6 +334,8 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         sqlite3_reset(writeAccount);
     };
 
+    RawRun run;
+    const long syncsBefore = benchsync::Count();
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     std::string last;
@@ -296,18 +392,25 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         sqlite3_reset(markSale);
         if (++inCommit == perCommit) {
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            ++run.commits;
             inCommit = 0;
         }
     }
-    if (inCommit > 0)
+    if (inCommit > 0) {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double took = Now() - began;
-    processor = ProcessorSeconds() - processorBegan;
+        ++run.commits;
+    }
+    run.seconds = Now() - began;
+    run.processor = ProcessorSeconds() - processorBegan;
+    run.syncs = benchsync::Count() - syncsBefore;
     for (sqlite3_stmt* s : {readSale, readLines, readProduct, writeProduct, mergeLedger,
                             writeAccount, putActivity, markSale, addHistory, addTax})
         sqlite3_finalize(s);
     sqlite3_close(db);
-    return took;
+    removeDb(path);
+    for (const auto& t : tables)
+        removeDb(folder + "/raw-" + t[0] + ".sqlite");
+    return run;
 }
 
 // The same work in raw libpq: text parameters, prepared statements.
@@ -472,12 +575,9 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> args;
     std::string server;
-    bool raw = true;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--server" && i + 1 < argc)
             server = argv[++i];
-        else if (std::string(argv[i]) == "--no-raw")
-            raw = false;
         else
             args.emplace_back(argv[i]);
     }
@@ -503,25 +603,21 @@ int main(int argc, char** argv)
                   program.c_str());
     std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data.c_str());
     SetFolders(program.c_str(), data.c_str(), (program + "/RAZAVUR").c_str());
-    // A new company as create-company makes it (its tenders, its settings).
-    Check(BWPSCreateCompany("Bench", data.c_str(), 0, 0, 0) != 0, "the company cannot be created");
+    Check(CreateMissingDataFiles(data.c_str()) == 0, "the data files cannot be created");
+
     {
-        // A stand-alone store posting by period, the on-line ledger off,
-        // its sales checked first and the printed journals asked for.
+        // A stand-alone store posting by period, the on-line ledger off.
+        TagSysInterface record{};
+        std::memcpy(record.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+        InterfaceRecordDefaults(nullptr, &record);
+        record.OnlineLedger = 'N';
         uint16_t handle = 0;
         const std::string general = data + "/" + GetDataFileName(bwps::No(bwps::FileNo::General));
         Check(BtrOpenFile(&handle, general.c_str(), 0, 0) == 0,
               "the settings file cannot be opened");
-        TagSysInterface record{};
         uint8_t key[256] = {};
-        std::memcpy(key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
-        Check(BtrGet(B_GET_EQUAL, handle, key, &record, sizeof record) == 0,
-              "the interface settings cannot be read");
-        record.OnlineLedger = 'N';
-        record.PostingVariant = 0;
-        record.VerifyBeforeCopy = 'Y';
-        record.CheckJournalPrinted = 1;
-        Check(BtrWrite(B_UPDATE, handle, key, &record, sizeof record) == 0,
+        std::memcpy(key, record.Key, GENERAL_KEY_SIZE);
+        Check(BtrWrite(B_INSERT, handle, key, &record, sizeof record) == 0,
               "the interface settings cannot be written");
         BtrCloseFile(handle);
         Check(LoadSysInterfaceRecord() != 0, "the interface settings cannot be read");
@@ -533,121 +629,67 @@ int main(int argc, char** argv)
     std::string error;
     Check(host::AddSampleStore(path, data, day, error), error.c_str());
     const double seeding = Now();
-    Check(host::AddManySales(path, data, day, sales, error), error.c_str());
+    Check(host::AddManySales(path, day, sales, error), error.c_str());
     std::printf("stored %d sales of 5 lines in %.2f s\n", sales, Now() - seeding);
     const long before = PeakKilobytes();
     const long inUse = StatusKilobytes("VmRSS");
     const bool runPeak = ResetPeak();
 
     Check(ShowPosPostScreen != nullptr, "the posting is not in this build");
-    // The run's transcript is read as the run writes it: each step's
-    // window opening and closing is timed.
-    int ends[2];
-    Check(pipe(ends) == 0, "no pipe for the transcript");
-    Check(FxTranscriptStream(ends[1]) == 0, "the transcript cannot be streamed");
-    std::string transcript;
-    struct Mark {
-        double at, processor;
-        std::string line;  // "progress open NAME ..." or "progress close NAME"
-    };
-    std::vector<Mark> marks;
-    std::thread reader([&] {
-        std::string pending;
-        char chunk[65536];
-        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
-            const double at = Now();
-            pending.append(chunk, static_cast<std::size_t>(n));
-            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-                const std::string line = pending.substr(0, nl);
-                pending.erase(0, nl + 1);
-                if (line.rfind("progress open ", 0) == 0 || line.rfind("progress close ", 0) == 0)
-                    marks.push_back({at, ProcessorSeconds(), line});
-                if (line.rfind("note ", 0) == 0 || line.rfind("message ", 0) == 0)
-                    transcript += line + "\n";
-            }
-        }
-    });
     FxScriptLoad("key F10\nanswer Continue\n");
+    const long syncsBefore = benchsync::Count();
+    const long endedBefore = gEnded;
+    const long tripsBefore = gRoundTrips;
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     ShowPosPostScreen();
-    const double ended = Now();
-    const double whole = ended - began;
-    const double wholeProcessor = ProcessorSeconds() - processorBegan;
-    FxTranscriptStream(-1);
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
-
-    // The steps: each window from its opening to its closing (a window
-    // opened twice counts twice).
-    auto window = [](const std::string& line) {
-        const std::string rest = line.substr(line.find(' ', 9) + 1);
-        return rest.substr(0, rest.find(' '));
-    };
-    std::vector<std::pair<std::string, double>> steps;
-    double passBegan = 0.0, passEnded = 0.0, postingProcessor = 0.0;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (marks[i].line.rfind("progress open ", 0) != 0)
-            continue;
-        const std::string name = window(marks[i].line);
-        for (std::size_t j = i + 1; j < marks.size(); ++j)
-            if (marks[j].line.rfind("progress close ", 0) == 0 && window(marks[j].line) == name) {
-                steps.emplace_back(name, marks[j].at - marks[i].at);
-                if (name == "RSPostingTrnHdrs") {
-                    passBegan = marks[i].at;
-                    passEnded = marks[j].at;
-                    postingProcessor = marks[j].processor - marks[i].processor;
-                }
-                break;
-            }
-    }
-    const double posting = passEnded - passBegan;
+    const double posting = Now() - began;
+    const double postingProcessor = ProcessorSeconds() - processorBegan;
+    const long syncs = benchsync::Count() - syncsBefore;
+    const long ended = gEnded - endedBefore;
+    const long trips = gRoundTrips - tripsBefore;
+    const std::string transcript = FxTranscript();
+    if (transcript.find("Sales posted:") == std::string::npos)
+        std::fputs(transcript.c_str(), stderr);
     const auto note = transcript.find("Sales posted:");
-    std::printf("whole run (command 206): %.2f s, %.0f sales/s, processor %.2f s (%s)\n", whole,
-                sales / whole, wholeProcessor,
+    std::printf("posting run: %.2f s, %.0f sales/s, processor %.2f s (%s)\n", posting,
+                sales / posting, postingProcessor,
                 note == std::string::npos
                     ? "no summary"
                     : transcript.substr(note, transcript.find('"', note) - note).c_str());
-    std::printf("posting pass: %.2f s, %.0f sales/s, processor %.2f s; whole run / pass %.2f\n",
-                posting, posting > 0.0 ? sales / posting : 0.0, postingProcessor,
-                posting > 0.0 ? whole / posting : 0.0);
-    std::printf("  before the pass %.2f s, after it %.2f s\n", passBegan - began,
-                ended - passEnded);
-    for (const auto& [name, seconds] : steps)
-        std::printf("  step %-20s %8.2f s\n", name.c_str(), seconds);
-    if (note == std::string::npos)
-        std::fputs(transcript.c_str(), stderr);
+    std::printf("syncs: %ld in the run, %ld transactions ended, %.2f syncs per transaction\n",
+                syncs, ended, ended > 0 ? double(syncs) / double(ended) : 0.0);
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
     if (runPeak && inUse > 0)
         std::printf(
             "memory of the run: %ld kB in use at its start, peak %ld kB, %ld kB in use"
             " at its end\n",
             inUse, StatusKilobytes("VmHWM"), StatusKilobytes("VmRSS"));
-    if (!raw) {
-        if (!server.empty())
-            RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
-        fs::remove_all(folder);
-        return 0;
-    }
 
     struct Way {
         const char* name;
         int perCommit;
         bool synced;
+        bool perFile;
+        bool small;  // only up to 20,000 sales (a sync a sale)
     } ways[] = {
-        {"one transaction per sale, not synced", 1, false},
-        {"one transaction per sale, synced", 1, true},
-        {"one transaction per 50 sales, not synced", 50, false},
-        {"one transaction per 50 sales, synced", 50, true},
+        {"one transaction per sale, not synced", 1, false, false, true},
+        {"one transaction per sale, synced", 1, true, false, true},
+        {"one transaction per 50 sales, not synced", 50, false, false, false},
+        {"one transaction per 50 sales, synced, one database", 50, true, false, false},
+        {"one transaction per 50 sales, synced, one database per data file", 50, true, true, false},
     };
     if (!server.empty()) {
+        std::printf("round trips to the server: %ld in the run, %.1f per sale\n", trips,
+                    double(trips) / sales);
         for (const int perCommit : {1, 50}) {
+            const long before = gRoundTrips;
             const double raw = RawPostgres(server, sales, perCommit);
             std::printf(
-                "raw libpq, one transaction per %d sale%s: %.2f s, %.0f sales/s; posting / "
-                "raw %.2f\n",
-                perCommit, perCommit == 1 ? "" : "s", raw, sales / raw, posting / raw);
+                "raw libpq, one transaction per %d sale%s: %.2f s, %.0f sales/s, %.1f round "
+                "trips per sale (with the filling); posting / raw %.2f\n",
+                perCommit, perCommit == 1 ? "" : "s", raw, sales / raw,
+                double(gRoundTrips - before) / sales, posting / raw);
         }
         std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
@@ -655,13 +697,15 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const Way& way : ways) {
-        double processor = 0.0;
-        const double raw = RawSqlite(folder, sales, way.perCommit, way.synced, processor);
+        if (way.small && sales > 20000)
+            continue;
+        const RawRun raw = RawSqlite(folder, sales, way.perCommit, way.synced, way.perFile);
         std::printf(
-            "raw SQLite, %s: %.2f s, %.0f sales/s, processor %.2f s; posting / raw %.2f,"
-            " by processor time %.2f\n",
-            way.name, raw, sales / raw, processor, posting / raw,
-            processor > 0.0 ? postingProcessor / processor : 0.0);
+            "raw SQLite, %s: %.2f s, %.0f sales/s, processor %.2f s, %.2f syncs per "
+            "transaction; posting / raw %.2f, by processor time %.2f\n",
+            way.name, raw.seconds, sales / raw.seconds, raw.processor,
+            raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
+            raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     }
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     fs::remove_all(folder);
