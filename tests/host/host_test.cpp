@@ -249,16 +249,20 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         {{"--company", scratch_ + "/" + std::string(150, 'x'), "103"}, 4, "at most 143"},
         {{"--company", scratch_ + "/line\nbreak", "103"}, 4, "/line\\nbreak"},
         {{"create-company", scratch_ + "/x", std::string(19, 'n')}, 2, "1 to 18 characters"},
-        // Ten two-byte letters: ten characters, but 20 bytes.
+        // Nineteen letters that are two bytes each in UTF-8: counted as characters.
         {{"create-company", scratch_ + "/x",
           [] {
               std::string name;
-              for (int i = 0; i < 10; ++i)
+              for (int i = 0; i < 19; ++i)
                   name += "\xC3\xA9";
               return name;
           }()},
          2,
-         "kept in 18 bytes"},
+         "\" has 19"},
+        // A letter stored text cannot hold.
+        {{"create-company", scratch_ + "/x", "Gy\xC5\x91r"},
+         2,
+         "the company name \"Gy\xC5\x91r\": \"\xC5\x91\" (U+0151) is not a character"},
         {{"create-company", scratch_ + "/" + std::string(150, 'y'), "Name"}, 4, "at most 143"},
         {{"create-company", program_ + "/RAZAVUR/inside", "Name"}, 4, "program folder"},
     };
@@ -269,8 +273,9 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         EXPECT_EQ(Lines(o.out), 1) << o.out;
     }
     EXPECT_FALSE(fs::exists(scratch_ + "/x"));
-    // A name of 18 characters that are not all ASCII fits when its bytes do.
-    CreateCompany(scratch_ + "/cafe", "Caf\xC3\xA9 du Coin");
+    // A name of 18 characters fits whatever its letters take in UTF-8.
+    CreateCompany(scratch_ + "/cafe",
+                  "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC\xC5\x92\xC3\xAB\xC3\xA9\xC3\xA9\xC3\xA9");
 }
 
 // --help lists every command with its number, name, title and whether this
@@ -673,12 +678,12 @@ TEST_F(HostTest, OpeningTheCompanyClearsAStoppedProcesssMarker)
     EXPECT_FALSE(fs::exists(marker));
 }
 
-// A company folder copied without its marker file while a transaction
+// A company folder copied without its transaction logs while a transaction
 // over two of its files was left unfinished (a process cut between their
 // commits): the copy cannot tell whether the transaction ended, so it is
 // not opened, with one line that names the file, what is missing and what
-// to do. The folder copied from, with its marker file, opens.
-TEST_F(HostTest, ACompanyCopiedWithoutItsMarkerFileIsRefusedInOneLine)
+// to do. The folder copied from, with its logs, opens.
+TEST_F(HostTest, ACompanyCopiedWithoutItsTransactionLogsIsRefusedInOneLine)
 {
     const std::string company = scratch_ + "/shop";
     CreateCompany(company);
@@ -708,13 +713,13 @@ TEST_F(HostTest, ACompanyCopiedWithoutItsMarkerFileIsRefusedInOneLine)
     const std::string copy = scratch_ + "/copy";
     fs::create_directories(copy);
     for (const auto& e : fs::directory_iterator(company))
-        if (e.path().filename() != ".recman-tx-markers")
+        if (e.path().filename().string().rfind(".recman-tx-log-", 0) != 0)
             fs::copy(e.path(), copy / e.path().filename(), fs::copy_options::recursive);
     const Outcome o = Bwpos(Headless(copy, {"103"}));
     EXPECT_NE(o.status, 0) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
     for (const char* says :
-         {"record-manager error 14 on", "/BPOSGNRL.DB", ".recman-tx-markers", "restore a backup"})
+         {"record-manager error 14 on", "/BPOSGNRL.DB", ".recman-tx-log-", "restore a backup"})
         EXPECT_TRUE(Has(o, says)) << says << ": " << o.out;
 
     const Outcome original = Bwpos(Headless(company, {"103"}));
@@ -858,7 +863,7 @@ TEST_F(HostTest, ARefusedCommandExitsWithOneLineNamingTheRightToGrant)
                         << "key F3\nkey F3\nkey F10\nkey Esc\n";
     Outcome o = Bwpos(Headless(company, {"--script", user, "149"}));
     ASSERT_EQ(o.status, 0) << o.out;
-    ASSERT_TRUE(Has(o, "[x]    1 System date")) << o.out;
+    ASSERT_TRUE(Has(o, "\xE2\x9C\x93    1 System date")) << o.out;  // a check mark
     const std::string options = scratch_ + "/options.txt";
     std::ofstream(options) << "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n";
     ASSERT_EQ(Bwpos(Headless(company, {"--script", options, "system-options"})).status, 0);
