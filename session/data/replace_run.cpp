@@ -32,7 +32,6 @@ bool WriteWholeFile(int fd, const std::vector<uint8_t>& bytes)
     return ::fsync(fd) == 0;
 }
 
-
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -42,16 +41,14 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-
 std::string ReplaceMarkerPath(const std::string& folder)
 {
     return folder + "/" + kReplaceRunMarker;
 }
 
-
 // The marker: the run's name, then one "copy<TAB>target" line per copy.
 bool WriteReplaceMarker(const std::string& folder, const std::string& run,
-                 const ReplaceCopies& copies)
+                        const ReplaceCopies& copies)
 {
     std::string text = "run " + run + "\n";
     for (const auto& [copy, target] : copies)
@@ -70,7 +67,6 @@ bool WriteReplaceMarker(const std::string& folder, const std::string& run,
     return true;
 }
 
-
 std::string NewReplaceRunName()
 {
     static int counter = 0;
@@ -79,7 +75,6 @@ std::string NewReplaceRunName()
                   static_cast<long long>(std::time(nullptr)), ++counter);
     return name;
 }
-
 
 Status WriteReplaceRunRecord(const std::string& run)
 {
@@ -101,15 +96,12 @@ Status WriteReplaceRunRecord(const std::string& run)
                          &key);
 }
 
-
-void RenameReplaceCopies(const std::string& folder,
-                  const ReplaceCopies& copies)
+void RenameReplaceCopies(const std::string& folder, const ReplaceCopies& copies)
 {
     for (const auto& [copy, target] : copies)
         std::rename(copy.c_str(), target.c_str());
     SyncFolder(folder);
 }
-
 
 bool FinishReplaceRun(const char* dataFolder)
 {
