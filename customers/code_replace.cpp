@@ -29,6 +29,7 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "recman.h"
+#include "session/data/replace_run.h"
 
 namespace bwps::customers {
 namespace {
@@ -300,21 +301,6 @@ std::string DataFolder()
     return folder;
 }
 
-bool WriteWhole(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return ::fsync(fd) == 0;
-}
-
 // Reads a register detail file whole; false on a read failure.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes, bool& opened)
 {
@@ -383,7 +369,7 @@ bool Run::PrepareRegisterFiles(ReplaceOutcome& outcome)
         const int fd =
             ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
         const bool written =
-            fd >= 0 && ::fchmod(fd, st.st_mode & 07777) == 0 && WriteWhole(fd, bytes);
+            fd >= 0 && ::fchmod(fd, st.st_mode & 07777) == 0 && WriteWholeFile(fd, bytes);
         if (fd >= 0)
             ::close(fd);
         copies_.emplace_back(copy, path);
@@ -401,78 +387,6 @@ void Run::RemoveCopies()
     for (const auto& [copy, target] : copies_)
         std::remove(copy.c_str());
     copies_.clear();
-}
-
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-std::string MarkerPath(const std::string& folder)
-{
-    return folder + "/" + kReplaceMarker;
-}
-
-// The marker: the run's name, then one "copy<TAB>target" line per copy.
-bool WriteMarker(const std::string& folder, const std::string& run,
-                 const std::vector<std::pair<std::string, std::string>>& copies)
-{
-    std::string text = "run " + run + "\n";
-    for (const auto& [copy, target] : copies)
-        text += copy + "\t" + target + "\n";
-    const std::string temporary = MarkerPath(folder) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = WriteWhole(fd, std::vector<uint8_t>(text.begin(), text.end()));
-    ::close(fd);
-    if (!written || std::rename(temporary.c_str(), MarkerPath(folder).c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    SyncFolder(folder);
-    return true;
-}
-
-std::string NewRunName()
-{
-    static int counter = 0;
-    char name[32];
-    std::snprintf(name, sizeof name, "%d-%lld-%d", static_cast<int>(::getpid()),
-                  static_cast<long long>(std::time(nullptr)), ++counter);
-    return name;
-}
-
-Status WriteRunRecord(const std::string& run)
-{
-    Table general;
-    Status s = general.Open(FileNo::General);
-    if (!s.Ok())
-        return s;
-    TagReplaceRunRecord record{};
-    KeyBuffer key;
-    std::memcpy(key.bytes, GENERAL_KEY_REPLACERUN, GENERAL_KEY_SIZE);
-    s = general.Get(B_GET_EQUAL, key.bytes, &record, static_cast<int>(sizeof record));
-    const bool found = s.Ok();
-    if (!found && !s.Is(B_KEY_NOT_FOUND))
-        return s;
-    std::memset(&record, 0, sizeof record);
-    std::memcpy(record.Key, GENERAL_KEY_REPLACERUN, GENERAL_KEY_SIZE);
-    std::snprintf(record.Run, sizeof record.Run, "%s", run.c_str());
-    return general.Write(found ? B_UPDATE : B_INSERT, &record, static_cast<int>(sizeof record),
-                         &key);
-}
-
-void RenameCopies(const std::string& folder,
-                  const std::vector<std::pair<std::string, std::string>>& copies)
-{
-    for (const auto& [copy, target] : copies)
-        std::rename(copy.c_str(), target.c_str());
-    SyncFolder(folder);
 }
 
 // Refuses a new code that is empty, too long or taken; message 0 when free.
@@ -598,31 +512,31 @@ ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::stri
         ok = outcome.status.Ok();
     }
     const std::string folder = DataFolder();
-    const std::string runName = NewRunName();
+    const std::string runName = NewReplaceRunName();
     if (ok && !run.Copies().empty()) {
-        outcome.status = WriteRunRecord(runName);
+        outcome.status = WriteReplaceRunRecord(runName);
         ok = outcome.status.Ok();
-        if (ok && !WriteMarker(folder, runName, run.Copies())) {
+        if (ok && !WriteReplaceMarker(folder, runName, run.Copies())) {
             outcome.message = bwps::msg::kNotWritten;
-            outcome.failed = MarkerPath(folder);
+            outcome.failed = ReplaceMarkerPath(folder);
             ok = false;
         }
     }
     if (!ok) {
         batch.Abort();
         run.RemoveCopies();
-        std::remove(MarkerPath(folder).c_str());
+        std::remove(ReplaceMarkerPath(folder).c_str());
         return outcome;
     }
     outcome.status = batch.Commit();
     if (!outcome.status.Ok()) {
         run.RemoveCopies();
-        std::remove(MarkerPath(folder).c_str());
+        std::remove(ReplaceMarkerPath(folder).c_str());
         return outcome;
     }
     if (!run.Copies().empty()) {
-        RenameCopies(folder, run.Copies());
-        std::remove(MarkerPath(folder).c_str());
+        RenameReplaceCopies(folder, run.Copies());
+        std::remove(ReplaceMarkerPath(folder).c_str());
         SyncFolder(folder);
     }
     return outcome;
@@ -630,56 +544,7 @@ ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::stri
 
 bool FinishCodeReplacement(const char* dataFolder)
 {
-    if (dataFolder == nullptr || dataFolder[0] == '\0')
-        return true;
-    std::string folder = dataFolder;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    std::ifstream in(MarkerPath(folder));
-    if (!in)
-        return true;
-    std::string line;
-    std::getline(in, line);
-    if (line.compare(0, 4, "run ") != 0) {
-        in.close();
-        std::remove(MarkerPath(folder).c_str());
-        return true;
-    }
-    const std::string runName = line.substr(4);
-    std::vector<std::pair<std::string, std::string>> copies;
-    while (std::getline(in, line)) {
-        const size_t tab = line.find('\t');
-        if (tab != std::string::npos)
-            copies.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-    }
-    in.close();
-    // the run committed when the general file names it
-    Table general;
-    const std::string path = folder + "/" + GetDataFileName(No(FileNo::General));
-    Status s = general.OpenPath(FileNo::General, path.c_str());
-    TagReplaceRunRecord record{};
-    if (s.Ok()) {
-        KeyBuffer key;
-        std::memcpy(key.bytes, GENERAL_KEY_REPLACERUN, GENERAL_KEY_SIZE);
-        s = general.Get(B_GET_EQUAL, key.bytes, &record, static_cast<int>(sizeof record));
-    }
-    if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
-        return false;  // not known yet: the marker stays for the next opening
-    const bool committed =
-        s.Ok() && runName == std::string(record.Run, strnlen(record.Run, sizeof record.Run));
-    for (const auto& [copy, target] : copies) {
-        struct stat st {};
-        if (::stat(copy.c_str(), &st) != 0)
-            continue;  // renamed already
-        if (committed)
-            std::rename(copy.c_str(), target.c_str());
-        else
-            std::remove(copy.c_str());
-    }
-    SyncFolder(folder);
-    std::remove(MarkerPath(folder).c_str());
-    SyncFolder(folder);
-    return true;
+    return FinishReplaceRun(dataFolder);
 }
 
 }  // namespace bwps::customers

@@ -6,9 +6,8 @@
 // manager) are written as copies beside them before the commit and renamed
 // into place after it; a marker file names the run and its copies, and the
 // general file's "0replacerun" record, written inside the transaction, says
-// whether the run committed. FinishCodeReplacement, at the next opening of
-// the company, renames the copies of a committed run into place or removes
-// those of a run that did not commit.
+// whether the run committed (session/data/replace_run.h keeps that run and
+// finishes it at the next opening of the company).
 #ifndef BWPS_CUSTOMERS_CODE_REPLACE_H
 #define BWPS_CUSTOMERS_CODE_REPLACE_H
 
@@ -18,6 +17,7 @@
 #include "bwps/export.h"
 #include "bwps/files.h"
 #include "bwps/table.h"
+#include "session/data/replace_run.h"
 
 namespace bwps::customers {
 
@@ -50,7 +50,7 @@ BWPS_EXPORT ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t master, const std
 BWPS_EXPORT bool FinishCodeReplacement(const char* dataFolder);
 
 // The marker file's name in the data folder.
-inline constexpr const char* kReplaceMarker = "CODEREPL.RUN";
+inline constexpr const char* kReplaceMarker = bwps::kReplaceRunMarker;
 
 }  // namespace bwps::customers
 

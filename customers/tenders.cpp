@@ -20,7 +20,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "fx.h"
-#include "lookups/lookups_internal.h"
+#include "lookups/standard_lookup.h"
 
 namespace bwps {
 namespace {

@@ -34,8 +34,8 @@
 #include "bwps/users.h"
 #include "fx.h"
 #include "items/item_editors.h"
-#include "items/product_defaults.h"
 #include "recman.h"
+#include "session/data/product_defaults.h"
 
 namespace bwps {
 namespace {

@@ -22,7 +22,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "reports/station_layouts.h"
-#include "session/data/catalogue_internal.h"
+#include "session/data/key_file.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;

@@ -22,7 +22,7 @@
 #include "bwps/stations.h"
 #include "bwps/table.h"
 #include "fx.h"
-#include "lookups/lookups_internal.h"
+#include "lookups/standard_lookup.h"
 #include "recman.h"
 #include "setup/setup_screen.h"
 

@@ -14,7 +14,7 @@
 #include "bwps/files.h"
 #include "bwps/screen_utils.h"
 #include "fx.h"
-#include "lookups/lookups_internal.h"
+#include "lookups/standard_lookup.h"
 
 namespace bwps::setup {
 

@@ -17,7 +17,7 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
-#include "session/data/catalogue_internal.h"
+#include "session/data/key_file.h"
 
 using bwps::FileNo;
 using bwps::No;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "session/data/key_file.h"
+
 namespace bwps {
 class Table;
 }
@@ -41,11 +43,6 @@ int32_t StatRecordCount(const Table& file, int* status);
 // Moves a file; copies and removes it when a rename is refused. True when
 // moved.
 bool MoveFile(const char* from, const char* to);
-
-// Creates a data file from its key definitions: opens the key file (a
-// failure to open is reported), creates the file in `folder` (null: where
-// the session keeps it) and closes the key file again. The status.
-int CreateFromKeyFile(int fileNumber, const char* folder);
 
 // Forgets the kept print settings of the station.
 void ResetStationPrintSettings();

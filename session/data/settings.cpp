@@ -19,10 +19,10 @@
 #include "bwps/session.h"
 #include "bwps/testing.h"
 #include "bwps/versions.h"
-#include "customers/code_replace.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/data/catalogue_internal.h"
+#include "session/data/replace_run.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -203,7 +203,7 @@ int LoadSysInterfaceRecord(void)
     bwps::text::TrimRightInPlace(gInterface.AccountingFolder, sizeof gInterface.AccountingFolder);
     EnsureLaterReleaseFiles();
     // a code replacement stopped between its commit and its end
-    bwps::customers::FinishCodeReplacement(GetSessionPaths()->DataPath);
+    bwps::FinishReplaceRun(GetSessionPaths()->DataPath);
     ConvertSalesHeaderFile();
     ApplySysInterfaceFlags(&gInterface);
     FxSetInterfaced(gInterface.InterfacedChar == 'Y' ? 1 : 0);

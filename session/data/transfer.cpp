@@ -29,9 +29,9 @@
 #include "bwps/table.h"
 #include "csv_writer.h"
 #include "fx.h"
-#include "items/product_defaults.h"
 #include "recman.h"
 #include "session/data/key_repeats.h"
+#include "session/data/product_defaults.h"
 #include "text_encoding.h"
 
 #include <bwps/message_names.h>

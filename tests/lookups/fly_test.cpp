@@ -47,16 +47,7 @@ protected:
             GTEST_SKIP() << "the base files are not built";
         const std::string program = scratch_.path() + "/program";
         data_ = scratch_.path() + "/company";
-        fs::create_directories(program + "/ROVAZERI");
-        fs::create_directories(data_);
-        bwpstest::CopyBaseFolder(program);
-        SessionBlock* session = GetSessionPaths();
-        std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program.c_str());
-        std::snprintf(session->BasePath, sizeof session->BasePath, "%s/RAZAVUR", program.c_str());
-        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
-                      program.c_str());
-        std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data_.c_str());
-        SetFolders(program.c_str(), data_.c_str(), (program + "/RAZAVUR").c_str());
+        bwpstest::UseNewCompany(program, data_);
         FxSetProductNumber(4);  // the point of sale: its dictionary table names
         FxOpenStringFiles((program + "/RAZAVUR").c_str(),
                           GetDataFileName(bwps::No(FileNo::Resources1)),

@@ -55,16 +55,7 @@ void PostingTest::SetUp()
         GTEST_SKIP() << "the base files are not built";
     program_ = scratch_.path() + "/program";
     data_ = scratch_.path() + "/company";
-    fs::create_directories(program_ + "/ROVAZERI");
-    fs::create_directories(data_);
-    bwpstest::CopyBaseFolder(program_);
-    SessionBlock* session = GetSessionPaths();
-    std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program_.c_str());
-    std::snprintf(session->BasePath, sizeof session->BasePath, "%s/RAZAVUR", program_.c_str());
-    std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
-                  program_.c_str());
-    std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data_.c_str());
-    SetFolders(program_.c_str(), data_.c_str(), (program_ + "/RAZAVUR").c_str());
+    bwpstest::UseNewCompany(program_, data_);
     ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
     SetOnline('Y');
 

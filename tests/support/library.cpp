@@ -1,12 +1,16 @@
 #include "tests/support/library.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "bwps/catalogue.h"
 #include "bwps/session.h"
 #include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
+#include "tests/support/folders.h"
 
 namespace bwpstest {
 
@@ -19,6 +23,25 @@ void ResetLibraryState()
     bwps::lookups::Reset();
     bwps::lookups::ResetMasters();
     bwps::lookups::ResetHistory();
+}
+
+void PointSessionAt(const std::string& program, const std::string& data, const std::string& base)
+{
+    SessionBlock* session = GetSessionPaths();
+    std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program.c_str());
+    std::snprintf(session->BasePath, sizeof session->BasePath, "%s", base.c_str());
+    std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
+                  program.c_str());
+    std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data.c_str());
+    SetFolders(program.c_str(), data.c_str(), base.c_str());
+}
+
+void UseNewCompany(const std::string& program, const std::string& data)
+{
+    std::filesystem::create_directories(program + "/ROVAZERI");
+    std::filesystem::create_directories(data);
+    CopyBaseFolder(program);
+    PointSessionAt(program, data, program + "/RAZAVUR");
 }
 
 int PutRecord(const std::string& path, const void* key, std::size_t keyLength, const void* record,

@@ -12,6 +12,15 @@ namespace bwpstest {
 // then runs headless with its script driver).
 void ResetLibraryState();
 
+// The session's paths and the library's folders: the program folder (its
+// dictionary <program>/ROVAZERI), the data folder and the base folder.
+void PointSessionAt(const std::string& program, const std::string& data, const std::string& base);
+
+// A company of the test's own: `program` gets a copy of the build's base
+// folder (<program>/RAZAVUR) and dictionary, `data` is made (empty), and the
+// session's paths and the library's folders point at them.
+void UseNewCompany(const std::string& program, const std::string& data);
+
 // Inserts the record into a record-manager file, or replaces the one with
 // the same key 0 (`keyLength` bytes of `key`). The status.
 int PutRecord(const std::string& path, const void* key, std::size_t keyLength, const void* record,

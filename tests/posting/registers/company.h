@@ -33,17 +33,7 @@ protected:
         ASSERT_TRUE(fs::exists(shipped / "BPOSKEY.DB")) << "base files missing: " << shipped;
         program_ = scratch_.path() + "/program";
         data_ = scratch_.path() + "/company";
-        fs::create_directories(program_ + "/ROVAZERI");
-        fs::create_directories(data_);
-        bwpstest::CopyBaseFolder(program_);
-        const std::string base = program_ + "/RAZAVUR";
-        SessionBlock* session = GetSessionPaths();
-        std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program_.c_str());
-        std::snprintf(session->BasePath, sizeof session->BasePath, "%s", base.c_str());
-        std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
-                      program_.c_str());
-        std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data_.c_str());
-        SetFolders(program_.c_str(), data_.c_str(), base.c_str());
+        bwpstest::UseNewCompany(program_, data_);
         ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
         FxTranscriptClear();
     }

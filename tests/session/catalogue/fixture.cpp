@@ -88,14 +88,9 @@ void CatalogueTest::TearDown()
 
 void CatalogueTest::UseFolders(const std::string& data, const std::string& base)
 {
+    bwpstest::PointSessionAt(program_, data, base);
     SessionBlock* session = GetSessionPaths();
-    std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program_.c_str());
-    std::snprintf(session->BasePath, sizeof session->BasePath, "%s", base.c_str());
-    std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
-                  program_.c_str());
-    std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data.c_str());
     std::snprintf(session->StationId, sizeof session->StationId, "%-14s", "DEFAULT");
-    SetFolders(program_.c_str(), data.c_str(), base.c_str());
 }
 
 void CatalogueTest::CreateCompany()

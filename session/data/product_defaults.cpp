@@ -1,5 +1,5 @@
 // The default product shared by the product editors.
-#include "items/product_defaults.h"
+#include "session/data/product_defaults.h"
 
 #include <cstring>
 
