@@ -9,13 +9,13 @@
 // in one database per data file (each table in a database of its own, as
 // the run's files are: a sync per database written at each commit), and
 // not synced (synchronous=NORMAL); up to 20,000 sales also one transaction
-// per sale, synced or not. Prints the times, sales per second, the
-// processor time, the syncs asked of the disk (fsync, fdatasync) per
-// transaction, the ratio of the run to each (by time and by processor
-// time), the peak memory of the process, and the run's own: what the
-// process used when it began, its peak while it ran and what it used at
-// its end (the filling of the sales before it has a peak of its own; run
-// it once per size to compare sizes).
+// per sale, synced or not. Prints the whole run's time beside its posting
+// pass's, the times, sales per second, the processor time, the syncs asked
+// of the disk (fsync, fdatasync) per transaction, the ratio of the run to
+// each (by time and by processor time), the peak memory of the process,
+// and the run's own: what the process used when it began, its peak while
+// it ran and what it used at its end (the filling of the sales before it
+// has a peak of its own; run it once per size to compare sizes).
 //
 // With --server URI the company's data files are on that PostgreSQL server
 // (schema pbench) and the raw side is libpq doing the same work with
@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/sync_count.h"
@@ -636,6 +637,33 @@ int main(int argc, char** argv)
     const bool runPeak = ResetPeak();
 
     Check(ShowPosPostScreen != nullptr, "the posting is not in this build");
+    // The run's transcript is read as the run writes it: the posting pass is
+    // timed from its window's opening to its closing.
+    int ends[2];
+    Check(pipe(ends) == 0, "no pipe for the transcript");
+    Check(FxTranscriptStream(ends[1]) == 0, "the transcript cannot be streamed");
+    struct Mark {
+        double at, processor;
+        std::string line;  // "progress open NAME ..." or "progress close NAME"
+    };
+    std::vector<Mark> marks;
+    std::string transcript;
+    std::thread reader([&] {
+        std::string pending;
+        char chunk[65536];
+        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
+            const double at = Now();
+            pending.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (line.rfind("progress open ", 0) == 0 || line.rfind("progress close ", 0) == 0)
+                    marks.push_back({at, ProcessorSeconds(), line});
+                if (line.rfind("note ", 0) == 0 || line.rfind("message ", 0) == 0)
+                    transcript += line + "\n";
+            }
+        }
+    });
     FxScriptLoad("key F10\nanswer Continue\n");
     const long syncsBefore = benchsync::Count();
     const long endedBefore = gEnded;
@@ -643,22 +671,45 @@ int main(int argc, char** argv)
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     ShowPosPostScreen();
-    const double posting = Now() - began;
+    const double ended = Now();
+    const double posting = ended - began;
     const double postingProcessor = ProcessorSeconds() - processorBegan;
     const long syncs = benchsync::Count() - syncsBefore;
-    const long ended = gEnded - endedBefore;
+    const long commits = gEnded - endedBefore;
     const long trips = gRoundTrips - tripsBefore;
-    const std::string transcript = FxTranscript();
+    FxTranscriptStream(-1);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    const std::string passWindow = "RSPostingTrnHdrs";
+    double passBegan = 0.0, passEnded = 0.0, passProcessor = 0.0;
+    for (std::size_t i = 0; i < marks.size() && passEnded == 0.0; ++i) {
+        if (marks[i].line.rfind("progress open " + passWindow + " ", 0) != 0)
+            continue;
+        for (std::size_t j = i + 1; j < marks.size(); ++j)
+            if (marks[j].line == "progress close " + passWindow) {
+                passBegan = marks[i].at;
+                passEnded = marks[j].at;
+                passProcessor = marks[j].processor - marks[i].processor;
+                break;
+            }
+    }
     if (transcript.find("Sales posted:") == std::string::npos)
         std::fputs(transcript.c_str(), stderr);
     const auto note = transcript.find("Sales posted:");
-    std::printf("posting run: %.2f s, %.0f sales/s, processor %.2f s (%s)\n", posting,
+    std::printf("whole run (command 206): %.2f s, %.0f sales/s, processor %.2f s (%s)\n", posting,
                 sales / posting, postingProcessor,
                 note == std::string::npos
                     ? "no summary"
                     : transcript.substr(note, transcript.find('"', note) - note).c_str());
+    const double pass = passEnded - passBegan;
+    std::printf(
+        "posting pass: %.2f s, %.0f sales/s, processor %.2f s; whole run / pass %.2f"
+        " (before the pass %.2f s, after it %.2f s)\n",
+        pass, pass > 0.0 ? sales / pass : 0.0, passProcessor, pass > 0.0 ? posting / pass : 0.0,
+        passBegan > 0.0 ? passBegan - began : 0.0, passEnded > 0.0 ? ended - passEnded : 0.0);
     std::printf("syncs: %ld in the run, %ld transactions ended, %.2f syncs per transaction\n",
-                syncs, ended, ended > 0 ? double(syncs) / double(ended) : 0.0);
+                syncs, commits, commits > 0 ? double(syncs) / double(commits) : 0.0);
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
     if (runPeak && inUse > 0)
         std::printf(
