@@ -148,6 +148,12 @@ int ScriptEventsLeft()
     return FxScriptRemaining();
 }
 
+std::string RefusedScriptStep()
+{
+    const char* step = FxScriptRefusedStep();
+    return step != nullptr ? step : "";
+}
+
 std::string Transcript()
 {
     const char* text = FxTranscript();

@@ -36,6 +36,11 @@ bool UseScript(const std::string& path, std::string& error);
 // Events of the script not taken yet.
 int ScriptEventsLeft();
 
+// The transcript line of the first script step that could not apply to the
+// screen it reached (the rest of the script was then not used); empty when
+// every step applied.
+std::string RefusedScriptStep();
+
 // The text with control characters written as escapes (\n, \t, \xNN), for
 // one-line messages.
 std::string Printable(const std::string& text);

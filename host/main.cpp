@@ -96,7 +96,8 @@ const char* const kUsage =
     "pick N, wait); at most 16 MB.\n"
     "\n"
     "Exit statuses: 0 done; 2 usage (bad arguments, unknown command, unusable\n"
-    "script); 3 program folder (a library or base file missing or damaged);\n"
+    "script, a script step that does not fit the screen); 3 program folder (a\n"
+    "library or base file missing or damaged);\n"
     "4 company folder (missing, unreadable, too long, damaged data files, not\n"
     "created); 5 sign-in failed (company not opened, user or password refused);\n"
     "6 a record-manager error was reported; 27 cancelled; 28 the command is not\n"
@@ -529,6 +530,18 @@ int RunSystemOptions(Host& h, std::string& why)
     return screen() == kScreenLeftWithEsc ? 2 : 0;
 }
 
+// A step that did not fit the screen stopped the script: the command did
+// not do what the script meant, whatever it answered (done or cancelled). Says
+// so in one line and answers true.
+bool ScriptStopped(int status)
+{
+    const std::string step = host::RefusedScriptStep();
+    if (step.empty() || (status != kExitDone && status != kExitCancelled))
+        return false;
+    Fail("the script does not fit the screen: " + step + "; the rest of it was not used");
+    return true;
+}
+
 int RunHeadlessSystemOptions(Host& h)
 {
     const int errorsBefore = h.Errors();
@@ -541,6 +554,8 @@ int RunHeadlessSystemOptions(Host& h)
         return Fail(std::string(kSystemOptionsWord) + ": " + why, kExitSignIn);
     if (h.Errors() != errorsBefore)
         return Fail(std::string(kSystemOptionsWord) + ": " + h.LastError(), kExitRecordManager);
+    if (ScriptStopped(result == 2 ? kExitCancelled : kExitDone))
+        return kExitUsage;
     if (result == 2)
         return Fail(std::string(kSystemOptionsWord) + " ended cancelled", kExitCancelled);
     return 0;
@@ -684,6 +699,8 @@ int RunHeadless(int argc, char** argv)
                               kExitProgramFolder);
             else if (h.Errors() != errorsBefore)
                 status = Fail(std::string(named->entry) + ": " + h.LastError(), kExitRecordManager);
+            else if (ScriptStopped(status))
+                status = kExitUsage;
             continue;
         }
         const int errorsBefore = h.Errors();
@@ -693,6 +710,8 @@ int RunHeadless(int argc, char** argv)
         } else if (h.Errors() != errorsBefore) {
             status =
                 Fail("command " + CommandName(h, n) + ": " + h.LastError(), kExitRecordManager);
+        } else if (ScriptStopped(exitCode)) {
+            status = kExitUsage;
         } else if (exitCode == kExitNotInThisBuild) {
             status = Fail("command " + CommandName(h, n) + " is not available in this build",
                           kExitNotInThisBuild);

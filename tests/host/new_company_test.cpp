@@ -76,4 +76,19 @@ TEST_F(NewCompanyTest, ItsFirstCustomerIsSaved)
     EXPECT_NE(customers.find("\"Someone\""), std::string::npos) << customers;
 }
 
+// A script step the screen cannot take stops the script there: nothing
+// after it is typed or saved, and the run fails with one line naming it.
+TEST_F(NewCompanyTest, AScriptStepThatDoesNotFitFailsTheRunAndSavesNothing)
+{
+    const Outcome o =
+        Run("type C300\nkey Enter\nfield 2 Somebody\nfield 3 Perhaps\nkey F10\n", {"120"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o,
+                    "bwpos: the script does not fit the screen: field 3 has no option "
+                    "\"Perhaps\"; the rest of it was not used"))
+        << o.out;
+    EXPECT_FALSE(Has(o, "Saved.")) << o.out;
+    EXPECT_EQ(Export(10).find("C300"), std::string::npos);
+}
+
 }  // namespace

@@ -244,7 +244,7 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
     ASSERT_EQ(Bwpos({"import", "--company", company, "33", tender}).status, 0);
     const std::string restore = scratch_ + "/restore.txt";
     std::ofstream(restore) << "field 1 2\nfield 3 " << backups
-                           << "\nkey F10\nanswer Yes\nanswer Yes\nanswer Yes\n";
+                           << "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n";
     o = Bwpos({"--company", company, "--user", "", "--password", "", "--script", restore, "112"});
     EXPECT_EQ(o.status, 0) << o.out;
     o = Bwpos({"files", "--company", company});

@@ -1064,8 +1064,13 @@ FX_API int FxUsingTerminal(void); /* non-zero when the terminal driver runs */
 FX_API int FxScriptLoad(
     const char* text); /* appends script events (one a line); 0, -1 on a bad line (nothing added) */
 FX_API int FxScriptLoadFile(
-    const char* path);                 /* as FxScriptLoad from a file; -2 when it cannot be read */
-FX_API int FxScriptRemaining(void);    /* events not yet taken */
+    const char* path);              /* as FxScriptLoad from a file; -2 when it cannot be read */
+FX_API int FxScriptRemaining(void); /* events not yet taken */
+FX_API const char* FxScriptRefusedStep(
+    void); /* the transcript line of the first script step since the last load that could not
+              apply to the screen (a field that takes no input or refuses to be left, an option
+              or button the question lacks, an answer or pick with nothing asked); "" when none.
+              Such a step drops the rest of the script. */
 FX_API const char* FxTranscript(void); /* the transcript so far (the script driver's; the terminal
                                           driver keeps none in memory) */
 FX_API int FxTranscriptToFile(

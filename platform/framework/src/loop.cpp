@@ -331,15 +331,15 @@ void typeInto(Run& r, const std::string& text)
     FormImpl* fi = formImpl(r.form);
     int n = r.form ? r.form->currentField : 0;
     if (!fi || !enterable(fi, n)) {
-        fx::record("type of " + std::to_string(text.size()) +
-                   " characters ignored: no field takes input");
+        fx::refuseStep("type of " + std::to_string(text.size()) +
+                       " characters refused: no field takes input");
         return;
     }
     ScreenField* f = fieldDef(fi, n);
     FieldState* st = fieldState(fi, n);
     if (isChoice(f)) {
         if (!storeText(fi, n, text, true)) {
-            fx::record("field " + std::to_string(n) + " has no option " + fx::quote(text));
+            fx::refuseStep("field " + std::to_string(n) + " has no option " + fx::quote(text));
             return;
         }
         fi->changed = true;
@@ -350,6 +350,11 @@ void typeInto(Run& r, const std::string& text)
                fx::quote(recordedText(f, st, fieldText(fi, n))));
     autoFill(r, n);
 }
+
+// The script's "field n text": the cursor leaves the field it is on as a
+// clerk's Tab would (its exit runs and may keep it there), enters field n
+// and the text is typed into it.
+void goToField(Run& r, int n, const std::string& text);
 
 // True when the form's current field holds a typed value its picture
 // refuses: the reason goes on the status line and the cursor stays.
@@ -405,6 +410,32 @@ int exitField(Run& r, int key, int dir)
     }
     act(r, answer, key, true, dir);
     return answer;
+}
+
+void goToField(Run& r, int n, const std::string& text)
+{
+    FxForm* form = r.form;
+    FormImpl* f = formImpl(form);
+    if (!f || !enterable(f, n)) {
+        fx::refuseStep("field " + std::to_string(n) + " refused: it takes no input");
+        return;
+    }
+    const int from = form->currentField;
+    if (from != n && fieldDef(f, from)) {
+        const int answer = exitField(r, FX_KEY_TAB, 0);
+        if (r.done)
+            return;
+        if (!accepted(answer) || r.form != form || !formImpl(form)) {
+            fx::refuseStep("field " + std::to_string(n) + " refused: field " +
+                           std::to_string(from) + " keeps the cursor");
+            return;
+        }
+        if (form->currentField != n)
+            enterField(r, n);
+    } else if (from != n) {
+        enterField(r, n);
+    }
+    typeInto(r, text);
 }
 
 // Up and Down in a grid go to the line above or below, same field.
@@ -727,21 +758,14 @@ int FxAppRun(FxContext* context, int nested)
             case fx::Event::Type:
                 typeInto(r, ev.text);
                 break;
-            case fx::Event::Field: {
-                FormImpl* f = formImpl(r.form);
-                if (!f || !enterable(f, ev.field)) {
-                    fx::record("field " + std::to_string(ev.field) + " cannot take input");
-                    break;
-                }
-                r.form->currentField = ev.field;
-                typeInto(r, ev.text);
+            case fx::Event::Field:
+                goToField(r, ev.field, ev.text);
                 break;
-            }
             case fx::Event::Answer:
-                fx::record("answer " + fx::quote(ev.text) + " ignored: no question is open");
+                fx::refuseStep("answer " + fx::quote(ev.text) + " refused: no question is open");
                 break;
             case fx::Event::Pick:
-                fx::record("pick " + std::to_string(ev.field) + " ignored: no list is open");
+                fx::refuseStep("pick " + std::to_string(ev.field) + " refused: no list is open");
                 break;
             case fx::Event::Wait:
                 break;

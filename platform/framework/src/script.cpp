@@ -19,6 +19,7 @@ int gInARow = 0;
 std::string gTranscript;
 FILE* gTranscriptFile = nullptr;  // FxTranscriptToFile
 int gExhausted = 0;
+std::string gRefusedStep;  // the first step that could not apply
 
 struct NamedKey {
     const char* name;
@@ -272,6 +273,17 @@ int exhaustedCount()
     return gExhausted;
 }
 
+void refuseStep(const std::string& line)
+{
+    record(line);
+    if (!gRefusedStep.empty())
+        return;
+    gRefusedStep = line;
+    if (!gScript.empty())
+        record("script stopped: " + std::to_string(gScript.size()) + " event(s) not used");
+    gScript.clear();
+}
+
 Event nextEvent(bool wait)
 {
     Event ev;
@@ -322,6 +334,7 @@ void resetScript()
     gScript.clear();
     gPushed.clear();
     gTranscript.clear();
+    gRefusedStep.clear();
     gExhausted = 0;
     gInARow = 0;
 }
@@ -347,6 +360,7 @@ int FxScriptLoad(const char* text)
     }
     for (fx::Event& e : events)
         gScript.push_back(e);
+    gRefusedStep.clear();
     gExhausted = 0;
     gInARow = 0;
     return 0;
@@ -367,6 +381,11 @@ int FxScriptLoadFile(const char* path)
 int FxScriptRemaining(void)
 {
     return static_cast<int>(gScript.size());
+}
+
+const char* FxScriptRefusedStep(void)
+{
+    return gRefusedStep.c_str();
 }
 
 const char* FxTranscript(void)

@@ -425,7 +425,7 @@ TEST_F(DataCommandsTest, MasterItemsSerialNumbersAndAPromotionFromOneScript)
            "type 02\nkey Enter\ntype South store\nkey F10\nkey Esc\n"
            // 121: the master, then F7 makes a sub-item for each warehouse
            "type SHIRT\nkey Enter\ntype Cotton shirt\nkey F10\n"
-           "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\n"
+           "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\n"
            // 122: a product with serial numbers, its price 200
            "type TV\nkey Enter\ntype Television\nfield 26 200\nfield 39 Yes\nkey F10\nkey Esc\n"
            // 126: unit SN100 received on PO7, invoiced to C100 on INV9

@@ -274,7 +274,7 @@ TEST_F(ProductEditorTest, TheStatusFieldNeedsTheProductsInactiveRight)
         PutItem(Product("D1"));
         SignInWithRights("CLERK", row.rights);
         const std::string t = Edit("type D1\nkey Enter\nfield 3 Yes\nkey F10\nkey Esc\n");
-        EXPECT_EQ(Has(t, "field 3 cannot take input"), row.status == 'A') << t;
+        EXPECT_EQ(Has(t, "field 3 refused: it takes no input"), row.status == 'A') << t;
         ExpectAfterDelete(t, nullptr, false, row.status);
     }
 }
@@ -454,7 +454,8 @@ namespace {
 // the saved price break goes into the field.
 TEST_F(ProductEditorTest, F8EditsThePriceBreakOfTheField)
 {
-    const std::string t = Edit("field 30 VOL\nkey F8\nkey Enter\ntype Volume\nkey F10\nkey Esc\n");
+    const std::string t = Edit(
+        "type P1\nkey Enter\nfield 30 VOL\nkey F8\nkey Enter\ntype Volume\nkey F10\nkey Esc\n");
     const auto breaks = ReadAll<PriceBreakRecord>(Path(FileNo::PriceBook));
     ASSERT_EQ(breaks.size(), 1u) << t;
     EXPECT_STREQ(breaks[0].Code, "VOL");
