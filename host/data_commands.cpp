@@ -139,8 +139,7 @@ int RunDataCommand(int argc, char** argv)
     if (const std::string server = ServerProblem(company); !server.empty())
         return Fail(server, 4);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
-        return Fail(
-            "no company in " + company + " (create one with: bwpos create-company DIR NAME)", 4);
+        return Fail(CompanyProblem(libs, company), 4);
 
     if (!UseScript("", error))
         return Fail(error, 2);
@@ -155,19 +154,32 @@ int RunDataCommand(int argc, char** argv)
         std::vector<FileCheckRow> rows(static_cast<size_t>(e.TableSize()));
         e.CopyTable(rows.data());
         std::printf("%-4s  %-32s  %s\n", "File", "Description", "Records");
+        std::string unreadable;
+        int unread = 0;
         for (const FileCheckRow& r : rows) {
             if (r.FileNumber == 0)
                 break;
             const char* what = r.Description != nullptr ? r.Description : "";
-            if (r.FileNumber == CHECK_ALL_FILES)
+            if (r.FileNumber == CHECK_ALL_FILES) {
                 std::printf("%-4s  %-32s  %d\n", "all", what, static_cast<int>(r.RecordCount));
-            else if (r.RecordCount < 0)
+            } else if (r.RecordCount < 0 && r.FileNumber == CHECK_CONVERSION_FILE) {
+                // only data of an older release has it
+                std::printf("%-4d  %-32s  none\n", static_cast<int>(r.FileNumber), what);
+            } else if (r.RecordCount < 0) {
                 std::printf("%-4d  %-32s  missing or unreadable\n", static_cast<int>(r.FileNumber),
                             what);
-            else
+                if (unread++ == 0)
+                    unreadable = std::to_string(r.FileNumber) + " " + what;
+            } else
                 std::printf("%-4d  %-32s  %d\n", static_cast<int>(r.FileNumber), what,
                             static_cast<int>(r.RecordCount));
         }
+        if (unread > 0)
+            status =
+                Fail("the company in " + company + " is damaged: file " + unreadable +
+                         (unread > 1 ? " and " + std::to_string(unread - 1) + " more are" : " is") +
+                         " missing or unreadable",
+                     4);
     } else {
         TransferContext c;
         std::memset(&c, 0, sizeof c);

@@ -52,4 +52,9 @@ void UnloadLibraries(Libraries& libs);
 // false with a one-line reason.
 bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, std::string& error);
 
+// Why the folder does not hold a company this build can open: unreadable,
+// on a server that cannot be reached, a data file missing or damaged, or
+// of another release; one line naming the folder (and the file).
+std::string CompanyProblem(const Libraries& libs, const std::string& folder);
+
 }  // namespace host
