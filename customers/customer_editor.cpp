@@ -766,6 +766,26 @@ protected:
                             EditorHandler<CustomerEditor, &CustomerEditor::PurgeKey>);
     }
 
+    // Codes typed are completed from their files: the code from the
+    // customers (the vendors), both accounts from the active accounts (one
+    // source), and the tax, terms, message, salesperson and ship-via codes.
+    void MakeTypeAhead() override
+    {
+        auto handle = [](const Table& t) { return static_cast<short>(t.Handle()); };
+        if (master_ == FileNo::Customers)
+            AttachTypeAhead(std::make_unique<AutoLookupCustomer>(handle(File())), {kCode});
+        else
+            AttachTypeAhead(std::make_unique<AutoLookupVendor>(handle(File())), {kCode});
+        AttachTypeAhead(std::make_unique<AutoLookupActiveAcct>(handle(accounts_)),
+                        {kLedgerAccount, kAccount});
+        AttachTypeAhead(std::make_unique<AutoLookupTax>(handle(taxes_)), {kTaxCode});
+        AttachTypeAhead(std::make_unique<AutoLookupTerms>(handle(terms_)), {kTermsCode});
+        AttachTypeAhead(std::make_unique<AutoLookupMessage>(handle(messages_)), {kMessageCode});
+        AttachTypeAhead(std::make_unique<AutoLookupSalesperson>(handle(salespersons_)),
+                        {kSalesperson});
+        AttachTypeAhead(std::make_unique<AutoLookupShipping>(handle(shipVia_)), {kShipVia});
+    }
+
     bool Prepare() override
     {
         const FileNo files[] = {
@@ -934,7 +954,7 @@ protected:
         const std::string message = bwps::text::FieldTrimRight(r.MessageCode, sizeof r.MessageCode);
         if (!message.empty()) {
             MessageCodeRecord m{};
-            const Status s = messages_.Find(ShortCodeKeyOf(message), m);
+            const Status s = FindShortCode(messages_, message, m);
             if (s.NotFound())
                 return Refuse(bwps::msg::kMessageCodeMissing, kMessageCode);
             if (!s.Ok()) {
@@ -1139,7 +1159,7 @@ private:
         const std::string code = bwps::text::FieldTrimRight(FxFieldGet(Form(), field), 16);
         if (code.empty())
             return FX_GO_ON;
-        const Status s = table.Find(ShortCodeKeyOf(code), record);
+        const Status s = FindShortCode(table, code, record);
         if (s.NotFound()) {
             ShowMessage(missing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
@@ -1206,7 +1226,7 @@ private:
 
     bool ReadTerms(const std::string& code, TagTermsRecord* t, bool report)
     {
-        const Status s = terms_.Find(ShortCodeKeyOf(code), *t);
+        const Status s = FindShortCode(terms_, code, *t);
         if (!s.Ok() && report && !s.NotFound())
             s.Report();
         return s.Ok();
@@ -1217,7 +1237,7 @@ private:
         const std::string tax = bwps::text::FieldTrimRight(FxFieldGet(Form(), kTaxCode), 16);
         TaxRecord t{};
         FxFieldSet(Form(), kTaxDescription,
-                   !tax.empty() && taxes_.Find(ShortCodeKeyOf(tax), t).Ok()
+                   !tax.empty() && FindShortCode(taxes_, tax, t).Ok()
                        ? bwps::text::FieldTrimRight(t.Description, 11).c_str()
                        : " ");
         const std::string termsCode =

@@ -107,4 +107,11 @@ ShortCodeKey ShortCodeKeyOf(const std::string& code)
     return k;
 }
 
+ShortCodeKey BlankPaddedCodeKeyOf(const std::string& code)
+{
+    ShortCodeKey k{};
+    std::snprintf(k.code, sizeof k.code, "%-5s", code.c_str());
+    return k;
+}
+
 }  // namespace bwps::customers

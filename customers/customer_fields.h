@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bwps/records/masters.h"
+#include "bwps/table.h"
 #include "fx.h"
 
 namespace bwps::customers {
@@ -43,6 +44,21 @@ struct ShortCodeKey {
     char code[6];
 };
 ShortCodeKey ShortCodeKeyOf(const std::string& code);
+// The same code blank-padded to its five characters.
+ShortCodeKey BlankPaddedCodeKeyOf(const std::string& code);
+
+// A record of a short-code file by its code (get equal), whether the code
+// was kept NUL-padded (as the editors write it) or blank-padded (as a new
+// company's records and converted ones are).
+template <class Record>
+Status FindShortCode(Table& table, const std::string& code, Record& record)
+{
+    const Status s = table.Find(ShortCodeKeyOf(code), record);
+    if (!s.NotFound() || code.size() >= sizeof(ShortCodeKey) - 1)
+        return s;
+    const Status blank = table.Find(BlankPaddedCodeKeyOf(code), record);
+    return blank.NotFound() ? s : blank;
+}
 
 }  // namespace bwps::customers
 

@@ -168,7 +168,7 @@ struct DefaultsScreen {
         if (code.empty())
             return FX_GO_ON;
         TaxRecord t{};
-        const Status s = taxes.Find(ShortCodeKeyOf(code), t);
+        const Status s = FindShortCode(taxes, code, t);
         if (s.Ok()) {
             FxFieldSet(&form, kTaxDescription, bwps::text::FieldTrim(t.Description, 11).c_str());
             return FX_GO_ON;
@@ -189,7 +189,7 @@ struct DefaultsScreen {
         if (code.empty())
             return FX_GO_ON;
         TagTermsRecord t{};
-        const Status s = terms.Find(ShortCodeKeyOf(code), t);
+        const Status s = FindShortCode(terms, code, t);
         if (s.Ok()) {
             FxFieldSet(&form, kTermsDescription,
                        bwps::text::FieldTrim(t.Description, sizeof t.Description).c_str());

@@ -72,6 +72,15 @@ void Clear(HistPostResult* result)
 }
 
 using Batch = bwps::JoinedBatch;
+using Files = bwps::customers::HistoryTables;
+
+// The history files the session opened (OpenCustomerHistoryFiles), lent to
+// the writers for one call.
+struct SessionFiles {
+    Table detail = Table::Lent(FileNo::CustomerHistoryDetail, DetailHandle());
+    Table summary = Table::Lent(FileNo::CustomerHistorySummary, SummaryHandle());
+    Files files{detail, summary};
+};
 
 // ---- Building a detail -------------------------------------------------------
 
@@ -176,11 +185,10 @@ bool SameDocument(const TagOpenInvoice& l, const char* customer, const char* doc
 }
 
 // Reads a detail on key 2 of the detail file; the key restored after.
-Status ReadByDocument(int op, const char* customer, const char* document, char third,
+Status ReadByDocument(Files& f, int op, const char* customer, const char* document, char third,
                       CustHistDetail& out)
 {
-    Table detail;
-    detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
+    Table& detail = f.detail;
     const int savedKey = detail.Key();
     detail.SetKey(kDocumentKey);
     CustHistDocumentKey start{};
@@ -195,17 +203,16 @@ Status ReadByDocument(int op, const char* customer, const char* document, char t
 }
 
 // The document's first remaining line.
-bool FirstLine(const char* customer, const char* document, CustHistDetail& out)
+bool FirstLine(Files& f, const char* customer, const char* document, CustHistDetail& out)
 {
-    Status s = ReadByDocument(B_GET_GE, customer, document, 0, out);
+    Status s = ReadByDocument(f, B_GET_GE, customer, document, 0, out);
     return s.Ok() && SameDocument(out.Line, customer, document);
 }
 
 // The document's latest remaining payment line.
-bool LatestPayment(const char* customer, const char* document, CustHistDetail& out)
+bool LatestPayment(Files& f, const char* customer, const char* document, CustHistDetail& out)
 {
-    Table detail;
-    detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
+    Table& detail = f.detail;
     const int savedKey = detail.Key();
     detail.SetKey(kDocumentKey);
     CustHistDocumentKey start{};
@@ -226,7 +233,7 @@ bool LatestPayment(const char* customer, const char* document, CustHistDetail& o
 // Keeps the summary of the line's document in step. oldLine: the stored
 // line before the change (update, delete); newLine: the line written
 // (insert, update).
-int UpdateSummary(int op, const CustHistDetail* oldLine, const CustHistDetail* newLine,
+int UpdateSummary(Files& f, int op, const CustHistDetail* oldLine, const CustHistDetail* newLine,
                   HistPostResult* result)
 {
     Clear(result);
@@ -236,8 +243,7 @@ int UpdateSummary(int op, const CustHistDetail* oldLine, const CustHistDetail* n
     std::memcpy(customer, keyLine.Customer, 11);
     std::memcpy(document, keyLine.Invoice, 11);
 
-    Table summaries;
-    summaries.Borrow(FileNo::CustomerHistorySummary, SummaryHandle());
+    Table& summaries = f.summary;
     auto read = [&](CustHistSummary& s) {
         CustHistDocumentKey start{};
         std::memcpy(start.Customer, customer, sizeof start.Customer);
@@ -284,7 +290,7 @@ int UpdateSummary(int op, const CustHistDetail* oldLine, const CustHistDetail* n
         TrackReferences(s, newLine->Line);
     } else {
         CustHistDetail first;
-        if (!FirstLine(customer, document, first)) {
+        if (!FirstLine(f, customer, document, first)) {
             st = summaries.Delete();
             Note(result, FileNo::CustomerHistorySummary, B_DELETE, st.status);
             return st.status;
@@ -295,7 +301,7 @@ int UpdateSummary(int op, const CustHistDetail* oldLine, const CustHistDetail* n
             SetOrigin(s, first.Line);
         if (s.PaymentNumber == oldLine->Line.Id) {
             CustHistDetail payment;
-            if (LatestPayment(customer, document, payment)) {
+            if (LatestPayment(f, customer, document, payment)) {
                 SetPayment(s, payment.Line);
             } else {
                 s.PaymentNumber = 0;
@@ -316,11 +322,9 @@ int UpdateSummary(int op, const CustHistDetail* oldLine, const CustHistDetail* n
 }
 
 // Reads the detail with this number (key 1) and makes it current.
-Status ReadDetailByNumber(int32_t number, CustHistDetail& out)
+Status ReadDetailByNumber(Files& f, int32_t number, CustHistDetail& out)
 {
-    Table detail;
-    detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
-    return detail.Find(number, out);
+    return f.detail.Find(number, out);
 }
 
 // Deletes (op B_DELETE) or updates (B_UPDATE) the stored detail of the
@@ -328,10 +332,10 @@ Status ReadDetailByNumber(int32_t number, CustHistDetail& out)
 // writes the detail (a copy of the stored one, to change first for an
 // update) and answers the write's status. 0, or the failure's status.
 template <class Change>
-int ChangeStoredDetail(int32_t number, int op, HistPostResult* result, Change change)
+int ChangeStoredDetail(Files& f, int32_t number, int op, HistPostResult* result, Change change)
 {
     Clear(result);
-    if (DetailHandle() == 0) {
+    if (!f.detail.IsOpen()) {
         Note(result, FileNo::CustomerHistoryDetail, B_GET_EQUAL, B_FILE_NOT_OPEN);
         return B_FILE_NOT_OPEN;
     }
@@ -339,17 +343,14 @@ int ChangeStoredDetail(int32_t number, int op, HistPostResult* result, Change ch
     if (!batch.Ok())
         return batch.Begun().status;
     CustHistDetail stored;
-    Status s = ReadDetailByNumber(number, stored);
+    Status s = ReadDetailByNumber(f, number, stored);
     CustHistDetail changed = stored;
-    if (s.Ok()) {
-        Table detail;
-        detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
-        s = change(detail, changed);
-    }
+    if (s.Ok())
+        s = change(f.detail, changed);
     Note(result, FileNo::CustomerHistoryDetail, s.Ok() ? op : s.operation, s.status);
     if (!s.Ok())
         return s.status;
-    const int status = UpdateSummary(op, &stored, op == B_DELETE ? nullptr : &changed, result);
+    const int status = UpdateSummary(f, op, &stored, op == B_DELETE ? nullptr : &changed, result);
     if (status != 0)
         return status;
     return batch.Commit().status;
@@ -389,6 +390,70 @@ namespace bwps::customers {
 void ResetCustomerHistoryState()
 {
     g_state = HistoryState{};
+}
+
+Status OpenHistoryTables(Table& detail, Table& summary)
+{
+    Status s = detail.Open(FileNo::CustomerHistoryDetail);
+    if (s.Ok())
+        s = summary.Open(FileNo::CustomerHistorySummary);
+    if (s.Ok())
+        s = detail.SetKey(kDetailNumberKey, -1);
+    return s;
+}
+
+int AddNumberedHistory(HistoryTables files, Table& general, TagOpenInvoice& line,
+                       const void* header, HistPostResult* result)
+{
+    Clear(result);
+    const FileNo generalFile = general.File();
+    Batch batch;
+    if (!batch.Ok()) {
+        Note(result, FileNo::CustomerHistoryDetail, B_BEGIN_TRAN, batch.Begun().status);
+        return batch.Begun().status;
+    }
+    TagIndexValues values;
+    int32_t number = 0;
+    Status s = TakeHistoryNumber(general, values, number);
+    if (!s.Ok()) {
+        general.UnlockAll();
+        Note(result, generalFile, s.operation, s.status);
+        return s.status;
+    }
+    CustHistDetail fresh = BuildDetail(line, false, header);
+    fresh.Line.Id = number;
+    s = files.detail.Insert(fresh);
+    if (!s.Ok()) {
+        general.UnlockAll();
+        Note(result, FileNo::CustomerHistoryDetail, B_INSERT, s.status);
+        return s.status;
+    }
+    s = general.Update(values);
+    general.UnlockAll();
+    if (!s.Ok()) {
+        Note(result, generalFile, B_UPDATE, s.status);
+        return s.status;
+    }
+    const int status = UpdateSummary(files, B_INSERT, nullptr, &fresh, result);
+    if (status != 0)
+        return status;
+    s = batch.Commit();
+    if (!s.Ok()) {
+        Note(result, FileNo::CustomerHistoryDetail, B_END_TRAN, s.status);
+        return s.status;
+    }
+    line.Id = number;
+    return 0;
+}
+
+int MarkHistoryPosted(HistoryTables files, int32_t number, double amount, HistPostResult* result)
+{
+    return ChangeStoredDetail(files, number, B_UPDATE, result,
+                              [amount](Table& detail, CustHistDetail& changed) {
+                                  changed.Line.Status = 'P';
+                                  changed.Line.Double70 = amount;
+                                  return detail.Update(changed);
+                              });
 }
 
 }  // namespace bwps::customers
@@ -434,12 +499,12 @@ BWPS_EXPORT int PostCustHistDetail(int16_t operation, int copyOnly, const TagOpe
         Note(result, FileNo::CustomerHistoryDetail, B_BEGIN_TRAN, batch.Begun().status);
         return batch.Begun().status;
     }
-    Table detail;
-    detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
+    SessionFiles session;
+    Table& detail = session.detail;
     CustHistDetail stored;
     std::memset(&stored, 0, sizeof stored);
     if (operation != B_INSERT) {
-        Status s = ReadDetailByNumber(line->Id, stored);
+        Status s = ReadDetailByNumber(session.files, line->Id, stored);
         if (!s.Ok()) {
             Note(result, FileNo::CustomerHistoryDetail, B_GET_EQUAL, s.status);
             return s.status;
@@ -452,7 +517,7 @@ BWPS_EXPORT int PostCustHistDetail(int16_t operation, int copyOnly, const TagOpe
         Note(result, FileNo::CustomerHistoryDetail, operation, s.status);
         return s.status;
     }
-    const int status = UpdateSummary(operation, &stored, &fresh, result);
+    const int status = UpdateSummary(session.files, operation, &stored, &fresh, result);
     if (status != 0)
         return status;
     s = batch.Commit();
@@ -479,50 +544,14 @@ BWPS_EXPORT int AddNumberedCustHistDetail(uint16_t generalHandle, TagOpenInvoice
         Note(result, generalFile, s.operation, s.status);
         return s.status;
     }
-    Batch batch;
-    if (!batch.Ok()) {
-        Note(result, FileNo::CustomerHistoryDetail, B_BEGIN_TRAN, batch.Begun().status);
-        return batch.Begun().status;
-    }
-    TagIndexValues values;
-    int32_t number = 0;
-    s = TakeHistoryNumber(general, values, number);
-    if (!s.Ok()) {
-        general.UnlockAll();
-        Note(result, generalFile, s.operation, s.status);
-        return s.status;
-    }
-    CustHistDetail fresh = BuildDetail(*line, false, header);
-    fresh.Line.Id = number;
-    Table detail;
-    detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
-    s = detail.Insert(fresh);
-    if (!s.Ok()) {
-        general.UnlockAll();
-        Note(result, FileNo::CustomerHistoryDetail, B_INSERT, s.status);
-        return s.status;
-    }
-    s = general.Update(values);
-    general.UnlockAll();
-    if (!s.Ok()) {
-        Note(result, generalFile, B_UPDATE, s.status);
-        return s.status;
-    }
-    const int status = UpdateSummary(B_INSERT, nullptr, &fresh, result);
-    if (status != 0)
-        return status;
-    s = batch.Commit();
-    if (!s.Ok()) {
-        Note(result, FileNo::CustomerHistoryDetail, B_END_TRAN, s.status);
-        return s.status;
-    }
-    line->Id = number;
-    return 0;
+    SessionFiles session;
+    return bwps::customers::AddNumberedHistory(session.files, general, *line, header, result);
 }
 
 BWPS_EXPORT int DeleteCustHistDetail(int32_t number, HistPostResult* result)
 {
-    return ChangeStoredDetail(number, B_DELETE, result,
+    SessionFiles session;
+    return ChangeStoredDetail(session.files, number, B_DELETE, result,
                               [](Table& detail, CustHistDetail&) { return detail.Delete(); });
 }
 
@@ -533,12 +562,11 @@ BWPS_EXPORT int MarkCustHistDetailPosted(const TagOpenInvoice* line, const void*
         return 0;
     Clear(result);
     CustHistDetail stored;
-    Status s = ReadDetailByNumber(line->Id, stored);
+    SessionFiles session;
+    Status s = ReadDetailByNumber(session.files, line->Id, stored);
     if (s.Ok()) {
         stored.Line.Status = 'P';
-        Table detail;
-        detail.Borrow(FileNo::CustomerHistoryDetail, DetailHandle());
-        s = detail.Update(stored);
+        s = session.detail.Update(stored);
     }
     Note(result, FileNo::CustomerHistoryDetail, s.Ok() ? B_UPDATE : s.operation, s.status);
     return s.status;
@@ -546,12 +574,8 @@ BWPS_EXPORT int MarkCustHistDetailPosted(const TagOpenInvoice* line, const void*
 
 BWPS_EXPORT int UpdateCustHistDetail(int32_t number, double amount, HistPostResult* result)
 {
-    return ChangeStoredDetail(number, B_UPDATE, result,
-                              [amount](Table& detail, CustHistDetail& changed) {
-                                  changed.Line.Status = 'P';
-                                  changed.Line.Double70 = amount;
-                                  return detail.Update(changed);
-                              });
+    SessionFiles session;
+    return bwps::customers::MarkHistoryPosted(session.files, number, amount, result);
 }
 
 // Every number it gives is below zero: 0 tells the caller it has none.

@@ -79,9 +79,8 @@ Status AddDocument(Table& file, int kind, const TagPeriods& periods, const TagSa
         file.Unlock();
         return {kNoPeriod, B_GET_EQUAL, FileNo::Salespersons};
     }
-    const double cash = header.CashAmount, discount = header.DiscountTaken,
-                 second = header.SalespersonSecond;
-    double amount = cash - discount, other = second;
+    // the sale before tax, less its discount
+    double amount = header.Subtotal - header.DiscountTaken, other = header.SalespersonSecond;
     if (kind == kReverseKind)
         amount = -amount, other = -other;
     person.Sales[index] = person.Sales[index] + amount;

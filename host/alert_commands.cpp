@@ -42,6 +42,8 @@ const char* const kUsage =
     "FIELD: customer, name, zip, salesperson, account, interface, group (customers);\n"
     "       product, description, department, vendor, warehouse (products) (or its code)\n";
 
+const char* const kSee = " (see bwpos alerts --help)";
+
 struct Named {
     const char* name;
     uint32_t code;
@@ -152,11 +154,20 @@ struct Args {
 
 }  // namespace
 
+const char* AlertCommandUsage()
+{
+    return kUsage;
+}
+
 int RunAlertCommand(int argc, char** argv)
 {
     Args a;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == "--company" && i + 1 < argc)
             a.company = argv[++i];
         else if (arg == "--date" && i + 1 < argc)
@@ -165,7 +176,7 @@ int RunAlertCommand(int argc, char** argv)
             a.range = {argv[i + 1], argv[i + 2], argv[i + 3]};
             i += 3;
         } else if (arg.rfind("--", 0) == 0)
-            return Fail("unknown option " + arg + "\n" + kUsage, 2);
+            return Fail("unknown option " + arg + kSee, 2);
         else if (a.action.empty())
             a.action = arg;
         else
@@ -176,7 +187,10 @@ int RunAlertCommand(int argc, char** argv)
         (a.action != "rules" && a.action != "run" && a.action != "list" && !add) ||
         (add && (a.rest.size() < 2 || a.rest.size() > 3)) || (!add && !a.rest.empty()) ||
         (!a.range.empty() && !add) || (!a.date.empty() && a.action != "run"))
-        return Fail(kUsage, 2);
+        return Fail(std::string(a.company.empty() ? "--company DIR is required"
+                                                  : "alerts takes rule-add, rules, run or list") +
+                        kSee,
+                    2);
 
     // a rule is checked before anything is opened
     AlertRuleRecord rule{};
@@ -186,7 +200,7 @@ int RunAlertCommand(int argc, char** argv)
         std::snprintf(rule.Name, sizeof rule.Name, "%s", a.rest[0].c_str());
         uint32_t condition = 0;
         if (!Lookup(kConditions, a.rest[1], condition))
-            return Fail("unknown CONDITION " + a.rest[1] + "\n" + kUsage, 2);
+            return Fail("unknown CONDITION " + a.rest[1] + kSee, 2);
         rule.Condition = condition;
         const std::string threshold = a.rest.size() > 2 ? a.rest[2] : "";
         if (threshold.size() >= sizeof rule.Threshold || !ThresholdIsNumber(threshold))
@@ -196,8 +210,8 @@ int RunAlertCommand(int argc, char** argv)
         if (!a.range.empty()) {
             uint32_t field = 0;
             if (!Lookup(kFields, a.range[0], field) || (field >> 8) != ((condition >> 8) & 0xFF))
-                return Fail(
-                    "FIELD " + a.range[0] + " is not a field of the rule's subjects\n" + kUsage, 2);
+                return Fail("FIELD " + a.range[0] + " is not a field of the rule's subjects" + kSee,
+                            2);
             rule.RangeField = field;
             if (a.range[1].size() >= sizeof rule.RangeStart ||
                 a.range[2].size() >= sizeof rule.RangeEnd)

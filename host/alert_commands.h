@@ -8,5 +8,7 @@ namespace host {
 // not evaluated, 2 bad arguments, 3 missing libraries, 4 no company, 6 a
 // record-manager error was reported.
 int RunAlertCommand(int argc, char** argv);
+// Its usage.
+const char* AlertCommandUsage();
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include "bwps/check_table.h"
 #include "bwps/session.h"
 #include "bwps/transfer.h"
+#include "text_encoding.h"
 
 #include <dlfcn.h>
 
@@ -28,10 +29,16 @@ namespace {
 constexpr int kDataSetCurrent = 16;
 constexpr int kLineLength = 8192;
 
-const char* const kUsage =
+const char* const kExportUsage =
     "usage: bwpos export --company DIR FILE-NUMBER PATH [--columns LIST]\n"
-    "       bwpos import --company DIR FILE-NUMBER PATH [--columns LIST] [--update]\n"
-    "       bwpos files --company DIR\n";
+    "                                         write a data file as comma-separated text\n"
+    "                                         (PATH - : standard output)\n";
+const char* const kImportUsage =
+    "usage: bwpos import --company DIR FILE-NUMBER PATH [--columns LIST] [--update]\n"
+    "                                         read comma-separated text into a data file\n"
+    "                                         (PATH - : standard input)\n";
+const char* const kFilesUsage =
+    "usage: bwpos files --company DIR         list the company's data files and their records\n";
 
 int Fail(const std::string& text, int status)
 {
@@ -70,7 +77,7 @@ int ImportCallback(TransferContext* c)
     const bool update = c->CallbackData != nullptr;
     if (c->Event == TRANSFER_EVENT_SCAN_LINE && c->Exists && !update) {
         const std::string text =
-            std::string(c->Path) + ", line " + std::to_string(c->LineNumber) +
+            bwps::encoding::StoredShown(c->Path) + ", line " + std::to_string(c->LineNumber) +
             ": a record with this key is already in the file (import with --update to change it)";
         std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1,
                       text.c_str());
@@ -84,26 +91,44 @@ int ImportCallback(TransferContext* c)
 
 }  // namespace
 
+const char* DataCommandUsage(const std::string& command)
+{
+    return command == "export" ? kExportUsage : command == "import" ? kImportUsage : kFilesUsage;
+}
+
 int RunDataCommand(int argc, char** argv)
 {
     const std::string command = argv[1];
+    const char* const usage = DataCommandUsage(command);
+    const bool transfer = command != "files";
+    const std::string see = " (see bwpos " + command + " --help)";
     Args a;
     std::vector<std::string> rest;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--company" || arg == "--columns") && i + 1 < argc) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--company" || (arg == "--columns" && transfer)) {
+            if (i + 1 >= argc)
+                return Fail("option " + arg + " needs a value" + see, 2);
             (arg == "--company" ? a.company : a.columns) = argv[++i];
         } else if (arg == "--update" && command == "import") {
             a.update = true;
         } else if (arg.rfind("--", 0) == 0) {
-            return Fail("unknown option " + arg + "\n" + kUsage, 2);
+            return Fail("unknown option " + arg + see, 2);
         } else {
             rest.push_back(arg);
         }
     }
-    const bool transfer = command != "files";
-    if (a.company.empty() || rest.size() != (transfer ? 2u : 0u))
-        return Fail(kUsage, 2);
+    if (a.company.empty())
+        return Fail("--company DIR is required" + see, 2);
+    if (rest.size() != (transfer ? 2u : 0u))
+        return Fail((transfer ? command + " takes a FILE-NUMBER and a PATH"
+                              : std::string("files takes no other argument")) +
+                        see,
+                    2);
     if (transfer) {
         char* end = nullptr;
         const long n = std::strtol(rest[0].c_str(), &end, 10);
@@ -221,7 +246,9 @@ int RunDataCommand(int argc, char** argv)
                             a.path == "-" ? "standard input" : c.Path);
         }
         if (!ok)
-            status = Fail(c.Error[0] ? c.Error : "the transfer failed", 1);
+            status = Fail(c.Error[0] ? bwps::encoding::LocalFromStored(c.Error)
+                                     : std::string("the transfer failed"),
+                          1);
     }
     libs.StopSession();
     return status;

@@ -2,6 +2,7 @@
 
 #include "fx.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,7 +136,14 @@ bool UseScript(const std::string& path, std::string& error)
             error = where + ": a pick number is 0 to " + std::to_string(kPickLimit);
             return false;
         }
-        if (FxScriptLoad((lines[i] + "\n").c_str()) != 0) {
+        const int loaded = FxScriptLoad((lines[i] + "\n").c_str());
+        if (loaded == -3) {
+            std::string stored, why;
+            bwps::encoding::StoredFromUtf8(lines[i], stored, &why);
+            error = where + ": " + why;
+            return false;
+        }
+        if (loaded != 0) {
             error = where + " is not an event: \"" + Printable(lines[i]) + "\"";
             return false;
         }

@@ -53,10 +53,10 @@ void* Open(const std::string& path, std::string& error)
 
 bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& error)
 {
-    libs.base = Open(folder + "/libbwpsbase.so", error);
+    libs.base = Open(folder + "/" BWPS_BASE_LIBRARY_FILE, error);
     if (!libs.base)
         return false;
-    libs.extensions = Open(folder + "/libbwpos-1.so", error);
+    libs.extensions = Open(folder + "/" BWPS_EXTENSIONS_LIBRARY_FILE, error);
     if (!libs.extensions)
         return false;
     void* b = libs.base;
@@ -108,6 +108,15 @@ bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, st
     return true;
 }
 
+std::string StatusWhy(int status)
+{
+    if (status == B_RECOVERY_FILE)
+        return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
+               "that tells whether it ended is not in its folder: put the folder back as it was, "
+               "with that file, or restore a backup)";
+    return "";
+}
+
 std::string CompanyProblem(const Libraries& libs, const std::string& folder)
 {
     const std::string shown = Printable(folder);
@@ -132,6 +141,9 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder)
         anyFile = true;
         bwps::Table file;
         const int status = file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).status;
+        if (status == B_RECOVERY_FILE)
+            return "the company in " + shown + " cannot be opened: record-manager error 14 on " +
+                   Printable(path) + StatusWhy(status);
         if (status != 0)
             return "the company in " + shown + " is damaged: " + name +
                    " cannot be opened (record-manager status " + std::to_string(status) + ")";

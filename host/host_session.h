@@ -52,6 +52,11 @@ void UnloadLibraries(Libraries& libs);
 // false with a one-line reason.
 bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, std::string& error);
 
+// What a record-manager status means for the one who reads the line, where
+// the number alone does not tell what to do (with a leading blank); empty
+// for the other statuses.
+std::string StatusWhy(int status);
+
 // Why the folder does not hold a company this build can open: unreadable,
 // on a server that cannot be reached, a data file missing or damaged, or
 // of another release; one line naming the folder (and the file).

@@ -6,6 +6,7 @@
 #include "host/data_commands.h"
 #include "host/host_framework.h"
 #include "host/host_session.h"
+#include "host/options.h"
 #include "host/sample_store.h"
 
 #include "bwps/cards.h"
@@ -15,6 +16,7 @@
 #include "bwps/report_services.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
+#include "bwps/version.h"
 #include "recman.h"
 
 #include <dlfcn.h>
@@ -55,34 +57,57 @@ constexpr int kExitCompany = 4;        // the company folder cannot be used or c
 constexpr int kExitSignIn = 5;         // the company was not opened or the user not signed in
 constexpr int kExitRecordManager = 6;  // the screens reported a record-manager error
 constexpr int kExitCancelled = 27;  // a command was cancelled (or the leave question answered Yes)
+constexpr int kExitNotDone = 33;    // the command ran but did not do its work (the line says what)
 constexpr int kExitNotInThisBuild = 28;  // the command's screen is not in this build
 
-const char* const kUsage =
+// Each subcommand's usage: "bwpos SUBCOMMAND --help" prints its own, a
+// mistake in its arguments names it, and "bwpos --help" prints them all.
+const char* const kRunUsage =
     "usage: bwpos                      sign in and choose commands in a terminal\n"
-    "       bwpos --company DIR --user ID --password PW [--station ID] [--params TEXT]\n"
-    "             [--script FILE] COMMAND...   run commands headless, print the transcript\n"
-    "       bwpos create-company DIR NAME [--server URI [--schema NAME]]\n"
-    "                                         create a company and add it to the list\n"
-    "       bwpos demo [DIR]                  create a demo company (./demo-company) and open it\n"
-    "       bwpos export|import --company DIR FILE-NUMBER PATH [--columns LIST] [--update]\n"
-    "       bwpos files --company DIR         list the company's data files and their records\n"
-    "       bwpos alerts --company DIR rule-add NAME CONDITION [THRESHOLD] [--range FIELD FROM "
-    "TO]\n"
-    "       bwpos alerts --company DIR rules|run [--date MM/DD/YYYY]|list\n"
-    "                                         business alert rules, their run and the alert list\n"
-    "       bwpos card --company DIR --amount A [--kind N|D|C] [--invoice NO] [--void]\n"
-    "             [--card-timeout S] [CARD or CHECK options] [--swipe-first] [--script FILE]\n"
+    "       bwpos --company DIR --user ID [--password-file FILE] [--station ID]\n"
+    "             [--params TEXT] [--script FILE] COMMAND...\n"
+    "                                         run commands headless, print the transcript\n";
+const char* const kCreateUsage =
+    "usage: bwpos create-company DIR NAME [--server URI [--schema NAME]]\n"
+    "                                         create a company and add it to the list\n";
+const char* const kDemoUsage =
+    "usage: bwpos demo [DIR]                  create a demo company (./demo-company) and open it\n";
+const char* const kCardUsage =
+    "usage: bwpos card --company DIR --amount A [--kind N|D|C] [--invoice NO] [--void]\n"
+    "             [--user ID] [--password-file FILE] [--card-timeout S]\n"
+    "             [CARD or CHECK options] [--swipe-first] [--script FILE]\n"
     "                                         take a card or check tender (or void one) as the\n"
     "                                         sale entry does; see \"Taking a card\" in README.md\n"
-    "       bwpos verify-gl DIR               check and repair the online general ledger\n"
-    "       bwpos verify-checks DIR           check and repair the online check register\n"
+    "       a card: --card-file FILE (its first line: the number, or the stripe a reader\n"
+    "             types; - reads standard input) --expiry YYMM --name NAME\n"
+    "             [--street TEXT --postal-code TEXT]\n"
+    "       a check: --check-mode 2|4|5 [--bank-line TEXT] [--check-number N]\n"
+    "             [--licence TEXT] [--state XX] [--birth-date MM/DD/YY] [--name NAME]\n";
+const char* const kVerifyUsage =
+    "usage: bwpos verify-gl DIR               check and repair the online general ledger\n"
+    "       bwpos verify-checks DIR           check and repair the online check register\n";
+const char* const kHelpUsage =
     "       bwpos --help                      this text and the commands of this build\n"
-    "\n"
+    "       bwpos --version                   the release of this program\n"
+    "       bwpos SUBCOMMAND --help           the usage of one subcommand\n";
+
+const char* const kSecretNotes =
+    "A password comes from --password-file FILE (its first line; - reads standard\n"
+    "input, asking with echo off when it is a terminal), else from the environment\n"
+    "variable BWPOS_PASSWORD, else it is asked on the terminal when passwords are in\n"
+    "force. A card number (or stripe) likewise comes from --card-file FILE, else from\n"
+    "BWPOS_CARD, else it is asked on the terminal. The options --password PW,\n"
+    "--card NUMBER and --swipe STRIPE still work, but every user of the machine can\n"
+    "read them (ps): keep them for test data. Options take --name VALUE or\n"
+    "--name=VALUE.\n";
+
+const char* const kNotes =
     "COMMAND is a command number (e.g. 103) or its name (e.g. CmdCompanyHeading),\n"
     "or lookup-customer / lookup-product: pick from the list and print the fields\n"
     "returned (the next lookup of the run starts at the pick), or system-options:\n"
     "the system options (passwords in force; the supervisor's once they are), or\n"
-    "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report.\n"
+    "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report,\n"
+    "or RSEditVarsFile: the form variables that printed forms name.\n"
     "DIR is a company folder of at most 143 characters (its absolute path); NAME has\n"
     "1 to 18 characters (18 bytes). With --server the company's data files are kept\n"
     "on that PostgreSQL server (URI postgresql://USER@HOST:PORT/DBNAME, in the schema\n"
@@ -91,7 +116,7 @@ const char* const kUsage =
     "written into DIR (a URI that carries one is refused). Stations on other machines\n"
     "open the company through a folder holding the same SERVER.CONF.\n"
     "A new company has no users and no passwords:\n"
-    "any --user and --password (e.g. empty ones) sign in until passwords are set up.\n"
+    "any --user and password (e.g. empty ones) sign in until passwords are set up.\n"
     "The script has one event a line (key F10, type TEXT, field N TEXT, answer Yes,\n"
     "pick N, wait); at most 16 MB.\n"
     "\n"
@@ -107,10 +132,37 @@ const char* const kUsage =
     "card exits 0 when the tender was approved (or the void recorded) and 31 when it\n"
     "was not: declined, not answered, cancelled or card authorization not available.\n";
 
+// "usage: bwpos X" becomes "       bwpos X" after the first usage printed.
+std::string Continued(const char* usage)
+{
+    std::string text = usage;
+    if (text.rfind("usage: ", 0) == 0)
+        text.replace(0, 7, "       ");
+    return text;
+}
+
+// Prints a subcommand's usage on standard output: its --help.
+int PrintUsage(const std::string& usage, const char* notes = nullptr)
+{
+    std::fputs(usage.c_str(), stdout);
+    if (notes != nullptr)
+        std::printf("\n%s", notes);
+    return kExitDone;
+}
+
 int Fail(const std::string& text, int status = kExitUsage)
 {
     std::fprintf(stderr, "bwpos: %s\n", text.c_str());
     return status;
+}
+
+// A mistake in a subcommand's arguments: one line saying what and where
+// the usage is; exit status 2.
+int UsageError(const std::string& why, const char* subcommand)
+{
+    std::fprintf(stderr, "bwpos: %s (see bwpos %s%s--help)\n", why.c_str(), subcommand,
+                 *subcommand != '\0' ? " " : "");
+    return kExitUsage;
 }
 
 // "~" or "~user" at the start of a folder, read as the creation screen
@@ -141,6 +193,8 @@ std::string Absolute(const std::string& given)
         s.pop_back();
     return s;
 }
+
+using host::StatusWhy;
 
 struct Host {
     std::string programFolder;
@@ -218,7 +272,8 @@ struct Host {
         int status = 0;
         std::string path;
         Errors(&status, &path);
-        return "record-manager error " + std::to_string(status) + " on " + host::Printable(path);
+        return "record-manager error " + std::to_string(status) + " on " + host::Printable(path) +
+               StatusWhy(status);
     }
 
     std::vector<host::MenuEntry> Menu()
@@ -444,15 +499,18 @@ int RunHeadlessLookup(Host& h, const LookupCommand& l)
 }
 
 // Screens of the session that no command opens, run by their entry's name
-// (any case): the promotional prices and their report.
+// (any case): the promotional prices and their report, and the form
+// variables that printed forms name.
 struct NamedScreen {
     const char* entry;
     int menuNumber;
     const char* title;
+    bool takesCaller;  // the entry takes a caller (given none), else no argument
 };
 const NamedScreen kNamedScreens[] = {
-    {"RSPromotionalPrice", 904, "Promotional prices"},
-    {"RSPromoRepScreen", 905, "Promotional price report"},
+    {"RSPromotionalPrice", 904, "Promotional prices", false},
+    {"RSPromoRepScreen", 905, "Promotional price report", true},
+    {"RSEditVarsFile", 906, "Form variables", false},
 };
 
 const NamedScreen* NamedScreenOf(const std::string& word, int menuNumber)
@@ -466,11 +524,13 @@ const NamedScreen* NamedScreenOf(const std::string& word, int menuNumber)
 // Runs the screen: 0 done, -1 not in the libraries.
 int RunNamedScreen(Host& h, const NamedScreen& n)
 {
-    using Entry = int (*)(void*);
-    const auto entry = reinterpret_cast<Entry>(dlsym(h.libs.base, n.entry));
-    if (entry == nullptr)
+    void* const symbol = dlsym(h.libs.base, n.entry);
+    if (symbol == nullptr)
         return -1;
-    entry(nullptr);
+    if (n.takesCaller)
+        reinterpret_cast<int (*)(void*)>(symbol)(nullptr);
+    else
+        reinterpret_cast<int (*)()>(symbol)();
     return 0;
 }
 
@@ -532,7 +592,9 @@ int RunHeadlessSystemOptions(Host& h)
 // ---- headless -----------------------------------------------------------------
 
 struct HeadlessArgs {
-    std::string company, user, password, station, params, script;
+    std::string company, user, password, passwordFile, station, params, script;
+    bool passwordGiven = false;
+    bool help = false;
     std::vector<std::string> commands;
 };
 
@@ -547,12 +609,17 @@ int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
             return true;
         };
         bool ok = true;
-        if (arg == "--company")
+        if (arg == "--help" || arg == "-h") {
+            a.help = true;
+            return 0;
+        } else if (arg == "--company")
             ok = value(a.company);
         else if (arg == "--user")
             ok = value(a.user);
         else if (arg == "--password")
-            ok = value(a.password);
+            ok = a.passwordGiven = value(a.password);
+        else if (arg == "--password-file")
+            ok = value(a.passwordFile);
         else if (arg == "--station")
             ok = value(a.station);
         else if (arg == "--params")
@@ -560,17 +627,45 @@ int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
         else if (arg == "--script")
             ok = value(a.script);
         else if (arg.rfind("--", 0) == 0)
-            return Fail("unknown option " + arg + " (see bwpos --help)");
+            return UsageError("unknown option " + host::Printable(arg), "");
         else
             a.commands.push_back(arg);
         if (!ok)
-            return Fail("option " + arg + " needs a value");
+            return UsageError("option " + arg + " needs a value", "");
     }
     if (a.company.empty())
-        return Fail("--company DIR is required (see bwpos --help)");
+        return UsageError("--company DIR is required", "");
     if (a.commands.empty())
-        return Fail("no COMMAND given (see bwpos --help)");
+        return UsageError("no COMMAND given (bwpos --help lists them)", "");
     return 0;
+}
+
+// The password of a sign-in, from the first of: --password-file, --password,
+// the environment variable BWPOS_PASSWORD. The variable is taken out of the
+// environment either way, so that no program started later inherits it.
+// `given` says whether any gave one (else a terminal may be asked once the
+// company is open). False after one line saying why.
+bool PasswordOf(const std::string& file, bool onCommandLine, std::string& password, bool& given)
+{
+    std::string fromEnvironment;
+    const bool inEnvironment = host::TakeEnvironment("BWPOS_PASSWORD", fromEnvironment);
+    given = true;
+    if (!file.empty()) {
+        std::string why;
+        if (!host::ReadSecretFile(file, "Password: ", password, why)) {
+            Fail("--password-file: " + why);
+            return false;
+        }
+        return true;
+    }
+    if (onCommandLine)
+        return true;
+    if (inEnvironment) {
+        password = fromEnvironment;
+        return true;
+    }
+    given = false;
+    return true;
 }
 
 // Name of a command for messages: "103 (CmdCompanyHeading)".
@@ -582,6 +677,25 @@ std::string CommandName(Host& h, int number)
         if (n == number)
             return std::to_string(number) + " (" + constant + ")";
     return std::to_string(number);
+}
+
+// With passwords in force and no password given, a person at a terminal is
+// asked for it (with echo off) before the sign-in.
+void AskPasswordWhenInForce(Host& h, const std::string& user, const std::string& params,
+                            const std::string& station, const std::string& company)
+{
+    using Check = int (*)(int*, const char*, int*, const char*, int*);
+    const auto check = reinterpret_cast<Check>(dlsym(h.libs.base, "BWPSCheckUser"));
+    if (check == nullptr || !host::InputIsTerminal())
+        return;
+    int inForce = 0, idValid = 0, passwordValid = 0;
+    check(&inForce, user.c_str(), &idValid, "", &passwordValid);
+    if (!inForce)
+        return;
+    std::string password;
+    if (host::PromptSecret("Password for " + (user.empty() ? std::string("the user") : user) + ": ",
+                           password))
+        host::SetApplication(user, password, params, station, company);
 }
 
 // Signs in headless; 0, or the exit status after one line saying why. A
@@ -609,6 +723,11 @@ int RunHeadless(int argc, char** argv)
     HeadlessArgs a;
     if (int status = ParseHeadless(argc, argv, a))
         return status;
+    if (a.help)
+        return PrintUsage(kRunUsage, kSecretNotes);
+    bool passwordGiven = false;
+    if (!PasswordOf(a.passwordFile, a.passwordGiven, a.password, passwordGiven))
+        return kExitUsage;
 
     Host h;
     if (int status = h.Load())
@@ -648,6 +767,8 @@ int RunHeadless(int argc, char** argv)
         return Fail(error);
     host::SetApplication(a.user, a.password, a.params, a.station, company);
     h.Start(company);
+    if (!passwordGiven)
+        AskPasswordWhenInForce(h, a.user, a.params, a.station, company);
 
     int status = SignIn(h, company);
     for (size_t i = 0; status == 0 && i < numbers.size(); ++i) {
@@ -673,8 +794,15 @@ int RunHeadless(int argc, char** argv)
         }
         const int errorsBefore = h.Errors();
         int exitCode = 0;
+        char outcome[256] = {};
         if (h.Run(n, &exitCode) == -1) {
             status = Fail("command " + std::to_string(n) + " is not known to the command entry");
+        } else if (exitCode == kExitNotDone && h.libs.CommandOutcome(outcome, sizeof outcome)) {
+            // what the command left undone, and the error that stopped it
+            status = Fail("command " + CommandName(h, n) + " ended with exit code " +
+                              std::to_string(exitCode) + ": " + outcome +
+                              (h.Errors() != errorsBefore ? " (" + h.LastError() + ")" : ""),
+                          exitCode);
         } else if (h.Errors() != errorsBefore) {
             status =
                 Fail("command " + CommandName(h, n) + ": " + h.LastError(), kExitRecordManager);
@@ -686,7 +814,6 @@ int RunHeadless(int argc, char** argv)
         } else if (exitCode == kExitCancelled) {
             status = Fail("command " + CommandName(h, n) + " ended cancelled", kExitCancelled);
         } else if (exitCode != 0) {
-            char outcome[256] = {};
             h.libs.CommandOutcome(outcome, sizeof outcome);
             status =
                 Fail("command " + CommandName(h, n) + " ended with exit code " +
@@ -695,6 +822,8 @@ int RunHeadless(int argc, char** argv)
         }
     }
     std::fputs(host::Transcript().c_str(), stdout);
+    // the note follows the transcript where both streams go to one place
+    std::fflush(stdout);
     if (status == 0 && host::ScriptEventsLeft() > 0)
         std::fprintf(stderr, "bwpos: note: %d script event(s) were not used\n",
                      host::ScriptEventsLeft());
@@ -715,9 +844,10 @@ std::string ServerUriProblem(const std::string& uri)
 {
     const size_t scheme = uri.find("://");
     const std::string head = scheme == std::string::npos ? "" : uri.substr(0, scheme);
+    // (the text is not shown: a connection string of another form may
+    // hold a password)
     if (head != "postgresql" && head != "postgres")
-        return "the server " + host::Printable(uri) +
-               " is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
+        return "the server given is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
     for (unsigned char c : uri)
         if (c <= 0x20 || c == 0x7F)
             return "the server URI holds a blank or a control character";
@@ -850,23 +980,29 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name,
 
 int RunCreateCompany(int argc, char** argv)
 {
-    const char* const usage = "usage: bwpos create-company DIR NAME [--server URI [--schema NAME]]";
     std::vector<std::string> words;
     ServerChoice server;
     bool schemaGiven = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return PrintUsage(kCreateUsage);
         if ((arg == "--server" || arg == "--schema") && i + 1 < argc) {
             (arg == "--server" ? server.uri : server.schema) = argv[++i];
             schemaGiven = schemaGiven || arg == "--schema";
         } else if (arg.rfind("--", 0) == 0) {
-            return Fail(usage);
+            return UsageError(
+                i + 1 < argc ? "unknown option " + host::Printable(arg)
+                             : "option " + host::Printable(arg) + " needs a value or is unknown",
+                "create-company");
         } else {
             words.push_back(arg);
         }
     }
-    if (words.size() != 2 || (schemaGiven && server.uri.empty()))
-        return Fail(usage);
+    if (words.size() != 2)
+        return UsageError("create-company takes a folder DIR and a NAME", "create-company");
+    if (schemaGiven && server.uri.empty())
+        return UsageError("--schema goes with --server", "create-company");
     if (schemaGiven && !ValidSchema(server.schema))
         return Fail(
             "a schema name has 1 to 63 characters a-z, 0-9 and _, not starting with a digit");
@@ -997,8 +1133,10 @@ void PrintBooksToPdf(Host& h, const std::string& company, const char* title, con
 
 int RunDemo(int argc, char** argv)
 {
-    if (argc > 3)
-        return Fail("usage: bwpos demo [DIR]");
+    if (argc >= 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0))
+        return PrintUsage(kDemoUsage);
+    if (argc > 3 || (argc == 3 && argv[2][0] == '-' && argv[2][1] == '-'))
+        return UsageError("demo takes at most a folder DIR", "demo");
     Host h;
     if (int status = h.Load())
         return status;
@@ -1079,8 +1217,10 @@ int RunVerification(int argc, char** argv)
 {
     const std::string word = argv[1];
     const bool ledger = word == "verify-gl";
-    if (argc != 3)
-        return Fail("usage: bwpos " + word + " DIR");
+    if (argc >= 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0))
+        return PrintUsage(kVerifyUsage);
+    if (argc != 3 || std::strncmp(argv[2], "--", 2) == 0)
+        return UsageError(word + " takes one company folder DIR", word.c_str());
     Host h;
     if (int status = h.Load())
         return status;
@@ -1130,7 +1270,9 @@ int RunVerification(int argc, char** argv)
 constexpr int kExitNotApproved = 31;
 
 struct CardArgs {
-    std::string company, user, password, station, script;
+    std::string company, user, password, passwordFile, station, script, cardFile;
+    bool passwordGiven = false;
+    bool help = false;
     std::string amount, kind = "N", invoice, registerText = "1", timeout;
     std::string number, expiry, name, street, postal, swipe;
     std::string checkMode = "2", bankLine, checkNumber, licence, state, birthDate;
@@ -1155,6 +1297,8 @@ int ParseCard(int argc, char** argv, CardArgs& a)
             {"--company", &a.company},
             {"--user", &a.user},
             {"--password", &a.password},
+            {"--password-file", &a.passwordFile},
+            {"--card-file", &a.cardFile},
             {"--station", &a.station},
             {"--script", &a.script},
             {"--amount", &a.amount},
@@ -1175,35 +1319,78 @@ int ParseCard(int argc, char** argv, CardArgs& a)
             {"--state", &a.state},
             {"--birth-date", &a.birthDate},
         };
+        if (arg == "--help" || arg == "-h") {
+            a.help = true;
+            return 0;
+        }
         if (arg == "--void" || arg == "--swipe-first") {
             (arg == "--void" ? a.voidIt : a.swipeFirst) = true;
             continue;
         }
+        a.passwordGiven = a.passwordGiven || arg == "--password";
         bool known = false;
         for (const Option& o : options) {
             if (arg != o.name)
                 continue;
             known = true;
             if (!value(*o.field))
-                return Fail("option " + arg + " needs a value");
+                return UsageError("option " + arg + " needs a value", "card");
         }
         if (!known)
-            return Fail("unknown argument " + host::Printable(arg) + " of card (see bwpos --help)");
+            return UsageError("unknown argument " + host::Printable(arg) + " of card", "card");
     }
     if (a.company.empty())
-        return Fail("card: --company DIR is required");
+        return UsageError("card: --company DIR is required", "card");
     if (a.voidIt && a.invoice.empty())
-        return Fail("card --void: --invoice NO names the tender to void");
+        return UsageError("card --void: --invoice NO names the tender to void", "card");
     if (!a.voidIt && a.amount.empty())
-        return Fail("card: --amount A is required");
-    for (char& c : a.kind)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (a.kind != "N" && a.kind != "D" && a.kind != "C")
-        return Fail("card: --kind is N (credit card), D (debit card) or C (check)");
-    if (a.checkMode != "2" && a.checkMode != "4" && a.checkMode != "5")
-        return Fail(
-            "card: --check-mode is 2 (bank line), 4 (driver's licence) or 5 (licence and birth "
-            "date)");
+        return UsageError("card: --amount A is required", "card");
+    return 0;
+}
+
+// The card of the tender, from the first of: --card-file, --card or --swipe,
+// the environment variable BWPOS_CARD, a question on the terminal (Enter
+// alone takes the test card). A text that starts as a stripe does (";" or
+// "%") is what a reader types; else it is the card number. False after one
+// line saying why.
+bool CardOf(CardArgs& a)
+{
+    std::string fromEnvironment;
+    const bool inEnvironment = host::TakeEnvironment("BWPOS_CARD", fromEnvironment);
+    if (a.voidIt || a.kind == "C")
+        return true;
+    std::string card;
+    if (!a.cardFile.empty()) {
+        std::string why;
+        if (!host::ReadSecretFile(a.cardFile, "Card number (or swipe the card): ", card, why)) {
+            Fail("--card-file: " + why);
+            return false;
+        }
+        if (card.empty()) {
+            Fail("--card-file: no card number in " + host::Printable(a.cardFile));
+            return false;
+        }
+    } else if (!a.number.empty() || !a.swipe.empty()) {
+        return true;
+    } else if (inEnvironment) {
+        card = fromEnvironment;
+    } else if (!host::PromptSecret("Card number (or swipe the card; Enter: the test card): ",
+                                   card)) {
+        return true;
+    }
+    if (card.empty())
+        return true;
+    if (card[0] == ';' || card[0] == '%')
+        a.swipe = card;
+    else
+        a.number = card;
+    return true;
+}
+
+// The texts of a tender hold no control characters; 0 or the exit status
+// after one line saying why.
+int CheckTenderTexts(const CardArgs& a)
+{
     for (const std::string* text :
          {&a.number, &a.expiry, &a.name, &a.street, &a.postal, &a.swipe, &a.bankLine,
           &a.checkNumber, &a.licence, &a.state, &a.birthDate})
@@ -1336,6 +1523,22 @@ int RunCard(int argc, char** argv)
     CardArgs a;
     if (int status = ParseCard(argc, argv, a))
         return status;
+    if (a.help)
+        return PrintUsage(kCardUsage, kSecretNotes);
+    for (char& c : a.kind)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (a.kind != "N" && a.kind != "D" && a.kind != "C")
+        return UsageError("card: --kind is N (credit card), D (debit card) or C (check)", "card");
+    if (a.checkMode != "2" && a.checkMode != "4" && a.checkMode != "5")
+        return UsageError(
+            "card: --check-mode is 2 (bank line), 4 (driver's licence) or 5 (licence and birth "
+            "date)",
+            "card");
+    bool passwordGiven = false;
+    if (!PasswordOf(a.passwordFile, a.passwordGiven, a.password, passwordGiven) || !CardOf(a))
+        return kExitUsage;
+    if (int status = CheckTenderTexts(a))
+        return status;
     double amount = 0.0;
     if (!a.voidIt) {
         char* end = nullptr;
@@ -1376,22 +1579,32 @@ int RunCard(int argc, char** argv)
     if (!setup || !authorize || !voidCard || !setTimeout)
         return Fail("the card entries are not in the libraries", kExitProgramFolder);
 
-    std::string note;
-    if (!host::UseScript(a.script, error))
+    // The sign-in comes first, from the user and password alone: nothing of
+    // the tender (a card number least of all) is there to be typed into it.
+    if (!host::UseScript("", error))
         return Fail(error);
-    if (a.script.empty()) {
-        const std::string events = a.voidIt ? std::string("answer Yes\n") : TenderScript(a, note);
-        if (FxScriptLoad(events.c_str()) != 0)
-            return Fail("card: a tender text cannot be typed on the screen");
-    }
     host::SetApplication(a.user, a.password, "", a.station, company);
     h.Start(company);
+    if (!passwordGiven)
+        AskPasswordWhenInForce(h, a.user, "", a.station, company);
     if (int status = SignIn(h, company)) {
         std::fputs(host::Transcript().c_str(), stdout);
         h.Stop();
         return status;
     }
     host::ClearTranscript();
+    std::string note;
+    if (!host::UseScript(a.script, error)) {
+        h.Stop();
+        return Fail(error);
+    }
+    if (a.script.empty()) {
+        const std::string events = a.voidIt ? std::string("answer Yes\n") : TenderScript(a, note);
+        if (FxScriptLoad(events.c_str()) != 0) {
+            h.Stop();
+            return Fail("card: a tender text cannot be typed on the screen");
+        }
+    }
 
     const std::string data = h.Session()->DataPath;
     bwps::Table cards;
@@ -1546,7 +1759,16 @@ int RunInteractive()
 // The usage and the command table of this build (when the libraries load).
 int PrintHelp()
 {
-    std::fputs(kUsage, stdout);
+    std::string usage = kRunUsage;
+    for (const char* more : {kCreateUsage, kDemoUsage})
+        usage += Continued(more);
+    for (const char* word : {"export", "import", "files"})
+        usage += Continued(host::DataCommandUsage(word));
+    usage += Continued(host::AlertCommandUsage());
+    usage += Continued("card");
+    usage += Continued(kVerifyUsage);
+    usage += kHelpUsage;
+    std::printf("%s\n%s\n%s", usage.c_str(), kNotes, kSecretNotes);
     Host h;
     std::string error;
     h.programFolder = host::ProgramFolder();
@@ -1568,10 +1790,24 @@ int PrintHelp()
 
 int main(int argc, char** argv)
 {
+    // Any run may hold card data (a tender, the card file read for an
+    // export or a backup): no core file of it is written.
+    host::NoCoreFiles();
+    std::string error;
+    std::vector<std::string> words = host::OptionWords(argc, argv, error);
+    if (words.empty())
+        return Fail(error + " (see bwpos --help)");
+    std::vector<char*> pointers = host::ArgumentPointers(words);
+    argc = static_cast<int>(words.size());
+    argv = pointers.data();
     if (argc >= 2) {
         const std::string first = argv[1];
         if (first == "--help" || first == "-h")
             return PrintHelp();
+        if (first == "--version") {
+            std::printf("bwpos %s\n", BWPS_VERSION);
+            return kExitDone;
+        }
         if (first == "create-company")
             return RunCreateCompany(argc, argv);
         if (first == "demo")

@@ -48,6 +48,20 @@ public:
             Fail(s, "insert into");
     }
 
+    // The highest identifier of the open-invoice details (key 3), 0 when
+    // there is none.
+    int32_t LastId()
+    {
+        if (!error_.empty())
+            return 0;
+        TagOpenInvoice last{};
+        KeyBuffer key;
+        table_.SetKey(3);
+        const Status s = table_.Get(B_GET_LAST, key, last);
+        table_.SetKey(0);
+        return s.Ok() ? last.Id : 0;
+    }
+
 private:
     void Fail(const Status& s, const char* what)
     {
@@ -61,62 +75,246 @@ private:
     std::string& error_;
 };
 
-struct Line {
-    char kind;
-    const char* item;
-    double quantity;
-    double extended;
-};
+double Cents(double amount)
+{
+    return std::round(amount * 100.0) / 100.0;
+}
 
-TagSalesHdr Sale(const char* invoice, int type, int32_t day, double total, double tax)
+// Lines of kinds 'D', 'M' and 'K' carry no amount of the sale.
+bool Counted(char kind)
+{
+    return kind != 'D' && kind != 'M' && kind != 'K';
+}
+
+// The header and lines of a rung sale, with every amount the register
+// stores: each line's amount rung (at 128 and 136), the subtotal of the
+// counted lines, the tax on it, the total and the tenders. A void keeps
+// its lines and no amounts.
+std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
 {
     TagSalesHdr h{};
-    Put(h.InvoiceNo, invoice);
-    h.Type = static_cast<char>(type);
-    h.TranDate = day;
-    h.InvoiceTotal = total;
-    h.TaxAmount = tax;
-    if (tax != 0.0)
-        Put(h.TaxCode, "ST");
+    Put(h.InvoiceNo, sale.invoice);
+    h.Type = sale.type;
+    h.TranDate = sale.date;
+    Put(h.CustomerNo, sale.customer);
+    Put(h.CustomerName, sale.customerName);
+    Put(h.CashDescription, sale.salesperson);
+    Put(h.LayawayCustomer, sale.layawayCustomer);
+    if (sale.layawayCompleted)
+        h.Flags |= SALE_LAYAWAY_COMPLETED;
+    const bool taxed = !sale.taxCode.empty();
+    if (taxed)
+        Put(h.TaxCode, sale.taxCode);
     h.FirstLineOffset = -1;  // the lines are in the sales-lines file
-    h.Flags = 8;             // the day's sales journal was printed
-    return h;
-}
-
-// Tender codes as the tender file keeps them: blank padded to 10.
-void Tender(TagSalesHdr& h, const char* code, double amount)
-{
-    char padded[12];
-    std::snprintf(padded, sizeof padded, "%-10s", code);
-    code = padded;
-    if (h.Tender1[0] == '\0') {
-        Put(h.Tender1, code);
-        h.TenderAmount1 = amount;
-    } else {
-        Put(h.Tender2, code);
-        h.TenderAmount2 = amount;
-    }
-    h.Tendered += amount;
-}
-
-std::vector<TagSalesDetail> Lines(const TagSalesHdr& h, const std::vector<Line>& lines)
-{
-    std::vector<TagSalesDetail> out;
+    h.Flags |= 8;            // the day's sales journal was printed
+    std::vector<TagSalesDetail> lines;
+    double subtotal = 0.0;
     int16_t n = 1;
-    for (const Line& l : lines) {
+    for (const RungLine& l : sale.lines) {
         TagSalesDetail d{};
         std::memcpy(d.InvoiceNo, h.InvoiceNo, sizeof d.InvoiceNo);
         d.LineNo = n++;
         d.Kind = l.kind;
         Put(d.ItemCode, l.item);
-        d.Quantity = d.Quantity2 = l.quantity;
-        d.Extended = l.extended;
-        out.push_back(d);
+        d.Quantity = l.quantity;
+        d.UnitPrice = l.price;
+        const double amount = Counted(l.kind) ? Cents(l.quantity * l.price) : 0.0;
+        d.LineAmount = d.Extended = amount;
+        if (taxed)
+            d.TaxableValue = amount;
+        subtotal += amount;
+        lines.push_back(d);
     }
-    return out;
+    if (sale.type != SALE_TYPE_VOID) {
+        h.Subtotal = Cents(subtotal);
+        h.TaxAmount = taxed ? Cents(h.Subtotal * sale.taxRate / 100.0) : 0.0;
+        if (taxed)
+            h.TaxableAmount = h.Subtotal;
+        h.InvoiceTotal = h.NetTotal = Cents(h.Subtotal + h.TaxAmount - h.DiscountTaken);
+        for (const RungTender& t : sale.tenders) {
+            // tender codes as the tender file keeps them: blank padded to 10
+            char padded[12];
+            std::snprintf(padded, sizeof padded, "%-10s", t.code.c_str());
+            if (h.Tender1[0] == '\0') {
+                Put(h.Tender1, padded);
+                h.TenderAmount1 = t.amount;
+            } else {
+                Put(h.Tender2, padded);
+                h.TenderAmount2 = t.amount;
+            }
+            h.Tendered = Cents(h.Tendered + t.amount);
+        }
+        h.TenderedCopy = h.Tendered;
+    }
+    return {h, lines};
+}
+
+// The part of a sale left on its customer's account, as the sale entry
+// leaves it: an open invoice and its header.
+void AddOpenInvoice(const FilePath& path, const TagSalesHdr& h, std::string& error)
+{
+    const double owed = Cents(h.InvoiceTotal - h.Tendered);
+    if (h.CustomerNo[0] == '\0' || h.Type != 1 || owed < 0.005)
+        return;
+    Writer items(path, FileNo::ReceivablesOpenItems, error);
+    TagOpenInvoice d{};
+    Put(d.Customer, h.CustomerNo);
+    std::memcpy(d.Invoice, h.InvoiceNo, sizeof d.Invoice);
+    std::memcpy(d.Reference, h.InvoiceNo, sizeof d.Reference);
+    d.Type = 'I';
+    d.Type2 = '1';
+    d.Status = 'O';
+    d.Id = items.LastId() + 1;
+    d.Date = h.TranDate;
+    d.Amount = owed;
+    d.Precedence = '1';
+    items.Insert(d);
+    Writer heads(path, FileNo::ReceivablesOpenHeaders, error);
+    TagOpenInvoiceHdr o{};
+    Put(o.Customer, h.CustomerNo);
+    std::memcpy(o.Invoice, h.InvoiceNo, sizeof o.Invoice);
+    std::memcpy(o.Reference, h.InvoiceNo, sizeof o.Reference);
+    o.Type = 'I';
+    o.Precedence = '1';
+    o.MainId = d.Id;
+    o.Date = h.TranDate;
+    o.Balance = o.ChargesTotal = o.BalanceLessDiscount = owed;
+    heads.Insert(o);
+}
+
+// Keeps the lines in the register's detail file, the way a register does
+// that has not yet handed them to the sales-lines file, and enters the
+// register in the register file when it is new.
+bool AddToRegister(const FilePath& path, const std::string& dataFolder, int number, TagSalesHdr& h,
+                   const std::vector<TagSalesDetail>& lines, std::string& error)
+{
+    char name[sizeof(RegisterRecord::Name) + 1];
+    std::snprintf(name, sizeof name, "%-11s", ("REG" + std::to_string(number)).c_str());
+    {
+        Table registers;
+        Status s = registers.OpenPath(FileNo::Registers, path(FileNo::Registers).c_str());
+        RegisterRecord reg{};
+        KeyBuffer key;
+        std::memcpy(key.bytes, name, sizeof reg.Name);
+        if (s.Ok())
+            s = registers.Get(B_GET_EQUAL, key, reg);
+        if (s.Is(B_KEY_NOT_FOUND)) {
+            reg = RegisterRecord{};
+            std::memcpy(reg.Name, name, sizeof reg.Name);
+            s = registers.Insert(reg);
+        }
+        if (!s.Ok()) {
+            error = "cannot enter register " + std::to_string(number) + " (record-manager status " +
+                    std::to_string(s.status) + ")";
+            return false;
+        }
+    }
+    const std::string file = dataFolder + "/REG" + std::to_string(number) + ".db";
+    std::error_code ec;
+    const auto size = std::filesystem::exists(file, ec) ? std::filesystem::file_size(file, ec) : 0;
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    for (const TagSalesDetail& d : lines)
+        out.write(reinterpret_cast<const char*>(&d), sizeof d);
+    out.close();
+    if (!out || ec) {
+        error = "cannot write " + file;
+        return false;
+    }
+    h.RegisterNumber = static_cast<int16_t>(number);
+    h.FirstLineOffset = static_cast<int32_t>(size);
+    return true;
+}
+
+// The sample store's day.
+std::vector<RungSale> SampleDay(int32_t day)
+{
+    auto sale = [day](const char* invoice) {
+        RungSale s;
+        s.invoice = invoice;
+        s.date = day;
+        s.taxCode = "ST";
+        s.taxRate = 5.0;
+        return s;
+    };
+    std::vector<RungSale> sales;
+    RungSale s = sale("0000001001");  // cash
+    s.lines = {{'P', "WIDGET", 2, 12.5}};
+    s.tenders = {{"CASH", 26.25}};
+    sales.push_back(s);
+    s = sale("0000001002");  // on account
+    s.customer = "C100";
+    s.lines = {{'S', "INSTALL", 1, 60.0}, {'C', "FRT", 1, 5.0}};
+    sales.push_back(s);
+    s = sale("0000001003");  // a return
+    s.lines = {{'P', "GADGET", -1, 30.0}};
+    s.tenders = {{"CASH", -31.50}};
+    sales.push_back(s);
+    s = sale("0000001004");  // voided at the register
+    s.type = SALE_TYPE_VOID;
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    sales.push_back(s);
+    s = sale("0000001005");  // its lines only in register 1's detail file
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    s.tenders = {{"CASH", 13.13}};
+    s.registerNumber = 1;
+    sales.push_back(s);
+    s = sale("0000001006");  // two tenders
+    s.lines = {{'P', "GADGET", 2, 30.0}};
+    s.tenders = {{"CASH", 40.0}, {"CHECK", 23.0}};
+    sales.push_back(s);
+    return sales;
+}
+
+// Quotes the register keeps for the sample customer.
+std::vector<RungSale> SampleQuotes(int32_t day)
+{
+    RungSale q;
+    q.invoice = "Q000000001";
+    q.date = day;
+    q.customer = "C100";
+    q.taxCode = "ST";
+    q.taxRate = 5.0;
+    q.lines = {{'P', "GADGET", 3, 30.0}, {'S', "INSTALL", 1, 60.0}};
+    return {q};
 }
 
 }  // namespace
+
+bool RingSales(const FilePath& path, const std::string& dataFolder,
+               const std::vector<RungSale>& sales, std::string& error)
+{
+    error.clear();
+    Writer headers(path, FileNo::SalesHeader, error);
+    Writer lines(path, FileNo::SalesDetail, error);
+    for (const RungSale& sale : sales) {
+        auto [h, l] = Build(sale);
+        if (sale.registerNumber == 0) {
+            headers.Insert(h);
+            for (TagSalesDetail& d : l)
+                lines.Insert(d);
+        } else {
+            if (!AddToRegister(path, dataFolder, sale.registerNumber, h, l, error))
+                break;
+            headers.Insert(h);
+        }
+        AddOpenInvoice(path, h, error);
+    }
+    return error.empty();
+}
+
+bool KeepQuotes(const FilePath& path, const std::vector<RungSale>& quotes, std::string& error)
+{
+    error.clear();
+    Writer headers(path, FileNo::QuoteHeader, error);
+    Writer lines(path, FileNo::QuoteDetail, error);
+    for (const RungSale& quote : quotes) {
+        auto [h, l] = Build(quote);
+        headers.Insert(h);
+        for (TagSalesDetail& d : l)
+            lines.Insert(d);
+    }
+    return error.empty();
+}
 
 bool HasSales(const FilePath& path)
 {
@@ -188,86 +386,11 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
         customers.Insert(c);
     }
 
+    if (!error.empty())
+        return false;
     // The day: what the registers stored.
-    std::vector<std::pair<TagSalesHdr, std::vector<TagSalesDetail>>> day_;
-    {
-        TagSalesHdr h = Sale("0000001001", 1, day, 26.25, 1.25);
-        Tender(h, "CASH", 26.25);
-        day_.push_back({h, Lines(h, {{'P', "WIDGET", 2, 25.0}})});
-    }
-    {
-        TagSalesHdr h = Sale("0000001002", 1, day, 68.25, 3.25);  // on account
-        Put(h.CustomerNo, "C100");
-        day_.push_back({h, Lines(h, {{'S', "INSTALL", 1, 60.0}, {'C', "FRT", 1, 5.0}})});
-    }
-    {
-        TagSalesHdr h = Sale("0000001003", 1, day, -31.50, -1.50);  // a return
-        Tender(h, "CASH", -31.50);
-        day_.push_back({h, Lines(h, {{'P', "GADGET", -1, -30.0}})});
-    }
-    {
-        TagSalesHdr h = Sale("0000001004", 'V', day, 0.0, 0.0);  // voided at the register
-        day_.push_back({h, Lines(h, {{'P', "WIDGET", 1, 12.5}})});
-    }
-    {
-        TagSalesHdr h = Sale("0000001006", 1, day, 63.0, 3.0);  // two tenders
-        Tender(h, "CASH", 40.0);
-        Tender(h, "CHECK", 23.0);
-        day_.push_back({h, Lines(h, {{'P', "GADGET", 2, 60.0}})});
-    }
-    {
-        Writer headers(path, FileNo::SalesHeader, error);
-        Writer lines(path, FileNo::SalesDetail, error);
-        for (auto& [h, l] : day_) {
-            headers.Insert(h);
-            for (TagSalesDetail& d : l)
-                lines.Insert(d);
-        }
-        // A sale whose lines only register 1's detail file holds.
-        TagSalesHdr h = Sale("0000001005", 1, day, 13.13, 0.63);
-        Tender(h, "CASH", 13.13);
-        h.RegisterNumber = 1;
-        h.FirstLineOffset = 0;
-        headers.Insert(h);
-        const std::vector<TagSalesDetail> kept = Lines(h, {{'P', "WIDGET", 1, 12.5}});
-        Writer registers(path, FileNo::Registers, error);
-        RegisterRecord reg{};
-        std::memcpy(reg.Name, "REG1       ", sizeof reg.Name);
-        registers.Insert(reg);
-        std::ofstream file(dataFolder + "/REG1.db", std::ios::binary | std::ios::trunc);
-        for (const TagSalesDetail& d : kept)
-            file.write(reinterpret_cast<const char*>(&d), sizeof d);
-        if (!file)
-            error = "cannot write " + dataFolder + "/REG1.db";
-    }
-    {
-        // The charge sale's open invoice, as the sale entry leaves it.
-        Writer items(path, FileNo::ReceivablesOpenItems, error);
-        TagOpenInvoice d{};
-        Put(d.Customer, "C100");
-        Put(d.Invoice, "0000001002");
-        Put(d.Reference, "0000001002");
-        d.Type = 'I';
-        d.Type2 = '1';
-        d.Status = 'O';
-        d.Id = 1;
-        d.Date = day;
-        d.Amount = 68.25;
-        d.Precedence = '1';
-        items.Insert(d);
-        Writer heads(path, FileNo::ReceivablesOpenHeaders, error);
-        TagOpenInvoiceHdr o{};
-        Put(o.Customer, "C100");
-        Put(o.Invoice, "0000001002");
-        Put(o.Reference, "0000001002");
-        o.Type = 'I';
-        o.Precedence = '1';
-        o.MainId = 1;
-        o.Date = day;
-        o.Balance = o.ChargesTotal = o.BalanceLessDiscount = 68.25;
-        heads.Insert(o);
-    }
-    return error.empty();
+    return RingSales(path, dataFolder, SampleDay(day), error) &&
+           KeepQuotes(path, SampleQuotes(day), error);
 }
 
 bool AddManySales(const FilePath& path, int32_t day, int count, std::string& error)
@@ -285,17 +408,19 @@ bool AddManySales(const FilePath& path, int32_t day, int count, std::string& err
         for (int j = i; j < count && j < i + kBatch; ++j) {
             char invoice[11];
             std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + j);
-            std::vector<Line> items;
+            RungSale sale;
+            sale.invoice = invoice;
+            sale.date = day;
             double total = 0.0;
             for (int k = 0; k < 5; ++k) {
-                const double amount = 10.0 + (j + k) % 7;
-                items.push_back({'P', k % 2 == 0 ? "WIDGET" : "GADGET", 1, amount});
-                total += amount;
+                const double price = 10.0 + (j + k) % 7;
+                sale.lines.push_back({'P', k % 2 == 0 ? "WIDGET" : "GADGET", 1, price});
+                total += price;
             }
-            TagSalesHdr h = Sale(invoice, 1, day, total, 0.0);
-            Tender(h, "CASH", total);
+            sale.tenders = {{"CASH", total}};
+            auto [h, l] = Build(sale);
             headers.Insert(h);
-            for (TagSalesDetail& d : Lines(h, items))
+            for (TagSalesDetail& d : l)
                 lines.Insert(d);
         }
         if (!batch.Commit().Ok() && error.empty())
@@ -307,7 +432,7 @@ bool AddManySales(const FilePath& path, int32_t day, int count, std::string& err
 bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error)
 {
     error.clear();
-    constexpr double kTotal = 31.50, kTax = 1.50, kDeposit = 16.00;
+    constexpr double kTotal = 31.50, kDeposit = 16.00;
     {
         Writer layaways(path, FileNo::LayawayHeader, error);
         LayawayRecord l{};
@@ -319,25 +444,27 @@ bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std:
         l.Prepayments = kTotal;  // the deposit and the rest paid at the pick-up
         layaways.Insert(l);
     }
-    Writer headers(path, FileNo::SalesHeader, error);
-    Writer lines(path, FileNo::SalesDetail, error);
+    if (!error.empty())
+        return false;
+    RungSale sale;
+    sale.type = SALE_TYPE_LAYAWAY;
+    sale.customer = "L0000001";  // a layaway's sales name the layaway
+    sale.taxCode = "ST";
+    sale.taxRate = 5.0;
+    sale.lines = {{'P', "GADGET", 1, 30.0}};
     // The deposit: the layaway's goods and the money taken on them.
-    TagSalesHdr h = Sale("0000002001", SALE_TYPE_LAYAWAY, deposit, kTotal, kTax);
-    Put(h.CustomerNo, "L0000001");
-    Put(h.LayawayCustomer, "C100");
-    Tender(h, "CASH", kDeposit);
-    headers.Insert(h);
-    for (TagSalesDetail& d : Lines(h, {{'P', "GADGET", 1, kTotal - kTax}}))
-        lines.Insert(d);
+    RungSale depositSale = sale;
+    depositSale.invoice = "0000002001";
+    depositSale.date = deposit;
+    depositSale.layawayCustomer = "C100";
+    depositSale.tenders = {{"CASH", kDeposit}};
     // The pick-up: the rest paid and the goods taken home.
-    h = Sale("0000002002", SALE_TYPE_LAYAWAY, pickUp, kTotal, kTax);
-    h.Flags |= SALE_LAYAWAY_COMPLETED;
-    Put(h.CustomerNo, "L0000001");
-    Tender(h, "CASH", kTotal - kDeposit);
-    headers.Insert(h);
-    for (TagSalesDetail& d : Lines(h, {{'P', "GADGET", 1, kTotal - kTax}}))
-        lines.Insert(d);
-    return error.empty();
+    RungSale pickUpSale = sale;
+    pickUpSale.invoice = "0000002002";
+    pickUpSale.date = pickUp;
+    pickUpSale.layawayCompleted = true;
+    pickUpSale.tenders = {{"CASH", kTotal - kDeposit}};
+    return RingSales(path, "", {depositSale, pickUpSale}, error);
 }
 
 void PrintBooks(const FilePath& path)

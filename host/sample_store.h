@@ -1,7 +1,8 @@
 // The demo's sample store, on the chart of accounts a new company starts
 // with: a tax code, products, a service, a billing code, a customer with an
-// open invoice, and one day of sales stored as the register program stores
-// them; and the summary of the books that the demo prints after posting.
+// open invoice, one day of sales and a quote stored as the register program
+// stores them; the sale writer that stores them; and the summary of the
+// books that the demo prints after posting.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,53 @@ namespace host {
 // The path of a data file of the open company.
 using FilePath = std::function<std::string(bwps::FileNo)>;
 
-// Adds the sample store's records and its day of sales dated `day` (the
-// lines of one sale only in the detail file of register 1, written into
-// `dataFolder`, the register entered in the register file). False with the reason when a record
-// cannot be written.
+// A line as the register rang it.
+struct RungLine {
+    char kind;  // 'P' product, 'S' service, 'C' billing code; 'D', 'M', 'K' no amount
+    std::string item;
+    double quantity;  // below zero: returned
+    double price;     // unit price
+};
+
+struct RungTender {
+    std::string code;  // a tender code of the tender file
+    double amount;
+};
+
+// A sale (or quote) as the register rang it.
+struct RungSale {
+    std::string invoice;            // its number (10 characters at most)
+    char type = 1;                  // 1 a sale or return; 3 a layaway's; 'V' voided at the register
+    int32_t date = 0;               // framework date
+    std::string customer;           // blank: a walk-in sale; for a layaway's sale the layaway
+    std::string layawayCustomer;    // the customer of a layaway in progress
+    bool layawayCompleted = false;  // a layaway's pick-up
+    std::string customerName;
+    std::string salesperson;  // blank: none
+    std::string taxCode;      // blank: no tax
+    double taxRate = 0.0;     // percent of the subtotal
+    std::vector<RungLine> lines;
+    std::vector<RungTender> tenders;  // at most two; what they leave goes on account
+    int registerNumber = 0;           // not 0: the lines only in that register's detail file
+};
+
+// Stores the sales as the registers store them: each line's amount (at
+// 128 and 136), the subtotal of the counted lines (415), the tax on it, the
+// total and the tenders, and an open invoice for what a named customer did
+// not pay on a sale (type 1). The lines of a sale with a register number go to that
+// register's detail file `dataFolder`/REGn.db (the register entered in the
+// register file). False with the reason when a record cannot be written.
+bool RingSales(const FilePath& path, const std::string& dataFolder,
+               const std::vector<RungSale>& sales, std::string& error);
+
+// Stores quotes (BPOSQTEH.DB, BPOSQTED.DB) as the registers keep them, with
+// the amounts a sale would have.
+bool KeepQuotes(const FilePath& path, const std::vector<RungSale>& quotes, std::string& error);
+
+// Adds the sample store's records, its day of sales dated `day` (the lines
+// of one sale only in the detail file of register 1) and a quote, through
+// RingSales and KeepQuotes. False with the reason when a record cannot be
+// written.
 bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t day,
                     std::string& error);
 

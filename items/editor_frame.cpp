@@ -185,15 +185,18 @@ int EditorFrame::Run()
         // 15. the main window's period heading is held off while the screen runs
         const int heading = ReportGetPeriodHeadingOff();
         ReportSetPeriodHeadingOff(1);
+        // 16. the type-ahead sources into their fields
+        MakeTypeAhead();
         // 17. the run
         FxWindowAttachForm(&window_, &form_, 0);
         DrawTexts();
         FxAppRun(&context_.fx, Nested() ? 1 : 0);
+        // 18. the end, in reverse: the type-ahead sources first
+        DropTypeAhead();
         ReportSetPeriodHeadingOff(heading);
         audit_.reset();
         FxWindowClose(&window_, 1);
     }
-    // 18. the end, in reverse
     FxAppEnd(&context_.fx);
     // 19. nested: the pick list's key as it was, and the key word
     if (keySaved)
@@ -205,6 +208,27 @@ int EditorFrame::Run()
     if (caller_->WorkArea != nullptr)
         std::memcpy(caller_->WorkArea, &keyWord_, sizeof keyWord_);
     return keyWord_;
+}
+
+void EditorFrame::AttachTypeAhead(std::unique_ptr<AutoFill> source,
+                                  std::initializer_list<int> fields)
+{
+    if (source == nullptr)
+        return;
+    for (int number : fields)
+        for (ScreenField& f : table_)
+            if (f.number != 0 && f.number == number)
+                f.typeAhead = source.get();
+    typeAhead_.push_back(std::move(source));
+}
+
+void EditorFrame::DropTypeAhead()
+{
+    for (ScreenField& f : table_)
+        f.typeAhead = nullptr;
+    // the last made goes first: an active source drops its own index
+    while (!typeAhead_.empty())
+        typeAhead_.pop_back();
 }
 
 std::string EditorFrame::RecordCode() const

@@ -117,20 +117,26 @@ inline bool AccountAccepted(Table& accounts, const std::string& account)
 }
 
 // F5 on an item's account field: the ledger's accounts from the field's
-// text, the account picked put into the field (context: the form's
-// screen). Not interfaced, the message says so.
-inline int PickAccount(FxForm* form, void* context, int field, Table& accounts, bool interfaced)
+// text (start: the text to begin at instead), the account picked put into
+// the field (context: the form's screen); with accepted, only an account
+// the ledger takes as an interface account (the refusal shown). Not
+// interfaced, the message says so.
+inline int PickAccount(FxForm* form, void* context, int field, Table& accounts, bool interfaced,
+                       const char* start = nullptr, bool accepted = false)
 {
     if (!interfaced) {
         ShowMessage(msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
     char number[64] = {};
-    std::snprintf(number, sizeof number, "%s", text::Trim(FxFieldGet(form, field)).c_str());
+    std::snprintf(number, sizeof number, "%s",
+                  start != nullptr ? start : text::Trim(FxFieldGet(form, field)).c_str());
     uint8_t account[1024] = {};
     const int answer =
         FlyAccountInterface(number, 0, accounts.Handle(), account, 6, 1, 10, 65, nullptr);
     if (answer != ACCOUNT_INTERFACE_PICKED)
+        return FX_STAY;
+    if (accepted && !AccountAccepted(accounts, text::Trim(number)))
         return FX_STAY;
     FxFieldSet(form, field, number);
     FxFormRedrawAfterPick(context, form);

@@ -19,6 +19,7 @@
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
 #include "fx.h"
+#include "items/product_writers.h"
 #include "recman.h"
 
 namespace {
@@ -92,14 +93,17 @@ bool SameCode(const char* stored, const char* code, size_t width = 15)
 
 // ---- Activity numbers --------------------------------------------------------
 
-Status NextActivity(uint16_t handle, bool take, char* out, int count = 1)
+// The store's general file: the accounting company's when interfaced.
+FileNo GeneralFile()
+{
+    return IsInterfacedToAccounting() != 0 ? FileNo::AccountingGeneral : FileNo::General;
+}
+
+Status NextActivity(Table& general, bool take, char* out, int count = 1)
 {
     const bool interfaced = IsInterfacedToAccounting() != 0;
-    const FileNo file = interfaced ? FileNo::AccountingGeneral : FileNo::General;
-    Table general;
-    Status s = general.Borrow(file, handle);
-    if (!s.Ok())
-        return s;
+    const FileNo file = GeneralFile();
+    Status s;
     const int op = B_GET_EQUAL + (take ? B_LOCK_MULTI_NOWAIT : 0);
     KeyBuffer key;
     long number = 0;
@@ -139,6 +143,13 @@ Status NextActivity(uint16_t handle, bool take, char* out, int count = 1)
     std::memcpy(out, text, 10);
     out[10] = '\0';
     return {};
+}
+
+Status NextActivity(uint16_t handle, bool take, char* out, int count = 1)
+{
+    Table general;
+    const Status s = general.Borrow(GeneralFile(), handle);
+    return s.Ok() ? NextActivity(general, take, out, count) : s;
 }
 
 // ---- Activity walks --------------------------------------------------------
@@ -228,37 +239,45 @@ int Bucket(int period, int periodsInYear)
     return period >= periodsInYear ? period - 13 : period;
 }
 
+// The history record of the 19-byte key (code and year) on the table's
+// current key; a failed read clears the record.
+template <class R>
+Status ReadHistory(Table& t, const void* key19, R& out)
+{
+    KeyBuffer key;
+    std::memcpy(key.bytes, key19, 19);
+    const Status s = t.Get(B_GET_EQUAL, key, out);
+    if (!s.Ok())
+        std::memset(&out, 0, sizeof out);
+    return s;
+}
+
 template <class R>
 bool ReadHistory(uint16_t handle, FileNo file, const void* key19, R* out)
 {
-    Table t;
-    t.Borrow(file, handle);
-    KeyBuffer key;
-    std::memcpy(key.bytes, key19, 19);
-    R record;
-    Status s = t.Get(B_GET_EQUAL, key, record);
-    if (!s.Ok()) {
-        std::memset(out, 0, sizeof *out);
-        if (!s.Is(B_KEY_NOT_FOUND))
-            s.Report();
-        return false;
-    }
-    *out = record;
-    return true;
+    Table t = Table::Lent(file, handle);
+    const Status s = ReadHistory(t, key19, *out);
+    if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
+        s.Report();
+    return s.Ok();
 }
 
+// Adds one period's amounts into the record of the code and year (made
+// when missing).
 template <class R, class Add>
-bool AddHistory(uint16_t handle, FileNo file, const char* code, int32_t year, int period,
-                int periodsInYear, Add add)
+Status AddHistory(Table& t, const char* code, int32_t year, int period, int periodsInYear, Add add)
 {
     const int bucket = Bucket(period, periodsInYear);
     if (code == nullptr || bucket < 0 || bucket > 12)
-        return false;
+        return {B_INVALID_OPERATION, B_UPDATE, t.File()};
     uint8_t key[19] = {};
     std::strncpy(reinterpret_cast<char*>(key), code, 15);
     std::memcpy(key + 15, &year, 4);
     R record;
-    const bool found = ReadHistory(handle, file, key, &record);
+    const Status read = ReadHistory(t, key, record);
+    if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
+        return read;
+    const bool found = read.Ok();
     add(record, bucket);
     if (!found) {
         std::memcpy(record.Code, key, 15);
@@ -266,16 +285,32 @@ bool AddHistory(uint16_t handle, FileNo file, const char* code, int32_t year, in
     }
     // The read above left the record current on the same handle: the
     // update applies to it.
-    Table t;
-    t.Borrow(file, handle);
     KeyBuffer k;
     std::memcpy(k.bytes, key, 19);
-    Status s = found ? t.Update(record, &k) : t.Insert(record, &k);
-    if (!s.Ok()) {
-        s.Report();
+    return found ? t.Update(record, &k) : t.Insert(record, &k);
+}
+
+template <class R, class Add>
+bool AddHistory(uint16_t handle, FileNo file, const char* code, int32_t year, int period,
+                int periodsInYear, Add add)
+{
+    if (code == nullptr || Bucket(period, periodsInYear) < 0 || Bucket(period, periodsInYear) > 12)
         return false;
-    }
-    return true;
+    Table t = Table::Lent(file, handle);
+    const Status s = AddHistory<R>(t, code, year, period, periodsInYear, add);
+    s.Report();
+    return s.Ok();
+}
+
+void AddProductAmounts(TagProductHistory& r, const TagProductHistory& amounts, int b)
+{
+    r.First[b] = Cents(r.First[b] + amounts.First[b]);
+    r.Second[b] = Cents(r.Second[b] + amounts.Second[b]);
+}
+
+void AddServiceAmounts(TagServiceHistory& r, const TagServiceHistory& amounts, int b)
+{
+    r.Amounts[b] = Cents(r.Amounts[b] + amounts.Amounts[b]);
 }
 
 // ---- Item details -----------------------------------------------------------
@@ -320,6 +355,68 @@ int AnyItemDetail(uint16_t handle, const char* code, Wanted wanted)
 }
 
 }  // namespace
+
+namespace bwps::items {
+
+Status WriteActivities(Table& activity, Table& general, const TagProduct* const* products,
+                       TagProductActivity* activities, int count)
+{
+    if (activities == nullptr || count <= 0 || !ActivityOn())
+        return {};
+    std::vector<TagProductActivity*> kept;
+    std::vector<const TagProduct*> of;
+    for (int i = 0; i < count; ++i) {
+        double quantity = activities[i].Quantity, value = activities[i].Value;
+        if (FxIsZeroAmount(&quantity) && FxIsZeroAmount(&value))
+            continue;
+        kept.push_back(&activities[i]);
+        of.push_back(products != nullptr ? products[i] : nullptr);
+    }
+    if (kept.empty())
+        return {};
+    // One draw of the counter numbers them all: the first number and the
+    // ones after it.
+    char first[11] = {};
+    Status s = NextActivity(general, true, first, static_cast<int>(kept.size()));
+    if (!s.Ok())
+        return s;
+    const long base = std::strtol(first, nullptr, 10);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        TagProductActivity& a = *kept[i];
+        char text[32];
+        std::snprintf(text, sizeof text, "%ld", base + static_cast<long>(i));
+        FxRightAlignNumber(text, 10);
+        std::memcpy(a.Number, text, 10);
+        a.Number[10] = '\0';
+        if (const TagProduct* product = of[i]) {
+            std::memcpy(a.AccountCode, product->AccountCode, 6);
+            std::memcpy(a.MasterCode, product->MasterCode, 11);
+            std::memcpy(a.Warehouse, product->Warehouse, 11);
+        }
+        s = activity.Insert(a);
+        if (!s.Ok())
+            return s;
+    }
+    return {};
+}
+
+Status AddProductHistory(Table& history, const TagProductHistory& amounts, const char* code,
+                         int32_t year, int period, int periodsInYear)
+{
+    return AddHistory<TagProductHistory>(
+        history, code, year, period, periodsInYear,
+        [&](TagProductHistory& r, int b) { AddProductAmounts(r, amounts, b); });
+}
+
+Status AddServiceHistory(Table& history, const TagServiceHistory& amounts, const char* code,
+                         int32_t year, int period, int periodsInYear)
+{
+    return AddHistory<TagServiceHistory>(
+        history, code, year, period, periodsInYear,
+        [&](TagServiceHistory& r, int b) { AddServiceAmounts(r, amounts, b); });
+}
+
+}  // namespace bwps::items
 
 extern "C" {
 
@@ -377,51 +474,15 @@ BWPS_EXPORT int WriteProductActivities(uint16_t activityHandle, uint16_t general
 {
     if (activities == nullptr || count <= 0 || !ActivityOn())
         return 0;
-    std::vector<TagProductActivity*> kept;
-    std::vector<const TagProduct*> of;
-    for (int i = 0; i < count; ++i) {
-        double quantity = activities[i].Quantity, value = activities[i].Value;
-        if (FxIsZeroAmount(&quantity) && FxIsZeroAmount(&value))
-            continue;
-        kept.push_back(&activities[i]);
-        of.push_back(products != nullptr ? products[i] : nullptr);
-    }
-    if (kept.empty())
-        return 0;
     Table file;
     Status s = file.Borrow(FileNo::ProductActivity, activityHandle);
-    if (!s.Ok()) {
-        s.Report();
-        return s.status;
-    }
-    // One draw of the counter numbers them all: the first number and the
-    // ones after it.
-    char first[11] = {};
-    s = NextActivity(generalHandle, true, first, static_cast<int>(kept.size()));
-    if (!s.Ok()) {
-        s.Report();
-        return s.status;
-    }
-    const long base = std::strtol(first, nullptr, 10);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        TagProductActivity& a = *kept[i];
-        char text[32];
-        std::snprintf(text, sizeof text, "%ld", base + static_cast<long>(i));
-        FxRightAlignNumber(text, 10);
-        std::memcpy(a.Number, text, 10);
-        a.Number[10] = '\0';
-        if (const TagProduct* product = of[i]) {
-            std::memcpy(a.AccountCode, product->AccountCode, 6);
-            std::memcpy(a.MasterCode, product->MasterCode, 11);
-            std::memcpy(a.Warehouse, product->Warehouse, 11);
-        }
-        s = file.Insert(a);
-        if (!s.Ok()) {
-            s.Report();
-            return s.status;
-        }
-    }
-    return 0;
+    Table general;
+    if (s.Ok())
+        s = general.Borrow(GeneralFile(), generalHandle);
+    if (s.Ok())
+        s = bwps::items::WriteActivities(file, general, products, activities, count);
+    s.Report();
+    return s.status;
 }
 
 BWPS_EXPORT int HasProductActivity(const char* code, int handle)
@@ -790,11 +851,9 @@ BWPS_EXPORT int AddProductHistory(uint16_t handle, const TagProductHistory* amou
 {
     if (amounts == nullptr)
         return 0;
-    return AddHistory<TagProductHistory>(handle, FileNo::ProductHistory, code, year, period,
-                                         periodsInYear, [&](TagProductHistory& r, int b) {
-                                             r.First[b] = Cents(r.First[b] + amounts->First[b]);
-                                             r.Second[b] = Cents(r.Second[b] + amounts->Second[b]);
-                                         });
+    return AddHistory<TagProductHistory>(
+        handle, FileNo::ProductHistory, code, year, period, periodsInYear,
+        [&](TagProductHistory& r, int b) { AddProductAmounts(r, *amounts, b); });
 }
 
 BWPS_EXPORT int ReadServiceHistory(uint16_t handle, const void* key19, TagServiceHistory* out)
@@ -807,11 +866,9 @@ BWPS_EXPORT int AddServiceHistory(uint16_t handle, const TagServiceHistory* amou
 {
     if (amounts == nullptr)
         return 0;
-    return AddHistory<TagServiceHistory>(handle, FileNo::ServiceHistory, code, year, period,
-                                         periodsInYear, [&](TagServiceHistory& r, int b) {
-                                             r.Amounts[b] =
-                                                 Cents(r.Amounts[b] + amounts->Amounts[b]);
-                                         });
+    return AddHistory<TagServiceHistory>(
+        handle, FileNo::ServiceHistory, code, year, period, periodsInYear,
+        [&](TagServiceHistory& r, int b) { AddServiceAmounts(r, *amounts, b); });
 }
 
 BWPS_EXPORT int WarnProductRecordVersion(void)

@@ -179,6 +179,7 @@ protected:
     int LookUp(int field) override;
     void AfterNewRecord() override;
     void DrawTexts() override;
+    void MakeTypeAhead() override;
 
 private:
     TagProduct& Product() { return ItemRecord(); }
@@ -311,6 +312,24 @@ void ProductEditor::BindNestedKeys()
     // a record of a pick list: its dates are not shown
     FxFieldSetState(Form(), kDate286, 2);
     FxFieldSetState(Form(), kDate282, 2);
+}
+
+// Codes typed into the product's fields are completed from their files:
+// the product code from every product, the related products from the
+// active ones, vendors (an interfaced store's), price breaks and the
+// weight unit from theirs.
+void ProductEditor::MakeTypeAhead()
+{
+    auto handle = [](Table& t) { return static_cast<short>(t.Handle()); };
+    AttachTypeAhead(std::make_unique<AutoLookupProduct>(handle(File())), {kCode});
+    AttachTypeAhead(std::make_unique<AutoLookupActiveProd>(handle(File())), {kRelated1, kRelated2});
+    if (Interfaced() && vendors_.IsOpen())
+        AttachTypeAhead(std::make_unique<AutoLookupVendor>(handle(vendors_)),
+                        {kVendor1, kVendor2, kVendor3});
+    AttachTypeAhead(std::make_unique<AutoLookupPriceBreak>(handle(priceBreaks_)),
+                    {kPriceBreak1, kPriceBreak1 + 1, kPriceBreak1 + 2, kPriceBreak1 + 3,
+                     kPriceBreak1 + 4, kPriceBreak6});
+    AttachTypeAhead(std::make_unique<AutoLookupWeightUnit>(handle(units_)), {kWeightUnit});
 }
 
 bool ProductEditor::Prepare()

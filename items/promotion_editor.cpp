@@ -28,6 +28,7 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "items/grid_screen.h"
+#include "items/item_editors.h"
 
 namespace bwps {
 namespace {
@@ -142,6 +143,7 @@ struct Screen : items::GridScreen {
     ScreenField customerFields[kCustomerLast + 1]{};
     ScreenField customerGridFields[kCustomerName + 1]{};
     bool inCustomers = false;
+    bool inCustomerGrid = false;  // the cursor is on the customers' list
 
     Table products{FileNo::Products};
     Table headers{FileNo::PromotionHeader};
@@ -150,6 +152,7 @@ struct Screen : items::GridScreen {
     Table customerLines{FileNo::PromotionCustomers};
     Table customers{FileNo::Customers};
     Table vendors{FileNo::Vendors};
+    Table accounts{FileNo::Accounts};  // an interfaced store's: its departments
     PromoScreen promo{};
     PromoTransaction t{};
     std::string shownNumber;
@@ -777,9 +780,16 @@ int OnCustomerKindExit(void*)
     return FX_GO_ON;
 }
 
+int OnCustomerKindEnter(void*)
+{
+    g_screen->inCustomerGrid = false;
+    return FX_GO_ON;
+}
+
 int OnCustomerRangeEnter(void*)
 {
     g_screen->inGrid = false;
+    g_screen->inCustomerGrid = false;
     return SetupRangeFields(&g_screen->customerMain);
 }
 
@@ -798,6 +808,7 @@ int OnCustomerRangeExit(void*)
 int OnCustomerLineEnter(void*)
 {
     Screen& s = *g_screen;
+    s.inCustomerGrid = true;
     const auto* line = static_cast<const PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid));
     s.t.customerLine = line != nullptr ? *line : PromotionCustomerLine{};
     FxSetKeyState(&s.customerMain, kKeyDeleteLine, line != nullptr ? 1 : 0);
@@ -877,31 +888,73 @@ int OnCustomersDone(void*)
     return FX_LEAVE;
 }
 
-// F5 on the customers' list looks up a customer; on the range, only while
-// it is one of customers.
+// F5 on a department bound of a range: the ledger's accounts (an
+// interfaced store's), the department of the account picked when the
+// ledger takes it.
+int PickDepartment(Screen& s, FxForm* form, int field, const char* start)
+{
+    FxContext* context = form == &s.main || form == &s.grid ? &s.fx : &s.customerFx;
+    return items::PickAccount(form, context, field, s.accounts, s.interfaced, start ? start : "",
+                              true);
+}
+
+// F5 on the customers' list looks up a customer; on the range, by its kind:
+// the customers, the departments, or the billing groups, cities or states
+// the active customers hold.
 int LooksUpCustomer(void*, FxForm* form, int field)
 {
     if (g_screen == nullptr || form == &g_screen->customerGrid)
         return 1;
     return field != kCustomerKind &&
-           FxChoiceGet(&g_screen->customerMain, kCustomerKind) == PROMO_CUSTOMERS_CUSTOMER;
+           FxChoiceGet(&g_screen->customerMain, kCustomerKind) > PROMO_CUSTOMERS_NONE;
+}
+
+// The customer column whose values a customer range of the kind picks
+// from, and the title of its list; false for a kind with a lookup of its
+// own.
+bool CustomerValueColumn(int kind, int& column, int& title)
+{
+    switch (kind) {
+        case PROMO_CUSTOMERS_BILLING:
+            column = 10, title = 528;
+            return true;
+        case PROMO_CUSTOMERS_CITY:
+            column = 58, title = 529;
+            return true;
+        case PROMO_CUSTOMERS_STATE:
+            column = 59, title = 530;
+            return true;
+        default:
+            return false;
+    }
 }
 
 int OnCustomerLookUp(void*)
 {
     Screen& s = *g_screen;
-    FxForm* form = FxGridCurrent(&s.customerGrid) != nullptr || s.customerGrid.currentField != 0
-                       ? &s.customerGrid
-                       : &s.customerMain;
-    const bool inList = s.customerMain.currentField == 0 || form == &s.customerGrid;
+    const bool inList = s.inCustomerGrid;
+    FxForm* form = inList ? &s.customerGrid : &s.customerMain;
     const int field = inList ? kCustomerCode : s.customerMain.currentField;
-    if (!inList && (field == kCustomerKind ||
-                    FxChoiceGet(&s.customerMain, kCustomerKind) != PROMO_CUSTOMERS_CUSTOMER))
+    const int kind =
+        inList ? PROMO_CUSTOMERS_CUSTOMER : FxChoiceGet(&s.customerMain, kCustomerKind);
+    if (!inList && (field == kCustomerKind || kind <= PROMO_CUSTOMERS_NONE))
         return FX_STAY;
-    const std::string start = bwps::text::Trim(FxFieldGet(form, field));
+    const std::string start = Bound(form, field, 64);
+    if (kind == PROMO_CUSTOMERS_DEPT)
+        return PickDepartment(s, form, field, start.c_str());
+    int column = 0, title = 0;
+    if (CustomerValueColumn(kind, column, title)) {
+        char value[64] = {};
+        std::snprintf(value, sizeof value, "%s", start.c_str());
+        CCustLookDlg values(column, title);
+        if (!values.LookUp(value))
+            return FX_STAY;
+        FxFieldSet(form, field, bwps::text::Trim(value).c_str());
+        return FX_LOOKUP_SET;
+    }
     CustomerRecord c{};
-    if (FlyCustomers(start.empty() || start == "First" || start == "Last" ? nullptr : start.c_str(),
-                     0, s.customers.Handle(), &c, 4, 14, 13, 50, nullptr, 1) != 1)
+    if (FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, s.customers.Handle(), &c, 4, 14,
+                     13, 50, nullptr, 1) != 1)
         return FX_STAY;
     FxFieldSet(form, field, bwps::text::FieldTrim(c.Code, sizeof c.Code).c_str());
     return FX_LOOKUP_SET;
@@ -910,6 +963,7 @@ int OnCustomerLookUp(void*)
 int RunCustomers(Screen& s)
 {
     s.inCustomers = true;
+    s.inCustomerGrid = false;
     FxAppBegin(&s.customerFx);
     int answer = 0;
     if (FxWindowCreate(&s.customerWindow, 5, 8, 21, 71, 1, 1, ' ', nullptr) == 0) {
@@ -1044,8 +1098,8 @@ int OnReport(void*)
 }
 
 // F5 on a line looks up its product; on the header, the promotions by
-// number and the range by its kind (a department range of a company not
-// interfaced says why it has none).
+// number and the range by its kind (a vendor or department range of a
+// company not interfaced says why it has none).
 int LooksUp(void*, FxForm* form, int field)
 {
     if (g_screen == nullptr)
@@ -1057,9 +1111,7 @@ int LooksUp(void*, FxForm* form, int field)
         return 1;
     if (field != kFirst && field != kLast)
         return 0;
-    const int kind = FxChoiceGet(&g_screen->main, kProductKind);
-    return kind == PROMO_PRODUCTS_PRODUCT || kind == PROMO_PRODUCTS_VENDOR ||
-           (kind == PROMO_PRODUCTS_DEPT && !s.interfaced);
+    return FxChoiceGet(&g_screen->main, kProductKind) > PROMO_PRODUCTS_NONE;
 }
 
 int OnLookUp(void*)
@@ -1102,8 +1154,8 @@ int OnLookUp(void*)
                    bwps::text::FieldTrim(reinterpret_cast<const char*>(vendor), 11).c_str());
         return FX_LOOKUP_SET;
     }
-    if (kind == PROMO_PRODUCTS_DEPT && !s.interfaced)
-        ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+    if (kind == PROMO_PRODUCTS_DEPT)
+        return PickDepartment(s, &s.main, field, start);
     return FX_STAY;
 }
 
@@ -1150,6 +1202,7 @@ void BuildFields(Screen& s)
     c[0] = Field(kCustomerKind, 1, 16, "%-13sm")
                .Prompt(3523)
                .Choices(kCustomerKinds)
+               .Entry(OnCustomerKindEnter)
                .Exit(OnCustomerKindExit);
     items::RangeFields(&c[1], kCustomerFirst, 2, 16, 3516, OnCustomerRangeEnter,
                        OnCustomerRangeExit);
@@ -1186,7 +1239,8 @@ int RunPromotions()
     if (!items::OpenScreenFiles(
             s,
             {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers},
-            s.vendors))
+            s.vendors) ||
+        (s.interfaced && !items::OpenFiles({&s.accounts})))
         return 0;
     s.promo = PromoScreen{&s.fx,
                           &s.grid,

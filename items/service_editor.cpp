@@ -133,6 +133,12 @@ protected:
     void AfterNewRecord() override;
     void AfterLoad() override;
     void DrawTexts() override;
+    // The service code typed is completed from the services.
+    void MakeTypeAhead() override
+    {
+        AttachTypeAhead(std::make_unique<AutoLookupService>(static_cast<short>(File().Handle())),
+                        {kCode});
+    }
 
 private:
     ServiceRecord& Service() { return ItemRecord(); }

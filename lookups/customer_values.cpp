@@ -10,6 +10,7 @@
 #include <bwps/message_names.h>
 #include "bwps/db_table.h"
 #include "bwps/dictionary.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/masters.h"
 #include "bwps/screen_utils.h"
@@ -159,7 +160,8 @@ bool CCustLookDlg::Fill(int width, int offset)
         const size_t room = sizeof record - static_cast<size_t>(offset);
         std::memcpy(value.data(), bytes + offset, std::min(room, static_cast<size_t>(width - 1)));
         const std::string text(value.data());
-        if (any && text == previous)
+        // a customer without a value offers none to pick
+        if (bwps::text::Trim(text).empty() || (any && text == previous))
             continue;
         if (FxListAdd(&values_, value.data(), width) == nullptr) {
             ShowMessage(bwps::msg::kNotEnoughMemory, 0);

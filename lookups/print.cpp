@@ -34,20 +34,25 @@ struct PrintColumn {
     std::string caption;
 };
 
-void TextCell(TagRepColumn& c, const char* text, int at)
+// A text in its column's cell, set left, centred or right in it: every
+// destination (the engine's pages and files among them) knows the cell it
+// stands in.
+void TextCell(TagRepColumn& c, const char* text, const PrintColumn& column, int align)
 {
     c.type = REPORT_TYPE_TEXT;
     std::snprintf(c.format, sizeof c.format, "%%s");
     c.value = text;
-    c.column = at;
-    c.align = at;
-    c.width = static_cast<int16_t>(std::strlen(text));
+    c.column = column.at;
+    c.align = align;
+    c.width =
+        static_cast<int16_t>(std::max<int>(column.width, static_cast<int>(std::strlen(text))));
 }
 
-// A number cell shows the text the list shows, and a workbook gets it as a
-// number: the value read back from the text, printed with as many decimals.
-// False for a text that is no plain number (a quantity in packs).
-bool NumberCell(TagRepColumn& c, const std::string& text, double& value, int at)
+// A number cell shows the text the list shows, right in its column's cell,
+// and a workbook gets it as a number: the value read back from the text,
+// printed with as many decimals. False for a text that is no plain number
+// (a quantity in packs).
+bool NumberCell(TagRepColumn& c, const std::string& text, double& value, const PrintColumn& column)
 {
     if (text.empty())
         return false;
@@ -60,8 +65,9 @@ bool NumberCell(TagRepColumn& c, const std::string& text, double& value, int at)
     c.type = REPORT_TYPE_DOUBLE;
     std::snprintf(c.format, sizeof c.format, "%%.%df", std::clamp(decimals, 0, 8));
     c.value = &value;
-    c.column = at;
-    c.width = static_cast<int16_t>(text.size());
+    c.column = column.at;
+    c.align = REPORT_ALIGN_RIGHT_CELL;
+    c.width = static_cast<int16_t>(std::max<int>(column.width, static_cast<int>(text.size())));
     return true;
 }
 
@@ -88,8 +94,7 @@ void PageTop(TagRepInfo& report, const TagLookUp& l, const std::vector<PrintColu
     int end = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         const PrintColumn& c = columns[i];
-        const int pad = std::max(0, (c.width - static_cast<int>(c.caption.size())) / 2);
-        TextCell(captions[i], c.caption.c_str(), c.at + pad);
+        TextCell(captions[i], c.caption.c_str(), c, REPORT_ALIGN_CENTRE_CELL);
         end = c.at + c.width;
     }
     ReportWriteColumnRow(&report, captions.data(), 1);
@@ -172,14 +177,12 @@ int PrintLookUpList(CEnhLookDlg* dialog)
             dialog->List()->GetCol(c.index)->FormatField(d->Record, d->RecordLength, cell,
                                                          sizeof cell);
             texts[i] = bwps::text::FieldTrim(cell, sizeof cell);
-            const int size = static_cast<int>(texts[i].size());
-            int shift = 0;
-            if (c.align == 2)
-                shift = std::max(0, (c.width - size) / 2);
-            else if (c.align == 3 || dialog->List()->GetCol(c.index)->RightAligned())
-                shift = std::max(0, c.width - size);
-            if (!c.numeric || !NumberCell(row[i], texts[i], values[i], c.at + shift))
-                TextCell(row[i], texts[i].c_str(), c.at + shift);
+            const int align = c.align == 2 ? REPORT_ALIGN_CENTRE_CELL
+                              : c.align == 3 || dialog->List()->GetCol(c.index)->RightAligned()
+                                  ? REPORT_ALIGN_RIGHT_CELL
+                                  : REPORT_ALIGN_LEFT_CELL;
+            if (!c.numeric || !NumberCell(row[i], texts[i], values[i], c))
+                TextCell(row[i], texts[i].c_str(), c, align);
         }
         ReportWriteColumnRow(&report, row.data(), 1);
         if (ReportCheckUserBreakEx(&report, work))

@@ -4,6 +4,7 @@
 #include "bwps/cash_registers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
+#include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/records/tenders.h"
 #include "bwps/screen_fields.h"
@@ -248,13 +250,14 @@ int SaveRegisterReconciliation(const RegisterRecord& record)
 // to one that no longer exists.
 bool AllRegisterLinesPosted(int fd, Table& headers)
 {
-    FxStatus* status = FxStatusOpen("RSVerifyingPosted", 0);
+    struct stat file {};
+    const long long lines = ::fstat(fd, &file) == 0 ? file.st_size / sizeof(TagSalesDetail) : 0;
+    CountProgress progress("RSVerifyingPosted", lines);
     bool posted = true;
     TagSalesDetail line;
     for (off_t at = 0; ::pread(fd, &line, sizeof line, at) == static_cast<ssize_t>(sizeof line);
          at += sizeof line) {
-        if (status != nullptr)
-            FxStatusUpdate(status, 0);
+        progress.Step("Register line");
         KeyBuffer key;
         std::memcpy(key.bytes, line.InvoiceNo, sizeof line.InvoiceNo);
         TagSalesHdr sale;
@@ -271,8 +274,6 @@ bool AllRegisterLinesPosted(int fd, Table& headers)
             break;
         }
     }
-    if (status != nullptr)
-        FxStatusClose(status);
     return posted;
 }
 
@@ -458,7 +459,6 @@ uint8_t PurgeRegister(void)
     Table headers, registers;
     if (!headers.Open(FileNo::SalesHeader).Ok() || !registers.Open(FileNo::Registers).Ok())
         return 0;
-    FxStatus* status = FxStatusOpen("RSPurgingRegister", 0);
     // The registers first: deleting one must not move the walk.
     std::vector<RegisterRecord> all;
     KeyBuffer key;
@@ -466,12 +466,12 @@ uint8_t PurgeRegister(void)
     Status s = registers.Get(B_GET_FIRST, key, record);
     for (; s.Ok(); s = registers.Get(B_GET_NEXT, key, record))
         all.push_back(record);
+    CountProgress progress("RSPurgingRegister", static_cast<long long>(all.size()));
     for (const RegisterRecord& r : all) {
-        if (status != nullptr)
-            FxStatusUpdate(status, 0);
         char name[sizeof r.Name + 1] = {};
         std::memcpy(name, r.Name, sizeof r.Name);
         FxTrimText(5, name);
+        progress.Step((std::string("Register ") + name).c_str());
         char folder[512] = {};
         std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
         FxTrimText(5, folder);
@@ -497,8 +497,6 @@ uint8_t PurgeRegister(void)
         }
         ::unlink(path.c_str());
     }
-    if (status != nullptr)
-        FxStatusClose(status);
     return s.Ok() || s.NotFound() ? 1 : 0;
 }
 

@@ -684,9 +684,10 @@ bool CBaseCheckReg::WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t a
 {
     written = false;
     const bool cash = SaleTypeIs(work.Type, SALE_TYPE_CASH_IN_OUT) && !verifying;
+    // a cash in/out keeps its amount as its subtotal
     for (int d = 0; d < 2; ++d) {
         const double amount = d == 0 ? (cash ? work.Tendered : work.TenderAmount1)
-                                     : (cash ? work.CashAmount : work.TenderAmount2);
+                                     : (cash ? work.Subtotal : work.TenderAmount2);
         const char* codeField = d == 0 ? work.Tender1 : work.Tender2;
         const char* refField = d == 0 ? work.TenderRef1 : work.TenderRef2;
         const int32_t key = d == 0 ? work.DepositKey1 : work.DepositKey2;
@@ -739,7 +740,7 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
         return true;
     const bool cash = SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT);
     for (double amount : {sale.TenderAmount1, sale.TenderAmount2, cash ? sale.Tendered : 0.0,
-                          cash ? sale.CashAmount : 0.0}) {
+                          cash ? sale.Subtotal : 0.0}) {
         if (!Usable(amount)) {
             PostingErrorWindow(
                 bwps::msg::kBadAmount, 2, 1,

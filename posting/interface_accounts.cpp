@@ -104,6 +104,7 @@ Status TakeJournalNumber(Table& journals, const char* code, bool take, char* num
 void ResetPostingState()
 {
     quietValidation = 0;
+    ResetSaleSnapshots();
 }
 
 }  // namespace bwps::posting

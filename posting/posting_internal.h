@@ -85,6 +85,8 @@ int PostingDatabaseErrorWindow(int buttons, int logFlags, int status, int operat
 
 // Clears the module-wide state of the posting sources (tests).
 void ResetPostingState();
+// Forgets the count of sales snapshots read.
+void ResetSaleSnapshots();
 
 // ---- Files opened by hand (the register and ledger classes keep handles)
 

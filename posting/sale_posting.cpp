@@ -13,24 +13,27 @@
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
 #include "bwps/options.h"
-#include "bwps/sale_posting.h"
-#include "bwps/settings.h"
+#include "bwps/post_sale.h"
 #include "posting/ledger_internal.h"
 #include "posting/posting_internal.h"
 
 using namespace bwps;
 using namespace bwps::posting;
 
-namespace {
-
-constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
-
-}  // namespace
-
 bool CBaseGL::UpdateFromSalesTran(TagSalesHdr& sale)
 {
     if (!IsPosOnLine())
         return true;
+    return PostSale(sale, nullptr);
+}
+
+bool CBaseGL::UpdateFromSalesTran(TagSalesHdr& sale, const CheckedSalePosting& posting)
+{
+    return PostSale(sale, &posting);
+}
+
+bool CBaseGL::PostSale(TagSalesHdr& sale, const CheckedSalePosting* posting)
+{
     if (!OpenTables(No(FileNo::SalesHeader), No(FileNo::SalesDetail), No(FileNo::Customers),
                     No(FileNo::Vendors)) ||
         !BeginTran())
@@ -82,7 +85,7 @@ bool CBaseGL::UpdateFromSalesTran(TagSalesHdr& sale)
 
     std::memset(&header_, 0, sizeof header_);
     std::memset(&detail_, 0, sizeof detail_);
-    bool ok = SalesTransaction(local);
+    bool ok = posting != nullptr ? TakePosting(*posting) : SalesTransaction(local);
     SavedTransaction old;
     JoinedBatch batch;
     bool written = false;  // the ledger files were written to
@@ -183,104 +186,49 @@ bool CBaseGL::SalesInitGLHeader(const char* invoiceNo, int32_t date)
     return InsertHeader();
 }
 
-// The sale's posting, built from one snapshot read through this object's
-// handles, checked whole, then taken into the transaction in memory.
+// The sale's posting, prepared from one snapshot read through this
+// object's handles, then taken into the transaction in memory.
 bool CBaseGL::SalesTransaction(TagSalesHdr& sale)
 {
+    // The options copy is refreshed from the system options record first.
+    TagSystemPref options;
+    ReadSystemRecord(0, &options);
+    SaleFiles files(ReadPostingSettings(nullptr));
+    files.lines = Table::Lent(FileNo::SalesDetail, salesDtl_);
+    files.accounts = Table::Lent(FileNo::Accounts, AcctHdl());
+    files.layaways = Table::Lent(FileNo::LayawayHeader, LayHdl());
+    files.billingCodes = Table::Lent(FileNo::BillingCodes, CodesHdl());
+    files.tenders = Table::Lent(FileNo::Tenders, TenderHdl());
+    files.products.Lend(FileNo::Products, handles_[5]);
+    files.services.Lend(FileNo::Services, ServHdl());
+    files.customers.Lend(FileNo::Customers, cust_);
+    files.taxes.Lend(FileNo::TaxTable, TaxHdl());
+    SalePostingError error;
+    const std::optional<CheckedSalePosting> posting = PrepareSalePosting(files, sale, error);
+    if (!posting) {
+        net_ = 0.0;
+        costTotal_ = 0.0;
+        recordsFound_ = false;
+        detailLines_ = false;
+        error_ = error.code;
+        bwps::text::Put(errorText_, sizeof errorText_, error.cause.c_str());
+        return false;
+    }
+    return TakePosting(*posting);
+}
+
+// The checked posting's lines go into the transaction as they stand.
+bool CBaseGL::TakePosting(const CheckedSalePosting& checked)
+{
+    const SalePosting& posting = checked.Posting();
     net_ = 0.0;
     costTotal_ = 0.0;
     saleStock_.clear();
     recordsFound_ = false;
     detailLines_ = false;
-
-    SalePostingSettings settings;
-    settings.interface = interface_;
-    std::memcpy(&settings.sysInterface, sysInterface_, sizeof settings.sysInterface);
-    // A store on its own posts layaways and the summary tax to the built-in
-    // accounts (it keeps none of its own).
-    InterfaceRecordDefaults(nullptr, &settings.sysInterface);
-    settings.bankMode = static_cast<char>(system_[kBankModeOffset]);
-    // The options copy is refreshed from the system options record first.
-    TagSystemPref options;
-    ReadSystemRecord(0, &options);
-    const int costing = GetSystemOption(OPTION_COSTING);
-    settings.costMethod = costing == 'S' || costing == 'L' ? static_cast<char>(costing) : 'A';
-    settings.interfaced = IsInterfacedToAccounting() != 0;
-
-    SaleSnapshot snapshot;
-    snapshot.sale = sale;
-    {
-        Table lines;
-        lines.Borrow(FileNo::SalesDetail, salesDtl_);
-        KeyBuffer key;
-        std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
-        TagSalesDetail line;
-        Status s = lines.Get(B_GET_GE, key, line);
-        while (s.Ok() && FieldText(line.InvoiceNo, 11) == FieldText(sale.InvoiceNo, 11)) {
-            snapshot.lines.push_back(line);
-            s = lines.Get(B_GET_NEXT, key, line);
-        }
-        if (!s.Ok() && !s.NotFound()) {
-            s.Report(1, 0);
-            return false;
-        }
-    }
-    snapshot.reader = [this](FileNo file, const std::string& key, void* record, int size) {
-        if (file == FileNo::Accounts) {
-            TagAccount account;
-            if (!ValidateAccountNo(AcctHdl(), key.c_str(), &account))
-                return static_cast<int>(B_KEY_NOT_FOUND);
-            std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
-            return 0;
-        }
-        uint16_t handle = 0;
-        switch (file) {
-            case FileNo::Products:
-                handle = handles_[5];
-                break;
-            case FileNo::TaxTable:
-                handle = TaxHdl();
-                break;
-            case FileNo::BillingCodes:
-                handle = CodesHdl();
-                break;
-            case FileNo::Tenders:
-                handle = TenderHdl();
-                break;
-            case FileNo::LayawayHeader:
-                handle = LayHdl();
-                break;
-            case FileNo::Customers:
-                handle = cust_;
-                break;
-            case FileNo::Services:
-                handle = ServHdl();
-                break;
-            default:
-                return static_cast<int>(B_KEY_NOT_FOUND);
-        }
-        Table table;
-        table.Borrow(file, handle);
-        KeyBuffer k;
-        std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
-        const Status s = table.Get(B_GET_EQUAL, k.bytes, record, size);
-        if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
-            s.Report(1, 0);
-        return static_cast<int>(s.status);
-    };
-
-    SalePosting posting;
-    SalePostingError error;
-    if (!BuildSalePosting(settings, snapshot, posting, error) ||
-        !CheckSalePosting(settings, snapshot, posting, error)) {
-        error_ = error.code;
-        bwps::text::Put(errorText_, sizeof errorText_, error.cause.c_str());
-        return false;
-    }
+    const TagSalesHdr& sale = checked.Sale();
     if (!SalesInitGLHeader(sale.InvoiceNo, sale.TranDate))
         return false;
-    // The lines were checked with the posting: each goes into the list as
-    // it stands.
     for (const SalePostingLine& l : posting.ledger) {
         detail_ = l.line;
         std::memcpy(detail_.JournalCode, header_.JournalCode, sizeof detail_.JournalCode);

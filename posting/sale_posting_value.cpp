@@ -95,15 +95,7 @@ private:
     bool SaleError(const char* cause, const std::string& runText, int status = 0,
                    FileNo file = FileNo::SalesHeader)
     {
-        error_.code = GL_ERROR_SALE;
-        char text[256];
-        std::snprintf(text, sizeof text, "Sale %s: %s",
-                      bwps::text::FieldTrim(sale_.InvoiceNo, sizeof sale_.InvoiceNo).c_str(),
-                      cause);
-        error_.cause = text;
-        error_.runText = runText;
-        error_.status = status;
-        error_.file = file;
+        error_ = SaleFault(sale_, cause, runText, status, status != 0 ? B_GET_EQUAL : 0, file);
         return false;
     }
     // A line the store's settings leave without an account would be
@@ -219,7 +211,7 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
 bool Builder::CheckAmounts()
 {
     for (double amount :
-         {sale_.CashAmount, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered, sale_.ChangeGiven,
+         {sale_.Subtotal, sale_.TaxAmount, sale_.InvoiceTotal, sale_.Tendered, sale_.ChangeGiven,
           sale_.TenderAmount1, sale_.TenderAmount2, sale_.DiscountTaken})
         if (!Usable(amount))
             return SaleError("an amount of the sale is not a number or too large",
@@ -477,12 +469,13 @@ bool Builder::HeaderLines()
                 layDebit = std::fabs(paid);
         }
         if (SaleTypeIs(sale_.Type, SALE_TYPE_CASH_IN_OUT)) {
-            net_ = Cents(net_ - sale_.CashAmount);
+            // a cash in/out keeps its amount as its subtotal
+            net_ = Cents(net_ - sale_.Subtotal);
             std::string description =
                 bwps::text::FieldTrim(sale_.CashDescription, sizeof sale_.CashDescription) + " - " +
-                (money::IsNegative(sale_.CashAmount) ? "CASH IN" : "CASH OUT");
+                (money::IsNegative(sale_.Subtotal) ? "CASH IN" : "CASH OUT");
             if (!AddLine('D', Cut(description, 24), FieldText(sale_.Tender2, sizeof sale_.Tender2),
-                         sale_.CashAmount, Kind::CashInOut))
+                         sale_.Subtotal, Kind::CashInOut))
                 return false;
         } else {
             std::string account;
@@ -1142,6 +1135,20 @@ std::string PaddedKey(const std::string& code, int width)
     return key;
 }
 
+SalePostingError SaleFault(const TagSalesHdr& sale, const std::string& cause,
+                           const std::string& runText, int status, int operation, FileNo file)
+{
+    SalePostingError error;
+    error.code = GL_ERROR_SALE;
+    error.cause =
+        "Sale " + bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo) + ": " + cause;
+    error.runText = runText;
+    error.status = status;
+    error.operation = operation;
+    error.file = file;
+    return error;
+}
+
 bool BuildSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapshot, SalePosting& out,
                       SalePostingError& error)
 {
@@ -1159,14 +1166,10 @@ bool CheckSalePosting(const SalePostingSettings& settings, SaleSnapshot& snapsho
 {
     error = SalePostingError{};
     const auto fail = [&](int code, const std::string& cause, const std::string& runText) {
+        error = SaleFault(snapshot.sale, cause, runText);
         error.code = code;
-        char text[256];
-        std::snprintf(
-            text, sizeof text, "Sale %s: %s",
-            bwps::text::FieldTrim(snapshot.sale.InvoiceNo, sizeof snapshot.sale.InvoiceNo).c_str(),
-            cause.c_str());
-        error.cause = code == GL_ERROR_ACCOUNT ? cause : std::string(text);
-        error.runText = runText;
+        if (code == GL_ERROR_ACCOUNT)
+            error.cause = cause;
         return false;
     };
     double debit = 0.0, credit = 0.0;

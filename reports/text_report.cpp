@@ -20,6 +20,7 @@
 #include "bwps/settings.h"
 #include "bwps/text_report.h"
 #include "fx.h"
+#include "text_encoding.h"
 
 namespace bwps::textreport {
 namespace {
@@ -160,15 +161,15 @@ void Emit(TextReportState& state, const char* bytes, int length)
         case TEXT_REPORT_TO_PRINTER:
             SendPrinterBytes(state, bytes, length);
             break;
-        case TEXT_REPORT_TO_FILE:
-            if (state.ExportKind == TEXT_EXPORT_HTML) {
-                const std::string html = bwps::markup::Escaped(
-                    std::string_view(bytes, static_cast<std::size_t>(length)));
-                WriteFileBytes(state, html.data(), static_cast<int>(html.size()));
-            } else {
-                WriteFileBytes(state, bytes, length);
-            }
+        case TEXT_REPORT_TO_FILE: {
+            // report files are UTF-8
+            const std::string_view line(bytes, static_cast<std::size_t>(length));
+            const std::string text = bwps::encoding::Utf8FromStored(
+                state.ExportKind == TEXT_EXPORT_HTML ? bwps::markup::Escaped(line)
+                                                     : std::string(line));
+            WriteFileBytes(state, text.data(), static_cast<int>(text.size()));
             break;
+        }
         default:
             break;
     }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the system and runs the demo.
+# Builds what the demo needs (the program, its libraries, the base files and
+# the card authorizer; no tests) and runs the demo. BWPS_JOBS sets the
+# parallel jobs of the build (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+jobs=${BWPS_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$jobs" --target bwpos bwpos-authorizer
 exec build/bin/bwpos demo "${1:-./demo-company}"

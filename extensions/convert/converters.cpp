@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "bwps/open_invoices.h"
+#include "bwps/records/sales.h"
 #include "extensions/convert/layouts.h"
 #include "fx.h"
 
@@ -100,14 +101,16 @@ constexpr Move kUserRecord[] = {
 static_assert(MovesFit(kUserRecord, 231, 231));
 constexpr size_t kRightsAt = 30;
 
-// Sales and quote headers of codes 10 to 13.
-constexpr size_t kHeaderType = 11;
-constexpr size_t kHeaderSubtotal = 415;
-constexpr size_t kHeaderTax = 423;
-constexpr size_t kHeaderDeposit = 439;
-constexpr size_t kHeaderDiscount = 485;
-constexpr size_t kHeaderTotal = 547;
-constexpr size_t kHeaderDepositCopy = 555;
+// Sales and quote headers of codes 10 to 13 end where the net total begins;
+// every field before it lies where it lies today.
+constexpr size_t kHeaderType = offsetof(TagSalesHdr, Type);
+constexpr size_t kHeaderSubtotal = offsetof(TagSalesHdr, Subtotal);
+constexpr size_t kHeaderTax = offsetof(TagSalesHdr, TaxAmount);
+constexpr size_t kHeaderDeposit = offsetof(TagSalesHdr, Tendered);
+constexpr size_t kHeaderDiscount = offsetof(TagSalesHdr, DiscountTaken);
+constexpr size_t kHeaderTotal = offsetof(TagSalesHdr, NetTotal);
+constexpr size_t kHeaderDepositCopy = offsetof(TagSalesHdr, TenderedCopy);
+static_assert(kHeaderTotal == 547);
 
 // Customers.
 constexpr size_t kCustomerAccount = 707;

@@ -12,8 +12,10 @@
 #include "bwps/accounts.h"
 #include "bwps/cash_registers.h"
 #include "bwps/export.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/periods.h"
+#include "bwps/progress.h"
 #include "bwps/records/documents.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
@@ -23,6 +25,7 @@
 #include "bwps/table.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "extensions/posting_run/posting_run.h"
+#include "extensions/posting_run/run_observer.h"
 #include "fx.h"
 
 using namespace bwps;
@@ -175,10 +178,12 @@ bool CheckJournalPrinted(int32_t from, int32_t to, bool& found)
         opened.Report();
         return false;
     }
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     TagSalesHdr sale;
     Status s = sales.Get(B_GET_FIRST, key, sale);
     for (; s.Ok(); s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
         if (sale.TranDate < from || sale.TranDate > to || (sale.Flags & SALE_POSTED) != 0 ||
             sale.Type == SALE_TYPE_VOID)
             continue;
@@ -211,14 +216,13 @@ bool CheckAccountingPosted(int32_t from, int32_t through)
         opened.Report();
         return true;
     }
-    FxStatus* window = FxStatusOpen("RSVerifyingPosted", 0);
+    CountProgress progress("RSVerifyingPosted", documents.RecordCount());
     bool found = false;
     KeyBuffer key;
     TagAccountingDocument document;
     Status s = documents.Get(B_GET_FIRST, key, document);
     for (; s.Ok(); s = documents.Get(B_GET_NEXT, key, document)) {
-        if (window != nullptr)
-            FxStatusUpdate(window, 0);
+        progress.Step("Accounting document");
         const int32_t date = document.Date;
         if (document.Closed == 'Y' || document.Kind == 'O' ||
             (from != 0 && through != 0 && date > through))
@@ -232,8 +236,6 @@ bool CheckAccountingPosted(int32_t from, int32_t through)
         s.Report();
         found = true;
     }
-    if (window != nullptr)
-        FxStatusClose(window);
     return found;
 }
 
@@ -267,6 +269,27 @@ bool PostingAccountsReadable()
     return block.Status == 0;
 }
 
+// The unposted sales dated before `before` (not void), counted with the
+// count shown.
+int CountUnpostedBefore(int32_t before)
+{
+    Table sales;
+    if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
+        return 0;
+    int count = 0;
+    CountProgress progress("RSVerifyingPosted", sales.RecordCount());
+    KeyBuffer key;
+    key.Set(SalesDateKey{0, {}});
+    TagSalesHdr sale;
+    for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
+         s = sales.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
+        if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != SALE_TYPE_VOID)
+            ++count;
+    }
+    return count;
+}
+
 // Unposted sales of earlier periods: the window of their count, and the run
 // stops.
 bool ShowUnpostedCounts(int32_t before)
@@ -288,9 +311,69 @@ bool ShowUnpostedCounts(int32_t before)
     return true;
 }
 
+// The run as the screen shows it: the progress window with its count,
+// the questions in message boxes, the errors in their windows and the
+// fatal-error box.
+class ScreenRun : public RunObserver {
+public:
+    void Begin(int total) override
+    {
+        progress_.Create(0, static_cast<int16_t>(std::min(total, 32767)), 1, true, false, true,
+                         "RSPostingTrnHdrs");
+    }
+    void Sale(const char* invoice, int done, int total, long long seconds) override
+    {
+        char line[80];
+        std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s", invoice, done, total,
+                      seconds);
+        progress_.SetLine(0, line);
+    }
+    void Step() override { progress_.Step(); }
+    void End() override { progress_.Destroy(); }
+
+    // A key waiting in the terminal, or the script's next event, is Esc.
+    bool StopAsked() override
+    {
+        if (!FxUsingTerminal() && FxScriptRemaining() == 0)
+            return false;
+        return FxGetKey(0) == FX_KEY_ESC;
+    }
+    bool StopAfterThisSale() override
+    {
+        int choice = 1;
+        return AskMessage(bwps::msg::kStopPostingAfterThisSale, 1, &choice, "Yes,No", nullptr, -1,
+                          -1, 0, 0, 0) == 0 &&
+               choice == 1;
+    }
+    bool WaitForSale(const char*) override
+    {
+        int choice = 2;
+        return AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop", nullptr, -1,
+                          -1, 0, 0, 0) == 0 &&
+               choice == 1;
+    }
+
+    void Message(int message) override { ShowMessage(message, 1); }
+    void Report(const bwps::Status& status) override { status.Report(); }
+    void SaleFailed(const char* invoice, const char* cause) override
+    {
+        ShowPostingFatalError(invoice, cause, 0);
+    }
+
+private:
+    CProgressDialog progress_;
+};
+
 int RunPosPost(void* context)
 {
     PostContext& c = Post(context);
+    // a date field the framework finds empty is refused before its date
+    // is checked, the cursor back on it
+    if (FxFieldIsEmpty(&c.form, DateField(c), 0, nullptr)) {
+        ShowMessage(bwps::msg::kNoCode, 1);
+        FxFocusField(&c.form, DateField(c));
+        return FX_STAY_FOCUSED;
+    }
     if (CheckPostingPeriodField(context) != FX_GO_ON)
         return FX_STAY;
     if (c.mode == 1 && CheckPostingDateField(context) != FX_GO_ON)
@@ -343,7 +426,8 @@ int RunPosPost(void* context)
         return finish(FX_LEAVE);
 
     RunResult result;
-    const bool posted = PostSales(request, result);
+    ScreenRun screen;
+    const bool posted = PostSales(request, result, screen);
     g_outcome.found = result.found;
     g_outcome.posted = result.posted;
     g_outcome.stopped = result.stopped;

@@ -1,10 +1,11 @@
 // The posting run: the unposted sales of a period (or through a date) are
 // posted to the ledger, the bank register, receivables and statistics.
 //
-// Every sale is posted in one record-manager transaction: its ledger lines
-// (merged into the run's "POS" transaction and rolled up the chart), its
-// product and open-invoice updates and its posted mark go in together or
-// not at all. A run stopped at any moment (an error, the user, the machine)
+// Every sale is posted in one record-manager transaction: the lines its
+// register kept in its own detail file (copied into the sales lines), its
+// ledger lines (merged into the run's "POS" transaction and rolled up the
+// chart), its product and open-invoice updates and its posted mark go in
+// together or not at all. A run stopped at any moment (an error, the user, the machine)
 // leaves whole sales only, and the next run posts the rest exactly once.
 #pragma once
 
@@ -36,12 +37,6 @@ struct RunResult {
     char number[11] = {};
 };
 
-// The register pass: the lines that registers kept in their own detail
-// files are copied into the sales lines (a line already there is skipped),
-// each sale's copy in one transaction with its register field set to -1.
-// False when a register file cannot be read (shown).
-bool CopyAllRegisterLines(const RunRequest& request, RunResult& result);
-
 // The verification sweep: every code the posting of the unposted sales of
 // the dates needs (customer, tax, terms, tenders and their accounts,
 // products, services, billing codes and their accounts) is looked up
@@ -49,13 +44,13 @@ bool CopyAllRegisterLines(const RunRequest& request, RunResult& result);
 // found.
 bool VerifySales(const RunRequest& request);
 
-// The ledger pass over the unposted sales from request.start to
-// request.through. False when a sale could not be posted (the sale is left
-// as it was; the message has been shown) or nothing was found (309).
-bool PostSales(const RunRequest& request, RunResult& result);
+class RunObserver;
 
-// The number of unposted sales dated before `before` (not void).
-int CountUnpostedBefore(int32_t before);
+// The ledger pass over the unposted sales from request.start to
+// request.through, telling the observer how it goes. False when a sale
+// could not be posted (the sale is left as it was; the observer has been
+// told why) or nothing was found (309).
+bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer);
 
 // True when the accounting company holds a document (not an order) dated
 // on or before `through` that is neither done with nor posted, or when its

@@ -10,7 +10,6 @@
 
 #include "bwps/stations.h"
 #include "bwps/table.h"
-#include "extensions/posting_run/posting_run.h"
 
 using namespace bwps;
 
@@ -24,28 +23,34 @@ struct LineKey {
 };
 #pragma pack(pop)
 
-std::string Invoice(const TagSalesHdr& sale)
-{
-    std::string s(sale.InvoiceNo, strnlen(sale.InvoiceNo, sizeof sale.InvoiceNo));
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 bool SameInvoice(const TagSalesDetail& line, const TagSalesHdr& sale)
 {
     return std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0;
 }
 
-// Reads whole lines from the register file: from the sale's first line
-// when the header's offset points at it, else from the start.
-bool ReadRegisterLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out, std::string& path)
+}  // namespace
+
+RegisterFiles::~RegisterFiles()
 {
-    char buffer[1024] = {};
-    path = BuildRegisterDetailPath(sale.RegisterNumber, buffer);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    for (auto& [number, file] : files_)
+        if (file.fd >= 0)
+            ::close(file.fd);
+}
+
+bool RegisterFiles::Read(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out,
+                         std::string& path)
+{
+    auto [at, fresh] = files_.try_emplace(sale.RegisterNumber);
+    File& file = at->second;
+    if (fresh) {
+        char buffer[1024] = {};
+        file.path = BuildRegisterDetailPath(sale.RegisterNumber, buffer);
+    }
+    path = file.path;
+    // A file missing at an earlier sale may have come since.
+    if (file.fd < 0 && (file.fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
         return false;
+    const int fd = file.fd;
     auto readAt = [&](off_t from) {
         out.clear();
         TagSalesDetail line;
@@ -70,18 +75,12 @@ bool ReadRegisterLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out
     } else {
         readAt(0);
     }
-    ::close(fd);
     return true;
 }
 
-}  // namespace
-
-std::vector<TagSalesDetail> ReadSaleLines(const TagSalesHdr& sale)
+std::vector<TagSalesDetail> ReadSaleLines(Table& file, const TagSalesHdr& sale)
 {
     std::vector<TagSalesDetail> lines;
-    Table file;
-    if (!file.Open(FileNo::SalesDetail).Ok())
-        return lines;
     KeyBuffer key;
     LineKey start{};
     std::memcpy(start.invoice, sale.InvoiceNo, sizeof start.invoice);
@@ -94,32 +93,30 @@ std::vector<TagSalesDetail> ReadSaleLines(const TagSalesHdr& sale)
     return lines;
 }
 
-bool SaleLinesAnywhere(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines)
+bool SaleLinesAnywhere(Table& lines, RegisterFiles& registers, const TagSalesHdr& sale,
+                       std::vector<TagSalesDetail>& out)
 {
     if (sale.FirstLineOffset < 0) {
-        lines = ReadSaleLines(sale);
+        out = ReadSaleLines(lines, sale);
         return true;
     }
     std::string path;
-    return ReadRegisterLines(sale, lines, path);
+    return registers.Read(sale, out, path);
 }
 
-bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied)
+bool CopySaleRegisterLines(Table& file, RegisterFiles& registers, const TagSalesHdr& sale,
+                           int& copied, Status& status, std::string& cause)
 {
-    *copied = 0;
+    copied = 0;
+    status = {};
     std::vector<TagSalesDetail> lines;
     std::string path;
-    if (!ReadRegisterLines(sale, lines, path)) {
-        const std::string cause =
-            "The register detail file " + path + " cannot be read: " + std::strerror(errno);
-        ShowPostingFatalError(Invoice(sale).c_str(), cause.c_str(), 0);
+    if (!registers.Read(sale, lines, path)) {
+        cause = "The register detail file " + path + " cannot be read: " + std::strerror(errno);
         return false;
     }
-    Table file;
-    Status s = file.Open(FileNo::SalesDetail);
+    Status s;
     for (TagSalesDetail& line : lines) {
-        if (!s.Ok())
-            break;
         KeyBuffer key;
         key.Set(LineKey{{}, line.LineNo});
         std::memcpy(key.bytes, line.InvoiceNo, sizeof line.InvoiceNo);
@@ -130,14 +127,13 @@ bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied)
         if (!s.Is(B_KEY_NOT_FOUND))
             break;
         s = file.Insert(line);
-        if (s.Ok())
-            ++*copied;
+        if (!s.Ok())
+            break;
+        ++copied;
     }
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND)) {
-        s.Report();
-        const std::string cause =
-            "The register lines of the sale cannot be copied from " + path + ".";
-        ShowPostingFatalError(Invoice(sale).c_str(), cause.c_str(), 0);
+        status = s;
+        cause = "The register lines of the sale cannot be copied from " + path + ".";
         return false;
     }
     return true;

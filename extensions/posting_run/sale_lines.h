@@ -2,25 +2,54 @@
 // file its register kept.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "bwps/records/sales.h"
+#include "bwps/table.h"
 
 namespace bwps1::posting {
 
-// The sale's lines in the sales-lines file, in line order.
-std::vector<TagSalesDetail> ReadSaleLines(const TagSalesHdr& sale);
+// The registers' detail files of a run, each opened once (at its first
+// sale) and kept open while the object lives: a run reads its register's
+// file for every sale a register kept.
+class RegisterFiles {
+public:
+    RegisterFiles() = default;
+    ~RegisterFiles();
+    RegisterFiles(const RegisterFiles&) = delete;
+    RegisterFiles& operator=(const RegisterFiles&) = delete;
+
+    // The sale's lines in its register's file: from the sale's first line
+    // when the header's offset points at it, else from the start. False
+    // (errno set) when the file cannot be opened; `path` names it.
+    bool Read(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out, std::string& path);
+
+private:
+    struct File {
+        std::string path;
+        int fd = -1;
+    };
+    std::map<int, File> files_;  // by register number
+};
+
+// The sale's lines in the sales-lines file (open in `lines`), in line order.
+std::vector<TagSalesDetail> ReadSaleLines(bwps::Table& lines, const TagSalesHdr& sale);
 
 // The sale's lines wherever they are: its register's detail file when its
 // register field is not negative, else the sales-lines file. False when
 // the register file cannot be read.
-bool SaleLinesAnywhere(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines);
+bool SaleLinesAnywhere(bwps::Table& lines, RegisterFiles& registers, const TagSalesHdr& sale,
+                       std::vector<TagSalesDetail>& out);
 
 // Copies the sale's lines from its register's detail file into the sales
-// lines; a line already there (same invoice and line number) is skipped.
-// *copied gets the number inserted. False (shown, naming the file or the
-// sale) when the file cannot be read or a line cannot be inserted; the
-// caller's transaction then leaves everything as it was.
-bool CopySaleRegisterLines(const TagSalesHdr& sale, int* copied);
+// lines (open in `lines`); a line already there (same invoice and line
+// number) is skipped. `copied` gets the number inserted. False when the
+// file cannot be read or a line cannot be inserted: `cause` names the file
+// and `status` is the record manager's (0 when the register file could
+// not be read); the caller's transaction then leaves everything as it was.
+bool CopySaleRegisterLines(bwps::Table& lines, RegisterFiles& registers, const TagSalesHdr& sale,
+                           int& copied, bwps::Status& status, std::string& cause);
 
 }  // namespace bwps1::posting

@@ -7,53 +7,40 @@
 // error, the user, a kill, a power loss) leaves every sale posted once or
 // not at all; the run's own totals follow the batch.
 //
-// Each sale is walked, locked, built, checked and applied: its posting
-// (bwps/sale_posting.h) is built from one snapshot of the sale, its lines
-// and the records they name, each read once; checked whole; then its
-// products, services, customer, tax code, histories and open invoices are
-// written from it and the sale is marked posted (flag 2, register field
-// -1). With the on-line ledger off, the sale's ledger lines wait with the
-// batch and go into the run's one "POS" transaction when the batch is
-// written: a line of the same account and side merges with the line
-// already there, and each account's amount is rolled up the chart once
-// per batch. With the on-line ledger on, the sale gets its own ledger
-// transaction, posted to the chart.
+// Each sale is locked, prepared and applied (bwps/post_sale.h): its
+// posting is built from one snapshot of the sale, its lines and the
+// records they name, each read once, and checked whole; then what it
+// changes is written and the sale is marked posted. With the on-line
+// ledger off, the sale's ledger lines wait with the batch and go into the
+// run's one "POS" transaction when the batch is written: a line of the
+// same account and side merges with the line already there, and each
+// account's amount is rolled up the chart once per batch. With the
+// on-line ledger on, the sale gets its own ledger transaction from the
+// same posting, posted to the chart. The run shows nothing itself: its
+// progress, questions and errors go to its observer.
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/check_register.h"
-#include "bwps/customer_history.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
-#include "bwps/messages.h"
 #include "bwps/money.h"
-#include "bwps/open_invoices.h"
 #include "bwps/options.h"
-#include "bwps/products.h"
-#include "bwps/progress.h"
-#include "bwps/record_helpers.h"
-#include "bwps/records/masters.h"
-#include "bwps/records/open_invoices.h"
-#include "bwps/records/options.h"
-#include "bwps/records/products.h"
-#include "bwps/sale_posting.h"
-#include "bwps/settings.h"
+#include "bwps/post_sale.h"
 #include "bwps/table.h"
 #include "extensions/posting_run/posting_run.h"
+#include "extensions/posting_run/run_observer.h"
 #include "extensions/posting_run/sale_lines.h"
-#include "fx.h"
 
 using namespace bwps;
 
@@ -65,76 +52,6 @@ constexpr char kRunJournal[] = "POS";
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
-constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
-constexpr int kPeriodsInYear = 13;
-constexpr std::size_t kPoolHandles = 8;
-
-// A key waiting in the terminal, or the script's next event, is Esc.
-bool EscPressed()
-{
-    if (!FxUsingTerminal() && FxScriptRemaining() == 0)
-        return false;
-    return FxGetKey(0) == FX_KEY_ESC;
-}
-
-// Sales-header key 2: the date, then the invoice number.
-#pragma pack(push, 1)
-struct DateKey {
-    int32_t date;
-    char invoice[11];
-};
-#pragma pack(pop)
-
-// Handles of a file whose records a sale reads and then writes back: each
-// record of the sale is read through a handle of its own, so that it is
-// still that handle's current record when it is written (read again only
-// when the sale holds more records of the file than there are handles).
-class HandlePool {
-public:
-    Status Open(FileNo file)
-    {
-        for (std::size_t i = 0; i < kPoolHandles; ++i) {
-            const Status s = tables_[i].Open(file);
-            if (!s.Ok())
-                return s;
-        }
-        return {};
-    }
-    void NextSale() { of_.clear(); }
-    int Read(const std::string& key, void* record, int size)
-    {
-        const std::size_t at = next_++ % kPoolHandles;
-        KeyBuffer k;
-        std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
-        const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, record, size);
-        current_[at] = s.Ok() ? key : std::string();
-        of_[key] = at;
-        if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
-            s.Report();
-        return s.status;
-    }
-    Status Write(const std::string& key, const void* record, int size)
-    {
-        auto it = of_.find(key);
-        const std::size_t at = it != of_.end() ? it->second : 0;
-        if (current_[at] != key) {
-            std::string buffer(size, '\0');
-            KeyBuffer k;
-            std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
-            const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
-            if (!s.Ok())
-                return s;
-            current_[at] = key;
-        }
-        return tables_[at].Write(B_UPDATE, const_cast<void*>(record), size);
-    }
-
-private:
-    Table tables_[kPoolHandles];
-    std::string current_[kPoolHandles];
-    std::map<std::string, std::size_t> of_;
-    std::size_t next_ = 0;
-};
 
 // A ledger line of a posted sale waiting for its batch to be written.
 struct RunLine {
@@ -156,11 +73,12 @@ struct RunLedger {
 // The state of one pass.
 class Pass {
 public:
-    Pass(const RunRequest& request, RunResult& result) : request_(request), result_(result) {}
-    ~Pass()
+    Pass(const RunRequest& request, RunResult& result, RunObserver& observer)
+        : request_(request),
+          result_(result),
+          observer_(observer),
+          files_(ReadPostingSettings(&request.period))
     {
-        if (historyOpen_)
-            CloseCustomerHistoryFiles();
     }
 
     bool Run();
@@ -174,42 +92,35 @@ private:
     };
 
     bool OpenFiles();
-    void Settings();
     int CountToDo();
     Outcome PostOne(const char* invoice);
     Outcome LockSale(KeyBuffer& key, TagSalesHdr& sale);
     bool PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& bank);
-    int Read(FileNo file, const std::string& key, void* record, int size);
-    const std::string* BatchRead(FileNo file, const std::string& key, int size) const;
-    void KeepBatchRead(FileNo file, const std::string& key, const void* record, int size);
-    bool ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
-    bool Apply(const TagSalesHdr& sale, const SalePosting& posting);
-    bool ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting);
-    bool ApplyOpenInvoices(const TagSalesHdr& sale, const SalePosting& posting);
-    bool PostOnline(TagSalesHdr& sale);
-    void RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SalePosting& posting,
-                  std::vector<RunLine>& lines, bool& bank) const;
+    bool PostOnline(TagSalesHdr& sale, const CheckedSalePosting& posting);
+    bool FailOnline(const TagSalesHdr& sale, int error, const std::string& text);
+    void RunLines(const CheckedSalePosting& posting, std::vector<RunLine>& lines, bool& bank) const;
     bool EnsureRunHeader(RunLedger& ledger, int32_t date);
     bool Flush();
     bool WriteLine(RunLedger& ledger, RunLine& l);
     bool DescribeBySale() const;
     bool CreateBankEntry(const TagLedgerDetail& line, TagAccount& account, const TagSalesHdr& sale);
     bool Fail(const TagSalesHdr& sale, const std::string& cause);
+    bool Fail(const TagSalesHdr& sale, const SalePostingError& error);
     bool BeginBatch();
     bool CommitBatch();
     void DropBatch();
-    // The slot of the period arrays: 4 in the next year, else 2.
-    int Slot() const { return request_.period.NextYear > 0 ? 4 : 2; }
+    void ShowFailure(const std::string& invoice, const std::string& cause);
 
     const RunRequest& request_;
     RunResult& result_;
-    SalePostingSettings settings_;
-    Table sales_, walk_, lines_, accounts_, journals_, glHeaders_, glLines_, activity_, openItems_,
-        productHistory_, serviceHistory_, customerHistory_, layaways_, codes_, tenders_,
-        detailHistory_, general_;
-    HandlePool products_, services_, customers_, taxes_;
+    RunObserver& observer_;
+    // The posting's files, and the run's own: the walk of the sales by
+    // date and the run's ledger transaction.
+    SaleFiles files_;
+    Table walk_, journals_, ledgerHeaders_, ledgerLines_;
+    // The registers' detail files of the sales their registers kept.
+    RegisterFiles registers_;
     bool online_ = false;
-    bool historyOpen_ = false;
     CBaseGL gl_;
     // The run's ledger as committed, and as the open batch has written it.
     RunLedger committed_, written_;
@@ -219,16 +130,6 @@ private:
     int batchSales_ = 0, batchCopied_ = 0;
     std::chrono::steady_clock::time_point batchBegan_;
     std::vector<RunLine> pending_;
-    // The line the walk of a sale's lines ended on (the next sale's first
-    // line, as a rule), read in the open batch; forgotten when the batch
-    // ends, when a sale is put back and when lines are copied in.
-    struct NextLine {
-        TagSalesDetail line;
-        KeyBuffer key;
-    };
-    std::optional<NextLine> nextLine_;
-    // Records read once a batch (BatchRead), by file, key and length.
-    std::map<std::tuple<FileNo, std::string, int>, std::string> batchReads_;
     // Why the last sale failed, shown once its batch is settled; the last
     // sale the open batch took.
     std::string failedInvoice_, failure_, lastInvoice_;
@@ -240,7 +141,7 @@ bool Pass::BeginBatch()
         return true;
     batch_ = std::make_unique<WriteBatch>();
     if (!batch_->Begun().Ok()) {
-        batch_->Begun().Report();
+        observer_.Report(batch_->Begun());
         batch_.reset();
         return false;
     }
@@ -249,8 +150,7 @@ bool Pass::BeginBatch()
     batchBegan_ = std::chrono::steady_clock::now();
     written_ = committed_;
     pending_.clear();
-    batchReads_.clear();
-    nextLine_.reset();
+    files_.ForgetReads();
     return true;
 }
 
@@ -258,7 +158,7 @@ bool Pass::BeginBatch()
 void Pass::DropBatch()
 {
     batch_.reset();
-    nextLine_.reset();
+    files_.ForgetReads();
     result_.posted -= batchSales_;
     result_.linesCopied -= batchCopied_;
     batchSales_ = batchCopied_ = 0;
@@ -274,15 +174,14 @@ bool Pass::CommitBatch()
         return true;
     if (!Flush()) {
         DropBatch();
-        if (!failure_.empty())
-            ShowPostingFatalError(lastInvoice_.c_str(), failure_.c_str(), 0);
+        ShowFailure(lastInvoice_, failure_);
         failure_.clear();
         return false;
     }
     const Status s = batch_->Commit();
     if (!s.Ok()) {
         DropBatch();
-        s.Report();
+        observer_.Report(s);
         return false;
     }
     batch_.reset();
@@ -292,93 +191,26 @@ bool Pass::CommitBatch()
 
 bool Pass::OpenFiles()
 {
-    struct {
-        Table* table;
-        FileNo file;
-    } files[] = {
-        {&sales_, FileNo::SalesHeader},
-        {&walk_, FileNo::SalesHeader},
-        {&lines_, FileNo::SalesDetail},
-        {&accounts_, FileNo::Accounts},
-        {&journals_, FileNo::Journals},
-        {&glHeaders_, FileNo::LedgerHeader},
-        {&glLines_, FileNo::LedgerDetail},
-        {&activity_, FileNo::ProductActivity},
-        {&openItems_, FileNo::ReceivablesOpenItems},
-        {&productHistory_, FileNo::ProductHistory},
-        {&serviceHistory_, FileNo::ServiceHistory},
-        {&customerHistory_, FileNo::CustomerStatistics},
-        {&layaways_, FileNo::LayawayHeader},
-        {&codes_, FileNo::BillingCodes},
-        {&tenders_, FileNo::Tenders},
-    };
-    for (auto& f : files) {
-        const Status s = f.table->Open(f.file);
-        if (!s.Ok()) {
-            s.Report();
-            return false;
-        }
+    Status s = files_.Open();
+    for (auto [table, file] :
+         {std::pair{&walk_, FileNo::SalesHeader}, std::pair{&journals_, FileNo::Journals},
+          std::pair{&ledgerHeaders_, FileNo::LedgerHeader},
+          std::pair{&ledgerLines_, FileNo::LedgerDetail}})
+        if (s.Ok())
+            s = table->Open(file);
+    if (s.Ok())
+        s = walk_.SetKey(2);
+    if (!s.Ok()) {
+        observer_.Report(s);
+        return false;
     }
-    for (auto [pool, file] :
-         {std::pair{&products_, FileNo::Products}, std::pair{&services_, FileNo::Services},
-          std::pair{&customers_, FileNo::Customers}, std::pair{&taxes_, FileNo::TaxTable}}) {
-        const Status s = pool->Open(file);
-        if (!s.Ok()) {
-            s.Report();
-            return false;
-        }
-    }
-    if (settings_.detailHistory) {
-        const Status s = detailHistory_.Open(FileNo::AccountingSalesLines);
-        if (!s.Ok()) {
-            s.Report();
-            return false;
-        }
-    }
-    {
-        // Activity and history records draw their numbers from the store's
-        // general file.
-        const Status s =
-            general_.Open(IsInterfacedToAccounting() ? FileNo::AccountingGeneral : FileNo::General);
-        if (!s.Ok()) {
-            s.Report();
-            return false;
-        }
-    }
-    if (settings_.customerHistory) {
-        // The history files stay open for the pass.
-        const int status = OpenCustomerHistoryFiles();
-        if (status != 0) {
-            Status{status, B_OPEN, FileNo::CustomerHistoryDetail}.Report();
-            return false;
-        }
-        historyOpen_ = true;
-    }
-    return walk_.SetKey(2).Ok();
+    return true;
 }
 
-// The store's settings the sales are posted by, read once for the pass.
-void Pass::Settings()
+void Pass::ShowFailure(const std::string& invoice, const std::string& cause)
 {
-    ReadInterfaceRecord(&settings_.interface);
-    if (const TagSysInterface* sys = GetSysInterfaceRecord())
-        settings_.sysInterface = *sys;
-    // A store on its own posts layaways and the summary tax to the built-in
-    // accounts (it keeps none of its own).
-    InterfaceRecordDefaults(nullptr, &settings_.sysInterface);
-    unsigned char system[GENERAL_SYSTEM_SIZE] = {};
-    if (ReadSystemRecordRaw(system) == 0)
-        settings_.bankMode = static_cast<char>(system[kBankModeOffset]);
-    const int option = GetSystemOption(OPTION_COSTING);
-    settings_.costMethod = option == 'S' || option == 'L' ? static_cast<char>(option) : 'A';
-    settings_.interfaced = IsInterfacedToAccounting() != 0;
-    settings_.unlistedAccounts = true;
-    settings_.statistics = true;
-    settings_.periodIndex = request_.period.Index;
-    settings_.slot = Slot();
-    settings_.historyYear = FxDateYear(request_.period.FirstDate);
-    settings_.detailHistory = GetSystemOption(OPTION_SALES_DETAIL_HISTORY) == 'Y';
-    settings_.customerHistory = settings_.sysInterface.CustomerHistoryKept == 'Y';
+    if (!cause.empty())
+        observer_.SaleFailed(invoice.c_str(), cause.c_str());
 }
 
 // The unposted sales of the dates (for the progress count).
@@ -386,7 +218,7 @@ int Pass::CountToDo()
 {
     int count = 0;
     KeyBuffer key;
-    key.Set(DateKey{request_.start, {}});
+    key.Set(SalesDateKey{request_.start, {}});
     TagSalesHdr sale;
     for (Status s = walk_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request_.through;
          s = walk_.Get(B_GET_NEXT, key, sale))
@@ -397,26 +229,28 @@ int Pass::CountToDo()
 
 bool Pass::Run()
 {
-    Settings();
     if (!OpenFiles())
         return false;
     online_ = gl_.IsPosOnLine();
     gl_.SetPostRef(request_.reference);
+    // Accounts and tenders are read once a batch: the batch's reads share
+    // one snapshot, and the run itself writes accounts only with its
+    // ledger lines (Flush, which forgets them) or, on line, through the
+    // ledger class (then nothing is kept).
+    files_.KeepReads(!online_);
 
     result_.found = CountToDo();
     if (result_.found == 0) {
-        ShowMessage(bwps::msg::kNothingToDo, 1);
+        observer_.Message(bwps::msg::kNothingToDo);
         return false;
     }
-    CProgressDialog progress;
-    progress.Create(0, static_cast<int16_t>(std::min(result_.found, 32767)), 1, true, false, true,
-                    "RSPostingTrnHdrs");
+    observer_.Begin(result_.found);
     const auto began = std::chrono::steady_clock::now();
     auto shown = began;
 
     // The walk goes on from the key of the last sale it took, so that the
     // sales posted meanwhile (and their position) do not matter.
-    DateKey next{request_.start, {}};
+    SalesDateKey next{request_.start, {}};
     int op = B_GET_GE;
     bool ok = true;
     int done = 0;
@@ -427,15 +261,15 @@ bool Pass::Run()
         const Status s = walk_.Get(op, key, sale);
         if (!s.Ok()) {
             if (!s.NotFound()) {
-                s.Report();
+                observer_.Report(s);
                 ok = false;
             }
             break;
         }
         if (sale.TranDate > request_.through)
             break;
-        next.date = sale.TranDate;
-        std::memcpy(next.invoice, sale.InvoiceNo, sizeof next.invoice);
+        next.Date = sale.TranDate;
+        std::memcpy(next.Invoice, sale.InvoiceNo, sizeof next.Invoice);
         op = B_GET_GREATER;
         if (sale.Flags & kPostedFlag)
             continue;
@@ -446,13 +280,10 @@ bool Pass::Run()
         const auto now = std::chrono::steady_clock::now();
         if (done == 0 || now - shown >= kProgressEvery) {
             shown = now;
-            char line[80];
             const auto seconds =
                 std::chrono::duration_cast<std::chrono::seconds>(now - began).count();
-            std::snprintf(line, sizeof line, "Sale %s: %d of %d, %lld s",
-                          bwps::text::FieldTrimRight(sale.InvoiceNo, 11).c_str(), done + 1,
-                          result_.found, static_cast<long long>(seconds));
-            progress.SetLine(0, line);
+            observer_.Sale(bwps::text::FieldTrimRight(sale.InvoiceNo, 11).c_str(), done + 1,
+                           result_.found, static_cast<long long>(seconds));
         }
 
         if (!BeginBatch()) {
@@ -460,14 +291,13 @@ bool Pass::Run()
             ok = false;
             break;
         }
-        const Outcome outcome = PostOne(next.invoice);
+        const Outcome outcome = PostOne(next.Invoice);
         if (outcome == Outcome::Failed) {
             // The sales of the batch before this one stay posted.
             const std::string failure = failure_, invoice = failedInvoice_;
             failure_.clear();
             CommitBatch();
-            if (!failure.empty())
-                ShowPostingFatalError(invoice.c_str(), failure.c_str(), 0);
+            ShowFailure(invoice, failure);
             result_.failed = true;
             ok = false;
             break;
@@ -479,7 +309,7 @@ bool Pass::Run()
             break;
         }
         ++done;
-        progress.Step();
+        observer_.Step();
         if (outcome == Outcome::Posted) {
             ++result_.posted;
             ++batchSales_;
@@ -494,16 +324,13 @@ bool Pass::Run()
         // Esc between sales asks whether to stop; the sales posted so far
         // stay posted (their batch is committed before the question).
         // Answered No, the run goes on and Esc can ask again.
-        if (EscPressed()) {
+        if (observer_.StopAsked()) {
             if (!CommitBatch()) {
                 result_.failed = true;
                 ok = false;
                 break;
             }
-            int choice = 1;
-            if (AskMessage(bwps::msg::kStopPostingAfterThisSale, 1, &choice, "Yes,No", nullptr, -1,
-                           -1, 0, 0, 0) == 0 &&
-                choice == 1) {
+            if (observer_.StopAfterThisSale()) {
                 result_.stopped = true;
                 break;
             }
@@ -513,7 +340,7 @@ bool Pass::Run()
         result_.failed = true;
         ok = false;
     }
-    progress.Destroy();
+    observer_.End();
     if (committed_.made) {
         std::memcpy(result_.journal, committed_.header.JournalCode,
                     sizeof committed_.header.JournalCode);
@@ -527,21 +354,18 @@ bool Pass::Run()
 Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
 {
     for (;;) {
-        const Status s = sales_.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, sale);
+        const Status s = files_.sales.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, sale);
         if (s.Ok())
             return Outcome::Posted;
         if (s.status != B_RECORD_IN_USE && s.status != B_FILE_IN_USE) {
-            s.Report();
+            observer_.Report(s);
             return Outcome::Failed;
         }
         // The sales before this one are committed first: nothing stays
         // held while the question waits for the user.
         if (!batch_->Undo().Ok() || !CommitBatch())
             return Outcome::Failed;
-        int choice = 2;
-        if (AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop", nullptr, -1, -1,
-                       0, 0, 0) != 0 ||
-            choice != 1)
+        if (!observer_.WaitForSale(bwps::text::FieldTrimRight(sale.InvoiceNo, 11).c_str()))
             return Outcome::Stopped;
         bwps::LockDelay(20);
         if (!BeginBatch() || !batch_->Mark().Ok())
@@ -554,13 +378,13 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     failure_.clear();
     Status marked = batch_->Mark();
     if (!marked.Ok()) {
-        marked.Report();
+        observer_.Report(marked);
         return Outcome::Failed;
     }
     // A sale that does not go through is put back alone; when it cannot
     // be, the whole batch goes.
     auto undo = [&] {
-        nextLine_.reset();
+        files_.ForgetReads();
         if (!batch_->Undo().Ok())
             DropBatch();
     };
@@ -569,7 +393,7 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     TagSalesHdr sale;
     const Outcome locked = LockSale(key, sale);
     if (locked != Outcome::Posted) {
-        nextLine_.reset();
+        files_.ForgetReads();
         if (batch_)
             batch_->Undo();
         return locked;
@@ -577,41 +401,34 @@ Pass::Outcome Pass::PostOne(const char* invoice)
     // The lock stays with the transaction, which holds it to its commit and
     // lets the ledger class's own handles in; the handle keeps none, so the
     // run holds no lock of a sale its batches have committed.
-    sales_.UnlockAll();
+    files_.sales.UnlockAll();
     if (sale.Flags & kPostedFlag) {
         batch_->Keep();
         return Outcome::Skipped;  // another station posted it meanwhile
     }
 
     int copied = 0;
-    if (sale.FirstLineOffset >= 0)
-        nextLine_.reset();  // the copy writes the sales' lines
-    if (sale.FirstLineOffset >= 0 && !CopySaleRegisterLines(sale, &copied)) {
-        undo();
-        return Outcome::Failed;
+    if (sale.FirstLineOffset >= 0) {
+        files_.ForgetReads();  // the copy writes the sales' lines
+        Status status;
+        std::string cause;
+        if (!CopySaleRegisterLines(files_.lines, registers_, sale, copied, status, cause)) {
+            if (!status.Ok())
+                observer_.Report(status);
+            Fail(sale, cause);
+            undo();
+            return Outcome::Failed;
+        }
     }
     std::vector<RunLine> lines;
     bool bank = false;
-    if (sale.Type != 'V' && !PostSale(sale, lines, bank)) {
+    if (!PostSale(sale, lines, bank)) {
         undo();
         return Outcome::Failed;
     }
-    sale.Flags |= kPostedFlag;
-    sale.FirstLineOffset = -1;
-    Status s;
-    if (online_) {
-        // Back on the sale's record (the ledger class has written it).
-        TagSalesHdr stored;
-        s = sales_.Get(B_GET_EQUAL, key, stored);
-        if (s.Ok())
-            sale.LedgerKey = stored.LedgerKey;
-    }
-    if (s.Ok())
-        s = sales_.Update(sale);
-    if (s.Ok())
-        s = batch_->Keep();
-    if (!s.Ok()) {
-        s.Report();
+    const Status kept = batch_->Keep();
+    if (!kept.Ok()) {
+        observer_.Report(kept);
         undo();
         return Outcome::Failed;
     }
@@ -637,180 +454,69 @@ bool Pass::Fail(const TagSalesHdr& sale, const std::string& cause)
     return false;
 }
 
-// A record of the sale's posting, read for its snapshot.
-int Pass::Read(FileNo file, const std::string& key, void* record, int size)
+// A posting that failed to write reports the record manager's status
+// first.
+bool Pass::Fail(const TagSalesHdr& sale, const SalePostingError& error)
 {
-    switch (file) {
-        case FileNo::Products:
-            return products_.Read(key, record, size);
-        case FileNo::Services:
-            return services_.Read(key, record, size);
-        case FileNo::Customers:
-            return customers_.Read(key, record, size);
-        case FileNo::TaxTable:
-            return taxes_.Read(key, record, size);
-        case FileNo::Accounts: {
-            const std::string* kept = BatchRead(file, key, sizeof(TagAccount));
-            TagAccount account;
-            if (kept != nullptr) {
-                std::memcpy(&account, kept->data(), sizeof account);
-            } else {
-                if (!ValidateAccountNo(accounts_.Handle(), key.c_str(), &account))
-                    return B_KEY_NOT_FOUND;
-                KeepBatchRead(file, key, &account, sizeof account);
-            }
-            std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
-            return 0;
-        }
-        case FileNo::Tenders:
-            if (const std::string* kept = BatchRead(file, key, size)) {
-                std::memcpy(record, kept->data(), kept->size());
-                return 0;
-            }
-            break;
-        default:
-            break;
-    }
-    Table* table = file == FileNo::LayawayHeader  ? &layaways_
-                   : file == FileNo::BillingCodes ? &codes_
-                   : file == FileNo::Tenders      ? &tenders_
-                                                  : nullptr;
-    if (table == nullptr)
-        return B_KEY_NOT_FOUND;
-    KeyBuffer k;
-    std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
-    const Status s = table->Get(B_GET_EQUAL, k.bytes, record, size);
-    if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
-        s.Report();
-    if (s.Ok() && file == FileNo::Tenders)
-        KeepBatchRead(file, key, record, size);
-    return s.status;
+    if (error.status != 0)
+        observer_.Report(Status{error.status, error.operation, error.file});
+    return Fail(sale, error.runText);
 }
 
-// Accounts and tenders are read once a batch: the batch's reads share one
-// snapshot, and the run itself writes accounts only with its ledger lines
-// (Flush, which forgets them) or, on line, through the ledger class (then
-// nothing is kept).
-const std::string* Pass::BatchRead(FileNo file, const std::string& key, int size) const
+// Prepared and applied: the sale's posting from one snapshot; its ledger
+// lines for the run's transaction, or, on line, the sale's own.
+bool Pass::PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& bank)
 {
-    const auto it = batchReads_.find({file, key, size});
-    return it == batchReads_.end() ? nullptr : &it->second;
-}
-
-void Pass::KeepBatchRead(FileNo file, const std::string& key, const void* record, int size)
-{
-    if (online_ || size <= 0)
-        return;
-    const char* bytes = static_cast<const char*>(record);
-    batchReads_[{file, key, size}] = std::string(bytes, bytes + size);
-}
-
-// The sale's open receivable items (status 'O').
-bool Pass::ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items)
-{
-    if (sale.CustomerNo[0] == '\0' || sale.CustomerNo[0] == ' ')
-        return true;
-    OpenInvoiceStatusKey start{'O', {}, {}};
-    std::memcpy(start.Customer, sale.CustomerNo, sizeof start.Customer);
-    std::memcpy(start.Invoice, sale.InvoiceNo, sizeof start.Invoice);
-    openItems_.SetKey(2);
-    KeyBuffer key;
-    key.Set(start);
-    TagOpenInvoice item;
-    Status s = openItems_.Get(B_GET_GE, key, item);
-    while (s.Ok() && item.Status == 'O' &&
-           std::memcmp(item.Customer, sale.CustomerNo, sizeof item.Customer) == 0 &&
-           std::memcmp(item.Invoice, sale.InvoiceNo, sizeof item.Invoice) == 0) {
-        items.push_back(item);
-        s = openItems_.Get(B_GET_NEXT, key, item);
+    SalePostingError error;
+    const std::optional<CheckedSalePosting> posting = PrepareSalePosting(files_, sale, error);
+    // With the on-line ledger an account the ledger cannot take stops the
+    // sale's own transaction.
+    if (!posting && online_ && error.code == GL_ERROR_ACCOUNT)
+        return FailOnline(sale, error.code, error.cause);
+    if (!posting)
+        return Fail(sale, error.runText);
+    const bool voided = sale.Type == SALE_TYPE_VOID;
+    bool ledgerWritten = false;
+    if (online_ && !voided) {
+        TagSalesHdr copy = sale;
+        if (!PostOnline(copy, *posting))
+            return false;
+        ledgerWritten = true;
+    } else if (!voided) {
+        RunLines(*posting, lines, bank);
     }
-    openItems_.SetKey(0);
-    if (!s.Ok() && !s.NotFound()) {
-        s.Report();
-        return Fail(sale, "Error on reading the open invoices.");
-    }
+    if (!ApplySalePosting(files_, *posting, error, ledgerWritten))
+        return Fail(sale, error);
     return true;
 }
 
-// Walk, lock, build, check, apply: the sale's posting from one snapshot.
-bool Pass::PostSale(const TagSalesHdr& sale, std::vector<RunLine>& lines, bool& bank)
+// The box names the sale's ledger transaction (journal and invoice) and
+// why it could not be made.
+bool Pass::FailOnline(const TagSalesHdr& sale, int error, const std::string& text)
 {
-    SaleSnapshot snapshot;
-    snapshot.sale = sale;
-    {
-        // The walk of the sale before ended on this sale's first line, read
-        // in this batch's snapshot: the walk goes on from it (its reads
-        // ahead kept), else it searches for the sale's first line.
-        KeyBuffer key;
-        TagSalesDetail line;
-        Status s;
-        if (nextLine_ &&
-            std::memcmp(nextLine_->line.InvoiceNo, sale.InvoiceNo, sizeof sale.InvoiceNo) == 0) {
-            line = nextLine_->line;
-            key = nextLine_->key;
-        } else {
-            std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
-            s = lines_.Get(B_GET_GE, key, line);
-        }
-        nextLine_.reset();
-        while (s.Ok() && std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0) {
-            snapshot.lines.push_back(line);
-            s = lines_.Get(B_GET_NEXT, key, line);
-        }
-        if (s.Ok() && !online_)
-            nextLine_ = NextLine{line, key};
-        if (!s.Ok() && !s.NotFound()) {
-            s.Report();
-            return Fail(sale, "Error on reading the lines of the sale.");
-        }
-    }
-    if (!ReadOpenItems(sale, snapshot.openItems))
-        return false;
-    products_.NextSale();
-    services_.NextSale();
-    customers_.NextSale();
-    taxes_.NextSale();
-    snapshot.reader = [this](FileNo file, const std::string& key, void* record, int size) {
-        return Read(file, key, record, size);
-    };
-    SalePosting posting;
-    SalePostingError error;
-    if (!BuildSalePosting(settings_, snapshot, posting, error) ||
-        !CheckSalePosting(settings_, snapshot, posting, error))
-        return Fail(sale, error.runText);
-    if (online_) {
-        TagSalesHdr copy = sale;
-        if (!PostOnline(copy))
-            return false;
-    } else {
-        RunLines(sale, snapshot, posting, lines, bank);
-    }
-    return Apply(sale, posting);
+    const std::string invoice = bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo);
+    std::string cause = bwps::text::Trim(text);
+    if (error == GL_ERROR_ACCOUNT)
+        cause = cause.empty() ? "a ledger line has no account"
+                              : "account " + cause + " cannot be posted to";
+    else if (const std::string prefix = "Sale " + invoice + ": "; cause.rfind(prefix, 0) == 0)
+        cause.erase(0, prefix.size());
+    return Fail(sale, std::string("Error Re-Generating GL Transaction ") + LEDGER_DEFAULT_JOURNAL +
+                          " " + invoice + (cause.empty() ? "" : ": " + cause));
 }
 
-bool Pass::PostOnline(TagSalesHdr& sale)
+bool Pass::PostOnline(TagSalesHdr& sale, const CheckedSalePosting& posting)
 {
-    if (!gl_.UpdateFromSalesTran(sale)) {
-        // The box names the sale's ledger transaction (journal and invoice)
-        // and why it could not be made.
-        const std::string invoice = bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo);
-        std::string cause = bwps::text::Trim(gl_.GetErrorStr());
-        if (gl_.GetError() == GL_ERROR_ACCOUNT)
-            cause = cause.empty() ? "a ledger line has no account"
-                                  : "account " + cause + " cannot be posted to";
-        else if (const std::string prefix = "Sale " + invoice + ": "; cause.rfind(prefix, 0) == 0)
-            cause.erase(0, prefix.size());
-        return Fail(sale, std::string("Error Re-Generating GL Transaction ") +
-                              LEDGER_DEFAULT_JOURNAL + " " + invoice +
-                              (cause.empty() ? "" : ": " + cause));
-    }
+    if (!gl_.UpdateFromSalesTran(sale, posting))
+        return FailOnline(sale, gl_.GetError(), gl_.GetErrorStr());
     TagGLHeader header;
     if (!gl_.ReadGLHeader(sale.LedgerKey, header))
         return Fail(sale, "Error Posting GL Transaction: the transaction cannot be read");
     TagPostingStatus block{};
     double debit = 0.0, credit = 0.0;
-    if (PostChartOfAccounts(glHeaders_.Handle(), glLines_.Handle(), accounts_.Handle(), &debit,
-                            &credit, &request_.period, &header, &block) != 0) {
+    if (PostChartOfAccounts(ledgerHeaders_.Handle(), ledgerLines_.Handle(),
+                            files_.accounts.Handle(), &debit, &credit, &request_.period, &header,
+                            &block) != 0) {
         char text[120];
         std::snprintf(text, sizeof text, "Error Posting GL Transaction: %s",
                       bwps::text::FieldTrimRight(header.TranNo, 11).c_str());
@@ -823,7 +529,7 @@ bool Pass::PostOnline(TagSalesHdr& sale)
 // "POS-" and the customer, then the invoice number, each line on its own.
 bool Pass::DescribeBySale() const
 {
-    return request_.mode == 1 && settings_.sysInterface.DescribeBySale == 'Y';
+    return request_.mode == 1 && files_.Settings().sysInterface.DescribeBySale == 'Y';
 }
 
 std::string SaleText(const TagSalesHdr& sale)
@@ -846,13 +552,14 @@ std::string WithInvoice(const std::string& text, const TagSalesHdr& sale)
 
 // The sale's ledger lines as the run writes them: described and merged by
 // their kind.
-void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SalePosting& posting,
-                    std::vector<RunLine>& lines, bool& bank) const
+void Pass::RunLines(const CheckedSalePosting& posting, std::vector<RunLine>& lines,
+                    bool& bank) const
 {
     using Kind = LineKind;
+    const TagSalesHdr& sale = posting.Sale();
     const bool bySale = DescribeBySale();
-    const bool registerEntries = settings_.interfaced && !IsCheckRegisterOnline();
-    for (const SalePostingLine& p : posting.ledger) {
+    const bool registerEntries = files_.Settings().interfaced && !IsCheckRegisterOnline();
+    for (const SalePostingLine& p : posting.Posting().ledger) {
         RunLine l{p.line, true, false, std::nullopt};
         std::string description = "POS System Summary";
         const Kind kind = p.kind;
@@ -871,7 +578,7 @@ void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SaleP
                       description.c_str());
         l.line.RegisterKey = 0;
         TagAccount account;
-        if (snapshot.GetAccount(l.line.Account, account) == 0) {
+        if (posting.Account(l.line.Account, account) == 0) {
             l.listed = true;
             if (registerEntries && account.CheckRegister == 'Y') {
                 l.bank = sale;
@@ -880,204 +587,6 @@ void Pass::RunLines(const TagSalesHdr& sale, SaleSnapshot& snapshot, const SaleP
         }
         lines.push_back(l);
     }
-}
-
-// Writes what the posting changes besides the ledger.
-bool Pass::Apply(const TagSalesHdr& sale, const SalePosting& posting)
-{
-    for (const ProductRecord& product : posting.products) {
-        const Status s = products_.Write(ProductKey(product.Code), &product, sizeof product);
-        if (!s.Ok()) {
-            s.Report();
-            return Fail(sale, "Error in reading or updating product/service code : " +
-                                  bwps::text::FieldTrimRight(product.Code, sizeof product.Code));
-        }
-    }
-    if (!posting.activity.empty()) {
-        std::vector<TagProductActivity> activity = posting.activity;
-        std::vector<const TagProduct*> of;
-        for (const TagProductActivity& a : activity) {
-            const ProductRecord* product = nullptr;
-            for (const ProductRecord& p : posting.products)
-                if (std::memcmp(p.Code, a.Code, sizeof a.Code) == 0)
-                    product = &p;
-            of.push_back(product);
-        }
-        if (WriteProductActivities(activity_.Handle(), general_.Handle(), of.data(),
-                                   activity.data(), static_cast<int>(activity.size())) != 0)
-            return Fail(sale, "Error on writing the product activity.");
-    }
-    for (SalesDetailHistoryRecord h : posting.detailHistory) {
-        const Status s = detailHistory_.Insert(h);
-        if (!s.Ok()) {
-            s.Report();
-            return Fail(sale, "Error on writing the sales-detail history of line " +
-                                  std::to_string(h.LineNo) + ".");
-        }
-    }
-    for (const ServiceRecord& service : posting.services) {
-        const Status s = services_.Write(ProductKey(service.Code), &service, sizeof service);
-        if (!s.Ok()) {
-            s.Report();
-            return Fail(sale, "Error in reading or updating product/service code : " +
-                                  bwps::text::FieldTrimRight(service.Code, sizeof service.Code));
-        }
-    }
-    if (!ApplyHistory(sale, posting))
-        return false;
-    if (posting.customerChanged) {
-        const Status s = customers_.Write(CustomerKey(posting.customer.Code), &posting.customer,
-                                          sizeof posting.customer);
-        if (!s.Ok()) {
-            s.Report();
-            return Fail(sale, "Error in reading or updating customer code : " +
-                                  bwps::text::FieldTrimRight(posting.customer.Code,
-                                                             sizeof posting.customer.Code));
-        }
-    }
-    if (posting.taxChanged) {
-        const Status s = taxes_.Write(
-            PaddedKey(bwps::text::FieldTrimRight(posting.tax.Code, sizeof posting.tax.Code), 6),
-            &posting.tax, sizeof posting.tax);
-        if (!s.Ok()) {
-            s.Report();
-            return Fail(sale,
-                        "Error in reading billing code : " +
-                            bwps::text::FieldTrimRight(posting.tax.Code, sizeof posting.tax.Code));
-        }
-    }
-    return ApplyOpenInvoices(sale, posting);
-}
-
-// The period's amounts of the products, services and customer, one record
-// per code and bucket.
-bool Pass::ApplyHistory(const TagSalesHdr& sale, const SalePosting& posting)
-{
-    std::vector<HistoryBucket> sums;
-    for (const HistoryBucket& b : posting.history) {
-        HistoryBucket* same = nullptr;
-        for (HistoryBucket& s : sums)
-            if (s.file == b.file && s.code == b.code && s.bucket == b.bucket)
-                same = &s;
-        if (same == nullptr) {
-            sums.push_back(b);
-        } else {
-            same->amount = money::Cents(same->amount + b.amount);
-            same->cost = money::Cents(same->cost + b.cost);
-        }
-    }
-    const int32_t year = settings_.historyYear;
-    const int period = request_.period.Index;
-    for (const HistoryBucket& b : sums) {
-        char code[16] = {};
-        std::memcpy(code, b.code.data(), std::min<std::size_t>(b.code.size(), 15));
-        bool ok = true;
-        if (b.file == FileNo::ProductHistory) {
-            TagProductHistory h{};
-            h.First[b.bucket] = b.amount;
-            h.Second[b.bucket] = b.cost;
-            ok = AddProductHistory(productHistory_.Handle(), &h, code, year, period,
-                                   kPeriodsInYear) != 0;
-        } else if (b.file == FileNo::ServiceHistory) {
-            TagServiceHistory h{};
-            h.Amounts[b.bucket] = b.amount;
-            ok = AddServiceHistory(serviceHistory_.Handle(), &h, code, year, period,
-                                   kPeriodsInYear) != 0;
-        } else {
-            TagCustomerStatistics stats{};
-            stats.First[b.bucket] = b.amount;
-            stats.Second[b.bucket] = b.cost;
-            char number[12] = {};
-            std::memcpy(number, code, 11);
-            if (AddSaleToCustomerHistory(customerHistory_.Handle(), &stats, number, year, period,
-                                         kPeriodsInYear) == 0)
-                return Fail(sale,
-                            std::string("Error in reading or updating customer code : ") + number);
-        }
-        if (!ok)
-            return Fail(sale,
-                        std::string("Error in reading or updating product/service code : ") + code);
-    }
-    return true;
-}
-
-// The sale's open receivable items become posted, their headers kept in
-// step; with customer history kept, each gets its numbered history record
-// and the sale's own history records are marked posted.
-bool Pass::ApplyOpenInvoices(const TagSalesHdr& sale, const SalePosting& posting)
-{
-    if (!posting.openInvoices.empty()) {
-        BwOIHeader header(bwps::No(bwps::FileNo::ReceivablesOpenHeaders), -1,
-                          static_cast<short>(openItems_.Handle()));
-        if (!header.Init())
-            return Fail(sale, "Error on opening the open invoices.");
-        openItems_.SetKey(2);
-        for (const TagOpenInvoice& posted : posting.openInvoices) {
-            // Each item is read where the snapshot found it (still open).
-            OpenInvoiceStatusKey start{'O', {}, {}};
-            std::memcpy(start.Customer, posted.Customer, sizeof start.Customer);
-            std::memcpy(start.Invoice, posted.Invoice, sizeof start.Invoice);
-            KeyBuffer key;
-            key.Set(start);
-            TagOpenInvoice item;
-            Status s = openItems_.Get(B_GET_GE, key, item);
-            if (s.Ok() && std::memcmp(&item, &posted, offsetof(TagOpenInvoice, Status)) != 0)
-                s = {B_KEY_NOT_FOUND, B_GET_GE, FileNo::ReceivablesOpenItems};
-            if (!s.Ok()) {
-                openItems_.SetKey(0);
-                s.Report();
-                return Fail(sale, "Error on reading the open invoices.");
-            }
-            if (!header.SaveDtlBeforeModification(item, false)) {
-                openItems_.SetKey(0);
-                return Fail(sale, "Error on updating an open invoice.");
-            }
-            TagOpenInvoice changed = posted;
-            s = openItems_.Update(changed);
-            if (!s.Ok()) {
-                openItems_.SetKey(0);
-                s.Report();
-                return Fail(sale, "Error on updating an open invoice.");
-            }
-            if (!header.UpdateDtlModification(changed)) {
-                openItems_.SetKey(0);
-                return Fail(sale, "Error on updating an open invoice header.");
-            }
-        }
-        openItems_.SetKey(0);
-    }
-    if (posting.customerHistory.empty() && posting.historyMarks.empty())
-        return true;
-    CustomerRecord customer{};
-    KeyBuffer key;
-    std::memcpy(key.bytes, sale.CustomerNo, sizeof sale.CustomerNo);
-    if (!posting.customerHistory.empty()) {
-        // The customer as the sale left it (its history follows its type).
-        customer = posting.customerChanged ? posting.customer : CustomerRecord{};
-        if (!posting.customerChanged ||
-            std::memcmp(customer.Code, sale.CustomerNo, sizeof customer.Code) != 0) {
-            const int status =
-                Read(FileNo::Customers, CustomerKey(sale.CustomerNo), &customer, sizeof customer);
-            if (status != 0)
-                return Fail(
-                    sale, "Error in reading or updating customer code : " +
-                              bwps::text::FieldTrimRight(sale.CustomerNo, sizeof sale.CustomerNo));
-        }
-    }
-    for (TagOpenInvoice item : posting.customerHistory) {
-        HistPostResult result{};
-        if (AddNumberedCustHistDetail(general_.Handle(), &item, &customer, &sale, &result) != 0)
-            return Fail(sale, "Error on writing the customer history of invoice " +
-                                  bwps::text::FieldTrimRight(item.Invoice, sizeof item.Invoice) +
-                                  ".");
-    }
-    for (int32_t number : posting.historyMarks) {
-        HistPostResult result{};
-        if (UpdateCustHistDetail(number, sale.TotalCost, &result) != 0)
-            return Fail(sale, "Error on marking the customer history record " +
-                                  std::to_string(number) + " posted.");
-    }
-    return true;
 }
 
 // ---- The run's ledger transaction
@@ -1091,7 +600,7 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     std::memset(&run, 0, sizeof run);
     std::snprintf(run.JournalCode, sizeof run.JournalCode, "%-6s", kRunJournal);
     if (DrawJournalNumber(journals_.Handle(), run.JournalCode, run.TranNo, &block) != 0) {
-        ShowMessage(bwps::msg::kNoTransactionNumberCouldBeDrawn, 1);
+        observer_.Message(bwps::msg::kNoTransactionNumberCouldBeDrawn);
         return false;
     }
     std::snprintf(run.Reference, sizeof run.Reference, "%s", request_.reference);
@@ -1100,7 +609,7 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     run.Posted = 'Y';  // every line is rolled up the chart as it is written
     run.Deleted = 'N';
     run.Reverse = 'N';
-    if (InsertGLHeaderRecord(glHeaders_.Handle(), &run, &block) != 0)
+    if (InsertGLHeaderRecord(ledgerHeaders_.Handle(), &run, &block) != 0)
         return false;
     ledger.made = true;
     return true;
@@ -1117,7 +626,7 @@ bool Pass::WriteLine(RunLedger& ledger, RunLine& l)
     const char side = line.DebitCredit;
     const double amount = line.Amount;
     TagPostingStatus block{};
-    if (AddGLDetailAmount(l.merge ? 1 : 0, glLines_.Handle(), &ledger.debitCounter,
+    if (AddGLDetailAmount(l.merge ? 1 : 0, ledgerLines_.Handle(), &ledger.debitCounter,
                           &ledger.creditCounter, &line, &block) != 0) {
         failure_ = "Error on inserting general ledger detail line.";
         return false;
@@ -1138,7 +647,7 @@ bool Pass::Flush()
 {
     if (pending_.empty())
         return true;
-    batchReads_.clear();
+    files_.ForgetReads();
     RunLedger ledger = written_;
     if (!EnsureRunHeader(ledger, request_.through)) {
         failure_ = "Error on creating the run's ledger transaction.";
@@ -1173,7 +682,7 @@ bool Pass::Flush()
             return false;
         if (l.bank) {
             TagAccount account;
-            if (!ValidateAccountNo(accounts_.Handle(), l.line.Account, &account) ||
+            if (!ValidateAccountNo(files_.accounts.Handle(), l.line.Account, &account) ||
                 !CreateBankEntry(l.line, account, *l.bank)) {
                 failure_ = "Error on creating check register entry.";
                 return false;
@@ -1181,8 +690,9 @@ bool Pass::Flush()
         }
     }
     for (const auto& [key, amount] : rollUps) {
-        if (PostAccountAmount(accounts_.Handle(), key.c_str() + 1, key[0], request_.period.NextYear,
-                              request_.period.Index, amount, nullptr) != 0) {
+        if (PostAccountAmount(files_.accounts.Handle(), key.c_str() + 1, key[0],
+                              request_.period.NextYear, request_.period.Index, amount,
+                              nullptr) != 0) {
             failure_ = "Error on account posting.";
             return false;
         }
@@ -1195,13 +705,13 @@ bool Pass::Flush()
     KeyBuffer key;
     std::memcpy(key.bytes, ledger.header.JournalCode, 18);
     TagGLHeader stored;
-    Status s = glHeaders_.Get(B_GET_EQUAL, key, stored);
+    Status s = ledgerHeaders_.Get(B_GET_EQUAL, key, stored);
     if (s.Ok()) {
         stored.DebitTotal = money::Cents(ledger.header.DebitTotal);
-        s = glHeaders_.Update(stored);
+        s = ledgerHeaders_.Update(stored);
     }
     if (!s.Ok()) {
-        s.Report();
+        observer_.Report(s);
         failure_ = "Error on updating the run's ledger transaction.";
         return false;
     }
@@ -1248,38 +758,22 @@ bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account,
     KeyBuffer key;
     std::memcpy(key.bytes, account.Number, sizeof account.Number);
     TagAccount stored;
-    Status s = accounts_.Get(B_GET_EQUAL, key, stored);
+    Status s = files_.accounts.Get(B_GET_EQUAL, key, stored);
     if (s.Ok()) {
         stored.NextNumber += 1;
-        s = accounts_.Update(stored);
+        s = files_.accounts.Update(stored);
     }
     if (!s.Ok())
-        s.Report();
+        observer_.Report(s);
     return s.Ok();
 }
 
 }  // namespace
 
-bool PostSales(const RunRequest& request, RunResult& result)
+bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer)
 {
-    Pass pass(request, result);
+    Pass pass(request, result, observer);
     return pass.Run();
-}
-
-int CountUnpostedBefore(int32_t before)
-{
-    Table sales;
-    if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
-        return 0;
-    int count = 0;
-    KeyBuffer key;
-    key.Set(DateKey{0, {}});
-    TagSalesHdr sale;
-    for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
-         s = sales.Get(B_GET_NEXT, key, sale))
-        if ((sale.Flags & kPostedFlag) == 0 && sale.Type != 'V')
-            ++count;
-    return count;
 }
 
 }  // namespace bwps1::posting

@@ -1,18 +1,23 @@
 // The verification sweep of the posting run.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/fixed_text.h"
 #include "bwps/options.h"
-#include "bwps/pos_services.h"
-#include "bwps/record_helpers.h"
+#include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/records/masters.h"
+#include "bwps/records/options.h"
 #include "bwps/records/tenders.h"
+#include "bwps/sale_posting.h"
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
@@ -30,11 +35,16 @@ bool Blank(const std::string& s)
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
+// The sweep keeps every file it reads open for its run and looks each code
+// up once: a day of many sales names the same tenders, accounts and items
+// over and over.
 class Sweep {
 public:
     bool Run(const RunRequest& request);
 
 private:
+    bool Open();
+    int CountToDo(const RunRequest& request);
     void Fault(int message, int list, const TagSalesHdr& sale, const std::string& what,
                const std::string& code);
     void CheckHeader(const TagSalesHdr& sale);
@@ -42,12 +52,22 @@ private:
     void CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line);
     void CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetail& line,
                                  bool withCost);
-    template <class R>
-    bool Exists(Table& file, const std::string& code, std::size_t width, char pad, R& record);
+    // The record of the key in the file, looked up once a run: what `keep`
+    // takes of it, or nothing when it is not there.
+    template <class R, class Keep>
+    const std::optional<std::string>& Look(Table& file, const std::string& key, Keep keep);
+    bool Customer(const std::string& code);
+    bool TaxCode(const std::string& code);
+    bool Terms(const std::string& code);
+    std::optional<std::string> TenderAccount(const std::string& code);
+    bool Account(const std::string& number);
 
     // The interface accounts of an item's sales, returns and cost.
     static constexpr int kCostAccount = 4, kSalesAccount = 5, kReturnsAccount = 6;
-    Table products_, services_, codes_;
+    Table sales_, lines_, products_, services_, codes_, customers_, taxes_, terms_, tenders_,
+        accounts_;
+    RegisterFiles registers_;
+    std::map<std::pair<const Table*, std::string>, std::optional<std::string>> known_;
     TagInterfaceRecord interface_{};
     int faults_ = 0;
 };
@@ -66,15 +86,62 @@ void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::str
     LogTextLine(text.c_str(), 0);
 }
 
-template <class R>
-bool Sweep::Exists(Table& file, const std::string& code, std::size_t width, char pad, R& record)
+template <class R, class Keep>
+const std::optional<std::string>& Sweep::Look(Table& file, const std::string& key, Keep keep)
 {
-    // Blank padded codes keep their last byte for the NUL.
-    const std::size_t room = pad == ' ' ? width - 1 : width;
-    KeyBuffer key;
-    std::memset(key.bytes, pad, room);
-    std::memcpy(key.bytes, code.data(), std::min(code.size(), room));
-    return file.Get(B_GET_EQUAL, key, record).Ok();
+    auto [at, fresh] = known_.try_emplace({&file, key});
+    if (fresh) {
+        KeyBuffer k;
+        std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
+        R record{};
+        if (file.Get(B_GET_EQUAL, k, record).Ok())
+            at->second = keep(record);
+    }
+    return at->second;
+}
+
+bool Sweep::Customer(const std::string& code)
+{
+    // An inactive customer counts as missing.
+    return Look<CustomerRecord>(customers_, CustomerKey(code.c_str()),
+                                [](const CustomerRecord& c) {
+                                    return c.Status == 'A' || c.Status == '\0' || c.Status == ' '
+                                               ? std::optional<std::string>("")
+                                               : std::nullopt;
+                                })
+        .has_value();
+}
+
+bool Sweep::TaxCode(const std::string& code)
+{
+    return Look<TaxRecord>(taxes_, PaddedKey(code, 6),
+                           [](const TaxRecord&) { return std::optional<std::string>(""); })
+        .has_value();
+}
+
+bool Sweep::Terms(const std::string& code)
+{
+    return Look<TagTermsRecord>(
+               terms_, code.substr(0, 6),
+               [](const TagTermsRecord&) { return std::optional<std::string>(""); })
+        .has_value();
+}
+
+std::optional<std::string> Sweep::TenderAccount(const std::string& code)
+{
+    auto account = [](const TagTender& t) {
+        return std::optional<std::string>(bwps::text::FieldTrimRight(t.Account, sizeof t.Account));
+    };
+    return Look<TagTender>(tenders_, PaddedKey(code, 11), account);
+}
+
+bool Sweep::Account(const std::string& number)
+{
+    char key[ACCOUNT_NUMBER_WIDTH];
+    bwps::text::Put(key, sizeof key, bwps::text::TrimRight(number).c_str(), ' ');
+    return Look<TagAccount>(accounts_, std::string(key, sizeof key),
+                            [](const TagAccount&) { return std::optional<std::string>(""); })
+        .has_value();
 }
 
 void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountList)
@@ -82,19 +149,14 @@ void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountL
     const std::string code = bwps::text::FieldTrimRight(field, 11);
     if (Blank(code))
         return;
-    // The code as the sale holds it, or blank padded as the tender file
-    // keeps it.
-    char padded[12];
-    std::snprintf(padded, sizeof padded, "%-10s", code.c_str());
-    TagTender tender{};
-    if (!ReadTenderRecord(code.c_str(), &tender) && !ReadTenderRecord(padded, &tender)) {
+    const std::optional<std::string> account = TenderAccount(code);
+    if (!account) {
         Fault(bwps::msg::kSaleTenderMissing, 129, sale, "tender", code);
         return;
     }
-    const std::string account = bwps::text::FieldTrimRight(tender.Account, sizeof tender.Account);
-    if (!Blank(account) && !ReadAccountRecord(account.c_str()))
+    if (!Blank(*account) && !Account(*account))
         Fault(bwps::msg::kTenderAccountMissing, accountList, sale, "account of tender " + code,
-              account);
+              *account);
 }
 
 void Sweep::CheckHeader(const TagSalesHdr& sale)
@@ -102,18 +164,18 @@ void Sweep::CheckHeader(const TagSalesHdr& sale)
     // A layaway in progress is checked with its layaway customer.
     const std::string customer = bwps::text::FieldTrimRight(
         SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
-    if (!Blank(customer) && !LookupActiveCustomer(customer.c_str(), 0))
+    if (!Blank(customer) && !Customer(customer))
         Fault(bwps::msg::kSaleCustomerMissing, 129, sale, "customer", customer);
     const std::string tax = bwps::text::FieldTrimRight(sale.TaxCode, sizeof sale.TaxCode);
-    if (!Blank(tax) && ReadTaxTableRecord(tax.c_str(), 0) != 0)
+    if (!Blank(tax) && !TaxCode(tax))
         Fault(bwps::msg::kSaleTaxCodeMissing, 129, sale, "tax code", tax);
     const std::string terms = bwps::text::FieldTrimRight(sale.TermsCode, sizeof sale.TermsCode);
-    if (!Blank(terms) && !ApplyTermsCode(terms.c_str(), 0))
+    if (!Blank(terms) && !Terms(terms))
         Fault(bwps::msg::kSaleTermsCodeMissing, 129, sale, "terms code", terms);
     CheckTender(sale, sale.Tender1, 134);
     if (SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT)) {
         const std::string account = bwps::text::FieldTrimRight(sale.Tender2, sizeof sale.Tender2);
-        if (!Blank(account) && !ReadAccountRecord(account.c_str()))
+        if (!Blank(account) && !Account(account))
             Fault(bwps::msg::kCashInOutAccountMissing, 137, sale, "cash in/out account", account);
     } else {
         CheckTender(sale, sale.Tender2, 129);
@@ -124,24 +186,32 @@ void Sweep::CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line)
 {
     const std::string code = bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
     if (line.Kind == 'C') {
-        BillingCodeRecord b;
-        if (!Exists(codes_, code, 6, ' ', b)) {
+        const auto& account =
+            Look<BillingCodeRecord>(codes_, PaddedKey(code, 6), [](const BillingCodeRecord& b) {
+                return std::optional<std::string>(
+                    bwps::text::FieldTrimRight(b.Account, sizeof b.Account));
+            });
+        if (!account) {
             Fault(bwps::msg::kSaleBillingCodeMissing, 133, sale, "billing code", code);
             return;
         }
-        const std::string account = bwps::text::FieldTrimRight(b.Account, sizeof b.Account);
-        if (!Blank(account) && !ReadAccountRecord(account.c_str()))
+        if (!Blank(*account) && !Account(*account))
             Fault(bwps::msg::kSaleBillingAccountMissing, 136, sale,
-                  "account of billing code " + code, account);
+                  "account of billing code " + code, *account);
     } else if (line.Kind == 'P') {
-        ProductRecord p;
-        if (!Exists(products_, code, sizeof line.ItemCode, '\0', p))
+        const auto& kind =
+            Look<ProductRecord>(products_, ProductKey(line.ItemCode), [](const ProductRecord& p) {
+                return std::optional<std::string>(std::string(1, char(p.Kind)));
+            });
+        if (!kind)
             Fault(bwps::msg::kSaleItemMissing, 133, sale, "product", code);
         else
-            CheckDepartmentAccounts(sale, line, p.Kind != 2);
+            CheckDepartmentAccounts(sale, line, (*kind)[0] != 2);
     } else if (line.Kind == 'S') {
-        ServiceRecord s;
-        if (!Exists(services_, code, sizeof line.ItemCode, '\0', s))
+        const auto& found = Look<ServiceRecord>(
+            services_, ProductKey(line.ItemCode),
+            [](const ServiceRecord&) { return std::optional<std::string>(""); });
+        if (!found)
             Fault(bwps::msg::kSaleServiceMissing, 133, sale, "service", code);
         else
             CheckDepartmentAccounts(sale, line, true);
@@ -166,7 +236,7 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
         char account[12] = {};
         BuildAccountNo(account, interface_.Accounts[index], department);
         const std::string number = bwps::text::FieldTrimRight(account, sizeof account);
-        if (!ReadAccountRecord(number.c_str()))
+        if (!Account(number))
             Fault(message, 138, sale,
                   "account of department " +
                       bwps::text::FieldTrimRight(department, sizeof department),
@@ -174,51 +244,64 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
     }
 }
 
-bool Sweep::Run(const RunRequest& request)
+bool Sweep::Open()
 {
-    Table sales;
     for (auto [table, file] :
-         {std::pair{&sales, FileNo::SalesHeader}, std::pair{&products_, FileNo::Products},
-          std::pair{&services_, FileNo::Services}, std::pair{&codes_, FileNo::BillingCodes}}) {
+         {std::pair{&sales_, FileNo::SalesHeader}, std::pair{&lines_, FileNo::SalesDetail},
+          std::pair{&products_, FileNo::Products}, std::pair{&services_, FileNo::Services},
+          std::pair{&codes_, FileNo::BillingCodes}, std::pair{&customers_, FileNo::Customers},
+          std::pair{&taxes_, FileNo::TaxTable}, std::pair{&terms_, FileNo::Terms},
+          std::pair{&tenders_, FileNo::Tenders}, std::pair{&accounts_, FileNo::Accounts}}) {
         const Status s = table->Open(file);
         if (!s.Ok()) {
             s.Report();
             return false;
         }
     }
+    return sales_.SetKey(2).Ok();
+}
+
+int Sweep::CountToDo(const RunRequest& request)
+{
+    int count = 0;
+    KeyBuffer key;
+    key.Set(SalesDateKey{request.start, {}});
+    TagSalesHdr sale;
+    for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
+         s = sales_.Get(B_GET_NEXT, key, sale))
+        if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != 'V')
+            ++count;
+    return count;
+}
+
+bool Sweep::Run(const RunRequest& request)
+{
+    if (!Open())
+        return false;
     if (ReadGeneralRecord(0, 0, GENERAL_INTERFACE_SIZE, GENERAL_KEY_INTERFACE, &interface_) != 0)
         interface_.Flag = 'N';
-    sales.SetKey(2);
-    FxStatus* status = FxStatusOpen("RSVerifyingPosted", 0);
-#pragma pack(push, 1)
-    struct {
-        int32_t date;
-        char invoice[11];
-    } start{request.start, {}};
-#pragma pack(pop)
+    CountProgress progress("RSVerifyingPosted", CountToDo(request));
     KeyBuffer key;
-    key.Set(start);
+    key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
-    for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
-         s = sales.Get(B_GET_NEXT, key, sale)) {
+    for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
+         s = sales_.Get(B_GET_NEXT, key, sale)) {
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == 'V')
             continue;
-        if (status != nullptr)
-            FxStatusUpdate(status, 0);
+        const std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, 11);
+        progress.Step(("Sale " + invoice).c_str());
         CheckHeader(sale);
         std::vector<TagSalesDetail> lines;
-        if (!SaleLinesAnywhere(sale, lines)) {
+        if (!SaleLinesAnywhere(lines_, registers_, sale, lines)) {
             ++faults_;
-            const std::string text = "Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11) +
-                                     ": the detail file of its register cannot be read.";
+            const std::string text =
+                "Sale " + invoice + ": the detail file of its register cannot be read.";
             FxShowText(text.c_str());
             continue;
         }
         for (const TagSalesDetail& line : lines)
             CheckLine(sale, line);
     }
-    if (status != nullptr)
-        FxStatusClose(status);
     return faults_ == 0;
 }
 

@@ -309,9 +309,9 @@ const DocumentKind kQuotes{FileNo::QuoteHeader,
                            FileNo::QuoteDetail,
                            static_cast<int>(sizeof(TagSalesHdr)),
                            static_cast<int>(sizeof(TagSalesDetail)),
-                           static_cast<int>(offsetof(TagSalesHdr, CashAmount)),
+                           static_cast<int>(offsetof(TagSalesHdr, Subtotal)),
                            static_cast<int>(offsetof(TagSalesDetail, Kind)),
-                           static_cast<int>(offsetof(TagSalesDetail, Quantity2)),
+                           static_cast<int>(offsetof(TagSalesDetail, LineAmount)),
                            13,
                            "verquote.txt",
                            "     Quote #%-10s was deleted ",
@@ -321,9 +321,9 @@ const DocumentKind kInvoices{FileNo::SalesHeader,
                              FileNo::SalesDetail,
                              static_cast<int>(sizeof(TagSalesHdr)),
                              static_cast<int>(sizeof(TagSalesDetail)),
-                             static_cast<int>(offsetof(TagSalesHdr, CashAmount)),
+                             static_cast<int>(offsetof(TagSalesHdr, Subtotal)),
                              static_cast<int>(offsetof(TagSalesDetail, Kind)),
-                             static_cast<int>(offsetof(TagSalesDetail, Quantity2)),
+                             static_cast<int>(offsetof(TagSalesDetail, LineAmount)),
                              13,
                              "versale.txt",
                              "     Invoice #%-10s was deleted ",
@@ -405,7 +405,7 @@ int CheckInvoiceTotals(const TagSalesHdr& invoice, UtilityRunContext* context, i
         if (Stopped(interrupted))
             break;
         if (!IsUncounted(line.Kind)) {
-            sum += line.Quantity2;
+            sum += line.LineAmount;
             ++counted;
         }
     }
@@ -418,8 +418,8 @@ int CheckInvoiceTotals(const TagSalesHdr& invoice, UtilityRunContext* context, i
         return -1;
     }
     if (counted == 0)
-        return invoice.CashAmount > 0.001 ? 0 : 1;
-    return FxAmountsEqual(sum, invoice.CashAmount) ? 1 : 0;
+        return invoice.Subtotal > 0.001 ? 0 : 1;
+    return FxAmountsEqual(sum, invoice.Subtotal) ? 1 : 0;
 }
 
 // The layaway an invoice came from gives its lines back their amounts.
@@ -498,7 +498,7 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, bwps::Table& layawayLines,
             std::memcpy(l.Data96, &from.Amount76, sizeof from.Amount76);
             l.UnitPrice = 0.0;
             std::memset(l.Data120, 0, sizeof l.Data120);
-            l.Quantity2 = from.Amount;
+            l.LineAmount = from.Amount;
             l.Extended = from.Amount;
             FxIsZeroAmount(&l.Cost);
             bwps::Table detail =
@@ -710,7 +710,7 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
             ReleaseLayawayOfInvoice(invoice, layaways);
             // The invoice stays, as a void: its number is never given again.
             invoice.Type = SALE_TYPE_VOID;
-            invoice.CashAmount = invoice.TaxAmount = invoice.InvoiceTotal = invoice.Tendered = 0.0;
+            invoice.Subtotal = invoice.TaxAmount = invoice.InvoiceTotal = invoice.Tendered = 0.0;
             invoice.ChangeGiven = invoice.TenderAmount1 = invoice.TenderAmount2 = 0.0;
             invoice.FirstLineOffset = -1;
             std::memset(invoice.CustomerName, 0, sizeof invoice.CustomerName);

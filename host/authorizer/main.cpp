@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/options.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -705,6 +707,15 @@ int WriteParameterFile(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The requests it reads hold card numbers: no core file of it.
+    host::NoCoreFiles();
+    std::string error;
+    std::vector<std::string> words = host::OptionWords(argc, argv, error);
+    if (words.empty())
+        Refuse(error + " (--help for usage)");
+    std::vector<char*> pointers = host::ArgumentPointers(words);
+    argc = static_cast<int>(words.size());
+    argv = pointers.data();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);

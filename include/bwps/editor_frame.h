@@ -57,6 +57,13 @@
 // frame moves it to and from the form only through the editor's
 // RecordToScreen and ScreenToRecord.
 //
+// Type-ahead: an editor whose fields complete what the user types from a
+// data file makes its sources (the AutoLookup family of bwps/lookups.h, over
+// the handles of the files it opened) in MakeTypeAhead and hands each to
+// AttachTypeAhead with the fields it serves. The frame puts them into the
+// fields' slots of the table copy just before the screen runs and deletes
+// them when it ends, before any file closes.
+//
 // Companions (the user-defined-field record, the related table of a master
 // record) derive from EditorCompanion and are added with AddCompanion before
 // Run: the frame opens them at the start, finds or initialises them when a
@@ -81,6 +88,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -268,6 +276,9 @@ protected:
     virtual void BindNestedKeys() {}
     // The window's own texts (prompts), once the form is shown.
     virtual void DrawTexts() {}
+    // The type-ahead sources of the fields (AttachTypeAhead), made after
+    // the files opened, just before the screen runs.
+    virtual void MakeTypeAhead() {}
     // Before the screen: defaults records, gates; false stops the editor.
     virtual bool Prepare() { return true; }
     // The record as a new one: defaults, the code cleared.
@@ -334,6 +345,9 @@ protected:
     }
 
     // ---- services for the editors
+    // MakeTypeAhead: the source completes the given fields (one source may
+    // serve several); the frame owns it until the screen ends.
+    void AttachTypeAhead(std::unique_ptr<AutoFill> source, std::initializer_list<int> fields);
     // Before Run: the editor works on a file the caller holds open (never
     // closed here) instead of opening its own.
     void UseFile(uint16_t handle) { lent_ = handle; }
@@ -373,6 +387,7 @@ private:
     bool StartCompanions(size_t* opened);
     void CloseCompanions(size_t opened);
     void StartSetCompanions();
+    void DropTypeAhead();
     int FinishSave();
 
     EditorSpec spec_;
@@ -386,6 +401,7 @@ private:
     Table file_;
     std::unique_ptr<AuditLog> audit_;
     std::vector<std::unique_ptr<EditorCompanion>> companions_;
+    std::vector<std::unique_ptr<AutoFill>> typeAhead_;
     std::string loadedCode_;  // the code of the record the file stands on
     std::string storedCode_;  // that record's code as it is stored
     bool existing_ = false;

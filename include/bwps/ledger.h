@@ -72,7 +72,8 @@ private:
 
 namespace bwps {
 struct Status;
-}
+class CheckedSalePosting;
+}  // namespace bwps
 
 class BWPS_EXPORT CBaseGL {
 public:
@@ -115,6 +116,10 @@ public:
 
     // ---- Posting a sale
     bool UpdateFromSalesTran(TagSalesHdr& sale);
+    // The same with the sale's posting already prepared (a posting run's):
+    // its ledger lines become the sale's transaction as they stand, and
+    // nothing of the sale is read again but the sale itself, locked.
+    bool UpdateFromSalesTran(TagSalesHdr& sale, const bwps::CheckedSalePosting& posting);
     // The ledger lines that posting the sale would write, built in memory
     // and handed back balanced; nothing is written. False (GetError,
     // GetErrorStr) when the sale cannot be posted.
@@ -206,7 +211,9 @@ public:
 
 private:
     // Posting a sale (the steps of UpdateFromSalesTran).
+    bool PostSale(TagSalesHdr& sale, const bwps::CheckedSalePosting* posting);
     bool SalesTransaction(TagSalesHdr& sale);
+    bool TakePosting(const bwps::CheckedSalePosting& posting);
     bool SalesInitGLHeader(const char* invoiceNo, int32_t date);
     void Fail(int error, int file, int operation);
     // The status of a step kept as the result; a failure is also the

@@ -35,4 +35,36 @@ private:
     char name_[32];
 };
 
+namespace bwps {
+
+/* Long work over a known number of records (a sweep over the sales, a
+ * backup's files, a printed list, a verified file): a progress window that
+ * shows "n of N" and what is at hand. The bar moves once per whole percent
+ * and the line a few times a second (the first and the last record always),
+ * so that a long run spends neither its time nor its transcript on it. The
+ * count takes the window's second line; the first keeps the screen's text. */
+class BWPS_EXPORT CountProgress {
+public:
+    CountProgress(const char* screen, long long total);
+    ~CountProgress();
+    CountProgress(const CountProgress&) = delete;
+    CountProgress& operator=(const CountProgress&) = delete;
+
+    /* Record n (from 1) of the total is at hand; `label` names it ("Sale
+     * 0000001001"), the line then reads "<label>: n of N". */
+    void Show(long long n, const char* label = nullptr);
+    /* The next record. */
+    void Step(const char* label = nullptr) { Show(done_ + 1, label); }
+    long long Done() const { return done_; }
+    long long Total() const { return total_; }
+
+private:
+    void* window_;
+    long long total_, done_;
+    int shownPercent_;
+    long long shownAt_;  // steady clock, milliseconds
+};
+
+}  // namespace bwps
+
 #endif

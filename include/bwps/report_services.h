@@ -413,6 +413,18 @@ BWPS_EXPORT char* GetMaskForColumnKind(int32_t date, int format, char* out);
 BWPS_EXPORT int RunCustomerMailMerge(const char* customerCode);
 BWPS_EXPORT int RunVendorMailMerge(const char* vendorCode);
 
+/* Whether the office library of the program folder offers its mail merge:
+ * the library is loaded and sent the mail-merge probe (a zeroed 792-byte
+ * request with the word at 784 set); 1 unless the library is missing, does
+ * not load, lacks its entries or refuses the probe. The answer is kept for
+ * the process and asked again only with force. showErrors: a library that
+ * is missing or does not load says why in a message box; unloadAfter: a
+ * library loaded for the question is freed again. */
+BWPS_EXPORT int MailMergeAutomationAvailable(int showErrors, int unloadAfter, int force);
+/* Hands a 792-byte mail-merge request to the office library's
+ * BwMailMergeAutomation: its answer, -1 when the library is not loaded. */
+BWPS_EXPORT int CallMailMergeAutomation(void* request);
+
 #ifdef __cplusplus
 }
 #endif

@@ -160,9 +160,17 @@ struct SalePostingError {
     int code = 0;         // GL_ERROR_SALE, GL_ERROR_ACCOUNT
     std::string cause;    // the ledger's text (an account number for GL_ERROR_ACCOUNT)
     std::string runText;  // the posting run's stop text
-    int status = 0;       // a read error's status, else 0
+    int status = 0;       // a read or write error's status, else 0
+    int operation = 0;    // and its operation
     FileNo file = FileNo::SalesHeader;
 };
+
+// The sale cannot be posted (GL_ERROR_SALE): the ledger's text "Sale
+// <invoice>: <cause>", the run's stop text, and the record manager's
+// status when a read or write failed.
+BWPS_EXPORT SalePostingError SaleFault(const TagSalesHdr& sale, const std::string& cause,
+                                       const std::string& runText, int status = 0,
+                                       int operation = 0, FileNo file = FileNo::SalesHeader);
 
 // Builds the posting of snapshot.sale. False with `error` when the sale
 // cannot be posted as it stands. A read error is reported where it

@@ -34,6 +34,10 @@ BWPS_EXPORT void ResetReportsState(void);
  * counts -1. */
 BWPS_EXPORT void ResetCheckTable(void);
 
+/* How many sales snapshots (a sale's lines and the records its posting
+ * reads) the postings have read since the session was reset. */
+BWPS_EXPORT int SaleSnapshotsRead(void);
+
 /* The framework: forgets all framework state and keeps the script driver. */
 __attribute__((visibility("default"))) void FxReset(void);
 

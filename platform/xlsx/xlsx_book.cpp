@@ -2,36 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <tuple>
 
+#include "text_encoding.h"
 #include "xlsxwriter.h"
 
 namespace bwxlsx {
 namespace {
-
-// The upper half of Windows-1252 as Unicode code points (0 where the code
-// page has no character).
-const unsigned kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void Put(std::string& out, unsigned cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 lxw_workbook* B(void* p)
 {
@@ -46,28 +28,34 @@ lxw_worksheet* S(void* p)
 
 std::string Utf8FromAnsi(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 && c != '\t')
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t') || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F ||
+            c == 0x90 || c == 0x9D)
             continue;
-        if (c == 0x7F)
-            continue;
-        if (c >= 0x80 && c < 0xA0) {
-            if (kHigh[c - 0x80] != 0)
-                Put(out, kHigh[c - 0x80]);
-            continue;
-        }
-        Put(out, c);
+        shown += ch;
     }
-    return out;
+    return bwps::encoding::Utf8FromStored(shown);
+}
+
+int DecimalsShown(const std::string& numberText)
+{
+    const size_t point = numberText.find('.');
+    if (point == std::string::npos)
+        return 0;
+    size_t end = point + 1;
+    while (end < numberText.size() && numberText[end] >= '0' && numberText[end] <= '9')
+        ++end;
+    return static_cast<int>(end - point - 1);
 }
 
 bool CellStyle::operator<(const CellStyle& o) const
 {
-    return std::tie(face, size, bold, italic, underline, colour, align, border, date) <
+    return std::tie(face, size, bold, italic, underline, colour, align, border, date, decimals) <
            std::tie(o.face, o.size, o.bold, o.italic, o.underline, o.colour, o.align, o.border,
-                    o.date);
+                    o.date, o.decimals);
 }
 
 Book::~Book()
@@ -160,6 +148,12 @@ void* Book::Format(const CellStyle& style)
                                                  : LXW_BORDER_THIN);
     if (style.date)
         format_set_num_format(f, "mm/dd/yyyy");
+    else if (style.decimals >= 0)
+        format_set_num_format(
+            f, style.decimals == 0
+                   ? "0"
+                   : ("0." + std::string(static_cast<size_t>(std::min(style.decimals, 10)), '0'))
+                         .c_str());
     formats_[style] = f;
     return f;
 }

@@ -15,6 +15,10 @@ namespace bwxlsx {
 // Windows-1252 to UTF-8, control bytes other than tab left out.
 std::string Utf8FromAnsi(const std::string& text);
 
+// Digits after the decimal point of a number's text ("125.50": 2), for the
+// cell that shows it as printed.
+int DecimalsShown(const std::string& numberText);
+
 struct CellStyle {
     std::string face;  // "" default
     double size = 0;   // points, 0 default
@@ -24,6 +28,7 @@ struct CellStyle {
     int border =
         0;  // 0 none, else a bottom border of that weight (1 thin, 2 medium, 5 thick, 6 double)
     bool date = false;  // the number is a date serial
+    int decimals = -1;  // a number shows this many decimals (-1: as the program reading it likes)
     bool operator<(const CellStyle& o) const;
 };
 

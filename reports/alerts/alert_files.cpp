@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 #include "fx.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -592,33 +594,239 @@ bool Stricter(uint32_t condition, double candidate, double stored)
     }
 }
 
+namespace {
+
+bool Ascii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[n >> 18 & 63];
+        out += kDigits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+// A header's words folded onto lines of at most 78 characters (a word
+// longer than a line has one of its own): a line breaks before a blank,
+// and the next line begins with it.
+std::string Folded(const std::string& name, const std::vector<std::string>& words)
+{
+    std::string out = name + ":";
+    size_t line = out.size();
+    for (const std::string& w : words) {
+        if (!w.empty() && line + 1 + w.size() > 78 && line > name.size() + 1) {
+            out += "\r\n";
+            line = 0;
+        }
+        out += " " + w;
+        line += 1 + w.size();
+    }
+    return out + "\r\n";
+}
+
+// A text (UTF-8) as the words of a header: plain words as they are, a text
+// that is not ASCII as encoded words (RFC 2047, base64), each of whole
+// characters and at most 68 characters long.
+std::vector<std::string> HeaderWords(const std::string& utf8)
+{
+    std::vector<std::string> words;
+    if (Ascii(utf8)) {
+        size_t at = 0;
+        while (at < utf8.size()) {
+            const size_t end = utf8.find(' ', at);
+            // blanks in a row stay: the words between them are empty
+            words.push_back(utf8.substr(at, end == std::string::npos ? end : end - at));
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        return words;
+    }
+    std::string chunk;
+    auto flush = [&]() {
+        if (!chunk.empty())
+            words.push_back("=?utf-8?b?" + Base64(chunk) + "?=");
+        chunk.clear();
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = 1;
+        while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
+            ++n;
+        // 56 base64 characters and 12 of the frame: a word and the longest
+        // header name fit a line
+        if (chunk.size() + n > 42)
+            flush();
+        chunk += utf8.substr(i, n);
+        i += n;
+    }
+    flush();
+    return words;
+}
+
+// An address list ("Name <box@host>, box@host"): the names that are not
+// ASCII become encoded words, the addresses stay as they are.
+std::vector<std::string> AddressWords(const std::string& utf8)
+{
+    std::vector<std::string> words;
+    std::vector<std::string> parts;
+    std::string part;
+    bool quoted = false, angled = false;
+    for (const char c : utf8) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == '<' && !quoted)
+            angled = true;
+        else if (c == '>' && !quoted)
+            angled = false;
+        if (c == ',' && !quoted && !angled) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        std::string address = bwps::text::Trim(parts[p]);
+        if (address.empty())
+            continue;
+        std::vector<std::string> these;
+        const size_t open = address.rfind('<');
+        if (open != std::string::npos && !Ascii(address.substr(0, open))) {
+            std::string name = bwps::text::Trim(address.substr(0, open));
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+                name = name.substr(1, name.size() - 2);
+            these = HeaderWords(name);
+            these.push_back(address.substr(open));
+        } else {
+            these = HeaderWords(address);
+        }
+        if (p + 1 < parts.size() && !these.empty())
+            these.back() += ",";
+        words.insert(words.end(), these.begin(), these.end());
+    }
+    return words;
+}
+
+// The body (UTF-8, lines ended by CR LF) as quoted-printable: no line over
+// 76 characters, every byte outside printable ASCII as =XX.
+std::string QuotedPrintable(const std::string& utf8)
+{
+    std::string out;
+    size_t line = 0;
+    auto put = [&](const std::string& piece) {
+        if (line + piece.size() > 75) {
+            out += "=\r\n";
+            line = 0;
+        }
+        out += piece;
+        line += piece.size();
+    };
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
+            out += "\r\n";
+            line = 0;
+            ++i;
+            continue;
+        }
+        const bool lineEnd = i + 1 == utf8.size() || utf8[i + 1] == '\r';
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "=%02X", c);
+        // a blank at a line's end is encoded: it would be lost
+        if (c == '=' || c < 0x20 || c >= 0x7F || ((c == ' ' || c == '\t') && lineEnd))
+            put(hex);
+        else
+            put(std::string(1, static_cast<char>(c)));
+    }
+    return out;
+}
+
+std::string DateNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    // the day and month names of the mail format, whatever the locale
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const long offset = local.tm_gmtoff / 60;
+    std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld",
+                  kDays[local.tm_wday], local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900,
+                  local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                  std::labs(offset) / 60, std::labs(offset) % 60);
+    return text;
+}
+
+// A message id no other message has: the time, the process, a count, and
+// this machine's name.
+std::string MessageId()
+{
+    static unsigned count = 0;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    std::string domain;
+    for (const char* p = host; *p != '\0'; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.')
+            domain += *p;
+    if (domain.empty() || domain.front() == '.' || domain.back() == '.')
+        domain = "localhost";
+    char id[320];
+    std::snprintf(id, sizeof id, "<%lld.%d.%u@%s>", static_cast<long long>(std::time(nullptr)),
+                  static_cast<int>(::getpid()), ++count, domain.c_str());
+    return id;
+}
+
+}  // namespace
+
 std::string EmlText(const AlertEmailMessage& m)
 {
     std::string out;
-    auto header = [&out](const char* name, const std::string& value, bool always) {
-        if (value.empty() && !always)
+    auto header = [&out](const char* name, const char* field, size_t size, bool always,
+                         bool addresses) {
+        const std::string value =
+            bwps::encoding::Utf8FromStored(HeaderValue(bwps::text::FieldText(field, size)));
+        if (bwps::text::Trim(value).empty() && !always)
             return;
-        out += std::string(name) + ": " + HeaderValue(value) + "\r\n";
+        out += Folded(name, addresses ? AddressWords(value) : HeaderWords(value));
     };
-    header("From", bwps::text::FieldText(m.From, sizeof m.From), false);
-    header("To", bwps::text::FieldText(m.To, sizeof m.To), true);
-    header("Cc", bwps::text::FieldText(m.Cc, sizeof m.Cc), false);
-    header("Bcc", bwps::text::FieldText(m.Bcc, sizeof m.Bcc), false);
-    header("Subject", bwps::text::FieldText(m.Subject, sizeof m.Subject), true);
+    header("From", m.From, sizeof m.From, false, true);
+    header("To", m.To, sizeof m.To, true, true);
+    header("Cc", m.Cc, sizeof m.Cc, false, true);
+    header("Bcc", m.Bcc, sizeof m.Bcc, false, true);
+    header("Subject", m.Subject, sizeof m.Subject, true, false);
+    out += "Date: " + DateNow() + "\r\n";
+    out += "Message-ID: " + MessageId() + "\r\n";
     out +=
         "MIME-Version: 1.0\r\nContent-Type: text/plain; "
-        "charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
-    const std::string body = bwps::text::FieldText(m.Body, sizeof m.Body);
-    for (size_t i = 0; i < body.size(); ++i) {
-        if (body[i] == '\r')
+        "charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+    std::string body;
+    for (const char c : bwps::text::FieldText(m.Body, sizeof m.Body)) {
+        if (c == '\r')
             continue;
-        if (body[i] == '\n')
-            out += "\r\n";
-        else
-            out += body[i];
+        body += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     if (!body.empty() && body.back() != '\n')
-        out += "\r\n";
+        body += "\r\n";
+    out += QuotedPrintable(bwps::encoding::Utf8FromStored(body));
     return out;
 }
 

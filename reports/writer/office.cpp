@@ -4,11 +4,15 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bwps/export.h"
+#include "bwps/report_services.h"
 #include "bwps/session.h"
 #include "fx.h"
 #include "office_automation.h"
@@ -66,16 +70,34 @@ void Warn(const std::string& text)
     FxMessageBoxEx(text.c_str(), FxGetAppCaption(0), FX_MB_OK | 0x30);
 }
 
+// The office library of the program folder.
+std::string OfficeLibraryPath()
+{
+    const std::string folder = ProgramFolder();
+    return folder.empty() ? std::string() : folder + OFFICE_LIBRARY_NAME;
+}
+
+bool OfficeLibraryPresent()
+{
+    std::error_code ec;
+    const std::string path = OfficeLibraryPath();
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
 bool OfficeLibraryLoad(bool showErrors)
 {
     Office& o = TheOffice();
     if (o.library != nullptr)
         return true;
-    o.library = LoadByName(OFFICE_LIBRARY_NAME);
-    if (o.library == nullptr) {
+    if (!OfficeLibraryPresent()) {
         if (showErrors)
             Warn(std::string("Unable to load ") + OFFICE_LIBRARY_NAME +
                  ".\n Please, make sure that this library is installed in your program directory.");
+        return false;
+    }
+    o.library = dlopen(OfficeLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (o.library == nullptr) {
+        Warn(std::string("Unable to load ") + OFFICE_LIBRARY_NAME + ".");
         return false;
     }
     o.excel = reinterpret_cast<OfficeEntry>(dlsym(o.library, "BwExcelAutomation"));
@@ -89,10 +111,48 @@ bool OfficeLibraryLoad(bool showErrors)
             Warn(text);
         }
         dlclose(o.library);
+        const int excelAnswer = o.excelAnswer, mergeAnswer = o.mergeAnswer;
         o = Office{};
+        o.excelAnswer = excelAnswer;
+        o.mergeAnswer = mergeAnswer;
         return false;
     }
     return true;
+}
+
+// Frees a library loaded for a question only; the answers stay.
+void UnloadAfterQuestion(bool wasLoaded)
+{
+    Office& o = TheOffice();
+    if (wasLoaded || o.library == nullptr)
+        return;
+    dlclose(o.library);
+    const int excelAnswer = o.excelAnswer, mergeAnswer = o.mergeAnswer;
+    o = Office{};
+    o.excelAnswer = excelAnswer;
+    o.mergeAnswer = mergeAnswer;
+}
+
+// Whether the library answers a zeroed request of `size` bytes with `set`
+// written at `at` through its entry (excel or merge): not -1. The answer
+// is kept in `answer` for the process until asked with force.
+int AskAvailable(int& answer, OfficeEntry Office::*entry, size_t size, size_t at, uint32_t set,
+                 int showErrors, int unloadAfter, int force)
+{
+    Office& o = TheOffice();
+    if (answer >= 0 && !force)
+        return answer;
+    const bool wasLoaded = o.library != nullptr;
+    if (!OfficeLibraryLoad(showErrors != 0)) {
+        answer = 0;
+        return 0;
+    }
+    std::vector<unsigned char> probe(size, 0);
+    std::memcpy(probe.data() + at, &set, sizeof set);
+    answer = (o.*entry)(probe.data()) != -1 ? 1 : 0;
+    if (unloadAfter)
+        UnloadAfterQuestion(wasLoaded);
+    return answer;
 }
 
 int CallExcel(void* request)
@@ -174,24 +234,9 @@ void WorkOutColumns(TagRepInfo& r)
 int ExcelAutomationAvailable(int showErrors, int unloadAfter, int force)
 {
     Office& o = TheOffice();
-    if (o.excelAnswer >= 0 && !force)
-        return o.excelAnswer;
-    const bool wasLoaded = o.library != nullptr;
-    if (!OfficeLibraryLoad(showErrors != 0)) {
-        o.excelAnswer = 0;
-        return 0;
-    }
-    unsigned char probe[REPORT_AUTOMATION_SIZE] = {};
-    const uint32_t code = OFFICE_PROBE;
-    std::memcpy(probe + 2, &code, sizeof code);
-    o.excelAnswer = CallExcel(probe) != -1 ? 1 : 0;
-    if (unloadAfter && !wasLoaded) {
-        dlclose(o.library);
-        const int answer = o.excelAnswer;
-        o = Office{};
-        o.excelAnswer = answer;
-    }
-    return o.excelAnswer;
+    return AskAvailable(o.excelAnswer, &Office::excel, REPORT_AUTOMATION_SIZE,
+                        offsetof(OfficeRequest, request), OFFICE_PROBE, showErrors, unloadAfter,
+                        force);
 }
 
 bool SheetExportStart(TagRepInfo& r)
@@ -431,6 +476,19 @@ BWPS_EXPORT int RunVendorMailMerge(const char* vendorCode)
 }
 
 }  // extern "C"
+
+extern "C" BWPS_EXPORT int MailMergeAutomationAvailable(int showErrors, int unloadAfter, int force)
+{
+    Office& o = TheOffice();
+    return AskAvailable(o.mergeAnswer, &Office::merge, MAILMERGE_REQUEST_SIZE,
+                        offsetof(MailMergeRequest, probe), 1, showErrors, unloadAfter, force);
+}
+
+extern "C" BWPS_EXPORT int CallMailMergeAutomation(void* request)
+{
+    Office& o = TheOffice();
+    return o.merge != nullptr ? o.merge(request) : -1;
+}
 
 extern "C" BWPS_EXPORT void ResetOfficeAutomation(void)
 {

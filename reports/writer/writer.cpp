@@ -24,9 +24,11 @@
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
+#include "csv_writer.h"
 #include "fx.h"
 #include "report_engine.h"
 #include "reports/writer/writer_internal.h"
+#include "text_encoding.h"
 
 namespace bwps::writer {
 namespace {
@@ -85,11 +87,13 @@ void Blank(TagRepInfo& r)
     r.lineLength = 0;
 }
 
-bool PutBytes(TagRepInfo& r, const std::string& bytes)
+// Writes stored text to the report's file, as UTF-8.
+bool PutBytes(TagRepInfo& r, const std::string& text)
 {
     int written = 0;
-    if (bytes.empty())
+    if (text.empty())
         return true;
+    const std::string bytes = bwps::encoding::Utf8FromStored(text);
     if (FxFileWrite(r.fileHandle, bytes.data(), static_cast<int>(bytes.size()), &written) != 0 ||
         written != static_cast<int>(bytes.size())) {
         ShowMessage(bwps::msg::kShortWrite, MESSAGE_DEFAULT_CONTEXT);
@@ -243,7 +247,7 @@ bool StartHtml(TagRepInfo& r)
         FxTextListFree(lines);
         head =
             "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta "
-            "charset=\"windows-1252\">\r\n</head>\r\n<body>\r\n<pre>\r\n";
+            "charset=\"utf-8\">\r\n</head>\r\n<body>\r\n<pre>\r\n";
     }
     r.htmlWriter = 1;
     return PutBytes(r, head);
@@ -883,7 +887,7 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
                         plain += ch;
                 const double value = std::strtod(plain.c_str(), &end);
                 if (!plain.empty() && end != nullptr && *end == '\0' && std::isfinite(value))
-                    FxSheetNumber(sheet, value);
+                    FxSheetNumberAs(sheet, value, plain.c_str());
                 else
                     FxSheetText(sheet, text.c_str());
             } else {
@@ -902,24 +906,21 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
     }
     const bool alignmentRows = (r.options & REPORT_OPTION_ALIGNMENT_ROWS) != 0;
     if (r.outputMode == REPORT_MODE_SEPARATED) {
-        std::string values;
+        bwps::csv::Row row(static_cast<char>(r.separatorChar), static_cast<char>(r.quoteChar));
         for (const TagRepColumn* c = columns; c->type != REPORT_TYPE_END; ++c) {
             if (c->skip || c->value == nullptr)
                 continue;
-            const std::string text = FormatColumn(*c, false);
+            const std::string text = bwps::text::TrimSpace(FormatColumn(*c, false));
             if (c->type == REPORT_TYPE_TEXT || c->type == REPORT_TYPE_CHAR ||
-                c->type == REPORT_TYPE_TEXT12) {
-                const std::string kept = bwps::text::TrimSpace(text);
-                values += static_cast<char>(r.quoteChar);
-                values += kept;
-                values += static_cast<char>(r.quoteChar);
-            } else {
-                values += bwps::text::TrimSpace(text);
-            }
-            values += static_cast<char>(r.separatorChar);
+                c->type == REPORT_TYPE_TEXT12)
+                row.Text(text);
+            else
+                row.Value(text);
         }
-        const size_t n = std::min<size_t>(values.size(), REPORT_LINE_LAST + 1);
-        std::memcpy(r.lineBuffer, values.data(), n);
+        // the line buffer holds the record (stored text) up to its NUL
+        const size_t n = std::min<size_t>(row.Stored().size(), REPORT_LINE_LAST);
+        std::memcpy(r.lineBuffer, row.Stored().data(), n);
+        r.lineBuffer[n] = '\0';
         r.linePending = 1;
         return newLines > 0 ? ReportNewLines(&r, newLines) : 0;
     }
@@ -931,7 +932,17 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
                                : FormatColumn(*c, true);
         if (text.size() > ENGINE_TEXT_MAX)
             text.resize(ENGINE_TEXT_MAX);
-        Place(r, text, c->column);
+        // a text set right or centred in a cell wider than itself stands
+        // there in the line too, as the engine sets it
+        int placed = c->column;
+        const int room = c->width - static_cast<int>(text.size());
+        if (placed >= 0 && room > 0) {
+            if (c->align == REPORT_ALIGN_RIGHT_CELL || IsNumberType(c->type))
+                placed += room;
+            else if (c->align == REPORT_ALIGN_CENTRE_CELL)
+                placed += room / 2;
+        }
+        Place(r, text, placed);
         if (EngineDestination(r) && r.engine >= 0) {
             const int align =
                 c->column < 0 ? c->column : (c->align < 0 ? c->align : REPORT_ALIGN_LEFT_CELL);
@@ -1132,7 +1143,9 @@ BWPS_EXPORT int ReportNewLines(TagRepInfo* report, int count)
         std::string text;
         if (r.linePending) {
             text.assign(r.lineBuffer, strnlen(r.lineBuffer, REPORT_LINE_SIZE - 1));
-            if (r.outputMode == REPORT_MODE_SEPARATED || SheetMode(r)) {
+            if (r.outputMode == REPORT_MODE_SEPARATED) {
+                // the record as the CSV writer made it
+            } else if (SheetMode(r)) {
                 // The separated values end after the last quote, or before
                 // the last separator.
                 size_t end = std::string::npos;
@@ -1625,6 +1638,8 @@ BWPS_EXPORT int ReportClearRangeWord(char* text)
 
 }  // extern "C"
 
+extern "C" BWPS_EXPORT void ResetOfficeAutomation(void);
+
 extern "C" BWPS_EXPORT void ResetReportWriterState(void)
 {
     for (auto& [handle, file] : Files()) {
@@ -1634,4 +1649,5 @@ extern "C" BWPS_EXPORT void ResetReportWriterState(void)
     Files().clear();
     Objects().copies.clear();
     Objects().sheets.clear();
+    ResetOfficeAutomation();
 }

@@ -17,6 +17,7 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/data/statistics_writer.h"
 
 namespace {
 
@@ -153,30 +154,15 @@ int ReadCustomerHistory(uint16_t handle, const void* key15, TagCustomerStatistic
 int AddSaleToCustomerHistory(uint16_t handle, const TagCustomerStatistics* source, const char* code,
                              int32_t kind, int period, int count)
 {
-    uint8_t key[15] = {};
-    if (code != nullptr)
-        std::memcpy(key, code, strnlen(code, 11));
-    std::memcpy(key + 11, &kind, 4);
-    TagCustomerStatistics work{};
-    const bool found = ReadCustomerHistory(handle, key, &work) != 0;
-    const int bucket = period >= count ? period - 13 : period;
-    if (bucket < 0 || bucket >= 13)
+    if (source == nullptr)
         return 0;
-    work.First[bucket] = bwps::money::Cents(work.First[bucket] + source->First[bucket]);
-    work.Second[bucket] = bwps::money::Cents(work.Second[bucket] + source->Second[bucket]);
-    if (!found) {
-        std::memcpy(work.Code, key, 11);
-        work.Kind = kind;
-    }
-    bwps::KeyBuffer keyBuffer;
-    std::memcpy(keyBuffer.bytes, key, 15);
-    const int status =
-        bwps::Table::Lent(FileNo::CustomerStatistics, handle)
-            .Write(found ? B_UPDATE : B_INSERT, &work, CUSTOMER_STATISTICS_SIZE, &keyBuffer)
-            .status;
-    if (status != 0)
-        ReportRecordManagerError(status, 1, B_UPDATE, bwps::No(FileNo::CustomerStatistics), 0);
-    return status == 0 ? 1 : 0;
+    bwps::Table statistics = bwps::Table::Lent(FileNo::CustomerStatistics, handle);
+    const bwps::Status s =
+        bwps::AddToCustomerStatistics(statistics, *source, code, kind, period, count);
+    if (s.Is(B_INVALID_OPERATION))
+        return 0;
+    s.Report();
+    return s.Ok() ? 1 : 0;
 }
 
 int ReadGeneralMessageText(int, const char* key16, void* record818)
@@ -240,3 +226,32 @@ int CDefaultsRecord::Write()
 
 BWPS_ORDINAL(301, WriteDefaultsRecord);
 BWPS_ORDINAL(1289, ReadGeneralMessageText);
+
+namespace bwps {
+
+Status AddToCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
+                               const char* code, int32_t kind, int period, int count)
+{
+    const int bucket = period >= count ? period - 13 : period;
+    if (bucket < 0 || bucket >= 13)
+        return {B_INVALID_OPERATION, B_UPDATE, FileNo::CustomerStatistics};
+    KeyBuffer key;
+    if (code != nullptr)
+        std::memcpy(key.bytes, code, strnlen(code, 11));
+    std::memcpy(key.bytes + 11, &kind, 4);
+    TagCustomerStatistics work{};
+    const Status read = statistics.Get(B_GET_EQUAL, key.bytes, &work, CUSTOMER_STATISTICS_SIZE);
+    if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
+        return read;
+    const bool found = read.Ok();
+    if (!found) {
+        work = TagCustomerStatistics{};
+        std::memcpy(work.Code, key.bytes, 11);
+        work.Kind = kind;
+    }
+    work.First[bucket] = money::Cents(work.First[bucket] + source.First[bucket]);
+    work.Second[bucket] = money::Cents(work.Second[bucket] + source.Second[bucket]);
+    return statistics.Write(found ? B_UPDATE : B_INSERT, &work, CUSTOMER_STATISTICS_SIZE, &key);
+}
+
+}  // namespace bwps

@@ -24,10 +24,12 @@
 #include "bwps/records/products.h"
 #include "bwps/report_services.h"
 #include "bwps/table.h"
+#include "csv_writer.h"
 #include "fx.h"
 #include "items/product_defaults.h"
 #include "recman.h"
 #include "session/data/key_repeats.h"
+#include "text_encoding.h"
 
 #include <bwps/message_names.h>
 #include <fcntl.h>
@@ -145,10 +147,10 @@ bool Standard(const TransferContext* c)
     return std::strcmp(c->Path, "-") == 0;
 }
 
-// The text file as messages name it.
+// The text file as messages name it (messages are stored text).
 std::string NameOf(const TransferContext* c)
 {
-    return Standard(c) ? std::string("standard input") : std::string(c->Path);
+    return Standard(c) ? std::string("standard input") : bwps::encoding::StoredShown(c->Path);
 }
 
 std::string Where(const TransferContext* c, int line, int column)
@@ -274,18 +276,6 @@ void Write(uint8_t* record, int offset, T v)
     std::memcpy(record + offset, &v, sizeof v);
 }
 
-std::string Quoted(const std::string& text, char quote)
-{
-    std::string out(1, quote);
-    for (char ch : text) {
-        out += ch;
-        if (ch == quote)
-            out += quote;
-    }
-    out += quote;
-    return out;
-}
-
 std::string Number(double value, int decimals)
 {
     char text[64];
@@ -295,8 +285,8 @@ std::string Number(double value, int decimals)
     return text;
 }
 
-// One column's value as text.
-std::string FormatValue(const Column& col, const uint8_t* record, char quote)
+// One column's value as text (stored text).
+std::string FormatValue(const Column& col, const uint8_t* record)
 {
     const int o = col.info.Offset;
     switch (col.info.Kind) {
@@ -311,7 +301,7 @@ std::string FormatValue(const Column& col, const uint8_t* record, char quote)
             std::vector<char> work(text.begin(), text.end());
             work.push_back('\0');
             FxTrimText(4, work.data());
-            return Quoted(work.data(), quote);
+            return work.data();
         }
         case COLUMN_DATE: {
             const int32_t date = Read<int32_t>(record, o);
@@ -533,57 +523,21 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
     return false;
 }
 
-// A value holds text only: no NUL or other control character, and valid
-// UTF-8. False with the reason.
-bool PlainText(const std::string& text, std::string& why)
+// A value holds text only: no NUL or other control character, and UTF-8
+// that stored text can hold; `stored` gets it as stored text. False with
+// the reason.
+bool PlainText(const std::string& text, std::string& stored, std::string& why)
 {
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", b);
             why = std::string("the value holds the control character ") + hex;
             return false;
         }
-        int more = 0;
-        uint32_t code = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-            code = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            code = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            code = b & 0x07u;
-        } else {
-            why = "the value is not valid UTF-8";
-            return false;
-        }
-        if (i + static_cast<size_t>(more) >= text.size()) {
-            why = "the value is not valid UTF-8";
-            return false;
-        }
-        for (int k = 1; k <= more; ++k) {
-            const auto n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((n & 0xC0u) != 0x80u) {
-                why = "the value is not valid UTF-8";
-                return false;
-            }
-            code = (code << 6) | (n & 0x3Fu);
-        }
-        // overlong forms, surrogates and values beyond U+10FFFF
-        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            why = "the value is not valid UTF-8";
-            return false;
-        }
-        i += static_cast<size_t>(more) + 1;
     }
-    return true;
+    return bwps::encoding::StoredFromUtf8(text, stored, &why);
 }
 
 // The values a column of a master file may hold, as its editor offers
@@ -664,13 +618,14 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
         return false;
     }
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (!PlainText(fields[i], why) || !StoreValue(columns.list[i], fields[i], record, why)) {
+        std::string value;
+        if (!PlainText(fields[i], value, why) || !StoreValue(columns.list[i], value, record, why)) {
             SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + why);
             return false;
         }
         if (!WithinAllowed(c, columns.list[i], record, why)) {
-            SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + fields[i] +
-                            "\": " + why);
+            SetError(
+                c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + value + "\": " + why);
             return false;
         }
     }
@@ -977,6 +932,8 @@ int ExportDataFileToText(TransferContext* c)
     const bool toOutput = Standard(c);
     const std::string target = toOutput ? std::string("standard output") : std::string(c->Path);
     const std::string work = toOutput ? std::string() : target + ".new";
+    // messages are stored text
+    const std::string shown = toOutput ? target : bwps::encoding::StoredShown(target);
     std::error_code ec;
     TextFile text;
     if (toOutput) {
@@ -986,13 +943,14 @@ int ExportDataFileToText(TransferContext* c)
         // or folder at the path stays what it is.
         const fs::file_status was = fs::symlink_status(target, ec);
         if (fs::exists(was) && !fs::is_regular_file(was)) {
-            SetError(c, target + ": is not a regular file; nothing was written");
+            SetError(c, shown + ": is not a regular file; nothing was written");
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
         const fs::file_status aside = fs::symlink_status(work, ec);
         if (fs::exists(aside) && !fs::is_regular_file(aside)) {
-            SetError(c, work + ": is not a regular file; nothing was written");
+            SetError(c, bwps::encoding::StoredShown(work) +
+                            ": is not a regular file; nothing was written");
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
@@ -1000,13 +958,13 @@ int ExportDataFileToText(TransferContext* c)
         if (c->Mode == TRANSFER_APPEND && fs::exists(target)) {
             fs::copy_file(target, work, fs::copy_options::overwrite_existing, ec);
             if (ec) {
-                SetError(c, target + ": the text file cannot be copied");
+                SetError(c, shown + ": the text file cannot be copied");
                 ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
                 return 0;
             }
         }
         if (!text.Open(work, "ab")) {
-            SetError(c, target + ": the text file cannot be written");
+            SetError(c, shown + ": the text file cannot be written");
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
@@ -1054,16 +1012,18 @@ int ExportDataFileToText(TransferContext* c)
             break;
         }
         ShowCountNow(c, kLineRow, ++c->LineNumber);
-        std::string line;
-        for (size_t i = 0; i < columns.list.size(); ++i) {
-            if (i)
-                line += c->Separator;
-            line += FormatValue(columns.list[i], record.data(), c->Quote);
+        bwps::csv::Row row(c->Separator, c->Quote);
+        for (const Column& col : columns.list) {
+            const std::string value = FormatValue(col, record.data());
+            if (col.info.Kind == COLUMN_TEXT)
+                row.Text(value);
+            else
+                row.Value(value);
         }
-        line += "\r\n";
+        const std::string line = row.Utf8();
         if (std::fwrite(line.data(), 1, line.size(), text.get()) != line.size()) {
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-            SetError(c, target + ": the text file cannot be written");
+            SetError(c, shown + ": the text file cannot be written");
             ok = false;
             break;
         }
@@ -1078,7 +1038,7 @@ int ExportDataFileToText(TransferContext* c)
     }
     if (!text.Close() && ok) {
         ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-        SetError(c, target + ": the text file cannot be written");
+        SetError(c, shown + ": the text file cannot be written");
         ok = false;
     }
     c->TextFile = nullptr;
@@ -1088,7 +1048,7 @@ int ExportDataFileToText(TransferContext* c)
         fs::rename(work, target, ec);
         if (ec) {
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-            SetError(c, target + ": the text file cannot be put in place");
+            SetError(c, shown + ": the text file cannot be put in place");
             ok = false;
         }
     }

@@ -429,19 +429,39 @@ BWPS_EXPORT int ShowRecordManagerError(int status, int /*kind*/, int operation, 
     return 0;
 }
 
+namespace {
+
+// The path a report names: the file's, or, for a transaction's begin, end
+// or abort (and its savepoints) reported without one, the file the record
+// manager says made it fail.
+std::string ReportedPath(int operation, const char* path)
+{
+    if (path != nullptr && path[0] != '\0')
+        return path;
+    char failed[4096] = {};
+    if ((operation == B_BEGIN_TRAN || operation == B_END_TRAN || operation == B_ABORT_TRAN) &&
+        RecmanTransactionFile(failed, sizeof failed) > 0)
+        return failed;
+    return "";
+}
+
+}  // namespace
+
 BWPS_EXPORT void ReportRecordManagerError(int status, int kind, int operation, int fileNumber,
                                           int mode)
 {
-    const char* path = GetDataFilePath(fileNumber);
-    ShowRecordManagerError(status, kind, operation, path != nullptr ? path : "", mode);
+    const std::string path = ReportedPath(operation, GetDataFilePath(fileNumber));
+    ShowRecordManagerError(status, kind, operation, path.c_str(), mode);
 }
 
-BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, int /*operation*/,
+BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, int operation,
                                         int fileNumber, const char* fileName)
 {
     if (g_buildingReport)
         return 1;
-    NoteErrorReport(status, fileName != nullptr ? fileName : GetDataFilePath(fileNumber));
+    const std::string reported =
+        ReportedPath(operation, fileName != nullptr ? fileName : GetDataFilePath(fileNumber));
+    NoteErrorReport(status, reported.c_str());
     BuildingReport building;
     Table file;
     if (OpenMessageFile(file) != 0)
@@ -459,6 +479,8 @@ BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, i
     const char* name = fileName;
     if (name == nullptr)
         name = GetDataFileName(fileNumber);
+    if ((name == nullptr || name[0] == '\0') && !reported.empty())
+        name = reported.c_str() + reported.rfind('/') + 1;
     std::snprintf(text, sizeof text, "File Name        %-14s", name != nullptr ? name : "");
     lines[2] = NewLine(text);
     lines[3] = NewLine("");

@@ -1,8 +1,11 @@
 // The progress dialog over the framework's progress window.
 #include "bwps/progress.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fx.h"
 
@@ -110,3 +113,54 @@ bool CProgressDialog::Cancelled()
     }
     return cancelled_;
 }
+
+namespace bwps {
+namespace {
+
+constexpr long long kLineEveryMs = 200;
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+CountProgress::CountProgress(const char* screen, long long total)
+    : window_(FxProgressOpen(screen, static_cast<int>(total > 0x7fffffff ? 0x7fffffff : total))),
+      total_(total > 0 ? total : 0),
+      done_(0),
+      shownPercent_(-1),
+      shownAt_(0)
+{
+}
+
+CountProgress::~CountProgress()
+{
+    if (window_ != nullptr)
+        FxProgressClose(static_cast<FxStatus*>(window_));
+}
+
+void CountProgress::Show(long long n, const char* label)
+{
+    done_ = n;
+    if (window_ == nullptr)
+        return;
+    FxStatus* window = static_cast<FxStatus*>(window_);
+    const long long now = NowMs();
+    if (n <= 1 || n >= total_ || now - shownAt_ >= kLineEveryMs) {
+        shownAt_ = now;
+        std::string line = label != nullptr && label[0] != '\0' ? std::string(label) + ": " : "";
+        line += std::to_string(n) + " of " + std::to_string(total_);
+        FxProgressSetLine(window, 1, line.c_str());
+    }
+    const int percent = total_ > 0 ? static_cast<int>(100 * std::min(n, total_) / total_) : 100;
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        FxProgressStep(window, static_cast<int>(std::min(n, total_)));
+    }
+}
+
+}  // namespace bwps

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -200,6 +201,112 @@ TEST_F(CardCommandTest, AScriptFillsTheTenderScreen)
     o = Card({"--amount", "8.50", "--script", script});
     EXPECT_EQ(o.status, 31) << o.out;
     EXPECT_TRUE(Has(o, "Answer: none")) << o.out;
+}
+
+// With passwords in force the card command signs in from its user and
+// password first, as the other commands do; a card given to a run that is
+// not signed in reaches no screen and no transcript.
+TEST_F(CardCommandTest, WithPasswordsInForceTheCardWaitsForTheSignIn)
+{
+    Demo();
+    const std::string script = scratch_ + "/password.txt";
+    std::ofstream(script) << "field 1 SECRET\nfield 2 SECRET\nkey F10\n";
+    ASSERT_EQ(
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "150"})
+            .status,
+        0);
+    std::ofstream(script) << "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n";
+    ASSERT_EQ(Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script,
+                     "system-options"})
+                  .status,
+              0);
+    const std::string card = scratch_ + "/card.txt";
+    std::ofstream(card) << "5500000000000004\n";
+    const std::string password = scratch_ + "/secret.txt";
+    std::ofstream(password) << "SECRET\n";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> signIn;
+        const char* environment;  // BWPOS_PASSWORD, or null
+        int status;
+    };
+    const Case cases[] = {
+        {"no user and no password", {}, nullptr, 5},
+        {"a wrong password", {"--user=HEADKEEPER", "--password=wrong"}, nullptr, 5},
+        {"the password from a file",
+         {"--user", "HEADKEEPER", "--password-file", password},
+         nullptr,
+         0},
+        {"the password from the environment", {"--user", "HEADKEEPER"}, "SECRET", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--amount", "1.00",     "--card-file",
+                                         card,       "--expiry", "2712"};
+        args.insert(args.end(), c.signIn.begin(), c.signIn.end());
+        if (c.environment != nullptr)
+            ::setenv("BWPOS_PASSWORD", c.environment, 1);
+        const Outcome o = Card(args);
+        ::unsetenv("BWPOS_PASSWORD");
+        EXPECT_EQ(o.status, c.status) << o.out;
+        EXPECT_FALSE(Has(o, "55000000000000")) << o.out;
+        EXPECT_EQ(Has(o, "RSEditCreditCard"), c.status == 0) << o.out;
+        if (c.status == 0) {
+            EXPECT_TRUE(Has(o, "card ************0004")) << o.out;
+        }
+    }
+}
+
+// A card number read from a file is nowhere in what other users see of the
+// running tender (ps), and the process writes no core file.
+TEST_F(CardCommandTest, ACardFromAFileIsNotInTheProcessList)
+{
+    Demo();
+    StartAuthorizer("any noanswer\n");
+    const std::string card = scratch_ + "/card.txt";
+    std::ofstream(card) << "5500000000000004\n";
+    const std::string program = program_ + "/bwpos";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        ::execl(program.c_str(), program.c_str(), "card", "--company", company_.c_str(), "--amount",
+                "3.00", "--card-file", card.c_str(), "--expiry", "2712", "--card-timeout", "120",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The request reaches the authorizer once the card was read.
+    const auto start = Clock::now();
+    while (Log().find("0004") == std::string::npos &&
+           Clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(Log().find("0004"), std::string::npos) << Log();
+
+    std::string seen;
+    FILE* ps = ::popen(("ps -ww -o args= -p " + std::to_string(pid)).c_str(), "r");
+    ASSERT_NE(ps, nullptr);
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, ps)) > 0)
+        seen.append(chunk, n);
+    ::pclose(ps);
+    const std::string limits = Slurp("/proc/" + std::to_string(pid) + "/limits");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    EXPECT_NE(seen.find("--card-file"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("5500000000000004"), std::string::npos) << seen;
+    std::istringstream lines(limits);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("Max core file size", 0) == 0) {
+            std::istringstream values(line.substr(std::strlen("Max core file size")));
+            std::string soft, hard;
+            values >> soft >> hard;
+            EXPECT_EQ(soft, "0") << line;
+            EXPECT_EQ(hard, "0") << line;
+        }
 }
 
 TEST_F(CardCommandTest, ArgumentsThatCannotBeUsed)

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -14,12 +16,17 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bwps/version.h"
 #include "tests/support/folders.h"
 #include "tests/support/privileges.h"
 #include "tests/support/program.h"
+#include "tests/support/unsynced_disk.h"
+
+#include "recman.h"
 
 namespace fs = std::filesystem;
 
@@ -279,6 +286,55 @@ TEST_F(HostTest, HelpListsTheCommands)
     EXPECT_TRUE(Has(o, "28 the command is not")) << o.out;
 }
 
+// Each subcommand prints its own usage (and no other's) for --help; the
+// release is --version; every option takes --name=VALUE as well.
+TEST_F(HostTest, EachSubcommandHasItsOwnUsageAndOptionsTakeAnEqualsSign)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* own;
+        const char* other;  // what another subcommand's usage says
+    };
+    const Case cases[] = {
+        {{"export", "--help"}, "usage: bwpos export --company DIR", "bwpos import"},
+        {{"import", "--help"}, "usage: bwpos import --company DIR", "bwpos export"},
+        {{"files", "--help"}, "usage: bwpos files --company DIR", "bwpos export"},
+        {{"card", "--help"}, "usage: bwpos card --company DIR", "bwpos export"},
+        {{"create-company", "--help"}, "usage: bwpos create-company DIR NAME", "bwpos card"},
+        {{"demo", "--help"}, "usage: bwpos demo [DIR]", "bwpos card"},
+        {{"verify-gl", "--help"}, "usage: bwpos verify-gl DIR", "bwpos card"},
+        {{"alerts", "--help"}, "usage: bwpos alerts --company DIR", "bwpos card"},
+        {{"--company", "x", "--help"}, "bwpos --company DIR --user ID", "bwpos card"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, c.own)) << o.out;
+        EXPECT_FALSE(Has(o, c.other)) << o.out;
+    }
+    Outcome o = Bwpos({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "bwpos " BWPS_VERSION "\n");
+
+    const std::string company = scratch_ + "/shop";
+    o = Bwpos({"create-company", company, "Shop", "--schema=x"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "--schema goes with --server")) << o.out;
+    CreateCompany(company);
+    o = Bwpos({"--company=" + company, "--user=", "--password=", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "banner")) << o.out;
+    o = Bwpos({"files", "--company=" + company});
+    EXPECT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"files", "--company", company, "--update=yes"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o, "option --update takes no value")) << o.out;
+    // A value that itself looks like an option is the option's value.
+    o = Bwpos({"--company", company, "--user", "", "--password", "--x=y", "103"});
+    EXPECT_EQ(o.status, 0) << o.out;
+}
+
 // A damaged company list: the company cannot be opened, so nobody is
 // signed in, no command runs and the run fails with one line saying why.
 TEST_F(HostTest, SignInFailsClosedOnADamagedCompanyList)
@@ -449,12 +505,12 @@ TEST_F(HostTest, MissingLibraryOrDamagedBaseFolderIsReported)
     EXPECT_NE(o.out.find("BPOSKEY.DB"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
 
-    fs::rename(program_ + "/libbwpos-1.so", program_ + "/libbwpos-1.keep");
+    fs::rename(program_ + "/libbwpos-1.so.1", program_ + "/libbwpos-1.keep");
     o = Bwpos({"demo", scratch_ + "/demo"});
     EXPECT_EQ(o.status, 3);
-    EXPECT_NE(o.out.find("libbwpos-1.so"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("libbwpos-1.so.1"), std::string::npos) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
-    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so");
+    fs::rename(program_ + "/libbwpos-1.keep", program_ + "/libbwpos-1.so.1");
 
     fs::remove_all(program_ + "/RAZAVUR");
     o = Bwpos({"demo", scratch_ + "/demo"});
@@ -520,18 +576,40 @@ TEST_F(HostTest, TheMenusOwnScreensStartWithoutALayoutProblem)
     CreateCompany(company);
     const std::string leave = scratch_ + "/leave.txt";
     std::ofstream(leave) << "key Esc\nanswer Yes\n";
-    for (const char* command : {"system-options", "RSPromotionalPrice", "RSPromoRepScreen"}) {
+    for (const char* command :
+         {"system-options", "RSPromotionalPrice", "RSPromoRepScreen", "RSEditVarsFile"}) {
         const Outcome o = Bwpos(Headless(company, {"--script", leave, command}));
         EXPECT_TRUE(Has(o, "run begin")) << command << "\n" << o.out;
         EXPECT_FALSE(Has(o, "layout problem")) << command << "\n" << o.out;
     }
 }
 
+// The host opens the form-variables editor by its entry's name: a
+// variable saved there is in the company's BPOSVAR.DB.
+TEST_F(HostTest, TheHostOpensTheFormVariablesEditor)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const std::string script = scratch_ + "/variable.txt";
+    std::ofstream(script) << "type ZZTEST\nkey Enter\ntype 9\nkey Enter\ntype 1\nkey Enter\n"
+                             "key F10\nkey Esc\n";
+    Outcome o = Bwpos(Headless(company, {"--script", script, "RSEditVarsFile"}));
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "window name RSEditVarsFile")) << o.out;
+    EXPECT_TRUE(Has(o, "Saved.")) << o.out;
+    const std::string csv = scratch_ + "/variables.csv";
+    o = Bwpos({"export", "--company", company, "98", csv, "--columns", "1,2,3"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::ifstream in(csv);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"ZZTEST\",9,1"), std::string::npos) << text;
+}
+
 // A copied program folder runs on its own libraries: one missing from the
 // copy is reported, not taken from the folder the program was built in.
 TEST_F(HostTest, ACopiedProgramFolderLoadsOnlyItsOwnLibraries)
 {
-    for (const char* library : {"libDuVaVedu.so"}) {
+    for (const char* library : {"libDuVaVedu.so.1"}) {
         SCOPED_TRACE(library);
         fs::rename(program_ + "/" + library, program_ + "/keep.so");
         const Outcome o = Bwpos({"demo", scratch_ + "/demo"});
@@ -586,6 +664,54 @@ TEST_F(HostTest, OpeningTheCompanyClearsAStoppedProcesssMarker)
     EXPECT_FALSE(fs::exists(marker));
 }
 
+// A company folder copied without its marker file while a transaction
+// over two of its files was left unfinished (a process cut between their
+// commits): the copy cannot tell whether the transaction ended, so it is
+// not opened, with one line that names the file, what is missing and what
+// to do. The folder copied from, with its marker file, opens.
+TEST_F(HostTest, ACompanyCopiedWithoutItsMarkerFileIsRefusedInOneLine)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const pid_t cut = ::fork();
+    if (cut == 0) {
+        testdisk::CutBetweenCommits(company, 1, 1);
+        // a record of each of two files written again as it is
+        uint16_t files[2] = {};
+        uint8_t key[256] = {}, record[4096] = {};
+        int status = BtrTransaction(B_BEGIN_TRAN);
+        for (int i = 0; i < 2 && status == 0; ++i) {
+            const std::string path = company + (i == 0 ? "/BPOSGNRL.DB" : "/BPOSTEND.DB");
+            status = BtrOpenFile(&files[i], path.c_str(), 0, 0);
+            if (status == 0)
+                status = BtrGet(B_GET_FIRST, files[i], key, record, sizeof record);
+            if (status == 0)
+                status = BtrWrite(B_UPDATE, files[i], nullptr, record, BtrCall218(files[i]));
+        }
+        if (status == 0)
+            status = BtrTransaction(B_END_TRAN);
+        ::_exit(status == 0 ? 0 : 10);
+    }
+    int raw = 0;
+    ::waitpid(cut, &raw, 0);
+    ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << "cut between the commits";
+
+    const std::string copy = scratch_ + "/copy";
+    fs::create_directories(copy);
+    for (const auto& e : fs::directory_iterator(company))
+        if (e.path().filename() != ".recman-tx-markers")
+            fs::copy(e.path(), copy / e.path().filename(), fs::copy_options::recursive);
+    const Outcome o = Bwpos(Headless(copy, {"103"}));
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_EQ(Lines(o.out), 1) << o.out;
+    for (const char* says :
+         {"record-manager error 14 on", "/BPOSGNRL.DB", ".recman-tx-markers", "restore a backup"})
+        EXPECT_TRUE(Has(o, says)) << says << ": " << o.out;
+
+    const Outcome original = Bwpos(Headless(company, {"103"}));
+    EXPECT_EQ(original.status, 0) << original.out;
+}
+
 // Command 112 succeeds only when the backup ran to its end: a missing
 // library or a screen left without a run is not a success.
 TEST_F(HostTest, ABackupThatDidNotRunDoesNotExitDone)
@@ -627,6 +753,48 @@ TEST_F(HostTest, ABackupThatDidNotRunDoesNotExitDone)
             EXPECT_TRUE(Has(o, "The backup library is not in the program folder")) << o.out;
         }
     }
+}
+
+// The verification of command 113 on a copy of the demo company, whose
+// sales and quote the demo's sale writer stored and the posting posted:
+// every check passes, no sale is voided or changed and no quote deleted.
+TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
+{
+    const std::string demo = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", demo}).status, 0);
+    const std::string copy = scratch_ + "/copy";
+    fs::copy(demo, copy, fs::copy_options::recursive);
+    auto sales = [&](const char* name) {
+        const std::string csv = scratch_ + "/" + name;
+        const Outcome o = Bwpos({"export", "--company", copy, "36", csv});
+        EXPECT_EQ(o.status, 0) << o.out;
+        return bwpstest::ReadFileText(csv);
+    };
+    auto files = [&] {
+        const Outcome o = Bwpos({"files", "--company", copy});
+        EXPECT_EQ(o.status, 0) << o.out;
+        return o.out;
+    };
+    const std::string salesBefore = sales("before.csv");
+    const std::string filesBefore = files();
+    ASSERT_TRUE(filesBefore.find("Quote Headers                     1") != std::string::npos)
+        << filesBefore;
+    const std::string script = scratch_ + "/verify.txt";
+    std::ofstream(script) << "field 3 Verify\nkey F10\n"
+                          << "answer Continue\nanswer Continue\nanswer Continue\n"
+                          << "answer Continue\nkey Esc\n";
+    const std::string lists = scratch_ + "/lists";
+    fs::create_directories(lists);
+    const Outcome o =
+        bwpstest::RunBwpos(program_, Headless(copy, {"--script", script, "113"}), lists);
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "The verification is done.")) << o.out;
+    EXPECT_EQ(bwpstest::ReadFileText(lists + "/versale.txt"),
+              "     All Invoices Found OK. None deleted \n");
+    EXPECT_EQ(bwpstest::ReadFileText(lists + "/verquote.txt"),
+              "     All Quotes Found OK. None deleted \n");
+    EXPECT_EQ(sales("after.csv"), salesBefore);
+    EXPECT_EQ(files(), filesBefore);
 }
 
 }  // namespace

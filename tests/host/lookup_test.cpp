@@ -49,7 +49,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(shipped)) {
             const std::string name = entry.path().filename().string();
             if (name == "bwpos" || name.find(".so") != std::string::npos)
-                fs::copy(entry.path(), program_ + "/" + name);
+                fs::copy(entry.path(), program_ + "/" + name, fs::copy_options::copy_symlinks);
         }
         bwpstest::CopyBaseFolder(program_);
         std::error_code ec;

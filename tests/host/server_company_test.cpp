@@ -163,10 +163,14 @@ TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACo
          2,
          "carries a password"},
         {"not a URI", {"create-company", scratch_ + "/c", "C", "--server", "db.example"}, 2, "URI"},
+        {"a connection string of keywords",
+         {"create-company", scratch_ + "/k", "K", "--server", "host=db user=pos password=secret"},
+         2,
+         "not a connection URI"},
         {"a schema without a server",
          {"create-company", scratch_ + "/d", "D", "--schema", "shop"},
          2,
-         "usage"},
+         "--schema goes with --server"},
         {"a schema name that is not one",
          {"create-company", scratch_ + "/e", "E", "--server", uri, "--schema", "Shop; DROP"},
          2,
@@ -189,10 +193,11 @@ TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACo
         const Outcome o = Bwpos(c.args);
         EXPECT_EQ(o.status, c.status) << c.what << ": " << o.out;
         EXPECT_TRUE(Has(o, c.says)) << c.what << ": " << o.out;
+        EXPECT_FALSE(Has(o, "secret")) << c.what << ": the line shows the password: " << o.out;
     }
     // Nothing was written where a creation was refused, and the password
     // is nowhere.
-    for (const char* name : {"a", "b", "second", "gone"})
+    for (const char* name : {"a", "b", "k", "second", "gone"})
         EXPECT_FALSE(fs::exists(scratch_ + "/" + name + "/SERVER.CONF")) << name;
     EXPECT_EQ(bwpstest::ReadFileText(held + "/SERVER.CONF"), uri + "\n");
     // The company already on the schema is untouched.
@@ -438,6 +443,181 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
         EXPECT_NE(changed.find(text), std::string::npos) << text << "\n" << changed;
     const std::string want = Bwpos({"files", "--company", local}).out;
     EXPECT_EQ(Bwpos({"files", "--company", remote}).out, want);
+}
+
+// A posting run whose server goes away in the middle of it (its
+// connection dropped by the server, or the server halted) ends with exit
+// code 33 and a line that gives the sales posted and the record manager's
+// status for a lost session; once the server is there again the next run
+// posts the rest. The server is one of this test's own (halting the run's
+// shared one would cut the other tests), and the run is held at its first
+// ledger write by a lock this test keeps, so that the cut comes inside it.
+class LostServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server_ = "/tmp/bwps-pglost-" + std::to_string(::getpid());
+        const std::string out = folder_.path() + "/server.txt";
+        if (std::system(
+                ("bash " + Script() + " start " + server_ + " >" + out + " 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "no PostgreSQL server can be started here";
+        started_ = true;
+        uri_ = "postgresql://postgres@/postgres?host=" + server_;
+        program_ = folder_.path() + "/program";
+        bwpstest::InstallProgramFolder(program_);
+    }
+    void TearDown() override
+    {
+        if (lock_)
+            PQfinish(lock_);
+        if (started_)
+            std::system(("bash " + Script() + " stop " + server_ + " >/dev/null 2>&1").c_str());
+    }
+    static std::string Script()
+    {
+        return std::string(BWPS_SOURCE_FOLDER) + "/scripts/pg_test_server.sh";
+    }
+    void Server(const char* what)
+    {
+        ASSERT_EQ(std::system(("bash " + Script() + " " + what + " " + server_).c_str()), 0)
+            << what;
+    }
+    // The first value of a statement on the server, "" when none.
+    std::string Value(const std::string& sql)
+    {
+        PGconn* c = PQconnectdb(uri_.c_str());
+        std::string value;
+        if (PQstatus(c) == CONNECTION_OK) {
+            PGresult* r = PQexec(c, sql.c_str());
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+                value = PQgetvalue(r, 0, 0);
+            PQclear(r);
+        }
+        PQfinish(c);
+        return value;
+    }
+    // Holds the ledger's transactions file of the company (no write to it
+    // goes through until Release).
+    void HoldLedger(const std::string& schema)
+    {
+        const std::string table =
+            Value("SELECT tbl FROM " + schema + ".rm_files WHERE name = 'BPOSGLTH.DB'");
+        ASSERT_FALSE(table.empty());
+        lock_ = PQconnectdb(uri_.c_str());
+        ASSERT_EQ(PQstatus(lock_), CONNECTION_OK);
+        PGresult* r =
+            PQexec(lock_, ("BEGIN; LOCK TABLE " + schema + "." + table + " IN SHARE MODE").c_str());
+        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(lock_);
+        PQclear(r);
+    }
+    void Release()
+    {
+        PQfinish(lock_);
+        lock_ = nullptr;
+    }
+    // The server process of a program that waits for the held ledger, once
+    // it waits; "" after 60 s.
+    std::string Waiting()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string pid = Value(
+                "SELECT pid FROM pg_stat_activity WHERE application_name LIKE 'recman %' AND "
+                "wait_event_type = 'Lock'");
+            if (!pid.empty())
+                return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "";
+    }
+    // bwpos with `args` in a thread of its own; its output to `out`.
+    std::thread Run(const std::vector<std::string>& args, const std::string& out, int& status)
+    {
+        std::string command = bwpstest::ShellQuote(program_ + "/bwpos");
+        for (const std::string& a : args)
+            command += " " + bwpstest::ShellQuote(a);
+        command += " </dev/null >" + bwpstest::ShellQuote(out) + " 2>&1";
+        return std::thread([command, &status] {
+            const int raw = std::system(command.c_str());
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        });
+    }
+
+    bwpstest::ScratchFolder folder_{"lostserver"};
+    std::string server_, uri_, program_;
+    bool started_ = false;
+    PGconn* lock_ = nullptr;
+};
+
+TEST_F(LostServerTest, APostingRunThatLosesItsServerExits33WithThePostedCounts)
+{
+    struct Case {
+        const char* name;
+        bool halt;
+    };
+    const Case cases[] = {{"its connection dropped", false}, {"the server halted", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string company = folder_.path() + "/shop" + std::to_string(n);
+        const std::string schema = "lost" + std::to_string(n);
+        ++n;
+        const bwpstest::ProgramRun made = bwpstest::RunBwpos(
+            program_, {"create-company", company, "Shop", "--server", uri_, "--schema", schema});
+        ASSERT_EQ(made.status, 0) << made.out;
+
+        // The demo stores a day of sales; its posting is cut at once, so
+        // that they stay to be posted.
+        HoldLedger(schema);
+        int demoStatus = -1;
+        std::thread demo = Run({"demo", company}, folder_.path() + "/demo.txt", demoStatus);
+        const std::string demoWaits = Waiting();
+        EXPECT_FALSE(demoWaits.empty());
+        Value("SELECT pg_terminate_backend(" + demoWaits + ")");
+        demo.join();
+        ASSERT_EQ(
+            Value("SELECT count(*) FROM " + schema + "." +
+                  Value("SELECT tbl FROM " + schema + ".rm_files WHERE name = 'BPOSGLTH.DB'")),
+            "0")
+            << "the demo's posting wrote nothing";
+
+        // The posting run, cut while it waits for the ledger.
+        const std::string script = folder_.path() + "/post.txt";
+        std::ofstream(script) << "key F10\nanswer Continue\n";
+        const std::string out = folder_.path() + "/post.txt.out";
+        int status = -1;
+        std::thread run =
+            Run({"--company", company, "--user", "", "--password", "", "--script", script, "206"},
+                out, status);
+        const std::string waits = Waiting();
+        ASSERT_FALSE(waits.empty());
+        if (c.halt)
+            Server("halt");
+        else
+            Value("SELECT pg_terminate_backend(" + waits + ")");
+        run.join();
+        const std::string said = bwpstest::ReadFileText(out);
+        EXPECT_EQ(status, 33) << said;
+        EXPECT_NE(said.find("sales posted: 0 of "), std::string::npos) << said;
+        EXPECT_NE(said.find("the rest stay unposted"), std::string::npos) << said;
+        if (c.halt) {  // (the settings read after the run finds the server gone)
+            EXPECT_NE(said.find("(record-manager error 95 on "), std::string::npos) << said;
+        }
+
+        // Back again: the next run posts them.
+        if (c.halt)
+            Server("resume");
+        Release();
+        const bwpstest::ProgramRun again = bwpstest::RunBwpos(
+            program_,
+            {"--company", company, "--user", "", "--password", "", "--script", script, "206"});
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_NE(
+            Value("SELECT count(*) FROM " + schema + "." +
+                  Value("SELECT tbl FROM " + schema + ".rm_files WHERE name = 'BPOSGLTH.DB'")),
+            "0")
+            << "the ledger holds the sales posted";
+    }
 }
 
 }  // namespace

@@ -204,8 +204,8 @@ TEST_F(VerifyCommandTest, BadArgumentsAndFoldersAreRefused)
         int status;
         const char* says;
     } cases[] = {
-        {{"verify-gl"}, 2, "usage: bwpos verify-gl DIR"},
-        {{"verify-checks", "a", "b"}, 2, "usage: bwpos verify-checks DIR"},
+        {{"verify-gl"}, 2, "verify-gl takes one company folder DIR (see bwpos verify-gl --help)"},
+        {{"verify-checks", "a", "b"}, 2, "verify-checks takes one company folder DIR"},
         {{"verify-gl", "/no/such/company"}, 4, "does not exist"},
     };
     for (const Case& c : cases) {

@@ -221,7 +221,7 @@ void PostingTest::PutSale(const TagSalesHdr& header, const std::vector<SaleLine>
         d.Kind = l.kind;
         bwps::text::Put(d.ItemCode, l.item);
         d.Quantity = l.quantity;
-        d.Quantity2 = l.quantity;
+        d.LineAmount = l.extended;
         d.Extended = l.extended;
         Put(FilePath(bwps::No(bwps::FileNo::SalesDetail)), &d, sizeof d, 13);
     }

@@ -108,14 +108,14 @@ std::vector<SaleCase> Cases()
     }
     {
         TagSalesHdr h = With(Sale("COUT1", '6', 0), "", "", 0, "CASH", -25, 0, 0);
-        h.CashAmount = 25;
+        h.Subtotal = 25;
         bwps::text::Put(h.Tender2, "6100");
         bwps::text::Put(h.CashDescription, "PETTY");
         cases.push_back({"cash out", h, {}, {{"11021", 'C', 25}, {"6100", 'D', 25}}});
     }
     {
         TagSalesHdr h = With(Sale("CIN1", '6', 0), "", "", 0, "CASH", 40, 0, 0);
-        h.CashAmount = -40;
+        h.Subtotal = -40;
         bwps::text::Put(h.Tender2, "6100");
         bwps::text::Put(h.CashDescription, "FLOAT");
         cases.push_back({"cash in", h, {}, {{"11021", 'D', 40}, {"6100", 'C', 40}}});
@@ -286,7 +286,7 @@ TEST_F(SalePostingTest, ASaleThatCannotBePostedWritesNothing)
     for (Bad b : cases) {
         SCOPED_TRACE(b.name);
         if (b.error == GL_ERROR_ACCOUNT) {
-            b.header.CashAmount = -3;
+            b.header.Subtotal = -3;
             bwps::text::Put(b.header.Tender2, "9999");
         }
         PutSale(b.header, b.lines);

@@ -98,6 +98,9 @@ protected:
         const fs::path built = bwpstest::BuiltBaseFolder();
         for (const char* name : {"BPOSKEY.DB", "WBPSRSC5.DAT"})
             fs::copy_file(built / name, base_ / name, fs::copy_options::overwrite_existing);
+        // the office library, as an installed program folder holds it
+        fs::create_symlink(fs::path(bwpstest::BuildProgramFolder()) / "libBWOffice.so",
+                           program_ / "libBWOffice.so");
 
         SessionBlock* session = GetSessionPaths();
         Copy(session->ProgramPath, Folder(program_));

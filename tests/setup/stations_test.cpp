@@ -226,7 +226,7 @@ TEST_F(StationsTest, ScreenRefusesABadDateAndAnEmptyId)
     EXPECT_EQ(RSASKSTATIONID(), 0);
     const std::string transcript = Transcript();
     EXPECT_NE(transcript.find("The date is not valid."), std::string::npos) << transcript;
-    EXPECT_NE(transcript.find("The code cannot be empty."), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("This entry cannot be left empty."), std::string::npos) << transcript;
     EXPECT_EQ(SessionStation(), "DEFAULT       ");
     EXPECT_EQ(Stations().size(), 2u);
 }

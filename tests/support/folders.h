@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace bwpstest {
@@ -29,5 +30,9 @@ std::filesystem::path BuiltBaseFolder();
 // Copies the build's whole base folder to <program>/RAZAVUR and its
 // dictionary folder to <program>/ROVAZERI.
 void CopyBaseFolder(const std::string& program);
+
+// Every file directly in a folder, by name, with what it holds (to tell
+// that a folder was left untouched).
+std::map<std::string, std::string> FolderContents(const std::string& folder);
 
 }  // namespace bwpstest

@@ -45,7 +45,8 @@ void InstallProgramFolder(const std::string& program, std::initializer_list<cons
         for (const char* extra : extras)
             wanted = wanted || name == extra;
         if (wanted)
-            fs::copy(entry.path(), program + "/" + name, fs::copy_options::overwrite_existing);
+            fs::copy(entry.path(), program + "/" + name,
+                     fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
     }
     CopyBaseFolder(program);
     std::error_code ec;
@@ -53,9 +54,12 @@ void InstallProgramFolder(const std::string& program, std::initializer_list<cons
     fs::create_directories(program + "/ROVAZERI");
 }
 
-ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args)
+ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workFolder)
 {
     std::string command = ShellQuote(program + "/bwpos");
+    if (!workFolder.empty())
+        command = "cd " + ShellQuote(workFolder) + " && " + command;
     for (const std::string& a : args)
         command += " " + ShellQuote(a);
     command += " </dev/null 2>&1";

@@ -25,7 +25,9 @@ std::string ReadFileText(const std::string& path);
 void InstallProgramFolder(const std::string& program,
                           std::initializer_list<const char*> extras = {});
 
-// Runs <program>/bwpos with the arguments, input from /dev/null.
-ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args);
+// Runs <program>/bwpos with the arguments, input from /dev/null, in the
+// folder `workFolder` (the test's own when empty).
+ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workFolder = "");
 
 }  // namespace bwpstest

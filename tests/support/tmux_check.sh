@@ -18,7 +18,8 @@ fail=0
 screen=""
 work=$(mktemp -d)
 session=check$$
-tm() { tmux -L "$session" -f /dev/null "$@"; }
+# the terminal's characters are UTF-8 whatever the locale of the run
+tm() { LC_ALL=C.UTF-8 tmux -u -L "$session" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 tmux_start() {
@@ -28,7 +29,7 @@ tmux_start() {
     # be going away on the old socket
     starts=$((${starts:-0} + 1))
     session=check$$-$starts
-    tm new-session -d -s "$session" -x "${cols:-80}" -y "${rows:-24}" "TERM=${term:-xterm-256color} $*; echo DEMO-ENDED \$?; sleep 30"
+    tm new-session -d -s "$session" -x "${cols:-80}" -y "${rows:-24}" "TERM=${term:-xterm-256color} LC_ALL=C.UTF-8 $*; echo DEMO-ENDED \$?; sleep 30"
 }
 
 install_program() {
@@ -36,7 +37,7 @@ install_program() {
     # it: they are left behind, and a copy never trips over one that has
     # just gone.
     mkdir -p "$2" &&
-        cp "$1"/bwpos "$1"/lib*.so "$2"/ &&
+        cp -P "$1"/bwpos "$1"/lib*.so* "$2"/ &&
         tar -C "$1" --exclude='*-wal' --exclude='*-shm' -cf - RAZAVUR ROVAZERI | tar -C "$2" -xf - &&
         rm -f "$2"/RAZAVUR/BPOSCID.DB
 }

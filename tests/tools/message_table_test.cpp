@@ -68,7 +68,7 @@ TEST(BaseFilesMessageTable, EachStatusIsExplainedByItsOwnMeaning)
         {11, "name or its folder"},
         {12, "file was not found"},
         {13, "second file is missing"},
-        {14, "could not be opened"},
+        {14, "the marker file"},
         {15, "could not be read"},
         {16, "could not grow"},
         {17, "closed properly"},

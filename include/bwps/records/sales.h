@@ -27,7 +27,23 @@ enum {
     SALE_LAYAWAY_COMPLETED = 4
 };
 
-/* BPOSINHD.DB, 586 bytes. Key 0: the invoice number. */
+/* BPOSINHD.DB, 586 bytes. Key 0: the invoice number.
+ *
+ * The amounts of a document, as the registers store them:
+ *   Subtotal (415)      the sum of the LineAmount (128) of its counted lines
+ *                       (every line but kinds 'D', 'M' and 'K'), before tax
+ *                       and discount: negative for a return. A cash in/out
+ *                       (type 6) has no lines and keeps its amount here.
+ *                       A void keeps zero.
+ *   TaxAmount (423)     the tax of the sale.
+ *   InvoiceTotal (431)  Subtotal + TaxAmount - DiscountTaken.
+ *   NetTotal (547)      the same total again (0 for types 5 and 6); files of
+ *                       older releases end before it and get it when they
+ *                       are converted.
+ * Verification checks Subtotal against the lines, the salesperson's period
+ * sales take Subtotal - DiscountTaken, and the posting credits each line's
+ * Extended (136) and posts InvoiceTotal through the tenders or the
+ * customer. */
 typedef struct TagSalesHdr {
     char InvoiceNo[11];       /* 0 */
     char Type;                /* 11 */
@@ -48,9 +64,9 @@ typedef struct TagSalesHdr {
     char Tender2[11];         /* 342: also the account of a cash in/out */
     char TenderRef1[31];      /* 353 */
     char TenderRef2[31];      /* 384 */
-    double CashAmount;        /* 415 */
+    double Subtotal;          /* 415: the sale before tax and discount, see below */
     double TaxAmount;         /* 423 */
-    double InvoiceTotal;      /* 431 */
+    double InvoiceTotal;      /* 431: 415 + 423 - 485 */
     double Tendered;          /* 439 */
     double ChangeGiven;       /* 447 */
     double TenderAmount1;     /* 455 */
@@ -59,7 +75,7 @@ typedef struct TagSalesHdr {
     uint16_t Flags;           /* 475: 4 = layaway completed; SALES_LINES_IN_DATA_FILE */
     uint8_t Data477[4];       /* 477: opaque */
     int32_t FirstLineOffset;  /* 481: first line in the register file; negative: none */
-    double DiscountTaken;     /* 485 */
+    double DiscountTaken;     /* 485: taken off the sale, or off a receipt (type 5) */
     uint8_t Data493[8];       /* 493: opaque */
     double TaxableAmount;     /* 501: added to the tax code's statistics */
     uint8_t Data509[2];       /* 509: opaque */
@@ -118,8 +134,10 @@ typedef struct TagSalesDetail {
     double UnitPrice;     /* 104 */
     double TaxableValue;  /* 112: non-zero on a taxable line */
     uint8_t Data120[8];   /* 120: opaque */
-    double Quantity2;     /* 128: its sign is given to the line's cost */
-    double Extended;      /* 136 */
+    double LineAmount;    /* 128: the line's part of the sale's Subtotal (415): the
+                             amount rung, below zero for a returned line, so its
+                             sign is also the one the line's cost takes */
+    double Extended;      /* 136: the amount posted for the line */
     double Cost;          /* 144 */
     uint8_t Data152[19];  /* 152: opaque */
     char HasSerials;      /* 171: 'Y' when serial movements belong to the line */
@@ -178,10 +196,17 @@ typedef struct SalesDetailHistoryRecord {
     uint8_t reserved135[124]; /* 135 */
 } SalesDetailHistoryRecord;
 
+/* Key 2 of the sales headers: the date, then the invoice number. */
+typedef struct SalesDateKey {
+    int32_t Date;     /* 0 */
+    char Invoice[11]; /* 4 */
+} SalesDateKey;
+
 #pragma pack(pop)
 
 #ifdef __cplusplus
 static_assert(sizeof(TagSalesHdr) == 586, "sales header");
+static_assert(sizeof(SalesDateKey) == 15 && offsetof(SalesDateKey, Invoice) == 4, "sales date key");
 static_assert(offsetof(TagSalesHdr, Type) == 11, "sale type");
 static_assert(offsetof(TagSalesHdr, RegisterNumber) == 12, "sale register");
 static_assert(offsetof(TagSalesHdr, FirstLineOffset) == 481, "sale first register line");
@@ -199,7 +224,7 @@ static_assert(offsetof(TagSalesHdr, Tender1) == 331, "sale tender 1");
 static_assert(offsetof(TagSalesHdr, Tender2) == 342, "sale tender 2");
 static_assert(offsetof(TagSalesHdr, TenderRef1) == 353, "sale tender reference 1");
 static_assert(offsetof(TagSalesHdr, TenderRef2) == 384, "sale tender reference 2");
-static_assert(offsetof(TagSalesHdr, CashAmount) == 415, "sale cash amount");
+static_assert(offsetof(TagSalesHdr, Subtotal) == 415, "sale subtotal");
 static_assert(offsetof(TagSalesHdr, TaxAmount) == 423, "sale tax");
 static_assert(offsetof(TagSalesHdr, InvoiceTotal) == 431, "sale total");
 static_assert(offsetof(TagSalesHdr, Tendered) == 439, "sale tendered");
@@ -240,7 +265,7 @@ static_assert(offsetof(TagSalesDetail, Category) == 15, "sales line category");
 static_assert(offsetof(TagSalesDetail, Kind) == 21, "sales line kind");
 static_assert(offsetof(TagSalesDetail, ItemCode) == 22, "sales line item");
 static_assert(offsetof(TagSalesDetail, Quantity) == 88, "sales line quantity");
-static_assert(offsetof(TagSalesDetail, Quantity2) == 128, "sales line second quantity");
+static_assert(offsetof(TagSalesDetail, LineAmount) == 128, "sales line amount");
 static_assert(offsetof(TagSalesDetail, Extended) == 136, "sales line amount");
 static_assert(offsetof(TagSalesDetail, Cost) == 144, "sales line cost");
 #endif

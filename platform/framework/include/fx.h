@@ -974,6 +974,9 @@ FX_API int FxTextNext(FxTextReader* reader); /* (151) reads the next line; statu
 FX_API int FxSheetEndRow(FxSheet* sheet);    /* (514) ends the row; 0, -1 on a write failure */
 FX_API int FxSheetText(FxSheet* sheet, const char* text); /* (515) a text cell; 0 */
 FX_API int FxSheetNumber(FxSheet* sheet, double value);   /* (516) a number cell; 0 */
+FX_API int FxSheetNumberAs(FxSheet* sheet, double value,
+                           const char* printed); /* a number cell showing as many decimals as the
+                                                    text it was printed as; 0 */
 FX_API int FxSheetOpen(
     int kind, int unused1, int unused2, const char* path,
     void* block); /* (512) starts a workbook for the file and an FxSheet at the head of block
@@ -1061,8 +1064,9 @@ FX_API int FxOpenTerminal(
                                      terminal      cannot be used (no terminal, TERM unknown or without cursor
                                      addressing, smaller than 80 x 24) and the script driver kept */
 FX_API int FxUsingTerminal(void); /* non-zero when the terminal driver runs */
-FX_API int FxScriptLoad(
-    const char* text); /* appends script events (one a line); 0, -1 on a bad line (nothing added) */
+FX_API int FxScriptLoad(const char* text); /* appends script events (one a line, UTF-8); 0, -1 on a
+                                              bad line, -3 when a typed text is not UTF-8 or holds a
+                                              character stored text cannot (nothing added) */
 FX_API int FxScriptLoadFile(
     const char* path);              /* as FxScriptLoad from a file; -2 when it cannot be read */
 FX_API int FxScriptRemaining(void); /* events not yet taken */
@@ -1071,8 +1075,8 @@ FX_API const char* FxScriptRefusedStep(
               apply to the screen (a field that takes no input or refuses to be left, an option
               or button the question lacks, an answer or pick with nothing asked); "" when none.
               Such a step drops the rest of the script. */
-FX_API const char* FxTranscript(void); /* the transcript so far (the script driver's; the terminal
-                                          driver keeps none in memory) */
+FX_API const char* FxTranscript(void); /* the transcript so far, UTF-8 (the script driver's; the
+                                          terminal driver keeps none in memory) */
 FX_API int FxTranscriptToFile(
     const char* path); /* also appends every transcript line to the file (either driver; null:
                           stops); 0, -1 when it cannot be opened */

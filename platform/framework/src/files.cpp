@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -702,16 +703,27 @@ int FxSheetText(FxSheet* sheet, const char* text)
 
 int FxSheetNumber(FxSheet* sheet, double value)
 {
+    return FxSheetNumberAs(sheet, value, nullptr);
+}
+
+int FxSheetNumberAs(FxSheet* sheet, double value, const char* printed)
+{
     if (!sheet)
         return -1;
+    const int decimals = printed != nullptr ? bwxlsx::DecimalsShown(printed) : -1;
     if (bwxlsx::Book* book = BookOf(sheet)) {
-        if (!book->Number(sheet->row, sheet->column, value))
+        bwxlsx::CellStyle shown;
+        shown.decimals = decimals;
+        if (!book->Number(sheet->row, sheet->column, value, shown))
             return -1;
         ++sheet->column;
         return 0;
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", value);
+    if (decimals >= 0)
+        std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 10), value);
+    else
+        std::snprintf(buf, sizeof buf, "%.10g", value);
     std::string cell = sheet->column > 0 ? (sheet->kind == FX_SHEET_COMMAS ? "," : "\t") : "";
     cell += buf;
     if (writeAll(sheet->handle, cell.data(), cell.size(), nullptr) != 0)

@@ -1,4 +1,6 @@
-// Script of input events, the transcript, and key names.
+// Script of input events, the transcript, and key names. A script is
+// UTF-8 and its typed texts become stored text; the transcript is written
+// as UTF-8.
 #include "internal.hpp"
 
 #include <strings.h>
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "text_encoding.h"
 
 namespace {
 
@@ -64,6 +68,8 @@ bool parseLine(const std::string& raw, fx::Event& ev, bool& skip)
     std::string arg = sp == std::string::npos ? std::string() : rest(line, sp + 1);
     if (verb == "key") {
         std::string name = fx::trimmed(arg);
+        if (std::string stored; bwps::encoding::StoredFromUtf8(name, stored))
+            name = stored;
         int k = fx::keyFromName(name);
         if (k < 0)
             return false;
@@ -123,8 +129,9 @@ void dropPushedKeys()
 
 void record(const std::string& line)
 {
+    const std::string text = bwps::encoding::Utf8FromStored(line);
     if (gTranscriptFile) {
-        std::fputs(line.c_str(), gTranscriptFile);
+        std::fputs(text.c_str(), gTranscriptFile);
         std::fputc('\n', gTranscriptFile);
         std::fflush(gTranscriptFile);
     }
@@ -132,7 +139,7 @@ void record(const std::string& line)
     // transcript file, when one was asked for
     if (terminalActive())
         return;
-    gTranscript += line;
+    gTranscript += text;
     gTranscript += '\n';
 }
 
@@ -157,7 +164,10 @@ std::string quote(const std::string& text)
                 out += "\\t";
                 break;
             default:
-                if (c < 32 || c >= 127) {
+                // control bytes, and the bytes the stored set leaves
+                // without a character, are named; the others are characters
+                if (c < 32 || c == 127 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
+                    c == 0x9D) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\x%02X", c);
                     out += buf;
@@ -185,7 +195,8 @@ std::string keyName(int key)
         return "Alt+" + std::to_string((key - 0x7800) / 0x100 + 1);
     if (key == 0x8100)
         return "Alt+0";
-    if (key >= 32 && key < 127)
+    if ((key >= 32 && key < 127) || (key >= 0x80 && key < 0x100 && key != 0x81 && key != 0x8D &&
+                                     key != 0x8F && key != 0x90 && key != 0x9D))
         return std::string("'") + static_cast<char>(key) + "'";
     if (key >= 1 && key <= 26)
         return std::string("Ctrl+") + static_cast<char>('A' + key - 1);
@@ -355,8 +366,13 @@ int FxScriptLoad(const char* text)
         bool skip = false;
         if (!parseLine(line, ev, skip))
             return -1;
-        if (!skip)
-            events.push_back(ev);
+        if (skip)
+            continue;
+        std::string stored;
+        if (!bwps::encoding::StoredFromUtf8(ev.text, stored))
+            return -3;
+        ev.text = stored;
+        events.push_back(ev);
     }
     for (fx::Event& e : events)
         gScript.push_back(e);

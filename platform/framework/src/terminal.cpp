@@ -2,15 +2,24 @@
 // message boxes, status and progress windows, and reads keys as scan codes.
 // The terminal is restored on every way out: normal stop, exit, and the
 // signals that end the program.
+//
+// The screen model holds stored text (one byte a character); the terminal
+// works in the locale's character set: texts are drawn as wide characters,
+// and a typed character becomes its stored byte. A character the stored
+// set lacks is refused on the prompt line, where it is named.
 #include "internal.hpp"
 
 #include <curses.h>
 #include <unistd.h>
 #include <algorithm>
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "text_encoding.h"
 
 namespace {
 
@@ -108,19 +117,23 @@ int mapKey(int ch)
     }
     if (ch == 27) {
         nodelay(stdscr, TRUE);
-        int next = getch();
+        wint_t next = 0;
+        const int got = get_wch(&next);
         nodelay(stdscr, FALSE);
-        if (next == ERR)
+        if (got == ERR)
             return 27;
-        if (next >= 'a' && next <= 'z')
+        if (got == OK && next >= 'a' && next <= 'z')
             return kAltLetters[next - 'a'];
-        if (next >= 'A' && next <= 'Z')
+        if (got == OK && next >= 'A' && next <= 'Z')
             return kAltLetters[next - 'A'];
-        if (next >= '1' && next <= '9')
-            return 0x7800 + (next - '1') * 0x100;
-        if (next == '0')
+        if (got == OK && next >= '1' && next <= '9')
+            return 0x7800 + static_cast<int>(next - '1') * 0x100;
+        if (got == OK && next == '0')
             return 0x8100;
-        ungetch(next);
+        if (got == KEY_CODE_YES)
+            ungetch(static_cast<int>(next));
+        else
+            unget_wch(static_cast<wchar_t>(next));
         return 27;
     }
     if (ch >= 32 && ch < 256)
@@ -222,6 +235,21 @@ void computeLayout(int keyRows)
     gLayout = l;
 }
 
+// Writes stored text at terminal row r, column c: at most `width`
+// characters.
+void putText(int r, int c, const std::string& text, int width)
+{
+    if (width <= 0)
+        return;
+    const std::wstring shown = bwps::encoding::WideFromStored(
+        std::string_view(text).substr(0, static_cast<size_t>(width)));
+    mvaddnwstr(r, c, shown.c_str(), static_cast<int>(shown.size()));
+}
+
+// The refusal of a typed character that stored text cannot hold: shown on
+// the prompt line until the next key.
+std::wstring gRefusal;
+
 // Writes on the screen at screen row r, column c, cut at the screen's edges.
 void put(int r, int c, const std::string& text, int width)
 {
@@ -233,7 +261,7 @@ void put(int r, int c, const std::string& text, int width)
     width = std::min(width, 80 - c);
     if (width <= 0)
         return;
-    mvaddnstr(tr, gLayout.left + c, text.c_str(), width);
+    putText(tr, gLayout.left + c, text, width);
 }
 
 void fill(int r, int c, int width)
@@ -283,17 +311,21 @@ void drawFrame(const fx::FrameView& f, const std::vector<std::string>& keyRows)
     mvhline(0, 0, ' ', gLayout.cols);
     std::string left = f.company;
     std::string right = f.period;
-    mvaddnstr(0, 1, left.c_str(), std::max(0, gLayout.cols - 2));
+    putText(0, 1, left, std::max(0, gLayout.cols - 2));
     if (!right.empty() && static_cast<int>(left.size() + right.size()) + 4 <= gLayout.cols)
-        mvaddnstr(0, gLayout.cols - 1 - static_cast<int>(right.size()), right.c_str(),
-                  static_cast<int>(right.size()));
+        putText(0, gLayout.cols - 1 - static_cast<int>(right.size()), right,
+                static_cast<int>(right.size()));
     attroff(h);
     move(gLayout.promptRow, 0);
     clrtoeol();
-    if (!f.prompt.empty()) {
+    if (!gRefusal.empty()) {
+        attron(look(kRefused));
+        mvaddnwstr(gLayout.promptRow, 1, gRefusal.c_str(), gLayout.cols - 2);
+        attroff(look(kRefused));
+    } else if (!f.prompt.empty()) {
         attr_t a = f.refused ? look(kRefused) : A_NORMAL;
         attron(a);
-        mvaddnstr(gLayout.promptRow, 1, f.prompt.c_str(), gLayout.cols - 2);
+        putText(gLayout.promptRow, 1, f.prompt, gLayout.cols - 2);
         attroff(a);
     }
     for (int i = 0; i < gLayout.keyRows; ++i) {
@@ -314,8 +346,7 @@ void drawFrame(const fx::FrameView& f, const std::vector<std::string>& keyRows)
             bool off = !item.empty() && item[0] == '(';
             attr_t a = look(off ? kKeysOff : kKeys);
             attron(a);
-            mvaddnstr(row, col + static_cast<int>(p), item.c_str(),
-                      gLayout.cols - col - static_cast<int>(p));
+            putText(row, col + static_cast<int>(p), item, gLayout.cols - col - static_cast<int>(p));
             attroff(a);
             if (end == std::string::npos)
                 break;
@@ -354,7 +385,7 @@ void drawAll()
         std::string notice = "Please make this window at least 80 x 24 (it is " +
                              std::to_string(gLayout.cols) + " x " + std::to_string(gLayout.rows) +
                              ").";
-        mvaddnstr(0, 0, notice.c_str(), gLayout.cols);
+        putText(0, 0, notice, gLayout.cols);
         curs_set(0);
         refresh();
         return;
@@ -524,6 +555,26 @@ namespace {
 
 constexpr int kResized = -2;  // the terminal changed its size: draw again
 
+// A typed character that stored text cannot hold: named on the prompt line
+// (the screen under it stays as drawn) and in the transcript; the key is
+// not given to the screen.
+void refuseTyped(wchar_t typed)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(typed));
+    const std::string why = " cannot be typed: texts keep Windows-1252 characters only.";
+    gRefusal = L"\"" + std::wstring(1, typed) + L"\" (" + bwps::encoding::WideFromStored(code) +
+               L")" + bwps::encoding::WideFromStored(why);
+    fx::record("typed " + std::string(code) + " refused: the stored character set lacks it");
+    move(gLayout.promptRow, 0);
+    clrtoeol();
+    attron(look(kRefused));
+    mvaddnwstr(gLayout.promptRow, 1, gRefusal.c_str(), gLayout.cols - 2);
+    attroff(look(kRefused));
+    beep();
+    refresh();
+}
+
 // One key as a scan code; 0 when none came (not waiting). With resizes
 // set, a change of the terminal's size gives kResized (the caller draws
 // its own window again); otherwise the screen is drawn again at once and
@@ -534,9 +585,22 @@ int readKey(bool wait, bool resizes)
         return 0;
     timeout(wait ? -1 : 0);
     for (;;) {
-        int ch = getch();
-        if (ch == ERR)
+        wint_t typed = 0;
+        const int got = get_wch(&typed);
+        if (got == ERR)
             break;
+        int ch = static_cast<int>(typed);
+        if (got == OK && typed >= 0x80) {
+            // a character: its stored byte, or refused when it has none
+            const int stored = bwps::encoding::StoredFromWide(static_cast<wchar_t>(typed));
+            if (stored < 0) {
+                refuseTyped(static_cast<wchar_t>(typed));
+                continue;
+            }
+            gRefusal.clear();
+            timeout(-1);
+            return stored;
+        }
         if (ch == KEY_RESIZE) {
             if (resizes) {
                 timeout(-1);
@@ -551,6 +615,7 @@ int readKey(bool wait, bool resizes)
                        " ignored: not a key the framework knows");
             continue;
         }
+        gRefusal.clear();
         timeout(-1);
         return k;
     }
@@ -734,11 +799,17 @@ int terminalMenu(const std::string& title, const std::vector<std::string>& items
                                  : "Type a command's number, or move to it; Enter runs it.";
         move(gLayout.promptRow, 0);
         clrtoeol();
-        mvaddnstr(gLayout.promptRow, 1, prompt.c_str(), gLayout.cols - 2);
+        if (!gRefusal.empty()) {
+            attron(look(kRefused));
+            mvaddnwstr(gLayout.promptRow, 1, gRefusal.c_str(), gLayout.cols - 2);
+            attroff(look(kRefused));
+        } else {
+            putText(gLayout.promptRow, 1, prompt, gLayout.cols - 2);
+        }
         const std::string bar = "Enter Run  F1 Help  Home/End  PgUp/PgDn  Esc Leave";
         attron(look(kKeys));
         mvhline(gLayout.keyRow, 0, ' ', gLayout.cols);
-        mvaddnstr(gLayout.keyRow, std::max(0, (gLayout.cols - 80) / 2), bar.c_str(), gLayout.cols);
+        putText(gLayout.keyRow, std::max(0, (gLayout.cols - 80) / 2), bar, gLayout.cols);
         attroff(look(kKeys));
         curs_set(0);
         refresh();
@@ -860,6 +931,9 @@ int FxOpenTerminal(char* reason, int size)
     const std::string termName = term && *term ? term : "";
     if (termName.empty())
         return fail("TERM is not set, so the kind of terminal is unknown");
+    // the locale's character set is the terminal's: wide characters are
+    // drawn and read in it
+    std::setlocale(LC_CTYPE, "");
     // newterm, unlike initscr, comes back when the terminal is unknown
     static SCREEN* screen = nullptr;
     if (screen) {

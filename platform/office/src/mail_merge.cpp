@@ -21,7 +21,9 @@
 #include "bwps/markup.h"
 #include "bwps/records/masters.h"
 #include "bwps/table.h"
+#include "csv_writer.h"
 #include "office_automation.h"
+#include "text_encoding.h"
 #include "xlsx_book.h"
 
 namespace fs = std::filesystem;
@@ -31,9 +33,10 @@ namespace {
 const char* const kFields[] = {"Code", "Name",  "Address1", "Address2",
                                "City", "State", "Zip",      "Phone"};
 
+// A field's text (stored text).
 std::string Text(const char* field, size_t size)
 {
-    return bwxlsx::Utf8FromAnsi(bwps::text::FieldTrim(field, size));
+    return bwps::text::FieldTrim(field, size);
 }
 
 std::vector<std::string> Values(const CustomerRecord& c)
@@ -44,23 +47,16 @@ std::vector<std::string> Values(const CustomerRecord& c)
             Text(c.Zip, sizeof c.Zip),           Text(c.Phone[0], sizeof c.Phone[0])};
 }
 
-std::string Csv(const std::string& value)
-{
-    if (value.find_first_of(",\"\r\n") == std::string::npos)
-        return value;
-    std::string out = "\"";
-    for (char c : value)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
+// The letter (UTF-8) with the record's values in its fields.
 std::string Merged(std::string letter, const std::vector<std::string>& values)
 {
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string mark = std::string("{") + kFields[i] + "}";
+        // a document's text: control bytes left out
+        const std::string value = bwxlsx::Utf8FromAnsi(values[i]);
         for (size_t at = letter.find(mark); at != std::string::npos;
-             at = letter.find(mark, at + values[i].size()))
-            letter.replace(at, mark.size(), values[i]);
+             at = letter.find(mark, at + value.size()))
+            letter.replace(at, mark.size(), value);
     }
     return letter;
 }
@@ -171,8 +167,12 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName,
             std::ofstream(letterPath)
                 << "{Name}\n{Address1}\n{City} {State} {Zip}\n\nDear {Name},\n";
     }
-    std::stringstream letter;
-    letter << std::ifstream(letterPath, std::ios::binary).rdbuf();
+    std::stringstream read;
+    read << std::ifstream(letterPath, std::ios::binary).rdbuf();
+    // the letter is UTF-8; one kept in Windows-1252 is taken as that
+    std::string letter = read.str(), stored;
+    if (!bwps::encoding::StoredFromUtf8(letter, stored))
+        letter = bwps::encoding::Utf8FromStored(letter);
     const std::string wanted = Text(request->code, sizeof request->code);
 
     bwps::Table table;
@@ -182,10 +182,10 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName,
                              (name != nullptr ? name : "");
     if (!table.OpenPath(file, path.c_str()).Ok())
         return -1;
-    std::string csv;
-    for (size_t i = 0; i < std::size(kFields); ++i)
-        csv += std::string(i == 0 ? "" : ",") + kFields[i];
-    csv += "\r\n";
+    bwps::csv::Row heading;
+    for (const char* field : kFields)
+        heading.Value(field);
+    std::string csv = heading.Utf8();
     std::vector<std::string> letters;
     bwps::KeyBuffer key;
     CustomerRecord record{};
@@ -194,10 +194,11 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName,
         const std::vector<std::string> values = Values(record);
         if (!wanted.empty() && values[0] != wanted)
             continue;
-        for (size_t i = 0; i < values.size(); ++i)
-            csv += (i == 0 ? "" : ",") + Csv(values[i]);
-        csv += "\r\n";
-        letters.push_back(Merged(letter.str(), values));
+        bwps::csv::Row row;
+        for (const std::string& value : values)
+            row.Value(value);
+        csv += row.Utf8();
+        letters.push_back(Merged(letter, values));
     }
     const fs::path csvPath = folder / (std::string(baseName) + ".CSV");
     const fs::path odtPath = folder / (std::string(baseName) + ".odt");

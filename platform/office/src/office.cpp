@@ -100,8 +100,10 @@ OFFICE_API int BwExcelAutomation(void* request)
                 StyleOf(q.request == OFFICE_WRITE_CELL_FONT ? q.cellFont : q.reportFont, q.align);
             double value = 0;
             const int row = static_cast<int>(q.row) - 1, column = static_cast<int>(q.column) - 1;
+            bwxlsx::CellStyle number = style;
+            number.decimals = bwxlsx::DecimalsShown(text);
             const bool ok = q.align == 2 && NumberText(text, value)
-                                ? e.book->Number(row, column, value, style)
+                                ? e.book->Number(row, column, value, number)
                                 : e.book->Text(row, column, text, style);
             return ok ? 1 : 0;
         }

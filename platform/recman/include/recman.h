@@ -176,13 +176,24 @@
  *     before it); a transaction that writes one file saves none.
  *   - A lock read (bias 100-400) of a record the handle already holds
  *     takes no second lock and reads the record once.
+ *   - A transaction that writes local files and files of a server gives
+ *     41 at its first write of the other kind (the server's commit and
+ *     the local ones cannot be made one): it stays active, to be aborted
+ *     or ended with what it wrote. The failing file of a transaction call
+ *     is given by RecmanTransactionFile.
  *   The files keep two small tables of their own (rm_tx, rm_undo) for this,
  *   written by transactions over two files or more, and each process that
- *   ends such a transaction keeps a marker file ".recman-tx-<pid>-<n>" in
- *   the folder of its first file while it runs (removed at exit; one left
- *   by a killed process is removed by a later transaction in that folder
- *   after a minute).
- *
+ *   ends such a transaction holds a slot of the marker file
+ *   ".recman-tx-markers" in the folder of its first file while it runs.
+ *   The marker file belongs to the folder: a folder moved, copied or
+ *   restored with it puts back its own transactions and never another
+ *   folder's. A file whose transaction names a marker that cannot be
+ *   found or read (the folder was copied without its marker file while a
+ *   transaction was unfinished) is not opened: 14. A commit that fails
+ *   (18 on a full disk) is put back in every file before end returns; a
+ *   file that cannot be put back then keeps the transaction named by its
+ *   marker, and its next open (in any process) puts it back.
+
  * ---- Savepoints: BtrSavepoint(op), inside a transaction.
  *   RECMAN_SAVEPOINT_SET marks the point; RECMAN_SAVEPOINT_UNDO puts back
  *   every write made since, in every file (also files first written after
@@ -227,10 +238,8 @@
  *     85 while another process anywhere has the file open.
  *   - A key added or dropped by another process while this one has the
  *     file open is taken up by this process's next write.
- *   - A transaction that writes local files and files of a server commits
- *     the server's last, just before its commit point: a failure there
- *     puts the local files back; a kill exactly between the two leaves
- *     the server's part without the local one.
+ *   - A transaction writes either local files or files of a server, not
+ *     both (41 at the first write of the other kind; see "Transactions").
  */
 #ifndef RECMAN_H
 #define RECMAN_H
@@ -299,6 +308,8 @@ enum {
     B_MODIFIABLE_KEY_CHANGED = 10,
     B_INVALID_FILE_NAME = 11,
     B_FILE_NOT_FOUND = 12,
+    B_RECOVERY_FILE = 14, /* a transaction left unfinished in the file names a marker that cannot be
+                             found or read: the file is not opened (see "Transactions") */
     B_DATA_BUFFER_TOO_SHORT = 22,
     B_KEY_BUFFER_TOO_SHORT = 21,
     B_INVALID_RECORD_ADDRESS = 43,
@@ -437,11 +448,18 @@ RECMAN_API int BtrTableClose(RecmanTable* table);                         /* 303
 RECMAN_API void BtrTableFree(RecmanTable* table);                         /* 304 */
 RECMAN_API uint16_t BtrTableHandle(const RecmanTable* table);
 
-/* Removes the transaction markers in the folder that processes stopped
- * outside a commit left behind (naming no transaction, no longer held);
- * a marker that names a transaction is kept for its files' next open.
- * The number removed. */
+/* Removes the transaction markers of the older form (".recman-tx-<pid>-<n>")
+ * in the folder that processes stopped outside a commit left behind
+ * (naming no transaction, no longer held); a marker that names a
+ * transaction is kept for its files' next open, and the folder's marker
+ * file ".recman-tx-markers" always stays. The number removed. */
 RECMAN_API int RecmanClearStaleMarkers(const char* folder);
+
+/* The file that made the last transaction call (BtrTransaction,
+ * BtrSavepoint) fail: its commit, its sync, putting it back, or the
+ * folder's marker file; copied into path (size bytes with the NUL). Its
+ * length: 0 when that call did not fail on one file. */
+RECMAN_API int RecmanTransactionFile(char* path, int size);
 
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):

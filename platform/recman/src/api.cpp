@@ -84,15 +84,23 @@ struct Tx {
     std::vector<std::pair<std::shared_ptr<Store>, uint32_t>> locks;
 };
 
+// The marker file of a folder as this process holds it (marker.hpp): the
+// slot it took at its first transaction over several files whose first
+// file is in that folder, locked while it lives.
+struct FolderMarker {
+    std::string folder;
+    std::string path;
+    int fd = -1;
+    int slot = -1;  // -1: none held
+};
+
 struct State {
     std::map<uint16_t, std::unique_ptr<Handle>> handles;
     Tx tx;
-    // This process's marker file (made at its first transaction over two
-    // files or more, in the folder of that transaction's first file; removed
-    // at exit). Its first line names the transaction between the commits of
-    // its files, else zeros; the process holds a lock on it while it lives.
-    std::string marker;
-    int markerFd = -1;
+    std::vector<FolderMarker> markers;
+    // The file that made the last transaction call fail (its commit, its
+    // sync, putting it back, or the marker); empty when none did.
+    std::string failedFile;
     // The handle found last, so that a run of calls on one handle skips the
     // search; cleared whenever a handle goes away.
     uint16_t lastId = 0;
@@ -182,10 +190,10 @@ void forgetInherited()
     recman::readTxFiles.clear();  // the parent's read transactions, not ended here
     // a child draws transaction ids of its own, not its parent's sequence
     s.rng.seed(std::random_device{}() ^ (uint64_t(::getpid()) << 32) ^ uint64_t(nowMs()));
-    if (s.markerFd >= 0)
-        ::close(s.markerFd);  // the parent's: its lock stays with the parent
-    s.markerFd = -1;
-    s.marker.clear();
+    for (FolderMarker& m : s.markers)
+        if (m.fd >= 0)
+            ::close(m.fd);  // the parent's: its locks stay with the parent
+    s.markers.clear();
     s.handles.clear();
     s.last = nullptr;
     s.lastId = 0;
@@ -385,31 +393,22 @@ void abortTx()
     endTx();
 }
 
-std::string hex64(uint64_t v)
-{
-    char b[17];
-    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
-    return b;
-}
-
-// Markers left by processes that died outside a commit (naming no
-// transaction, unlocked, at least minAge seconds old) are removed; this
-// process's own marker is kept (its lock does not show to itself). The
-// number removed.
+// Markers of the older form (a file of each process, ".recman-tx-<pid>-<n>")
+// left by processes that ended outside a commit (naming no transaction,
+// unlocked, at least minAge seconds old) are removed. The folder's marker
+// file of slots stays. The number removed.
 int sweepMarkers(const std::string& dir, time_t minAge)
 {
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return 0;
     const time_t now = ::time(nullptr);
-    const std::string own = state().markerFd >= 0 ? state().marker : std::string();
     int removed = 0;
     while (dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, ".recman-tx-", 11) != 0)
+        if (std::strncmp(e->d_name, ".recman-tx-", 11) != 0 ||
+            std::strcmp(e->d_name, kMarkerName) == 0)
             continue;
         const std::string m = dir + "/" + e->d_name;
-        if (!own.empty() && m == own)
-            continue;
         struct stat st {};
         if (::stat(m.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < minAge)
             continue;
@@ -437,6 +436,12 @@ int joinTx(Handle& h)
     if (!tx.active)
         return 0;
     if (!f.inTx()) {
+        // Local files and files of a server commit apart: a transaction
+        // holds the one kind or the other, so that it is all or nothing.
+        if (!tx.files.empty() && tx.files.front()->local() != f.local()) {
+            state().failedFile = f.canon;
+            return B_NOT_ALLOWED;
+        }
         const int st = f.txJoin(tx.id);
         if (st)
             return st;
@@ -445,61 +450,96 @@ int joinTx(Handle& h)
     return tx.savepoint ? f.spSet() : 0;
 }
 
-// Syncs a descriptor's data to the disk; 0 or a status.
-int syncFd(int fd)
-{
-    return ::fdatasync(fd) == 0 ? 0 : B_IO_ERROR;
-}
-
-// The process's marker, made at its first transaction over two files or
-// more, in the folder of that transaction's first file; its name is made
-// durable with the folder, so that it is there after a power loss.
-int ensureMarker(const File& first)
+// The slot this process holds in the marker file of `folder`, taken at its
+// first transaction there. A slot that names a transaction of a process
+// that died is put back first (or, when one of its files cannot be now,
+// passed over). A marker file made here is made durable with its folder,
+// so that it is there after a power loss.
+int ensureMarker(const std::string& folder, FolderMarker*& out)
 {
     State& s = state();
-    if (s.markerFd >= 0)
+    FolderMarker* m = nullptr;
+    for (FolderMarker& x : s.markers)
+        if (x.folder == folder)
+            m = &x;
+    if (!m) {
+        s.markers.push_back(FolderMarker{folder, folder + "/" + kMarkerName, -1, -1});
+        m = &s.markers.back();
+    }
+    out = m;
+    if (m->slot >= 0)
         return 0;
-    const size_t slash = first.canon.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : first.canon.substr(0, slash);
-    sweepMarkers(dir, 60);
-    s.marker =
-        dir + "/.recman-tx-" + std::to_string(::getpid()) + "-" + hex64(s.rng()).substr(0, 8);
-    s.markerFd = ::open(s.marker.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (s.markerFd < 0) {
-        const int e = errno;
-        s.marker.clear();
-        return e == EMFILE || e == ENFILE                ? B_TOO_MANY_FILES
-               : e == EACCES || e == EPERM || e == EROFS ? B_PERMISSION_ERROR
-                                                         : B_IO_ERROR;
+    bool made = false;
+    if (m->fd < 0) {
+        m->fd = ::open(m->path.c_str(), O_RDWR | O_CLOEXEC);
+        if (m->fd < 0 && errno == ENOENT) {
+            m->fd = ::open(m->path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            made = m->fd >= 0;
+            if (m->fd < 0 && errno == EEXIST)
+                m->fd = ::open(m->path.c_str(), O_RDWR | O_CLOEXEC);
+        }
+        if (m->fd < 0) {
+            const int e = errno;
+            return e == EMFILE || e == ENFILE                ? B_TOO_MANY_FILES
+                   : e == EACCES || e == EPERM || e == EROFS ? B_PERMISSION_ERROR
+                   : e == ENOSPC || e == EDQUOT              ? B_DISK_FULL
+                                                             : B_IO_ERROR;
+        }
     }
-    static const char zeros[] = "0000000000000000\n";
-    bool ok = lockByte(s.markerFd, F_WRLCK, 0) == 0 && ::pwrite(s.markerFd, zeros, 17, 0) == 17 &&
-              syncFd(s.markerFd) == 0;
-    if (ok) {
-        const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = d >= 0 && ::fsync(d) == 0;
-        if (d >= 0)
-            ::close(d);
+    sweepMarkers(folder, 60);
+    for (int slot = 0; slot < kMaxSlots; ++slot) {
+        if (lockByte(m->fd, F_WRLCK, slotOffset(slot)) != 0)
+            continue;  // another process's
+        Slot text;
+        int st = readSlot(m->fd, slot, text);
+        if (!st && text.txid != 0) {
+            bool cleared = false;
+            recoverSlot(m->path, m->fd, slot, text.txid, nullptr, &cleared);
+            if (!cleared)
+                st = B_FILE_IN_USE;
+        }
+        if (!st)
+            st = writeSlot(m->fd, slot, Slot(), true);
+        if (!st && made) {
+            const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            st = d >= 0 && ::fsync(d) == 0 ? 0 : B_IO_ERROR;
+            if (d >= 0)
+                ::close(d);
+        }
+        if (st == B_FILE_IN_USE) {
+            unlockByte(m->fd, slotOffset(slot));
+            continue;  // a transaction still to be put back: left to its files
+        }
+        if (st) {
+            unlockByte(m->fd, slotOffset(slot));
+            return st;
+        }
+        m->slot = slot;
+        return 0;
     }
-    if (!ok) {
-        ::close(s.markerFd);
-        ::unlink(s.marker.c_str());
-        s.markerFd = -1;
-        s.marker.clear();
-        return B_IO_ERROR;
-    }
-    return 0;
+    return B_FILE_IN_USE;
+}
+
+void unlockCommitBytes(const std::vector<File*>& files, size_t locked)
+{
+    for (size_t i = 0; i < locked; ++i)
+        unlockByte(files[i]->lockFd, kCommitByte);
 }
 
 // All or nothing, and durable when it returns 0: one file commits alone
 // and is synced; several write their before-images and commit under their
-// commit bytes, between the marker naming the transaction (synced before
+// commit bytes, between their marker naming the transaction (synced before
 // the first COMMIT) and its zeros (written and synced after every file is
-// synced: the commit point; see store.hpp).
+// synced: the commit point; see store.hpp). A commit that fails is put
+// back in every file that committed; when one of them cannot be put back
+// now (a full disk), the marker keeps naming the transaction and this
+// process lets its slot go: the next open of one of those files, here or
+// in another process, puts it back.
 int commitTx()
 {
     Tx& tx = state().tx;
-    // The local files, and the server files: those of one connection are
+    State& s = state();
+    // The local files, or the server files: those of one connection are
     // one server transaction, which the first of them commits.
     std::vector<File*> files;
     std::vector<Store*> server;
@@ -509,37 +549,48 @@ int commitTx()
         else
             server.push_back(f.get());
     }
-    auto commitServer = [&server]() {
-        int st = 0;
+    int st = 0;
+    if (files.empty()) {
         for (Store* f : server) {
             const int one = f->txCommit();
-            if (!st)
+            if (one && !st) {
                 st = one;
+                s.failedFile = f->canon;
+            }
         }
-        return st;
-    };
-    int st = 0;
-    if (files.size() == 1 && server.empty()) {
-        st = files[0]->txCommit();
-        if (st)
-            files[0]->txRollback();
-        else
-            st = files[0]->syncCommitted();
-        endTx();
-        return st;
-    }
-    if (files.empty()) {
-        st = commitServer();
         if (st)
             abortTx();
         else
             endTx();
         return st;
     }
-    State& s = state();
-    st = ensureMarker(*files[0]);
-    for (size_t i = 0; !st && i < files.size(); ++i)
-        st = files[i]->txWriteUndo(s.marker);
+    if (files.size() == 1) {
+        st = files[0]->txCommit();
+        if (st)
+            files[0]->txRollback();
+        else
+            st = files[0]->syncCommitted();
+        if (st)
+            s.failedFile = files[0]->canon;
+        endTx();
+        return st;
+    }
+    FolderMarker* m = nullptr;
+    const auto fail = [&s](int status, const std::string& file) {
+        if (s.failedFile.empty())
+            s.failedFile = file;
+        return status;
+    };
+    st = ensureMarker(files[0]->folder, m);
+    if (st)
+        fail(st, m->path);
+    Slot named;
+    named.txid = tx.id;
+    for (size_t i = 0; !st && i < files.size(); ++i) {
+        named.files.push_back(relativePath(m->folder, files[i]->canon));
+        if ((st = files[i]->txWriteUndo(markerRef(files[i]->folder, m->path, m->slot))))
+            fail(st, files[i]->canon);
+    }
     if (st) {
         abortTx();
         return st;
@@ -548,61 +599,55 @@ int commitTx()
     for (; locked < files.size(); ++locked)
         if (lockByte(files[locked]->lockFd, F_WRLCK, kCommitByte) != 0)
             break;
-    bool named = false;
-    if (locked == files.size()) {
-        std::string body = hex64(uint64_t(tx.id)) + "\n";
-        for (auto& f : files)
-            body += f->canon + "\n";
-        body += "\n";
-        if (::pwrite(s.markerFd, body.data(), body.size(), 0) != ssize_t(body.size()) ||
-            syncFd(s.markerFd))
-            st = B_IO_ERROR;
-        else
-            named = true;
-    } else {
-        st = B_FILE_IN_USE;
-    }
-    static const char zeros[] = "0000000000000000";
+    bool isNamed = false;
+    if (locked < files.size())
+        st = fail(B_FILE_IN_USE, files[locked]->canon);
+    else if ((st = writeSlot(m->fd, m->slot, named)))
+        fail(st, m->path);
+    else
+        isNamed = true;
     size_t committed = 0;
     if (!st) {
         for (; committed < files.size(); ++committed)
-            if ((st = files[committed]->txCommit()))
+            if ((st = files[committed]->txCommit())) {
+                fail(st, files[committed]->canon);
                 break;
+            }
     }
     for (size_t i = 0; !st && i < committed; ++i)
-        st = files[i]->syncCommitted();
-    // Server files commit last, just before the commit point: a failure
-    // there puts the local files back.
-    if (!st)
-        st = commitServer();
+        if ((st = files[i]->syncCommitted()))
+            fail(st, files[i]->canon);
+    // the commit point: the marker names this transaction no more
+    if (!st && (st = clearSlot(m->fd, m->slot)))
+        fail(st, m->path);
     if (st) {
-        for (Store* f : server)
-            f->txRollback();
-        // Put back what committed, drop the rest.
+        // Put back what committed (synced, so that the marker may let the
+        // transaction go), drop the rest.
         bool all = true;
         for (size_t i = 0; i < files.size(); ++i) {
             if (i < committed) {
-                if (files[i]->undo(tx.id))
+                int one = files[i]->undo(tx.id);
+                if (!one)
+                    one = files[i]->syncCommitted();
+                if (one) {
                     all = false;
+                    fail(one, files[i]->canon);
+                }
             } else {
                 files[i]->txRollback();
             }
         }
-        if (named && all)
-            ::pwrite(s.markerFd, zeros, 16, 0);
+        if (isNamed && all)
+            clearSlot(m->fd, m->slot, false);
+        else if (isNamed) {
+            unlockByte(m->fd, slotOffset(m->slot));
+            m->slot = -1;
+        }
     } else {
-        // the commit point: the marker names this transaction no more
-        if (::pwrite(s.markerFd, zeros, 16, 0) != 16 || syncFd(s.markerFd))
-            st = B_IO_ERROR;
+        for (File* f : files)
+            f->doneTx.push_back(tx.id);
     }
-    for (size_t i = 0; i < locked; ++i) {
-        struct flock fl {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kCommitByte;
-        fl.l_len = 1;
-        ::fcntl(files[i]->lockFd, F_OFD_SETLK, &fl);
-    }
+    unlockCommitBytes(files, locked);
     endTx();
     return st;
 }
@@ -626,10 +671,13 @@ int savepoint(int op)
         case RECMAN_SAVEPOINT_UNDO:
             if (!tx.savepoint)
                 return B_NO_TRANSACTION;
+            state().failedFile.clear();
             for (auto& f : tx.files) {
                 const int one = op == RECMAN_SAVEPOINT_UNDO ? f->spUndo() : f->spRelease();
-                if (!st)
+                if (one && !st) {
                     st = one;
+                    state().failedFile = f->canon;
+                }
             }
             tx.savepoint = false;
             return st;
@@ -644,6 +692,7 @@ int transaction(int op)
     Tx& tx = state().tx;
     switch (op) {
         case B_BEGIN_TRAN:
+            state().failedFile.clear();
             if (tx.active)
                 return B_TRANSACTION_ACTIVE;
             tx = Tx();
@@ -653,6 +702,7 @@ int transaction(int op)
                 tx.id = int64_t(state().rng() >> 1);
             return 0;
         case B_END_TRAN:
+            state().failedFile.clear();
             if (!tx.active)
                 return B_NO_TRANSACTION;
             return commitTx();
@@ -1812,6 +1862,18 @@ int32_t BtrGetRecordCount(uint16_t handle)
     }
 }
 
+int RecmanTransactionFile(char* path, int size)
+{
+    try {
+        const std::string& f = state().failedFile;
+        if (path && size > 0)
+            std::snprintf(path, size_t(size), "%s", f.c_str());
+        return int(f.size());
+    } catch (...) {
+        return 0;
+    }
+}
+
 int RecmanClearStaleMarkers(const char* folder)
 {
     if (folder == nullptr || folder[0] == '\0')
@@ -2564,12 +2626,12 @@ void closeAll()
     // a transaction left open is rolled back
     if (state().tx.active)
         abortTx();
-    if (state().markerFd >= 0) {
-        ::unlink(state().marker.c_str());
-        ::close(state().markerFd);
-        state().markerFd = -1;
-    }
-    state().marker.clear();
+    // The slots go with their descriptors (a slot that still names a
+    // transaction to put back stays so, for the next open of its files).
+    for (FolderMarker& m : state().markers)
+        if (m.fd >= 0)
+            ::close(m.fd);
+    state().markers.clear();
     std::vector<uint16_t> ids;
     for (auto& [id, h] : state().handles)
         ids.push_back(id);

@@ -53,14 +53,18 @@ uint32_t fnv(const std::string& a, const std::string& b)
 }
 
 // Advisory lock keys: the bigint form is a space of its own (the server
-// tells it from the two-int form of record locks).
+// tells it from the two-int form of record locks). Advisory locks are the
+// database's own, so a key names what it locks inside the database (the
+// schema, and the file): every spelling of one connection (user in the
+// authority or in the parameters, a host by name or by address) takes the
+// same key.
 int64_t openKeyOf(const ServerConf& c, const std::string& name)
 {
-    return (int64_t(1) << 32) | int64_t(fnv(c.uri + "\n" + c.schema, name));
+    return (int64_t(1) << 32) | int64_t(fnv(c.schema, name));
 }
 int64_t schemaKeyOf(const ServerConf& c)
 {
-    return (int64_t(3) << 32) | int64_t(fnv(c.uri, c.schema));
+    return (int64_t(3) << 32) | int64_t(fnv("schema", c.schema));
 }
 
 // Parameters of a statement, all in binary form.

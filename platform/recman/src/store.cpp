@@ -193,6 +193,19 @@ int statusOf(int rc)
     }
 }
 
+int statusOf(sqlite3* db, int rc)
+{
+    const int st = statusOf(rc);
+    if (st == B_IO_ERROR && db) {
+        // a write that found the disk full, reported by SQLite as an I/O
+        // error (the -shm or -wal file could not grow)
+        const int e = sqlite3_system_errno(db);
+        if (e == ENOSPC || e == EDQUOT)
+            return B_DISK_FULL;
+    }
+    return st;
+}
+
 void registerKeyFunction(sqlite3* db)
 {
     sqlite3_create_function_v2(db, "rmkey", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -232,6 +245,15 @@ int lockByte(int fd, short type, off_t at, bool wait)
     }
 }
 
+void unlockByte(int fd, off_t at)
+{
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+}
 bool byteHeld(int fd, short type, off_t at)
 {
     struct flock fl {};
@@ -310,6 +332,11 @@ File::~File()
 {
     if (readTx_)
         endReadTx();
+    if (!doneTx.empty() && db_) {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino)
+            dropLeftovers(doneTx);
+    }
     dropStatements();
     for (sqlite3_stmt** s :
          {&begin_, &commit_, &rollback_, &spStmts_[0], &spStmts_[1], &spStmts_[2]}) {
@@ -432,6 +459,7 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
         f->ino = st.st_ino;
         f->ident = localIdent(st.st_dev, st.st_ino);
         f->path_ = path;
+        f->folder = folderOf(path);
         bool immutable = false;
         int status = f->connect(writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, path);
         if (status && !writable && status != B_TOO_MANY_FILES) {
@@ -481,7 +509,7 @@ int File::connect(int flags, const std::string& name)
         const int e = db_ ? sqlite3_system_errno(db_) : 0;
         if (e == EMFILE || e == ENFILE)
             return B_TOO_MANY_FILES;
-        return statusOf(rc) == B_FILE_NOT_FOUND ? B_IO_ERROR : statusOf(rc);
+        return statusOf(db_, rc) == B_FILE_NOT_FOUND ? B_IO_ERROR : statusOf(db_, rc);
     }
     // Before any statement: the first read of the schema may meet another
     // process's write or checkpoint.
@@ -507,12 +535,12 @@ int File::readSchema()
 {
     int rc = execAll(db_, kOpenPragmas);
     if (rc != SQLITE_OK)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     int64_t v = 0;
     sqlite3_stmt* s = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT value FROM meta WHERE name='format'", -1, &s, nullptr);
     if (rc != SQLITE_OK) {
-        const int st2 = statusOf(rc);
+        const int st2 = statusOf(db_, rc);
         sqlite3_finalize(s);
         // no meta table: a SQLite database, but not one of ours
         return st2 == B_IO_ERROR && (rc & 0xff) == SQLITE_ERROR ? B_NOT_A_RECORD_FILE : st2;
@@ -523,17 +551,17 @@ int File::readSchema()
         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), kFormatTag) == 0;
     sqlite3_finalize(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     if (!ours)
         return B_NOT_A_RECORD_FILE;
     if ((rc = metaInt(db_, "reclen", v)) != SQLITE_OK)
-        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     recordLength_ = int(v);
     if ((rc = metaInt(db_, "pagesize", v)) != SQLITE_OK)
-        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     pageSize_ = int(v);
     if ((rc = metaInt(db_, "flags", v)) != SQLITE_OK)
-        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return rc == SQLITE_NOTFOUND ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     fileFlags_ = int(v);
     if (recordLength_ <= 0 || recordLength_ > 0xFFFF)
         return B_NOT_A_RECORD_FILE;
@@ -564,7 +592,7 @@ int File::loadKeys()
                                 nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(s);
-        return (rc & 0xff) == SQLITE_ERROR ? B_NOT_A_RECORD_FILE : statusOf(rc);
+        return (rc & 0xff) == SQLITE_ERROR ? B_NOT_A_RECORD_FILE : statusOf(db_, rc);
     }
     int expect = 0;
     int status = 0;
@@ -588,7 +616,7 @@ int File::loadKeys()
         keys_.push_back(std::move(k));
     }
     if (!status && rc != SQLITE_DONE)
-        status = statusOf(rc);
+        status = statusOf(db_, rc);
     sqlite3_finalize(s);
     keyStmts_.assign(keys_.size(), std::vector<sqlite3_stmt*>(KQ_COUNT_, nullptr));
     return status;
@@ -635,7 +663,7 @@ int File::beforeRead()
         rc = sqlite3_step(s);
     }
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     readTx_ = true;
     readChecked_ = false;
     readTxFiles.push_back(this);
@@ -718,7 +746,7 @@ static int fetchRow(sqlite3_stmt* s, Row& row, bool& found)
         return 0;
     }
     found = false;
-    return rc == SQLITE_DONE ? 0 : statusOf(rc);
+    return rc == SQLITE_DONE ? 0 : statusOf(sqlite3_db_handle(s), rc);
 }
 
 // Adds the rows of a query to `rows`.
@@ -730,7 +758,7 @@ static int fetchRows(sqlite3_stmt* s, int limit, RowSet& rows)
         if (rc == SQLITE_DONE)
             return 0;
         if (rc != SQLITE_ROW)
-            return statusOf(rc);
+            return statusOf(sqlite3_db_handle(s), rc);
         const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, 2));
         const size_t n = p ? size_t(sqlite3_column_bytes(s, 2)) : 0;
         const size_t off = rows.bytes.size();
@@ -937,7 +965,7 @@ int File::rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank)
         sqlite3_bind_int64(s, 2, pos);
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) {
-            st = statusOf(rc);
+            st = statusOf(db_, rc);
             break;
         }
         rank = sqlite3_column_int64(s, 0);
@@ -965,7 +993,7 @@ int File::count(int64_t& n)
             StmtUse use(s);
             const int rc = sqlite3_step(s);
             if (rc != SQLITE_ROW)
-                return statusOf(rc);
+                return statusOf(db_, rc);
             n = sqlite3_column_int64(s, 0);
         }
         const int a = afterRead();
@@ -1013,7 +1041,7 @@ int File::insert(const std::vector<uint8_t>& data, int64_t ver,
         rc = sqlite3_step(s);
     }
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     const int64_t p = sqlite3_last_insert_rowid(db_);
     if (p > int64_t(UINT32_MAX)) {  // positions are 32-bit
         sqlite3_stmt* d = nullptr;
@@ -1055,7 +1083,7 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
             sqlite3_bind_blob(s, int(i) + 4, encs[i].data(), int(encs[i].size()), SQLITE_STATIC);
     const int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
     saveBefore(pos, ver, &old);
@@ -1073,7 +1101,7 @@ int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old)
     sqlite3_bind_int64(s, 2, ver);
     const int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE)
-        return statusOf(rc);
+        return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
     saveBefore(pos, ver, &old);
@@ -1086,13 +1114,13 @@ int File::begin()
         const int rc = execAll(db_, "SAVEPOINT rm_step");
         if (rc == SQLITE_OK)
             ++savepoints_;
-        return statusOf(rc);
+        return statusOf(db_, rc);
     }
     sqlite3_stmt* s = prepare(begin_, "BEGIN IMMEDIATE");
     if (!s)
         return B_IO_ERROR;
     StmtUse use(s);
-    return statusOf(sqlite3_step(s));
+    return statusOf(db_, sqlite3_step(s));
 }
 
 int File::commit()
@@ -1101,13 +1129,13 @@ int File::commit()
         if (savepoints_ <= 0)
             return 0;
         --savepoints_;
-        return statusOf(execAll(db_, "RELEASE rm_step"));
+        return statusOf(db_, execAll(db_, "RELEASE rm_step"));
     }
     sqlite3_stmt* s = prepare(commit_, "COMMIT");
     if (!s)
         return B_IO_ERROR;
     StmtUse use(s);
-    return statusOf(sqlite3_step(s));
+    return statusOf(db_, sqlite3_step(s));
 }
 
 void File::rollback()
@@ -1227,18 +1255,20 @@ int File::txJoin(int64_t id)
         if (rc == SQLITE_OK)
             st = leftovers(rows);
         else
-            st = statusOf(rc);
+            st = statusOf(db_, rc);
         bool dead = false;
         for (const auto& l : rows) {
             if (st)
                 break;
-            bool mine = false;
-            for (int64_t d : doneTx)
-                mine = mine || d == l.txid;
-            const Marker m = mine ? Marker::Absent : markerState(l.marker, l.txid);
-            if (m == Marker::Dead)
+            const bool mine = std::find(doneTx.begin(), doneTx.end(), l.txid) != doneTx.end();
+            std::string marker;
+            int slot = 0;
+            const TxState m = mine ? TxState::Committed : txState(l, marker, slot);
+            if (m == TxState::Dead)
                 dead = true;
-            else if (m == Marker::Absent)
+            else if (m == TxState::Unresolvable)
+                st = B_RECOVERY_FILE;
+            else if (m == TxState::Committed)
                 st = dropRows(l.txid);
         }
         if (!st && !dead)
@@ -1275,7 +1305,7 @@ int File::txWriteUndo(const std::string& marker)
         sqlite3_bind_text(s, 2, marker.c_str(), -1, SQLITE_STATIC);
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE)
-            return statusOf(rc);
+            return statusOf(db_, rc);
     }
     sqlite3_stmt* ins =
         prepare(undoIns_, "INSERT INTO rm_undo(txid, pos, ver, data) VALUES(?1, ?2, ?3, ?4)");
@@ -1291,7 +1321,7 @@ int File::txWriteUndo(const std::string& marker)
         }
         const int rc = sqlite3_step(ins);
         if (rc != SQLITE_DONE)
-            return statusOf(rc);
+            return statusOf(db_, rc);
     }
     return 0;
 }
@@ -1308,7 +1338,7 @@ int File::leftovers(std::vector<Leftover>& out)
         const auto* m = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
         out.push_back({sqlite3_column_int64(s, 0), m ? m : ""});
     }
-    return rc == SQLITE_DONE ? 0 : statusOf(rc);
+    return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
 }
 
 int File::dropRows(int64_t txid)
@@ -1322,7 +1352,7 @@ int File::dropRows(int64_t txid)
         sqlite3_bind_int64(s, 1, txid);
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE)
-            return statusOf(rc);
+            return statusOf(db_, rc);
     }
     return 0;
 }
@@ -1335,11 +1365,10 @@ int File::txCommit()
     int st = B_IO_ERROR;
     if (s) {
         StmtUse use(s);
-        st = statusOf(sqlite3_step(s));
+        st = statusOf(db_, sqlite3_step(s));
     }
     if (st)
         return st;  // still in the transaction: the caller rolls back
-    doneTx.push_back(txId_);
     txId_ = 0;
     savepoints_ = 0;
     images_.clear();
@@ -1388,7 +1417,7 @@ int File::spStep(int which)
         return B_IO_ERROR;
     StmtUse use(s);
     const int rc = sqlite3_step(s);
-    return rc == SQLITE_DONE ? 0 : statusOf(rc);
+    return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
 }
 
 int File::spSet()
@@ -1493,12 +1522,135 @@ int File::undo(int64_t id)
     sqlite3_finalize(q);
     sqlite3_finalize(del);
     sqlite3_finalize(ins);
-    st = rc == SQLITE_OK ? dropRows(id) : statusOf(rc);
+    st = rc == SQLITE_OK ? dropRows(id) : statusOf(db_, rc);
     if (!st)
         st = commit();
     if (st)
         rollback();
     return st;
+}
+
+TxState File::txState(const Leftover& l, std::string& marker, int& slot)
+{
+    if (!l.marker.empty() && l.marker[0] == '/') {
+        // a marker of the older form: a file of its own, named by its whole
+        // path, that was removed once its process ended
+        marker = l.marker;
+        slot = -1;
+        switch (markerState(l.marker, l.txid)) {
+            case Marker::Absent:
+                return TxState::Committed;
+            case Marker::Alive:
+                return TxState::Running;
+            default:
+                return TxState::Dead;
+        }
+    }
+    if (!parseMarkerRef(folder, l.marker, marker, slot))
+        return TxState::Unresolvable;
+    return markerTxState(marker, slot, l.txid);
+}
+
+void File::dropLeftovers(const std::vector<int64_t>& txids)
+{
+    if (readOnly || txId_ || txids.empty())
+        return;
+    if (readTx_)
+        endReadTx();
+    sqlite3_busy_timeout(db_, 0);
+    int st = begin();
+    sqlite3_busy_timeout(db_, kBusyMs);
+    if (st)
+        return;
+    for (size_t i = 0; !st && i < txids.size(); ++i)
+        st = dropRows(txids[i]);
+    if (!st)
+        st = commit();
+    if (st)
+        rollback();
+    ++writeSeq_;
+}
+
+namespace {
+
+// Opens a file named by a marker to put a transaction back (the file as
+// this process has it open, or a connection of its own), or null when it
+// is not there.
+int markedFile(const std::string& path, const File* self, std::shared_ptr<File>& out, bool& isSelf)
+{
+    out = nullptr;
+    isSelf = false;
+    struct stat ps {};
+    if (::stat(path.c_str(), &ps) != 0)
+        return 0;  // gone: nothing to put back
+    if (self && ps.st_dev == self->dev && ps.st_ino == self->ino) {
+        isSelf = true;
+        return 0;
+    }
+    out = openHere ? openHere(ps.st_dev, ps.st_ino) : nullptr;
+    if (out)
+        return 0;
+    return File::open(path, out, false);
+}
+
+}  // namespace
+
+int recoverSlot(const std::string& marker, int fd, int slot, int64_t txid, File* self,
+                bool* cleared)
+{
+    if (cleared)
+        *cleared = false;
+    const bool own = fd < 0;
+    if (own) {
+        fd = ::open(marker.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return B_RECOVERY_FILE;
+        // Another process may be at the same work: wait for it.
+        const int64_t end = nowMs() + kTranWaitMs;
+        int e = 0;
+        while ((e = lockByte(fd, F_WRLCK, slotOffset(slot))) == EAGAIN || e == EACCES) {
+            if (nowMs() > end)
+                break;
+            ::usleep(1000);
+        }
+        if (e) {
+            ::close(fd);
+            return B_FILE_IN_USE;
+        }
+    }
+    Slot text;
+    int st = readSlot(fd, slot, text);
+    int selfSt = 0;
+    if (!st && text.txid == txid) {
+        // Every file it names, this one first: a file that cannot be put
+        // back now keeps the slot naming the transaction.
+        if (self) {
+            selfSt = self->undo(txid);
+            if (!selfSt)
+                selfSt = self->syncCommitted();
+            st = selfSt;
+        }
+        const std::string dir = folderOf(marker);
+        for (const std::string& rel : text.files) {
+            std::shared_ptr<File> other;
+            bool isSelf = false;
+            int one = markedFile(joinPath(dir, rel), self, other, isSelf);
+            if (!one && other) {
+                one = other->undo(txid);
+                if (!one)
+                    one = other->syncCommitted();
+            }
+            if (one && !st)
+                st = one;
+        }
+        if (!st)
+            st = clearSlot(fd, slot);
+    }
+    if (cleared)
+        *cleared = !st || text.txid != txid;
+    if (own)
+        ::close(fd);  // the slot's lock goes with it
+    return self ? selfSt : st;
 }
 
 int File::recoverDead()
@@ -1509,39 +1661,53 @@ int File::recoverDead()
     int st = leftovers(rows);
     if (st)
         return st;
+    std::vector<int64_t> committed;
     for (const auto& l : rows) {
-        if (markerState(l.marker, l.txid) != Marker::Dead)
-            continue;
-        // Its process died between the commits of its files: put every
-        // file the marker names back (this one first), then remove the
-        // marker.
-        const int self = undo(l.txid);
-        if (self) {
-            st = self;  // this file stays as it is: not opened
+        if (std::find(doneTx.begin(), doneTx.end(), l.txid) != doneTx.end()) {
+            committed.push_back(l.txid);
             continue;
         }
-        bool all = true;
-        for (const std::string& p : markerFiles(l.marker)) {
-            struct stat ps {};
-            if (::stat(p.c_str(), &ps) != 0)
-                continue;  // gone: nothing to put back
-            if (ps.st_dev == dev && ps.st_ino == ino)
-                continue;
-            std::shared_ptr<File> other = openHere ? openHere(ps.st_dev, ps.st_ino) : nullptr;
-            int s2 = 0;
-            if (!other)
-                s2 = File::open(p, other, false);
-            if (!s2 && other)
-                s2 = other->undo(l.txid);
-            if (s2)
-                all = false;
-        }
-        // Another file that cannot be put back now (busy) keeps the marker:
-        // its next open or transaction does it.
-        if (all)
-            ::unlink(l.marker.c_str());
+        std::string marker;
+        int slot = 0;
+        const TxState m = txState(l, marker, slot);
+        int one = 0;
+        if (m == TxState::Committed)
+            committed.push_back(l.txid);
+        else if (m == TxState::Unresolvable)
+            one = B_RECOVERY_FILE;
+        else if (m == TxState::Dead && slot >= 0)
+            one = recoverSlot(marker, -1, slot, l.txid, this);
+        else if (m == TxState::Dead)
+            one = recoverOlderMarker(l);
+        if (one && !st)
+            st = one;  // this file stays as it is: not opened
     }
+    dropLeftovers(committed);
     return st;
+}
+
+// A transaction whose marker is of the older form: every file the marker
+// names is put back (this one first), then the marker is removed.
+int File::recoverOlderMarker(const Leftover& l)
+{
+    const int self = undo(l.txid);
+    if (self)
+        return self;
+    bool all = true;
+    for (const std::string& p : markerFiles(l.marker)) {
+        std::shared_ptr<File> other;
+        bool isSelf = false;
+        int s2 = markedFile(p, this, other, isSelf);
+        if (!s2 && other)
+            s2 = other->undo(l.txid);
+        if (s2)
+            all = false;
+    }
+    // Another file that cannot be put back now (busy) keeps the marker:
+    // its next open or transaction does it.
+    if (all)
+        ::unlink(l.marker.c_str());
+    return 0;
 }
 
 int File::addKey(const KeyDef& k, int& keyNo)
@@ -1576,7 +1742,7 @@ int File::addKey(const KeyDef& k, int& keyNo)
 // reads the keys as they were; the status.
 int File::endKeyChange(int rc)
 {
-    const int st = rc != SQLITE_OK ? statusOf(rc) : commit();
+    const int st = rc != SQLITE_OK ? statusOf(db_, rc) : commit();
     if (st) {
         rollback();
         loadKeys();
@@ -1701,7 +1867,7 @@ int File::create(const std::string& path, int recordLength, int pageSize, int fi
     if (rc == SQLITE_OK)
         rc = execAll(db, "COMMIT;");
     if (rc != SQLITE_OK)
-        status = statusOf(rc);
+        status = statusOf(db, rc);
     sqlite3_close(db);
     if (!status) {
         // A -wal file left by a crashed process belongs to the file that is

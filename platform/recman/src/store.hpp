@@ -31,19 +31,25 @@
 // file commits it alone and writes no before-image at all. With two or
 // more, each file writes, inside its own SQLite transaction, its before-
 // images into rm_undo and a row of rm_tx (keyed by the transaction id)
-// naming the process's marker file; then the process writes into its marker
-// (a small file it keeps, and holds a lock on, for its life) the
-// transaction's id and files and syncs it, COMMITs and syncs every file,
-// and overwrites the id with zeros and syncs the marker again: that is the
-// commit point. So after a power loss as after a kill, a file that kept its
-// commit has the rows to put it back while the marker still names the
-// transaction. Opening a file whose rm_tx names a transaction that its
-// marker still names while no process holds the marker's lock (its owner
-// died, or the machine stopped, between two COMMITs) puts the before-images
-// back, in every file the marker names, then removes the marker. Rows of a
-// transaction the marker no longer names are left-overs of one that
-// committed; they are dropped at the next transaction's first write to the
-// file. Savepoints (BtrSavepoint) are SQLite savepoints, taken in each file
+// naming the transaction's marker: a slot of the marker file of a folder
+// (marker.hpp), by its path relative to the data file's own folder. Then
+// the process writes into its slot (which it holds a lock on for its life)
+// the transaction's id and files and syncs it, COMMITs and syncs every
+// file, and overwrites the id with zeros and syncs the slot again: that is
+// the commit point. So after a power loss as after a kill, a file that
+// kept its commit has the rows to put it back while the slot still names
+// the transaction. Opening a file whose rm_tx names a transaction that its
+// slot still names while no process holds the slot (its owner died, or the
+// machine stopped, between two COMMITs; or its commit failed and could not
+// be put back at once) puts the before-images back, in every file the slot
+// names, syncs them and clears the slot. Rows of a transaction the slot no
+// longer names are left-overs of one that committed; they are dropped at
+// the file's next open, its next transaction's first write, or when this
+// process closes it. A row whose marker cannot be found or read (the folder
+// was moved or copied without its marker file, or away from another folder
+// of the transaction) cannot be told committed or not: the file is not
+// opened (14).
+// Savepoints (BtrSavepoint) are SQLite savepoints, taken in each file
 // at its first write after the savepoint was set (a file the unit does not
 // write takes none), and each file remembers how many before-images it held
 // then.
@@ -74,6 +80,7 @@
 #include <vector>
 
 #include "keys.hpp"
+#include "marker.hpp"
 #include "recman.h"
 
 namespace recman {
@@ -291,7 +298,8 @@ public:
     ~File() override;
 
     // Opens an existing data file; 0 or a status. `recover` runs the
-    // recovery of transactions whose process died (see above).
+    // recovery of transactions whose process died (see above): 14 when a
+    // transaction's marker cannot be found.
     static int open(const std::string& path, std::shared_ptr<File>& out, bool recover = true);
     // Creates (or replaces) a data file; 0 or a status.
     static int create(const std::string& path, int recordLength, int pageSize, int fileFlags,
@@ -372,9 +380,14 @@ public:
     // Puts back the before-images of transaction `id` in a transaction of
     // its own; 0 or a status.
     int undo(int64_t id);
-    // Runs recovery of transactions whose process died; 0 or a status.
+    // Runs recovery of transactions whose process died, and drops the rows
+    // of those that committed; 0 or a status (14: a marker that cannot be
+    // found).
     int recoverDead();
-    std::vector<int64_t> doneTx;  // own transactions that committed: left-overs to drop
+    // Own transactions past their commit point: their rows are left-overs,
+    // dropped at the next transaction's first write or at the close.
+    std::vector<int64_t> doneTx;
+    std::string folder;  // the folder of the file, resolved (marker.hpp)
 
     // The descriptor that holds the OS byte-range locks of records.
     int lockFd = -1;
@@ -409,6 +422,15 @@ private:
     };
     int leftovers(std::vector<Leftover>& out);
     int dropRows(int64_t txid);
+    // The state of a left-over's transaction; for one whose process died,
+    // the marker and slot that name it (`slot` -1: a marker of the older
+    // form, a file of its own).
+    TxState txState(const Leftover& l, std::string& marker, int& slot);
+    // Drops the rows of transactions that committed, in a transaction of
+    // its own, without waiting for other processes (left for later when
+    // the file is busy).
+    void dropLeftovers(const std::vector<int64_t>& txids);
+    int recoverOlderMarker(const Leftover& l);
     int rowFits(size_t n) const;
 
     sqlite3* db_ = nullptr;
@@ -458,6 +480,18 @@ std::string localIdent(dev_t dev, ino_t ino);
 // client calls).
 extern std::function<std::shared_ptr<File>(dev_t, ino_t)> openHere;
 
+// Puts back transaction `txid` of a process that died between the commits
+// of its files: every file that slot `slot` of `marker` names (`self`
+// first, when given), each synced, then clears the slot. With `fd` >= 0
+// the caller holds the slot's lock on that descriptor; else it is taken
+// here, waiting for another process at the same work. A file that cannot
+// be put back now keeps the slot naming the transaction (the next open of
+// one of its files tries again); `cleared` tells whether the slot names it
+// no more (done here or elsewhere). With `self`, the status of putting
+// `self` back; else the status of the first file that failed.
+int recoverSlot(const std::string& marker, int fd, int slot, int64_t txid, File* self,
+                bool* cleared = nullptr);
+
 // Set while this process has a transaction open (api.cpp); the files read
 // in it with a read transaction of their own, ended with the transaction.
 extern bool processTxActive;
@@ -466,12 +500,15 @@ extern std::vector<File*> readTxFiles;
 // Lock helpers on a File's descriptor (open-file-description locks).
 // 0 when set, else errno.
 int lockByte(int fd, short type, off_t at, bool wait = false);
+void unlockByte(int fd, off_t at);
 // True when another descriptor (of any process) holds a lock on the byte
 // that conflicts with `type`.
 bool byteHeld(int fd, short type, off_t at);
 
 // Maps a SQLite result code to a record-manager status.
 int statusOf(int rc);
+// The same, for a call on `db`: an I/O error that met a full disk is 18.
+int statusOf(sqlite3* db, int rc);
 
 // Registers the key function on a connection.
 void registerKeyFunction(sqlite3* db);

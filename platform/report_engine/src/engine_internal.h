@@ -35,7 +35,8 @@ struct Item {
     int width = 0;
     int font = 16;
     char fill = '-';
-    std::string text;  // Windows-1252, no control bytes
+    bool heading = false;  // written inside a block: a page heading
+    std::string text;      // Windows-1252, no control bytes
 };
 
 struct Page {

@@ -74,6 +74,7 @@ int Open(const EngOpen& b)
 
 void AddItem(Job& job, Item item)
 {
+    item.heading = job.blockOpen;
     if (job.blockOpen) {
         // Lines of a block are counted from its first line; their places
         // are settled when the block ends.

@@ -48,7 +48,7 @@ int RunPreview(const Job& job)
         return 0;
     const int count = static_cast<int>(pages.size());
     const bool terminal = FxUsingTerminal() != 0;
-    const std::string title = " Preview: " + Utf8(job.title) + " ";
+    const std::string title = " Preview: " + job.title + " ";
     // the whole width, between the heading line and the prompt
     FxListView* view = FxListViewOpen(1, 0, FX_SCREEN_LAST_ROW, 79, title.c_str());
     if (view == nullptr)
@@ -92,7 +92,7 @@ int RunPreview(const Job& job)
                 ("preview page " + std::to_string(page + 1) + " of " + std::to_string(count))
                     .c_str());
             for (const std::string& line : lines)
-                FxTranscriptNote(("preview| " + Utf8(line)).c_str());
+                FxTranscriptNote(("preview| " + line).c_str());
         }
         FxListViewShow(view);
         const int key = FxListViewInput(view, nullptr, 0);

@@ -19,9 +19,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
+#include "bwps/fixed_text.h"
 #include "bwps/markup.h"
+#include "csv_writer.h"
 #include "engine_internal.h"
+#include "text_encoding.h"
 #include "xlsx_book.h"
 
 namespace duzo {
@@ -391,45 +395,114 @@ std::string WriteHtml(const Job& job, const std::string& path)
 
 namespace {
 
-// The cells of the whole job, by grid row (across pages) and the
-// spreadsheet column of their start.
+// The body of a job as rows of cells, for the file kinds that keep values
+// apart (.csv, .xlsx). Page headings (the blocks of the page heading, the
+// texts set on the page's centre or edges) and rules are left out; the
+// columns are the report's own: every text takes the span of its cell (a
+// text set right or centred in a cell takes the whole cell), and texts
+// whose spans overlap, down the whole job, share a column, so that a
+// heading stands over its values. A page that begins with the first page's
+// heading row does not repeat it.
 struct Cells {
-    std::vector<std::map<int, std::string>> rows;  // by start column
-    std::vector<int> starts;                       // sorted start columns
+    std::vector<std::vector<std::string>> rows;  // by column
+    size_t columns = 0;
 };
+
+struct Span {
+    int start = 0, end = 0;  // grid columns [start, end)
+};
+
+bool PageHeading(const Item& it)
+{
+    return it.heading || it.align == -4 || it.align == -5 || it.align == -6;
+}
+
+bool RuleText(const std::string& text)
+{
+    return text.find_first_not_of("-= ") == std::string::npos;
+}
+
+Span SpanOf(const Job& job, const Item& it, const std::string& text)
+{
+    if ((it.align == -1 || it.align == -3) && it.width > 0)
+        return {it.column, it.column + std::max<int>(it.width, static_cast<int>(text.size()))};
+    const int start = GridColumn(job, it);
+    return {start, start + std::max(1, static_cast<int>(it.text.size()))};
+}
+
+bool HoldsNumber(const std::vector<std::string>& row);
 
 Cells Collect(const Job& job)
 {
-    Cells cells;
-    std::set<int> starts;
-    for (const Page& page : job.pages) {
-        std::map<int, std::map<int, std::string>> rows;
-        int last = -1;
-        for (const Item& it : page.items) {
-            if (it.kind != ItemKind::Text || it.text.empty())
+    struct Placed {
+        size_t page;
+        int row;
+        Span span;
+        std::string text;
+    };
+    std::vector<Placed> placed;
+    for (size_t p = 0; p < job.pages.size(); ++p)
+        for (const Item& it : job.pages[p].items) {
+            if (it.kind != ItemKind::Text || PageHeading(it))
                 continue;
-            std::string text = it.text;
-            while (!text.empty() && text.front() == ' ')
-                text.erase(text.begin());
-            if (text.empty())
+            const std::string text = bwps::text::Trim(it.text);
+            if (text.empty() || RuleText(text))
                 continue;
-            const int start =
-                it.align == -3 || it.align == -6 ? GridColumn(job, it) : GridColumn(job, it);
-            rows[it.row][start] = text;
-            starts.insert(start);
-            last = std::max(last, it.row);
+            placed.push_back({p, it.row, SpanOf(job, it, it.text), text});
         }
-        for (int r = 0; r <= last; ++r)
-            cells.rows.push_back(rows.count(r) ? rows[r] : std::map<int, std::string>{});
+    // the columns: spans that overlap, merged
+    std::vector<Span> spans;
+    for (const Placed& c : placed)
+        spans.push_back(c.span);
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::vector<Span> columns;
+    for (const Span& s : spans) {
+        if (!columns.empty() && s.start < columns.back().end)
+            columns.back().end = std::max(columns.back().end, s.end);
+        else
+            columns.push_back(s);
     }
-    cells.starts.assign(starts.begin(), starts.end());
+    auto columnOf = [&](const Span& s) {
+        size_t c = 0;
+        while (c + 1 < columns.size() && columns[c + 1].start <= s.start)
+            ++c;
+        return c;
+    };
+    // the rows, page by page, in order
+    std::map<std::pair<size_t, int>, std::vector<std::string>> rows;
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return std::tie(a.page, a.row, a.span.start) < std::tie(b.page, b.row, b.span.start);
+    });
+    for (const Placed& c : placed) {
+        std::vector<std::string>& row = rows[{c.page, c.row}];
+        row.resize(columns.size());
+        std::string& cell = row[columnOf(c.span)];
+        cell += (cell.empty() ? "" : " ") + c.text;
+    }
+    Cells cells;
+    cells.columns = columns.size();
+    size_t page = 0;
+    bool pageStart = true;
+    for (auto& [where, row] : rows) {
+        if (where.first != page) {
+            page = where.first;
+            pageStart = true;
+        }
+        const bool repeated =
+            pageStart && !cells.rows.empty() && row == cells.rows.front() && !HoldsNumber(row);
+        pageStart = false;
+        if (!repeated)
+            cells.rows.push_back(std::move(row));
+    }
     return cells;
 }
 
-int ColumnOf(const Cells& cells, int start)
+bool HoldsNumber(const std::vector<std::string>& row)
 {
-    return static_cast<int>(std::lower_bound(cells.starts.begin(), cells.starts.end(), start) -
-                            cells.starts.begin());
+    double value = 0;
+    return std::any_of(row.begin(), row.end(),
+                       [&](const std::string& cell) { return Numeric(cell, value); });
 }
 
 }  // namespace
@@ -442,25 +515,10 @@ std::string WriteCsv(const Job& job, const std::string& path)
     const Cells cells = Collect(job);
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);
     for (const auto& row : cells.rows) {
-        if (row.empty())
-            continue;
-        std::vector<std::string> fields(cells.starts.size());
-        for (const auto& [start, text] : row)
-            fields[static_cast<size_t>(ColumnOf(cells, start))] = Utf8(text);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                out << ',';
-            const std::string& f = fields[i];
-            if (f.find_first_of(",\"\n") != std::string::npos) {
-                out << '"';
-                for (char c : f)
-                    out << (c == '"' ? std::string("\"\"") : std::string(1, c));
-                out << '"';
-            } else {
-                out << f;
-            }
-        }
-        out << "\r\n";
+        bwps::csv::Row line;
+        for (const std::string& cell : row)
+            line.Value(cell);
+        out << line.Utf8();
     }
     out.flush();
     const bool ok = static_cast<bool>(out);
@@ -476,13 +534,18 @@ std::string WriteXlsx(const Job& job, const std::string& path)
     const Cells cells = Collect(job);
     int row = 0;
     for (const auto& r : cells.rows) {
-        for (const auto& [start, text] : r) {
-            const int column = ColumnOf(cells, start);
+        for (size_t column = 0; column < r.size(); ++column) {
+            const std::string& text = r[column];
+            if (text.empty())
+                continue;
             double value = 0;
-            if (Numeric(text, value))
-                book.Number(row, column, value);
-            else
-                book.Text(row, column, text);
+            if (Numeric(text, value)) {
+                bwxlsx::CellStyle shown;
+                shown.decimals = bwxlsx::DecimalsShown(text);
+                book.Number(row, static_cast<int>(column), value, shown);
+            } else {
+                book.Text(row, static_cast<int>(column), text);
+            }
         }
         ++row;
     }

@@ -7,6 +7,7 @@
 
 #include "bwps/records/sales.h"
 #include "fx.h"
+#include "host/sample_store.h"
 #include "tests/customers/salespersons/salesperson_fixture.h"
 
 namespace bwps::test {
@@ -38,7 +39,7 @@ TagSalesHdr Sale(const char* salesperson, int32_t date, double cash, double disc
     std::strncpy(h.CashDescription, salesperson, sizeof h.CashDescription - 1);
     h.Type = type;
     h.TranDate = date;
-    h.CashAmount = cash;
+    h.Subtotal = cash;
     h.DiscountTaken = discount;
     h.SalespersonSecond = second;
     return h;
@@ -104,6 +105,59 @@ TEST_F(PeriodSalesTest, DocumentsGoToTheirPeriodSlots)
         }
         EXPECT_STREQ(after.Name, "Ann Smith");
         before = after;
+    }
+}
+
+// Sales stored by the sale writer the demo uses go to their salesperson's
+// period before tax: a sale, a return, a sale with two tenders, and a
+// void, which counts nothing.
+TEST_F(PeriodSalesTest, SalesOfTheSaleWriterGoToTheSalespersonBeforeTax)
+{
+    PutPerson(Person("ANN", "Ann Smith"));
+    for (FileNo f : {FileNo::SalesHeader, FileNo::SalesDetail, FileNo::ReceivablesOpenItems,
+                     FileNo::ReceivablesOpenHeaders})
+        Create(f);
+    struct Row {
+        const char* what;
+        host::RungSale sale;
+        double sales;  // the period's sales after it
+    };
+    auto rung = [](const char* invoice, std::vector<host::RungLine> lines,
+                   std::vector<host::RungTender> tenders, char type = 1) {
+        host::RungSale s;
+        s.invoice = invoice;
+        s.type = type;
+        s.date = 20240315;
+        s.salesperson = "ANN";
+        s.taxCode = "ST";
+        s.taxRate = 5.0;
+        s.lines = std::move(lines);
+        s.tenders = std::move(tenders);
+        return s;
+    };
+    const Row rows[] = {
+        {"a sale of two lines",
+         rung("0000000001", {{'P', "WIDGET", 2, 12.5}, {'S', "FIT", 1, 10.0}}, {{"CASH", 36.75}}),
+         35.0},
+        {"a return", rung("0000000002", {{'P', "WIDGET", -1, 12.5}}, {{"CASH", -13.13}}), 22.5},
+        {"two tenders and a message line",
+         rung("0000000003", {{'P', "GADGET", 1, 30.0}, {'M', "", 0, 0}},
+              {{"CASH", 20.0}, {"CHECK", 11.5}}),
+         52.5},
+        {"a void", rung("0000000004", {{'P', "GADGET", 1, 30.0}}, {}, SALE_TYPE_VOID), 52.5},
+    };
+    const host::FilePath path = [](FileNo f) { return Path(f); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        ASSERT_TRUE(host::RingSales(path, data_, {row.sale}, error)) << error;
+        TagSalesHdr stored{};
+        for (const TagSalesHdr& h : ReadAll<TagSalesHdr>(Path(FileNo::SalesHeader)))
+            if (row.sale.invoice == h.InvoiceNo)
+                stored = h;
+        ASSERT_EQ(row.sale.invoice, stored.InvoiceNo);
+        EXPECT_EQ(Post(stored), 0);
+        EXPECT_DOUBLE_EQ(+People()[0].Sales[2], row.sales);
     }
 }
 

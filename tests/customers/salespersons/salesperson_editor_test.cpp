@@ -62,7 +62,7 @@ TEST_F(SalespersonEditorTest, TypingACodeLoadsOrStartsAFreshRecord)
         {"an unknown code over an existing record clears the other fields",
          "type bob\nkey Enter\nkey Up\nfield 1 new\nkey Enter\nkey Esc\n", "field 2 enter \"\"",
          nullptr},
-        {"a blank code is refused", "key Enter\nkey Esc\n", "The code cannot be empty.",
+        {"a blank code is refused", "key Enter\nkey Esc\n", "This entry cannot be left empty.",
          "field 2 enter"},
     };
     for (const Row& row : rows) {

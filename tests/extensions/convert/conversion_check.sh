@@ -39,8 +39,9 @@ start() {
 older() {
     local prog=$1 folder=$2 code=$3
     "$prog/bwpos" create-company "$folder" "Older Store" >"$work/make.log" 2>&1 &&
-        printf '"OLD1","",,0.00,"Older Customer","","",A\n' >"$work/old1.csv" &&
-        "$prog/bwpos" import --company "$folder" 10 "$work/old1.csv" >>"$work/make.log" 2>&1 &&
+        printf '"OLD1","Older Customer",A\n' >"$work/old1.csv" &&
+        "$prog/bwpos" import --company "$folder" 10 "$work/old1.csv" --columns 1,53,69 \
+            >>"$work/make.log" 2>&1 &&
         (cd "$work" && BWPS_OLDER_COMPANY=$folder BWPS_OLDER_CODE=$code "$writer") \
             >>"$work/make.log" 2>&1 ||
         { echo "the company of code $code was not made"; cat "$work/make.log"; exit 1; }

@@ -22,6 +22,7 @@
 #include "bwps/conversion.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
+#include "bwps/records/sales.h"
 #include "bwps/records/udf.h"
 #include "bwps/settings.h"
 #include "bwps/testing.h"
@@ -30,6 +31,7 @@
 #include "extensions/convert/convert.h"
 #include "extensions/convert/convert_testing.h"
 #include "fx.h"
+#include "host/sample_store.h"
 #include "recman.h"
 #include "tests/extensions/company/fixture.h"
 #include "tests/extensions/convert/old_release.h"
@@ -220,6 +222,44 @@ TEST_P(StageTest, ConvertsEveryFileOfTheCodeAndStampsTheCurrentRelease)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOlderCode, StageTest, ::testing::Values(10, 11, 12, 13, 14, 15));
+
+// Sales and a quote of the sale writer the demo uses, kept by a release
+// whose headers end before the net total: the conversion gives each the
+// total it was rung with (a void none) and the amount tendered again.
+TEST_F(ConversionTest, TheTotalsRuleGivesTheSaleWritersSalesTheirTotals)
+{
+    std::string error;
+    const host::FilePath path = [&](FileNo file) { return PathOf(folder_, file); };
+    ASSERT_TRUE(host::AddSampleStore(path, folder_, 20240315, error)) << error;
+    const FileNo headers[] = {FileNo::SalesHeader, FileNo::QuoteHeader};
+    std::map<FileNo, std::vector<std::vector<uint8_t>>> rung;
+    for (FileNo file : headers)
+        rung[file] = ReadRecords(PathOf(folder_, file), sizeof(TagSalesHdr));
+    ASSERT_EQ(rung[FileNo::SalesHeader].size(), 6u);
+    ASSERT_EQ(rung[FileNo::QuoteHeader].size(), 1u);
+    Make(12);
+    ASSERT_FALSE(HasFatalFailure());
+    for (FileNo file : headers) {
+        std::vector<std::vector<uint8_t>> old;
+        for (const auto& r : rung[file])
+            old.emplace_back(r.begin(), r.begin() + offsetof(TagSalesHdr, NetTotal));
+        WriteOldFile(folder_, file, OldLength(12, file), old);
+    }
+    ASSERT_EQ(Convert(), 0) << Transcript();
+    for (FileNo file : headers) {
+        const auto converted = ReadRecords(PathOf(folder_, file), sizeof(TagSalesHdr));
+        ASSERT_EQ(converted.size(), rung[file].size());
+        for (size_t i = 0; i < converted.size(); ++i) {
+            TagSalesHdr before, after;
+            std::memcpy(&before, rung[file][i].data(), sizeof before);
+            std::memcpy(&after, converted[i].data(), sizeof after);
+            SCOPED_TRACE(after.InvoiceNo);
+            EXPECT_STREQ(after.InvoiceNo, before.InvoiceNo);
+            EXPECT_DOUBLE_EQ(+after.NetTotal, +before.InvoiceTotal);
+            EXPECT_DOUBLE_EQ(+after.TenderedCopy, +before.Tendered);
+        }
+    }
+}
 
 // A customer of code 15 keeps its 795 bytes; only the status changes.
 TEST_F(ConversionTest, CustomersOfCode15KeepEveryByteButTheStatus)

@@ -1,23 +1,31 @@
-// The posting run killed (SIGKILL) at random moments, or cut by a power
-// loss (a disk that keeps only what was synced), each time run again: the
+// The posting run killed (SIGKILL) at random moments, cut by a power loss
+// (a disk that keeps only what was synced) or by a full disk, each time run
+// again, also after the company folder was moved or copied in between: the
 // books end as those of a run never interrupted, every sale posted exactly
 // once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "bwps/files.h"
+#include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
@@ -46,6 +54,13 @@ constexpr int kKills = 50;
 // net per account.
 class PostingKillTest : public PostingTest {
 protected:
+    void TearDown() override
+    {
+        RecmanReset();
+        if (!mounted_.empty())
+            ::umount2(mounted_.c_str(), MNT_DETACH);
+        PostingTest::TearDown();
+    }
     void SetUp() override
     {
         PostingTest::SetUp();
@@ -69,18 +84,34 @@ protected:
 
     Books Read(const std::string& folder) { return ReadBooks(folder); }
 
-    pid_t Start(const std::string& folder)
+    // A posting run in a process of its own; `first` runs there before it,
+    // `then` after it.
+    pid_t Start(const std::string& folder, const std::function<void()>& first = {},
+                const std::function<void()>& then = {})
     {
         const pid_t pid = fork();
         if (pid == 0) {
+            if (first)
+                first();
             SessionBlock* session = GetSessionPaths();
             std::snprintf(session->DataPath, sizeof session->DataPath, "%s", folder.c_str());
             SetFolders(program_.c_str(), folder.c_str(), (program_ + "/RAZAVUR").c_str());
             FxScriptLoad("type 01/05/26\nkey F10\nanswer Continue\n");
             ShowPosPostScreen();
+            if (then)
+                then();
             _exit(0);
         }
         return pid;
+    }
+
+    // The books are those of the run never interrupted.
+    static void ExpectBooks(const Books& got, const Books& expected)
+    {
+        EXPECT_EQ(got.posted, kSales);
+        EXPECT_EQ(got.accounts, expected.accounts);
+        EXPECT_EQ(got.lineNet, expected.lineNet);
+        EXPECT_EQ(got.onHand, expected.onHand);
     }
 
     static bool Ended(pid_t pid)
@@ -108,6 +139,56 @@ protected:
             [&](const TagSalesHdr& h) { posted += (h.Flags & 2) ? 1 : 0; });
         return posted;
     }
+
+    // After a crash, before anything opens the company again, its folder is
+    // moved (round 1 of 3) or copied (round 2 of 3: the run goes on in the
+    // copy), as a user's mv or cp -a would; `folder` follows it. A folder
+    // copied from is kept with its bytes in `left`, to be checked untouched.
+    struct Left {
+        std::string folder;
+        std::map<std::string, std::string> bytes;
+    };
+    Left MoveOrCopy(std::string& folder, int round)
+    {
+        Left left;
+        const std::string next = scratch_.path() + "/round" + std::to_string(round);
+        if (round % 3 == 1) {
+            fs::rename(folder, next);
+            folder = next;
+        } else if (round % 3 == 2) {
+            left = Left{folder, bwpstest::FolderContents(folder)};
+            fs::copy(folder, next, fs::copy_options::recursive);
+            folder = next;
+        }
+        return left;
+    }
+    // The folder copied from is as the crash left it; it goes.
+    void CheckUntouched(const Left& left)
+    {
+        if (left.folder.empty())
+            return;
+        EXPECT_EQ(bwpstest::FolderContents(left.folder), left.bytes)
+            << "the folder copied from is untouched: " << left.folder;
+        fs::remove_all(left.folder);
+    }
+
+    // The files the folder's marker file names a transaction over (its
+    // process died between naming it and clearing it), else none.
+    static std::vector<std::string> NamedFiles(const std::string& folder)
+    {
+        std::ifstream in(folder + "/.recman-tx-markers", std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        std::vector<std::string> files;
+        if (all.size() < 17 || all.compare(0, 16, std::string(16, '0')) == 0)
+            return files;
+        for (size_t at = 17, nl; (nl = all.find('\n', at)) != std::string::npos && nl > at;
+             at = nl + 1)
+            files.push_back(all.substr(at, nl - at));
+        return files;
+    }
+
+    std::string mounted_;  // a file system this test mounted
 };
 
 TEST_F(PostingKillTest, KilledRunsRunAgainEndWithTheBooksOfOneRun)
@@ -127,19 +208,20 @@ TEST_F(PostingKillTest, KilledRunsRunAgainEndWithTheBooksOfOneRun)
     // A run that ends before its kill (a loaded machine) starts the
     // company over, so the kills keep landing inside runs.
     const std::string unposted = CopyOfTheCompany("unposted");
+    std::string folder = data_;
     int kills = 0, cutMidway = 0;
     for (; kills < kKills; ++kills) {
-        if (Posted(data_) == kSales) {
-            for (const auto& entry : fs::directory_iterator(data_))
+        if (Posted(folder) == kSales) {
+            for (const auto& entry : fs::directory_iterator(folder))
                 fs::remove_all(entry.path());
             for (const auto& entry : fs::directory_iterator(unposted))
-                fs::copy_file(entry.path(), fs::path(data_) / entry.path().filename());
+                fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
         }
-        const int target = Posted(data_) + more(random);
-        const pid_t pid = Start(data_);
+        const int target = Posted(folder) + more(random);
+        const pid_t pid = Start(folder);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool ended = false;
-        while (Posted(data_) < target && std::chrono::steady_clock::now() < deadline) {
+        while (Posted(folder) < target && std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 ended = true;  // reaped: its number is no longer ours to kill
@@ -153,17 +235,15 @@ TEST_F(PostingKillTest, KilledRunsRunAgainEndWithTheBooksOfOneRun)
             ::kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        const int posted = Posted(data_);
+        const Left left = MoveOrCopy(folder, kills);
+        const int posted = Posted(folder);
+        CheckUntouched(left);
         cutMidway += posted < kSales ? 1 : 0;
     }
     EXPECT_GT(cutMidway, 5) << "the kills did not fall inside the runs";
-    ASSERT_TRUE(Ended(Start(data_)));
+    ASSERT_TRUE(Ended(Start(folder)));
 
-    const Books got = Read(data_);
-    EXPECT_EQ(got.posted, kSales);
-    EXPECT_EQ(got.accounts, expected.accounts);
-    EXPECT_EQ(got.lineNet, expected.lineNet);
-    EXPECT_EQ(got.onHand, expected.onHand);
+    ExpectBooks(Read(folder), expected);
 }
 
 }  // namespace
@@ -185,11 +265,7 @@ TEST_F(PostingKillTest, TwoStationsPostingAtOnceEndWithTheBooksOfOneRun)
     EXPECT_TRUE(Ended(second));
     ASSERT_TRUE(Ended(Start(data_)));
 
-    const Books got = Read(data_);
-    EXPECT_EQ(got.posted, kSales);
-    EXPECT_EQ(got.accounts, expected.accounts);
-    EXPECT_EQ(got.lineNet, expected.lineNet);
-    EXPECT_EQ(got.onHand, expected.onHand);
+    ExpectBooks(Read(data_), expected);
 }
 
 }  // namespace
@@ -215,19 +291,21 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
     std::uniform_int_distribution<int> more(1, 60);
     std::uniform_int_distribution<int> later(0, 50000);
     int cutMidway = 0;
-    for (int cut = 0; cut < kCuts && Posted(data_) < kSales; ++cut) {
+    std::string folder = data_;
+    for (int cut = 0; cut < kCuts && Posted(folder) < kSales; ++cut) {
         RecmanReset();
-        testdisk::Mirror(data_, disk);
-        const pid_t pid = Start(data_);
-        testdisk::Stop();  // the station that runs is the child; this process only waits
+        testdisk::Mirror(folder, disk);
+        // (this process goes on recording: what its reads write, a
+        // checkpoint when it closes a file last, is on the same disk)
+        const pid_t pid = Start(folder);
         // Cut once the run has committed a few more sales, a random moment
         // later: inside a batch, between batches, in a commit.
         // The first cut comes as soon as the sales are seen committed, so
         // that at least one falls inside a run however fast the run posts.
-        const int target = Posted(data_) + more(random);
+        const int target = Posted(folder) + more(random);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool ended = false;
-        while (Posted(data_) < target && std::chrono::steady_clock::now() < deadline) {
+        while (Posted(folder) < target && std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 ended = true;
@@ -242,13 +320,14 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
             ::kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        testdisk::PowerBack(data_, disk);
+        testdisk::PowerBack(folder, disk, random());
+        const Left left = MoveOrCopy(folder, cut);
 
         // What each posted sale took: one widget (every fifth) or two gadgets.
         std::map<std::string, double> took;
         int posted = 0;
         ForEachRecord<TagSalesHdr>(
-            data_ + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
+            folder + "/" + GetDataFileName(bwps::No(bwps::FileNo::SalesHeader)),
             [&](const TagSalesHdr& h) {
                 if (!(h.Flags & 2))
                     return;
@@ -256,7 +335,8 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
                 const int i = std::atoi(std::string(h.InvoiceNo, 10).c_str()) - 5000;
                 took[i % 5 == 0 ? "WIDGET" : "GADGET"] += i % 5 == 0 ? 1.0 : 2.0;
             });
-        const Books got = Read(data_);
+        const Books got = Read(folder);
+        CheckUntouched(left);
         for (const char* code : {"WIDGET", "GADGET"}) {
             const double before = start.onHand.at(code), now = got.onHand.at(code);
             ASSERT_NEAR(before - now, took[code], 1e-9)
@@ -276,12 +356,166 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
         cutMidway += posted > 0 && posted < kSales ? 1 : 0;
     }
     EXPECT_GT(cutMidway, 0) << "no cut fell inside a run";
-    ASSERT_TRUE(Ended(Start(data_)));
-    const Books got = Read(data_);
-    EXPECT_EQ(got.posted, kSales);
-    EXPECT_EQ(got.accounts, expected.accounts);
-    EXPECT_EQ(got.lineNet, expected.lineNet);
-    EXPECT_EQ(got.onHand, expected.onHand);
+    ASSERT_TRUE(Ended(Start(folder)));
+    ExpectBooks(Read(folder), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A run cut between the commits of a batch (its marker names the batch;
+// some of the batch's files have committed it, the others not), then the
+// company folder moved, or copied, before anything opens it again: the run
+// in the new place puts the batch back and ends with the books of one run
+// never interrupted. The folder copied from is untouched by it, and a run
+// there too ends with those books.
+TEST_F(PostingKillTest, ARunCutBetweenTheCommitsOfABatchThenMovedOrCopiedEndsWithTheBooksOfOneRun)
+{
+    const std::string reference = CopyOfTheCompany();
+    ASSERT_TRUE(Ended(Start(reference)));
+    const Books expected = Read(reference);
+    const std::string unposted = CopyOfTheCompany("unposted");
+    struct Case {
+        const char* name;
+        bool copy;
+        int committed;  // the batch's files committed at the cut
+    };
+    const Case cases[] = {{"moved", false, 3}, {"copied", true, 6}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = scratch_.path() + "/cut" + std::to_string(n);
+        const std::string to = scratch_.path() + "/cut" + std::to_string(n) + "-" + c.name;
+        ++n;
+        fs::copy(unposted, folder, fs::copy_options::recursive);
+        RecmanReset();
+        const pid_t pid =
+            Start(folder, [&] { testdisk::CutBetweenCommits(folder, 1, c.committed); });
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const std::vector<std::string> named = NamedFiles(folder);
+        ASSERT_NE(std::find(named.begin(), named.end(),
+                            GetDataFileName(bwps::No(bwps::FileNo::SalesHeader))),
+                  named.end())
+            << "the cut fell in a batch of sales";
+
+        const auto before = bwpstest::FolderContents(folder);
+        if (c.copy)
+            fs::copy(folder, to, fs::copy_options::recursive);
+        else
+            fs::rename(folder, to);
+        ASSERT_TRUE(Ended(Start(to)));
+        ExpectBooks(Read(to), expected);
+        if (!c.copy)
+            continue;
+        EXPECT_EQ(bwpstest::FolderContents(folder), before)
+            << "the folder copied from is untouched";
+        ASSERT_TRUE(Ended(Start(folder)));
+        ExpectBooks(Read(folder), expected);
+    }
+}
+
+// A file system of its own, `bytes` large, mounted at `at` (a tmpfs); false
+// where this process may not mount one.
+bool MountSmallDisk(const std::string& at, int64_t bytes)
+{
+    fs::create_directories(at);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    return ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+// Room left on the disk of `folder`.
+int64_t RoomOn(const std::string& folder)
+{
+    struct statvfs v {};
+    return ::statvfs(folder.c_str(), &v) == 0 ? int64_t(v.f_bavail) * int64_t(v.f_frsize) : 0;
+}
+
+// The disk fills up during the run: the run stops with the disk-full status
+// naming a file of the company, and keeps nothing of the batch it was
+// committing; once there is room again, the next run posts the rest, each
+// sale once: the books of one run never interrupted. The disk is a small
+// file system of its own where this test may mount one, else a disk of the
+// same room made by the test's write hook.
+TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsEachSaleOnce)
+{
+    // The run never interrupted, and the most room it takes: the disk that
+    // fills up has room for a part of that, so that it is full in the
+    // middle of the run (after the files were opened).
+    const std::string reference = CopyOfTheCompany();
+    const int64_t before = testdisk::FolderBytes(reference);
+    const std::string peak = scratch_.path() + "/peak.txt";
+    ASSERT_TRUE(Ended(Start(reference, [&] { testdisk::MeasureSpace(reference, peak); })));
+    const Books expected = Read(reference);
+    int64_t most = 0;
+    std::ifstream(peak) >> most;
+    const int64_t room = (most - before) * 3 / 4;
+    ASSERT_GT(room, 0);
+    const std::string unposted = CopyOfTheCompany("unposted");
+    struct Case {
+        const char* name;
+        bool mounted;
+    };
+    const Case cases[] = {{"a small file system", true}, {"the write hook", false}};
+    int ran = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = scratch_.path() + "/full-" + (c.mounted ? "mounted" : "hooked");
+        std::string ballast;
+        if (c.mounted) {
+            const std::string disk = scratch_.path() + "/small-disk";
+            if (!MountSmallDisk(disk, before + 64 * 1024 * 1024)) {
+                std::printf("[ info ] no file system can be mounted here: %s left out\n", c.name);
+                continue;
+            }
+            mounted_ = disk;
+            folder = disk + "/company";
+            fs::copy(unposted, folder, fs::copy_options::recursive);
+            ballast = disk + "/ballast";
+            const int fd = ::open(ballast.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::posix_fallocate(fd, 0, RoomOn(disk) - room), 0);
+            ::close(fd);
+        } else {
+            fs::copy(unposted, folder, fs::copy_options::recursive);
+        }
+        ++ran;
+        const std::string result = scratch_.path() + "/result.txt";
+        const int64_t limit = c.mounted ? 0 : testdisk::FolderBytes(folder) + room;
+        RecmanReset();
+        const auto report = [&] {
+            int status = 0;
+            char path[512] = {};
+            RecordManagerErrorsReported(&status, path, sizeof path);
+            std::ofstream(result) << status << "\n" << path << "\n";
+        };
+        ASSERT_TRUE(Ended(Start(
+            folder, [&] { testdisk::LimitSpace(folder, limit); }, report)));
+        std::ifstream in(result);
+        int status = 0;
+        std::string path;
+        in >> status >> std::ws;
+        std::getline(in, path);
+        EXPECT_EQ(status, B_DISK_FULL);
+        EXPECT_EQ(path.rfind(fs::canonical(folder).string() + "/", 0), 0u)
+            << "the line names a file of the company: " << path;
+        // (the marker may still name the batch the disk cut: its files
+        // could not all be put back then; the next open does it)
+        const size_t named = NamedFiles(folder).size();
+        const int posted = Posted(folder);
+        EXPECT_LT(posted, kSales) << "the disk filled up before the run's end";
+
+        if (!ballast.empty())
+            fs::remove(ballast);
+        ASSERT_TRUE(Ended(Start(folder)));
+        ExpectBooks(Read(folder), expected);
+        std::printf(
+            "[ info ] %s: %d of %d posted when the disk was full, %s\n", c.name, posted, kSales,
+            named ? "the batch it cut left to the next open" : "the batch it cut put back at once");
+    }
+    EXPECT_GT(ran, 0);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/testing.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
@@ -588,8 +589,8 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
         line.LineNo = 1;
         line.Kind = 'P';
         bwps::text::Put(line.ItemCode, "GADGET");
-        line.Quantity = line.Quantity2 = st.quantity;
-        line.Extended = 10.0 * st.quantity;
+        line.Quantity = st.quantity;
+        line.LineAmount = line.Extended = 10.0 * st.quantity;
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
         offset += static_cast<int32_t>(sizeof line);
     }
@@ -689,6 +690,37 @@ TEST_F(PostingVariantTest, ThroughADatePostsUpToTheDateOfField4)
     EXPECT_NE(current.Flag, 'Y');
 }
 
+// F10 with the date field left empty is refused before any date check:
+// the empty-entry message, the cursor back on the date field (field 1 by
+// period, field 2 through a date), and nothing posted.
+TEST_F(PostingVariantTest, F10WithTheDateFieldEmptyIsRefusedBeforeTheDateChecks)
+{
+    struct Case {
+        const char* what;
+        uint8_t variant;
+        const char* script;
+        const char* field;  // where the date typed after the refusal goes
+    };
+    const Case cases[] = {
+        {"by period", 0, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n", "field 1 type"},
+        {"through a date", 1, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n",
+         "field 2 type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetInterface('N', c.variant);
+        CashSale("0000006001", 20260105, 10.0);
+        const std::string transcript = Run(c.script);
+        const size_t refused = transcript.find("This entry cannot be left empty.");
+        ASSERT_NE(refused, std::string::npos) << transcript;
+        EXPECT_EQ(transcript.find("The date is not valid."), std::string::npos) << transcript;
+        EXPECT_NE(transcript.find("key F10 -> stay focused", refused), std::string::npos)
+            << transcript;
+        EXPECT_NE(transcript.find(c.field, refused), std::string::npos) << transcript;
+        EXPECT_FALSE(ReadSale("0000006001").Flags & 2) << transcript;
+    }
+}
+
 // Through a date a store may describe lines by the sale: each sale's
 // detail and tax lines stand on their own as "POS-" and the customer (or
 // "POS-Walk-In"), then the invoice number without its leading zeros; the
@@ -753,6 +785,22 @@ TEST_F(PostingVariantTest, WithTheOnlineLedgerEachSaleGetsItsOwnPostedTransactio
     }
     const TagAccount cash = Account("11021");
     EXPECT_NEAR(cash.DebitTotal - cash.CreditTotal, 30.0, 0.005);
+}
+
+// With the on-line ledger each sale's posting is prepared once: the run's
+// posting is the one its ledger transaction takes, and nothing of the sale
+// is read a second time for it.
+TEST_F(PostingVariantTest, WithTheOnlineLedgerEachSaleIsReadOnce)
+{
+    SetInterface('Y', 0);
+    CashSale("0000007201", 20260105, 10.0);
+    CashSale("0000007202", 20260105, 20.0);
+    CashSale("0000007203", 20260105, 30.0);
+    const int before = SaleSnapshotsRead();
+    const std::string transcript = Run();
+    ASSERT_NE(transcript.find("Sales posted: 3 of 3"), std::string::npos) << transcript;
+    EXPECT_EQ(SaleSnapshotsRead() - before, 3);
+    EXPECT_EQ(Headers().size(), 3u);
 }
 
 // The on-line ledger takes only accounts of the chart: a sale paid to a
@@ -1098,7 +1146,7 @@ TEST_F(PostingRunTest, AStandAloneStoreWritesALineToAnAccountNotOnFile)
     TagSalesHdr h = Sale("0000014101", 6, 0.0);
     bwps::text::Put(h.Tender1, "CASH");
     h.TenderAmount1 = -3.0;
-    h.CashAmount = 3.0;
+    h.Subtotal = 3.0;
     bwps::text::Put(h.Tender2, "9999");
     bwps::text::Put(h.CashDescription, "PETTY");
     PutSale(h, {});

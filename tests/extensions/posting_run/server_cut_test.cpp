@@ -1,10 +1,11 @@
 // The posting run of a company on a PostgreSQL server that stops in the
 // middle of the run (as a crash of the server or a cut network would): the
-// run ends with the record manager's status for a lost session and an exit
-// code that says sales are left; every sale is whole or absent; once the
-// server is back, the next run posts what is left, each sale once, and the
-// books are those of one run never interrupted. The server is one of this
-// test's own (the run's shared one is never stopped).
+// run ends with the record manager's status for a lost session and says
+// that sales are left; every sale is whole or absent; once the server is
+// back, the next run posts what is left, each sale once, and the books are
+// those of one run never interrupted. The server is one of this test's own
+// (the run's shared one is never stopped). What the program itself exits
+// with then, the host's lost-server test shows.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -128,8 +129,8 @@ protected:
     }
 
     // A posting run in a process of its own, as command 206 runs it; its
-    // transcript goes to `transcript`; it exits 33 when sales are left
-    // unposted.
+    // transcript goes to `transcript`; the process exits 33 when the run
+    // says sales are left unposted.
     pid_t Start(const std::string& folder, const std::string& transcript)
     {
         const pid_t pid = fork();

@@ -16,6 +16,7 @@
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/verify_records.h"
 #include "fx.h"
+#include "host/sample_store.h"
 #include "recman.h"
 #include "tests/extensions/utilities/fixture.h"
 
@@ -54,7 +55,7 @@ protected:
         TagSalesHdr h{};
         std::snprintf(h.InvoiceNo, sizeof h.InvoiceNo, "%s", number);
         h.Type = type;
-        h.CashAmount = total;
+        h.Subtotal = total;
         h.FirstLineOffset = -1;
         h.Flags = SALES_LINES_IN_DATA_FILE;
         ASSERT_EQ(Insert(No(file), &h, sizeof h), 0);
@@ -65,8 +66,28 @@ protected:
         std::snprintf(l.InvoiceNo, sizeof l.InvoiceNo, "%s", number);
         l.LineNo = line;
         l.Kind = kind;
-        l.Quantity2 = amount;
+        l.LineAmount = amount;
         ASSERT_EQ(Insert(No(file), &l, sizeof l), 0);
+    }
+    // The demo's sample store, sales and quote stored by the sale writer.
+    void StoreSampleStore()
+    {
+        std::string error;
+        const host::FilePath path = [&](FileNo file) { return FilePath(No(file)); };
+        ASSERT_TRUE(host::AddSampleStore(path, data_, 20240315, error)) << error;
+    }
+    // Removes one line (invoice number and line number) of a detail file.
+    void DeleteLine(FileNo file, const char* number, int16_t line)
+    {
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, FilePath(No(file)).c_str(), 0, 0), 0);
+        uint8_t key[256] = {};
+        std::snprintf(reinterpret_cast<char*>(key), 11, "%s", number);
+        std::memcpy(key + 11, &line, sizeof line);
+        TagSalesDetail l{};
+        EXPECT_EQ(BtrGet(B_GET_EQUAL, handle, key, &l, sizeof l), 0);
+        EXPECT_EQ(BtrWrite(B_DELETE, handle, nullptr, &l, 0), 0);
+        BtrCloseFile(handle);
     }
     std::vector<std::string> Numbers(FileNo file)
     {
@@ -148,11 +169,72 @@ TEST_F(VerifyTest, UnsoundInvoiceStaysAsAVoidAndIsListed)
     EXPECT_STREQ(voided.InvoiceNo, "I2");
     EXPECT_EQ(voided.Type, 'V');
     EXPECT_STREQ(voided.CustomerName, "Voided by Editor");
-    EXPECT_EQ(+voided.CashAmount, 0.0);
+    EXPECT_EQ(+voided.Subtotal, 0.0);
     EXPECT_EQ(+voided.FirstLineOffset, -1);
     EXPECT_EQ(ReadText("versale.txt"),
               "     Invoice #I2         was deleted \n"
               "     Detail Record for Invoice #I7         was deleted \n");
+}
+
+// The sales and quote of the sale writer the demo uses pass the check as
+// they stand: nothing voided, nothing deleted, one sale's lines still in
+// its register's file.
+TEST_F(VerifyTest, SalesAndQuotesOfTheSaleWriterPassTheCheck)
+{
+    StoreSampleStore();
+    const FileNo files[] = {FileNo::SalesHeader, FileNo::SalesDetail, FileNo::QuoteHeader,
+                            FileNo::QuoteDetail};
+    std::vector<std::vector<std::string>> before;
+    for (FileNo f : files)
+        before.push_back(Records(FilePath(No(f))));
+    ASSERT_EQ(before[0].size(), 6u);
+    ASSERT_EQ(before[2].size(), 1u);
+    Script("answer Continue\nanswer Continue\n");
+    EXPECT_EQ(VerifyInvoices(&context_, &interrupted_), VERIFY_DONE);
+    EXPECT_EQ(VerifyQuotes(&context_, &interrupted_), VERIFY_DONE);
+    for (size_t i = 0; i < std::size(files); ++i)
+        EXPECT_EQ(Records(FilePath(No(files[i]))), before[i]) << No(files[i]);
+    EXPECT_EQ(ReadText("versale.txt"), "     All Invoices Found OK. None deleted \n");
+    EXPECT_EQ(ReadText("verquote.txt"), "     All Quotes Found OK. None deleted \n");
+}
+
+// A sale or quote of the sale writer that lost a counted line no longer
+// adds up: the sale becomes a void, the quote goes.
+TEST_F(VerifyTest, ASaleOrQuoteOfTheSaleWriterThatLostALineIsCaught)
+{
+    struct Case {
+        const char* name;
+        FileNo header, detail;
+        const char* number;
+        int16_t line;
+        int (*verify)(UtilityRunContext*, int32_t*);
+        const char* list;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"the billing line of the sale on account", FileNo::SalesHeader, FileNo::SalesDetail,
+         "0000001002", 2, &VerifyInvoices, "versale.txt",
+         "     Invoice #0000001002 was deleted \n"},
+        {"the service line of the quote", FileNo::QuoteHeader, FileNo::QuoteDetail, "Q000000001", 2,
+         &VerifyQuotes, "verquote.txt", "     Quote #Q000000001 was deleted \n"},
+    };
+    StoreSampleStore();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteLine(c.detail, c.number, c.line);
+        Script("answer Continue\n");
+        EXPECT_EQ(c.verify(&context_, &interrupted_), VERIFY_DONE);
+        EXPECT_EQ(ReadText(c.list).find(c.listed), 0u) << ReadText(c.list);
+    }
+    const auto numbers = Numbers(FileNo::QuoteHeader);
+    EXPECT_TRUE(numbers.empty());
+    for (const std::string& r : Records(FilePath(No(FileNo::SalesHeader)))) {
+        TagSalesHdr h;
+        std::memcpy(&h, r.data(), sizeof h);
+        EXPECT_EQ(h.Type == 'V', std::string(h.InvoiceNo) == "0000001002" ||
+                                     std::string(h.InvoiceNo) == "0000001004")
+            << h.InvoiceNo;
+    }
 }
 
 TEST_F(VerifyTest, MarkerPairKeepsPlaceholdersAndRemovesWhatLostItsPartner)
@@ -260,7 +342,7 @@ TEST_F(VerifyTest, ARegisterFileCutShortVoidsNoInvoice)
     TagSalesHdr h{};
     std::snprintf(h.InvoiceNo, sizeof h.InvoiceNo, "%s", "I5");
     h.Type = 1;
-    h.CashAmount = 30.0;
+    h.Subtotal = 30.0;
     h.RegisterNumber = 1;
     h.FirstLineOffset = static_cast<int32_t>(sizeof(TagSalesDetail));  // the second line
     ASSERT_EQ(Insert(No(FileNo::SalesHeader), &h, sizeof h), 0);
@@ -269,7 +351,7 @@ TEST_F(VerifyTest, ARegisterFileCutShortVoidsNoInvoice)
     TagSalesDetail line{};
     std::snprintf(line.InvoiceNo, sizeof line.InvoiceNo, "%s", "I4");
     line.Kind = 'P';
-    line.Quantity2 = 5.0;
+    line.LineAmount = 5.0;
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(&line), sizeof line);
@@ -282,7 +364,7 @@ TEST_F(VerifyTest, ARegisterFileCutShortVoidsNoInvoice)
     TagSalesHdr kept;
     std::memcpy(&kept, headers[0].data(), sizeof kept);
     EXPECT_EQ(kept.Type, 1) << FxTranscript();
-    EXPECT_EQ(+kept.CashAmount, 30.0);
+    EXPECT_EQ(+kept.Subtotal, 30.0);
     EXPECT_EQ(ReadText("versale.txt").find("I5"), std::string::npos);
 }
 

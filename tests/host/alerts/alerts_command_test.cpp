@@ -80,7 +80,7 @@ TEST_F(HostAlertsTest, MistakesAUserCanMake)
          2,
          "not a field of the rule's subjects"},
         {{"run", "--date", "13/45/2026"}, 2, "not a date"},
-        {{"explode"}, 2, "usage"},
+        {{"explode"}, 2, "alerts takes rule-add, rules, run or list (see bwpos alerts --help)"},
     };
     for (const auto& c : cases) {
         const Outcome out = Alerts(c.args);

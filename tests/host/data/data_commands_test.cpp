@@ -150,7 +150,9 @@ TEST_F(DataCommandsTest, ErrorsAUserCanMake)
         const char* text;
     };
     const Case cases[] = {
-        {{"export", "--company", company_, "33"}, 2, "usage"},
+        {{"export", "--company", company_, "33"}, 2, "export takes a FILE-NUMBER and a PATH"},
+        {{"files"}, 2, "--company DIR is required (see bwpos files --help)"},
+        {{"import", "--company", company_, "33", "x.csv", "--columns"}, 2, "needs a value"},
         {{"export", "--company", company_, "333", "x.csv"}, 2, "FILE-NUMBER"},
         {{"export", "--company", scratch_ + "/none", "33", "x.csv"}, 4, "does not exist"},
         {{"export", "--company", company_, "4", scratch_ + "/c.csv"}, 2, "no column"},

@@ -26,6 +26,9 @@ protected:
     void SetUp() override
     {
         InstallationTest::SetUp();
+        // the point of sale: its dictionary table names (the type-ahead of
+        // the fields reads its columns there)
+        FxSetProductNumber(4);
         CreateGeneralFile();
         for (FileNo f : {FileNo::Terms, FileNo::ShipVia, FileNo::AuditLog})
             Create(f);

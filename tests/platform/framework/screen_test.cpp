@@ -247,6 +247,45 @@ TEST_F(Screen, TypedTextFollowsPictureAndFieldStates)
     EXPECT_NE(0, FxIsLeaveKey(&e.fx));
 }
 
+// A script is UTF-8: its typed texts reach the fields as stored text (one
+// byte a character, so the width counts characters) and the transcript
+// shows them as UTF-8 again. A character stored text lacks stops the load.
+TEST_F(Screen, ScriptTextsAreUtf8AndFieldsHoldStoredText)
+{
+    ASSERT_EQ(0, FxScriptLoad("type c1\nkey Enter\ntype Zo\xC3\xAB, \"the\" \xC5\x92uvre "
+                              "\xE2\x82\xAC\xC3\xA9\xC3\xA9\nkey Esc\n"));
+    Editor e{};
+    std::memcpy(e.table, kTemplate, sizeof kTemplate);
+    FxAppBegin(&e.fx);
+    FxFormLoad(&e.form, e.table, 1);
+    FxWindowCreate(&e.window, 0, 0, 10, 50, 1, 1, ' ', nullptr);
+    FxWindowSetName(&e.window, "RSStates");
+    FxWindowAttachForm(&e.window, &e.form, 0);
+    FxAppRun(&e.fx, 0);
+    // 20 characters fill the 20 of the picture: 27 bytes of UTF-8
+    EXPECT_STREQ("Zo\xEB, \"the\" \x8Cuvre \x80\xE9\xE9", FxFieldGet(&e.form, 2));
+    FxAppEnd(&e.fx);
+    EXPECT_NE(std::string::npos,
+              transcript().find("field 2 type \"Zo\xC3\xAB, \\\"the\\\" \xC5\x92uvre "
+                                "\xE2\x82\xAC\xC3\xA9\xC3\xA9\""))
+        << transcript();
+    FxTranscriptClear();
+    struct Case {
+        const char* line;
+        int answer;
+    };
+    const Case cases[] = {
+        {"type Gy\xC5\x91r\n", -3},  // no such character in stored text
+        {"field 2 Caf\xE9\n", -3},   // not UTF-8
+        {"answer \xC3\n", -3},       // cut short
+        {"key \xC3\xA9\n", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, FxScriptLoad(c.line)) << c.line;
+    EXPECT_EQ(1, FxScriptRemaining());
+    EXPECT_EQ(0xE9, FxGetKey(1));
+}
+
 TEST_F(Screen, HandlerAnswersDriveTheLoop)
 {
     // F10 with an empty name: the handler focuses field 2 and stays (0x80);

@@ -23,6 +23,17 @@ send W d g e t
 wait_for "Wdget"
 send Left Left Left Left i
 wait_for "Widget"
+# accented letters are typed and shown as themselves; a character stored
+# text cannot hold is refused on the prompt line, naming it
+send Right Right Right Right
+send -l " Café Müller"
+wait_for "Widget Café Müller"
+send -l "ő"
+wait_for '"ő" (U+0151) cannot be typed'
+wait_for "Widget Café Müller"
+send -l "!"
+wait_for "!cannot be typed"
+send BSpace
 send F1
 wait_for "Type the code of the record"
 send Escape
@@ -40,6 +51,7 @@ send y
 wait_for "!Save this record?"
 send Escape
 wait_for "DEMO-ENDED"
-grep -qx "ABC|Widget|Yes" "$out" 2>/dev/null || { echo "record not saved as typed: $(cat "$out" 2>/dev/null)"; fail=1; }
+# the record holds stored text: one byte a character
+grep -qx $'ABC|Widget Caf\xe9 M\xfcller|Yes' "$out" 2>/dev/null || { echo "record not saved as typed: $(cat -v "$out" 2>/dev/null)"; fail=1; }
 [ $fail = 0 ] && echo "terminal check passed"
 exit $fail

@@ -1,12 +1,19 @@
 // Transactions across a power loss: a writer of transactions over three
 // files is cut at random moments on a disk that keeps only what was
-// synced; when the power comes back every transaction is whole or absent,
-// and every transaction whose end had answered 0 is there.
+// synced (of the rest, a random part: writes, files made, removed and
+// renamed); when the power comes back, and after the folder was moved or
+// copied, every transaction is whole or absent, and every transaction whose
+// end had answered 0 is there.
 #include <fcntl.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <set>
 
 #include "multiproc.hpp"
+#include "tests/support/folders.h"
 #include "tests/support/unsynced_disk.h"
 
 using namespace rmtest;
@@ -37,6 +44,13 @@ protected:
             ASSERT_EQ(BtrCreateFile(names[i].c_str(), spec.data(), keys.data()), 0);
         }
     }
+    // The folder (and its files) now at `to`.
+    void MoveTo(const std::string& to)
+    {
+        for (auto& n : names)
+            n = to + n.substr(n.rfind('/'));
+        data = to;
+    }
     std::string data, disk, names[3];
 };
 
@@ -65,7 +79,9 @@ TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere)
         ASSERT_EQ(BtrWrite(B_INSERT, c, nullptr, &counter, kLen), 0);
         RecmanReset();
     }
-    const std::string ended = data + "/ended";
+    // what the writer synced: made here, durable with its folder
+    std::string ended = data + "/ended";
+    ::close(::open(ended.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666));
     std::mt19937 rng(20261211);
     int done = 0, rounds = 0;
     uint32_t window = 20000;
@@ -117,7 +133,19 @@ TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere)
         }
         const int rc = mp::reap(kid, 60000);
         ASSERT_TRUE(rc == 1000 + SIGKILL || rc == 0) << "writer ended with " << rc;
-        testdisk::PowerBack(data, disk);
+        testdisk::PowerBack(data, disk, rng());
+        // moved, or copied (the run goes on in the copy), every third round
+        const std::string left = data, next = path("round" + std::to_string(rounds));
+        std::map<std::string, std::string> leftAs;
+        if (rounds % 3 == 1) {
+            std::filesystem::rename(data, next);
+            MoveTo(next);
+        } else if (rounds % 3 == 2) {
+            leftAs = bwpstest::FolderContents(data);
+            std::filesystem::copy(data, next, std::filesystem::copy_options::recursive);
+            MoveTo(next);
+        }
+        ended = data + "/ended";
 
         uint16_t h[3];
         for (int i = 0; i < 3; ++i)
@@ -147,11 +175,85 @@ TEST_F(PowerLoss, EveryTransactionIsWholeOrAbsentAndEveryEndedOneIsThere)
             << "a transaction whose end answered 0 was lost (round " << rounds << ")";
         for (int t = 1; t <= whole; ++t)
             ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
+        if (!leftAs.empty()) {
+            ASSERT_EQ(bwpstest::FolderContents(left), leftAs)
+                << "the folder copied from is untouched";
+            std::filesystem::remove_all(left);
+        }
         window = whole > done ? std::max<uint32_t>(4000, window / 2) : window + 8000;
         done = whole;
     }
     EXPECT_EQ(done, kTransactions);
     std::printf("[ info ] %d rounds\n", rounds);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Content(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "(none)";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& path, const char* text, bool sync)
+{
+    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::pwrite(fd, text, std::strlen(text), 0), ssize_t(std::strlen(text)));
+    if (sync) {
+        ASSERT_EQ(::fsync(fd), 0);
+    }
+    ::close(fd);
+}
+
+// What the disk of these tests keeps of a folder after a power loss, over
+// many draws: a file made and synced with its folder is always there with
+// what was synced; a file made and synced without a sync of its folder, a
+// file removed or renamed without one, and a write not synced are each
+// kept in some draws and lost in others, and nothing else is ever found.
+TEST_F(PowerLoss, TheDiskKeepsWhatWasSyncedAndOfTheRestSomeNeverMore)
+{
+    RMTEST_LOCAL_ONLY();
+    std::map<std::string, std::set<std::string>> seen;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const std::string f = path("draw" + std::to_string(seed));
+        std::filesystem::create_directories(f);
+        Put(f + "/a", "A0", false);
+        Put(f + "/b", "B0", false);
+        Put(f + "/c", "C0", false);
+        testdisk::Mirror(f, disk);
+        Put(f + "/a", "A1", true);
+        Put(f + "/e", "E", true);
+        const int dir = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::fsync(dir), 0);
+        ::close(dir);
+        Put(f + "/d", "D", true);
+        ASSERT_EQ(::unlink((f + "/b").c_str()), 0);
+        ASSERT_EQ(::rename((f + "/c").c_str(), (f + "/c2").c_str()), 0);
+        const int a = ::open((f + "/a").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(::pwrite(a, "X", 1, 1), 1);
+        ::close(a);
+        testdisk::PowerBack(f, disk, seed);
+
+        EXPECT_EQ(Content(f + "/e"), "E") << "made and synced with its folder";
+        const std::string c = Content(f + "/c"), c2 = Content(f + "/c2");
+        EXPECT_TRUE((c == "C0") != (c2 == "C0")) << "renamed: under one name, " << c << " " << c2;
+        seen["a"].insert(Content(f + "/a"));
+        seen["b"].insert(Content(f + "/b"));
+        seen["c"].insert(c);
+        seen["d"].insert(Content(f + "/d"));
+    }
+    const std::map<std::string, std::set<std::string>> expected = {
+        {"a", {"A1", "AX"}},      // the write after the sync: kept or lost
+        {"b", {"B0", "(none)"}},  // removed: gone or back
+        {"c", {"C0", "(none)"}},  // renamed: under its new name or its old one
+        {"d", {"D", "(none)"}},   // made without a folder sync: there or not
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -179,9 +179,11 @@ TEST_F(Savepoints, ARecordIsSavedForUndoingOnceAndAOneFileTransactionSavesNone)
     ASSERT_EQ(put(1, 2, "b"), 0);
     ASSERT_EQ(set(1, 2, "c"), 0);
     ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
-    RecmanReset();
     EXPECT_EQ(undoRows(names[0]), 1);
     EXPECT_EQ(undoRows(names[1]), 1);
+    RecmanReset();
+    EXPECT_EQ(undoRows(names[0]), 0) << "left-overs of a committed transaction go at the close";
+    EXPECT_EQ(undoRows(names[1]), 0);
 }
 
 // A file read inside a transaction keeps the snapshot of its first read,

@@ -291,16 +291,21 @@ TEST_F(ServerStore, RenamingSeveralFilesIsAllOrNone)
     EXPECT_EQ(RecmanFileExists(names[0].c_str()), 1) << "the first rename was undone";
     EXPECT_EQ(RecmanFileExists(to[0].c_str()), 0);
 
+    // another station has the second file open until told
+    RecmanReset();
+    Pipe opened, hold;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t x = 0;
         if (BtrOpenFile(&x, names[1].c_str(), 0, 0))
             return 10;
-        ::sleep(3);
-        return 0;
+        opened.put('o');
+        hold.get(30000);
+        return BtrCloseFile(x) == 0 ? 0 : 11;
     });
-    ::usleep(800000);
+    ASSERT_EQ(opened.get(), 'o');
     EXPECT_EQ(RecmanRenameFiles(2, from, target), B_FILE_IN_USE);
     EXPECT_EQ(RecmanFileExists(names[0].c_str()), 1);
+    hold.put('x');
     ASSERT_EQ(mp::reap(kid), 0);
 
     ASSERT_EQ(RecmanRenameFiles(2, from, target), 0);
@@ -333,3 +338,104 @@ TEST_F(ServerStore, AFileOfAServerThatDoesNotAnswerIsNeverReportedMissing)
     for (const auto& c : cases)
         EXPECT_EQ(RecmanFileExists(c.path.c_str()), c.exists) << c.path;
 }
+
+namespace {
+
+// The same server written another way (the user in the parameters instead
+// of the authority), or "" when the URI is not of the form this knows.
+std::string otherSpelling(const std::string& uri)
+{
+    const std::string scheme = "postgresql://";
+    const size_t at = uri.find('@'), slash = uri.find('/', scheme.size()), q = uri.find('?');
+    if (uri.compare(0, scheme.size(), scheme) != 0 || at == std::string::npos ||
+        slash == std::string::npos || at > slash || q == std::string::npos)
+        return "";
+    const std::string user = uri.substr(scheme.size(), at - scheme.size());
+    return scheme + uri.substr(slash, q - slash) + uri.substr(q) + "&user=" + user;
+}
+
+// A file another station has open, reached through a folder whose
+// connection file names the same server and schema in another spelling:
+// it is in use there as well, and is neither made anew nor removed.
+TEST_F(ServerStore, TwoSpellingsOfOneServerSeeEachOthersOpenFiles)
+{
+    const std::string other = otherSpelling(serverUri());
+    if (other.empty())
+        GTEST_SKIP() << "no second spelling of " << serverUri();
+    const auto elsewhere = dir_ / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "SERVER.CONF") << other << "\nschema " << schema_ << "\n";
+    const std::string same = (elsewhere / "s0.db").string();
+    RecmanReset();
+    Pipe opened, hold;
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t f = 0;
+        if (BtrOpenFile(&f, names[0].c_str(), 0, 0))
+            return 10;
+        opened.put('o');
+        hold.get(30000);
+        return 0;
+    });
+    ASSERT_EQ(opened.get(), 'o');
+    auto spec = fileSpec(kLen, 1);
+    auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+    struct Case {
+        const char* what;
+        int got, expected;
+    } cases[] = {
+        {"in use", RecmanFileInUse(same.c_str()), 1},
+        {"made anew", BtrCreateFile(same.c_str(), spec.data(), keys.data()), B_FILE_IN_USE},
+        {"removed", RecmanRemoveFile(same.c_str()), B_FILE_IN_USE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+    hold.put('x');
+    EXPECT_EQ(mp::reap(kid), 0);
+    EXPECT_EQ(RecmanFileInUse(same.c_str()), 0);
+}
+
+// A transaction writes local files or files of a server, never both (their
+// commits could not be made one): the first write of the other kind gives
+// 41 and writes nothing, and RecmanTransactionFile names that file; the
+// transaction goes on, and what it wrote before is all there at its end.
+TEST_F(ServerStore, ATransactionOfLocalAndServerFilesIsRefusedAtTheFirstWriteOfTheOtherKind)
+{
+    const auto local = dir_ / "local";
+    std::filesystem::create_directories(local);
+    const std::string localFile = (local / "l0.db").string();
+    auto spec = fileSpec(kLen, 1);
+    auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+    ASSERT_EQ(BtrCreateFile(localFile.c_str(), spec.data(), keys.data()), 0);
+    uint16_t l = 0;
+    openAll();
+    ASSERT_EQ(BtrOpenFile(&l, localFile.c_str(), 0, 0), 0);
+    struct Case {
+        const char* first;
+        uint16_t written, refused;
+        std::string refusedPath;
+    } cases[] = {
+        {"server first", h[0], l, std::filesystem::canonical(local).string() + "/l0.db"},
+        {"local first", l, h[0], names[0]},
+    };
+    int32_t id = 1;
+    for (const Case& c : cases) {
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.first;
+        Rec a = rec(id), b = rec(id + 1);
+        ASSERT_EQ(BtrWrite(B_INSERT, c.written, nullptr, &a, kLen), 0) << c.first;
+        EXPECT_EQ(BtrWrite(B_INSERT, c.refused, nullptr, &b, kLen), B_NOT_ALLOWED) << c.first;
+        char file[4096] = {};
+        RecmanTransactionFile(file, sizeof file);
+        EXPECT_EQ(std::string(file).substr(std::string(file).rfind('/')),
+                  c.refusedPath.substr(c.refusedPath.rfind('/')))
+            << c.first;
+        EXPECT_EQ(BtrTransaction(B_END_TRAN), 0) << c.first;
+        Rec r;
+        int32_t k = id;
+        EXPECT_EQ(BtrGet(B_GET_EQUAL, c.written, &k, &r, kLen), 0) << c.first;
+        k = id + 1;
+        EXPECT_EQ(BtrGet(B_GET_EQUAL, c.refused, &k, &r, kLen), B_KEY_NOT_FOUND) << c.first;
+        id += 2;
+    }
+}
+
+}  // namespace

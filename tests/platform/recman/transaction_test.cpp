@@ -6,10 +6,14 @@
 #include <dirent.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "multiproc.hpp"
+#include "tests/support/folders.h"
+#include "tests/support/unsynced_disk.h"
 
 using namespace rmtest;
 using mp::Pipe;
@@ -342,37 +346,62 @@ int undoRows(const std::string& file, int64_t txid)
     return n;
 }
 
-// The transactions that markers in `dir` still name (their process died
-// between writing the marker and clearing it).
+// The transactions that the marker file of `dir` still names, slot by
+// slot (their process died between naming one and clearing it).
 std::vector<int64_t> namedTransactions(const std::string& dir)
 {
     std::vector<int64_t> named;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return named;
-    while (dirent* e = ::readdir(d)) {
-        if (std::strncmp(e->d_name, ".recman-tx-", 11) != 0)
-            continue;
-        std::ifstream in(dir + "/" + e->d_name);
-        std::string line;
-        std::getline(in, line);
-        if (!line.empty() && line != "0000000000000000")
-            named.push_back(int64_t(std::strtoull(line.c_str(), nullptr, 16)));
+    std::ifstream in(dir + "/.recman-tx-markers", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kSlot = 16384;
+    for (size_t at = 0; at + 17 <= all.size(); at += kSlot) {
+        const std::string id = all.substr(at, 16);
+        if (all[at + 16] == '\n' && id != "0000000000000000")
+            named.push_back(int64_t(std::strtoull(id.c_str(), nullptr, 16)));
     }
-    ::closedir(d);
     return named;
+}
+
+// Rows of rm_tx in a file, read directly: transactions over several files
+// that reached it.
+int txRows(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_tx", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
 }
 
 // A forked writer runs 100 transactions, each inserting record t into the
 // three files and adding one to a counter record in the second; it is
 // killed with SIGKILL at random points, again and again (kKills times), and
 // restarted from what is there; a last run (not killed) finishes them.
-// After every kill each transaction is whole or absent, and the counter
-// agrees.
+// After a kill the folder may be moved, or copied (as a user's mv or cp -a
+// would: the run goes on in the copy), before it is opened again. After
+// every kill each transaction is whole or absent, and the counter agrees;
+// a folder copied from is left as the kill left it.
 TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
 {
+    RMTEST_LOCAL_ONLY();
     constexpr int kTransactions = 100;
     constexpr int kKills = 30;
+    std::string folder = path("round0");
+    std::filesystem::create_directories(folder);
+    const auto move = [&](const std::string& to) {
+        for (auto& n : names)
+            n = to + n.substr(n.rfind('/'));
+        folder = to;
+    };
+    for (const auto& n : names)
+        std::filesystem::rename(n, folder + n.substr(n.rfind('/')));
+    move(folder);
     {
         uint16_t c = 0;
         ASSERT_EQ(BtrOpenFile(&c, names[1].c_str(), 0, 0), 0);
@@ -381,7 +410,7 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
         RecmanReset();
     }
     std::mt19937 rng(20261210);
-    int done = 0, rounds = 0, cutBetweenCommits = 0;
+    int done = 0, rounds = 0, cutBetweenCommits = 0, moved = 0, copied = 0;
     uint32_t window = 6000;
     while (done < kTransactions) {
         const bool kill = rounds < kKills;
@@ -430,15 +459,30 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
         const int rc = mp::reap(kid, 60000);
         ASSERT_TRUE(rc == 1000 + SIGKILL || rc == 0) << "writer ended with " << rc;
         ASSERT_TRUE(kill || rc == 0) << "the last run ends by itself";
-        // cut between two commits: a marker names the transaction and some
-        // file holds committed rows of it (the next open puts them back)
-        const std::vector<int64_t> named = namedTransactions(dir_.string());
+        // cut between two commits: the marker names the transaction and
+        // some file holds committed rows of it (the next open puts them back)
+        const std::vector<int64_t> named = namedTransactions(folder);
         int rows = 0;
         for (int64_t t : named)
             for (const auto& n : names)
                 rows += std::max(0, undoRows(n, t));
         if (rows > 0)
             ++cutBetweenCommits;
+
+        // moved, or copied, every third round each
+        const std::string left = folder;
+        std::map<std::string, std::string> leftAs;
+        const std::string next = path("round" + std::to_string(rounds));
+        if (kill && rounds % 3 == 1) {
+            std::filesystem::rename(folder, next);
+            move(next);
+            ++moved;
+        } else if (kill && rounds % 3 == 2) {
+            leftAs = bwpstest::FolderContents(folder);
+            std::filesystem::copy(folder, next, std::filesystem::copy_options::recursive);
+            move(next);
+            ++copied;
+        }
 
         openAll();
         std::vector<int> present(kTransactions + 1, 0);
@@ -464,13 +508,203 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
         ASSERT_EQ(std::atoi(c.text), whole) << "the counter agrees with the transactions there";
         for (int t = 1; t <= whole; ++t)
             ASSERT_EQ(present[size_t(t)], 3) << "transactions end in order";
+        if (!leftAs.empty()) {
+            ASSERT_EQ(bwpstest::FolderContents(left), leftAs)
+                << "the folder copied from is untouched (round " << rounds << ")";
+            std::filesystem::remove_all(left);
+        }
         window = whole > done ? std::max<uint32_t>(6000, window / 2) : window + 4000;
         done = whole;
     }
     EXPECT_EQ(done, kTransactions) << "after " << rounds << " rounds";
     EXPECT_GE(rounds, 2);
-    std::printf("[ info ] %d rounds, %d of them cut between the commits of two files\n", rounds,
-                cutBetweenCommits);
+    std::printf(
+        "[ info ] %d rounds, %d of them cut between the commits of two files, the folder "
+        "moved %d times and copied %d\n",
+        rounds, cutBetweenCommits, moved, copied);
+}
+
+// A writer cut between the commits of its second transaction over three
+// files (its marker names it; one file, or two, have committed it, the
+// others not); then its folder is moved or copied, as a user's mv or cp -a
+// would, and opened there. The files opened put back the transaction they
+// find, in the folder they are in: none of its records is left, the first
+// transaction's are there, and a folder copied from is not touched. A copy
+// made without the marker file cannot tell whether a transaction committed:
+// a file that holds rows of one is not opened (14).
+TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransaction)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    enum How {
+        Moved,
+        Copied,
+        CopiedWithoutMarker,
+        TwoFoldersMoved,
+    };
+    struct Case {
+        const char* name;
+        How how;
+        int committed;  // files that had committed at the cut
+    };
+    const Case cases[] = {
+        {"moved", Moved, 1},
+        {"copied", Copied, 2},
+        {"copied without its marker file", CopiedWithoutMarker, 1},
+        {"over two folders, both moved", TwoFoldersMoved, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        const std::string from = path("from" + std::to_string(n)),
+                          to = path("to" + std::to_string(n));
+        ++n;
+        // the second file in a folder of its own beside the others', both
+        // under `from`, when the transaction spans two folders
+        std::string files[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::string dir =
+                c.how == TwoFoldersMoved ? from + (i == 1 ? "/acct" : "/shop") : from;
+            fs::create_directories(dir);
+            files[i] = dir + "/t" + std::to_string(i) + ".db";
+            fs::copy_file(names[i], files[i]);
+        }
+        const pid_t kid = mp::spawn([&]() -> int {
+            testdisk::CutBetweenCommits(from, 2, c.committed);
+            uint16_t hs[3];
+            for (int i = 0; i < 3; ++i)
+                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                    return 10;
+            for (int32_t t = 1; t <= 2; ++t) {
+                if (BtrTransaction(B_BEGIN_TRAN))
+                    return 11;
+                for (int i = 0; i < 3; ++i) {
+                    Rec r = rec(t);
+                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                        return 12;
+                }
+                if (BtrTransaction(B_END_TRAN))
+                    return 13;
+            }
+            return 0;
+        });
+        ASSERT_EQ(mp::reap(kid), 1000 + SIGKILL);
+        const std::vector<int64_t> named =
+            namedTransactions(c.how == TwoFoldersMoved ? from + "/shop" : from);
+        ASSERT_EQ(named.size(), 1u);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(undoRows(files[i], named[0]) > 0, i < c.committed)
+                << "file " << i << ": the cut fell between the commits";
+
+        const auto before =
+            bwpstest::FolderContents(c.how == TwoFoldersMoved ? from + "/shop" : from);
+        if (c.how == Moved || c.how == TwoFoldersMoved) {
+            fs::rename(from, to);
+        } else {
+            fs::create_directories(to);
+            for (const auto& e : fs::directory_iterator(from))
+                if (c.how == Copied || e.path().filename() != ".recman-tx-markers")
+                    fs::copy(e.path(), to / e.path().filename());
+        }
+        std::string moved[3];
+        for (int i = 0; i < 3; ++i)
+            moved[i] = to + files[i].substr(from.size());
+
+        uint16_t hs[3] = {};
+        if (c.how == CopiedWithoutMarker) {
+            // (the others hold the rows of the first transaction, which the
+            // kill left there: without the marker they cannot be told apart)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0), B_RECOVERY_FILE)
+                    << "file " << i;
+        } else {
+            // opened from the file that committed last: it finds every other
+            for (int i : {c.committed - 1, 0, 1, 2}) {
+                if (!hs[i]) {
+                    ASSERT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0), 0) << "file " << i;
+                }
+            }
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(has(hs[i], 1)) << "file " << i;
+                EXPECT_FALSE(has(hs[i], 2)) << "file " << i;
+            }
+        }
+        if (c.how == Copied || c.how == CopiedWithoutMarker) {
+            EXPECT_EQ(bwpstest::FolderContents(from), before)
+                << "the folder copied from is untouched";
+            RecmanReset();
+            uint16_t o[3];
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(BtrOpenFile(&o[i], files[i].c_str(), 0, 0), 0) << "file " << i;
+                EXPECT_TRUE(has(o[i], 1)) << "file " << i;
+                EXPECT_FALSE(has(o[i], 2)) << "file " << i;
+            }
+        }
+    }
+}
+
+// A disk that fills up between the commits of a transaction: the file
+// whose commit fails gives 18 and is named; the file that had committed
+// cannot be put back then (no room either), so the marker keeps naming
+// the transaction past the writer's exit; once there is room the next open
+// puts it back, and the books hold the transaction nowhere.
+TEST_F(Tran, ACommitCutByAFullDiskIsPutBackAtTheNextOpen)
+{
+    RMTEST_LOCAL_ONLY();
+    const std::string folder = dir_.string();
+    Pipe result;
+    const pid_t kid = mp::spawn(
+        [&]() -> int {
+            testdisk::CutBetweenCommits(folder, 2, 1, testdisk::Cut::DiskFull);
+            uint16_t hs[3];
+            for (int i = 0; i < 3; ++i)
+                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
+                    return 10;
+            int st = 0;
+            for (int32_t t = 1; t <= 2 && !st; ++t) {
+                if (BtrTransaction(B_BEGIN_TRAN))
+                    return 11;
+                for (int i = 0; i < 3; ++i) {
+                    Rec r = rec(t);
+                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                        return 12;
+                }
+                st = BtrTransaction(B_END_TRAN);
+            }
+            char file[4096] = {};
+            const int length = RecmanTransactionFile(file, sizeof file);
+            result.putValue(st);
+            result.putValue(length);
+            result.put(file, size_t(length));
+            return 0;  // an exit: the record manager closes every file
+        },
+        true);
+    int status = 0, length = 0;
+    ASSERT_TRUE(result.getValue(status));
+    ASSERT_TRUE(result.getValue(length));
+    std::string file(size_t(length), '\0');
+    for (char& ch : file)
+        ch = result.get();
+    ASSERT_EQ(mp::reap(kid), 0);
+    EXPECT_EQ(status, B_DISK_FULL);
+    EXPECT_EQ(file, std::filesystem::canonical(names[1]).string())
+        << "the file whose commit failed";
+    EXPECT_EQ(txRows(names[0]), 1) << "the file that committed still holds the transaction";
+    EXPECT_EQ(namedTransactions(folder).size(), 1u) << "its marker names it past the exit";
+
+    openAll();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(has(h[i], 1)) << "file " << i;
+        EXPECT_FALSE(has(h[i], 2)) << "file " << i;
+    }
+    EXPECT_TRUE(namedTransactions(folder).empty());
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (int i = 0; i < 3; ++i) {
+        Rec r = rec(3);
+        ASSERT_EQ(BtrWrite(B_INSERT, h[i], nullptr, &r, kLen), 0);
+    }
+    EXPECT_EQ(BtrTransaction(B_END_TRAN), 0);
 }
 
 }  // namespace
@@ -509,51 +743,47 @@ TEST_F(Tran, LocksKeptForTheTransactionServeItsOtherHandles)
 
 namespace {
 
-int markerCount(const std::string& dir)
+off_t markerBytes(const std::string& dir)
 {
-    int n = 0;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return -1;
-    while (dirent* e = ::readdir(d))
-        if (std::strncmp(e->d_name, ".recman-tx-", 11) == 0)
-            ++n;
-    ::closedir(d);
-    return n;
+    struct stat st {};
+    return ::stat((dir + "/.recman-tx-markers").c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-// A process stopped after its transactions (Ctrl+C, kill) leaves its marker
-// naming none; the clearing removes that one at once and keeps the markers
-// of processes that still run, this one's own included.
-TEST_F(Tran, MarkersOfStoppedProcessesAreClearedAndLiveOnesKept)
+// Each process that ends transactions over several files in a folder holds
+// a slot of the folder's marker file while it runs; the slot of a process
+// that stopped (Ctrl+C, kill) is taken by the next one, so the file does
+// not grow with the processes that ran, only with those that run at once.
+// Markers of the older form, one file a process, are cleared when they name
+// no transaction; the marker file stays.
+TEST_F(Tran, ProcessesTakeSlotsOfTheFolderMarkerAndAStoppedProcesssSlotIsTakenAgain)
 {
     RMTEST_LOCAL_ONLY();
-    const std::string dir = names[0].substr(0, names[0].rfind('/'));
+    const std::string dir = dir_.string();
+    const auto writer = [&](Pipe& ended, Pipe& hold) {
+        return mp::spawn([&]() -> int {
+            uint16_t hs[3];
+            for (int i = 0; i < 3; ++i)
+                if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
+                    return 10;
+            if (BtrTransaction(B_BEGIN_TRAN))
+                return 11;
+            for (int i = 0; i < 3; ++i) {
+                Rec r = rec(100 + int(::getpid() % 1000) * 3 + i);
+                if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                    return 12;
+            }
+            if (BtrTransaction(B_END_TRAN))
+                return 13;
+            ended.put('e');
+            hold.get(60000);
+            return 0;
+        });
+    };
     RecmanReset();
-    Pipe ended, hold;
-    const pid_t kid = mp::spawn([&]() -> int {
-        uint16_t hs[3];
-        for (int i = 0; i < 3; ++i)
-            if (BtrOpenFile(&hs[i], names[i].c_str(), 0, 0))
-                return 10;
-        if (BtrTransaction(B_BEGIN_TRAN))
-            return 11;
-        for (int i = 0; i < 3; ++i) {
-            Rec r = rec(i + 1);
-            if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
-                return 12;
-        }
-        if (BtrTransaction(B_END_TRAN))
-            return 13;
-        ended.put('e');
-        hold.get(60000);
-        return 0;
-    });
-    ASSERT_EQ(ended.get(), 'e');
-    EXPECT_EQ(markerCount(dir), 1);
-    EXPECT_EQ(RecmanClearStaleMarkers(dir.c_str()), 0) << "its process still runs";
-    ::kill(kid, SIGKILL);
-    mp::reap(kid);
+    Pipe ended1, hold1;
+    const pid_t first = writer(ended1, hold1);
+    ASSERT_EQ(ended1.get(), 'e');
+    EXPECT_EQ(markerBytes(dir), 16384) << "one slot";
 
     openAll();
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
@@ -562,11 +792,24 @@ TEST_F(Tran, MarkersOfStoppedProcessesAreClearedAndLiveOnesKept)
         ASSERT_EQ(BtrWrite(B_INSERT, h[i], nullptr, &r, kLen), 0);
     }
     ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
-    EXPECT_EQ(markerCount(dir), 2);
+    EXPECT_EQ(markerBytes(dir), 2 * 16384) << "a second process, a second slot";
+
+    ::kill(first, SIGKILL);
+    mp::reap(first);
+    Pipe ended2, hold2;
+    const pid_t second = writer(ended2, hold2);
+    ASSERT_EQ(ended2.get(), 'e');
+    EXPECT_EQ(markerBytes(dir), 2 * 16384) << "the stopped process's slot is taken again";
+    hold2.put('x');
+    EXPECT_EQ(mp::reap(second), 0);
+
+    const std::string older = dir + "/.recman-tx-4242-0badf00d";
+    std::ofstream(older) << "0000000000000000\n";
     EXPECT_EQ(RecmanClearStaleMarkers((dir + "/").c_str()), 1);
-    EXPECT_EQ(markerCount(dir), 1) << "this process's own marker is kept";
+    EXPECT_FALSE(std::filesystem::exists(older));
+    EXPECT_EQ(markerBytes(dir), 2 * 16384) << "the marker file stays";
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(count(i), 2);
+        EXPECT_EQ(count(i), 3);
 }
 
 }  // namespace

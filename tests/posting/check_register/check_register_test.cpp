@@ -219,7 +219,7 @@ TEST_F(CheckRegisterTest, DepositsOfSalesOverThreeTenders)
     Put(layaway.LayawayCustomer, "C300");
     TagSalesHdr cash = Sale("P9", 6, {"CASH", 50, nullptr}, {"1020", 0, "CK998877665"});
     cash.Tendered = 50;
-    cash.CashAmount = -15;
+    cash.Subtotal = -15;
     const std::string walkIn(40, ' ');
     const std::vector<DepositCase> cases = {
         {"cash and check",

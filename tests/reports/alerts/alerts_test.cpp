@@ -448,6 +448,71 @@ TEST(AlertEmailPackTest, HeaderValuesStayOnTheirLine)
     EXPECT_NE(eml.find("\r\n\r\nline 1\r\nline 2\r\n"), std::string::npos) << eml;
 }
 
+// An .eml file as a standard mail parser reads it: no defect, names and
+// subject that are not ASCII as encoded words, the body's text whole, a
+// date and a message id, and no line longer than the mail format allows.
+TEST_F(AlertsTest, EmlFilesReadBackWithoutDefectsThroughAMailParser)
+{
+    const std::string longLine(150, 'x');
+    AlertEmailMessage m = Message("accents",
+                                  "Zo\xEB, \"the\" \x8Cuvre \x80 and a subject long enough "
+                                  "to be folded onto a second line of its header",
+                                  "Dear Caf\xE9 M\xFCller,\n\ntrailing blank \n");
+    std::snprintf(m.From, sizeof m.From, "Caf\xE9 M\xFCller <cafe@example.com>");
+    std::snprintf(m.To, sizeof m.To, "\"Zo\xEB, the owner\" <zoe@example.com>, plain@example.com");
+    std::snprintf(m.Body + std::strlen(m.Body), sizeof m.Body - std::strlen(m.Body), "%s\n",
+                  longLine.c_str());
+    const std::string eml = bwps::alerts::EmlText(m);
+    size_t longest = 0;
+    for (size_t at = 0, end; at < eml.size(); at = end + 2) {
+        end = eml.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+        longest = std::max(longest, end - at);
+    }
+    EXPECT_LE(longest, 78u) << eml;
+    for (const char c : eml)
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << eml;
+    const fs::path file = data_ / "accents.eml";
+    std::ofstream(file, std::ios::binary) << eml;
+    const std::string script =
+        "import email,email.policy,sys\n"
+        "m=email.message_from_bytes(open(sys.argv[1],'rb').read(),policy=email.policy.default)\n"
+        "d=list(m.defects)\n"
+        "for k in m.keys(): d+=list(m[k].defects)\n"
+        "print('defects',d)\n"
+        "print('from',m['From'].addresses[0].display_name,m['From'].addresses[0].addr_spec)\n"
+        "print('to',[(a.display_name,a.addr_spec) for a in m['To'].addresses])\n"
+        "print('subject',m['Subject'])\n"
+        "print('dated',m['Date'].datetime is not None,'id',m['Message-ID'].startswith('<'))\n"
+        "sys.stdout.write('body '+m.get_content().replace('\\r\\n','\\n'))\n";
+    std::string out;
+    if (FILE* p = ::popen(
+            ("/usr/bin/python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\" " + file.string() + " 2>&1")
+                .c_str(),
+            "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(out.find("defects []\n"), std::string::npos) << out << eml;
+    EXPECT_NE(out.find("from Caf\xC3\xA9 M\xC3\xBCller cafe@example.com\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("to [('Zo\xC3\xAB, the owner', 'zoe@example.com'), ('', "
+                       "'plain@example.com')]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("subject Zo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC and a subject long "
+                       "enough to be folded onto a second line of its header\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("dated True id True\n"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("body Dear Caf\xC3\xA9 M\xC3\xBCller,\n\ntrailing blank \n" + longLine + "\n"),
+        std::string::npos)
+        << out;
+}
+
 TEST_F(AlertsTest, EmailSaveUpdatesByNameAndWritesTheOutbox)
 {
     AlertEmailFile email;

@@ -344,7 +344,7 @@ TEST_F(TextReportTest, HtmlIsEscapedBetweenTheTemplateHeadAndTail)
     TextReportClose(&s);
     const std::string head =
         "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
-        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\r\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
         "<meta name=\"generator\" content=\"No version information available.\">\r\n"
         "<!-- No version information available. -->\r\n"
         "<style>pre { font-size: calc(3 * 0.25em + 0.25em); }</style>\r\n"

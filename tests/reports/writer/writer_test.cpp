@@ -288,7 +288,7 @@ TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
     const std::string parsed = Shell(
         "/usr/bin/python3 -c \"import html.parser,sys\nclass P(html.parser.HTMLParser):\n"
         "  t=''\n  def handle_data(s,d): "
-        "s.t+=d\np=P();p.feed(open(sys.argv[1],encoding='cp1252').read());"
+        "s.t+=d\np=P();p.feed(open(sys.argv[1],encoding='utf-8').read());"
         "print(p.t)\" " +
         html);
     EXPECT_NE(parsed.find("Nuts <big> & bolts"), std::string::npos) << parsed;
@@ -490,6 +490,42 @@ TEST_F(WriterTest, DefaultPrinterScreenChangesWhereTheNextReportPrints)
               1);
 }
 
+// The mail-merge check asks the office library of the program folder with
+// its probe and keeps the answer; the call hands a request to the library
+// while it is loaded. Without the library the check answers 0 (saying why
+// when asked to) and the call -1.
+TEST_F(WriterTest, MailMergeAutomationIsAskedOfTheProgramFoldersOfficeLibrary)
+{
+    const fs::path library = program_ / "libBWOffice.so";
+    unsigned char probe[792] = {};
+    const uint32_t set = 1;
+    std::memcpy(probe + 784, &set, sizeof set);
+    unsigned char request[792] = {};  // no probe: nothing the library does
+    // present: available, the probe answered, a request handed over
+    EXPECT_EQ(CallMailMergeAutomation(probe), -1);
+    EXPECT_EQ(MailMergeAutomationAvailable(1, 0, 0), 1) << Transcript();
+    EXPECT_EQ(CallMailMergeAutomation(probe), 1);
+    EXPECT_EQ(CallMailMergeAutomation(request), 0);
+    // the answer is kept until asked with force
+    fs::rename(library, program_ / "kept.so");
+    EXPECT_EQ(MailMergeAutomationAvailable(0, 0, 0), 1);
+    ResetReportWriterState();
+    // absent: 0, and the reason only when asked to show it
+    FxTranscriptClear();
+    EXPECT_EQ(MailMergeAutomationAvailable(0, 0, 1), 0);
+    EXPECT_EQ(Transcript().find("Unable to load"), std::string::npos) << Transcript();
+    EXPECT_EQ(MailMergeAutomationAvailable(1, 0, 1), 0);
+    EXPECT_NE(Transcript().find("Unable to load libBWOffice.so."), std::string::npos)
+        << Transcript();
+    EXPECT_EQ(CallMailMergeAutomation(probe), -1);
+    // present again, asked with unload-after: the library loaded for the
+    // question is freed again
+    fs::rename(program_ / "kept.so", library);
+    EXPECT_EQ(MailMergeAutomationAvailable(0, 0, 0), 0) << "the kept answer";
+    EXPECT_EQ(MailMergeAutomationAvailable(0, 1, 1), 1);
+    EXPECT_EQ(CallMailMergeAutomation(probe), -1);
+}
+
 TEST_F(WriterTest, CustomerMailMergeWritesACsvSourceAndAnOdtLetter)
 {
     uint8_t spec[FILE_SPEC_SIZE] = {};
@@ -606,7 +642,9 @@ TEST_F(WriterTest, AmountsThatAreNoNumbersAndControlBytesPrintAsText)
     }
     ASSERT_EQ(ReportClose(&r), 0);
     const std::string text = Slurp(data_ / "odd.prn");
-    EXPECT_NE(text.find("Bell  and tab                 NaN\r\n"), std::string::npos) << text;
+    // right in the amount's cell, as the engine prints it
+    EXPECT_NE(text.find("Bell  and tab" + std::string(26, ' ') + "NaN\r\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Infinity\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("-Infinity\r\n"), std::string::npos) << text;
 }

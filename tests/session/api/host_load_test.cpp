@@ -73,7 +73,7 @@ TEST(HostLoad, ASessionOverANewCompanyFromLoadToStop)
     const std::string program = fs::canonical(programFolder.path).string();
     fs::copy(BWPS_BASE_LIBRARY, program + "/libbwpsbase.so");
     // The libraries it needs come from its own folder only.
-    for (const char* needed : {"libDuVaVedu.so", "libRuDeRivi.so", "librecman.so"})
+    for (const char* needed : {"libDuVaVedu.so.1", "libRuDeRivi.so.1", "librecman.so.1"})
         fs::copy(fs::path(BWPS_PROGRAM_FOLDER) / needed, program + "/" + needed);
     fs::copy(fs::path(BWPS_PROGRAM_FOLDER) / "RAZAVUR", program + "/RAZAVUR",
              fs::copy_options::recursive);

@@ -250,6 +250,60 @@ TEST_F(TransferTest, RoundTripOfEveryColumnKindReadsBackEqual)
     EXPECT_EQ(sorted(Stored()), sorted(before));
 }
 
+// Texts are written as UTF-8 and read back as the stored bytes they came
+// from, every byte of the stored set among them; a text's width counts
+// characters, and a character the stored set lacks is refused by name.
+TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
+{
+    std::vector<Row> rows = {MakeRow("Caf\xE9 M\xFCller", 1, "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"),
+                             MakeRow("Zo\xEB, \"the\" \x8C", 2, "uvre \x80\x81\xFB")};
+    rows[0].flag = '\xE9';
+    rows[1].flag = ',';
+    PutRows(rows);
+    const auto before = Stored();
+    TransferContext c = Context();
+    ASSERT_EQ(ExportDataFileToText(&c), 1) << c.Error;
+    std::vector<std::vector<std::string>> read;
+    ASSERT_TRUE(StrictRead(TextFile(), read)) << TextFile();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0][0], "Caf\xC3\xA9 M\xC3\xBCller");
+    EXPECT_EQ(read[0][2], "\xC3\xA9");
+    EXPECT_EQ(read[0][12], "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(read[1][0], "Zo\xC3\xAB, \"the\" \xC5\x92");
+    EXPECT_EQ(read[1][2], ",");
+    EXPECT_EQ(read[1][12], "uvre \xE2\x82\xAC\xC2\x81\xC3\xBB");
+    Clear();
+    TransferContext in = Context();
+    ASSERT_EQ(ImportDataFileFromText(&in), 1) << in.Error;
+    auto sorted = [](std::vector<std::vector<uint8_t>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(Stored()), sorted(before));
+
+    struct Case {
+        std::string line, error;
+    };
+    const Case cases[] = {
+        {"\"Gy\xC5\x91r\",1,N,0,0,0,0,,0,0,0,0,\"x\"",
+         "line 1, column 1: \"\xC5\x91\" (U+0151) is not a character"},
+        {"\"NINE\",1,N,0,0,0,0,,0,0,0,0,\"" + std::string(9 * 2, ' ') + "\"",
+         "column 13: the text is longer than 8 characters"},
+        {"\"CHAR\",1,\xE2\x82\xAC\xE2\x82\xAC,0,0,0,0,,0,0,0,0,\"x\"",
+         "column 3: \"\x80\x80\" is longer than one character"},
+    };
+    for (const Case& k : cases) {
+        std::string line = k.line;
+        for (size_t at = line.find("  "); at != std::string::npos; at = line.find("  "))
+            line.replace(at, 2, "\xC3\xA9");
+        WriteText(line + "\r\n");
+        TransferContext t = Context();
+        EXPECT_EQ(ImportDataFileFromText(&t), 0);
+        EXPECT_NE(std::string(t.Error).find(k.error), std::string::npos) << t.Error;
+    }
+    EXPECT_EQ(sorted(Stored()), sorted(before));
+}
+
 TEST_F(TransferTest, BadInputIsRefusedBeforeAnyWrite)
 {
     PutRows({MakeRow("KEEP", 1, "kept")});

@@ -415,7 +415,7 @@ TEST_F(InterfaceSettingsTest, AccountingScreenRefusesBadFolders)
         const char* message;
     } cases[] = {
         {"blank folder", "field 1 Yes\nkey Enter\nfield 2 \nkey Enter\n",
-         "The code cannot be empty"},
+         "This entry cannot be left empty"},
         {"no accounting company",
          "field 1 Yes\nkey Enter\nfield 2 " + empty.string() + "\nkey Enter\n",
          "No accounting company was found"},

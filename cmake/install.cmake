@@ -1,0 +1,79 @@
+# Installing lays out the program folder under the prefix as the build
+# does in build/bin: <prefix>/lib/bwpos holds bwpos, its libraries (found
+# through the run path $ORIGIN), the base folders RAZAVUR and ROVAZERI (which
+# bwpsbase finds beside itself) and the tools; <prefix>/bin/bwpos links to
+# the program there. Programs of others build against the public headers in
+# <prefix>/include/bwpos with find_package(bwps) (bwps::bwpsbase,
+# bwps::recman) or pkg-config (bwpsbase, recman).
+include(CMakePackageConfigHelpers)
+
+# The programs and tools of the program folder.
+install(TARGETS bwpos bwpos-authorizer mkfmtdf fmtp recman-shell
+  RUNTIME DESTINATION ${BWPS_INSTALL_PROGRAMDIR})
+
+# The libraries others link, with their headers' folder, as one package.
+install(TARGETS recman RuDeRivi DuVaVedu bwpsbase bwps_message_names
+  EXPORT bwpsTargets
+  LIBRARY DESTINATION ${BWPS_INSTALL_PROGRAMDIR}
+  INCLUDES DESTINATION ${BWPS_INSTALL_INCLUDEDIR})
+# The libraries the program loads by name.
+install(TARGETS bwpos-1 duzo20 BWOffice BwPoOffi DuVoDod
+  LIBRARY DESTINATION ${BWPS_INSTALL_PROGRAMDIR})
+
+# The base folders as the build wrote them, without what a run of the
+# build's own program left there: the company list, the window positions,
+# the record manager's journal files and crash markers.
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/RAZAVUR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ROVAZERI
+  DESTINATION ${BWPS_INSTALL_PROGRAMDIR}
+  PATTERN BPOSCID.DB EXCLUDE
+  PATTERN BPOSWPOS.DB EXCLUDE
+  PATTERN *-wal EXCLUDE
+  PATTERN *-shm EXCLUDE
+  PATTERN *-journal EXCLUDE
+  PATTERN .recman-tx-* EXCLUDE)
+
+# <prefix>/bin/bwpos: a relative link, so that the prefix may move (and
+# the prefix given to cmake --install counts).
+file(RELATIVE_PATH BWPS_PROGRAM_LINK /p/${CMAKE_INSTALL_BINDIR} /p/${BWPS_INSTALL_PROGRAMDIR}/bwpos)
+install(CODE "
+  set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${bin}\")
+  message(STATUS \"Installing: \${bin}/bwpos -> ${BWPS_PROGRAM_LINK}\")
+  file(CREATE_LINK \"${BWPS_PROGRAM_LINK}\" \"\${bin}/bwpos\" SYMBOLIC)")
+
+# The public headers: the library's, the record manager's, the framework's
+# and the lookup library's, and the ones the build writes. The test resets
+# stay out.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/bwps DESTINATION ${BWPS_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN *.h PATTERN testing.h EXCLUDE)
+install(FILES
+  ${CMAKE_SOURCE_DIR}/platform/recman/include/recman.h
+  ${CMAKE_SOURCE_DIR}/platform/framework/include/fx.h
+  ${CMAKE_SOURCE_DIR}/platform/lookup/include/lookup.h
+  DESTINATION ${BWPS_INSTALL_INCLUDEDIR})
+install(FILES
+  ${CMAKE_BINARY_DIR}/generated/include/bwps/message_names.h
+  ${CMAKE_BINARY_DIR}/generated/include/bwps/version.h
+  DESTINATION ${BWPS_INSTALL_INCLUDEDIR}/bwps)
+
+# find_package(bwps)
+set(BWPS_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/bwps)
+install(EXPORT bwpsTargets NAMESPACE bwps:: DESTINATION ${BWPS_CMAKE_DIR})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/bwpsConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/cmake/bwpsConfig.cmake INSTALL_DESTINATION ${BWPS_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/bwpsConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/bwpsConfig.cmake
+  ${CMAKE_BINARY_DIR}/cmake/bwpsConfigVersion.cmake DESTINATION ${BWPS_CMAKE_DIR})
+
+# pkg-config; the files find the prefix from their own folder.
+file(RELATIVE_PATH BWPS_PC_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+foreach(pc bwpsbase recman)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${pc}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+# The manual page, with the release in its heading.
+configure_file(${CMAKE_SOURCE_DIR}/host/bwpos.1.in ${CMAKE_BINARY_DIR}/man/bwpos.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/man/bwpos.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

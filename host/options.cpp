@@ -1,0 +1,149 @@
+// Option words, secrets and core files of the command line.
+#include "host/options.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace host {
+
+namespace {
+
+// Options that take no value.
+constexpr const char* kFlags[] = {"--help", "--version", "--update", "--void", "--swipe-first"};
+
+// Options whose value is more than one word.
+int ValueWords(const std::string& option)
+{
+    return option == "--range" ? 3 : 1;
+}
+
+bool IsFlag(const std::string& option)
+{
+    for (const char* flag : kFlags)
+        if (option == flag)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> OptionWords(int argc, char** argv, std::string& error)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t equals = arg.find('=');
+        if (i == 0 || arg.rfind("--", 0) != 0) {
+            words.push_back(arg);
+            continue;
+        }
+        if (equals == std::string::npos) {
+            words.push_back(arg);
+            // its value words are taken as they are, whatever they look like
+            if (!IsFlag(arg))
+                for (int k = 0; k < ValueWords(arg) && i + 1 < argc; ++k)
+                    words.push_back(argv[++i]);
+            continue;
+        }
+        const std::string name = arg.substr(0, equals);
+        if (IsFlag(name)) {
+            error = "option " + name + " takes no value";
+            return {};
+        }
+        words.push_back(name);
+        words.push_back(arg.substr(equals + 1));
+        for (int k = 1; k < ValueWords(name) && i + 1 < argc; ++k)
+            words.push_back(argv[++i]);
+    }
+    return words;
+}
+
+std::vector<char*> ArgumentPointers(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& w : words)
+        pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+bool InputIsTerminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}
+
+bool PromptSecret(const std::string& prompt, std::string& secret)
+{
+    if (!InputIsTerminal())
+        return false;
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    termios before{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (quiet) {
+        termios silent = before;
+        silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        silent.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    secret.clear();
+    int ch;
+    while ((ch = std::fgetc(stdin)) != EOF && ch != '\n')
+        secret += static_cast<char>(ch);
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    if (!secret.empty() && secret.back() == '\r')
+        secret.pop_back();
+    return true;
+}
+
+bool ReadSecretFile(const std::string& path, const std::string& prompt, std::string& secret,
+                    std::string& why)
+{
+    if (path == "-") {
+        if (PromptSecret(prompt, secret))
+            return true;
+        if (!std::getline(std::cin, secret) && std::cin.bad()) {
+            why = "standard input cannot be read";
+            return false;
+        }
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            why = path + " cannot be read (" + std::strerror(errno) + ")";
+            return false;
+        }
+        std::getline(in, secret);
+    }
+    if (!secret.empty() && secret.back() == '\r')
+        secret.pop_back();
+    return true;
+}
+
+bool TakeEnvironment(const char* name, std::string& value)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr)
+        return false;
+    value = text;
+    ::unsetenv(name);
+    return true;
+}
+
+void NoCoreFiles()
+{
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+}  // namespace host

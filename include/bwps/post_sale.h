@@ -1,0 +1,170 @@
+// bwps/post_sale.h: a sale's posting prepared and applied.
+//
+//   SaleFiles files(settings);           // ReadPostingSettings
+//   files.Open();                        // each file once
+//   auto posting = PrepareSalePosting(files, sale, error);
+//   if (!posting) ... error says why; nothing was written ...
+//   ApplySalePosting(files, *posting, error);
+//
+// PrepareSalePosting reads the sale's snapshot (its lines, its open
+// receivable items and every record its posting needs, each once) through
+// the files, builds the posting value (bwps/sale_posting.h) and checks it
+// whole. Only a posting that passed the check is a CheckedSalePosting, and
+// only that can be applied. ApplySalePosting writes what the posting
+// changes besides the ledger (products, activity, sales-detail history,
+// services, period history, customer, tax code, open invoices and customer
+// history) and marks the sale posted; the caller holds the record-manager
+// transaction that makes it all or nothing and writes the ledger lines
+// (its own run transaction, or CBaseGL::UpdateFromSalesTran with the
+// posting).
+#ifndef BWPS_POST_SALE_H
+#define BWPS_POST_SALE_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bwps/export.h"
+#include "bwps/files.h"
+#include "bwps/records/periods.h"
+#include "bwps/records/sales.h"
+#include "bwps/sale_posting.h"
+#include "bwps/table.h"
+
+namespace bwps {
+
+// The store's posting settings, read once: the default accounts of
+// "0Interface     " and "0sysinterface  ", the bank payment mode, the
+// costing method and whether the store is interfaced. With a run's period
+// the settings are a posting run's (statistics, history, the period's
+// slot and year; a stand-alone store's line to an account not on file
+// goes as a detail account's); without, a sale posted to the ledger alone.
+BWPS_EXPORT SalePostingSettings ReadPostingSettings(const TagPeriodInfo* runPeriod);
+
+// Records a sale reads and then writes back (products, services,
+// customers, tax codes): each read goes through a handle of its own, so
+// that the record is still that handle's current one when it is written
+// (read again only when a sale holds more records of the file than there
+// are handles).
+class BWPS_EXPORT HeldRecords {
+public:
+    HeldRecords() = default;
+    HeldRecords(const HeldRecords&) = delete;
+    HeldRecords& operator=(const HeldRecords&) = delete;
+
+    Status Open(FileNo file, int handles);
+    // One handle the caller owns (never closed here).
+    void Lend(FileNo file, uint16_t handle);
+    // The next sale: its records are read afresh.
+    void NextSale() { of_.clear(); }
+    // Status 0 found, 4 not found; another status is reported here.
+    int Read(const std::string& key, void* record, int size);
+    Status Write(const std::string& key, const void* record, int size);
+
+private:
+    std::vector<Table> tables_;
+    std::vector<std::string> current_;
+    std::map<std::string, std::size_t> of_;
+    std::size_t next_ = 0;
+};
+
+// The files of a sale's posting, each opened once as a named table.
+class BWPS_EXPORT SaleFiles {
+public:
+    explicit SaleFiles(const SalePostingSettings& settings) : settings_(settings) {}
+    SaleFiles(const SaleFiles&) = delete;
+    SaleFiles& operator=(const SaleFiles&) = delete;
+
+    // Opens every file the settings post to; the first that fails.
+    Status Open();
+    const SalePostingSettings& Settings() const { return settings_; }
+
+    // Accounts and tenders read once and kept until ForgetReads (a run
+    // keeps them while nothing but its own ledger lines writes them).
+    void KeepReads(bool on) { keepReads_ = on; }
+    // Forgets the records kept and where the walk of the sales lines
+    // stopped.
+    void ForgetReads();
+
+    // A record of a sale's snapshot: 0 found, 4 not found, another status
+    // a read error (reported here).
+    int Read(FileNo file, const std::string& key, void* record, int size);
+    // The sale's lines in line order (the walk goes on from where the
+    // sale before left it) and its open receivable items.
+    Status ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines);
+    Status ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
+
+    Table sales;               // the sales (36), locked as they are posted
+    Table lines;               // sales lines (37)
+    Table accounts;            // the chart (1)
+    Table layaways;            // layaway headers (34)
+    Table billingCodes;        // (7)
+    Table tenders;             // (33)
+    Table openItems;           // receivables (3)
+    Table activity;            // product activity (63)
+    Table productHistory;      // (38)
+    Table serviceHistory;      // (44)
+    Table customerStatistics;  // (39)
+    Table detailHistory;       // the accounting company's sales lines, when kept
+    Table general;             // the store's general file: activity and history numbers
+    Table historyDetail;       // customer history (40, 41), when kept
+    Table historySummary;
+    HeldRecords products, services, customers, taxes;
+
+private:
+    SalePostingSettings settings_;
+    bool keepReads_ = false;
+    std::map<std::tuple<FileNo, std::string, int>, std::string> kept_;
+    struct NextLine {
+        TagSalesDetail line;
+        KeyBuffer key;
+    };
+    std::optional<NextLine> nextLine_;
+};
+
+// A posting that passed its check: the sale as it was read, its snapshot
+// and its posting value. Made by PrepareSalePosting only.
+class BWPS_EXPORT CheckedSalePosting {
+public:
+    const TagSalesHdr& Sale() const { return sale_; }
+    const SalePosting& Posting() const { return posting_; }
+    const SalePostingSettings& Settings() const { return settings_; }
+    // The account a ledger line names, as the posting read it: 0 found
+    // (copied into out), else not on file.
+    int Account(const char* number, TagAccount& out) const;
+    // A record the posting read (0 found); no record is read again.
+    int Held(FileNo file, const std::string& key, void* out, int size) const;
+
+private:
+    friend BWPS_EXPORT std::optional<CheckedSalePosting> PrepareSalePosting(
+        SaleFiles& files, const TagSalesHdr& sale, SalePostingError& error);
+    CheckedSalePosting() = default;
+
+    TagSalesHdr sale_{};
+    SalePostingSettings settings_;
+    mutable SaleSnapshot snapshot_;
+    SalePosting posting_;
+};
+
+// The sale's checked posting, or none with `error` saying why (a read
+// error has been reported where it happened). Nothing is written.
+BWPS_EXPORT std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files,
+                                                                 const TagSalesHdr& sale,
+                                                                 SalePostingError& error);
+
+// Writes the posting (all but its ledger lines) and marks the sale posted
+// (flag 2, register field -1) through files.sales, on which the sale is
+// the current record. ledgerWritten: the sale's own ledger transaction was
+// written meanwhile (CBaseGL::UpdateFromSalesTran), so the sale is read
+// again and keeps the ledger key written there. False with `error` (its
+// status not yet reported) at the first write that fails; the caller's
+// transaction puts back what was written.
+BWPS_EXPORT bool ApplySalePosting(SaleFiles& files, const CheckedSalePosting& posting,
+                                  SalePostingError& error, bool ledgerWritten = false);
+
+}  // namespace bwps
+
+#endif

@@ -1,0 +1,37 @@
+// The one writer of comma-separated values (RFC 4180): a record's values
+// joined by the separator, a value enclosed in the quote character when
+// asked or when it holds the separator, the quote or a line break, a quote
+// inside a value doubled, the record ended by CR LF. Values are stored
+// text; the record is taken as stored text (for a writer that converts at
+// its own output) or as UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bwps::csv {
+
+class Row {
+public:
+    explicit Row(char separator = ',', char quote = '"') : separator_(separator), quote_(quote) {}
+
+    // A text: always enclosed in quotes.
+    Row& Text(std::string_view stored) { return Add(stored, true); }
+    // A number, date or code: enclosed only when it must be.
+    Row& Value(std::string_view stored) { return Add(stored, false); }
+
+    bool Empty() const { return count_ == 0; }
+    // The record without its line end, in stored text.
+    const std::string& Stored() const { return line_; }
+    // The record as UTF-8, ended by CR LF.
+    std::string Utf8() const;
+
+private:
+    Row& Add(std::string_view value, bool enclose);
+
+    std::string line_;
+    int count_ = 0;
+    char separator_, quote_;
+};
+
+}  // namespace bwps::csv

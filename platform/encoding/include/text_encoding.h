@@ -1,0 +1,69 @@
+// Stored text is Windows-1252: one byte a character, so a field of N bytes
+// holds N characters. Everything that leaves or enters the system converts
+// here, with iconv: files written and read (UTF-8), the terminal (wide
+// characters), command-line arguments and standard output (the locale's
+// character set).
+//
+// The five bytes the code page leaves without a character (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) are written as the control characters of the same
+// number (U+0081 ...) and read back to the same byte, so that a file
+// written from the data and read again gives back the same bytes.
+//
+// A mark field (a list's granted or not granted byte) holds 0xFB, the check
+// mark of the screens' character set: it is written as a check mark (U+2713)
+// wherever it is shown, and a check mark read into a mark field is 0xFB.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace bwps::encoding {
+
+constexpr unsigned char kStoredCheckMark = 0xFB;
+constexpr std::string_view kCheckMark = "\xE2\x9C\x93";  // U+2713 in UTF-8
+
+// Stored text as UTF-8; every byte converts.
+std::string Utf8FromStored(std::string_view stored);
+
+// UTF-8 as stored text. False when the text is not UTF-8 or holds a
+// character the stored character set lacks; `why` then says which, in a
+// few words that can follow a place ("line 3, column 2: ").
+bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why = nullptr);
+
+// A mark field's byte as UTF-8: a check mark for 0xFB, else the byte's
+// character.
+std::string Utf8FromMark(unsigned char mark);
+// UTF-8 read into a mark field: a check mark is 0xFB, anything else as
+// StoredFromUtf8.
+bool MarkFromUtf8(std::string_view utf8, std::string& stored, std::string* why = nullptr);
+
+// A UTF-8 text (a file's name, a message of the system) as stored text to
+// be shown: what is no UTF-8, or has no stored character, becomes "?".
+std::string StoredShown(std::string_view utf8);
+
+// Characters (not bytes) of a UTF-8 text.
+std::size_t Utf8Length(std::string_view utf8);
+// The UTF-8 text cut to at most `characters` characters, never inside one.
+std::string Utf8Cut(std::string_view utf8, std::size_t characters);
+
+// Stored text as wide characters (the terminal's); every byte converts.
+std::wstring WideFromStored(std::string_view stored);
+// A typed wide character as its stored byte, or -1 when the stored
+// character set lacks it.
+int StoredFromWide(wchar_t character);
+// A wide character as UTF-8 (to name a refused character).
+std::string Utf8FromWide(wchar_t character);
+
+// The locale's character set for arguments and standard output: the
+// locale's own, or UTF-8 when the locale names plain ASCII (the "C"
+// locale), where text that is not ASCII can only be UTF-8.
+std::string LocalCharset();
+// Stored text in the locale's character set; a character the locale's set
+// lacks becomes "?".
+std::string LocalFromStored(std::string_view stored);
+// Text in the locale's character set (an argument) as stored text; false
+// with the reason as StoredFromUtf8.
+bool StoredFromLocal(std::string_view local, std::string& stored, std::string* why = nullptr);
+
+}  // namespace bwps::encoding

@@ -1,0 +1,268 @@
+// A sale's checked posting applied: everything it changes besides the
+// ledger, then the sale's posted mark, through the posting's files.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bwps/money.h"
+#include "bwps/open_invoices.h"
+#include "bwps/post_sale.h"
+#include "customers/history_internal.h"
+#include "items/product_writers.h"
+#include "posting/posting_internal.h"
+#include "session/data/statistics_writer.h"
+
+namespace bwps {
+namespace {
+
+constexpr int kPeriodsInYear = 13;
+
+class Applier {
+public:
+    Applier(SaleFiles& files, const CheckedSalePosting& checked, SalePostingError& error)
+        : files_(files),
+          sale_(checked.Sale()),
+          posting_(checked.Posting()),
+          settings_(checked.Settings()),
+          error_(error)
+    {
+    }
+
+    bool Records();
+    bool History();
+    bool OpenInvoices();
+    bool CustomerHistory();
+    bool Mark(bool ledgerWritten);
+
+private:
+    bool Fail(const std::string& text, const Status& s = {})
+    {
+        error_ = SaleFault(sale_, text, text, s.status, s.operation, s.file);
+        return false;
+    }
+    static std::string Code(const char* field, std::size_t width)
+    {
+        return text::FieldTrimRight(field, width);
+    }
+
+    SaleFiles& files_;
+    const TagSalesHdr& sale_;
+    const SalePosting& posting_;
+    const SalePostingSettings& settings_;
+    SalePostingError& error_;
+};
+
+// The products, activity, sales-detail history, services, customer and
+// tax code as the sale leaves them.
+bool Applier::Records()
+{
+    const std::string itemText = "Error in reading or updating product/service code : ";
+    for (const ProductRecord& product : posting_.products) {
+        const Status s = files_.products.Write(ProductKey(product.Code), &product, sizeof product);
+        if (!s.Ok())
+            return Fail(itemText + Code(product.Code, sizeof product.Code), s);
+    }
+    if (!posting_.activity.empty()) {
+        std::vector<TagProductActivity> activity = posting_.activity;
+        std::vector<const TagProduct*> of;
+        for (const TagProductActivity& a : activity) {
+            const ProductRecord* product = nullptr;
+            for (const ProductRecord& p : posting_.products)
+                if (std::memcmp(p.Code, a.Code, sizeof a.Code) == 0)
+                    product = &p;
+            of.push_back(product);
+        }
+        const Status s = items::WriteActivities(files_.activity, files_.general, of.data(),
+                                                activity.data(), static_cast<int>(activity.size()));
+        if (!s.Ok())
+            return Fail("Error on writing the product activity.", s);
+    }
+    for (SalesDetailHistoryRecord h : posting_.detailHistory) {
+        const Status s = files_.detailHistory.Insert(h);
+        if (!s.Ok())
+            return Fail("Error on writing the sales-detail history of line " +
+                            std::to_string(h.LineNo) + ".",
+                        s);
+    }
+    for (const ServiceRecord& service : posting_.services) {
+        const Status s = files_.services.Write(ProductKey(service.Code), &service, sizeof service);
+        if (!s.Ok())
+            return Fail(itemText + Code(service.Code, sizeof service.Code), s);
+    }
+    if (!History())
+        return false;
+    if (posting_.customerChanged) {
+        const CustomerRecord& customer = posting_.customer;
+        const Status s =
+            files_.customers.Write(CustomerKey(customer.Code), &customer, sizeof customer);
+        if (!s.Ok())
+            return Fail("Error in reading or updating customer code : " +
+                            Code(customer.Code, sizeof customer.Code),
+                        s);
+    }
+    if (posting_.taxChanged) {
+        const TaxRecord& tax = posting_.tax;
+        const std::string code = Code(tax.Code, sizeof tax.Code);
+        const Status s = files_.taxes.Write(PaddedKey(code, 6), &tax, sizeof tax);
+        if (!s.Ok())
+            return Fail("Error in reading billing code : " + code, s);
+    }
+    return OpenInvoices() && CustomerHistory();
+}
+
+// The period's amounts of the products, services and customer, one record
+// per code and bucket.
+bool Applier::History()
+{
+    std::vector<HistoryBucket> sums;
+    for (const HistoryBucket& b : posting_.history) {
+        HistoryBucket* same = nullptr;
+        for (HistoryBucket& s : sums)
+            if (s.file == b.file && s.code == b.code && s.bucket == b.bucket)
+                same = &s;
+        if (same == nullptr) {
+            sums.push_back(b);
+        } else {
+            same->amount = money::Cents(same->amount + b.amount);
+            same->cost = money::Cents(same->cost + b.cost);
+        }
+    }
+    const int32_t year = settings_.historyYear;
+    const int period = settings_.periodIndex;
+    for (const HistoryBucket& b : sums) {
+        char code[16] = {};
+        std::memcpy(code, b.code.data(), std::min<std::size_t>(b.code.size(), 15));
+        Status s;
+        if (b.file == FileNo::ProductHistory) {
+            TagProductHistory h{};
+            h.First[b.bucket] = b.amount;
+            h.Second[b.bucket] = b.cost;
+            s = items::AddProductHistory(files_.productHistory, h, code, year, period,
+                                         kPeriodsInYear);
+        } else if (b.file == FileNo::ServiceHistory) {
+            TagServiceHistory h{};
+            h.Amounts[b.bucket] = b.amount;
+            s = items::AddServiceHistory(files_.serviceHistory, h, code, year, period,
+                                         kPeriodsInYear);
+        } else {
+            TagCustomerStatistics stats{};
+            stats.First[b.bucket] = b.amount;
+            stats.Second[b.bucket] = b.cost;
+            char number[12] = {};
+            std::memcpy(number, code, 11);
+            s = AddToCustomerStatistics(files_.customerStatistics, stats, number, year, period,
+                                        kPeriodsInYear);
+            if (!s.Ok())
+                return Fail(std::string("Error in reading or updating customer code : ") + number,
+                            s);
+        }
+        if (!s.Ok())
+            return Fail(std::string("Error in reading or updating product/service code : ") + code,
+                        s);
+    }
+    return true;
+}
+
+// The sale's open receivable items become posted, their headers kept in
+// step.
+bool Applier::OpenInvoices()
+{
+    if (posting_.openInvoices.empty())
+        return true;
+    Table& items = files_.openItems;
+    BwOIHeader header(No(FileNo::ReceivablesOpenHeaders), -1, static_cast<short>(items.Handle()));
+    if (!header.Init())
+        return Fail("Error on opening the open invoices.");
+    items.SetKey(2);
+    const auto failed = [&](const char* text, const Status& s = {}) {
+        items.SetKey(0);
+        return Fail(text, s);
+    };
+    for (const TagOpenInvoice& posted : posting_.openInvoices) {
+        // Each item is read where the snapshot found it (still open).
+        OpenInvoiceStatusKey start{'O', {}, {}};
+        std::memcpy(start.Customer, posted.Customer, sizeof start.Customer);
+        std::memcpy(start.Invoice, posted.Invoice, sizeof start.Invoice);
+        KeyBuffer key;
+        key.Set(start);
+        TagOpenInvoice item;
+        Status s = items.Get(B_GET_GE, key, item);
+        if (s.Ok() && std::memcmp(&item, &posted, offsetof(TagOpenInvoice, Status)) != 0)
+            s = {B_KEY_NOT_FOUND, B_GET_GE, FileNo::ReceivablesOpenItems};
+        if (!s.Ok())
+            return failed("Error on reading the open invoices.", s);
+        if (!header.SaveDtlBeforeModification(item, false))
+            return failed("Error on updating an open invoice.");
+        TagOpenInvoice changed = posted;
+        s = items.Update(changed);
+        if (!s.Ok())
+            return failed("Error on updating an open invoice.", s);
+        if (!header.UpdateDtlModification(changed))
+            return failed("Error on updating an open invoice header.");
+    }
+    items.SetKey(0);
+    return true;
+}
+
+// With customer history kept, each posted item gets its numbered history
+// record and the sale's own history records are marked posted.
+bool Applier::CustomerHistory()
+{
+    if (posting_.customerHistory.empty() && posting_.historyMarks.empty())
+        return true;
+    customers::HistoryTables tables{files_.historyDetail, files_.historySummary};
+    const auto status = [](const HistPostResult& r) {
+        return Status{r.Status, r.Operation, static_cast<FileNo>(r.File)};
+    };
+    for (TagOpenInvoice item : posting_.customerHistory) {
+        HistPostResult result{};
+        if (customers::AddNumberedHistory(tables, files_.general, item, &sale_, &result) != 0)
+            return Fail("Error on writing the customer history of invoice " +
+                            Code(item.Invoice, sizeof item.Invoice) + ".",
+                        status(result));
+    }
+    for (int32_t number : posting_.historyMarks) {
+        HistPostResult result{};
+        if (customers::MarkHistoryPosted(tables, number, sale_.TotalCost, &result) != 0)
+            return Fail("Error on marking the customer history record " + std::to_string(number) +
+                            " posted.",
+                        status(result));
+    }
+    return true;
+}
+
+// The sale posted: flag 2, its register field -1.
+bool Applier::Mark(bool ledgerWritten)
+{
+    TagSalesHdr sale = sale_;
+    sale.Flags |= SALE_POSTED;
+    sale.FirstLineOffset = -1;
+    Status s;
+    if (ledgerWritten) {
+        // Back on the sale's record, with the ledger key written meanwhile.
+        KeyBuffer key;
+        std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
+        TagSalesHdr stored;
+        s = files_.sales.Get(B_GET_EQUAL, key, stored);
+        if (s.Ok())
+            sale.LedgerKey = stored.LedgerKey;
+    }
+    if (s.Ok())
+        s = files_.sales.Update(sale);
+    if (!s.Ok())
+        return Fail("Error on marking the sale posted.", s);
+    return true;
+}
+
+}  // namespace
+
+bool ApplySalePosting(SaleFiles& files, const CheckedSalePosting& posting, SalePostingError& error,
+                      bool ledgerWritten)
+{
+    error = SalePostingError{};
+    Applier applier(files, posting, error);
+    return applier.Records() && applier.Mark(ledgerWritten);
+}
+
+}  // namespace bwps

@@ -1,0 +1,354 @@
+// A sale's posting prepared: the store's posting settings, the posting's
+// files opened once, the snapshot read through them, and the checked
+// posting built from it.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bwps/accounts.h"
+#include "bwps/options.h"
+#include "bwps/post_sale.h"
+#include "bwps/settings.h"
+#include "bwps/testing.h"
+#include "customers/history_internal.h"
+#include "fx.h"
+#include "posting/posting_internal.h"
+
+namespace bwps {
+namespace {
+
+constexpr int kBankModeOffset = 29;  // "0System        ": 'D' or 'S'
+// Handles of the records a sale reads and writes back: a sale's products
+// and services are its lines', its customers at most two (the sale's and,
+// picked up, the layaway's), its tax code one.
+constexpr int kProductHandles = 8;
+constexpr int kServiceHandles = 4;
+constexpr int kCustomerHandles = 2;
+constexpr int kTaxHandles = 1;
+
+// Sales snapshots read (tests ask how many).
+int g_snapshots = 0;
+
+void CopyKey(KeyBuffer& k, const std::string& key)
+{
+    std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
+}
+
+}  // namespace
+
+// ---- The settings
+
+SalePostingSettings ReadPostingSettings(const TagPeriodInfo* runPeriod)
+{
+    SalePostingSettings s;
+    ReadInterfaceRecord(&s.interface);
+    if (const TagSysInterface* sys = GetSysInterfaceRecord())
+        s.sysInterface = *sys;
+    // A store on its own posts layaways and the summary tax to the built-in
+    // accounts (it keeps none of its own).
+    InterfaceRecordDefaults(nullptr, &s.sysInterface);
+    unsigned char system[GENERAL_SYSTEM_SIZE] = {};
+    if (ReadSystemRecordRaw(system) == 0)
+        s.bankMode = static_cast<char>(system[kBankModeOffset]);
+    const int costing = GetSystemOption(OPTION_COSTING);
+    s.costMethod = costing == 'S' || costing == 'L' ? static_cast<char>(costing) : 'A';
+    s.interfaced = IsInterfacedToAccounting() != 0;
+    if (runPeriod == nullptr)
+        return s;
+    // The run's own transaction takes a stand-alone store's line to an
+    // account not on file; the on-line ledger takes only accounts of the
+    // chart.
+    s.unlistedAccounts = s.sysInterface.OnlineLedger != 'Y';
+    s.statistics = true;
+    s.periodIndex = runPeriod->Index;
+    s.slot = runPeriod->NextYear > 0 ? 4 : 2;
+    s.historyYear = FxDateYear(runPeriod->FirstDate);
+    s.detailHistory = GetSystemOption(OPTION_SALES_DETAIL_HISTORY) == 'Y';
+    s.customerHistory = s.sysInterface.CustomerHistoryKept == 'Y';
+    return s;
+}
+
+// ---- Records read and written back
+
+Status HeldRecords::Open(FileNo file, int handles)
+{
+    tables_.clear();
+    tables_.resize(static_cast<std::size_t>(std::max(handles, 1)));
+    current_.assign(tables_.size(), std::string());
+    of_.clear();
+    next_ = 0;
+    for (Table& table : tables_) {
+        const Status s = table.Open(file);
+        if (!s.Ok())
+            return s;
+    }
+    return {};
+}
+
+void HeldRecords::Lend(FileNo file, uint16_t handle)
+{
+    tables_.clear();
+    tables_.push_back(Table::Lent(file, handle));
+    current_.assign(1, std::string());
+    of_.clear();
+    next_ = 0;
+}
+
+int HeldRecords::Read(const std::string& key, void* record, int size)
+{
+    if (tables_.empty())
+        return B_FILE_NOT_OPEN;
+    const std::size_t at = next_++ % tables_.size();
+    KeyBuffer k;
+    CopyKey(k, key);
+    const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, record, size);
+    current_[at] = s.Ok() ? key : std::string();
+    of_[key] = at;
+    if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
+        s.Report();
+    return s.status;
+}
+
+Status HeldRecords::Write(const std::string& key, const void* record, int size)
+{
+    if (tables_.empty())
+        return {B_FILE_NOT_OPEN, B_UPDATE, FileNo::None};
+    auto it = of_.find(key);
+    const std::size_t at = it != of_.end() ? it->second : 0;
+    if (current_[at] != key) {
+        std::string buffer(static_cast<std::size_t>(size), '\0');
+        KeyBuffer k;
+        CopyKey(k, key);
+        const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
+        if (!s.Ok())
+            return s;
+        current_[at] = key;
+    }
+    return tables_[at].Write(B_UPDATE, const_cast<void*>(record), size);
+}
+
+// ---- The files
+
+Status SaleFiles::Open()
+{
+    struct {
+        Table* table;
+        FileNo file;
+        bool wanted;
+    } const files[] = {
+        {&sales, FileNo::SalesHeader, true},
+        {&lines, FileNo::SalesDetail, true},
+        {&accounts, FileNo::Accounts, true},
+        {&layaways, FileNo::LayawayHeader, true},
+        {&billingCodes, FileNo::BillingCodes, true},
+        {&tenders, FileNo::Tenders, true},
+        {&openItems, FileNo::ReceivablesOpenItems, settings_.statistics},
+        {&activity, FileNo::ProductActivity, settings_.statistics},
+        {&productHistory, FileNo::ProductHistory, settings_.statistics},
+        {&serviceHistory, FileNo::ServiceHistory, settings_.statistics},
+        {&customerStatistics, FileNo::CustomerStatistics, settings_.statistics},
+        {&detailHistory, FileNo::AccountingSalesLines,
+         settings_.statistics && settings_.detailHistory},
+        // Activity and history records draw their numbers from the store's
+        // general file.
+        {&general, settings_.interfaced ? FileNo::AccountingGeneral : FileNo::General,
+         settings_.statistics},
+    };
+    for (const auto& f : files) {
+        if (!f.wanted)
+            continue;
+        const Status s = f.table->Open(f.file);
+        if (!s.Ok())
+            return s;
+    }
+    const std::pair<HeldRecords*, std::pair<FileNo, int>> held[] = {
+        {&products, {FileNo::Products, kProductHandles}},
+        {&services, {FileNo::Services, kServiceHandles}},
+        {&customers, {FileNo::Customers, kCustomerHandles}},
+        {&taxes, {FileNo::TaxTable, kTaxHandles}},
+    };
+    for (const auto& [records, file] : held) {
+        const Status s = records->Open(file.first, file.second);
+        if (!s.Ok())
+            return s;
+    }
+    if (settings_.statistics && settings_.customerHistory) {
+        const Status s = customers::OpenHistoryTables(historyDetail, historySummary);
+        if (!s.Ok())
+            return s;
+    }
+    return {};
+}
+
+void SaleFiles::ForgetReads()
+{
+    kept_.clear();
+    nextLine_.reset();
+}
+
+int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
+{
+    switch (file) {
+        case FileNo::Products:
+            return products.Read(key, record, size);
+        case FileNo::Services:
+            return services.Read(key, record, size);
+        case FileNo::Customers:
+            return customers.Read(key, record, size);
+        case FileNo::TaxTable:
+            return taxes.Read(key, record, size);
+        default:
+            break;
+    }
+    const auto kept = keepReads_ ? kept_.find({file, key, size}) : kept_.end();
+    if (kept != kept_.end()) {
+        std::memcpy(record, kept->second.data(), kept->second.size());
+        return 0;
+    }
+    int status = 0;
+    if (file == FileNo::Accounts) {
+        TagAccount account;
+        if (!ValidateAccountNo(accounts.Handle(), key.c_str(), &account))
+            return B_KEY_NOT_FOUND;
+        std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
+    } else {
+        Table* table = file == FileNo::LayawayHeader  ? &layaways
+                       : file == FileNo::BillingCodes ? &billingCodes
+                       : file == FileNo::Tenders      ? &tenders
+                                                      : nullptr;
+        if (table == nullptr)
+            return B_KEY_NOT_FOUND;
+        KeyBuffer k;
+        CopyKey(k, key);
+        const Status s = table->Get(B_GET_EQUAL, k.bytes, record, size);
+        if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
+            s.Report();
+        status = s.status;
+    }
+    if (status == 0 && keepReads_ && size > 0 &&
+        (file == FileNo::Accounts || file == FileNo::Tenders)) {
+        const char* bytes = static_cast<const char*>(record);
+        kept_[{file, key, size}] = std::string(bytes, bytes + size);
+    }
+    return status;
+}
+
+Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out)
+{
+    // The walk of the sale before ended on this sale's first line: the walk
+    // goes on from it, else it searches for the sale's first line.
+    KeyBuffer key;
+    TagSalesDetail line;
+    Status s;
+    if (nextLine_ &&
+        std::memcmp(nextLine_->line.InvoiceNo, sale.InvoiceNo, sizeof sale.InvoiceNo) == 0) {
+        line = nextLine_->line;
+        key = nextLine_->key;
+    } else {
+        std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
+        s = lines.Get(B_GET_GE, key, line);
+    }
+    nextLine_.reset();
+    while (s.Ok() && std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0) {
+        out.push_back(line);
+        s = lines.Get(B_GET_NEXT, key, line);
+    }
+    if (s.Ok() && keepReads_)
+        nextLine_ = NextLine{line, key};
+    return s.NotFound() ? Status{} : s;
+}
+
+Status SaleFiles::ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items)
+{
+    if (sale.CustomerNo[0] == '\0' || sale.CustomerNo[0] == ' ')
+        return {};
+    OpenInvoiceStatusKey start{'O', {}, {}};
+    std::memcpy(start.Customer, sale.CustomerNo, sizeof start.Customer);
+    std::memcpy(start.Invoice, sale.InvoiceNo, sizeof start.Invoice);
+    openItems.SetKey(2);
+    KeyBuffer key;
+    key.Set(start);
+    TagOpenInvoice item;
+    Status s = openItems.Get(B_GET_GE, key, item);
+    while (s.Ok() && item.Status == 'O' &&
+           std::memcmp(item.Customer, sale.CustomerNo, sizeof item.Customer) == 0 &&
+           std::memcmp(item.Invoice, sale.InvoiceNo, sizeof item.Invoice) == 0) {
+        items.push_back(item);
+        s = openItems.Get(B_GET_NEXT, key, item);
+    }
+    openItems.SetKey(0);
+    return s.NotFound() ? Status{} : s;
+}
+
+// ---- The checked posting
+
+int CheckedSalePosting::Account(const char* number, TagAccount& out) const
+{
+    return snapshot_.GetAccount(number, out);
+}
+
+int CheckedSalePosting::Held(FileNo file, const std::string& key, void* out, int size) const
+{
+    return snapshot_.Get(file, key, out, size);
+}
+
+std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const TagSalesHdr& sale,
+                                                     SalePostingError& error)
+{
+    error = SalePostingError{};
+    const SalePostingSettings& settings = files.Settings();
+    CheckedSalePosting p;
+    p.sale_ = sale;
+    p.settings_ = settings;
+    SaleSnapshot& snapshot = p.snapshot_;
+    snapshot.sale = sale;
+    // A read error is reported here, where it happened.
+    const auto readFailed = [&](const Status& s, const char* runText) {
+        s.Report();
+        error = SaleFault(sale, runText, runText, 0, 0, s.file);
+        return std::nullopt;
+    };
+    // A posting run posts nothing of a void sale but its posted mark.
+    if (!(settings.statistics && sale.Type == SALE_TYPE_VOID)) {
+        ++g_snapshots;
+        Status s = files.ReadLines(sale, snapshot.lines);
+        if (!s.Ok())
+            return readFailed(s, "Error on reading the lines of the sale.");
+        if (settings.statistics) {
+            s = files.ReadOpenItems(sale, snapshot.openItems);
+            if (!s.Ok())
+                return readFailed(s, "Error on reading the open invoices.");
+        }
+        files.products.NextSale();
+        files.services.NextSale();
+        files.customers.NextSale();
+        files.taxes.NextSale();
+        snapshot.reader = [&files](FileNo file, const std::string& key, void* record, int size) {
+            return files.Read(file, key, record, size);
+        };
+    }
+    const bool ok = BuildSalePosting(settings, snapshot, p.posting_, error) &&
+                    CheckSalePosting(settings, snapshot, p.posting_, error);
+    // What the posting read stays with it; nothing is read again.
+    snapshot.reader = nullptr;
+    if (!ok)
+        return std::nullopt;
+    return p;
+}
+
+namespace posting {
+
+void ResetSaleSnapshots()
+{
+    g_snapshots = 0;
+}
+
+}  // namespace posting
+}  // namespace bwps
+
+BWPS_EXPORT int SaleSnapshotsRead(void)
+{
+    return bwps::g_snapshots;
+}

@@ -1,0 +1,135 @@
+// Stored text (Windows-1252) to and from UTF-8, wide characters and the
+// locale's set: every byte is written and read back as itself, a character
+// the stored set lacks is refused by name, a mark field's 0xFB is a check
+// mark.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text_encoding.h"
+
+using namespace bwps::encoding;
+
+namespace {
+
+// Every byte from 1 to 255 (NUL ends a stored text).
+std::string AllBytes()
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    return all;
+}
+
+}  // namespace
+
+TEST(Encoding, StoredTextIsWrittenAsUtf8)
+{
+    struct Case {
+        std::string stored, utf8;
+    };
+    const Case cases[] = {
+        {"Caf\xE9 M\xFCller", "Café Müller"},
+        {"Zo\xEB, \"the\" \x8Cuvre \x80", "Zoë, \"the\" Œuvre €"},
+        {"\x91quoted\x92 \x85 \xA9 \xFF", "‘quoted’ … © ÿ"},
+        {"\xFB", "û"},  // in a text 0xFB is a letter
+        {"", ""},
+        // the bytes without a character are the controls of their number
+        {"a\x81z\x8D\x8F\x90\x9D", "a\xC2\x81z\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8FromStored(c.stored), c.utf8);
+        std::string back, why;
+        EXPECT_TRUE(StoredFromUtf8(c.utf8, back, &why)) << why;
+        EXPECT_EQ(back, c.stored);
+    }
+}
+
+TEST(Encoding, EveryByteComesBackAsItself)
+{
+    const std::string all = AllBytes();
+    std::string back;
+    ASSERT_TRUE(StoredFromUtf8(Utf8FromStored(all), back));
+    EXPECT_EQ(back, all);
+    std::wstring wide = WideFromStored(all);
+    ASSERT_EQ(wide.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(StoredFromWide(wide[i]), static_cast<unsigned char>(all[i])) << i;
+}
+
+TEST(Encoding, TextTheStoredSetCannotHoldIsRefusedByName)
+{
+    struct Case {
+        std::string utf8, says;
+    };
+    const Case cases[] = {
+        {"Gy\xC5\x91r", "\"\xC5\x91\" (U+0151) is not a character the store's texts can hold"},
+        {"\xE2\x9C\x93", "(U+2713)"},  // a check mark is no letter of a text
+        {"\xF0\x9F\x98\x80", "(U+1F600)"},
+        {"Caf\xE9", "the value is not valid UTF-8"},       // Windows-1252, not UTF-8
+        {"\xC0\xAF", "the value is not valid UTF-8"},      // overlong
+        {"\xED\xA0\x80", "the value is not valid UTF-8"},  // a surrogate
+        {"ab\xC3", "the value is not valid UTF-8"},        // cut short
+    };
+    for (const Case& c : cases) {
+        std::string stored, why;
+        EXPECT_FALSE(StoredFromUtf8(c.utf8, stored, &why)) << c.utf8;
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
+}
+
+TEST(Encoding, MarkFieldsShowACheckMark)
+{
+    EXPECT_EQ(Utf8FromMark(kStoredCheckMark), "\xE2\x9C\x93");
+    EXPECT_EQ(Utf8FromMark(' '), " ");
+    EXPECT_EQ(Utf8FromMark('Y'), "Y");
+    std::string stored;
+    ASSERT_TRUE(MarkFromUtf8("\xE2\x9C\x93", stored));
+    EXPECT_EQ(stored, "\xFB");
+    ASSERT_TRUE(MarkFromUtf8(" ", stored));
+    EXPECT_EQ(stored, " ");
+}
+
+TEST(Encoding, WidthsCountCharacters)
+{
+    struct Case {
+        std::string utf8;
+        size_t length;
+        size_t cut;
+        std::string cutText;
+    };
+    const Case cases[] = {
+        {"Café Müller", 11, 4, "Café"},
+        {"ééé", 3, 2, "éé"},
+        {"€uro", 4, 1, "€"},
+        {"ab", 2, 5, "ab"},
+        {"", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8Length(c.utf8), c.length) << c.utf8;
+        EXPECT_EQ(Utf8Cut(c.utf8, c.cut), c.cutText) << c.utf8;
+    }
+}
+
+TEST(Encoding, TypedCharactersBecomeTheirStoredByte)
+{
+    struct Case {
+        wchar_t typed;
+        int stored;
+    };
+    const Case cases[] = {{L'a', 'a'},       {L'\u00E9', 0xE9}, {L'\u20AC', 0x80},
+                          {L'\u0152', 0x8C}, {L'\u0151', -1},   {L'\u2713', -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StoredFromWide(c.typed), c.stored) << static_cast<int>(c.typed);
+    EXPECT_EQ(Utf8FromWide(L'\u0151'), "\xC5\x91");
+}
+
+// The "C" locale names plain ASCII: arguments and output are UTF-8 then.
+TEST(Encoding, PlainAsciiLocaleMeansUtf8)
+{
+    EXPECT_EQ(LocalCharset(), "UTF-8");
+    EXPECT_EQ(LocalFromStored("Caf\xE9"), "Café");
+    std::string stored;
+    ASSERT_TRUE(StoredFromLocal("Café", stored));
+    EXPECT_EQ(stored, "Caf\xE9");
+}
