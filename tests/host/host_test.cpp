@@ -780,7 +780,7 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
     ASSERT_TRUE(filesBefore.find("Quote Headers                     1") != std::string::npos)
         << filesBefore;
     const std::string script = scratch_ + "/verify.txt";
-    std::ofstream(script) << "field 3 Verify\nkey F10\n"
+    std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\n"
                           << "answer Continue\nanswer Continue\nanswer Continue\n"
                           << "answer Continue\nkey Esc\n";
     const std::string lists = scratch_ + "/lists";
