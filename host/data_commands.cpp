@@ -12,7 +12,9 @@
 #include "text_encoding.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kDataSetCurrent = 16;
 constexpr int kLineLength = 8192;
+constexpr int kExitCancelled = 27;  // an import stopped by Ctrl+C
 
 const char* const kExportUsage =
     "usage: bwpos export --company DIR FILE-NUMBER PATH [--columns LIST]\n"
@@ -72,12 +75,43 @@ struct Args {
     bool update = false;
 };
 
+// Ctrl+C while an import runs stops it at the next line: while it checks,
+// nothing is written; while it writes, the batches before stay (the
+// transfer's error says which lines).
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+std::string LineOf(const TransferContext* c)
+{
+    return (std::strcmp(c->Path, "-") == 0 ? std::string("standard input")
+                                           : bwps::encoding::StoredShown(c->Path)) +
+           ", line " + std::to_string(c->LineNumber);
+}
+
 int ImportCallback(TransferContext* c)
 {
     const bool update = c->CallbackData != nullptr;
+    if (g_interrupted &&
+        (c->Event == TRANSFER_EVENT_SCAN_LINE || c->Event == TRANSFER_EVENT_WRITE_LINE)) {
+        const bool scanning = c->Event == TRANSFER_EVENT_SCAN_LINE;
+        const std::string text = LineOf(c) + ": the import was stopped (Ctrl+C)" +
+                                 (scanning ? "; nothing was written" : "");
+        std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1,
+                      text.c_str());
+        if (scanning) {
+            c->Event = TRANSFER_EVENT_SCAN_FAILED;
+            return 0;
+        }
+        c->Action = TRANSFER_ACTION_STOP;
+        return 1;
+    }
     if (c->Event == TRANSFER_EVENT_SCAN_LINE && c->Exists && !update) {
         const std::string text =
-            bwps::encoding::StoredShown(c->Path) + ", line " + std::to_string(c->LineNumber) +
+            LineOf(c) +
             ": a record with this key is already in the file (import with --update to change it)";
         std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1,
                       text.c_str());
@@ -239,7 +273,12 @@ int RunDataCommand(int argc, char** argv)
         } else {
             c.Callback = ImportCallback;
             c.CallbackData = a.update ? &c : nullptr;
+            struct sigaction stop {
+            }, before{};
+            stop.sa_handler = OnInterrupt;
+            ::sigaction(SIGINT, &stop, &before);
             ok = e.Import(&c);
+            ::sigaction(SIGINT, &before, nullptr);
             if (ok)
                 std::printf("Imported %d records into file %d from %s.\n",
                             static_cast<int>(c.RecordCount), a.file,
@@ -248,7 +287,7 @@ int RunDataCommand(int argc, char** argv)
         if (!ok)
             status = Fail(c.Error[0] ? bwps::encoding::LocalFromStored(c.Error)
                                      : std::string("the transfer failed"),
-                          1);
+                          g_interrupted ? kExitCancelled : 1);
     }
     libs.StopSession();
     return status;

@@ -138,7 +138,7 @@ inline int PickAccount(FxForm* form, void* context, int field, Table& accounts, 
         return FX_STAY;
     if (accepted && !AccountAccepted(accounts, text::Trim(number)))
         return FX_STAY;
-    FxFieldSet(form, field, number);
+    FxFieldSet(form, field, text::Trim(number).c_str());
     FxFormRedrawAfterPick(context, form);
     return FX_LOOKUP_SET;
 }

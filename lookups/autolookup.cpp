@@ -233,6 +233,18 @@ bool AutoFilterLookup::DefineColumns(Columns& columns)
     return defined;
 }
 
+short AutoFilterLookup::GetDataLen(int type, const char* picture)
+{
+    return type == 2 ? GetCharWidthA(type, picture)
+                     : static_cast<short>(LookUpDataLength(type, picture));
+}
+
+short AutoFilterLookup::GetCharWidthA(int type, const char* picture)
+{
+    const int width = FxPictureWidth(picture != nullptr ? picture : "") + 1;
+    return static_cast<short>(type == 12 ? std::max(width, 11) : width);
+}
+
 bool AutoFilterLookup::LoadFilter()
 {
     const char* path = GetDataFilePath(fileId_);
@@ -241,7 +253,7 @@ bool AutoFilterLookup::LoadFilter()
         GetColumnDefinitions(path, sizeof definitions, definitions, filterColumn_, -1) != 0)
         return false;
     filterOffset_ = definitions[0].Offset;
-    filterLength_ = LookUpDataLength(definitions[0].Kind, definitions[0].Picture);
+    filterLength_ = GetDataLen(definitions[0].Kind, definitions[0].Picture);
     return filterLength_ > 0;
 }
 

@@ -10,6 +10,7 @@
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
 #include "fx.h"
@@ -58,14 +59,14 @@ void Apply(TagAccount& record, char side, int alternate, int period, double amou
     double credit = alternate ? record.CreditTotal2 : record.CreditTotal;
     if (side == 'D') {
         if (amount >= 0)
-            debit += amount;
+            debit = money::Cents(debit + amount);
         else
-            credit += -amount;
+            credit = money::Cents(credit - amount);
     } else {
         if (amount >= 0)
-            credit += amount;
+            credit = money::Cents(credit + amount);
         else
-            debit += -amount;
+            debit = money::Cents(debit - amount);
     }
     if (alternate) {
         record.DebitTotal2 = debit;
@@ -77,8 +78,8 @@ void Apply(TagAccount& record, char side, int alternate, int period, double amou
     double signedAmount = amount;
     if (DebitNormal(record.Type) ? side == 'C' : side == 'D')
         signedAmount = -amount;
-    record.Balance += signedAmount;
-    record.Periods[period] += signedAmount;
+    record.Balance = money::Cents(record.Balance + signedAmount);
+    record.Periods[period] = money::Cents(record.Periods[period] + signedAmount);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
 #include "bwps/status_windows.h"
@@ -153,8 +154,8 @@ int PostTransactionToChart(uint16_t headers, uint16_t lines, uint16_t accounts, 
             anyAmount = true;
         (line.DebitCredit == 'D' ? debits : credits) += line.Amount;
     }
-    debits = FxRound(debits, 2);
-    credits = FxRound(credits, 2);
+    debits = money::Cents(debits);
+    credits = money::Cents(credits);
     if (debitTotal != nullptr)
         *debitTotal = debits;
     if (creditTotal != nullptr)
@@ -443,9 +444,9 @@ int AddGLDetailAmount(int merge, uint16_t lines, int32_t* debitCounter, int32_t*
     } else if (s.Ok()) {
         b.Operation = B_UPDATE;
         if (found.DebitCredit == line->DebitCredit) {
-            found.Amount += line->Amount;
+            found.Amount = money::Cents(found.Amount + line->Amount);
         } else {
-            found.Amount -= line->Amount;
+            found.Amount = money::Cents(found.Amount - line->Amount);
             if (found.Amount < 0) {
                 found.DebitCredit = found.DebitCredit == 'D' ? 'C' : 'D';
                 int32_t& counter = found.DebitCredit == 'D' ? *debitCounter : *creditCounter;

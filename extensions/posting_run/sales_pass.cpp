@@ -634,7 +634,7 @@ bool Pass::WriteLine(RunLedger& ledger, RunLine& l)
     // The header carries the debits of its lines: the nets of the merged
     // accounts and each debit line standing on its own.
     if (l.merge)
-        ledger.net[account] += side == 'D' ? amount : -amount;
+        ledger.net[account] = money::Cents(ledger.net[account] + (side == 'D' ? amount : -amount));
     else if (side == 'D')
         ledger.unmergedDebits = money::Cents(ledger.unmergedDebits + amount);
     return true;
@@ -665,14 +665,15 @@ bool Pass::Flush()
             auto [at, fresh] = rollUpAt.try_emplace(side + account, rollUps.size());
             if (fresh)
                 rollUps.emplace_back(side + account, 0.0);
-            rollUps[at->second].second += l.line.Amount;
+            rollUps[at->second].second = money::Cents(rollUps[at->second].second + l.line.Amount);
         }
         if (l.merge && !l.bank) {
             auto [at, fresh] = mergedAt.try_emplace(side + account, lines.size());
             if (fresh)
                 lines.push_back(l);
             else
-                lines[at->second].line.Amount += l.line.Amount;
+                lines[at->second].line.Amount =
+                    money::Cents(lines[at->second].line.Amount + l.line.Amount);
             continue;
         }
         lines.push_back(l);

@@ -215,6 +215,11 @@ public:
                      int filterColumn, const void* filterValue);
     ~AutoFilterLookup() override;
     bool DefineColumns(Columns& columns) override;
+    // The bytes a column of the data type takes in a record, and the
+    // width its picture shows (for a picture text, the width and its NUL;
+    // a time takes at least 11).
+    static short GetDataLen(int type, const char* picture);
+    static short GetCharWidthA(int type, const char* picture);
     bool FindFirst(Item& item) override;
     bool FindNext(Item& item) override;
 

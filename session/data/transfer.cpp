@@ -2,6 +2,7 @@
 #include "bwps/transfer.h"
 #include "bwps/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
+#include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/records/products.h"
 #include "bwps/report_services.h"
@@ -721,6 +724,24 @@ void ShowCountNow(TransferContext* c, int row, long value)
         ShowCount(c, row, value);
 }
 
+// The lines of a text file (a last line without its end counts), read from
+// its start; the file is left at its start.
+long long CountLines(std::FILE* file)
+{
+    std::rewind(file);
+    std::vector<char> buffer(1 << 16);
+    long long lines = 0;
+    char last = '\n';
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+        lines += std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\n');
+        last = buffer[n - 1];
+    }
+    if (last != '\n')
+        ++lines;
+    std::rewind(file);
+    return lines;
+}
+
 bool UserBreak()
 {
     uint8_t work[32] = {};
@@ -992,6 +1013,11 @@ int ExportDataFileToText(TransferContext* c)
         ShowCountNow(c, kCountRow, ++count);
     ShowCount(c, kCountRow, count);
     c->RecordCount = static_cast<int32_t>(count);
+    // Without a window of the caller's, the export shows its own count of
+    // the total (and a command line its progress).
+    std::optional<bwps::CountProgress> writing;
+    if (c->Progress == nullptr)
+        writing.emplace("RSExportWriting", count);
 
     int status = data.Get(B_GET_FIRST, key, record.data(), length).status;
     if (status != 0) {
@@ -1012,6 +1038,8 @@ int ExportDataFileToText(TransferContext* c)
             break;
         }
         ShowCountNow(c, kLineRow, ++c->LineNumber);
+        if (writing)
+            writing->Show(c->LineNumber);
         bwps::csv::Row row(c->Separator, c->Quote);
         for (const Column& col : columns.list) {
             const std::string value = FormatValue(col, record.data());
@@ -1152,6 +1180,12 @@ int ImportDataFileFromText(TransferContext* c)
     // unless every line can be. It holds no line: a key that two lines
     // give is found by sorting the keys (on disk when they are many).
     bwps::KeyRepeats repeats(shape.length);
+    // Without a window of the caller's, each pass shows its own count of
+    // the lines (and a command line its progress).
+    const long long total = c->Progress == nullptr ? CountLines(text.get()) : 0;
+    std::optional<bwps::CountProgress> passing;
+    if (c->Progress == nullptr)
+        passing.emplace("RSImportChecking", total);
     call(TRANSFER_EVENT_BEGIN);
     std::string line;
     bool tooLong = false;
@@ -1159,6 +1193,8 @@ int ImportDataFileFromText(TransferContext* c)
     while (NextLine(text.get(), line, c->LineLength, tooLong)) {
         c->LineNumber = ++lines;
         ShowCountNow(c, kCountRow, lines);
+        if (passing)
+            passing->Show(lines);
         if (tooLong) {
             SetError(c, Where(c, lines, 0) + "the line is longer than " +
                             std::to_string(c->LineLength) + " characters");
@@ -1213,6 +1249,10 @@ int ImportDataFileFromText(TransferContext* c)
         return finish(false);
     }
     std::rewind(text.get());
+    if (passing) {
+        passing.reset();
+        passing.emplace("RSImportWriting", total);
+    }
 
     // The writing pass: the lines in batches, each batch one record-manager
     // transaction, so that other stations go on between batches and no
@@ -1251,6 +1291,8 @@ int ImportDataFileFromText(TransferContext* c)
                    (more = NextLine(text.get(), line, c->LineLength, tooLong))) {
                 c->LineNumber = ++lines;
                 ShowCountNow(c, kLineRow, lines);
+                if (passing)
+                    passing->Show(lines);
                 if (line.empty())
                     continue;
                 if (UserBreak())

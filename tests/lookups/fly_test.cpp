@@ -1339,6 +1339,25 @@ TEST_F(FlyLookups, TypeAheadListsTheCodesThatBeginWithTheText)
     EXPECT_GT(columns.width1, 0);
 }
 
+// The length a filter column takes in a record, by its data type: a text
+// its picture's width and a NUL, a time at least 11, a type without a
+// fixed length none.
+TEST_F(FlyLookups, AFilterColumnsLengthFollowsItsType)
+{
+    const struct {
+        int type;
+        const char* picture;
+        short length;
+    } cases[] = {{1, "%c", 1},      {2, "%-10s", 11}, {3, "nn/nn/nnnn", 4}, {5, "%6d", 2},
+                 {10, "%12.2f", 8}, {12, "nn:nn", 4}, {13, "%5s", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(AutoFilterLookup::GetDataLen(c.type, c.picture), c.length);
+    }
+    EXPECT_EQ(AutoFilterLookup::GetCharWidthA(12, "nn:nn"), 11);
+    EXPECT_EQ(AutoFilterLookup::GetCharWidthA(2, "%-20s"), 21);
+}
+
 // A search over the caller's own open file gives it back on its key and
 // record.
 TEST_F(FlyLookups, TypeAheadPutsBackTheCallersKeyAndPosition)

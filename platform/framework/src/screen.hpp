@@ -100,6 +100,8 @@ struct StatusImpl {
     int shownPercent = -1;      // last whole percent written to the transcript
     long long shownCount = -1;  // without a total: last count written
     std::string title;          // from the screen resources, or the name given
+    long long echoedAt = 0;     // when it was last shown on standard error (ms)
+    size_t echoedWidth = 0;     // the bytes of that line
 };
 
 }  // namespace fx::scr

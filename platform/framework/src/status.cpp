@@ -2,8 +2,12 @@
 #include "screen.hpp"
 
 #include <strings.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -64,6 +68,64 @@ bool worthALine(StatusImpl& s)
     return true;
 }
 
+// A headless run (no screen drawn) whose standard error is a terminal
+// shows its open progress window there, so that long work started from the
+// command line shows that it goes on: one line, "text: n of N", rewritten
+// in place at most ten times a second and cleared when the window closes.
+// Nothing is written when standard error is a file or a pipe.
+constexpr long long kEchoEveryMs = 100;
+
+bool echoWanted()
+{
+    return FxUsingTerminal() == 0 && isatty(STDERR_FILENO) != 0;
+}
+
+void echo(StatusImpl& s, bool now)
+{
+    if (!s.progress || !echoWanted())
+        return;
+    const long long at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    if (!now && s.echoedAt != 0 && at - s.echoedAt < kEchoEveryMs)
+        return;
+    std::string text = !s.lines.empty() ? s.lines[0] : std::string();
+    if (text.empty())
+        text = s.title.empty() ? s.name : s.title;
+    std::string detail = s.lines.size() > 1 ? s.lines[1] : std::string();
+    if (detail.empty() && s.count > 0)
+        detail = std::to_string(s.count) + (s.total > 0 ? " of " + std::to_string(s.total) : "");
+    if (!detail.empty())
+        text += ": " + detail;
+    // one line of the terminal, cut between characters
+    winsize size{};
+    const size_t width =
+        ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1u : 79u;
+    if (text.size() > width) {
+        size_t cut = width;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u)
+            --cut;
+        text.resize(cut);
+    }
+    std::string out = "\r" + text;
+    if (text.size() < s.echoedWidth)
+        out += std::string(s.echoedWidth - text.size(), ' ');
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+    s.echoedAt = at;
+    s.echoedWidth = text.size();
+}
+
+// The window closes: its line on standard error is cleared.
+void echoEnd(StatusImpl& s)
+{
+    if (s.echoedWidth == 0)
+        return;
+    std::fprintf(stderr, "\r%s\r", std::string(s.echoedWidth, ' ').c_str());
+    std::fflush(stderr);
+    s.echoedWidth = 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -105,6 +167,7 @@ int FxStatusClose(FxStatus* status)
     else
         fx::record("status close " + status->s.name + " after " +
                    std::to_string(status->s.updates) + " updates");
+    echoEnd(status->s);
     gStatus.erase(std::find(gStatus.begin(), gStatus.end(), status));
     delete status;
     fx::terminalRedraw();
@@ -120,6 +183,7 @@ int FxStatusSetLine(FxStatus* status, int line, const char* text)
     status->s.lines[line] = text ? text : "";
     fx::record("status " + status->s.name + " line " + std::to_string(line) + " " +
                fx::quote(status->s.lines[line]));
+    echo(status->s, false);
     fx::terminalRedraw();
     return 0;
 }
@@ -147,6 +211,9 @@ int FxProgressStep(FxStatus* progress, int count)
     if (!knownStatus(progress))
         return -1;
     progress->s.count = count;
+    // a window whose second line tells its count shows it from there
+    if (progress->s.lines.size() < 2 || progress->s.lines[1].empty())
+        echo(progress->s, false);
     if (worthALine(progress->s))
         fx::record("progress " + progress->s.name + " " + std::to_string(count) + "/" +
                    std::to_string(progress->s.total));

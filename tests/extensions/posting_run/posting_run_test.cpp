@@ -264,6 +264,31 @@ TEST_F(PostingRunTest, AHalfCentCostRoundsAlikeInTheLedgerTheHistoryAndTheActivi
     EXPECT_NEAR(half.Runs[3][2], 6.04, 1e-9);  // the period's cost
 }
 
+// Amounts that binary fractions cannot hold add up to whole cents: two
+// cash sales of 0.10 and 0.20 merge into one cash line of 0.30, and the
+// cash account's totals are 0.30, not 0.30000000000000004.
+TEST_F(PostingRunTest, MergedLinesAndAccountTotalsKeepWholeCents)
+{
+    for (auto [invoice, amount] : {std::pair{"0000001201", 0.1}, std::pair{"0000001202", 0.2}}) {
+        TagSalesHdr sale = Sale(invoice, 1, amount);
+        bwps::text::Put(sale.Tender1, "CASH");
+        sale.TenderAmount1 = sale.Tendered = amount;
+        PutSale(sale, {{'S', "INSTALL", "", 1.0, amount}});
+    }
+    const std::string transcript = Run();
+    ASSERT_NE(transcript.find("Sales posted: 2 of 2"), std::string::npos) << transcript;
+    int cashLines = 0;
+    for (const TagLedgerDetail& l : AllLines())
+        if (TrimRight(FieldText(l.Account, sizeof l.Account)) == "11021") {
+            ++cashLines;
+            EXPECT_EQ(l.Amount, 0.3);
+        }
+    EXPECT_EQ(cashLines, 1);
+    const TagAccount cash = Account("11021");
+    EXPECT_EQ(cash.DebitTotal, 0.3);
+    EXPECT_EQ(Headers().at(0).DebitTotal, 0.3);
+}
+
 // The period statistics a day's sales leave on the items and the customer,
 // in the current year's slot (2) of their period arrays.
 // The date fields take the date form: digits typed as 010526 read 01/05/26,

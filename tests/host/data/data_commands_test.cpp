@@ -2,11 +2,15 @@
 // of the program folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -294,6 +298,119 @@ TEST_F(DataCommandsTest, ADashIsStandardOutputAndInput)
                    bwpstest::ShellQuote(other) + " 33 - --columns 1,2");
     EXPECT_EQ(bad.status, 1) << bad.out;
     EXPECT_NE(bad.out.find("standard input, line 2"), std::string::npos) << bad.out;
+}
+
+// Ctrl+C while an import writes stops it between lines: the batches
+// written before stay whole, the error names the lines written, the exit
+// status is 27, and the same text imported again with --update finishes
+// it. The run is frozen (SIGSTOP) once a batch is seen, so that the signal
+// lands inside the writing whatever the machine's speed.
+TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
+{
+    const std::string other = scratch_ + "/other";
+    ASSERT_EQ(Bwpos({"create-company", other, "Other"}).status, 0);
+    const int lines = 100000;
+    const std::string text = scratch_ + "/many.csv";
+    {
+        std::ofstream out(text, std::ios::binary);
+        for (int i = 1; i <= lines; ++i)
+            out << "\"P" << i << "\",\"Product " << i << "\"\r\n";
+    }
+    const std::string log = scratch_ + "/import.log";
+    const std::string program = program_ + "/bwpos";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (std::freopen(log.c_str(), "w", stdout) == nullptr ||
+            ::dup2(::fileno(stdout), STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execl(program.c_str(), program.c_str(), "import", "--company", other.c_str(), "20",
+                text.c_str(), "--columns", "1,2", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto products = [&] {
+        const Outcome out = Bwpos({"files", "--company", other});
+        std::istringstream rows(out.out);
+        for (std::string row; std::getline(rows, row);)
+            if (row.rfind("20 ", 0) == 0)
+                return std::atoi(row.c_str() + row.find_last_of(' ') + 1);
+        return -1;
+    };
+    int status = 0;
+    bool ended = false;
+    while (products() < 1000)
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+    ASSERT_FALSE(ended) << "the import ended before its first batch was seen: " << Read(log);
+    ::kill(pid, SIGSTOP);
+    const int seen = products();
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 27) << Read(log);
+
+    const std::string said = Read(log);
+    const size_t at = said.find("the import was stopped (Ctrl+C); lines 1 to ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const int written =
+        std::atoi(said.c_str() + at + std::strlen("the import was stopped (Ctrl+C); lines 1 to "));
+    EXPECT_GE(written, seen);
+    EXPECT_LT(written, lines);
+    EXPECT_EQ(written % 1000, 0) << said;
+    EXPECT_EQ(products(), written) << "the batches written stay whole, the one stopped is gone";
+
+    const Outcome again =
+        Bwpos({"import", "--update", "--company", other, "20", text, "--columns", "1,2"});
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(products(), lines);
+}
+
+// On a terminal, an import shows each pass's count of the lines on
+// standard error.
+TEST_F(DataCommandsTest, AnImportShowsItsProgressOnAStandardErrorTerminal)
+{
+    const std::string csv = scratch_ + "/tenders.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "33", csv}).status, 0);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const std::string program = program_ + "/bwpos";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        if (slave < 0 || std::freopen("/dev/null", "w", stdout) == nullptr ||
+            ::dup2(slave, STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execl(program.c_str(), program.c_str(), "import", "--update", "--company",
+                company_.c_str(), "33", csv.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string shown;
+    char chunk[512];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            const ssize_t n = ::read(master, chunk, sizeof chunk);
+            if (n > 0) {
+                shown.append(chunk, static_cast<size_t>(n));
+                continue;
+            }
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+            break;
+        }
+    }
+    ::close(master);
+    EXPECT_NE(shown.find("Checking the lines to import: 1 of 5"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Importing the lines: 1 of 5"), std::string::npos) << shown;
 }
 
 // Export replaces a regular file only: a link, pipe or folder at the path

@@ -12,20 +12,17 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/folders.h"
-#include "tests/support/program.h"
+#include "tests/host/screens/demo_company.h"
 
 namespace {
 
-class EditorLookupsTest : public ::testing::Test {
+class EditorLookupsTest : public DemoCompanyTest {
 protected:
+    EditorLookupsTest() : DemoCompanyTest("editorlookups") {}
+
     void SetUp() override
     {
-        scratch_ = folder_.path();
-        program_ = scratch_ + "/program";
-        bwpstest::InstallProgramFolder(program_);
-        company_ = scratch_ + "/demo-company";
-        ASSERT_EQ(bwpstest::RunBwpos(program_, {"demo", company_}).status, 0);
+        DemoCompanyTest::SetUp();
         // codes the demo has none of, each saved in its editor
         const struct {
             const char* command;
@@ -53,17 +50,6 @@ protected:
             ASSERT_NE(run.out.find("Saved."), std::string::npos) << s.command << "\n" << run.out;
         }
     }
-
-    bwpstest::ProgramRun Run(const std::string& command, const std::string& script)
-    {
-        const std::string path = scratch_ + "/lookups.script";
-        std::ofstream(path) << script;
-        return bwpstest::RunBwpos(program_, {"--company", company_, "--user", "", "--password", "",
-                                             "--script", path, command});
-    }
-
-    bwpstest::ScratchFolder folder_{"editorlookups"};
-    std::string scratch_, program_, company_;
 };
 
 TEST_F(EditorLookupsTest, TypingTheStartOfAStoredCodeOffersItAndThePickFillsTheField)

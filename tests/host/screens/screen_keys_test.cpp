@@ -10,34 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/folders.h"
-#include "tests/support/program.h"
+#include "tests/host/screens/demo_company.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ScreenKeysTest : public ::testing::Test {
+class ScreenKeysTest : public DemoCompanyTest {
 protected:
-    void SetUp() override
-    {
-        scratch_ = folder_.path();
-        program_ = scratch_ + "/program";
-        bwpstest::InstallProgramFolder(program_);
-        company_ = scratch_ + "/demo-company";
-        ASSERT_EQ(bwpstest::RunBwpos(program_, {"demo", company_}).status, 0);
-    }
-
-    bwpstest::ProgramRun Run(const std::string& command, const std::string& script)
-    {
-        const std::string path = scratch_ + "/keys.script";
-        std::ofstream(path) << script;
-        return bwpstest::RunBwpos(program_, {"--company", company_, "--user", "", "--password", "",
-                                             "--script", path, command});
-    }
-
-    bwpstest::ScratchFolder folder_{"screenkeys"};
-    std::string scratch_, program_, company_;
+    ScreenKeysTest() : DemoCompanyTest("screenkeys") {}
 };
 
 // The lookup's switch key (Shift+F9) and its other keys belong to the

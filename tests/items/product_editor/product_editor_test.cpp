@@ -4,6 +4,7 @@
 // satellite screens and a product held at another station.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <sys/wait.h>
@@ -14,11 +15,14 @@
 #include "bwps/records/products.h"
 #include "bwps/records/udf.h"
 #include "bwps/screens.h"
+#include "bwps/settings.h"
 #include "tests/items/frame/item_editor_fixture.h"
 #include "tests/support/held_record.h"
 
 namespace bwps::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ProductEditorTest : public ItemEditorTest<TagProduct, FileNo::Products> {
 protected:
@@ -387,6 +391,47 @@ TEST_F(ProductEditorTest, NonInventoryHasNoBalancesNorAssembly)
     const std::string t = Edit("type N1\nkey Enter\nkey F7\nkey Shift+F5\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "A Non-Inventory product has no beginning balances.")) << t;
     EXPECT_TRUE(Has(t, "A Non-Inventory product cannot be an assembly.")) << t;
+}
+
+// An interfaced store's vendor fields complete from the vendors of its
+// accounting company (the accounting program's file; here the company's
+// own folder serves as that company's).
+TEST_F(ProductEditorTest, InAnInterfacedStoreTheVendorFieldsCompleteFromItsVendors)
+{
+    SetAccountingCompanyPath(Folder(data_).c_str());
+    SetInterfacedFlag(1);
+    for (FileNo f :
+         {FileNo::Products, FileNo::Accounts, FileNo::PriceBook, FileNo::Assemblies,
+          FileNo::Services, FileNo::TaxTable, FileNo::ProductActivity, FileNo::Units,
+          FileNo::AlternateProducts, FileNo::ProductFields, FileNo::ProductPictures,
+          FileNo::ItemDetails, FileNo::Vendors, FileNo::AccountingGeneral, FileNo::AuditLog})
+        if (!fs::exists(Path(f))) {
+            uint8_t spec[FILE_SPEC_SIZE] = {};
+            ASSERT_EQ(CreateSessionDataFile(No(f), 0, Folder(data_).c_str(), nullptr, spec), 0);
+        }
+    TagInterfaceRecord accounts{};
+    InterfaceRecordDefaults(&accounts, nullptr);
+    std::memcpy(accounts.Key, GENERAL_KEY_INTERFACE, GENERAL_KEY_SIZE);
+    // the cost, sales and returns accounts the item screens need set
+    for (const auto& [field, account] : {std::pair{4, "5101"}, {5, "4101"}, {6, "4201"}})
+        std::snprintf(accounts.Accounts[field], sizeof accounts.Accounts[field], "%s", account);
+    ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::AccountingGeneral), accounts.Key, 16, &accounts,
+                                  sizeof accounts),
+              0);
+    VendorRecord vendor{};
+    std::snprintf(vendor.Code, sizeof vendor.Code, "V100");
+    std::snprintf(vendor.Name, sizeof vendor.Name, "Valley Supply");
+    vendor.Status = 'A';
+    ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Vendors), vendor.Code, sizeof vendor.Code, &vendor,
+                                  sizeof vendor),
+              0);
+    for (int field : {17, 20, 22}) {
+        SCOPED_TRACE(field);
+        const std::string t = Edit("field " + std::to_string(field) + " v1\npick 1\nkey Esc\n");
+        EXPECT_TRUE(Has(t, "autofill 1 \"V100  Valley Supply\"")) << t;
+        EXPECT_TRUE(Has(t, "field " + std::to_string(field) + " filled \"V100\"")) << t;
+    }
+    SetInterfacedFlag(0);
 }
 
 // A product that another station holds locked is not opened.

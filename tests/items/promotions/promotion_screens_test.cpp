@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bwps/catalogue.h"
+#include "bwps/records/accounts.h"
+#include "bwps/records/general.h"
+#include "bwps/settings.h"
 #include "recman.h"
 #include "tests/items/promotions/promotions_fixture.h"
 
@@ -97,6 +101,66 @@ TEST_F(PromotionScreenTest, ChosenCustomersAreSavedWithTheTransaction)
     ASSERT_EQ(customers.size(), 2u) << t;
     EXPECT_STREQ(customers[0].Customer, "ANN");
     EXPECT_STREQ(customers[1].Customer, "BOB");
+}
+
+// In a store interfaced with a departmental ledger, F5 on a department
+// bound of either range lists the ledger's accounts from the sales account
+// and puts the department of the account picked into the bound, once the
+// ledger holds that department's sales, cost and returns accounts.
+TEST_F(PromotionScreenTest, F5OnADepartmentBoundPicksALedgerDepartment)
+{
+    SetAccountingCompanyPath(Folder(data_).c_str());
+    SetInterfacedFlag(1);
+    for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::Accounts, FileNo::Vendors,
+                     FileNo::AccountingGeneral, FileNo::AuditLog})
+        if (!fs::exists(Path(f))) {
+            uint8_t spec[FILE_SPEC_SIZE] = {};
+            ASSERT_EQ(CreateSessionDataFile(No(f), 0, Folder(data_).c_str(), nullptr, spec), 0);
+        }
+    TagInterfaceRecord interface {
+    };
+    InterfaceRecordDefaults(&interface, nullptr);
+    std::memcpy(interface.Key, GENERAL_KEY_INTERFACE, GENERAL_KEY_SIZE);
+    interface.Flag = 'D';  // accounts by department
+    for (const auto& [field, account] : {std::pair{4, "5101"}, {5, "4101"}, {6, "4201"}})
+        std::snprintf(interface.Accounts[field], sizeof interface.Accounts[field], "%s", account);
+    ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::AccountingGeneral), interface.Key, 16, &interface,
+                                  sizeof interface),
+              0);
+    for (const char* number : {"410107", "510107", "420107"}) {
+        TagAccount a{};
+        std::snprintf(a.Number, sizeof a.Number, "%-10s", number);
+        a.Kind = 'D';
+        a.RecordStatus = 'A';
+        a.Level = '1';
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a),
+            0);
+    }
+    const std::string header =
+        "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n"
+        "type Spring sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\n"
+        "key Enter\n";
+    const struct {
+        const char* what;
+        std::string script;
+        const char* bound;
+    } cases[] = {
+        {"products by department",
+         header + "type Dept\nkey Enter\nkey F5\nkey Enter\nkey Enter\nkey Esc\n",
+         "field 9 exit \"07\" -> 0"},
+        {"customers by department",
+         header +
+             "key Alt+2\ntype Dept\nkey Enter\nkey F5\nkey Enter\nkey Enter\nkey Esc\nkey Esc\n",
+         "field 2 exit \"07\" -> 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string t = Run([] { return RSPromotionalPrice(); }, c.script);
+        EXPECT_TRUE(Has(t, "list row 1 > \"410107\"")) << t;
+        EXPECT_TRUE(Has(t, c.bound)) << t;
+    }
+    SetInterfacedFlag(0);
 }
 
 TEST_F(PromotionScreenTest, BadInputIsRefusedAndNothingIsStored)
