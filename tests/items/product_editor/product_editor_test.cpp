@@ -427,7 +427,8 @@ TEST_F(ProductEditorTest, InAnInterfacedStoreTheVendorFieldsCompleteFromItsVendo
               0);
     for (int field : {17, 20, 22}) {
         SCOPED_TRACE(field);
-        const std::string t = Edit("field " + std::to_string(field) + " v1\npick 1\nkey Esc\n");
+        const std::string t = Edit("type P1\nkey Enter\nfield " + std::to_string(field) +
+                                   " v1\npick 1\nkey Esc\nanswer Yes\n");
         EXPECT_TRUE(Has(t, "autofill 1 \"V100  Valley Supply\"")) << t;
         EXPECT_TRUE(Has(t, "field " + std::to_string(field) + " filled \"V100\"")) << t;
     }
