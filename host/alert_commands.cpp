@@ -244,6 +244,8 @@ int RunAlertCommand(int argc, char** argv)
         return Fail("company folder " + company + " does not exist", 4);
     if (const std::string server = ServerProblem(company); !server.empty())
         return Fail(server, 4);
+    if (const std::string held = HeldDataFile(libs, company); !held.empty())
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
         return Fail(
             "no company in " + company + " (create one with: bwpos create-company DIR NAME)", 4);

@@ -197,6 +197,8 @@ int RunDataCommand(int argc, char** argv)
         return Fail("company folder " + company + " does not exist", 4);
     if (const std::string server = ServerProblem(company); !server.empty())
         return Fail(server, 4);
+    if (const std::string held = HeldDataFile(libs, company); !held.empty())
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
         return Fail(CompanyProblem(libs, company), 4);
 

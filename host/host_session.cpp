@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bwps/files.h"
+#include "recman.h"
+
 namespace fs = std::filesystem;
 
 namespace host {
@@ -24,6 +27,24 @@ std::string ProgramFolder()
     if (ec)
         return ".";
     return exe.parent_path().string();
+}
+
+std::string HeldDataFile(const Libraries& libs, const std::string& folder)
+{
+    for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {
+        if (libs.GetDataFileKind(n) != 1)
+            continue;
+        const char* name = libs.GetDataFileName(n);
+        if (name != nullptr && RecmanFileHeld((folder + "/" + name).c_str()) == 1)
+            return name;
+    }
+    return "";
+}
+
+std::string CompanyInUseLine(const std::string& shownFolder, const std::string& file)
+{
+    return "the company in " + shownFolder + " is in use at another station: " + file +
+           " is held there (a backup or restore is running); try again when it is done";
 }
 
 namespace {
@@ -80,7 +101,8 @@ bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& erro
            Find(e, "BWPSCreateCompany", libs.CreateCompany, error) &&
            Find(e, "BWPS1CommandInfo", libs.CommandInfo, error) &&
            Find(e, "BWPS1CommandInBuild", libs.CommandInBuild, error) &&
-           Find(e, "BWPS1CommandOutcome", libs.CommandOutcome, error);
+           Find(e, "BWPS1CommandOutcome", libs.CommandOutcome, error) &&
+           Find(e, "BWPS1CommandRefused", libs.CommandRefused, error);
 }
 
 void UnloadLibraries(Libraries& libs)

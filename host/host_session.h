@@ -39,7 +39,20 @@ struct Libraries {
     int (*CommandInfo)(int, int*, const char**, const char**) = nullptr;
     int (*CommandInBuild)(int) = nullptr;
     int (*CommandOutcome)(char*, int) = nullptr;
+    int (*CommandRefused)(char*, int) = nullptr;
 };
+
+// Exit status of a run that found the company in use: another station
+// holds its files (a backup or restore runs there).
+constexpr int kExitCompanyInUse = 29;
+
+// The name of a data file of the company folder that another station holds
+// against opening (as a backup or restore does while it copies the files);
+// empty when none is held. It never waits.
+std::string HeldDataFile(const Libraries& libs, const std::string& folder);
+
+// The one line that says so.
+std::string CompanyInUseLine(const std::string& shownFolder, const std::string& file);
 
 // The folder of the running program.
 std::string ProgramFolder();

@@ -124,9 +124,11 @@ const char* const kNotes =
     "script, a script step that does not fit the screen); 3 program folder (a\n"
     "library or base file missing or damaged);\n"
     "4 company folder (missing, unreadable, too long, damaged data files, not\n"
-    "created); 5 sign-in failed (company not opened, user or password refused);\n"
-    "6 a record-manager error was reported; 27 cancelled; 28 the command is not\n"
-    "available in this build; any other value is the command's own exit code.\n"
+    "created); 5 sign-in failed (company not opened, user or password refused)\n"
+    "or the user may not run the command; 6 a record-manager error was reported;\n"
+    "27 cancelled; 28 the command is not available in this build; 29 the company\n"
+    "is in use (another station holds its files for a backup or restore); any\n"
+    "other value is the command's own exit code.\n"
     "verify-gl and verify-checks run in a session of their own, write ONLINEGL.LOG\n"
     "or ONLINECK.LOG in DIR and exit 0, or 32 when the check or the repair failed.\n"
     "card exits 0 when the tender was approved (or the void recorded) and 31 when it\n"
@@ -760,6 +762,9 @@ int RunHeadless(int argc, char** argv)
         return Fail("company folder " + host::Printable(company) + " does not exist", kExitCompany);
     if (!fs::is_directory(company, ec) && ec.value() != EACCES)
         return Fail(host::Printable(company) + " is a file, not a company folder", kExitCompany);
+    if (const std::string held = host::HeldDataFile(h.libs, company); !held.empty())
+        return Fail(host::CompanyInUseLine(host::Printable(company), held),
+                    host::kExitCompanyInUse);
     if (!h.IsCompany(company) && !h.IsConvertible(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 
@@ -794,9 +799,12 @@ int RunHeadless(int argc, char** argv)
         }
         const int errorsBefore = h.Errors();
         int exitCode = 0;
+        char refusal[400] = {};
         char outcome[256] = {};
         if (h.Run(n, &exitCode) == -1) {
             status = Fail("command " + std::to_string(n) + " is not known to the command entry");
+        } else if (h.libs.CommandRefused(refusal, sizeof refusal) != 0) {
+            status = Fail("command " + CommandName(h, n) + " was refused: " + refusal, kExitSignIn);
         } else if (exitCode == kExitNotDone && h.libs.CommandOutcome(outcome, sizeof outcome)) {
             // what the command left undone, and the error that stopped it
             status = Fail("command " + CommandName(h, n) + " ended with exit code " +
@@ -1233,6 +1241,9 @@ int RunVerification(int argc, char** argv)
         return Fail("company folder " + host::Printable(company) + " does not exist", kExitCompany);
     if (!fs::is_directory(company, ec) && ec.value() != EACCES)
         return Fail(host::Printable(company) + " is a file, not a company folder", kExitCompany);
+    if (const std::string held = host::HeldDataFile(h.libs, company); !held.empty())
+        return Fail(host::CompanyInUseLine(host::Printable(company), held),
+                    host::kExitCompanyInUse);
     if (!h.IsCompany(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 
@@ -1565,6 +1576,9 @@ int RunCard(int argc, char** argv)
     std::error_code ec;
     if (!fs::exists(company, ec) && ec.value() != EACCES)
         return Fail("company folder " + host::Printable(company) + " does not exist", kExitCompany);
+    if (const std::string held = host::HeldDataFile(h.libs, company); !held.empty())
+        return Fail(host::CompanyInUseLine(host::Printable(company), held),
+                    host::kExitCompanyInUse);
     if (!h.IsCompany(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 
@@ -1748,8 +1762,11 @@ int RunInteractive()
                 host::Notice("Refused: " + why + ".");
             continue;
         }
+        char refusal[400] = {};
         if (h.Run(number, &exitCode) == -1)
             host::Notice("That command is not known.");
+        else if (h.libs.CommandRefused(refusal, sizeof refusal) == 2)
+            host::Notice(std::string("Refused: ") + refusal + ".");
     }
     h.Stop();
     host::EndTerminal();

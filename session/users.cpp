@@ -454,34 +454,41 @@ BWPS_EXPORT int MapCommandToSecuredFunction(int command)
     return command == 152 ? 148 : command;
 }
 
-BWPS_EXPORT int CheckUserGroupAccess(int command)
+BWPS_EXPORT int FindSecuredFunction(int command, void* out)
 {
-    if (Session().UserLevel == BWPS_SUPERVISOR_LEVEL || command == 112 || command == 113)
-        return 1;
-    if (!PasswordsInForce())
-        return 1;
     Table functions;
     const Status opened = functions.Open(FileNo::MenuRights);
     if (!opened.Ok()) {
         opened.Report();
-        return 0;
+        return opened.status;
     }
     functions.SetKey(1);
     SecuredFunctionRecord record{};
     char key[256] = {};
     int16_t wanted = static_cast<int16_t>(MapCommandToSecuredFunction(command));
     std::memcpy(key, &wanted, sizeof wanted);
-    int status = functions.Get(B_GET_EQUAL, key, &record, sizeof record).status;
+    const int status = functions.Get(B_GET_EQUAL, key, &record, sizeof record).status;
     functions.SetKey(0);
     functions.Close();
-    if (status == 0) {
-        char user[BWPS_USER_ID_SIZE + 1] = {};
-        std::memcpy(user, Session().UserId, BWPS_USER_ID_SIZE);
-        return CheckUserAccess(record.Right, 0, user, 1) != 0 ? 1 : 0;
-    }
-    if (status != B_KEY_NOT_FOUND)
+    if (status != 0 && status != B_KEY_NOT_FOUND)
         Status{status, B_GET_EQUAL, FileNo::MenuRights}.Report();
-    return 0;
+    if (status == 0 && out != nullptr)
+        std::memcpy(out, &record, sizeof record);
+    return status;
+}
+
+BWPS_EXPORT int CheckUserGroupAccess(int command)
+{
+    if (Session().UserLevel == BWPS_SUPERVISOR_LEVEL || command == 112 || command == 113)
+        return 1;
+    if (!PasswordsInForce())
+        return 1;
+    SecuredFunctionRecord record{};
+    if (FindSecuredFunction(command, &record) != 0)
+        return 0;
+    char user[BWPS_USER_ID_SIZE + 1] = {};
+    std::memcpy(user, Session().UserId, BWPS_USER_ID_SIZE);
+    return CheckUserAccess(record.Right, 0, user, 1) != 0 ? 1 : 0;
 }
 
 BWPS_EXPORT int CheckSessionCommandAccess(int userLevel)

@@ -1,6 +1,8 @@
 // BWPSRunCommand: the command entry that the host calls with a command
 // number in the session block, the log-in loop and the base-file checks.
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
+#include "bwps/records/users.h"
 #include "bwps/screens.h"
 #include "extensions/company/company.h"
 #include "extensions/company/services.h"
@@ -26,6 +28,35 @@ namespace {
 // What the last command left undone, in one line for the host ("" when
 // it did its work).
 std::string g_outcome;
+
+// Why the last command was refused by the rights check ("" when it was not),
+// and whether the check showed a message of its own.
+std::string g_refusal;
+bool g_refusalShown = false;
+
+// The refusal of the current command, in one line: the function and right
+// to grant, or that the list names no function for the command.
+void NoteRefusal(int command)
+{
+    SecuredFunctionRecord f{};
+    const int status = SecuredFunctionOf(command, f);
+    const std::string user = bwps::text::FieldTrim(Session()->UserId, sizeof Session()->UserId);
+    if (status == 0) {
+        g_refusal = "the user " + user + " has not been granted \"" +
+                    bwps::text::FieldTrim(f.Name, sizeof f.Name) + "\" (right " +
+                    std::to_string(f.Right) + ")";
+        g_refusalShown = true;
+    } else if (status == B_KEY_NOT_FOUND) {
+        g_refusal =
+            "no secured function of the list names this command, so it is the "
+            "supervisor's while passwords are in force";
+        g_refusalShown = false;
+    } else {
+        g_refusal = "the list of secured functions cannot be read (record-manager status " +
+                    std::to_string(status) + ")";
+        g_refusalShown = true;
+    }
+}
 
 // ---- commands -------------------------------------------------------------
 
@@ -450,6 +481,15 @@ BWPS1_API int BWPS1CommandOutcome(char* text, int size)
     return g_outcome.empty() ? 0 : 1;
 }
 
+BWPS1_API int BWPS1CommandRefused(char* text, int size)
+{
+    if (text != nullptr && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", g_refusal.c_str());
+    if (g_refusal.empty())
+        return 0;
+    return g_refusalShown ? 1 : 2;
+}
+
 BWPS1_API int BWPS1CommandInBuild(int number)
 {
     const Command* c = FindCommand(number);
@@ -469,11 +509,14 @@ BWPS1_API int BWPSRunCommand(void)
     PushClientConfig();
 
     const int command = CommandNumber();
+    g_refusal.clear();
+    g_refusalShown = false;
     if (command != CmdLogin && command != CmdCompanyHeading && command != CmdConfirmExit &&
         command != -102) {
         ReloadPasswords();
         ReloadSysInterface();
         if (command != 115 && CheckCommandAccess()) {
+            NoteRefusal(command);
             ShowCompanyBanner(0);
             return 0;
         }

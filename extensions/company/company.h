@@ -113,6 +113,10 @@ BWPS1_API int BWPS1CommandInBuild(int number);
 // What the last command left undone, one line into text (empty when it
 // did its work); 1 when there is such a line.
 BWPS1_API int BWPS1CommandOutcome(char* text, int size);
+// Why the rights check refused the last command, one line into text: 0 it
+// was not refused, 1 refused after a message of its own (the right was
+// not granted), 2 refused without a message (no function names it).
+BWPS1_API int BWPS1CommandRefused(char* text, int size);
 
 // Lower-level steps, exported for the host and the tests.
 BWPS1_API int ConvertCompanyList(const char* folder);

@@ -150,6 +150,11 @@ bool CheckSessionCommandAccess()
     return ::CheckSessionCommandAccess(Session()->UserLevel) != 0;
 }
 
+int SecuredFunctionOf(int command, SecuredFunctionRecord& out)
+{
+    return ::FindSecuredFunction(command, &out);
+}
+
 const char* AccountingFolderText()
 {
     return Session()->AccountingFolderText;

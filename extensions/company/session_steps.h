@@ -4,6 +4,8 @@
 // answers as documented in session_steps.cpp.
 #pragma once
 
+#include "bwps/records/users.h"
+
 namespace bwps1 {
 
 // The one placeholder for screens that are not in this build: shows
@@ -33,6 +35,9 @@ int ConvertCompanyData(const char* folder);
 void PushClientConfig();
 void ReloadPasswords();
 bool CheckSessionCommandAccess();
+// The secured function the rights check finds for a command: 0, 4 when no
+// function names it, or the record-manager status.
+int SecuredFunctionOf(int command, SecuredFunctionRecord& out);
 const char* AccountingFolderText();
 // The host's parameter text (name='value' pairs) for the editors that pick
 // a code from it.

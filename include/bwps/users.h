@@ -73,6 +73,10 @@ BWPS_EXPORT int CheckUserWarehouseAccess(uint16_t handle, const char* userId,
 BWPS_EXPORT int PasswordsInForce(void);
 BWPS_EXPORT int CheckUserAccessOrMessage(int command, const char* userId, int showMessage);
 BWPS_EXPORT int MapCommandToSecuredFunction(int command);
+/* The secured function the group check finds for a command (152 looked up
+ * as 148) into the 65-byte record: 0, 4 when the list names no such
+ * command, or the record-manager status (reported). */
+BWPS_EXPORT int FindSecuredFunction(int command, void* record);
 
 /* State of the open user file: 0 holds records, 1 empty (get first gave 9
  * or 4), -1 the read failed (reported). */

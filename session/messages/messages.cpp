@@ -44,6 +44,34 @@ struct BuildingReport {
     bool was;
 };
 
+// What a record-manager operation code does, in a word.
+const char* OperationWord(int operation)
+{
+    if (operation == MESSAGE_OPEN_OPERATION)
+        return "open";
+    switch (operation % 100) {
+        case B_INSERT:
+            return "insert";
+        case B_UPDATE:
+            return "update";
+        case B_DELETE:
+            return "delete";
+        case B_CREATE:
+        case B_CREATE_SUP_INDEX:
+            return "create";
+        case B_BEGIN_TRAN:
+        case B_END_TRAN:
+        case B_ABORT_TRAN:
+            return "transaction";
+        case B_UNLOCK:
+        case -1:
+        case -2:
+            return "unlock";
+        default:
+            return "read";
+    }
+}
+
 void NoteErrorReport(int status, const char* path)
 {
     ++g_errorReports;
@@ -403,6 +431,12 @@ BWPS_EXPORT int ShowRecordManagerError(int status, int /*kind*/, int operation, 
     if (g_buildingReport)
         return 0;
     NoteErrorReport(status, path);
+    // which step failed, for whoever reads the transcript of the run (the
+    // report itself names the file)
+    char step[96];
+    std::snprintf(step, sizeof step, "record-manager status %d on %s (operation %d)", status,
+                  OperationWord(operation), operation);
+    FxTranscriptNote(step);
     if (status == 10000) {
         int message = RecordManagerStatusText(status);
         ShowMessage(message, message + MESSAGE_CONTEXT_OFFSET);

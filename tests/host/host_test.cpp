@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "bwps/version.h"
+#include "extensions/utilities/backup_restore.h"
+#include "recman.h"
 #include "tests/support/folders.h"
 #include "tests/support/privileges.h"
 #include "tests/support/program.h"
@@ -795,6 +797,95 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
               "     All Quotes Found OK. None deleted \n");
     EXPECT_EQ(sales("after.csv"), salesBefore);
     EXPECT_EQ(files(), filesBefore);
+}
+
+// A company whose files another station holds (as a backup or restore
+// holds them while its question is open) is in use, not damaged: the line
+// names the file held and the run ends with the status of its own.
+TEST_F(HostTest, ACompanyHeldByAnotherStationIsInUseNotDamaged)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    {
+        // a station that only has the company open shares it
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, (company + "/BPOSCUST.DB").c_str(), 0, 0), 0);
+        const Outcome o = Bwpos(Headless(company, {"103"}));
+        EXPECT_EQ(o.status, 0) << o.out;
+        BtrCloseFile(handle);
+    }
+    DataFolderHold hold(company.c_str());
+    ASSERT_TRUE(hold.Held());
+    const std::vector<std::vector<std::string>> runs = {
+        Headless(company, {"103"}),
+        {"files", "--company", company},
+        {"alerts", "--company", company, "list"},
+        {"verify-gl", company},
+        {"card", "--company", company, "--amount", "1.00"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const Outcome o = Bwpos(args);
+        EXPECT_EQ(o.status, 29) << o.out;
+        EXPECT_EQ(Lines(o.out), 1) << o.out;
+        EXPECT_TRUE(Has(o, "is in use at another station")) << o.out;
+        EXPECT_TRUE(Has(o, ".DB")) << o.out;
+        EXPECT_FALSE(Has(o, "damaged")) << o.out;
+    }
+}
+
+// With passwords in force a user runs the commands whose rights were
+// granted (F3 of the user screen lists the secured functions); any other
+// command is refused with one line naming the function and right to grant,
+// and a status that is not 0.
+TEST_F(HostTest, ARefusedCommandExitsWithOneLineNamingTheRightToGrant)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const std::string supervisor = scratch_ + "/supervisor.txt";
+    std::ofstream(supervisor) << "field 1 SECRET\nfield 2 SECRET\nkey F10\n";
+    ASSERT_EQ(Bwpos(Headless(company, {"--script", supervisor, "150"})).status, 0);
+    // the clerk: the first function of the list (the system date) granted
+    const std::string user = scratch_ + "/user.txt";
+    std::ofstream(user) << "type CLERK\nkey Enter\nfield 2 pw1\nfield 3 pw1\n"
+                        << "key F3\nkey F3\nkey F10\nkey Esc\n";
+    Outcome o = Bwpos(Headless(company, {"--script", user, "149"}));
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_TRUE(Has(o, "[x]    1 System date")) << o.out;
+    const std::string options = scratch_ + "/options.txt";
+    std::ofstream(options) << "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n";
+    ASSERT_EQ(Bwpos(Headless(company, {"--script", options, "system-options"})).status, 0);
+
+    const std::string leave = scratch_ + "/leave.txt";
+    std::ofstream(leave) << "key Esc\nanswer Yes\n";
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* command;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"CLERK", "pw1", "102", 0, ""},
+        {"CLERK", "pw1", "120", 5, "has not been granted \"Customers: open and add\" (right 14)"},
+        {"CLERK", "pw1", "206", 5, "\"Post sales\""},
+        {"CLERK", "pw1", "149", 5, "\"User access rights\""},
+        {"HEADKEEPER", "SECRET", "120", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.command);
+        o = Bwpos({"--company", company, "--user", c.user, "--password", c.password, "--script",
+                   leave, c.command});
+        EXPECT_EQ(o.status, c.status) << o.out;
+        if (c.status != 0) {
+            // one line on the error stream, among the screens' transcript
+            const size_t at = o.out.find("bwpos: ");
+            ASSERT_NE(at, std::string::npos) << o.out;
+            EXPECT_EQ(o.out.find("bwpos: ", at + 1), std::string::npos) << o.out;
+            const std::string line = o.out.substr(at, o.out.find('\n', at) - at);
+            EXPECT_NE(line.find(c.says), std::string::npos) << o.out;
+        }
+    }
 }
 
 }  // namespace

@@ -347,13 +347,44 @@ TEST_F(BaseFilesFolder, BaseRecordFilesOpenWithTheirCatalogueLength)
         uint16_t recordLength;
         std::memcpy(&recordLength, stat, 2);
         EXPECT_EQ(recordLength, e.recordLength) << e.name;
-        const long expected = number == 87 ? 1
+        const long expected = number == 87   ? 1
+                              : number == 96 ? static_cast<long>(tables_->secured.functions.size())
                               : number == 98
                                   ? static_cast<long>(tables_->formVariables.records.size())
                                   : 0;
         EXPECT_EQ(BtrGetRecordCount(handle), expected) << e.name;
         EXPECT_EQ(BtrCloseFile(handle), 0);
     }
+}
+
+// The secured functions read back as the group check reads them: by the
+// command number of key 1, each command's one function and its right.
+TEST_F(BaseFilesFolder, SecuredFunctionsReadBackByTheirCommand)
+{
+    uint16_t handle = Open(Base() / "BPOSGEN2.DB");
+    ASSERT_EQ(BtrSetDefaults(handle, 1, -1), 0);
+    struct Case {
+        int16_t command;
+        int16_t right;
+        const char* name;
+    };
+    const Case cases[] = {
+        {120, 14, "Customers: open and add"},
+        {122, 15, "Products: open and add"},
+        {102, 1, "System date"},
+        {206, 163, "Post sales"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SecuredFunctionRecord f{};
+        uint8_t key[256] = {};
+        std::memcpy(key, &c.command, sizeof c.command);
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, handle, key, &f, sizeof f), 0);
+        EXPECT_EQ(f.Right, c.right);
+        EXPECT_EQ(f.FlagIndex, c.right - 1);
+        EXPECT_EQ(std::string(f.Name, std::strlen(c.name)), c.name);
+    }
+    EXPECT_EQ(BtrCloseFile(handle), 0);
 }
 
 TEST_F(BaseFilesFolder, AFailedRunLeavesThePreviousFoldersInPlace)

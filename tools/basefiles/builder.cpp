@@ -28,7 +28,7 @@ constexpr size_t kSegmentBufferEntries = 1536 / sizeof(TagKeySegment);
 // Record-manager files of the base folder that start empty. The company
 // list (85), the stations (86) and the cash drawers (100) are created by
 // the program itself when it first needs them.
-constexpr FileNo kEmptyBaseFiles[] = {FileNo::MenuRights, FileNo::BarcodePrinters};
+constexpr FileNo kEmptyBaseFiles[] = {FileNo::BarcodePrinters};
 
 // Seed files that company creation copies from the base folder into every
 // new company: data files under their catalogue names, the report and query
@@ -178,6 +178,9 @@ Tables LoadTables(const std::string& tableDir)
     const fs::path chart = fs::path(tableDir) / "chart.txt";
     if (fs::exists(chart))
         t.chart = LoadChartTable(chart.string());
+    const fs::path secured = fs::path(tableDir) / "secured.txt";
+    if (fs::exists(secured))
+        t.secured = LoadSecuredTable(secured.string());
     return t;
 }
 
@@ -262,6 +265,14 @@ void WriteBaseFiles(const Tables& tables, const std::string& baseDir)
         const FileKeys& file = Row(keys, number);
         CreateFromTable(file, (base / file.name).string());
     }
+
+    const FileKeys& securedFile = Row(keys, FileNo::MenuRights);
+    const std::string securedPath = (base / securedFile.name).string();
+    CreateFromTable(securedFile, securedPath);
+    const std::vector<SecuredFunctionRecord>& functions = tables.secured.functions;
+    if (!functions.empty())
+        InsertRecords(securedPath, functions.data(), sizeof(SecuredFunctionRecord),
+                      functions.size());
 
     const FileKeys& variableFile = Row(keys, FileNo::FormVariables);
     const std::string variablePath = (base / variableFile.name).string();

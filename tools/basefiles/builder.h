@@ -8,6 +8,7 @@
 #include "key_table.h"
 #include "message_table.h"
 #include "resource_table.h"
+#include "secured_table.h"
 
 #include <bwps/records.h>
 
@@ -26,12 +27,14 @@ struct Tables {
     FormVariableTable formVariables;
     // The chart of accounts every new company starts with.
     ChartTable chart;
+    // The secured functions and the rights that guard them.
+    SecuredTable secured;
     // The sample forms of the base folder, by file name.
     std::map<std::string, std::string> forms;
 };
 
 // Reads keys.txt, messages.txt, resources.txt, columns.txt, formvars.txt,
-// chart.txt and the sample forms forms/*.FMT of a table folder; the columns are
+// chart.txt, secured.txt and the sample forms forms/*.FMT of a table folder; the columns are
 // checked against the keys' record lengths, the forms' tags against the
 // form variables.
 Tables LoadTables(const std::string& tableDir);

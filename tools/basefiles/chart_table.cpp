@@ -33,77 +33,53 @@ ChartTable ParseChartTable(std::istream& in, const std::string& source)
     ChartTable table;
     std::map<std::string, char> levels;
     std::map<std::string, char> kinds;
-    std::string text;
-    int line = 0;
-    bool header = false;
-    auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
-    while (std::getline(in, text)) {
-        ++line;
-        const std::string t = Trim(text);
-        if (t.empty() || t[0] == '#')
-            continue;
-        if (t.size() < 2 || t[0] != '|' || t.back() != '|')
-            fail("a table row begins and ends with \"|\"");
-        std::vector<std::string> cells = Split(t.substr(1, t.size() - 2), '|');
-        for (std::string& c : cells)
-            c = Trim(c);
-        if (cells.size() != kColumns)
-            fail("a row has " + std::to_string(kColumns) + " columns, this one " +
-                 std::to_string(cells.size()));
-        if (cells[kNumber] == "number") {
-            header = true;
-            continue;
-        }
-        if (cells[kNumber].find_first_not_of('-') == std::string::npos)
-            continue;
-        if (!header)
-            fail("the header row \"| number | parent | ... |\" comes first");
+    ReadTableRows(
+        in, source, kColumns, "number", [&](const std::vector<std::string>& cells, int line) {
+            auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
+            const std::string& number = cells[kNumber];
+            const std::string& parent = cells[kParent];
+            if (number.size() > ACCOUNT_NUMBER_WIDTH - 1)
+                fail("account " + number + " is longer than 10 characters");
+            if (levels.count(number))
+                fail("account " + number + " is listed twice");
+            char level = '1';
+            if (!parent.empty()) {
+                if (!levels.count(parent))
+                    fail("the parent " + parent + " of account " + number +
+                         " is not listed above it");
+                if (kinds[parent] != 'G')
+                    fail("the parent " + parent + " of account " + number + " is a detail account");
+                level = static_cast<char>(levels[parent] + 1);
+            }
+            if (cells[kLevel] != std::string(1, level))
+                fail("account " + number + " is of level " + std::string(1, level) + ", not " +
+                     cells[kLevel]);
+            const std::optional<long> type = ParseInteger(cells[kType]);
+            if (!type || *type < ACCOUNT_ASSET || *type > ACCOUNT_OTHER_DEBIT)
+                fail("the type of account " + number + " is 1 to 7, not " + cells[kType]);
+            if (cells[kKind] != "G" && cells[kKind] != "D")
+                fail("the kind of account " + number + " is G or D, not " + cells[kKind]);
+            const std::string& description = cells[kDescription];
+            if (description.empty() || description.size() > sizeof(TagAccount::Description) - 1)
+                fail("the description of account " + number + " has 1 to 25 characters");
 
-        const std::string& number = cells[kNumber];
-        const std::string& parent = cells[kParent];
-        if (number.size() > ACCOUNT_NUMBER_WIDTH - 1)
-            fail("account " + number + " is longer than 10 characters");
-        if (levels.count(number))
-            fail("account " + number + " is listed twice");
-        char level = '1';
-        if (!parent.empty()) {
-            if (!levels.count(parent))
-                fail("the parent " + parent + " of account " + number + " is not listed above it");
-            if (kinds[parent] != 'G')
-                fail("the parent " + parent + " of account " + number + " is a detail account");
-            level = static_cast<char>(levels[parent] + 1);
-        }
-        if (cells[kLevel] != std::string(1, level))
-            fail("account " + number + " is of level " + std::string(1, level) + ", not " +
-                 cells[kLevel]);
-        const std::optional<long> type = ParseInteger(cells[kType]);
-        if (!type || *type < ACCOUNT_ASSET || *type > ACCOUNT_OTHER_DEBIT)
-            fail("the type of account " + number + " is 1 to 7, not " + cells[kType]);
-        if (cells[kKind] != "G" && cells[kKind] != "D")
-            fail("the kind of account " + number + " is G or D, not " + cells[kKind]);
-        const std::string& description = cells[kDescription];
-        if (description.empty() || description.size() > sizeof(TagAccount::Description) - 1)
-            fail("the description of account " + number + " has 1 to 25 characters");
-
-        TagAccount a;
-        std::memset(&a, 0, sizeof a);
-        bwps::text::Put(a.Number, number.c_str(), ' ');
-        bwps::text::Put(a.Parent, parent.c_str(), ' ');
-        bwps::text::Put(a.Description, description.c_str());
-        bwps::text::Put(a.TypeText, kTypeTexts[*type]);
-        a.Level = level;
-        a.Type = static_cast<uint8_t>(*type);
-        a.Kind = cells[kKind][0];
-        a.CheckRegister = 'N';
-        a.Value80 = 1;
-        a.NextNumber = 1;
-        a.RecordStatus = 'A';
-        table.accounts.push_back(a);
-        levels[number] = level;
-        kinds[number] = a.Kind;
-    }
-    if (!header)
-        fail("the table has no header row");
+            TagAccount a;
+            std::memset(&a, 0, sizeof a);
+            bwps::text::Put(a.Number, number.c_str(), ' ');
+            bwps::text::Put(a.Parent, parent.c_str(), ' ');
+            bwps::text::Put(a.Description, description.c_str());
+            bwps::text::Put(a.TypeText, kTypeTexts[*type]);
+            a.Level = level;
+            a.Type = static_cast<uint8_t>(*type);
+            a.Kind = cells[kKind][0];
+            a.CheckRegister = 'N';
+            a.Value80 = 1;
+            a.NextNumber = 1;
+            a.RecordStatus = 'A';
+            table.accounts.push_back(a);
+            levels[number] = level;
+            kinds[number] = a.Kind;
+        });
     return table;
 }
 

@@ -1,5 +1,7 @@
 #include "text_util.h"
 
+#include "table_error.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -49,6 +51,41 @@ std::string BaseName(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void ReadTableRows(std::istream& in, const std::string& source, size_t columns,
+                   const std::string& firstHeading,
+                   const std::function<void(const std::vector<std::string>& cells, int line)>& row)
+{
+    std::string text;
+    int line = 0;
+    bool header = false;
+    auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
+    while (std::getline(in, text)) {
+        ++line;
+        const std::string t = Trim(text);
+        if (t.empty() || t[0] == '#')
+            continue;
+        if (t.size() < 2 || t[0] != '|' || t.back() != '|')
+            fail("a table row begins and ends with \"|\"");
+        std::vector<std::string> cells = Split(t.substr(1, t.size() - 2), '|');
+        for (std::string& c : cells)
+            c = Trim(c);
+        if (cells.size() != columns)
+            fail("a row has " + std::to_string(columns) + " columns, this one " +
+                 std::to_string(cells.size()));
+        if (cells[0] == firstHeading) {
+            header = true;
+            continue;
+        }
+        if (cells[0].find_first_not_of('-') == std::string::npos)
+            continue;
+        if (!header)
+            fail("the header row \"| " + firstHeading + " | ... |\" comes first");
+        row(cells, line);
+    }
+    if (!header)
+        fail("the table has no header row");
 }
 
 }  // namespace basefiles

@@ -471,6 +471,11 @@ RECMAN_API int RecmanTransactionFile(char* path, int size);
  * RecmanFileInUse: 1 when a process other than this one has the file open
  *   (on a server: a process of any machine), 0 when not (also when the file
  *   is not there).
+ * RecmanFileHeld: 1 when another process holds a local file against
+ *   opening (as a backup or restore holds a company's files while it
+ *   copies them), so that an open would wait and then give 85; 0 when not,
+ *   for a file of a server folder and when the file is not there. It never
+ *   waits.
  * RecmanRemoveFile: removes a data file; 12 when there is none, 85 when
  *   this or another process has it open.
  * RecmanRenameFile: gives a data file another name in its folder, replacing
@@ -489,6 +494,7 @@ RECMAN_API int RecmanTransactionFile(char* path, int size);
  *   0 or a status. */
 RECMAN_API int RecmanFileExists(const char* path);
 RECMAN_API int RecmanFileInUse(const char* path);
+RECMAN_API int RecmanFileHeld(const char* path);
 RECMAN_API int RecmanRemoveFile(const char* path);
 RECMAN_API int RecmanRenameFile(const char* from, const char* to);
 RECMAN_API int RecmanCopyFile(const char* from, const char* to);

@@ -1924,6 +1924,20 @@ int localInUse(const char* path)
     return held ? 1 : 0;
 }
 
+// A local path: true when another process (or handle) holds the file
+// against opening, as a backup holds a company's files while it copies
+// them: an open would wait and give 85.
+bool localHeld(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // only a write lock on the open byte keeps a read lock (an open) out
+    const bool held = byteHeld(fd, F_RDLCK, kOpenByte);
+    ::close(fd);
+    return held;
+}
+
 bool localDataFile(const std::string& path)
 {
     struct stat st {};
@@ -2078,6 +2092,22 @@ int RecmanFileInUse(const char* path)
         if (sv > 0)
             return PgFile::openElsewhere(conf, name) == 1 ? 1 : 0;
         return localInUse(path) == 1 ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int RecmanFileHeld(const char* path)
+{
+    try {
+        checkFork();
+        if (!path || !*path)
+            return 0;
+        ServerConf conf;
+        std::string name;
+        if (serverPath(path, conf, name) != 0)
+            return 0;
+        return localHeld(path) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/addresses.h"
 #include "bwps/records/general.h"
@@ -160,9 +161,10 @@ TEST_F(CustomerKeysTest, F8OpensTheCodeEditorOfTheFieldAndTakesTheSavedCode)
         EXPECT_TRUE(Has(t, "lookup set")) << t;
         const auto codes = ReadAllBytes(Path(row.file), row.recordLength);
         bool found = false;
+        // (tax codes are kept blank-padded, the others NUL-padded)
         for (const auto& r : codes)
-            found = found || std::string(reinterpret_cast<const char*>(r.data()) +
-                                         row.codeOffset) == row.code;
+            found = found || bwps::text::TrimRight(std::string(reinterpret_cast<const char*>(
+                                 r.data() + row.codeOffset))) == row.code;
         EXPECT_TRUE(found) << t;
         const auto stored = Stored();
         ASSERT_EQ(stored.size(), 1u) << t;

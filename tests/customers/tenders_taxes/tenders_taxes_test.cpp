@@ -7,6 +7,7 @@
 #include "bwps/editor_frame.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/tenders.h"
+#include "bwps/sale_posting.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
@@ -316,6 +317,34 @@ TEST_F(TenderTaxTest, AStoredTenderOpensWhateverPaddingItsCodeWasKeptWith)
         const auto stored = StoredTenders();
         ASSERT_EQ(stored.size(), 1u) << text;
         EXPECT_EQ(std::string(stored[0].Description, 14), "Cash and coins") << text;
+    }
+}
+
+// A tender and a tax code kept on their screens are found by the code the
+// posting looks them up with (blank-padded, as a new company's tenders are
+// kept), so a new store's first sale posts with them.
+TEST_F(TenderTaxTest, NewTendersAndTaxCodesAreKeptAsThePostingLooksThemUp)
+{
+    Tenders("type GIFT\nkey Enter\nfield 2 Gift card\nkey F10\nkey Esc\n");
+    Taxes("type ST\nkey Enter\ntype State\nkey Enter\ntype 5\nkey F10\nkey Esc\n");
+    struct Case {
+        FileNo file;
+        const char* code;
+        int width;
+    };
+    for (const Case& c : {Case{FileNo::Tenders, "GIFT", 11}, Case{FileNo::TaxTable, "ST", 6}}) {
+        SCOPED_TRACE(c.code);
+        Table file;
+        ASSERT_TRUE(file.OpenPath(c.file, Path(c.file).c_str()).Ok());
+        KeyBuffer key;
+        const std::string padded = bwps::PaddedKey(c.code, c.width);
+        std::memcpy(key.bytes, padded.data(), padded.size());
+        std::vector<uint8_t> record(1024);
+        EXPECT_TRUE(file.Get(B_GET_EQUAL, key.bytes, record.data(), 1024).Ok());
+        // and the editor opens what it kept
+        const std::string t = c.file == FileNo::Tenders ? Tenders("type GIFT\nkey Enter\nkey Esc\n")
+                                                        : Taxes("type ST\nkey Enter\nkey Esc\n");
+        EXPECT_TRUE(Has(t, c.file == FileNo::Tenders ? "Gift card" : "State")) << t;
     }
 }
 

@@ -1,6 +1,7 @@
 // The command table of BWPSRunCommand and the base-file checks.
 #include "bwps/files.h"
 #include "bwps/records/users.h"
+#include "bwps/users.h"
 #include "tests/extensions/company/fixture.h"
 
 #include <filesystem>
@@ -231,6 +232,54 @@ TEST_F(CommandEntryTest, RightsCheckRefusesSecuredCommands)
     // the supervisor passes the check and reaches the customer screen
     EXPECT_FALSE(Saw("not available")) << FxTranscript();
     EXPECT_TRUE(Saw("RSEditCustomer")) << FxTranscript();
+}
+
+// Every command the rights check looks up is named by a secured function of
+// the built list, so that a right can be granted for it; the refusal says
+// which function and right to grant.
+TEST_F(CommandEntryTest, EveryCheckedCommandHasASecuredFunctionToGrant)
+{
+    const std::set<int> unchecked = {CmdLogin,       CmdCompanyHeading, CmdConfirmExit,
+                                     CmdOpenCompany, CmdBackupRestore,  CmdFileUtilities};
+    for (int number : TableNumbers()) {
+        if (unchecked.count(number))
+            continue;
+        SCOPED_TRACE(number);
+        SecuredFunctionRecord f{};
+        EXPECT_EQ(FindSecuredFunction(number, &f), 0);
+        EXPECT_GE(f.Right, 1);
+        EXPECT_EQ(f.FlagIndex, f.Right - 1);
+        EXPECT_EQ(f.Command, number == CmdEditPrinters ? CmdEditDefaultPrinter : number);
+    }
+
+    RequirePasswords(company_);
+    AddUser(company_, "CLERK", "pw");
+    SetFolders(nullptr, company_.c_str(), nullptr);
+    std::memcpy(Session().DataPath, company_.c_str(), company_.size() + 1);
+    Session().UserLevel = 0;
+    struct Case {
+        const char* user;  // CLERK holds every right
+        int command;
+        int refused;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"NOBODY", CmdEditCustomers, 1, "\"Customers: open and add\" (right 14)"},
+        {"NOBODY", CmdSalesPosting, 1, "\"Post sales\" (right 163)"},
+        {"CLERK", 116, 2, "no secured function"},
+        {"CLERK", CmdConfirmExit, 0, ""},
+        {"CLERK", CmdRefreshHeading, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::memset(Session().UserId, 0, sizeof Session().UserId);
+        std::memcpy(Session().UserId, c.user, std::strlen(c.user));
+        FxScriptLoad("answer No\n");
+        Run(c.command);
+        char why[400] = {};
+        EXPECT_EQ(BWPS1CommandRefused(why, sizeof why), c.refused);
+        EXPECT_NE(std::string(why).find(c.says), std::string::npos) << why;
+    }
 }
 
 // After the backup-and-restore command the restored data is checked: a

@@ -114,27 +114,54 @@ TEST_F(CashRegisterTest, ShiftNumbersComeFromTheCounter)
     }
 }
 
+// The counter is read and locked, but its update fails: another station
+// is in the middle of writing the settings file and does not finish in
+// time. The number is refused rather than given twice, and the report is
+// the update's (85, the file in use), not the read's.
 TEST_F(CashRegisterTest, AShiftNumberThatCannotBeKeptIsNotGiven)
 {
     PutShiftCounter(5);
-    // The settings file can be read, not written: the number is refused
-    // rather than given twice.
-    ASSERT_TRUE(bwpstest::GiveToUnprivileged(data_));
-    ::chmod(FilePath(bwps::No(bwps::FileNo::General)).c_str(), 0444);
-    const int answer = bwpstest::RunUnprivileged([&] {
-        // The session keeps its company; only the inherited handles go.
+    const std::string general = FilePath(bwps::No(bwps::FileNo::General));
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // the other station: a transaction that has written the file
         RecmanReset();
-        FxTranscriptClear();
-        const int number = NextRegisterSessionNumber();
-        // The refusal must come from the counter's update (94), not from
-        // an earlier step.
-        if (std::string(FxTranscript()).find("#  94") == std::string::npos)
-            return 100;
-        return number;
-    });
-    EXPECT_EQ(answer, 0);
-    ::chmod(FilePath(bwps::No(bwps::FileNo::General)).c_str(), 0644);
+        uint16_t handle = 0;
+        char ready = 'x';
+        if (BtrOpenFile(&handle, general.c_str(), 0, 0) == 0 && BtrTransaction(B_BEGIN_TRAN) == 0) {
+            TagLastNumbers other{};
+            std::memcpy(other.Key, "0OtherStation  ", GENERAL_KEY_SIZE);
+            uint8_t key[256] = {};
+            if (BtrWrite(B_INSERT, handle, key, &other, sizeof other) == 0)
+                ready = 'w';
+        }
+        (void)!::write(fromChild[1], &ready, 1);
+        char c;
+        (void)!::read(toChild[0], &c, 1);
+        BtrTransaction(B_ABORT_TRAN);
+        ::_exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'w');
+    FxTranscriptClear();
+    const int number = NextRegisterSessionNumber();
+    const std::string shown = FxTranscript();
+    ASSERT_EQ(::write(toChild[1], "q", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(number, 0);
+    EXPECT_NE(shown.find("record-manager status 85 on update (operation 3)"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("#  85 on file " + general), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("on read"), std::string::npos) << shown;
     EXPECT_EQ(ShiftCounter(), 5);
+    // the record's lock went with the refusal: the next number is given
+    EXPECT_EQ(NextRegisterSessionNumber(), 5);
 }
 
 TEST_F(CashRegisterTest, OpeningAMissingRegisterCreatesItOpen)
