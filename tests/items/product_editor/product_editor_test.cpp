@@ -165,6 +165,30 @@ TEST_F(ProductEditorTest, FieldChecksRefuse)
     }
 }
 
+// The user-defined dates are optional: left empty, Enter and PgUp pass them
+// and the product is saved without them; a date that is not one is refused.
+TEST_F(ProductEditorTest, AnEmptyOptionalDateIsPassedWithoutAWord)
+{
+    PutItem(Product("P1", "Original"));
+    struct Row {
+        const char* what;
+        const char* script;  // on the first user-defined date
+        bool refused;
+    } rows[] = {
+        {"Enter", "key Enter\nkey F10\n", false},
+        {"PgUp", "key PgUp\nkey F10\n", false},
+        {"a date that is not one", "type 13/45/2026\nkey Enter\nkey F10\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string t = Edit("type P1\nkey Enter\nfield 64 \n" + std::string(row.script) +
+                                   "key Esc\n" + (row.refused ? "answer Yes\n" : ""));
+        EXPECT_FALSE(Has(t, "The date is not valid.")) << t;
+        EXPECT_EQ(Has(t, "13/45/2026 is not a date"), row.refused) << t;
+        EXPECT_EQ(Has(t, "status \"Saved.\""), !row.refused) << t;
+    }
+}
+
 // A component of another assembly whose code sorts before the product's own
 // cannot become Non-Inventory: the component is found by its own key.
 TEST_F(ProductEditorTest, AComponentOfAnEarlierAssemblyCannotBecomeNonInventory)

@@ -159,6 +159,13 @@ TEST_F(Editing, KeysAndPicturesDecideWhatIsStored)
         {"nn/nn/nnnn", "",
          "type 02/29/2024\nkey Left\nkey Left\nkey Left\nkey Left\nkey Left\nkey Backspace",
          "02/2 /2024", false},  // a place is blanked, the columns stay
+        // a ZIP code: five characters are a whole one, so are nine
+        {"ccccc-cccc", "", "type 62704", "62704", true},
+        {"ccccc-cccc", "", "type 62704-", "62704", true},
+        {"ccccc-cccc", "", "type 627041234", "62704-1234", true},
+        {"ccccc-cccc", "", "type 6270", "6270", false},
+        {"ccccc-cccc", "", "type 62704-12", "62704-12", false},
+        {"(nnn) nnn-nnnn", "", "type 555123", "(555) 123-", false},  // no optional tail here
     };
     for (const EditCase& c : cases) {
         FxReset();

@@ -188,7 +188,10 @@ TEST_F(SetupScreensTest, DateTextChecks)
         {"02/30/2024", 1, 0, "The date is not valid"},
         {"13/01/2024", 0, 0, "The date is not valid"},
         {"01/01/1850", 0, 0, "outside the years"},
-        {"", 1, 0, "The date is not valid"},
+        // an empty date field is the blank date too
+        {"", 1, 1, nullptr},
+        {"  /  /  ", 1, 1, nullptr},
+        {"", 0, 0, "The date is not valid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
