@@ -380,8 +380,8 @@ TEST_F(BaseFilesFolder, SecuredFunctionsReadBackByTheirCommand)
         uint8_t key[256] = {};
         std::memcpy(key, &c.command, sizeof c.command);
         ASSERT_EQ(BtrGet(B_GET_EQUAL, handle, key, &f, sizeof f), 0);
-        EXPECT_EQ(f.Right, c.right);
-        EXPECT_EQ(f.FlagIndex, c.right - 1);
+        EXPECT_EQ(+f.Right, c.right);
+        EXPECT_EQ(+f.FlagIndex, c.right - 1);
         EXPECT_EQ(std::string(f.Name, std::strlen(c.name)), c.name);
     }
     EXPECT_EQ(BtrCloseFile(handle), 0);

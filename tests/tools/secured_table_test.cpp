@@ -30,15 +30,15 @@ TEST(BaseFilesSecured, RowsBecomeFunctionsWithTheirFlagIndexAndCommand)
         "| 200 | 0 | Last right | C |\n");
     ASSERT_EQ(t.functions.size(), 2u);
     const SecuredFunctionRecord& date = t.functions[0];
-    EXPECT_EQ(date.Right, 1);
-    EXPECT_EQ(date.FlagIndex, 0);
-    EXPECT_EQ(date.Command, 102);
+    EXPECT_EQ(+date.Right, 1);
+    EXPECT_EQ(+date.FlagIndex, 0);
+    EXPECT_EQ(+date.Command, 102);
     EXPECT_EQ(std::string(date.Name, sizeof date.Name),
               "System date" + std::string(19, ' ') + '\0');
     EXPECT_EQ(date.LastUserId[0], '\0');
-    EXPECT_EQ(date.Mark, 0);
-    EXPECT_EQ(t.functions[1].FlagIndex, 199);
-    EXPECT_EQ(t.functions[1].Command, 0);
+    EXPECT_EQ(+date.Mark, 0);
+    EXPECT_EQ(+t.functions[1].FlagIndex, 199);
+    EXPECT_EQ(+t.functions[1].Command, 0);
 }
 
 TEST(BaseFilesSecured, ARowThatMakesARightOrACommandAmbiguousIsRejectedWithFileAndLine)

@@ -247,9 +247,9 @@ TEST_F(CommandEntryTest, EveryCheckedCommandHasASecuredFunctionToGrant)
         SCOPED_TRACE(number);
         SecuredFunctionRecord f{};
         EXPECT_EQ(FindSecuredFunction(number, &f), 0);
-        EXPECT_GE(f.Right, 1);
-        EXPECT_EQ(f.FlagIndex, f.Right - 1);
-        EXPECT_EQ(f.Command, number == CmdEditPrinters ? CmdEditDefaultPrinter : number);
+        EXPECT_GE(+f.Right, 1);
+        EXPECT_EQ(+f.FlagIndex, f.Right - 1);
+        EXPECT_EQ(+f.Command, number == CmdEditPrinters ? CmdEditDefaultPrinter : number);
     }
 
     RequirePasswords(company_);
