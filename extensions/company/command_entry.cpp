@@ -58,6 +58,21 @@ void NoteRefusal(int command)
     }
 }
 
+// A right refused inside the command (a save, a delete) with its message:
+// the command did not do all it was asked, in one line for the host.
+void NoteRightRefusedInside()
+{
+    std::string name;
+    const int right = TakeRefusedRight(name);
+    if (right == 0 || !g_refusal.empty())
+        return;
+    const std::string user = bwps::text::FieldTrim(Session()->UserId, sizeof Session()->UserId);
+    g_refusal = "the user " + user + " has not been granted " +
+                (name.empty() ? std::string() : "\"" + name + "\" ") + "(right " +
+                std::to_string(right) + "), so what needed it was not done";
+    g_refusalShown = true;
+}
+
 // ---- commands -------------------------------------------------------------
 
 void RunLogin();
@@ -532,9 +547,12 @@ BWPS1_API int BWPSRunCommand(void)
 
     int result = 0;
     g_outcome.clear();
+    std::string ignored;
+    TakeRefusedRight(ignored);
     const Command* c = FindCommand(CommandNumber());
     if (c) {
         c->run();
+        NoteRightRefusedInside();
         if (c->number == CmdBackupRestore)
             RestoreCheck();
     } else {

@@ -49,6 +49,16 @@ protected:
         return Bwpos(args);
     }
 
+    // Runs one command as a signed-in user.
+    Outcome RunAs(const std::string& user, const std::string& password, const std::string& script,
+                  const std::string& command)
+    {
+        const std::string path = scratch_ + "/script.txt";
+        std::ofstream(path) << script;
+        return Bwpos({"--company", company_, "--user", user, "--password", password, "--script",
+                      path, command});
+    }
+
     // The data file as comma-separated text ("" when the export fails).
     std::string Export(int file)
     {
@@ -114,6 +124,38 @@ TEST_F(NewCompanyTest, AScriptStepThatDoesNotFitFailsTheRunAndSavesNothing)
         << o.out;
     EXPECT_FALSE(Has(o, "Saved.")) << o.out;
     EXPECT_EQ(Export(10).find("C300"), std::string::npos);
+}
+
+// A clerk refused a right at the save is told so on the screen; headless,
+// the run fails with one line naming the right, and nothing is saved.
+TEST_F(NewCompanyTest, ASaveRefusedByARightFailsTheRunNamingTheRight)
+{
+    // the clerk may open and add customers (the tenth function of the list)
+    const std::string down = "key Down\n";
+    Outcome o = Run("type CLERK\nkey Enter\nfield 2 pw1\nfield 3 pw1\nkey F3\n" + std::string() +
+                        down + down + down + down + down + down + down + down + down +
+                        "key F3\nkey F10\nkey F10\nkey Esc\n",
+                    {"149"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_EQ(Run("field 1 SECRET\nfield 2 SECRET\nkey F10\n", {"150"}).status, 0);
+    ASSERT_EQ(Run("field 2 Yes\nkey F10\n", {"system-options"}).status, 0);
+
+    o = RunAs("CLERK", "pw1", "type C100\nkey Enter\nfield 2 Corner Cafe\nkey F10\nkey Esc\n",
+              "120");
+    ASSERT_EQ(o.status, 0) << o.out;
+    o = RunAs("CLERK", "pw1", "type C100\nkey Enter\nfield 2 Other Name\nkey F10\nkey Esc\n",
+              "120");
+    EXPECT_EQ(o.status, 5) << o.out;
+    EXPECT_TRUE(Has(o, "message \"You do not have the right to use this function.\"")) << o.out;
+    EXPECT_TRUE(Has(o,
+                    "bwpos: command 120 (CmdEditCustomers) was refused: the user CLERK has not "
+                    "been granted \"Customers: change\" (right 106), so what needed it was "
+                    "not done\n"))
+        << o.out;
+    EXPECT_FALSE(Has(o, "Saved.")) << o.out;
+    const std::string customers = Export(10);
+    EXPECT_NE(customers.find("\"Corner Cafe\""), std::string::npos) << customers;
+    EXPECT_EQ(customers.find("Other Name"), std::string::npos) << customers;
 }
 
 // CRC-32 as the backup's description lists it.
