@@ -433,7 +433,7 @@ int DeleteHeader(void* argument)
 }
 
 // After the last line of a document went: asks whether its header goes
-// too, and deletes it (an invoice's is reversed first).
+// too, and deletes it.
 void OfferHeader(const std::string& number, const uint8_t* line)
 {
     Browse& b = *g_browse;
@@ -477,17 +477,6 @@ void OfferHeader(const std::string& number, const uint8_t* line)
     }
     if (left)
         return;
-    if (s.kind == Kind::Invoices) {
-        TagSalesHdr invoice;
-        std::memcpy(&invoice, header.data(), sizeof invoice);
-        int operation = 0;
-        FileNo failed = s.detail;
-        status = ReverseInvoice(invoice, b.lines, &operation, &failed);
-        if (status != 0) {
-            ReportStatus(status, operation, failed);
-            return;
-        }
-    }
     status = b.Headers().Delete().status;
     if (status != 0) {
         ReportStatus(status, B_DELETE, s.header);
@@ -496,6 +485,59 @@ void OfferHeader(const std::string& number, const uint8_t* line)
     const bwps::Status done = batch.Commit();
     if (!done.Ok())
         ReportStatus(done.status, B_END_TRAN, s.header);
+}
+
+// An invoice's line; when it was the last one, the invoice goes with it
+// without a question, reversed first, all in one transaction: an invoice
+// is never kept without its lines.
+int DeleteInvoiceLine(const std::string& number)
+{
+    Browse& b = *g_browse;
+    const Screen& s = *b.screen;
+    bwps::WriteBatch batch;
+    if (!batch.Begun().Ok()) {
+        ReportStatus(batch.Begun().status, B_BEGIN_TRAN, s.detail);
+        return LK_ANSWER_REFRESH;
+    }
+    int status = b.Lines().Delete().status;
+    if (status != 0) {
+        ReportStatus(status, B_DELETE, s.detail);
+        return LK_ANSWER_REFRESH;
+    }
+    bool left = false;
+    status = LineLeft(b.lines, s.detail, number, &left);
+    if (status != 0) {
+        ReportStatus(status, B_GET_GE, s.detail);
+        return LK_ANSWER_REFRESH;
+    }
+    if (!left) {
+        TagSalesHdr invoice{};
+        uint8_t key[256] = {};
+        std::memcpy(key, number.c_str(), number.size());
+        status = b.Headers().Get(B_GET_EQUAL, key, &invoice, sizeof invoice).status;
+        if (status == 0) {
+            int operation = 0;
+            FileNo failed = s.detail;
+            status = ReverseInvoice(invoice, b.lines, &operation, &failed);
+            if (status != 0) {
+                if (status != kReportedAlready)
+                    ReportStatus(status, operation, failed);
+                return LK_ANSWER_REFRESH;
+            }
+            status = b.Headers().Delete().status;
+            if (status != 0) {
+                ReportStatus(status, B_DELETE, s.header);
+                return LK_ANSWER_REFRESH;
+            }
+        } else if (status != B_KEY_NOT_FOUND && status != B_END_OF_FILE) {
+            ReportStatus(status, B_GET_EQUAL, s.header);
+            return LK_ANSWER_REFRESH;
+        }
+    }
+    const bwps::Status done = batch.Commit();
+    if (!done.Ok())
+        ReportStatus(done.status, B_END_TRAN, s.detail);
+    return LK_ANSWER_REFRESH;
 }
 
 int DeleteLine(void* argument)
@@ -510,6 +552,8 @@ int DeleteLine(void* argument)
     const int length = RecordLength(s.detail);
     std::vector<uint8_t> line(static_cast<size_t>(length) + 16);
     std::memcpy(line.data(), lookup->Data->Record, static_cast<size_t>(length));
+    if (s.kind == Kind::Invoices)
+        return DeleteInvoiceLine(NumberOf(line.data()));
     int status = b.Lines().Delete().status;
     if (status != 0) {
         ReportStatus(status, B_DELETE, s.detail);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -797,6 +798,52 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
               "     All Quotes Found OK. None deleted \n");
     EXPECT_EQ(sales("after.csv"), salesBefore);
     EXPECT_EQ(files(), filesBefore);
+}
+
+// A posted sale of the demo deleted from the invoices' browse screen goes
+// whole, header and lines, whether it is deleted by its header or by its
+// last line (no question keeps an invoice without lines); the other sales
+// stay as they were.
+TEST_F(HostTest, APostedInvoiceDeletedInTheBrowseGoesWithItsHeader)
+{
+    const std::string demo = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", demo}).status, 0);
+    auto rows = [&](const std::string& company, int file) {
+        const std::string csv = scratch_ + "/rows.csv";
+        const Outcome o = Bwpos({"export", "--company", company, std::to_string(file), csv});
+        EXPECT_EQ(o.status, 0) << o.out;
+        std::vector<std::string> numbers;
+        std::istringstream in(bwpstest::ReadFileText(csv));
+        for (std::string line; std::getline(in, line);)
+            numbers.push_back(line.substr(0, line.find(',')));
+        return numbers;
+    };
+    struct Case {
+        const char* what;
+        const char* keys;  // in the invoices' list, on its first row
+        const char* invoice;
+    } const cases[] = {
+        {"by its header", "key F6\nanswer Yes\n", "\"0000001001\""},
+        {"by its last line", "key Enter\nkey F6\nanswer Yes\nkey Esc\n", "\"0000001001\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string copy = scratch_ + "/copy";
+        fs::remove_all(copy);
+        fs::copy(demo, copy, fs::copy_options::recursive);
+        std::vector<std::string> headers = rows(copy, 36), lines = rows(copy, 37);
+        ASSERT_EQ(headers.front(), c.invoice);
+        const std::string script = scratch_ + "/browse.txt";
+        std::ofstream(script) << "type 25\nkey Enter\nfield 3 Transaction Viewing\nkey F10\n"
+                              << c.keys << "key Esc\nkey Esc\n";
+        const Outcome o = Bwpos(Headless(copy, {"--script", script, "113"}));
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_FALSE(Has(o, "no lines left")) << o.out;
+        std::erase(headers, c.invoice);
+        std::erase(lines, c.invoice);
+        EXPECT_EQ(rows(copy, 36), headers) << o.out;
+        EXPECT_EQ(rows(copy, 37), lines) << o.out;
+    }
 }
 
 // A company whose files another station holds (as a backup or restore
