@@ -253,11 +253,12 @@ void RunSalesPosting()
     int found = 0, posted = 0, stopped = 0;
     if (::ShowPosPostScreen && PostingRunOutcome(&found, &posted, &stopped)) {
         ExitCode() = ExitNotDone;
+        const std::string failure = PostingRunFailure();
         g_outcome = "sales posted: " + std::to_string(posted) + " of " + std::to_string(found) +
                     (stopped      ? ", the run was stopped"
                      : found == 0 ? ", the run was refused"
                                   : "") +
-                    "; the rest stay unposted";
+                    "; the rest stay unposted" + (failure.empty() ? "" : "; " + failure);
     }
 }
 void RunCustomerHistory()

@@ -599,10 +599,13 @@ TEST_F(LostServerTest, APostingRunThatLosesItsServerExits33WithThePostedCounts)
         const std::string said = bwpstest::ReadFileText(out);
         EXPECT_EQ(status, 33) << said;
         EXPECT_NE(said.find("sales posted: 0 of "), std::string::npos) << said;
-        EXPECT_NE(said.find("the rest stay unposted"), std::string::npos) << said;
-        if (c.halt) {  // (the settings read after the run finds the server gone)
-            EXPECT_NE(said.find("(record-manager error 95 on "), std::string::npos) << said;
-        }
+        // the line says why: the step that failed and the record manager's
+        // status for a lost session
+        EXPECT_NE(said.substr(0, said.find('\n'))
+                      .find("the rest stay unposted; sale 0000001006: Error on creating the "
+                            "run's ledger transaction. (record-manager error 95 on "),
+                  std::string::npos)
+            << said;
 
         // Back again: the next run posts them.
         if (c.halt)
