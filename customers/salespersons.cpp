@@ -20,6 +20,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
+#include "customers/salespersons_internal.h"
 #include "fx.h"
 
 namespace bwps {
@@ -28,7 +29,6 @@ namespace {
 constexpr int kReverseKind = 4;    // takes a document's amounts off again
 constexpr char kKindSkipped1 = 5;  // document kinds that carry no sales
 constexpr char kKindSkipped2 = 6;
-constexpr int kNoPeriod = -2;
 
 bool PeriodTotalsOff()
 {
@@ -54,13 +54,19 @@ Status CreateRecord(Table& file, const std::string& code, SalespersonRecord& rec
     return file.Get(B_GET_EQUAL, key, record);
 }
 
-// Adds (or takes off) one document on its salesperson's record. The record
-// is read under a lock, so that two stations posting for one salesperson
-// at once both count.
-Status AddDocument(Table& file, int kind, const TagPeriods& periods, const TagSalesHdr& header)
+}  // namespace
+
+namespace customers {
+
+// The record is read under a lock, so that two stations posting for one
+// salesperson at once both count.
+Status AddSalespersonSales(Table& file, int kind, const TagPeriods& periods,
+                           const TagSalesHdr& header)
 {
-    const std::string code =
-        bwps::text::FieldTrim(header.CashDescription, sizeof header.CashDescription);
+    const std::string code = text::FieldTrim(header.CashDescription, sizeof header.CashDescription);
+    if (code.empty() || PeriodTotalsOff() || header.Type == kKindSkipped1 ||
+        header.Type == kKindSkipped2)
+        return {};
     SalespersonRecord person{};
     KeyBuffer key;
     std::memcpy(key.bytes, code.data(), std::min(code.size(), sizeof person.Code - 1));
@@ -77,7 +83,7 @@ Status AddDocument(Table& file, int kind, const TagPeriods& periods, const TagSa
     const int32_t date = header.TranDate;
     if (FindPeriodOfDate(date, &index, &nextYear, &periods) == 0 || index < 0 || index >= 26) {
         file.Unlock();
-        return {kNoPeriod, B_GET_EQUAL, FileNo::Salespersons};
+        return {kSalespersonNoPeriod, B_GET_EQUAL, FileNo::Salespersons};
     }
     // the sale before tax, less its discount
     double amount = header.Subtotal - header.DiscountTaken, other = header.SalespersonSecond;
@@ -88,7 +94,7 @@ Status AddDocument(Table& file, int kind, const TagPeriods& periods, const TagSa
     return file.Update(person);
 }
 
-}  // namespace
+}  // namespace customers
 }  // namespace bwps
 
 using namespace bwps;
@@ -118,16 +124,13 @@ int UpdateSalespersonPeriodSales(uint16_t handle, int kind, const void* periodsP
         return 0;
     TagSalesHdr header;
     std::memcpy(&header, headerPointer, sizeof header);
-    if (bwps::text::FieldTrim(header.CashDescription, sizeof header.CashDescription).empty() ||
-        PeriodTotalsOff() || header.Type == kKindSkipped1 || header.Type == kKindSkipped2)
-        return 0;
     TagPeriods periods;
     std::memcpy(&periods, periodsPointer, sizeof periods);
     Table file;
     file.Borrow(FileNo::Salespersons, handle);
-    const Status s = AddDocument(file, kind, periods, header);
-    if (s.Is(kNoPeriod))
-        return kNoPeriod;
+    const Status s = customers::AddSalespersonSales(file, kind, periods, header);
+    if (s.Is(customers::kSalespersonNoPeriod))
+        return customers::kSalespersonNoPeriod;
     s.Report();
     return s.status;
 }

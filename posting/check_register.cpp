@@ -700,11 +700,8 @@ bool CBaseCheckReg::WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t a
         } else {
             Table tenderTable;
             tenderTable.Borrow(FileNo::Tenders, tenders);
-            KeyBuffer buffer;
-            bwps::text::Put(reinterpret_cast<char*>(buffer.bytes), sizeof work.Tender1,
-                            TrimRight(code).c_str(), ' ');
             TagTender tender;
-            const Status s = tenderTable.Get(B_GET_EQUAL, buffer, tender);
+            const Status s = GetByCode(tenderTable, code, sizeof work.Tender1, tender);
             if (!s.Ok()) {
                 return Failed(s.status, B_GET_EQUAL, No(FileNo::Tenders));
             }

@@ -312,11 +312,9 @@ bool CBaseCheckRegExt::FixIntegrityOfSales()
     } else {
         Table tenders;
         tenders.Borrow(FileNo::Tenders, tenderHdl_);
-        KeyBuffer key;
-        bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof sale.Tender1,
-                        TrimRight(FieldText(code, sizeof sale.Tender1)).c_str(), ' ');
         TagTender tender;
-        const Status t = tenders.Get(B_GET_EQUAL, key, tender);
+        const Status t =
+            GetByCode(tenders, FieldText(code, sizeof sale.Tender1), sizeof sale.Tender1, tender);
         if (!t.Ok() && !t.Is(B_KEY_NOT_FOUND)) {
             ReportRecordManagerError(t.status, 1, B_GET_EQUAL, No(FileNo::Tenders), 0);
             return false;

@@ -44,6 +44,21 @@ inline bool IsEmptyText(const char* text, std::size_t width)
 {
     return Trim(FieldText(text, width)).empty();
 }
+// A tax code's or tender's record by its code: under the blank-padded key
+// codes are kept by, else under the NUL-padded key earlier builds kept.
+template <class R>
+Status GetByCode(Table& table, const std::string& code, std::size_t width, R& record)
+{
+    Status s;
+    for (char pad : {' ', '\0'}) {
+        KeyBuffer key;
+        bwps::text::Put(reinterpret_cast<char*>(key.bytes), width, TrimRight(code).c_str(), pad);
+        s = table.Get(B_GET_EQUAL, key, record);
+        if (!s.Is(B_KEY_NOT_FOUND))
+            break;
+    }
+    return s;
+}
 // 'Y', 'y' or the byte 1.
 inline bool IsYes(char c)
 {

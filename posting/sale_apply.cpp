@@ -9,6 +9,7 @@
 #include "bwps/open_invoices.h"
 #include "bwps/post_sale.h"
 #include "customers/history_internal.h"
+#include "customers/salespersons_internal.h"
 #include "items/product_writers.h"
 #include "posting/posting_internal.h"
 #include "session/data/statistics_writer.h"
@@ -17,6 +18,7 @@ namespace bwps {
 namespace {
 
 constexpr int kPeriodsInYear = 13;
+constexpr int kAddSales = 1;  // a salesperson's period totals take the sale on
 
 class Applier {
 public:
@@ -33,6 +35,7 @@ public:
     bool History();
     bool OpenInvoices();
     bool CustomerHistory();
+    bool Salesperson();
     bool Mark(bool ledgerWritten);
 
 private:
@@ -108,7 +111,7 @@ bool Applier::Records()
         if (!s.Ok())
             return Fail("Error in reading billing code : " + code, s);
     }
-    return OpenInvoices() && CustomerHistory();
+    return OpenInvoices() && CustomerHistory() && Salesperson();
 }
 
 // The period's amounts of the products, services and customer, one record
@@ -230,6 +233,22 @@ bool Applier::CustomerHistory()
                         status(result));
     }
     return true;
+}
+
+// The sale in its salesperson's period totals, by the sale's own date. A
+// void posts nothing; a date in none of the store's periods counts in no
+// period and does not hold the sale back.
+bool Applier::Salesperson()
+{
+    if (!settings_.statistics || !settings_.salespersonSales || sale_.Type == SALE_TYPE_VOID)
+        return true;
+    const Status s =
+        customers::AddSalespersonSales(files_.salespersons, kAddSales, settings_.periods, sale_);
+    if (s.Ok() || s.Is(customers::kSalespersonNoPeriod))
+        return true;
+    return Fail("Error on updating the period sales of salesperson " +
+                    Code(sale_.CashDescription, sizeof sale_.CashDescription) + ".",
+                s);
 }
 
 // The sale posted: flag 2, its register field -1.

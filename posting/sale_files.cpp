@@ -36,6 +36,15 @@ void CopyKey(KeyBuffer& k, const std::string& key)
     std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
 }
 
+// A tax code's or tender's key as earlier builds kept the code: NUL
+// padded where the key asked for is blank padded.
+std::string EarlierKey(const std::string& key)
+{
+    const std::size_t end = key.find_last_not_of(std::string(" \0", 2));
+    return NulPaddedKey(end == std::string::npos ? std::string() : key.substr(0, end + 1),
+                        static_cast<int>(key.size()));
+}
+
 }  // namespace
 
 // ---- The settings
@@ -67,6 +76,7 @@ SalePostingSettings ReadPostingSettings(const TagPeriodInfo* runPeriod)
     s.historyYear = FxDateYear(runPeriod->FirstDate);
     s.detailHistory = GetSystemOption(OPTION_SALES_DETAIL_HISTORY) == 'Y';
     s.customerHistory = s.sysInterface.CustomerHistoryKept == 'Y';
+    s.salespersonSales = LoadPeriodsRecord(&s.periods) == 0;
     return s;
 }
 
@@ -96,16 +106,25 @@ void HeldRecords::Lend(FileNo file, uint16_t handle)
     next_ = 0;
 }
 
-int HeldRecords::Read(const std::string& key, void* record, int size)
+int HeldRecords::Read(const std::string& key, void* record, int size, const std::string& otherKey)
 {
     if (tables_.empty())
         return B_FILE_NOT_OPEN;
     const std::size_t at = next_++ % tables_.size();
-    KeyBuffer k;
-    CopyKey(k, key);
-    const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, record, size);
-    current_[at] = s.Ok() ? key : std::string();
-    of_[key] = at;
+    const auto get = [&](const std::string& by) {
+        KeyBuffer k;
+        CopyKey(k, by);
+        return tables_[at].Get(B_GET_EQUAL, k.bytes, record, size);
+    };
+    std::string stored = key;
+    Status s = get(key);
+    if (s.Is(B_KEY_NOT_FOUND) && !otherKey.empty() && otherKey != key) {
+        s = get(otherKey);
+        if (s.Ok())
+            stored = otherKey;
+    }
+    current_[at] = s.Ok() ? stored : std::string();
+    of_[key] = Held{at, stored};
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
         s.Report();
     return s.status;
@@ -116,17 +135,17 @@ Status HeldRecords::Write(const std::string& key, const void* record, int size)
     if (tables_.empty())
         return {B_FILE_NOT_OPEN, B_UPDATE, FileNo::None};
     auto it = of_.find(key);
-    const std::size_t at = it != of_.end() ? it->second : 0;
-    if (current_[at] != key) {
+    const Held held = it != of_.end() ? it->second : Held{0, key};
+    if (current_[held.at] != held.stored) {
         std::string buffer(static_cast<std::size_t>(size), '\0');
         KeyBuffer k;
-        CopyKey(k, key);
-        const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
+        CopyKey(k, held.stored);
+        const Status s = tables_[held.at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
         if (!s.Ok())
             return s;
-        current_[at] = key;
+        current_[held.at] = held.stored;
     }
-    return tables_[at].Write(B_UPDATE, const_cast<void*>(record), size);
+    return tables_[held.at].Write(B_UPDATE, const_cast<void*>(record), size);
 }
 
 // ---- The files
@@ -155,6 +174,7 @@ Status SaleFiles::Open()
         // general file.
         {&general, settings_.interfaced ? FileNo::AccountingGeneral : FileNo::General,
          settings_.statistics},
+        {&salespersons, FileNo::Salespersons, settings_.statistics && settings_.salespersonSales},
     };
     for (const auto& f : files) {
         if (!f.wanted)
@@ -198,7 +218,7 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
         case FileNo::Customers:
             return customers.Read(key, record, size);
         case FileNo::TaxTable:
-            return taxes.Read(key, record, size);
+            return taxes.Read(key, record, size, EarlierKey(key));
         default:
             break;
     }
@@ -220,9 +240,14 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
                                                       : nullptr;
         if (table == nullptr)
             return B_KEY_NOT_FOUND;
-        KeyBuffer k;
-        CopyKey(k, key);
-        const Status s = table->Get(B_GET_EQUAL, k.bytes, record, size);
+        const auto get = [&](const std::string& by) {
+            KeyBuffer k;
+            CopyKey(k, by);
+            return table->Get(B_GET_EQUAL, k.bytes, record, size);
+        };
+        Status s = get(key);
+        if (s.Is(B_KEY_NOT_FOUND) && file == FileNo::Tenders && EarlierKey(key) != key)
+            s = get(EarlierKey(key));
         if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
             s.Report();
         status = s.status;
@@ -287,11 +312,6 @@ Status SaleFiles::ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvo
 int CheckedSalePosting::Account(const char* number, TagAccount& out) const
 {
     return snapshot_.GetAccount(number, out);
-}
-
-int CheckedSalePosting::Held(FileNo file, const std::string& key, void* out, int size) const
-{
-    return snapshot_.Get(file, key, out, size);
 }
 
 std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const TagSalesHdr& sale,

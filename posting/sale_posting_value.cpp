@@ -1135,6 +1135,13 @@ std::string PaddedKey(const std::string& code, int width)
     return key;
 }
 
+std::string NulPaddedKey(const std::string& code, int width)
+{
+    std::string key(static_cast<std::size_t>(width), '\0');
+    bwps::text::Put(key.data(), key.size(), TrimRight(code).c_str());
+    return key;
+}
+
 SalePostingError SaleFault(const TagSalesHdr& sale, const std::string& cause,
                            const std::string& runText, int status, int operation, FileNo file)
 {

@@ -21,8 +21,9 @@ inline double Round(double value, int decimals = 2)
 {
     if (!std::isfinite(value))
         return value;
-    decimals = decimals < 0 ? 0 : decimals > 12 ? 12 : decimals;
-    const double scale = std::pow(10.0, decimals);
+    constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                  1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const double scale = kScales[decimals < 0 ? 0 : decimals > 12 ? 12 : decimals];
     const double scaled = value * scale;
     // The noise of one multiplication and of the sums before it: a few
     // units of the last place, and never less than a billionth of a unit.

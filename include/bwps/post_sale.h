@@ -12,11 +12,11 @@
 // whole. Only a posting that passed the check is a CheckedSalePosting, and
 // only that can be applied. ApplySalePosting writes what the posting
 // changes besides the ledger (products, activity, sales-detail history,
-// services, period history, customer, tax code, open invoices and customer
-// history) and marks the sale posted; the caller holds the record-manager
-// transaction that makes it all or nothing and writes the ledger lines
-// (its own run transaction, or CBaseGL::UpdateFromSalesTran with the
-// posting).
+// services, period history, customer, tax code, open invoices, customer
+// history and the salesperson's period totals) and marks the sale posted;
+// the caller holds the record-manager transaction that makes it all or
+// nothing and writes the ledger lines (its own run transaction, or
+// CBaseGL::UpdateFromSalesTran with the posting).
 #ifndef BWPS_POST_SALE_H
 #define BWPS_POST_SALE_H
 
@@ -60,14 +60,20 @@ public:
     void Lend(FileNo file, uint16_t handle);
     // The next sale: its records are read afresh.
     void NextSale() { of_.clear(); }
-    // Status 0 found, 4 not found; another status is reported here.
-    int Read(const std::string& key, void* record, int size);
+    // Status 0 found, 4 not found; another status is reported here. A
+    // record not found under `key` is looked up under `otherKey` (when
+    // given), and is then written back under the key it was found by.
+    int Read(const std::string& key, void* record, int size, const std::string& otherKey = {});
     Status Write(const std::string& key, const void* record, int size);
 
 private:
+    struct Held {
+        std::size_t at;      // the handle it was read through
+        std::string stored;  // the key it was found by
+    };
     std::vector<Table> tables_;
     std::vector<std::string> current_;
-    std::map<std::string, std::size_t> of_;
+    std::map<std::string, Held> of_;
     std::size_t next_ = 0;
 };
 
@@ -112,6 +118,7 @@ public:
     Table general;             // the store's general file: activity and history numbers
     Table historyDetail;       // customer history (40, 41), when kept
     Table historySummary;
+    Table salespersons;  // (25), their period totals
     HeldRecords products, services, customers, taxes;
 
 private:
@@ -135,8 +142,6 @@ public:
     // The account a ledger line names, as the posting read it: 0 found
     // (copied into out), else not on file.
     int Account(const char* number, TagAccount& out) const;
-    // A record the posting read (0 found); no record is read again.
-    int Held(FileNo file, const std::string& key, void* out, int size) const;
 
 private:
     friend BWPS_EXPORT std::optional<CheckedSalePosting> PrepareSalePosting(

@@ -55,6 +55,10 @@ struct SalePostingSettings {
     int32_t historyYear = 0;
     bool detailHistory = false;    // "0System" byte 45 'Y'
     bool customerHistory = false;  // "0sysinterface  " word 73 'Y'
+    // The salespersons' period totals take each sale by its own date over
+    // the store's periods ("0Periods"), when that record is read.
+    bool salespersonSales = false;
+    TagPeriods periods{};
 };
 
 // The sale and the records of its posting, each read at most once. A
@@ -94,6 +98,9 @@ private:
 BWPS_EXPORT std::string ProductKey(const char* code);   // 15 bytes as the line holds it
 BWPS_EXPORT std::string CustomerKey(const char* code);  // 11 bytes
 BWPS_EXPORT std::string PaddedKey(const std::string& code, int width);  // blank padded, NUL
+// The key of a code as earlier builds kept tax codes and tenders: NUL
+// padded. A blank-padded key of the code is looked up first, then this.
+BWPS_EXPORT std::string NulPaddedKey(const std::string& code, int width);
 
 // What a ledger line of a sale is: a run describes and merges the lines
 // of each kind in its own way.

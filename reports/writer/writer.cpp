@@ -50,6 +50,8 @@ struct Kept {
     uint32_t next = 1;
     std::map<uint32_t, std::vector<std::string>> copies;
     std::map<uint32_t, std::vector<unsigned char>> sheets;
+    // A print's count of its pages on standard error (see ShowPagePrinted).
+    std::map<const TagRepInfo*, FxStatus*> pages;
     uint32_t New()
     {
         if (next == 0)
@@ -61,6 +63,29 @@ Kept& Objects()
 {
     static Kept kept;
     return kept;
+}
+
+// A headless print whose standard error is a terminal counts its pages
+// there as they are printed ("Printing: page 12"); nothing is shown or
+// kept otherwise.
+void ShowPagePrinted(const TagRepInfo& r, uint32_t page)
+{
+    if (!FxProgressOnStandardError())
+        return;
+    FxStatus*& window = Objects().pages[&r];
+    if (window == nullptr)
+        window = FxProgressOpen("RSPrintingPages", 0);
+    const std::string text = "page " + std::to_string(page);
+    FxProgressSetLine(window, 1, text.c_str());
+}
+
+void EndPagesShown(const TagRepInfo& r)
+{
+    const auto it = Objects().pages.find(&r);
+    if (it == Objects().pages.end())
+        return;
+    FxProgressClose(it->second);
+    Objects().pages.erase(it);
 }
 
 bool Writes(const TagRepInfo* r)
@@ -1258,6 +1283,7 @@ BWPS_EXPORT int ReportEndPage(TagRepInfo* report)
     }
     r.lastFlushedLine = 0;
     r.line = 0;
+    ShowPagePrinted(r, r.page);
     ++r.page;
     return 0;
 }
@@ -1448,6 +1474,7 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
         return 0;
     TagRepInfo& r = *report;
     int result = 0;
+    EndPagesShown(r);
     if (!r.keepStatus)
         CloseStatusWindow();
     if (r.destination == REPORT_TO_TEXT_FILE) {
@@ -1649,5 +1676,8 @@ extern "C" BWPS_EXPORT void ResetReportWriterState(void)
     Files().clear();
     Objects().copies.clear();
     Objects().sheets.clear();
+    for (auto& [report, window] : Objects().pages)
+        FxProgressClose(window);
+    Objects().pages.clear();
     ResetOfficeAutomation();
 }

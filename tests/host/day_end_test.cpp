@@ -19,6 +19,8 @@
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
 #include "bwps/records/ledger.h"
+#include "bwps/records/masters.h"
+#include "bwps/records/sales.h"
 #include "bwps/table.h"
 #include "host/sample_store.h"
 #include "recman.h"
@@ -126,6 +128,78 @@ TEST_P(DayEndTest, LayawaysOfANewCompanyPostToTheBuiltInAccountsAndTheBooksBalan
     const std::vector<std::string> trial = host::TrialBalanceLines(Paths());
     ASSERT_FALSE(trial.empty());
     EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
+}
+
+// Each posted sale counts in its salesperson's period sales, by the
+// sale's date: the sale before tax, a return taken off, a void and a sale
+// without a salesperson not at all; a salesperson not yet on file is made
+// from the code. A second run posts nothing and counts nothing again.
+TEST_P(DayEndTest, EachPostedSaleCountsInItsSalespersonsPeriodSales)
+{
+    const int32_t today = Today();
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(Paths(), company_, today, error)) << error;
+    auto sale = [&](const char* invoice, const char* salesperson) {
+        host::RungSale s;
+        s.invoice = invoice;
+        s.date = today;
+        s.salesperson = salesperson;
+        s.taxCode = "ST";
+        s.taxRate = 5.0;
+        return s;
+    };
+    std::vector<host::RungSale> sales;
+    host::RungSale s = sale("0000002001", "ANN");
+    s.lines = {{'P', "WIDGET", 2, 12.5}};
+    s.tenders = {{"CASH", 26.25}};
+    sales.push_back(s);
+    s = sale("0000002002", "ANN");  // a return
+    s.lines = {{'P', "GADGET", -1, 30.0}};
+    s.tenders = {{"CASH", -31.50}};
+    sales.push_back(s);
+    s = sale("0000002003", "ANN");  // voided at the register
+    s.type = SALE_TYPE_VOID;
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    sales.push_back(s);
+    s = sale("0000002004", "BOB");  // on account
+    s.customer = "C100";
+    s.lines = {{'S', "INSTALL", 1, 60.0}};
+    sales.push_back(s);
+    ASSERT_TRUE(host::RingSales(Paths(), company_, sales, error)) << error;
+    SetOnlineLedger(GetParam());
+
+    // The period of each salesperson's sales and their sum there.
+    const auto periodSales = [&] {
+        std::map<std::string, std::map<int, double>> sums;
+        bwps::Table people;
+        EXPECT_TRUE(
+            people.OpenPath(bwps::FileNo::Salespersons, Path(bwps::FileNo::Salespersons).c_str())
+                .Ok());
+        bwps::KeyBuffer key;
+        SalespersonRecord p;
+        for (bwps::Status st = people.Get(B_GET_FIRST, key, p); st.Ok();
+             st = people.Get(B_GET_NEXT, key, p))
+            for (int i = 0; i < 26; ++i) {
+                const double amount = p.Sales[i];  // (a packed record: read by value)
+                if (amount != 0.0)
+                    sums[bwps::text::FieldTrim(p.Code, sizeof p.Code)][i] += amount;
+            }
+        return sums;
+    };
+    ASSERT_TRUE(periodSales().empty());
+
+    bwpstest::ProgramRun run = Post();
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Sales posted: 10 of 10"), std::string::npos) << run.out;
+    const auto posted = periodSales();
+    ASSERT_EQ(posted.size(), 2u);
+    ASSERT_EQ(posted.at("ANN").size(), 1u);
+    const int period = posted.at("ANN").begin()->first;
+    EXPECT_NEAR(posted.at("ANN").at(period), 25.0 - 30.0, 1e-9);
+    EXPECT_EQ(posted.at("BOB"), (std::map<int, double>{{period, 60.0}}));
+
+    Post();
+    EXPECT_EQ(periodSales(), posted);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineLedger, DayEndTest, ::testing::Values('N', 'Y'),

@@ -144,10 +144,10 @@ void PostingTest::PutAccount(const char* number, const char* parent, char level,
 }
 
 void PostingTest::PutTax(const char* code, float rate1, const char* account1, float rate2,
-                         const char* account2)
+                         const char* account2, char pad)
 {
     TaxRecord t{};
-    bwps::text::Put(t.Code, code, ' ');
+    bwps::text::Put(t.Code, code, pad);
     t.TotalRate = rate1 + rate2;
     bwps::text::Put(t.Entries[0].Account, account1, ' ');
     t.Entries[0].Rate = rate1;
@@ -156,10 +156,10 @@ void PostingTest::PutTax(const char* code, float rate1, const char* account1, fl
     Put(FilePath(bwps::No(bwps::FileNo::TaxTable)), &t, sizeof t, 6);
 }
 
-void PostingTest::PutTender(const char* code, const char* account)
+void PostingTest::PutTender(const char* code, const char* account, char pad)
 {
     TenderRecord t{};
-    bwps::text::Put(t.Code, code, ' ');
+    bwps::text::Put(t.Code, code, pad);
     if (account[0] != '\0')
         bwps::text::Put(t.Account, account, ' ');
     Put(FilePath(bwps::No(bwps::FileNo::Tenders)), &t, sizeof t, 11);

@@ -54,15 +54,12 @@ void InstallProgramFolder(const std::string& program, std::initializer_list<cons
     fs::create_directories(program + "/ROVAZERI");
 }
 
-ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& workFolder)
+namespace {
+
+// What a command of the shell wrote to its standard output, and its status
+// (128 + the signal when one ended it).
+ProgramRun Collect(const std::string& command)
 {
-    std::string command = ShellQuote(program + "/bwpos");
-    if (!workFolder.empty())
-        command = "cd " + ShellQuote(workFolder) + " && " + command;
-    for (const std::string& a : args)
-        command += " " + ShellQuote(a);
-    command += " </dev/null 2>&1";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -73,6 +70,25 @@ ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& 
         run.out.append(chunk.data(), n);
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return run;
+}
+
+}  // namespace
+
+ProgramRun RunShell(const std::string& line)
+{
+    return Collect("bash -c " + ShellQuote(line) + " 2>&1");
+}
+
+ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workFolder)
+{
+    std::string command = ShellQuote(program + "/bwpos");
+    if (!workFolder.empty())
+        command = "cd " + ShellQuote(workFolder) + " && " + command;
+    for (const std::string& a : args)
+        command += " " + ShellQuote(a);
+    ProgramRun run = Collect(command + " </dev/null 2>&1");
     // a screen the program opened headless is checked where it stands
     for (size_t at = run.out.find("layout problem "); at != std::string::npos;
          at = run.out.find("layout problem ", at + 1))

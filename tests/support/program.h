@@ -30,4 +30,8 @@ void InstallProgramFolder(const std::string& program,
 ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
                     const std::string& workFolder = "");
 
+// Runs a line of bash (a pipe, a redirection): its output and error, its
+// status.
+ProgramRun RunShell(const std::string& line);
+
 }  // namespace bwpstest

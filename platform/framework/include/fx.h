@@ -777,6 +777,9 @@ FX_API int FxProgressClose(FxStatus* progress); /* 0 */
 FX_API int FxProgressSetTitle(FxStatus* progress, const char* title); /* (1473) 0 */
 FX_API FxStatus* FxProgressOpenTitled(const char* title, int total);  /* (1479) as FxProgressOpen */
 FX_API int FxProgressCloseHandle(FxStatus* progress); /* (1481) as FxProgressClose */
+FX_API int FxProgressOnStandardError(
+    void); /* non-zero when progress windows are shown on standard error: a headless run whose
+              standard error is a terminal */
 
 /* ---- texts */
 FX_API int FxIsEmpty(const char* text); /* (539) non-zero for null, empty or all blanks */

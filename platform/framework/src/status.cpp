@@ -244,6 +244,11 @@ int FxProgressSetTitle(FxStatus* progress, const char* title)
     return 0;
 }
 
+int FxProgressOnStandardError(void)
+{
+    return echoWanted() ? 1 : 0;
+}
+
 FxStatus* FxProgressOpenTitled(const char* title, int total)
 {
     return FxProgressOpen(title, total);

@@ -281,12 +281,12 @@ TEST_F(PostingRunTest, MergedLinesAndAccountTotalsKeepWholeCents)
     for (const TagLedgerDetail& l : AllLines())
         if (TrimRight(FieldText(l.Account, sizeof l.Account)) == "11021") {
             ++cashLines;
-            EXPECT_EQ(l.Amount, 0.3);
+            EXPECT_EQ(+l.Amount, 0.3);
         }
     EXPECT_EQ(cashLines, 1);
     const TagAccount cash = Account("11021");
-    EXPECT_EQ(cash.DebitTotal, 0.3);
-    EXPECT_EQ(Headers().at(0).DebitTotal, 0.3);
+    EXPECT_EQ(+cash.DebitTotal, 0.3);
+    EXPECT_EQ(+Headers().at(0).DebitTotal, 0.3);
 }
 
 // The period statistics a day's sales leave on the items and the customer,
@@ -941,6 +941,69 @@ TEST_F(PostingVariantTest, ASaleIsFreeForOtherStationsOnceItsBatchIsCommitted)
 }  // namespace
 
 namespace {
+
+// Tax codes and tenders kept by earlier builds are NUL padded where they
+// are now blank padded: the sales check finds both, and the posting takes
+// the tax code's and the tender's accounts and keeps the tax code's
+// statistics, whichever padding the code was kept with (and with the
+// on-line ledger too).
+TEST_F(PostingRunTest, TaxCodesAndTendersKeptNulPaddedAreFoundByTheCheckAndThePosting)
+{
+    struct Case {
+        char online;
+        char pad;
+        const char* tax;
+        const char* tender;
+    };
+    const Case cases[] = {{'N', ' ', "BLANK", "BLANKPAY"},
+                          {'N', '\0', "NULL", "NULLPAY"},
+                          {'Y', '\0', "NUL2", "NUL2PAY"}};
+    int invoice = 10101;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("tax code ") + c.tax + ", on-line ledger " + c.online);
+        TagSysInterface record{};
+        std::memcpy(record.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+        InterfaceRecordDefaults(nullptr, &record);
+        record.OnlineLedger = c.online;
+        record.VerifyBeforeCopy = 'Y';
+        ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15,
+                                      &record, sizeof record),
+                  0);
+        LoadSysInterfaceRecord();
+        PutTax(c.tax, 5.0f, "2120", 0.0f, "", c.pad);
+        PutTender(c.tender, "11031", c.pad);
+        const std::string number = "00000" + std::to_string(invoice++);
+        TagSalesHdr sale = Sale(number.c_str(), 1, 42.0);
+        bwps::text::Put(sale.TaxCode, c.tax);
+        sale.TaxAmount = sale.TaxableAmount = 2.0;
+        bwps::text::Put(sale.Tender1, c.tender);
+        sale.TenderAmount1 = sale.Tendered = 42.0;
+        PutSale(sale, {{'P', "WIDGET", "", 2.0, 40.0}});
+        const auto net = [&] {  // by account, debit positive
+            std::map<std::string, double> sums;
+            for (const TagLedgerDetail& l : AllLines())
+                sums[TrimRight(FieldText(l.Account, sizeof l.Account))] +=
+                    l.DebitCredit == 'D' ? l.Amount : -l.Amount;
+            return sums;
+        };
+        std::map<std::string, double> before = net();
+
+        const std::string transcript = Run();
+        EXPECT_EQ(transcript.find("does not exist"), std::string::npos) << transcript;
+        ASSERT_NE(transcript.find("Sales posted: 1 of 1"), std::string::npos) << transcript;
+        std::map<std::string, double> after = net();
+        EXPECT_NEAR(after["11031"] - before["11031"], 42.0, 0.005);  // the tender's account
+        EXPECT_NEAR(after["2120"] - before["2120"], -2.0, 0.005);    // the tax code's account
+        EXPECT_NEAR(after["11021"] - before["11021"], 0.0, 0.005);   // not the default tender's
+        EXPECT_NEAR(after["21042"] - before["21042"], 0.0, 0.005);   // nor the summary tax's
+        double tax = 0.0;
+        Each<TaxRecord>(bwps::No(bwps::FileNo::TaxTable), [&](const TaxRecord& t) {
+            if (TrimRight(FieldText(t.Code, sizeof t.Code)) == c.tax)
+                tax = t.History[1][0];
+        });
+        EXPECT_NEAR(tax, 2.0, 0.005);
+    }
+}
 
 TEST_F(PostingRunTest, TheVerificationSweepNamesEveryFaultAndPostsNothing)
 {

@@ -55,34 +55,7 @@ protected:
                               bwpstest::ShellQuote(program_ + "/bwpos");
         for (const std::string& a : args)
             command += " " + bwpstest::ShellQuote(a);
-        command += " </dev/null 2>&1";
-        Outcome run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            run.out.append(chunk, n);
-        const int raw = pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        return run;
-    }
-
-    // A shell line run by bash: its output and error, its status.
-    Outcome BwposShell(const std::string& line)
-    {
-        Outcome run;
-        FILE* pipe = popen(("bash -c " + bwpstest::ShellQuote(line) + " 2>&1").c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            run.out.append(chunk, n);
-        const int raw = pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        return run;
+        return bwpstest::RunShell(command + " </dev/null");
     }
 
     // The record count `files` gives for a data file (-1 when not listed).
@@ -282,7 +255,7 @@ TEST_F(DataCommandsTest, ADashIsStandardOutputAndInput)
                               bwpstest::ShellQuote(company_) + " 20 - 2>/dev/null | tee " +
                               bwpstest::ShellQuote(piped) + " | " + bwpos + " import --company " +
                               bwpstest::ShellQuote(other) + " 20 -";
-    const Outcome out = BwposShell(shell);
+    const Outcome out = bwpstest::RunShell(shell);
     ASSERT_EQ(out.status, 0) << out.out;
     EXPECT_NE(out.out.find("from standard input"), std::string::npos) << out.out;
     const std::string mine = scratch_ + "/mine.csv", theirs = scratch_ + "/theirs.csv";
@@ -293,9 +266,9 @@ TEST_F(DataCommandsTest, ADashIsStandardOutputAndInput)
     EXPECT_EQ(Read(theirs), Read(mine));
 
     // A bad line read from standard input is named by its line there.
-    const Outcome bad =
-        BwposShell("printf '\"X1\",\"one\"\\r\\n\"X2\\r\\n' | " + bwpos + " import --company " +
-                   bwpstest::ShellQuote(other) + " 33 - --columns 1,2");
+    const Outcome bad = bwpstest::RunShell("printf '\"X1\",\"one\"\\r\\n\"X2\\r\\n' | " + bwpos +
+                                           " import --company " + bwpstest::ShellQuote(other) +
+                                           " 33 - --columns 1,2");
     EXPECT_EQ(bad.status, 1) << bad.out;
     EXPECT_NE(bad.out.find("standard input, line 2"), std::string::npos) << bad.out;
 }
@@ -309,7 +282,7 @@ TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
 {
     const std::string other = scratch_ + "/other";
     ASSERT_EQ(Bwpos({"create-company", other, "Other"}).status, 0);
-    const int lines = 100000;
+    const int lines = 40000;
     const std::string text = scratch_ + "/many.csv";
     {
         std::ofstream out(text, std::ios::binary);

@@ -24,6 +24,7 @@
 #include "fx.h"
 #include "report_engine.h"
 #include "tests/setup/station_fixture.h"
+#include "tests/support/standard_error.h"
 
 extern "C" BWPS_EXPORT void ResetReportWriterState(void);
 
@@ -259,6 +260,27 @@ TEST_F(WriterTest, TextFileGetsHeadingRowsRulesAndCopies)
          at = text.find("Washers", at + 1))
         ++copies;
     EXPECT_EQ(copies, 3u) << text;
+}
+
+// A headless print whose standard error is a terminal counts its pages
+// there; into a pipe it writes nothing.
+TEST_F(WriterTest, AHeadlessPrintCountsItsPagesOnAStandardErrorTerminal)
+{
+    auto print = [&](const char* name) {
+        return [this, name] {
+            TagRepInfo r = Silent(REPORT_TO_TEXT_FILE);
+            std::snprintf(r.outputFile, sizeof r.outputFile, "%s", (data_ / name).c_str());
+            ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+            WriteSmallReport(r, 3);
+            EXPECT_EQ(ReportClose(&r), 0);
+        };
+    };
+    const std::string shown = bwpstest::StandardErrorOnTerminal(print("TERMINAL.PRN"));
+    EXPECT_NE(shown.find(": page 1"), std::string::npos) << shown;
+    EXPECT_EQ(shown.back(), '\r') << "the line is cleared at the close: " << shown;
+    EXPECT_NE(Slurp(data_ / "TERMINAL.PRN").find("Page 3"), std::string::npos);
+    EXPECT_EQ(bwpstest::StandardErrorOnPipe(print("PIPE.PRN")), "");
+    EXPECT_NE(Slurp(data_ / "PIPE.PRN").find("Page 3"), std::string::npos);
 }
 
 TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
