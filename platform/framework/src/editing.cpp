@@ -186,6 +186,8 @@ void enterFieldText(FieldState& st)
     st.fresh = true;
     st.edited = false;
     st.cursor = st.text.size();
+    st.choiceTyped.clear();
+    st.choiceRefused = false;
 }
 
 // One character typed at the cursor. False (with a beep and the reason on

@@ -351,6 +351,88 @@ void typeInto(Run& r, const std::string& text)
     autoFill(r, n);
 }
 
+// The first option (1-based) whose text begins with `typed`, letters in
+// either case; 0 when none does.
+int BeginsAnOption(const std::vector<std::string>& items, const std::string& typed)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string item = items[i];
+        for (char& c : item)
+            if (static_cast<unsigned char>(c) == 0xFF)
+                c = ' ';
+        if (item.size() >= typed.size() &&
+            strncasecmp(item.c_str(), typed.c_str(), typed.size()) == 0)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+// A key typed on a choice field. The keys typed since the cursor came pick
+// the option they begin (a single key: its letter, its number or the first
+// letter of an option); Space picks the next option. A key after which the
+// typed keys begin no option is refused, and so is every key after it until
+// Backspace: text typed on the wrong field never changes the choice.
+void typeOnChoice(FormImpl* fi, int n, ScreenField* f, char key)
+{
+    FieldState* st = fieldState(fi, n);
+    int def = 1;
+    const std::vector<std::string> items = fx::splitChoices(f->choices, &def);
+    if (!st->choiceRefused && key == ' ') {
+        st->option = optionOf(f, st) % static_cast<int>(items.empty() ? 1 : items.size()) + 1;
+        st->choiceTyped.clear();
+        fi->changed = true;
+        return;
+    }
+    std::string typed = st->choiceTyped + key;
+    // one key after one key picks again by itself (N, then Y)
+    if (typed.size() == 2 && !st->choiceRefused && !BeginsAnOption(items, typed))
+        typed = std::string(1, key);
+    bool picked = false;
+    if (!st->choiceRefused) {
+        if (typed.size() == 1) {
+            picked = storeText(fi, n, typed, true);
+        } else {
+            const int option = BeginsAnOption(items, typed);
+            if (option != 0) {
+                st->option = option;
+                picked = true;
+            }
+        }
+    }
+    if (picked) {
+        st->choiceTyped = typed;
+        fi->changed = true;
+        return;
+    }
+    if (!st->choiceRefused) {
+        st->choiceRefused = true;
+        std::string options;
+        for (const std::string& item : items)
+            options += (options.empty() ? "" : ", ") + fx::trimmed(item);
+        gStatusLine = fx::quote(typed) + " begins none of " + options +
+                      ": Backspace, then type one or press Space";
+        if (gStatusLine.size() > 78)
+            gStatusLine =
+                fx::quote(typed) + " begins no option: Backspace, then type one or press Space";
+        fx::record("field " + std::to_string(n) + " refused " + fx::quote(typed) +
+                   ": it begins no option");
+    }
+    FxBeep();
+}
+
+// Backspace on a choice field: the keys typed on it are forgotten and it
+// takes keys again. False when nothing was typed on it.
+bool forgetChoiceTyping(FormImpl* fi, int n)
+{
+    FieldState* st = fieldState(fi, n);
+    if (!st || !isChoice(fieldDef(fi, n)) || (st->choiceTyped.empty() && !st->choiceRefused))
+        return false;
+    st->choiceTyped.clear();
+    st->choiceRefused = false;
+    gStatusLine.clear();
+    return true;
+}
+
 // The script's "field n text": the cursor leaves the field it is on as a
 // clerk's Tab would (its exit runs and may keep it there), enters field n
 // and the text is typed into it.
@@ -597,6 +679,8 @@ void pressKey(Run& r, int key)
             FormImpl* fi = formImpl(r.form);
             if (fi && editKey(fi, r.form->currentField, key))
                 return;
+            if (key == FX_KEY_BACKSPACE && fi && forgetChoiceTyping(fi, r.form->currentField))
+                return;
             break;
         }
         default:
@@ -606,16 +690,7 @@ void pressKey(Run& r, int key)
                 if (fi && enterable(fi, n)) {
                     ScreenField* f = fieldDef(fi, n);
                     if (isChoice(f)) {
-                        if (key == ' ') {
-                            int def = 1;
-                            size_t count = fx::splitChoices(f->choices, &def).size();
-                            FieldState* st = &fi->fields[n];
-                            st->option = optionOf(f, st) % static_cast<int>(count ? count : 1) + 1;
-                            fi->changed = true;
-                        } else {
-                            if (storeText(fi, n, std::string(1, static_cast<char>(key)), true))
-                                fi->changed = true;
-                        }
+                        typeOnChoice(fi, n, f, static_cast<char>(key));
                     } else if (typeChar(fi, n, static_cast<char>(key))) {
                         autoFill(r, n);
                     }
