@@ -418,9 +418,21 @@ int DeletePairHeader(TagLookUp* lookup)
     return LK_ANSWER_REFRESH;
 }
 
+// True, with a beep and a word on the status line, when the list shows no
+// record to delete (an empty list, or its record gone meanwhile).
+bool NothingToDelete(bwps::Table table)
+{
+    uint32_t position = 0;
+    if (table.Remember(position).Ok())
+        return false;
+    FxBeep();
+    FxShowStatusText("There is no record here to delete.");
+    return true;
+}
+
 int DeleteHeader(void* argument)
 {
-    if (g_browse == nullptr)
+    if (g_browse == nullptr || NothingToDelete(g_browse->Headers()))
         return FX_STAY;
     TagLookUp* lookup = LookupOf(argument);
     switch (g_browse->screen->kind) {
@@ -542,7 +554,7 @@ int DeleteInvoiceLine(const std::string& number)
 
 int DeleteLine(void* argument)
 {
-    if (g_browse == nullptr)
+    if (g_browse == nullptr || NothingToDelete(g_browse->Lines()))
         return FX_STAY;
     Browse& b = *g_browse;
     const Screen& s = *b.screen;
@@ -589,14 +601,9 @@ int DeleteLine(void* argument)
 // The single list of file 9: the highlighted record, by its position.
 int DeleteBrowsedRecord(void*)
 {
-    if (g_browse == nullptr)
+    if (g_browse == nullptr || NothingToDelete(g_browse->Headers()))
         return FX_STAY;
     bwps::Table records = g_browse->Headers();
-    uint32_t position = 0;
-    if (!records.Remember(position).Ok()) {
-        FxBeep();
-        return FX_STAY;
-    }
     if (!Ask(bwps::msg::kDeleteQuestion))
         return FX_STAY;
     const int status = records.Delete().status;
