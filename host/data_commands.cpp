@@ -6,6 +6,7 @@
 #include "host/host_framework.h"
 #include "host/host_session.h"
 
+#include "bwps/catalogue.h"
 #include "bwps/check_table.h"
 #include "bwps/session.h"
 #include "bwps/transfer.h"
@@ -31,6 +32,16 @@ namespace {
 constexpr int kDataSetCurrent = 16;
 constexpr int kLineLength = 8192;
 constexpr int kExitCancelled = 27;  // an import stopped by Ctrl+C
+
+// True for a file the company folder holds (not the program folder's base
+// files or data dictionary).
+bool InCompanyFolder(const Libraries& libs, int fileNumber)
+{
+    if (libs.GetDataFileKind == nullptr)
+        return true;
+    const int kind = libs.GetDataFileKind(fileNumber);
+    return kind != FOLDER_BASE && kind != FOLDER_DICTIONARY;
+}
 
 const char* const kExportUsage =
     "usage: bwpos export --company DIR FILE-NUMBER PATH [--columns LIST]\n"
@@ -226,6 +237,10 @@ int RunDataCommand(int argc, char** argv)
             } else if (r.RecordCount < 0 && r.FileNumber == CHECK_CONVERSION_FILE) {
                 // only data of an older release has it
                 std::printf("%-4d  %-32s  none\n", static_cast<int>(r.FileNumber), what);
+            } else if (r.RecordCount < 0 && !InCompanyFolder(libs, r.FileNumber)) {
+                // the program folder's station files are made at the first
+                // sign-in; the program checks its base files when it starts
+                std::printf("%-4d  %-32s  none yet\n", static_cast<int>(r.FileNumber), what);
             } else if (r.RecordCount < 0) {
                 std::printf("%-4d  %-32s  missing or unreadable\n", static_cast<int>(r.FileNumber),
                             what);

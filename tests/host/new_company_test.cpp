@@ -272,9 +272,14 @@ TEST_F(NewCompanyTest, ARefusedRestoreSaysSoAndChangesNothing)
 // command, which names it.
 TEST_F(NewCompanyTest, FilesFailsOnAMissingOrUnreadableDataFile)
 {
+    // a program folder where nobody has signed in yet has no station files:
+    // the company is whole all the same
+    for (const char* file : {"BPOSSTN.DB", "BPOSDRWR.DB"})
+        fs::remove(program_ + "/RAZAVUR/" + file);
     Outcome o = Bwpos({"files", "--company", company_});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_FALSE(Has(o, "missing or unreadable")) << o.out;
+    EXPECT_TRUE(Has(o, "86    Stations                          none yet")) << o.out;
     struct Case {
         const char* file;
         bool remove;  // else written over with text
