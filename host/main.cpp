@@ -1783,7 +1783,7 @@ int PrintHelp()
     for (const char* word : {"export", "import", "files"})
         usage += Continued(host::DataCommandUsage(word));
     usage += Continued(host::AlertCommandUsage());
-    usage += Continued("card");
+    usage += Continued(kCardUsage);
     usage += Continued(kVerifyUsage);
     usage += kHelpUsage;
     std::printf("%s\n%s\n%s", usage.c_str(), kNotes, kSecretNotes);

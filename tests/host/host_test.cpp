@@ -287,6 +287,13 @@ TEST_F(HostTest, HelpListsTheCommands)
     EXPECT_TRUE(Has(o, "at most 143 characters")) << o.out;
     EXPECT_TRUE(Has(o, "no users and no passwords")) << o.out;
     EXPECT_TRUE(Has(o, "28 the command is not")) << o.out;
+    // and every subcommand's usage, each at the start of its line
+    for (const char* usage :
+         {"       bwpos create-company DIR", "       bwpos demo [DIR]",
+          "       bwpos export --company", "       bwpos import --company",
+          "       bwpos files --company", "       bwpos alerts --company",
+          "       bwpos card --company DIR --amount", "       bwpos verify-gl DIR"})
+        EXPECT_TRUE(Has(o, std::string("\n") + usage)) << usage << "\n" << o.out;
 }
 
 // Each subcommand prints its own usage (and no other's) for --help; the
