@@ -31,6 +31,7 @@ struct Libraries {
                              const char*, const char*, const char*, const char*) = nullptr;
     int (*ErrorsReported)(int*, char*, int) = nullptr;
     int (*FolderTextProblem)(const char*, char*, int) = nullptr;
+    int (*PasswordsInForce)() = nullptr;
 
     // bwpos-1
     int (*RunCommand)() = nullptr;

@@ -1692,6 +1692,28 @@ int RunCard(int argc, char** argv)
                 kExitNotApproved);
 }
 
+// What the sign-in and the banner leave on the screen only as its top
+// line, said in words: who is signed in, or the company open and its folder.
+std::string WhatTheSessionIs(Host& h, int number)
+{
+    const SessionBlock* s = h.libs.GetSessionPaths();
+    if (s == nullptr)
+        return "";
+    if (number == kCompanyHeading)
+        return "The company open is " +
+               host::Printable(
+                   std::string(s->CompanyName, strnlen(s->CompanyName, sizeof s->CompanyName))) +
+               ", its data in " +
+               host::Printable(std::string(s->DataPath, strnlen(s->DataPath, sizeof s->DataPath))) +
+               "; the top line shows it with its open period.";
+    if (h.libs.PasswordsInForce == nullptr || h.libs.PasswordsInForce() == 0)
+        return "Passwords are not in force: nobody needs to sign in.";
+    if (s->UserLevel == BWPS_SUPERVISOR_LEVEL)
+        return "Signed in as the supervisor.";
+    const std::string user(s->UserId, strnlen(s->UserId, sizeof s->UserId));
+    return user.empty() ? "Nobody is signed in." : "Signed in as " + host::Printable(user) + ".";
+}
+
 // ---- interactive -----------------------------------------------------------------
 
 int RunInteractive()
@@ -1768,6 +1790,8 @@ int RunInteractive()
             host::Notice("That command is not known.");
         else if (h.libs.CommandRefused(refusal, sizeof refusal) == 2)
             host::Notice(std::string("Refused: ") + refusal + ".");
+        else if (number == kLogin || number == kCompanyHeading)
+            host::Notice(WhatTheSessionIs(h, number));
     }
     h.Stop();
     host::EndTerminal();
