@@ -886,8 +886,32 @@ bool ValidSchema(const std::string& schema)
 
 // Creates the company and lists it; 0 or an exit status after one line
 // on the error stream saying why.
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The folder of the listed company of that name (letters in either case,
+// blanks around it aside); empty when none is listed.
+std::string ListedFolderOf(Host& h, const std::string& name)
+{
+    char id[32], path[160], status = 0;
+    int32_t date = 0;
+    const std::string wanted = Trim(name);
+    for (int ok = h.libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+         ok; ok = h.libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
+        if (strcasecmp(Trim(id).c_str(), wanted.c_str()) == 0)
+            return path;
+    return "";
+}
+
+// `uniqueName`: refuse a name the company list already holds, as the
+// screen that adds a company does (the demo keeps its one name).
 int CreateCompany(Host& h, const std::string& folder, const std::string& name,
-                  const ServerChoice& server = {})
+                  const ServerChoice& server = {}, bool uniqueName = false)
 {
     const size_t characters = Characters(name);
     if (characters == 0 || characters > kNameLimit)
@@ -899,6 +923,13 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name,
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
             return Fail("a company name holds no control characters");
+    if (uniqueName) {
+        if (const std::string listed = ListedFolderOf(h, name); !listed.empty())
+            return Fail("a company named \"" + host::Printable(Trim(name)) +
+                            "\" is already listed (its data in " + host::Printable(listed) +
+                            "); give the new one another name",
+                        kExitCompany);
+    }
     char normalised[260] = {};
     switch (h.libs.FolderTextProblem(folder.c_str(), normalised, sizeof normalised)) {
         case 0:
@@ -1026,7 +1057,7 @@ int RunCreateCompany(int argc, char** argv)
     const std::string folder = CompanyFolder(words[0], error);
     if (folder.empty())
         return Fail(error, kExitCompany);
-    if (int status = CreateCompany(h, folder, words[1], server))
+    if (int status = CreateCompany(h, folder, words[1], server, true))
         return status;
     if (server.uri.empty())
         std::printf("Created company \"%s\" in %s and added it to the company list.\n",

@@ -141,6 +141,16 @@ TEST_F(HostTest, CreateCompanyThenRunCommandsHeadless)
     EXPECT_NE(o.status, 0);
     EXPECT_EQ(Lines(o.out), 1) << o.out;
     EXPECT_EQ(fs::file_size(company + "/BPOSCUST.DB"), customers);
+
+    // A name the company list holds (in whatever case) is refused, as the
+    // screen that adds a company refuses it, and no folder is made.
+    const std::string second = scratch_ + "/second";
+    o = Bwpos({"create-company", second, "corner shop"});
+    EXPECT_EQ(o.status, 4) << o.out;
+    EXPECT_TRUE(
+        Has(o, "bwpos: a company named \"corner shop\" is already listed (its data in " + company))
+        << o.out;
+    EXPECT_FALSE(fs::exists(second));
 }
 
 // A folder written "~/x" (quoted, so that no shell expands it) is read as

@@ -315,7 +315,7 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
     const std::string local = scratch_ + "/local";
     const std::string remote = scratch_ + "/remote";
     ASSERT_EQ(Bwpos({"create-company", local, "Shop"}).status, 0);
-    ASSERT_EQ(Bwpos({"create-company", remote, "Shop", "--server", ServerUri(), "--schema",
+    ASSERT_EQ(Bwpos({"create-company", remote, "Server Shop", "--server", ServerUri(), "--schema",
                      Schema("stations")})
                   .status,
               0);
@@ -562,8 +562,9 @@ TEST_F(LostServerTest, APostingRunThatLosesItsServerExits33WithThePostedCounts)
         const std::string company = folder_.path() + "/shop" + std::to_string(n);
         const std::string schema = "lost" + std::to_string(n);
         ++n;
-        const bwpstest::ProgramRun made = bwpstest::RunBwpos(
-            program_, {"create-company", company, "Shop", "--server", uri_, "--schema", schema});
+        const bwpstest::ProgramRun made =
+            bwpstest::RunBwpos(program_, {"create-company", company, "Shop " + std::to_string(n),
+                                          "--server", uri_, "--schema", schema});
         ASSERT_EQ(made.status, 0) << made.out;
 
         // The demo stores a day of sales; its posting is cut at once, so
