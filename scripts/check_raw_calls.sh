@@ -12,7 +12,7 @@ count() {
   git ls-files '*.cpp' '*.h' |
     grep -vE '^(platform/recman/|include/bwps/table\.h$|tests/|bench/)' |
     while read -r f; do
-      n=$(grep -oE '\bBtr[A-Z][A-Za-z]*[[:space:]]*\(' "$f" | wc -l || true)
+      n=$(grep -oE '\bBtr[A-Z][A-Za-z0-9]*[[:space:]]*\(' "$f" | wc -l || true)
       if [ "$n" -gt 0 ]; then echo "$n $f"; fi
     done
 }

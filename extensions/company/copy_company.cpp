@@ -327,7 +327,7 @@ bool ApplyToAllRecords(const std::string& folder, const bwps::records::TotalsRes
     KeyBuffer key;
     for (status = table.Get(B_GET_FIRST, key.data(), record.data(), kMaxRecord); status.Ok();
          status = table.Get(B_GET_NEXT, key.data(), record.data(), kMaxRecord)) {
-        const int length = BtrCall218(table.Handle());
+        const int length = table.BytesRead();
         bwps::records::ResetTotals(reset, record.data(), static_cast<size_t>(length));
         const Status written = table.Write(B_UPDATE, record.data(), length, &key);
         if (!written.Ok()) {

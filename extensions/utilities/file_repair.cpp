@@ -456,7 +456,7 @@ void FinishRebuiltFile(int fileNumber, const std::string& path)
     bwps::Table file;
     if (!file.OpenPath(static_cast<FileNo>(fileNumber), path.c_str()).Ok())
         return;
-    BtrCall212(file.Handle());
+    file.FinishRebuild();
 }
 
 // Status bytes of the master files: a record without one is active.
@@ -824,7 +824,7 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
         if (flagsOf(cursor) & KF_SUPPLEMENTAL) {
             supplemental = true;
             file.SetKey(k, 0);
-            const int dropped = BtrCall211(file.Handle());
+            const int dropped = file.DropSelectedIndex();
             if (dropped != 0)
                 ShowRecordManagerError(dropped, 1, kStatOperation, path.c_str(), 0);
         }
@@ -832,7 +832,7 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
         while (cursor >= 0 && (flagsOf(cursor) & KF_SEGMENTED))
             --cursor;
     }
-    BtrCall212(file.Handle());
+    file.FinishRebuild();
     file.Close();
     return supplemental ? 0 : B_KEY_NOT_FOUND;
 }

@@ -207,6 +207,10 @@ public:
         return Get(B_GET_EQUAL + lockBias, key, record);
     }
     int BytesRead() const { return BtrCall218(handle_); }
+    // Drops the supplemental index of the current key.
+    int DropSelectedIndex() { return BtrCall211(handle_); }
+    // Tells the record manager a rebuild of the file is finished.
+    void FinishRebuild() { BtrCall212(handle_); }
 
     // The current key; second (-1 leaves it) is only kept for Keys.
     Status SetKey(int key, int second = -1)
