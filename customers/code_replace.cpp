@@ -532,6 +532,22 @@ CodeKind CodeKindOfFile(int fileNumber)
     return CodeKind::Product;
 }
 
+ReplaceOutcome CheckReplacementCode(CodeKind kind, uint16_t masterHandle,
+                                    const std::string& oldText, const std::string& newText)
+{
+    Table master;
+    ReplaceOutcome outcome;
+    outcome.status = master.Borrow(MasterFile(kind), masterHandle);
+    if (!outcome.status.Ok())
+        return outcome;
+    int savedKey = 0, savedSecond = 0;
+    master.Keys(savedKey, savedSecond);
+    master.SetKey(0);
+    outcome = CheckNewCode(kind, master, Trim(oldText), Trim(newText));
+    master.SetKey(savedKey, savedSecond);
+    return outcome;
+}
+
 ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::string& oldText,
                            const std::string& newText,
                            const std::function<void(const char*)>& progress)

@@ -817,6 +817,27 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
     EXPECT_EQ(files(), filesBefore);
 }
 
+// A new code that another customer has is refused on the replace screen
+// before its question, and nothing changes.
+TEST_F(HostTest, AReplacementCodeInUseIsRefusedBeforeTheQuestion)
+{
+    const std::string demo = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", demo}).status, 0);
+    const std::string script = scratch_ + "/replace.txt";
+    std::ofstream(script) << "type C200\nkey Enter\nfield 2 Second\nkey F10\n"
+                          << "type C100\nkey Enter\nkey Shift+F6\nfield 3 C200\nkey F10\n"
+                          << "key Esc\nkey Esc\nkey Esc\n";
+    const Outcome o = Bwpos(Headless(demo, {"--script", script, "120"}));
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "message \"A customer with the new code exists already.\"")) << o.out;
+    EXPECT_FALSE(Has(o, "Replace the code in every file")) << o.out;
+    const std::string csv = scratch_ + "/customers.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", demo, "10", csv}).status, 0);
+    const std::string customers = bwpstest::ReadFileText(csv);
+    EXPECT_NE(customers.find("\"C100\""), std::string::npos) << customers;
+    EXPECT_NE(customers.find("\"Second\""), std::string::npos) << customers;
+}
+
 // A posted sale of the demo deleted from the invoices' browse screen goes
 // whole, header and lines, whether it is deleted by its header or by its
 // last line (no question keeps an invoice without lines); the other sales
