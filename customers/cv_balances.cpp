@@ -23,6 +23,7 @@
 #include "bwps/options.h"
 #include "bwps/ordinals.h"
 #include "bwps/periods.h"
+#include "bwps/progress.h"
 #include "bwps/records.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/options.h"
@@ -355,10 +356,16 @@ bool WriteAll(Screen& s, CustomerRecord& master)
     }
     double total = 0;
     int invoices = 0;
+    long long documents = 0;
+    for (void* p = FxGridFirst(&s.grid); p != nullptr; p = FxGridNext(&s.grid))
+        if (static_cast<const Line*>(p)->document[0] != '\0')
+            ++documents;
+    bwps::CountProgress progress("RSPostingCVBal", documents);
     for (void* p = FxGridFirst(&s.grid); p != nullptr; p = FxGridNext(&s.grid)) {
         const Line& line = *static_cast<const Line*>(p);
         if (line.document[0] == '\0')
             continue;
+        progress.Step(("Document " + bwps::text::FieldTrim(line.document)).c_str());
         TagOpenInvoice item = OpenItemOf(s, line, number);
         const int added =
             AddOpenInvoiceFromHistory(B_INSERT, s.files[3], s.openFile, openNo, &item, &header);

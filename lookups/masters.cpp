@@ -339,7 +339,7 @@ int FlyWarehouses(const char* startText, int restorePosition, uint16_t handle, v
                   FxHandler keyHandler)
 {
     return RunStandard(
-        Simple(FileNo::Warehouses, sizeof(WarehouseRecord), 508, LOOKUP_WAREHOUSES, {1, 2},
+        Simple(FileNo::Warehouses, sizeof(WarehouseRecord), 508, LOOKUP_WAREHOUSES, {1, 2, 3},
                offsetof(WarehouseRecord, Description)),
         Call{startText, restorePosition, handle, record, row, column, height, width, keyHandler});
 }

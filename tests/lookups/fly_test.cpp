@@ -24,6 +24,7 @@
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/open_items.h"
 #include "bwps/records/products.h"
+#include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/testing.h"
@@ -285,6 +286,27 @@ TEST_F(FlyLookups, EachFamilyShowsItsListPicksAndStartsNextTimeAtThePick)
         ASSERT_NE(f.run("c", 0, handle, record.data()), 0) << Transcript();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data())), "C3");
     }
+}
+
+// The warehouse list shows a warehouse's address beside its description: a
+// warehouse kept on its own screen, the list scrolled right to the address.
+TEST_F(FlyLookups, WarehouseListShowsTheAddress)
+{
+    FxTranscriptClear();
+    ASSERT_EQ(FxScriptLoad("type W1\nkey Enter\ntype Main store\nkey Enter\n"
+                           "type 12 Harbour Road\nkey F10\nkey Esc\n"),
+              0);
+    RSEditWarehouses(0);
+    ASSERT_EQ(FxScriptRemaining(), 0) << Transcript();
+    const uint16_t handle = Open(FileNo::Warehouses);
+    std::vector<uint8_t> record(362, 0);
+    FxTranscriptClear();
+    ASSERT_EQ(FxScriptLoad("key Right\nkey Right\nkey Enter\n"), 0);
+    ASSERT_NE(FlyWarehouses(nullptr, 0, handle, record.data(), 4, 4, 13, 60, nullptr), 0)
+        << Transcript();
+    EXPECT_TRUE(Saw("list columns from 3\nlist heading \"Address\"")) << Transcript();
+    EXPECT_TRUE(Saw("list row 1 > \"12 Harbour Road\"")) << Transcript();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data())), "W1");
 }
 
 // A column that does not fit whole inside the list's borders is left for the

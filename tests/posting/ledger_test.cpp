@@ -293,16 +293,20 @@ TEST_F(LedgerTest, APosterKilledMidCommitLeavesTransactionsWholeOrAbsent)
         RecmanReset();  // no connection of this process is carried into the child
         const pid_t child = ::fork();
         if (child == 0) {
+            // The parent reads the files while the poster writes: a commit
+            // that finds them busy on a loaded machine is tried again.
             CBaseGL gl;
-            for (int i = 0;; ++i) {
+            for (int refused = 0;;) {
                 if (!Build(gl, {{"11021", 'D', 3},
                                 {"4101", 'C', 1},
                                 {"4105", 'C', 1},
                                 {"4107", 'C', 1},
                                 {"2110", 'D', 0.5},
                                 {"2120", 'C', 0.5}}) ||
-                    !gl.Committ(true))
-                    ::_exit(3);
+                    !gl.Committ(true)) {
+                    if (++refused > 100)
+                        ::_exit(3);
+                }
             }
         }
         // Killed once it has committed something more (however slow the

@@ -39,7 +39,7 @@ TEST(BaseFilesChart, RowsBecomeActiveAccountsUnderTheirParents)
     EXPECT_EQ(cash.Type, ACCOUNT_ASSET);
     EXPECT_EQ(cash.Kind, 'D');
     EXPECT_EQ(cash.RecordStatus, 'A');
-    EXPECT_EQ(cash.Balance, 0.0);
+    EXPECT_EQ(double{cash.Balance}, 0.0);
     EXPECT_EQ(std::string(t.accounts[0].Parent, 11), std::string(10, ' ') + '\0');
 }
 

@@ -194,6 +194,14 @@ TEST_F(CVBalanceTest, PostsLinesLedgerAndMaster)
         const double accountBefore = Period(row.account), differenceBefore = Period("D");
         const CustomerRecord before = Stored(row.customer);
         ASSERT_EQ(Run(row.customer, Lines(row.lines)), 1) << transcript_;
+        // the posting shows each document in turn
+        EXPECT_TRUE(Has("progress open RSPostingCVBal " + std::to_string(row.lines.size())))
+            << transcript_;
+        const auto& lastLine = *(row.lines.end() - 1);
+        EXPECT_TRUE(Has(std::string("\"Document ") + lastLine[0] + ": " +
+                        std::to_string(row.lines.size()) + " of " +
+                        std::to_string(row.lines.size()) + "\""))
+            << transcript_;
 
         const auto items = Items(row.customer);
         ASSERT_EQ(items.size(), itemsBefore + row.lines.size()) << transcript_;

@@ -8,6 +8,7 @@
 #include "bwps/records/assemblies.h"
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
+#include "bwps/settings.h"
 #include "bwps/table.h"
 #include "tests/items/product_screens/product_lines_fixture.h"
 
@@ -178,6 +179,68 @@ TEST_F(AssemblyTest, ComponentRefusals)
         EXPECT_LE(lines.size(), 1u) << t;
         for (const Stored& s : lines)
             EXPECT_NE(s.item, "KIT");
+    }
+}
+
+// In a store interfaced with accounting, an assembly transaction of the
+// product that is neither posted nor deleted keeps the components as they
+// are: the list is not opened. The transaction headers come from the
+// accounting side, so they are put in as it keeps them.
+TEST_F(AssemblyTest, AnUnpostedAssemblyTransactionKeepsTheListShut)
+{
+    Create(FileNo::AssemblyHeader);
+    PutLine("KIT", 0, "HOSE", 2);
+    struct Row {
+        const char* what;
+        bool interfaced;
+        const char* number;
+        const char* product;
+        const char* description;
+        char posted;
+        bool opens;
+    } rows[] = {
+        {"stand-alone: no transaction is looked at", false, "AS1", "KIT", "Build", 'N', true},
+        {"interfaced, not posted", true, "AS1", "KIT", "Build", 'N', false},
+        {"interfaced, posted", true, "AS1", "KIT", "Build", 'Y', true},
+        {"interfaced, deleted", true, "AS1", "KIT", "DELETED", 'N', true},
+        {"interfaced, another product's", true, "AS1", "HOSE", "Build", 'N', true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(Path(FileNo::AssemblyHeader));
+        Create(FileNo::AssemblyHeader);
+        TagAssemblyHeader h{};
+        std::memcpy(h.Number, row.number, std::strlen(row.number));
+        std::memcpy(reinterpret_cast<char*>(&h) + ASSEMBLY_HEADER_PRODUCT_OFFSET, row.product,
+                    std::strlen(row.product));
+        std::memcpy(h.Description, row.description, std::strlen(row.description));
+        h.Posted = row.posted;
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::AssemblyHeader), h.Number, sizeof h.Number, &h,
+                                      sizeof h),
+                  0);
+        // interfaced, the files are the accounting company's (kept in this
+        // data folder here): copies of these
+        std::vector<std::pair<std::string, FileNo>> own;
+        for (FileNo f :
+             {FileNo::Products, FileNo::Services, FileNo::Assemblies, FileNo::AssemblyHeader})
+            own.emplace_back(Path(f), f);
+        SetAccountingCompanyPath(Folder(data_).c_str());
+        SetInterfacedFlag(row.interfaced ? 1 : 0);
+        for (const auto& [path, file] : own)
+            if (Path(file) != path)
+                fs::copy_file(path, Path(file), fs::copy_options::overwrite_existing);
+        const std::string t = Edit("answer Continue\nkey Esc\nanswer Yes\n");
+        EXPECT_EQ(Has(t, "window name RSEditProdAssm"), row.opens) << t;
+        EXPECT_EQ(Has(t, "assembly transactions that are not posted"), !row.opens) << t;
+        // the stored list is untouched either way
+        EXPECT_EQ(Lines(), (std::vector<Stored>{{"KIT", 0, "HOSE", 2}})) << t;
+        for (const auto& [path, file] : own) {
+            if (Path(file) != path) {
+                EXPECT_EQ(Path(file).rfind(Folder(data_), 0), 0u) << Path(file);
+            }
+        }
+        SetInterfacedFlag(0);
+        SetAccountingCompanyPath("");
     }
 }
 
