@@ -56,8 +56,9 @@ bool UseTerminal(std::string& why);
 // The host starts for the first time: no company is known yet.
 void MarkFirstRun();
 // Shows the menu with the command chosen last highlighted; the chosen
-// command number, or 0 to leave. A command this build lacks is answered
-// in words and the menu stays. F1 gives the help command (105).
+// command number, 0 to leave, or kMenuHelp for F1. A command this build
+// lacks is answered in words and the menu stays.
+constexpr int kMenuHelp = -1;
 int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& heading);
 // A line of text for the person at the terminal.
 void Notice(const std::string& text);

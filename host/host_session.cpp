@@ -97,6 +97,7 @@ bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& erro
            Find(b, "RecordManagerErrorsReported", libs.ErrorsReported, error) &&
            Find(b, "CheckFolderTextProblem", libs.FolderTextProblem, error) &&
            Find(b, "PasswordsInForce", libs.PasswordsInForce, error) &&
+           Find(b, "ShowScreenHelp", libs.ShowScreenHelp, error) &&
            Find(e, "BWPSRunCommand", libs.RunCommand, error) &&
            Find(e, "BWPSVerifyBaseFiles", libs.VerifyBaseFiles, error) &&
            Find(e, "BWPSCreateCompany", libs.CreateCompany, error) &&

@@ -32,6 +32,7 @@ struct Libraries {
     int (*ErrorsReported)(int*, char*, int) = nullptr;
     int (*FolderTextProblem)(const char*, char*, int) = nullptr;
     int (*PasswordsInForce)() = nullptr;
+    int (*ShowScreenHelp)(const char*, void*) = nullptr;
 
     // bwpos-1
     int (*RunCommand)() = nullptr;

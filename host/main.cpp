@@ -42,6 +42,7 @@ namespace {
 constexpr int kLogin = 101;
 constexpr int kConfirmExit = 104;
 constexpr int kCompanyHeading = 103;
+constexpr const char* kMenuHelpScreen = "MainMenu";  // the menu's help topic
 constexpr int kSalesPosting = 206;
 constexpr int kRunRestore = 112;  // exit code and command: restore the company's data
 constexpr int kDataSetCurrent = 16;
@@ -1785,6 +1786,13 @@ int RunInteractive()
         const std::string heading =
             std::string(h.Session()->CompanyName) + "  " + h.Session()->DataPath;
         const int number = host::ChooseCommand(menu, heading);
+        if (number == host::kMenuHelp) {
+            if (h.libs.ShowScreenHelp != nullptr)
+                h.libs.ShowScreenHelp(kMenuHelpScreen, nullptr);
+            else
+                host::Notice("The help is not available in this build.");
+            continue;
+        }
         if (number == 0 || number == kConfirmExit) {
             h.Run(kConfirmExit, &exitCode);
             if (exitCode == kExitCancelled)

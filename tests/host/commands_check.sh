@@ -93,5 +93,11 @@ for row in "101|Passwords are not in force: nobody needs to sign in." \
     wait_for "!${row#*|}" || echo "  (after command ${row%%|*})"
     wait_for "Main Menu" || break
 done
+# F1 on the menu opens the menu's own help; Esc closes it
+send F1
+wait_for "The commands of the program, by number." || echo "  (F1 on the menu)"
+send Escape
+wait_for "!The commands of the program, by number." || echo "  (Esc in the menu's help)"
+wait_for "Main Menu"
 [ $fail = 0 ] && echo "commands check passed"
 exit $fail
