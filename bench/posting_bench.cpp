@@ -3,15 +3,19 @@
 // same rows written with prepared statements: the sale's ledger lines added
 // into the run's lines by account, the accounts' totals, the products'
 // quantity and value, an activity row and a history row per line, the tax
-// code's statistics and the sale's posted mark. Raw SQLite runs four ways:
-// one transaction per sale or one per 50 sales, each with commits synced
-// to the disk (synchronous=FULL, durable as the run's batches are) or not
-// (synchronous=NORMAL). Prints the times, sales per second, the processor
-// time, the ratio of the run to each (by time and by processor time), the
-// peak memory of the process, and the run's own: what the process used
-// when it began, its peak while it ran and what it used at its end (the
-// filling of the sales before it has a peak of its own; run it once per
-// size to compare sizes).
+// code's statistics and the sale's posted mark. Raw SQLite runs in
+// transactions of 50 sales (the run's batches) synced to the disk
+// (synchronous=FULL, durable as the run's batches are) in one database and
+// in one database per data file (each table in a database of its own, as
+// the run's files are: a sync per database written at each commit), and
+// not synced (synchronous=NORMAL); up to 20,000 sales also one transaction
+// per sale, synced or not. Prints the times, sales per second, the
+// processor time, the syncs asked of the disk (fsync, fdatasync) per
+// transaction, the ratio of the run to each (by time and by processor
+// time), the peak memory of the process, and the run's own: what the
+// process used when it began, its peak while it ran and what it used at
+// its end (the filling of the sales before it has a peak of its own; run
+// it once per size to compare sizes).
 //
 // With --server URI the company's data files are on that PostgreSQL server
 // (schema pbench) and the raw side is libpq doing the same work with
@@ -33,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sync_count.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
@@ -42,6 +47,83 @@
 #include "fx.h"
 #include "host/sample_store.h"
 #include "recman.h"
+
+// The transactions the run ends, counted on their way to the record
+// manager.
+namespace {
+long gEnded = 0;
+}
+
+extern "C" int BtrTransaction(int op)
+{
+    using Fn = int (*)(int);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "BtrTransaction"));
+    if (op == B_END_TRAN)
+        ++gEnded;
+    return real(op);
+}
+
+// The round trips to the server, counted on their way to libpq: a statement
+// run and waited for, or a pipeline's sync (what was sent before it goes
+// with it).
+namespace {
+long gRoundTrips = 0;
+
+template <class Fn>
+Fn RealPq(const char* name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" {
+
+PGresult* PQexec(PGconn* conn, const char* query)
+{
+    static const auto real = RealPq<PGresult* (*)(PGconn*, const char*)>("PQexec");
+    ++gRoundTrips;
+    return real(conn, query);
+}
+
+PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                       const char* const* paramValues, const int* paramLengths,
+                       const int* paramFormats, int resultFormat)
+{
+    static const auto real =
+        RealPq<PGresult* (*)(PGconn*, const char*, int, const Oid*, const char* const*, const int*,
+                             const int*, int)>("PQexecParams");
+    ++gRoundTrips;
+    return real(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+                resultFormat);
+}
+
+PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams,
+                    const Oid* paramTypes)
+{
+    static const auto real =
+        RealPq<PGresult* (*)(PGconn*, const char*, const char*, int, const Oid*)>("PQprepare");
+    ++gRoundTrips;
+    return real(conn, stmtName, query, nParams, paramTypes);
+}
+
+PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams,
+                         const char* const* paramValues, const int* paramLengths,
+                         const int* paramFormats, int resultFormat)
+{
+    static const auto real = RealPq<PGresult* (*)(PGconn*, const char*, int, const char* const*,
+                                                  const int*, const int*, int)>("PQexecPrepared");
+    ++gRoundTrips;
+    return real(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+int PQpipelineSync(PGconn* conn)
+{
+    static const auto real = RealPq<int (*)(PGconn*)>("PQpipelineSync");
+    ++gRoundTrips;
+    return real(conn);
+}
+
+}  // extern "C"
 
 namespace fs = std::filesystem;
 
@@ -113,34 +195,57 @@ std::string ProgramFolder()
     return fs::canonical("/proc/self/exe").parent_path().string();
 }
 
-double RawSqlite(const std::string& folder, int sales, int perCommit, bool synced,
-                 double& processor)
+// What a raw side did: its time, processor time, syncs and transactions.
+struct RawRun {
+    double seconds = 0.0;
+    double processor = 0.0;
+    long syncs = 0;
+    long commits = 0;
+};
+
+// The raw tables; with `perFile` each in a database of its own (attached:
+// a transaction that writes several commits each, synced on its own).
+RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synced, bool perFile)
 {
+    const char* const tables[][2] = {
+        {"sale", "(invoice TEXT PRIMARY KEY, flags INT, body BLOB)"},
+        {"line",
+         "(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
+         "PRIMARY KEY(invoice, n))"},
+        {"product", "(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB)"},
+        {"account", "(number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB)"},
+        {"ledger", "(account TEXT, side TEXT, amount REAL, body BLOB, PRIMARY KEY(account, side))"},
+        {"activity", "(id INTEGER PRIMARY KEY, code TEXT, qty REAL, body BLOB)"},
+        {"history",
+         "(code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year))"},
+        {"tax", "(code TEXT PRIMARY KEY, taxable REAL, tax REAL, body BLOB)"},
+    };
+    const auto removeDb = [](const std::string& path) {
+        fs::remove(path);
+        fs::remove(path + "-wal");
+        fs::remove(path + "-shm");
+    };
     const std::string path = folder + "/raw.sqlite";
-    fs::remove(path);
-    fs::remove(path + "-wal");
-    fs::remove(path + "-shm");
+    removeDb(path);
+    for (const auto& t : tables)
+        removeDb(folder + "/raw-" + t[0] + ".sqlite");
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "raw database");
-    sqlite3_exec(db,
-                 synced ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                        : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(
-        db,
-        "CREATE TABLE sale(invoice TEXT PRIMARY KEY, flags INT, body BLOB);"
-        "CREATE TABLE line(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL,"
-        "  body BLOB, PRIMARY KEY(invoice, n));"
-        "CREATE TABLE product(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB);"
-        "CREATE TABLE account(number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB);"
-        "CREATE TABLE ledger(account TEXT, side TEXT, amount REAL, body BLOB,"
-        "  PRIMARY KEY(account, side));"
-        "CREATE TABLE activity(id INTEGER PRIMARY KEY, code TEXT, qty REAL, body BLOB);"
-        "CREATE TABLE history(code TEXT, year INT, sales REAL, cost REAL, body BLOB,"
-        "  PRIMARY KEY(code, year));"
-        "CREATE TABLE tax(code TEXT PRIMARY KEY, taxable REAL, tax REAL, body BLOB);"
-        "INSERT INTO tax VALUES('ST', 0, 0, zeroblob(995));",
-        nullptr, nullptr, nullptr);
+    const std::string mode = synced ? "journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                    : "journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    sqlite3_exec(db, ("PRAGMA " + mode).c_str(), nullptr, nullptr, nullptr);
+    for (const auto& t : tables) {
+        std::string sql;
+        if (perFile) {
+            sql = "ATTACH '" + folder + "/raw-" + t[0] + ".sqlite' AS " + t[0] + "; PRAGMA " +
+                  t[0] + "." + mode + " CREATE TABLE " + t[0] + "." + t[0] + t[1] + ";";
+        } else {
+            sql = std::string("CREATE TABLE ") + t[0] + t[1] + ";";
+        }
+        Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "raw tables");
+    }
+    sqlite3_exec(db, "INSERT INTO tax VALUES('ST', 0, 0, zeroblob(995));", nullptr, nullptr,
+                 nullptr);
     const std::string blob586(586, 'x'), blob182(182, 'y'), blob668(668, 'p'), blob569(569, 'a');
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* put = nullptr;
@@ -229,6 +334,8 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         sqlite3_reset(writeAccount);
     };
 
+    RawRun run;
+    const long syncsBefore = benchsync::Count();
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     std::string last;
@@ -285,18 +392,25 @@ double RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         sqlite3_reset(markSale);
         if (++inCommit == perCommit) {
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            ++run.commits;
             inCommit = 0;
         }
     }
-    if (inCommit > 0)
+    if (inCommit > 0) {
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double took = Now() - began;
-    processor = ProcessorSeconds() - processorBegan;
+        ++run.commits;
+    }
+    run.seconds = Now() - began;
+    run.processor = ProcessorSeconds() - processorBegan;
+    run.syncs = benchsync::Count() - syncsBefore;
     for (sqlite3_stmt* s : {readSale, readLines, readProduct, writeProduct, mergeLedger,
                             writeAccount, putActivity, markSale, addHistory, addTax})
         sqlite3_finalize(s);
     sqlite3_close(db);
-    return took;
+    removeDb(path);
+    for (const auto& t : tables)
+        removeDb(folder + "/raw-" + t[0] + ".sqlite");
+    return run;
 }
 
 // The same work in raw libpq: text parameters, prepared statements.
@@ -523,11 +637,17 @@ int main(int argc, char** argv)
 
     Check(ShowPosPostScreen != nullptr, "the posting is not in this build");
     FxScriptLoad("key F10\nanswer Continue\n");
+    const long syncsBefore = benchsync::Count();
+    const long endedBefore = gEnded;
+    const long tripsBefore = gRoundTrips;
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     ShowPosPostScreen();
     const double posting = Now() - began;
     const double postingProcessor = ProcessorSeconds() - processorBegan;
+    const long syncs = benchsync::Count() - syncsBefore;
+    const long ended = gEnded - endedBefore;
+    const long trips = gRoundTrips - tripsBefore;
     const std::string transcript = FxTranscript();
     if (transcript.find("Sales posted:") == std::string::npos)
         std::fputs(transcript.c_str(), stderr);
@@ -537,6 +657,8 @@ int main(int argc, char** argv)
                 note == std::string::npos
                     ? "no summary"
                     : transcript.substr(note, transcript.find('"', note) - note).c_str());
+    std::printf("syncs: %ld in the run, %ld transactions ended, %.2f syncs per transaction\n",
+                syncs, ended, ended > 0 ? double(syncs) / double(ended) : 0.0);
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
     if (runPeak && inUse > 0)
         std::printf(
@@ -548,19 +670,26 @@ int main(int argc, char** argv)
         const char* name;
         int perCommit;
         bool synced;
+        bool perFile;
+        bool small;  // only up to 20,000 sales (a sync a sale)
     } ways[] = {
-        {"one transaction per sale, not synced", 1, false},
-        {"one transaction per sale, synced", 1, true},
-        {"one transaction per 50 sales, not synced", 50, false},
-        {"one transaction per 50 sales, synced", 50, true},
+        {"one transaction per sale, not synced", 1, false, false, true},
+        {"one transaction per sale, synced", 1, true, false, true},
+        {"one transaction per 50 sales, not synced", 50, false, false, false},
+        {"one transaction per 50 sales, synced, one database", 50, true, false, false},
+        {"one transaction per 50 sales, synced, one database per data file", 50, true, true, false},
     };
     if (!server.empty()) {
+        std::printf("round trips to the server: %ld in the run, %.1f per sale\n", trips,
+                    double(trips) / sales);
         for (const int perCommit : {1, 50}) {
+            const long before = gRoundTrips;
             const double raw = RawPostgres(server, sales, perCommit);
             std::printf(
-                "raw libpq, one transaction per %d sale%s: %.2f s, %.0f sales/s; posting / "
-                "raw %.2f\n",
-                perCommit, perCommit == 1 ? "" : "s", raw, sales / raw, posting / raw);
+                "raw libpq, one transaction per %d sale%s: %.2f s, %.0f sales/s, %.1f round "
+                "trips per sale (with the filling); posting / raw %.2f\n",
+                perCommit, perCommit == 1 ? "" : "s", raw, sales / raw,
+                double(gRoundTrips - before) / sales, posting / raw);
         }
         std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
@@ -568,13 +697,15 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const Way& way : ways) {
-        double processor = 0.0;
-        const double raw = RawSqlite(folder, sales, way.perCommit, way.synced, processor);
+        if (way.small && sales > 20000)
+            continue;
+        const RawRun raw = RawSqlite(folder, sales, way.perCommit, way.synced, way.perFile);
         std::printf(
-            "raw SQLite, %s: %.2f s, %.0f sales/s, processor %.2f s; posting / raw %.2f,"
-            " by processor time %.2f\n",
-            way.name, raw, sales / raw, processor, posting / raw,
-            processor > 0.0 ? postingProcessor / processor : 0.0);
+            "raw SQLite, %s: %.2f s, %.0f sales/s, processor %.2f s, %.2f syncs per "
+            "transaction; posting / raw %.2f, by processor time %.2f\n",
+            way.name, raw.seconds, sales / raw.seconds, raw.processor,
+            raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
+            raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     }
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     fs::remove_all(folder);

@@ -5,8 +5,11 @@
 // the keys in their own indexed columns, in the same journal mode and
 // synchronous setting as the record manager. Prints each time and the ratio.
 // Then transactions: 10 inserts over 3 files per transaction (4, 3, 3), the
-// record manager's BtrTransaction against raw SQLite with one transaction
-// per file (BEGIN ... COMMIT on each of the three databases).
+// record manager's BtrTransaction (durable when it ends) against raw SQLite
+// synced (synchronous=FULL) with one transaction per file (BEGIN ... COMMIT
+// on each of the three databases, a sync each) and with the three tables
+// in one database (one sync a transaction), and not synced; with the syncs
+// (fsync, fdatasync) each asked of the disk per transaction.
 //
 // With --server URI the record manager works in a folder on that PostgreSQL
 // server (schema rmbench) and the raw side is libpq: prepared statements on
@@ -27,10 +30,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/sync_count.h"
 #include "recman.h"
 
 namespace {
@@ -252,8 +257,8 @@ public:
     // Runs a prepared statement on binary values; the result (caller clears).
     PGresult* run(const std::string& name, std::initializer_list<std::pair<const void*, int>> vs)
     {
-        const char* v[4];
-        int l[4], f[4];
+        const char* v[4] = {};
+        int l[4] = {}, f[4] = {};
         int n = 0;
         for (const auto& [p, len] : vs) {
             v[n] = static_cast<const char*>(p);
@@ -388,43 +393,59 @@ private:
     char key_[16] = {};
 };
 
+// The raw side of the transactions: a database per file, or the three
+// tables in one; synced at each commit or not.
 class RawTx {
 public:
-    explicit RawTx(const std::string& dir)
+    RawTx(const std::string& prefix, bool synced, bool oneDb) : dbs_(oneDb ? 1 : kTxFiles)
     {
-        for (int i = 0; i < kTxFiles; ++i) {
-            paths_[i] = dir + "/recman_bench_rawtx" + std::to_string(i) + ".db";
-            ::unlink(paths_[i].c_str());
+        const std::string mode = synced ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                        : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+        for (int i = 0; i < dbs_; ++i) {
+            paths_[i] = prefix + std::to_string(i) + ".db";
+            remove(paths_[i]);
             check(sqlite3_open(paths_[i].c_str(), &db_[i]) == SQLITE_OK, "raw tx open");
-            check(
-                sqlite3_exec(
-                    db_[i],
-                    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"
-                    "CREATE TABLE rec(pos INTEGER PRIMARY KEY, code BLOB NOT NULL, grp INTEGER NOT "
-                    "NULL,"
-                    " data BLOB NOT NULL);"
-                    "CREATE UNIQUE INDEX rec_code ON rec(code); CREATE INDEX rec_grp ON rec(grp);",
-                    nullptr, nullptr, nullptr) == SQLITE_OK,
-                "raw tx schema");
-            ins_[i] = prep(db_[i], "INSERT INTO rec(code, grp, data) VALUES(?1, ?2, ?3)");
+            check(sqlite3_exec(db_[i], (mode + " PRAGMA cache_size=-16384;").c_str(), nullptr,
+                               nullptr, nullptr) == SQLITE_OK,
+                  "raw tx mode");
             begin_[i] = prep(db_[i], "BEGIN");
             commit_[i] = prep(db_[i], "COMMIT");
+        }
+        for (int i = 0; i < kTxFiles; ++i) {
+            sqlite3* db = db_[oneDb ? 0 : i];
+            const std::string t = "rec" + std::to_string(i);
+            check(sqlite3_exec(db,
+                               ("CREATE TABLE " + t +
+                                "(pos INTEGER PRIMARY KEY, code BLOB NOT NULL, grp INTEGER NOT "
+                                "NULL, data BLOB NOT NULL);"
+                                "CREATE UNIQUE INDEX " +
+                                t + "_code ON " + t + "(code); CREATE INDEX " + t + "_grp ON " + t +
+                                "(grp);")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr) == SQLITE_OK,
+                  "raw tx schema");
+            ins_[i] =
+                prep(db, ("INSERT INTO " + t + "(code, grp, data) VALUES(?1, ?2, ?3)").c_str());
         }
     }
     ~RawTx()
     {
-        for (int i = 0; i < kTxFiles; ++i) {
-            for (auto* s : {ins_[i], begin_[i], commit_[i]})
-                sqlite3_finalize(s);
+        for (auto* s : ins_)
+            sqlite3_finalize(s);
+        for (int i = 0; i < dbs_; ++i) {
+            sqlite3_finalize(begin_[i]);
+            sqlite3_finalize(commit_[i]);
             sqlite3_close(db_[i]);
-            ::unlink(paths_[i].c_str());
+            remove(paths_[i]);
         }
     }
     void run(int t)
     {
+        for (int d = 0; d < dbs_; ++d) {
+            check(sqlite3_step(begin_[d]) == SQLITE_DONE, "raw begin");
+            sqlite3_reset(begin_[d]);
+        }
         for (int i = 0; i < kTxFiles; ++i) {
-            check(sqlite3_step(begin_[i]) == SQLITE_DONE, "raw begin");
-            sqlite3_reset(begin_[i]);
             for (int j = i; j < kTxInserts; j += kTxFiles) {
                 Record r = makeRecord(t * kTxInserts + j);
                 sqlite3_bind_blob(ins_[i], 1, r.code, 10, SQLITE_STATIC);
@@ -433,12 +454,21 @@ public:
                 check(sqlite3_step(ins_[i]) == SQLITE_DONE, "raw tx insert");
                 sqlite3_reset(ins_[i]);
             }
-            check(sqlite3_step(commit_[i]) == SQLITE_DONE, "raw commit");
-            sqlite3_reset(commit_[i]);
+        }
+        for (int d = 0; d < dbs_; ++d) {
+            check(sqlite3_step(commit_[d]) == SQLITE_DONE, "raw commit");
+            sqlite3_reset(commit_[d]);
         }
     }
 
 private:
+    static void remove(const std::string& p)
+    {
+        ::unlink(p.c_str());
+        ::unlink((p + "-wal").c_str());
+        ::unlink((p + "-shm").c_str());
+    }
+    int dbs_;
     std::string paths_[kTxFiles];
     sqlite3* db_[kTxFiles] = {};
     sqlite3_stmt* ins_[kTxFiles] = {};
@@ -529,9 +559,15 @@ void run(RecmanSide& rm, Raw& raw, int n, const std::vector<int>& order, Times& 
     }
 }
 
-template <typename Raw, typename RawTxSide>
+// A raw side of the transactions, by name.
+struct RawTxWay {
+    const char* name;
+    std::function<void(int)> run;
+};
+
+template <typename Raw>
 void measure(const std::string& dir, int n, int ntx, const char* rawName, Raw& rawSide,
-             RawTxSide& rawTx)
+             const std::vector<RawTxWay>& rawTxs)
 {
     const std::string rmPath = dir + "/recman_bench.db";
     std::vector<int> order(static_cast<size_t>(n));
@@ -567,27 +603,43 @@ void measure(const std::string& dir, int n, int ntx, const char* rawName, Raw& r
         row("scan in a snapshot", snapshotScan, raw.scan);
     row("get equal + update", rm.update, raw.update);
 
-    double txRm = 0, txRaw = 0;
+    // the sides in turn, a tenth of the transactions at a time, so that a
+    // change of the machine's load falls on each alike
+    double txRm = 0;
+    long syncsRm = 0;
+    std::vector<double> txRaw(rawTxs.size(), 0.0);
+    std::vector<long> syncsRaw(rawTxs.size(), 0);
     {
         RecmanTx rmTx(dir);
         const int slices = 10;
         const int per = (ntx + slices - 1) / slices;
         for (int s = 0; s < slices; ++s) {
             const int lo = s * per, hi = std::min(ntx, lo + per);
-            txRaw += timed([&] {
-                for (int t = lo; t < hi; ++t)
-                    rawTx.run(t);
-            });
+            for (size_t w = 0; w < rawTxs.size(); ++w) {
+                const long before = benchsync::Count();
+                txRaw[w] += timed([&] {
+                    for (int t = lo; t < hi; ++t)
+                        rawTxs[w].run(t);
+                });
+                syncsRaw[w] += benchsync::Count() - before;
+            }
+            const long before = benchsync::Count();
             txRm += timed([&] {
                 for (int t = lo; t < hi; ++t)
                     rmTx.run(t);
             });
+            syncsRm += benchsync::Count() - before;
         }
         check(rmTx.count() == int64_t(ntx) * kTxInserts, "tx count");
     }
-    std::printf("%d transactions of %d inserts over %d files\n", ntx, kTxInserts, kTxFiles);
-    row("transaction", txRm, txRaw);
-    row("per transaction (ms)", txRm * 1000 / ntx, txRaw * 1000 / ntx);
+    std::printf(
+        "%d transactions of %d inserts over %d files (recman: %.2f syncs per transaction)\n", ntx,
+        kTxInserts, kTxFiles, double(syncsRm) / ntx);
+    std::printf("%-50s %9s %9s %8s %7s\n", "raw side", "recman s", "raw s", "ratio", "syncs");
+    for (size_t w = 0; w < rawTxs.size(); ++w)
+        std::printf("%-50s %9.3f %9.3f %8.2f %7.2f\n", rawTxs[w].name, txRm, txRaw[w],
+                    txRm / txRaw[w], double(syncsRaw[w]) / ntx);
+    std::printf("recman per transaction: %.3f ms\n", txRm * 1000 / ntx);
     RecmanRemoveFile(rmPath.c_str());
     ::unlink((rmPath + "-wal").c_str());
     ::unlink((rmPath + "-shm").c_str());
@@ -612,8 +664,14 @@ int main(int argc, char** argv)
         const std::string rawPath = dir + "/recman_bench_raw.db";
         {
             RawSide rawSide(rawPath);
-            RawTx rawTx(dir);
-            measure(dir, n, ntx, "sqlite s", rawSide, rawTx);
+            RawTx perFile(dir + "/recman_bench_rawtx_files", true, false);
+            RawTx oneDb(dir + "/recman_bench_rawtx_one", true, true);
+            RawTx unsynced(dir + "/recman_bench_rawtx_unsynced", false, false);
+            measure(
+                dir, n, ntx, "sqlite s", rawSide,
+                {{"raw SQLite, synced, a database per file", [&](int t) { perFile.run(t); }},
+                 {"raw SQLite, synced, one database", [&](int t) { oneDb.run(t); }},
+                 {"raw SQLite, not synced, a database per file", [&](int t) { unsynced.run(t); }}});
         }
         ::unlink(rawPath.c_str());
         ::unlink((rawPath + "-wal").c_str());
@@ -629,7 +687,8 @@ int main(int argc, char** argv)
     {
         PgRawSide rawSide(pg);
         PgRawTx rawTx(pg);
-        measure(dir, n, ntx, "libpq s", rawSide, rawTx);
+        measure(dir, n, ntx, "libpq s", rawSide,
+                {{"raw libpq, one server transaction", [&](int t) { rawTx.run(t); }}});
     }
     pg.exec("DROP SCHEMA IF EXISTS rmbench CASCADE; DROP SCHEMA IF EXISTS rmbench_raw CASCADE");
     ::unlink((dir + "/SERVER.CONF").c_str());

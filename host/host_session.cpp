@@ -136,8 +136,8 @@ std::string StatusWhy(int status)
 {
     if (status == B_RECOVERY_FILE)
         return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
-               "that tells whether it ended is not in its folder: put the folder back as it was, "
-               "with that file, or restore a backup)";
+               "or the transaction logs .recman-tx-log-* that tell whether it ended are not in its "
+               "folder: put the folder back as it was, with those files, or restore a backup)";
     return "";
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bwps/fixed_text.h"
+#include "bwps/money.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
 #include "bwps/records/ledger.h"
@@ -23,6 +24,7 @@ using bwps::FileNo;
 using bwps::KeyBuffer;
 using bwps::Status;
 using bwps::Table;
+namespace money = bwps::money;
 
 namespace host {
 namespace {
@@ -75,11 +77,6 @@ private:
     std::string& error_;
 };
 
-double Cents(double amount)
-{
-    return std::round(amount * 100.0) / 100.0;
-}
-
 // Lines of kinds 'D', 'M' and 'K' carry no amount of the sale.
 bool Counted(char kind)
 {
@@ -118,7 +115,7 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
         Put(d.ItemCode, l.item);
         d.Quantity = l.quantity;
         d.UnitPrice = l.price;
-        const double amount = Counted(l.kind) ? Cents(l.quantity * l.price) : 0.0;
+        const double amount = Counted(l.kind) ? money::Cents(l.quantity * l.price) : 0.0;
         d.LineAmount = d.Extended = amount;
         if (taxed)
             d.TaxableValue = amount;
@@ -126,11 +123,11 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
         lines.push_back(d);
     }
     if (sale.type != SALE_TYPE_VOID) {
-        h.Subtotal = Cents(subtotal);
-        h.TaxAmount = taxed ? Cents(h.Subtotal * sale.taxRate / 100.0) : 0.0;
+        h.Subtotal = money::Cents(subtotal);
+        h.TaxAmount = taxed ? money::Cents(h.Subtotal * sale.taxRate / 100.0) : 0.0;
         if (taxed)
             h.TaxableAmount = h.Subtotal;
-        h.InvoiceTotal = h.NetTotal = Cents(h.Subtotal + h.TaxAmount - h.DiscountTaken);
+        h.InvoiceTotal = h.NetTotal = money::Cents(h.Subtotal + h.TaxAmount - h.DiscountTaken);
         for (const RungTender& t : sale.tenders) {
             // tender codes as the tender file keeps them: blank padded to 10
             char padded[12];
@@ -142,7 +139,7 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
                 Put(h.Tender2, padded);
                 h.TenderAmount2 = t.amount;
             }
-            h.Tendered = Cents(h.Tendered + t.amount);
+            h.Tendered = money::Cents(h.Tendered + t.amount);
         }
         h.TenderedCopy = h.Tendered;
     }
@@ -153,7 +150,7 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
 // leaves it: an open invoice and its header.
 void AddOpenInvoice(const FilePath& path, const TagSalesHdr& h, std::string& error)
 {
-    const double owed = Cents(h.InvoiceTotal - h.Tendered);
+    const double owed = money::Cents(h.InvoiceTotal - h.Tendered);
     if (h.CustomerNo[0] == '\0' || h.Type != 1 || owed < 0.005)
         return;
     Writer items(path, FileNo::ReceivablesOpenItems, error);
@@ -532,7 +529,7 @@ std::vector<std::string> TrialBalanceLines(const FilePath& path)
          s = accounts.Get(B_GET_NEXT, key, a)) {
         if (a.Kind != 'D')
             continue;
-        const double net = std::round((a.DebitTotal - a.CreditTotal) * 100.0) / 100.0;
+        const double net = money::Cents(a.DebitTotal - a.CreditTotal);
         if (net == 0.0)
             continue;
         char dr[16] = "", cr[16] = "";

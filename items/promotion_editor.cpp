@@ -1,9 +1,11 @@
-// The promotional-price screen: a transaction's header (number, dates,
-// price kind, the product range and the customers it is for) over the list
-// of its product lines; its customer lines on a window of their own (Alt+2,
-// or on leaving "All customers" with No). F10 checks the dates, the lines
-// and the overlap with other transactions and writes the whole transaction
-// in one record-manager transaction.
+// The promotional-price screen: a transaction's header over its two lists,
+// the product lines and the customer lines. The header has two pages:
+// "Product Details" (the products the lines are made from, how they are
+// priced) and "Customer Details" (every customer, or the customers made
+// from a range or typed into their list); Alt+1 and Alt+2 show each. Of
+// each range only the pair of fields of the chosen kind is shown. F10
+// checks the dates, the lines and the overlap with other transactions and
+// writes the whole transaction in one record-manager transaction.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -35,31 +37,56 @@ namespace {
 
 constexpr int kKeyMenu = 3500;
 
-constexpr int kKeyLookUp = 0x3F00;      // F5
-constexpr int kKeyDelete = 0x4000;      // F6
-constexpr int kKeyReport = 0x4100;      // F7
-constexpr int kKeyNew = 0x4200;         // F8: not used here
-constexpr int kKeySave = 0x4400;        // F10
-constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
-constexpr int kKeyCustomers = 0x7900;   // Alt+2
+constexpr int kKeyLookUp = 0x3F00;        // F5
+constexpr int kKeyDelete = 0x4000;        // F6
+constexpr int kKeyReport = 0x4100;        // F7
+constexpr int kKeyNew = 0x4200;           // F8: not used here
+constexpr int kKeySave = 0x4400;          // F10
+constexpr int kKeyDeleteLine = 0x5900;    // Shift+F6
+constexpr int kKeyProductPage = 0x7800;   // Alt+1
+constexpr int kKeyCustomerPage = 0x7900;  // Alt+2
 constexpr int kListChanged = 0x40000;
 constexpr int kLineRemoved = 0x80000;
+constexpr int kIntoList = FX_GRID_FILLED | FX_RECORD_DONE;
 
+constexpr int kProductPage = 1;
+constexpr int kCustomerPage = 2;
+
+// The header: the transaction, then its product part (page 1) and its
+// customer part (page 2). Of the range fields, the pair of the chosen kind
+// is shown: first and last product codes, vendor codes or departments;
+// first and last customer codes, billing groups, departments, cities or
+// states.
 enum MainField {
     kNumber = 1,
     kStart,
     kEnd,
+    kProductKind,
+    kProductFirst,  // 5, 6, 7: by product, vendor, department
+    kVendorFirst,
+    kDeptFirst,
+    kProductLast,  // 8, 9, 10
+    kVendorLast,
+    kDeptLast,
     kDescription,
     kPriceKind,
     kFlat,
     kPercent,
-    kProductKind,
-    kFirst,
-    kLast,
     kLowest,
     kSecondFlag,
     kAllCustomers,
-    kCustomers
+    kCustomerKind,
+    kCustomerFirst,  // 19 to 23: by customer, billing group, department, city, state
+    kBillingFirst,
+    kCustomerDeptFirst,
+    kCityFirst,
+    kStateFirst,
+    kCustomerLast,  // 24 to 28
+    kBillingLast,
+    kCustomerDeptLast,
+    kCityLast,
+    kStateLast,
+    kMainFields = kStateLast
 };
 enum LineField {
     kCode = 1,
@@ -69,11 +96,6 @@ enum LineField {
     kLinePercent,
     kLineBlank,
     kPromoPrice
-};
-enum CustomerField {
-    kCustomerKind = 1,
-    kCustomerFirst,
-    kCustomerLast
 };
 enum CustomerLineField {
     kCustomerCode = 1,
@@ -85,23 +107,28 @@ constexpr char kProductKinds[] = "\x01None,Product,Vendor,Dept";
 constexpr char kCustomerKinds[] = "\x01None,Customer,Billing Group,Dept,City,State";
 constexpr char kYesNo[] = "\x01Yes,No";
 
-// Widths of a range value by kind (the text and its NUL).
+// The first field of the customer pair of a kind (2 and up), and what a
+// bound of either range keeps (the text's characters).
+int CustomerFirstField(uint8_t kind)
+{
+    return kCustomerFirst + kind - PROMO_CUSTOMERS_CUSTOMER;
+}
 size_t ProductWidth(uint8_t kind)
 {
-    return kind == PROMO_PRODUCTS_VENDOR ? 11 : kind == PROMO_PRODUCTS_DEPT ? 6 : 15;
+    return kind == PROMO_PRODUCTS_VENDOR ? 10 : kind == PROMO_PRODUCTS_DEPT ? 5 : 14;
 }
 size_t CustomerWidth(uint8_t kind)
 {
     switch (kind) {
         case PROMO_CUSTOMERS_CUSTOMER:
-            return 11;
+            return 10;
         case PROMO_CUSTOMERS_BILLING:
         case PROMO_CUSTOMERS_DEPT:
-            return 6;
+            return 5;
         case PROMO_CUSTOMERS_STATE:
-            return 4;
+            return 3;
         default:
-            return 15;
+            return 14;
     }
 }
 
@@ -132,27 +159,28 @@ struct Selection {
     bool operator==(const Selection&) const = default;
 };
 
+enum class At {
+    Header,
+    Products,
+    Customers
+};
+
 struct Screen : items::GridScreen {
-    ScreenField mainFields[kCustomers + 1]{};
+    ScreenField mainFields[kMainFields + 1]{};
     ScreenField gridFields[PROMO_GRID_COLUMNS + 1]{};
-    // the customer window
-    FxContext customerFx{};
-    FxWindow customerWindow{};
-    FxForm customerMain{};
     FxForm customerGrid{};
-    ScreenField customerFields[kCustomerLast + 1]{};
     ScreenField customerGridFields[kCustomerName + 1]{};
-    bool inCustomers = false;
-    bool inCustomerGrid = false;  // the cursor is on the customers' list
+    At at = At::Header;  // where the cursor is
 
     Table products{FileNo::Products};
     Table headers{FileNo::PromotionHeader};
     Table productLines{FileNo::PromotionProducts};
     Table general{FileNo::General};
+    Table accounts{FileNo::Accounts};
+    Table taxes{FileNo::TaxTable};
     Table customerLines{FileNo::PromotionCustomers};
     Table customers{FileNo::Customers};
     Table vendors{FileNo::Vendors};
-    Table accounts{FileNo::Accounts};  // an interfaced store's: its departments
     PromoScreen promo{};
     PromoTransaction t{};
     std::string shownNumber;
@@ -170,68 +198,118 @@ void ShowAmountFields(Screen& s)
     FxFieldSetState(&s.main, kPercent, kind == PROMO_PERCENT ? 0 : 2);
 }
 
-void ShowRangeFields(FxForm* form, int first, int last, bool shown)
+// Shows the pair of range fields of the kind (none for kind 1) and hides
+// the others of the range: `pairs` pairs from `first`, the last fields
+// `pairs` further on.
+void ShowRangePair(FxForm* form, int first, int pairs, uint8_t kind)
 {
-    FxFieldSetState(form, first, shown ? 0 : 2);
-    FxFieldSetState(form, last, shown ? 0 : 2);
-}
-
-void ShowRange(FxForm* form, int first, int last, uint8_t kind, const char* firstValue,
-               const char* lastValue, size_t size)
-{
-    const bool shown = kind > 1;
-    ShowRangeFields(form, first, last, shown);
-    if (!shown)
-        return;
-    const std::string a = bwps::text::FieldTrim(firstValue, size),
-                      b = bwps::text::FieldTrim(lastValue, size);
-    FxFieldSet(form, first, a.empty() ? "First" : a.c_str());
-    FxFieldSet(form, last, b.empty() ? "Last" : b.c_str());
-}
-
-// The kind of a range chosen on the form (1 to most): a new kind shows or
-// hides the bounds (from "First" and "Last").
-void TakeRangeKind(FxForm* form, int kindField, int first, int last, int most, uint8_t& kind)
-{
-    const auto chosen = static_cast<uint8_t>(std::clamp(FxChoiceGet(form, kindField), 1, most));
-    if (chosen == kind)
-        return;
-    kind = chosen;
-    ShowRangeFields(form, first, last, kind > 1);
-    if (kind > 1) {
-        SetRangeField(form, "First", first);
-        SetRangeField(form, "Last", last);
+    for (int i = 0; i < pairs; ++i) {
+        const bool shown = kind > 1 && i == kind - 2;
+        FxFieldSetState(form, first + i, shown ? 0 : 2);
+        FxFieldSetState(form, first + pairs + i, shown ? 0 : 2);
     }
 }
 
-// A bound left empty shows "First" or "Last" again.
-void RefillRangeBound(FxForm* form, int first)
+// A bound shown: its text, or "First" / "Last" for an open end.
+void ShowBound(FxForm* form, int field, const char* value, size_t size, const char* open)
 {
-    const int field = form->currentField;
-    if (bwps::text::Trim(FxFieldGet(form, field)).empty())
-        SetRangeField(form, field == first ? "First" : "Last", field);
+    const std::string text = bwps::text::FieldTrim(value, size);
+    FxFieldSet(form, field, text.empty() ? open : text.c_str());
 }
 
-int CustomerCount(Screen& s)
+// A range bound from its field: empty for "First" / "Last", else its
+// first `width` characters.
+std::string Bound(FxForm* form, int field, size_t width)
 {
-    return FxGridCount(&s.customerGrid);
+    if (FxFieldIsEmpty(form, field, 0, nullptr))
+        return {};
+    return bwps::text::Trim(FxFieldGet(form, field)).substr(0, width);
 }
 
-void ShowCustomerSummary(Screen& s)
+// One of the two ranges of the header: its fields (the pairs from
+// `firstField`, one pair a kind from kind 2; the last fields `pairs` further
+// on), its kind and its two bounds in the record.
+struct Range {
+    int firstField, pairs;
+    uint8_t& kind;
+    char* first;
+    char* last;
+    size_t size;
+    size_t (*width)(uint8_t kind);
+};
+
+Range ProductRange(PromotionHeaderRecord& h)
 {
-    std::string text;
-    if (AllCustomers(s.t.header.AllCustomers))
-        text = "Every customer";
-    else if (CustomerCount(s) == 0)
-        text = "None chosen yet (Alt+2)";
-    else
-        text = std::to_string(CustomerCount(s)) + " chosen (Alt+2)";
-    FxFieldSet(&s.main, kCustomers, text.c_str());
+    return {kProductFirst,         3,           h.ProductKind, h.ProductFirst, h.ProductLast,
+            sizeof h.ProductFirst, ProductWidth};
+}
+Range CustomerRange(PromotionHeaderRecord& h)
+{
+    return {
+        kCustomerFirst, 5, h.CustomerKind, h.CustomerFirst, h.CustomerLast, sizeof h.CustomerFirst,
+        CustomerWidth};
+}
+
+// Shows the pair of the range's kind with its bounds and hides the others.
+void ShowRange(FxForm* form, const Range& r)
+{
+    ShowRangePair(form, r.firstField, r.pairs, r.kind);
+    if (r.kind > 1) {
+        const int first = r.firstField + r.kind - 2;
+        ShowBound(form, first, r.first, r.size, "First");
+        ShowBound(form, first + r.pairs, r.last, r.size, "Last");
+    }
+}
+
+// The range's bounds from the fields of its kind (none for kind 1).
+void ReadRange(FxForm* form, const Range& r)
+{
+    const int first = r.firstField + r.kind - 2;
+    Put(r.first, r.size, r.kind > 1 ? Bound(form, first, r.width(r.kind)) : "");
+    Put(r.last, r.size, r.kind > 1 ? Bound(form, first + r.pairs, r.width(r.kind)) : "");
+}
+
+// A kind chosen (the choice's option): when it is another, its pair is
+// shown with open bounds. The kind kept.
+uint8_t ChangeKind(FxForm* form, const Range& r, int option)
+{
+    const auto kind = static_cast<uint8_t>(std::clamp(option, 1, r.pairs + 1));
+    if (kind != r.kind) {
+        r.kind = kind;
+        Put(r.first, r.size, "");
+        Put(r.last, r.size, "");
+        ShowRange(form, r);
+    }
+    return kind;
+}
+
+void ShowProductRange(Screen& s)
+{
+    ShowRange(&s.main, ProductRange(s.t.header));
+}
+
+void ShowCustomerRange(Screen& s)
+{
+    ShowRange(&s.main, CustomerRange(s.t.header));
+}
+
+// "All customers" Yes leaves no customer range: its kind shows None and
+// cannot be changed.
+void ShowCustomerState(Screen& s)
+{
+    const bool all = AllCustomers(s.t.header.AllCustomers);
+    if (all)
+        s.t.header.CustomerKind = PROMO_CUSTOMERS_NONE;
+    FxChoiceSet(
+        &s.main, kCustomerKind,
+        s.t.header.CustomerKind >= 1 && s.t.header.CustomerKind <= 6 ? s.t.header.CustomerKind : 1);
+    FxFieldSetDisplayOnly(&s.main, kCustomerKind, all ? 1 : 0);
+    ShowCustomerRange(s);
 }
 
 void ShowHeader(Screen& s)
 {
-    const PromotionHeaderRecord& h = s.t.header;
+    PromotionHeaderRecord& h = s.t.header;
     FxFieldSet(&s.main, kNumber, bwps::text::FieldTrim(h.Number, sizeof h.Number).c_str());
     char date[16] = {};
     FxFieldSet(&s.main, kStart, h.StartDate != 0 ? FxDateFormatLong(date, h.StartDate) : "");
@@ -242,22 +320,16 @@ void ShowHeader(Screen& s)
     FxFieldSet(&s.main, kFlat, h.PriceKind == PROMO_FLAT ? Money(h.Amount, 4).c_str() : "");
     FxFieldSet(&s.main, kPercent, h.PriceKind == PROMO_PERCENT ? Money(h.Amount, 3).c_str() : "");
     ShowAmountFields(s);
-    FxChoiceSet(&s.main, kProductKind,
-                h.ProductKind >= 1 && h.ProductKind <= 4 ? h.ProductKind : 1);
-    ShowRange(&s.main, kFirst, kLast, h.ProductKind, h.ProductFirst, h.ProductLast,
-              sizeof h.ProductFirst);
+    if (h.ProductKind < 1 || h.ProductKind > 4)
+        h.ProductKind = PROMO_PRODUCTS_NONE;
+    FxChoiceSet(&s.main, kProductKind, h.ProductKind);
+    ShowProductRange(s);
     PutYesNoChoice(&s.main, kLowest, h.Lowest == 'Y' ? 'Y' : 'N');
     PutYesNoChoice(&s.main, kSecondFlag, h.SecondFlag == 'Y' ? 'Y' : 'N');
     PutYesNoChoice(&s.main, kAllCustomers, AllCustomers(h.AllCustomers) ? 'Y' : 'N');
-    ShowCustomerSummary(s);
-}
-
-// A range bound from its field: empty for "First" / "Last".
-std::string Bound(FxForm* form, int field, size_t width)
-{
-    if (FxFieldIsEmpty(form, field, 0, nullptr))
-        return {};
-    return bwps::text::Trim(FxFieldGet(form, field)).substr(0, width - 1);
+    if (h.CustomerKind < 1 || h.CustomerKind > 6)
+        h.CustomerKind = PROMO_CUSTOMERS_NONE;
+    ShowCustomerState(s);
 }
 
 // The header's own fields from the screen (the dates only when valid).
@@ -277,13 +349,15 @@ void ScreenToHeader(Screen& s)
     else
         h.Amount = 0.0;
     h.ProductKind = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kProductKind), 1, 4));
-    const size_t width = ProductWidth(h.ProductKind);
-    Put(h.ProductFirst, sizeof h.ProductFirst,
-        h.ProductKind > 1 ? Bound(&s.main, kFirst, width) : "");
-    Put(h.ProductLast, sizeof h.ProductLast, h.ProductKind > 1 ? Bound(&s.main, kLast, width) : "");
+    ReadRange(&s.main, ProductRange(h));
     h.Lowest = static_cast<char>(ReadYesNoChoice(&s.main, kLowest));
     h.SecondFlag = static_cast<char>(ReadYesNoChoice(&s.main, kSecondFlag));
     h.AllCustomers = static_cast<char>(ReadYesNoChoice(&s.main, kAllCustomers));
+    h.CustomerKind =
+        AllCustomers(h.AllCustomers)
+            ? static_cast<uint8_t>(PROMO_CUSTOMERS_NONE)
+            : static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kCustomerKind), 1, 6));
+    ReadRange(&s.main, CustomerRange(h));
 }
 
 Selection ProductSelection(const PromotionHeaderRecord& h)
@@ -305,12 +379,14 @@ int RegenerateProducts(Screen& s)
     if (now.kind > PROMO_PRODUCTS_NONE && !(now == s.products_)) {
         const int done = GeneratePromoProductLines(&s.t);
         MarkAllPromoLines(&s.t);
+        FxGridRedraw(&s.grid);
         if (!done)
             return -1;
         s.products_ = now;
         return 1;
     }
     MarkAllPromoLines(&s.t);
+    FxGridRedraw(&s.grid);
     return 0;
 }
 
@@ -332,7 +408,7 @@ void NewTransaction(Screen& s, bool proposeNumber)
     s.t.existing = 0;
     s.t.position = 0;
     FxGridEmpty(&s.grid);
-    FxGridClear(&s.customerGrid);
+    FxGridEmpty(&s.customerGrid);
     s.products_ = Selection{};
     s.customers_ = Selection{};
     ShowHeader(s);
@@ -345,13 +421,15 @@ int OnNewRecord(void*)
     Screen& s = *g_screen;
     NewTransaction(s, false);
     s.shownNumber.clear();
-    s.inGrid = false;
+    s.at = At::Header;
+    FxGridActivate(&s.grid);
+    FxFormShowPage(&s.main, kProductPage);
     return FX_GO_ON;
 }
 
 int OnMainEnter(void*)
 {
-    g_screen->inGrid = false;
+    g_screen->at = At::Header;
     FxSetKeyState(&g_screen->main, kKeyDeleteLine, 0);
     return FX_GO_ON;
 }
@@ -411,7 +489,8 @@ int OnNumberExit(void*)
             LoadPromoProductLines(&s.t);
             LoadPromoCustomerLines(&s.t);
             MarkAllPromoLines(&s.t);
-            ShowCustomerSummary(s);
+            FxGridRedraw(&s.grid);
+            FxGridRedraw(&s.customerGrid);
             s.shownNumber = number;
             FxSetKeyState(&s.main, kKeyDelete, 1);
             return FX_GRID_FILLED;
@@ -486,6 +565,7 @@ int OnPriceKindExit(void*)
     }
     ShowAmountFields(s);
     MarkAllPromoLines(&s.t);
+    FxGridRedraw(&s.grid);
     return FX_GO_ON;
 }
 
@@ -497,10 +577,12 @@ int OnAmountExit(void*)
     return FX_GO_ON;
 }
 
+// A range kind chosen: the pair of its fields shown with "First" and
+// "Last" in them.
 int OnProductKindExit(void*)
 {
     Screen& s = *g_screen;
-    TakeRangeKind(&s.main, kProductKind, kFirst, kLast, 4, s.t.header.ProductKind);
+    ChangeKind(&s.main, ProductRange(s.t.header), FxChoiceGet(&s.main, kProductKind));
     return FX_GO_ON;
 }
 
@@ -510,37 +592,110 @@ int OnRangeEnter(void*)
     return SetupRangeFields(&g_screen->main);
 }
 
-int OnRangeExit(void*)
+// A bound left empty shows "First" or "Last" again.
+void RefillBound(FxForm* form, bool first)
 {
-    RefillRangeBound(&g_screen->main, kFirst);
+    const int field = form->currentField;
+    if (bwps::text::Trim(FxFieldGet(form, field)).empty())
+        SetRangeField(form, first ? "First" : "Last", field);
+}
+
+int OnProductBoundExit(void*)
+{
+    FxForm* form = &g_screen->main;
+    RefillBound(form, form->currentField < kProductLast);
     return FX_GO_ON;
 }
 
-int RunCustomers(Screen& s);
+// Leaving the product part forward: the lines made again when their
+// selection changed, then the cursor into them.
+int OnSecondFlagExit(void*)
+{
+    Screen& s = *g_screen;
+    const int key = s.fx.key;
+    if (Upward(key) || key == kKeySave || key == FX_KEY_ESC)
+        return FX_GO_ON;
+    ScreenToHeader(s);
+    if (RegenerateProducts(s) < 0)
+        return FX_STAY;
+    FxGridActivate(&s.grid);
+    return kIntoList;
+}
 
-// Leaving the header forward: the customers (when not all of them), the
-// product lines made again when their selection changed, then the list.
+// "All customers": Yes leaves no customer range and no customer lines;
+// going back from it goes into the product lines.
 int OnAllCustomersExit(void*)
 {
     Screen& s = *g_screen;
     const int key = s.fx.key;
-    ScreenToHeader(s);
-    if (AllCustomers(s.t.header.AllCustomers)) {
-        s.t.header.CustomerKind = PROMO_CUSTOMERS_NONE;
-        std::memset(s.t.header.CustomerFirst, 0, sizeof s.t.header.CustomerFirst);
-        std::memset(s.t.header.CustomerLast, 0, sizeof s.t.header.CustomerLast);
-        FxGridClear(&s.customerGrid);
+    s.t.header.AllCustomers = static_cast<char>(ReadYesNoChoice(&s.main, kAllCustomers));
+    const bool all = AllCustomers(s.t.header.AllCustomers);
+    if (all) {
+        Put(s.t.header.CustomerFirst, sizeof s.t.header.CustomerFirst, "");
+        Put(s.t.header.CustomerLast, sizeof s.t.header.CustomerLast, "");
+        FxGridEmpty(&s.customerGrid);
         s.customers_ = Selection{};
-    } else if (!Upward(key) && key != kKeySave && CustomerCount(s) == 0) {
-        RunCustomers(s);
     }
-    ShowCustomerSummary(s);
-    if (Upward(key) || key == kKeySave)
-        return FX_GO_ON;
-    const int regenerated = RegenerateProducts(s);
-    if (regenerated < 0)
+    ShowCustomerState(s);
+    if (Upward(key)) {
+        FxGridActivate(&s.grid);
+        return kIntoList;
+    }
+    if (all && key != kKeySave && key != FX_KEY_ESC) {
+        // nothing more to choose: back to the top for the save
+        FxFocusField(&s.main, kNumber);
+    }
+    return FX_GO_ON;
+}
+
+int IntoCustomers(Screen& s)
+{
+    ScreenToHeader(s);
+    if (RegenerateCustomers(s) < 0)
         return FX_STAY;
-    return FX_GRID_FILLED;
+    FxGridActivate(&s.customerGrid);
+    return kIntoList;
+}
+
+int OnCustomerKindExit(void*)
+{
+    Screen& s = *g_screen;
+    const uint8_t kind =
+        ChangeKind(&s.main, CustomerRange(s.t.header), FxChoiceGet(&s.main, kCustomerKind));
+    const int key = s.fx.key;
+    if (kind > PROMO_CUSTOMERS_NONE || Upward(key) || key == kKeySave || key == FX_KEY_ESC)
+        return FX_GO_ON;
+    return IntoCustomers(s);
+}
+
+int OnCustomerBoundExit(void*)
+{
+    Screen& s = *g_screen;
+    FxForm* form = &s.main;
+    const bool last = form->currentField >= kCustomerLast;
+    RefillBound(form, !last);
+    const int key = s.fx.key;
+    if (!last || Upward(key) || key == kKeySave || key == FX_KEY_ESC)
+        return FX_GO_ON;
+    return IntoCustomers(s);
+}
+
+// The last field of the customer part that takes input: the last bound of
+// its range, else its kind, else "All customers".
+int LastCustomerField(const Screen& s)
+{
+    const PromotionHeaderRecord& h = s.t.header;
+    if (AllCustomers(h.AllCustomers))
+        return kAllCustomers;
+    return h.CustomerKind > PROMO_CUSTOMERS_NONE ? CustomerFirstField(h.CustomerKind) + 5
+                                                 : kCustomerKind;
+}
+
+// The cursor back to a header field from a list.
+int BackToHeader(Screen& s, int field)
+{
+    FxFocusField(&s.main, field);
+    return FX_MAIN_FORM_AT;
 }
 
 // ---- the product list
@@ -578,7 +733,7 @@ PromotionProductLine FreshLine(const PromotionHeaderRecord& h)
 int OnLineEnter(void*)
 {
     Screen& s = *g_screen;
-    s.inGrid = true;
+    s.at = At::Products;
     ScreenToHeader(s);
     const auto* line = static_cast<const PromotionProductLine*>(FxGridCurrent(&s.grid));
     if (line == nullptr) {
@@ -707,39 +862,28 @@ bool KeepRow(Screen& s)
     return items::PutGridRow(&s.fx, &s.grid, l);
 }
 
+// Leaving a row: up from the first row goes back to the product part's
+// last field, on past the empty row after the last line to the customer
+// part.
 int OnLineLeave(void*)
 {
     Screen& s = *g_screen;
     const int key = s.fx.key;
     const bool fresh = FxGridCurrent(&s.grid) == nullptr;
+    const bool firstRow = items::OnFirstLine(&s.grid);
     if (fresh && bwps::text::Trim(FxFieldGet(&s.grid, kCode)).empty()) {
-        if (Upward(key) || key == kKeySave || key == FX_KEY_ESC || key == kKeyDelete)
+        if (key == kKeySave || key == FX_KEY_ESC || key == kKeyDelete)
             return FX_RECORD_DONE;
-        // past the last line: back to the header's customers
-        FxFocusField(&s.main, kAllCustomers);
-        return FX_MAIN_FORM_AT;
+        if (Upward(key))
+            return firstRow ? BackToHeader(s, kSecondFlag) : FX_RECORD_DONE;
+        return BackToHeader(s, kAllCustomers);
     }
     if (!KeepRow(s))
         return FX_STAY;
-    return FX_RECORD_DONE;
+    return Upward(key) && firstRow ? BackToHeader(s, kSecondFlag) : FX_RECORD_DONE;
 }
 
-int OnDeleteLine(void*)
-{
-    Screen& s = *g_screen;
-    if (s.inCustomers) {
-        if (FxGridCurrent(&s.customerGrid) == nullptr)
-            return FX_STAY;
-        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, items::kRemoveLine);
-        return kLineRemoved | FX_RECORD_DONE;
-    }
-    if (!s.inGrid || FxGridCurrent(&s.grid) == nullptr)
-        return FX_STAY;
-    FxGridLine(&s.fx, &s.grid, nullptr, items::kRemoveLine);
-    return kLineRemoved | FX_RECORD_DONE;
-}
-
-// ---- the customer window
+// ---- the customer list
 
 void ShowCustomerLine(Screen& s, const PromotionCustomerLine& l)
 {
@@ -749,69 +893,13 @@ void ShowCustomerLine(Screen& s, const PromotionCustomerLine& l)
                code.empty() ? "" : GetPromoCustomerName(&s.t, code.c_str()).c_str());
 }
 
-int OnCustomersStart(void*)
-{
-    Screen& s = *g_screen;
-    const PromotionHeaderRecord& h = s.t.header;
-    FxChoiceSet(&s.customerMain, kCustomerKind,
-                h.CustomerKind >= 1 && h.CustomerKind <= 6 ? h.CustomerKind : 1);
-    ShowRange(&s.customerMain, kCustomerFirst, kCustomerLast, h.CustomerKind, h.CustomerFirst,
-              h.CustomerLast, sizeof h.CustomerFirst);
-    return FX_GO_ON;
-}
-
-void ScreenToCustomerSelection(Screen& s)
-{
-    PromotionHeaderRecord& h = s.t.header;
-    h.CustomerKind =
-        static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.customerMain, kCustomerKind), 1, 6));
-    const size_t width = CustomerWidth(h.CustomerKind);
-    Put(h.CustomerFirst, sizeof h.CustomerFirst,
-        h.CustomerKind > 1 ? Bound(&s.customerMain, kCustomerFirst, width) : "");
-    Put(h.CustomerLast, sizeof h.CustomerLast,
-        h.CustomerKind > 1 ? Bound(&s.customerMain, kCustomerLast, width) : "");
-}
-
-int OnCustomerKindExit(void*)
-{
-    Screen& s = *g_screen;
-    TakeRangeKind(&s.customerMain, kCustomerKind, kCustomerFirst, kCustomerLast, 6,
-                  s.t.header.CustomerKind);
-    return FX_GO_ON;
-}
-
-int OnCustomerKindEnter(void*)
-{
-    g_screen->inCustomerGrid = false;
-    return FX_GO_ON;
-}
-
-int OnCustomerRangeEnter(void*)
-{
-    g_screen->inGrid = false;
-    g_screen->inCustomerGrid = false;
-    return SetupRangeFields(&g_screen->customerMain);
-}
-
-int OnCustomerRangeExit(void*)
-{
-    Screen& s = *g_screen;
-    FxForm* form = &s.customerMain;
-    const int field = form->currentField;
-    RefillRangeBound(form, kCustomerFirst);
-    if (field != kCustomerLast || Upward(s.customerFx.key))
-        return FX_GO_ON;
-    ScreenToCustomerSelection(s);
-    return RegenerateCustomers(s) < 0 ? FX_STAY : FX_GRID_FILLED;
-}
-
 int OnCustomerLineEnter(void*)
 {
     Screen& s = *g_screen;
-    s.inCustomerGrid = true;
+    s.at = At::Customers;
     const auto* line = static_cast<const PromotionCustomerLine*>(FxGridCurrent(&s.customerGrid));
     s.t.customerLine = line != nullptr ? *line : PromotionCustomerLine{};
-    FxSetKeyState(&s.customerMain, kKeyDeleteLine, line != nullptr ? 1 : 0);
+    FxSetKeyState(&s.main, kKeyDeleteLine, line != nullptr ? 1 : 0);
     ShowCustomerLine(s, s.t.customerLine);
     return FX_GO_ON;
 }
@@ -837,7 +925,7 @@ int OnCustomerCodeExit(void*)
         // clearing the code takes the line out
         if (FxGridCurrent(&s.customerGrid) == nullptr)
             return FX_GO_ON;
-        FxGridLine(&s.customerFx, &s.customerGrid, nullptr, items::kRemoveLine);
+        FxGridLine(&s.fx, &s.customerGrid, nullptr, items::kRemoveLine);
         return kLineRemoved | FX_RECORD_DONE;
     }
     CustomerRecord c{};
@@ -861,52 +949,181 @@ bool KeepCustomerRow(Screen& s)
     const PromotionCustomerLine& l = s.t.customerLine;
     if (bwps::text::FieldTrim(l.Customer, sizeof l.Customer).empty())
         return true;
-    return items::PutGridRow(&s.customerFx, &s.customerGrid, l);
+    return items::PutGridRow(&s.fx, &s.customerGrid, l);
 }
 
+// Leaving a row: up from the first row goes back to the customer part's
+// last field; the empty row after the last line is left only upward.
 int OnCustomerLineLeave(void*)
 {
     Screen& s = *g_screen;
-    const int key = s.customerFx.key;
+    const int key = s.fx.key;
+    const bool firstRow = items::OnFirstLine(&s.customerGrid);
     if (FxGridCurrent(&s.customerGrid) == nullptr &&
-        bwps::text::Trim(FxFieldGet(&s.customerGrid, kCustomerCode)).empty())
-        return Upward(key) || key == kKeySave || key == FX_KEY_ESC ? FX_RECORD_DONE : FX_STAY;
-    return KeepCustomerRow(s) ? FX_RECORD_DONE : FX_STAY;
+        bwps::text::Trim(FxFieldGet(&s.customerGrid, kCustomerCode)).empty()) {
+        if (key == kKeySave || key == FX_KEY_ESC || key == kKeyDelete)
+            return FX_RECORD_DONE;
+        if (Upward(key))
+            return firstRow ? BackToHeader(s, LastCustomerField(s)) : FX_RECORD_DONE;
+        return FX_STAY;
+    }
+    if (!KeepCustomerRow(s))
+        return FX_STAY;
+    return Upward(key) && firstRow ? BackToHeader(s, LastCustomerField(s)) : FX_RECORD_DONE;
 }
 
-int OnCustomersDone(void*)
+// Shift+F6: the line of the row with the cursor out of its list.
+int OnDeleteLine(void*)
 {
     Screen& s = *g_screen;
-    if (s.customerGrid.currentField == kCustomerCode && FxGridCurrent(&s.customerGrid) == nullptr &&
-        s.customerMain.currentField != 0) {
-        const std::string code = bwps::text::Trim(FxFieldGet(&s.customerGrid, kCustomerCode));
-        if (!code.empty() && code == bwps::text::FieldTrim(s.t.customerLine.Customer,
-                                                           sizeof s.t.customerLine.Customer))
-            KeepCustomerRow(s);
+    FxForm* grid = s.at == At::Products    ? &s.grid
+                   : s.at == At::Customers ? &s.customerGrid
+                                           : nullptr;
+    if (grid == nullptr || FxGridCurrent(grid) == nullptr)
+        return FX_STAY;
+    FxGridLine(&s.fx, grid, nullptr, items::kRemoveLine);
+    return kLineRemoved | FX_RECORD_DONE;
+}
+
+// ---- the pages
+
+// Alt+1 and Alt+2: the page of the product or the customer part; from a
+// list, the cursor goes to the page's first field.
+int ShowPage(int page)
+{
+    Screen& s = *g_screen;
+    if (s.at != At::Header)
+        return BackToHeader(s, page == kProductPage ? kProductKind : kAllCustomers);
+    if (FxFormPage(&s.main) != page)
+        FxPostKey(page == kProductPage ? FX_KEY_PGUP : FX_KEY_PGDN);
+    return FX_STAY;
+}
+
+int OnProductPageKey(void*)
+{
+    return ShowPage(kProductPage);
+}
+int OnCustomerPageKey(void*)
+{
+    return ShowPage(kCustomerPage);
+}
+
+// ---- keys of the transaction
+
+std::vector<PromotionProductLine> ProductLines(Screen& s)
+{
+    return items::GridLines<PromotionProductLine>(&s.grid);
+}
+
+std::vector<PromotionCustomerLine> CustomerLines(Screen& s)
+{
+    return items::GridLines<PromotionCustomerLine>(&s.customerGrid);
+}
+
+int Refuse(Screen& s, int message, int field)
+{
+    ShowMessage(message, MESSAGE_DEFAULT_CONTEXT);
+    FxFocusField(&s.main, field);
+    return s.at != At::Header ? FX_MAIN_FORM_AT : FX_STAY_FOCUSED;
+}
+
+// The row with the cursor into its list before a save.
+bool KeepCurrentRow(Screen& s)
+{
+    if (s.at == At::Products)
+        return KeepRow(s);
+    if (s.at == At::Customers)
+        return OnCustomerCodeExit(nullptr) == FX_GO_ON && KeepCustomerRow(s);
+    return true;
+}
+
+// The answer of a save that made a list again, for a look at it first.
+int Regenerated(Screen& s, At list)
+{
+    return s.at == list ? kListChanged | FX_STAY : FX_STAY;
+}
+
+int OnSave(void*)
+{
+    Screen& s = *g_screen;
+    if (s.t.header.Removed == 'Y')
+        return Refuse(s, bwps::msg::kPromotionalPricesRemoved, kNumber);
+    if (!KeepCurrentRow(s))
+        return FX_STAY;
+    ScreenToHeader(s);
+    PromotionHeaderRecord& h = s.t.header;
+    for (int field : {kStart, kEnd}) {
+        const std::string text = bwps::text::Trim(FxFieldGet(&s.main, field));
+        if (text.empty())
+            return Refuse(s, bwps::msg::kEmptyDate, field);
+        if (!FxDateCheck(text.c_str()))
+            return Refuse(s, bwps::msg::kBadDate, field);
     }
-    ScreenToCustomerSelection(s);
-    return FX_LEAVE;
+    if (h.EndDate < h.StartDate)
+        return Refuse(s, bwps::msg::kEndBeforeStart, kStart);
+    // a changed selection makes the lines again for a look before saving
+    const int products = RegenerateProducts(s);
+    if (products != 0)
+        return products < 0 ? FX_STAY : Regenerated(s, At::Products);
+    const std::vector<PromotionProductLine> lines = ProductLines(s);
+    if (lines.empty())
+        return Refuse(s, bwps::msg::kNoProductLines, kProductKind);
+    const std::vector<PromotionCustomerLine> customers = CustomerLines(s);
+    const std::string number =
+        s.t.existing ? bwps::text::FieldTrim(h.Number, sizeof h.Number) : std::string();
+    const int conflict = FindPromoOverlap(h, number, lines, customers, s.headers.Handle(),
+                                          s.productLines.Handle(), s.customerLines.Handle());
+    if (conflict >= 0) {
+        ShowMessage(bwps::msg::kPromotionalPricesOverlap, MESSAGE_DEFAULT_CONTEXT);
+        FxGridActivate(&s.grid);
+        FxGridSetRow(&s.grid, conflict);
+        return s.at == At::Products ? kListChanged | FX_STAY : kIntoList;
+    }
+    const int regenerated = RegenerateCustomers(s);
+    if (regenerated != 0)
+        return regenerated < 0 ? FX_STAY : Regenerated(s, At::Customers);
+    if (!AllCustomers(h.AllCustomers) && customers.empty())
+        return Refuse(s, bwps::msg::kNoCustomerLines, LastCustomerField(s));
+    const Status st = SavePromotion(s.t, lines, customers);
+    if (!st.Ok()) {
+        st.Report();
+        return FX_STAY;
+    }
+    FxShowStatusText("Saved.");
+    return kListChanged | FX_RECORD_DONE_MAIN;
 }
 
-// F5 on a department bound of a range: the ledger's accounts (an
-// interfaced store's), the department of the account picked when the
-// ledger takes it.
-int PickDepartment(Screen& s, FxForm* form, int field, const char* start)
+int OnDelete(void*)
 {
-    FxContext* context = form == &s.main || form == &s.grid ? &s.fx : &s.customerFx;
-    return items::PickAccount(form, context, field, s.accounts, s.interfaced, start ? start : "",
+    Screen& s = *g_screen;
+    if (!s.t.existing)
+        return FX_STAY;
+    int choice = 1;
+    AskMessage(bwps::msg::kPromotionalPricesDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
+               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
+    if (choice != 1)
+        return FX_STAY;
+    if (s.at == At::Header)
+        ScreenToHeader(s);
+    if (!DeleteDiscardedPromoDetails(&s.t))
+        return FX_STAY;
+    return kListChanged | FX_RECORD_DONE_MAIN;
+}
+
+int OnReport(void*)
+{
+    RSPromoRepScreen(&g_screen->fx);
+    return FX_STAY;
+}
+
+// ---- F5
+
+// F5 on a department bound: the ledger's accounts (an interfaced store's),
+// the department of the account picked when the ledger takes it.
+int PickDepartment(Screen& s, int field, const char* start)
+{
+    return items::PickAccount(&s.main, &s.fx, field, s.accounts, s.interfaced, start ? start : "",
                               true);
-}
-
-// F5 on the customers' list looks up a customer; on the range, by its kind:
-// the customers, the departments, or the billing groups, cities or states
-// the active customers hold.
-int LooksUpCustomer(void*, FxForm* form, int field)
-{
-    if (g_screen == nullptr || form == &g_screen->customerGrid)
-        return 1;
-    return field != kCustomerKind &&
-           FxChoiceGet(&g_screen->customerMain, kCustomerKind) > PROMO_CUSTOMERS_NONE;
 }
 
 // The customer column whose values a customer range of the kind picks
@@ -929,177 +1146,19 @@ bool CustomerValueColumn(int kind, int& column, int& title)
     }
 }
 
-int OnCustomerLookUp(void*)
+// The customer code picked from the customers' list, or false.
+bool PickCustomer(Screen& s, const std::string& start, std::string& code)
 {
-    Screen& s = *g_screen;
-    const bool inList = s.inCustomerGrid;
-    FxForm* form = inList ? &s.customerGrid : &s.customerMain;
-    const int field = inList ? kCustomerCode : s.customerMain.currentField;
-    const int kind =
-        inList ? PROMO_CUSTOMERS_CUSTOMER : FxChoiceGet(&s.customerMain, kCustomerKind);
-    if (!inList && (field == kCustomerKind || kind <= PROMO_CUSTOMERS_NONE))
-        return FX_STAY;
-    const std::string start = Bound(form, field, 64);
-    if (kind == PROMO_CUSTOMERS_DEPT)
-        return PickDepartment(s, form, field, start.c_str());
-    int column = 0, title = 0;
-    if (CustomerValueColumn(kind, column, title)) {
-        char value[64] = {};
-        std::snprintf(value, sizeof value, "%s", start.c_str());
-        CCustLookDlg values(column, title);
-        if (!values.LookUp(value))
-            return FX_STAY;
-        FxFieldSet(form, field, bwps::text::Trim(value).c_str());
-        return FX_LOOKUP_SET;
-    }
     CustomerRecord c{};
     if (FlyCustomers(start.empty() ? nullptr : start.c_str(), 0, s.customers.Handle(), &c, 4, 14,
                      13, 50, nullptr, 1) != 1)
-        return FX_STAY;
-    FxFieldSet(form, field, bwps::text::FieldTrim(c.Code, sizeof c.Code).c_str());
-    return FX_LOOKUP_SET;
+        return false;
+    code = bwps::text::FieldTrim(c.Code, sizeof c.Code);
+    return true;
 }
 
-int RunCustomers(Screen& s)
-{
-    s.inCustomers = true;
-    s.inCustomerGrid = false;
-    FxAppBegin(&s.customerFx);
-    int answer = 0;
-    if (FxWindowCreate(&s.customerWindow, 5, 8, 21, 71, 1, 1, ' ', nullptr) == 0) {
-        FxWindowSetName(&s.customerWindow, "RSPromoCustomers");
-        SetupStandardScreen(&s.customerMain, 0x105, 0);
-        FxSetKeyHandler(&s.customerMain, kKeyLookUp, OnCustomerLookUp);
-        FxSetKeyFields(&s.customerMain, kKeyLookUp, LooksUpCustomer);
-        FxSetKeyHandler(&s.customerMain, kKeyDeleteLine, OnDeleteLine);
-        FxSetKeyHandler(&s.customerMain, kKeySave, OnCustomersDone);
-        s.customerMain.newRecord = OnCustomersStart;
-        s.customerMain.question = nullptr;
-        s.customerGrid.lineEnter = OnCustomerLineEnter;
-        s.customerGrid.lineShow = OnCustomerLineShow;
-        s.customerGrid.lineLeave = OnCustomerLineLeave;
-        FxWindowAttachForm(&s.customerWindow, &s.customerMain, 0);
-        FxWindowText(&s.customerWindow, 1, 2, -1, "Customers by:", 0);
-        FxWindowText(&s.customerWindow, 2, 2, -1, "First:", 0);
-        FxWindowText(&s.customerWindow, 3, 2, -1, "Last:", 0);
-        FxWindowText(&s.customerWindow, 5, 1, -1, "Customer", 0);
-        FxWindowText(&s.customerWindow, 5, 13, -1, "Name", 0);
-        FxGridBlock block{9, 1, 61, 1};
-        FxGridAttach(&s.customerMain, &s.customerGrid, &block);
-        answer = FxAppRun(&s.customerFx, 1);
-        ScreenToCustomerSelection(s);
-        FxWindowClose(&s.customerWindow, 1);
-    }
-    FxAppEnd(&s.customerFx);
-    s.inCustomers = false;
-    return answer;
-}
-
-int OnCustomersKey(void*)
-{
-    Screen& s = *g_screen;
-    PutYesNoChoice(&s.main, kAllCustomers, 'N');
-    s.t.header.AllCustomers = 'N';
-    RunCustomers(s);
-    ShowCustomerSummary(s);
-    return FX_STAY;
-}
-
-// ---- keys of the transaction
-
-std::vector<PromotionProductLine> ProductLines(Screen& s)
-{
-    return items::GridLines<PromotionProductLine>(&s.grid);
-}
-
-std::vector<PromotionCustomerLine> CustomerLines(Screen& s)
-{
-    return items::GridLines<PromotionCustomerLine>(&s.customerGrid);
-}
-
-int Refuse(Screen& s, int message, int field)
-{
-    ShowMessage(message, MESSAGE_DEFAULT_CONTEXT);
-    FxFocusField(&s.main, field);
-    return s.inGrid ? FX_MAIN_FORM_AT : FX_STAY_FOCUSED;
-}
-
-int OnSave(void*)
-{
-    Screen& s = *g_screen;
-    if (s.t.header.Removed == 'Y')
-        return Refuse(s, bwps::msg::kPromotionalPricesRemoved, kNumber);
-    if (s.inGrid && !KeepRow(s))
-        return FX_STAY;
-    ScreenToHeader(s);
-    PromotionHeaderRecord& h = s.t.header;
-    for (int field : {kStart, kEnd}) {
-        const std::string text = bwps::text::Trim(FxFieldGet(&s.main, field));
-        if (text.empty())
-            return Refuse(s, bwps::msg::kEmptyDate, field);
-        if (!FxDateCheck(text.c_str()))
-            return Refuse(s, bwps::msg::kBadDate, field);
-    }
-    if (h.EndDate < h.StartDate)
-        return Refuse(s, bwps::msg::kEndBeforeStart, kStart);
-    // a changed selection makes the lines again for a look before saving
-    const int products = RegenerateProducts(s);
-    if (products != 0)
-        return products < 0 ? FX_STAY
-                            : (s.inGrid ? kListChanged | FX_STAY : FX_GRID_FILLED | FX_STAY);
-    const std::vector<PromotionProductLine> lines = ProductLines(s);
-    if (lines.empty())
-        return Refuse(s, bwps::msg::kNoProductLines, kProductKind);
-    const std::vector<PromotionCustomerLine> customers = CustomerLines(s);
-    const std::string number =
-        s.t.existing ? bwps::text::FieldTrim(h.Number, sizeof h.Number) : std::string();
-    const int conflict = FindPromoOverlap(h, number, lines, customers, s.headers.Handle(),
-                                          s.productLines.Handle(), s.customerLines.Handle());
-    if (conflict >= 0) {
-        ShowMessage(bwps::msg::kPromotionalPricesOverlap, MESSAGE_DEFAULT_CONTEXT);
-        FxGridSetRow(&s.grid, conflict);
-        return s.inGrid ? kListChanged | FX_STAY : FX_STAY;
-    }
-    const int regenerated = RegenerateCustomers(s);
-    if (regenerated != 0)
-        return FX_STAY;
-    if (!AllCustomers(h.AllCustomers) && customers.empty())
-        return Refuse(s, bwps::msg::kNoCustomerLines, kAllCustomers);
-    const Status st = SavePromotion(s.t, lines, customers);
-    if (!st.Ok()) {
-        st.Report();
-        return FX_STAY;
-    }
-    FxShowStatusText("Saved.");
-    return kListChanged | FX_RECORD_DONE_MAIN;
-}
-
-int OnDelete(void*)
-{
-    Screen& s = *g_screen;
-    if (!s.t.existing)
-        return FX_STAY;
-    int choice = 1;
-    AskMessage(bwps::msg::kPromotionalPricesDeleteQuestion, MESSAGE_DEFAULT_CONTEXT, &choice,
-               MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * COLOR_SET_SIZE, -1, -1, 0, 0, 0);
-    if (choice != 1)
-        return FX_STAY;
-    if (!s.inGrid)
-        ScreenToHeader(s);
-    if (!DeleteDiscardedPromoDetails(&s.t))
-        return FX_STAY;
-    return kListChanged | FX_RECORD_DONE_MAIN;
-}
-
-int OnReport(void*)
-{
-    RSPromoRepScreen(&g_screen->fx);
-    return FX_STAY;
-}
-
-// F5 on a line looks up its product; on the header, the promotions by
-// number and the range by its kind (a vendor or department range of a
-// company not interfaced says why it has none).
+// F5 on the lines looks up their code; on the header, the promotions by
+// number and the bounds of a range by its kind.
 int LooksUp(void*, FxForm* form, int field)
 {
     if (g_screen == nullptr)
@@ -1107,26 +1166,41 @@ int LooksUp(void*, FxForm* form, int field)
     const Screen& s = *g_screen;
     if (form == &s.grid)
         return field == kCode;
-    if (field == kNumber)
-        return 1;
-    if (field != kFirst && field != kLast)
-        return 0;
-    return FxChoiceGet(&g_screen->main, kProductKind) > PROMO_PRODUCTS_NONE;
+    if (form == &s.customerGrid)
+        return field == kCustomerCode;
+    return field == kNumber || (field >= kProductFirst && field <= kDeptLast) ||
+           (field >= kCustomerFirst && field <= kStateLast);
+}
+
+int OnProductLookUp(Screen& s)
+{
+    const std::string start = bwps::text::Trim(FxFieldGet(&s.grid, kCode));
+    TagProduct p{};
+    if (FlyProducts(start.empty() ? nullptr : start.c_str(), 0, s.products.Handle(), &p, 4, 9, 13,
+                    60, nullptr, 1) != 1)
+        return FX_STAY;
+    FxFieldSet(&s.grid, kCode, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
+    const int answer = OnCodeExit(nullptr);
+    return answer == FX_GO_ON ? FX_LOOKUP_SET : answer;
+}
+
+int OnCustomerLineLookUp(Screen& s)
+{
+    std::string code;
+    if (!PickCustomer(s, bwps::text::Trim(FxFieldGet(&s.customerGrid, kCustomerCode)), code))
+        return FX_STAY;
+    FxFieldSet(&s.customerGrid, kCustomerCode, code.c_str());
+    const int answer = OnCustomerCodeExit(nullptr);
+    return answer == FX_GO_ON ? FX_LOOKUP_SET : answer;
 }
 
 int OnLookUp(void*)
 {
     Screen& s = *g_screen;
-    if (s.inGrid) {
-        const std::string start = bwps::text::Trim(FxFieldGet(&s.grid, kCode));
-        TagProduct p{};
-        if (FlyProducts(start.empty() ? nullptr : start.c_str(), 0, s.products.Handle(), &p, 4, 9,
-                        13, 60, nullptr, 1) != 1)
-            return FX_STAY;
-        FxFieldSet(&s.grid, kCode, bwps::text::FieldTrim(p.Code, sizeof p.Code).c_str());
-        const int answer = OnCodeExit(nullptr);
-        return answer == FX_GO_ON ? FX_LOOKUP_SET : answer;
-    }
+    if (s.at == At::Products)
+        return OnProductLookUp(s);
+    if (s.at == At::Customers)
+        return OnCustomerLineLookUp(s);
     const int field = s.main.currentField;
     const std::string typed = bwps::text::Trim(FxFieldGet(&s.main, field));
     const char* start =
@@ -1139,25 +1213,54 @@ int OnLookUp(void*)
         const int answer = OnNumberExit(nullptr);
         return answer == FX_GO_ON || answer == FX_GRID_FILLED ? FX_LOOKUP_SET : answer;
     }
-    const int kind = FxChoiceGet(&s.main, kProductKind);
-    if (kind == PROMO_PRODUCTS_PRODUCT)
-        return items::PickProductCode(&s.main, field, start, s.products);
-    if (kind == PROMO_PRODUCTS_VENDOR) {
-        if (!s.interfaced) {
-            ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
-            return FX_STAY;
+    switch (field) {
+        case kProductFirst:
+        case kProductLast:
+            return items::PickProductCode(&s.main, field, start, s.products);
+        case kVendorFirst:
+        case kVendorLast: {
+            if (!s.interfaced) {
+                ShowMessage(bwps::msg::kNotInterfaced, MESSAGE_DEFAULT_CONTEXT);
+                return FX_STAY;
+            }
+            uint8_t vendor[1024] = {};
+            if (FlyVendors(start, 0, s.vendors.Handle(), vendor, 4, 16, 13, 49, nullptr, 0) != 1)
+                return FX_STAY;
+            FxFieldSet(&s.main, field,
+                       bwps::text::FieldTrim(reinterpret_cast<const char*>(vendor), 11).c_str());
+            return FX_LOOKUP_SET;
         }
-        uint8_t vendor[1024] = {};
-        if (FlyVendors(start, 0, s.vendors.Handle(), vendor, 4, 16, 13, 49, nullptr, 0) != 1)
-            return FX_STAY;
-        FxFieldSet(&s.main, field,
-                   bwps::text::FieldTrim(reinterpret_cast<const char*>(vendor), 11).c_str());
-        return FX_LOOKUP_SET;
+        case kDeptFirst:
+        case kDeptLast:
+        case kCustomerDeptFirst:
+        case kCustomerDeptLast:
+            return PickDepartment(s, field, start);
+        case kCustomerFirst:
+        case kCustomerLast: {
+            std::string code;
+            if (!PickCustomer(s, start != nullptr ? start : "", code))
+                return FX_STAY;
+            FxFieldSet(&s.main, field, code.c_str());
+            return FX_LOOKUP_SET;
+        }
+        default:
+            break;
     }
-    if (kind == PROMO_PRODUCTS_DEPT)
-        return PickDepartment(s, &s.main, field, start);
-    return FX_STAY;
+    int column = 0, title = 0;
+    const int kind = field >= kCustomerLast ? field - kCustomerLast + PROMO_CUSTOMERS_CUSTOMER
+                                            : field - kCustomerFirst + PROMO_CUSTOMERS_CUSTOMER;
+    if (field < kCustomerFirst || !CustomerValueColumn(kind, column, title))
+        return FX_STAY;
+    char value[64] = {};
+    std::snprintf(value, sizeof value, "%s", start != nullptr ? start : "");
+    CCustLookDlg values(column, title);
+    if (!values.LookUp(value))
+        return FX_STAY;
+    FxFieldSet(&s.main, field, bwps::text::Trim(value).c_str());
+    return FX_LOOKUP_SET;
 }
+
+// ---- the screen
 
 void BuildFields(Screen& s)
 {
@@ -1165,30 +1268,69 @@ void BuildFields(Screen& s)
     m[0] = Field(kNumber, 1, 16, "%-10sC").Prompt(3510).Entry(OnNumberEnter).Exit(OnNumberExit);
     m[1] = Field(kStart, 2, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnStartExit);
     m[2] = Field(kEnd, 3, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnEndExit);
-    m[3] = Field(kDescription, 1, 51, "%-25s").Prompt(3512).Entry(OnMainEnter);
-    m[4] = Field(kPriceKind, 2, 51, "%-8sm")
-               .Prompt(3513)
-               .Choices(kPriceKinds)
-               .Entry(OnMainEnter)
-               .Exit(OnPriceKindExit);
-    m[5] = Field(kFlat, 3, 51, "%11.4fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
-    m[6] = Field(kPercent, 3, 51, "%6.3fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
-    m[7] = Field(kProductKind, 5, 16, "%-8sm")
+    m[3] = Field(kProductKind, 5, 16, "%-8sm")
                .Prompt(3515)
                .Choices(kProductKinds)
                .Entry(OnMainEnter)
                .Exit(OnProductKindExit);
-    static_assert(kLast == kFirst + 1 && kCustomerLast == kCustomerFirst + 1);
-    items::RangeFields(&m[8], kFirst, 6, 16, 3516, OnRangeEnter, OnRangeExit);
-    m[10] = Field(kLowest, 5, 51, "%-3sm").Prompt(3517).Choices(kYesNo).Entry(OnMainEnter);
-    m[11] = Field(kSecondFlag, 6, 51, "%-3sm").Prompt(3518).Choices(kYesNo).Entry(OnMainEnter);
-    m[12] = Field(kAllCustomers, 7, 51, "%-3sm")
+    // a bound of a range: its prompt and handlers; codes in upper case
+    const auto bound = []<size_t N>(int number, int row, int column, const char(&picture)[N],
+                                    bool upper, FxHandler exit) {
+        FieldSpec f = Field(static_cast<uint8_t>(number), static_cast<uint8_t>(row),
+                            static_cast<uint8_t>(column), picture)
+                          .Prompt(3516)
+                          .Entry(OnRangeEnter)
+                          .Exit(exit);
+        if (upper)
+            f.Flags(FX_FIELD_UPPER);
+        return ScreenField(f);
+    };
+    // the bounds by product, vendor and department, first then last
+    for (int last = 0; last < 2; ++last) {
+        m[4 + 3 * last] =
+            bound(kProductFirst + 3 * last, 6 + last, 16, "%-14sC", true, OnProductBoundExit);
+        m[5 + 3 * last] =
+            bound(kVendorFirst + 3 * last, 6 + last, 16, "%-10sC", true, OnProductBoundExit);
+        m[6 + 3 * last] =
+            bound(kDeptFirst + 3 * last, 6 + last, 16, "%-5s", false, OnProductBoundExit);
+    }
+    m[10] = Field(kDescription, 1, 51, "%-25s").Prompt(3512).Entry(OnMainEnter);
+    m[11] = Field(kPriceKind, 2, 51, "%-8sm")
+                .Prompt(3513)
+                .Choices(kPriceKinds)
+                .Entry(OnMainEnter)
+                .Exit(OnPriceKindExit);
+    m[12] = Field(kFlat, 3, 51, "%11.4fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
+    m[13] = Field(kPercent, 3, 51, "%6.3fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
+    m[14] = Field(kLowest, 5, 51, "%-3sm").Prompt(3517).Choices(kYesNo).Entry(OnMainEnter);
+    m[15] = Field(kSecondFlag, 6, 51, "%-3sm")
+                .Prompt(3518)
+                .Choices(kYesNo)
+                .Entry(OnMainEnter)
+                .Exit(OnSecondFlagExit);
+    m[16] = Field(kAllCustomers, 5, 17, "%-3sm")
                 .Prompt(3519)
                 .Choices(kYesNo)
                 .Entry(OnMainEnter)
                 .Exit(OnAllCustomersExit);
-    m[13] = Field(kCustomers, 8, 51, "%-26s").Prompt(1).DisplayOnly();
-    m[14] = ScreenField{};
+    m[17] = Field(kCustomerKind, 6, 17, "%-13sm")
+                .Prompt(3523)
+                .Choices(kCustomerKinds)
+                .Entry(OnMainEnter)
+                .Exit(OnCustomerKindExit);
+    // the bounds by customer, billing group, department, city and state,
+    // first then last; a state's field is as wide as "First"
+    for (int last = 0; last < 2; ++last) {
+        const int at = 18 + 5 * last, row = 7 + last;
+        m[at] = bound(kCustomerFirst + 5 * last, row, 17, "%-10sC", true, OnCustomerBoundExit);
+        m[at + 1] = bound(kBillingFirst + 5 * last, row, 17, "%-5sC", true, OnCustomerBoundExit);
+        m[at + 2] =
+            bound(kCustomerDeptFirst + 5 * last, row, 17, "%-5s", false, OnCustomerBoundExit);
+        m[at + 3] = bound(kCityFirst + 5 * last, row, 17, "%-15s", false, OnCustomerBoundExit);
+        m[at + 4] = bound(kStateFirst + 5 * last, row, 17, "%-5sC", true, OnCustomerBoundExit);
+    }
+    m[kMainFields] = ScreenField{};
+
     const ScreenField* grid = PromoProductGridFields();
     for (int i = 0; i <= PROMO_GRID_COLUMNS; ++i)
         s.gridFields[i] = grid[i];
@@ -1198,49 +1340,73 @@ void BuildFields(Screen& s)
     s.gridFields[kLinePercent - 1].exitHandler = OnLineAmountExit;
     s.gridFields[kPromoPrice - 1].exitHandler = OnPromoPriceExit;
 
-    ScreenField* c = s.customerFields;
-    c[0] = Field(kCustomerKind, 1, 16, "%-13sm")
-               .Prompt(3523)
-               .Choices(kCustomerKinds)
-               .Entry(OnCustomerKindEnter)
-               .Exit(OnCustomerKindExit);
-    items::RangeFields(&c[1], kCustomerFirst, 2, 16, 3516, OnCustomerRangeEnter,
-                       OnCustomerRangeExit);
-    c[3] = ScreenField{};
-    s.customerGridFields[0] = Field(kCustomerCode, 6, 1, "%-10sC")
+    s.customerGridFields[0] = Field(kCustomerCode, 16, 1, "%-10sC")
                                   .Prompt(3524)
                                   .Flags(FX_FIELD_UPPER)
                                   .Exit(OnCustomerCodeExit);
-    s.customerGridFields[1] = Field(kCustomerName, 6, 13, "%-40s").Prompt(1).DisplayOnly();
+    s.customerGridFields[1] = Field(kCustomerName, 16, 13, "%-41s").Prompt(1).DisplayOnly();
     s.customerGridFields[2] = ScreenField{};
+}
+
+// The fields' pages: the transaction on both, the product part on the
+// first, the customer part on the second.
+void SetPages(Screen& s)
+{
+    for (int field = kProductKind; field <= kSecondFlag; ++field)
+        if (field < kDescription || field > kPercent)
+            FxFieldSetPage(&s.main, field, kProductPage);
+    for (int field = kAllCustomers; field <= kStateLast; ++field)
+        FxFieldSetPage(&s.main, field, kCustomerPage);
 }
 
 void DrawTexts(Screen& s)
 {
     struct Label {
-        int row, column;
+        int page, row, column;
         const char* text;
     } const labels[] = {
-        {1, 2, "Transaction:"},    {1, 36, "Description:"},  {2, 2, "Start date:"},
-        {2, 36, "Price kind:"},    {3, 2, "End date:"},      {3, 36, "Amount off:"},
-        {5, 2, "Products by:"},    {5, 36, "Lowest price:"}, {6, 2, "First:"},
-        {6, 36, "Second option:"}, {7, 2, "Last:"},          {7, 36, "All customers:"},
-        {8, 36, "Customers:"},     {9, 1, "Product code"},   {9, 16, "Description"},
-        {9, 42, "Regular"},        {9, 51, "Amount off"},    {9, 66, "Promo price"},
+        {0, 1, 2, "Transaction:"},
+        {0, 1, 36, "Description:"},
+        {0, 2, 2, "Start date:"},
+        {0, 2, 36, "Price kind:"},
+        {0, 3, 2, "End date:"},
+        {0, 3, 36, "Amount off:"},
+        {kProductPage, 4, 2, "Product Details"},
+        {kProductPage, 4, 51, "Alt+2 Customers"},
+        {kProductPage, 5, 2, "Products by:"},
+        {kProductPage, 5, 36, "Lowest price:"},
+        {kProductPage, 6, 2, "First:"},
+        {kProductPage, 6, 36, "Second option:"},
+        {kProductPage, 7, 2, "Last:"},
+        {kCustomerPage, 4, 2, "Customer Details"},
+        {kCustomerPage, 4, 51, "Alt+1 Products"},
+        {kCustomerPage, 5, 2, "All customers:"},
+        {kCustomerPage, 6, 2, "Customers by:"},
+        {kCustomerPage, 7, 2, "First:"},
+        {kCustomerPage, 8, 2, "Last:"},
+        {0, 9, 1, "Product code"},
+        {0, 9, 16, "Description"},
+        {0, 9, 42, "Regular"},
+        {0, 9, 51, "Amount off"},
+        {0, 9, 66, "Promo price"},
+        {0, 15, 1, "Customer"},
+        {0, 15, 13, "Name"},
     };
-    for (const Label& l : labels)
+    for (const Label& l : labels) {
+        FxWindowTextPage(&s.window, l.page);
         FxWindowText(&s.window, l.row, l.column, -1, l.text, 0);
+    }
+    FxWindowTextPage(&s.window, 0);
 }
 
 int RunPromotions()
 {
     auto screen = std::make_unique<Screen>();
     Screen& s = *screen;
-    if (!items::OpenScreenFiles(
-            s,
-            {&s.products, &s.headers, &s.productLines, &s.general, &s.customerLines, &s.customers},
-            s.vendors) ||
-        (s.interfaced && !items::OpenFiles({&s.accounts})))
+    if (!items::OpenScreenFiles(s,
+                                {&s.products, &s.headers, &s.productLines, &s.general, &s.accounts,
+                                 &s.taxes, &s.customerLines, &s.customers},
+                                s.vendors))
         return 0;
     s.promo = PromoScreen{&s.fx,
                           &s.grid,
@@ -1255,12 +1421,11 @@ int RunPromotions()
     s.t.counter = PROMO_COUNTER;
     BuildFields(s);
     const items::GridLayout layout{"RSPromotionalPrice", 1, 0, 21, 79, 0x217, kKeyMenu,
-                                   {10, 1, 77, 1}};
+                                   {5, 1, 77, 1}};
     const int result = items::RunGridScreen(
         s, g_screen, layout,
         {{&s.main, s.mainFields, false},
          {&s.grid, s.gridFields, true},
-         {&s.customerMain, s.customerFields, false},
          {&s.customerGrid, s.customerGridFields, true}},
         {OnNewRecord, nullptr, OnLineEnter, OnLineShow, OnLineLeave, nullptr},
         [&s] {
@@ -1271,9 +1436,18 @@ int RunPromotions()
             FxSetKeyHandler(&s.main, kKeyReport, OnReport);
             FxSetKeyHandler(&s.main, kKeySave, OnSave);
             FxSetKeyHandler(&s.main, kKeyDeleteLine, OnDeleteLine);
-            FxSetKeyHandler(&s.main, kKeyCustomers, OnCustomersKey);
+            FxSetKeyHandler(&s.main, kKeyProductPage, OnProductPageKey);
+            FxSetKeyHandler(&s.main, kKeyCustomerPage, OnCustomerPageKey);
+            s.customerGrid.lineEnter = OnCustomerLineEnter;
+            s.customerGrid.lineShow = OnCustomerLineShow;
+            s.customerGrid.lineLeave = OnCustomerLineLeave;
+            SetPages(s);
         },
-        [&s] { DrawTexts(s); });
+        [&s] {
+            DrawTexts(s);
+            FxGridBlock customers{4, 1, 61, 1};
+            FxGridAttach(&s.main, &s.customerGrid, &customers);
+        });
     return result;
 }
 

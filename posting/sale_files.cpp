@@ -205,7 +205,6 @@ Status SaleFiles::Open()
 void SaleFiles::ForgetReads()
 {
     kept_.clear();
-    nextLine_.reset();
 }
 
 int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
@@ -262,27 +261,22 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
 
 Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out)
 {
-    // The walk of the sale before ended on this sale's first line: the walk
-    // goes on from it, else it searches for the sale's first line.
     KeyBuffer key;
-    TagSalesDetail line;
-    Status s;
-    if (nextLine_ &&
-        std::memcmp(nextLine_->line.InvoiceNo, sale.InvoiceNo, sizeof sale.InvoiceNo) == 0) {
-        line = nextLine_->line;
-        key = nextLine_->key;
-    } else {
-        std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
-        s = lines.Get(B_GET_GE, key, line);
+    std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
+    for (int op = B_GET_GE;; op = B_GET_NEXT) {
+        int count = kLinesAtOnce;
+        const Status s = lines.GetMany(op, key, lineBuffer_.data(), count);
+        if (!s.Ok())
+            return s.NotFound() ? Status{} : s;
+        for (int i = 0; i < count; ++i) {
+            const TagSalesDetail& line = lineBuffer_[size_t(i)];
+            if (std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) != 0)
+                return {};
+            out.push_back(line);
+        }
+        if (count < kLinesAtOnce)
+            return {};
     }
-    nextLine_.reset();
-    while (s.Ok() && std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0) {
-        out.push_back(line);
-        s = lines.Get(B_GET_NEXT, key, line);
-    }
-    if (s.Ok() && keepReads_)
-        nextLine_ = NextLine{line, key};
-    return s.NotFound() ? Status{} : s;
 }
 
 Status SaleFiles::ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items)

@@ -231,6 +231,13 @@ int OnLookupKey(void* context)
     return FX_LOOKUP_SET;
 }
 
+// F5 looks up on the name and says on the data type that types have no
+// list; elsewhere it does nothing.
+int LooksUp(void*, FxForm*, int field)
+{
+    return field == F_NAME || field == F_TYPE;
+}
+
 int OnDeleteKey(void* context)
 {
     VarsScreen& s = *Screen(context);
@@ -393,6 +400,7 @@ BWPS_EXPORT int RSEditVarsFile(void)
         FxWindowSetName(&s.window, "RSEditVarsFile");
         SetupStandardScreen(&s.form, 0x03, kKeyList);
         FxSetKeyHandler(&s.form, kF5, OnLookupKey);
+        FxSetKeyFields(&s.form, kF5, LooksUp);
         FxSetKeyHandler(&s.form, kF6, OnDeleteKey);
         FxSetKeyHandler(&s.form, kF7, OnNextGroupKey);
         FxSetKeyHandler(&s.form, kF8, OnPreviousKey);

@@ -939,6 +939,11 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
         }
     } else {
         const std::string data = WithoutTrailingSeparators(backup ? source : target);
+        // The archive holds the files as plain files, and files put back must
+        // find no log to bring records into them: every log of the company
+        // goes into its files first.
+        if (!OnServer(data))
+            RecmanClearStaleMarkers(data.c_str());
         if (backup) {
             if (auto entry =
                     reinterpret_cast<BackupPointOfSaleFn>(dlsym(library, "BWFXBackupPointOfSale")))

@@ -20,6 +20,7 @@
 #ifndef BWPS_POST_SALE_H
 #define BWPS_POST_SALE_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -98,8 +99,8 @@ public:
     // A record of a sale's snapshot: 0 found, 4 not found, another status
     // a read error (reported here).
     int Read(FileNo file, const std::string& key, void* record, int size);
-    // The sale's lines in line order (the walk goes on from where the
-    // sale before left it) and its open receivable items.
+    // The sale's lines in line order (read at once: one statement for a
+    // sale of up to kLinesAtOnce lines) and its open receivable items.
     Status ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines);
     Status ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
 
@@ -125,11 +126,8 @@ private:
     SalePostingSettings settings_;
     bool keepReads_ = false;
     std::map<std::tuple<FileNo, std::string, int>, std::string> kept_;
-    struct NextLine {
-        TagSalesDetail line;
-        KeyBuffer key;
-    };
-    std::optional<NextLine> nextLine_;
+    static constexpr int kLinesAtOnce = 16;
+    std::array<TagSalesDetail, kLinesAtOnce> lineBuffer_{};
 };
 
 // A posting that passed its check: the sale as it was read, its snapshot

@@ -413,13 +413,42 @@ BWPS_EXPORT char* GetMaskForColumnKind(int32_t date, int format, char* out);
 BWPS_EXPORT int RunCustomerMailMerge(const char* customerCode);
 BWPS_EXPORT int RunVendorMailMerge(const char* vendorCode);
 
+/* ---- the office library (the program folder's libBWOffice.so), loaded at
+ * run time. One holder per process keeps the library and its two entries;
+ * the component start-up that an office library needs on other systems has
+ * nothing to start here: starting it cannot fail, and the holder only
+ * remembers that it made it, so that whoever started it ends it.
+ *
+ * Present: the library file is in the program folder. Loaded: the holder
+ * holds it. ComInitialized: the holder made the component start-up. Load:
+ * 1 when loaded (already, or now); a missing file says so (with
+ * showErrors), a library that does not load always says so, a library
+ * without BwExcelAutomation or BwMailMergeAutomation says which (with
+ * showErrors) and is freed again. Start: Load, then (with startCom) the
+ * component start-up; 1 when usable. Stop: frees the library and clears
+ * the holder; with endCom also ends the component start-up. */
+BWPS_EXPORT int OfficeLibraryPresent(void);
+BWPS_EXPORT int OfficeLibraryLoaded(void);
+BWPS_EXPORT int OfficeComInitialized(void);
+BWPS_EXPORT int OfficeLibraryLoad(int showErrors);
+BWPS_EXPORT int OfficeAutomationStart(int showErrors, int startCom);
+BWPS_EXPORT void OfficeAutomationStop(int endCom);
+/* Hands a 2468-byte spreadsheet request to the office library's
+ * BwExcelAutomation: its answer, -1 when the library is not loaded. */
+BWPS_EXPORT int CallExcelAutomation(void* request);
+/* Whether the office library offers its spreadsheet export: a zeroed
+ * 2468-byte request with request code 1 (the probe) answered other than -1.
+ * Kept, asked again and shown like MailMergeAutomationAvailable below. */
+BWPS_EXPORT int ExcelAutomationAvailable(int showErrors, int unloadAfter, int force);
+
 /* Whether the office library of the program folder offers its mail merge:
  * the library is loaded and sent the mail-merge probe (a zeroed 792-byte
  * request with the word at 784 set); 1 unless the library is missing, does
  * not load, lacks its entries or refuses the probe. The answer is kept for
  * the process and asked again only with force. showErrors: a library that
- * is missing or does not load says why in a message box; unloadAfter: a
- * library loaded for the question is freed again. */
+ * is missing or does not load says why in a message box; unloadAfter: what
+ * the question started (the library, the component start-up) is ended
+ * again. */
 BWPS_EXPORT int MailMergeAutomationAvailable(int showErrors, int unloadAfter, int force);
 /* Hands a 792-byte mail-merge request to the office library's
  * BwMailMergeAutomation: its answer, -1 when the library is not loaded. */

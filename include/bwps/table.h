@@ -206,6 +206,18 @@ public:
         key.Set(keyValue);
         return Get(B_GET_EQUAL + lockBias, key, record);
     }
+    // Several records in one read (RecmanGetMany): op B_GET_GE from `key`,
+    // or B_GET_NEXT after the current record, in the current key's order;
+    // at most `count` into `records`, `count` set to how many. The table
+    // then stands on the last one.
+    template <class R>
+    Status GetMany(int op, KeyBuffer& key, R* records, int& count)
+    {
+        static_assert(std::is_trivially_copyable_v<R>);
+        return Result(
+            RecmanGetMany(handle_, op, key.bytes, records, static_cast<int>(sizeof(R)), &count),
+            op);
+    }
     int BytesRead() const { return BtrCall218(handle_); }
     // Drops the supplemental index of the current key.
     int DropSelectedIndex() { return BtrCall211(handle_); }

@@ -22,12 +22,31 @@
 namespace bwps::writer {
 namespace {
 
+// The office library holder. The component start-up that an office
+// library needs elsewhere has nothing to start here: it cannot fail, and
+// `comStarted` only says that this holder made it, so that whoever started
+// it ends it. The library is freed when the system is unloaded.
 struct Office {
     void* library = nullptr;
     OfficeEntry excel = nullptr;
     OfficeEntry merge = nullptr;
+    bool comStarted = false;
     int excelAnswer = -1;  // cached availability, -1 not asked
     int mergeAnswer = -1;
+
+    Office() = default;
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
+    ~Office() { Release(); }
+    // Frees the library and clears the entries (the answers stay).
+    void Release()
+    {
+        if (library != nullptr)
+            dlclose(library);
+        library = nullptr;
+        excel = nullptr;
+        merge = nullptr;
+    }
 };
 Office& TheOffice()
 {
@@ -77,19 +96,19 @@ std::string OfficeLibraryPath()
     return folder.empty() ? std::string() : folder + OFFICE_LIBRARY_NAME;
 }
 
-bool OfficeLibraryPresent()
+bool LibraryFilePresent()
 {
     std::error_code ec;
     const std::string path = OfficeLibraryPath();
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-bool OfficeLibraryLoad(bool showErrors)
+bool LoadLibrary(bool showErrors)
 {
     Office& o = TheOffice();
     if (o.library != nullptr)
         return true;
-    if (!OfficeLibraryPresent()) {
+    if (!LibraryFilePresent()) {
         if (showErrors)
             Warn(std::string("Unable to load ") + OFFICE_LIBRARY_NAME +
                  ".\n Please, make sure that this library is installed in your program directory.");
@@ -110,55 +129,42 @@ bool OfficeLibraryLoad(bool showErrors)
                           OFFICE_LIBRARY_NAME);
             Warn(text);
         }
-        dlclose(o.library);
-        const int excelAnswer = o.excelAnswer, mergeAnswer = o.mergeAnswer;
-        o = Office{};
-        o.excelAnswer = excelAnswer;
-        o.mergeAnswer = mergeAnswer;
+        o.Release();
         return false;
     }
     return true;
 }
 
-// Frees a library loaded for a question only; the answers stay.
-void UnloadAfterQuestion(bool wasLoaded)
-{
-    Office& o = TheOffice();
-    if (wasLoaded || o.library == nullptr)
-        return;
-    dlclose(o.library);
-    const int excelAnswer = o.excelAnswer, mergeAnswer = o.mergeAnswer;
-    o = Office{};
-    o.excelAnswer = excelAnswer;
-    o.mergeAnswer = mergeAnswer;
-}
-
 // Whether the library answers a zeroed request of `size` bytes with `set`
 // written at `at` through its entry (excel or merge): not -1. The answer
-// is kept in `answer` for the process until asked with force.
+// is kept in `answer` for the process until asked with force. With
+// unloadAfter, what the question started (the library, the component
+// start-up) is ended again.
 int AskAvailable(int& answer, OfficeEntry Office::*entry, size_t size, size_t at, uint32_t set,
                  int showErrors, int unloadAfter, int force)
 {
     Office& o = TheOffice();
     if (answer >= 0 && !force)
         return answer;
-    const bool wasLoaded = o.library != nullptr;
-    if (!OfficeLibraryLoad(showErrors != 0)) {
+    if (!LibraryFilePresent()) {
+        if (showErrors)
+            LoadLibrary(true);  // says why
         answer = 0;
         return 0;
     }
+    const bool wasLoaded = o.library != nullptr;
+    const bool wasStarted = o.comStarted;
+    OfficeAutomationStart(showErrors, 1);
     std::vector<unsigned char> probe(size, 0);
     std::memcpy(probe.data() + at, &set, sizeof set);
-    answer = (o.*entry)(probe.data()) != -1 ? 1 : 0;
-    if (unloadAfter)
-        UnloadAfterQuestion(wasLoaded);
+    answer = o.*entry != nullptr && (o.*entry)(probe.data()) != -1 ? 1 : 0;
+    if (unloadAfter) {
+        if (!wasLoaded)
+            OfficeAutomationStop(wasStarted ? 0 : 1);
+        else if (!wasStarted)
+            o.comStarted = false;
+    }
     return answer;
-}
-
-int CallExcel(void* request)
-{
-    Office& o = TheOffice();
-    return o.excel != nullptr ? o.excel(request) : -1;
 }
 
 OfficeRequest& Request(TagRepInfo& r)
@@ -170,7 +176,7 @@ OfficeRequest& Request(TagRepInfo& r)
 int Send(TagRepInfo& r, uint32_t code)
 {
     Request(r).request = code;
-    return CallExcel(r.automationRequest);
+    return CallExcelAutomation(r.automationRequest);
 }
 
 void FontInto(TagRepInfo& r, OfficeFont& out, int font)
@@ -231,18 +237,10 @@ void WorkOutColumns(TagRepInfo& r)
 
 }  // namespace
 
-int ExcelAutomationAvailable(int showErrors, int unloadAfter, int force)
-{
-    Office& o = TheOffice();
-    return AskAvailable(o.excelAnswer, &Office::excel, REPORT_AUTOMATION_SIZE,
-                        offsetof(OfficeRequest, request), OFFICE_PROBE, showErrors, unloadAfter,
-                        force);
-}
-
 bool SheetExportStart(TagRepInfo& r)
 {
     std::memset(r.automationRequest, 0, sizeof r.automationRequest);
-    if (!ExcelAutomationAvailable(1, 0, 0) || !OfficeLibraryLoad(true))
+    if (!ExcelAutomationAvailable(1, 0, 0) || !OfficeAutomationStart(1, 1))
         return false;
     r.linesPerPage = 65535;
     const int font = r.wide ? REPORT_FONT_WIDE : REPORT_FONT_NARROW;
@@ -477,23 +475,81 @@ BWPS_EXPORT int RunVendorMailMerge(const char* vendorCode)
 
 }  // extern "C"
 
-extern "C" BWPS_EXPORT int MailMergeAutomationAvailable(int showErrors, int unloadAfter, int force)
+extern "C" {
+
+BWPS_EXPORT int OfficeLibraryPresent(void)
+{
+    return LibraryFilePresent() ? 1 : 0;
+}
+
+BWPS_EXPORT int OfficeLibraryLoaded(void)
+{
+    return TheOffice().library != nullptr ? 1 : 0;
+}
+
+BWPS_EXPORT int OfficeComInitialized(void)
+{
+    return TheOffice().comStarted ? 1 : 0;
+}
+
+BWPS_EXPORT int OfficeLibraryLoad(int showErrors)
+{
+    return LoadLibrary(showErrors != 0) ? 1 : 0;
+}
+
+BWPS_EXPORT int OfficeAutomationStart(int showErrors, int startCom)
+{
+    Office& o = TheOffice();
+    if (!LoadLibrary(showErrors != 0))
+        return 0;
+    // the component start-up: nothing to start here, so it cannot fail
+    if (startCom && !o.comStarted)
+        o.comStarted = true;
+    return 1;
+}
+
+BWPS_EXPORT void OfficeAutomationStop(int endCom)
+{
+    Office& o = TheOffice();
+    o.Release();
+    if (endCom)
+        o.comStarted = false;
+}
+
+BWPS_EXPORT int CallExcelAutomation(void* request)
+{
+    Office& o = TheOffice();
+    return o.excel != nullptr ? o.excel(request) : -1;
+}
+
+BWPS_EXPORT int CallMailMergeAutomation(void* request)
+{
+    Office& o = TheOffice();
+    return o.merge != nullptr ? o.merge(request) : -1;
+}
+
+BWPS_EXPORT int ExcelAutomationAvailable(int showErrors, int unloadAfter, int force)
+{
+    Office& o = TheOffice();
+    return AskAvailable(o.excelAnswer, &Office::excel, REPORT_AUTOMATION_SIZE,
+                        offsetof(OfficeRequest, request), OFFICE_PROBE, showErrors, unloadAfter,
+                        force);
+}
+
+BWPS_EXPORT int MailMergeAutomationAvailable(int showErrors, int unloadAfter, int force)
 {
     Office& o = TheOffice();
     return AskAvailable(o.mergeAnswer, &Office::merge, MAILMERGE_REQUEST_SIZE,
                         offsetof(MailMergeRequest, probe), 1, showErrors, unloadAfter, force);
 }
 
-extern "C" BWPS_EXPORT int CallMailMergeAutomation(void* request)
+BWPS_EXPORT void ResetOfficeAutomation(void)
 {
     Office& o = TheOffice();
-    return o.merge != nullptr ? o.merge(request) : -1;
+    o.Release();
+    o.comStarted = false;
+    o.excelAnswer = -1;
+    o.mergeAnswer = -1;
 }
 
-extern "C" BWPS_EXPORT void ResetOfficeAutomation(void)
-{
-    Office& o = TheOffice();
-    if (o.library != nullptr)
-        dlclose(o.library);
-    o = Office{};
-}
+}  // extern "C"

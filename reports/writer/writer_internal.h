@@ -32,7 +32,6 @@ int SheetExportWriteRow(TagRepInfo& r, const TagRepColumn* columns, int newLines
 int SheetExportWriteRule(TagRepInfo& r, const TagRepColumn* columns, int newLines, int fill);
 int SheetExportEndPage(TagRepInfo& r);
 int SheetExportClose(TagRepInfo& r);
-int ExcelAutomationAvailable(int showErrors, int unloadAfter, int force);
 
 // Formats a column's value as the writer prints it.
 std::string FormatColumn(const TagRepColumn& c, bool editBlankZero);

@@ -52,7 +52,7 @@ commands="
 901|Customers|Corner Cafe|list:Search :
 902|Products|Widget, blue|list:Search :
 903|System Options|Passwords in force:|F9 Numbers
-904|Promotional Prices|Products by:|Alt+2 Customers
+904|Promotional Prices|Products by:|F7 Print
 905|Promotional Price Report|Sorted by:|F10 Print
 "
 

@@ -699,12 +699,12 @@ TEST_F(HostTest, OpeningTheCompanyClearsAStoppedProcesssMarker)
     EXPECT_FALSE(fs::exists(marker));
 }
 
-// A company folder copied without its marker file while a transaction
+// A company folder copied without its transaction logs while a transaction
 // over two of its files was left unfinished (a process cut between their
 // commits): the copy cannot tell whether the transaction ended, so it is
 // not opened, with one line that names the file, what is missing and what
-// to do. The folder copied from, with its marker file, opens.
-TEST_F(HostTest, ACompanyCopiedWithoutItsMarkerFileIsRefusedInOneLine)
+// to do. The folder copied from, with its logs, opens.
+TEST_F(HostTest, ACompanyCopiedWithoutItsTransactionLogsIsRefusedInOneLine)
 {
     const std::string company = scratch_ + "/shop";
     CreateCompany(company);
@@ -734,13 +734,13 @@ TEST_F(HostTest, ACompanyCopiedWithoutItsMarkerFileIsRefusedInOneLine)
     const std::string copy = scratch_ + "/copy";
     fs::create_directories(copy);
     for (const auto& e : fs::directory_iterator(company))
-        if (e.path().filename() != ".recman-tx-markers")
+        if (e.path().filename().string().rfind(".recman-tx-log-", 0) != 0)
             fs::copy(e.path(), copy / e.path().filename(), fs::copy_options::recursive);
     const Outcome o = Bwpos(Headless(copy, {"103"}));
     EXPECT_NE(o.status, 0) << o.out;
     EXPECT_EQ(Lines(o.out), 1) << o.out;
     for (const char* says :
-         {"record-manager error 14 on", "/BPOSGNRL.DB", ".recman-tx-markers", "restore a backup"})
+         {"record-manager error 14 on", "/BPOSGNRL.DB", ".recman-tx-log-", "restore a backup"})
         EXPECT_TRUE(Has(o, says)) << says << ": " << o.out;
 
     const Outcome original = Bwpos(Headless(company, {"103"}));

@@ -9,7 +9,8 @@
 # on its second and left at once when nothing was changed, F1 on the menu
 # opening the help and its index, "Saved." on the menu after the company
 # information is saved, a long message folded to fit the screen, the time
-# clock's key bar without a key that never works there, a redraw after
+# clock's key bar without a key that never works there, the form
+# variables' key bar whole on one row, a redraw after
 # the window was resized, and one line and exit status 2 for a terminal
 # that cannot run the screens.
 #   tests/host/screens_check.sh <build>/bin
@@ -113,6 +114,22 @@ send 1 3 6 Enter
 wait_for "Salesperson Time Clock"
 wait_for "F5 LookUp"
 wait_for "!F8"
+send Escape
+wait_for "Main Menu"
+# the form variables: every key on one row with its whole caption, F2's
+# going first; F5 only where it looks up; Next Group under F2
+send 9 0 6 Enter
+wait_for "Form Variables"
+wait_for "F1 Help  F2 Options  F10 Save  ESC Close  F5 LookUp  F8 Previous  F9 Next"
+send F9
+wait_for "Today's date"
+wait_for "F1 Help  F2  F10 Save  ESC Close  F5 LookUp  F6 Delete  F8 Previous  F9 Next"
+send Enter
+wait_for "F1 Help  F2 Options  F10 Save  ESC Close  F6 Delete  F8 Previous  F9 Next"
+send F2
+wait_for "Next Group"
+send Down Down Down Down Enter
+wait_for "CO_NAME"
 send Escape
 wait_for "Main Menu"
 send Escape

@@ -57,14 +57,16 @@ wait_for "Alt+2 Customers"
 send Enter
 wait_for "Start date:"
 send 0 1 0 1 2 0 2 4 Enter 0 1 3 1 2 0 2 4 Enter
-send S p r i n g Enter
-# Percent, 10 off, every product, lowest No, second option No, all customers
-send Space Space Enter 1 0 Enter
+# every product by code, Spring, Percent, 10 off, lowest No, second option
+# No: the lines made from the range; all customers
 send Space Enter
 wait_for "Last"
-send Enter Enter Enter Enter
-send Enter
-wait_for "Promo price"
+send Enter Enter
+send S p r i n g Enter
+send Space Space Enter 1 0 Enter
+send Enter Enter
+wait_for "GADGET"
+wait_for "WIDGET"
 send F10
 wait_for "Saved."
 send Escape

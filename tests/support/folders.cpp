@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -88,6 +89,84 @@ void CopyBaseFolder(const std::string& program)
     const fs::path dictionary = BuiltBaseFolder().parent_path() / "ROVAZERI";
     if (fs::exists(dictionary))
         CopyDataFolder(dictionary, program + "/ROVAZERI");
+}
+
+namespace {
+
+template <class T>
+T Take(const std::string& b, size_t& at, bool& ok)
+{
+    if (b.size() - at < sizeof(T)) {
+        ok = false;
+        at = b.size();
+        return T();
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= uint64_t(static_cast<uint8_t>(b[at + i])) << (8 * i);
+    at += sizeof(T);
+    return T(v);
+}
+
+std::string TakeBytes(const std::string& b, size_t& at, size_t n, bool& ok)
+{
+    if (b.size() - at < n) {
+        ok = false;
+        at = b.size();
+        return "";
+    }
+    at += n;
+    return b.substr(at - n, n);
+}
+
+}  // namespace
+
+std::vector<LoggedTransaction> LoggedTransactions(const std::string& folder)
+{
+    std::vector<LoggedTransaction> out;
+    std::vector<fs::path> logs;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".recman-tx-log-", 0) == 0)
+            logs.push_back(e.path());
+    std::sort(logs.begin(), logs.end());
+    for (const fs::path& log : logs) {
+        std::ifstream in(log, std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        size_t at = 0;
+        while (all.size() - at >= 16 && all.compare(at, 8, "RMTXLOG1") == 0) {
+            bool ok = true;
+            size_t h = at + 8;
+            const uint32_t len = Take<uint32_t>(all, h, ok);
+            if (len < 16 || len > all.size() - at)
+                break;
+            const std::string r = all.substr(at + 16, len - 16);
+            at += len;
+            size_t p = 0;
+            LoggedTransaction t;
+            t.txid = Take<int64_t>(r, p, ok);
+            for (uint16_t o = Take<uint16_t>(r, p, ok); ok && o > 0; --o) {
+                TakeBytes(r, p, Take<uint16_t>(r, p, ok), ok);
+                Take<int32_t>(r, p, ok);
+            }
+            for (uint16_t f = Take<uint16_t>(r, p, ok); ok && f > 0; --f) {
+                const std::string name = TakeBytes(r, p, Take<uint16_t>(r, p, ok), ok);
+                Take<uint64_t>(r, p, ok);  // the file's id
+                Take<int64_t>(r, p, ok);   // its sequence number
+                std::vector<std::string>& images = t.files[name];
+                for (uint32_t n = Take<uint32_t>(r, p, ok); ok && n > 0; --n) {
+                    Take<uint32_t>(r, p, ok);  // position
+                    const bool present = Take<uint8_t>(r, p, ok) != 0;
+                    Take<int64_t>(r, p, ok);  // version
+                    const std::string bytes = TakeBytes(r, p, Take<uint32_t>(r, p, ok), ok);
+                    images.push_back(present ? bytes : "");
+                }
+            }
+            if (ok)
+                out.push_back(std::move(t));
+        }
+    }
+    return out;
 }
 
 }  // namespace bwpstest

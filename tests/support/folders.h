@@ -1,9 +1,11 @@
 // Scratch folders of the tests and the base folder of the build.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bwpstest {
 
@@ -34,5 +36,16 @@ void CopyBaseFolder(const std::string& program);
 // Every file directly in a folder, by name, with what it holds (to tell
 // that a folder was left untouched).
 std::map<std::string, std::string> FolderContents(const std::string& folder);
+
+// A transaction that a log of a folder holds (".recman-tx-log-<slot>",
+// written by the record manager's commit): its id and, for each of its
+// files there (named relative to the folder), the records it left, in the
+// order they are logged ("" for a record it removed).
+struct LoggedTransaction {
+    int64_t txid = 0;
+    std::map<std::string, std::vector<std::string>> files;
+};
+// Every whole record of every log of the folder, log by log.
+std::vector<LoggedTransaction> LoggedTransactions(const std::string& folder);
 
 }  // namespace bwpstest

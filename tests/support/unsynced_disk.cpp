@@ -70,7 +70,8 @@ int64_t g_limit = 0;
 char g_peakFile[PATH_MAX] = {};
 int64_t g_peak = 0;
 
-constexpr const char* kMarkerName = ".recman-tx-markers";
+constexpr const char* kLogPrefix = ".recman-tx-log-";
+int64_t g_cutTx = 0;  // the transaction whose log record came last
 
 bool Watching()
 {
@@ -264,7 +265,7 @@ bool NoRoom(int fd, int64_t end)
 // ---- the cut between two commits
 
 // Before a write of `n` bytes: the cut comes here when it is the first
-// write of a file past the `committed` ones after the marker named the
+// write of a file past the `committed` ones after the log took the
 // transaction.
 void BeforeWrite(int fd, const void* buf, size_t n)
 {
@@ -277,10 +278,15 @@ void BeforeWrite(int fd, const void* buf, size_t n)
         return;
     std::string dir, name;
     Split(path, dir, name);
-    if (name == kMarkerName) {
+    if (name.compare(0, std::strlen(kLogPrefix), kLogPrefix) == 0) {
+        // a record of a transaction appended to a folder's log (each of its
+        // folders gets one: the transaction counts once)
         const char* p = static_cast<const char*>(buf);
-        const bool named = n >= 17 && p[16] == '\n' && std::strspn(p, "0") < 16;
-        if (named && ++g_cutSeen == g_cutNth) {
+        int64_t txid = 0;
+        if (n < 24 || std::memcmp(p, "RMTXLOG1", 8) != 0)
+            return;
+        std::memcpy(&txid, p + 16, sizeof txid);
+        if (txid != g_cutTx && (g_cutTx = txid, ++g_cutSeen == g_cutNth)) {
             g_cutArmed = true;
             g_cutFiles->clear();
         }
@@ -699,6 +705,7 @@ void CutBetweenCommits(const std::string& folder, int nth, int committed, Cut ho
                   folder.empty() ? "" : fs::canonical(folder).string().c_str());
     g_cutNth = folder.empty() ? 0 : nth;
     g_cutSeen = 0;
+    g_cutTx = 0;
     g_cutCommitted = committed;
     g_cutFill = how == Cut::DiskFull;
     g_cutArmed = false;

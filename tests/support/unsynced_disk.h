@@ -41,7 +41,7 @@ enum class Cut {
 
 // From now on (in this process and children it forks), the cut comes in
 // the `nth` transaction over several files in `folder` (or folders inside
-// it) that the process ends: once the marker names the transaction and
+// it) that the process ends: once its folder's log holds the transaction and
 // `committed` of its files have committed, as the next one begins its
 // commit. Off again with CutBetweenCommits("", 0).
 void CutBetweenCommits(const std::string& folder, int nth, int committed = 1, Cut how = Cut::Kill);

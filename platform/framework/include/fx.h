@@ -585,11 +585,19 @@ FX_API void FxWindowSetName(FxWindow* window,
  * grid's fields start blank and its lineEnter callback fills them from
  * FxGridCurrent (null on the new line past the last one). Leaving a line
  * (forward past its last field, back before its first, Up, Down) first
- * runs lineLeave, whose answer 0 or 0x40 lets the cursor go; going back
- * from the first line's first field returns to the main form. */
+ * runs lineLeave, whose answer 0 or 0x40 lets the cursor go, and 4 or 0x84
+ * sends it back to the main form (at its current field, or at the field
+ * the callback focused); going back from the first line's first field, or
+ * Up on the first line, returns to the main form. */
 FX_API int FxGridAttach(
     FxForm* mainForm, FxForm* grid,
-    const FxGridBlock* block);         /* (316) places the grid under the main form; 0 */
+    const FxGridBlock* block); /* (316) places the grid under the main form; 0 */
+/* A main form may hold several grids, each drawn at its own rows; one of
+ * them is active: the cursor goes into it from the main form's last field
+ * and from a handler's answer that enters the list, and the answers about
+ * the list's lines are about it. The first grid attached is active until
+ * another is activated. 0, -1 for a grid not attached. */
+FX_API int FxGridActivate(FxForm* grid);
 FX_API int FxGridClear(FxForm* grid);  /* (317) removes every line; 0 */
 FX_API int FxGridRedraw(FxForm* grid); /* (318) draws the lines again; 0 */
 FX_API int FxGridLine(
@@ -626,8 +634,9 @@ FX_API int FxWindowText(FxWindow* window, int row, int column, int attribute, co
  * field with the cursor; PgDn and PgUp (when the screen binds neither) show
  * the next and the previous page and put the cursor on its first field. */
 FX_API int FxFieldSetPage(FxForm* form, int field, int page); /* 0, -1 for an unknown field */
-FX_API int FxWindowTextPage(FxWindow* window,
-                            int page); /* the page of the texts written next (0: every page); 0 */
+FX_API int FxWindowTextPage(FxWindow* window, int page); /* the page of the texts written next (0:
+                                                            every page); a text replaces the one at
+                                                            its place on its own page only; 0 */
 FX_API int FxFormShowPage(
     FxForm* form,
     int page); /* shows the page (the cursor stays); 0, -1 when the form has no such page */

@@ -188,6 +188,19 @@ int FxGridAttach(FxForm* mainForm, FxForm* grid, const FxGridBlock* block)
     return 0;
 }
 
+int FxGridActivate(FxForm* grid)
+{
+    FormImpl* gi = formImpl(grid);
+    FormImpl* mi = gi != nullptr ? formImpl(gi->mainForm) : nullptr;
+    if (!mi)
+        return -1;
+    auto it = std::find(mi->grids.begin(), mi->grids.end(), grid);
+    if (it == mi->grids.end())
+        return -1;
+    std::rotate(mi->grids.begin(), it, it + 1);
+    return 0;
+}
+
 int FxGridClear(FxForm* grid)
 {
     FormImpl* gi = formImpl(grid);

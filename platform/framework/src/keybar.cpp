@@ -170,16 +170,18 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& all, int width, 
         return {};
     size_t w = static_cast<size_t>(width);
     // full captions on one row, then on two; then without the keys that are
-    // switched off (they do nothing now), with full and then shorter
-    // captions; then without the caption of F2 (its list names every key),
-    // then of F1 too, which every screen has; then keys only
+    // switched off (they do nothing now); then without the caption of F2
+    // (pressed, it shows its list all the same), then of F1 too, which every
+    // screen has;
+    // only then shorter captions, which may lose what a key does; then keys
+    // only
     struct Try {
         size_t cut;
         bool oneRow, onlyOn;
         int bare;  // 1: F2 without its caption, 2: F1 and F2
     };
     const Try tries[] = {{1000, true, false, 0}, {1000, false, false, 0}, {1000, false, true, 0},
-                         {10, false, true, 0},   {6, false, true, 0},     {6, false, true, 1},
+                         {1000, false, true, 1}, {1000, false, true, 2},  {10, false, true, 2},
                          {6, false, true, 2},    {0, false, false, 0}};
     for (const Try& t : tries) {
         std::vector<std::string> texts;

@@ -142,11 +142,9 @@ std::vector<std::string> layoutProblems(FormImpl* fi)
     for (int page = pageCount(fi) ? 1 : 0; page <= (pageCount(fi) ? pages : 0); ++page) {
         fi->shownPage = page;
         std::vector<std::pair<std::pair<int, int>, std::string>> texts;
-        for (const auto& t : wi.texts) {
-            auto p = wi.textPages.find(t.first);
-            if (onShownPage(fi, p == wi.textPages.end() ? 0 : p->second))
-                texts.push_back({t.first, trimRight(t.second)});
-        }
+        for (const auto& t : wi.texts)
+            if (onShownPage(fi, t.page))
+                texts.push_back({t.place, trimRight(t.text)});
         for (const auto& l : labelTexts(w))
             texts.push_back({l.first, trimRight(l.second)});
         const std::string where = page ? " on page " + std::to_string(page) : "";

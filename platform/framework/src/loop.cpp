@@ -154,6 +154,22 @@ int leaveLine(Run& r, FxForm* grid)
     return (answer & 0xFFFF) == FX_RECORD_DONE && !(answer & ~0xFFFF) ? FX_GO_ON : answer;
 }
 
+void act(Run& r, int answer, int key, bool fieldExit, int dir);
+
+// Leaves the grid's current line: true when the cursor may go on. A
+// line-leave callback that sends the cursor back to the main form (4, or
+// 0x84 at the field it focused) has it sent there.
+bool lineLeft(Run& r, FxForm* grid)
+{
+    const int answer = leaveLine(r, grid);
+    if (accepted(answer))
+        return true;
+    const int low = answer & 0xFFFF;
+    if (low == FX_MAIN_FORM || low == FX_MAIN_FORM_AT)
+        act(r, low, 0, false, 0);
+    return false;
+}
+
 // Back to the main form, at the given field or else its current one.
 void backToMain(Run& r, int field)
 {
@@ -193,7 +209,7 @@ void moveOn(Run& r, int dir)
         enterField(r, nextEnterable(fi, cur, dir));
         return;
     }
-    if (!accepted(leaveLine(r, r.form)))
+    if (!lineLeft(r, r.form))
         return;
     if (dir > 0) {
         enterLine(r, r.form, fi->row + 1, 0);
@@ -246,7 +262,7 @@ void act(Run& r, int answer, int key, bool fieldExit, int dir)
         case FX_RECORD_DONE:
             // on a grid line: the line is done and the cursor goes to the next one
             if (inGrid && !(answer & 0x40000)) {
-                if (accepted(leaveLine(r, grid)))
+                if (lineLeft(r, grid))
                     enterLine(r, grid, formImpl(grid)->row + 1, 0);
                 return;
             }
@@ -520,7 +536,10 @@ void goToField(Run& r, int n, const std::string& text)
     typeInto(r, text);
 }
 
-// Up and Down in a grid go to the line above or below, same field.
+// Up and Down in a grid go to the line above or below, same field; Up on
+// the first line goes back to the main form as going back from its first
+// field does. Down on the new line past the last leaves it only when its
+// line-leave callback adds it to the lines or sends the cursor elsewhere.
 void moveLine(Run& r, int key, int dir)
 {
     FxForm* grid = r.form;
@@ -529,10 +548,19 @@ void moveLine(Run& r, int key, int dir)
     int answer = exitField(r, key, 0);
     if (r.done || r.form != grid || !accepted(answer) || (answer & 0xC0000))
         return;
-    int target = gi->row + dir;
-    if (target < 0 || target > static_cast<int>(gi->lines.size()))
+    const int target = gi->row + dir;
+    if (!lineLeft(r, grid) || r.form != grid)
         return;
-    if (!accepted(leaveLine(r, grid)))
+    gi = formImpl(grid);
+    if (!gi)
+        return;
+    if (target < 0) {
+        r.form = r.main;
+        if (FormImpl* mi = formImpl(r.main))
+            enterField(r, lastEnterable(mi));
+        return;
+    }
+    if (target > static_cast<int>(gi->lines.size()))
         return;
     enterLine(r, grid, target, field);
 }
@@ -626,8 +654,9 @@ void pressKey(Run& r, int key)
             return;
         }
         case FX_KEY_F1 + 0x100: {  // F2: the "Options" list of the key-menu rows under F2
+            // the main form's, as the key bar shows them, also on a grid line
             std::vector<KeyItem> options;
-            for (const KeyItem& k : keyItems(r.form == r.main ? r.main : r.form, r.ci))
+            for (const KeyItem& k : keyItems(r.main, r.ci))
                 if (k.option)
                     options.push_back(k);
             if (options.empty())

@@ -76,9 +76,14 @@ struct KeyBarImpl {
 };
 
 struct WindowImpl {
-    std::vector<std::pair<std::pair<int, int>, std::string>> texts;
-    std::map<std::pair<int, int>, int>
-        textPages;                          // page of a text by its place (absent: every page)
+    struct Text {
+        std::pair<int, int> place;  // row, column
+        std::string text;
+        int page;  // 0: every page
+    };
+    // one text a place and page: a text of one page and one of another (or
+    // of every page) may stand at the same place
+    std::vector<Text> texts;
     int textPage = 0;                       // page of the texts written next
     int stackOrder = 0;                     // when it opened (fx::nextStackOrder)
     int cursorRow = -1, cursorColumn = -1;  // FxWindowCursor: -1 none

@@ -25,11 +25,9 @@ std::vector<WindowView> screenViews()
         v.stackOrder = gWindows[w].stackOrder;
         FormImpl* wf = formImpl(w->form);
         const WindowImpl& wi = gWindows[w];
-        for (const auto& t : wi.texts) {
-            auto p = wi.textPages.find(t.first);
-            if (onShownPage(wf, p == wi.textPages.end() ? 0 : p->second))
-                v.texts.push_back(t);
-        }
+        for (const auto& t : wi.texts)
+            if (onShownPage(wf, t.page))
+                v.texts.push_back({t.place, t.text});
         for (const auto& l : labelTexts(w))
             v.texts.push_back(l);
         v.cursorRow = wi.cursorRow;

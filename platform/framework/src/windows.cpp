@@ -213,20 +213,15 @@ int FxWindowText(FxWindow* window, int row, int column, int, const char* text, i
     if (!window || !openWindow(window))
         return -1;
     std::string t = text ? text : "";
-    auto& texts = gWindows[window].texts;
+    WindowImpl& wi = gWindows[window];
     bool replaced = false;
-    for (auto& e : texts)
-        if (e.first.first == row && e.first.second == column) {
-            e.second = t;
+    for (auto& e : wi.texts)
+        if (e.place == std::pair{row, column} && e.page == wi.textPage) {
+            e.text = t;
             replaced = true;
         }
     if (!replaced)
-        texts.push_back({{row, column}, t});
-    WindowImpl& wi = gWindows[window];
-    if (wi.textPage)
-        wi.textPages[{row, column}] = wi.textPage;
-    else
-        wi.textPages.erase({row, column});
+        wi.texts.push_back({{row, column}, t, wi.textPage});
     fx::record("text " + windowName(window) + " " + std::to_string(row) + "," +
                std::to_string(column) + " " + fx::quote(t));
     fx::terminalRedraw();
@@ -292,7 +287,6 @@ int FxClearWindow(FxWindow* window)
     if (!window || !openWindow(window))
         return -1;
     gWindows[window].texts.clear();
-    gWindows[window].textPages.clear();
     fx::terminalRedraw();
     return 0;
 }

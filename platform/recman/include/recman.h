@@ -159,21 +159,25 @@
  *   - Record locks taken inside are held to the end, whatever would release
  *     them before (update, unlock, another single lock, close).
  *   - All or nothing also holds across a kill -9 between the commits of two
- *     files: the next open of any of them (or the next transaction's first
- *     write to it) puts every file of the transaction back. Until then a
- *     process that had the file open when the writer died may see part.
+ *     files: the next open of a file of its folder (or the next
+ *     transaction's first write there) brings the transaction into every
+ *     file that lacks it. Until then a process that had the file open when
+ *     the writer died may see part.
  *   - Supplemental keys cannot be made or dropped inside one (41).
- *   - End gives 0, or the status of a failed commit (then nothing of the
- *     transaction is there). End returns only once the transaction is on
- *     the disk (synced): after a power loss or a crash of the machine, as
- *     after a kill, each transaction is whole or absent, and one that ended
- *     with 0 is there.
+ *   - End gives 0, or the status of a failed commit. End returns only once
+ *     the transaction is on the disk (its folder's log synced: one sync
+ *     however many files it wrote): after a power loss or a crash of the
+ *     machine, as after a kill, each transaction is whole or absent, and one
+ *     that ended with 0 is there. A commit that fails before the log holds
+ *     it leaves nothing of the transaction; one that fails after (a file's
+ *     commit on a full disk: 18) is finished in every file at their next
+ *     open, once there is room.
  *   - Reads inside a transaction of a file it has not written see one
  *     snapshot of that file, taken at the first read, to the end of the
  *     transaction (no lock is asked per read); a file's first write starts
  *     from a new snapshot, and its reads see the transaction's writes.
- *   - A record is saved for undoing once per transaction (its state
- *     before it); a transaction that writes one file saves none.
+ *   - A transaction over several files logs the last state of each record
+ *     it changed, once; one that writes one file logs nothing.
  *   - A lock read (bias 100-400) of a record the handle already holds
  *     takes no second lock and reads the record once.
  *   - A transaction that writes local files and files of a server gives
@@ -181,18 +185,18 @@
  *     the local ones cannot be made one): it stays active, to be aborted
  *     or ended with what it wrote. The failing file of a transaction call
  *     is given by RecmanTransactionFile.
- *   The files keep two small tables of their own (rm_tx, rm_undo) for this,
- *   written by transactions over two files or more, and each process that
- *   ends such a transaction holds a slot of the marker file
- *   ".recman-tx-markers" in the folder of its first file while it runs.
- *   The marker file belongs to the folder: a folder moved, copied or
- *   restored with it puts back its own transactions and never another
- *   folder's. A file whose transaction names a marker that cannot be
- *   found or read (the folder was copied without its marker file while a
- *   transaction was unfinished) is not opened: 14. A commit that fails
- *   (18 on a full disk) is put back in every file before end returns; a
- *   file that cannot be put back then keeps the transaction named by its
- *   marker, and its next open (in any process) puts it back.
+ *   Each process that ends a transaction over two files or more holds a
+ *   slot of the marker file ".recman-tx-markers" of each folder of the
+ *   transaction while it runs, and appends the transaction to that slot's
+ *   log ".recman-tx-log-<slot>" beside it (files named relative to the
+ *   folder); a log is emptied once its files are synced. Markers and logs
+ *   belong to the folder: a folder moved, copied or restored with them
+ *   brings in its own transactions and never another folder's. A file
+ *   that took a transaction whose other files may lack it, whose log
+ *   cannot be found (the folder was copied without its logs while a
+ *   transaction was unfinished), is not opened: 14. Files of an older
+ *   build keep the tables rm_tx and rm_undo of its own protocol, which are
+ *   still put back.
 
  * ---- Savepoints: BtrSavepoint(op), inside a transaction.
  *   RECMAN_SAVEPOINT_SET marks the point; RECMAN_SAVEPOINT_UNDO puts back
@@ -308,8 +312,8 @@ enum {
     B_MODIFIABLE_KEY_CHANGED = 10,
     B_INVALID_FILE_NAME = 11,
     B_FILE_NOT_FOUND = 12,
-    B_RECOVERY_FILE = 14, /* a transaction left unfinished in the file names a marker that cannot be
-                             found or read: the file is not opened (see "Transactions") */
+    B_RECOVERY_FILE = 14, /* a transaction left unfinished in the file names a marker or log that
+                             cannot be found or read: the file is not opened (see "Transactions") */
     B_DATA_BUFFER_TOO_SHORT = 22,
     B_KEY_BUFFER_TOO_SHORT = 21,
     B_INVALID_RECORD_ADDRESS = 43,
@@ -448,11 +452,15 @@ RECMAN_API int BtrTableClose(RecmanTable* table);                         /* 303
 RECMAN_API void BtrTableFree(RecmanTable* table);                         /* 304 */
 RECMAN_API uint16_t BtrTableHandle(const RecmanTable* table);
 
-/* Removes the transaction markers of the older form (".recman-tx-<pid>-<n>")
- * in the folder that processes stopped outside a commit left behind
- * (naming no transaction, no longer held); a marker that names a
- * transaction is kept for its files' next open, and the folder's marker
- * file ".recman-tx-markers" always stays. The number removed. */
+/* Brings every transaction log of the folder into its files (those of
+ * processes that died; this process's own, its files synced), so that the
+ * files hold every commit as plain files: to be called before they are
+ * copied, archived or put back. Then removes the transaction markers of
+ * the older form (".recman-tx-<pid>-<n>") in the folder that processes
+ * stopped outside a commit left behind (naming no transaction, no longer
+ * held); a marker that names a transaction is kept for its files' next
+ * open, and the folder's marker file ".recman-tx-markers" and logs always
+ * stay. The number removed. */
 RECMAN_API int RecmanClearStaleMarkers(const char* folder);
 
 /* The file that made the last transaction call (BtrTransaction,
@@ -460,6 +468,16 @@ RECMAN_API int RecmanClearStaleMarkers(const char* folder);
  * folder's marker file; copied into path (size bytes with the NUL). Its
  * length: 0 when that call did not fail on one file. */
 RECMAN_API int RecmanTransactionFile(char* path, int size);
+
+/* Several records in one read, in the order of the handle's current key:
+ * op B_GET_GE, from the first at or after the key in `key`, or B_GET_NEXT,
+ * from the one after the current record; no lock bias. At most *count
+ * records, each copied into data at i * length (length bytes: a longer
+ * record is cut, a shorter one followed by zeros); *count gets how many
+ * (9 and 0 when none). The handle stands on the last one (get next goes
+ * on after it) and `key` holds its key. One statement on either store. */
+RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length,
+                             int* count);
 
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):

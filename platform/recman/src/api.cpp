@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <random>
@@ -91,13 +92,20 @@ struct FolderMarker {
     std::string folder;
     std::string path;
     int fd = -1;
-    int slot = -1;  // -1: none held
+    int slot = -1;     // -1: none held
+    int logFd = -1;    // the slot's log (txlog.hpp)
+    off_t logEnd = 0;  // what it holds
+    // The files whose commits it holds, until they are synced.
+    std::vector<std::weak_ptr<Store>> dirty;
 };
+
+// A log is emptied once it holds this much: its files are synced first.
+constexpr off_t kLogCheckpointBytes = off_t(8) << 20;
 
 struct State {
     std::map<uint16_t, std::unique_ptr<Handle>> handles;
     Tx tx;
-    std::vector<FolderMarker> markers;
+    std::list<FolderMarker> markers;  // never moved: the commit keeps pointers
     // The file that made the last transaction call fail (its commit, its
     // sync, putting it back, or the marker); empty when none did.
     std::string failedFile;
@@ -190,9 +198,12 @@ void forgetInherited()
     recman::readTxFiles.clear();  // the parent's read transactions, not ended here
     // a child draws transaction ids of its own, not its parent's sequence
     s.rng.seed(std::random_device{}() ^ (uint64_t(::getpid()) << 32) ^ uint64_t(nowMs()));
-    for (FolderMarker& m : s.markers)
+    for (FolderMarker& m : s.markers) {
         if (m.fd >= 0)
             ::close(m.fd);  // the parent's: its locks stay with the parent
+        if (m.logFd >= 0)
+            ::close(m.logFd);
+    }
     s.markers.clear();
     s.handles.clear();
     s.last = nullptr;
@@ -406,7 +417,8 @@ int sweepMarkers(const std::string& dir, time_t minAge)
     int removed = 0;
     while (dirent* e = ::readdir(d)) {
         if (std::strncmp(e->d_name, ".recman-tx-", 11) != 0 ||
-            std::strcmp(e->d_name, kMarkerName) == 0)
+            std::strcmp(e->d_name, kMarkerName) == 0 ||
+            std::strncmp(e->d_name, kLogPrefix, std::strlen(kLogPrefix)) == 0)
             continue;
         const std::string m = dir + "/" + e->d_name;
         struct stat st {};
@@ -463,7 +475,10 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
         if (x.folder == folder)
             m = &x;
     if (!m) {
-        s.markers.push_back(FolderMarker{folder, folder + "/" + kMarkerName, -1, -1});
+        FolderMarker fresh;
+        fresh.folder = folder;
+        fresh.path = folder + "/" + kMarkerName;
+        s.markers.push_back(std::move(fresh));
         m = &s.markers.back();
     }
     out = m;
@@ -487,9 +502,16 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
         }
     }
     sweepMarkers(folder, 60);
+    recoverLogs(folder, nullptr);  // logs of processes that died: brought in first
     for (int slot = 0; slot < kMaxSlots; ++slot) {
         if (lockByte(m->fd, F_WRLCK, slotOffset(slot)) != 0)
             continue;  // another process's
+        const std::string log = logPath(folder, slot);
+        struct stat ls {};
+        if (::stat(log.c_str(), &ls) == 0 && ls.st_size > 0) {
+            unlockByte(m->fd, slotOffset(slot));
+            continue;  // a log whose files could not all be brought up to date yet
+        }
         Slot text;
         int st = readSlot(m->fd, slot, text);
         if (!st && text.txid != 0) {
@@ -500,18 +522,33 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
         }
         if (!st)
             st = writeSlot(m->fd, slot, Slot(), true);
+        if (!st) {
+            m->logFd = ::open(log.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            if (m->logFd >= 0)
+                made = true;
+            else if (errno == EEXIST)
+                m->logFd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+            if (m->logFd < 0)
+                st = errno == ENOSPC || errno == EDQUOT ? B_DISK_FULL : B_IO_ERROR;
+            // held for the life of the process (a process bringing a log of
+            // a dead one in holds it meanwhile: the slot waits)
+            else if (lockByte(m->logFd, F_WRLCK, 0) != 0)
+                st = B_FILE_IN_USE;
+            m->logEnd = 0;
+        }
         if (!st && made) {
             const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             st = d >= 0 && ::fsync(d) == 0 ? 0 : B_IO_ERROR;
             if (d >= 0)
                 ::close(d);
         }
-        if (st == B_FILE_IN_USE) {
-            unlockByte(m->fd, slotOffset(slot));
-            continue;  // a transaction still to be put back: left to its files
-        }
         if (st) {
+            if (m->logFd >= 0)
+                ::close(m->logFd);
+            m->logFd = -1;
             unlockByte(m->fd, slotOffset(slot));
+            if (st == B_FILE_IN_USE)
+                continue;  // a transaction still to be put back: left to its files
             return st;
         }
         m->slot = slot;
@@ -520,21 +557,105 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
     return B_FILE_IN_USE;
 }
 
+// ---- Commit -----------------------------------------------------------------
+//
+// A transaction over one local file commits it and syncs its write-ahead
+// log: one sync. A transaction over several local files becomes durable
+// with one sync of its folder's log (txlog.hpp), however many files it
+// wrote:
+//  1. Each file, inside its own SQLite transaction, moves its sequence
+//     number ("txseq") one up and notes the slot ("txlog"); its after-images
+//     go into one record.
+//  2. The commit bytes of the files are taken (readers of another process
+//     wait for the end, so none reads half the transaction).
+//  3. The record is appended to the log of the slot this process holds in
+//     the folder's marker file, and the log is synced: the commit point.
+//     (Files in several folders: a record in each folder's log, each naming
+//     the others, all synced before any file commits; the transaction
+//     committed when every one of them is there.)
+//  4. Each file COMMITs, unsynced: SQLite's write-ahead log keeps commits in
+//     order, so after a power loss a file holds its commits up to some
+//     point and none after it.
+//  5. The log keeps the records until their files are synced: when it
+//     holds 8 MiB, when a file is closed, at the exit, the files are synced
+//     and the log is cut to nothing.
+// Crash cases:
+//  - Killed or powered off before the log's sync: no file has committed;
+//    a record cut short fails its checksum and ends the log.
+//  - Killed after the sync, before or between the COMMITs: the lock the
+//    process held on its log goes with it. The next open of a file of the
+//    folder, a first write of a transaction there, taking a slot there, or
+//    RecmanClearStaleMarkers finds a log that no process holds and brings
+//    every file it names up to date (holding the log meanwhile; a first
+//    write elsewhere waits for that end, so that no commit takes a
+//    sequence number the log's record holds): the records whose sequence
+//    number is past the file's, in order, then syncs them and empties the
+//    log. A file replaced meanwhile (another id) or removed takes nothing.
+//  - Powered off after the commit: the files may have lost any of their
+//    commits since their last sync; the logs of every slot (none is held
+//    after a restart) bring them back the same way.
+//  - A COMMIT that fails after the commit point (a full disk): the
+//    transaction stands in the log; the call reports the failure and the
+//    file that gave it, and lets its slot go, so that the file's next open
+//    (here or in another process) brings it in once there is room.
+//  - A file whose last logged commit may not be on the disk, opened where
+//    its log is not (copied without the folder's ".recman-tx-log-*" files):
+//    14, as it cannot tell whether it is whole.
+// Operations that treat data files as plain files (copying, renaming,
+// removing, the space they take) go through RecmanCopyFile and the others,
+// which open the files (so bring them up to date) or run after
+// RecmanClearStaleMarkers; a log never brings records into a file made
+// anew (create, copy, restore): its id differs.
+// Alternatives weighed: syncing the write-ahead log of every file before
+// a synced commit mark (as this manager did: 7.1-7.4 syncs a posting batch
+// of 50 sales, 10,000 sales posted in 4.4-5.4 s against 1.6-2.0 s with the
+// log, 100,000 in 33.8 s against 16.9 s, posting_bench on a loaded shared
+// disk); SQLite's own logs left unsynced with a synced commit record alone
+// (a power loss may then take a file's commit that the record calls done,
+// and nothing holds what to bring back); syncing the whole filesystem once
+// (it writes every other program's data too). The log costs about 1.1-1.4
+// syncs a batch (the files' own checkpoints and closes included).
+
+// The files whose commits the log of `m` holds are synced, then the log is
+// emptied; 0 or a status (the log then keeps what it holds).
+int checkpointLog(FolderMarker& m)
+{
+    int st = 0;
+    for (auto& w : m.dirty)
+        if (std::shared_ptr<Store> f = w.lock(); f && f->local()) {
+            const int one = static_cast<File*>(f.get())->settle();
+            if (one && !st)
+                st = one;
+        }
+    if (st)
+        return st;
+    if (m.logFd >= 0 && m.logEnd > 0 && ::ftruncate(m.logFd, 0) != 0)
+        return B_IO_ERROR;
+    m.logEnd = 0;
+    m.dirty.clear();
+    return 0;
+}
+
+// The slot and its log are left to the next open of the files it names.
+void releaseSlot(FolderMarker& m)
+{
+    if (m.logFd >= 0)
+        ::close(m.logFd);
+    m.logFd = -1;
+    m.logEnd = 0;
+    m.dirty.clear();
+    if (m.slot >= 0)
+        unlockByte(m.fd, slotOffset(m.slot));
+    m.slot = -1;
+}
+
 void unlockCommitBytes(const std::vector<File*>& files, size_t locked)
 {
     for (size_t i = 0; i < locked; ++i)
         unlockByte(files[i]->lockFd, kCommitByte);
 }
 
-// All or nothing, and durable when it returns 0: one file commits alone
-// and is synced; several write their before-images and commit under their
-// commit bytes, between their marker naming the transaction (synced before
-// the first COMMIT) and its zeros (written and synced after every file is
-// synced: the commit point; see store.hpp). A commit that fails is put
-// back in every file that committed; when one of them cannot be put back
-// now (a full disk), the marker keeps naming the transaction and this
-// process lets its slot go: the next open of one of those files, here or
-// in another process, puts it back.
+// All or nothing, and durable when it returns 0 (see "Commit" above).
 int commitTx()
 {
     Tx& tx = state().tx;
@@ -575,20 +696,38 @@ int commitTx()
         endTx();
         return st;
     }
-    FolderMarker* m = nullptr;
     const auto fail = [&s](int status, const std::string& file) {
         if (s.failedFile.empty())
             s.failedFile = file;
         return status;
     };
-    st = ensureMarker(files[0]->folder, m);
-    if (st)
-        fail(st, m->path);
-    Slot named;
-    named.txid = tx.id;
+    // the folders, in the order of their first file
+    std::vector<std::string> folders;
+    std::vector<size_t> folderOf(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto it = std::find(folders.begin(), folders.end(), files[i]->folder);
+        folderOf[i] = size_t(it - folders.begin());
+        if (it == folders.end())
+            folders.push_back(files[i]->folder);
+    }
+    std::vector<FolderMarker*> ms(folders.size(), nullptr);
+    for (size_t i = 0; !st && i < folders.size(); ++i)
+        if ((st = ensureMarker(folders[i], ms[i])))
+            fail(st, ms[i] ? ms[i]->path : folders[i]);
+    static std::vector<LogWriter> writers;  // their buffers serve the next commit
+    if (writers.size() < folders.size())
+        writers.resize(folders.size());
+    for (size_t i = 0; !st && i < folders.size(); ++i) {
+        std::vector<LogOther> others;
+        for (size_t j = 0; j < folders.size(); ++j)
+            if (j != i)
+                others.push_back(LogOther{relativePath(folders[i], folders[j]), ms[j]->slot});
+        writers[i].begin(tx.id, others);
+    }
     for (size_t i = 0; !st && i < files.size(); ++i) {
-        named.files.push_back(relativePath(m->folder, files[i]->canon));
-        if ((st = files[i]->txWriteUndo(markerRef(files[i]->folder, m->path, m->slot))))
+        const size_t d = folderOf[i];
+        if ((st = files[i]->txLogPart(writers[d], relativePath(folders[d], files[i]->canon),
+                                      ms[d]->slot)))
             fail(st, files[i]->canon);
     }
     if (st) {
@@ -599,56 +738,61 @@ int commitTx()
     for (; locked < files.size(); ++locked)
         if (lockByte(files[locked]->lockFd, F_WRLCK, kCommitByte) != 0)
             break;
-    bool isNamed = false;
     if (locked < files.size())
         st = fail(B_FILE_IN_USE, files[locked]->canon);
-    else if ((st = writeSlot(m->fd, m->slot, named)))
-        fail(st, m->path);
-    else
-        isNamed = true;
-    size_t committed = 0;
-    if (!st) {
-        for (; committed < files.size(); ++committed)
-            if ((st = files[committed]->txCommit())) {
-                fail(st, files[committed]->canon);
-                break;
-            }
+    // the commit point: every folder's log holds the transaction
+    size_t appended = 0;
+    for (; !st && appended < folders.size(); ++appended) {
+        FolderMarker& m = *ms[appended];
+        if ((st = appendLog(m.logFd, m.logEnd, writers[appended].finish())))
+            fail(st, logPath(m.folder, m.slot));
     }
-    for (size_t i = 0; !st && i < committed; ++i)
-        if ((st = files[i]->syncCommitted()))
-            fail(st, files[i]->canon);
-    // the commit point: the marker names this transaction no more
-    if (!st && (st = clearSlot(m->fd, m->slot)))
-        fail(st, m->path);
     if (st) {
-        // Put back what committed (synced, so that the marker may let the
-        // transaction go), drop the rest.
-        bool all = true;
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (i < committed) {
-                int one = files[i]->undo(tx.id);
-                if (!one)
-                    one = files[i]->syncCommitted();
-                if (one) {
-                    all = false;
-                    fail(one, files[i]->canon);
-                }
-            } else {
-                files[i]->txRollback();
-            }
+        // a record of the transaction in another folder's log is taken out
+        // again: the transaction is in none
+        for (size_t i = 0; i + 1 < appended; ++i)
+            if (::ftruncate(ms[i]->logFd, ms[i]->logEnd) == 0)
+                ::fdatasync(ms[i]->logFd);
+        unlockCommitBytes(files, locked);
+        abortTx();
+        return st;
+    }
+    for (size_t i = 0; i < folders.size(); ++i)
+        ms[i]->logEnd += off_t(writers[i].bytes().size());
+    size_t committed = 0;
+    for (; committed < files.size(); ++committed)
+        if ((st = files[committed]->txCommit())) {
+            fail(st, files[committed]->canon);
+            break;
         }
-        if (isNamed && all)
-            clearSlot(m->fd, m->slot, false);
-        else if (isNamed) {
-            unlockByte(m->fd, slotOffset(m->slot));
-            m->slot = -1;
+    for (size_t i = 0; i < committed; ++i) {
+        auto& dirty = ms[folderOf[i]]->dirty;
+        const bool known = std::any_of(dirty.begin(), dirty.end(),
+                                       [&](const auto& w) { return w.lock().get() == files[i]; });
+        if (!known)
+            dirty.push_back(tx.files[i]);
+    }
+    if (!st) {
+        // every file holds it: none is half way any more, whatever happens
+        // to this process
+        for (File* f : files) {
+            sqlite3_busy_timeout(f->db(), 0);
+            f->unlogSlot();
         }
     } else {
-        for (File* f : files)
-            f->doneTx.push_back(tx.id);
+        // The logs hold the transaction: the files that could not take it
+        // now take it at their next open, here or elsewhere.
+        for (size_t i = committed; i < files.size(); ++i)
+            files[i]->txRollback();
+        for (FolderMarker* m : ms)
+            releaseSlot(*m);
     }
     unlockCommitBytes(files, locked);
     endTx();
+    if (!st)
+        for (FolderMarker* m : ms)
+            if (m->logEnd >= kLogCheckpointBytes)
+                checkpointLog(*m);
     return st;
 }
 
@@ -1603,6 +1747,68 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
     }
 }
 
+int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
+{
+    try {
+        Handle* h = getHandle(handle);
+        if (!h)
+            return B_FILE_NOT_OPEN;
+        if (!count || *count <= 0 || length <= 0 || (op != B_GET_GE && op != B_GET_NEXT))
+            return B_INVALID_OPERATION;
+        if (!data)
+            return B_DATA_BUFFER_TOO_SHORT;
+        if (!validKey(*h, h->keyNo))
+            return B_INVALID_KEY_NUMBER;
+        const int most = *count;
+        *count = 0;
+        Store& f = *h->file;
+        const KeyDef& k = f.keys()[size_t(h->keyNo)];
+        int st = 0;
+        std::string enc;
+        if (op == B_GET_GE) {
+            if (!key)
+                return B_KEY_BUFFER_TOO_SHORT;
+            enc = encodeBufferKey(k, static_cast<const uint8_t*>(key));
+        } else if ((st = alignPosition(*h))) {
+            return st;
+        } else {
+            settle(*h);
+            enc = h->curEnc;
+        }
+        // the rows go into the handle's buffer of rows read ahead, kept
+        // from one call to the next
+        dropAhead(*h);
+        h->runOp = -1;
+        RowSet& rows = h->ahead;
+        if (op == B_GET_GE)
+            st = f.keyQuery(h->keyNo, KQ_GE, &enc, 0, most, rows);
+        else if (k.duplicates)
+            st = f.keyWalk(h->keyNo, true, enc, h->curPos, most, rows);
+        else
+            st = f.keyQuery(h->keyNo, KQ_GT, &enc, 0, most, rows, true);
+        if (st || rows.empty()) {
+            rows.clear();
+            return st ? st : B_END_OF_FILE;
+        }
+        auto* out = static_cast<uint8_t*>(data);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            uint8_t* slot = out + i * size_t(length);
+            const size_t n = std::min(size_t(length), rows.items[i].len);
+            std::memcpy(slot, rows.data(i), n);
+            std::memset(slot + n, 0, size_t(length) - n);
+        }
+        const size_t last = rows.size() - 1;
+        const RowView view = viewAt(rows, last);
+        copyOut(*h, view, out + last * size_t(length), length, key, true);
+        setCurrent(*h, view);
+        *count = int(rows.size());
+        rows.clear();
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
 int BtrPosition(int op, uint16_t handle, uint32_t* position)
 {
     try {
@@ -1881,6 +2087,12 @@ int RecmanClearStaleMarkers(const char* folder)
     std::string dir = folder;
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
+    checkFork();
+    const std::string resolved = folderOf(dir + "/x");
+    recoverLogs(resolved, nullptr);
+    for (FolderMarker& m : state().markers)
+        if (m.folder == resolved && m.slot >= 0)
+            checkpointLog(m);
     return sweepMarkers(dir, 0);
 }
 
@@ -2128,6 +2340,9 @@ int RecmanRemoveFile(const char* path)
             return -sv;
         if (sv > 0)
             return PgFile::remove(conf, name);
+        // what the logs of processes that died hold for it goes in first:
+        // another file of the same transaction is never left without it
+        recoverLogs(folderOf(path), nullptr);
         return localRemove(path);
     } catch (...) {
         return B_IO_ERROR;
@@ -2201,6 +2416,10 @@ int RecmanRenameFile(const char* from, const char* to)
                 return B_FILE_NOT_FOUND;
             if (localInUse(from) == 1 || localInUse(to) == 1)
                 return B_FILE_IN_USE;
+            // the logs of processes that died are brought in under the old
+            // names (a log never brings records into a file of another id)
+            recoverLogs(folderOf(from), nullptr);
+            recoverLogs(folderOf(to), nullptr);
             if (::rename(from, to) == 0) {
                 ::unlink((std::string(to) + "-wal").c_str());
                 ::unlink((std::string(to) + "-shm").c_str());
@@ -2241,6 +2460,9 @@ int listFiles(const char* folder, void (*each)(const char*, void*), void* contex
         DIR* d = ::opendir(dir.c_str());
         if (!d)
             return errno == ENOENT || errno == ENOTDIR ? B_FILE_NOT_FOUND : B_PERMISSION_ERROR;
+        // the files as every commit left them, for callers that go on to
+        // treat them as plain files (sizes, copies)
+        recoverLogs(folderOf(dir + "/x"), nullptr);
         while (dirent* e = ::readdir(d))
             if (e->d_name[0] != '.' && localDataFile(dir + "/" + e->d_name))
                 names.emplace_back(e->d_name);
@@ -2656,11 +2878,18 @@ void closeAll()
     // a transaction left open is rolled back
     if (state().tx.active)
         abortTx();
-    // The slots go with their descriptors (a slot that still names a
-    // transaction to put back stays so, for the next open of its files).
-    for (FolderMarker& m : state().markers)
+    // Each log is emptied once its files are synced; the slots go with
+    // their descriptors (a slot that still names a transaction to put back,
+    // or whose log could not be emptied, stays so for the next open of its
+    // files).
+    for (FolderMarker& m : state().markers) {
+        if (m.slot >= 0)
+            checkpointLog(m);
+        if (m.logFd >= 0)
+            ::close(m.logFd);
         if (m.fd >= 0)
             ::close(m.fd);
+    }
     state().markers.clear();
     std::vector<uint16_t> ids;
     for (auto& [id, h] : state().handles)

@@ -5,11 +5,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 
 #include "recman.h"
 
@@ -332,6 +337,8 @@ File::~File()
 {
     if (readTx_)
         endReadTx();
+    if (logged && db_)
+        settle();  // the log that holds its commits may be emptied once it is closed
     if (!doneTx.empty() && db_) {
         struct stat st {};
         if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino)
@@ -378,8 +385,8 @@ void File::dropStatements()
         sqlite3_finalize(s);
     updates_.clear();
     for (sqlite3_stmt** s : {&byPos_, &stepStmts_[0], &stepStmts_[1], &stepStmts_[2],
-                             &stepStmts_[3], &count_, &insert_, &delete_, &undoIns_, &readBegin_,
-                             &txRow_, &leftovers_, &dropRows_[0], &dropRows_[1]}) {
+                             &stepStmts_[3], &count_, &insert_, &delete_, &readBegin_, &leftovers_,
+                             &dropRows_[0], &dropRows_[1], &metaGet_, &metaPut_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -494,6 +501,14 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
         }
         if (recover && !f->readOnly) {
             status = f->recoverDead();
+            if (!status)
+                status = recoverLogs(f->folder, f.get());
+            // a file whose last logged commit may not be on the disk, away
+            // from the log that holds it: whether it is whole cannot be told
+            int slot = -1;
+            if (!status && f->loggedSlot(slot) && slot >= 0 &&
+                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT)
+                status = B_RECOVERY_FILE;
             if (status)
                 return status;
         }
@@ -1004,12 +1019,56 @@ int File::count(int64_t& n)
     }
 }
 
-void File::saveBefore(uint32_t pos, int64_t ver, const std::vector<uint8_t>* old)
+void File::noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data)
 {
-    if (!txId_ || imaged_.count(pos))
+    if (!txId_)
         return;
-    imaged_.emplace(pos, images_.size());
-    images_.push_back(Image{pos, old != nullptr, ver, old ? *old : std::vector<uint8_t>()});
+    const size_t len = present && data ? data->size() : 0;
+    size_t floor = spAfter_ >= 0 ? size_t(spAfter_) : 0;
+    if (!stepMarks_.empty())
+        floor = std::max(floor, stepMarks_.back().first);
+    auto it = afterAt_.find(pos);
+    if (it != afterAt_.end() && it->second >= floor) {
+        After& a = after_[it->second];
+        if (len > a.len) {
+            a.off = afterBytes_.size();
+            afterBytes_.resize(a.off + len);
+        }
+        if (len)
+            std::memcpy(afterBytes_.data() + a.off, data->data(), len);
+        a.len = len;
+        a.present = present;
+        a.ver = ver;
+        return;
+    }
+    const size_t off = afterBytes_.size();
+    afterBytes_.resize(off + len);
+    if (len)
+        std::memcpy(afterBytes_.data() + off, data->data(), len);
+    afterAt_[pos] = after_.size();
+    after_.push_back(After{pos, present, ver, off, len});
+}
+
+void File::dropAfterTo(size_t items, size_t bytes)
+{
+    if (after_.size() <= items)
+        return;
+    after_.resize(items);
+    afterBytes_.resize(bytes);
+    afterAt_.clear();
+    for (size_t i = 0; i < after_.size(); ++i)
+        afterAt_[after_[i].pos] = i;
+}
+
+void File::clearAfter()
+{
+    after_.clear();
+    afterBytes_.clear();
+    afterAt_.clear();
+    spAfter_ = -1;
+    spBytes_ = 0;
+    stepMarks_.clear();
+    loggedTx_ = false;
 }
 
 int File::insert(const std::vector<uint8_t>& data, int64_t ver,
@@ -1052,13 +1111,13 @@ int File::insert(const std::vector<uint8_t>& data, int64_t ver,
         return B_FILE_FULL;
     }
     pos = uint32_t(p);
-    saveBefore(pos, 0, nullptr);
+    noteAfter(pos, true, ver, &data);
     return 0;
 }
 
 int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
                  const std::vector<std::string>& encs, const std::vector<bool>& changed,
-                 const std::vector<uint8_t>& old)
+                 const std::vector<uint8_t>& /*old*/)
 {
     ++writeSeq_;
     // One statement per set of changed key columns, so that an index whose
@@ -1086,11 +1145,11 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
-    saveBefore(pos, ver, &old);
+    noteAfter(pos, true, ver + 1, &data);
     return 0;
 }
 
-int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old)
+int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& /*old*/)
 {
     ++writeSeq_;
     sqlite3_stmt* s = prepare(delete_, "DELETE FROM rec WHERE pos = ?1 AND ver = ?2");
@@ -1104,7 +1163,7 @@ int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old)
         return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
-    saveBefore(pos, ver, &old);
+    noteAfter(pos, false, 0, nullptr);
     return 0;
 }
 
@@ -1112,8 +1171,10 @@ int File::begin()
 {
     if (txId_) {  // inside a process transaction: a savepoint
         const int rc = execAll(db_, "SAVEPOINT rm_step");
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             ++savepoints_;
+            stepMarks_.emplace_back(after_.size(), afterBytes_.size());
+        }
         return statusOf(db_, rc);
     }
     sqlite3_stmt* s = prepare(begin_, "BEGIN IMMEDIATE");
@@ -1129,6 +1190,8 @@ int File::commit()
         if (savepoints_ <= 0)
             return 0;
         --savepoints_;
+        if (!stepMarks_.empty())
+            stepMarks_.pop_back();
         return statusOf(db_, execAll(db_, "RELEASE rm_step"));
     }
     sqlite3_stmt* s = prepare(commit_, "COMMIT");
@@ -1146,6 +1209,10 @@ void File::rollback()
             return;
         --savepoints_;
         execAll(db_, "ROLLBACK TO rm_step; RELEASE rm_step");
+        if (!stepMarks_.empty()) {
+            dropAfterTo(stepMarks_.back().first, stepMarks_.back().second);
+            stepMarks_.pop_back();
+        }
         return;
     }
     if (sqlite3_get_autocommit(db_))
@@ -1225,6 +1292,8 @@ int File::txJoin(int64_t id)
         return B_PERMISSION_ERROR;
     if (readTx_)
         endReadTx();  // the write transaction takes a snapshot of its own
+    if (const int st = ensureFileId())
+        return st;
     const int64_t end = nowMs() + kTranWaitMs;
     for (bool recover = false;; recover = true) {
         int st = 0;
@@ -1245,6 +1314,17 @@ int File::txJoin(int64_t id)
         // files (it wrote this one already): wait for its end.
         if (byteHeld(lockFd, F_WRLCK, kCommitByte)) {
             rollback();
+            ::usleep(1000);
+            continue;
+        }
+        // A process that died after its log held a transaction, before
+        // every file took it: this file is brought up to date first (here,
+        // or by the process already at it).
+        if (deadLogs(folder)) {
+            rollback();
+            st = recoverLogs(folder, this);
+            if (st && st != B_FILE_IN_USE)
+                return st;
             ::usleep(1000);
             continue;
         }
@@ -1285,45 +1365,9 @@ int File::txJoin(int64_t id)
         }
         txId_ = id;
         savepoints_ = 0;
-        images_.clear();
-        imaged_.clear();
-        spImages_ = -1;
+        clearAfter();
         return 0;
     }
-}
-
-int File::txWriteUndo(const std::string& marker)
-{
-    if (!txId_)
-        return 0;
-    sqlite3_stmt* s = prepare(txRow_, "INSERT OR REPLACE INTO rm_tx(txid, marker) VALUES(?1, ?2)");
-    if (!s)
-        return B_IO_ERROR;
-    {
-        StmtUse use(s);
-        sqlite3_bind_int64(s, 1, txId_);
-        sqlite3_bind_text(s, 2, marker.c_str(), -1, SQLITE_STATIC);
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            return statusOf(db_, rc);
-    }
-    sqlite3_stmt* ins =
-        prepare(undoIns_, "INSERT INTO rm_undo(txid, pos, ver, data) VALUES(?1, ?2, ?3, ?4)");
-    if (!ins)
-        return B_IO_ERROR;
-    for (const Image& im : images_) {
-        StmtUse use(ins);
-        sqlite3_bind_int64(ins, 1, txId_);
-        sqlite3_bind_int64(ins, 2, im.pos);
-        if (im.existed) {
-            sqlite3_bind_int64(ins, 3, im.ver);
-            sqlite3_bind_blob(ins, 4, im.data.data(), int(im.data.size()), SQLITE_STATIC);
-        }
-        const int rc = sqlite3_step(ins);
-        if (rc != SQLITE_DONE)
-            return statusOf(db_, rc);
-    }
-    return 0;
 }
 
 int File::leftovers(std::vector<Leftover>& out)
@@ -1369,11 +1413,11 @@ int File::txCommit()
     }
     if (st)
         return st;  // still in the transaction: the caller rolls back
+    if (loggedTx_)
+        logged = true;
     txId_ = 0;
     savepoints_ = 0;
-    images_.clear();
-    imaged_.clear();
-    spImages_ = -1;
+    clearAfter();
     ++writeSeq_;
     return 0;
 }
@@ -1392,11 +1436,11 @@ int File::syncCommitted()
 
 void File::txRollback()
 {
+    if (loggedTx_)
+        seq_ = 0;  // read again at the next logged commit
     txId_ = 0;
     savepoints_ = 0;
-    images_.clear();
-    imaged_.clear();
-    spImages_ = -1;
+    clearAfter();
     ++writeSeq_;
     if (sqlite3_get_autocommit(db_))
         return;
@@ -1424,27 +1468,28 @@ int File::spSet()
 {
     if (!txId_)
         return B_TRANSACTION_ACTIVE;
-    if (spImages_ >= 0)
+    if (spAfter_ >= 0)
         return 0;  // set at an earlier write of the unit
     if (const int st = spStep(0))
         return st;
-    spImages_ = long(images_.size());
+    spAfter_ = long(after_.size());
+    spBytes_ = afterBytes_.size();
     return 0;
 }
 
 int File::spRelease()
 {
-    if (spImages_ < 0)
+    if (spAfter_ < 0)
         return 0;
     if (const int st = spStep(1))
         return st;
-    spImages_ = -1;
+    spAfter_ = -1;
     return 0;
 }
 
 int File::spUndo()
 {
-    if (spImages_ < 0)
+    if (spAfter_ < 0)
         return 0;
     ++writeSeq_;
     int st = spStep(2);
@@ -1452,12 +1497,253 @@ int File::spUndo()
         st = spStep(1);
     if (st)
         return st;
-    while (images_.size() > size_t(spImages_)) {
-        imaged_.erase(images_.back().pos);
-        images_.pop_back();
-    }
-    spImages_ = -1;
+    dropAfterTo(size_t(spAfter_), spBytes_);
+    spAfter_ = -1;
     return 0;
+}
+
+int File::metaGet(const char* name, int64_t& value, bool& found)
+{
+    found = false;
+    sqlite3_stmt* s = prepare(metaGet_, "SELECT value FROM meta WHERE name=?1");
+    if (!s)
+        return B_IO_ERROR;
+    StmtUse use(s);
+    sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        value = sqlite3_column_int64(s, 0);
+        found = true;
+        return 0;
+    }
+    return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
+}
+
+int File::metaPut(const char* name, int64_t value)
+{
+    sqlite3_stmt* s = prepare(metaPut_, "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)");
+    if (!s)
+        return B_IO_ERROR;
+    StmtUse use(s);
+    sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, value);
+    const int rc = sqlite3_step(s);
+    return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
+}
+
+bool File::loggedSlot(int& slot)
+{
+    slot = -1;
+    int64_t v = -1;
+    bool found = false;
+    if (metaGet("txlog", v, found))
+        return false;
+    if (found)
+        slot = int(v);
+    return true;
+}
+
+int File::txLogPart(LogWriter& w, const std::string& name, int slot)
+{
+    if (!txId_)
+        return 0;
+    int64_t seq = 0;
+    bool found = false;
+    int st = metaGet("txseq", seq, found);
+    if (!st)
+        st = metaPut("txseq", seq + 1);
+    if (!st)
+        st = metaPut("txlog", slot);
+    if (st)
+        return st;
+    loggedTx_ = true;
+    w.beginFile(name, fileId_, seq + 1);
+    for (size_t i = 0; i < after_.size(); ++i) {
+        const After& a = after_[i];
+        if (afterAt_[a.pos] == i)
+            w.op(a.pos, a.present, a.ver, afterBytes_.data() + a.off, a.len);
+    }
+    w.endFile();
+    return 0;
+}
+
+namespace {
+
+int64_t drawFileId()
+{
+    std::random_device rd;
+    int64_t id = 0;
+    while (id == 0)
+        id = int64_t((uint64_t(rd()) << 32 | rd()) >> 1);
+    return id;
+}
+
+}  // namespace
+
+int File::ensureFileId()
+{
+    if (fileId_)
+        return 0;
+    int64_t id = 0;
+    bool found = false;
+    int st = metaGet("txfile", id, found);
+    if (!st && (!found || id == 0)) {
+        // a file of an older build: its id is on the disk before any log
+        // names it
+        st = begin();
+        if (!st)
+            st = metaGet("txfile", id, found);
+        if (!st && (!found || id == 0))
+            st = metaPut("txfile", id = drawFileId());
+        if (!st)
+            st = commit();
+        if (st)
+            rollback();
+        if (!st)
+            st = syncCommitted();
+    }
+    if (!st)
+        fileId_ = uint64_t(id);
+    return st;
+}
+
+int File::unlogSlot()
+{
+    if (readOnly || txId_)
+        return B_FILE_IN_USE;
+    if (readTx_)
+        endReadTx();
+    int st = begin();
+    sqlite3_busy_timeout(db_, kBusyMs);
+    if (!st) {
+        ++writeSeq_;
+        st = metaPut("txlog", -1);
+        if (!st)
+            st = commit();
+        if (st)
+            rollback();
+    }
+    return st;
+}
+
+int File::settle()
+{
+    if (!logged || !db_)
+        return 0;
+    if (!txId_ && !readOnly) {
+        // noted after a short wait: a file that stays busy elsewhere is
+        // only synced
+        sqlite3_busy_timeout(db_, 500);
+        unlogSlot();
+    }
+    const int st = syncCommitted();
+    if (!st)
+        logged = false;
+    return st;
+}
+
+int File::putImage(sqlite3_stmt*& del, sqlite3_stmt*& ins, int64_t pos, int64_t ver,
+                   const uint8_t* data, size_t len)
+{
+    int rc = SQLITE_OK;
+    if (!del)
+        rc = sqlite3_prepare_v2(db_, "DELETE FROM rec WHERE pos=?1", -1, &del, nullptr);
+    if (rc == SQLITE_OK && !ins) {
+        std::string cols = "pos, ver, data", vals = "?1, ?2, ?3";
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            if (cols_[i].empty())
+                continue;
+            cols += ", " + cols_[i];
+            vals += ", ?" + std::to_string(i + 4);
+        }
+        rc = sqlite3_prepare_v2(db_, ("INSERT INTO rec(" + cols + ") VALUES(" + vals + ")").c_str(),
+                                -1, &ins, nullptr);
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_bind_int64(del, 1, pos);
+    rc = sqlite3_step(del);
+    sqlite3_reset(del);
+    if (rc != SQLITE_DONE || !data)
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_bind_int64(ins, 1, pos);
+    sqlite3_bind_int64(ins, 2, ver);
+    sqlite3_bind_blob(ins, 3, data, int(len), SQLITE_TRANSIENT);
+    std::vector<std::string> encs(cols_.size());
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        if (cols_[i].empty())
+            continue;
+        encs[i] = encodeRecordKey(keys_[i], data, len);
+        sqlite3_bind_blob(ins, int(i) + 4, encs[i].data(), int(encs[i].size()), SQLITE_STATIC);
+    }
+    rc = sqlite3_step(ins);
+    sqlite3_reset(ins);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int File::redo(std::vector<RedoPart> parts)
+{
+    if (readOnly)
+        return B_PERMISSION_ERROR;
+    std::stable_sort(parts.begin(), parts.end(), [](const RedoPart& a, const RedoPart& b) {
+        return a.part->seq < b.part->seq;
+    });
+    const bool inTx = txId_ != 0;
+    if (readTx_)
+        endReadTx();
+    int st = inTx ? 0 : begin();
+    if (st)
+        return st;
+    int64_t id = 0, seq = 0;
+    bool found = false;
+    st = metaGet("txfile", id, found);
+    if (!st)
+        st = metaGet("txseq", seq, found);
+    const int64_t from = seq;
+    sqlite3_stmt* del = nullptr;
+    sqlite3_stmt* ins = nullptr;
+    for (const RedoPart& p : parts) {
+        if (st)
+            break;
+        if (p.part->fileId != uint64_t(id) || p.part->seq <= seq || p.committed == 0)
+            continue;
+        if (p.part->seq != seq + 1 || p.committed < 0) {
+            st = B_RECOVERY_FILE;
+            break;
+        }
+        if (inTx) {
+            st = B_FILE_IN_USE;  // its own transaction here holds it: brought up to date later
+            break;
+        }
+        int rc = SQLITE_OK;
+        for (size_t k = 0; rc == SQLITE_OK && k < p.part->ops.size(); ++k) {
+            const LogOp& op = p.part->ops[k];
+            static const uint8_t empty[1] = {0};
+            rc = putImage(del, ins, op.pos, op.ver,
+                          op.present ? (op.data ? op.data : empty) : nullptr, op.len);
+        }
+        if (rc != SQLITE_OK)
+            st = statusOf(db_, rc);
+        else
+            seq = p.part->seq;
+    }
+    sqlite3_finalize(del);
+    sqlite3_finalize(ins);
+    if (inTx)
+        return st ? st : syncCommitted();
+    ++writeSeq_;
+    if (!st && seq != from)
+        st = metaPut("txseq", seq);
+    if (!st)
+        st = metaPut("txlog", -1);
+    if (!st)
+        st = commit();
+    if (st) {
+        rollback();
+        return st;
+    }
+    logged = false;
+    return syncCommitted();
 }
 
 int File::undo(int64_t id)
@@ -1475,46 +1761,15 @@ int File::undo(int64_t id)
         db_, "SELECT pos, ver, data FROM rm_undo WHERE txid=?1 ORDER BY seq DESC", -1, &q, nullptr);
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* ins = nullptr;
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db_, "DELETE FROM rec WHERE pos=?1", -1, &del, nullptr);
-    if (rc == SQLITE_OK) {
-        std::string cols = "pos, ver, data", vals = "?1, ?2, ?3";
-        for (size_t i = 0; i < cols_.size(); ++i) {
-            if (cols_[i].empty())
-                continue;
-            cols += ", " + cols_[i];
-            vals += ", ?" + std::to_string(i + 4);
-        }
-        rc = sqlite3_prepare_v2(db_, ("INSERT INTO rec(" + cols + ") VALUES(" + vals + ")").c_str(),
-                                -1, &ins, nullptr);
-    }
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(q, 1, id);
         while (rc == SQLITE_OK && (rc = sqlite3_step(q)) == SQLITE_ROW) {
-            const int64_t pos = sqlite3_column_int64(q, 0);
-            sqlite3_bind_int64(del, 1, pos);
-            rc = sqlite3_step(del);
-            sqlite3_reset(del);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-            if (rc != SQLITE_OK || sqlite3_column_type(q, 2) == SQLITE_NULL)
-                continue;
-            const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(q, 2));
-            const int n = sqlite3_column_bytes(q, 2);
-            std::vector<uint8_t> data(p, p + n);
-            std::vector<std::string> encs(keys_.size());
-            sqlite3_bind_int64(ins, 1, pos);
-            sqlite3_bind_int64(ins, 2, sqlite3_column_int64(q, 1));
-            sqlite3_bind_blob(ins, 3, data.data(), n, SQLITE_TRANSIENT);
-            for (size_t i = 0; i < cols_.size(); ++i) {
-                if (cols_[i].empty())
-                    continue;
-                encs[i] = encodeRecordKey(keys_[i], data.data(), data.size());
-                sqlite3_bind_blob(ins, int(i) + 4, encs[i].data(), int(encs[i].size()),
-                                  SQLITE_TRANSIENT);
-            }
-            rc = sqlite3_step(ins);
-            sqlite3_reset(ins);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            static const uint8_t empty[1] = {0};
+            const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(q, 2));
+            const bool present = sqlite3_column_type(q, 2) != SQLITE_NULL;
+            rc = putImage(del, ins, sqlite3_column_int64(q, 0), sqlite3_column_int64(q, 1),
+                          present ? (blob ? blob : empty) : nullptr,
+                          size_t(sqlite3_column_bytes(q, 2)));
         }
         if (rc == SQLITE_DONE)
             rc = SQLITE_OK;
@@ -1710,6 +1965,164 @@ int File::recoverOlderMarker(const Leftover& l)
     return 0;
 }
 
+namespace {
+
+// The slots of `folder` that may have a log: those of its marker file, or,
+// without a marker file, every log there.
+std::vector<int> slotsWithLogs(const std::string& folder)
+{
+    std::vector<int> out;
+    struct stat st {};
+    if (::stat((folder + "/" + kMarkerName).c_str(), &st) == 0) {
+        const int n = int((st.st_size + kSlotSize - 1) / kSlotSize);
+        for (int slot = 0; slot < n && slot < kMaxSlots; ++slot)
+            out.push_back(slot);
+        return out;
+    }
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return out;
+    const size_t plen = std::strlen(kLogPrefix);
+    while (dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, kLogPrefix, plen) != 0)
+            continue;
+        char* end = nullptr;
+        const long slot = std::strtol(e->d_name + plen, &end, 10);
+        if (end && *end == '\0' && slot >= 0 && slot < kMaxSlots)
+            out.push_back(int(slot));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The log of a slot when it holds records and no process holds it (its
+// owner locks its first byte for its life; a process bringing it in locks
+// that byte and the next one for that work): the log's descriptor, with
+// both locks taken when `take`; else -1. Without `take`, a log being
+// brought in by another process counts too (its files are not up to date
+// yet).
+int deadLog(const std::string& folder, int slot, bool take)
+{
+    const std::string path = logPath(folder, slot);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size == 0)
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // a log carries no lock of SQLite's: closing its descriptor is harmless
+    const bool dead = take ? lockByte(fd, F_WRLCK, 0) == 0 && lockByte(fd, F_WRLCK, 1) == 0
+                           : byteHeld(fd, F_WRLCK, 1) || !byteHeld(fd, F_WRLCK, 0);
+    if (!dead) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Folders being brought up to date here (a transaction over two folders
+// leads from each to the other).
+std::vector<std::string>& recovering()
+{
+    static auto* r = new std::vector<std::string>;
+    return *r;
+}
+
+}  // namespace
+
+bool deadLogs(const std::string& folder)
+{
+    for (int slot : slotsWithLogs(folder)) {
+        const int fd = deadLog(folder, slot, false);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
+int recoverLogs(const std::string& folder, File* self)
+{
+    auto& busy = recovering();
+    if (std::find(busy.begin(), busy.end(), folder) != busy.end())
+        return 0;
+    // (a log held is its living owner's, or another process is at this
+    // same work)
+    std::vector<int> taken, fds;
+    for (int slot : slotsWithLogs(folder)) {
+        const int fd = deadLog(folder, slot, true);
+        if (fd >= 0) {
+            taken.push_back(slot);
+            fds.push_back(fd);
+        }
+    }
+    if (taken.empty())
+        return 0;
+    busy.push_back(folder);
+    struct Log {
+        std::vector<uint8_t> bytes;
+        std::vector<LogRecord> records;
+    };
+    std::vector<Log> logs(taken.size());
+    int st = 0;
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (!readLog(logPath(folder, taken[i]), logs[i].bytes, logs[i].records))
+            st = B_IO_ERROR;
+    // Each file's parts, with whether their transaction committed: a
+    // transaction over several folders did when the log of every other
+    // folder holds it too (each was synced before any file committed);
+    // when one of those logs cannot be found, that cannot be told.
+    std::map<std::string, std::vector<File::RedoPart>> byFile;
+    std::vector<std::string> others;
+    for (const Log& l : logs) {
+        for (const LogRecord& r : l.records) {
+            int committed = 1;
+            for (const LogOther& o : r.others) {
+                const std::string dir = joinPath(folder, o.folder);
+                const std::string other = logPath(dir, o.slot);
+                struct stat x {};
+                if (::stat(other.c_str(), &x) != 0)
+                    committed = -1;
+                else if (committed == 1 && !logHolds(other, r.txid))
+                    committed = 0;
+                if (std::find(others.begin(), others.end(), dir) == others.end())
+                    others.push_back(dir);
+            }
+            for (const LogPart& p : r.files)
+                byFile[p.file].push_back(File::RedoPart{&p, committed});
+        }
+    }
+    // The other folders first, while these logs still tell what committed.
+    for (const std::string& dir : others) {
+        const int one = recoverLogs(dir, nullptr);
+        if (one && !st)
+            st = one;
+    }
+    int selfSt = 0;
+    for (auto& [name, parts] : byFile) {
+        std::shared_ptr<File> other;
+        bool isSelf = false;
+        int one = markedFile(joinPath(folder, name), self, other, isSelf);
+        File* f = isSelf ? self : other.get();
+        if (!one && f)
+            one = f->redo(parts);
+        if (isSelf)
+            selfSt = one;
+        if (one && !st)
+            st = one;
+    }
+    for (int fd : fds) {
+        // every file holds its records on the disk: the log is done
+        if (!st)
+            (void)!::ftruncate(fd, 0);
+        ::close(fd);  // and its lock with it
+    }
+    busy.erase(std::find(busy.begin(), busy.end(), folder));
+    return self ? selfSt : st;
+}
+
 int File::addKey(const KeyDef& k, int& keyNo)
 {
     int st = begin();
@@ -1853,8 +2266,9 @@ int File::create(const std::string& path, int recordLength, int pageSize, int fi
         std::snprintf(sql, sizeof sql,
                       "INSERT INTO meta VALUES('format', '%s'), ('reclen', %d), ('pagesize', %d), "
                       "('flags', %d),"
-                      " ('nextix', %d);",
-                      kFormatTag, recordLength, pageSize, fileFlags, int(keys.size()));
+                      " ('nextix', %d), ('txfile', %lld);",
+                      kFormatTag, recordLength, pageSize, fileFlags, int(keys.size()),
+                      static_cast<long long>(drawFileId()));
         rc = execAll(db, sql);
     }
     for (size_t i = 0; rc == SQLITE_OK && i < keys.size(); ++i) {

@@ -24,31 +24,20 @@
 //
 // Transactions over several files (BtrTransaction, api.cpp): a process
 // transaction opens BEGIN IMMEDIATE on each file's connection at its first
-// write there and COMMITs them all at the end. While the transaction runs,
-// each file keeps in memory the before-image of every record it changes,
-// once per record (the first one: what was there before the transaction),
-// or the mark that the record did not exist. A transaction that wrote one
-// file commits it alone and writes no before-image at all. With two or
-// more, each file writes, inside its own SQLite transaction, its before-
-// images into rm_undo and a row of rm_tx (keyed by the transaction id)
-// naming the transaction's marker: a slot of the marker file of a folder
-// (marker.hpp), by its path relative to the data file's own folder. Then
-// the process writes into its slot (which it holds a lock on for its life)
-// the transaction's id and files and syncs it, COMMITs and syncs every
-// file, and overwrites the id with zeros and syncs the slot again: that is
-// the commit point. So after a power loss as after a kill, a file that
-// kept its commit has the rows to put it back while the slot still names
-// the transaction. Opening a file whose rm_tx names a transaction that its
-// slot still names while no process holds the slot (its owner died, or the
-// machine stopped, between two COMMITs; or its commit failed and could not
-// be put back at once) puts the before-images back, in every file the slot
-// names, syncs them and clears the slot. Rows of a transaction the slot no
-// longer names are left-overs of one that committed; they are dropped at
-// the file's next open, its next transaction's first write, or when this
-// process closes it. A row whose marker cannot be found or read (the folder
-// was moved or copied without its marker file, or away from another folder
-// of the transaction) cannot be told committed or not: the file is not
-// opened (14).
+// write there and COMMITs them all at the end. While it runs, each file
+// keeps in memory the after-image of every record it changes (the last
+// one). How the commit makes them durable together with one sync (the
+// folder's log, txlog.hpp) is told at the top of api.cpp. Each file keeps
+// in meta: "txfile", an id drawn at its first logged commit (a file made
+// anew under the same name has another, so that a log never brings its
+// records into it); "txseq", one up at each logged commit, which orders
+// the logged commits of one file; "txlog", the slot whose log holds its
+// last logged commit while that may not be on the disk yet (-1 once the
+// file was synced): a file copied away from its folder's logs cannot then
+// tell whether it holds all of that commit, and is not opened (14).
+// Files of an older build may hold rows of rm_tx and rm_undo (the before-
+// images of a transaction and the slot that named it): opening such a file
+// puts back a transaction whose slot still names it, as those builds did.
 // Savepoints (BtrSavepoint) are SQLite savepoints, taken in each file
 // at its first write after the savepoint was set (a file the unit does not
 // write takes none), and each file remembers how many before-images it held
@@ -82,6 +71,7 @@
 #include "keys.hpp"
 #include "marker.hpp"
 #include "recman.h"
+#include "txlog.hpp"
 
 namespace recman {
 
@@ -357,10 +347,12 @@ public:
     // First write of transaction `id` to this file: BEGIN IMMEDIATE within
     // kTranWaitMs (else 85), left-overs of committed transactions dropped.
     int txJoin(int64_t id) override;
-    // For a transaction over several files, before the first COMMIT: the
-    // before-images and the rm_tx row naming `marker` go into this file's
-    // transaction.
-    int txWriteUndo(const std::string& marker);
+    // For a transaction over several files, before the first COMMIT: inside
+    // its transaction the file's sequence number goes one up and "txlog"
+    // names `slot`; its part of the log record (its name `name` relative to
+    // the log's folder, its id, the sequence number, the after-images) goes
+    // into `w`.
+    int txLogPart(LogWriter& w, const std::string& name, int slot);
     int txCommit() override;     // COMMIT; the file leaves the transaction
     void txRollback() override;  // ROLLBACK; the file leaves the transaction
     int spSet() override;
@@ -371,7 +363,7 @@ public:
     bool recordLockedElsewhere(uint32_t pos) override;
     // Syncs what the last COMMIT wrote to the disk; 0 or a status.
     int syncCommitted();
-    bool hasSavepoint() const { return spImages_ >= 0; }
+    bool hasSavepoint() const { return spAfter_ >= 0; }
     // Reads inside a process transaction on a file it has not written: one
     // read transaction, begun at the first read and checked once, serves
     // every read to the end of the process transaction (endReadTx).
@@ -384,8 +376,30 @@ public:
     // of those that committed; 0 or a status (14: a marker that cannot be
     // found).
     int recoverDead();
-    // Own transactions past their commit point: their rows are left-overs,
-    // dropped at the next transaction's first write or at the close.
+    // Brings the file up to the logged commits of `parts` (each with
+    // whether its transaction committed: 1, did not: 0, cannot be told: -1),
+    // in order of sequence number, those it lacks in a transaction of its
+    // own, then syncs it; 0 or a status (14: a commit it lacks cannot be
+    // told committed, or one before it is missing).
+    struct RedoPart {
+        const LogPart* part;
+        int committed;
+    };
+    int redo(std::vector<RedoPart> parts);
+    // "txlog" back to -1 once every file of the transaction took it (a
+    // process killed now leaves no file half way); without waiting for a
+    // file busy elsewhere (the busy timeout the caller set holds); 0 or a
+    // status.
+    int unlogSlot();
+    // A logged commit of this process that may not be on the disk yet.
+    bool logged = false;
+    // Syncs the file and notes that it holds every logged commit; 0 or a
+    // status.
+    int settle();
+    // The slot "txlog" names (-1: none); false when it cannot be read.
+    bool loggedSlot(int& slot);
+    // Own transactions of the older build past their commit point: their
+    // rows are left-overs, dropped at the next first write or at the close.
     std::vector<int64_t> doneTx;
     std::string folder;  // the folder of the file, resolved (marker.hpp)
 
@@ -410,9 +424,22 @@ private:
     // 1 when it must be read again (a transaction of another process was
     // committing), or a status.
     int afterRead();
-    // Inside a process transaction: keeps the before-image of a record
-    // about to change (`old` null: the record is new), the first time only.
-    void saveBefore(uint32_t pos, int64_t ver, const std::vector<uint8_t>* old);
+    // Inside a process transaction: keeps the after-image of a record that
+    // changed (absent: deleted).
+    void noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data);
+    // The after-images again as they stood at the newest mark (a savepoint
+    // or a step undone).
+    void dropAfterTo(size_t items, size_t bytes);
+    void clearAfter();
+    int metaGet(const char* name, int64_t& value, bool& found);
+    // The file's id ("txfile"), drawn and synced first when it has none.
+    int ensureFileId();
+    int metaPut(const char* name, int64_t value);
+    // Puts the record at `pos` as an image has it (`data` null: removed),
+    // with the statements in `del` and `ins` (prepared at the first use,
+    // finalized by the caller); a SQLite result code.
+    int putImage(sqlite3_stmt*& del, sqlite3_stmt*& ins, int64_t pos, int64_t ver,
+                 const uint8_t* data, size_t len);
     // Before a read: inside a process transaction, the file's one read
     // transaction is begun; 0 or a status.
     int beforeRead();
@@ -445,15 +472,27 @@ private:
     int savepoints_ = 0;
     bool readTx_ = false;       // a read transaction of the process transaction is open
     bool readChecked_ = false;  // and what it sees was checked whole
-    struct Image {
+    // After-images: the bytes of all in one buffer, the newest of a
+    // position found through afterAt_; an image older than the newest mark
+    // is never written over (undoing to the mark takes it back).
+    struct After {
         uint32_t pos;
-        bool existed;
+        bool present;
         int64_t ver;
-        std::vector<uint8_t> data;
+        size_t off;
+        size_t len;
     };
-    std::vector<Image> images_;
-    std::unordered_map<uint32_t, size_t> imaged_;
-    long spImages_ = -1;  // images held when the savepoint was set; -1: none set
+    std::vector<After> after_;
+    std::vector<uint8_t> afterBytes_;
+    std::unordered_map<uint32_t, size_t> afterAt_;
+    long spAfter_ = -1;  // images held when the savepoint was set; -1: none set
+    size_t spBytes_ = 0;
+    std::vector<std::pair<size_t, size_t>> stepMarks_;  // of each open step (begin())
+    uint64_t fileId_ = 0;
+    int64_t seq_ = 0;
+    bool loggedTx_ = false;  // the open transaction is logged
+    sqlite3_stmt* metaGet_ = nullptr;
+    sqlite3_stmt* metaPut_ = nullptr;
     sqlite3_stmt* byPos_ = nullptr;
     sqlite3_stmt* stepStmts_[4] = {};
     sqlite3_stmt* count_ = nullptr;
@@ -463,8 +502,6 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     sqlite3_stmt* spStmts_[3] = {};  // SAVEPOINT, RELEASE, ROLLBACK TO
-    sqlite3_stmt* undoIns_ = nullptr;
-    sqlite3_stmt* txRow_ = nullptr;
     sqlite3_stmt* readBegin_ = nullptr;
     sqlite3_stmt* leftovers_ = nullptr;
     sqlite3_stmt* dropRows_[2] = {};
@@ -491,6 +528,18 @@ extern std::function<std::shared_ptr<File>(dev_t, ino_t)> openHere;
 // `self` back; else the status of the first file that failed.
 int recoverSlot(const std::string& marker, int fd, int slot, int64_t txid, File* self,
                 bool* cleared = nullptr);
+
+// Brings up to date, from the logs of processes that died (or of a machine
+// that stopped) in `folder`, every file they name (`self` among them, when
+// given), each synced, then empties those logs. A log whose files cannot
+// all be brought up to date now is kept for the next try. With `self`, the
+// status of `self`; else the first failure (14: a transaction that cannot
+// be told committed).
+int recoverLogs(const std::string& folder, File* self);
+// True when a log of `folder` is left by a process that died (no process
+// holds it: its owner locks its first byte for its life) and holds records,
+// or is being brought in by another process: a first write waits for that.
+bool deadLogs(const std::string& folder);
 
 // Set while this process has a transaction open (api.cpp); the files read
 // in it with a read transaction of their own, ended with the transaction.

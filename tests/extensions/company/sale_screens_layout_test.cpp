@@ -217,11 +217,11 @@ TEST_F(SaleLayoutTest, TheVendorHistoryTheInterfacedTaxEditorAndThePromotionsCus
     settings = kept;
 
     Fits(
-        "RSPromoCustomers", [] { RSPromotionalPrice(); },
+        "RSPromotionalPrice", [] { RSPromotionalPrice(); },
         "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n"
-        "type Spring sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
         "type Product\nkey Enter\ntype APPLE\nkey Enter\ntype BANANA\nkey Enter\n"
-        "type Yes\nkey Enter\nkey Enter\ntype No\nkey Enter\nkey Esc\nkey Esc\n");
+        "type Spring sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
+        "type Yes\nkey Enter\nkey Enter\nkey Alt+2\ntype No\nkey Enter\nkey Esc\n");
 }
 
 // The tender screens of the sale entry, each opened by the authorization

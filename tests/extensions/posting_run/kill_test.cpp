@@ -172,19 +172,15 @@ protected:
         fs::remove_all(left.folder);
     }
 
-    // The files the folder's marker file names a transaction over (its
-    // process died between naming it and clearing it), else none.
+    // The files of the last transaction the folder's logs hold (the next
+    // open brings it into those that lack it), else none.
     static std::vector<std::string> NamedFiles(const std::string& folder)
     {
-        std::ifstream in(folder + "/.recman-tx-markers", std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
         std::vector<std::string> files;
-        if (all.size() < 17 || all.compare(0, 16, std::string(16, '0')) == 0)
-            return files;
-        for (size_t at = 17, nl; (nl = all.find('\n', at)) != std::string::npos && nl > at;
-             at = nl + 1)
-            files.push_back(all.substr(at, nl - at));
+        const auto logged = bwpstest::LoggedTransactions(folder);
+        if (!logged.empty())
+            for (const auto& [name, images] : logged.back().files)
+                files.push_back(name);
         return files;
     }
 
@@ -501,8 +497,8 @@ TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsE
         EXPECT_EQ(status, B_DISK_FULL);
         EXPECT_EQ(path.rfind(fs::canonical(folder).string() + "/", 0), 0u)
             << "the line names a file of the company: " << path;
-        // (the marker may still name the batch the disk cut: its files
-        // could not all be put back then; the next open does it)
+        // (the log may still hold the batch the disk cut: its files could
+        // not all take it then; the next open brings it in)
         const size_t named = NamedFiles(folder).size();
         const int posted = Posted(folder);
         EXPECT_LT(posted, kSales) << "the disk filled up before the run's end";
@@ -513,7 +509,7 @@ TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsE
         ExpectBooks(Read(folder), expected);
         std::printf(
             "[ info ] %s: %d of %d posted when the disk was full, %s\n", c.name, posted, kSales,
-            named ? "the batch it cut left to the next open" : "the batch it cut put back at once");
+            named ? "the batch it cut left to the next open" : "no batch left to the next open");
     }
     EXPECT_GT(ran, 0);
 }

@@ -562,9 +562,9 @@ TEST_F(DataCommandsTest, MasterItemsSerialNumbersAndAPromotionFromOneScript)
            "Enter\nkey Enter\nkey Esc\nanswer Yes\n"
            // the promotional prices: 10 percent off TV for December
            "key Enter\ntype 12012026\nkey Enter\ntype 12312026\nkey Enter\n"
-           "type Winter sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
            "type Product\nkey Enter\ntype TV\nkey Enter\ntype TV\nkey Enter\n"
-           "type Yes\nkey Enter\nkey Enter\ntype Yes\nkey Enter\nkey F10\nkey Esc\n"
+           "type Winter sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
+           "type Yes\nkey Enter\nkey Enter\nkey Alt+2\ntype Yes\nkey Enter\nkey F10\nkey Esc\n"
            // their listing, into a file
            "type Product Code\nkey Enter\nkey Enter\nkey Enter\nkey F10\n"
            "type File\nkey Enter\ntype "

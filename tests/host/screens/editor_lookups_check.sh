@@ -117,23 +117,24 @@ wait_for "Main Menu"
 send 9 0 4 Enter
 wait_for "Promotional Prices"
 send M-2
-wait_for "Promotion Customers"
+wait_for "Customer Details"
+wait_for "All customers: Yes"
+send N Enter
+wait_for "All customers: No"
 send Space Space Space Space Space
-wait_for "Customers by: State"
+wait_for "Customers by:  State"
 send Enter F5
 wait_for "lq States"
 wait_for "TX"
 send Down Enter
-wait_for "First:        TX"
+wait_for "First:         TX"
 send Up Space Space Space
-wait_for "Customers by: Billing Group"
+wait_for "Customers by:  Billing Group"
 send Enter F5
 wait_for "lq Billing Groups"
 wait_for "GB"
 send Enter
-wait_for "First:        GA"
-send Escape
-wait_for "!Promotion Customers"
+wait_for "First:         GA"
 send Escape
 wait_for "Main Menu"
 send Escape

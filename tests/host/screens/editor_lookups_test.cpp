@@ -142,9 +142,8 @@ TEST_F(EditorLookupsTest, ATaxCodeKeptBlankPaddedIsTakenByTheCustomer)
 TEST_F(EditorLookupsTest, F5OnEveryPromotionRangeOpensItsListAndThePickFillsTheBound)
 {
     const std::string header =
-        "key Enter\ntype 01/01/2026\nkey Enter\ntype 01/31/2026\nkey Enter\ntype Spring\n"
-        "key Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n";
-    const std::string customers = header + "key Alt+2\n";
+        "key Enter\ntype 01/01/2026\nkey Enter\ntype 01/31/2026\nkey Enter\n";
+    const std::string customers = header + "key Alt+2\ntype No\nkey Enter\n";
     struct Case {
         const char* what;
         std::string script;  // up to the bound, F5 and the pick
@@ -154,24 +153,24 @@ TEST_F(EditorLookupsTest, F5OnEveryPromotionRangeOpensItsListAndThePickFillsTheB
     };
     const Case cases[] = {
         {"product", header + "type Product\nkey Enter\nkey F5\nkey Down\nkey Enter\nkey Enter\n",
-         "Products", "GADGET|WIDGET|", "field 9 exit \"WIDGET\" -> 0"},
+         "Products", "GADGET|WIDGET|", "field 5 exit \"WIDGET\" -> 0"},
         {"vendor", header + "type Vendor\nkey Enter\nkey F5\n", nullptr, "",
          "The store is not interfaced to accounting."},
         {"product department", header + "type Dept\nkey Enter\nkey F5\n", nullptr, "",
          "The store is not interfaced to accounting."},
         {"customer",
          customers + "type Customer\nkey Enter\nkey F5\nkey Down\nkey Enter\nkey Enter\n",
-         "Customers", "C100|D200|E300|F400|", "field 2 exit \"D200\" -> 0"},
+         "Customers", "C100|D200|E300|F400|", "field 19 exit \"D200\" -> 0"},
         {"billing group",
          customers + "type Billing Group\nkey Enter\nkey Enter\nkey F5\nkey End\nkey Enter\n"
                      "key Enter\n",
-         "Billing Groups", "GA|GB|", "field 3 exit \"GB\" -> 0"},
+         "Billing Groups", "GA|GB|", "field 25 exit \"GB\" -> 0"},
         {"customer department", customers + "type Dept\nkey Enter\nkey F5\n", nullptr, "",
          "The store is not interfaced to accounting."},
         {"city", customers + "type City\nkey Enter\nkey F5\nkey Down\nkey Enter\nkey Enter\n",
-         "Cities", "Austin|Boston|Springfield|", "field 2 exit \"Boston\" -> 0"},
+         "Cities", "Austin|Boston|Springfield|", "field 22 exit \"Boston\" -> 0"},
         {"state", customers + "type State\nkey Enter\nkey F5\nkey End\nkey Enter\nkey Enter\n",
-         "States", "IL|MA|TX|", "field 2 exit \"TX\" -> 0"},
+         "States", "IL|MA|TX|", "field 23 exit \"TX\" -> 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -35,7 +35,8 @@ protected:
         PromotionsTest::SetUp();
         SetCounter(41);
     }
-    // The header of a new transaction up to its last field.
+    // The header of a new transaction: its product part, then the lines
+    // made from it, then "All customers" on the customer part.
     static std::string NewHeader(const std::string& start, const std::string& end,
                                  const std::string& products, const std::string& all = "Yes")
     {
@@ -44,14 +45,13 @@ protected:
                start +
                "\nkey Enter\n"
                "type " +
-               end +
-               "\nkey Enter\n"
+               end + "\nkey Enter\n" + products +  // products by, first, last
                "type Spring sale\nkey Enter\n"
                "type Percent\nkey Enter\n"
-               "type 10\nkey Enter\n" +
-               products +               // products by, first, last
+               "type 10\nkey Enter\n"
                "type Yes\nkey Enter\n"  // lowest price
-               "key Enter\n"            // second option
+               "key Enter\n"            // second option: into the lines
+               "key Alt+2\n"            // the customer part
                "type " +
                all + "\nkey Enter\n";
     }
@@ -91,16 +91,82 @@ TEST_F(PromotionScreenTest, ChosenCustomersAreSavedWithTheTransaction)
     const std::string t =
         Run([] { return RSPromotionalPrice(); },
             NewHeader("02/01/2024", "02/10/2024", kApplesToBananas, "No") +
-                // the customers window: a range of codes
-                "type Customer\nkey Enter\ntype ANN\nkey Enter\ntype BOB\nkey Enter\nkey F10\n"
+                // the customer part: a range of codes, then its lines
+                "type Customer\nkey Enter\ntype ANN\nkey Enter\ntype BOB\nkey Enter\n"
                 "key F10\nkey Esc\n");
-    EXPECT_TRUE(Has(t, "window name RSPromoCustomers")) << t;
+    EXPECT_TRUE(Has(t, "field 24 exit \"BOB\" -> 0x10002")) << t;
+    EXPECT_EQ(t.find("window open"), t.rfind("window open")) << "one window: " << t;
     ASSERT_EQ(Headers().size(), 1u) << t;
     EXPECT_EQ(Headers()[0].AllCustomers, 'N');
     const std::vector<PromotionCustomerLine> customers = CustomerLines();
     ASSERT_EQ(customers.size(), 2u) << t;
     EXPECT_STREQ(customers[0].Customer, "ANN");
     EXPECT_STREQ(customers[1].Customer, "BOB");
+}
+
+// F2 on a product line lists the options the key bar offers there: the
+// line's removal from it takes the line out of what is saved.
+TEST_F(PromotionScreenTest, F2OnALineOffersTheScreensOptions)
+{
+    const std::string t =
+        Run([] { return RSPromotionalPrice(); },
+            NewHeader("01/01/2024", "01/31/2024", kApplesToBananas) +
+                "key Alt+1\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\n"
+                "key Tab\nkey F2\nanswer Line Delete\nkey F10\nkey Esc\n");
+    EXPECT_TRUE(Has(t, "popup [")) << t;
+    ASSERT_EQ(Headers().size(), 1u) << t;
+    const std::vector<PromotionProductLine> lines = ProductLines();
+    ASSERT_EQ(lines.size(), 1u) << t;
+    EXPECT_STREQ(lines[0].Code, "BANANA");
+}
+
+// Each kind of range has its own pair of fields, on the page of its part:
+// only the chosen pair takes the cursor, "First" and "Last" in it.
+TEST_F(PromotionScreenTest, EachRangeKindHasAPairOfFieldsOfItsOwn)
+{
+    const std::string dates = "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n";
+    const struct {
+        const char* kind;
+        bool customers;
+        int first, last;
+    } cases[] = {
+        {"Product", false, 5, 8},   {"Vendor", false, 6, 9},         {"Dept", false, 7, 10},
+        {"Customer", true, 19, 24}, {"Billing Group", true, 20, 25}, {"Dept", true, 21, 26},
+        {"City", true, 22, 27},     {"State", true, 23, 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string script = dates + (c.customers ? "key Alt+2\ntype No\nkey Enter\n" : "") +
+                                   "type " + c.kind + "\nkey Enter\nkey Enter\nkey Esc\n";
+        const std::string t = Run([] { return RSPromotionalPrice(); }, script);
+        EXPECT_TRUE(Has(t, "field " + std::to_string(c.first) + " enter \"First\"")) << t;
+        EXPECT_TRUE(Has(t, "field " + std::to_string(c.last) + " enter \"Last\"")) << t;
+        EXPECT_EQ(Has(t, "page 2 of 2"), c.customers) << t;
+    }
+}
+
+// A transaction saved from a department range for the customers of one
+// state shows both ranges in the fields of their kinds when it is read
+// again, and leaving the last one goes into its customer lines.
+TEST_F(PromotionScreenTest, ASavedRangeComesBackInTheFieldsOfItsKind)
+{
+    const std::string saved = Run(
+        [] { return RSPromotionalPrice(); },
+        NewHeader("06/01/2024", "06/30/2024",
+                  "type Dept\nkey Enter\ntype FRU\nkey Enter\ntype FRU\nkey Enter\n", "No") +
+            "type State\nkey Enter\ntype TX\nkey Enter\ntype TX\nkey Enter\nkey F10\nkey Esc\n");
+    ASSERT_EQ(Headers().size(), 1u) << saved;
+    EXPECT_EQ(+Headers()[0].ProductKind, PROMO_PRODUCTS_DEPT);
+    EXPECT_EQ(+Headers()[0].CustomerKind, PROMO_CUSTOMERS_STATE);
+    ASSERT_EQ(CustomerLines().size(), 2u) << saved;
+    const std::string t = Run([] { return RSPromotionalPrice(); },
+                              "type 42\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
+                              "key Alt+2\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Esc\n");
+    for (const char* shown :
+         {"field 7 enter \"FRU\"", "field 10 enter \"FRU\"", "field 17 enter \"No\"",
+          "field 18 enter \"State\"", "field 23 enter \"TX\"", "field 28 exit \"TX\" -> 0x10002"})
+        EXPECT_TRUE(Has(t, shown)) << shown << "\n" << t;
+    EXPECT_TRUE(Has(t, "line enter 0\nfield 1 enter \"BOB\"")) << t;
 }
 
 // In a store interfaced with a departmental ledger, F5 on a department
@@ -111,8 +177,8 @@ TEST_F(PromotionScreenTest, F5OnADepartmentBoundPicksALedgerDepartment)
 {
     SetAccountingCompanyPath(Folder(data_).c_str());
     SetInterfacedFlag(1);
-    for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::Accounts, FileNo::Vendors,
-                     FileNo::AccountingGeneral, FileNo::AuditLog})
+    for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::Accounts, FileNo::TaxTable,
+                     FileNo::Vendors, FileNo::AccountingGeneral, FileNo::AuditLog})
         if (!fs::exists(Path(f))) {
             uint8_t spec[FILE_SPEC_SIZE] = {};
             ASSERT_EQ(CreateSessionDataFile(No(f), 0, Folder(data_).c_str(), nullptr, spec), 0);
@@ -138,9 +204,7 @@ TEST_F(PromotionScreenTest, F5OnADepartmentBoundPicksALedgerDepartment)
             0);
     }
     const std::string header =
-        "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n"
-        "type Spring sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\n"
-        "key Enter\n";
+        "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n";
     const struct {
         const char* what;
         std::string script;
@@ -148,11 +212,11 @@ TEST_F(PromotionScreenTest, F5OnADepartmentBoundPicksALedgerDepartment)
     } cases[] = {
         {"products by department",
          header + "type Dept\nkey Enter\nkey F5\nkey Enter\nkey Enter\nkey Esc\n",
-         "field 9 exit \"07\" -> 0"},
+         "field 7 exit \"07\" -> 0"},
         {"customers by department",
-         header +
-             "key Alt+2\ntype Dept\nkey Enter\nkey F5\nkey Enter\nkey Enter\nkey Esc\nkey Esc\n",
-         "field 2 exit \"07\" -> 0"},
+         header + "key Alt+2\ntype No\nkey Enter\ntype Dept\nkey Enter\nkey F5\nkey Enter\n"
+                  "key Enter\nkey Esc\n",
+         "field 21 exit \"07\" -> 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

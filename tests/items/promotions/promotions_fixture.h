@@ -17,8 +17,9 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        for (FileNo f : {FileNo::Products, FileNo::Customers, FileNo::PromotionHeader,
-                         FileNo::PromotionProducts, FileNo::PromotionCustomers})
+        for (FileNo f :
+             {FileNo::Products, FileNo::Accounts, FileNo::TaxTable, FileNo::Customers,
+              FileNo::PromotionHeader, FileNo::PromotionProducts, FileNo::PromotionCustomers})
             Create(f);
         PutProduct("APPLE", "V1", "FRU", 2.0);
         PutProduct("BANANA", "V2", "FRU", 1.0);

@@ -52,6 +52,16 @@ const std::vector<Row> kNine = {
     {FX_KEY_F1, "F1", "Help", 0},   {0x3C00, "F2", "Options", 0}, {FX_KEY_F10, "F10", "OK", 0},
     {27, "ESC", "Close", 0},        {0x3F00, "F5", "LookUp", 0},  {0x4000, "F6", "Delete", 0},
     {0x4200, "F8", "Edit Code", 0}, {0x3D00, "F3", "Notes", 0},   {0x4300, "F9", "Dial", 0}};
+// the form-variables editor's keys (Next Group under F2)
+const std::vector<Row> kVariables = {{FX_KEY_F1, "F1", "Help", 0},
+                                     {0x3C00, "F2", "Options", 0},
+                                     {FX_KEY_F10, "F10", "Save", 0},
+                                     {27, "ESC", "Close", 0},
+                                     {0x3F00, "F5", "LookUp", 0},
+                                     {0x4000, "F6", "Delete", 0},
+                                     {0x4100, "F7", "Next Group", 0x3C00},
+                                     {0x4200, "F8", "Previous", 0},
+                                     {0x4300, "F9", "Next", 0}};
 const std::vector<Row> kLong = {
     {FX_KEY_F1, "F1", "Help", 0},
     {0x3C00, "F2", "Options", 0},
@@ -85,6 +95,9 @@ TEST_F(Frame, KeyBarFitsItsWidth)
         // a key switched off goes before the captions do
         {&kShort, 12, FX_KEY_F10, 2, "F1 Help\nESC Cancel"},
         {&kNine, 80, 0, 2, nullptr},
+        // the captions of F2 and F1 go before any caption is cut
+        {&kVariables, 40, 0, 2,
+         "F1  F2  F10 Save  ESC Close  F5 LookUp\nF6 Delete  F8 Previous  F9 Next"},
         {&kLong, 80, 0, 2, nullptr},
         {&kLong, 60, 0, 2, nullptr},
         {&kLong, 40, 0, 2, nullptr},

@@ -121,4 +121,15 @@ TEST_F(Grid, TheShowCallbackFillsTheLinesAndTheCursorLineKeepsItsFields)
         << t;
 }
 
+// Up on the first line goes back to the main form, as going back from the
+// line's first field does.
+TEST_F(Grid, UpOnTheFirstLineGoesBackToTheMainForm)
+{
+    const std::string t = run("key Enter\nkey Up\ntype A1\nkey F10\n", false);
+    EXPECT_NE(std::string::npos, t.find("line enter 0\nfield 1 enter \"P1\"")) << t;
+    const size_t back = t.find("field 1 enter \"\"", t.find("line enter 0"));
+    EXPECT_NE(std::string::npos, back) << t;
+    EXPECT_NE(std::string::npos, t.find("field 1 type \"A1\"", back)) << t;
+}
+
 }  // namespace

@@ -44,6 +44,95 @@ protected:
     uint16_t h = 0;
 };
 
+// Several records in one read: from a key or after the current record, in
+// the current key's order (duplicates in position order), as many as asked
+// and no more; the handle then stands on the last, and get next goes on
+// after it. Inside a transaction the read sees its own writes.
+TEST_F(Keyed, GetManyReadsTheRecordsThatFollowInKeyOrder)
+{
+    struct Case {
+        const char* name;
+        int keyNo;
+        int first;  // get equal on this record first (key 0), or 0
+        int op;
+        int32_t from;     // the key of B_GET_GE (key 0), or
+        const char* tag;  // its key (key 1)
+        int most;
+        bool inTransaction;  // with record 25 "EEEE" inserted in it
+        int status;
+        const char* tags;  // the records read, then what get next gives ("-": 9)
+    };
+    const Case cases[] = {
+        {"from a key between two", 0, 0, B_GET_GE, 15, nullptr, 2, false, 0, "BBBBCCCC|DDDD"},
+        {"from a key with duplicates", 0, 0, B_GET_GE, 20, nullptr, 10, false, 0, "BBBBCCCCDDDD|-"},
+        {"past the last key", 0, 0, B_GET_GE, 35, nullptr, 4, false, B_END_OF_FILE, "|"},
+        {"after the current record", 0, 10, B_GET_NEXT, 0, nullptr, 2, false, 0, "BBBBCCCC|DDDD"},
+        {"after the last record", 0, 30, B_GET_NEXT, 0, nullptr, 2, false, B_END_OF_FILE, "|"},
+        {"in a unique key", 1, 0, B_GET_GE, 0, "BA..", 1, false, 0, "BBBB|CCCC"},
+        {"with the transaction's own write", 0, 0, B_GET_GE, 20, nullptr, 3, true, 0,
+         "BBBBCCCCEEEE|DDDD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(BtrSetDefaults(h, c.keyNo, -1), 0);
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+            Rec e = rec(25, "EEEE");
+            ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, &e, 16), 0);
+        }
+        uint8_t key[16] = {};
+        if (c.first) {
+            Rec r{};
+            int32_t k = c.first;
+            ASSERT_EQ(BtrSetDefaults(h, 0, -1), 0);
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, h, &k, &r, 16), 0);
+        } else if (c.tag) {
+            std::memcpy(key, c.tag, 4);
+        } else {
+            std::memcpy(key, &c.from, 4);
+        }
+        Rec got[10] = {};
+        int count = c.most;
+        EXPECT_EQ(RecmanGetMany(h, c.op, key, got, 16, &count), c.status);
+        std::string tags;
+        for (int i = 0; i < count; ++i)
+            tags += tagOf(got[i]);
+        Rec next{};
+        uint8_t nextKey[16] = {};
+        if (c.status == 0)
+            tags += "|" +
+                    std::string(BtrGet(B_GET_NEXT, h, nextKey, &next, 16) == 0 ? tagOf(next) : "-");
+        else
+            tags += "|";
+        EXPECT_EQ(tags, c.tags);
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
+        }
+    }
+}
+
+// Records cut to a shorter length, or followed by zeros in a longer one.
+TEST_F(Keyed, GetManyCutsOrFillsEachRecordToTheLengthAsked)
+{
+    int32_t from = 20;
+    uint8_t got[2 * 20];
+    std::memset(got, 0x55, sizeof got);
+    int count = 2;
+    ASSERT_EQ(RecmanGetMany(h, B_GET_GE, &from, got, 20, &count), 0);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got) + i * 20 + 4, 4), i ? "CCCC" : "BBBB");
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got) + i * 20 + 16, 4), std::string(4, '\0'));
+    }
+    uint8_t cut[2 * 8] = {};
+    count = 2;
+    from = 20;
+    ASSERT_EQ(RecmanGetMany(h, B_GET_GE, &from, cut, 8, &count), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(cut) + 8 + 4, 4), "CCCC");
+    count = 0;
+    EXPECT_EQ(RecmanGetMany(h, B_GET_GE, &from, cut, 8, &count), B_INVALID_OPERATION);
+}
+
 TEST_F(Keyed, KeyedGetsFindTheRightRecordAndGiveBackItsKey)
 {
     struct Case {

@@ -1,8 +1,10 @@
-// Savepoints inside a transaction, the undo rows a transaction leaves, and
-// the one snapshot its reads see.
-#include <sqlite3.h>
+// Savepoints inside a transaction, what its commit logs, and the one
+// snapshot its reads see.
+#include <cstring>
+#include <map>
 
 #include "multiproc.hpp"
+#include "tests/support/folders.h"
 
 using namespace rmtest;
 using mp::Pipe;
@@ -141,49 +143,70 @@ TEST_F(Savepoints, AUnitUndoneInsideABatchGoesAloneAndTheOthersCommit)
     EXPECT_EQ(text(1, 1), "unit");
 }
 
-// The rows a closed file keeps for undoing, read directly.
-int undoRows(const std::string& file)
+// The text of a record image the log holds.
+std::string imageText(const std::string& image)
 {
-    sqlite3* db = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_undo", -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return n;
+    if (image.size() != sizeof(Rec))
+        return "<" + std::to_string(image.size()) + " bytes>";
+    Rec r{};
+    std::memcpy(&r, image.data(), sizeof r);
+    return std::string(r.text, strnlen(r.text, sizeof r.text));
 }
 
-TEST_F(Savepoints, ARecordIsSavedForUndoingOnceAndAOneFileTransactionSavesNone)
+// What the commit logs: the last image of each record a transaction over
+// several files changed, nothing of a unit undone, nothing for a one-file
+// transaction; the log is emptied when the files close.
+TEST_F(Savepoints, TheLogHoldsTheLastImageOfEachRecordAndNothingOfAUnitUndone)
 {
     RMTEST_LOCAL_ONLY();
+    const std::string dir = dir_.string();
     openAll();
     ASSERT_EQ(put(0, 1, "a"), 0);
     ASSERT_EQ(put(1, 1, "a"), 0);
-    // one file, the record changed five times
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(set(0, 1, std::to_string(i).c_str()), 0);
     ASSERT_EQ(put(0, 2, "b"), 0);
     ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
-    RecmanReset();
-    EXPECT_EQ(undoRows(names[0]), 0) << "a one-file transaction saves nothing";
-    // two files: the record once, the new record once
-    openAll();
+    EXPECT_TRUE(bwpstest::LoggedTransactions(dir).empty()) << "a one-file transaction";
+
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(set(0, 1, std::to_string(i + 10).c_str()), 0);
     ASSERT_EQ(put(1, 2, "b"), 0);
     ASSERT_EQ(set(1, 2, "c"), 0);
+    // a unit undone: its changes are not logged, those before it stay
+    ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
+    ASSERT_EQ(set(0, 1, "undone"), 0);
+    ASSERT_EQ(set(1, 2, "undone"), 0);
+    ASSERT_EQ(put(2, 7, "undone"), 0);
+    ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_UNDO), 0);
+    // a unit kept: its last image
+    ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
+    ASSERT_EQ(set(1, 1, "unit"), 0);
+    ASSERT_EQ(set(1, 1, "unit2"), 0);
+    ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_RELEASE), 0);
     ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
-    EXPECT_EQ(undoRows(names[0]), 1);
-    EXPECT_EQ(undoRows(names[1]), 1);
+
+    const auto logged = bwpstest::LoggedTransactions(dir);
+    ASSERT_EQ(logged.size(), 1u);
+    std::map<std::string, std::vector<std::string>> texts;
+    for (const auto& [file, images] : logged[0].files) {
+        texts[file];
+        for (const std::string& image : images)
+            texts[file].push_back(imageText(image));
+    }
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"s0.db", {"14"}},
+        {"s1.db", {"c", "unit2"}},
+        {"s2.db", {}},
+    };
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(text(0, 1), "14");
+    EXPECT_EQ(text(1, 2), "c");
+    EXPECT_FALSE(has(2, 7));
     RecmanReset();
-    EXPECT_EQ(undoRows(names[0]), 0) << "left-overs of a committed transaction go at the close";
-    EXPECT_EQ(undoRows(names[1]), 0);
+    EXPECT_TRUE(bwpstest::LoggedTransactions(dir).empty()) << "emptied once its files closed";
 }
 
 // A file read inside a transaction keeps the snapshot of its first read,

@@ -329,54 +329,47 @@ TEST_F(Tran, ATransactionLeftOpenAtExitIsRolledBack)
         EXPECT_EQ(count(i), 0) << "file " << i;
 }
 
-// Rows of rm_undo of one transaction in a (closed) file, read directly.
-int undoRows(const std::string& file, int64_t txid)
+// The records of a file whose writer died, read directly (with what its
+// write-ahead log holds).
+int recordsIn(const std::string& file)
 {
     sqlite3* db = nullptr;
     int n = -1;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_undo WHERE txid = ?1", -1, &s,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_bind_int64(s, 1, txid) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return n;
-}
-
-// The transactions that the marker file of `dir` still names, slot by
-// slot (their process died between naming one and clearing it).
-std::vector<int64_t> namedTransactions(const std::string& dir)
-{
-    std::vector<int64_t> named;
-    std::ifstream in(dir + "/.recman-tx-markers", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    constexpr size_t kSlot = 16384;
-    for (size_t at = 0; at + 17 <= all.size(); at += kSlot) {
-        const std::string id = all.substr(at, 16);
-        if (all[at + 16] == '\n' && id != "0000000000000000")
-            named.push_back(int64_t(std::strtoull(id.c_str(), nullptr, 16)));
-    }
-    return named;
-}
-
-// Rows of rm_tx in a file, read directly: transactions over several files
-// that reached it.
-int txRows(const std::string& file)
-{
-    sqlite3* db = nullptr;
-    int n = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rm_tx", -1, &s, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM rec", -1, &s, nullptr) == SQLITE_OK &&
             sqlite3_step(s) == SQLITE_ROW)
             n = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
     }
     sqlite3_close(db);
     return n;
+}
+
+// A writer that ends two transactions over three files (record t into
+// each), cut between the commits of the second once `committed` of its
+// files took it: it dies there.
+pid_t cutWriter(const std::string (&files)[3], const std::string& folder, int committed)
+{
+    return mp::spawn([&]() -> int {
+        testdisk::CutBetweenCommits(folder, 2, committed);
+        uint16_t hs[3];
+        for (int i = 0; i < 3; ++i)
+            if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                return 10;
+        for (int32_t t = 1; t <= 2; ++t) {
+            if (BtrTransaction(B_BEGIN_TRAN))
+                return 11;
+            for (int i = 0; i < 3; ++i) {
+                Rec r = rec(t);
+                if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                    return 12;
+            }
+            if (BtrTransaction(B_END_TRAN))
+                return 13;
+        }
+        return 0;
+    });
 }
 
 // A forked writer runs 100 transactions, each inserting record t into the
@@ -459,14 +452,10 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
         const int rc = mp::reap(kid, 60000);
         ASSERT_TRUE(rc == 1000 + SIGKILL || rc == 0) << "writer ended with " << rc;
         ASSERT_TRUE(kill || rc == 0) << "the last run ends by itself";
-        // cut between two commits: the marker names the transaction and
-        // some file holds committed rows of it (the next open puts them back)
-        const std::vector<int64_t> named = namedTransactions(folder);
-        int rows = 0;
-        for (int64_t t : named)
-            for (const auto& n : names)
-                rows += std::max(0, undoRows(n, t));
-        if (rows > 0)
+        // cut between two commits: the files hold different transactions
+        // (the second holds the counter too); the log brings in the rest
+        const int first = recordsIn(names[0]);
+        if (recordsIn(names[1]) != first + 1 || recordsIn(names[2]) != first)
             ++cutBetweenCommits;
 
         // moved, or copied, every third round each
@@ -525,14 +514,15 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
 }
 
 // A writer cut between the commits of its second transaction over three
-// files (its marker names it; one file, or two, have committed it, the
-// others not); then its folder is moved or copied, as a user's mv or cp -a
-// would, and opened there. The files opened put back the transaction they
-// find, in the folder they are in: none of its records is left, the first
-// transaction's are there, and a folder copied from is not touched. A copy
-// made without the marker file cannot tell whether a transaction committed:
-// a file that holds rows of one is not opened (14).
-TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransaction)
+// files (its folder's log holds it; one file, or two, have committed it,
+// the others not); then its folder is moved or copied, as a user's mv or
+// cp -a would, and opened there. The files opened bring in the transaction
+// from the log they find in the folder they are in: every file holds both
+// transactions, and a folder copied from is not touched (it is brought up
+// to date when it is opened itself). In a copy made without the logs, a
+// file that took the transaction cannot tell whether the others did: it is
+// not opened (14).
+TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransaction)
 {
     RMTEST_LOCAL_ONLY();
     namespace fs = std::filesystem;
@@ -540,6 +530,7 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
         Moved,
         Copied,
         CopiedWithoutMarker,
+        CopiedWithoutLogs,
         TwoFoldersMoved,
     };
     struct Case {
@@ -551,6 +542,7 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
         {"moved", Moved, 1},
         {"copied", Copied, 2},
         {"copied without its marker file", CopiedWithoutMarker, 1},
+        {"copied without its logs", CopiedWithoutLogs, 1},
         {"over two folders, both moved", TwoFoldersMoved, 2},
     };
     int n = 0;
@@ -570,56 +562,41 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             files[i] = dir + "/t" + std::to_string(i) + ".db";
             fs::copy_file(names[i], files[i]);
         }
-        const pid_t kid = mp::spawn([&]() -> int {
-            testdisk::CutBetweenCommits(from, 2, c.committed);
-            uint16_t hs[3];
-            for (int i = 0; i < 3; ++i)
-                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
-                    return 10;
-            for (int32_t t = 1; t <= 2; ++t) {
-                if (BtrTransaction(B_BEGIN_TRAN))
-                    return 11;
-                for (int i = 0; i < 3; ++i) {
-                    Rec r = rec(t);
-                    if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
-                        return 12;
-                }
-                if (BtrTransaction(B_END_TRAN))
-                    return 13;
-            }
-            return 0;
-        });
-        ASSERT_EQ(mp::reap(kid), 1000 + SIGKILL);
-        const std::vector<int64_t> named =
-            namedTransactions(c.how == TwoFoldersMoved ? from + "/shop" : from);
-        ASSERT_EQ(named.size(), 1u);
+        ASSERT_EQ(mp::reap(cutWriter(files, from, c.committed)), 1000 + SIGKILL);
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(undoRows(files[i], named[0]) > 0, i < c.committed)
+            ASSERT_EQ(recordsIn(files[i]), i < c.committed ? 2 : 1)
                 << "file " << i << ": the cut fell between the commits";
+        const std::string first = c.how == TwoFoldersMoved ? from + "/shop" : from;
+        const auto logged = bwpstest::LoggedTransactions(first);
+        ASSERT_EQ(logged.size(), 2u) << "the log holds both transactions";
 
-        const auto before =
-            bwpstest::FolderContents(c.how == TwoFoldersMoved ? from + "/shop" : from);
+        const auto before = bwpstest::FolderContents(first);
         if (c.how == Moved || c.how == TwoFoldersMoved) {
             fs::rename(from, to);
         } else {
             fs::create_directories(to);
-            for (const auto& e : fs::directory_iterator(from))
-                if (c.how == Copied || e.path().filename() != ".recman-tx-markers")
-                    fs::copy(e.path(), to / e.path().filename());
+            for (const auto& e : fs::directory_iterator(from)) {
+                const std::string name = e.path().filename().string();
+                if ((c.how == CopiedWithoutMarker && name == ".recman-tx-markers") ||
+                    (c.how == CopiedWithoutLogs && name.rfind(".recman-tx-log-", 0) == 0))
+                    continue;
+                fs::copy(e.path(), to / e.path().filename());
+            }
         }
         std::string moved[3];
         for (int i = 0; i < 3; ++i)
             moved[i] = to + files[i].substr(from.size());
 
         uint16_t hs[3] = {};
-        if (c.how == CopiedWithoutMarker) {
-            // (the others hold the rows of the first transaction, which the
-            // kill left there: without the marker they cannot be told apart)
+        if (c.how == CopiedWithoutLogs) {
+            // the file that took the transaction cannot tell whether the
+            // others did; they took none and open as they are
             for (int i = 0; i < 3; ++i)
-                EXPECT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0), B_RECOVERY_FILE)
+                EXPECT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0),
+                          i < c.committed ? B_RECOVERY_FILE : 0)
                     << "file " << i;
         } else {
-            // opened from the file that committed last: it finds every other
+            // opened from the file that committed last: the log brings in the others
             for (int i : {c.committed - 1, 0, 1, 2}) {
                 if (!hs[i]) {
                     ASSERT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0), 0) << "file " << i;
@@ -627,10 +604,13 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             }
             for (int i = 0; i < 3; ++i) {
                 EXPECT_TRUE(has(hs[i], 1)) << "file " << i;
-                EXPECT_FALSE(has(hs[i], 2)) << "file " << i;
+                EXPECT_TRUE(has(hs[i], 2)) << "file " << i;
             }
+            EXPECT_TRUE(
+                bwpstest::LoggedTransactions(c.how == TwoFoldersMoved ? to + "/shop" : to).empty())
+                << "the log is emptied";
         }
-        if (c.how == Copied || c.how == CopiedWithoutMarker) {
+        if (c.how != Moved && c.how != TwoFoldersMoved) {
             EXPECT_EQ(bwpstest::FolderContents(from), before)
                 << "the folder copied from is untouched";
             RecmanReset();
@@ -638,18 +618,112 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsPutsBackItsOwnTransactio
             for (int i = 0; i < 3; ++i) {
                 ASSERT_EQ(BtrOpenFile(&o[i], files[i].c_str(), 0, 0), 0) << "file " << i;
                 EXPECT_TRUE(has(o[i], 1)) << "file " << i;
-                EXPECT_FALSE(has(o[i], 2)) << "file " << i;
+                EXPECT_TRUE(has(o[i], 2)) << "file " << i;
             }
         }
     }
 }
 
-// A disk that fills up between the commits of a transaction: the file
-// whose commit fails gives 18 and is named; the file that had committed
-// cannot be put back then (no room either), so the marker keeps naming
-// the transaction past the writer's exit; once there is room the next open
-// puts it back, and the books hold the transaction nowhere.
-TEST_F(Tran, ACommitCutByAFullDiskIsPutBackAtTheNextOpen)
+// Work on the data files as plain files right after a writer was cut
+// between the commits of a transaction (its log holds it, one file took
+// it, the others not), in a process that never opened them: a copy, a
+// rename (as a conversion swaps files), a removal, a listing (the space
+// figures and the copies that follow it) and the bringing in of the logs
+// (before a backup or a restore archives or replaces the files as plain
+// files, without the logs) each find every committed record.
+TEST_F(Tran, PlainFileWorkRightAfterACutCommitSeesEveryCommittedRecord)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    enum Work {
+        CopyFiles,
+        RenameFiles,
+        RemoveAFile,
+        ListThenCopyPlain,
+        BringInThenCopyPlain,
+    };
+    struct Case {
+        const char* name;
+        Work work;
+    };
+    const Case cases[] = {
+        {"RecmanCopyFile", CopyFiles},
+        {"RecmanRenameFile", RenameFiles},
+        {"RecmanRemoveFile", RemoveAFile},
+        {"RecmanListFiles, then a plain copy", ListThenCopyPlain},
+        {"RecmanClearStaleMarkers, then a plain copy", BringInThenCopyPlain},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        const std::string dir = path("work" + std::to_string(n)),
+                          out = path("out" + std::to_string(n));
+        ++n;
+        fs::create_directories(dir);
+        fs::create_directories(out);
+        std::string files[3];
+        for (int i = 0; i < 3; ++i) {
+            files[i] = dir + "/t" + std::to_string(i) + ".db";
+            fs::copy_file(names[i], files[i]);
+        }
+        ASSERT_EQ(mp::reap(cutWriter(files, dir, 1)), 1000 + SIGKILL);
+        ASSERT_EQ(recordsIn(files[2]), 1) << "the cut fell between the commits";
+
+        std::vector<std::string> result;  // the files to look at after the work
+        switch (c.work) {
+            case CopyFiles:
+                for (int i = 0; i < 3; ++i) {
+                    result.push_back(out + "/c" + std::to_string(i) + ".db");
+                    ASSERT_EQ(RecmanCopyFile(files[i].c_str(), result.back().c_str()), 0);
+                }
+                break;
+            case RenameFiles:
+                for (int i = 2; i >= 0; --i) {
+                    result.push_back(dir + "/r" + std::to_string(i) + ".db");
+                    ASSERT_EQ(RecmanRenameFile(files[i].c_str(), result.back().c_str()), 0);
+                }
+                break;
+            case RemoveAFile:
+                ASSERT_EQ(RecmanRemoveFile(files[0].c_str()), 0);
+                result = {files[1], files[2]};
+                break;
+            case ListThenCopyPlain:
+            case BringInThenCopyPlain: {
+                if (c.work == ListThenCopyPlain) {
+                    int listed = 0;
+                    ASSERT_EQ(
+                        RecmanListFiles(
+                            dir.c_str(),
+                            [](const char*, void* count) { ++*static_cast<int*>(count); }, &listed),
+                        0);
+                    EXPECT_EQ(listed, 3);
+                } else {
+                    RecmanClearStaleMarkers(dir.c_str());
+                }
+                for (int i = 0; i < 3; ++i) {
+                    result.push_back(out + "/t" + std::to_string(i) + ".db");
+                    fs::copy_file(files[i], result.back());
+                }
+                break;
+            }
+        }
+        RecmanReset();
+        for (const std::string& f : result) {
+            uint16_t o = 0;
+            ASSERT_EQ(BtrOpenFile(&o, f.c_str(), 0, 0), 0) << f;
+            EXPECT_TRUE(has(o, 1)) << f;
+            EXPECT_TRUE(has(o, 2)) << f;
+            BtrCloseFile(o);
+        }
+    }
+}
+
+// A disk that fills up between the commits of a transaction, after its log
+// holds it: the file whose commit fails gives 18 and is named; the log
+// keeps the transaction past the writer's exit; once there is room the
+// next open brings it into every file.
+TEST_F(Tran, ACommitCutByAFullDiskIsFinishedAtTheNextOpen)
 {
     RMTEST_LOCAL_ONLY();
     const std::string folder = dir_.string();
@@ -690,15 +764,18 @@ TEST_F(Tran, ACommitCutByAFullDiskIsPutBackAtTheNextOpen)
     EXPECT_EQ(status, B_DISK_FULL);
     EXPECT_EQ(file, std::filesystem::canonical(names[1]).string())
         << "the file whose commit failed";
-    EXPECT_EQ(txRows(names[0]), 1) << "the file that committed still holds the transaction";
-    EXPECT_EQ(namedTransactions(folder).size(), 1u) << "its marker names it past the exit";
+    EXPECT_EQ(recordsIn(names[0]), 2) << "the file that committed holds the transaction";
+    EXPECT_EQ(recordsIn(names[1]), 1) << "the file whose commit failed does not yet";
+    const auto logged = bwpstest::LoggedTransactions(folder);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().files.size(), 3u) << "the log keeps it past the exit";
 
     openAll();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(has(h[i], 1)) << "file " << i;
-        EXPECT_FALSE(has(h[i], 2)) << "file " << i;
+        EXPECT_TRUE(has(h[i], 2)) << "file " << i;
     }
-    EXPECT_TRUE(namedTransactions(folder).empty());
+    EXPECT_TRUE(bwpstest::LoggedTransactions(folder).empty());
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
     for (int i = 0; i < 3; ++i) {
         Rec r = rec(3);

@@ -548,6 +548,88 @@ TEST_F(WriterTest, MailMergeAutomationIsAskedOfTheProgramFoldersOfficeLibrary)
     EXPECT_EQ(CallMailMergeAutomation(probe), -1);
 }
 
+// The office library holder: started and stopped over the program
+// folder's library, the component start-up kept apart from the library,
+// and the availability question ending only what it started itself.
+TEST_F(WriterTest, OfficeAutomationStartsAndStopsOverTheProgramFoldersLibrary)
+{
+    unsigned char probe[2468] = {};
+    const uint32_t code = 1;
+    std::memcpy(probe + 2, &code, sizeof code);
+    EXPECT_EQ(OfficeLibraryPresent(), 1);
+    EXPECT_EQ(OfficeLibraryLoaded(), 0);
+    EXPECT_EQ(OfficeComInitialized(), 0);
+    EXPECT_EQ(CallExcelAutomation(probe), -1) << "not loaded yet";
+    ASSERT_EQ(OfficeAutomationStart(1, 0), 1) << Transcript();
+    EXPECT_EQ(OfficeLibraryLoaded(), 1);
+    EXPECT_EQ(OfficeComInitialized(), 0);
+    EXPECT_EQ(CallExcelAutomation(probe), 1);
+    ASSERT_EQ(OfficeAutomationStart(1, 1), 1);
+    EXPECT_EQ(OfficeComInitialized(), 1);
+    OfficeAutomationStop(0);
+    EXPECT_EQ(OfficeLibraryLoaded(), 0);
+    EXPECT_EQ(OfficeComInitialized(), 1) << "ended only when asked";
+    EXPECT_EQ(CallExcelAutomation(probe), -1);
+    OfficeAutomationStop(1);
+    EXPECT_EQ(OfficeComInitialized(), 0);
+    // a question with unload-after ends what it started, and only that
+    EXPECT_EQ(ExcelAutomationAvailable(0, 1, 1), 1);
+    EXPECT_EQ(OfficeLibraryLoaded(), 0);
+    EXPECT_EQ(OfficeComInitialized(), 0);
+    ASSERT_EQ(OfficeAutomationStart(0, 1), 1);
+    EXPECT_EQ(ExcelAutomationAvailable(0, 1, 1), 1);
+    EXPECT_EQ(OfficeLibraryLoaded(), 1);
+    EXPECT_EQ(OfficeComInitialized(), 1);
+    OfficeAutomationStop(1);
+    EXPECT_EQ(Transcript().find("Unable to load"), std::string::npos) << Transcript();
+}
+
+// Without a usable library nothing starts: a missing file or a library
+// without the entries says why only when asked to, a file that does not
+// load always says so.
+TEST_F(WriterTest, OfficeAutomationDoesNotStartWithoutAUsableLibrary)
+{
+    const fs::path library = program_ / "libBWOffice.so";
+    const struct {
+        const char* name;
+        const char* content;  // null: no file; "=file": a copy of that file
+        int showErrors;
+        const char* said;  // null: nothing
+    } cases[] = {
+        {"missing, quiet", nullptr, 0, nullptr},
+        {"missing, shown", nullptr, 1, "Unable to load libBWOffice.so.\\n Please"},
+        {"not a library, quiet", "not a library", 0, "Unable to load libBWOffice.so.\""},
+        {"not a library, shown", "not a library", 1, "Unable to load libBWOffice.so.\""},
+        {"no entries, quiet", "=libBwPoOffi.so", 0, nullptr},
+        {"no entries, shown", "=libBwPoOffi.so", 1,
+         "Can't find Interface function 'BwExcelAutomation' in module libBWOffice.so"},
+    };
+    fs::rename(library, program_ / "kept.so");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetReportWriterState();
+        fs::remove(library);
+        if (c.content != nullptr && c.content[0] == '=')
+            fs::copy_file(fs::path(bwpstest::BuildProgramFolder()) / (c.content + 1), library);
+        else if (c.content != nullptr)
+            std::ofstream(library) << c.content;
+        FxTranscriptClear();
+        EXPECT_EQ(OfficeLibraryPresent(), c.content != nullptr ? 1 : 0);
+        EXPECT_EQ(OfficeAutomationStart(c.showErrors, 1), 0);
+        EXPECT_EQ(OfficeLibraryLoaded(), 0);
+        EXPECT_EQ(OfficeComInitialized(), 0);
+        unsigned char probe[2468] = {};
+        EXPECT_EQ(CallExcelAutomation(probe), -1);
+        EXPECT_EQ(ExcelAutomationAvailable(c.showErrors, 0, 1), 0);
+        if (c.said == nullptr)
+            EXPECT_EQ(Transcript().find("Unable to load"), std::string::npos) << Transcript();
+        else
+            EXPECT_NE(Transcript().find(c.said), std::string::npos) << Transcript();
+    }
+    fs::remove(library);
+    fs::rename(program_ / "kept.so", library);
+}
+
 TEST_F(WriterTest, CustomerMailMergeWritesACsvSourceAndAnOdtLetter)
 {
     uint8_t spec[FILE_SPEC_SIZE] = {};

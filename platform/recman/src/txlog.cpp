@@ -1,0 +1,277 @@
+#include "txlog.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "recman.h"
+
+namespace recman {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> makeCrcTable()
+{
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}
+
+constexpr std::array<uint32_t, 256> kCrc = makeCrcTable();
+
+uint32_t crc32(const uint8_t* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+        c = kCrc[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+template <class T>
+void store(uint8_t* at, T v)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        at[i] = uint8_t(uint64_t(v) >> (8 * i));
+}
+
+// Reads a record's fields in order; `ok` turns false past its end.
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    size_t at = 0;
+    bool ok = true;
+    template <class T>
+    T get()
+    {
+        if (n - at < sizeof(T)) {
+            ok = false;
+            at = n;
+            return T();
+        }
+        uint64_t v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            v |= uint64_t(p[at + i]) << (8 * i);
+        at += sizeof(T);
+        return T(v);
+    }
+    const uint8_t* bytes(size_t len)
+    {
+        if (n - at < len) {
+            ok = false;
+            at = n;
+            return nullptr;
+        }
+        const uint8_t* b = p + at;
+        at += len;
+        return b;
+    }
+    std::string text()
+    {
+        const size_t len = get<uint16_t>();
+        const uint8_t* b = bytes(len);
+        return b ? std::string(reinterpret_cast<const char*>(b), len) : std::string();
+    }
+};
+
+bool parseRecord(const uint8_t* p, size_t n, LogRecord& r)
+{
+    Reader in{p, n};
+    r.txid = in.get<int64_t>();
+    const uint16_t others = in.get<uint16_t>();
+    for (uint16_t i = 0; in.ok && i < others; ++i) {
+        LogOther o;
+        o.folder = in.text();
+        o.slot = in.get<int32_t>();
+        r.others.push_back(std::move(o));
+    }
+    const uint16_t files = in.get<uint16_t>();
+    for (uint16_t i = 0; in.ok && i < files; ++i) {
+        LogPart f;
+        f.file = in.text();
+        f.fileId = in.get<uint64_t>();
+        f.seq = in.get<int64_t>();
+        const uint32_t ops = in.get<uint32_t>();
+        for (uint32_t k = 0; in.ok && k < ops; ++k) {
+            LogOp o;
+            o.pos = in.get<uint32_t>();
+            o.present = in.get<uint8_t>() != 0;
+            o.ver = in.get<int64_t>();
+            o.len = in.get<uint32_t>();
+            o.data = in.bytes(o.len);
+            f.ops.push_back(o);
+        }
+        r.files.push_back(std::move(f));
+    }
+    return in.ok && in.at == n;
+}
+
+}  // namespace
+
+std::string logPath(const std::string& folder, int slot)
+{
+    return folder + "/" + kLogPrefix + std::to_string(slot);
+}
+
+void LogWriter::put(const void* p, size_t n)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    buf_.insert(buf_.end(), b, b + n);
+}
+
+template <class T>
+void LogWriter::putInt(T v)
+{
+    uint8_t b[sizeof(T)];
+    store(b, v);
+    put(b, sizeof b);
+}
+
+void LogWriter::putText(const std::string& s)
+{
+    putInt(uint16_t(s.size()));
+    put(s.data(), s.size());
+}
+
+void LogWriter::begin(int64_t txid, const std::vector<LogOther>& others)
+{
+    buf_.clear();
+    put(kLogMagic, 8);
+    putInt(uint32_t(0));
+    putInt(uint32_t(0));
+    putInt(txid);
+    putInt(uint16_t(others.size()));
+    for (const LogOther& o : others) {
+        putText(o.folder);
+        putInt(int32_t(o.slot));
+    }
+    filesAt_ = buf_.size();
+    files_ = 0;
+    putInt(uint16_t(0));
+}
+
+void LogWriter::beginFile(const std::string& file, uint64_t fileId, int64_t seq)
+{
+    putText(file);
+    putInt(fileId);
+    putInt(seq);
+    opsAt_ = buf_.size();
+    ops_ = 0;
+    putInt(uint32_t(0));
+}
+
+void LogWriter::op(uint32_t pos, bool present, int64_t ver, const uint8_t* data, size_t len)
+{
+    putInt(pos);
+    putInt(uint8_t(present ? 1 : 0));
+    putInt(ver);
+    putInt(uint32_t(present ? len : 0));
+    if (present)
+        put(data, len);
+    ++ops_;
+}
+
+void LogWriter::endFile()
+{
+    store(buf_.data() + opsAt_, ops_);
+    ++files_;
+}
+
+const std::vector<uint8_t>& LogWriter::finish()
+{
+    store(buf_.data() + filesAt_, files_);
+    store(buf_.data() + 8, uint32_t(buf_.size()));
+    store(buf_.data() + 12, crc32(buf_.data() + kLogHeader, buf_.size() - kLogHeader));
+    return buf_;
+}
+
+bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<LogRecord>& out)
+{
+    bytes.clear();
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    // a log file carries no lock of SQLite's: closing it is harmless
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_size > 0) {
+        bytes.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (!ok)
+        return false;
+    size_t at = 0;
+    while (bytes.size() - at >= kLogHeader && std::memcmp(bytes.data() + at, kLogMagic, 8) == 0) {
+        Reader h{bytes.data() + at + 8, 8};
+        const uint32_t len = h.get<uint32_t>();
+        const uint32_t sum = h.get<uint32_t>();
+        if (len < kLogHeader || len > bytes.size() - at)
+            break;
+        const uint8_t* body = bytes.data() + at + kLogHeader;
+        if (crc32(body, len - kLogHeader) != sum)
+            break;
+        LogRecord r;
+        if (!parseRecord(body, len - kLogHeader, r))
+            break;
+        out.push_back(std::move(r));
+        at += len;
+    }
+    return true;
+}
+
+bool logHolds(const std::string& path, int64_t txid)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<LogRecord> records;
+    if (!readLog(path, bytes, records))
+        return false;
+    for (const LogRecord& r : records)
+        if (r.txid == txid)
+            return true;
+    return false;
+}
+
+int appendLog(int fd, off_t at, const std::vector<uint8_t>& record)
+{
+    size_t done = 0;
+    int e = 0;
+    while (done < record.size()) {
+        const ssize_t n =
+            ::pwrite(fd, record.data() + done, record.size() - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            e = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (!e && ::fdatasync(fd) != 0)
+        e = errno;
+    if (!e)
+        return 0;
+    if (::ftruncate(fd, at) == 0)
+        ::fdatasync(fd);
+    return e == ENOSPC || e == EDQUOT ? B_DISK_FULL : B_IO_ERROR;
+}
+
+}  // namespace recman

@@ -1,0 +1,105 @@
+// The transaction log of a folder: the after-images of the records that
+// transactions over several local data files wrote, the commit of those
+// transactions (see "Commit" at the top of api.cpp).
+//
+// Each process that ends such transactions holds a slot of the folder's
+// marker file (marker.hpp) for its life; the log of slot N is the file
+// ".recman-tx-log-N" beside it. A log is a sequence of records, each
+// appended in one write and synced:
+//
+//   "RMTXLOG1"  length (u32, the whole record)  checksum (u32, of what follows)
+//   txid (i64)
+//   others (u16), each: folder (u16 length + bytes, relative to this
+//       folder), slot (i32): the logs of the transaction's other folders
+//   files (u16), each: name (u16 length + bytes, relative to this folder),
+//       file id (u64), sequence number (i64), records (u32), each:
+//       position (u32), present (u8), version (i64), length (u32), bytes
+//
+// Integers are little-endian. A record whose checksum does not hold ends
+// the log (a write that a power loss cut short). A log is emptied (cut to
+// nothing) once every file it names holds its records on the disk; it is
+// never removed while its folder is in use.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace recman {
+
+constexpr const char* kLogPrefix = ".recman-tx-log-";
+constexpr char kLogMagic[9] = "RMTXLOG1";
+constexpr size_t kLogHeader = 16;  // magic, length, checksum
+
+// The log of slot `slot` of the marker file in `folder`.
+std::string logPath(const std::string& folder, int slot);
+
+// One record's after-image: the record at `pos` as the transaction left it
+// (absent: deleted).
+struct LogOp {
+    uint32_t pos = 0;
+    bool present = false;
+    int64_t ver = 0;
+    const uint8_t* data = nullptr;
+    uint32_t len = 0;
+};
+
+// What one data file took from a transaction: its sequence number after it
+// (one more than before) and the after-images.
+struct LogPart {
+    std::string file;  // relative to the log's folder
+    uint64_t fileId = 0;
+    int64_t seq = 0;
+    std::vector<LogOp> ops;
+};
+
+struct LogOther {
+    std::string folder;  // relative to the log's folder
+    int slot = 0;
+};
+
+// A record as read back; its LogOps point into the bytes it was read from.
+struct LogRecord {
+    int64_t txid = 0;
+    std::vector<LogOther> others;
+    std::vector<LogPart> files;
+};
+
+// Builds one record in a buffer that is kept from one transaction to the
+// next.
+class LogWriter {
+public:
+    void begin(int64_t txid, const std::vector<LogOther>& others);
+    void beginFile(const std::string& file, uint64_t fileId, int64_t seq);
+    void op(uint32_t pos, bool present, int64_t ver, const uint8_t* data, size_t len);
+    void endFile();
+    // Ends the record: length and checksum filled in.
+    const std::vector<uint8_t>& finish();
+    const std::vector<uint8_t>& bytes() const { return buf_; }
+
+private:
+    void put(const void* p, size_t n);
+    template <class T>
+    void putInt(T v);
+    void putText(const std::string& s);
+    std::vector<uint8_t> buf_;
+    size_t filesAt_ = 0;  // where the count of files stands
+    uint16_t files_ = 0;
+    size_t opsAt_ = 0;  // where the current file's count of records stands
+    uint32_t ops_ = 0;
+};
+
+// Reads every whole record of the log at `path` (none when it is missing or
+// empty) into `out`, whose ops point into `bytes`. False when the log
+// cannot be read.
+bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<LogRecord>& out);
+// True when the log at `path` holds a whole record of transaction `txid`.
+bool logHolds(const std::string& path, int64_t txid);
+
+// Appends `record` at `at` in the log `fd` and syncs it; 0 or a status (18
+// for a full disk). On a failure the log is cut back to `at`.
+int appendLog(int fd, off_t at, const std::vector<uint8_t>& record);
+
+}  // namespace recman
