@@ -195,6 +195,17 @@ int RunAlertCommand(int argc, char** argv)
     // a rule is checked before anything is opened
     AlertRuleRecord rule{};
     if (add) {
+        // the rule's texts are stored text: a character a byte
+        std::string error;
+        for (auto [what, text] : {std::pair<const char*, std::string*>{"NAME", &a.rest[0]},
+                                  {"FROM", a.range.empty() ? nullptr : &a.range[1]},
+                                  {"TO", a.range.empty() ? nullptr : &a.range[2]}}) {
+            std::string stored;
+            if (text != nullptr && !StoredArgument(*text, what, stored, error))
+                return Fail(error, 2);
+            if (text != nullptr)
+                *text = stored;
+        }
         if (a.rest[0].empty() || a.rest[0].size() >= sizeof rule.Name)
             return Fail("NAME has 1 to 127 characters", 2);
         std::snprintf(rule.Name, sizeof rule.Name, "%s", a.rest[0].c_str());
@@ -268,10 +279,10 @@ int RunAlertCommand(int argc, char** argv)
         }
         const int status = added.status;
         if (status == B_DUPLICATE_KEY)
-            return Fail("a rule named \"" + a.rest[0] + "\" exists already", 1);
+            return Fail("a rule named \"" + Shown(a.rest[0]) + "\" exists already", 1);
         if (status != 0)
             return Fail("the rule was not added (status " + std::to_string(status) + ")", 6);
-        std::printf("Rule %u \"%s\" added: %s%s%s.\n", rule.RuleId, rule.Name,
+        std::printf("Rule %u \"%s\" added: %s%s%s.\n", rule.RuleId, Shown(rule.Name).c_str(),
                     ConditionName(rule.Condition).c_str(), rule.Threshold[0] ? " " : "",
                     rule.Threshold);
         return 0;
@@ -288,11 +299,11 @@ int RunAlertCommand(int argc, char** argv)
             if (r.RangeStart[0] || r.RangeEnd[0])
                 range = bwps::text::FieldTrimRight(r.RangeStart, sizeof r.RangeStart) + " .. " +
                         bwps::text::FieldTrimRight(r.RangeEnd, sizeof r.RangeEnd);
-            std::printf("%-4u  %-24s  %-16s  %-10s  %s\n", r.RuleId,
-                        bwps::text::FieldTrimRight(r.Name, sizeof r.Name).c_str(),
+            std::printf("%-4u  %s  %-16s  %-10s  %s\n", r.RuleId,
+                        ShownColumn(bwps::text::FieldTrimRight(r.Name, sizeof r.Name), 24).c_str(),
                         ConditionName(r.Condition).c_str(),
                         bwps::text::FieldTrimRight(r.Threshold, sizeof r.Threshold).c_str(),
-                        range.c_str());
+                        Shown(range).c_str());
         }
         return 0;
     }
@@ -321,10 +332,11 @@ int RunAlertCommand(int argc, char** argv)
                 std::snprintf(figures, sizeof figures, "available %.2f, reorder at %.0f",
                               b.Available, b.ReorderLevel);
             }
-            std::printf("%-4u  %-24s  %-16s  %-24s  %s\n", r.AlertId,
-                        bwps::text::FieldTrimRight(r.RuleName, sizeof r.RuleName).c_str(),
-                        ConditionName(r.Condition).c_str(),
-                        Squeezed(r.SubjectKey, sizeof r.SubjectKey).c_str(), figures);
+            std::printf(
+                "%-4u  %s  %-16s  %s  %s\n", r.AlertId,
+                ShownColumn(bwps::text::FieldTrimRight(r.RuleName, sizeof r.RuleName), 24).c_str(),
+                ConditionName(r.Condition).c_str(),
+                ShownColumn(Squeezed(r.SubjectKey, sizeof r.SubjectKey), 24).c_str(), figures);
         }
         return 0;
     }
@@ -355,7 +367,8 @@ int RunAlertCommand(int argc, char** argv)
     int failed = 0;
     for (const AlertRuleRecord& r : rules) {
         const int ok = session->Evaluate(&r, 0);
-        std::printf("%-24s  %s\n", bwps::text::FieldTrimRight(r.Name, sizeof r.Name).c_str(),
+        std::printf("%s  %s\n",
+                    ShownColumn(bwps::text::FieldTrimRight(r.Name, sizeof r.Name), 24).c_str(),
                     ok ? "evaluated" : "NOT evaluated");
         if (!ok)
             ++failed;

@@ -149,6 +149,29 @@ bool UseScript(const std::string& path, std::string& error)
     return true;
 }
 
+bool StoredArgument(const std::string& argument, const std::string& what, std::string& stored,
+                    std::string& error)
+{
+    std::string why;
+    if (bwps::encoding::StoredFromLocal(argument, stored, &why))
+        return true;
+    error = what + " \"" + Printable(argument) + "\": " + why;
+    return false;
+}
+
+std::string Shown(const std::string& stored)
+{
+    return bwps::encoding::LocalFromStored(stored);
+}
+
+std::string ShownColumn(const std::string& stored, size_t width)
+{
+    std::string padded = stored;
+    if (padded.size() < width)
+        padded.resize(width, ' ');
+    return Shown(padded);
+}
+
 int ScriptEventsLeft()
 {
     return FxScriptRemaining();

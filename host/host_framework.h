@@ -44,6 +44,17 @@ std::string RefusedScriptStep();
 // The text with control characters written as escapes (\n, \t, \xNN), for
 // one-line messages.
 std::string Printable(const std::string& text);
+
+// An argument (in the locale's character set) as stored text: false with a
+// one-line reason naming `what` when it holds a character stored text
+// cannot.
+bool StoredArgument(const std::string& argument, const std::string& what, std::string& stored,
+                    std::string& error);
+// Stored text for standard output and error (the locale's character set).
+std::string Shown(const std::string& stored);
+// Stored text padded with blanks to `width` characters, for a column of
+// standard output.
+std::string ShownColumn(const std::string& stored, size_t width);
 // What the screens showed so far.
 std::string Transcript();
 void ClearTranscript();

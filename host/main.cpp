@@ -18,6 +18,7 @@
 #include "bwps/table.h"
 #include "bwps/version.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <strings.h>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -110,7 +112,7 @@ const char* const kNotes =
     "RSPromotionalPrice / RSPromoRepScreen: the promotional prices and their report,\n"
     "or RSEditVarsFile: the form variables that printed forms name.\n"
     "DIR is a company folder of at most 143 characters (its absolute path); NAME has\n"
-    "1 to 18 characters (18 bytes). With --server the company's data files are kept\n"
+    "1 to 18 characters. With --server the company's data files are kept\n"
     "on that PostgreSQL server (URI postgresql://USER@HOST:PORT/DBNAME, in the schema\n"
     "NAME, public when none is given) and DIR holds the connection file SERVER.CONF\n"
     "naming it; the password comes from ~/.pgpass or the service file and is never\n"
@@ -379,16 +381,6 @@ std::string CompanyFolder(const std::string& given, std::string& error)
     return folder;
 }
 
-// Characters of a UTF-8 text.
-size_t Characters(const std::string& text)
-{
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
-
 // ---- lookups ------------------------------------------------------------------
 
 // A field of the buffer that the session's customer and product lookups
@@ -461,7 +453,7 @@ std::string PickedText(const LookupCommand& l, const char* buffer)
         while (!value.empty() && value.back() == ' ')
             value.pop_back();
         text += std::string("  ") + f.caption + ":" +
-                (value.empty() ? "" : " " + host::Printable(value)) + "\n";
+                (value.empty() ? "" : " " + host::Printable(host::Shown(value))) + "\n";
     }
     return text;
 }
@@ -641,6 +633,16 @@ int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
         return UsageError("--company DIR is required", "");
     if (a.commands.empty())
         return UsageError("no COMMAND given (bwpos --help lists them)", "");
+    // what the session keeps is stored text
+    std::string error;
+    for (auto [option, value] : {std::pair<const char*, std::string*>{"--user", &a.user},
+                                 {"--station", &a.station},
+                                 {"--params", &a.params}}) {
+        std::string stored;
+        if (!host::StoredArgument(*value, option, stored, error))
+            return Fail(error);
+        *value = stored;
+    }
     return 0;
 }
 
@@ -654,19 +656,30 @@ bool PasswordOf(const std::string& file, bool onCommandLine, std::string& passwo
     std::string fromEnvironment;
     const bool inEnvironment = host::TakeEnvironment("BWPOS_PASSWORD", fromEnvironment);
     given = true;
+    // a password is kept as stored text; a refusal never shows it
+    auto stored = [&password](const char* from) {
+        std::string text;
+        if (bwps::encoding::StoredFromLocal(password, text)) {
+            password = text;
+            return true;
+        }
+        Fail(std::string(from) +
+             " holds a character that is not a letter of the store's texts (Windows-1252)");
+        return false;
+    };
     if (!file.empty()) {
         std::string why;
         if (!host::ReadSecretFile(file, "Password: ", password, why)) {
             Fail("--password-file: " + why);
             return false;
         }
-        return true;
+        return stored("the password of --password-file");
     }
     if (onCommandLine)
-        return true;
+        return stored("--password");
     if (inEnvironment) {
         password = fromEnvironment;
-        return true;
+        return stored("BWPOS_PASSWORD");
     }
     given = false;
     return true;
@@ -885,8 +898,6 @@ bool ValidSchema(const std::string& schema)
     return true;
 }
 
-// Creates the company and lists it; 0 or an exit status after one line
-// on the error stream saying why.
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -909,24 +920,26 @@ std::string ListedFolderOf(Host& h, const std::string& name)
     return "";
 }
 
+// Creates the company and lists it; 0 or an exit status after one line
+// on the error stream saying why.
 // `uniqueName`: refuse a name the company list already holds, as the
 // screen that adds a company does (the demo keeps its one name).
-int CreateCompany(Host& h, const std::string& folder, const std::string& name,
+int CreateCompany(Host& h, const std::string& folder, const std::string& given,
                   const ServerChoice& server = {}, bool uniqueName = false)
 {
-    const size_t characters = Characters(name);
-    if (characters == 0 || characters > kNameLimit)
-        return Fail("a company name has 1 to 18 characters; \"" + host::Printable(name) +
-                    "\" has " + std::to_string(characters));
-    if (name.size() > kNameLimit)
-        return Fail("a company name is kept in 18 bytes; \"" + host::Printable(name) + "\" takes " +
-                    std::to_string(name.size()) + " (letters outside A-Z take more than one)");
+    std::string name, error;
+    if (!host::StoredArgument(given, "the company name", name, error))
+        return Fail(error);
+    // stored text: a character a byte
+    if (name.empty() || name.size() > kNameLimit)
+        return Fail("a company name has 1 to 18 characters; \"" + host::Printable(given) +
+                    "\" has " + std::to_string(name.size()));
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
             return Fail("a company name holds no control characters");
     if (uniqueName) {
         if (const std::string listed = ListedFolderOf(h, name); !listed.empty())
-            return Fail("a company named \"" + host::Printable(Trim(name)) +
+            return Fail("a company named \"" + host::Printable(Trim(given)) +
                             "\" is already listed (its data in " + host::Printable(listed) +
                             "); give the new one another name",
                         kExitCompany);
@@ -994,7 +1007,6 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& name,
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return fail("cannot write into the folder " + shown + ": " + std::strerror(errno));
 
-    std::string error;
     if (!host::UseScript("", error))
         return Fail(error);
     h.Start("");
@@ -1079,7 +1091,8 @@ void PrintCompanyList(Host& h)
     std::printf("Company list:\n");
     for (int ok = h.libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
          ok; ok = h.libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
-        std::printf("  %c %-18s %s (added %d)\n", status == 'D' ? '*' : ' ', id, path, date);
+        std::printf("  %c %s %s (added %d)\n", status == 'D' ? '*' : ' ',
+                    host::ShownColumn(id, 18).c_str(), path, date);
 }
 
 // The company's data files as the record manager sees them: name, record
@@ -1208,7 +1221,8 @@ int RunDemo(int argc, char** argv)
     }
     int exitCode = 0;
     SessionBlock* s = h.Session();
-    std::printf("Signed in. Open company: \"%s\" in %s.\n", s->CompanyName, s->DataPath);
+    std::printf("Signed in. Open company: \"%s\" in %s.\n", host::Shown(s->CompanyName).c_str(),
+                s->DataPath);
     h.Run(kCompanyHeading, &exitCode);
     std::printf("\nWhat the screens showed while signing in and refreshing the banner:\n%s\n",
                 host::Transcript().c_str());
@@ -1385,6 +1399,13 @@ int ParseCard(int argc, char** argv, CardArgs& a)
     }
     if (a.company.empty())
         return UsageError("card: --company DIR is required", "card");
+    for (auto [option, value] :
+         {std::pair<const char*, std::string*>{"--user", &a.user}, {"--station", &a.station}}) {
+        std::string stored, error;
+        if (!host::StoredArgument(*value, option, stored, error))
+            return Fail("card: " + error);
+        *value = stored;
+    }
     if (a.voidIt && a.invoice.empty())
         return UsageError("card --void: --invoice NO names the tender to void", "card");
     if (!a.voidIt && a.amount.empty())
@@ -1871,6 +1892,9 @@ int PrintHelp()
 
 int main(int argc, char** argv)
 {
+    // arguments, standard output and the terminal are in the locale's
+    // character set
+    std::setlocale(LC_CTYPE, "");
     // Any run may hold card data (a tender, the card file read for an
     // export or a backup): no core file of it is written.
     host::NoCoreFiles();

@@ -140,49 +140,7 @@ bool OfTheProduct(const void* record)
 // and answers the end of the list.
 int ProductTransactionRow(TagLookUp* l)
 {
-    TagLookUpData* d = l->Data;
-    Table file = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle);
-    const int move = static_cast<int>(d->Move);
-    std::vector<uint8_t> work(d->RecordLength, 0);
-    int st;
-    if (move == LK_MOVE_NEXT || move == LK_MOVE_PREVIOUS) {
-        st = file.Get(move, d->KeyBuffer, work.data(), d->RecordLength).status;
-        if (st == 0 && OfTheProduct(work.data())) {
-            std::memcpy(d->Record, work.data(), d->RecordLength);
-            return 0;
-        }
-        if (st != 0 && st != B_END_OF_FILE) {
-            ReportRecordManagerError(st, 1, move, d->FileId, 0);
-            return st;
-        }
-        if (st == 0)
-            file.Get(move == LK_MOVE_NEXT ? B_GET_PREVIOUS : B_GET_NEXT, d->KeyBuffer, work.data(),
-                     d->RecordLength);
-        return B_END_OF_FILE;
-    }
-    if (move != LK_MOVE_FIRST && move != LK_MOVE_LAST)
-        return B_INVALID_OPERATION;
-    std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
-    std::memcpy(d->KeyBuffer, g_productCode, kCodeLength);
-    if (move == LK_MOVE_LAST)
-        d->KeyBuffer[kCodeLength - 1] = static_cast<char>(d->KeyBuffer[kCodeLength - 1] + 1);
-    st = file.Get(B_GET_GE, d->KeyBuffer, work.data(), d->RecordLength).status;
-    if (move == LK_MOVE_LAST) {
-        if (st == 0)
-            st = file.Get(B_GET_PREVIOUS, d->KeyBuffer, work.data(), d->RecordLength).status;
-        else if (st == B_END_OF_FILE)
-            st = file.Get(B_GET_LAST, d->KeyBuffer, work.data(), d->RecordLength).status;
-    }
-    if (st == B_END_OF_FILE)
-        return st;
-    if (st != 0) {
-        ReportRecordManagerError(st, 1, B_GET_GE, d->FileId, 0);
-        return st;
-    }
-    if (!OfTheProduct(work.data()))
-        return B_END_OF_FILE;
-    std::memcpy(d->Record, work.data(), d->RecordLength);
-    return 0;
+    return PrefixedRow(l, g_productCode, kCodeLength, OfTheProduct);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the module state's reset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +81,13 @@ struct Call {
 
 // Runs a file lookup; non-zero when a row was chosen.
 int RunStandard(const Settings& settings, const Call& call);
+
+// A row reader over the records whose key starts with `prefix` (of
+// `prefixLength` bytes) and that `within` accepts: first and last are looked
+// up from the prefix, and a step onto a record outside goes back and answers
+// the end of the list.
+int PrefixedRow(TagLookUp* l, const char* prefix, std::size_t prefixLength,
+                bool (*within)(const void* record));
 
 // The description columns of a file; false when a column is missing.
 bool LoadColumns(FileNo file, const std::vector<int>& numbers, std::vector<TagLookUpField>& out);

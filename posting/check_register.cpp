@@ -144,6 +144,25 @@ KeyBuffer TranKeyBuffer(int32_t key)
     return buffer;
 }
 
+// The entry of a transaction key, read under the key's index and handed to
+// `change` while it is the current record (its status is the result); the
+// handle's key is put back afterwards.
+template <class Change>
+Status ChangeEntryOf(uint16_t handle, long key, Change change)
+{
+    Table reg;
+    reg.Borrow(FileNo::CheckRegister, handle);
+    const int keptKey = reg.Key();
+    reg.SetKey(CHECK_REGISTER_TRAN_KEY);
+    KeyBuffer buffer = TranKeyBuffer(static_cast<int32_t>(key));
+    TagCheckRegister entry;
+    Status s = reg.Get(B_GET_EQUAL, buffer, entry);
+    if (s.Ok())
+        s = change(reg, entry);
+    reg.SetKey(keptKey);
+    return s;
+}
+
 // A key given as long: the record manager keeps 32 bits.
 bool KeyInRange(long key)
 {
@@ -409,22 +428,16 @@ bool CBaseCheckReg::Update(long key, bool noInsert)
         return false;
     bool insert = key == 0;
     if (key != 0) {
-        Table reg;
-        reg.Borrow(FileNo::CheckRegister, regHdl_);
-        reg.SetKey(CHECK_REGISTER_TRAN_KEY);
-        KeyBuffer buffer = TranKeyBuffer(static_cast<int32_t>(key));
-        TagCheckRegister stored;
-        Status s = reg.Get(B_GET_EQUAL, buffer, stored);
-        if (s.Ok()) {
-            reg_.TranKey = stored.TranKey;
-            reg_.Status = stored.Status;
-            if (reg_.Kind == 'V')
-                reg_.Amount = 0.0;
-            else if (!FxAmountsEqual(reg_.Amount, stored.Amount))
-                reg_.Status = 'O';
-            s = reg.Update(reg_);
-        }
-        reg.SetKey(0);
+        const Status s =
+            ChangeEntryOf(regHdl_, key, [this](Table& reg, const TagCheckRegister& stored) {
+                reg_.TranKey = stored.TranKey;
+                reg_.Status = stored.Status;
+                if (reg_.Kind == 'V')
+                    reg_.Amount = 0.0;
+                else if (!FxAmountsEqual(reg_.Amount, stored.Amount))
+                    reg_.Status = 'O';
+                return reg.Update(reg_);
+            });
         result_ = static_cast<int16_t>(s.status);
         // Only an entry that is not there is written anew: a locked or
         // unreadable one is reported and never doubled.
@@ -461,17 +474,10 @@ bool CBaseCheckReg::ChangeEntry(long key, void (*change)(TagCheckRegister&, cons
     if (!OpenOnDemand(opened))
         return false;
     CloseIfOpened closer{*this, opened};
-    Table reg;
-    reg.Borrow(FileNo::CheckRegister, regHdl_);
-    reg.SetKey(CHECK_REGISTER_TRAN_KEY);
-    KeyBuffer buffer = TranKeyBuffer(static_cast<int32_t>(key));
-    TagCheckRegister work;
-    Status s = reg.Get(B_GET_EQUAL, buffer, work);
-    if (s.Ok()) {
+    const Status s = ChangeEntryOf(regHdl_, key, [&](Table& reg, TagCheckRegister& work) {
         change(work, text);
-        s = reg.Update(work);
-    }
-    reg.SetKey(0);
+        return reg.Update(work);
+    });
     result_ = static_cast<int16_t>(s.status);
     return s.Ok();
 }
@@ -547,16 +553,8 @@ bool CBaseCheckReg::Delete(long key)
     if (!OpenOnDemand(opened))
         return false;
     CloseIfOpened closer{*this, opened};
-    Table reg;
-    reg.Borrow(FileNo::CheckRegister, regHdl_);
-    const int keptKey = reg.Key();
-    reg.SetKey(CHECK_REGISTER_TRAN_KEY);
-    KeyBuffer buffer = TranKeyBuffer(static_cast<int32_t>(key));
-    TagCheckRegister work;
-    Status s = reg.Get(B_GET_EQUAL, buffer, work);
-    if (s.Ok())
-        s = reg.Delete();
-    reg.SetKey(keptKey);
+    const Status s = ChangeEntryOf(
+        regHdl_, key, [](Table& reg, const TagCheckRegister&) { return reg.Delete(); });
     result_ = static_cast<int16_t>(s.status);
     return s.Ok();
 }
@@ -1039,27 +1037,20 @@ bool CBaseCheckReg::Undo()
 // one that is not there, is left as it is.
 bool CBaseCheckReg::RemoveUnposted(long key)
 {
-    Table reg;
-    reg.Borrow(FileNo::CheckRegister, regHdl_);
-    reg.SetKey(CHECK_REGISTER_TRAN_KEY);
-    KeyBuffer buffer = TranKeyBuffer(static_cast<int32_t>(key));
-    TagCheckRegister entry;
-    Status s = reg.Get(B_GET_EQUAL, buffer, entry);
-    if (s.Ok() && !IsYes(entry.Posted)) {
+    const Status s = ChangeEntryOf(regHdl_, key, [](Table& reg, TagCheckRegister& entry) {
+        if (IsYes(entry.Posted))
+            return Success();
         const bool numberedCheck =
             entry.Kind == 'C' && !IsEmptyText(entry.CheckNo, sizeof entry.CheckNo);
-        if (entry.Kind == 'M' || numberedCheck) {
-            entry.Kind = 'V';
-            entry.KindDigit = '5';
-            entry.Amount = 0.0;
-            bwps::text::Put(entry.Reference2, sizeof entry.Reference2, "VOID");
-            entry.Posted = 'Y';
-            s = reg.Update(entry);
-        } else {
-            s = reg.Delete();
-        }
-    }
-    reg.SetKey(0);
+        if (entry.Kind != 'M' && !numberedCheck)
+            return reg.Delete();
+        entry.Kind = 'V';
+        entry.KindDigit = '5';
+        entry.Amount = 0.0;
+        bwps::text::Put(entry.Reference2, sizeof entry.Reference2, "VOID");
+        entry.Posted = 'Y';
+        return reg.Update(entry);
+    });
     if (s.Ok() || s.Is(B_KEY_NOT_FOUND))
         return true;
     return Failed(s.status, s.operation, No(FileNo::CheckRegister));

@@ -19,6 +19,7 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/text_report.h"
+#include "csv_writer.h"
 #include "fx.h"
 #include "text_encoding.h"
 
@@ -578,7 +579,11 @@ BWPS_EXPORT int TextReportWriteColumnRow(TextReportState* state, TagReportColumn
         return 0;
     }
     const bool delimited = !PlacesText(*state);
-    int position = 0;
+    // Separated values: one record of the CSV writer, texts in the
+    // qualifier, values trimmed and enclosed only when they hold the
+    // separator, the qualifier or a line break; an entry that would pass
+    // the line's end stops the record whole.
+    bwps::csv::Row record(static_cast<char>(state->Separator), static_cast<char>(state->Qualifier));
     for (int i = 0; i < TEXT_REPORT_COLUMN_LIMIT && columns[i].type != 0; ++i) {
         const TagReportColumn& entry = columns[i];
         if (entry.skip != 0 || entry.value == nullptr)
@@ -593,24 +598,19 @@ BWPS_EXPORT int TextReportWriteColumnRow(TextReportState* state, TagReportColumn
             Put(*state, text.data(), text.size(), entry.column);
             continue;
         }
-        std::string field;
-        if (entry.type == 2) {
-            const char q = static_cast<char>(state->Qualifier);
-            field += q;
-            for (char c : Trim(text)) {
-                if (c == q)
-                    field += q;  // a qualifier inside the text is doubled
-                field += c;
-            }
-            field += q;
-        } else {
-            field = text;
-        }
-        field += static_cast<char>(state->Separator);
-        Put(*state, field.data(), field.size(), position);
-        position += static_cast<int>(field.size());
-        if (position >= TEXT_REPORT_LINE_CHARS)
+        bwps::csv::Row longer = record;
+        if (entry.type == 2)
+            longer.Text(Trim(text));
+        else
+            longer.Value(Trim(text));
+        if (longer.Stored().size() >= TEXT_REPORT_LINE_CHARS)
             break;
+        record = longer;
+    }
+    if (delimited && !record.Empty()) {
+        // the separator after the last value gives way to the line end
+        const std::string line = record.Stored() + static_cast<char>(state->Separator);
+        Put(*state, line.data(), line.size(), 0);
     }
     if (newLines != 0)
         TextReportNewLines(state, newLines);

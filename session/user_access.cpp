@@ -14,6 +14,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/table.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ uint8_t& Mark(uint8_t* warehouse)
 void FormatWarehouse(LookUpDefinition*, const void* record, char* text, int size)
 {
     const auto* w = static_cast<const uint8_t*>(record);
-    std::snprintf(text, static_cast<size_t>(size), "%s %-4.4s %-40.40s",
-                  w[WAREHOUSE_MARK_OFFSET] == WAREHOUSE_MARK ? "[x]" : "[ ]",
+    std::snprintf(text, static_cast<size_t>(size), "%c %-4.4s %-40.40s",
+                  bwps::encoding::ShownMark(w[WAREHOUSE_MARK_OFFSET]),
                   reinterpret_cast<const char*>(w), reinterpret_cast<const char*>(w + 4));
 }
 

@@ -26,6 +26,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "setup/user_rights_internal.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -373,8 +374,10 @@ void FormatFunction(LookUpDefinition* list, const void* record, char* text, int 
     std::memcpy(&function, record, sizeof function);
     char name[sizeof function.Name + 1] = {};
     std::memcpy(name, function.Name, sizeof function.Name);
-    std::snprintf(text, static_cast<std::size_t>(size), "%s %4d %-30.30s",
-                  permits->Granted(function) ? "[x]" : "[ ]", function.Right, name);
+    std::snprintf(text, static_cast<std::size_t>(size), "%c %4d %-30.30s",
+                  bwps::encoding::ShownMark(
+                      permits->Granted(function) ? uint8_t{SECURED_FUNCTION_MARK} : uint8_t{' '}),
+                  function.Right, name);
 }
 
 const uint8_t* QuestionColours()

@@ -1,4 +1,5 @@
-// The text list writer: one plain text file of lines at a time.
+// The text list writer: one plain text file of lines at a time, in UTF-8
+// as every text file the system writes.
 #include <cstdio>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "bwps/messages.h"
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/utilities_testing.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ BWPS1_API void WriteAuditLine(const char* text)
 {
     if (!g_audit.open || g_audit.stream == nullptr)
         return;
-    std::fputs(text != nullptr ? text : "", g_audit.stream);
+    std::fputs(bwps::encoding::Utf8FromStored(text != nullptr ? text : "").c_str(), g_audit.stream);
     std::fputc('\n', g_audit.stream);
     g_audit.written = true;
 }

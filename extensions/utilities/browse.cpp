@@ -236,8 +236,9 @@ int LineLeft(uint16_t lines, FileNo file, const std::string& number, bool* left)
 // ---- Invoices
 
 // Gives back what the sale took: the customer's open items go to history,
-// the salesperson's period sales and the products' quantities are reduced,
-// the serial movements go. Lines kept in the detail file are deleted. Runs
+// the products' quantities are reduced, the serial movements go. The
+// salesperson's period sales are left alone: only the posting adds a sale
+// to them, and this sale was never posted. Lines kept in the detail file are deleted. Runs
 // inside the caller's transaction. 0, or the failing status
 // (kReportedAlready when the serial services reported it).
 int ReverseInvoice(const TagSalesHdr& header, uint16_t lines, int* operation, FileNo* file)
@@ -267,20 +268,6 @@ int ReverseInvoice(const TagSalesHdr& header, uint16_t lines, int* operation, Fi
             *operation = B_UPDATE;
             *file = FileNo::ReceivablesOpenItems;
             return B_INVALID_OPERATION;
-        }
-    }
-    // the salesperson's period sales give the document back (kind 4)
-    uint8_t periods[462];
-    if (LoadPeriodsRecord(periods) == 0) {
-        bwps::Table salespersons;
-        if ((st = salespersons.Open(FileNo::Salespersons)).Ok()) {
-            const int s = UpdateSalespersonPeriodSales(salespersons.Handle(), SALESPERSON_SUBTRACT,
-                                                       periods, &header);
-            if (s != 0 && s != -2) {
-                *operation = B_UPDATE;
-                *file = FileNo::Salespersons;
-                return s;
-            }
         }
     }
     InvDetailSource source{};

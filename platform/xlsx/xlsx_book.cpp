@@ -32,8 +32,8 @@ std::string Utf8FromAnsi(const std::string& text)
     shown.reserve(text.size());
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\t') || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F ||
-            c == 0x90 || c == 0x9D)
+        if ((c < 0x20 && c != '\t' && ch != bwps::encoding::kShownCheckMark) || c == 0x7F ||
+            c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
             continue;
         shown += ch;
     }

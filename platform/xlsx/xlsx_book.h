@@ -12,7 +12,8 @@
 
 namespace bwxlsx {
 
-// Windows-1252 to UTF-8, control bytes other than tab left out.
+// Windows-1252 to UTF-8, control bytes other than tab (and the shown check
+// mark) left out.
 std::string Utf8FromAnsi(const std::string& text);
 
 // Digits after the decimal point of a number's text ("125.50": 2), for the

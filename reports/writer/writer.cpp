@@ -454,10 +454,11 @@ std::string FormatColumn(const TagRepColumn& c, bool editBlankZero)
         FxRightAlign(laid, kept.c_str());
         std::snprintf(out, sizeof out, "%s", laid);
     }
-    // Control bytes never reach a report.
+    // Control bytes never reach a report; the shown check mark is a character.
     std::string text;
     for (const char* p = out; *p != '\0'; ++p)
-        text += static_cast<unsigned char>(*p) < 0x20 ? ' ' : *p;
+        text += static_cast<unsigned char>(*p) < 0x20 && *p != bwps::encoding::kShownCheckMark ? ' '
+                                                                                               : *p;
     return text;
 }
 
@@ -1143,7 +1144,10 @@ BWPS_EXPORT int ReportFlushLine(TagRepInfo* report)
                 bytes += '\f';
                 r.formFeedPending = 0;
             }
-            if (r.line > r.lastFlushedLine + 1 && r.lastFlushedLine != 0)
+            // a line skipped shows as an empty line, except in separated
+            // values, where an empty line would be an empty record
+            if (r.line > r.lastFlushedLine + 1 && r.lastFlushedLine != 0 &&
+                r.outputMode != REPORT_MODE_SEPARATED)
                 bytes += "\r\n";
             bytes += line;
             PutBytes(r, bytes);
@@ -1165,6 +1169,13 @@ BWPS_EXPORT int ReportNewLines(TagRepInfo* report, int count)
         return 0;
     }
     if (r.destination == REPORT_TO_TEXT_FILE) {
+        // separated values hold the records of rows only: an empty line
+        // (the page heading's, a rule's) is no record
+        if (r.outputMode == REPORT_MODE_SEPARATED && !r.linePending) {
+            Blank(r);
+            r.line += static_cast<uint32_t>(count);
+            return 0;
+        }
         std::string text;
         if (r.linePending) {
             text.assign(r.lineBuffer, strnlen(r.lineBuffer, REPORT_LINE_SIZE - 1));

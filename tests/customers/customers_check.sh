@@ -87,11 +87,7 @@ wait_for "!The mail merge was written"
 wait_for "Code:       C100"
 # saved by the merge and unchanged since: Esc leaves without a question
 send Escape
-wait_for "Main Menu"
-send Escape
-wait_for "Exit the program?"
-send y
-wait_for "DEMO-ENDED 0"
+leave_program
 grep -q "Corner Cafe" "$work/demo/MAILMERGE/CUSTMERG.CSV" 2>/dev/null ||
     { echo "FAILED: the mail merge's data source does not hold C100"; fail=1; }
 pdf=$(ls "$prog"/prints/*.pdf 2>/dev/null | head -1)

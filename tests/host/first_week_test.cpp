@@ -568,7 +568,8 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     EXPECT_EQ(Books(), posted);
 
     // ---- a sale of the next day, deleted unposted from the invoices'
-    // browse screen: its salesperson's sales are taken back with it
+    // browse screen: its salesperson's sales, which only the posting adds
+    // to, stay as they were
     s = sale("0000001006");
     s.lines = {{'P', "WIDGET", 1, 12.5}};
     s.tenders = {{"CASH", 13.13}};
@@ -582,7 +583,7 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
               "113");
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_EQ(SalesExport("sales-deleted.csv"), sales);
-    EXPECT_DOUBLE_EQ(SalespersonSales("ANN"), before - 12.5);
+    EXPECT_DOUBLE_EQ(SalespersonSales("ANN"), before);
     EXPECT_EQ(Books(), posted);
     std::vector<std::string> browse;
     for (char c : key)

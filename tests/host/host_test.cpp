@@ -275,16 +275,20 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         {{"--company", scratch_ + "/" + std::string(150, 'x'), "103"}, 4, "at most 143"},
         {{"--company", scratch_ + "/line\nbreak", "103"}, 4, "/line\\nbreak"},
         {{"create-company", scratch_ + "/x", std::string(19, 'n')}, 2, "1 to 18 characters"},
-        // Ten two-byte letters: ten characters, but 20 bytes.
+        // Nineteen letters that are two bytes each in UTF-8: counted as characters.
         {{"create-company", scratch_ + "/x",
           [] {
               std::string name;
-              for (int i = 0; i < 10; ++i)
+              for (int i = 0; i < 19; ++i)
                   name += "\xC3\xA9";
               return name;
           }()},
          2,
-         "kept in 18 bytes"},
+         "\" has 19"},
+        // A letter stored text cannot hold.
+        {{"create-company", scratch_ + "/x", "Gy\xC5\x91r"},
+         2,
+         "the company name \"Gy\xC5\x91r\": \"\xC5\x91\" (U+0151) is not a character"},
         {{"create-company", scratch_ + "/" + std::string(150, 'y'), "Name"}, 4, "at most 143"},
         {{"create-company", program_ + "/RAZAVUR/inside", "Name"}, 4, "program folder"},
     };
@@ -295,8 +299,9 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         EXPECT_EQ(Lines(o.out), 1) << o.out;
     }
     EXPECT_FALSE(fs::exists(scratch_ + "/x"));
-    // A name of 18 characters that are not all ASCII fits when its bytes do.
-    CreateCompany(scratch_ + "/cafe", "Caf\xC3\xA9 du Coin");
+    // A name of 18 characters fits whatever its letters take in UTF-8.
+    CreateCompany(scratch_ + "/cafe",
+                  "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC\xC5\x92\xC3\xAB\xC3\xA9\xC3\xA9\xC3\xA9");
 }
 
 // --help lists every command with its number, name, title and whether this
@@ -951,7 +956,7 @@ TEST_F(HostTest, ARefusedCommandExitsWithOneLineNamingTheRightToGrant)
                         << "key F3\nkey F3\nkey F10\nkey Esc\n";
     Outcome o = Bwpos(Headless(company, {"--script", user, "149"}));
     ASSERT_EQ(o.status, 0) << o.out;
-    ASSERT_TRUE(Has(o, "[x]    1 System date")) << o.out;
+    ASSERT_TRUE(Has(o, "\xE2\x9C\x93    1 System date")) << o.out;  // a check mark
     const std::string options = scratch_ + "/options.txt";
     std::ofstream(options) << "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n";
     ASSERT_EQ(Bwpos(Headless(company, {"--script", options, "system-options"})).status, 0);

@@ -69,10 +69,6 @@ wait_for "Search :"
 send Escape
 wait_for "!Search :"
 send Escape
-wait_for "Main Menu"
-send Escape
-wait_for "Exit the program?"
-send y
-wait_for "DEMO-ENDED 0"
+leave_program
 [ $fail = 0 ] && echo "lookup print check passed"
 exit $fail

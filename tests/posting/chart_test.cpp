@@ -8,6 +8,8 @@
 #include "bwps/accounts.h"
 #include "bwps/files.h"
 #include "bwps/records.h"
+#include "bwps/settings.h"
+#include "fx.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
 #include "tests/posting/fixture.h"
@@ -328,6 +330,74 @@ TEST_F(ChartTest, CurrentPostingRecord)
     EXPECT_EQ(ClearCurrentPosting(0), 1);
     EXPECT_EQ(ReadCurrentPosting(0, &record), 0);
     EXPECT_EQ(record.Flag, 'N');
+}
+
+TEST_F(ChartTest, ASecondRunIsAskedBeforeItTakesOverTheCurrentPostingRecord)
+{
+    ASSERT_EQ(SetCurrentPosting(0, 20260101, 20260131), 1);
+    struct Case {
+        const char* answer;
+        int result;
+        int32_t first, last;
+    } const cases[] = {
+        {"answer Stop\n", 0, 20260101, 20260131},  // the first run's record is kept
+        {"answer Continue\n", 1, 20260201, 20260228},
+    };
+    for (const Case& c : cases) {
+        FxTranscriptClear();
+        FxScriptLoad(c.answer);
+        EXPECT_EQ(SetCurrentPosting(0, 20260201, 20260228), c.result) << c.answer;
+        EXPECT_EQ(FxScriptRemaining(), 0) << "message 1369 was asked";
+        EXPECT_NE(std::string(FxTranscript()).find("Another posting run"), std::string::npos)
+            << FxTranscript();
+        TagCurrentPosting record;
+        ASSERT_EQ(ReadCurrentPosting(0, &record), 0);
+        EXPECT_EQ(record.Flag, 'Y');
+        EXPECT_EQ(int32_t{record.First}, c.first) << c.answer;
+        EXPECT_EQ(int32_t{record.Last}, c.last) << c.answer;
+    }
+    // The record is not left locked: the run that stopped can still clear it.
+    EXPECT_EQ(ClearCurrentPosting(0), 1);
+}
+
+TEST_F(ChartTest, PostingAccountsAreReadUpToTheFirstIndexOutsideTheList)
+{
+    // The interface accounts of a store without accounting: indexes 0, 1
+    // and 3 to 6 are in the chart, 10 ("33") and 11 ("520116") are not.
+    TagInterfaceRecord interface {
+    };
+    ASSERT_EQ(ReadInterfaceRecord(&interface), 0);
+    struct Case {
+        const char* name;
+        int indexes[5];
+        int status;
+        const char* key;  // the account reported as missing
+    } const cases[] = {
+        {"all present", {0, 1, 3, 4, -1}, 0, ""},
+        {"empty list", {-1, 10, -1, -1, -1}, 0, ""},
+        {"missing account", {0, 10, -1, -1, -1}, B_KEY_NOT_FOUND, "33"},
+        {"first failure stops", {0, 11, 10, -1, -1}, B_KEY_NOT_FOUND, "520116"},
+        {"ended by 12", {0, 12, 10, -1, -1}, 0, ""},
+        {"ended by -2", {0, -2, 10, -1, -1}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        FxTranscriptClear();
+        TagAccount account{};
+        TagPostingStatus block{};
+        EXPECT_EQ(ReadPostingAccounts(0, accounts_, &account, &interface, &block, c.indexes[0],
+                                      c.indexes[1], c.indexes[2], c.indexes[3], c.indexes[4]),
+                  c.status)
+            << c.name;
+        EXPECT_EQ(int{block.Status}, c.status) << c.name;
+        const std::string shown = FxTranscript();
+        if (c.status == 0) {
+            EXPECT_EQ(shown.find("does not exist in the chart"), std::string::npos) << c.name;
+            continue;
+        }
+        EXPECT_EQ(std::string(block.Key, std::strlen(c.key)), c.key) << c.name;
+        EXPECT_NE(shown.find("does not exist in the chart"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.key), std::string::npos) << shown;
+    }
 }
 
 }  // namespace

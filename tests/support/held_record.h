@@ -19,35 +19,24 @@ namespace bwpstest {
 
 class HeldRecord {
 public:
+    // The record of `key` under the file's first key.
     HeldRecord(const std::string& path, const std::string& key, int recordLength)
     {
-        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0)
-            return;
-        RecmanReset();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            uint16_t handle = 0;
-            char c = 'x';
-            if (BtrOpenFile(&handle, path.c_str(), 0, 0) == 0) {
-                char bytes[255] = {};
-                std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), sizeof bytes - 1));
-                std::vector<char> record(static_cast<std::size_t>(recordLength));
-                BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, bytes, record.data(),
-                       recordLength);
-            }
-            (void)!::write(toParent_[1], &c, 1);
-            (void)!::read(toChild_[0], &c, 1);
-            ::_exit(0);
-        }
-        char c = 0;
-        held_ = pid_ > 0 && ::read(toParent_[0], &c, 1) == 1;
+        Hold(path, -1, key.data(), key.size(), recordLength);
+    }
+    // The record of the key bytes under key number `keyNumber`.
+    HeldRecord(const std::string& path, int keyNumber, const void* keyBytes, std::size_t keyLength)
+    {
+        Hold(path, keyNumber, keyBytes, keyLength, kLongestRecord);
     }
     HeldRecord(const HeldRecord&) = delete;
     HeldRecord& operator=(const HeldRecord&) = delete;
     ~HeldRecord() { Release(); }
 
-    // Whether the other station took its turn (its lock is held).
+    // Whether the other station took its turn.
     bool Held() const { return held_; }
+    // Whether it holds the record locked.
+    bool Locked() const { return locked_; }
 
     void Release()
     {
@@ -66,8 +55,42 @@ public:
     }
 
 private:
+    static constexpr int kLongestRecord = 4096;
+
+    // The child answers 'L' when it holds the lock, 'O' when the file did
+    // not open, 'K' when the key was refused and 'G' when the read failed.
+    void Hold(const std::string& path, int keyNumber, const void* keyBytes, std::size_t keyLength,
+              int recordLength)
+    {
+        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0)
+            return;
+        RecmanReset();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            uint16_t handle = 0;
+            char c = 'L';
+            char bytes[255] = {};
+            std::memcpy(bytes, keyBytes, std::min<std::size_t>(keyLength, sizeof bytes - 1));
+            std::vector<char> record(static_cast<std::size_t>(recordLength));
+            if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+                c = 'O';
+            else if (keyNumber >= 0 && BtrSetDefaults(handle, keyNumber, -1) != 0)
+                c = 'K';
+            else if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, handle, bytes, record.data(),
+                            recordLength) != 0)
+                c = 'G';
+            (void)!::write(toParent_[1], &c, 1);
+            (void)!::read(toChild_[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        held_ = pid_ > 0 && ::read(toParent_[0], &c, 1) == 1;
+        locked_ = held_ && c == 'L';
+    }
+
     pid_t pid_ = -1;
     bool held_ = false;
+    bool locked_ = false;
     int toChild_[2] = {-1, -1};
     int toParent_[2] = {-1, -1};
 };

@@ -9,6 +9,8 @@
 #                               timeout prints the screen and sets fail=1
 #   send KEYS...                tmux key names or characters
 #   resize COLS ROWS            makes the window that size
+#   leave_program               from the main menu: Esc, the exit question
+#                               answered y, and the program's exit status 0
 #   install_program BIN DEST    copies the built program folder BIN to DEST
 #                               with an empty company list (companies a
 #                               developer made with the built program stay
@@ -60,3 +62,11 @@ wait_for() {
 send() { tm send-keys -t "$session" "$@"; }
 
 resize() { tm resize-window -t "$session" -x "$1" -y "$2"; }
+
+leave_program() {
+    wait_for "Main Menu"
+    send Escape
+    wait_for "Exit the program?"
+    send y
+    wait_for "DEMO-ENDED 0"
+}

@@ -10,8 +10,10 @@
 // written from the data and read again gives back the same bytes.
 //
 // A mark field (a list's granted or not granted byte) holds 0xFB, the check
-// mark of the screens' character set: it is written as a check mark (U+2713)
-// wherever it is shown, and a check mark read into a mark field is 0xFB.
+// mark of the screens' character set. 0xFB is a letter in the stored set,
+// so a list or report shows a mark as kShownCheckMark (0x1F, a control
+// byte nobody types), and every conversion writes that byte as a check
+// mark (U+2713) and reads a check mark as it.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,15 @@
 namespace bwps::encoding {
 
 constexpr unsigned char kStoredCheckMark = 0xFB;
+constexpr char kShownCheckMark = '\x1F';
 constexpr std::string_view kCheckMark = "\xE2\x9C\x93";  // U+2713 in UTF-8
+
+// What a list or a report shows for a mark field: the check mark for 0xFB,
+// else a blank.
+inline char ShownMark(unsigned char mark)
+{
+    return mark == kStoredCheckMark ? kShownCheckMark : ' ';
+}
 
 // Stored text as UTF-8; every byte converts.
 std::string Utf8FromStored(std::string_view stored);
@@ -30,13 +40,6 @@ std::string Utf8FromStored(std::string_view stored);
 // character the stored character set lacks; `why` then says which, in a
 // few words that can follow a place ("line 3, column 2: ").
 bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why = nullptr);
-
-// A mark field's byte as UTF-8: a check mark for 0xFB, else the byte's
-// character.
-std::string Utf8FromMark(unsigned char mark);
-// UTF-8 read into a mark field: a check mark is 0xFB, anything else as
-// StoredFromUtf8.
-bool MarkFromUtf8(std::string_view utf8, std::string& stored, std::string* why = nullptr);
 
 // A UTF-8 text (a file's name, a message of the system) as stored text to
 // be shown: what is no UTF-8, or has no stored character, becomes "?".

@@ -17,10 +17,16 @@ constexpr const char* kUtf8 = "UTF-8";
 constexpr const char* kWide = "WCHAR_T";
 
 // The bytes of the code page without a character: they stand for the
-// control characters of the same number.
+// control characters of the same number. The shown check mark is one more
+// byte that the conversions write themselves.
 bool IsHole(unsigned char b)
 {
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+bool IsSpecial(unsigned char b)
+{
+    return IsHole(b) || b == static_cast<unsigned char>(kShownCheckMark);
 }
 
 // The open conversions of this thread, by (to, from), closed when the
@@ -145,7 +151,7 @@ std::string FromStored(std::string_view stored, const char* to, Hole hole)
     std::size_t start = 0;
     while (start < stored.size()) {
         std::size_t end = start;
-        while (end < stored.size() && !IsHole(static_cast<unsigned char>(stored[end])))
+        while (end < stored.size() && !IsSpecial(static_cast<unsigned char>(stored[end])))
             ++end;
         std::size_t used = 0;
         if (end > start)
@@ -157,11 +163,35 @@ std::string FromStored(std::string_view stored, const char* to, Hole hole)
     return out;
 }
 
+// UTF-8 into the target set, each character it lacks (or byte that is no
+// UTF-8) written by `missing` with its code point (0 for a bad byte).
+template <class Missing>
+std::string FromUtf8Lossy(std::string_view utf8, const std::string& to, Missing missing)
+{
+    std::string out;
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        std::size_t used = 0;
+        if (Run(Converter(to, kUtf8), rest, out, used) == Stop::Done)
+            break;
+        rest.remove_prefix(used);
+        char32_t code = 0;
+        const std::size_t length = DecodeUtf8(rest, code);
+        missing(out, length > 0 ? code : 0);
+        rest.remove_prefix(length > 0 ? length : 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Utf8FromStored(std::string_view stored)
 {
     return FromStored(stored, kUtf8, [](std::string& out, unsigned char b) {
+        if (b == static_cast<unsigned char>(kShownCheckMark)) {
+            out += kCheckMark;
+            return;
+        }
         out += static_cast<char>(0xC2);
         out += static_cast<char>(b);
     });
@@ -190,6 +220,11 @@ bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why
             rest.remove_prefix(length);
             continue;
         }
+        if (code == 0x2713) {
+            stored += kShownCheckMark;
+            rest.remove_prefix(length);
+            continue;
+        }
         if (why != nullptr)
             *why = "\"" + std::string(rest.substr(0, length)) + "\" (" + CodeName(code) +
                    ") is not a character the store's texts can hold (Windows-1252)";
@@ -200,38 +235,14 @@ bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why
 
 std::string StoredShown(std::string_view utf8)
 {
-    std::string shown;
-    std::string_view rest = utf8;
-    while (!rest.empty()) {
-        std::size_t used = 0;
-        if (Run(Converter(kStored, kUtf8), rest, shown, used) == Stop::Done)
-            break;
-        rest.remove_prefix(used);
-        char32_t code = 0;
-        const std::size_t length = DecodeUtf8(rest, code);
-        if (length > 0 && code < 0x100 && IsHole(static_cast<unsigned char>(code)))
+    return FromUtf8Lossy(utf8, kStored, [](std::string& shown, char32_t code) {
+        if (code > 0 && code < 0x100 && IsHole(static_cast<unsigned char>(code)))
             shown += static_cast<char>(code);
+        else if (code == 0x2713)
+            shown += kShownCheckMark;
         else
             shown += '?';
-        rest.remove_prefix(length > 0 ? length : 1);
-    }
-    return shown;
-}
-
-std::string Utf8FromMark(unsigned char mark)
-{
-    if (mark == kStoredCheckMark)
-        return std::string(kCheckMark);
-    return Utf8FromStored(std::string_view(reinterpret_cast<const char*>(&mark), 1));
-}
-
-bool MarkFromUtf8(std::string_view utf8, std::string& stored, std::string* why)
-{
-    if (utf8 == kCheckMark) {
-        stored.assign(1, static_cast<char>(kStoredCheckMark));
-        return true;
-    }
-    return StoredFromUtf8(utf8, stored, why);
+    });
 }
 
 std::size_t Utf8Length(std::string_view utf8)
@@ -256,7 +267,7 @@ std::string Utf8Cut(std::string_view utf8, std::size_t characters)
 std::wstring WideFromStored(std::string_view stored)
 {
     const std::string bytes = FromStored(stored, kWide, [](std::string& out, unsigned char b) {
-        const wchar_t w = b;
+        const wchar_t w = b == static_cast<unsigned char>(kShownCheckMark) ? L'\u2713' : b;
         out.append(reinterpret_cast<const char*>(&w), sizeof w);
     });
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()),
@@ -267,6 +278,8 @@ int StoredFromWide(wchar_t character)
 {
     if (character >= 0 && character < 0x100 && IsHole(static_cast<unsigned char>(character)))
         return static_cast<int>(character);
+    if (character == L'\u2713')
+        return static_cast<unsigned char>(kShownCheckMark);
     std::string out;
     std::size_t used = 0;
     const std::string_view in(reinterpret_cast<const char*>(&character), sizeof character);
@@ -300,19 +313,7 @@ std::string LocalFromStored(std::string_view stored)
     const std::string utf8 = Utf8FromStored(stored);
     if (set == kUtf8)
         return utf8;
-    std::string out;
-    std::string_view rest = utf8;
-    while (!rest.empty()) {
-        std::size_t used = 0;
-        if (Run(Converter(set, kUtf8), rest, out, used) == Stop::Done)
-            break;
-        rest.remove_prefix(used);
-        char32_t code = 0;
-        const std::size_t length = DecodeUtf8(rest, code);
-        out += '?';
-        rest.remove_prefix(length > 0 ? length : 1);
-    }
-    return out;
+    return FromUtf8Lossy(utf8, set, [](std::string& out, char32_t) { out += '?'; });
 }
 
 bool StoredFromLocal(std::string_view local, std::string& stored, std::string* why)

@@ -373,7 +373,8 @@ typedef struct FxRect {
 
 /* Line reader over a text file (FxTextOpen ...). status: 0 while lines
  * come, 1 at the end, -2 after an open of a missing file, -1 on an error.
- * line holds the last line without its line end; length its length. */
+ * line holds the last line without its line end, as stored text (a line of
+ * UTF-8 converted; any other taken as it is); length its length. */
 typedef struct FxTextReader {
     int32_t status;
     int32_t length;

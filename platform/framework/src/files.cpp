@@ -1,6 +1,7 @@
 // Memory, lists, plain files, folders, the text reader, the spreadsheet
 // writer and the device ports (written to files, one per port).
 #include "internal.hpp"
+#include "text_encoding.h"
 #include "xlsx_book.h"
 
 #include <dirent.h>
@@ -604,6 +605,9 @@ int FxTextNext(FxTextReader* reader)
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    // a line of UTF-8 becomes stored text; another is taken as stored text
+    if (std::string stored; bwps::encoding::StoredFromUtf8(line, stored))
+        line = stored;
     if (line.size() >= sizeof reader->line)
         line.resize(sizeof reader->line - 1);
     std::memcpy(reader->line, line.c_str(), line.size() + 1);

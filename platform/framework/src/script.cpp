@@ -165,9 +165,10 @@ std::string quote(const std::string& text)
                 break;
             default:
                 // control bytes, and the bytes the stored set leaves
-                // without a character, are named; the others are characters
-                if (c < 32 || c == 127 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
-                    c == 0x9D) {
+                // without a character, are named; the others (the shown
+                // check mark among them) are characters
+                if ((c < 32 && c != static_cast<unsigned char>(bwps::encoding::kShownCheckMark)) ||
+                    c == 127 || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\x%02X", c);
                     out += buf;

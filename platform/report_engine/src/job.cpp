@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine_internal.h"
+#include "text_encoding.h"
 
 namespace duzo {
 namespace {
@@ -30,12 +31,13 @@ std::string Field(const char* text, size_t size)
     return s;
 }
 
-// Control bytes never reach a page.
+// Control bytes never reach a page; the shown check mark is a character.
 std::string Clean(const char* text)
 {
     std::string s;
     for (const char* p = text; *p != '\0'; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F)
+        if ((static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F) ||
+            *p == bwps::encoding::kShownCheckMark)
             s += *p;
     while (!s.empty() && s.back() == ' ')
         s.pop_back();

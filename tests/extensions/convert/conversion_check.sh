@@ -67,11 +67,7 @@ customers_and_leave() {
     wait_for "Code:       OLD1"
     wait_for "Older Customer"
     send Escape
-    wait_for "Main Menu"
-    send Escape
-    wait_for "Exit the program?"
-    send y
-    wait_for "DEMO-ENDED 0"
+    leave_program
 }
 
 # The folder is of this release: the headless export opens it.

@@ -540,11 +540,11 @@ TEST_F(RepairTest, OpenAndCloseWithoutALineLeavesNoListAndTheDefaultNameIsUsed)
 
     ASSERT_EQ(OpenAuditFile("list.txt"), 1);
     WriteAuditLine("one");
-    WriteAuditLine("two");
+    WriteAuditLine("Caf\xE9 two");  // stored text, written as UTF-8
     CloseAuditFile();
     std::ifstream in("list.txt");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "one\ntwo\n");
+    EXPECT_EQ(text, "one\nCaf\xC3\xA9 two\n");
 
     // A folder that does not exist: message 565, no list.
     EXPECT_EQ(OpenAuditFile("no/such/folder/list.txt"), 0);

@@ -119,6 +119,28 @@ TEST_F(DataCommandsTest, TendersExportImportAndFiles)
     EXPECT_NE(out.out.find("all   All Files"), std::string::npos);
 }
 
+// Every data file of the demo that holds records, its day of sales among
+// them, exported, imported into a new company and exported again: the same
+// text (a sale's type, a number kept in one byte, once came out as a
+// control character that import refuses).
+TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
+{
+    const std::string copy = scratch_ + "/copy";
+    ASSERT_EQ(Bwpos({"create-company", copy, "Copy"}).status, 0);
+    for (const int file : {1,  3,  7,  10, 11, 12, 13, 20, 21, 28, 33, 36,
+                           37, 38, 39, 42, 43, 44, 63, 70, 71, 86, 100}) {
+        SCOPED_TRACE(file);
+        ASSERT_GT(Count(file), 0) << "the demo holds records of the file";
+        const std::string first = scratch_ + "/first.csv", again = scratch_ + "/again.csv";
+        Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), first});
+        ASSERT_EQ(out.status, 0) << out.out;
+        out = Bwpos({"import", "--update", "--company", copy, std::to_string(file), first});
+        ASSERT_EQ(out.status, 0) << out.out;
+        ASSERT_EQ(Bwpos({"export", "--company", copy, std::to_string(file), again}).status, 0);
+        EXPECT_EQ(Read(again), Read(first));
+    }
+}
+
 TEST_F(DataCommandsTest, ErrorsAUserCanMake)
 {
     struct Case {

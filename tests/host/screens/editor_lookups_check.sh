@@ -136,10 +136,6 @@ wait_for "GB"
 send Enter
 wait_for "First:         GA"
 send Escape
-wait_for "Main Menu"
-send Escape
-wait_for "Exit the program?"
-send y
-wait_for "DEMO-ENDED 0"
+leave_program
 [ $fail = 0 ] && echo "editor lookups check passed"
 exit $fail

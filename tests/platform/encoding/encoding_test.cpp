@@ -1,7 +1,6 @@
 // Stored text (Windows-1252) to and from UTF-8, wide characters and the
 // locale's set: every byte is written and read back as itself, a character
-// the stored set lacks is refused by name, a mark field's 0xFB is a check
-// mark.
+// the stored set lacks is refused by name, a mark is shown as a check mark.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,7 +63,7 @@ TEST(Encoding, TextTheStoredSetCannotHoldIsRefusedByName)
     };
     const Case cases[] = {
         {"Gy\xC5\x91r", "\"\xC5\x91\" (U+0151) is not a character the store's texts can hold"},
-        {"\xE2\x9C\x93", "(U+2713)"},  // a check mark is no letter of a text
+        {"\xE2\x9C\x97", "(U+2717)"},
         {"\xF0\x9F\x98\x80", "(U+1F600)"},
         {"Caf\xE9", "the value is not valid UTF-8"},       // Windows-1252, not UTF-8
         {"\xC0\xAF", "the value is not valid UTF-8"},      // overlong
@@ -78,16 +77,20 @@ TEST(Encoding, TextTheStoredSetCannotHoldIsRefusedByName)
     }
 }
 
+// A mark field's 0xFB (a letter, û, in a text) is shown as the check mark
+// byte, which every conversion writes as a check mark and reads back.
 TEST(Encoding, MarkFieldsShowACheckMark)
 {
-    EXPECT_EQ(Utf8FromMark(kStoredCheckMark), "\xE2\x9C\x93");
-    EXPECT_EQ(Utf8FromMark(' '), " ");
-    EXPECT_EQ(Utf8FromMark('Y'), "Y");
-    std::string stored;
-    ASSERT_TRUE(MarkFromUtf8("\xE2\x9C\x93", stored));
-    EXPECT_EQ(stored, "\xFB");
-    ASSERT_TRUE(MarkFromUtf8(" ", stored));
-    EXPECT_EQ(stored, " ");
+    EXPECT_EQ(ShownMark(kStoredCheckMark), kShownCheckMark);
+    EXPECT_EQ(ShownMark(' '), ' ');
+    const std::string shown = std::string(1, ShownMark(kStoredCheckMark)) + " Main store";
+    EXPECT_EQ(Utf8FromStored(shown), "\xE2\x9C\x93 Main store");
+    EXPECT_EQ(WideFromStored(shown), L"\u2713 Main store");
+    EXPECT_EQ(LocalFromStored(shown), "\xE2\x9C\x93 Main store");
+    std::string back;
+    ASSERT_TRUE(StoredFromUtf8("\xE2\x9C\x93 Main store", back));
+    EXPECT_EQ(back, shown);
+    EXPECT_EQ(StoredFromWide(L'\u2713'), static_cast<unsigned char>(kShownCheckMark));
 }
 
 TEST(Encoding, WidthsCountCharacters)
@@ -118,7 +121,7 @@ TEST(Encoding, TypedCharactersBecomeTheirStoredByte)
         int stored;
     };
     const Case cases[] = {{L'a', 'a'},       {L'\u00E9', 0xE9}, {L'\u20AC', 0x80},
-                          {L'\u0152', 0x8C}, {L'\u0151', -1},   {L'\u2713', -1}};
+                          {L'\u0152', 0x8C}, {L'\u0151', -1},   {L'\u2717', -1}};
     for (const Case& c : cases)
         EXPECT_EQ(StoredFromWide(c.typed), c.stored) << static_cast<int>(c.typed);
     EXPECT_EQ(Utf8FromWide(L'\u0151'), "\xC5\x91");

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bwps/cash_registers.h"
 #include "bwps/files.h"
 #include "bwps/records.h"
 #include "bwps/records/general.h"
+#include "bwps/settings.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
@@ -177,6 +179,42 @@ TEST_F(CashRegisterTest, OpeningAMissingRegisterCreatesItOpen)
     EXPECT_EQ(+Register(3).Open, 1);
 }
 
+TEST_F(CashRegisterTest, WithTheOpeningAmountOptionARegisterOpensOnlyOnceItsAmountIsTaken)
+{
+    TagSysInterface options = *GetSysInterfaceRecord();
+    options.OpeningAmount = 'Y';
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), options.Key,
+                                  GENERAL_KEY_SIZE, &options, sizeof options),
+              0);
+    PutShiftCounter(5);
+    struct Case {
+        const char* name;
+        int number;
+        const char* script;
+        int result;
+        uint8_t open;
+        int32_t shift;
+        int32_t counter;
+    } const cases[] = {
+        {"declined", 3, "answer No\n", 0, 0, 0, 5},
+        {"screen escaped", 4, "answer Yes\nkey Esc\n", 0, 0, 0, 5},
+        {"amount taken", 5, "answer Yes\nkey F10\n", 1, 1, 5, 6},
+    };
+    for (const Case& c : cases) {
+        FxTranscriptClear();
+        FxScriptLoad(c.script);
+        RegisterRecord r{};
+        EXPECT_EQ(OpenRegister(c.number, &r), c.result) << c.name << "\n" << FxTranscript();
+        EXPECT_EQ(FxScriptRemaining(), 0) << c.name;
+        EXPECT_NE(std::string(FxTranscript()).find("Take the opening amount"), std::string::npos)
+            << c.name;
+        const RegisterRecord stored = Register(c.number);
+        EXPECT_EQ(+stored.Open, +c.open) << c.name;
+        EXPECT_EQ(int32_t{stored.Shift}, c.shift) << c.name;
+        EXPECT_EQ(ShiftCounter(), c.counter) << c.name;
+    }
+}
+
 TEST_F(CashRegisterTest, ClosingWithAReconciliationKeepsTheAmountsAndEmptiesTheSlots)
 {
     RegisterRecord r{};
@@ -201,6 +239,55 @@ TEST_F(CashRegisterTest, ClosingWithAReconciliationKeepsTheAmountsAndEmptiesTheS
     EXPECT_DOUBLE_EQ(after.Total, 125.5);
     EXPECT_DOUBLE_EQ(after.Slots[0].Amount, 0.0);
     EXPECT_STREQ(after.Slots[1].Code, "CHECK");
+}
+
+TEST_F(CashRegisterTest, AReconciliationSavedUnderAnExistingNameIsReplacedOnlyWhenConfirmed)
+{
+    struct Case {
+        const char* name;
+        const char* registers[2];  // the first saves its reconciliation first
+        const char* existing;      // under this name
+        const char* script;        // closing the second
+        // Every saved reconciliation afterwards: name and first slot amount.
+        std::vector<std::pair<std::string, double>> saved;
+    } const cases[] = {
+        {"kept",
+         {"REG2       ", "REG3       "},
+         "EOD1",
+         "answer Yes\nfield 3 EOD1\nkey F10\nanswer No\nfield 3 EOD2\nkey F10\nanswer No\n",
+         {{"EOD1", 100.0}, {"EOD2", 40.0}}},
+        {"replaced",
+         {"REG4       ", "REG5       "},
+         "EOD3",
+         "answer Yes\nfield 3 EOD3\nkey F10\nanswer Yes\nanswer No\n",
+         {{"EOD1", 100.0}, {"EOD2", 40.0}, {"EOD3", 40.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 2; ++i) {
+            RegisterRecord r{};
+            std::memcpy(r.Name, c.registers[i], 11);
+            r.Open = 1;
+            r.Slots[0].Amount = i == 0 ? 100.0 : 40.0;
+            PutRegister(r);
+        }
+        const int first = RegisterNumberFromKey(c.registers[0]);
+        const int second = RegisterNumberFromKey(c.registers[1]);
+        FxScriptLoad(
+            ("answer Yes\nfield 3 " + std::string(c.existing) + "\nkey F10\nanswer No\n").c_str());
+        ASSERT_EQ(CloseRegister(first, 1), 1) << FxTranscript();
+        FxTranscriptClear();
+        FxScriptLoad(c.script);
+        EXPECT_EQ(CloseRegister(second, 1), 1) << FxTranscript();
+        EXPECT_EQ(FxScriptRemaining(), 0) << FxTranscript();
+        EXPECT_NE(std::string(FxTranscript()).find("saved already"), std::string::npos)
+            << FxTranscript();
+        std::vector<std::pair<std::string, double>> saved;
+        for (const RegisterReconRecord& r : All<RegisterReconRecord>(48))
+            saved.emplace_back(r.Name, double{r.Register.Slots[0].Amount});
+        EXPECT_EQ(saved, c.saved) << FxTranscript();
+        EXPECT_DOUBLE_EQ(double{Register(second).Slots[0].Amount}, 0.0);
+    }
 }
 
 TEST_F(CashRegisterTest, AReconciliationLeftWithEscKeepsTheSlots)

@@ -22,6 +22,7 @@
 #include "bwps/records/accounts.h"
 #include "bwps/records/tenders.h"
 #include "tests/posting/registers/company.h"
+#include "tests/support/held_record.h"
 #include "tests/support/library.h"
 
 namespace {
@@ -510,61 +511,6 @@ TEST_F(CheckRegisterTest, VerifyFailsOnAReadErrorOfTheSales)
 
 // ---- A lock held by a second process
 
-class SecondProcess {
-public:
-    // The child opens `path`, locks the record found by get equal on `key`
-    // of key number `keyNumber` (multiple no-wait lock) and holds it until
-    // Release.
-    SecondProcess(const std::string& path, int keyNumber, const void* keyBytes, size_t keyLength)
-    {
-        RecmanReset();
-        if (::pipe(ready_) != 0 || ::pipe(done_) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            uint16_t h = 0;
-            char code = 'L';
-            if (BtrOpenFile(&h, path.c_str(), 0, 0) != 0)
-                code = 'O';
-            char key[256] = {};
-            std::memcpy(key, keyBytes, keyLength);
-            char data[4096];
-            if (code == 'L' && BtrSetDefaults(h, keyNumber, -1) != 0)
-                code = 'K';
-            if (code == 'L' &&
-                BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, data, sizeof data) != 0)
-                code = 'G';
-            (void)!::write(ready_[1], &code, 1);
-            char c;
-            (void)!::read(done_[0], &c, 1);
-            ::_exit(0);
-        }
-        char c = 0;
-        if (::read(ready_[0], &c, 1) == 1)
-            locked_ = c == 'L';
-    }
-    ~SecondProcess() { Release(); }
-    bool Locked() const { return locked_; }
-    void Release()
-    {
-        if (pid_ <= 0)
-            return;
-        char c = 'x';
-        (void)!::write(done_[1], &c, 1);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        for (int fd : {ready_[0], ready_[1], done_[0], done_[1]})
-            ::close(fd);
-    }
-
-private:
-    int ready_[2] = {-1, -1};
-    int done_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
-
 TEST_F(CheckRegisterTest, RegisterEntryLockedByAnotherProcessIsNeverDoubled)
 {
     Insert(36, Sale("S1", 1, {"CASH", 60, nullptr}, {"CHECK", 40, nullptr}));
@@ -576,7 +522,7 @@ TEST_F(CheckRegisterTest, RegisterEntryLockedByAnotherProcessIsNeverDoubled)
     changed.TenderAmount2 = 45;
     ASSERT_EQ(bwpstest::PutRecord(Path(36), changed.InvoiceNo, 11, &changed, sizeof changed), 0);
     {
-        SecondProcess other(Path(8), 2, &s1.DepositKey2, 4);
+        bwpstest::HeldRecord other(Path(8), 2, &s1.DepositKey2, 4);
         ASSERT_TRUE(other.Locked());
         FxTranscriptClear();
         // The sale: its deposits stay as they were.
@@ -608,7 +554,7 @@ TEST_F(CheckRegisterTest, SaleLockedByAnotherProcessGetsNoDeposit)
 {
     Insert(36, Sale("S2", 1, {"CASH", 60, nullptr}));
     char invoice[11] = "S2";
-    SecondProcess other(Path(36), 0, invoice, sizeof invoice);
+    bwpstest::HeldRecord other(Path(36), 0, invoice, sizeof invoice);
     ASSERT_TRUE(other.Locked());
     EXPECT_FALSE(UpdateFromPos(Stored("S2")));
     EXPECT_EQ(Count(8), 0);

@@ -31,6 +31,7 @@
 #include "fx.h"
 #include "posting/posting_internal.h"
 #include "tests/posting/fixture.h"
+#include "tests/support/held_record.h"
 #include "tests/support/library.h"
 
 namespace fs = std::filesystem;
@@ -69,60 +70,6 @@ std::vector<std::string> LogLines(const std::string& text)
     }
     return lines;
 }
-
-// A second process that holds a multiple-record lock on one record (found
-// by get equal on a key) until Release.
-class SecondProcess {
-public:
-    SecondProcess(const std::string& path, int keyNumber, const void* keyBytes, size_t keyLength)
-    {
-        RecmanReset();
-        if (::pipe(ready_) != 0 || ::pipe(done_) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            uint16_t h = 0;
-            char code = 'L';
-            if (BtrOpenFile(&h, path.c_str(), 0, 0) != 0)
-                code = 'O';
-            char key[256] = {};
-            std::memcpy(key, keyBytes, keyLength);
-            char data[4096];
-            if (code == 'L' && BtrSetDefaults(h, keyNumber, -1) != 0)
-                code = 'K';
-            if (code == 'L' &&
-                BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, data, sizeof data) != 0)
-                code = 'G';
-            (void)!::write(ready_[1], &code, 1);
-            char c;
-            (void)!::read(done_[0], &c, 1);
-            ::_exit(0);
-        }
-        char c = 0;
-        if (::read(ready_[0], &c, 1) == 1)
-            locked_ = c == 'L';
-    }
-    ~SecondProcess() { Release(); }
-    bool Locked() const { return locked_; }
-    void Release()
-    {
-        if (pid_ <= 0)
-            return;
-        char c = 'x';
-        (void)!::write(done_[1], &c, 1);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        for (int fd : {ready_[0], ready_[1], done_[0], done_[1]})
-            ::close(fd);
-    }
-
-private:
-    int ready_[2] = {-1, -1};
-    int done_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
 
 class RepairTest : public postingtest::PostingTest {
 protected:
@@ -419,7 +366,8 @@ TEST_F(RepairTest, LedgerRepairMarksNothingWhenASaleCannotBeRead)
     Rewrite(held);
     WritePO("GONE");
     char invoice[11] = "S1";
-    SecondProcess other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice, sizeof invoice);
+    bwpstest::HeldRecord other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice,
+                               sizeof invoice);
     ASSERT_TRUE(other.Locked());
 
     std::FILE* log = std::fopen(LogPath().c_str(), "wb");
@@ -516,7 +464,8 @@ TEST_F(RepairTest, TurningTheLedgerOnThatFailsMidwayLeavesNoTransactions)
     StoreSale("S2", "CASH", 30);
     SetApplied('N', 'Y');
     char invoice[11] = "S2";
-    SecondProcess other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice, sizeof invoice);
+    bwpstest::HeldRecord other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice,
+                               sizeof invoice);
     ASSERT_TRUE(other.Locked());
     FxScriptLoad("key Enter\n");
     {
@@ -639,8 +588,8 @@ TEST_F(RepairTest, RegisterRepairChangesNothingWhileASaleIsLocked)
     const std::vector<TagCheckRegister> before = Entries();
     {
         char invoice[11] = "S1";
-        SecondProcess other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice,
-                            sizeof invoice);
+        bwpstest::HeldRecord other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice,
+                                   sizeof invoice);
         ASSERT_TRUE(other.Locked());
         CBaseCheckRegExt repair;
         EXPECT_FALSE(repair.FixIntegrity());
@@ -691,7 +640,8 @@ TEST_F(VerificationRunTest, RepairsAreLoggedAndAFailedRepairAnswers32)
     held.LedgerKey = WritePO("S1");
     Rewrite(held);
     char invoice[11] = "S1";
-    SecondProcess other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice, sizeof invoice);
+    bwpstest::HeldRecord other(FilePath(bwps::No(bwps::FileNo::SalesHeader)), 0, invoice,
+                               sizeof invoice);
     ASSERT_TRUE(other.Locked());
     EXPECT_EQ(BWPSVerifyOnlineGenLedger(program_.c_str(), data_.c_str()), 32);
     lines = LogLines(FileText(GLLog()));

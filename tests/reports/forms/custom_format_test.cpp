@@ -374,25 +374,32 @@ TEST_F(CustomFormatTest, LabelStocksUpToThreeGetAPaperSizeOfTheirOwn)
     }
 }
 
-TEST_F(CustomFormatTest, LabelAlignmentPrintsEachLabelAtItsColumn)
+// The alignment print of a label format: two rows of `across` labels of
+// two lines, `width` characters each, as pdftotext reads the printer's PDF.
+std::string AlignmentPrint(const fs::path& format, int across, int width, const fs::path& prints)
 {
     TagLabelJob job{};
-    const std::string path = (base_ / "CVLABEL.FMT").string();
+    const std::string path = format.string();
     job.formatPath = path.c_str();
     job.title = "Label Alignment";
-    job.style.across = 2;
+    job.style.across = static_cast<int16_t>(across);
     job.style.rowsPerPage = 2;
     job.style.linesPerLabel = 2;
     job.style.normalFirst = 1;
-    job.style.normalWidth = 20;
+    job.style.normalWidth = static_cast<int16_t>(width);
     job.style.normalGap = 4;
     uint8_t setup[REPORT_SETUP_SIZE] = {};
-    ASSERT_EQ(PrintLabelAlign(&job, setup), 0);
+    if (PrintLabelAlign(&job, setup) != 0)
+        return "not printed";
     fs::path pdf;
-    for (const auto& entry : fs::directory_iterator(program_ / "prints"))
+    for (const auto& entry : fs::directory_iterator(prints))
         pdf = entry.path();
-    ASSERT_FALSE(pdf.empty()) << Transcript();
-    const std::string text = Shell("pdftotext -layout " + pdf.string() + " -");
+    return pdf.empty() ? "no PDF" : Shell("pdftotext -layout " + pdf.string() + " -");
+}
+
+TEST_F(CustomFormatTest, LabelAlignmentPrintsEachLabelAtItsColumn)
+{
+    const std::string text = AlignmentPrint(base_ / "CVLABEL.FMT", 2, 20, program_ / "prints");
     // Two labels a row, each its first two lines of X cut to 20 characters.
     size_t rows = 0;
     for (const std::string& line : Lines(text)) {
@@ -404,6 +411,19 @@ TEST_F(CustomFormatTest, LabelAlignmentPrintsEachLabelAtItsColumn)
             ++rows;
     }
     EXPECT_EQ(rows, 4u) << text;
+}
+
+// A label format is a UTF-8 text file: its letters print as themselves
+// (read back from the PDF), a tag marked beside them.
+TEST_F(CustomFormatTest, LabelFormatsKeepTheirAccentedLetters)
+{
+    const fs::path format = base_ / "ACCENTS.FMT";
+    std::ofstream(format, std::ios::binary)
+        << "Caf\xC3\xA9 M\xC3\xBCller {CV_ZIP}\nZo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC\n";
+    const std::string text = AlignmentPrint(format, 1, 40, program_ / "prints");
+    EXPECT_NE(text.find("Caf\xC3\xA9 M\xC3\xBCller XXXXXXXX"), std::string::npos) << text;
+    EXPECT_NE(text.find("Zo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC"), std::string::npos)
+        << text;
 }
 
 }  // namespace

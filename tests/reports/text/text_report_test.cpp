@@ -263,6 +263,14 @@ TEST_F(TextReportTest, ReportFileBytes)
              TextReportWriteColumnRow(&s, row, 1);
          },
          "\"ab\"\r\n"},
+        {"delimited: a value holding the separator is enclosed, a padded number trimmed", 1, 0,
+         [](TextReportState& s) {
+             static const char kComma = ',';
+             TagReportColumn row[] = {Column(1, "%c", 0, &kComma), Column(10, "%9.2f", 9, &kAmount),
+                                      Column(2, "%-6s", 20, kAb), Column(0, "", 0, nullptr)};
+             TextReportWriteColumnRow(&s, row, 1);
+         },
+         "\",\",1234.50,\"ab\"\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -306,6 +306,9 @@ TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
         const std::string text = Slurp(data_ / c.name);
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     }
+    // separated values are the rows' records and nothing else: no empty
+    // record where the rule or the page heading stood
+    EXPECT_EQ(Slurp(data_ / "list.csv"), "\"Nuts <big> & bolts\",1234.50\r\n\"Washers\",-7.25\r\n");
     const std::string html = (data_ / "list.htm").string();
     const std::string parsed = Shell(
         "/usr/bin/python3 -c \"import html.parser,sys\nclass P(html.parser.HTMLParser):\n"

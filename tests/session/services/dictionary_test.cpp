@@ -167,6 +167,7 @@ TEST_F(DictionaryTest, RegisterHistoryAndOpenInvoiceColumnsMatchTheirRecords)
         {"CUHD", 25, offsetof(CustHistDetail, HeaderDouble), COLUMN_DOUBLE},
         {"AROP", 5, offsetof(TagOpenInvoice, Type), COLUMN_CHAR},
         {"APOP", 17, offsetof(TagOpenInvoice, Discount), COLUMN_DOUBLE},
+        {"INHD", 2, offsetof(TagSalesHdr, Type), COLUMN_BYTE},  // a number: 1, 3, 5, 6
         {"INHD", 7, offsetof(TagSalesHdr, CustomerName), COLUMN_TEXT},
         {"INHD", 14, offsetof(TagSalesHdr, TranDate), COLUMN_DATE},
         {"INHD", 28, offsetof(TagSalesHdr, InvoiceTotal), COLUMN_DOUBLE},

@@ -59,8 +59,13 @@ TEST_F(UserAccessTest, MarksByScriptAreSavedAsAccessRecords)
     EXPECT_EQ(Marks(), ".x.");
     // Toggle W1 twice (back as it was), W3 once, accept.
     FxScriptLoad("key Space\nkey Space\nkey Down\nkey Down\nkey Space\nkey F10\n");
+    FxTranscriptClear();
     EXPECT_EQ(table.FillList(), 1);
     EXPECT_EQ(Marks(), ".xx");
+    // a granted warehouse shows a check mark
+    const std::string shown = FxTranscript();
+    EXPECT_NE(shown.find("\"\xE2\x9C\x93 W2   Warehouse W2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"  W1   Warehouse W1"), std::string::npos) << shown;
     ASSERT_TRUE(table.SaveMarks());
     EXPECT_EQ(Access(), "OTHER+W1 CLERK+W2 CLERK+W3 ");
 
