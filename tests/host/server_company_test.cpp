@@ -602,7 +602,9 @@ TEST_F(LostServerTest, APostingRunThatLosesItsServerExits33WithThePostedCounts)
         EXPECT_NE(said.find("sales posted: 0 of "), std::string::npos) << said;
         // the line says why: the step that failed and the record manager's
         // status for a lost session
-        EXPECT_NE(said.substr(0, said.find('\n'))
+        const size_t line = said.find("bwpos: command 206");
+        ASSERT_NE(line, std::string::npos) << said;
+        EXPECT_NE(said.substr(line, said.find('\n', line) - line)
                       .find("the rest stay unposted; sale 0000001006: Error on creating the "
                             "run's ledger transaction. (record-manager error 95 on "),
                   std::string::npos)
