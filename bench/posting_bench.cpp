@@ -629,7 +629,7 @@ int main(int argc, char** argv)
     std::string error;
     Check(host::AddSampleStore(path, data, day, error), error.c_str());
     const double seeding = Now();
-    Check(host::AddManySales(path, day, sales, error), error.c_str());
+    Check(host::AddManySales(path, data, day, sales, error), error.c_str());
     std::printf("stored %d sales of 5 lines in %.2f s\n", sales, Now() - seeding);
     const long before = PeakKilobytes();
     const long inUse = StatusKilobytes("VmRSS");

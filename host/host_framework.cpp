@@ -194,6 +194,16 @@ void ClearTranscript()
     FxTranscriptClear();
 }
 
+void StreamTranscript()
+{
+    std::fputs(Transcript().c_str(), stdout);
+    FxTranscriptClear();
+    std::fflush(stdout);
+    // the program's own lines keep their place among the transcript's
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    FxTranscriptStream(STDOUT_FILENO);
+}
+
 bool TerminalAttached()
 {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);

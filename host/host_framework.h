@@ -58,6 +58,10 @@ std::string ShownColumn(const std::string& stored, size_t width);
 // What the screens showed so far.
 std::string Transcript();
 void ClearTranscript();
+// From now on every transcript line goes to standard output as the screens
+// make it (what was kept first), and none is kept: a long job can be
+// followed as it runs, in memory that does not grow with it.
+void StreamTranscript();
 
 // A terminal is attached: the terminal driver runs the screens.
 bool TerminalAttached();

@@ -789,6 +789,7 @@ int RunHeadless(int argc, char** argv)
     h.Start(company);
     if (!passwordGiven)
         AskPasswordWhenInForce(h, a.user, a.params, a.station, company);
+    host::StreamTranscript();
 
     int status = SignIn(h, company);
     for (size_t i = 0; status == 0 && i < numbers.size(); ++i) {

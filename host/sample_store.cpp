@@ -1,10 +1,12 @@
 #include "host/sample_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +83,27 @@ private:
 bool Counted(char kind)
 {
     return kind != 'D' && kind != 'M' && kind != 'K';
+}
+
+// A product kept in stock at the cost, as a new product of the product
+// editor starts: one unit in each unit, so the editor saves it as it stands.
+ProductRecord NewProduct(const char* code, const char* description, double cost)
+{
+    ProductRecord p{};
+    Put(p.Code, code);
+    Put(p.Description, description);
+    std::memcpy(p.YesNo, "NYNNN", sizeof p.YesNo);
+    p.AssemblyOnly = 'N';
+    p.CodePrinted = 'Y';
+    Put(p.Unit1, "EA");
+    Put(p.Unit2, "EA");
+    p.Kind = 1;
+    p.UnitFactor = 1;
+    p.SecondUnitFactor = 1;
+    p.Status = 'A';
+    p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
+        p.Amounts[PRODUCT_STANDARD_COST] = cost;
+    return p;
 }
 
 // The header and lines of a rung sale, with every amount the register
@@ -345,23 +368,7 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
         };
         for (const Item& item :
              {Item{"WIDGET", "Widget, blue", 4.0}, Item{"GADGET", "Gadget", 18.0}}) {
-            const double cost = item.cost;
-            ProductRecord p{};
-            Put(p.Code, item.code);
-            Put(p.Description, item.description);
-            // as a new product of the product editor starts: one unit in
-            // each unit, so the editor saves it as it stands
-            std::memcpy(p.YesNo, "NYNNN", sizeof p.YesNo);
-            p.AssemblyOnly = 'N';
-            p.CodePrinted = 'Y';
-            Put(p.Unit1, "EA");
-            Put(p.Unit2, "EA");
-            p.Kind = 1;
-            p.UnitFactor = 1;
-            p.SecondUnitFactor = 1;
-            p.Status = 'A';
-            p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
-                p.Amounts[PRODUCT_STANDARD_COST] = cost;
+            ProductRecord p = NewProduct(item.code, item.description, item.cost);
             products.Insert(p);
         }
         Writer services(path, FileNo::Services, error);
@@ -390,37 +397,83 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
            KeepQuotes(path, SampleQuotes(day), error);
 }
 
-bool AddManySales(const FilePath& path, int32_t day, int count, std::string& error)
+bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t day, int count,
+                  std::string& error)
 {
     error.clear();
-    Writer headers(path, FileNo::SalesHeader, error);
-    Writer lines(path, FileNo::SalesDetail, error);
+    // A store of this many sales a day: a customer for every five sales
+    // and a product for every ten, each sale a customer's, paid in cash.
+    const int customers = std::max(1, count / 5), products = std::max(2, count / 10);
+    auto productCode = [](int n) {
+        char code[16];
+        std::snprintf(code, sizeof code, "P%06d", n % 1000000);
+        return std::string(code);
+    };
+    auto customerCode = [](int n) {
+        char code[16];
+        std::snprintf(code, sizeof code, "C%06d", n % 1000000);
+        return std::string(code);
+    };
     constexpr int kBatch = 500;
-    for (int i = 0; i < count && error.empty(); i += kBatch) {
-        bwps::WriteBatch batch;
-        if (!batch.Begun().Ok()) {
-            error = "cannot begin a transaction";
-            break;
+    auto inBatches = [&](int total, const std::function<void(int)>& each) {
+        for (int i = 0; i < total && error.empty(); i += kBatch) {
+            bwps::WriteBatch batch;
+            if (!batch.Begun().Ok()) {
+                error = "cannot begin a transaction";
+                return;
+            }
+            for (int j = i; j < total && j < i + kBatch && error.empty(); ++j)
+                each(j);
+            if (!batch.Commit().Ok() && error.empty())
+                error = "cannot end a transaction";
         }
+    };
+    {
+        Writer file(path, FileNo::Products, error);
+        inBatches(products, [&](int n) {
+            ProductRecord p =
+                NewProduct(productCode(n).c_str(), ("Item " + productCode(n)).c_str(), 4.0 + n % 5);
+            file.Insert(p);
+        });
+    }
+    {
+        Writer file(path, FileNo::Customers, error);
+        inBatches(customers, [&](int n) {
+            CustomerRecord c{};
+            Put(c.Code, customerCode(n).c_str());
+            Put(c.Name, ("Customer " + customerCode(n)).c_str());
+            c.Status = 'A';
+            Put(c.Account, "11051", ' ');
+            file.Insert(c);
+        });
+    }
+    // Every tenth sale keeps its lines in register 1's detail file, as a
+    // register does until the posting copies them.
+    for (int i = 0; i < count && error.empty(); i += kBatch) {
+        std::vector<RungSale> sales;
         for (int j = i; j < count && j < i + kBatch; ++j) {
             char invoice[11];
             std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + j);
             RungSale sale;
             sale.invoice = invoice;
             sale.date = day;
+            sale.customer = customerCode(j % customers);
             double total = 0.0;
             for (int k = 0; k < 5; ++k) {
                 const double price = 10.0 + (j + k) % 7;
-                sale.lines.push_back({'P', k % 2 == 0 ? "WIDGET" : "GADGET", 1, price});
+                sale.lines.push_back({'P', productCode((j * 5 + k) % products), 1, price});
                 total += price;
             }
             sale.tenders = {{"CASH", total}};
-            auto [h, l] = Build(sale);
-            headers.Insert(h);
-            for (TagSalesDetail& d : l)
-                lines.Insert(d);
+            sale.registerNumber = j % 10 == 9 ? 1 : 0;
+            sales.push_back(std::move(sale));
         }
-        if (!batch.Commit().Ok() && error.empty())
+        bwps::WriteBatch batch;
+        if (!batch.Begun().Ok()) {
+            error = "cannot begin a transaction";
+            break;
+        }
+        if (RingSales(path, dataFolder, sales, error) && !batch.Commit().Ok())
             error = "cannot end a transaction";
     }
     return error.empty();

@@ -67,10 +67,14 @@ bool KeepQuotes(const FilePath& path, const std::vector<RungSale>& quotes, std::
 bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t day,
                     std::string& error);
 
-// Adds `count` cash sales dated `day` of five product lines each (invoice
-// numbers from 2000000001), for measuring the posting. False with the
-// reason when a record cannot be written.
-bool AddManySales(const FilePath& path, int32_t day, int count, std::string& error);
+// Adds `count` sales dated `day` of five product lines each (invoice
+// numbers from 2000000001), for measuring the posting: each a customer's,
+// paid in cash, over a customer for every five sales and a product for
+// every ten; every tenth keeps its lines in register 1's detail file (in
+// `dataFolder`, after the sample store's). False with the reason when a
+// record cannot be written.
+bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t day, int count,
+                  std::string& error);
 
 // Adds a layaway of customer C100 as the register stores it: the layaway
 // (BPOSLAYH.DB) paid in full, the deposit's sale dated `deposit` and the

@@ -2,6 +2,7 @@
 // filter), its columns laid out by picture and title, through the report
 // writer to where the person sends it (preview, printer, file, export).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/report_services.h"
+#include "bwps/status_windows.h"
+#include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 
@@ -102,6 +105,16 @@ void PageTop(TagRepInfo& report, const TagLookUp& l, const std::vector<PrintColu
     ReportNewLines(&report, 1);
 }
 
+// The count line of the "Printing" window: rows printed of the file's
+// records (a list of a range stops short of them).
+void ShowPrintedRows(long long printed, long long total)
+{
+    const std::string count = "Row " + std::to_string(printed) +
+                              (total >= printed ? " of " + std::to_string(total) : std::string()) +
+                              "      ";
+    WriteStatusWindowText(1, 2, 0, count.c_str());
+}
+
 }  // namespace
 
 const char* LookUpListFileName()
@@ -156,12 +169,23 @@ int PrintLookUpList(CEnhLookDlg* dialog)
         l.ReportTitle != nullptr && l.ReportTitle[0] != '\0' ? l.ReportTitle : l.Title;
     if (!ReportOpen(&report, title != nullptr ? title : ""))
         return 1;
-    // 4. the rows
+    // 4. the rows, counted in the "Printing" window
     TagLookUpData* d = l.Data;
     uint8_t work[32] = {};
     bool first = true;
+    const long long total =
+        d != nullptr && d->Handle != 0
+            ? bwps::Table::Lent(static_cast<bwps::FileNo>(d->FileId), d->Handle).RecordCount()
+            : 0;
+    long long printed = 0;
+    auto shownAt = std::chrono::steady_clock::time_point{};
     int st = dialog->LookUpRead(LK_MOVE_FIRST, 0);
     for (; st == 0; st = dialog->LookUpRead(LK_MOVE_NEXT, 0)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (++printed == 1 || now - shownAt >= std::chrono::milliseconds(200)) {
+            shownAt = now;
+            ShowPrintedRows(printed, total);
+        }
         if (first || static_cast<int>(report.line) >= report.linesPerPage) {
             PageTop(report, l, columns, first);
             first = false;
@@ -188,6 +212,7 @@ int PrintLookUpList(CEnhLookDlg* dialog)
         if (ReportCheckUserBreakEx(&report, work))
             break;
     }
+    ShowPrintedRows(printed, total);
     // 5. the end
     if (st != 0 && st != B_END_OF_FILE && d != nullptr && d->Handle != 0)
         ShowRecordManagerError(st, 1, B_GET_NEXT, "used by Lookup", 0);

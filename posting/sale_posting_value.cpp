@@ -946,7 +946,12 @@ bool Builder::SaleCustomer()
     if (code.empty())
         return true;
     const double paid = Cents(sale_.Tendered - sale_.ChangeGiven);
-    const double owing = Cents(sale_.InvoiceTotal - paid);
+    // A discount taken on a payment on account settles the account as the
+    // money does: the balance drops by both, as the receivables account
+    // of the ledger does (the payment's credit and the discount's).
+    const double discount =
+        SaleTypeIs(sale_.Type, SALE_TYPE_RECEIPT) ? Cents(sale_.DiscountTaken) : 0.0;
+    const double owing = Cents(sale_.InvoiceTotal - paid - discount);
     std::string key;
     if (completed) {
         LayawayRecord layaway;

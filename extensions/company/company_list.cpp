@@ -1,6 +1,7 @@
 // The company list of the base folder: opening (with the conversion of the
 // older 60-byte layout), adding a company and moving the default mark.
 #include "extensions/company/company.h"
+#include "extensions/company/screens.h"
 #include "extensions/company/services.h"
 
 #include <cstring>
@@ -188,6 +189,32 @@ BWPS1_API int AddCompanyToList(uint16_t handle, const char* name, const char* fo
     if (status != 0)
         bwps1::ReportError(status, B_INSERT, No(FileNo::CompanyIds), nullptr);
     return status;
+}
+
+bool bwps1::PositionOnCompanyRow(Table& list, const CompanyListRecord& company,
+                                 CompanyListRecord& row)
+{
+    const std::string name = bwps1::Trim(
+        std::string(company.CompanyId, strnlen(company.CompanyId, sizeof company.CompanyId)));
+    const std::string folder =
+        bwps1::Trim(std::string(company.Folder, strnlen(company.Folder, sizeof company.Folder)));
+    if (name.empty())
+        return false;
+    // The name trimmed and zero-filled, as the list keeps it.
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, name.data(), std::min(name.size(), sizeof company.CompanyId - 1));
+    CompanyListRecord rec;
+    for (bwps::Status s = list.Get(B_GET_GE, key, rec);
+         s.Ok() && bwps1::Trim(std::string(rec.CompanyId,
+                                           strnlen(rec.CompanyId, sizeof rec.CompanyId))) == name;
+         s = list.Get(B_GET_NEXT, key, rec)) {
+        if (bwps1::Trim(std::string(rec.Folder, strnlen(rec.Folder, sizeof rec.Folder))) ==
+            folder) {
+            row = rec;
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -276,11 +276,15 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         l.Read = LookUpReadRecordCallback;
         l.ReadAtPosition = LookUpReadAtPositionCallback;
         l.Search = LookUpReadSearchCallback;
-        // Positioned on the pending action's company, else on the open one.
+        // Positioned on the pending action's company, else on the open one:
+        // on its own row (another company may bear its name).
         const auto* current = static_cast<const CompanyListRecord*>(CompanyRecord());
-        const std::string start = Trim(pendingAction ? record.CompanyId : current->CompanyId);
+        const CompanyListRecord& target = pendingAction ? record : *current;
+        const std::string start = Trim(target.CompanyId);
         std::snprintf(d.KeyBuffer, sizeof d.KeyBuffer, "%s", start.c_str());
-        l.StartMode = start.empty() ? LK_START_FIRST : LK_START_SEARCH;
+        l.StartMode = start.empty()                                  ? LK_START_FIRST
+                      : PositionOnCompanyRow(list, target, c.record) ? LK_REDRAW
+                                                                     : LK_START_SEARCH;
         if (pendingAction == 0x4200)
             FxPostKey(FX_KEY_F1 + 7 * 0x100);
         else if (pendingAction == 13)

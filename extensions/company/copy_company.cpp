@@ -16,6 +16,7 @@
 // before the copy read that file.
 #include "extensions/company/company.h"
 #include "extensions/company/copy_company_testing.h"
+#include "extensions/company/screens.h"
 #include "extensions/company/services.h"
 #include "extensions/company/session_steps.h"
 
@@ -965,10 +966,14 @@ BWPS1_API int CopyCompany(void)
             l.Read = LookUpReadRecordCallback;
             l.ReadAtPosition = LookUpReadAtPositionCallback;
             l.Search = LookUpReadSearchCallback;
+            // The highlight starts on the open company's own row (another
+            // company may bear its name).
             const auto* current = static_cast<const CompanyListRecord*>(CompanyRecord());
             const std::string start = Trim(current->CompanyId);
             std::snprintf(d.KeyBuffer, sizeof d.KeyBuffer, "%s", start.c_str());
-            l.StartMode = start.empty() ? LK_START_FIRST : LK_START_SEARCH;
+            l.StartMode = start.empty()                                    ? LK_START_FIRST
+                          : PositionOnCompanyRow(list, *current, c.record) ? LK_REDRAW
+                                                                           : LK_START_SEARCH;
             g_copyList = &c;
             LookUpProcessDlg(&l, 6);
             g_copyList = nullptr;

@@ -2,6 +2,7 @@
 // they share with the opening logic.
 #pragma once
 
+#include "bwps/table.h"
 #include "extensions/company/company.h"
 
 namespace bwps1 {
@@ -23,6 +24,12 @@ void SetStatusWindowQuietFlag(int flag);
 // Tells the framework the data folder of the open company.
 void HandDataFolderToFramework();
 int ShowFileConvert(const char* folder, int a, int b);
+
+// Puts the company list (open by name, key 2) on the company's own row:
+// the row of its name whose folder is the company's, copied into `row`.
+// Several companies may share a name. False when no row is the company's.
+bool PositionOnCompanyRow(bwps::Table& list, const CompanyListRecord& company,
+                          CompanyListRecord& row);
 
 // The "Open Company" list; false when the dialog could not be shown.
 bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord& record);

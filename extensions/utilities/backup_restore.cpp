@@ -1007,21 +1007,23 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                 gProgressTotal = word(4);
                 gProgressShown = 0;
             } else if (phase == BACKUP_PHASE_STEP) {
-                if (value == 0 || value == gProgressTotal ||
-                    value - gProgressShown >= gProgressTotal / 20) {
-                    if (FxGetKey(0) == FX_KEY_ESC &&
-                        AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
-                        return BACKUP_ANSWER_STOP;
-                    char text[257] = {};
-                    std::memcpy(text, bytes + 16, 256);
-                    char number[16];
-                    std::snprintf(number, sizeof number, "%d", value);
-                    if (gScreen != nullptr) {
-                        FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
-                        FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
-                    }
-                    gProgressShown = value;
+                // Each file as it is taken, with its count of the total: a
+                // large file takes long, and the screen names it meanwhile.
+                if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
+                    return BACKUP_ANSWER_STOP;
+                char text[257] = {};
+                std::memcpy(text, bytes + 16, 256);
+                char number[48];
+                if (gProgressTotal > 0)
+                    std::snprintf(number, sizeof number, "File %d of %d", value, gProgressTotal);
+                else
+                    std::snprintf(number, sizeof number, "File %d", value);
+                if (gScreen != nullptr) {
+                    FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
+                    FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
+                    FxPump();
                 }
+                gProgressShown = value;
             }
             return BACKUP_ANSWER_GO_ON;
         }

@@ -576,15 +576,20 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         ShowRecordManagerError(status, 1, B_STEP_FIRST, f.oldPath.c_str(), 0);
         return status;
     }
+    RecordCount count(total);
+    int32_t shownPercent = -1;
     for (int32_t counter = 1;; ++counter) {
         if (!quiet)
             Poll(context, interrupted);
-        AddStatusLine(1, 0, &counter);
+        count.Step("Record");
         if (total > 0) {
+            // each tenth once, not at every record of it
             const int32_t percent =
                 static_cast<int32_t>(FxAmountCorrect(100.0 * counter / total, 0));
-            if (percent % 10 == 0)
+            if (percent % 10 == 0 && percent != shownPercent) {
+                shownPercent = percent;
                 AddStatusLine(2, 0, &percent);
+            }
         }
         const int recordLength =
             variable ? length : static_cast<int>(U16(f.spec + kSpecRecordLength));

@@ -24,6 +24,21 @@ struct UtilityRunContext {
     FxStatus* stopMessage;
 };
 
+// The count line (slot 1) of a utility's status window over a file:
+// "<label>: n of N", shown for the first and the last record and a few
+// times a second between them, so that a run over many records neither
+// waits on its window nor fills its transcript.
+class RecordCount {
+public:
+    explicit RecordCount(long long total) : total_(total) {}
+    void Step(const char* label);
+
+private:
+    long long total_;
+    long long done_ = 0;
+    long long shownAt_ = -1;  // steady clock, milliseconds
+};
+
 // Operations of RunUtilityOverAllFiles.
 enum : int {
     UTILITY_DROP_INDEXES = 1,

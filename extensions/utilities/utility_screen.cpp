@@ -48,8 +48,8 @@ enum Action {
 // Items of the status windows of the three runs.
 constexpr FxLineItem kDropItems[] = {{LINE_TEXT, 1, 0, "%-34s"}};
 constexpr FxLineItem kRecoverItems[] = {
-    {LINE_TEXT, 1, 13, "%-34s"}, {LINE_NUMBER, 2, 19, "%6ld"}, {LINE_NUMBER, 3, 45, "%3ld"}};
-constexpr FxLineItem kVerifyItems[] = {{LINE_TEXT, 1, 0, "%-34s"}, {LINE_TEXT, 2, 0, "%-10s"}};
+    {LINE_TEXT, 1, 13, "%-34s"}, {LINE_TEXT, 2, 13, "%-34s"}, {LINE_NUMBER, 3, 45, "%3ld"}};
+constexpr FxLineItem kVerifyItems[] = {{LINE_TEXT, 1, 0, "%-34s"}, {LINE_TEXT, 2, 0, "%-46s"}};
 constexpr int kDropWindow = 387, kRecoverWindow = 388, kVerifyWindow = 389;
 
 // The choice list of the action field: the default option byte, then the
@@ -270,7 +270,7 @@ void RunRecover(UtilityScreen& s, int file)
     int current = file;
     const bool open = OpenRunWindow(50, kRecoverWindow, kRecoverItems, sizeof kRecoverItems, 1);
     const int32_t zero = 0;
-    AddStatusLineV(0, " ", &zero, &zero, nullptr);
+    AddStatusLineV(0, " ", " ", &zero, nullptr);
     int status;
     if (file == CHECK_ALL_FILES || file == 0) {
         status = RunUtilityOverAllFiles(&s.run, file, UTILITY_RECOVER, &current, &interrupted, 0);

@@ -2,6 +2,7 @@
 // lines that lost their header, in the assembly and ledger pairs (kept with
 // deleted-transaction markers) and in the layaway, quote and invoice files
 // (whose headers carry the total of their lines).
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,11 +50,23 @@ void Poll(UtilityRunContext* context, int32_t* interrupted)
         *interrupted = PollInterruptKey(context, 0);
 }
 
-void ShowNumber(const char* number, size_t width)
+}  // namespace
+
+void RecordCount::Step(const char* label)
 {
-    const std::string text = bwps::text::FieldText(number, width);
+    ++done_;
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (done_ > 1 && done_ < total_ && now - shownAt_ < 200)
+        return;
+    shownAt_ = now;
+    const std::string text = std::string(label != nullptr && label[0] != '\0' ? label : "Record") +
+                             ": " + std::to_string(done_) + " of " + std::to_string(total_);
     AddStatusLine(1, 0, text.c_str());
 }
+
+namespace {
 
 void ShowFile(int fileNumber)
 {
@@ -210,13 +223,14 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
 
     ShowFile(No(k.header));
     int failed = 0;  // a read that failed otherwise than "not found" stops the pass
+    RecordCount headerCount(headerFile.RecordCount());
     status = headerFile.Get(B_GET_FIRST, key, header.data(), k.headerSize).status;
     while (status == 0) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
         const std::string number = PairNumber(k, header.data());
-        AddStatusLine(1, 0, number.c_str());
+        headerCount.Step(number.c_str());
         if (!IsPlaceholder(k, header.data())) {
             const int found = FindLines(k, lines, header.data(), &block);
             if (found != 0 && !NotFound(found)) {
@@ -238,13 +252,14 @@ int VerifyPair(const PairKind& k, UtilityRunContext* context, int32_t* interrupt
     if (status == 0 && !Stopped(interrupted)) {
         ShowFile(No(k.detail));
         std::memset(key, 0, sizeof key);
+        RecordCount lineCount(lineFile.RecordCount());
         int walk = lineFile.Get(B_GET_FIRST, key, line.data(), k.detailSize).status;
         while (walk == 0) {
             Poll(context, interrupted);
             if (Stopped(interrupted))
                 break;
             const std::string number = PairNumber(k, line.data());
-            AddStatusLine(1, 0, number.c_str());
+            lineCount.Step(number.c_str());
             const int found = FindHeader(k, headers, line.data(), header.data(), &block);
             if (found == 0 && !IsPlaceholder(k, header.data())) {
                 walk = lineFile.Get(B_GET_NEXT, key, line.data(), k.detailSize).status;
@@ -543,6 +558,7 @@ bool DeleteOrphanLines(const DocumentKind& k, bwps::Table& headers, bwps::Table&
     std::vector<uint8_t> line(static_cast<size_t>(k.detailSize) + 16);
     std::vector<uint8_t> header(static_cast<size_t>(k.headerSize) + 16);
     uint8_t key[256] = {};
+    RecordCount count(lines.RecordCount());
     int status = lines.Get(B_GET_FIRST, key, line.data(), k.detailSize).status;
     while (status == 0) {
         Poll(context, interrupted);
@@ -550,7 +566,7 @@ bool DeleteOrphanLines(const DocumentKind& k, bwps::Table& headers, bwps::Table&
             break;
         const std::string number =
             bwps::text::FieldText(reinterpret_cast<const char*>(line.data()), 11);
-        ShowNumber(number.c_str(), number.size());
+        count.Step(number.c_str());
         uint8_t headerKey[256] = {};
         std::memcpy(headerKey, line.data(), 11);
         const int found = headers.Get(B_GET_EQUAL, headerKey, header.data(), k.headerSize).status;
@@ -603,6 +619,7 @@ int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* 
     bool failed = false;
     std::vector<uint8_t> header(static_cast<size_t>(k.headerSize) + 16);
     uint8_t key[256] = {};
+    RecordCount count(headers.RecordCount());
     status = headers.Get(B_GET_FIRST, key, header.data(), k.headerSize).status;
     while (status == 0) {
         Poll(context, interrupted);
@@ -610,7 +627,7 @@ int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* 
             break;
         const std::string number =
             bwps::text::FieldText(reinterpret_cast<const char*>(header.data()), 11);
-        ShowNumber(number.c_str(), number.size());
+        count.Step(number.c_str());
         const int sound = CheckByDetailFile(k, lines, header.data(), context, interrupted);
         if (sound < 0) {
             failed = true;
@@ -684,6 +701,7 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
     bool failed = false;
     TagSalesHdr invoice{};
     uint8_t key[256] = {};
+    RecordCount count(headers.RecordCount());
     int status = headers.Get(B_GET_FIRST, key, &invoice, sizeof invoice).status;
     while (status == 0) {
         Poll(context, interrupted);
@@ -691,7 +709,7 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
             break;
         const std::string number =
             bwps::text::FieldText(invoice.InvoiceNo, sizeof invoice.InvoiceNo);
-        ShowNumber(number.c_str(), number.size());
+        count.Step(number.c_str());
         if (SaleTypeIs(invoice.Type, SALE_TYPE_RECEIPT) ||
             SaleTypeIs(invoice.Type, SALE_TYPE_CASH_IN_OUT)) {
             status = headers.Get(B_GET_NEXT, key, &invoice, sizeof invoice).status;

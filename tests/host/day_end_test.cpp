@@ -4,13 +4,21 @@
 // headless, with the on-line ledger off and on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bwps/catalogue.h"
@@ -128,6 +136,107 @@ TEST_P(DayEndTest, LayawaysOfANewCompanyPostToTheBuiltInAccountsAndTheBooksBalan
     const std::vector<std::string> trial = host::TrialBalanceLines(Paths());
     ASSERT_FALSE(trial.empty());
     EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
+}
+
+// The run's standard output is a pipe of one page that the test leaves
+// unread until it is full. A run that writes its transcript as it goes
+// fills it while it still checks the sales and waits there, the last sale
+// not yet posted; a run that kept its transcript would write it only once
+// every sale was posted.
+TEST_F(DayEndTest, AHeadlessRunWritesItsTranscriptAsItGoes)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(Paths(), company_, Today(), error)) << error;
+    ASSERT_TRUE(host::AddManySales(Paths(), company_, Today(), 400, error)) << error;
+    const std::string last = "2000000400";
+    const std::string script = folder_.path() + "/post.txt";
+    std::ofstream(script) << "key F10\nanswer Continue\n";
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int page = fcntl(ends[0], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(page, 0);
+    const std::string bwpos = program_ + "/bwpos";
+    std::vector<std::string> args = {bwpos,        "--company", company_,   "--user", "",
+                                     "--password", "",          "--script", script,   "206"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(ends[1], 1);
+        dup2(ends[1], 2);
+        close(ends[0]);
+        close(ends[1]);
+        const int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+        execv(bwpos.c_str(), argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+
+    // Until the pipe is full or the run has ended.
+    int pending = 0;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_EQ(ioctl(ends[0], FIONREAD, &pending), 0);
+        if (pending >= page)
+            break;
+        siginfo_t state{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &state, WEXITED | WNOHANG | WNOWAIT), 0);
+        if ((ended = state.si_pid == child))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool lastPosted = true;
+    {
+        bwps::Table sales;
+        ASSERT_TRUE(
+            sales.OpenPath(bwps::FileNo::SalesHeader, Path(bwps::FileNo::SalesHeader).c_str())
+                .Ok());
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, last.data(), last.size());
+        TagSalesHdr sale{};
+        ASSERT_TRUE(sales.Get(B_GET_EQUAL, key, sale).Ok());
+        lastPosted = (int{sale.Flags} & SALE_POSTED) != 0;
+    }
+
+    std::string out;
+    char chunk[4096];
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<std::size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(ended) << "the run ended with less than a page written: " << out;
+    EXPECT_FALSE(lastPosted) << "a full page was written only after the sales were posted";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_NE(out.find("Sales posted: 406 of 406"), std::string::npos) << out;
+}
+
+// A backup names each file as it takes it, with its count of the total;
+// the count ends at the total.
+TEST_F(DayEndTest, ABackupCountsItsFilesOfTheTotal)
+{
+    const std::string backups = folder_.path() + "/backups";
+    std::filesystem::create_directories(backups);
+    const std::string script = folder_.path() + "/backup.txt";
+    std::ofstream(script) << "field 4 " << backups << "\nkey F10\nanswer Yes\n";
+    const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+        program_,
+        {"--company", company_, "--user", "", "--password", "", "--script", script, "112"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::regex count("\"File (\\d+) of (\\d+)\"");
+    std::vector<std::pair<int, int>> seen;
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), count), end; it != end; ++it)
+        seen.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    ASSERT_FALSE(seen.empty()) << run.out;
+    EXPECT_EQ(seen.front().first, 1) << run.out;
+    EXPECT_GT(seen.front().second, 1);
+    EXPECT_EQ(seen.back().first, seen.back().second) << run.out;
 }
 
 // Each posted sale counts in its salesperson's period sales, by the

@@ -217,6 +217,16 @@ TEST_F(HostLookup, F1NamesTheKeysOfTheList)
         << o.out;
 }
 
+// Printing a list counts its rows in the "Printing" window against the
+// records of the file.
+TEST_F(HostLookup, PrintingAListCountsItsRowsOfTheFilesRecords)
+{
+    const Outcome o =
+        Run("key Alt+P\ntype File\nkey F10\nkey Enter\nkey Esc\n", {"lookup-customer"});
+    EXPECT_TRUE(Has(o, "\"Row 1 of 4")) << o.out;
+    EXPECT_TRUE(Has(o, "\"Row 3 of 4")) << o.out;  // the inactive customer is not listed
+}
+
 TEST_F(HostLookup, EscapeOrAnEmptyScriptCancels)
 {
     for (const char* script : {"key Esc\n", ""}) {

@@ -252,6 +252,24 @@ std::vector<Case> Cases()
                      kNone,
                      {kNone, kNone},
                      {}});
+    {
+        TagSalesHdr h = Sale("PAY1", 5, 0, 0, "CASH", 50);
+        bwps::text::Put(h.CustomerNo, "C100");
+        h.DiscountTaken = 1;
+        cases.push_back(
+            {"a payment on account with a discount taken: the balance drops by both, "
+             "as receivables do in the ledger",
+             h,
+             {},
+             {{"11021", 'D', 50, Kind::Summary},
+              {"11041", 'C', 50, Kind::Summary},
+              {"4107", 'D', 1, Kind::Other},
+              {"11051", 'C', 1, Kind::Summary}},
+             {},
+             50 - 51,
+             {kNone, kNone},
+             {}});
+    }
     cases.push_back({"two tenders",
                      Sale("TWO1", 1, 25, 0, "CASH", 15, "CHECK", 10),
                      {{'S', "INSTALL", 1, 25}},

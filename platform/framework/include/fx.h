@@ -1093,6 +1093,10 @@ FX_API const char* FxTranscript(void); /* the transcript so far, UTF-8 (the scri
 FX_API int FxTranscriptToFile(
     const char* path); /* also appends every transcript line to the file (either driver; null:
                           stops); 0, -1 when it cannot be opened */
+FX_API int FxTranscriptStream(
+    int fd); /* writes every transcript line to the open descriptor as it is recorded and keeps
+                none in memory (FxTranscript then holds only the lines from before); -1 keeps
+                them in memory again; 0, -1 for a descriptor that is not open */
 FX_API void FxTranscriptClear(void);            /* empties the transcript */
 FX_API void FxTranscriptNote(const char* text); /* adds one line "note <text>" */
 FX_API void FxReset(void); /* forgets all framework state (script, transcript, app object,

@@ -3,8 +3,11 @@
 // as UTF-8.
 #include "internal.hpp"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,7 @@ std::deque<int> gPushed;
 int gInARow = 0;
 std::string gTranscript;
 FILE* gTranscriptFile = nullptr;  // FxTranscriptToFile
+int gTranscriptFd = -1;           // FxTranscriptStream
 int gExhausted = 0;
 std::string gRefusedStep;  // the first step that could not apply
 
@@ -139,6 +143,19 @@ void record(const std::string& line)
     // transcript file, when one was asked for
     if (terminalActive())
         return;
+    // nor does a headless run that writes its transcript as it goes
+    if (gTranscriptFd >= 0) {
+        std::string out = text + '\n';
+        for (size_t done = 0; done < out.size();) {
+            const ssize_t n = ::write(gTranscriptFd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;  // the reader went away: the run goes on
+            done += static_cast<size_t>(n);
+        }
+        return;
+    }
     gTranscript += text;
     gTranscript += '\n';
 }
@@ -343,6 +360,7 @@ void resetScript()
     if (gTranscriptFile)
         std::fclose(gTranscriptFile);
     gTranscriptFile = nullptr;
+    gTranscriptFd = -1;
     gScript.clear();
     gPushed.clear();
     gTranscript.clear();
@@ -408,6 +426,14 @@ const char* FxScriptRefusedStep(void)
 const char* FxTranscript(void)
 {
     return gTranscript.c_str();
+}
+
+int FxTranscriptStream(int fd)
+{
+    if (fd >= 0 && ::fcntl(fd, F_GETFD) < 0)
+        return -1;
+    gTranscriptFd = fd >= 0 ? fd : -1;
+    return 0;
 }
 
 void FxTranscriptClear(void)

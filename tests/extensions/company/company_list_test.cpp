@@ -8,6 +8,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/records.h"
+#include "bwps/screens.h"
 #include "bwps/session.h"
 #include "fx.h"
 
@@ -296,6 +297,28 @@ TEST_F(CompanyListTest, FileOpenSelectOpensACurrentFolderOnly)
     EXPECT_EQ(BWPSFileOpenSelect("Empty", Folder("empty").c_str(), 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(std::string(Session().DataPath), Folder("alpha"));
     EXPECT_TRUE(Saw("missing, incomplete or of an unknown version"));
+}
+
+// Two companies bear one name; the list shows no folders. The copy list
+// starts on the open company's own row, so that Enter copies the open
+// company and not the other one of its name.
+TEST_F(CompanyListTest, TheCopyListStartsOnTheOpenCompanysOwnRow)
+{
+    fs::create_directories(Folder("other"));
+    uint16_t handle = 0;
+    int created = 0;
+    ASSERT_EQ(OpenCompanyList(&handle, base().c_str(), 0, &created), 0);
+    ASSERT_EQ(AddCompanyToList(handle, "Beta", Folder("other").c_str()), 0);
+    BtrCloseFile(handle);
+    CreateListed("Beta", Folder("beta"));
+    ASSERT_EQ(BWPSFileOpenSelect("Beta", Folder("beta").c_str(), 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(std::string(Session().DataPath), Folder("beta"));
+
+    FxTranscriptClear();
+    Script("key Enter\nkey Esc\nanswer Yes\nkey Esc\n");
+    CopyCompany();
+    EXPECT_FALSE(Saw("holds no complete")) << Transcript();
+    EXPECT_TRUE(Saw("window name RSEditSystemId")) << Transcript();
 }
 
 }  // namespace

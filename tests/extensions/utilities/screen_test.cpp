@@ -132,6 +132,33 @@ TEST_F(ScreenTest, RecoverKeepsTheRecordsOfTheChosenFile)
     EXPECT_FALSE(fs::exists(data_ + "/BPOSLAYH.NEW"));
 }
 
+// Recover and verify say which record they are at and its count of the
+// file's records.
+TEST_F(ScreenTest, RecoverAndVerifyShowTheRecordAtHandAndItsCountOfTheTotal)
+{
+    for (const char* number : {"L1", "L2", "L3"})
+        PutLayaway(number);
+    struct Case {
+        const char* action;
+        const char* first;
+        const char* last;
+    } const cases[] = {
+        {"Recover", "Record: 1 of 3", "Record: 3 of 3"},
+        {"Verify", "L1: 1 of 3", "L3: 3 of 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        FxTranscriptClear();
+        const std::string script = "type " + KeyOf(FileNo::LayawayHeader) + "\nkey Enter\ntype " +
+                                   c.action +
+                                   "\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n";
+        Script(script.c_str());
+        ShowUtilityScreen();
+        EXPECT_TRUE(Shown(c.first)) << FxTranscript();
+        EXPECT_TRUE(Shown(c.last)) << FxTranscript();
+    }
+}
+
 TEST_F(ScreenTest, AnUnknownKeyIsRefusedWithTheAlert)
 {
     for (const char* key : {"66", "0", "Q"}) {

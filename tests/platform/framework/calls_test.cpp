@@ -423,6 +423,32 @@ TEST_F(Calls, TranscriptToAFile)
     EXPECT_EQ(-1, FxTranscriptToFile(path("no/such/folder/t.txt").c_str()));
 }
 
+// A run that streams its transcript writes each line as it is made and
+// keeps none; switched off, lines are kept again.
+TEST_F(Calls, TranscriptStreamedAsItGoesKeepsNothing)
+{
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    FxTranscriptClear();
+    ASSERT_EQ(0, FxTranscriptStream(ends[1]));
+    FxTranscriptNote("first");
+    char buffer[64] = {};
+    ASSERT_EQ(static_cast<ssize_t>(std::strlen("note \"first\"\n")),
+              read(ends[0], buffer, sizeof buffer - 1));
+    EXPECT_STREQ("note \"first\"\n", buffer);
+    FxBeep();
+    EXPECT_STREQ("", FxTranscript());
+    ASSERT_EQ(0, FxTranscriptStream(-1));
+    FxTranscriptNote("kept");
+    EXPECT_STREQ("note \"kept\"\n", FxTranscript());
+    close(ends[1]);
+    std::memset(buffer, 0, sizeof buffer);
+    EXPECT_EQ(5, read(ends[0], buffer, sizeof buffer - 1));
+    EXPECT_STREQ("beep\n", buffer);
+    close(ends[0]);
+    EXPECT_EQ(-1, FxTranscriptStream(ends[1]));  // closed: refused
+}
+
 // ---- screens
 
 struct Small {
