@@ -446,24 +446,55 @@ CodeKind CodeKindOfFile(int fileNumber)
     return CodeKind::Product;
 }
 
+namespace {
+
+// The caller's master file (or the file opened here) on key 0 for as long
+// as it lives; the caller's key is put back at the end.
+struct MasterOnKey0 {
+    Table master;
+    int savedKey = 0, savedSecond = 0;
+    Status opened;
+    MasterOnKey0(CodeKind kind, uint16_t handle)
+    {
+        opened = master.Borrow(MasterFile(kind), handle);
+        if (!opened.Ok())
+            return;
+        master.Keys(savedKey, savedSecond);
+        master.SetKey(0);
+    }
+    ~MasterOnKey0()
+    {
+        if (opened.Ok())
+            master.SetKey(savedKey, savedSecond);
+    }
+    MasterOnKey0(const MasterOnKey0&) = delete;
+    MasterOnKey0& operator=(const MasterOnKey0&) = delete;
+};
+
+}  // namespace
+
+ReplaceOutcome CheckReplacementCode(CodeKind kind, uint16_t masterHandle,
+                                    const std::string& oldText, const std::string& newText)
+{
+    MasterOnKey0 m(kind, masterHandle);
+    ReplaceOutcome outcome;
+    outcome.status = m.opened;
+    if (!outcome.status.Ok())
+        return outcome;
+    return CheckNewCode(kind, m.master, Trim(oldText), Trim(newText));
+}
+
 ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::string& oldText,
                            const std::string& newText,
                            const std::function<void(const char*)>& progress)
 {
     const std::string oldCode = Trim(oldText), newCode = Trim(newText);
-    Table master;
+    MasterOnKey0 m(kind, masterHandle);
+    Table& master = m.master;
     ReplaceOutcome outcome;
-    outcome.status = master.Borrow(MasterFile(kind), masterHandle);
+    outcome.status = m.opened;
     if (!outcome.status.Ok())
         return outcome;
-    int savedKey = 0, savedSecond = 0;
-    master.Keys(savedKey, savedSecond);
-    master.SetKey(0);
-    struct KeyBack {
-        Table& t;
-        int key, second;
-        ~KeyBack() { t.SetKey(key, second); }
-    } back{master, savedKey, savedSecond};
 
     outcome = CheckNewCode(kind, master, oldCode, newCode);
     if (!outcome.Ok())

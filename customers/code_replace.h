@@ -38,6 +38,12 @@ struct ReplaceOutcome {
     bool Ok() const { return status.Ok() && message == 0; }
 };
 
+// The refusal of newCode as it stands (empty, too long or taken), before
+// anything is asked; ReplaceCode checks it again when it runs.
+BWPS_EXPORT ReplaceOutcome CheckReplacementCode(CodeKind kind, uint16_t master,
+                                                const std::string& oldCode,
+                                                const std::string& newCode);
+
 // Replaces oldCode by newCode. master: the caller's open master file (0:
 // opened here). progress, when given, is told the name of each file walked.
 // Refusals (an empty or too long new code, one that exists) change nothing.

@@ -143,6 +143,16 @@ int RunReplace(ReplaceScreen& s)
         ShowMessage(bwps::msg::kNoCode, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
+    // a code that cannot be taken is refused before the question
+    const ReplaceOutcome check = CheckReplacementCode(s.kind, s.master.Handle(), oldCode, newCode);
+    if (!check.Ok()) {
+        if (!check.status.Ok())
+            check.status.Report();
+        if (check.message != 0)
+            ShowMessage(check.message, MESSAGE_DEFAULT_CONTEXT);
+        FxFocusField(&s.form, kNewCode);
+        return FX_STAY_FOCUSED;
+    }
     int choice = 1;
     if (AskMessage(bwps::msg::kReplaceCodeConfirm, MESSAGE_DEFAULT_CONTEXT, &choice, nullptr,
                    nullptr, -1, -1, 0, 0, 0) != 0 ||

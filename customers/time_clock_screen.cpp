@@ -275,6 +275,13 @@ bool TakeLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
               outTime = TimeOf(FxFieldGet(&s.grid, kTimeOut));
     if (in < 0 || outTime < 0)
         return false;
+    // an entry closed on its own day before it began would be kept as no
+    // hours without a word
+    if (out.DateOut != 0 && out.DateOut == out.DateIn && outTime < in) {
+        ShowMessage(bwps::msg::kTimeOutBeforeIn, MESSAGE_DEFAULT_CONTEXT);
+        FxFocusField(&s.grid, kTimeOut);
+        return false;
+    }
     out.TimeIn = static_cast<int16_t>(in);
     out.TimeOut = static_cast<int16_t>(outTime);
     for (int i = 0; i < 4; ++i)

@@ -6,6 +6,7 @@
 #include "host/host_framework.h"
 #include "host/host_session.h"
 
+#include "bwps/catalogue.h"
 #include "bwps/check_table.h"
 #include "bwps/session.h"
 #include "bwps/transfer.h"
@@ -31,6 +32,16 @@ namespace {
 constexpr int kDataSetCurrent = 16;
 constexpr int kLineLength = 8192;
 constexpr int kExitCancelled = 27;  // an import stopped by Ctrl+C
+
+// True for a file the company folder holds (not the program folder's base
+// files or data dictionary).
+bool InCompanyFolder(const Libraries& libs, int fileNumber)
+{
+    if (libs.GetDataFileKind == nullptr)
+        return true;
+    const int kind = libs.GetDataFileKind(fileNumber);
+    return kind != FOLDER_BASE && kind != FOLDER_DICTIONARY;
+}
 
 const char* const kExportUsage =
     "usage: bwpos export --company DIR FILE-NUMBER PATH [--columns LIST]\n"
@@ -200,8 +211,7 @@ int RunDataCommand(int argc, char** argv)
     if (const std::string held = HeldDataFile(libs, company); !held.empty())
         return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
-        return Fail(
-            "no company in " + company + " (create one with: bwpos create-company DIR NAME)", 4);
+        return Fail(CompanyProblem(libs, company), 4);
 
     if (!UseScript("", error))
         return Fail(error, 2);
@@ -216,19 +226,36 @@ int RunDataCommand(int argc, char** argv)
         std::vector<FileCheckRow> rows(static_cast<size_t>(e.TableSize()));
         e.CopyTable(rows.data());
         std::printf("%-4s  %-32s  %s\n", "File", "Description", "Records");
+        std::string unreadable;
+        int unread = 0;
         for (const FileCheckRow& r : rows) {
             if (r.FileNumber == 0)
                 break;
             const char* what = r.Description != nullptr ? r.Description : "";
-            if (r.FileNumber == CHECK_ALL_FILES)
+            if (r.FileNumber == CHECK_ALL_FILES) {
                 std::printf("%-4s  %-32s  %d\n", "all", what, static_cast<int>(r.RecordCount));
-            else if (r.RecordCount < 0)
+            } else if (r.RecordCount < 0 && r.FileNumber == CHECK_CONVERSION_FILE) {
+                // only data of an older release has it
+                std::printf("%-4d  %-32s  none\n", static_cast<int>(r.FileNumber), what);
+            } else if (r.RecordCount < 0 && !InCompanyFolder(libs, r.FileNumber)) {
+                // the program folder's station files are made at the first
+                // sign-in; the program checks its base files when it starts
+                std::printf("%-4d  %-32s  none yet\n", static_cast<int>(r.FileNumber), what);
+            } else if (r.RecordCount < 0) {
                 std::printf("%-4d  %-32s  missing or unreadable\n", static_cast<int>(r.FileNumber),
                             what);
-            else
+                if (unread++ == 0)
+                    unreadable = std::to_string(r.FileNumber) + " " + what;
+            } else
                 std::printf("%-4d  %-32s  %d\n", static_cast<int>(r.FileNumber), what,
                             static_cast<int>(r.RecordCount));
         }
+        if (unread > 0)
+            status =
+                Fail("the company in " + company + " is damaged: file " + unreadable +
+                         (unread > 1 ? " and " + std::to_string(unread - 1) + " more are" : " is") +
+                         " missing or unreadable",
+                     4);
     } else {
         TransferContext c;
         std::memset(&c, 0, sizeof c);

@@ -54,8 +54,6 @@ std::string Printable(const std::string& text)
 
 namespace {
 
-constexpr int kHelpCommand = 105;  // the help on using help, F2 the index
-
 // The number of a "pick" line, or -1 when the line is not one; a number too
 // large to hold gives kPickLimit + 1.
 long PickNumber(const std::string& line)
@@ -179,6 +177,12 @@ int ScriptEventsLeft()
     return FxScriptRemaining();
 }
 
+std::string RefusedScriptStep()
+{
+    const char* step = FxScriptRefusedStep();
+    return step != nullptr ? step : "";
+}
+
 std::string Transcript()
 {
     const char* text = FxTranscript();
@@ -234,14 +238,8 @@ int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& head
     for (;;) {
         const int picked =
             FxMenuChoose("Main Menu", items.data(), static_cast<int>(items.size()), last);
-        if (picked == -1) {
-            // F1: the help on using help, whose F2 opens the index of topics
-            for (const MenuEntry& e : entries)
-                if (e.number == kHelpCommand && e.available)
-                    return e.number;
-            Notice("The help is not available in this build.");
-            continue;
-        }
+        if (picked == -1)
+            return kMenuHelp;  // F1: the menu's own help
         if (picked < 1 || picked > static_cast<int>(entries.size()))
             return 0;
         last = picked;

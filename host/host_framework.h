@@ -36,6 +36,11 @@ bool UseScript(const std::string& path, std::string& error);
 // Events of the script not taken yet.
 int ScriptEventsLeft();
 
+// The transcript line of the first script step that could not apply to the
+// screen it reached (the rest of the script was then not used); empty when
+// every step applied.
+std::string RefusedScriptStep();
+
 // The text with control characters written as escapes (\n, \t, \xNN), for
 // one-line messages.
 std::string Printable(const std::string& text);
@@ -66,8 +71,9 @@ bool UseTerminal(std::string& why);
 // The host starts for the first time: no company is known yet.
 void MarkFirstRun();
 // Shows the menu with the command chosen last highlighted; the chosen
-// command number, or 0 to leave. A command this build lacks is answered
-// in words and the menu stays. F1 gives the help command (105).
+// command number, 0 to leave, or kMenuHelp for F1. A command this build
+// lacks is answered in words and the menu stays.
+constexpr int kMenuHelp = -1;
 int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& heading);
 // A line of text for the person at the terminal.
 void Notice(const std::string& text);

@@ -1,9 +1,16 @@
 #include "host/host_session.h"
 
+#include "bwps/files.h"
+#include "bwps/table.h"
+#include "host/host_framework.h"
+#include "recman.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include "bwps/files.h"
@@ -89,6 +96,8 @@ bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& erro
            Find(b, "BWPSUpdateCompanyInfo", libs.UpdateCompanyInfo, error) &&
            Find(b, "RecordManagerErrorsReported", libs.ErrorsReported, error) &&
            Find(b, "CheckFolderTextProblem", libs.FolderTextProblem, error) &&
+           Find(b, "PasswordsInForce", libs.PasswordsInForce, error) &&
+           Find(b, "ShowScreenHelp", libs.ShowScreenHelp, error) &&
            Find(e, "BWPSRunCommand", libs.RunCommand, error) &&
            Find(e, "BWPSVerifyBaseFiles", libs.VerifyBaseFiles, error) &&
            Find(e, "BWPSCreateCompany", libs.CreateCompany, error) &&
@@ -121,6 +130,55 @@ bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, st
         return false;
     }
     return true;
+}
+
+std::string StatusWhy(int status)
+{
+    if (status == B_RECOVERY_FILE)
+        return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
+               "or the transaction logs .recman-tx-log-* that tell whether it ended are not in its "
+               "folder: put the folder back as it was, with those files, or restore a backup)";
+    return "";
+}
+
+std::string CompanyProblem(const Libraries& libs, const std::string& folder)
+{
+    const std::string shown = Printable(folder);
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        return "cannot read the company folder " + shown + ": " + std::strerror(errno);
+    if (const std::string server = ServerProblem(folder); !server.empty())
+        return server;
+    bool anyFile = false;
+    std::string missing;
+    for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {
+        if (libs.GetDataFileKind(n) != 1)
+            continue;
+        const char* name = libs.GetDataFileName(n);
+        if (name == nullptr)
+            continue;
+        const std::string path = folder + "/" + name;
+        if (!RecmanFileExists(path.c_str())) {
+            if (missing.empty())
+                missing = name;
+            continue;
+        }
+        anyFile = true;
+        bwps::Table file;
+        const int status = file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).status;
+        if (status == B_RECOVERY_FILE)
+            return "the company in " + shown + " cannot be opened: record-manager error 14 on " +
+                   Printable(path) + StatusWhy(status);
+        if (status != 0)
+            return "the company in " + shown + " is damaged: " + name +
+                   " cannot be opened (record-manager status " + std::to_string(status) + ")";
+    }
+    if (!anyFile)
+        return "no company in " + shown + " (create one with: bwpos create-company DIR NAME)";
+    if (!missing.empty())
+        return "the company in " + shown + " is incomplete: " + missing + " is missing";
+    const int code = libs.DetectDataSetVersion(folder.c_str());
+    return "the data in " + shown + " is of another release (version code " + std::to_string(code) +
+           ") and cannot be opened by this build";
 }
 
 }  // namespace host

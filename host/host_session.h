@@ -31,6 +31,8 @@ struct Libraries {
                              const char*, const char*, const char*, const char*) = nullptr;
     int (*ErrorsReported)(int*, char*, int) = nullptr;
     int (*FolderTextProblem)(const char*, char*, int) = nullptr;
+    int (*PasswordsInForce)() = nullptr;
+    int (*ShowScreenHelp)(const char*, void*) = nullptr;
 
     // bwpos-1
     int (*RunCommand)() = nullptr;
@@ -64,5 +66,15 @@ void UnloadLibraries(Libraries& libs);
 // The base folder beside the program must exist and hold every base file;
 // false with a one-line reason.
 bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, std::string& error);
+
+// What a record-manager status means for the one who reads the line, where
+// the number alone does not tell what to do (with a leading blank); empty
+// for the other statuses.
+std::string StatusWhy(int status);
+
+// Why the folder does not hold a company this build can open: unreadable,
+// on a server that cannot be reached, a data file missing or damaged, or
+// of another release; one line naming the folder (and the file).
+std::string CompanyProblem(const Libraries& libs, const std::string& folder);
 
 }  // namespace host

@@ -44,6 +44,7 @@ namespace {
 constexpr int kLogin = 101;
 constexpr int kConfirmExit = 104;
 constexpr int kCompanyHeading = 103;
+constexpr const char* kMenuHelpScreen = "MainMenu";  // the menu's help topic
 constexpr int kSalesPosting = 206;
 constexpr int kRunRestore = 112;  // exit code and command: restore the company's data
 constexpr int kDataSetCurrent = 16;
@@ -119,17 +120,19 @@ const char* const kNotes =
     "open the company through a folder holding the same SERVER.CONF.\n"
     "A new company has no users and no passwords:\n"
     "any --user and password (e.g. empty ones) sign in until passwords are set up.\n"
+    "The supervisor's user id is HEADKEEPER, with the password of command 150.\n"
     "The script has one event a line (key F10, type TEXT, field N TEXT, answer Yes,\n"
     "pick N, wait); at most 16 MB.\n"
     "\n"
     "Exit statuses: 0 done; 2 usage (bad arguments, unknown command, unusable\n"
-    "script); 3 program folder (a library or base file missing or damaged);\n"
+    "script, a script step that does not fit the screen); 3 program folder (a\n"
+    "library or base file missing or damaged);\n"
     "4 company folder (missing, unreadable, too long, damaged data files, not\n"
     "created); 5 sign-in failed (company not opened, user or password refused)\n"
-    "or the user may not run the command; 6 a record-manager error was reported;\n"
-    "27 cancelled; 28 the command is not available in this build; 29 the company\n"
-    "is in use (another station holds its files for a backup or restore); any\n"
-    "other value is the command's own exit code.\n"
+    "or the user may not run the command or a step of it; 6 a record-manager error\n"
+    "was reported; 27 cancelled; 28 the command is not available in this build;\n"
+    "29 the company is in use (another station holds its files for a backup or\n"
+    "restore); any other value is the command's own exit code.\n"
     "verify-gl and verify-checks run in a session of their own, write ONLINEGL.LOG\n"
     "or ONLINECK.LOG in DIR and exit 0, or 32 when the check or the repair failed.\n"
     "card exits 0 when the tender was approved (or the void recorded) and 31 when it\n"
@@ -197,16 +200,7 @@ std::string Absolute(const std::string& given)
     return s;
 }
 
-// What a record-manager status means for the one who reads the line, where
-// the number alone does not tell what to do.
-std::string StatusWhy(int status)
-{
-    if (status == B_RECOVERY_FILE)
-        return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
-               "or the transaction logs .recman-tx-log-* that tell whether it ended are not in its "
-               "folder: put the folder back as it was, with those files, or restore a backup)";
-    return "";
-}
+using host::StatusWhy;
 
 struct Host {
     std::string programFolder;
@@ -363,43 +357,7 @@ struct Host {
     // Why the folder does not hold a company this build can open.
     std::string CompanyProblem(const std::string& folder)
     {
-        const std::string shown = host::Printable(folder);
-        if (::access(folder.c_str(), R_OK | X_OK) != 0)
-            return "cannot read the company folder " + shown + ": " + std::strerror(errno);
-        if (const std::string server = host::ServerProblem(folder); !server.empty())
-            return server;
-        bool anyFile = false;
-        std::string missing;
-        for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {
-            if (libs.GetDataFileKind(n) != 1)
-                continue;
-            const char* name = libs.GetDataFileName(n);
-            if (name == nullptr)
-                continue;
-            const std::string path = folder + "/" + name;
-            if (!RecmanFileExists(path.c_str())) {
-                if (missing.empty())
-                    missing = name;
-                continue;
-            }
-            anyFile = true;
-            bwps::Table file;
-            const int status = file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).status;
-            if (status == B_RECOVERY_FILE)
-                return "the company in " + shown +
-                       " cannot be opened: record-manager error 14 on " + host::Printable(path) +
-                       StatusWhy(status);
-            if (status != 0)
-                return "the company in " + shown + " is damaged: " + name +
-                       " cannot be opened (record-manager status " + std::to_string(status) + ")";
-        }
-        if (!anyFile)
-            return "no company in " + shown + " (create one with: bwpos create-company DIR NAME)";
-        if (!missing.empty())
-            return "the company in " + shown + " is incomplete: " + missing + " is missing";
-        const int code = libs.DetectDataSetVersion(folder.c_str());
-        return "the data in " + shown + " is of another release (version code " +
-               std::to_string(code) + ") and cannot be opened by this build";
+        return host::CompanyProblem(libs, folder);
     }
 };
 
@@ -596,6 +554,18 @@ int RunSystemOptions(Host& h, std::string& why)
     return screen() == kScreenLeftWithEsc ? 2 : 0;
 }
 
+// A step that did not fit the screen stopped the script: the command did
+// not do what the script meant, whatever it answered (done or cancelled). Says
+// so in one line and answers true.
+bool ScriptStopped(int status)
+{
+    const std::string step = host::RefusedScriptStep();
+    if (step.empty() || (status != kExitDone && status != kExitCancelled))
+        return false;
+    Fail("the script does not fit the screen: " + step + "; the rest of it was not used");
+    return true;
+}
+
 int RunHeadlessSystemOptions(Host& h)
 {
     const int errorsBefore = h.Errors();
@@ -608,6 +578,8 @@ int RunHeadlessSystemOptions(Host& h)
         return Fail(std::string(kSystemOptionsWord) + ": " + why, kExitSignIn);
     if (h.Errors() != errorsBefore)
         return Fail(std::string(kSystemOptionsWord) + ": " + h.LastError(), kExitRecordManager);
+    if (ScriptStopped(result == 2 ? kExitCancelled : kExitDone))
+        return kExitUsage;
     if (result == 2)
         return Fail(std::string(kSystemOptionsWord) + " ended cancelled", kExitCancelled);
     return 0;
@@ -837,6 +809,8 @@ int RunHeadless(int argc, char** argv)
                               kExitProgramFolder);
             else if (h.Errors() != errorsBefore)
                 status = Fail(std::string(named->entry) + ": " + h.LastError(), kExitRecordManager);
+            else if (ScriptStopped(status))
+                status = kExitUsage;
             continue;
         }
         const int errorsBefore = h.Errors();
@@ -856,6 +830,8 @@ int RunHeadless(int argc, char** argv)
         } else if (h.Errors() != errorsBefore) {
             status =
                 Fail("command " + CommandName(h, n) + ": " + h.LastError(), kExitRecordManager);
+        } else if (ScriptStopped(exitCode)) {
+            status = kExitUsage;
         } else if (exitCode == kExitNotInThisBuild) {
             status = Fail("command " + CommandName(h, n) + " is not available in this build",
                           kExitNotInThisBuild);
@@ -923,10 +899,34 @@ bool ValidSchema(const std::string& schema)
     return true;
 }
 
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The folder of the listed company of that name (letters in either case,
+// blanks around it aside); empty when none is listed.
+std::string ListedFolderOf(Host& h, const std::string& name)
+{
+    char id[32], path[160], status = 0;
+    int32_t date = 0;
+    const std::string wanted = Trim(name);
+    for (int ok = h.libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+         ok; ok = h.libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
+        if (strcasecmp(Trim(id).c_str(), wanted.c_str()) == 0)
+            return path;
+    return "";
+}
+
 // Creates the company and lists it; 0 or an exit status after one line
 // on the error stream saying why.
+// `uniqueName`: refuse a name the company list already holds, as the
+// screen that adds a company does (the demo keeps its one name).
 int CreateCompany(Host& h, const std::string& folder, const std::string& given,
-                  const ServerChoice& server = {})
+                  const ServerChoice& server = {}, bool uniqueName = false)
 {
     std::string name, error;
     if (!host::StoredArgument(given, "the company name", name, error))
@@ -938,6 +938,13 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
             return Fail("a company name holds no control characters");
+    if (uniqueName) {
+        if (const std::string listed = ListedFolderOf(h, name); !listed.empty())
+            return Fail("a company named \"" + host::Printable(Trim(given)) +
+                            "\" is already listed (its data in " + host::Printable(listed) +
+                            "); give the new one another name",
+                        kExitCompany);
+    }
     char normalised[260] = {};
     switch (h.libs.FolderTextProblem(folder.c_str(), normalised, sizeof normalised)) {
         case 0:
@@ -1064,7 +1071,7 @@ int RunCreateCompany(int argc, char** argv)
     const std::string folder = CompanyFolder(words[0], error);
     if (folder.empty())
         return Fail(error, kExitCompany);
-    if (int status = CreateCompany(h, folder, words[1], server))
+    if (int status = CreateCompany(h, folder, words[1], server, true))
         return status;
     if (server.uri.empty())
         std::printf("Created company \"%s\" in %s and added it to the company list.\n",
@@ -1739,6 +1746,28 @@ int RunCard(int argc, char** argv)
                 kExitNotApproved);
 }
 
+// What the sign-in and the banner leave on the screen only as its top
+// line, said in words: who is signed in, or the company open and its folder.
+std::string WhatTheSessionIs(Host& h, int number)
+{
+    const SessionBlock* s = h.libs.GetSessionPaths();
+    if (s == nullptr)
+        return "";
+    if (number == kCompanyHeading)
+        return "The company open is " +
+               host::Printable(
+                   std::string(s->CompanyName, strnlen(s->CompanyName, sizeof s->CompanyName))) +
+               ", its data in " +
+               host::Printable(std::string(s->DataPath, strnlen(s->DataPath, sizeof s->DataPath))) +
+               "; the top line shows it with its open period.";
+    if (h.libs.PasswordsInForce == nullptr || h.libs.PasswordsInForce() == 0)
+        return "Passwords are not in force: nobody needs to sign in.";
+    if (s->UserLevel == BWPS_SUPERVISOR_LEVEL)
+        return "Signed in as the supervisor.";
+    const std::string user(s->UserId, strnlen(s->UserId, sizeof s->UserId));
+    return user.empty() ? "Nobody is signed in." : "Signed in as " + host::Printable(user) + ".";
+}
+
 // ---- interactive -----------------------------------------------------------------
 
 int RunInteractive()
@@ -1779,6 +1808,13 @@ int RunInteractive()
         const std::string heading =
             std::string(h.Session()->CompanyName) + "  " + h.Session()->DataPath;
         const int number = host::ChooseCommand(menu, heading);
+        if (number == host::kMenuHelp) {
+            if (h.libs.ShowScreenHelp != nullptr)
+                h.libs.ShowScreenHelp(kMenuHelpScreen, nullptr);
+            else
+                host::Notice("The help is not available in this build.");
+            continue;
+        }
         if (number == 0 || number == kConfirmExit) {
             h.Run(kConfirmExit, &exitCode);
             if (exitCode == kExitCancelled)
@@ -1815,6 +1851,8 @@ int RunInteractive()
             host::Notice("That command is not known.");
         else if (h.libs.CommandRefused(refusal, sizeof refusal) == 2)
             host::Notice(std::string("Refused: ") + refusal + ".");
+        else if (number == kLogin || number == kCompanyHeading)
+            host::Notice(WhatTheSessionIs(h, number));
     }
     h.Stop();
     host::EndTerminal();

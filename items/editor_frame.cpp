@@ -553,6 +553,7 @@ int EditorFrame::Delete()
     ClearRecord();
     existing_ = false;
     loadedCode_.clear();
+    FxShowStatusText("Deleted.");
     if (Nested())
         keyWord_ = kEditorDeleted;
     AfterDelete();

@@ -459,6 +459,7 @@ int OnWrite(void*)
     const int saved = SaveMaster(s, true);
     if (saved != FX_GO_ON)
         return saved;
+    FxShowStatusText("Saved.");
     LeaveList(s);
     if (fromGrid) {
         FxSetKeyState(&s.main, kKeyGenerate, 1);
@@ -492,6 +493,7 @@ int OnDelete(void*)
         ReportRecordManagerError(status, 1, B_DELETE, No(FileNo::MasterItems), 0);
         return FX_STAY;
     }
+    FxShowStatusText("Deleted.");
     const bool fromGrid = s.inGrid;
     LeaveList(s);
     FxSetKeyState(&s.main, kKeyGenerate, 1);

@@ -167,10 +167,15 @@ char* GetFolderOfKind(int kind, char* buffer)
             folder = GetFilesPath();
             break;
         case FOLDER_SHARED:
-            folder = IsInterfacedToAccounting() ? GetAccountingCompanyPath() : GetFilesPath();
-            break;
         case FOLDER_ACCOUNTING:
-            folder = GetAccountingCompanyPath();
+            // A store with no accounting company keeps these in its own
+            // folder: an empty folder would name a file in whatever folder
+            // the program was started from.
+            folder = kind == FOLDER_SHARED && !IsInterfacedToAccounting()
+                         ? GetFilesPath()
+                         : GetAccountingCompanyPath();
+            if (!folder || !folder[0])
+                folder = GetFilesPath();
             break;
         case FOLDER_DICTIONARY:
             folder = GetDictionaryPath();

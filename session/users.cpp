@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
@@ -26,6 +27,7 @@ using bwps::Table;
 namespace {
 
 PasswordsRecord g_passwords;  // entries 0 to 5 in plain form
+int g_refusedRight = 0;       // the right last refused with its message (0: none)
 
 const int kPasswordsLength = 167;
 const int kUserRecordLength = 231;
@@ -401,8 +403,10 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
         if (status == 0) {
             RightsToPlain(record.Rights);
             result = right >= 1 && right <= USER_RIGHT_COUNT && record.Rights[right - 1] == 'Y';
-            if (!result && showMessage)
+            if (!result && showMessage) {
                 ShowMessage(bwps::msg::kYouDoNotHaveRightTo, MESSAGE_DEFAULT_CONTEXT);
+                g_refusedRight = right;
+            }
         } else if (status == B_KEY_NOT_FOUND) {
             if (showMessage)
                 ShowMessage(bwps::msg::kUnknownUser, MESSAGE_DEFAULT_CONTEXT);
@@ -411,6 +415,11 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
         }
     }
     return result;
+}
+
+BWPS_EXPORT int TakeRefusedRight(void)
+{
+    return std::exchange(g_refusedRight, 0);
 }
 
 BWPS_EXPORT int BWPSGetUserPermit(int permissionKey, const char* userId)
@@ -574,6 +583,7 @@ BWPS_EXPORT int CheckUserWarehouseAccess(uint16_t handle, const char* userId,
 BWPS_EXPORT void ResetUserState(void)
 {
     std::memset(&g_passwords, 0, sizeof g_passwords);
+    g_refusedRight = 0;
     bwps::users::ResetSignInState();
 }
 

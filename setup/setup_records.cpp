@@ -42,7 +42,6 @@ namespace {
 constexpr int kColourSetDate = 5;
 constexpr int kRightProgramDate = 1;
 constexpr uint32_t kReportDateSet = 0x40;
-constexpr char kBlankDate[] = "  /  /    ";
 constexpr int kF2 = FX_KEY_F1 + 0x100, kF4 = FX_KEY_F1 + 3 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100;
 
 KeyBuffer GeneralKey(const char* key)
@@ -506,7 +505,9 @@ BWPS_EXPORT uint32_t SetFlagBits(void* block, uint32_t mask, int set)
 BWPS_EXPORT int ValidateDateText(const char* text, int blankAllowed)
 {
     const char* t = text != nullptr ? text : "";
-    if (blankAllowed && std::strcmp(t, kBlankDate) == 0)
+    // a date field left empty holds only its blanks and separators, or
+    // nothing at all: that is the blank date
+    if (blankAllowed && text != nullptr && t[std::strspn(t, " /")] == '\0')
         return 1;
     if (FxDateCheck(t))
         return 1;

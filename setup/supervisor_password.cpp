@@ -106,7 +106,9 @@ int OnSavePassword(void* context)
         std::memset(s->confirmation, 0, sizeof s->confirmation);
         FxFieldSet(&s->form, F_CONFIRMATION, "");
         ShowMessage(bwps::msg::kPasswordsDiffer, 1);
-        return FX_STAY;
+        // the message asks for the confirmation again: the cursor goes there
+        FxFocusField(&s->form, F_CONFIRMATION);
+        return FX_STAY_FOCUSED;
     }
     PutStoredSlot(s->record, password);
     // A first supervisor password makes this session the supervisor's once

@@ -58,6 +58,21 @@ void NoteRefusal(int command)
     }
 }
 
+// A right refused inside the command (a save, a delete) with its message:
+// the command did not do all it was asked, in one line for the host.
+void NoteRightRefusedInside()
+{
+    std::string name;
+    const int right = TakeRefusedRight(name);
+    if (right == 0 || !g_refusal.empty())
+        return;
+    const std::string user = bwps::text::FieldTrim(Session()->UserId, sizeof Session()->UserId);
+    g_refusal = "the user " + user + " has not been granted " +
+                (name.empty() ? std::string() : "\"" + name + "\" ") + "(right " +
+                std::to_string(right) + "), so what needed it was not done";
+    g_refusalShown = true;
+}
+
 // ---- commands -------------------------------------------------------------
 
 void RunLogin();
@@ -238,11 +253,12 @@ void RunSalesPosting()
     int found = 0, posted = 0, stopped = 0;
     if (::ShowPosPostScreen && PostingRunOutcome(&found, &posted, &stopped)) {
         ExitCode() = ExitNotDone;
+        const std::string failure = PostingRunFailure();
         g_outcome = "sales posted: " + std::to_string(posted) + " of " + std::to_string(found) +
                     (stopped      ? ", the run was stopped"
                      : found == 0 ? ", the run was refused"
                                   : "") +
-                    "; the rest stay unposted";
+                    "; the rest stay unposted" + (failure.empty() ? "" : "; " + failure);
     }
 }
 void RunCustomerHistory()
@@ -532,9 +548,12 @@ BWPS1_API int BWPSRunCommand(void)
 
     int result = 0;
     g_outcome.clear();
+    std::string ignored;
+    TakeRefusedRight(ignored);
     const Command* c = FindCommand(CommandNumber());
     if (c) {
         c->run();
+        NoteRightRefusedInside();
         if (c->number == CmdBackupRestore)
             RestoreCheck();
     } else {

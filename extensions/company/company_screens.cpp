@@ -224,6 +224,9 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         columns[i].Offset2 = 0;
         columns[i].Align = 0;
     }
+    // the folder tells two companies of one name apart: as much of it as
+    // the window has room for
+    std::snprintf(columns[3].Picture, sizeof columns[3].Picture, "%s", "%-36.36s");
 
     ListContext c{};
     c.handle = handle;

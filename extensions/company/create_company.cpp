@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <bwps/message_names.h>
 #include "bwps/files.h"
@@ -68,14 +69,15 @@ bool FolderHoldsDataFiles(const std::string& folder)
 
 // Copies a file of the base folder into the company. A data file of a
 // company on a server is copied record by record into the server's file.
-bool CopyFromBase(const std::string& name, bool dataFile = true)
+// Copies a base-folder file into the data folder, under the name `as`
+// there (its own name when empty).
+bool CopyFromBase(const std::string& name, bool dataFile = true, const std::string& as = "")
 {
-    const std::string target = JoinPath(DataPath(), name);
+    const std::string target = JoinPath(DataPath(), as.empty() ? name : as);
     if (dataFile && RecmanOnServer(target.c_str()))
         return RecmanCopyFile(JoinPath(BasePath(), name).c_str(), target.c_str()) == 0;
     std::error_code ec;
-    fs::copy_file(JoinPath(BasePath(), name), JoinPath(DataPath(), name),
-                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(JoinPath(BasePath(), name), target, fs::copy_options::overwrite_existing, ec);
     return !ec;
 }
 
@@ -382,9 +384,14 @@ bool CopyImportTemplates()
 bool CopyReportFiles()
 {
     StatusWindow window("RSMsgCopyRepFiles");
-    for (const char* name : {"bposrfld.db", "bposrtxt.db", "bposrhed.db", "bposqcol.db",
-                             "bposqexp.db", "bposqhed.db"}) {
-        if (!CopyFromBase(name)) {
+    // in the data folder each takes its catalogue name, under which the
+    // program looks for it (file names are case-sensitive here)
+    const std::pair<const char*, FileNo> kReportFiles[] = {
+        {"bposrfld.db", FileNo::ReportFields},     {"bposrtxt.db", FileNo::ReportTexts},
+        {"bposrhed.db", FileNo::ReportHeaders},    {"bposqcol.db", FileNo::QueryColumns},
+        {"bposqexp.db", FileNo::QueryExpressions}, {"bposqhed.db", FileNo::QueryHeaders}};
+    for (const auto& [name, file] : kReportFiles) {
+        if (!CopyFromBase(name, true, GetDataFileName(bwps::No(file)))) {
             ShowNumberedMessage(bwps::msg::kReportFilesCouldNotBeCopied);
             return false;
         }

@@ -13,6 +13,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/check_register.h"
 #include "bwps/dictionary.h"
+#include "bwps/fixed_text.h"
 #include "bwps/ledger.h"
 #include "bwps/products.h"
 #include "bwps/records.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 
 namespace service = bwps::service;
+using bwps::FileNo;
 
 namespace bwps1 {
 
@@ -153,6 +155,23 @@ bool CheckSessionCommandAccess()
 int SecuredFunctionOf(int command, SecuredFunctionRecord& out)
 {
     return ::FindSecuredFunction(command, &out);
+}
+
+int TakeRefusedRight(std::string& name)
+{
+    name.clear();
+    const int right = ::TakeRefusedRight();
+    if (right == 0)
+        return 0;
+    bwps::Table functions;
+    if (!functions.Open(FileNo::MenuRights).Ok())
+        return right;
+    bwps::KeyBuffer key;
+    key.Set(static_cast<int16_t>(right));
+    SecuredFunctionRecord record{};
+    if (functions.Get(B_GET_EQUAL, key, record).Ok())
+        name = bwps::text::FieldTrim(record.Name, sizeof record.Name);
+    return right;
 }
 
 const char* AccountingFolderText()

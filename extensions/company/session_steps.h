@@ -6,6 +6,8 @@
 
 #include "bwps/records/users.h"
 
+#include <string>
+
 namespace bwps1 {
 
 // The one placeholder for screens that are not in this build: shows
@@ -38,6 +40,10 @@ bool CheckSessionCommandAccess();
 // The secured function the rights check finds for a command: 0, 4 when no
 // function names it, or the record-manager status.
 int SecuredFunctionOf(int command, SecuredFunctionRecord& out);
+// The right a check inside the last command refused with its message (0:
+// none), the note cleared; `name` gets the name of the secured function of
+// that right ("" when the list names none).
+int TakeRefusedRight(std::string& name);
 const char* AccountingFolderText();
 // The host's parameter text (name='value' pairs) for the editors that pick
 // a code from it.

@@ -11,3 +11,7 @@
 // unposted sales found and those posted; 0 when it posted every sale it
 // found, or F10 was not pressed.
 BWPS1_API int PostingRunOutcome(int* found, int* posted, int* stopped);
+
+// The sale the last run could not post and why ("sale NUMBER: cause"),
+// "" when no sale failed.
+BWPS1_API const char* PostingRunFailure(void);

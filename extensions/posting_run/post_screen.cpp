@@ -82,6 +82,7 @@ struct Outcome {
     bool stopped = false;
     int found = 0;
     int posted = 0;
+    std::string failure;  // the sale that could not be posted and why
 } g_outcome;
 
 enum {
@@ -357,6 +358,7 @@ public:
     void Report(const bwps::Status& status) override { status.Report(); }
     void SaleFailed(const char* invoice, const char* cause) override
     {
+        g_outcome.failure = std::string("sale ") + invoice + ": " + cause;
         ShowPostingFatalError(invoice, cause, 0);
     }
 
@@ -522,6 +524,11 @@ extern "C" BWPS_EXPORT int ShowPosPostScreen(void)
     }
     FxAppEnd(&c.fx);
     return ran;
+}
+
+BWPS1_API const char* PostingRunFailure(void)
+{
+    return g_outcome.failure.c_str();
 }
 
 BWPS1_API int PostingRunOutcome(int* found, int* posted, int* stopped)

@@ -609,8 +609,12 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     run.Posted = 'Y';  // every line is rolled up the chart as it is written
     run.Deleted = 'N';
     run.Reverse = 'N';
-    if (InsertGLHeaderRecord(ledgerHeaders_.Handle(), &run, &block) != 0)
+    if (InsertGLHeaderRecord(ledgerHeaders_.Handle(), &run, &block) != 0) {
+        if (block.Status > 0)
+            observer_.Report(
+                Status{block.Status, block.Operation, static_cast<bwps::FileNo>(block.FileNumber)});
         return false;
+    }
     ledger.made = true;
     return true;
 }

@@ -196,6 +196,9 @@ BackupScreen* gScreen = nullptr;
 bool gRunRefused = false;  // a run of the open screen was refused or failed
 int gProgressTotal = 0;
 int gProgressShown = 0;
+// A restore is done only once the restored data is in place: while the
+// library fills a folder in passing, its "complete" is kept back.
+bool gHoldFinished = false;
 
 BackupScreen& Screen(void* context)
 {
@@ -325,6 +328,19 @@ std::string FieldFolder(BackupScreen& s, int field)
     return folder;
 }
 
+std::string LineNamingFolder(const std::string& before, std::string folder,
+                             const std::string& after);
+
+// A question answered No: the status line says that nothing was copied,
+// and the screen stays.
+int NothingRun(bool backup, const std::string& target)
+{
+    FxShowStatusText(
+        backup ? "No backup was made."
+               : LineNamingFolder("Nothing was restored: ", target, " keeps its data.").c_str());
+    return FX_STAY;
+}
+
 int RunBackupRestore(void* context)
 {
     BackupScreen& s = Screen(context);
@@ -355,21 +371,23 @@ int RunBackupRestore(void* context)
                                        ? bwps::msg::kTargetHoldsCurrentPosData
                                        : bwps::msg::kTargetHoldsCurrentAccountingData,
                                    2, 5) != 1)
-            return FX_STAY;
+            return NothingRun(backup, target);
     }
     if (backup) {
         if (AskNumbered(bwps::msg::kConfirmBackup, 1, 5) != 1)
-            return FX_STAY;
+            return NothingRun(backup, target);
     } else {
-        // the question names the folder whose data is replaced
+        // the question names the folder whose data is replaced; Yes is
+        // preselected, the question before it (when the folder holds
+        // current data) has No
         char text[700];
         std::snprintf(text, sizeof text,
                       "Replace the data in %.260s\nwith the backup in %.260s?\nThe data now in "
                       "that folder is lost.",
                       target.c_str(), source.c_str());
-        if (FxMessageBox(FxActiveOwner(), text, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION | 0x100,
-                         0) != FX_ID_YES)
-            return FX_STAY;
+        if (FxMessageBox(FxActiveOwner(), text, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION, 0) !=
+            FX_ID_YES)
+            return NothingRun(backup, target);
     }
 
     SwitchKeys(s, 0);
@@ -720,6 +738,109 @@ int BackupServerCompany(BackupPointOfSaleFn entry, const std::string& source, co
     return entry(passing.path().c_str(), base, target, block);
 }
 
+// Why restored data cannot become the company: a data file of the company
+// that is missing from it, does not open as a data file or holds records of
+// another length than this program's; empty when each one is whole. Data
+// of an earlier release is left to the conversion that follows a restore.
+std::string RestoredDataProblem(const std::string& folder)
+{
+    const int version = DetectDataSetVersion(folder.c_str());
+    if (version >= 10 && version <= 15)
+        return "";
+    std::error_code ec;
+    for (int n = 1; n <= DATA_FILE_COUNT; ++n) {
+        const int kind = GetDataFileKind(n);
+        const char* name = GetDataFileName(n);
+        if ((kind != FOLDER_DATA && kind != FOLDER_SHARED) || name == nullptr || name[0] == '\0')
+            continue;
+        const std::string path = folder + "/" + name;
+        if (!fs::exists(path, ec)) {
+            if (kind == FOLDER_DATA)
+                return std::string("it lacks the data file ") + name;
+            continue;
+        }
+        Table file;
+        Status s = file.OpenPath(static_cast<FileNo>(n), path.c_str());
+        uint8_t stat[RECMAN_STAT_BUFFER] = {};
+        if (s.Ok())
+            s = file.Stat(stat);
+        if (!s.Ok())
+            return std::string(name) + " in it is no data file (record-manager status " +
+                   std::to_string(s.status) + ")";
+        uint16_t length = 0;
+        std::memcpy(&length, stat, sizeof length);
+        if (length != GetDataFileRecordLength(n))
+            return std::string(name) + " in it holds records of " + std::to_string(length) +
+                   " bytes, not the " + std::to_string(GetDataFileRecordLength(n)) +
+                   " of this program";
+    }
+    if (version != DATASET_CURRENT)
+        return "it holds no company data of a release this program reads";
+    return "";
+}
+
+// Refuses restored data that cannot become the company, saying why; true
+// when it can.
+bool RestoredDataWhole(const std::string& folder)
+{
+    const std::string problem = RestoredDataProblem(folder);
+    if (problem.empty())
+        return true;
+    ShowServerError("The backup cannot be restored: " + problem + ". Nothing was restored.");
+    return false;
+}
+
+// A local company: the library restores the backup into a folder beside
+// it, the data there is checked, and only whole data takes the company's
+// place, in one exchange of names (so the company folder is the old data or
+// the restored data at every moment). The folders of restores cut short
+// are swept first.
+int RestoreLocalCompany(RestorePointOfSaleFn entry, const char* source, const std::string& target,
+                        const char* base, BackupCallbackBlock* block)
+{
+    const fs::path company(target);
+    const fs::path parent = company.parent_path();
+    const std::string prefix = "." + company.filename().string() + kPassingPrefix;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(parent, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && e.is_directory(ec))
+            fs::remove_all(e.path(), ec);
+    }
+    std::string passing = (parent / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(passing.data()) == nullptr) {
+        ShowServerError("The restore cannot be prepared beside " + target + ": " +
+                        std::strerror(errno) + ". Nothing was restored.");
+        return BACKUP_FAILED;
+    }
+    const std::string restored = passing + "/company";
+    int result = entry(source, restored.c_str(), base, 0, block);
+    if (result == BACKUP_DONE && !RestoredDataWhole(restored))
+        result = BACKUP_FAILED;
+    if (result == BACKUP_DONE) {
+        struct stat st {};
+        const bool there = ::stat(target.c_str(), &st) == 0;
+        if (there)
+            ::chmod(restored.c_str(), st.st_mode & 07777);
+        const int moved = there ? ::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, target.c_str(),
+                                              RENAME_EXCHANGE)
+                                : ::rename(restored.c_str(), target.c_str());
+        if (moved != 0) {
+            ShowServerError("The restored data cannot take the place of " + target + ": " +
+                            std::strerror(errno) + ". Nothing was restored.");
+            result = BACKUP_FAILED;
+        } else {
+            const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+    }
+    fs::remove_all(passing, ec);  // the old data, or what was not restored
+    return result;
+}
+
 int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const std::string& target,
                          const char* base, BackupCallbackBlock* block)
 {
@@ -732,6 +853,8 @@ int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const s
     const int result = entry(source, restored.c_str(), base, 0, block);
     if (result != BACKUP_DONE)
         return result;
+    if (!RestoredDataWhole(restored))
+        return BACKUP_FAILED;
 
     std::vector<std::string> names, present;
     int status = DataFilesOf(restored, names);
@@ -828,8 +951,12 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
                                         : entry(source, base, target, &block);
         } else if (auto entry = reinterpret_cast<RestorePointOfSaleFn>(
                        dlsym(library, "BWFXRestorePointOfSale"))) {
+            gHoldFinished = true;
             result = OnServer(data) ? RestoreServerCompany(entry, source, data, base, &block)
-                                    : entry(source, target, base, 0, &block);
+                                    : RestoreLocalCompany(entry, source, data, base, &block);
+            gHoldFinished = false;
+            if (result == BACKUP_DONE)
+                ShowMessage(bwps::msg::kRunFinished, 1);
         }
     }
     dlclose(library);
@@ -903,7 +1030,7 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
         case 4:
             return BACKUP_ANSWER_GO_ON;
         case BACKUP_EVENT_FINISHED:
-            if (word(4) != 0)
+            if (word(4) != 0 && !gHoldFinished)
                 ShowMessage(bwps::msg::kRunFinished, 1);
             return BACKUP_ANSWER_GO_ON;
         case BACKUP_EVENT_NO_DISK: {
@@ -1158,6 +1285,7 @@ BWPS1_API void ResetBackupRestoreState(void)
     gRunRefused = false;
     gProgressTotal = 0;
     gProgressShown = 0;
+    gHoldFinished = false;
     gLibraryFile = BACKUP_LIBRARY_NAME;
 }
 

@@ -405,9 +405,21 @@ int DeletePairHeader(TagLookUp* lookup)
     return LK_ANSWER_REFRESH;
 }
 
+// True, with a beep and a word on the status line, when the list shows no
+// record to delete (an empty list, or its record gone meanwhile).
+bool NothingToDelete(bwps::Table table)
+{
+    uint32_t position = 0;
+    if (table.Remember(position).Ok())
+        return false;
+    FxBeep();
+    FxShowStatusText("There is no record here to delete.");
+    return true;
+}
+
 int DeleteHeader(void* argument)
 {
-    if (g_browse == nullptr)
+    if (g_browse == nullptr || NothingToDelete(g_browse->Headers()))
         return FX_STAY;
     TagLookUp* lookup = LookupOf(argument);
     switch (g_browse->screen->kind) {
@@ -420,7 +432,7 @@ int DeleteHeader(void* argument)
 }
 
 // After the last line of a document went: asks whether its header goes
-// too, and deletes it (an invoice's is reversed first).
+// too, and deletes it.
 void OfferHeader(const std::string& number, const uint8_t* line)
 {
     Browse& b = *g_browse;
@@ -464,17 +476,6 @@ void OfferHeader(const std::string& number, const uint8_t* line)
     }
     if (left)
         return;
-    if (s.kind == Kind::Invoices) {
-        TagSalesHdr invoice;
-        std::memcpy(&invoice, header.data(), sizeof invoice);
-        int operation = 0;
-        FileNo failed = s.detail;
-        status = ReverseInvoice(invoice, b.lines, &operation, &failed);
-        if (status != 0) {
-            ReportStatus(status, operation, failed);
-            return;
-        }
-    }
     status = b.Headers().Delete().status;
     if (status != 0) {
         ReportStatus(status, B_DELETE, s.header);
@@ -485,9 +486,62 @@ void OfferHeader(const std::string& number, const uint8_t* line)
         ReportStatus(done.status, B_END_TRAN, s.header);
 }
 
+// An invoice's line; when it was the last one, the invoice goes with it
+// without a question, reversed first, all in one transaction: an invoice
+// is never kept without its lines.
+int DeleteInvoiceLine(const std::string& number)
+{
+    Browse& b = *g_browse;
+    const Screen& s = *b.screen;
+    bwps::WriteBatch batch;
+    if (!batch.Begun().Ok()) {
+        ReportStatus(batch.Begun().status, B_BEGIN_TRAN, s.detail);
+        return LK_ANSWER_REFRESH;
+    }
+    int status = b.Lines().Delete().status;
+    if (status != 0) {
+        ReportStatus(status, B_DELETE, s.detail);
+        return LK_ANSWER_REFRESH;
+    }
+    bool left = false;
+    status = LineLeft(b.lines, s.detail, number, &left);
+    if (status != 0) {
+        ReportStatus(status, B_GET_GE, s.detail);
+        return LK_ANSWER_REFRESH;
+    }
+    if (!left) {
+        TagSalesHdr invoice{};
+        uint8_t key[256] = {};
+        std::memcpy(key, number.c_str(), number.size());
+        status = b.Headers().Get(B_GET_EQUAL, key, &invoice, sizeof invoice).status;
+        if (status == 0) {
+            int operation = 0;
+            FileNo failed = s.detail;
+            status = ReverseInvoice(invoice, b.lines, &operation, &failed);
+            if (status != 0) {
+                if (status != kReportedAlready)
+                    ReportStatus(status, operation, failed);
+                return LK_ANSWER_REFRESH;
+            }
+            status = b.Headers().Delete().status;
+            if (status != 0) {
+                ReportStatus(status, B_DELETE, s.header);
+                return LK_ANSWER_REFRESH;
+            }
+        } else if (status != B_KEY_NOT_FOUND && status != B_END_OF_FILE) {
+            ReportStatus(status, B_GET_EQUAL, s.header);
+            return LK_ANSWER_REFRESH;
+        }
+    }
+    const bwps::Status done = batch.Commit();
+    if (!done.Ok())
+        ReportStatus(done.status, B_END_TRAN, s.detail);
+    return LK_ANSWER_REFRESH;
+}
+
 int DeleteLine(void* argument)
 {
-    if (g_browse == nullptr)
+    if (g_browse == nullptr || NothingToDelete(g_browse->Lines()))
         return FX_STAY;
     Browse& b = *g_browse;
     const Screen& s = *b.screen;
@@ -497,6 +551,8 @@ int DeleteLine(void* argument)
     const int length = RecordLength(s.detail);
     std::vector<uint8_t> line(static_cast<size_t>(length) + 16);
     std::memcpy(line.data(), lookup->Data->Record, static_cast<size_t>(length));
+    if (s.kind == Kind::Invoices)
+        return DeleteInvoiceLine(NumberOf(line.data()));
     int status = b.Lines().Delete().status;
     if (status != 0) {
         ReportStatus(status, B_DELETE, s.detail);
@@ -532,14 +588,9 @@ int DeleteLine(void* argument)
 // The single list of file 9: the highlighted record, by its position.
 int DeleteBrowsedRecord(void*)
 {
-    if (g_browse == nullptr)
+    if (g_browse == nullptr || NothingToDelete(g_browse->Headers()))
         return FX_STAY;
     bwps::Table records = g_browse->Headers();
-    uint32_t position = 0;
-    if (!records.Remember(position).Ok()) {
-        FxBeep();
-        return FX_STAY;
-    }
     if (!Ask(bwps::msg::kDeleteQuestion))
         return FX_STAY;
     const int status = records.Delete().status;

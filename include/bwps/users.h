@@ -61,6 +61,9 @@ BWPS_EXPORT int ReadPasswordsRecord(int* status);
 BWPS_EXPORT char* GetPasswordEntry(int entry);
 /* Right numbers are 1 to 200. handle: an open user file, or 0 to open it. */
 BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, int showMessage);
+/* The right a check that shows its message last refused, and the note
+ * cleared (0: none since the last call): what a user was kept from doing. */
+BWPS_EXPORT int TakeRefusedRight(void);
 BWPS_EXPORT int SetUserRight(int right, uint16_t handle, const char* userId, int grant);
 /* True when get first finds nothing, and also when the read fails: callers
  * that grant every right on an empty file must tell the two apart through

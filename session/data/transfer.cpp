@@ -3,6 +3,7 @@
 #include "bwps/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -430,6 +431,19 @@ bool ParseReal(const std::string& text, double& value)
         value = 0;
         return true;
     }
+    // a plain decimal number: a sign, digits and one point; no exponent,
+    // hexadecimal, infinity or not-a-number
+    bool digit = false, point = false;
+    for (size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0; i < t.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(t[i])))
+            digit = true;
+        else if (t[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (!digit)
+        return false;
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
@@ -437,6 +451,28 @@ bool ParseReal(const std::string& text, double& value)
         return false;
     value = v;
     return true;
+}
+
+// True when the number, written as the column's picture writes it
+// ("%11.4f": four decimals), takes no more places than the picture has;
+// else false with the reason. A picture without a width takes any number.
+bool FitsPicture(const Column& col, double value, std::string& why)
+{
+    const std::string picture(col.info.Picture, strnlen(col.info.Picture, sizeof col.info.Picture));
+    int width = 0, decimals = 0;
+    if (std::sscanf(picture.c_str(), "%%%d.%df", &width, &decimals) != 2 &&
+        std::sscanf(picture.c_str(), "%%-%d.%df", &width, &decimals) != 2)
+        return true;
+    if (width <= 0 || decimals < 0 || decimals > 15)
+        return true;
+    char shown[400];
+    const int places = std::snprintf(shown, sizeof shown, "%.*f", decimals, value);
+    if (places <= width)
+        return true;
+    why = "the number takes " + std::to_string(places) + " places written with " +
+          std::to_string(decimals) + " decimals; the column has " + std::to_string(width) + " (" +
+          picture + ")";
+    return false;
 }
 
 // Stores one field in the record by its column; false with the reason.
@@ -510,12 +546,16 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
         case COLUMN_FLOAT:
             if (!ParseReal(text, d) || std::fabs(d) > std::numeric_limits<float>::max())
                 break;
+            if (!FitsPicture(col, d, why))
+                return false;
             Write<float>(record, o, static_cast<float>(d));
             return true;
         case COLUMN_DOUBLE:
         case COLUMN_AMOUNT:
             if (!ParseReal(text, d))
                 break;
+            if (!FitsPicture(col, d, why))
+                return false;
             Write<double>(record, o, d);
             return true;
         default:

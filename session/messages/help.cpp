@@ -193,10 +193,10 @@ void ShowIndex()
             RunList("Help Index", titles, "Esc Close  Enter Open  type to search", true);
         if (picked < 0 || picked >= static_cast<int>(topics.size()))
             return;
-        // Esc or F2 in the topic comes back to the index.
+        // Esc (closing the topic) or F2 in the topic comes back to the index.
         RunList(topics[static_cast<size_t>(picked)].title,
                 ListLines(topics[static_cast<size_t>(picked)].list),
-                "Esc Back  F2 Index  PgUp/PgDn Page  type to search", false);
+                "Esc Close  F2 Index  PgUp/PgDn Page  type to search", false);
     }
 }
 

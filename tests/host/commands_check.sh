@@ -83,5 +83,21 @@ while IFS='|' read -r number title text keys; do
     done
     wait_for "Main Menu" || { echo "  (after command $number)"; break; }
 done <<<"$commands"
+# the sign-in and the banner change no more than the top line on their own:
+# each says in words what it did, and Enter brings the menu back
+for row in "101|Passwords are not in force: nobody needs to sign in." \
+    "103|The company open is Demo Company, its data in"; do
+    send $(sed 's/./& /g' <<<"${row%%|*}") Enter
+    wait_for "${row#*|}" || echo "  (command ${row%%|*})"
+    send Enter
+    wait_for "!${row#*|}" || echo "  (after command ${row%%|*})"
+    wait_for "Main Menu" || break
+done
+# F1 on the menu opens the menu's own help; Esc closes it
+send F1
+wait_for "The commands of the program, by number." || echo "  (F1 on the menu)"
+send Escape
+wait_for "!The commands of the program, by number." || echo "  (Esc in the menu's help)"
+wait_for "Main Menu"
 [ $fail = 0 ] && echo "commands check passed"
 exit $fail

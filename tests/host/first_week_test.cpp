@@ -527,7 +527,8 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     // ---- the owner verifies the transaction files: no sale changes
     const std::string sales = SalesExport("sales-before.csv");
     o = Owner(
-        "field 3 Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer Continue\n"
+        "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer "
+        "Continue\n"
         "answer Continue\nkey Esc\n",
         "113");
     ASSERT_EQ(o.status, 0) << o.out;

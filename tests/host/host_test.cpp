@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,16 @@ TEST_F(HostTest, CreateCompanyThenRunCommandsHeadless)
     EXPECT_NE(o.status, 0);
     EXPECT_EQ(Lines(o.out), 1) << o.out;
     EXPECT_EQ(fs::file_size(company + "/BPOSCUST.DB"), customers);
+
+    // A name the company list holds (in whatever case) is refused, as the
+    // screen that adds a company refuses it, and no folder is made.
+    const std::string second = scratch_ + "/second";
+    o = Bwpos({"create-company", second, "corner shop"});
+    EXPECT_EQ(o.status, 4) << o.out;
+    EXPECT_TRUE(
+        Has(o, "bwpos: a company named \"corner shop\" is already listed (its data in " + company))
+        << o.out;
+    EXPECT_FALSE(fs::exists(second));
 }
 
 // A folder written "~/x" (quoted, so that no shell expands it) is read as
@@ -182,6 +193,21 @@ TEST_F(HostTest, DemoCreatesOpensAndListsTheCompany)
     EXPECT_NE(o.out.find("already"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("nothing to export or post"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.substr(o.out.find("Sales: 6 posted")), books);
+}
+
+// Two demo companies share their name: the company list (110) shows each
+// row's folder, which tells them apart.
+TEST_F(HostTest, TheCompanyListShowsEachCompanysFolder)
+{
+    const std::string first = scratch_ + "/demo-one", second = scratch_ + "/demo-two";
+    ASSERT_EQ(Bwpos({"demo", first}).status, 0);
+    ASSERT_EQ(Bwpos({"demo", second}).status, 0);
+    const std::string script = scratch_ + "/list.txt";
+    std::ofstream(script) << "key Esc\n";
+    const Outcome o = Bwpos(Headless(first, {"--script", script, "110"}));
+    EXPECT_TRUE(Has(o, "list heading \"Company            Date       Default Folder\"")) << o.out;
+    EXPECT_TRUE(Has(o, "   " + first.substr(0, 36))) << o.out;
+    EXPECT_TRUE(Has(o, "   " + second.substr(0, 36))) << o.out;
 }
 
 // Each tender of the demo company names an account of its chart, so the
@@ -794,7 +820,7 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
     ASSERT_TRUE(filesBefore.find("Quote Headers                     1") != std::string::npos)
         << filesBefore;
     const std::string script = scratch_ + "/verify.txt";
-    std::ofstream(script) << "field 3 Verify\nkey F10\n"
+    std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\n"
                           << "answer Continue\nanswer Continue\nanswer Continue\n"
                           << "answer Continue\nkey Esc\n";
     const std::string lists = scratch_ + "/lists";
@@ -809,6 +835,73 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
               "     All Quotes Found OK. None deleted \n");
     EXPECT_EQ(sales("after.csv"), salesBefore);
     EXPECT_EQ(files(), filesBefore);
+}
+
+// A new code that another customer has is refused on the replace screen
+// before its question, and nothing changes.
+TEST_F(HostTest, AReplacementCodeInUseIsRefusedBeforeTheQuestion)
+{
+    const std::string demo = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", demo}).status, 0);
+    const std::string script = scratch_ + "/replace.txt";
+    std::ofstream(script) << "type C200\nkey Enter\nfield 2 Second\nkey F10\n"
+                          << "type C100\nkey Enter\nkey Shift+F6\nfield 3 C200\nkey F10\n"
+                          << "key Esc\nkey Esc\nkey Esc\n";
+    const Outcome o = Bwpos(Headless(demo, {"--script", script, "120"}));
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "message \"A customer with the new code exists already.\"")) << o.out;
+    EXPECT_FALSE(Has(o, "Replace the code in every file")) << o.out;
+    const std::string csv = scratch_ + "/customers.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", demo, "10", csv}).status, 0);
+    const std::string customers = bwpstest::ReadFileText(csv);
+    EXPECT_NE(customers.find("\"C100\""), std::string::npos) << customers;
+    EXPECT_NE(customers.find("\"Second\""), std::string::npos) << customers;
+}
+
+// A posted sale of the demo deleted from the invoices' browse screen goes
+// whole, header and lines, whether it is deleted by its header or by its
+// last line (no question keeps an invoice without lines); the other sales
+// stay as they were.
+TEST_F(HostTest, APostedInvoiceDeletedInTheBrowseGoesWithItsHeader)
+{
+    const std::string demo = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", demo}).status, 0);
+    auto rows = [&](const std::string& company, int file) {
+        const std::string csv = scratch_ + "/rows.csv";
+        const Outcome o = Bwpos({"export", "--company", company, std::to_string(file), csv});
+        EXPECT_EQ(o.status, 0) << o.out;
+        std::vector<std::string> numbers;
+        std::istringstream in(bwpstest::ReadFileText(csv));
+        for (std::string line; std::getline(in, line);)
+            numbers.push_back(line.substr(0, line.find(',')));
+        return numbers;
+    };
+    struct Case {
+        const char* what;
+        const char* keys;  // in the invoices' list, on its first row
+        const char* invoice;
+    } const cases[] = {
+        {"by its header", "key F6\nanswer Yes\n", "\"0000001001\""},
+        {"by its last line", "key Enter\nkey F6\nanswer Yes\nkey Esc\n", "\"0000001001\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string copy = scratch_ + "/copy";
+        fs::remove_all(copy);
+        fs::copy(demo, copy, fs::copy_options::recursive);
+        std::vector<std::string> headers = rows(copy, 36), lines = rows(copy, 37);
+        ASSERT_EQ(headers.front(), c.invoice);
+        const std::string script = scratch_ + "/browse.txt";
+        std::ofstream(script) << "type 25\nkey Enter\nfield 3 Transaction Viewing\nkey F10\n"
+                              << c.keys << "key Esc\nkey Esc\n";
+        const Outcome o = Bwpos(Headless(copy, {"--script", script, "113"}));
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_FALSE(Has(o, "no lines left")) << o.out;
+        std::erase(headers, c.invoice);
+        std::erase(lines, c.invoice);
+        EXPECT_EQ(rows(copy, 36), headers) << o.out;
+        EXPECT_EQ(rows(copy, 37), lines) << o.out;
+    }
 }
 
 // A company whose files another station holds (as a backup or restore

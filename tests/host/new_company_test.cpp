@@ -2,9 +2,13 @@
 // store uses it: its first records, its backups, its lists.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,16 @@ protected:
         return Bwpos(args);
     }
 
+    // Runs one command as a signed-in user.
+    Outcome RunAs(const std::string& user, const std::string& password, const std::string& script,
+                  const std::string& command)
+    {
+        const std::string path = scratch_ + "/script.txt";
+        std::ofstream(path) << script;
+        return Bwpos({"--company", company_, "--user", user, "--password", password, "--script",
+                      path, command});
+    }
+
     // The data file as comma-separated text ("" when the export fails).
     std::string Export(int file)
     {
@@ -57,6 +71,27 @@ protected:
     static bool Has(const Outcome& o, const std::string& text)
     {
         return o.out.find(text) != std::string::npos;
+    }
+
+    // Adds a customer from the customer editor.
+    void AddCustomer(const std::string& company, const std::string& code, const std::string& name)
+    {
+        const std::string path = scratch_ + "/customer.txt";
+        std::ofstream(path) << "type " << code << "\nkey Enter\nfield 2 " << name
+                            << "\nkey F10\nkey Esc\n";
+        const Outcome o =
+            Bwpos({"--company", company, "--user", "", "--password", "", "--script", path, "120"});
+        ASSERT_EQ(o.status, 0) << o.out;
+    }
+
+    // Backs the company up into `folder` from the backup screen.
+    void BackUp(const std::string& company, const std::string& folder)
+    {
+        const std::string path = scratch_ + "/backup.txt";
+        std::ofstream(path) << "field 4 " << folder << "\nkey F10\nanswer Yes\nanswer Continue\n";
+        const Outcome o =
+            Bwpos({"--company", company, "--user", "", "--password", "", "--script", path, "112"});
+        ASSERT_EQ(o.status, 0) << o.out;
     }
 
     bwpstest::ScratchFolder folder_{"newco"};
@@ -74,6 +109,202 @@ TEST_F(NewCompanyTest, ItsFirstCustomerIsSaved)
     const std::string customers = Export(10);
     EXPECT_NE(customers.find("\"C200\""), std::string::npos) << customers;
     EXPECT_NE(customers.find("\"Someone\""), std::string::npos) << customers;
+}
+
+// A script step the screen cannot take stops the script there: nothing
+// after it is typed or saved, and the run fails with one line naming it.
+TEST_F(NewCompanyTest, AScriptStepThatDoesNotFitFailsTheRunAndSavesNothing)
+{
+    const Outcome o =
+        Run("type C300\nkey Enter\nfield 2 Somebody\nfield 3 Perhaps\nkey F10\n", {"120"});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_TRUE(Has(o,
+                    "bwpos: the script does not fit the screen: field 3 has no option "
+                    "\"Perhaps\"; the rest of it was not used"))
+        << o.out;
+    EXPECT_FALSE(Has(o, "Saved.")) << o.out;
+    EXPECT_EQ(Export(10).find("C300"), std::string::npos);
+}
+
+// A clerk refused a right at the save is told so on the screen; headless,
+// the run fails with one line naming the right, and nothing is saved.
+TEST_F(NewCompanyTest, ASaveRefusedByARightFailsTheRunNamingTheRight)
+{
+    // the clerk may open and add customers (the tenth function of the list)
+    const std::string down = "key Down\n";
+    Outcome o = Run("type CLERK\nkey Enter\nfield 2 pw1\nfield 3 pw1\nkey F3\n" + std::string() +
+                        down + down + down + down + down + down + down + down + down +
+                        "key F3\nkey F10\nkey F10\nkey Esc\n",
+                    {"149"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_EQ(Run("field 1 SECRET\nfield 2 SECRET\nkey F10\n", {"150"}).status, 0);
+    ASSERT_EQ(Run("field 2 Yes\nkey F10\n", {"system-options"}).status, 0);
+
+    o = RunAs("CLERK", "pw1", "type C100\nkey Enter\nfield 2 Corner Cafe\nkey F10\nkey Esc\n",
+              "120");
+    ASSERT_EQ(o.status, 0) << o.out;
+    o = RunAs("CLERK", "pw1", "type C100\nkey Enter\nfield 2 Other Name\nkey F10\nkey Esc\n",
+              "120");
+    EXPECT_EQ(o.status, 5) << o.out;
+    EXPECT_TRUE(Has(o, "message \"You do not have the right to use this function.\"")) << o.out;
+    EXPECT_TRUE(Has(o,
+                    "bwpos: command 120 (CmdEditCustomers) was refused: the user CLERK has not "
+                    "been granted \"Customers: change\" (right 106), so what needed it was "
+                    "not done\n"))
+        << o.out;
+    EXPECT_FALSE(Has(o, "Saved.")) << o.out;
+    const std::string customers = Export(10);
+    EXPECT_NE(customers.find("\"Corner Cafe\""), std::string::npos) << customers;
+    EXPECT_EQ(customers.find("Other Name"), std::string::npos) << customers;
+}
+
+// CRC-32 as the backup's description lists it.
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The company's backup in `from` written again into `to` with one member
+// replaced by `text`, its size and CRC in the description made to match.
+void ReplaceMember(const std::string& from, const std::string& to, const std::string& scratch,
+                   const std::string& member, const std::string& text)
+{
+    fs::path archive;
+    for (const auto& e : fs::directory_iterator(from))
+        archive = e.path();
+    const std::string unpacked = scratch + "/unpacked";
+    fs::remove_all(unpacked);
+    fs::create_directories(unpacked);
+    ASSERT_EQ(std::system(("tar -C " + bwpstest::ShellQuote(unpacked) + " -xzf " +
+                           bwpstest::ShellQuote(archive.string()))
+                              .c_str()),
+              0);
+    std::ofstream(unpacked + "/" + member, std::ios::binary | std::ios::trunc) << text;
+    std::istringstream in(bwpstest::ReadFileText(unpacked + "/BACKUP.INF"));
+    std::string described, line;
+    while (std::getline(in, line)) {
+        if (line.size() > member.size() + 1 &&
+            line.compare(line.size() - member.size() - 1, std::string::npos, " " + member) == 0) {
+            char entry[64];
+            std::snprintf(entry, sizeof entry, "file=%zu %08x ", text.size(), Crc32(text));
+            line = entry + member;
+        }
+        described += line + "\n";
+    }
+    std::ofstream(unpacked + "/BACKUP.INF", std::ios::trunc) << described;
+    fs::create_directories(to);
+    ASSERT_EQ(std::system(("cd " + bwpstest::ShellQuote(unpacked) + " && tar -czf " +
+                           bwpstest::ShellQuote(to + "/" + archive.filename().string()) +
+                           " BACKUP.INF $(ls -A | grep -vx BACKUP.INF)")
+                              .c_str()),
+              0);
+}
+
+// Headless, the restore takes the folder typed into the source field, not
+// the one the station remembers from another company's backup.
+TEST_F(NewCompanyTest, ARestoreTakesTheFolderTyped)
+{
+    AddCustomer(company_, "C1", "Before");
+    const std::string ours = scratch_ + "/ours";
+    BackUp(company_, ours);
+    AddCustomer(company_, "C2", "After");
+    const std::string other = scratch_ + "/other";
+    ASSERT_EQ(Bwpos({"create-company", other, "Other Store"}).status, 0);
+    AddCustomer(other, "X9", "Elsewhere");
+    BackUp(other, scratch_ + "/theirs");
+
+    const Outcome o = Run(
+        "field 1 Restore\nfield 3 " + ours + "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n",
+        {"112"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "with the backup in " + ours + "/?")) << o.out;
+    const std::string customers = Export(10);
+    EXPECT_NE(customers.find("\"Before\""), std::string::npos) << customers;
+    EXPECT_EQ(customers.find("\"After\""), std::string::npos) << customers;
+    EXPECT_EQ(customers.find("\"Elsewhere\""), std::string::npos) << customers;
+}
+
+// A restore that is refused or answered No says that nothing was restored,
+// never that the copy is complete, and leaves the company as it was.
+TEST_F(NewCompanyTest, ARefusedRestoreSaysSoAndChangesNothing)
+{
+    AddCustomer(company_, "C1", "Before");
+    const std::string backups = scratch_ + "/backups";
+    BackUp(company_, backups);
+    const std::string damaged = scratch_ + "/damaged";
+    ReplaceMember(backups, damaged, scratch_, "BPOSCUST.DB", "not a data file");
+    AddCustomer(company_, "C2", "After");
+    struct Case {
+        const char* what;
+        std::string script;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"the question answered No",
+         "field 1 Restore\nfield 3 " + backups + "\nkey F10\nanswer No\nkey Esc\nanswer Yes\n", 27,
+         "status \"Nothing was restored: " + company_ + "/ keeps its data.\""},
+        {"a member that is no data file",
+         "field 1 Restore\nfield 3 " + damaged + "\nkey F10\nanswer Yes\nanswer Yes\nanswer OK\n",
+         33, "BPOSCUST.DB in it is no data file (record-manager status 30). Nothing was restored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = Run(c.script, {"112"});
+        EXPECT_EQ(o.status, c.status) << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << o.out;
+        EXPECT_FALSE(Has(o, "The copy of the data is complete.")) << o.out;
+        EXPECT_NE(Export(10).find("\"After\""), std::string::npos);
+        EXPECT_EQ(Bwpos({"files", "--company", company_}).status, 0);
+        for (const auto& e : fs::directory_iterator(scratch_))
+            EXPECT_EQ(e.path().filename().string().find(".store.restore-"), std::string::npos)
+                << e.path();
+    }
+}
+
+// bwpos files lists every data file; one missing or unreadable fails the
+// command, which names it.
+TEST_F(NewCompanyTest, FilesFailsOnAMissingOrUnreadableDataFile)
+{
+    // a program folder where nobody has signed in yet has no station files:
+    // the company is whole all the same
+    for (const char* file : {"BPOSSTN.DB", "BPOSDRWR.DB"})
+        fs::remove(program_ + "/RAZAVUR/" + file);
+    Outcome o = Bwpos({"files", "--company", company_});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_FALSE(Has(o, "missing or unreadable")) << o.out;
+    EXPECT_TRUE(Has(o, "86    Stations                          none yet")) << o.out;
+    struct Case {
+        const char* file;
+        bool remove;  // else written over with text
+        std::string says;
+    };
+    const Case cases[] = {
+        {"BPOSTEND.DB", true, "is incomplete: BPOSTEND.DB is missing"},
+        {"BPOSTEND.DB", false, "is damaged: file 33 Tenders is missing or unreadable\n"},
+        {"BPOSQHED.DB", true, "is damaged: file 79 Query Headers is missing or unreadable\n"},
+        {"BPOSQHED.DB", false, "is damaged: file 79 Query Headers is missing or unreadable\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.remove ? " missing" : " unreadable"));
+        const std::string path = company_ + "/" + c.file;
+        const std::string kept = scratch_ + "/kept";
+        fs::copy_file(path, kept, fs::copy_options::overwrite_existing);
+        fs::remove(path);
+        if (!c.remove)
+            std::ofstream(path) << "not a data file";
+        o = Bwpos({"files", "--company", company_});
+        EXPECT_EQ(o.status, 4) << o.out;
+        EXPECT_TRUE(Has(o, "bwpos: the company in " + company_ + " " + c.says)) << o.out;
+        fs::remove(path);
+        fs::copy_file(kept, path);
+    }
 }
 
 }  // namespace

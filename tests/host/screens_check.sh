@@ -81,9 +81,9 @@ wait_for "Corner Cafe"
 send Escape
 wait_for "Main Menu"
 wait_for "!Leave this screen"
-# F1 on the menu: the help on using help, F2 its index, Enter a topic
+# F1 on the menu: the menu's own help, F2 the index, Enter a topic
 send F1
-wait_for "Using Help"
+wait_for "The commands of the program, by number."
 send F2
 wait_for "Help Index"
 send D e f a u l t Space P
@@ -92,6 +92,12 @@ wait_for "Default Printer"
 send Escape
 wait_for "Help Index"
 send Escape
+# the index was opened from a help window: Esc closes that one too
+wait_for "!Help Index"
+sleep 0.3
+screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
+grep -qF "Esc Close  F2 Index" <<<"$screen" && send Escape
+wait_for "!Esc Close  F2 Index"
 wait_for "Main Menu"
 # a screen that closes with its save says so on the menu
 send 1 4 1 Enter

@@ -249,7 +249,7 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
     ASSERT_EQ(Bwpos({"import", "--company", company, "33", tender}).status, 0);
     const std::string restore = scratch_ + "/restore.txt";
     std::ofstream(restore) << "field 1 2\nfield 3 " << backups
-                           << "\nkey F10\nanswer Yes\nanswer Yes\nanswer Yes\n";
+                           << "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n";
     o = Bwpos({"--company", company, "--user", "", "--password", "", "--script", restore, "112"});
     EXPECT_EQ(o.status, 0) << o.out;
     o = Bwpos({"files", "--company", company});
@@ -315,7 +315,7 @@ TEST_F(ServerCompanyTest, TwoStationsPostAndEditOneServerCompanyAsOneLocalCompan
     const std::string local = scratch_ + "/local";
     const std::string remote = scratch_ + "/remote";
     ASSERT_EQ(Bwpos({"create-company", local, "Shop"}).status, 0);
-    ASSERT_EQ(Bwpos({"create-company", remote, "Shop", "--server", ServerUri(), "--schema",
+    ASSERT_EQ(Bwpos({"create-company", remote, "Server Shop", "--server", ServerUri(), "--schema",
                      Schema("stations")})
                   .status,
               0);
@@ -562,8 +562,9 @@ TEST_F(LostServerTest, APostingRunThatLosesItsServerExits33WithThePostedCounts)
         const std::string company = folder_.path() + "/shop" + std::to_string(n);
         const std::string schema = "lost" + std::to_string(n);
         ++n;
-        const bwpstest::ProgramRun made = bwpstest::RunBwpos(
-            program_, {"create-company", company, "Shop", "--server", uri_, "--schema", schema});
+        const bwpstest::ProgramRun made =
+            bwpstest::RunBwpos(program_, {"create-company", company, "Shop " + std::to_string(n),
+                                          "--server", uri_, "--schema", schema});
         ASSERT_EQ(made.status, 0) << made.out;
 
         // The demo stores a day of sales; its posting is cut at once, so
@@ -599,10 +600,15 @@ TEST_F(LostServerTest, APostingRunThatLosesItsServerExits33WithThePostedCounts)
         const std::string said = bwpstest::ReadFileText(out);
         EXPECT_EQ(status, 33) << said;
         EXPECT_NE(said.find("sales posted: 0 of "), std::string::npos) << said;
-        EXPECT_NE(said.find("the rest stay unposted"), std::string::npos) << said;
-        if (c.halt) {  // (the settings read after the run finds the server gone)
-            EXPECT_NE(said.find("(record-manager error 95 on "), std::string::npos) << said;
-        }
+        // the line says why: the step that failed and the record manager's
+        // status for a lost session
+        const size_t line = said.find("bwpos: command 206");
+        ASSERT_NE(line, std::string::npos) << said;
+        EXPECT_NE(said.substr(line, said.find('\n', line) - line)
+                      .find("the rest stay unposted; sale 0000001006: Error on creating the "
+                            "run's ledger transaction. (record-manager error 95 on "),
+                  std::string::npos)
+            << said;
 
         // Back again: the next run posts them.
         if (c.halt)

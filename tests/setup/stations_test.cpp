@@ -154,7 +154,8 @@ TEST_F(StationsTest, ScreenAddsAStationWithItsFormsAndSetsTheDate)
     MakeStations();
     SetStationPrompt(true);
     FxScriptLoad(
-        "field 2 03/15/2026\n"
+        "key Up\n"
+        "type 03/15/2026\n"
         "field 1 TILL7\n"
         "key F10\n"
         "answer 1\n");
@@ -211,12 +212,13 @@ TEST_F(StationsTest, ScreenRefusesABadDateAndAnEmptyId)
 {
     MakeStations();
     SetStationPrompt(true);
+    // Up from the id goes to the date without settling the station
     FxScriptLoad(
-        "field 2 13/45/2026\n"
-        "field 1 TILL1\n"
+        "key Up\n"
+        "type 13/45/2026\n"
         "key F10\n"
         "answer 1\n"
-        "field 2 03/15/2026\n"
+        "type 03/15/2026\n"
         "field 1 \n"
         "key F10\n"
         "answer 1\n"

@@ -1081,8 +1081,13 @@ FX_API int FxScriptLoad(const char* text); /* appends script events (one a line,
                                               bad line, -3 when a typed text is not UTF-8 or holds a
                                               character stored text cannot (nothing added) */
 FX_API int FxScriptLoadFile(
-    const char* path);                 /* as FxScriptLoad from a file; -2 when it cannot be read */
-FX_API int FxScriptRemaining(void);    /* events not yet taken */
+    const char* path);              /* as FxScriptLoad from a file; -2 when it cannot be read */
+FX_API int FxScriptRemaining(void); /* events not yet taken */
+FX_API const char* FxScriptRefusedStep(
+    void); /* the transcript line of the first script step since the last load that could not
+              apply to the screen (a field that takes no input or refuses to be left, an option
+              or button the question lacks, an answer or pick with nothing asked); "" when none.
+              Such a step drops the rest of the script. */
 FX_API const char* FxTranscript(void); /* the transcript so far, UTF-8 (the script driver's; the
                                           terminal driver keeps none in memory) */
 FX_API int FxTranscriptToFile(

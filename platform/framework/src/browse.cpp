@@ -88,7 +88,7 @@ std::string browseFolder(const std::string& title, const std::string& start)
                 } else if (ev.kind == fx::Event::Exhausted) {
                     key = FX_KEY_ESC;
                 } else {
-                    fx::record("event ignored by the folder browser");
+                    fx::refuseStep("event refused by the folder browser: it takes keys and picks");
                     continue;
                 }
                 break;

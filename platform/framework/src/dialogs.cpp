@@ -52,8 +52,9 @@ int askButtons(const std::vector<std::string>& lines, const std::vector<std::str
             how = "Esc";
             return escIndex;
         }
-        how = "default, answer " + fx::quote(a) + " fits no button";
-        return defaultIndex;
+        fx::refuseStep("answer " + fx::quote(a) + " refused: the question has no such button");
+        how = "Esc";
+        return escIndex;
     }
     if (ev.kind == fx::Event::Key && ev.key == FX_KEY_ESC) {
         how = "Esc";
@@ -214,9 +215,18 @@ int FxPopupChoose(const char* list, int row, int column, int current)
         if (ev.kind == fx::Event::Pick && ev.field >= 0 && ev.field <= count) {
             result = ev.field;
         } else if (ev.kind == fx::Event::Answer) {
+            bool found = false;
             for (size_t i = 0; i < items.size(); ++i)
-                if (strcasecmp(items[i].c_str(), ev.text.c_str()) == 0)
+                if (strcasecmp(items[i].c_str(), ev.text.c_str()) == 0) {
                     result = static_cast<int>(i) + 1;
+                    found = true;
+                }
+            if (!found) {
+                fx::refuseStep("answer " + fx::quote(ev.text) +
+                               " refused: the list has no such item");
+                result = 0;
+                how = "Esc";
+            }
         } else if (ev.kind == fx::Event::Exhausted ||
                    (ev.kind == fx::Event::Key && ev.key == FX_KEY_ESC)) {
             result = 0;

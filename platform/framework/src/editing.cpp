@@ -186,6 +186,8 @@ void enterFieldText(FieldState& st)
     st.fresh = true;
     st.edited = false;
     st.cursor = st.text.size();
+    st.choiceTyped.clear();
+    st.choiceRefused = false;
 }
 
 // One character typed at the cursor. False (with a beep and the reason on
@@ -226,6 +228,11 @@ bool typeChar(FormImpl* fi, int n, char c)
             gStatusLine.clear();
             return true;
         }
+        // the literal the field has just put in, typed by the person too
+        // ("62704-" for a ZIP, "12/" for a date): taken as typed already
+        if (pos >= 1 && pos == t.size() && !isMaskSlot(k.mask[pos - 1]) && c == k.mask[pos - 1] &&
+            t[pos - 1] == c)
+            return true;
         // literals are put in by the field; a typed literal steps over its place
         if (pos < k.mask.size() && !isMaskSlot(k.mask[pos]) && c != k.mask[pos]) {
             if (t.size() <= pos)
@@ -366,6 +373,29 @@ void typeWhole(FormImpl* fi, int n, const std::string& text)
     fi->changed = true;
 }
 
+// A mask of free characters in two groups (the ZIP code "ccccc-cccc") is
+// whole with its second group left empty: the value is the first group, and
+// the separator typed after it goes too. True when that is what was typed.
+bool OptionalTailLeftEmpty(FieldState* st, const std::string& mask)
+{
+    const size_t separator = mask.find_first_not_of('c');
+    if (separator == std::string::npos || separator == 0 ||
+        mask.find_first_not_of('c', separator + 1) != std::string::npos ||
+        separator + 1 == mask.size())
+        return false;
+    std::string typed = st->text;
+    while (!typed.empty() && typed.back() == ' ')
+        typed.pop_back();
+    if (typed.size() == separator + 1 && typed[separator] == mask[separator])
+        typed.pop_back();
+    if (typed.size() != separator || typed.find(' ') != std::string::npos ||
+        typed.find(mask[separator]) != std::string::npos)
+        return false;
+    st->text = typed;
+    st->cursor = typed.size();
+    return true;
+}
+
 // The check made when the cursor leaves a field that was typed into: the
 // reason it is refused, or empty. Numbers are written in their picture's
 // form (decimals filled in) when accepted.
@@ -431,6 +461,8 @@ std::string checkLeave(FormImpl* fi, int n)
                        std::to_string(yy < 50 ? 2000 + yy : 1900 + yy);
             st->cursor = st->text.size();
         }
+        if (OptionalTailLeftEmpty(st, k.mask))
+            return std::string();
         if (FxPictureMatch(st->text.c_str(), k.mask.c_str()) != 0)
             return refusedValue(fx::trimmed(st->text),
                                 std::string(k.date              ? " is not a whole date"

@@ -38,6 +38,11 @@ int exhaustedInARow();
 void clearExhaustedInARow();
 // Counts the answers given after the script ran out (reset by script load).
 int exhaustedCount();
+// A script step that cannot apply to the screen: its line goes into the
+// transcript, the first one is kept for FxScriptRefusedStep and the rest of
+// the script is dropped, so that nothing after it is typed into a screen it
+// was not meant for.
+void refuseStep(const std::string& line);
 
 // ---- transcript
 void record(const std::string& line);

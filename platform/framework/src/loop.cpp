@@ -347,15 +347,15 @@ void typeInto(Run& r, const std::string& text)
     FormImpl* fi = formImpl(r.form);
     int n = r.form ? r.form->currentField : 0;
     if (!fi || !enterable(fi, n)) {
-        fx::record("type of " + std::to_string(text.size()) +
-                   " characters ignored: no field takes input");
+        fx::refuseStep("type of " + std::to_string(text.size()) +
+                       " characters refused: no field takes input");
         return;
     }
     ScreenField* f = fieldDef(fi, n);
     FieldState* st = fieldState(fi, n);
     if (isChoice(f)) {
         if (!storeText(fi, n, text, true)) {
-            fx::record("field " + std::to_string(n) + " has no option " + fx::quote(text));
+            fx::refuseStep("field " + std::to_string(n) + " has no option " + fx::quote(text));
             return;
         }
         fi->changed = true;
@@ -366,6 +366,93 @@ void typeInto(Run& r, const std::string& text)
                fx::quote(recordedText(f, st, fieldText(fi, n))));
     autoFill(r, n);
 }
+
+// The first option (1-based) whose text begins with `typed`, letters in
+// either case; 0 when none does.
+int BeginsAnOption(const std::vector<std::string>& items, const std::string& typed)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string item = items[i];
+        for (char& c : item)
+            if (static_cast<unsigned char>(c) == 0xFF)
+                c = ' ';
+        if (item.size() >= typed.size() &&
+            strncasecmp(item.c_str(), typed.c_str(), typed.size()) == 0)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+// A key typed on a choice field. The keys typed since the cursor came pick
+// the option they begin (a single key: its letter, its number or the first
+// letter of an option); Space picks the next option. A key after which the
+// typed keys begin no option is refused, and so is every key after it until
+// Backspace: text typed on the wrong field never changes the choice.
+void typeOnChoice(FormImpl* fi, int n, ScreenField* f, char key)
+{
+    FieldState* st = fieldState(fi, n);
+    int def = 1;
+    const std::vector<std::string> items = fx::splitChoices(f->choices, &def);
+    if (!st->choiceRefused && key == ' ') {
+        st->option = optionOf(f, st) % static_cast<int>(items.empty() ? 1 : items.size()) + 1;
+        st->choiceTyped.clear();
+        fi->changed = true;
+        return;
+    }
+    std::string typed = st->choiceTyped + key;
+    // one key after one key picks again by itself (N, then Y)
+    if (typed.size() == 2 && !st->choiceRefused && !BeginsAnOption(items, typed))
+        typed = std::string(1, key);
+    bool picked = false;
+    if (!st->choiceRefused) {
+        if (typed.size() == 1) {
+            picked = storeText(fi, n, typed, true);
+        } else {
+            const int option = BeginsAnOption(items, typed);
+            if (option != 0) {
+                st->option = option;
+                picked = true;
+            }
+        }
+    }
+    if (picked) {
+        st->choiceTyped = typed;
+        fi->changed = true;
+        return;
+    }
+    if (!st->choiceRefused) {
+        st->choiceRefused = true;
+        std::string options;
+        for (const std::string& item : items)
+            options += (options.empty() ? "" : ", ") + fx::trimmed(item);
+        gStatusLine = fx::quote(typed) + " begins none of " + options +
+                      ": Backspace, then type one or press Space";
+        if (gStatusLine.size() > 78)
+            gStatusLine =
+                fx::quote(typed) + " begins no option: Backspace, then type one or press Space";
+        fx::record("field " + std::to_string(n) + " refused " + fx::quote(typed) +
+                   ": it begins no option");
+    }
+    FxBeep();
+}
+
+// Backspace on a choice field: the keys typed on it are forgotten and it
+// takes keys again. False when nothing was typed on it.
+bool forgetChoiceTyping(FormImpl* fi, int n)
+{
+    FieldState* st = fieldState(fi, n);
+    if (!st || !isChoice(fieldDef(fi, n)) || (st->choiceTyped.empty() && !st->choiceRefused))
+        return false;
+    st->choiceTyped.clear();
+    st->choiceRefused = false;
+    gStatusLine.clear();
+    return true;
+}
+
+// The script's "field n text": the cursor leaves the field it is on as a
+// clerk's Tab would (its exit runs and may keep it there), enters field n
+// and the text is typed into it.
+void goToField(Run& r, int n, const std::string& text);
 
 // True when the form's current field holds a typed value its picture
 // refuses: the reason goes on the status line and the cursor stays.
@@ -421,6 +508,32 @@ int exitField(Run& r, int key, int dir)
     }
     act(r, answer, key, true, dir);
     return answer;
+}
+
+void goToField(Run& r, int n, const std::string& text)
+{
+    FxForm* form = r.form;
+    FormImpl* f = formImpl(form);
+    if (!f || !enterable(f, n)) {
+        fx::refuseStep("field " + std::to_string(n) + " refused: it takes no input");
+        return;
+    }
+    const int from = form->currentField;
+    if (from != n && fieldDef(f, from)) {
+        const int answer = exitField(r, FX_KEY_TAB, 0);
+        if (r.done)
+            return;
+        if (!accepted(answer) || r.form != form || !formImpl(form)) {
+            fx::refuseStep("field " + std::to_string(n) + " refused: field " +
+                           std::to_string(from) + " keeps the cursor");
+            return;
+        }
+        if (form->currentField != n)
+            enterField(r, n);
+    } else if (from != n) {
+        enterField(r, n);
+    }
+    typeInto(r, text);
 }
 
 // Up and Down in a grid go to the line above or below, same field; Up on
@@ -595,6 +708,8 @@ void pressKey(Run& r, int key)
             FormImpl* fi = formImpl(r.form);
             if (fi && editKey(fi, r.form->currentField, key))
                 return;
+            if (key == FX_KEY_BACKSPACE && fi && forgetChoiceTyping(fi, r.form->currentField))
+                return;
             break;
         }
         default:
@@ -604,16 +719,7 @@ void pressKey(Run& r, int key)
                 if (fi && enterable(fi, n)) {
                     ScreenField* f = fieldDef(fi, n);
                     if (isChoice(f)) {
-                        if (key == ' ') {
-                            int def = 1;
-                            size_t count = fx::splitChoices(f->choices, &def).size();
-                            FieldState* st = &fi->fields[n];
-                            st->option = optionOf(f, st) % static_cast<int>(count ? count : 1) + 1;
-                            fi->changed = true;
-                        } else {
-                            if (storeText(fi, n, std::string(1, static_cast<char>(key)), true))
-                                fi->changed = true;
-                        }
+                        typeOnChoice(fi, n, f, static_cast<char>(key));
                     } else if (typeChar(fi, n, static_cast<char>(key))) {
                         autoFill(r, n);
                     }
@@ -756,21 +862,14 @@ int FxAppRun(FxContext* context, int nested)
             case fx::Event::Type:
                 typeInto(r, ev.text);
                 break;
-            case fx::Event::Field: {
-                FormImpl* f = formImpl(r.form);
-                if (!f || !enterable(f, ev.field)) {
-                    fx::record("field " + std::to_string(ev.field) + " cannot take input");
-                    break;
-                }
-                r.form->currentField = ev.field;
-                typeInto(r, ev.text);
+            case fx::Event::Field:
+                goToField(r, ev.field, ev.text);
                 break;
-            }
             case fx::Event::Answer:
-                fx::record("answer " + fx::quote(ev.text) + " ignored: no question is open");
+                fx::refuseStep("answer " + fx::quote(ev.text) + " refused: no question is open");
                 break;
             case fx::Event::Pick:
-                fx::record("pick " + std::to_string(ev.field) + " ignored: no list is open");
+                fx::refuseStep("pick " + std::to_string(ev.field) + " refused: no list is open");
                 break;
             case fx::Event::Wait:
                 break;

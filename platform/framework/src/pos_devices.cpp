@@ -35,7 +35,7 @@ int FxGetKeyOrTyped(int wait)
                 }
                 return FX_KEY_ESC;
             default:
-                fx::record("event ignored by a key read");
+                fx::refuseStep("event refused by a key read: it takes keys only");
                 if (!wait)
                     return 0;
         }

@@ -24,6 +24,11 @@ struct FieldState {
     int page = 0;            // 0: shown on every page
     size_t cursor = 0;       // place of the cursor in the text
     std::string cache;
+    // a choice field: the keys typed since the cursor came (or since Space),
+    // and whether a key began no option (every key is refused until
+    // Backspace)
+    std::string choiceTyped;
+    bool choiceRefused = false;
 };
 
 struct FormImpl {

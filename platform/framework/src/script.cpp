@@ -27,6 +27,7 @@ std::string gTranscript;
 FILE* gTranscriptFile = nullptr;  // FxTranscriptToFile
 int gTranscriptFd = -1;           // FxTranscriptStream
 int gExhausted = 0;
+std::string gRefusedStep;  // the first step that could not apply
 
 struct NamedKey {
     const char* name;
@@ -301,6 +302,17 @@ int exhaustedCount()
     return gExhausted;
 }
 
+void refuseStep(const std::string& line)
+{
+    record(line);
+    if (!gRefusedStep.empty())
+        return;
+    gRefusedStep = line;
+    if (!gScript.empty())
+        record("script stopped: " + std::to_string(gScript.size()) + " event(s) not used");
+    gScript.clear();
+}
+
 Event nextEvent(bool wait)
 {
     Event ev;
@@ -352,6 +364,7 @@ void resetScript()
     gScript.clear();
     gPushed.clear();
     gTranscript.clear();
+    gRefusedStep.clear();
     gExhausted = 0;
     gInARow = 0;
 }
@@ -382,6 +395,7 @@ int FxScriptLoad(const char* text)
     }
     for (fx::Event& e : events)
         gScript.push_back(e);
+    gRefusedStep.clear();
     gExhausted = 0;
     gInARow = 0;
     return 0;
@@ -402,6 +416,11 @@ int FxScriptLoadFile(const char* path)
 int FxScriptRemaining(void)
 {
     return static_cast<int>(gScript.size());
+}
+
+const char* FxScriptRefusedStep(void)
+{
+    return gRefusedStep.c_str();
 }
 
 const char* FxTranscript(void)

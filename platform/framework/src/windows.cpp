@@ -403,7 +403,7 @@ int FxGetKey(int wait)
                 }
                 return FX_KEY_ESC;
             default:
-                fx::record("event ignored by a key read");
+                fx::refuseStep("event refused by a key read: it takes keys only");
                 if (!wait)
                     return 0;
         }
@@ -432,7 +432,7 @@ int FxScreenKey(const char* name)
                 }
                 return FX_KEY_ESC;
             default:
-                fx::record("event ignored by a key read");
+                fx::refuseStep("event refused by a key read: it takes keys only");
         }
     }
 }

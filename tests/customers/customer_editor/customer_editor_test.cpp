@@ -239,6 +239,7 @@ TEST_F(CustomerEditorTest, EachTextFieldKeepsItsPlaceInTheRecord)
         {"city", 8, "Shelbyville"},
         {"state", 9, "NS"},
         {"zip", 10, "543219876", "54321-9876"},
+        {"zip of five digits", 10, "62704", "62704"},
         {"text 11", 11, "New eleven"},
         {"telephone 1", 12, "(444) 444-4444"},
         {"telephone 2", 13, "(555) 555-5555"},

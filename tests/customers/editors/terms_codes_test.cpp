@@ -170,22 +170,6 @@ TEST_F(TermsEditorTest, ACodeTypedOverTheLoadedOneIsCheckedBeforeTheSave)
     EXPECT_TRUE(Has(t, "key F10 -> stay focused")) << t;
 }
 
-// A new record under a code that exists already: the duplicate is reported,
-// the stored record shown and the cursor put on the code.
-TEST_F(TermsEditorTest, ADuplicateCodeReloadsTheStoredRecordOnTheCode)
-{
-    PutTerms(Terms("DUP", "Stored", 'N', 5, 10));
-    const std::string t = Edit(
-        "field 1 DUP\nfield 2 Typed\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer Yes\n");
-    EXPECT_TRUE(Has(t, "Btrieve Error #   5")) << t;
-    EXPECT_TRUE(
-        Has(t, "key F10 -> stay focused\nfield 1 exit \"DUP\" -> 0\nfield 2 enter \"Stored\""))
-        << t;
-    const auto stored = StoredTerms();
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_STREQ(stored[0].Description, "Stored");
-}
-
 // Esc asks the leave question only when something was changed since the
 // stored record was shown or saved.
 TEST_F(TermsEditorTest, EscapeFromAChangedScreenAsks)

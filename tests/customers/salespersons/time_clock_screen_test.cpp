@@ -134,6 +134,9 @@ TEST_F(TimeClockScreenTest, RefusedLineFields)
          "The date in cannot be later than the date out."},
         {"a date out before the date in", "key Enter\ntype 022825\nkey Enter\n",
          "The date in cannot be later than the date out."},
+        {"a time out before the time in of the same day",
+         "key Enter\nkey Enter\nkey Enter\ntype 0800\nkey Down\n",
+         "The time out is before the time in of the same day."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -141,6 +144,7 @@ TEST_F(TimeClockScreenTest, RefusedLineFields)
         EXPECT_TRUE(Has(t, row.message)) << t;
         const TimeClockRecord e = Find("ANN", 20250301);
         EXPECT_EQ(+e.DateOut, 20250301) << t;
+        EXPECT_EQ(+e.TimeOut, 1020) << t;
         EXPECT_EQ(e.Code[0], 'A') << "the entry stays as stored\n" << t;
     }
 }

@@ -227,7 +227,7 @@ TEST_F(TenderTaxTest, TheCardFieldsFollowProcessingAndCardKind)
     // with a credit card it skips to the remark
     const std::string t = Tenders(
         "type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-        "key Enter\nkey Enter\nkey Esc\nanswer Yes\n");
+        "key Enter\nkey Enter\nkey Esc\n");
     EXPECT_TRUE(Has(t, "field 8 enter \"Driver's License\"")) << t;
     const std::string c = Tenders(
         "type CHK\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"

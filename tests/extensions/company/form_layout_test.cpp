@@ -102,10 +102,10 @@ TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
         // screens without a topic of their own: their keys (the item
         // descriptions name a key list the resources lack)
         {CmdEditProducts,
-         "type P1\nkey Enter\nkey Alt+P\nkey F1\nkey Esc\nkey Esc\nkey Esc\nanswer Yes\n",
+         "type P1\nkey Enter\nkey Alt+P\nkey F1\nkey Esc\nkey Esc\nkey Esc\n",
          {"The keys of this screen:", "F8 Add"}},
         {CmdEditProducts,
-         "type P1\nkey Enter\nkey Alt+S\nkey F1\nkey Esc\nkey Esc\nkey Esc\nanswer Yes\n",
+         "type P1\nkey Enter\nkey Alt+S\nkey F1\nkey Esc\nkey Esc\nkey Esc\n",
          {"help 513 \"RSEditItemDescr\"", "The keys of this screen:"}},
         {CmdHelpIndex,
          "key F2\ntype Default P\nkey Enter\nkey Esc\nkey Esc\n",

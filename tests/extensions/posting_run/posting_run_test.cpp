@@ -727,8 +727,9 @@ TEST_F(PostingVariantTest, F10WithTheDateFieldEmptyIsRefusedBeforeTheDateChecks)
         const char* field;  // where the date typed after the refusal goes
     };
     const Case cases[] = {
-        {"by period", 0, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n", "field 1 type"},
-        {"through a date", 1, "type \nfield 5 REF\nkey F10\ntype 010526\nkey Esc\n",
+        // the reference typed, then the date emptied again
+        {"by period", 0, "field 5 REF\nfield 1 \nkey F10\ntype 010526\nkey Esc\n", "field 1 type"},
+        {"through a date", 1, "field 5 REF\nfield 2 \nkey F10\ntype 010526\nkey Esc\n",
          "field 2 type"},
     };
     for (const Case& c : cases) {

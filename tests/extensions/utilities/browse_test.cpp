@@ -309,6 +309,30 @@ TEST_F(BrowseTest, AnInvoiceGoesOnlyWithItsReversal)
     std::filesystem::remove_all(path);
 }
 
+// F6 on a list that shows nothing asks nothing and reports no error: it
+// says there is nothing to delete.
+TEST_F(BrowseTest, F6OnAnEmptyListSaysThereIsNothingToDelete)
+{
+    const struct {
+        FileNo file;
+        const char* keys;
+    } cases[] = {
+        {FileNo::QuoteHeader, "key F6\nkey Esc\n"},
+        {FileNo::QuoteDetail, "key F6\nkey Esc\n"},
+        {FileNo::SalesHeader, "key F6\nkey Esc\n"},
+        {FileNo::AssemblyHeader, "key F6\nkey Esc\n"},
+        {FileNo::CustomerAddresses, "key F6\nkey Esc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(No(c.file));
+        FxTranscriptClear();
+        Script(c.keys);
+        ViewTransactions(No(c.file));
+        EXPECT_TRUE(Shown("status \"There is no record here to delete.\"")) << FxTranscript();
+        EXPECT_FALSE(Shown("message ")) << FxTranscript();
+    }
+}
+
 TEST_F(BrowseTest, FilesWithoutABrowseScreenAreRefused)
 {
     for (FileNo f : {FileNo::Customers, FileNo::Products, FileNo::Tenders}) {

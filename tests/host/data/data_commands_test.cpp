@@ -497,6 +497,40 @@ TEST_F(DataCommandsTest, ProductValuesOutOfRangeAreRefusedWithLineAndColumn)
     }
 }
 
+// A number is taken as the product editor's field takes it: plain decimal
+// digits that fit the column's picture (the price: %11.4f); an exponent,
+// hexadecimal or a number too wide is refused with its line and column.
+TEST_F(DataCommandsTest, ANumberMustBePlainAndFitItsColumn)
+{
+    const struct {
+        const char* price;
+        const char* refusal;  // nullptr: taken
+    } cases[] = {
+        {"1e308", "line 1, column 2: \"1e308\" is not a number of this column"},
+        {"-1e308", "line 1, column 2: \"-1e308\" is not a number of this column"},
+        {"0x10", "line 1, column 2: \"0x10\" is not a number of this column"},
+        {"99999999999999999999999",
+         "line 1, column 2: the number takes 28 places written with 4 decimals; the column has "
+         "11 (%11.4f)"},
+        {"1234567", "line 1, column 2: the number takes 12 places"},
+        {"999999.9999", nullptr},
+        {"-12.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        const std::string csv = scratch_ + "/price.csv";
+        std::ofstream(csv, std::ios::trunc) << "\"WIDGET\"," << c.price << "\r\n";
+        const Outcome out =
+            Bwpos({"import", "--update", "--company", company_, "20", csv, "--columns", "1,39"});
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(out.status, 0) << out.out;
+        } else {
+            EXPECT_EQ(out.status, 1) << out.out;
+            EXPECT_NE(out.out.find(c.refusal), std::string::npos) << out.out;
+        }
+    }
+}
+
 // A beginning balance posted from the product editor (F7) reaches the
 // product on file with the ledger transaction (seen through export).
 TEST_F(DataCommandsTest, ABeginningBalanceFromTheProductEditorReachesTheProduct)
@@ -539,7 +573,7 @@ TEST_F(DataCommandsTest, MasterItemsSerialNumbersAndAPromotionFromOneScript)
            "type 02\nkey Enter\ntype South store\nkey F10\nkey Esc\n"
            // 121: the master, then F7 makes a sub-item for each warehouse
            "type SHIRT\nkey Enter\ntype Cotton shirt\nkey F10\n"
-           "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\n"
+           "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\n"
            // 122: a product with serial numbers, its price 200
            "type TV\nkey Enter\ntype Television\nfield 26 200\nfield 39 Yes\nkey F10\nkey Esc\n"
            // 126: unit SN100 received on PO7, invoiced to C100 on INV9

@@ -62,17 +62,18 @@ TEST_F(EditorLookupsTest, TypingTheStartOfAStoredCodeOffersItAndThePickFillsTheF
         const char* offered;  // the first line of the drop list
         const char* filled;   // the field after the pick
     };
+    const char* const product = "type WIDGET\nkey Enter\n";
     const char* const customer = "type C100\nkey Enter\n";
     const Case cases[] = {
         // products: the code from every product, related products from the
         // active ones, the price breaks and (once a weight is typed) the
         // weight unit, whatever the letter case typed
         {"122", "", 1, "gad", "GADGET  Gadget", "GADGET"},
-        {"122", "", 36, "wid", "WIDGET  Widget, blue", "WIDGET"},
-        {"122", "", 37, "g", "GADGET  Gadget", "GADGET"},
-        {"122", "", 30, "pb", "PB1  Quantity break", "PB1"},
-        {"122", "", 35, "p", "PB1  Quantity break", "PB1"},
-        {"122", "field 28 2\nkey Enter\n", 29, "g", "gm  Grams", "GM"},
+        {"122", product, 36, "wid", "WIDGET  Widget, blue", "WIDGET"},
+        {"122", product, 37, "g", "GADGET  Gadget", "GADGET"},
+        {"122", product, 30, "pb", "PB1  Quantity break", "PB1"},
+        {"122", product, 35, "p", "PB1  Quantity break", "PB1"},
+        {"122", "type WIDGET\nkey Enter\nfield 28 2\nkey Enter\n", 29, "g", "gm  Grams", "GM"},
         // services: the code
         {"124", "", 1, "ins", "INSTALL", "INSTALL"},
         // customers: the code, both accounts from the active accounts, the

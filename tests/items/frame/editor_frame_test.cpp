@@ -57,6 +57,7 @@ struct Options {
     bool probeLock = false;
     int addRight = 0, changeRight = 0;
     std::function<void()> afterFirstLoad;  // once, after the first record was loaded
+    std::function<void()> afterNewRecord;  // once, after a typed code started a new record
 };
 
 class ProbeEditor : public EditorFrame {
@@ -115,9 +116,10 @@ protected:
     }
     void AfterLoad() override
     {
-        if (Existing() && options_.afterFirstLoad) {
-            auto once = std::move(options_.afterFirstLoad);
-            options_.afterFirstLoad = nullptr;
+        auto& hook = Existing() ? options_.afterFirstLoad : options_.afterNewRecord;
+        if (hook) {
+            auto once = std::move(hook);
+            hook = nullptr;
             once();
         }
     }
@@ -294,12 +296,10 @@ TEST_F(EditorFrameTest, ARecordChangedAtAnotherStationMeanwhile)
         const char* shown;   // field 2 after the reload
     } rows[] = {
         {"a save meets a change", false,
-         "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer "
-         "Yes\n",
+         "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\n",
          B_UPDATE, "Theirs", "Theirs"},
         {"a delete meets a change", false,
-         "type FEDX\nkey Enter\nkey F6\nanswer Yes\nanswer Continue\nkey Enter\nkey Esc\nanswer "
-         "Yes\n",
+         "type FEDX\nkey Enter\nkey F6\nanswer Yes\nanswer Continue\nkey Enter\nkey Esc\n",
          B_DELETE, "Theirs", "Theirs"},
         {"a save meets a delete", true,
          "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer "
@@ -340,6 +340,34 @@ TEST_F(EditorFrameTest, ARecordChangedAtAnotherStationMeanwhile)
             EXPECT_STREQ(stored[0].Description, row.stored) << t;
         }
     }
+}
+
+// A new record under a code another station saved meanwhile: the duplicate
+// is reported, the stored record shown and the cursor put on the code.
+TEST_F(EditorFrameTest, ANewCodeSavedAtAnotherStationMeanwhile)
+{
+    const std::string path = Path(FileNo::ShipVia);
+    Station other([path] {
+        uint16_t handle = 0;
+        if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+            return;
+        ShipViaRecord r = ShipVia("UPS", "Theirs");
+        char key[255] = "UPS";
+        BtrWrite(B_INSERT, handle, key, &r, sizeof r);
+        BtrCloseFile(handle);
+    });
+    Options options;
+    options.afterNewRecord = [&other] { other.Go(); };
+    const std::string t = Edit(
+        options, "type UPS\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\n");
+    EXPECT_TRUE(Has(t, "Btrieve Error #   5")) << t;
+    EXPECT_TRUE(
+        Has(t, "key F10 -> stay focused\nfield 1 exit \"UPS\" -> 0\nfield 2 enter \"Theirs\""))
+        << t;
+    const auto stored = StoredShipVia();
+    ASSERT_EQ(stored.size(), 2u) << t;
+    EXPECT_STREQ(stored[1].Code, "UPS");
+    EXPECT_STREQ(stored[1].Description, "Theirs");
 }
 
 // With the lock test, a record that another station holds locked is not

@@ -92,9 +92,9 @@ TEST_F(MasterItemsEditorTest, AMasterWithSubItemsIsKept)
 {
     Edit(
         "type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey "
-        "Esc\nanswer Yes\n");
+        "Esc\n");
     ASSERT_EQ(Products().size(), 2u);
-    const std::string t = Edit("type HAT\nkey Enter\nkey F6\nkey Esc\nanswer Yes\n");
+    const std::string t = Edit("type HAT\nkey Enter\nkey F6\nanswer Continue\nkey Esc\n");
     EXPECT_TRUE(Has(t, "This master item has sub-items.")) << t;
     EXPECT_EQ(ReadAll<TagMasterItem>(Path(FileNo::MasterItems)).size(), 1u);
 }
@@ -126,7 +126,7 @@ TEST_F(MasterItemsEditorTest, DetachedSubItemsLetTheMasterGo)
 {
     Edit(
         "type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey "
-        "Esc\nanswer Yes\n");
+        "Esc\n");
     ASSERT_EQ(Products().size(), 2u);
     std::string toList = "type HAT\nkey Enter\n";
     for (int f = 2; f <= 31; ++f)
@@ -148,7 +148,7 @@ TEST_F(MasterItemsEditorTest, ASubItemThatCannotBeDetachedStaysInTheList)
 {
     Edit(
         "type HAT\nkey Enter\ntype Hat\nkey F10\ntype HAT\nkey Enter\nkey F7\nanswer Yes\nkey "
-        "Esc\nanswer Yes\n");
+        "Esc\n");
     ASSERT_EQ(Products().size(), 2u);
     const std::string path = Path(FileNo::Products);
     bwpstest::HeldRecord held(path, "HAT-01", sizeof(TagProduct));

@@ -165,6 +165,30 @@ TEST_F(ProductEditorTest, FieldChecksRefuse)
     }
 }
 
+// The user-defined dates are optional: left empty, Enter and PgUp pass them
+// and the product is saved without them; a date that is not one is refused.
+TEST_F(ProductEditorTest, AnEmptyOptionalDateIsPassedWithoutAWord)
+{
+    PutItem(Product("P1", "Original"));
+    struct Row {
+        const char* what;
+        const char* script;  // on the first user-defined date
+        bool refused;
+    } rows[] = {
+        {"Enter", "key Enter\nkey F10\n", false},
+        {"PgUp", "key PgUp\nkey F10\n", false},
+        {"a date that is not one", "type 13/45/2026\nkey Enter\nkey F10\n", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string t = Edit("type P1\nkey Enter\nfield 64 \n" + std::string(row.script) +
+                                   "key Esc\n" + (row.refused ? "answer Yes\n" : ""));
+        EXPECT_FALSE(Has(t, "The date is not valid.")) << t;
+        EXPECT_EQ(Has(t, "13/45/2026 is not a date"), row.refused) << t;
+        EXPECT_EQ(Has(t, "status \"Saved.\""), !row.refused) << t;
+    }
+}
+
 // A component of another assembly whose code sorts before the product's own
 // cannot become Non-Inventory: the component is found by its own key.
 TEST_F(ProductEditorTest, AComponentOfAnEarlierAssemblyCannotBecomeNonInventory)
@@ -278,7 +302,7 @@ TEST_F(ProductEditorTest, TheStatusFieldNeedsTheProductsInactiveRight)
         PutItem(Product("D1"));
         SignInWithRights("CLERK", row.rights);
         const std::string t = Edit("type D1\nkey Enter\nfield 3 Yes\nkey F10\nkey Esc\n");
-        EXPECT_EQ(Has(t, "field 3 cannot take input"), row.status == 'A') << t;
+        EXPECT_EQ(Has(t, "field 3 refused: it takes no input"), row.status == 'A') << t;
         ExpectAfterDelete(t, nullptr, false, row.status);
     }
 }
@@ -427,7 +451,8 @@ TEST_F(ProductEditorTest, InAnInterfacedStoreTheVendorFieldsCompleteFromItsVendo
               0);
     for (int field : {17, 20, 22}) {
         SCOPED_TRACE(field);
-        const std::string t = Edit("field " + std::to_string(field) + " v1\npick 1\nkey Esc\n");
+        const std::string t = Edit("type P1\nkey Enter\nfield " + std::to_string(field) +
+                                   " v1\npick 1\nkey Esc\nanswer Yes\n");
         EXPECT_TRUE(Has(t, "autofill 1 \"V100  Valley Supply\"")) << t;
         EXPECT_TRUE(Has(t, "field " + std::to_string(field) + " filled \"V100\"")) << t;
     }
@@ -499,7 +524,8 @@ namespace {
 // the saved price break goes into the field.
 TEST_F(ProductEditorTest, F8EditsThePriceBreakOfTheField)
 {
-    const std::string t = Edit("field 30 VOL\nkey F8\nkey Enter\ntype Volume\nkey F10\nkey Esc\n");
+    const std::string t = Edit(
+        "type P1\nkey Enter\nfield 30 VOL\nkey F8\nkey Enter\ntype Volume\nkey F10\nkey Esc\n");
     const auto breaks = ReadAll<PriceBreakRecord>(Path(FileNo::PriceBook));
     ASSERT_EQ(breaks.size(), 1u) << t;
     EXPECT_STREQ(breaks[0].Code, "VOL");

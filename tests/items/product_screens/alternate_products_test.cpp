@@ -243,7 +243,7 @@ TEST_F(AlternateProductsTest, AFailedRewriteLeavesTheOldLines)
     AltProductRecord held{};
     ASSERT_TRUE(other.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, held).Ok());
     for (const char* script :
-         {"key Enter\nkey Space\ntype REEL\nkey F10\nanswer Continue\nkey Esc\nanswer Yes\n",
+         {"key Enter\nkey Space\ntype REEL\nkey F10\nanswer Continue\nkey Esc\n",
           "key F6\nanswer Yes\nanswer Continue\nkey Esc\n"}) {
         SCOPED_TRACE(script);
         const std::string t = Edit(script);

@@ -163,8 +163,7 @@ TEST_F(AssemblyTest, ComponentRefusals)
         {"empty code left with Enter", "key Enter\nkey Enter\nanswer Continue\nkey F10\n",
          "Enter a product code first."},
         {"zero quantity",
-         "key Enter\ntype HOSE\nkey Enter\ntype 0\nkey Enter\nanswer Continue\nkey Esc\nanswer "
-         "Yes\n",
+         "key Enter\ntype HOSE\nkey Enter\ntype 0\nkey Enter\nanswer Continue\nkey Esc\n",
          "A component needs a quantity other than zero."},
         {"insert into an empty list", "key Enter\nkey Shift+F6\nanswer Continue\nkey F10\n",
          "The list has no line to insert before."},

@@ -406,7 +406,7 @@ TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
     const std::string none =
         Run([] { return RSPromoRepScreen(nullptr); },
             "type Transaction Number\nkey Enter\ntype 99\nkey Enter\nkey Enter\nkey F10\n"
-            "type File\nkey Enter\ntype LISTING.TXT\nkey F10\nanswer Yes\n");
+            "type File\nkey Enter\ntype LISTING.TXT\nkey F10\nanswer Overwrite\n");
     EXPECT_TRUE(Has(none, "No record was found")) << none;
 }
 

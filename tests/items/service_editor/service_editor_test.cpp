@@ -263,7 +263,7 @@ TEST_F(ServiceEditorTest, TheStatusFieldNeedsTheServicesInactiveRight)
         PutItem(Service("R1"));
         SignInWithRights("CLERK", row.rights);
         const std::string t = Edit("type R1\nkey Enter\nfield 3 Yes\nkey F10\nkey Esc\n");
-        EXPECT_EQ(Has(t, "field 3 cannot take input"), row.status == 'A') << t;
+        EXPECT_EQ(Has(t, "field 3 refused: it takes no input"), row.status == 'A') << t;
         ExpectAfterDelete(t, nullptr, false, row.status);
     }
 }

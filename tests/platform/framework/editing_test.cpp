@@ -56,7 +56,7 @@ int onSave(void* c)
 
 // Runs the one-field screen over the script; the field's text at the end.
 std::string runField(OneField& o, const char* picture, const std::string& script,
-                     uint16_t flags = 0)
+                     uint16_t flags = 0, const char* choices = nullptr)
 {
     std::memset(o.table, 0, sizeof o.table);
     o.table[0].number = 1;
@@ -64,6 +64,7 @@ std::string runField(OneField& o, const char* picture, const std::string& script
     o.table[0].column = 2;
     std::strncpy(o.table[0].picture, picture, sizeof o.table[0].picture - 1);
     o.table[0].flags = flags;
+    o.table[0].choices = choices;
     o.table[0].exitHandler = onExit;
     o.table[1].number = 2;
     o.table[1].row = 2;
@@ -159,6 +160,13 @@ TEST_F(Editing, KeysAndPicturesDecideWhatIsStored)
         {"nn/nn/nnnn", "",
          "type 02/29/2024\nkey Left\nkey Left\nkey Left\nkey Left\nkey Left\nkey Backspace",
          "02/2 /2024", false},  // a place is blanked, the columns stay
+        // a ZIP code: five characters are a whole one, so are nine
+        {"ccccc-cccc", "", "type 62704", "62704", true},
+        {"ccccc-cccc", "", "type 62704-", "62704", true},
+        {"ccccc-cccc", "", "type 627041234", "62704-1234", true},
+        {"ccccc-cccc", "", "type 6270", "6270", false},
+        {"ccccc-cccc", "", "type 62704-12", "62704-12", false},
+        {"(nnn) nnn-nnnn", "", "type 555123", "(555) 123-", false},  // no optional tail here
     };
     for (const EditCase& c : cases) {
         FxReset();
@@ -175,6 +183,37 @@ TEST_F(Editing, KeysAndPicturesDecideWhatIsStored)
                 << c.script;
             EXPECT_NE(std::string::npos, std::string(FxTranscript()).find("beep")) << c.script;
         }
+    }
+}
+
+// Keys typed on a Yes/No field pick the option they begin; text typed there
+// by mistake (a name meant for the next field) is refused with its reason
+// and leaves the choice as it was, until Backspace.
+TEST_F(Editing, TextTypedOnAChoiceFieldIsRefusedNotTakenAsOptions)
+{
+    const struct {
+        const char* keys;
+        const char* stored;
+        bool refused;
+    } cases[] = {
+        {"key A\nkey n\nkey n\nkey Space\nkey B\nkey a", "No", true},
+        {"key y", "Yes", false},
+        {"key Y\nkey e\nkey s", "Yes", false},
+        {"key n\nkey y", "Yes", false},  // one key after one key picks again
+        {"key Space", "Yes", false},
+        {"key A\nkey Space\nkey Backspace\nkey y", "Yes", true},
+        {"key y\nkey x\nkey Space", "Yes", true},
+    };
+    for (const auto& c : cases) {
+        FxReset();
+        FxUseScriptDriver();
+        OneField o;
+        o.prefill = "No";
+        EXPECT_EQ(runField(o, "%-10sm", c.keys, 0, "\x01Yes,No"), c.stored) << c.keys;
+        const std::string transcript = FxTranscript();
+        EXPECT_EQ(transcript.find("begins no option") != std::string::npos, c.refused)
+            << c.keys << "\n"
+            << transcript;
     }
 }
 

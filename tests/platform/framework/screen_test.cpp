@@ -241,7 +241,7 @@ TEST_F(Screen, TypedTextFollowsPictureAndFieldStates)
               t.find("field 1 type \"AB12\"\nfield 1 exit \"AB12\" -> 0\nfield 3 enter \"Yes\"\n"));
     EXPECT_NE(std::string::npos,
               t.find("field 3 type \"Yes\"\nfield 3 exit \"Yes\" -> 0\nfield 4 enter"));
-    EXPECT_NE(std::string::npos, t.find("field 5 cannot take input"));
+    EXPECT_NE(std::string::npos, t.find("field 5 refused: it takes no input"));
     EXPECT_EQ(std::string::npos, t.find("field 2 enter"));
     EXPECT_EQ(FX_KEY_ESC, e.fx.key);
     EXPECT_NE(0, FxIsLeaveKey(&e.fx));
@@ -450,6 +450,66 @@ TEST_F(Screen, ScriptExhaustionEndsAsEsc)
     }
     EXPECT_EQ(FX_KEY_ENTER, key);
     EXPECT_LT(reads, 20);
+}
+
+// "field n" moves the cursor as a clerk's Tab would: the exit of the field
+// it leaves runs first, and a field that keeps the cursor keeps the text
+// out of the other one.
+TEST_F(Screen, AFieldStepLeavesTheFieldThroughItsExit)
+{
+    ASSERT_EQ(0, FxScriptLoad("type abc\nfield 2 Widget\nkey F10\nkey Esc\n"));
+    Editor e{};
+    runEditor(e);
+    EXPECT_NE(std::string::npos,
+              transcript().find("field 1 exit \"ABC\" -> 0\nfield 2 enter \"\"\nfield 2 type "
+                                "\"Widget\""))
+        << transcript();
+    ASSERT_EQ(1u, e.saved.size());
+    EXPECT_EQ("ABC|Widget|1|2", e.saved[0]);
+    EXPECT_STREQ("", FxScriptRefusedStep());
+}
+
+// A step that does not fit the screen it reaches is refused: the rest of
+// the script is dropped, so the F10 after it never saves, and the step is
+// there for the caller to report.
+TEST_F(Screen, AStepThatDoesNotFitTheScreenStopsTheScript)
+{
+    struct Case {
+        const char* what;
+        const char* steps;  // before "key F10"
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"a display-only field", "type ABC\nfield 2 Widget\nfield 5 9.99\n",
+         "field 5 refused: it takes no input"},
+        {"a field whose exit keeps the cursor", "field 2 Widget\nanswer OK\n",
+         "field 2 refused: field 1 keeps the cursor"},
+        {"an option the list lacks", "type ABC\nfield 2 Widget\nfield 3 Maybe\n",
+         "field 3 has no option \"Maybe\""},
+        {"an answer without a question", "type ABC\nfield 2 Widget\nanswer Yes\n",
+         "answer \"Yes\" refused: no question is open"},
+        {"a pick without a list", "type ABC\nfield 2 Widget\npick 2\n",
+         "pick 2 refused: no list is open"},
+        {"a button the question lacks", "type ABC\nfield 2 Widget\nkey F6\nanswer Later\n",
+         "answer \"Later\" refused: the question has no such button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FxReset();
+        FxUseScriptDriver();
+        for (int field = 1; field <= 4; ++field)
+            label("RSEditSample", field, "Value:");
+        ASSERT_EQ(0, FxScriptLoad((std::string(c.steps) + "key F10\nkey Esc\n").c_str()));
+        Editor e{};
+        runEditor(e);
+        EXPECT_TRUE(e.saved.empty()) << transcript();
+        EXPECT_STREQ(c.refused, FxScriptRefusedStep()) << transcript();
+        EXPECT_EQ(0, FxScriptRemaining());
+        EXPECT_NE(std::string::npos, transcript().find("script stopped: "));
+    }
+    // a new script starts with nothing refused
+    ASSERT_EQ(0, FxScriptLoad("key Esc\n"));
+    EXPECT_STREQ("", FxScriptRefusedStep());
 }
 
 TEST_F(Screen, BadScriptLinesAreRefusedWhole)

@@ -314,7 +314,9 @@ TEST_F(TenderScreenTest, AddressFieldsByTheStoreSetting)
          "Type the postal code of the card holder.", 1, "1 Main St", "12345"},
         {"address required", 'N', 'A', "key F10\nfield 5 1 Main St\nfield 6 12345\nkey F10\n",
          "Type the street address and the postal code", 1, "1 Main St", "12345"},
-        {"address switched off", 'N', 'N', "field 5 1 Main St\nkey F10\n", nullptr, 0, "", ""},
+        // the street field takes no input: the script stops there
+        {"address switched off", 'N', 'N', "field 5 1 Main St\nkey F10\n",
+         "field 5 refused: it takes no input", 0, "", ""},
         {"debit card: no address", 'D', 'A', "key F10\n", nullptr, 0, "", ""},
     };
     for (const Case& c : cases) {
@@ -326,7 +328,7 @@ TEST_F(TenderScreenTest, AddressFieldsByTheStoreSetting)
         std::snprintf(context.Expiry, sizeof context.Expiry, "2512");
         FxTranscriptClear();
         Script(c.script);
-        EXPECT_EQ(EditCardTender(&context), kF10) << Transcript();
+        EXPECT_EQ(EditCardTender(&context), c.setting == 'N' ? FX_KEY_ESC : kF10) << Transcript();
         if (c.message != nullptr) {
             EXPECT_TRUE(Shows(c.message)) << Transcript();
         }

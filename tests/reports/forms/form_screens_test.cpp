@@ -69,8 +69,17 @@ TEST_F(FormScreensTest, FormatNamesGoToTheSetOfTheirPrinterKind)
         const StationRecord before = Station();
         StationFormTable names{};
         BuildStationFormTable(nullptr, &names, &before, c.kind);
-        const std::string t =
-            Run("field 1 SALE\nfield 2 OFFER\nfield 5 LPAY\nfield 8 LBL\nkey F10\n", c.kind, names);
+        // the shared label format takes input only where it is written
+        const std::string t = Run(std::string("field 1 SALE\nfield 2 OFFER\nfield 5 LPAY\n") +
+                                      (c.sharedWritten ? "field 8 LBL\n" : "") + "key F10\n",
+                                  c.kind, names);
+        if (!c.sharedWritten) {
+            StationFormTable again{};
+            BuildStationFormTable(nullptr, &again, &before, c.kind);
+            const std::string closed = Run("field 8 LBL\nkey F10\n", c.kind, again);
+            EXPECT_NE(closed.find("field 8 refused: it takes no input"), std::string::npos)
+                << closed;
+        }
         const StationRecord after = Station();
         EXPECT_EQ(Name(after.formSets[c.set][0]), "SALE") << c.kind << t;
         EXPECT_EQ(Name(after.formSets[c.set][1]), "OFFER") << c.kind;
@@ -216,8 +225,9 @@ TEST_F(FormScreensTest, LabelLayoutWritesTheStyleIntoTheDefaultsRecord)
     const Case cases[] = {{0, 4, 1}, {1, 5, 9}};
     for (const Case& c : cases) {
         FxTranscriptClear();
-        const std::string script =
-            "field 1 " + std::to_string(c.across) + "\nfield 11 9\nkey F10\n";
+        // the condensed gap takes input only with the condensed font
+        const std::string script = "field 1 " + std::to_string(c.across) + "\n" +
+                                   (c.font != 0 ? "field 11 9\n" : "") + "key F10\n";
         ASSERT_EQ(FxScriptLoad(script.c_str()), 0);
         EditLabelLayout(general, 2, &record, c.font);
         TagLabelDefaults stored{};

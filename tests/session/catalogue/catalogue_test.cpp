@@ -104,6 +104,23 @@ TEST_F(FolderTest, SessionNamesAndPathsFollowTheInterfaceFlag)
     EXPECT_STREQ(CopyDataFileName(10, name), "BPOSCUST.DB");
 }
 
+TEST_F(FolderTest, AStoreWithNoAccountingFolderKeepsEveryFileInItsOwnFolder)
+{
+    // An empty folder would name a file in the folder the program was
+    // started from, and a vendor file there would be read or made.
+    SetAccountingCompanyPath("");
+    for (const int interfaced : {0, 1}) {
+        SCOPED_TRACE(interfaced);
+        SetInterfacedFlag(interfaced);
+        EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::Vendors))),
+                  data() + "/BWAVEND.DB");
+        EXPECT_EQ(std::string(GetDataFilePath(bwps::No(bwps::FileNo::Customers))),
+                  data() + (interfaced ? "/BWACUST.DB" : "/BPOSCUST.DB"));
+        EXPECT_EQ(std::string(GetRelease1FilePath(bwps::No(bwps::FileNo::CheckRegister))),
+                  data() + "/BA43CHCK.DB");
+    }
+}
+
 TEST_F(FolderTest, OlderReleaseNames)
 {
     const struct {

@@ -149,6 +149,23 @@ TEST_F(PasswordScreenTest, RefusalsAndEscKeepTheRecord)
     }
 }
 
+// After the confirmation is refused the cursor is on the confirmation, as
+// the message says: typing it again there saves.
+TEST_F(PasswordScreenTest, ARefusedConfirmationIsTypedAgainWhereTheCursorIs)
+{
+    SetSupervisor("OLD");
+    FxTranscriptClear();
+    FxScriptLoad("field 1 ABC\nfield 2 ABD\nkey F10\nanswer Continue\ntype ABC\nkey F10\n");
+    RSEditPassword();
+    EXPECT_TRUE(Shows("The password and its confirmation differ")) << Transcript();
+    EXPECT_TRUE(Shows("field 2 type \"***\"\nstatus \"Saved.\"")) << Transcript();
+    PasswordsRecord expected = record_;
+    std::memset(expected.Entries[5], 0, sizeof expected.Entries[5]);
+    std::strcpy(expected.Entries[5], "ABC");
+    FxPasswordToStored(expected.Entries[5]);
+    EXPECT_TRUE(Same(Stored(), expected)) << Transcript();
+}
+
 TEST_F(PasswordScreenTest, AFirstPasswordThatIsNotStoredKeepsTheSessionsRights)
 {
     GetSessionPaths()->UserLevel = 0;
@@ -188,7 +205,10 @@ TEST_F(SetupScreensTest, DateTextChecks)
         {"02/30/2024", 1, 0, "The date is not valid"},
         {"13/01/2024", 0, 0, "The date is not valid"},
         {"01/01/1850", 0, 0, "outside the years"},
-        {"", 1, 0, "The date is not valid"},
+        // an empty date field is the blank date too
+        {"", 1, 1, nullptr},
+        {"  /  /  ", 1, 1, nullptr},
+        {"", 0, 0, "The date is not valid"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
