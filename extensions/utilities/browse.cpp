@@ -322,6 +322,23 @@ TagLookUp* LookupOf(void* argument)
 
 // A document header of layaways, quotes or invoices, with its lines, in one
 // transaction.
+// The end of a header's deletion: a failed step before it is reported
+// (unless it reported itself), else the header goes. True when it went.
+bool DeleteHeaderAfter(Browse& b, int status, int operation, FileNo failed)
+{
+    if (status != 0) {
+        if (status != kReportedAlready)
+            ReportStatus(status, operation, failed);
+        return false;
+    }
+    status = b.Headers().Delete().status;
+    if (status != 0) {
+        ReportStatus(status, B_DELETE, b.screen->header);
+        return false;
+    }
+    return true;
+}
+
 int DeleteDocumentHeader(TagLookUp* lookup)
 {
     Browse& b = *g_browse;
@@ -357,16 +374,8 @@ int DeleteDocumentHeader(TagLookUp* lookup)
     } else {
         status = DeleteLinesOf(b.lines, s.detail, number, &operation);
     }
-    if (status != 0) {
-        if (status != kReportedAlready)
-            ReportStatus(status, operation, failed);
+    if (!DeleteHeaderAfter(b, status, operation, failed))
         return LK_ANSWER_REFRESH;
-    }
-    status = b.Headers().Delete().status;
-    if (status != 0) {
-        ReportStatus(status, B_DELETE, s.header);
-        return LK_ANSWER_REFRESH;
-    }
     const bwps::Status done = batch.Commit();
     if (!done.Ok())
         ReportStatus(done.status, B_END_TRAN, s.header);
@@ -518,16 +527,8 @@ int DeleteInvoiceLine(const std::string& number)
             int operation = 0;
             FileNo failed = s.detail;
             status = ReverseInvoice(invoice, b.lines, &operation, &failed);
-            if (status != 0) {
-                if (status != kReportedAlready)
-                    ReportStatus(status, operation, failed);
+            if (!DeleteHeaderAfter(b, status, operation, failed))
                 return LK_ANSWER_REFRESH;
-            }
-            status = b.Headers().Delete().status;
-            if (status != 0) {
-                ReportStatus(status, B_DELETE, s.header);
-                return LK_ANSWER_REFRESH;
-            }
         } else if (status != B_KEY_NOT_FOUND && status != B_END_OF_FILE) {
             ReportStatus(status, B_GET_EQUAL, s.header);
             return LK_ANSWER_REFRESH;

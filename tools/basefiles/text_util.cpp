@@ -78,7 +78,9 @@ void ReadTableRows(std::istream& in, const std::string& source, size_t columns,
             header = true;
             continue;
         }
-        if (cells[0].find_first_not_of('-') == std::string::npos)
+        // the rule under the header; an empty first cell is a row and is
+        // checked as one
+        if (!cells[0].empty() && cells[0].find_first_not_of('-') == std::string::npos)
             continue;
         if (!header)
             fail("the header row \"| " + firstHeading + " | ... |\" comes first");
