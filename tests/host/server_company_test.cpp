@@ -600,14 +600,19 @@ TEST_F(LostServerTest, APostingRunThatLosesItsServerExits33WithThePostedCounts)
         const std::string said = bwpstest::ReadFileText(out);
         EXPECT_EQ(status, 33) << said;
         EXPECT_NE(said.find("sales posted: 0 of "), std::string::npos) << said;
-        // the line says why: the step that failed and the record manager's
-        // status for a lost session
+        // the line says why: the sale at hand (whichever the run had
+        // reached), the step that failed and the record manager's status
+        // for a lost session
         const size_t line = said.find("bwpos: command 206");
         ASSERT_NE(line, std::string::npos) << said;
-        EXPECT_NE(said.substr(line, said.find('\n', line) - line)
-                      .find("the rest stay unposted; sale 0000001006: Error on creating the "
-                            "run's ledger transaction. (record-manager error 95 on "),
-                  std::string::npos)
+        const std::string why = said.substr(line, said.find('\n', line) - line);
+        const std::string rest = "the rest stay unposted; sale ";
+        const size_t sale = why.find(rest + "00000010");
+        ASSERT_NE(sale, std::string::npos) << said;
+        EXPECT_EQ(why.find(": Error on creating the run's ledger transaction. (record-manager "
+                           "error 95 on ",
+                           sale),
+                  sale + rest.size() + 10)  // a sale number has ten digits
             << said;
 
         // Back again: the next run posts them.
