@@ -1,10 +1,10 @@
 // bwpos card --company DIR --amount A ...: one card or check tender (or
 // the void of one) as the sale entry takes it, headless.
+#include "fx.h"
 #include "host/commands.h"
 #include "host/host_framework.h"
 #include "host/options.h"
 #include "host/subcommand.h"
-#include "fx.h"
 
 #include "bwps/cards.h"
 #include "bwps/files.h"
@@ -156,8 +156,7 @@ bool CardOf(CardArgs& a)
         return true;
     } else if (inEnvironment) {
         card = fromEnvironment;
-    } else if (!PromptSecret("Card number (or swipe the card; Enter: the test card): ",
-                                   card)) {
+    } else if (!PromptSecret("Card number (or swipe the card; Enter: the test card): ", card)) {
         return true;
     }
     if (card.empty())
@@ -355,8 +354,7 @@ int RunCard(int argc, char** argv)
     if (!fs::exists(company, ec) && ec.value() != EACCES)
         return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
     if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
-        return Fail(CompanyInUseLine(Printable(company), held),
-                    kExitCompanyInUse);
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (!h.IsCompany(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 

@@ -95,8 +95,8 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
         return Fail(error);
     // stored text: a character a byte
     if (name.empty() || name.size() > kNameLimit)
-        return Fail("a company name has 1 to 18 characters; \"" + Printable(given) +
-                    "\" has " + std::to_string(name.size()));
+        return Fail("a company name has 1 to 18 characters; \"" + Printable(given) + "\" has " +
+                    std::to_string(name.size()));
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
             return Fail("a company name holds no control characters");
@@ -121,9 +121,8 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
             return Fail("a company cannot be created in the program folder or a folder inside it",
                         kExitCompany);
         default:
-            return Fail(
-                "the company folder " + Printable(folder) + " is not a valid folder name",
-                kExitCompany);
+            return Fail("the company folder " + Printable(folder) + " is not a valid folder name",
+                        kExitCompany);
     }
     const std::string shown = Printable(folder);
     std::error_code ec;
@@ -212,10 +211,10 @@ int RunCreateCompany(int argc, char** argv)
             (arg == "--server" ? server.uri : server.schema) = argv[++i];
             schemaGiven = schemaGiven || arg == "--schema";
         } else if (arg.rfind("--", 0) == 0) {
-            return UsageError(
-                i + 1 < argc ? "unknown option " + Printable(arg)
-                             : "option " + Printable(arg) + " needs a value or is unknown",
-                "create-company");
+            return UsageError(i + 1 < argc
+                                  ? "unknown option " + Printable(arg)
+                                  : "option " + Printable(arg) + " needs a value or is unknown",
+                              "create-company");
         } else {
             words.push_back(arg);
         }

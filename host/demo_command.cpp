@@ -1,10 +1,10 @@
 // bwpos demo [DIR]: a demo company with a sample store, its day's sales
 // posted, the books printed.
+#include "fx.h"
 #include "host/commands.h"
 #include "host/host_framework.h"
 #include "host/sample_store.h"
 #include "host/subcommand.h"
-#include "fx.h"
 
 #include "bwps/files.h"
 #include "bwps/records.h"

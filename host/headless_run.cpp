@@ -202,8 +202,7 @@ int RunHeadless(int argc, char** argv)
     if (!fs::is_directory(company, ec) && ec.value() != EACCES)
         return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
     if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
-        return Fail(CompanyInUseLine(Printable(company), held),
-                    kExitCompanyInUse);
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (!h.IsCompany(company) && !h.IsConvertible(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 
@@ -273,8 +272,7 @@ int RunHeadless(int argc, char** argv)
     // the note follows the transcript where both streams go to one place
     std::fflush(stdout);
     if (status == 0 && ScriptEventsLeft() > 0)
-        std::fprintf(stderr, "bwpos: note: %d script event(s) were not used\n",
-                     ScriptEventsLeft());
+        std::fprintf(stderr, "bwpos: note: %d script event(s) were not used\n", ScriptEventsLeft());
     h.Stop();
     return status;
 }

@@ -98,7 +98,10 @@ int Host::Load()
     return 0;
 }
 
-SessionBlock* Host::Session() { return libs.GetSessionPaths(); }
+SessionBlock* Host::Session()
+{
+    return libs.GetSessionPaths();
+}
 
 void Host::Start(const std::string& dataFolder)
 {
@@ -166,8 +169,7 @@ std::vector<MenuEntry> Host::Menu()
 
 int Host::CommandOf(const std::string& text)
 {
-    if (!text.empty() &&
-        (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) {
+    if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) {
         char* end = nullptr;
         const long n = std::strtol(text.c_str(), &end, 10);
         if (*end == 0)
@@ -201,8 +203,7 @@ std::string Host::OlderDefaultCompany()
 {
     char id[32], path[160], status = 0;
     int32_t date = 0;
-    for (int more =
-             libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+    for (int more = libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
          more != 0;
          more = libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
         if (status == 'D')
@@ -291,7 +292,7 @@ void AskPasswordWhenInForce(Host& h, const std::string& user, const std::string&
         return;
     std::string password;
     if (PromptSecret("Password for " + (user.empty() ? std::string("the user") : user) + ": ",
-                           password))
+                     password))
         SetApplication(user, password, params, station, company);
 }
 

@@ -52,8 +52,7 @@ int RunVerification(int argc, char** argv)
     if (!fs::is_directory(company, ec) && ec.value() != EACCES)
         return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
     if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
-        return Fail(CompanyInUseLine(Printable(company), held),
-                    kExitCompanyInUse);
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (!h.IsCompany(company))
         return Fail(h.CompanyProblem(company), kExitCompany);
 
