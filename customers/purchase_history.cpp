@@ -10,6 +10,7 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/progress.h"
 #include "bwps/catalogue.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/progress.h"
 #include "bwps/db_table.h"
 #include "bwps/fixed_text.h"
 #include "bwps/lookups.h"

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <bwps/message_names.h>
+#include "bwps/progress.h"
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/messages.h"

@@ -17,7 +17,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
-#include "bwps/pos_transaction.h"
+#include "bwps/text_report_state.h"
 #include "bwps/report_services.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <bwps/message_names.h>
+#include "bwps/progress.h"
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/files.h"
@@ -17,10 +18,9 @@
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
-#include "bwps/records/stations.h"
 #include "bwps/reports.h"
 #include "bwps/settings.h"
-#include "bwps/stations.h"
+#include "bwps/records/stations.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"

@@ -17,7 +17,7 @@
 #include "bwps/reports.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
-#include "bwps/stations.h"
+#include "bwps/records/stations.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"

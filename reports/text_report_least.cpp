@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bwps/ordinals.h"
-#include "bwps/pos_transaction.h"
+#include "bwps/text_report_state.h"
 #include "bwps/session.h"
 #include "fx.h"
 

@@ -11,6 +11,7 @@
 #include "bwps/messages.h"
 #include "bwps/records/general.h"
 #include "bwps/reports.h"
+#include "bwps/versions.h"
 #include "bwps/screens.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bwps/progress.h"
 #include "bwps/files.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/messages.h"

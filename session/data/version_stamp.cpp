@@ -5,7 +5,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
-#include "bwps/reports.h"
+#include "bwps/versions.h"
 #include "bwps/table.h"
 #include "recman.h"
 
