@@ -83,11 +83,6 @@ BWPS_EXPORT int ReadCompanyIdRecords(const char* baseFolder, void* records, int 
 BWPS_EXPORT int ReadFileVersionStamp(TagFilesVersion* stamp, const char* generalFilePath);
 /* Writes the current stamp (14.0) through the path or the open handle. */
 BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle);
-/* Inserts or updates the stamp on an open general file. */
-BWPS_EXPORT int WriteFileVersionStamp(uint16_t handle, TagFilesVersion* stamp);
-/* Opens a general file for the stamp; -1 without a record-manager call
- * when the path does not exist. */
-BWPS_EXPORT int OpenFileVersionStampFile(const char* path, uint16_t* handle);
 
 /* Makes the company of the record the default ("D") and the present
  * default "N". The status. */
@@ -97,6 +92,14 @@ BWPS_EXPORT int MoveOlderCompanyIdFile(const char* from, const char* to);
 
 #ifdef __cplusplus
 }
+
+#include "bwps/table.h"
+
+/* Inserts or updates the stamp on an open general file. */
+BWPS_EXPORT int WriteFileVersionStamp(bwps::Table& general, TagFilesVersion* stamp);
+/* Opens a general file for the stamp into the table; -1 without a
+ * record-manager call when the path does not exist. */
+BWPS_EXPORT int OpenFileVersionStampFile(const char* path, bwps::Table& general);
 #endif
 
 #endif
