@@ -11,13 +11,13 @@
 #include <string>
 
 #include <bwps/message_names.h>
-#include "bwps/progress.h"
 #include "bwps/db_table.h"
 #include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/pos_services.h"
+#include "bwps/progress.h"
 #include "bwps/promotions.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"

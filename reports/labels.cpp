@@ -10,17 +10,17 @@
 #include <vector>
 
 #include <bwps/message_names.h>
-#include "bwps/progress.h"
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/files.h"
 #include "bwps/form_variables.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
+#include "bwps/progress.h"
 #include "bwps/records/general.h"
+#include "bwps/records/stations.h"
 #include "bwps/reports.h"
 #include "bwps/settings.h"
-#include "bwps/records/stations.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"

@@ -27,7 +27,10 @@ enum {
 
 /* The stamp is the "0BwFilesVersion" record (TagFilesVersion, 18 bytes):
  * the release of the files. */
-enum { FILE_VERSION_MAJOR = 14, FILE_VERSION_MINOR = 0 };
+enum {
+    FILE_VERSION_MAJOR = 14,
+    FILE_VERSION_MINOR = 0
+};
 
 /* ---- Exports ---- */
 /* 8-14 for a store data set, or -1. */

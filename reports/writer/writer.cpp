@@ -13,11 +13,11 @@
 #include <vector>
 
 #include <bwps/message_names.h>
-#include "bwps/progress.h"
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
+#include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"

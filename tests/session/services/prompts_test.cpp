@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bwps/progress.h"
 #include "bwps/files.h"
+#include "bwps/progress.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/messages.h"
 #include "bwps/records/products.h"
