@@ -19,15 +19,16 @@ typedef struct TagOpenItem {
     char Status;             /* 40: "O" open */
     char Type2;              /* 41 */
     int32_t Number;          /* 42: record number (key 3) */
-    int32_t DocumentDate;    /* 46 */
-    int32_t DueDate;         /* 50 */
+    int32_t DueDate;         /* 46: see TagOpenInvoice for 46, 50 and 86 */
+    int32_t DiscountDate;    /* 50 */
     int32_t TransactionDate; /* 54 */
     uint8_t Data58[20];      /* 58: opaque */
     double Amount;           /* 78 */
-    double OpenAmount;       /* 86 */
-    double Discount;         /* 94 */
-    uint8_t Data102[20];     /* 102: opaque */
-    char Precedence;         /* 122 */
+    double OpenAmount; /* 86: the discount the terms allow; a document's open amount in an answer of
+                          ReadAdvanceOpenItems */
+    double Discount;   /* 94 */
+    uint8_t Data102[20]; /* 102: opaque */
+    char Precedence;     /* 122 */
 } TagOpenItem;
 #pragma pack(pop)
 
