@@ -46,7 +46,7 @@ enum FieldNo {
     kType = items::kFirstOwnField,
     kText58,
     kCodePrinted,
-    kReorderLevel,
+    kNumber274,
     kNumber278,
     kText91,
     kPicture,
@@ -213,7 +213,7 @@ std::span<const ScreenField> ProductEditor::Template() const
             Field(kType, 3, 45, "%-32sm").Prompt(450).Choices(kTypeChoices),
             Field(kText58, 4, 14, "%-8s").Prompt(42),
             Field(kCodePrinted, 4, 45, "%-29sm").Prompt(171).Choices(kPrintedChoices),
-            Field(kReorderLevel, 5, 14, "%6lu").Prompt(43),
+            Field(kNumber274, 5, 14, "%6lu").Prompt(43),
             Field(kNumber278, 5, 45, "%6lu").Prompt(44),
             Field(kText91, 5, 62, "%-10s").Prompt(617),
             Field(kPicture, 6, 62, "%-255s").Prompt(617),
@@ -384,7 +384,7 @@ void ProductEditor::RecordToScreen()
     FxChoiceSet(Form(), kCodePrinted, p.CodePrinted == 'V' ? 2 : p.CodePrinted == 'B' ? 3 : 1);
     const uint32_t reorderLevel = p.ReorderLevel, number278 = p.Number278;
     for (auto [field, value] :
-         {std::pair{kReorderLevel, reorderLevel}, std::pair{kNumber278, number278}}) {
+         {std::pair{kNumber274, reorderLevel}, std::pair{kNumber278, number278}}) {
         if (value == 0)
             text[0] = '\0';
         else
@@ -488,7 +488,7 @@ void ProductEditor::ScreenToRecord()
     Put(p.Text58, get(kText58));
     const int printed = FxChoiceGet(Form(), kCodePrinted);
     p.CodePrinted = printed == 2 ? 'V' : printed == 3 ? 'B' : 'Y';
-    p.ReorderLevel = static_cast<uint32_t>(std::strtoul(get(kReorderLevel).c_str(), nullptr, 10));
+    p.ReorderLevel = static_cast<uint32_t>(std::strtoul(get(kNumber274).c_str(), nullptr, 10));
     p.Number278 = static_cast<uint32_t>(std::strtoul(get(kNumber278).c_str(), nullptr, 10));
     Put(p.Text91, get(kText91));
     auto amount = [&](int field) {

@@ -185,6 +185,7 @@ static_assert(offsetof(AlertRecord, RuleName) == 4 && offsetof(AlertRecord, Thre
                   offsetof(AlertRecord, Value332) == 332 && offsetof(AlertRecord, Subject) == 344,
               "alert record");
 static_assert(sizeof(AlertCustomerBlock) == ALERT_CUSTOMER_BLOCK_SIZE, "customer block");
+static_assert(offsetof(AlertCustomerBlock, Field7) == 52, "customer block field 7");
 static_assert(offsetof(AlertCustomerBlock, Salesperson) == 93 &&
                   offsetof(AlertCustomerBlock, Limit) == 181 &&
                   offsetof(AlertCustomerBlock, LatestInvoiceDate) == 221 &&
@@ -194,6 +195,7 @@ static_assert(offsetof(AlertCustomerBlock, Salesperson) == 93 &&
                   offsetof(AlertCustomerBlock, LayawayAmountDue) == 261,
               "customer block");
 static_assert(sizeof(AlertProductBlock) == ALERT_PRODUCT_BLOCK_SIZE, "product block");
+static_assert(offsetof(AlertProductBlock, LastDate) == 50, "product block last date");
 static_assert(offsetof(AlertProductBlock, Date282) == 46 &&
                   offsetof(AlertProductBlock, Available) == 54 &&
                   offsetof(AlertProductBlock, FurtherQuantity) == 78 &&

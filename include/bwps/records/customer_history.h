@@ -102,6 +102,13 @@ static_assert(sizeof(CustHistSummary) == 125, "history summary");
 static_assert(offsetof(CustHistSummary, Type) == 28, "summary type");
 static_assert(offsetof(CustHistSummary, OriginNumber) == 29, "summary origin");
 static_assert(offsetof(CustHistSummary, PaymentDate) == 49, "summary payment 54");
+static_assert(offsetof(CustHistSummary, OriginDate) == 37 &&
+                  offsetof(CustHistSummary, OriginDiscountDate) == 41 &&
+                  offsetof(CustHistSummary, OriginDueDate) == 45,
+              "summary origin dates");
+static_assert(offsetof(CustHistSummary, SaleCosts) == 85 &&
+                  offsetof(CustHistSummary, TaxAmounts) == 101,
+              "summary sums");
 static_assert(offsetof(CustHistSummary, Total) == 53, "summary total");
 static_assert(offsetof(CustHistSummary, OpenBalance) == 77, "summary open");
 static_assert(offsetof(CustHistSummary, DiscountsAvailable) == 117, "summary 117");

@@ -35,6 +35,8 @@ typedef struct TagOpenItem {
 #ifdef __cplusplus
 static_assert(sizeof(TagOpenItem) == 123, "open item");
 static_assert(offsetof(TagOpenItem, Number) == 42, "open item number");
+static_assert(offsetof(TagOpenItem, DueDate) == 46 && offsetof(TagOpenItem, DiscountDate) == 50,
+              "open item dates");
 static_assert(offsetof(TagOpenItem, TransactionDate) == 54, "transaction date");
 static_assert(offsetof(TagOpenItem, Amount) == 78, "amount");
 static_assert(offsetof(TagOpenItem, Discount) == 94, "discount");
