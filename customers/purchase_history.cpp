@@ -260,6 +260,9 @@ PurchaseHistoryResult PrintPurchaseHistory(const PurchaseHistoryRange& range, Ta
         printer.Total();
     result.rows = printer.Rows();
     result.total = printer.Sum();
+    // with no line there is nothing to keep: the caller says so
+    if (result.rows == 0)
+        report.aborted = 1;
     ReportClose(&report);
     return result;
 }
