@@ -25,6 +25,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "customers/history_viewer.h"
 #include "customers/purchase_history.h"
@@ -70,9 +71,10 @@ constexpr int PeriodField(int period, int column)
 constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
 {
     std::array<ScreenField, kFieldCount + 1> t{};
-    t[kCode - 1] = bwps::Field(kCode, 1, 13, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3234);
+    t[kCode - 1] =
+        bwps::Field(kCode, 1, 13, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(str::kHistoryCustomerCode);
     t[kName - 1] = bwps::Field(kName, 1, 25, "%-40s").DisplayOnly();
-    t[kYear - 1] = bwps::Field(kYear, 2, 13, "%6lu").Prompt(3221);
+    t[kYear - 1] = bwps::Field(kYear, 2, 13, "%6lu").Prompt(str::kHistoryYear);
     t[kBalance - 1] = bwps::Field(kBalance, 3, 13, "%11.2f").DisplayOnly();
     t[kLastSale - 1] = bwps::Field(kLastSale, 3, 38, "%11.2f").DisplayOnly();
     t[kSaleDate - 1] = bwps::Field(kSaleDate, 3, 63, "nn/nn/nnnn").DisplayOnly();
@@ -84,8 +86,12 @@ constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
         const auto number = [p](int column) {
             return static_cast<uint8_t>(PeriodField(p, column));
         };
-        t[number(0) - 1] = bwps::Field(number(0), row, 6, "%11.2f").DisplayOnly().Prompt(3185);
-        t[number(1) - 1] = bwps::Field(number(1), row, 18, "%11.2f").DisplayOnly().Prompt(3184);
+        t[number(0) - 1] = bwps::Field(number(0), row, 6, "%11.2f")
+                               .DisplayOnly()
+                               .Prompt(str::kHistorySalesCorrection);
+        t[number(1) - 1] = bwps::Field(number(1), row, 18, "%11.2f")
+                               .DisplayOnly()
+                               .Prompt(str::kHistoryCostCorrection);
         t[number(2) - 1] = bwps::Field(number(2), row, 30, "%9.0f").DisplayOnly();
         t[number(3) - 1] = bwps::Field(number(3), row, 40, "%9.0f").DisplayOnly();
         t[number(4) - 1] = bwps::Field(number(4), row, 50, "%9.0f").DisplayOnly();
