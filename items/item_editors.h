@@ -18,6 +18,7 @@
 #include <utility>
 
 #include <bwps/message_names.h>
+#include <bwps/string_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/code_editors.h"
@@ -211,7 +212,7 @@ struct ItemKind {
 };
 
 // The help of the user-defined values of an item.
-inline constexpr uint16_t kUdfValuePrompt = 765;
+inline constexpr uint16_t kUdfValuePrompt = str::kItemUdfValue;
 
 // The fields both item editors open with; their own follow from
 // kFirstOwnField.

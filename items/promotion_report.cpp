@@ -22,6 +22,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "items/grid_screen.h"
@@ -496,10 +497,16 @@ int OnPrint(void*)
 void BuildFields(Screen& s)
 {
     ScreenField* f = s.fields;
-    f[0] = Field(kSorted, 1, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
+    f[0] = Field(kSorted, 1, 13, "%-18sm")
+               .Prompt(str::kPromotionReportOrder)
+               .Choices(kOrderChoices)
+               .Exit(OnChoiceExit);
     static_assert(kSortedLast == kSortedFirst + 1 && kRankedLast == kRankedFirst + 1);
     items::RangeFields(&f[1], kSortedFirst, 2, 13, 3526, OnBoundEnter, OnBoundExit);
-    f[3] = Field(kRanked, 5, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
+    f[3] = Field(kRanked, 5, 13, "%-18sm")
+               .Prompt(str::kPromotionReportOrder)
+               .Choices(kOrderChoices)
+               .Exit(OnChoiceExit);
     items::RangeFields(&f[4], kRankedFirst, 6, 13, 3526, OnBoundEnter, OnBoundExit);
     f[6] = ScreenField{};
 }

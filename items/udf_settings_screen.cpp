@@ -8,6 +8,7 @@
 #include "bwps/records/general.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
+#include "bwps/string_names.h"
 #include "bwps/udf.h"
 #include "fx.h"
 
@@ -17,7 +18,7 @@ namespace {
 constexpr int kCustomerFirst = 1;
 constexpr int kProductFirst = 25;
 constexpr int kServiceFirst = 37;
-constexpr uint16_t kLabelPrompt = 767;
+constexpr uint16_t kLabelPrompt = str::kUdfLabel;
 constexpr int kKeyF8 = 0x4200;
 
 // 48 label fields: customers 1-12 (left, rows 2-13) and products 25-36
