@@ -21,7 +21,7 @@ namespace bwps {
 
 // The prompt of a field that is only shown: a number no string has, so the
 // prompt line stays empty while the cursor passes it.
-inline constexpr uint16_t kShownOnlyPrompt = 1;
+inline constexpr int kShownOnlyPrompt = 1;
 
 // A ScreenField built at compile time; the setters chain.
 struct FieldSpec {
