@@ -268,18 +268,18 @@ constexpr int kCustomerEntity = 2;
 // The help of the user-defined values of a customer.
 constexpr uint16_t kUdfValuePrompt = str::kCustomerUdfValue;
 
-constexpr int kKeyNotes = 0x3D00;         // F3
-constexpr int kKeyBalances = 0x4100;      // F7
-constexpr int kKeyCodeEditor = 0x4200;    // F8
-constexpr int kKeyDial = 0x4300;          // F9
-constexpr int kKeyHistory = 0x5600;       // Shift+F3
-constexpr int kKeyNoteName = 0x5700;      // Shift+F4
-constexpr int kKeyAddresses = 0x5800;     // Shift+F5
-constexpr int kKeyReplace = 0x5900;       // Shift+F6
-constexpr int kKeyMailMerge = 0x5B00;     // Shift+F8
-constexpr int kKeyDefaults = 0x5C00;      // Shift+F9
-constexpr int kKeyPurge = 0x1600;         // Alt+U
-constexpr int kKeyTransactions = 0x1400;  // Alt+T
+constexpr int kKeyNotes = FX_KEY_F3;
+constexpr int kKeyBalances = FX_KEY_F7;
+constexpr int kKeyCodeEditor = FX_KEY_F8;
+constexpr int kKeyDial = FX_KEY_F9;
+constexpr int kKeyHistory = FX_KEY_SHIFT_F3;
+constexpr int kKeyNoteName = FX_KEY_SHIFT_F4;
+constexpr int kKeyAddresses = FX_KEY_SHIFT_F5;
+constexpr int kKeyReplace = FX_KEY_SHIFT_F6;
+constexpr int kKeyMailMerge = FX_KEY_SHIFT_F8;
+constexpr int kKeyDefaults = FX_KEY_SHIFT_F9;
+constexpr int kKeyPurge = FX_KEY_ALT_U;
+constexpr int kKeyTransactions = FX_KEY_ALT_T;
 
 const char kYesNo[] = "\001No,Yes";
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";

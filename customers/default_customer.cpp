@@ -47,10 +47,10 @@ enum Field {
     kCreditLimit
 };
 
-constexpr int kKeyLookUp = 0x3F00;
-constexpr int kKeySave = 0x4400;
-constexpr int kKeyDelete = 0x4000;
-constexpr int kKeyAdd = 0x4200;
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeySave = FX_KEY_F10;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyAdd = FX_KEY_F8;
 
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";
 const char kPriceLevels[] = "\001None,A,B,C,D,E,F";

@@ -41,15 +41,15 @@ constexpr int kFieldsPerPeriod = 6;
 constexpr int kFieldCount = kFirstPeriodField - 1 + kPeriods * kFieldsPerPeriod;  // 87
 constexpr int kFirstPeriodRow = 7;
 
-constexpr int kKeyLookUp = 0x3F00;        // F5
-constexpr int kKeyDelete = 0x4000;        // F6
-constexpr int kKeyOpenItems = 0x4100;     // F7
-constexpr int kKeyAdd = 0x4200;           // F8
-constexpr int kKeyEdit = 0x4300;          // F9
-constexpr int kKeySave = 0x4400;          // F10
-constexpr int kKeyPeriodEditor = 0x5600;  // Shift+F3
-constexpr int kKeyPurchases = 0x5A00;     // Shift+F7
-constexpr int kKeyList = 3610;            // the key bar's Shift+F3 and Shift+F7
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyOpenItems = FX_KEY_F7;
+constexpr int kKeyAdd = FX_KEY_F8;
+constexpr int kKeyEdit = FX_KEY_F9;
+constexpr int kKeySave = FX_KEY_F10;
+constexpr int kKeyPeriodEditor = FX_KEY_SHIFT_F3;
+constexpr int kKeyPurchases = FX_KEY_SHIFT_F7;
+constexpr int kKeyList = 3610;  // the key bar's Shift+F3 and Shift+F7
 
 enum Field {
     kCode = 1,

@@ -41,8 +41,8 @@ enum Field {
 
 constexpr int kSalespersonListFunction = 135;
 constexpr int kSalespersonEntity = 10;
-constexpr int kKeyNoAction = 0x4200;       // F8
-constexpr int kKeyHistory = 0x5600;        // Shift+F3
+constexpr int kKeyNoAction = FX_KEY_F8;
+constexpr int kKeyHistory = FX_KEY_SHIFT_F3;
 constexpr int32_t kEditorFilled = 0x4100;  // a new record as the caller filled it
 
 // The session of this build has no read-only mode.

@@ -367,7 +367,7 @@ protected:
     }
 
 private:
-    static constexpr int kKeyHistory = 0x5600;  // Shift+F3
+    static constexpr int kKeyHistory = FX_KEY_SHIFT_F3;
 
     TaxRecord& Tax() { return *static_cast<TaxRecord*>(Record()); }
 

@@ -42,11 +42,11 @@ enum LineField {
     kStatus
 };
 
-constexpr int kKeyLookUp = 0x3F00;      // F5
-constexpr int kKeyDelete = 0x4000;      // F6
-constexpr int kKeyNoAction = 0x4200;    // F8
-constexpr int kKeyEditList = 0x4300;    // F9
-constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyNoAction = FX_KEY_F8;
+constexpr int kKeyEditList = FX_KEY_F9;
+constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
 constexpr uint16_t kStatusPrompt = str::kTimeEntryStatus;
 constexpr char kChoices[] = "A|Active,C|Closed,E|Error";
 constexpr char kStatusLetters[] = "ACE";  // the options of kChoices, in order
