@@ -292,12 +292,12 @@ int RunDefaultProduct()
     }
     FxWindowSetName(&s.window, "RSEditDefaultProduct");
     SetupStandardScreen(&s.form, 0x23, 0);
-    FxSetKeyHandler(&s.form, 0x4400, SaveKey);
-    FxSetKeyHandler(&s.form, 0x3F00, LookUpKey);
-    FxSetKeyFields(&s.form, 0x3F00, LooksUp);
+    FxSetKeyHandler(&s.form, FX_KEY_F10, SaveKey);
+    FxSetKeyHandler(&s.form, FX_KEY_F5, LookUpKey);
+    FxSetKeyFields(&s.form, FX_KEY_F5, LooksUp);
     // the defaults are one record: nothing to add or delete
-    FxReleaseKey(&s.form, 0x4000);
-    FxReleaseKey(&s.form, 0x4200);
+    FxReleaseKey(&s.form, FX_KEY_F6);
+    FxReleaseKey(&s.form, FX_KEY_F8);
     s.form.newRecord = NewRecord;
     s.form.question = AskChoiceMessage;
     FxWindowAttachForm(&s.window, &s.form, 0);

@@ -36,14 +36,14 @@ namespace bwps {
 
 namespace {
 
-constexpr int kKeyLookUp = 0x3F00;      // F5
-constexpr int kKeyDelete = 0x4000;      // F6
-constexpr int kKeyGenerate = 0x4100;    // F7
-constexpr int kKeyNew = 0x4200;         // F8: released
-constexpr int kKeyEdit = 0x4300;        // F9: released
-constexpr int kKeyWrite = 0x4400;       // F10
-constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
-constexpr int kKeyMask = 0x5A00;        // Shift+F7
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyGenerate = FX_KEY_F7;
+constexpr int kKeyNew = FX_KEY_F8;   // released
+constexpr int kKeyEdit = FX_KEY_F9;  // released
+constexpr int kKeyWrite = FX_KEY_F10;
+constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
+constexpr int kKeyMask = FX_KEY_SHIFT_F7;
 
 constexpr int kEntityMasterItem = 6;
 constexpr int kRightChange = 107;

@@ -111,12 +111,12 @@ constexpr items::ItemKind kProducts{.file = FileNo::Products,
 
 // Keys of this editor besides the item editors' own.
 enum Key : int {
-    kKeyBalances = 0x4100,    // F7
-    kKeyPriceBreak = 0x4200,  // F8
-    kKeyAssembly = 0x5800,    // Shift+F5
-    kKeyDefaults = 0x5C00,    // Shift+F9
-    kKeyAlternates = 0x1900,  // Alt+P
-    kKeyActivity = 0x2000     // Alt+D
+    kKeyBalances = FX_KEY_F7,
+    kKeyPriceBreak = FX_KEY_F8,
+    kKeyAssembly = FX_KEY_SHIFT_F5,
+    kKeyDefaults = FX_KEY_SHIFT_F9,
+    kKeyAlternates = FX_KEY_ALT_P,
+    kKeyActivity = FX_KEY_ALT_D
 };
 
 const char kInactiveChoices[] = "\001No,Yes";

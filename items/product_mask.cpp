@@ -15,7 +15,7 @@
 namespace bwps {
 namespace {
 
-constexpr int kKeyWrite = 0x4400;
+constexpr int kKeyWrite = FX_KEY_F10;
 enum Field {
     kOrder = 1,
     kSeparator

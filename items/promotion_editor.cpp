@@ -38,14 +38,14 @@ namespace {
 
 constexpr int kKeyMenu = 3500;
 
-constexpr int kKeyLookUp = 0x3F00;        // F5
-constexpr int kKeyDelete = 0x4000;        // F6
-constexpr int kKeyReport = 0x4100;        // F7
-constexpr int kKeyNew = 0x4200;           // F8: not used here
-constexpr int kKeySave = 0x4400;          // F10
-constexpr int kKeyDeleteLine = 0x5900;    // Shift+F6
-constexpr int kKeyProductPage = 0x7800;   // Alt+1
-constexpr int kKeyCustomerPage = 0x7900;  // Alt+2
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyReport = FX_KEY_F7;
+constexpr int kKeyNew = FX_KEY_F8;  // not used here
+constexpr int kKeySave = FX_KEY_F10;
+constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
+constexpr int kKeyProductPage = FX_KEY_ALT_1;
+constexpr int kKeyCustomerPage = FX_KEY_ALT_2;
 constexpr int kListChanged = 0x40000;
 constexpr int kLineRemoved = 0x80000;
 constexpr int kIntoList = FX_GRID_FILLED | FX_RECORD_DONE;

@@ -526,10 +526,10 @@ int RunReportScreen()
         FxWindowCreate(&s.window, 6, 14, 15, 66, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSPromoRepScreen");
         SetupStandardScreen(&s.form, 0x01, 0);
-        FxSetKeyHandler(&s.form, 0x3F00, OnLookUp);
-        FxSetKeyFields(&s.form, 0x3F00, LooksUp);
-        FxSetKeyHandler(&s.form, 0x4400, OnPrint);
-        FxSetKeyCaption(&s.form, 0x4400, "Print");
+        FxSetKeyHandler(&s.form, FX_KEY_F5, OnLookUp);
+        FxSetKeyFields(&s.form, FX_KEY_F5, LooksUp);
+        FxSetKeyHandler(&s.form, FX_KEY_F10, OnPrint);
+        FxSetKeyCaption(&s.form, FX_KEY_F10, "Print");
         s.form.newRecord = OnNewRecord;
         s.form.question = nullptr;
         FxWindowAttachForm(&s.window, &s.form, 0);

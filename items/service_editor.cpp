@@ -73,7 +73,7 @@ constexpr items::ItemKind kServices{.file = FileNo::Services,
 
 // Keys of this editor besides the item editors' own.
 enum Key : int {
-    kKeyNew = 0x4200  // F8
+    kKeyNew = FX_KEY_F8
 };
 
 const char kYesNoChoices[] = "\001Yes,No";

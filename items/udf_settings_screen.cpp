@@ -19,7 +19,7 @@ constexpr int kCustomerFirst = 1;
 constexpr int kProductFirst = 25;
 constexpr int kServiceFirst = 37;
 constexpr uint16_t kLabelPrompt = str::kUdfLabel;
-constexpr int kKeyF8 = 0x4200;
+constexpr int kKeyF8 = FX_KEY_F8;
 
 // 48 label fields: customers 1-12 (left, rows 2-13) and products 25-36
 // (right, rows 2-13) on the first page, services 37-48 (two columns of six,
