@@ -196,11 +196,11 @@ bool AskYesNo(const char* screen, const char* question, bool yes)
         }
         if (key == 'C' || key == 'E' || key == 'c' || key == 257 || key == FX_KEY_ENTER)
             break;
-        if (key == 0x2E00) {
+        if (key == FX_KEY_ALT_C) {
             yes = true;
             break;
         }
-        if (key == 0x1200 || key == FX_KEY_ESC) {
+        if (key == FX_KEY_ALT_E || key == FX_KEY_ESC) {
             yes = false;
             break;
         }
