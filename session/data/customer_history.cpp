@@ -16,9 +16,9 @@
 #include "bwps/records/sales.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
-#include "customers/history_internal.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/data/customer_history_internal.h"
 #include "session/state_resets.h"
 
 namespace {
