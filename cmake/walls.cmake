@@ -118,9 +118,6 @@ bwps_wall_exception(session/ui/status_windows.cpp bwps/report_services.h)
 bwps_wall_exception(lookups/print.cpp bwps/report_services.h)
 # the account pick list checks the interface accounts of the ledger
 bwps_wall_exception(lookups/pick_lists.cpp bwps/accounts.h)
-# a posted sale adds to the salesperson's totals through the writer of the
-# salesperson screens
-bwps_wall_exception(posting/sale_apply.cpp customers/salespersons_internal.h)
 # the form screens keep the station's form index through the station file's
 # reader of the setup screens
 bwps_wall_exception(reports/form_screens.cpp bwps/stations.h)
