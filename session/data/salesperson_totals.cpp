@@ -90,4 +90,3 @@ Status AddSalespersonSales(Table& file, int kind, const TagPeriods& periods,
 
 }  // namespace customers
 }  // namespace bwps
-
