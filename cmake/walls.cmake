@@ -87,15 +87,17 @@ endfunction()
 
 bwps_wall_headers(session
   audit.h catalogue.h catalogue_rows.h check_table.h conversion.h counters.h
-  customer_history.h db_table.h dictionary.h editor_frame.h export.h file_status.h
-  files.h fixed_text.h home_folder.h messages.h money.h neighbours.h open_items.h
-  options.h ordinals.h periods.h products.h progress.h record_helpers.h record_passes.h
-  records.h screen_fields.h screen_utils.h screens.h session.h settings.h
-  status_windows.h table.h transfer.h user_access.h users.h versions.h window_positions.h
+  db_table.h dictionary.h editor_frame.h export.h file_status.h files.h fixed_text.h
+  home_folder.h messages.h money.h neighbours.h open_items.h options.h ordinals.h
+  periods.h progress.h record_helpers.h record_passes.h records.h screen_fields.h
+  screen_utils.h screens.h session.h settings.h status_windows.h table.h
+  transfer.h user_access.h users.h versions.h window_positions.h
   message_names.h version.h)
 file(GLOB BWPS_RECORD_HEADERS RELATIVE ${CMAKE_SOURCE_DIR}/include/bwps
   ${CMAKE_SOURCE_DIR}/include/bwps/records/*.h)
 bwps_wall_headers(session ${BWPS_RECORD_HEADERS})
+# the product files' services and the customer history's writers
+bwps_wall_headers(session customer_history.h products.h)
 bwps_wall_headers(lookups lookups.h)
 bwps_wall_headers(posting
   accounts.h cards.h cash_registers.h check_register.h credit_check.h ledger.h
