@@ -12,10 +12,10 @@
 #include "bwps/options.h"
 #include "bwps/post_sale.h"
 #include "bwps/settings.h"
-#include "bwps/testing.h"
-#include "customers/history_internal.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
+#include "session/data/customer_history_internal.h"
+#include "session/testing.h"
 
 namespace bwps {
 namespace {

@@ -30,6 +30,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "fx.h"
+#include "session/state_resets.h"
 
 namespace bwps::notes {
 
@@ -1821,3 +1822,8 @@ BWPS_EXPORT int32_t EditorPoolAvailable(void)
 }
 
 }  // extern "C"
+
+namespace {
+[[maybe_unused]] const bool kStateReset =
+    bwps::session::AddStateReset([] { bwps::notes::g_sharedInUse = false; });
+}  // namespace

@@ -19,8 +19,8 @@
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
 #include "fx.h"
-#include "items/product_writers.h"
 #include "recman.h"
+#include "session/data/product_writers.h"
 
 namespace {
 
