@@ -83,15 +83,15 @@ typedef struct AlertRuleRecord {
  * subject kind; 4, 5, 6 and 8 the kind and the first 11 bytes of the
  * subject key; 7 the kind and its first 15 bytes. */
 typedef struct AlertRecord {
-    uint32_t AlertId;     /* 0 */
-    char RuleName[128];   /* 4 */
-    char Threshold[128];  /* 132 */
-    uint32_t Condition;   /* 260 */
-    char SubjectKey[64];  /* 264: customer id (+ layaway number) or product id */
-    uint8_t Data328[4];   /* 328: opaque */
-    uint32_t Value332;    /* 332: unnamed; taken from the new record on an update */
-    uint8_t Data336[8];   /* 336: opaque */
-    uint8_t Subject[512]; /* 344: AlertCustomerBlock or AlertProductBlock */
+    uint32_t AlertId;       /* 0 */
+    char RuleName[128];     /* 4 */
+    char Threshold[128];    /* 132 */
+    uint32_t Condition;     /* 260 */
+    char SubjectKey[64];    /* 264: customer id (+ layaway number) or product id */
+    uint8_t reserved328[4]; /* 328 */
+    uint32_t Value332;      /* 332: unnamed; taken from the new record on an update */
+    uint8_t reserved336[8]; /* 336 */
+    uint8_t Subject[512];   /* 344: AlertCustomerBlock or AlertProductBlock */
 } AlertRecord;
 
 typedef struct AlertCustomerBlock {
@@ -111,24 +111,24 @@ typedef struct AlertCustomerBlock {
     char LayawayNumber[12];     /* 233 */
     int32_t LayawayDate;        /* 245 */
     int32_t LayawayDueDate;     /* 249 */
-    uint8_t Data253[8];         /* 253: opaque */
+    uint8_t reserved253[8];     /* 253 */
     double LayawayAmountDue;    /* 261 */
-    uint8_t Data269[74];        /* 269: opaque */
+    uint8_t reserved269[74];    /* 269 */
 } AlertCustomerBlock;
 
 typedef struct AlertProductBlock {
-    char ProductId[15];     /* 0 */
-    char Description[31];   /* 15: product byte 15 */
-    int32_t Date282;        /* 46: unnamed (product 282); the date the day conditions test */
-    int32_t LastDate;       /* 50: product byte 286 */
-    double Available;       /* 54: on hand less committed */
-    double ReorderLevel;    /* 62: product byte 274 */
-    double Number278;       /* 70: unnamed; product byte 278 */
-    double FurtherQuantity; /* 78: product byte 354 */
-    char Vendor[11];        /* 86: product byte 102 */
-    char VendorName[41];    /* 97: only when interfaced */
-    char VendorText[41];    /* 138: only when interfaced */
-    uint8_t Data179[39];    /* 179: opaque */
+    char ProductId[15];      /* 0 */
+    char Description[31];    /* 15: product byte 15 */
+    int32_t Date282;         /* 46: unnamed (product 282); the date the day conditions test */
+    int32_t LastDate;        /* 50: product byte 286 */
+    double Available;        /* 54: on hand less committed */
+    double ReorderLevel;     /* 62: product byte 274 */
+    double Number278;        /* 70: unnamed; product byte 278 */
+    double FurtherQuantity;  /* 78: product byte 354 */
+    char Vendor[11];         /* 86: product byte 102 */
+    char VendorName[41];     /* 97: only when interfaced */
+    char VendorText[41];     /* 138: only when interfaced */
+    uint8_t reserved179[39]; /* 179 */
 } AlertProductBlock;
 
 /* BWBCAHST.DB: key 0 the alert id (duplicates), key 1 the history id

@@ -190,11 +190,11 @@ enum {
 
 /* "0TransInfo     " (526 bytes). */
 typedef struct TagTransInfo {
-    char Key[16];          /* 0 */
-    int32_t Counters[31];  /* 16: indexed by number kind */
-    uint8_t Data140[2];    /* 140: opaque */
-    char Alignment[8][13]; /* 142: "Y" first: left-aligned number */
-    uint8_t Rest[280];     /* 246 */
+    char Key[16];           /* 0 */
+    int32_t Counters[31];   /* 16: indexed by number kind */
+    uint8_t reserved140[2]; /* 140 */
+    char Alignment[8][13];  /* 142: "Y" first: left-aligned number */
+    uint8_t Rest[280];      /* 246 */
 } TagTransInfo;
 
 /* "0currentyear   " (20 bytes). */

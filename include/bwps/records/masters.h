@@ -21,20 +21,20 @@ using ProductRecord = TagProduct;
 enum {
     kStatisticSlots = 5
 };
-struct ServiceRecord {     // BPOSSERV.DB, 196 bytes
-    char Code[15];         // 0
-    char Description[31];  // 15
-    char Account[6];       // 46: ledger account
-    char Text52[21];       // 52: unnamed; service screen field 8
-    char NoteName[16];     // 73: note file, in the folder of the file
-    char Flags[4];         // 89: 'Y' / 'N'; a new service has "YNNN"
-    int16_t UnitFactor;    // 93: units in a pack (taken as 1 below 1)
-    int32_t LastDate;      // 95: last sale
-    double Price;          // 99
-    double Amounts[5];     // 107: sales by slot; the history periods are 1-4
-    double Quantities[5];  // 147
-    uint8_t Data187[8];    // 187: opaque
-    char Status;           // 195
+struct ServiceRecord {       // BPOSSERV.DB, 196 bytes
+    char Code[15];           // 0
+    char Description[31];    // 15
+    char Account[6];         // 46: ledger account
+    char Text52[21];         // 52: unnamed; service screen field 8
+    char NoteName[16];       // 73: note file, in the folder of the file
+    char Flags[4];           // 89: 'Y' / 'N'; a new service has "YNNN"
+    int16_t UnitFactor;      // 93: units in a pack (taken as 1 below 1)
+    int32_t LastDate;        // 95: last sale
+    double Price;            // 99
+    double Amounts[5];       // 107: sales by slot; the history periods are 1-4
+    double Quantities[5];    // 147
+    uint8_t reserved187[8];  // 187
+    char Status;             // 195
 };
 struct TaxRecord {         // BPOSTXTB.DB, 995 bytes
     char Code[6];          // 0
@@ -60,7 +60,7 @@ struct BillingCodeRecord {  // BPOSBICD.DB, 89 bytes
     uint8_t AccountRest[12];  // 58  a field of 23 bytes
     char Options[3];          // 70: 'Y' / 'N'; a new code has 'Y', 'N', 'N'
     double Amount;            // 73
-    uint8_t Data81[8];        // 81: carried unchanged
+    uint8_t reserved81[8];    // 81: carried unchanged
 };
 struct PriceBreakRecord {  // BPOSPRBK.DB, 87 bytes
     char Code[6];          // 0: key 0
@@ -85,7 +85,7 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Text58[6];            // 58: unnamed; taken over from the defaults
     char Field27[6];           // 64: screen field 27
     char Field11[14];          // 70: screen field 11
-    uint8_t Data84[17];        // 84: opaque
+    uint8_t reserved84[17];    // 84
     char NoteName[16];         // 101
     char PriceLevel;           // 117: N none, A-F
     char AccountType;          // 118: 'O' open item, 'B' balance forward, 'C' cash
@@ -111,7 +111,7 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Field4[41];           // 391: screen field 4
     char Address1[41];         // 432
     char Address2[41];         // 473
-    uint8_t Data514[41];       // 514: opaque
+    uint8_t reserved514[41];   // 514
     char City[16];             // 555
     char State[4];             // 571
     char Zip[11];              // 575
@@ -127,19 +127,19 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
 };
 // Vendors share the customer layout (BPOSVEND.DB).
 using VendorRecord = CustomerRecord;
-struct SalespersonRecord {  // BPOSSPER.DB, 572 bytes
-    char Code[6];           // 0: key 0, upper case
-    char Name[41];          // 6
-    char ShortCode[6];      // 47: copied into time-clock entries (byte 52 NUL)
-    uint8_t Data53[6];      // 53: opaque
-    char SecondCode[6];     // 59
-    uint8_t Data65[31];     // 65: opaque
-    char Flags[3];          // 96: 'Y' / 'N'; "YYY" for a record made on the editor
-    double Rate;            // 99: 3 decimals
-    double SecondRate;      // 107: 2 decimals
-    double Sales[26];       // 115: current year 0-12, prior year 13-25
-    double Totals[26];      // 323: the second totals, same slots
-    char SecondLine[41];    // 531
+struct SalespersonRecord {   // BPOSSPER.DB, 572 bytes
+    char Code[6];            // 0: key 0, upper case
+    char Name[41];           // 6
+    char ShortCode[6];       // 47: copied into time-clock entries (byte 52 NUL)
+    uint8_t reserved53[6];   // 53
+    char SecondCode[6];      // 59
+    uint8_t reserved65[31];  // 65
+    char Flags[3];           // 96: 'Y' / 'N'; "YYY" for a record made on the editor
+    double Rate;             // 99: 3 decimals
+    double SecondRate;       // 107: 2 decimals
+    double Sales[26];        // 115: current year 0-12, prior year 13-25
+    double Totals[26];       // 323: the second totals, same slots
+    char SecondLine[41];     // 531
 };
 // Slots of one year in the period arrays of a salesperson.
 inline constexpr int kSalespersonPeriods = 13;
@@ -182,19 +182,19 @@ struct ShipViaRecord {     // BPOSSVIA.DB, 114 bytes
     char SecondLine[41];   // 57
     char Telephone[16];    // 98: "(nnn) nnn-nnnn"
 };
-struct LayawayRecord {    // BPOSLAYH.DB, 172 bytes
-    char Number[11];      // 0
-    char Customer[11];    // 11
-    uint8_t Data22[41];   // 22: opaque
-    int32_t Date;         // 63: the layaway's date
-    uint8_t Data67[47];   // 67: opaque
-    double Prepayments;   // 114
-    uint8_t Data122[12];  // 122: opaque
-    uint16_t DueDays;     // 134: days from the date to the due date
-    double Amount136;     // 136: unnamed; with 144, the amount before the prepayments
-    double Total;         // 144: with 136, the amount before the prepayments
-    uint8_t Verified;     // 152: 0 in use; key 3 begins with it
-    uint8_t Data153[19];  // 153: opaque
+struct LayawayRecord {        // BPOSLAYH.DB, 172 bytes
+    char Number[11];          // 0
+    char Customer[11];        // 11
+    uint8_t Data22[41];       // 22: opaque
+    int32_t Date;             // 63: the layaway's date
+    uint8_t reserved67[47];   // 67
+    double Prepayments;       // 114
+    uint8_t reserved122[12];  // 122
+    uint16_t DueDays;         // 134: days from the date to the due date
+    double Amount136;         // 136: unnamed; with 144, the amount before the prepayments
+    double Total;             // 144: with 136, the amount before the prepayments
+    uint8_t Verified;         // 152: 0 in use; key 3 begins with it
+    uint8_t Data153[19];      // 153: opaque
 };
 // The tender record is TagTender (bwps/records/tenders.h).
 using TenderRecord = TagTender;
@@ -219,7 +219,7 @@ static_assert(sizeof(BillingCodeRecord) == 89 && offsetof(BillingCodeRecord, Acc
               offsetof(BillingCodeRecord, Description) == 6 &&
               offsetof(BillingCodeRecord, Options) == 70 &&
               offsetof(BillingCodeRecord, Amount) == 73 &&
-              offsetof(BillingCodeRecord, Data81) == 81);
+              offsetof(BillingCodeRecord, reserved81) == 81);
 static_assert(sizeof(PriceBreakRecord) == 87 && offsetof(PriceBreakRecord, Breaks) == 38 &&
               offsetof(PriceBreakRecord, Type) == 78 &&
               offsetof(PriceBreakRecord, SingleValue) == 79);

@@ -47,7 +47,7 @@ typedef struct TagOpenInvoice {
     double Amount;            /* 78 */
     double DiscountAvailable; /* 86: carried to header 76 */
     double Discount;          /* 94: discount taken with a payment */
-    uint8_t Data102[4];       /* 102: opaque */
+    uint8_t reserved102[4];   /* 102 */
     char JournalText[11];     /* 106: carried to header 26 */
     char StatusCode;          /* 117: carried to header 25 */
     uint8_t Data118[4];       /* 118: opaque */

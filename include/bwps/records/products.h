@@ -51,7 +51,7 @@ typedef struct TagProduct {
     double BaselineValue;      /* 618 */
     char MasterCode[11];       /* 626: master item of a sub-item; copied into activity 106 */
     char Warehouse[11];        /* 637: warehouse code, 3 characters; copied into activity 117 */
-    uint8_t Data648[4];        /* 648: opaque */
+    uint8_t WarehouseRest[4];  /* 648: the rest of the 15-byte warehouse field */
     char WeightUnit[7];        /* 652: a unit code of BPOSWUNI.DB (key 7) */
     double Weight;             /* 659 */
     char Status;               /* 667: 'A', blank or 0 active */
@@ -95,10 +95,10 @@ typedef struct TagProductActivity {
     double Value;              /* 86: negative out of stock */
     uint16_t SecondUnitFactor; /* 94: the product's value at 272 */
     int16_t UnitFactor;        /* 96 */
-    uint8_t Data98[8];         /* 98: opaque */
+    uint8_t reserved98[8];     /* 98 */
     char MasterCode[11];       /* 106: the product's master-item code */
     char Warehouse[11];        /* 117: the product's warehouse code */
-    uint8_t Data128[47];       /* 128: opaque */
+    uint8_t reserved128[47];   /* 128 */
 } TagProductActivity;
 
 /* Item detail (64 bytes): a description line of a product or a service.

@@ -48,18 +48,18 @@ typedef struct TagSalesHdr {
     char InvoiceNo[11];       /* 0 */
     char Type;                /* 11 */
     int16_t RegisterNumber;   /* 12 */
-    uint8_t Data14[6];        /* 14: opaque */
+    uint8_t reserved14[6];    /* 14 */
     char CustomerNo[11];      /* 20: the layaway number for a layaway */
     char CustomerName[40];    /* 31 */
-    uint8_t Data71[196];      /* 71: opaque */
+    uint8_t reserved71[196];  /* 71 */
     int32_t TranDate;         /* 267 */
     uint8_t Data271[16];      /* 271: opaque */
     char TaxCode[6];          /* 287 */
     char TermsCode[6];        /* 293 */
-    uint8_t Data299[4];       /* 299: opaque */
+    uint8_t reserved299[4];   /* 299 */
     char CashDescription[6];  /* 303: also the salesperson code of a sale */
     char LayawayCustomer[11]; /* 309: customer of a layaway in progress */
-    uint8_t Data320[11];      /* 320: opaque */
+    uint8_t reserved320[11];  /* 320 */
     char Tender1[11];         /* 331 */
     char Tender2[11];         /* 342: also the account of a cash in/out */
     char TenderRef1[31];      /* 353 */
@@ -71,23 +71,23 @@ typedef struct TagSalesHdr {
     double ChangeGiven;       /* 447 */
     double TenderAmount1;     /* 455 */
     double TenderAmount2;     /* 463 */
-    uint8_t Data471[4];       /* 471: opaque */
+    uint8_t reserved471[4];   /* 471 */
     uint16_t Flags;           /* 475: 4 = layaway completed; SALES_LINES_IN_DATA_FILE */
-    uint8_t Data477[4];       /* 477: opaque */
+    uint8_t reserved477[4];   /* 477 */
     int32_t FirstLineOffset;  /* 481: first line in the register file; negative: none */
     double DiscountTaken;     /* 485: taken off the sale, or off a receipt (type 5) */
-    uint8_t Data493[8];       /* 493: opaque */
+    uint8_t reserved493[8];   /* 493 */
     double TaxableAmount;     /* 501: added to the tax code's statistics */
-    uint8_t Data509[2];       /* 509: opaque */
+    uint8_t reserved509[2];   /* 509 */
     int32_t HistoryNumber;    /* 511: customer-history record of the sale, 0 when none */
     double SalespersonSecond; /* 515: added to the salesperson's second period total */
     double TotalCost;         /* 523 */
     int32_t
         SecondHistoryNumber; /* 531: a second customer-history record of the sale, 0 when none */
-    uint8_t Data535[12];     /* 535: opaque */
+    uint8_t reserved535[12]; /* 535 */
     double NetTotal;         /* 547: 415 + 423 - 485; 0 for types 5 and 6 */
     double TenderedCopy;     /* 555: the amount tendered (439) again */
-    uint8_t Data563[11];     /* 563: opaque */
+    uint8_t reserved563[11]; /* 563 */
     int32_t LedgerKey;       /* 574: key 2 of the sale's ledger transaction, 0 when none */
     int32_t DepositKey1;     /* 578: check-register keys of the deposits */
     int32_t DepositKey2;     /* 582 */

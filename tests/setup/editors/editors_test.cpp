@@ -101,7 +101,7 @@ protected:
         b.Options[1] = 'Y';
         b.Options[2] = 'Y';
         b.Amount = amount;
-        std::memset(b.Data81, 0x5A, sizeof b.Data81);
+        std::memset(b.reserved81, 0x5A, sizeof b.reserved81);
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::BillingCodes), b.Code, 6, &b, sizeof b), 0);
     }
 
@@ -271,7 +271,8 @@ TEST_F(EditorsTest, BillingCodeUpdateKeepsTheBytesItDoesNotShow)
     EXPECT_EQ(std::string(bills[0].Description), "Changed") << Transcript();
     EXPECT_EQ(std::string(bills[0].Options, 3), "YYY");
     EXPECT_DOUBLE_EQ(bills[0].Amount, 12.75);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bills[0].Data81), 8), std::string(8, 0x5A));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bills[0].reserved81), 8),
+              std::string(8, 0x5A));
     EXPECT_EQ(Audit(), std::vector<std::string>{"109/3/B1/CLERK"});
 }
 
