@@ -23,6 +23,7 @@
 #include "bwps/records/products.h"
 #include "bwps/records/stations.h"
 #include "bwps/records/users.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
@@ -39,7 +40,7 @@ using bwps::Table;
 namespace {
 
 constexpr int kProductStatusColumn = 86;
-constexpr int kCustomerHistoryRight = 58;
+constexpr int kCustomerHistoryRight = bwps::right::kCustomerHistory;
 
 // F3 of the customer lookup: the history of the customer under the cursor,
 // the list coming back on the same row.
@@ -410,8 +411,8 @@ int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t r
     std::vector<uint8_t> buffer(sizeof(StationRecord) + 16, 0);
     FxForm form{};
     SetupStandardScreen(&form, 35, 0);
-    FxSetKeyHandler(&form, FX_KEY_F1 + 5 * 0x100, StationDeleteKey);
-    FxReleaseKey(&form, FX_KEY_F1 + 4 * 0x100);
+    FxSetKeyHandler(&form, FX_KEY_F6, StationDeleteKey);
+    FxReleaseKey(&form, FX_KEY_F5);
     int key = 0, second = 0;
     table.Keys(key, second);
     data.FileId = static_cast<uint16_t>(stations);
