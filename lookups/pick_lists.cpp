@@ -28,6 +28,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "lookups/lookups_internal.h"
@@ -404,7 +405,7 @@ int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t r
     if (!LoadColumns(FileNo::Stations, {2}, columns))
         return 0;
     char title[65] = {};
-    FxLoadString(438, sizeof title, title);
+    FxLoadString(bwps::str::kStationsTitle, sizeof title, title);
     TagLookUp lookup{};
     TagLookUpData data{};
     uint8_t work[32] = {};
