@@ -261,6 +261,9 @@ PurchaseHistoryResult PrintPurchaseHistory(const PurchaseHistoryRange& range, Ta
         printer.Total();
     result.rows = printer.Rows();
     result.total = printer.Sum();
+    // with no line there is nothing to keep: the caller says so
+    if (result.rows == 0)
+        report.aborted = 1;
     ReportClose(&report);
     return result;
 }
@@ -407,15 +410,6 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
             result.status.Report();
         else if (!result.failed && result.rows == 0)
             ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
-        else if (!result.failed && report.destination != REPORT_TO_PREVIEW) {
-            const std::string file = report.destination == REPORT_TO_TEXT_FILE
-                                         ? std::string(report.outputFile)
-                                         : std::string(ReportEngineLastOutput());
-            if (!file.empty()) {
-                const std::string done = "The report was written to " + file + ".";
-                FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
-            }
-        }
     }
 }
 

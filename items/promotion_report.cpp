@@ -350,6 +350,9 @@ PromoReportResult PrintPromotions(const PromoReportRange& range, TagRepInfo& rep
         result.status = st;
     printer.End();
     result.rows = printer.Rows();
+    // with no line there is nothing to keep: the caller says so
+    if (result.rows == 0)
+        report.aborted = 1;
     ReportClose(&report);
     return result;
 }
