@@ -144,7 +144,7 @@ int RunReplace(ReplaceScreen& s)
         return FX_STAY;
     }
     // a code that cannot be taken is refused before the question
-    const ReplaceOutcome check = CheckReplacementCode(s.kind, s.master.Handle(), oldCode, newCode);
+    const ReplaceOutcome check = CheckReplacementCode(s.kind, s.master, oldCode, newCode);
     if (!check.Ok()) {
         if (!check.status.Ok())
             check.status.Report();
@@ -159,7 +159,7 @@ int RunReplace(ReplaceScreen& s)
         choice == 1)
         return FX_STAY;
     StatusLines status;
-    const ReplaceOutcome outcome = ReplaceCode(s.kind, s.master.Handle(), oldCode, newCode,
+    const ReplaceOutcome outcome = ReplaceCode(s.kind, s.master, oldCode, newCode,
                                                [&status](const char* name) { status.Line(name); });
     status.Close();
     if (!outcome.status.Ok())

@@ -948,7 +948,7 @@ protected:
         if (Interfaced() && GetInterfaceFlag() == 'C') {
             if (bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64).empty())
                 return Refuse(bwps::msg::kNoInterfaceCode, kInterfaceCode);
-            if (!InterfaceCodeAccepted(accounts_.Handle(), FxFieldGet(Form(), kInterfaceCode))) {
+            if (!InterfaceCodeAccepted(accounts_, FxFieldGet(Form(), kInterfaceCode))) {
                 FxFocusField(Form(), kInterfaceCode);
                 return FX_STAY_FOCUSED;
             }
@@ -1005,7 +1005,7 @@ protected:
         }
         if (account.empty())
             return Refuse(bwps::msg::kBlankAccount, kAccount);
-        if (CheckDetailAccount(accounts_.Handle(), account) != FX_GO_ON) {
+        if (CheckDetailAccount(accounts_, account) != FX_GO_ON) {
             FxFocusField(Form(), kAccount);
             return FX_STAY_FOCUSED;
         }
@@ -1075,7 +1075,7 @@ protected:
                 if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
                     return FX_STAY;
                 Picked(field, a.Number, sizeof a.Number);
-                if (!InterfaceCodeAccepted(accounts_.Handle(), FxFieldGet(Form(), field)))
+                if (!InterfaceCodeAccepted(accounts_, FxFieldGet(Form(), field)))
                     return FX_STAY;
                 return FX_LOOKUP_SET;
             }
@@ -1286,7 +1286,7 @@ private:
     {
         const std::string account =
             bwps::text::FieldTrimRight(FxFieldGet(Form(), kLedgerAccount), 16);
-        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts_.Handle(), account);
+        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts_, account);
     }
 
     int CheckAccountField()
@@ -1311,7 +1311,7 @@ private:
             ShowMessage(bwps::msg::kDifferenceAccountCannotBeUsedHere, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        if (CheckDetailAccount(accounts_.Handle(), account) != FX_GO_ON)
+        if (CheckDetailAccount(accounts_, account) != FX_GO_ON)
             return FX_STAY;
         if (Interfaced() && !CheckNotInterfaceAccount(account.c_str(), 0, 2, 3, 0))
             return FX_STAY;

@@ -212,7 +212,7 @@ struct DefaultsScreen {
     int CheckAccount()
     {
         const std::string account = bwps::text::FieldTrim(FxFieldGet(&form, kLedgerAccount), 16);
-        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts.Handle(), account);
+        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts, account);
     }
 
     int CheckAmountLimit() { return customers::CheckAmountLimit(FieldAmount(&form, kAmountLimit)); }
@@ -311,7 +311,7 @@ int OnSave(void* context)
 {
     DefaultsScreen& s = DefaultsScreen::Of(context);
     if (IsInterfacedToAccounting() != 0 && GetInterfaceFlag() == 'C' &&
-        !InterfaceCodeAccepted(s.accounts.Handle(), FxFieldGet(&s.form, kInterfaceCode))) {
+        !InterfaceCodeAccepted(s.accounts, FxFieldGet(&s.form, kInterfaceCode))) {
         FxFocusField(&s.form, kInterfaceCode);
         return FX_STAY_FOCUSED;
     }

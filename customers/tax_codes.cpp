@@ -113,7 +113,7 @@ public:
             return FX_GO_ON;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
@@ -395,7 +395,7 @@ private:
         FxFieldSet(Form(), rateField, rate == 0.0 ? "" : RateText(rate).c_str());
         FxFieldSet(Form(), accountField, account.c_str());
         TagAccount found{};
-        const bool known = ValidateAccountNo(accounts_.Handle(), account.c_str(), &found) != 0;
+        const bool known = ValidateAccountNo(accounts_, account.c_str(), &found) != 0;
         FxFieldSet(Form(), accountField + 1,
                    known
                        ? bwps::text::FieldTrim(found.Description, sizeof found.Description).c_str()
@@ -429,7 +429,7 @@ private:
             return true;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }

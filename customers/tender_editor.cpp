@@ -310,7 +310,7 @@ private:
             return FX_STAY;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }

@@ -132,7 +132,7 @@ int NewRecord(void* context)
     DefaultProductScreen& s = Screen(context);
     TagProduct product{};
     int status = 0;
-    if (!ReadProductDefaults(s.general.Handle(), &s.record, &product, 0, &status)) {
+    if (!ReadProductDefaults(s.general, &s.record, &product, 0, &status)) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, No(FileNo::General), 0);
         return FX_STAY;
     }
@@ -242,7 +242,7 @@ int SaveKey(void* context)
     TagDefaults scratch{};
     TagProduct unused{};
     int status = 0;
-    if (!ReadProductDefaults(s.general.Handle(), &scratch, &unused, B_LOCK_MULTI_NOWAIT, &status)) {
+    if (!ReadProductDefaults(s.general, &scratch, &unused, B_LOCK_MULTI_NOWAIT, &status)) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, No(FileNo::General), 0);
         s.general.UnlockAll();
         return FX_STAY;

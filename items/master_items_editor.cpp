@@ -390,7 +390,7 @@ int CheckAccount(Screen& s, FxForm* form, int field)
         return FX_GO_ON;
     char text[16] = {};
     std::snprintf(text, sizeof text, "%s", code.c_str());
-    return ValidateInterfaceAccounts(s.accounts.Handle(), text, nullptr) != 0 ? FX_GO_ON : FX_STAY;
+    return ValidateInterfaceAccounts(s.accounts, text, nullptr) != 0 ? FX_GO_ON : FX_STAY;
 }
 
 int OnAccountExit(void*)

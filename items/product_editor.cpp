@@ -372,7 +372,7 @@ bool ProductEditor::Prepare()
 void ProductEditor::ReadDefaults()
 {
     TagDefaults stored{};
-    if (!ReadProductDefaults(general_.Handle(), &stored, &defaults_))
+    if (!ReadProductDefaults(general_, &stored, &defaults_))
         BuiltInProductDefaults(&defaults_);
 }
 

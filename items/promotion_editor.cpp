@@ -1072,8 +1072,8 @@ int OnSave(void*)
     const std::vector<PromotionCustomerLine> customers = CustomerLines(s);
     const std::string number =
         s.t.existing ? bwps::text::FieldTrim(h.Number, sizeof h.Number) : std::string();
-    const int conflict = FindPromoOverlap(h, number, lines, customers, s.headers.Handle(),
-                                          s.productLines.Handle(), s.customerLines.Handle());
+    const int conflict =
+        FindPromoOverlap(h, number, lines, customers, s.headers, s.productLines, s.customerLines);
     if (conflict >= 0) {
         ShowMessage(bwps::msg::kPromotionalPricesOverlap, MESSAGE_DEFAULT_CONTEXT);
         FxGridActivate(&s.grid);

@@ -85,7 +85,8 @@ int GeneratePromoCustomerLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionCustomerLine> lines;
-    const Status st = PromoCustomerLinesOf(t->header, t->screen->customers, lines);
+    Table customers = Table::Lent(FileNo::Customers, t->screen->customers);
+    const Status st = PromoCustomerLinesOf(t->header, customers, lines);
     FillList(t, t->screen->customerGrid, lines);
     return Answer(st);
 }
@@ -95,8 +96,9 @@ int LoadPromoCustomerLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionCustomerLine> lines;
-    const Status st = StoredPromoCustomerLines(t->header.Number, t->screen->customerLines,
-                                               t->screen->customers, lines);
+    Table customerLines = Table::Lent(FileNo::PromotionCustomers, t->screen->customerLines);
+    Table customers = Table::Lent(FileNo::Customers, t->screen->customers);
+    const Status st = StoredPromoCustomerLines(t->header.Number, customerLines, customers, lines);
     FillList(t, t->screen->customerGrid, lines);
     return Answer(st);
 }
@@ -285,8 +287,12 @@ int DeleteDiscardedPromoDetails(PromoTransaction* t)
 {
     if (t == nullptr || t->screen == nullptr)
         return 0;
-    return bwps::DeletePromoDetails(t->header.Number, t->screen->headers, t->screen->productLines,
-                                    t->screen->customerLines);
+    bwps::Table headers = bwps::Table::Lent(bwps::FileNo::PromotionHeader, t->screen->headers);
+    bwps::Table productLines =
+        bwps::Table::Lent(bwps::FileNo::PromotionProducts, t->screen->productLines);
+    bwps::Table customerLines =
+        bwps::Table::Lent(bwps::FileNo::PromotionCustomers, t->screen->customerLines);
+    return bwps::DeletePromoDetails(t->header.Number, headers, productLines, customerLines);
 }
 
 void InitPromoHeader(PromoTransaction* t, int askNumber)
@@ -314,7 +320,8 @@ int GeneratePromoProductLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionProductLine> lines;
-    const bwps::Status st = bwps::PromoProductLinesOf(t->header, t->screen->products, lines);
+    bwps::Table products = bwps::Table::Lent(bwps::FileNo::Products, t->screen->products);
+    const bwps::Status st = bwps::PromoProductLinesOf(t->header, products, lines);
     bwps::FillList(t, t->screen->productGrid, lines);
     return bwps::Answer(st);
 }
@@ -324,8 +331,11 @@ int LoadPromoProductLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionProductLine> lines;
-    const bwps::Status st = bwps::StoredPromoProductLines(t->header.Number, t->screen->productLines,
-                                                          t->screen->products, lines);
+    bwps::Table productLines =
+        bwps::Table::Lent(bwps::FileNo::PromotionProducts, t->screen->productLines);
+    bwps::Table products = bwps::Table::Lent(bwps::FileNo::Products, t->screen->products);
+    const bwps::Status st =
+        bwps::StoredPromoProductLines(t->header.Number, productLines, products, lines);
     bwps::FillList(t, t->screen->productGrid, lines);
     return bwps::Answer(st);
 }

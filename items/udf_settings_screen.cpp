@@ -82,7 +82,8 @@ protected:
             CBwUDFSMngr::Destroy();
             return false;
         }
-        UseFile(static_cast<uint16_t>(CBwUDFSMngr::GetHandle()));
+        settingsFile_ = Table::Lent(Spec().file, static_cast<uint16_t>(CBwUDFSMngr::GetHandle()));
+        UseFile(settingsFile_);
         return true;
     }
 
@@ -134,6 +135,7 @@ private:
         return FX_STAY;
     }
 
+    Table settingsFile_;  // the settings manager's open general file
     bool shown_ = false;
 };
 

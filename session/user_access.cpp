@@ -276,7 +276,7 @@ int CUserAccessTable::FillList()
     list.Width = 64;
     list.Title = " Warehouses ";
     list.ColourSet = 3;
-    list.Handle = warehouseFile_.Handle();
+    list.File = &warehouseFile_;
     list.RecordLength = WAREHOUSE_RECORD_SIZE;
     list.Record = warehouse_;
     list.FormatRecord = FormatWarehouse;

@@ -83,7 +83,7 @@ public:
             return FX_GO_ON;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
@@ -137,9 +137,8 @@ private:
         const std::string account = FieldText(b.Account, 23);
         FxFieldSet(Form(), F_ACCOUNT, account.c_str());
         TagAccount found{};
-        const bool known =
-            !Trim(account.c_str()).empty() &&
-            ValidateAccountNo(accounts_.Handle(), Trim(account.c_str()).c_str(), &found);
+        const bool known = !Trim(account.c_str()).empty() &&
+                           ValidateAccountNo(accounts_, Trim(account.c_str()).c_str(), &found);
         FxFieldSet(Form(), F_ACCOUNT_NAME,
                    known ? FieldText(found.Description, sizeof found.Description).c_str() : "");
         FxChoiceSet(Form(), F_OPTION1, b.Options[0] == 'Y' ? 1 : 2);

@@ -464,7 +464,7 @@ extern "C" BWPS_EXPORT uint8_t EditUserPermits(uint16_t, UserRecord* record)
     list.Width = 64;
     list.Title = title;
     list.ColourSet = 3;
-    list.Handle = permits.File().Handle();
+    list.File = &permits.File();
     list.RecordLength = sizeof current;
     list.Record = &current;
     list.FormatRecord = FormatFunction;

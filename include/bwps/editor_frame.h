@@ -350,7 +350,7 @@ protected:
     void AttachTypeAhead(std::unique_ptr<AutoFill> source, std::initializer_list<int> fields);
     // Before Run: the editor works on a file the caller holds open (never
     // closed here) instead of opening its own.
-    void UseFile(uint16_t handle) { lent_ = handle; }
+    void UseFile(Table& file) { lent_ = &file; }
     // Before Run: the first record is this one (a caller's), loaded by its
     // code when it is stored, else started as a new record as it is.
     void StartWith(const void* record);
@@ -406,7 +406,7 @@ private:
     std::string storedCode_;  // that record's code as it is stored
     bool existing_ = false;
     bool mayDelete_ = true;
-    uint16_t lent_ = 0;          // UseFile: the caller's open file
+    Table* lent_ = nullptr;      // UseFile: the caller's open file
     bool startPending_ = false;  // nested F9: the caller's record is loaded at the first empty form
     int32_t keyWord_ = 0;
 };
