@@ -21,6 +21,7 @@
 #include "bwps/ordinals.h"
 #include "bwps/products.h"
 #include "bwps/records/masters.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -46,8 +47,8 @@ constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
 constexpr int kKeyMask = FX_KEY_SHIFT_F7;
 
 constexpr int kEntityMasterItem = 6;
-constexpr int kRightChange = 107;
-constexpr int kRightDelete = 108;
+constexpr int kRightChange = right::kMasterItemsChange;
+constexpr int kRightDelete = right::kMasterItemsDelete;
 constexpr int kScreenFunction = 121;
 constexpr int kCodeWidth = 14;
 constexpr int kProductKeyMaster = 5;

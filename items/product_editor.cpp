@@ -24,6 +24,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
 #include "bwps/related_tables.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -100,10 +101,10 @@ constexpr items::ItemKind kProducts{.file = FileNo::Products,
                                     .udfEntity = 'P',
                                     .auditEntity = 4,
                                     .function = 122,
-                                    .addRight = 15,
-                                    .changeRight = 109,
-                                    .deleteRight = 110,
-                                    .inactiveRight = 120,
+                                    .addRight = right::kProductsOpenAndAdd,
+                                    .changeRight = right::kProductsChange,
+                                    .deleteRight = right::kProductsDelete,
+                                    .inactiveRight = right::kProductsInactive,
                                     .statusColumn = 86,
                                     .blankCodeMessage = bwps::msg::kNoItem,
                                     .deleteQuestion = bwps::msg::kDeleteThisProduct,
