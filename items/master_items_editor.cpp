@@ -229,7 +229,7 @@ void ShowLine(Screen& s, const TagProduct& p)
                bwps::text::FieldTrim(p.Description, sizeof p.Description).c_str());
     FxFieldSet(&s.grid, kLineAccount,
                bwps::text::FieldTrim(p.AccountCode, sizeof p.AccountCode).c_str());
-    FxFieldSet(&s.grid, kLineAmount, FxFormatAmount(p.Amounts[PRODUCT_AMOUNT290], text, 4));
+    FxFieldSet(&s.grid, kLineAmount, FxFormatAmount(p.Amounts[PRODUCT_PRICE], text, 4));
     FxFieldSet(&s.grid, kLineText, bwps::text::FieldTrim(p.Text58, sizeof p.Text58).c_str());
 }
 
@@ -659,7 +659,7 @@ Status WriteSubItem(Screen& s, TagProduct& p, bool* refused)
         std::memcpy(found.Description, p.Description, sizeof found.Description);
         std::memcpy(found.Text58, p.Text58, sizeof found.Text58);
         std::memcpy(found.AccountCode, p.AccountCode, sizeof found.AccountCode);
-        found.Amounts[PRODUCT_AMOUNT290] = p.Amounts[PRODUCT_AMOUNT290];
+        found.Amounts[PRODUCT_PRICE] = p.Amounts[PRODUCT_PRICE];
         st = s.products.Update(found);
         if (st.Ok()) {
             p = found;
@@ -705,7 +705,7 @@ int OnLineLeave(void*)
         bwps::text::Trim(FxFieldGet(&s.grid, kLineDescription)));
     Put(p.AccountCode, sizeof p.AccountCode, bwps::text::Trim(FxFieldGet(&s.grid, kLineAccount)));
     Put(p.Text58, sizeof p.Text58, bwps::text::Trim(FxFieldGet(&s.grid, kLineText)));
-    p.Amounts[PRODUCT_AMOUNT290] = std::atof(FxFieldGet(&s.grid, kLineAmount));
+    p.Amounts[PRODUCT_PRICE] = std::atof(FxFieldGet(&s.grid, kLineAmount));
     if (!stored) {
         bool refused = false;
         Status st = WriteSubItem(s, p, &refused);

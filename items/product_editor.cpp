@@ -64,7 +64,7 @@ enum FieldNo {
     kVendorCode3,
     kUnit2,
     kUnits2,
-    kAmount290,
+    kPrice,
     kDate282,
     kWeight,
     kWeightUnit,
@@ -231,7 +231,7 @@ std::span<const ScreenField> ProductEditor::Template() const
             Field(kVendorCode3, 16, 26, "%-14sC").Prompt(49),
             Field(kUnit2, 7, 49, "%-8s").Prompt(50),
             Field(kUnits2, 7, 69, "%-4u").Prompt(51),
-            Field(kAmount290, 8, 57, "%11.4fu").Prompt(52),
+            Field(kPrice, 8, 57, "%11.4fu").Prompt(52),
             Field(kDate282, 9, 57, "nn/nn/nn").Prompt(1).DisplayOnly(),
             Field(kWeight, 3, 14, "%12.4f").Prompt(799),
             Field(kWeightUnit, 3, 45, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
@@ -419,7 +419,7 @@ void ProductEditor::RecordToScreen()
             FxFieldSet(Form(), field, text);
         }
     }
-    FxFieldSet(Form(), kAmount290, FxFormatAmount(p.Amounts[PRODUCT_AMOUNT290], text, 4));
+    FxFieldSet(Form(), kPrice, FxFormatAmount(p.Amounts[PRODUCT_PRICE], text, 4));
     const double weight = p.Weight;
     FxFieldSet(Form(), kWeight, FxFormatAmount(weight, text, 4));
     set(kWeightUnit, p.WeightUnit, sizeof p.WeightUnit);
@@ -500,7 +500,7 @@ void ProductEditor::ScreenToRecord()
     p.Amounts[PRODUCT_STANDARD_COST] = amount(kStandardCost);
     p.Amounts[PRODUCT_AVERAGE_COST] = amount(kAverageCost);
     p.Amounts[PRODUCT_LAST_COST] = amount(kLastCost);
-    p.Amounts[PRODUCT_AMOUNT290] = amount(kAmount290);
+    p.Amounts[PRODUCT_PRICE] = amount(kPrice);
     p.Weight = amount(kWeight);
     Put(p.Unit1, get(kUnit1));
     Put(p.Unit2, get(kUnit2));
