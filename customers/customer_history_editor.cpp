@@ -9,7 +9,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
-#include "items/period_history.h"
+#include "session/ui/period_history_screen.h"
 
 namespace bwps {
 namespace {

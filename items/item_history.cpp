@@ -12,8 +12,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
-#include "items/period_history.h"
-#include "items/period_history_testing.h"
+#include "session/ui/period_history_screen.h"
 
 namespace bwps {
 namespace {
@@ -350,36 +349,8 @@ private:
     }
 };
 
-std::vector<std::string>& ShownTexts()
-{
-    static std::vector<std::string> texts;
-    return texts;
-}
-
 }  // namespace
-
-void KeepHistoryScreenTexts(FxForm* form, int fields)
-{
-    auto& texts = ShownTexts();
-    texts.assign(static_cast<size_t>(fields), std::string());
-    for (int field = 1; field <= fields; ++field)
-        texts[static_cast<size_t>(field - 1)] = FxFieldGet(form, field);
-}
-
 }  // namespace bwps
-
-const char* HistoryScreenText(int field)
-{
-    const auto& texts = bwps::ShownTexts();
-    if (field < 1 || static_cast<size_t>(field) > texts.size())
-        return "";
-    return texts[static_cast<size_t>(field - 1)].c_str();
-}
-
-void ResetHistoryScreenState(void)
-{
-    bwps::ShownTexts().clear();
-}
 
 extern "C" {
 

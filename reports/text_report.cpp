@@ -12,7 +12,6 @@
 
 #include <bwps/message_names.h>
 #include "bwps/fixed_text.h"
-#include "bwps/markup.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
 #include "bwps/reports.h"
@@ -21,6 +20,7 @@
 #include "bwps/text_report.h"
 #include "csv_writer.h"
 #include "fx.h"
+#include "markup.h"
 #include "text_encoding.h"
 
 namespace bwps::textreport {

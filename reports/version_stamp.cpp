@@ -61,29 +61,6 @@ bwps::Status ReadStamp(bwps::Table& file, TagFilesVersion* stamp)
 
 extern "C" {
 
-BWPS_EXPORT int OpenFileVersionStampFile(const char* path, uint16_t* handle)
-{
-    *handle = 0;
-    bwps::Table file;
-    const int status = OpenStampFile(file, path);
-    if (status == 0)
-        *handle = file.Release();  // the caller closes it
-    return status;
-}
-
-BWPS_EXPORT int WriteFileVersionStamp(uint16_t handle, TagFilesVersion* stamp)
-{
-    bwps::Table file = bwps::Table::Lent(bwps::FileNo::General, handle);
-    TagFilesVersion scratch;
-    const bwps::Status read = ReadStamp(file, &scratch);
-    if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
-        return read.status;
-    PutKeyWhenEmpty(stamp);
-    bwps::KeyBuffer key;
-    StampKey(key);
-    return file.Write(read.Ok() ? B_UPDATE : B_INSERT, stamp, kStampLength, &key).status;
-}
-
 BWPS_EXPORT int ReadFileVersionStamp(TagFilesVersion* stamp, const char* generalFilePath)
 {
     bwps::Table file;
@@ -97,8 +74,10 @@ BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle
 {
     TagFilesVersion stamp;
     CurrentStamp(&stamp);
-    if (handle != 0)
-        return WriteFileVersionStamp(handle, &stamp);
+    if (handle != 0) {
+        bwps::Table lent = bwps::Table::Lent(bwps::FileNo::General, handle);
+        return WriteFileVersionStamp(lent, &stamp);
+    }
 
     bwps::Table file;
     int status = OpenStampFile(file, generalFilePath);
@@ -107,7 +86,7 @@ BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle
     TagFilesVersion scratch;
     const bwps::Status read = ReadStamp(file, &scratch);
     if (read.Ok())
-        return WriteFileVersionStamp(file.Handle(), &stamp);
+        return WriteFileVersionStamp(file, &stamp);
     if (!read.Is(B_KEY_NOT_FOUND))
         return read.status;
     PutKeyWhenEmpty(&stamp);
@@ -117,3 +96,20 @@ BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle
 }
 
 }  // extern "C"
+
+BWPS_EXPORT int OpenFileVersionStampFile(const char* path, bwps::Table& general)
+{
+    return OpenStampFile(general, path);
+}
+
+BWPS_EXPORT int WriteFileVersionStamp(bwps::Table& general, TagFilesVersion* stamp)
+{
+    TagFilesVersion scratch;
+    const bwps::Status read = ReadStamp(general, &scratch);
+    if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
+        return read.status;
+    PutKeyWhenEmpty(stamp);
+    bwps::KeyBuffer key;
+    StampKey(key);
+    return general.Write(read.Ok() ? B_UPDATE : B_INSERT, stamp, kStampLength, &key).status;
+}

@@ -33,4 +33,6 @@ while read -r n f; do
 done <"$now"
 total=$(awk '{ s += $1 } END { print s + 0 }' "$now")
 echo "raw record-manager calls outside the table layer: $total"
+# Raw handles in public signatures: the same gate's other half.
+bash scripts/check_raw_handles.sh || status=1
 exit $status

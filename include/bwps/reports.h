@@ -65,11 +65,6 @@ BWPS_EXPORT int GetDefaultProfileName(void* printerTable);
 BWPS_EXPORT int ReadFileVersionStamp(TagFilesVersion* stamp, const char* generalFilePath);
 /* Writes the current stamp (14.0) through the path or the open handle. */
 BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle);
-/* Inserts or updates the stamp on an open general file. */
-BWPS_EXPORT int WriteFileVersionStamp(uint16_t handle, TagFilesVersion* stamp);
-/* Opens a general file for the stamp; -1 without a record-manager call
- * when the path does not exist. */
-BWPS_EXPORT int OpenFileVersionStampFile(const char* path, uint16_t* handle);
 
 /* ---- company banner and period lines ---- */
 
@@ -82,6 +77,14 @@ BWPS_EXPORT int ReportGetPeriodHeadingOff(void);
 
 #ifdef __cplusplus
 }
+
+#include "bwps/table.h"
+
+/* Inserts or updates the stamp on an open general file. */
+BWPS_EXPORT int WriteFileVersionStamp(bwps::Table& general, TagFilesVersion* stamp);
+/* Opens a general file for the stamp into the table; -1 without a
+ * record-manager call when the path does not exist. */
+BWPS_EXPORT int OpenFileVersionStampFile(const char* path, bwps::Table& general);
 #endif
 
 #endif

@@ -38,7 +38,6 @@ public:
     int ToggleMark(const char* warehouseId);
     /* Marks (choice 1) or clears (choice 2) every warehouse; 0 or a status. */
     int MarkAll(bool mark);
-    uint16_t WarehouseHandle() const { return warehouseFile_.Handle(); }
 
 private:
     void BuildAccessKey(const char* userId, const void* warehouse);

@@ -56,14 +56,15 @@ TEST_F(VersionStampTest, WritingInsertsOnceThenUpdatesInPlace)
 TEST_F(VersionStampTest, WritingThroughAnOpenHandleAndAnEmptyStampText)
 {
     CreateGeneralFile();
-    uint16_t handle = 0;
-    ASSERT_EQ(OpenFileVersionStampFile(GeneralPath().c_str(), &handle), 0);
-    TagFilesVersion empty{};
-    empty.Major = 13;
-    ASSERT_EQ(WriteFileVersionStamp(handle, &empty), 0);  // the key is put in first
-    EXPECT_STREQ(empty.Key, "0BwFilesVersion");
-    ASSERT_EQ(GetFileVersionStamp(nullptr, handle), 0);
-    BtrCloseFile(handle);
+    {
+        bwps::Table general;
+        ASSERT_EQ(OpenFileVersionStampFile(GeneralPath().c_str(), general), 0);
+        TagFilesVersion empty{};
+        empty.Major = 13;
+        ASSERT_EQ(WriteFileVersionStamp(general, &empty), 0);  // the key is put in first
+        EXPECT_STREQ(empty.Key, "0BwFilesVersion");
+        ASSERT_EQ(GetFileVersionStamp(nullptr, general.Handle()), 0);
+    }
 
     TagFilesVersion stamp{};
     ASSERT_EQ(ReadFileVersionStamp(&stamp, GeneralPath().c_str()), 0);

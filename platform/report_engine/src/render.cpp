@@ -22,9 +22,9 @@
 #include <tuple>
 
 #include "bwps/fixed_text.h"
-#include "bwps/markup.h"
 #include "csv_writer.h"
 #include "engine_internal.h"
+#include "markup.h"
 #include "text_encoding.h"
 #include "xlsx_book.h"
 

@@ -28,7 +28,7 @@
 #include "bwps/screens.h"
 #include "customers/code_replace.h"
 #include "customers/customer_record.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

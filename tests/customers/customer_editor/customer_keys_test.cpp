@@ -14,7 +14,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "customers/customer_record.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "customers/dialer.h"
 #include "customers/history_viewer.h"
 #include "customers/purchase_history.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bwps/screens.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "bwps/lookups.h"
 #include "bwps/screens.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

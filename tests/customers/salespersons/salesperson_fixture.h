@@ -7,7 +7,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/salespersons.h"
 #include "bwps/settings.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 

@@ -12,7 +12,7 @@
 #include "bwps/settings.h"
 #include "bwps/table.h"
 #include "recman.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

@@ -299,10 +299,11 @@ TEST_F(CommandEntryTest, RestoreCheckDecidesOnTheRestoredData)
     std::memcpy(stamp.Key, "0BwFilesVersion", 16);
     stamp.Major = 12;
     const std::string general = company_ + "/" + GetDataFileName(bwps::No(bwps::FileNo::General));
-    uint16_t handle = 0;
-    ASSERT_EQ(BtrOpenFile(&handle, general.c_str(), 0, 0), 0);
-    ASSERT_EQ(WriteFileVersionStamp(handle, &stamp), 0);
-    BtrCloseFile(handle);
+    {
+        bwps::Table file;
+        ASSERT_TRUE(file.OpenPath(bwps::FileNo::General, general.c_str()).Ok());
+        ASSERT_EQ(WriteFileVersionStamp(file, &stamp), 0);
+    }
     ASSERT_EQ(DetectDataSetVersion(company_.c_str()), 14);
     FxTranscriptClear();
     EXPECT_EQ(Run(CmdBackupRestore), 0);

@@ -199,10 +199,11 @@ TEST_F(SystemScreensLayoutTest, ConversionScreenFitsItsWindow)
     TagFilesVersion stamp{};
     std::memcpy(stamp.Key, "0BwFilesVersion", 16);
     stamp.Major = 12;
-    uint16_t handle = 0;
-    ASSERT_EQ(BtrOpenFile(&handle, GeneralPath().c_str(), 0, 0), 0);
-    ASSERT_EQ(WriteFileVersionStamp(handle, &stamp), 0);
-    BtrCloseFile(handle);
+    {
+        bwps::Table file;
+        ASSERT_TRUE(file.OpenPath(bwps::FileNo::General, GeneralPath().c_str()).Ok());
+        ASSERT_EQ(WriteFileVersionStamp(file, &stamp), 0);
+    }
     ExpectFitsWithTitle(
         "RSFileConvert", [&] { ConvertCompanyData(company_.c_str()); }, "key Esc\n");
 }

@@ -8,8 +8,8 @@
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
-#include "items/period_history_testing.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "session/ui/period_history_testing.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

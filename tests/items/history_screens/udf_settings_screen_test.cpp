@@ -8,7 +8,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "bwps/udf.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

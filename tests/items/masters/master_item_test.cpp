@@ -8,7 +8,7 @@
 
 #include "bwps/master_item.h"
 #include "bwps/table.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/screens.h"
 #include "bwps/table.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "tests/support/held_record.h"
 
 namespace bwps::test {

@@ -14,7 +14,7 @@
 
 #include "bwps/master_item.h"
 #include "recman.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 // An address-sanitizer build allocates through its own calloc, which this
 // one cannot stand before: the test is skipped there.

@@ -16,7 +16,7 @@
 #include "bwps/records/udf.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
-#include "tests/items/frame/item_editor_fixture.h"
+#include "tests/items/item_editor_fixture.h"
 #include "tests/support/held_record.h"
 
 namespace bwps::test {

@@ -14,7 +14,7 @@
 #include "bwps/screens.h"
 #include "recman.h"
 #include "recman_testing.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "bwps/records/masters.h"
 #include "bwps/screens.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

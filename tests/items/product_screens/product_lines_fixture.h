@@ -10,7 +10,7 @@
 
 #include "bwps/records/products.h"
 #include "bwps/table.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 

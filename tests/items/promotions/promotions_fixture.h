@@ -8,7 +8,7 @@
 
 #include "bwps/promotions.h"
 #include "bwps/records/masters.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 

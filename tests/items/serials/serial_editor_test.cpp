@@ -10,7 +10,7 @@
 #include "bwps/records/items.h"
 #include "bwps/screens.h"
 #include "bwps/table.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "bwps/records/sales.h"
 #include "bwps/serials.h"
 #include "bwps/table.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

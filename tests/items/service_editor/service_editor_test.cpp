@@ -10,7 +10,7 @@
 #include "bwps/records/products.h"
 #include "bwps/records/udf.h"
 #include "bwps/screens.h"
-#include "tests/items/frame/item_editor_fixture.h"
+#include "tests/items/item_editor_fixture.h"
 
 extern "C" int RSEditService(void* lookup);
 

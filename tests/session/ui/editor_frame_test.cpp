@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "bwps/screen_fields.h"
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 namespace {

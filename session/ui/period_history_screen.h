@@ -8,8 +8,8 @@
 // F10. The record manager refuses the update with 80 when another station
 // changed the record since that read: the failure is reported and the form
 // starts again on the stored record.
-#ifndef BWPS_ITEMS_PERIOD_HISTORY_H
-#define BWPS_ITEMS_PERIOD_HISTORY_H
+#ifndef BWPS_SESSION_UI_PERIOD_HISTORY_SCREEN_H
+#define BWPS_SESSION_UI_PERIOD_HISTORY_SCREEN_H
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +24,7 @@
 namespace bwps {
 
 // The texts of the fields as the last handler of a history screen left
-// them (kept for the tests; see items/period_history_testing.h).
+// them (kept for the tests; see session/ui/period_history_testing.h).
 void KeepHistoryScreenTexts(FxForm* form, int fields);
 
 class PeriodHistoryScreen : public EditorFrame {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/items/frame/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
 

@@ -1,7 +1,7 @@
-// bwps/markup.h: texts put into HTML and XML documents (reports written as
+// markup.h: texts put into HTML and XML documents (reports written as
 // HTML, the report engine's pages, the letters of a mail merge).
-#ifndef BWPS_MARKUP_H
-#define BWPS_MARKUP_H
+#ifndef BWENCODING_MARKUP_H
+#define BWENCODING_MARKUP_H
 
 #include <string>
 #include <string_view>

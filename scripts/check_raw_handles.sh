@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Public signatures reach stored records through bwps::Table (or a typed
+# table of the file) and record types; a raw 16-bit record-manager handle
+# stays inside the table layer (include/bwps/table.h, include/bwps/db_table.h)
+# and in the exported entries whose published signature takes one.
+#
+# This lists every declaration of include/bwps/ that names a raw handle (a
+# uint16_t parameter, member or result other than a row, column, size or
+# number) and checks it against scripts/raw_handles.txt:
+#   given    an exported entry (or the class member behind one) whose
+#            signature fixes the handle: it stays;
+#   untyped  still to take a table; only ever removed.
+# A declaration listed in neither fails the check.
+#   scripts/check_raw_handles.sh            check
+#   scripts/check_raw_handles.sh --list     every declaration still untyped
+#   scripts/check_raw_handles.sh --write    drop the lines that are gone
+set -euo pipefail
+cd "$(dirname "$0")/.."
+allow=scripts/raw_handles.txt
+declarations() {
+  git ls-files 'include/bwps/*.h' |
+    grep -vE '^include/bwps/(table|db_table)\.h$|^include/bwps/records/' |
+    xargs perl -e '
+      my %plain = map { $_ => 1 } qw(row column width height number flags valuePrompt mode version);
+      for my $f (@ARGV) {
+        open my $fh, "<", $f or die "$f: $!"; local $/; my $t = <$fh>; close $fh;
+        $t =~ s{/\*.*?\*/}{ }gs; $t =~ s{//[^\n]*}{}g; $t =~ s{^\s*#[^\n]*}{}gm;
+        for my $s (split /[;{}]/, $t) {
+          my @names;
+          while ($s =~ /\buint16_t\s*[*&]?\s*(\w+)/g) { push @names, $1 unless $plain{$1}; }
+          next unless @names;
+          my $name = $s =~ /(\w+)\s*\(/ ? $1 : $names[0];
+          print "$f $name\n";
+        }
+      }' | sort -u
+}
+now=$(mktemp); trap 'rm -f "$now"' EXIT
+declarations >"$now"
+case "${1:-}" in
+  --list)
+    awk 'NR == FNR { if ($1 == "untyped") u[$2 " " $3] = 1; next } ($0 in u)' "$allow" "$now"
+    exit 0 ;;
+  --write)
+    { grep '^#' "$allow"
+      awk 'NR == FNR { d[$0] = 1; next } !/^#/ && (($2 " " $3) in d)' "$now" "$allow"; } >"$allow.new"
+    mv "$allow.new" "$allow"
+    exit 0 ;;
+esac
+status=0
+while read -r f name; do
+  if ! awk -v f="$f" -v n="$name" '!/^#/ && $2 == f && $3 == n { found = 1 } END { exit !found }' "$allow"; then
+    echo "raw handle in a public signature: $f: $name; take a bwps::Table (or a typed table) instead"
+    status=1
+  fi
+done <"$now"
+given=$(awk 'NR == FNR { if ($1 == "given") g[$2 " " $3] = 1; next } ($0 in g)' "$allow" "$now" | wc -l)
+untyped=$(awk 'NR == FNR { if ($1 == "untyped") u[$2 " " $3] = 1; next } ($0 in u)' "$allow" "$now" | wc -l)
+echo "public declarations naming a raw handle: $((given + untyped)) ($given fixed by an exported signature, $untyped still untyped)"
+exit $status
