@@ -1153,7 +1153,7 @@ void DrawTexts(Screen& s)
         {4, 55, "Text:"},          {6, 7, "Option A:"},
         {6, 30, "Serials:"},       {6, 56, "Option B:"},
         {7, 10, "Unit 2:"},        {7, 34, "Units:"},
-        {7, 57, "Amount:"},        {8, 10, "Unit 1:"},
+        {7, 57, "Price:"},         {8, 10, "Unit 1:"},
         {8, 34, "Units:"},         {9, 10, "Break 1:"},
         {9, 32, "Break 2:"},       {9, 58, "Break 3:"},
         {10, 10, "Break 4:"},      {10, 32, "Break 5:"},
@@ -1162,7 +1162,7 @@ void DrawTexts(Screen& s)
         {12, 2, "First:"},         {13, 2, "Second:"},
         {14, 2, "Third:"},         {15, 1, "Sub-item code"},
         {15, 16, "Whs"},           {15, 20, "Description"},
-        {15, 51, "Acct"},          {15, 57, "Amount"},
+        {15, 51, "Acct"},          {15, 57, "Price"},
         {15, 69, "Text"},
     };
     for (const Label& l : labels)

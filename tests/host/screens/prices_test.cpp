@@ -24,8 +24,8 @@ protected:
 TEST_F(PricesTest, TheProductListShowsThePriceOfEveryProduct)
 {
     // a product typed on the product screen
-    const bwpstest::ProgramRun typed =
-        Run("122", "type TYPED\nkey Enter\nfield 2 Typed product\nfield 26 9.95\nkey F10\nkey Esc\n");
+    const bwpstest::ProgramRun typed = Run(
+        "122", "type TYPED\nkey Enter\nfield 2 Typed product\nfield 26 9.95\nkey F10\nkey Esc\n");
     ASSERT_EQ(typed.status, 0) << typed.out;
     // and one imported with its price column
     const std::string csv = scratch_ + "/products.csv";
@@ -59,9 +59,11 @@ TEST_F(PricesTest, APromotionsLinesStartAtTheProductsPrices)
             "type Winter sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
             "key Enter\nkey Enter\nkey Esc\n");
     // regular price, percent off, promotional price
-    EXPECT_TRUE(Has(run, "\"GADGET         Gadget                     30.0000 10.000          27.0000\""))
+    EXPECT_TRUE(
+        Has(run, "\"GADGET         Gadget                     30.0000 10.000          27.0000\""))
         << run.out;
-    EXPECT_TRUE(Has(run, "\"WIDGET         Widget, blue               12.5000 10.000          11.2500\""))
+    EXPECT_TRUE(
+        Has(run, "\"WIDGET         Widget, blue               12.5000 10.000          11.2500\""))
         << run.out;
 }
 
