@@ -212,8 +212,8 @@ void CMasterItem::ProdMaskInit()
     std::memset(&mask_, 0, sizeof mask_);
     std::memcpy(mask_.Key, kMaskKey, sizeof mask_.Key);
     mask_.Order = PRODUCT_MASK_MASTER_FIRST;
-    mask_.Reserved17[0] = 2;
-    mask_.Reserved17[1] = 0;
+    mask_.reserved17[0] = 2;
+    mask_.reserved17[1] = 0;
     mask_.Separator = '-';
 }
 

@@ -208,7 +208,7 @@ Status SavePromotion(PromoTransaction& t, const std::vector<PromotionProductLine
                 l.EndDate = header.EndDate;
                 l.PriceKind = header.PriceKind;
                 l.Lowest = header.Lowest;
-                l.Reserved62 = 0;
+                l.reserved62 = 0;
             }
             show("Saving Transaction # %s - Line %-4ld", count);
             KeyBuffer lineKey;

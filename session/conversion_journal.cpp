@@ -71,23 +71,38 @@ bool PlainName(const std::string& name)
 
 }  // namespace
 
-Lock::Lock(const std::string& folder)
+// The holder removes the lock file when it lets go, so a station that
+// opened the file just before may lock a file that no longer has the name.
+// A lock counts only while the name still leads to the locked file; on a
+// file that was removed meanwhile the open is tried again.
+Lock::Lock(const std::string& folder) : path_(Join(folder, kLockName))
 {
-    const std::string path = Join(folder, kLockName);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return;
+        }
         ::close(fd);
-        return;
     }
-    fd_ = fd;
 }
 
 Lock::~Lock()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ < 0)
+        return;
+    // Removed while still held: no other station can hold it at that moment.
+    ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 bool WriteJournal(const std::string& folder, const Journal& journal)

@@ -4,8 +4,8 @@
 // converted once it is opened again.
 //
 // The converting process holds the lock file "CVTSTATE.LCK" of the folder for
-// the whole run and keeps the state file "CVTSTATE.TXT" (replaced whole at
-// each change) that names:
+// the whole run, removes it when the run ends, and keeps the state file
+// "CVTSTATE.TXT" (replaced whole at each change) that names:
 //   - the files the run created that the old data set did not have,
 //   - the temporary files of the new layout it is building,
 //   - the old files it swapped out, each with the backup name it has until
@@ -53,6 +53,7 @@ public:
     bool Held() const { return fd_ >= 0; }
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
 

@@ -370,10 +370,10 @@ std::string RequestLine(const CardRequest& r)
     line += r.EntryMode;
     for (const std::string& field :
          {bwps::text::FieldText(r.CardData), bwps::text::FieldText(r.Amount),
-          bwps::text::FieldText(r.Empty101), bwps::text::FieldText(r.Empty141),
+          bwps::text::FieldText(r.reserved101), bwps::text::FieldText(r.reserved141),
           bwps::text::FieldText(r.ApprovalCode), bwps::text::FieldText(r.Reference),
           bwps::text::FieldText(r.AddressText2), bwps::text::FieldText(r.AddressText1),
-          bwps::text::FieldText(r.Empty157), bwps::text::FieldText(r.Empty226)})
+          bwps::text::FieldText(r.reserved157), bwps::text::FieldText(r.reserved226)})
         line += "," + field;
     return line;
 }

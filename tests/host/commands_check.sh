@@ -2,7 +2,8 @@
 # Every command of the menu as a clerk opens it at 80 x 24, in tmux, over the
 # demo company: typed by its number, it shows its title, a label of its
 # first field and a key bar; Esc (and Yes to a leave question) brings the
-# menu back. One row a command.
+# menu back. One row a command. The system options' labels say what their
+# fields hold.
 #   tests/host/commands_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -93,6 +94,20 @@ for row in "101|Passwords are not in force: nobody needs to sign in." \
     wait_for "!${row#*|}" || echo "  (after command ${row%%|*})"
     wait_for "Main Menu" || break
 done
+# the system options name what a field holds wherever that is known, on
+# both pages
+send 9 0 3 Enter
+for label in "Accounting program mode:" "Number new customers:" "Item or customer:"; do
+    wait_for "$label" || echo "  (command 903, page 1)"
+done
+wait_for "!Option 5:" || echo "  (command 903, page 1)"
+send PageDown
+for label in "Last customer number:" "Last promotion number:" "Last activity number:" \
+    "Credit override allowed:" "Override password:"; do
+    wait_for "$label" || echo "  (command 903, page 2)"
+done
+send Escape
+wait_for "Main Menu" || echo "  (after command 903)"
 # F1 on the menu opens the menu's own help; Esc closes it
 send F1
 wait_for "The commands of the program, by number." || echo "  (F1 on the menu)"

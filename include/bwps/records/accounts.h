@@ -32,28 +32,28 @@ enum {
 
 /* BPOSACCT.DB, 569 bytes. Key 0 and key 1: the account number. */
 typedef struct TagAccount {
-    char Number[11];       /* 0 */
-    char Parent[11];       /* 11: the account one level up */
-    char Description[26];  /* 22 */
-    char TypeText[16];     /* 48 */
-    char Text64[11];       /* 64: unnamed; compared by CompareAccountRecords only */
-    char Level;            /* 75: '1' at the top of the chart */
-    uint8_t Unused76;      /* 76 */
-    uint8_t Type;          /* 77: 1 to 7 */
-    char Kind;             /* 78: 'G' general, 'D' detail */
-    char CheckRegister;    /* 79: 'Y' / 'N' (a bank account) */
-    int32_t Value80;       /* 80: unnamed; 1 in a new record */
-    int32_t NextNumber;    /* 84: running number of register entries */
-    uint8_t Unused88[8];   /* 88 */
-    double Balance;        /* 96 */
-    uint8_t Unused104[16]; /* 104 */
-    double DebitTotal;     /* 120 */
-    double CreditTotal;    /* 128 */
-    double DebitTotal2;    /* 136: alternate totals */
-    double CreditTotal2;   /* 144 */
-    double Periods[26];    /* 152 */
-    double Periods2[26];   /* 360 */
-    char RecordStatus;     /* 568: 'A' active */
+    char Number[11];         /* 0 */
+    char Parent[11];         /* 11: the account one level up */
+    char Description[26];    /* 22 */
+    char TypeText[16];       /* 48 */
+    char Text64[11];         /* 64: unnamed; compared by CompareAccountRecords only */
+    char Level;              /* 75: '1' at the top of the chart */
+    uint8_t reserved76;      /* 76 */
+    uint8_t Type;            /* 77: 1 to 7 */
+    char Kind;               /* 78: 'G' general, 'D' detail */
+    char CheckRegister;      /* 79: 'Y' / 'N' (a bank account) */
+    int32_t Value80;         /* 80: unnamed; 1 in a new record */
+    int32_t NextNumber;      /* 84: running number of register entries */
+    uint8_t reserved88[8];   /* 88 */
+    double Balance;          /* 96 */
+    uint8_t reserved104[16]; /* 104 */
+    double DebitTotal;       /* 120 */
+    double CreditTotal;      /* 128 */
+    double DebitTotal2;      /* 136: alternate totals */
+    double CreditTotal2;     /* 144 */
+    double Periods[26];      /* 152 */
+    double Periods2[26];     /* 360 */
+    char RecordStatus;       /* 568: 'A' active */
 } TagAccount;
 
 /* Posting status block: what the last read or write of a service did. */

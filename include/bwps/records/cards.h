@@ -102,14 +102,14 @@ typedef struct CardRequest {
     char Reference[11];    /* 0: the invoice number from its third character */
     char CardData[81];     /* 11 */
     char Amount[9];        /* 92: cents, no decimal point */
-    char Empty101[9];      /* 101 */
+    char reserved101[9];   /* 101: empty in every request, as are 141, 157 and 226 */
     char AddressText2[10]; /* 110 */
     char AddressText1[21]; /* 120 */
-    char Empty141[9];      /* 141 */
+    char reserved141[9];   /* 141 */
     char ApprovalCode[7];  /* 150 */
-    char Empty157[36];     /* 157 */
+    char reserved157[36];  /* 157 */
     char AnswerText[33];   /* 193: answers only */
-    char Empty226[32];     /* 226 */
+    char reserved226[32];  /* 226 */
     char Prefix;           /* 258: 'P' */
     char Letter;           /* 259: 'W' sale or credit, 'C' void; the answer letter of an answer */
     char Code;             /* 260: transaction code */
@@ -118,21 +118,21 @@ typedef struct CardRequest {
 
 /* 185 bytes. Key 0: invoice number and register number (duplicates). */
 typedef struct CardTransactionRecord {
-    char InvoiceNo[11];     /* 0 */
-    uint16_t Register;      /* 11 */
-    uint8_t Kind;           /* 13: CARD_RECORD_* */
-    char CardNumber[26];    /* 14 */
-    char Expiry[5];         /* 40 */
-    char Approval[40];      /* 45: approval code or decline text */
-    uint8_t Zero85;         /* 85 */
-    char PaymentMethod[11]; /* 86 */
-    char Name[27];          /* 97 */
-    double Amount;          /* 124 */
-    uint8_t Zero132[2];     /* 132 */
-    int32_t Value;          /* 134 */
-    uint8_t PreviousKind;   /* 138: the kind before a void, 0 otherwise */
-    char Unreversed;        /* 139: 'U': approved, its reversal never went through */
-    uint8_t Zero140[45];    /* 140 */
+    char InvoiceNo[11];      /* 0 */
+    uint16_t Register;       /* 11 */
+    uint8_t Kind;            /* 13: CARD_RECORD_* */
+    char CardNumber[26];     /* 14 */
+    char Expiry[5];          /* 40 */
+    char Approval[40];       /* 45: approval code or decline text */
+    uint8_t reserved85;      /* 85 */
+    char PaymentMethod[11];  /* 86 */
+    char Name[27];           /* 97 */
+    double Amount;           /* 124 */
+    uint8_t reserved132[2];  /* 132 */
+    int32_t Value;           /* 134 */
+    uint8_t PreviousKind;    /* 138: the kind before a void, 0 otherwise */
+    char Unreversed;         /* 139: 'U': approved, its reversal never went through */
+    uint8_t reserved140[45]; /* 140 */
 } CardTransactionRecord;
 
 /* Key 0 of BPOSCARD.DB. */
@@ -164,14 +164,14 @@ static_assert(offsetof(CardContext, Reserved) == 1814, "reserved");
 static_assert(sizeof(CardRequest) == 262, "card request");
 static_assert(offsetof(CardRequest, CardData) == 11, "card data");
 static_assert(offsetof(CardRequest, Amount) == 92, "amount");
-static_assert(offsetof(CardRequest, Empty101) == 101, "empty 101");
+static_assert(offsetof(CardRequest, reserved101) == 101, "empty 101");
 static_assert(offsetof(CardRequest, AddressText2) == 110, "address 2");
 static_assert(offsetof(CardRequest, AddressText1) == 120, "address 1");
-static_assert(offsetof(CardRequest, Empty141) == 141, "empty 141");
+static_assert(offsetof(CardRequest, reserved141) == 141, "empty 141");
 static_assert(offsetof(CardRequest, ApprovalCode) == 150, "approval code");
-static_assert(offsetof(CardRequest, Empty157) == 157, "empty 157");
+static_assert(offsetof(CardRequest, reserved157) == 157, "empty 157");
 static_assert(offsetof(CardRequest, AnswerText) == 193, "answer text");
-static_assert(offsetof(CardRequest, Empty226) == 226, "empty 226");
+static_assert(offsetof(CardRequest, reserved226) == 226, "empty 226");
 static_assert(offsetof(CardRequest, Prefix) == 258, "prefix");
 static_assert(offsetof(CardRequest, Letter) == 259, "letter");
 static_assert(offsetof(CardRequest, Code) == 260, "code");

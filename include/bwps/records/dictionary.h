@@ -35,19 +35,19 @@ enum {
 #pragma pack(push, 1)
 /* One column of one table. Key 0: table + number; key 1: table + name. */
 typedef struct TagDictionaryRecord {
-    char TableName[12];   /* 0: blank padded */
-    char ColumnName[16];  /* 12: blank padded */
-    int16_t Number;       /* 28: from 1 */
-    int16_t Type;         /* 30: type code */
-    int16_t Length;       /* 32: bytes of the column in the record */
-    uint8_t Unused34[2];  /* 34 */
-    int16_t Offset;       /* 36: from 0 */
-    uint8_t Zero;         /* 38: 0 (key 4) */
-    uint8_t Flags;        /* 39: 2 descending */
-    char Description[32]; /* 40 */
-    char Picture[16];     /* 72 */
-    uint16_t Decimals;    /* 88: decimals column of an amount, 0xFFFF none */
-    char Caption[40];     /* 90 */
+    char TableName[12];    /* 0: blank padded */
+    char ColumnName[16];   /* 12: blank padded */
+    int16_t Number;        /* 28: from 1 */
+    int16_t Type;          /* 30: type code */
+    int16_t Length;        /* 32: bytes of the column in the record */
+    uint8_t reserved34[2]; /* 34 */
+    int16_t Offset;        /* 36: from 0 */
+    uint8_t Zero;          /* 38: 0 (key 4) */
+    uint8_t Flags;         /* 39: 2 descending */
+    char Description[32];  /* 40 */
+    char Picture[16];      /* 72 */
+    uint16_t Decimals;     /* 88: decimals column of an amount, 0xFFFF none */
+    char Caption[40];      /* 90 */
 } TagDictionaryRecord;
 
 /* ColumnDefinition: the exported descriptor (103 bytes). */

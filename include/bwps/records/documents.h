@@ -17,15 +17,15 @@ enum {
 
 /* 1311 bytes. */
 typedef struct TagAccountingDocument {
-    char Kind;              /* 0: 'O' an order (never posted) */
-    char Number[15];        /* 1 */
-    uint8_t Unused16[368];  /* 16 */
-    char Closed;            /* 384: 'Y' when the document is done with */
-    uint8_t Unused385[2];   /* 385 */
-    char Posted;            /* 387: 'Y' when posted to the ledger */
-    uint8_t Unused388[9];   /* 388 */
-    int32_t Date;           /* 397 */
-    uint8_t Unused401[910]; /* 401 */
+    char Kind;                /* 0: 'O' an order (never posted) */
+    char Number[15];          /* 1 */
+    uint8_t reserved16[368];  /* 16 */
+    char Closed;              /* 384: 'Y' when the document is done with */
+    uint8_t reserved385[2];   /* 385 */
+    char Posted;              /* 387: 'Y' when posted to the ledger */
+    uint8_t reserved388[9];   /* 388 */
+    int32_t Date;             /* 397 */
+    uint8_t reserved401[910]; /* 401 */
 } TagAccountingDocument;
 
 #pragma pack(pop)

@@ -50,26 +50,26 @@ typedef struct TagMasterItem {
     char VendorItems[3][15]; /* 127: each vendor's item code; product 135 */
     char Related[2][15];     /* 172: related product codes; product 180 */
     char PriceBreaks[6][6];  /* 202: price-break codes; product 210 */
-    uint8_t Unused238[16];   /* 238 */
+    uint8_t reserved238[16]; /* 238 */
     char AssemblyFlag;       /* 254: not shown; product 262 */
     char Flag255;            /* 255: Yes/No; unnamed, product 263 */
     char Flag256;            /* 256: Yes/No; unnamed, product 264 */
     char Flag257;            /* 257: unnamed; not shown, product 265 */
     char Serials;            /* 258: 'Y' units carry serial numbers; product 266 */
-    uint8_t Unused259;       /* 259 */
+    uint8_t reserved259;     /* 259 */
     uint8_t ItemType;        /* 260: 1 Normal, 2 Non-Inventory, 3 Negative; product 268 */
     char CodeKind;           /* 261: 'Y' your code, 'V' vendor's, 'B' both; product 269 */
     int16_t Units[2];        /* 262: units in the first, second unit; product 270, 272 */
     uint32_t Numbers[2];     /* 266: shown blank when 0; product 274, 278 */
     double Amount;           /* 274: 4 decimals; product 290 */
-    uint8_t Unused282[8];    /* 282 */
+    uint8_t reserved282[8];  /* 282 */
 } TagMasterItem;
 
 /* The product-code mask: the general-file record "0ProdMask      ". */
 typedef struct TagProductMask {
     char Key[16];          /* 0: "0ProdMask      " and NUL */
     uint8_t Order;         /* 16: 1 master code first, 2 warehouse code first */
-    uint8_t Reserved17[2]; /* 17: 2, 0 from the defaults; nothing reads them */
+    uint8_t reserved17[2]; /* 17: 2, 0 from the defaults; nothing reads them */
     char Separator;        /* 19: put between the parts; ' ' or NUL: none */
 } TagProductMask;
 
@@ -81,11 +81,11 @@ enum {
 /* One unit of a serialised product. Key 0 code + serial; key 1 the
  * availability first. */
 typedef struct TagSerialNumber {
-    char Code[15];        /* 0 */
-    char Serial[21];      /* 15 */
-    char Available;       /* 36: 'Y' in stock, 'N' not */
-    int32_t Date;         /* 37: date of the latest movement */
-    uint8_t Unused41[16]; /* 41 */
+    char Code[15];          /* 0 */
+    char Serial[21];        /* 15 */
+    char Available;         /* 36: 'Y' in stock, 'N' not */
+    int32_t Date;           /* 37: date of the latest movement */
+    uint8_t reserved41[16]; /* 41 */
 } TagSerialNumber;
 
 /* One movement of a serialised unit (BPOSSNDT.DB, file 24). Key 0 code +

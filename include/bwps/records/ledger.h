@@ -27,7 +27,7 @@ typedef struct TagGLHeader {
     char TranNo[11];         /* 7: empty until a number is drawn */
     int32_t TranDate;        /* 18 */
     char Reference[11];      /* 22: invoice number, posting reference or "DELETED" */
-    uint8_t Unused33[16];    /* 33: zero */
+    uint8_t reserved33[16];  /* 33: zero */
     char Posted;             /* 49: 'N'; 'Y', 'y' or 1 count as posted */
     char Deleted;            /* 50: 'Y' / 'N' */
     char Reverse;            /* 51: 'Y' / 'N' */
@@ -40,16 +40,16 @@ typedef struct TagGLHeader {
 /* BPOSGLTD.DB, 84 bytes. Key 0: journal + number + line number; key 1:
  * journal + number + account. */
 typedef struct TagLedgerDetail {
-    char JournalCode[7];  /* 0 */
-    char TranNo[11];      /* 7 */
-    uint16_t LineNo;      /* 18 */
-    char Account[11];     /* 20 */
-    char Description[25]; /* 31 */
-    char DebitCredit;     /* 56: 'D' or 'C' */
-    double Amount;        /* 57: never negative once accepted */
-    int32_t TranDate;     /* 65 */
-    int32_t RegisterKey;  /* 69: key 2 of the line's check-register entry, 0 when none */
-    uint8_t Unused73[11]; /* 73: zero */
+    char JournalCode[7];    /* 0 */
+    char TranNo[11];        /* 7 */
+    uint16_t LineNo;        /* 18 */
+    char Account[11];       /* 20 */
+    char Description[25];   /* 31 */
+    char DebitCredit;       /* 56: 'D' or 'C' */
+    double Amount;          /* 57: never negative once accepted */
+    int32_t TranDate;       /* 65 */
+    int32_t RegisterKey;    /* 69: key 2 of the line's check-register entry, 0 when none */
+    uint8_t reserved73[11]; /* 73: zero */
 } TagLedgerDetail;
 
 /* BPOSGLJL.DB, 11 bytes: one record per journal. Key 0: the code. */

@@ -66,7 +66,7 @@ struct PromotionProductLine {
     double Amount;       /* 45: 0 with PROMO_PRICE */
     double PromoPrice;   /* 53 */
     char Lowest;         /* 61: the header's byte 85 */
-    uint8_t Reserved62;  /* 62: always 0 */
+    uint8_t reserved62;  /* 62: always 0 */
 };
 
 /* Customer line (24 bytes). Key 0 transaction number + line; key 1

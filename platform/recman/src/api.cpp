@@ -100,7 +100,7 @@ struct FolderMarker {
 };
 
 // A log is emptied once it holds this much: its files are synced first.
-constexpr off_t kLogCheckpointBytes = off_t(8) << 20;
+constexpr off_t kLogCheckpointBytes = off_t(64) << 20;
 
 struct State {
     std::map<uint16_t, std::unique_ptr<Handle>> handles;
@@ -2878,10 +2878,16 @@ void closeAll()
     // a transaction left open is rolled back
     if (state().tx.active)
         abortTx();
-    // Each log is emptied once its files are synced; the slots go with
+    // The files close first, each folding its commits in (File::settleClosing);
+    // then each log is emptied once its files are synced; the slots go with
     // their descriptors (a slot that still names a transaction to put back,
     // or whose log could not be emptied, stays so for the next open of its
     // files).
+    std::vector<uint16_t> ids;
+    for (auto& [id, h] : state().handles)
+        ids.push_back(id);
+    for (uint16_t id : ids)
+        closeHandle(id);
     for (FolderMarker& m : state().markers) {
         if (m.slot >= 0)
             checkpointLog(m);
@@ -2891,11 +2897,6 @@ void closeAll()
             ::close(m.fd);
     }
     state().markers.clear();
-    std::vector<uint16_t> ids;
-    for (auto& [id, h] : state().handles)
-        ids.push_back(id);
-    for (uint16_t id : ids)
-        closeHandle(id);
     state().files.clear();
     pgCloseAll();
     std::memset(state().client, 0, RECMAN_CLIENT_BLOCK);

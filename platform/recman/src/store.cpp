@@ -37,10 +37,16 @@ namespace {
 //   that the first read of the schema waits too): several processes share
 //   the files; a write waits for another process's write to end instead of
 //   failing at once.
+// - wal_autocheckpoint=4000: the -wal file is folded into the file once it
+//   holds 4000 pages (16 MiB) rather than SQLite's 1000. Each fold costs
+//   three syncs (the -wal file, the file, the -wal file's header when it
+//   starts again) and writes each page once however often it changed, so a
+//   posting run pays a quarter as many.
 // When the last connection closes, SQLite checkpoints and removes the -wal
 // file, so a closed data file is one self-contained file on disk.
 constexpr const char* kOpenPragmas =
     "PRAGMA synchronous=NORMAL;"
+    "PRAGMA wal_autocheckpoint=4000;"
     "PRAGMA cache_size=-16384;"
     "PRAGMA temp_store=MEMORY;";
 
@@ -338,7 +344,7 @@ File::~File()
     if (readTx_)
         endReadTx();
     if (logged && db_)
-        settle();  // the log that holds its commits may be emptied once it is closed
+        settleClosing();  // the log that holds its commits may be emptied once it is closed
     if (!doneTx.empty() && db_) {
         struct stat st {};
         if (::stat(path_.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino)
@@ -1624,6 +1630,24 @@ int File::unlogSlot()
             rollback();
     }
     return st;
+}
+
+// At the close the commits go into the file itself, as SQLite would fold
+// them in anyway when its last connection closes: a checkpoint that syncs
+// the write-ahead log and then the file costs two syncs, where a sync of
+// the log followed by the close's own checkpoint costs three. When a
+// reader elsewhere keeps part of the log from the file, the log is synced.
+void File::settleClosing()
+{
+    if (!txId_ && !readOnly) {
+        sqlite3_busy_timeout(db_, 500);
+        unlogSlot();
+    }
+    int frames = -1, done = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
+    if ((rc == SQLITE_OK && frames >= 0 && done == frames) || syncCommitted() == 0)
+        logged = false;
 }
 
 int File::settle()

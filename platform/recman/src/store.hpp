@@ -396,6 +396,8 @@ public:
     // Syncs the file and notes that it holds every logged commit; 0 or a
     // status.
     int settle();
+    // The same at the close, by a checkpoint into the file.
+    void settleClosing();
     // The slot "txlog" names (-1: none); false when it cannot be read.
     bool loggedSlot(int& slot);
     // Own transactions of the older build past their commit point: their

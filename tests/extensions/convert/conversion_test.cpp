@@ -95,7 +95,6 @@ protected:
             const std::string path = PathOf(folder_, file);
             snapshot[path] = ReadRecords(path, RecordLengthOf(path));
         }
-        snapshot.erase("CVTSTATE.LCK");
         return snapshot;
     }
 
@@ -215,10 +214,12 @@ TEST_P(StageTest, ConvertsEveryFileOfTheCodeAndStampsTheCurrentRelease)
         EXPECT_EQ(ReadSettingRecord(folder_, GENERAL_KEY_COMPANY).size(),
                   size_t{GENERAL_COMPANY_SIZE});
     }
-    // the files of later releases are there; the run left no journal
+    // the files of later releases are there; the run left no journal and
+    // no lock file
     EXPECT_TRUE(fs::exists(PathOf(folder_, FileNo::ReceivablesOpenHeaders)));
     EXPECT_TRUE(fs::exists(PathOf(folder_, FileNo::Units)));
     EXPECT_FALSE(bwps::conversion::JournalExists(folder_));
+    EXPECT_FALSE(fs::exists(folder_ + "/CVTSTATE.LCK"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOlderCode, StageTest, ::testing::Values(10, 11, 12, 13, 14, 15));
@@ -461,6 +462,44 @@ TEST_F(ConversionTest, FreeSpaceEqualToTheNeedPassesOneByteLessIsRefused)
     EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), 13);
     ConvertCompanyDataStages(folder_.c_str(), 1, 1000, 5000, 1000, &status);
     EXPECT_EQ(status, 0) << Transcript();
+}
+
+// While one station converts, another is kept out; when the run ends the
+// lock file goes with it, and the next run takes the folder again.
+TEST_F(ConversionTest, TheFolderLockKeepsASecondStationOutAndGoesWithTheRun)
+{
+    const std::string lockFile = folder_ + "/CVTSTATE.LCK";
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char c = 'n';
+        {
+            bwps::conversion::Lock held(folder_);
+            if (held.Held())
+                c = 'y';
+            (void)!::write(toParent[1], &c, 1);
+            (void)!::read(toChild[0], &c, 1);
+        }
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y') << "the first station's lock";
+    EXPECT_TRUE(fs::exists(lockFile));
+    EXPECT_FALSE(bwps::conversion::Lock(folder_).Held());
+    (void)!::write(toChild[1], &c, 1);
+    ::waitpid(pid, nullptr, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+    EXPECT_FALSE(fs::exists(lockFile));
+    {
+        bwps::conversion::Lock again(folder_);
+        EXPECT_TRUE(again.Held());
+        EXPECT_FALSE(bwps::conversion::Lock(folder_).Held());
+    }
+    EXPECT_FALSE(fs::exists(lockFile));
 }
 
 TEST(VersionCodeText, NamesTheReleaseOfACode)

@@ -133,6 +133,12 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
          enters("type SP2\n", 2) + enters("type 010226\n", 2) + enters("type 09:00\n", 1) +
              enters("type 17:00\n", 5),
          8, "key Esc\n"},
+        // every field of the system options: posting through a date opens
+        // its flag, a credit override the password and its confirmation
+        {"903",
+         enters("", 8) + enters("type Through Date\n", 1) + enters("", 33) +
+             enters("type Yes\n", 1) + enters("type ABC\n", 1) + enters("type ABC\n", 1),
+         45},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);

@@ -71,7 +71,7 @@ TEST_F(MasterItemTest, CodesFollowTheMask)
     }
     EXPECT_EQ(stored.Order, 1);
     EXPECT_EQ(stored.Separator, '-');
-    EXPECT_EQ(stored.Reserved17[0], 2);
+    EXPECT_EQ(stored.reserved17[0], 2);
     for (const Case& c : cases) {
         m.GetProdMaskPtr()->Order = c.order;
         m.GetProdMaskPtr()->Separator = c.separator;

@@ -1,0 +1,254 @@
+// bwpos create-company DIR NAME [--server URI [--schema NAME]]
+#include "host/commands.h"
+#include "host/host_framework.h"
+#include "host/subcommand.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+constexpr size_t kNameLimit = 18;  // the company list's name field
+
+const char* const kCreateUsage =
+    "usage: bwpos create-company DIR NAME [--server URI [--schema NAME]]\n"
+    "                                         create a company and add it to the list\n";
+
+// Why a connection URI cannot be written into a company folder, or empty.
+std::string ServerUriProblem(const std::string& uri)
+{
+    const size_t scheme = uri.find("://");
+    const std::string head = scheme == std::string::npos ? "" : uri.substr(0, scheme);
+    // (the text is not shown: a connection string of another form may
+    // hold a password)
+    if (head != "postgresql" && head != "postgres")
+        return "the server given is not a connection URI (postgresql://USER@HOST:PORT/DBNAME)";
+    for (unsigned char c : uri)
+        if (c <= 0x20 || c == 0x7F)
+            return "the server URI holds a blank or a control character";
+    const std::string rest = uri.substr(scheme + 3);
+    const std::string authority = rest.substr(0, rest.find_first_of("/?"));
+    const size_t at = authority.rfind('@');
+    const size_t query = rest.find('?');
+    std::string parameters = query == std::string::npos ? "" : "&" + rest.substr(query + 1);
+    for (char& c : parameters)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos) ||
+        parameters.find("&password=") != std::string::npos)
+        return "the server URI carries a password; it is not written into the company folder "
+               "(give it in ~/.pgpass or the service file)";
+    return "";
+}
+
+bool ValidSchema(const std::string& schema)
+{
+    if (schema.empty() || schema.size() > 63 || std::isdigit(static_cast<unsigned char>(schema[0])))
+        return false;
+    for (unsigned char c : schema)
+        if (!(std::islower(c) || std::isdigit(c) || c == '_'))
+            return false;
+    return true;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The folder of the listed company of that name (letters in either case,
+// blanks around it aside); empty when none is listed.
+std::string ListedFolderOf(Host& h, const std::string& name)
+{
+    char id[32], path[160], status = 0;
+    int32_t date = 0;
+    const std::string wanted = Trim(name);
+    for (int ok = h.libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+         ok; ok = h.libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
+        if (strcasecmp(Trim(id).c_str(), wanted.c_str()) == 0)
+            return path;
+    return "";
+}
+
+}  // namespace
+
+int CreateCompany(Host& h, const std::string& folder, const std::string& given,
+                  const ServerChoice& server, bool uniqueName)
+{
+    std::string name, error;
+    if (!StoredArgument(given, "the company name", name, error))
+        return Fail(error);
+    // stored text: a character a byte
+    if (name.empty() || name.size() > kNameLimit)
+        return Fail("a company name has 1 to 18 characters; \"" + Printable(given) + "\" has " +
+                    std::to_string(name.size()));
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F)
+            return Fail("a company name holds no control characters");
+    if (uniqueName) {
+        if (const std::string listed = ListedFolderOf(h, name); !listed.empty())
+            return Fail("a company named \"" + Printable(Trim(given)) +
+                            "\" is already listed (its data in " + Printable(listed) +
+                            "); give the new one another name",
+                        kExitCompany);
+    }
+    char normalised[260] = {};
+    switch (h.libs.FolderTextProblem(folder.c_str(), normalised, sizeof normalised)) {
+        case 0:
+            break;
+        case 5:  // too long
+            return Fail("the company folder " + Printable(folder) + " has " +
+                            std::to_string(folder.size()) +
+                            " characters; a company folder has at most " +
+                            std::to_string(kFolderLimit),
+                        kExitCompany);
+        case 6:  // the program folder or inside it
+            return Fail("a company cannot be created in the program folder or a folder inside it",
+                        kExitCompany);
+        default:
+            return Fail("the company folder " + Printable(folder) + " is not a valid folder name",
+                        kExitCompany);
+    }
+    const std::string shown = Printable(folder);
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+        return Fail(shown + " is a file, not a folder", kExitCompany);
+    const std::string conf = folder + "/SERVER.CONF";
+    // A company on a server: the folder and its connection file come first,
+    // so that every check below asks the server for the data files.
+    bool confWritten = false;
+    if (!server.uri.empty()) {
+        if (fs::exists(conf, ec))
+            return Fail(
+                shown + " already holds a connection file (SERVER.CONF); it is not replaced",
+                kExitCompany);
+        fs::create_directories(folder, ec);
+        if (ec)
+            return Fail("cannot create the folder " + shown + ": " + ec.message(), kExitCompany);
+        std::ofstream out(conf);
+        out << server.uri << "\n";
+        if (!server.schema.empty())
+            out << "schema " << server.schema << "\n";
+        out.close();
+        if (!out)
+            return Fail("cannot write " + Printable(conf) + ": " + std::strerror(errno),
+                        kExitCompany);
+        confWritten = true;
+    }
+    auto fail = [&](const std::string& text) {
+        if (confWritten)
+            fs::remove(conf, ec);
+        return Fail(text, kExitCompany);
+    };
+    if (confWritten) {
+        if (const std::string problem = ServerProblem(folder); !problem.empty())
+            return fail("company not created in " + shown + ": " + problem);
+    }
+    if (h.IsCompany(folder))
+        return fail(shown + " already holds a company");
+    if (h.libs.FilesInFolder(folder.c_str()))
+        return fail(shown + " already holds data files of a company; they are not replaced");
+    fs::create_directories(folder, ec);
+    if (ec)
+        return fail("cannot create the folder " + shown + ": " + ec.message());
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return fail("cannot write into the folder " + shown + ": " + std::strerror(errno));
+
+    if (!UseScript("", error))
+        return Fail(error);
+    h.Start("");
+    const int errorsBefore = h.Errors();
+    const bool created = h.libs.CreateCompany(name.c_str(), folder.c_str(), 0, 0, 0) != 0;
+    if (!created) {
+        std::fputs(Transcript().c_str(), stdout);
+        const std::string why =
+            h.Errors() != errorsBefore ? h.LastError() : "the creation was stopped";
+        h.Stop();
+        return fail("company not created in " + shown + ": " + why);
+    }
+    // The new company's own record carries its name (the banner shows it).
+    h.libs.UpdateCompanyInfo(name.c_str(), "", "", "", "", "", "", "", "", "", "", "", "", "");
+    if (!h.libs.UpdateAppCID(name.c_str(), folder.c_str())) {
+        const std::string why = h.Errors() != errorsBefore ? ": " + h.LastError() : "";
+        h.Stop();
+        return Fail("company created in " + shown + " but not added to the company list" + why,
+                    kExitCompany);
+    }
+    h.Stop();
+    return 0;
+}
+
+const char* CreateCompanyUsage()
+{
+    return kCreateUsage;
+}
+
+int RunCreateCompany(int argc, char** argv)
+{
+    std::vector<std::string> words;
+    ServerChoice server;
+    bool schemaGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return PrintUsage(kCreateUsage);
+        if ((arg == "--server" || arg == "--schema") && i + 1 < argc) {
+            (arg == "--server" ? server.uri : server.schema) = argv[++i];
+            schemaGiven = schemaGiven || arg == "--schema";
+        } else if (arg.rfind("--", 0) == 0) {
+            return UsageError(i + 1 < argc
+                                  ? "unknown option " + Printable(arg)
+                                  : "option " + Printable(arg) + " needs a value or is unknown",
+                              "create-company");
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (words.size() != 2)
+        return UsageError("create-company takes a folder DIR and a NAME", "create-company");
+    if (schemaGiven && server.uri.empty())
+        return UsageError("--schema goes with --server", "create-company");
+    if (schemaGiven && !ValidSchema(server.schema))
+        return Fail(
+            "a schema name has 1 to 63 characters a-z, 0-9 and _, not starting with a digit");
+    if (!server.uri.empty()) {
+        if (const std::string problem = ServerUriProblem(server.uri); !problem.empty())
+            return Fail(problem);
+    }
+    Host h;
+    if (int status = h.Load())
+        return status;
+    std::string error;
+    const std::string folder = CompanyFolder(words[0], error);
+    if (folder.empty())
+        return Fail(error, kExitCompany);
+    if (int status = CreateCompany(h, folder, words[1], server, true))
+        return status;
+    if (server.uri.empty())
+        std::printf("Created company \"%s\" in %s and added it to the company list.\n",
+                    words[1].c_str(), folder.c_str());
+    else
+        std::printf(
+            "Created company \"%s\" on the server %s (schema %s), its folder %s, and "
+            "added it to the company list.\n",
+            words[1].c_str(), server.uri.c_str(),
+            server.schema.empty() ? "public" : server.schema.c_str(), folder.c_str());
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,280 @@
+// bwpos --company DIR --user ID [--password-file FILE] [--station ID]
+//       [--params TEXT] [--script FILE] COMMAND...
+#include "host/commands.h"
+#include "host/host_framework.h"
+#include "host/session_screens.h"
+#include "host/subcommand.h"
+
+#include "bwps/session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+const char* const kRunUsage =
+    "usage: bwpos                      sign in and choose commands in a terminal\n"
+    "       bwpos --company DIR --user ID [--password-file FILE] [--station ID]\n"
+    "             [--params TEXT] [--script FILE] COMMAND...\n"
+    "                                         run commands headless, print the transcript\n";
+
+// A lookup of a headless run: what the list showed, then the fields
+// returned; 0 or an exit status after one line saying why.
+int RunHeadlessLookup(Host& h, const LookupCommand& l)
+{
+    std::fputs(Transcript().c_str(), stdout);
+    ClearTranscript();
+    const int errorsBefore = h.Errors();
+    char buffer[kPickBufferSize];
+    const int picked = RunLookup(h, l, buffer);
+    std::fputs(Transcript().c_str(), stdout);
+    ClearTranscript();
+    if (picked < 0)
+        return Fail(std::string(l.word) + ": " + l.entry + " is not in the libraries",
+                    kExitProgramFolder);
+    if (h.Errors() != errorsBefore)
+        return Fail(std::string(l.word) + ": " + h.LastError(), kExitRecordManager);
+    if (picked == 0) {
+        std::printf("No %s was picked.\n", l.noun);
+        return Fail(std::string(l.word) + " ended cancelled", kExitCancelled);
+    }
+    std::printf("Picked %s:\n%s", l.noun, PickedText(l, buffer).c_str());
+    return 0;
+}
+
+// A step that did not fit the screen stopped the script: the command did
+// not do what the script meant, whatever it answered (done or cancelled). Says
+// so in one line and answers true.
+bool ScriptStopped(int status)
+{
+    const std::string step = RefusedScriptStep();
+    if (step.empty() || (status != kExitDone && status != kExitCancelled))
+        return false;
+    Fail("the script does not fit the screen: " + step + "; the rest of it was not used");
+    return true;
+}
+
+int RunHeadlessSystemOptions(Host& h)
+{
+    const int errorsBefore = h.Errors();
+    std::string why;
+    const int result = RunSystemOptions(h, why);
+    if (result < 0)
+        return Fail(std::string(kSystemOptionsWord) + ": RSEditInterface is not in the libraries",
+                    kExitProgramFolder);
+    if (result == 1)
+        return Fail(std::string(kSystemOptionsWord) + ": " + why, kExitSignIn);
+    if (h.Errors() != errorsBefore)
+        return Fail(std::string(kSystemOptionsWord) + ": " + h.LastError(), kExitRecordManager);
+    if (ScriptStopped(result == 2 ? kExitCancelled : kExitDone))
+        return kExitUsage;
+    if (result == 2)
+        return Fail(std::string(kSystemOptionsWord) + " ended cancelled", kExitCancelled);
+    return 0;
+}
+
+// ---- headless -----------------------------------------------------------------
+
+struct HeadlessArgs {
+    std::string company, user, password, passwordFile, station, params, script;
+    bool passwordGiven = false;
+    bool help = false;
+    std::vector<std::string> commands;
+};
+
+int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            a.help = true;
+            return 0;
+        } else if (arg == "--company")
+            ok = value(a.company);
+        else if (arg == "--user")
+            ok = value(a.user);
+        else if (arg == "--password")
+            ok = a.passwordGiven = value(a.password);
+        else if (arg == "--password-file")
+            ok = value(a.passwordFile);
+        else if (arg == "--station")
+            ok = value(a.station);
+        else if (arg == "--params")
+            ok = value(a.params);
+        else if (arg == "--script")
+            ok = value(a.script);
+        else if (arg.rfind("--", 0) == 0)
+            return UsageError("unknown option " + Printable(arg), "");
+        else
+            a.commands.push_back(arg);
+        if (!ok)
+            return UsageError("option " + arg + " needs a value", "");
+    }
+    if (a.company.empty())
+        return UsageError("--company DIR is required", "");
+    if (a.commands.empty())
+        return UsageError("no COMMAND given (bwpos --help lists them)", "");
+    // what the session keeps is stored text
+    std::string error;
+    for (auto [option, value] : {std::pair<const char*, std::string*>{"--user", &a.user},
+                                 {"--station", &a.station},
+                                 {"--params", &a.params}}) {
+        std::string stored;
+        if (!StoredArgument(*value, option, stored, error))
+            return Fail(error);
+        *value = stored;
+    }
+    return 0;
+}
+
+// Name of a command for messages: "103 (CmdCompanyHeading)".
+std::string CommandName(Host& h, int number)
+{
+    int n = 0;
+    const char* constant = nullptr;
+    for (int i = 0; h.libs.CommandInfo(i, &n, &constant, nullptr); ++i)
+        if (n == number)
+            return std::to_string(number) + " (" + constant + ")";
+    return std::to_string(number);
+}
+
+}  // namespace
+
+const char* HeadlessUsage()
+{
+    return kRunUsage;
+}
+
+int RunHeadless(int argc, char** argv)
+{
+    HeadlessArgs a;
+    if (int status = ParseHeadless(argc, argv, a))
+        return status;
+    if (a.help)
+        return PrintUsage(kRunUsage, kSecretNotes);
+    bool passwordGiven = false;
+    if (!PasswordOf(a.passwordFile, a.passwordGiven, a.password, passwordGiven))
+        return kExitUsage;
+
+    Host h;
+    if (int status = h.Load())
+        return status;
+    std::vector<int> numbers;
+    for (const std::string& c : a.commands) {
+        if (const LookupCommand* l = LookupByWord(c)) {
+            numbers.push_back(l->menuNumber);
+            continue;
+        }
+        if (c == kSystemOptionsWord) {
+            numbers.push_back(kSystemOptionsMenuNumber);
+            continue;
+        }
+        if (const NamedScreen* named = NamedScreenOf(c, 0)) {
+            numbers.push_back(named->menuNumber);
+            continue;
+        }
+        const int n = h.CommandOf(c);
+        if (n == 0)
+            return Fail("unknown command " + Printable(c) + " (see bwpos --help)");
+        numbers.push_back(n);
+    }
+    std::string error;
+    const std::string company = CompanyFolder(a.company, error);
+    if (company.empty())
+        return Fail(error, kExitCompany);
+    std::error_code ec;
+    if (!fs::exists(company, ec) && ec.value() != EACCES)
+        return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
+    if (!fs::is_directory(company, ec) && ec.value() != EACCES)
+        return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
+    if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
+    if (!h.IsCompany(company) && !h.IsConvertible(company))
+        return Fail(h.CompanyProblem(company), kExitCompany);
+
+    if (!UseScript(a.script, error))
+        return Fail(error);
+    SetApplication(a.user, a.password, a.params, a.station, company);
+    h.Start(company);
+    if (!passwordGiven)
+        AskPasswordWhenInForce(h, a.user, a.params, a.station, company);
+    StreamTranscript();
+
+    int status = SignIn(h, company);
+    for (size_t i = 0; status == 0 && i < numbers.size(); ++i) {
+        const int n = numbers[i];
+        if (const LookupCommand* l = LookupByMenuNumber(n)) {
+            status = RunHeadlessLookup(h, *l);
+            continue;
+        }
+        if (n == kSystemOptionsMenuNumber) {
+            status = RunHeadlessSystemOptions(h);
+            continue;
+        }
+        if (const NamedScreen* named = NamedScreenOf("", n)) {
+            const int errorsBefore = h.Errors();
+            if (RunNamedScreen(h, *named) < 0)
+                status = Fail(std::string(named->entry) + " is not in the libraries",
+                              kExitProgramFolder);
+            else if (h.Errors() != errorsBefore)
+                status = Fail(std::string(named->entry) + ": " + h.LastError(), kExitRecordManager);
+            else if (ScriptStopped(status))
+                status = kExitUsage;
+            continue;
+        }
+        const int errorsBefore = h.Errors();
+        int exitCode = 0;
+        char refusal[400] = {};
+        char outcome[256] = {};
+        if (h.Run(n, &exitCode) == -1) {
+            status = Fail("command " + std::to_string(n) + " is not known to the command entry");
+        } else if (h.libs.CommandRefused(refusal, sizeof refusal) != 0) {
+            status = Fail("command " + CommandName(h, n) + " was refused: " + refusal, kExitSignIn);
+        } else if (exitCode == kExitNotDone && h.libs.CommandOutcome(outcome, sizeof outcome)) {
+            // what the command left undone, and the error that stopped it
+            status = Fail("command " + CommandName(h, n) + " ended with exit code " +
+                              std::to_string(exitCode) + ": " + outcome +
+                              (h.Errors() != errorsBefore ? " (" + h.LastError() + ")" : ""),
+                          exitCode);
+        } else if (h.Errors() != errorsBefore) {
+            status =
+                Fail("command " + CommandName(h, n) + ": " + h.LastError(), kExitRecordManager);
+        } else if (ScriptStopped(exitCode)) {
+            status = kExitUsage;
+        } else if (exitCode == kExitNotInThisBuild) {
+            status = Fail("command " + CommandName(h, n) + " is not available in this build",
+                          kExitNotInThisBuild);
+        } else if (exitCode == kExitCancelled) {
+            status = Fail("command " + CommandName(h, n) + " ended cancelled", kExitCancelled);
+        } else if (exitCode != 0) {
+            h.libs.CommandOutcome(outcome, sizeof outcome);
+            status =
+                Fail("command " + CommandName(h, n) + " ended with exit code " +
+                         std::to_string(exitCode) + (outcome[0] ? std::string(": ") + outcome : ""),
+                     exitCode);
+        }
+    }
+    std::fputs(Transcript().c_str(), stdout);
+    // the note follows the transcript where both streams go to one place
+    std::fflush(stdout);
+    if (status == 0 && ScriptEventsLeft() > 0)
+        std::fprintf(stderr, "bwpos: note: %d script event(s) were not used\n", ScriptEventsLeft());
+    h.Stop();
+    return status;
+}
+
+}  // namespace host

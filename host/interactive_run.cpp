@@ -1,0 +1,130 @@
+// bwpos with no arguments: the sign-in and the menu of commands in a
+// terminal.
+#include "host/commands.h"
+#include "host/host_framework.h"
+#include "host/session_screens.h"
+#include "host/subcommand.h"
+
+#include "bwps/session.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr const char* kMenuHelpScreen = "MainMenu";  // the menu's help topic
+
+// What the sign-in and the banner leave on the screen only as its top
+// line, said in words: who is signed in, or the company open and its folder.
+std::string WhatTheSessionIs(Host& h, int number)
+{
+    const SessionBlock* s = h.libs.GetSessionPaths();
+    if (s == nullptr)
+        return "";
+    if (number == kCompanyHeading)
+        return "The company open is " +
+               Printable(
+                   std::string(s->CompanyName, strnlen(s->CompanyName, sizeof s->CompanyName))) +
+               ", its data in " +
+               Printable(std::string(s->DataPath, strnlen(s->DataPath, sizeof s->DataPath))) +
+               "; the top line shows it with its open period.";
+    if (h.libs.PasswordsInForce == nullptr || h.libs.PasswordsInForce() == 0)
+        return "Passwords are not in force: nobody needs to sign in.";
+    if (s->UserLevel == BWPS_SUPERVISOR_LEVEL)
+        return "Signed in as the supervisor.";
+    const std::string user(s->UserId, strnlen(s->UserId, sizeof s->UserId));
+    return user.empty() ? "Nobody is signed in." : "Signed in as " + Printable(user) + ".";
+}
+
+}  // namespace
+
+int RunInteractive()
+{
+    if (!TerminalAttached())
+        return Fail("no terminal to sign in at: give a COMMAND to run headless (see bwpos --help)");
+    Host h;
+    if (int status = h.Load())
+        return status;
+    if (std::string why; !UseTerminal(why))
+        return Fail("unusable terminal: " + why, kExitUsage);
+    // Without any company yet, the log-in offers the first-company screen.
+    if (!h.HasListedCompany())
+        MarkFirstRun();
+    h.Start("");
+    int exitCode = 0;
+    h.Login(&exitCode);
+    if (exitCode != 0 || h.Session()->DataPath[0] == 0) {
+        // Left at the conversion of the default company: its data stays as
+        // it was and the next start offers the conversion again.
+        const std::string older = exitCode == 27 ? h.OlderDefaultCompany() : std::string();
+        h.Stop();
+        EndTerminal();
+        if (!older.empty())
+            return Fail("the company in " + Printable(older) +
+                            " was not opened: its data is of an earlier release and was not "
+                            "converted (F10 on the conversion screen converts it)",
+                        kExitSignIn);
+        return Fail("not signed in (exit code " + std::to_string(exitCode) + ")", kExitSignIn);
+    }
+    std::vector<MenuEntry> menu = h.Menu();
+    for (const MenuEntry& e : SessionScreenEntries())
+        menu.push_back(e);
+    for (;;) {
+        const std::string heading =
+            std::string(h.Session()->CompanyName) + "  " + h.Session()->DataPath;
+        const int number = ChooseCommand(menu, heading);
+        if (number == kMenuHelp) {
+            if (h.libs.ShowScreenHelp != nullptr)
+                h.libs.ShowScreenHelp(kMenuHelpScreen, nullptr);
+            else
+                Notice("The help is not available in this build.");
+            continue;
+        }
+        if (number == 0 || number == kConfirmExit) {
+            h.Run(kConfirmExit, &exitCode);
+            if (exitCode == kExitCancelled)
+                break;
+            continue;
+        }
+        if (const LookupCommand* l = LookupByMenuNumber(number)) {
+            char buffer[kPickBufferSize];
+            const int picked = RunLookup(h, *l, buffer);
+            if (picked < 0)
+                Notice(std::string(l->entry) + " is not in the libraries.");
+            else if (picked == 0)
+                Notice(std::string("No ") + l->noun + " was picked.");
+            else
+                Notice(std::string("Picked ") + l->noun + ":\n" + PickedText(*l, buffer));
+            continue;
+        }
+        if (const NamedScreen* named = NamedScreenOf("", number)) {
+            if (RunNamedScreen(h, *named) < 0)
+                Notice(std::string(named->entry) + " is not in the libraries.");
+            continue;
+        }
+        if (number == kSystemOptionsMenuNumber) {
+            std::string why;
+            const int result = RunSystemOptions(h, why);
+            if (result < 0)
+                Notice("RSEditInterface is not in the libraries.");
+            else if (result == 1)
+                Notice("Refused: " + why + ".");
+            continue;
+        }
+        char refusal[400] = {};
+        if (h.Run(number, &exitCode) == -1)
+            Notice("That command is not known.");
+        else if (h.libs.CommandRefused(refusal, sizeof refusal) == 2)
+            Notice(std::string("Refused: ") + refusal + ".");
+        else if (number == kLogin || number == kCompanyHeading)
+            Notice(WhatTheSessionIs(h, number));
+    }
+    h.Stop();
+    EndTerminal();
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,317 @@
+// What the host's subcommands share.
+#include "host/subcommand.h"
+
+#include "host/host_framework.h"
+#include "host/options.h"
+
+#include "bwps/home_folder.h"
+#include "bwps/session.h"
+#include "text_encoding.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+const char* const kSecretNotes =
+    "A password comes from --password-file FILE (its first line; - reads standard\n"
+    "input, asking with echo off when it is a terminal), else from the environment\n"
+    "variable BWPOS_PASSWORD, else it is asked on the terminal when passwords are in\n"
+    "force. A card number (or stripe) likewise comes from --card-file FILE, else from\n"
+    "BWPOS_CARD, else it is asked on the terminal. The options --password PW,\n"
+    "--card NUMBER and --swipe STRIPE still work, but every user of the machine can\n"
+    "read them (ps): keep them for test data. Options take --name VALUE or\n"
+    "--name=VALUE.\n";
+
+int PrintUsage(const std::string& usage, const char* notes)
+{
+    std::fputs(usage.c_str(), stdout);
+    if (notes != nullptr)
+        std::printf("\n%s", notes);
+    return kExitDone;
+}
+
+int Fail(const std::string& text, int status)
+{
+    std::fprintf(stderr, "bwpos: %s\n", text.c_str());
+    return status;
+}
+
+int UsageError(const std::string& why, const char* subcommand)
+{
+    std::fprintf(stderr, "bwpos: %s (see bwpos %s%s--help)\n", why.c_str(), subcommand,
+                 *subcommand != '\0' ? " " : "");
+    return kExitUsage;
+}
+
+namespace {
+
+constexpr int kDataSetCurrent = 16;
+
+// "~" or "~user" at the start of a folder, read as the creation screen
+// reads it: that home folder (HOME, else the password entry). A folder
+// whose user is unknown is left as written.
+std::string HomeExpanded(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '~')
+        return folder;
+    const size_t slash = folder.find('/');
+    const std::string user =
+        folder.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const std::string home = bwps::HomeFolderOf(user);
+    if (home.empty())
+        return folder;
+    return home + (slash == std::string::npos ? "" : folder.substr(slash));
+}
+
+std::string Absolute(const std::string& given)
+{
+    const std::string folder = HomeExpanded(given);
+    std::error_code ec;
+    fs::path p = fs::absolute(folder, ec);
+    if (ec)
+        return folder;
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+int Host::Load()
+{
+    programFolder = ProgramFolder();
+    std::string error;
+    if (!LoadLibraries(programFolder, libs, error))
+        return Fail(error, 3);
+    if (!CheckBaseFolder(programFolder, libs, error))
+        return Fail(error, 3);
+    return 0;
+}
+
+SessionBlock* Host::Session()
+{
+    return libs.GetSessionPaths();
+}
+
+void Host::Start(const std::string& dataFolder)
+{
+    libs.StartSession(programFolder.c_str(), dataFolder.empty() ? nullptr : dataFolder.c_str());
+    sessionStarted = true;
+}
+
+void Host::Stop()
+{
+    if (sessionStarted)
+        libs.StopSession();
+    sessionStarted = false;
+}
+
+int Host::Run(int number, int* exitCode)
+{
+    SessionBlock* s = Session();
+    s->CommandNumber = number;
+    s->ExitCode = number == kLogin ? kExitCancelled : 0;
+    const int result = libs.RunCommand();
+    *exitCode = s->ExitCode;
+    return result;
+}
+
+void Host::Login(int* exitCode)
+{
+    Run(kLogin, exitCode);
+    if (*exitCode != kRunRestore)
+        return;
+    Run(kRunRestore, exitCode);
+    if (*exitCode == 0)
+        Run(kLogin, exitCode);
+}
+
+int Host::Errors(int* status, std::string* path)
+{
+    int last = 0;
+    char text[512] = {};
+    const int n = libs.ErrorsReported(&last, text, sizeof text);
+    if (status)
+        *status = last;
+    if (path)
+        *path = text;
+    return n;
+}
+
+std::string Host::LastError()
+{
+    int status = 0;
+    std::string path;
+    Errors(&status, &path);
+    return "record-manager error " + std::to_string(status) + " on " + Printable(path) +
+           StatusWhy(status);
+}
+
+std::vector<MenuEntry> Host::Menu()
+{
+    std::vector<MenuEntry> entries;
+    int number = 0;
+    const char* title = nullptr;
+    for (int i = 0; libs.CommandInfo(i, &number, nullptr, &title); ++i)
+        entries.push_back({number, title, libs.CommandInBuild(number) == 1});
+    return entries;
+}
+
+int Host::CommandOf(const std::string& text)
+{
+    if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) {
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (*end == 0)
+            return static_cast<int>(n);
+        return 0;
+    }
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string wanted = lower(text);
+    int number = 0;
+    const char* constant = nullptr;
+    for (int i = 0; libs.CommandInfo(i, &number, &constant, nullptr); ++i) {
+        const std::string c = lower(constant);
+        if (c == wanted || c == "cmd" + wanted)
+            return number;
+    }
+    return 0;
+}
+
+bool Host::HasListedCompany()
+{
+    char id[32], path[160], status = 0;
+    int32_t date = 0;
+    return libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status) != 0;
+}
+
+std::string Host::OlderDefaultCompany()
+{
+    char id[32], path[160], status = 0;
+    int32_t date = 0;
+    for (int more = libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+         more != 0;
+         more = libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
+        if (status == 'D')
+            return IsConvertible(path) ? std::string(path) : std::string();
+    return "";
+}
+
+bool Host::IsCompany(const std::string& folder)
+{
+    return libs.DetectDataSetVersion(folder.c_str()) == kDataSetCurrent;
+}
+
+bool Host::IsConvertible(const std::string& folder)
+{
+    const int code = libs.DetectDataSetVersion(folder.c_str());
+    return code >= 10 && code <= 15;
+}
+
+std::string Host::CompanyProblem(const std::string& folder)
+{
+    return host::CompanyProblem(libs, folder);
+}
+
+std::string CompanyFolder(const std::string& given, std::string& error)
+{
+    const std::string folder = Absolute(given);
+    if (folder.size() > kFolderLimit) {
+        error = "the company folder " + Printable(folder) + " has " +
+                std::to_string(folder.size()) + " characters; a company folder has at most " +
+                std::to_string(kFolderLimit);
+        return "";
+    }
+    for (unsigned char c : folder) {
+        if (c < 0x20 || c == 0x7F) {
+            error = "the company folder " + Printable(folder) + " holds a control character";
+            return "";
+        }
+    }
+    return folder;
+}
+
+bool PasswordOf(const std::string& file, bool onCommandLine, std::string& password, bool& given)
+{
+    std::string fromEnvironment;
+    const bool inEnvironment = TakeEnvironment("BWPOS_PASSWORD", fromEnvironment);
+    given = true;
+    // a password is kept as stored text; a refusal never shows it
+    auto stored = [&password](const char* from) {
+        std::string text;
+        if (bwps::encoding::StoredFromLocal(password, text)) {
+            password = text;
+            return true;
+        }
+        Fail(std::string(from) +
+             " holds a character that is not a letter of the store's texts (Windows-1252)");
+        return false;
+    };
+    if (!file.empty()) {
+        std::string why;
+        if (!ReadSecretFile(file, "Password: ", password, why)) {
+            Fail("--password-file: " + why);
+            return false;
+        }
+        return stored("the password of --password-file");
+    }
+    if (onCommandLine)
+        return stored("--password");
+    if (inEnvironment) {
+        password = fromEnvironment;
+        return stored("BWPOS_PASSWORD");
+    }
+    given = false;
+    return true;
+}
+
+void AskPasswordWhenInForce(Host& h, const std::string& user, const std::string& params,
+                            const std::string& station, const std::string& company)
+{
+    using Check = int (*)(int*, const char*, int*, const char*, int*);
+    const auto check = reinterpret_cast<Check>(dlsym(h.libs.base, "BWPSCheckUser"));
+    if (check == nullptr || !InputIsTerminal())
+        return;
+    int inForce = 0, idValid = 0, passwordValid = 0;
+    check(&inForce, user.c_str(), &idValid, "", &passwordValid);
+    if (!inForce)
+        return;
+    std::string password;
+    if (PromptSecret("Password for " + (user.empty() ? std::string("the user") : user) + ": ",
+                     password))
+        SetApplication(user, password, params, station, company);
+}
+
+int SignIn(Host& h, const std::string& company)
+{
+    const int errorsBefore = h.Errors();
+    int exitCode = kExitCancelled;
+    h.Login(&exitCode);
+    const std::string shown = Printable(company);
+    if (h.Errors() != errorsBefore)
+        return Fail("not signed in to the company in " + shown + ": " + h.LastError(),
+                    kExitRecordManager);
+    if (exitCode != 0 || h.Session()->DataPath[0] == 0)
+        return Fail("not signed in to the company in " + shown +
+                        ": the company was not opened or the user id or password was refused"
+                        " (exit code " +
+                        std::to_string(exitCode) + ")",
+                    kExitSignIn);
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,88 @@
+// bwpos verify-gl DIR, bwpos verify-checks DIR
+#include "host/commands.h"
+#include "host/host_framework.h"
+#include "host/subcommand.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+const char* const kVerifyUsage =
+    "usage: bwpos verify-gl DIR               check and repair the online general ledger\n"
+    "       bwpos verify-checks DIR           check and repair the online check register\n";
+
+}  // namespace
+
+const char* VerificationUsage()
+{
+    return kVerifyUsage;
+}
+
+// verify-gl DIR, verify-checks DIR: the library's verification run over the
+// company (a session of its own), then what the screens showed and the log.
+int RunVerification(int argc, char** argv)
+{
+    const std::string word = argv[1];
+    const bool ledger = word == "verify-gl";
+    if (argc >= 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0))
+        return PrintUsage(kVerifyUsage);
+    if (argc != 3 || std::strncmp(argv[2], "--", 2) == 0)
+        return UsageError(word + " takes one company folder DIR", word.c_str());
+    Host h;
+    if (int status = h.Load())
+        return status;
+    std::string error;
+    const std::string company = CompanyFolder(argv[2], error);
+    if (company.empty())
+        return Fail(error, kExitCompany);
+    std::error_code ec;
+    if (!fs::exists(company, ec) && ec.value() != EACCES)
+        return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
+    if (!fs::is_directory(company, ec) && ec.value() != EACCES)
+        return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
+    if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
+    if (!h.IsCompany(company))
+        return Fail(h.CompanyProblem(company), kExitCompany);
+
+    using Run = int (*)(const char*, const char*);
+    const char* entry = ledger ? "BWPSVerifyOnlineGenLedger" : "BWPSVerifyOnlineCheckRegister";
+    const auto run = reinterpret_cast<Run>(dlsym(h.libs.base, entry));
+    if (run == nullptr)
+        return Fail(std::string("entry ") + entry + " not found in the libraries", 3);
+    if (!UseScript("", error))
+        return Fail(error);
+    ClearTranscript();
+    const int status = run(h.programFolder.c_str(), company.c_str());
+    std::fputs(Transcript().c_str(), stdout);
+    const std::string log = company + (ledger ? "/ONLINEGL.LOG" : "/ONLINECK.LOG");
+    std::ifstream in(log, std::ios::binary);
+    if (in) {
+        std::printf("Log %s:\n", Printable(log).c_str());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::printf("  %s\n", line.c_str());
+        }
+    }
+    if (status != 0)
+        return Fail(std::string("the check of the online ") +
+                        (ledger ? "general ledger" : "check register") +
+                        " failed or could not run (exit " + std::to_string(status) + ")",
+                    status);
+    return kExitDone;
+}
+
+}  // namespace host
