@@ -363,18 +363,18 @@ int ChangeStoredDetail(Files& f, int32_t number, int op, HistPostResult* result,
 Status TakeHistoryNumber(Table& general, TagIndexValues& values, int32_t& number)
 {
     constexpr int kLockedRead = B_GET_EQUAL + B_LOCK_MULTI_NOWAIT;
-    int status = ReadIndexValues(&values, kLockedRead, general.Handle());
+    int status = ReadIndexValues(general, values, kLockedRead);
     int operation = B_GET_EQUAL;
     if (status == B_KEY_NOT_FOUND) {
         status = ScanIndexValues(&values);
         if (status == 0) {
             RaiseIndexValues(&values);
             operation = B_INSERT;
-            status = WriteIndexValues(&values, B_INSERT, general.Handle());
+            status = WriteIndexValues(general, values, B_INSERT);
         }
         if (status == 0) {
             operation = B_GET_EQUAL;
-            status = ReadIndexValues(&values, kLockedRead, general.Handle());
+            status = ReadIndexValues(general, values, kLockedRead);
         }
     }
     if (status != 0)

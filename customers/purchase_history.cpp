@@ -13,6 +13,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
+#include "bwps/progress.h"
 #include "bwps/records/code_fields.h"
 #include "bwps/records/sales.h"
 #include "bwps/screen_fields.h"

@@ -17,6 +17,7 @@
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/pos_services.h"
+#include "bwps/progress.h"
 #include "bwps/promotions.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"

@@ -87,13 +87,12 @@ void RangeKey(const Range& range, char* key, bool past)
 // One move within the range into the record. A step out of the range goes
 // back to the row it came from; at the end of the file the file has not
 // moved.
-int RangeRead(const Range& range, int move, uint16_t handle, int fileId, char* key, void* record,
-              int length)
+int RangeRead(const Range& range, int move, Table& file, char* key, void* record, int length)
 {
     if (key == nullptr || record == nullptr)
         return B_INVALID_OPERATION;
+    const int fileId = bwps::No(file.File());
     std::vector<uint8_t> work(static_cast<size_t>(length), 0);
-    Table file = Table::Lent(static_cast<FileNo>(fileId), handle);
     int st;
     switch (move) {
         case LK_MOVE_NEXT:
@@ -236,7 +235,9 @@ void PassAmount(void* record)
 int SummaryRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
-    return CustHistorySummaryRead(d->Move, d->Handle, g_history.customer, d->KeyBuffer, d->Record);
+    Table summaries = Table::Lent(FileNo::CustomerHistorySummary, d->Handle);
+    return CustHistorySummaryRead(d->Move, summaries, g_history.customer, d->KeyBuffer,
+                                  static_cast<CustHistSummary*>(d->Record));
 }
 
 // The row put back from its position reads as the reader gave it.
@@ -251,8 +252,9 @@ int SummaryPosition(TagLookUp* l)
 int DetailRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
-    return CustHistoryDetailRead(d->Move, d->Handle, g_history.customer, g_history.reference,
-                                 d->KeyBuffer, d->Record);
+    Table details = Table::Lent(FileNo::CustomerHistoryDetail, d->Handle);
+    return CustHistoryDetailRead(d->Move, details, g_history.customer, g_history.reference,
+                                 d->KeyBuffer, static_cast<CustHistDetail*>(d->Record));
 }
 
 void RunDetail(uint16_t row, uint16_t column, uint16_t height, uint16_t width)
@@ -342,7 +344,9 @@ int DetailKey(void* summary)
 int SubstituteRow(TagLookUp* l)
 {
     TagLookUpData* d = l->Data;
-    return SubstituteProductRead(d->Move, d->Handle, g_product, d->KeyBuffer, d->Record);
+    Table substitutes = Table::Lent(FileNo::AlternateProducts, d->Handle);
+    return SubstituteProductRead(d->Move, substitutes, g_product, d->KeyBuffer,
+                                 static_cast<AltProductRecord*>(d->Record));
 }
 
 // A search lands on the first substitute at or after the text when it is
@@ -415,29 +419,28 @@ int SelectKey(void* lookup)
 
 // ---- range readers
 
-int CustHistorySummaryRead(int move, uint16_t handle, const char* customer, char* key,
-                           void* record125)
+int CustHistorySummaryRead(int move, Table& summaries, const char* customer, char* key,
+                           CustHistSummary* record)
 {
     const int st =
-        RangeRead(CustomerRange(customer), move, handle, bwps::No(FileNo::CustomerHistorySummary),
-                  key, record125, sizeof(CustHistSummary));
+        RangeRead(CustomerRange(customer), move, summaries, key, record, sizeof(CustHistSummary));
     if (st == 0)
-        PassAmount(record125);
+        PassAmount(record);
     return st;
 }
 
-int CustHistoryDetailRead(int move, uint16_t handle, const char* customer, const char* reference,
-                          char* key, void* record157)
+int CustHistoryDetailRead(int move, Table& details, const char* customer, const char* reference,
+                          char* key, CustHistDetail* record)
 {
-    return RangeRead(DocumentRange(customer, reference), move, handle,
-                     bwps::No(FileNo::CustomerHistoryDetail), key, record157,
+    return RangeRead(DocumentRange(customer, reference), move, details, key, record,
                      sizeof(CustHistDetail));
 }
 
-int SubstituteProductRead(int move, uint16_t handle, const char* product, char* key, void* record63)
+int SubstituteProductRead(int move, Table& substitutes, const char* product, char* key,
+                          AltProductRecord* record)
 {
-    return RangeRead(ProductRange(product), move, handle, bwps::No(FileNo::AlternateProducts), key,
-                     record63, sizeof(AltProductRecord));
+    return RangeRead(ProductRange(product), move, substitutes, key, record,
+                     sizeof(AltProductRecord));
 }
 
 // ---- customer history

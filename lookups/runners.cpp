@@ -29,8 +29,7 @@ int CLookUpDbColumn::ReadColumnInfo(const char* table, const char* column, void*
         opened.Report(1, 0);
         return opened.status;
     }
-    return ReadByDictionaryKey(dictionary.Handle(), table, column,
-                               static_cast<TagColumnInfo*>(out));
+    return bwps::ReadByDictionaryKey(dictionary, table, column, static_cast<TagColumnInfo*>(out));
 }
 
 CLookUpDbListCtrl::CLookUpDbListCtrl(int argument) : CDbListCtrl(argument) {}

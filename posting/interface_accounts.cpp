@@ -17,6 +17,7 @@
 #include "fx.h"
 #include "posting/journal_numbers.h"
 #include "posting/posting_internal.h"
+#include "session/state_resets.h"
 
 using namespace bwps;
 using namespace bwps::posting;
@@ -106,6 +107,10 @@ void ResetPostingState()
     quietValidation = 0;
     ResetSaleSnapshots();
 }
+
+namespace {
+[[maybe_unused]] const bool kPostingStateReset = session::AddStateReset(ResetPostingState);
+}  // namespace
 
 }  // namespace bwps::posting
 

@@ -10,6 +10,7 @@
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/reports.h"
+#include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
@@ -18,6 +19,7 @@
 #include "recman.h"
 #include "reports/forms_internal.h"
 #include "reports/station_layouts.h"
+#include "session/state_resets.h"
 
 using bwps::FileNo;
 
@@ -26,7 +28,6 @@ namespace {
 constexpr int kCaptionColour = 2;
 constexpr int kCaptionGradient = 24;
 
-bool g_periodHeadingOff = false;
 bool g_bannerCreated = false;
 
 // What the banner shows: up to four parts, each with its slot flag.
@@ -96,7 +97,7 @@ extern "C" {
 
 BWPS_EXPORT void ResetReportsState(void)
 {
-    g_periodHeadingOff = false;
+    ReportSetPeriodHeadingOff(0);
     g_bannerCreated = false;
     std::memset(&g_banner, 0, sizeof g_banner);
     bwps::stations::ResetStationUpgradeState();
@@ -104,19 +105,18 @@ BWPS_EXPORT void ResetReportsState(void)
     bwps::forms::ResetFormTools();
 }
 
-BWPS_EXPORT void ReportSetPeriodHeadingOff(int value)
-{
-    g_periodHeadingOff = value != 0;
-}
+}  // extern "C"
 
-BWPS_EXPORT int ReportGetPeriodHeadingOff(void)
-{
-    return g_periodHeadingOff ? 1 : 0;
-}
+namespace {
+[[maybe_unused]] const bool kReportsStateReset =
+    bwps::session::AddStateReset([] { ResetReportsState(); });
+}  // namespace
+
+extern "C" {
 
 BWPS_EXPORT int ShowPeriodStatus(void)
 {
-    if (g_periodHeadingOff)
+    if (ReportGetPeriodHeadingOff() != 0)
         return 0;
     bwps::Table file;
     const bwps::Status opened = file.Open(FileNo::General);

@@ -13,6 +13,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/custom_forms.h"
 #include "bwps/messages.h"
+#include "bwps/progress.h"
 #include "fx.h"
 #include "report_engine.h"
 #include "reports/forms_internal.h"

@@ -10,7 +10,7 @@
 
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
-#include "bwps/stations.h"
+#include "bwps/records/stations.h"
 
 namespace bwps::stations {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "bwps/ordinals.h"
-#include "bwps/pos_transaction.h"
 #include "bwps/session.h"
+#include "bwps/text_report_state.h"
 #include "fx.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
-#include "bwps/reports.h"
+#include "bwps/versions.h"
 #include "recman.h"
 
 namespace bwps::conversion {

@@ -1,6 +1,6 @@
 // Library load and the session API: the session block, the start and stop
-// of a session, paths, the interfaced flag, company information, the
-// customer and product picks and the company-id list.
+// of a session, paths, the interfaced flag, company information and the
+// company-id list.
 #include "bwps/session.h"
 #include "bwps/files.h"
 
@@ -14,13 +14,10 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
-#include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/neighbours.h"
 #include "bwps/records.h"
-#include "bwps/reports.h"
 #include "bwps/settings.h"
-#include "bwps/stations.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "bwps/versions.h"
@@ -29,6 +26,7 @@
 #include "recman.h"
 #include "session/services_internal.h"
 #include "session/session_internal.h"
+#include "session/state_resets.h"
 
 namespace {
 
@@ -129,50 +127,6 @@ void FillCompanyField(char (&field)[Width], const char* text)
         std::memcpy(field, text, n);
     }
     field[Width - 1] = '\0';
-}
-
-// Copies a field of a picked record: at most `width` characters, padded
-// with NULs to the width.
-void CopyPickField(char* out, int outOffset, const uint8_t* record, int offset, int width)
-{
-    const char* src = reinterpret_cast<const char*>(record + offset);
-    size_t n = strnlen(src, static_cast<size_t>(width));
-    std::memcpy(out + outOffset, src, n);
-    std::memset(out + outOffset + n, 0, static_cast<size_t>(width) - n);
-}
-
-// A field of a lookup's pick buffer: where it goes, where it comes from in
-// the picked record, and its width.
-struct PickField {
-    int to;
-    int from;
-    int width;
-};
-
-using LookupDialog = int (*)(const char*, int, uint16_t, void*, uint16_t, uint16_t, uint16_t,
-                             uint16_t, FxHandler, char);
-
-// Runs a lookup dialog over a data file and, when a record was picked,
-// copies its fields into the buffer. The dialog's result (masked), or 0
-// when the file cannot be opened.
-template <size_t RecordSize, size_t FieldCount>
-int LookupAndPick(bwps::FileNo file, LookupDialog dialog, int resultMask,
-                  const PickField (&fields)[FieldCount], char* buffer)
-{
-    bwps::Table table;
-    const bwps::Status status = table.Open(file);
-    if (!status.Ok()) {
-        bwps::Status{status.status, B_OPEN, file}.Report();
-        return 0;
-    }
-    uint8_t record[RecordSize] = {};
-    int result = dialog(nullptr, 0, table.Handle(), record, 4, 4, 20, 60, nullptr, 1) & resultMask;
-    if (result != 0 && buffer != nullptr) {
-        std::memset(buffer, 0, 4);
-        for (const PickField& field : fields)
-            CopyPickField(buffer, field.to, record, field.from, field.width);
-    }
-    return result;
 }
 
 int HandOutAppCid(char* idBuffer, int idSize, char* pathBuffer, int pathSize, int32_t* date,
@@ -452,21 +406,6 @@ BWPS_EXPORT int BWPSUpdateCompanyInfo(const char* t1, const char* t2, const char
     return updated.Ok() ? 1 : 0;
 }
 
-BWPS_EXPORT int BWPSLookupCustomer(char* buffer)
-{
-    static constexpr PickField kFields[] = {{0, 0, 10},  {11, 350, 40}, {52, 575, 10},
-                                            {63, 46, 5}, {69, 707, 10}, {80, 40, 5},
-                                            {86, 64, 5}};
-    return LookupAndPick<795>(bwps::FileNo::Customers, FlyCustomers, ~0, kFields, buffer);
-}
-
-BWPS_EXPORT int BWPSLookupProduct(char* buffer)
-{
-    static constexpr PickField kFields[] = {{0, 0, 14},  {15, 15, 30},  {46, 85, 5},
-                                            {52, 58, 8}, {61, 102, 10}, {72, 637, 3}};
-    return LookupAndPick<668>(bwps::FileNo::Products, FlyProducts, 0xFF, kFields, buffer);
-}
-
 BWPS_EXPORT int BWPSGetFirstAppCID(void* /*unused*/, char* idBuffer, int idSize, char* pathBuffer,
                                    int pathSize, int32_t* date, char* status)
 {
@@ -547,12 +486,10 @@ BWPS_EXPORT void BWPSResetSession(void)
     ResetUserState();
     ResetCatalogueState();
     ResetSettingsState();
-    ResetReportsState();
     ResetCheckTable();
     bwps::session::ResetErrorReports();
     bwps::detail::ResetServicesState();
-    bwps::posting::ResetPostingState();
-    SetStationColourKeep(0);
+    bwps::session::RunStateResets();
     BWPSSetExePath(g_libraryFolder);
 }
 

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "bwps/table.h"
 #include "bwps/testing.h"
 #include "bwps/users.h"
 
@@ -31,7 +32,7 @@ enum class SupervisorCheck {
 // True when the user file is empty and the supervisor needs no password:
 // then every right is granted and nobody is asked. A failed read of the
 // user file does not count as empty.
-bool NobodyCanBeChecked(uint16_t handle);
+bool NobodyCanBeChecked(Table& users);
 // The supervisor rule of the log-in for a user id in key form.
 SupervisorCheck CheckSupervisor(const char* userIdKeyForm, const char* password);
 void SignInSupervisor();

@@ -97,13 +97,11 @@ void ReportUserFileError(int status, int operation)
 }
 
 // Reads a user record by the key form of the id. The status.
-int ReadUserRecord(uint16_t handle, const char* userId, UserRecord* record)
+int ReadUserRecord(Table& users, const char* userId, UserRecord* record)
 {
     char key[256] = {};
     MakeUserIdKey(key, userId);
-    return Table::Lent(FileNo::Users, handle)
-        .Get(B_GET_EQUAL, key, record, kUserRecordLength)
-        .status;
+    return users.Get(B_GET_EQUAL, key, record, kUserRecordLength).status;
 }
 
 // The supervisor's password in plain form.
@@ -117,11 +115,11 @@ void SupervisorPassword(char (&out)[PASSWORD_ENTRY_LENGTH + 1])
 
 namespace bwps::users {
 
-bool NobodyCanBeChecked(uint16_t handle)
+bool NobodyCanBeChecked(Table& users)
 {
     // A failed read of the user file is not an empty file: the checks go on
     // and refuse what they cannot read.
-    if (UserFileState(handle) != 1)
+    if (UserFileState(users) != 1)
         return false;
     char supervisor[PASSWORD_ENTRY_LENGTH + 1];
     SupervisorPassword(supervisor);
@@ -166,6 +164,19 @@ void SignInUser(const UserRecord& record)
 }  // namespace bwps::users
 
 using namespace bwps::users;
+
+BWPS_EXPORT int UserFileState(Table& users)
+{
+    UserRecord record{};
+    char key[256] = {};
+    int status = users.Get(B_GET_FIRST, key, &record, kUserRecordLength).status;
+    if (status == 0)
+        return 0;
+    if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND)
+        return 1;
+    ReportUserFileError(status, B_GET_FIRST);
+    return -1;
+}
 
 extern "C" {
 
@@ -243,23 +254,10 @@ BWPS_EXPORT int PasswordsInForce(void)
     return GetSysInterfaceRecord()->PasswordsInForce == 'Y' ? 1 : 0;
 }
 
-BWPS_EXPORT int UserFileState(uint16_t handle)
-{
-    UserRecord record{};
-    char key[256] = {};
-    int status =
-        Table::Lent(FileNo::Users, handle).Get(B_GET_FIRST, key, &record, kUserRecordLength).status;
-    if (status == 0)
-        return 0;
-    if (status == B_END_OF_FILE || status == B_KEY_NOT_FOUND)
-        return 1;
-    ReportUserFileError(status, B_GET_FIRST);
-    return -1;
-}
-
 BWPS_EXPORT int UserFileIsEmpty(uint16_t handle)
 {
-    return UserFileState(handle) != 0 ? 1 : 0;
+    Table users = Table::Lent(FileNo::Users, handle);
+    return UserFileState(users) != 0 ? 1 : 0;
 }
 
 BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int* idValid,
@@ -393,13 +391,12 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
     Table users;
     if (UseUserFile(users, handle) != 0)
         return 0;
-    handle = users.Handle();
     int result = 0;
-    if (NobodyCanBeChecked(handle)) {
+    if (NobodyCanBeChecked(users)) {
         result = 1;
     } else {
         UserRecord record{};
-        int status = ReadUserRecord(handle, userId, &record);
+        int status = ReadUserRecord(users, userId, &record);
         if (status == 0) {
             RightsToPlain(record.Rights);
             result = right >= 1 && right <= USER_RIGHT_COUNT && record.Rights[right - 1] == 'Y';
@@ -436,8 +433,7 @@ BWPS_EXPORT int SetUserRight(int right, uint16_t handle, const char* userId, int
     int status = UseUserFile(users, handle);
     if (status != 0)
         return status;
-    handle = users.Handle();
-    if (NobodyCanBeChecked(handle))
+    if (NobodyCanBeChecked(users))
         return 0;
     if (right < 1 || right > USER_RIGHT_COUNT)
         return B_INVALID_OPERATION;
@@ -539,10 +535,10 @@ BWPS_EXPORT int CheckUserWarehouseAccess(uint16_t handle, const char* userId,
     Table users;
     if (UseUserFile(users, handle) != 0)
         return 0;
-    if (NobodyCanBeChecked(users.Handle()))
+    if (NobodyCanBeChecked(users))
         return 1;
     UserRecord record{};
-    int status = ReadUserRecord(users.Handle(), userId, &record);
+    int status = ReadUserRecord(users, userId, &record);
     users.Close();
     if (status == B_KEY_NOT_FOUND) {
         if (showMessage)

@@ -174,7 +174,7 @@ BWPS_EXPORT int PromptUserPassword(const char* /*userId*/, const char* /*passwor
         opened.Report();
         return 0;
     }
-    if (bwps::users::NobodyCanBeChecked(c.userFile.Handle()))
+    if (bwps::users::NobodyCanBeChecked(c.userFile))
         return 1;
 
     // The form reads its table in place: a copy that lives as long as it.

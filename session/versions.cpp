@@ -12,7 +12,6 @@
 #include "bwps/conversion.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
-#include "bwps/reports.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"

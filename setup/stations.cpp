@@ -24,6 +24,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "reports/station_layouts.h"
+#include "session/state_resets.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -365,6 +366,9 @@ int OpenIndex(Table& index)
         ReportIndexError(s.status, OPEN_OPERATION);
     return s.status;
 }
+
+[[maybe_unused]] const bool kColourKeepReset =
+    bwps::session::AddStateReset([] { g_colourKeep = false; });
 
 }  // namespace
 

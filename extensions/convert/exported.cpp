@@ -14,6 +14,7 @@
 #include "bwps/screens.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
+#include "bwps/versions.h"
 #include "extensions/company/session_steps.h"
 #include "extensions/convert/general_records.h"
 #include "extensions/convert/layouts.h"

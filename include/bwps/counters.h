@@ -17,12 +17,6 @@ BWPS_EXPORT int WriteIndexValues(TagIndexValues* record, int operation, uint16_t
 BWPS_EXPORT int ScanIndexValues(TagIndexValues* record);                                  /* 85 */
 BWPS_EXPORT int RaiseIndexValues(TagIndexValues* record);                                 /* 86 */
 BWPS_EXPORT int TakeIndexValue(TagIndexValues* record, int32_t* number, int fileNumber);  /* 87 */
-/* Numbers the record (offset 42) from the counters and, for operation 2,
- * inserts it. The status of the first failing step, else of the counters'
- * update. */
-BWPS_EXPORT int InsertNumberedRecord(int operation, uint16_t generalHandle, uint16_t dataHandle,
-                                     int fileNumber, void* record);
-BWPS_EXPORT int DeleteByNumber(uint16_t handle, int fileNumber, int32_t number, void* record);
 BWPS_EXPORT int SaveRestorePosition(uint16_t handle, int fileNumber, int mode, int* key,
                                     uint32_t* position); /* 82 */
 /* The precedence letter of an open item: file 2 swaps "2" and "3". */
@@ -30,6 +24,25 @@ BWPS_EXPORT char OpenItemPrecedence(int fileNumber, char type);
 
 #ifdef __cplusplus
 }
+
+#include "bwps/table.h"
+
+namespace bwps {
+
+/* The counters record on an open general file, as ReadIndexValues and
+ * WriteIndexValues. */
+BWPS_EXPORT int ReadIndexValues(Table& general, TagIndexValues& record, int operation);
+BWPS_EXPORT int WriteIndexValues(Table& general, TagIndexValues& record, int operation);
+/* Numbers the record (offset 42) of the data file from the counters of the
+ * general file (opened here when the table is closed) and, for operation
+ * 2, inserts it. The status of the first failing step, else of the
+ * counters' update. */
+BWPS_EXPORT int InsertNumberedRecord(int operation, Table& general, Table& data, void* record);
+/* Deletes the record of the number (0: nothing) on the data file's current
+ * key; the record read into the buffer. */
+BWPS_EXPORT int DeleteByNumber(Table& data, int32_t number, void* record);
+
+}  // namespace bwps
 #endif
 
 #endif

@@ -43,10 +43,6 @@ BWPS_EXPORT int GetColumnDefinitions(const char* fileName, int size, TagColumnDe
                                      ...); /* 37 */
 BWPS_EXPORT int CreateSupplementalIndex(int fileNumber, uint16_t handle, int c1, int c2,
                                         int c3); /* 38 */
-/* Column numbers end with a number below 1. */
-BWPS_EXPORT int BuildSupplementalIndex(int fileNumber, uint16_t handle, ...);
-BWPS_EXPORT int ReadByDictionaryKey(uint16_t handle, const char* table, const char* column,
-                                    TagColumnInfo* out);
 BWPS_EXPORT int ReadColumnRecord(int operation, uint16_t handle, void* key,
                                  TagColumnInfo* out);                     /* 857 */
 BWPS_EXPORT int CountFileColumns(int fileNumber);                         /* 866 */
@@ -61,6 +57,22 @@ BWPS_EXPORT void UnpackColumnRecord(const TagDictionaryRecord* record, TagColumn
 
 #ifdef __cplusplus
 }
+
+#include <initializer_list>
+
+#include "bwps/table.h"
+
+namespace bwps {
+
+/* A supplemental index on the open file over dictionary columns; the
+ * numbers end with one below 1. 0 or the status (reported). */
+BWPS_EXPORT int BuildSupplementalIndex(Table& file, std::initializer_list<int> columns);
+/* A column's definition by table and column name (key 1 of the open
+ * dictionary, whose current key is set back); the get-equal status. */
+BWPS_EXPORT int ReadByDictionaryKey(Table& dictionary, const char* table, const char* column,
+                                    TagColumnInfo* out);
+
+}  // namespace bwps
 #endif
 
 #endif

@@ -19,6 +19,13 @@
 #include "fx.h"
 #include "lookup.h"
 
+namespace bwps {
+class Table;
+}
+struct CustHistSummary;
+struct CustHistDetail;
+struct AltProductRecord;
+
 /* ---- Runners (dialog id always 623) */
 BWPS_EXPORT int LookUpProcessDlg(TagLookUp* lookup, int dialogId); /* 4040 */
 BWPS_EXPORT int LookUpProcess(TagLookUp* lookup);                  /* 4053 */
@@ -535,12 +542,12 @@ BWPS_EXPORT int FlyDepHistory(const char* customer, uint16_t summaryHandle, uint
  * the file then left on the range's row it stood on; another status is
  * reported and returned. The summary's open balance within 0.001 of zero
  * reads as 0. */
-BWPS_EXPORT int CustHistorySummaryRead(int move, uint16_t handle, const char* customer, char* key,
-                                       void* record125);
-BWPS_EXPORT int CustHistoryDetailRead(int move, uint16_t handle, const char* customer,
-                                      const char* reference, char* key, void* record157);
-BWPS_EXPORT int SubstituteProductRead(int move, uint16_t handle, const char* product, char* key,
-                                      void* record63);
+BWPS_EXPORT int CustHistorySummaryRead(int move, bwps::Table& summaries, const char* customer,
+                                       char* key, CustHistSummary* record);
+BWPS_EXPORT int CustHistoryDetailRead(int move, bwps::Table& details, const char* customer,
+                                      const char* reference, char* key, CustHistDetail* record);
+BWPS_EXPORT int SubstituteProductRead(int move, bwps::Table& substitutes, const char* product,
+                                      char* key, AltProductRecord* record);
 /* The substitutes of one product (null: the records without a code); a
  * start text positions within them. The file stays on a pick. */
 BWPS_EXPORT int FlySubstituteProducts(const char* product, const char* startText,

@@ -67,4 +67,10 @@ private:
 
 }  // namespace bwps
 
+extern "C" {
+/* Between lines of a long job: when a key is waiting, asks whether to stop
+ * (StopNow, Yes first). 1 to stop, else 0. work: 32 bytes, cleared. */
+BWPS_EXPORT int ReportCheckUserBreak(void* work);
+}
+
 #endif

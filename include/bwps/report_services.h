@@ -279,9 +279,6 @@ BWPS_EXPORT int ReportToggleWidth(TagRepInfo* report);
 BWPS_EXPORT int ReportShadeStub(void);
 BWPS_EXPORT int ReportReopenPort(TagRepInfo* report);
 
-/* Between lines of a long job: when a key is waiting, asks whether to stop
- * (StopNow, Yes first). 1 to stop, else 0. work: 32 bytes, cleared. */
-BWPS_EXPORT int ReportCheckUserBreak(void* work);
 /* The same; an engine file export (kind 4) stops at once on any key. A
  * report stopped here is dropped at its close: no output replaces an older
  * file of its name. */

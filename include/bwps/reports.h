@@ -1,5 +1,4 @@
-/* Output side: the station's document forms, the data-files version stamp,
- * the company banner and the period status lines.
+/* Output side: the station's document forms, the company banner and the period status lines.
  */
 #ifndef BWPS_REPORTS_H
 #define BWPS_REPORTS_H
@@ -8,15 +7,11 @@
 #include <stdint.h>
 
 #include "bwps/records.h"
-#include "bwps/stations.h"
+#include "bwps/records/stations.h"
 
 #include "bwps/export.h"
 
-/* The stamp is the "0BwFilesVersion" record (TagFilesVersion, 18 bytes). */
-
 enum {
-    FILE_VERSION_MAJOR = 14,
-    FILE_VERSION_MINOR = 0,
     /* Document form kinds of the station's form table. */
     FORM_RECEIPT = 0,
     FORM_QUOTE = 1,
@@ -59,32 +54,15 @@ BWPS_EXPORT void StoreStationFormTable(StationRecord* record, const void* formTa
 /* Fills a 357-byte printer table from the session station's record. */
 BWPS_EXPORT int GetDefaultProfileName(void* printerTable);
 
-/* ---- data-files version stamp ---- */
-
-/* Status; 4 when the file has no stamp, -1 when the file is missing. */
-BWPS_EXPORT int ReadFileVersionStamp(TagFilesVersion* stamp, const char* generalFilePath);
-/* Writes the current stamp (14.0) through the path or the open handle. */
-BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle);
-
 /* ---- company banner and period lines ---- */
 
 BWPS_EXPORT void ShowCompanyBanner(int flag);
 BWPS_EXPORT int ShowPeriodStatus(void);
 /* The same as ShowPeriodStatus, by the name the listings use. */
 BWPS_EXPORT int ReportWritePeriodHeading(void);
-BWPS_EXPORT void ReportSetPeriodHeadingOff(int value);
-BWPS_EXPORT int ReportGetPeriodHeadingOff(void);
 
 #ifdef __cplusplus
 }
-
-#include "bwps/table.h"
-
-/* Inserts or updates the stamp on an open general file. */
-BWPS_EXPORT int WriteFileVersionStamp(bwps::Table& general, TagFilesVersion* stamp);
-/* Opens a general file for the stamp into the table; -1 without a
- * record-manager call when the path does not exist. */
-BWPS_EXPORT int OpenFileVersionStampFile(const char* path, bwps::Table& general);
 #endif
 
 #endif

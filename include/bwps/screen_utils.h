@@ -135,6 +135,10 @@ BWPS_EXPORT int SetScreenFieldEnabled(FxForm* form, int field, int on, int useCu
  * not shown. */
 BWPS_EXPORT void SetStatusWindowQuiet(int quiet);
 BWPS_EXPORT int GetStatusWindowQuiet(void);
+/* While set, the main window's period heading is held off (a maintenance
+ * screen runs over it). */
+BWPS_EXPORT void ReportSetPeriodHeadingOff(int value);
+BWPS_EXPORT int ReportGetPeriodHeadingOff(void);
 
 #ifdef __cplusplus
 }

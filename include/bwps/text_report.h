@@ -1,6 +1,6 @@
 /* bwps/text_report.h: the character-mode text report driver and its outputs.
  *
- * A caller owns one TextReportState (bwps/pos_transaction.h), fills its
+ * A caller owns one TextReportState (bwps/text_report_state.h), fills its
  * request bytes, opens the report, places text into the line buffer (or
  * fills Line and LineLength itself and writes the line), ends lines and
  * pages, and closes the report. The destination is the screen (a temporary
@@ -25,7 +25,8 @@
 #include <stdint.h>
 
 #include "bwps/export.h"
-#include "bwps/pos_transaction.h"
+#include "bwps/text_report_state.h"
+#include "fx.h"
 
 enum {
     TEXT_REPORT_TO_SCREEN = 1,

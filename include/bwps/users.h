@@ -81,10 +81,6 @@ BWPS_EXPORT int MapCommandToSecuredFunction(int command);
  * command, or the record-manager status (reported). */
 BWPS_EXPORT int FindSecuredFunction(int command, void* record);
 
-/* State of the open user file: 0 holds records, 1 empty (get first gave 9
- * or 4), -1 the read failed (reported). */
-BWPS_EXPORT int UserFileState(uint16_t handle);
-
 /* Character transforms of a stored text, in place, up to its length
  * (NUL-terminated) or `length` characters, whichever ends first. */
 BWPS_EXPORT void StoredToPlainText(char* text, int length);
@@ -98,6 +94,12 @@ BWPS_EXPORT void MakeUserIdKey(char* key, const char* userId);
 BWPS_EXPORT int GetSignInFailureCount(void);
 #ifdef __cplusplus
 }
+
+#include "bwps/table.h"
+
+/* State of the open user file: 0 holds records, 1 empty (get first gave 9
+ * or 4), -1 the read failed (reported). */
+BWPS_EXPORT int UserFileState(bwps::Table& users);
 #endif
 
 #endif

@@ -1,6 +1,6 @@
 /* bwps/versions.h: which release wrote a data set (store or accounting),
- * the completeness checks of each release, and the company-id file
- * BPOSCID.DB (file 85, base folder).
+ * the completeness checks of each release, the data-files version stamp
+ * and the company-id file BPOSCID.DB (file 85, base folder).
  */
 #ifndef BWPS_VERSIONS_H
 #define BWPS_VERSIONS_H
@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "bwps/export.h"
+#include "bwps/records/general.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,6 +23,13 @@ enum {
     DATASET_UNKNOWN = 20, /* unknown or incomplete */
     COMPANY_ID_OLD_SIZE = 60,
     COMPANY_ID_SIZE = 168
+};
+
+/* The stamp is the "0BwFilesVersion" record (TagFilesVersion, 18 bytes):
+ * the release of the files. */
+enum {
+    FILE_VERSION_MAJOR = 14,
+    FILE_VERSION_MINOR = 0
 };
 
 /* ---- Exports ---- */
@@ -72,6 +80,13 @@ BWPS_EXPORT int ConvertCompanyIdFile(const char* baseFolder);
  * up to count records in physical order. The status. */
 BWPS_EXPORT int ReadCompanyIdRecords(const char* baseFolder, void* records, int count,
                                      int* countOut);
+/* ---- data-files version stamp ---- */
+
+/* Status; 4 when the file has no stamp, -1 when the file is missing. */
+BWPS_EXPORT int ReadFileVersionStamp(TagFilesVersion* stamp, const char* generalFilePath);
+/* Writes the current stamp (14.0) through the path or the open handle. */
+BWPS_EXPORT int GetFileVersionStamp(const char* generalFilePath, uint16_t handle);
+
 /* Makes the company of the record the default ("D") and the present
  * default "N". The status. */
 BWPS_EXPORT int SetDefaultCompanyId(uint16_t handle, const void* record);
@@ -80,6 +95,14 @@ BWPS_EXPORT int MoveOlderCompanyIdFile(const char* from, const char* to);
 
 #ifdef __cplusplus
 }
+
+#include "bwps/table.h"
+
+/* Inserts or updates the stamp on an open general file. */
+BWPS_EXPORT int WriteFileVersionStamp(bwps::Table& general, TagFilesVersion* stamp);
+/* Opens a general file for the stamp into the table; -1 without a
+ * record-manager call when the path does not exist. */
+BWPS_EXPORT int OpenFileVersionStampFile(const char* path, bwps::Table& general);
 #endif
 
 #endif

@@ -17,6 +17,7 @@
 #include "bwps/custom_forms.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
+#include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
@@ -1576,24 +1577,6 @@ BWPS_EXPORT int ReportToggleWidth(TagRepInfo* report)
 BWPS_EXPORT int ReportShadeStub(void)
 {
     return 0;
-}
-
-BWPS_EXPORT int ReportCheckUserBreak(void* work)
-{
-    if (work != nullptr)
-        std::memset(work, 0, 32);
-    // Headless, only a key the script still holds can be waiting.
-    if (!FxUsingTerminal() && FxScriptRemaining() == 0)
-        return 0;
-    if (FxGetKey(0) == 0)
-        return 0;
-    int choice = 1;
-    uint8_t colours[COLOR_SET_SIZE];
-    SetColorSet(colours, 5);
-    if (AskMessage(bwps::msg::kStopNow, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-                   colours, -1, -1, 0, 0, 0) != 0)
-        return 0;
-    return choice == 1 ? 1 : 0;
 }
 
 BWPS_EXPORT int ReportCheckUserBreakEx(TagRepInfo* report, void* work)

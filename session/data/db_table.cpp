@@ -164,7 +164,7 @@ int CDbTblActiveRecs::DeleteInactiveRecords(int fileNumber, uint16_t handle, int
     bwps::Table file = bwps::Table::Lent(static_cast<bwps::FileNo>(fileNumber), handle);
     int savedKey = 0, savedSecond = 0;
     file.Keys(savedKey, savedSecond);
-    int result = BuildSupplementalIndex(fileNumber, handle, column, -1);
+    int result = bwps::BuildSupplementalIndex(file, {column});
     if (result != 0) {
         file.SetKey(savedKey, savedSecond);
         return result;

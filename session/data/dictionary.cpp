@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -110,17 +111,16 @@ int AppendSegments(int fileNumber, const std::vector<int>& columns, std::vector<
     return 0;
 }
 
-int CreateIndex(int fileNumber, uint16_t handle, const std::vector<int>& columns)
+int CreateIndex(bwps::Table& file, const std::vector<int>& columns)
 {
+    const int fileNumber = bwps::No(file.File());
     std::vector<uint8_t> block;
     int status = AppendSegments(fileNumber, columns, block);
     if (status != 0)
         return status;
     if (block.empty())
         return B_INVALID_KEY_COUNT;
-    status = bwps::Table::Lent(static_cast<FileNo>(fileNumber), handle)
-                 .CreateIndex(block.data(), static_cast<int>(block.size()))
-                 .status;
+    status = file.CreateIndex(block.data(), static_cast<int>(block.size())).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, kIndexOperation, fileNumber, 0);
     return status;
@@ -220,45 +220,8 @@ int CreateSupplementalIndex(int fileNumber, uint16_t handle, int c1, int c2, int
     for (int c : {c1, c2, c3})
         if (c != -1)
             columns.push_back(c);
-    return CreateIndex(fileNumber, handle, columns);
-}
-
-int BuildSupplementalIndex(int fileNumber, uint16_t handle, ...)
-{
-    std::vector<int> columns;
-    va_list args;
-    va_start(args, handle);
-    for (;;) {
-        const int n = va_arg(args, int);
-        if (n < 1)
-            break;
-        columns.push_back(n);
-    }
-    va_end(args);
-    return CreateIndex(fileNumber, handle, columns);
-}
-
-int ReadByDictionaryKey(uint16_t handle, const char* table, const char* column, TagColumnInfo* out)
-{
-    std::memset(out, 0, sizeof *out);
-    bwps::Table dictionary = Dictionary(handle);
-    int savedKey = 0, second = 0;
-    dictionary.Keys(savedKey, second);
-    dictionary.SetKey(kKeyByName);
-    NameKey key{};
-    bwps::text::Fill(key.table, sizeof key.table, table, ' ');
-    bwps::text::Fill(key.column, sizeof key.column, column, ' ');
-    bwps::KeyBuffer keyBuffer;
-    keyBuffer.Set(key);
-    TagDictionaryRecord record{};
-    const int status =
-        dictionary.Get(B_GET_EQUAL, keyBuffer.bytes, &record, DICTIONARY_RECORD_SIZE).status;
-    if (status == 0)
-        UnpackColumnRecord(&record, out);
-    else
-        ReportDictionary(status, B_GET_EQUAL);
-    dictionary.SetKey(savedKey);
-    return status;
+    bwps::Table file = bwps::Table::Lent(static_cast<FileNo>(fileNumber), handle);
+    return CreateIndex(file, columns);
 }
 
 int ReadColumnRecord(int operation, uint16_t handle, void* key, TagColumnInfo* out)
@@ -414,6 +377,44 @@ int TestLowBit(int, int value)
 }
 
 }  // extern "C"
+
+namespace bwps {
+
+int BuildSupplementalIndex(Table& file, std::initializer_list<int> columns)
+{
+    std::vector<int> numbers;
+    for (int n : columns) {
+        if (n < 1)
+            break;
+        numbers.push_back(n);
+    }
+    return CreateIndex(file, numbers);
+}
+
+int ReadByDictionaryKey(Table& dictionary, const char* table, const char* column,
+                        TagColumnInfo* out)
+{
+    std::memset(out, 0, sizeof *out);
+    int savedKey = 0, second = 0;
+    dictionary.Keys(savedKey, second);
+    dictionary.SetKey(kKeyByName);
+    NameKey key{};
+    bwps::text::Fill(key.table, sizeof key.table, table, ' ');
+    bwps::text::Fill(key.column, sizeof key.column, column, ' ');
+    bwps::KeyBuffer keyBuffer;
+    keyBuffer.Set(key);
+    TagDictionaryRecord record{};
+    const int status =
+        dictionary.Get(B_GET_EQUAL, keyBuffer.bytes, &record, DICTIONARY_RECORD_SIZE).status;
+    if (status == 0)
+        UnpackColumnRecord(&record, out);
+    else
+        ReportDictionary(status, B_GET_EQUAL);
+    dictionary.SetKey(savedKey);
+    return status;
+}
+
+}  // namespace bwps
 
 BWPS_ORDINAL(35, OpenColumnDictionary);
 BWPS_ORDINAL(36, GetColumnDefinition);

@@ -93,34 +93,13 @@ char OpenItemPrecedence(int fileNumber, char type)
 int ReadIndexValues(TagIndexValues* record, int operation, uint16_t handle)
 {
     Table general = Table::Lent(FileNo::General, handle);
-    int status = 0;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        KeyBuffer key;
-        std::memcpy(key.bytes, GENERAL_KEY_INDEXVALUES, 16);
-        status = general.Get(operation, key.bytes, record, INDEX_VALUES_SIZE).status;
-        if (status != B_RECORD_IN_USE && status != B_FILE_IN_USE)
-            break;
-        if (attempt + 1 < kTries)
-            bwps::LockDelay(3);
-    }
-    if (status == 0 || status == B_KEY_NOT_FOUND || status == B_END_OF_FILE ||
-        status == B_RECORD_IN_USE || status == B_FILE_IN_USE)
-        return status;
-    ReportRecordManagerError(status, 1, operation % 100, bwps::No(bwps::FileNo::General), 0);
-    return status;
+    return bwps::ReadIndexValues(general, *record, operation);
 }
 
 int WriteIndexValues(TagIndexValues* record, int operation, uint16_t handle)
 {
-    KeyBuffer key;
-    std::memcpy(key.bytes, GENERAL_KEY_INDEXVALUES, 16);
-    SetKey(*record);
-    const int status = Table::Lent(FileNo::General, handle)
-                           .Write(operation, record, INDEX_VALUES_SIZE, &key)
-                           .status;
-    if (status != 0)
-        ReportRecordManagerError(status, 1, operation, bwps::No(bwps::FileNo::General), 0);
-    return status;
+    Table general = Table::Lent(FileNo::General, handle);
+    return bwps::WriteIndexValues(general, *record, operation);
 }
 
 int ScanIndexValues(TagIndexValues* record)
@@ -178,81 +157,6 @@ int TakeIndexValue(TagIndexValues* record, int32_t* number, int fileNumber)
     return 0;
 }
 
-int InsertNumberedRecord(int operation, uint16_t generalHandle, uint16_t dataHandle, int fileNumber,
-                         void* record)
-{
-    const FileNo generalFile = static_cast<FileNo>(GeneralFileNumber());
-    Table general;
-    Status s = general.Borrow(generalFile, generalHandle, OPEN_OPERATION);
-    if (!s.Ok()) {
-        ReportRecordManagerError(s.status, 1, OPEN_OPERATION, bwps::No(bwps::FileNo::General), 0);
-        return s.status;
-    }
-    const uint16_t handle = general.Handle();
-    constexpr int kLockedRead = B_GET_EQUAL + B_LOCK_MULTI_NOWAIT;
-    TagIndexValues counters{};
-    int status = ReadIndexValues(&counters, kLockedRead, handle);
-    if (status == B_KEY_NOT_FOUND) {
-        ScanIndexValues(&counters);
-        RaiseIndexValues(&counters);
-        status = WriteIndexValues(&counters, B_INSERT, handle);
-        if (status == 0)
-            status = ReadIndexValues(&counters, kLockedRead, handle);
-    }
-    if (status != 0) {
-        general.UnlockAll();
-        return status;
-    }
-
-    auto* bytes = static_cast<uint8_t*>(record);
-    int32_t number = 0;
-    TakeIndexValue(&counters, &number, fileNumber);
-    std::memcpy(bytes + kNumberOffset, &number, 4);
-
-    int insertStatus = 0;
-    if (operation == B_INSERT) {
-        bytes[kPrecedenceOffset] = static_cast<uint8_t>(
-            OpenItemPrecedence(fileNumber, static_cast<char>(bytes[kTypeOffset])));
-        const int length = GetDataFileRecordLength(fileNumber);
-        Table data = Table::Lent(static_cast<FileNo>(fileNumber), dataHandle);
-        KeyBuffer key;
-        insertStatus = data.Write(B_INSERT, record, length, &key).status;
-        if (insertStatus == B_DUPLICATE_KEY) {
-            ScanIndexValues(&counters);
-            RaiseIndexValues(&counters);
-            TakeIndexValue(&counters, &number, fileNumber);
-            std::memcpy(bytes + kNumberOffset, &number, 4);
-            insertStatus = data.Write(B_INSERT, record, length, &key).status;
-        }
-        if (insertStatus != 0)
-            ReportRecordManagerError(insertStatus, 1, B_INSERT, fileNumber, 0);
-    }
-    status = WriteIndexValues(&counters, B_UPDATE, handle);
-    general.UnlockAll();
-    // A failed insert is the answer even though the counters moved on: the
-    // caller must not take the record as written.
-    return insertStatus != 0 ? insertStatus : status;
-}
-
-int DeleteByNumber(uint16_t handle, int fileNumber, int32_t number, void* record)
-{
-    if (number == 0)
-        return 0;
-    Table data = Table::Lent(static_cast<FileNo>(fileNumber), handle);
-    KeyBuffer key;
-    std::memcpy(key.bytes, &number, 4);
-    const int length = GetDataFileRecordLength(fileNumber);
-    int status = data.Get(B_GET_EQUAL, key.bytes, record, length).status;
-    if (status != 0) {
-        ReportRecordManagerError(status, 1, B_GET_EQUAL, fileNumber, 0);
-        return status;
-    }
-    status = data.Write(B_DELETE, record, length, &key).status;
-    if (status != 0)
-        ReportRecordManagerError(status, 1, B_DELETE, fileNumber, 0);
-    return status;
-}
-
 int SaveRestorePosition(uint16_t handle, int fileNumber, int mode, int* key, uint32_t* position)
 {
     Table data = Table::Lent(static_cast<FileNo>(fileNumber), handle);
@@ -271,6 +175,115 @@ int SaveRestorePosition(uint16_t handle, int fileNumber, int mode, int* key, uin
 }
 
 }  // extern "C"
+
+namespace bwps {
+
+int ReadIndexValues(Table& general, TagIndexValues& record, int operation)
+{
+    int status = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        KeyBuffer key;
+        std::memcpy(key.bytes, GENERAL_KEY_INDEXVALUES, 16);
+        status = general.Get(operation, key.bytes, &record, INDEX_VALUES_SIZE).status;
+        if (status != B_RECORD_IN_USE && status != B_FILE_IN_USE)
+            break;
+        if (attempt + 1 < kTries)
+            LockDelay(3);
+    }
+    if (status == 0 || status == B_KEY_NOT_FOUND || status == B_END_OF_FILE ||
+        status == B_RECORD_IN_USE || status == B_FILE_IN_USE)
+        return status;
+    ReportRecordManagerError(status, 1, operation % 100, No(FileNo::General), 0);
+    return status;
+}
+
+int WriteIndexValues(Table& general, TagIndexValues& record, int operation)
+{
+    KeyBuffer key;
+    std::memcpy(key.bytes, GENERAL_KEY_INDEXVALUES, 16);
+    SetKey(record);
+    const int status = general.Write(operation, &record, INDEX_VALUES_SIZE, &key).status;
+    if (status != 0)
+        ReportRecordManagerError(status, 1, operation, No(FileNo::General), 0);
+    return status;
+}
+
+int InsertNumberedRecord(int operation, Table& general, Table& data, void* record)
+{
+    const int fileNumber = No(data.File());
+    Table own;
+    Table& counterFile = general.IsOpen() ? general : own;
+    if (!general.IsOpen()) {
+        const Status s = own.Open(static_cast<FileNo>(GeneralFileNumber()), OPEN_OPERATION);
+        if (!s.Ok()) {
+            ReportRecordManagerError(s.status, 1, OPEN_OPERATION, No(FileNo::General), 0);
+            return s.status;
+        }
+    }
+    constexpr int kLockedRead = B_GET_EQUAL + B_LOCK_MULTI_NOWAIT;
+    TagIndexValues counters{};
+    int status = ReadIndexValues(counterFile, counters, kLockedRead);
+    if (status == B_KEY_NOT_FOUND) {
+        ScanIndexValues(&counters);
+        RaiseIndexValues(&counters);
+        status = WriteIndexValues(counterFile, counters, B_INSERT);
+        if (status == 0)
+            status = ReadIndexValues(counterFile, counters, kLockedRead);
+    }
+    if (status != 0) {
+        counterFile.UnlockAll();
+        return status;
+    }
+
+    auto* bytes = static_cast<uint8_t*>(record);
+    int32_t number = 0;
+    TakeIndexValue(&counters, &number, fileNumber);
+    std::memcpy(bytes + kNumberOffset, &number, 4);
+
+    int insertStatus = 0;
+    if (operation == B_INSERT) {
+        bytes[kPrecedenceOffset] = static_cast<uint8_t>(
+            OpenItemPrecedence(fileNumber, static_cast<char>(bytes[kTypeOffset])));
+        const int length = GetDataFileRecordLength(fileNumber);
+        KeyBuffer key;
+        insertStatus = data.Write(B_INSERT, record, length, &key).status;
+        if (insertStatus == B_DUPLICATE_KEY) {
+            ScanIndexValues(&counters);
+            RaiseIndexValues(&counters);
+            TakeIndexValue(&counters, &number, fileNumber);
+            std::memcpy(bytes + kNumberOffset, &number, 4);
+            insertStatus = data.Write(B_INSERT, record, length, &key).status;
+        }
+        if (insertStatus != 0)
+            ReportRecordManagerError(insertStatus, 1, B_INSERT, fileNumber, 0);
+    }
+    status = WriteIndexValues(counterFile, counters, B_UPDATE);
+    counterFile.UnlockAll();
+    // A failed insert is the answer even though the counters moved on: the
+    // caller must not take the record as written.
+    return insertStatus != 0 ? insertStatus : status;
+}
+
+int DeleteByNumber(Table& data, int32_t number, void* record)
+{
+    if (number == 0)
+        return 0;
+    const int fileNumber = No(data.File());
+    KeyBuffer key;
+    std::memcpy(key.bytes, &number, 4);
+    const int length = GetDataFileRecordLength(fileNumber);
+    int status = data.Get(B_GET_EQUAL, key.bytes, record, length).status;
+    if (status != 0) {
+        ReportRecordManagerError(status, 1, B_GET_EQUAL, fileNumber, 0);
+        return status;
+    }
+    status = data.Write(B_DELETE, record, length, &key).status;
+    if (status != 0)
+        ReportRecordManagerError(status, 1, B_DELETE, fileNumber, 0);
+    return status;
+}
+
+}  // namespace bwps
 
 BWPS_ORDINAL(82, SaveRestorePosition);
 BWPS_ORDINAL(83, ReadIndexValues);

@@ -9,7 +9,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
-#include "bwps/report_services.h"
+#include "bwps/progress.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"

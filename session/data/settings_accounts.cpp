@@ -2,7 +2,6 @@
 // block of the posting side.
 
 #include "bwps/settings.h"
-#include "bwps/stations.h"
 
 #include <cstring>
 

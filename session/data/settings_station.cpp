@@ -8,7 +8,6 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/session.h"
-#include "bwps/stations.h"
 #include "bwps/table.h"
 #include "recman.h"
 #include "session/data/catalogue_internal.h"

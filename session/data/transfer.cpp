@@ -26,7 +26,6 @@
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/records/products.h"
-#include "bwps/report_services.h"
 #include "bwps/table.h"
 #include "csv_writer.h"
 #include "fx.h"

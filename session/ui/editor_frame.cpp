@@ -7,7 +7,6 @@
 
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
-#include "bwps/reports.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include <bwps/message_names.h>
+#include "bwps/messages.h"
+#include "bwps/screen_utils.h"
 #include "fx.h"
 
 CProgressDialog::CProgressDialog()
@@ -164,3 +167,25 @@ void CountProgress::Show(long long n, const char* label)
 }
 
 }  // namespace bwps
+
+extern "C" {
+
+BWPS_EXPORT int ReportCheckUserBreak(void* work)
+{
+    if (work != nullptr)
+        std::memset(work, 0, 32);
+    // Headless, only a key the script still holds can be waiting.
+    if (!FxUsingTerminal() && FxScriptRemaining() == 0)
+        return 0;
+    if (FxGetKey(0) == 0)
+        return 0;
+    int choice = 1;
+    uint8_t colours[COLOR_SET_SIZE];
+    SetColorSet(colours, 5);
+    if (AskMessage(bwps::msg::kStopNow, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
+                   colours, -1, -1, 0, 0, 0) != 0)
+        return 0;
+    return choice == 1 ? 1 : 0;
+}
+
+}  // extern "C"

@@ -31,6 +31,7 @@ const uint8_t kMono[10][5] = {{0x0A, 0x0F, 0x0F, 0x70, 0x0A}, {0x0A, 0x0F, 0x0F,
 uint8_t g_colours[50];
 bool g_coloursBuilt = false;
 int g_quiet = 0;
+bool g_periodHeadingOff = false;
 char g_month[4];
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -97,6 +98,7 @@ void ResetScreenUtils()
 {
     g_coloursBuilt = false;
     g_quiet = 0;
+    g_periodHeadingOff = false;
     std::memset(g_month, 0, sizeof g_month);
 }
 }  // namespace bwps::detail
@@ -405,6 +407,16 @@ void SetStatusWindowQuiet(int quiet)
 int GetStatusWindowQuiet(void)
 {
     return g_quiet;
+}
+
+void ReportSetPeriodHeadingOff(int value)
+{
+    g_periodHeadingOff = value != 0;
+}
+
+int ReportGetPeriodHeadingOff(void)
+{
+    return g_periodHeadingOff ? 1 : 0;
 }
 
 // Entry points 728-744 that do nothing.

@@ -21,6 +21,7 @@
 #include "bwps/records/products.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/table.h"
 #include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
@@ -168,6 +169,7 @@ TEST_F(HistoryLookups, SummaryReaderKeepsToTheCustomer)
     Summary("C2", "D1");
     const uint16_t handle = Open(FileNo::CustomerHistorySummary);
     ASSERT_EQ(BtrSetDefaults(handle, 0, -1), 0);
+    bwps::Table summaries = bwps::Table::Lent(FileNo::CustomerHistorySummary, handle);
 
     struct Case {
         const char* customer;
@@ -207,7 +209,7 @@ TEST_F(HistoryLookups, SummaryReaderKeepsToTheCustomer)
         int st = -1;
         for (int m : c.moves) {
             std::memset(&s, 0, sizeof s);
-            st = CustHistorySummaryRead(m, handle, c.customer, key, &s);
+            st = CustHistorySummaryRead(m, summaries, c.customer, key, &s);
         }
         EXPECT_EQ(st, c.status);
         if (c.row != nullptr) {
@@ -236,6 +238,7 @@ TEST_F(HistoryLookups, DetailReaderKeepsToTheDocument)
     Line("C2", "D1", 'I', 9.0);
     const uint16_t handle = Open(FileNo::CustomerHistoryDetail);
     ASSERT_EQ(BtrSetDefaults(handle, 0, -1), 0);
+    bwps::Table details = bwps::Table::Lent(FileNo::CustomerHistoryDetail, handle);
     struct Case {
         const char* customer;
         const char* reference;
@@ -263,7 +266,7 @@ TEST_F(HistoryLookups, DetailReaderKeepsToTheDocument)
         int st = -1;
         for (int m : c.moves) {
             std::memset(&d, 0, sizeof d);
-            st = CustHistoryDetailRead(m, handle, c.customer, c.reference, key, &d);
+            st = CustHistoryDetailRead(m, details, c.customer, c.reference, key, &d);
         }
         EXPECT_EQ(st, c.status);
         if (st == 0) {
@@ -293,6 +296,7 @@ TEST_F(HistoryLookups, SubstituteReaderKeepsToTheProduct)
     Substitute("P1", 40000, "S5");
     const uint16_t handle = Open(FileNo::AlternateProducts);
     ASSERT_EQ(BtrSetDefaults(handle, 0, -1), 0);
+    bwps::Table substitutes = bwps::Table::Lent(FileNo::AlternateProducts, handle);
     struct Case {
         const char* product;
         int move;
@@ -308,7 +312,7 @@ TEST_F(HistoryLookups, SubstituteReaderKeepsToTheProduct)
         SCOPED_TRACE(std::string(c.product) + " " + std::to_string(c.move));
         char key[255] = {};
         AltProductRecord a{};
-        EXPECT_EQ(SubstituteProductRead(c.move, handle, c.product, key, &a), c.status);
+        EXPECT_EQ(SubstituteProductRead(c.move, substitutes, c.product, key, &a), c.status);
         EXPECT_STREQ(a.AltCode, c.alternate);
     }
 }

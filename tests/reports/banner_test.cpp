@@ -6,6 +6,7 @@
 
 #include "bwps/records.h"
 #include "bwps/reports.h"
+#include "bwps/screen_utils.h"
 #include "fx.h"
 #include "tests/setup/station_fixture.h"
 

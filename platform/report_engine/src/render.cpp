@@ -21,7 +21,6 @@
 #include <string>
 #include <tuple>
 
-#include "bwps/fixed_text.h"
 #include "csv_writer.h"
 #include "engine_internal.h"
 #include "markup.h"
@@ -432,6 +431,17 @@ Span SpanOf(const Job& job, const Item& it, const std::string& text)
 
 bool HoldsNumber(const std::vector<std::string>& row);
 
+// A cell's text: the item's text without the blanks around it or the NULs
+// after it.
+std::string CellText(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(std::string(" \0", 2));
+    return first == std::string::npos || last == std::string::npos || last < first
+               ? std::string()
+               : text.substr(first, last - first + 1);
+}
+
 Cells Collect(const Job& job)
 {
     struct Placed {
@@ -445,7 +455,7 @@ Cells Collect(const Job& job)
         for (const Item& it : job.pages[p].items) {
             if (it.kind != ItemKind::Text || PageHeading(it))
                 continue;
-            const std::string text = bwps::text::Trim(it.text);
+            const std::string text = CellText(it.text);
             if (text.empty() || RuleText(text))
                 continue;
             placed.push_back({p, it.row, SpanOf(job, it, it.text), text});

@@ -360,7 +360,8 @@ TEST_F(Users, ReadErrorOnTheUserFileRefusesInsteadOfGrantingAll)
     ASSERT_EQ(BtrOpenFile(&handle, GetDataFilePath(bwps::No(bwps::FileNo::Users)), 0, 0), 0);
     BtrCloseFile(handle);  // the handle no longer reads
     FxTranscriptClear();
-    EXPECT_EQ(UserFileState(handle), -1);
+    bwps::Table users = bwps::Table::Lent(bwps::FileNo::Users, handle);
+    EXPECT_EQ(UserFileState(users), -1);
     EXPECT_EQ(UserFileIsEmpty(handle), 1);
     EXPECT_EQ(CheckUserAccess(5, handle, "ALICE", 0), 0);
     EXPECT_EQ(CheckUserWarehouseAccess(handle, "ALICE", "W1", 0), 0);

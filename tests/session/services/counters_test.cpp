@@ -48,11 +48,10 @@ protected:
     // Inserts a numbered open item into file `file`; its number out.
     int Insert(int file, TagOpenItem& item)
     {
-        uint16_t handle = 0;
-        EXPECT_EQ(BtrOpenFile(&handle, PathOf(file).c_str(), 0, 0), 0);
-        const int status = InsertNumberedRecord(B_INSERT, 0, handle, file, &item);
-        BtrCloseFile(handle);
-        return status;
+        bwps::Table general;
+        bwps::Table data;
+        EXPECT_TRUE(data.OpenPath(static_cast<bwps::FileNo>(file), PathOf(file).c_str()).Ok());
+        return bwps::InsertNumberedRecord(B_INSERT, general, data, &item);
     }
 };
 
@@ -134,11 +133,13 @@ TEST_F(CountersTest, FailuresAreReturnedNotZero)
     TagOpenItem item = Item("C2", "NEW", 'I', 0);
     // An insert into a file that is not open fails: that status comes back.
     FxTranscriptClear();
-    EXPECT_NE(InsertNumberedRecord(B_INSERT, 0, 0, 3, &item), 0);
+    bwps::Table general;
+    bwps::Table closed(static_cast<bwps::FileNo>(3));
+    EXPECT_NE(bwps::InsertNumberedRecord(B_INSERT, general, closed, &item), 0);
     EXPECT_NE(Transcript().find("Btrieve"), std::string::npos);
     // Without a general file there are no counters.
     std::remove(PathOf(31).c_str());
-    EXPECT_EQ(InsertNumberedRecord(B_INSERT, 0, 0, 3, &item), B_FILE_NOT_FOUND);
+    EXPECT_EQ(bwps::InsertNumberedRecord(B_INSERT, general, closed, &item), B_FILE_NOT_FOUND);
 }
 
 TEST_F(CountersTest, DeleteByNumberAndPositions)
@@ -148,12 +149,13 @@ TEST_F(CountersTest, DeleteByNumberAndPositions)
     uint16_t handle = 0;
     ASSERT_EQ(BtrOpenFile(&handle, PathOf(3).c_str(), 0, 0), 0);
     TagOpenItem record{};
-    EXPECT_EQ(DeleteByNumber(handle, 3, 0, &record), 0);
+    bwps::Table items = bwps::Table::Lent(static_cast<bwps::FileNo>(3), handle);
+    EXPECT_EQ(bwps::DeleteByNumber(items, 0, &record), 0);
     BtrSetDefaults(handle, 3, -1);
-    EXPECT_EQ(DeleteByNumber(handle, 3, 8, &record), 0);
+    EXPECT_EQ(bwps::DeleteByNumber(items, 8, &record), 0);
     EXPECT_EQ(All(3, 123).size(), 1u);
     FxTranscriptClear();
-    EXPECT_EQ(DeleteByNumber(handle, 3, 8, &record), B_KEY_NOT_FOUND);
+    EXPECT_EQ(bwps::DeleteByNumber(items, 8, &record), B_KEY_NOT_FOUND);
 
     char key[256] = {};
     ASSERT_EQ(BtrGet(B_GET_FIRST, handle, key, &record, 123), 0);

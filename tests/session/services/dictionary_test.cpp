@@ -127,7 +127,8 @@ TEST_F(DictionaryTest, CitedColumnsLieAtTheirOffsets)
     TagColumnInfo missing;
     EXPECT_EQ(GetColumnDefinition(handle, 99, "TEND", &missing), B_KEY_NOT_FOUND);
     TagColumnInfo byName;
-    ASSERT_EQ(ReadByDictionaryKey(handle, "TEND", "DESCRIPTION", &byName), 0);
+    bwps::Table dictionary = bwps::Table::Lent(bwps::FileNo::DictionaryColumns, handle);
+    ASSERT_EQ(bwps::ReadByDictionaryKey(dictionary, "TEND", "DESCRIPTION", &byName), 0);
     EXPECT_EQ(+byName.Number, 2);
     EXPECT_STREQ(byName.Caption, "Description");
     BtrCloseFile(handle);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bwps/files.h"
+#include "bwps/progress.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/messages.h"
 #include "bwps/records/products.h"

@@ -5,8 +5,8 @@
 #include "bwps/catalogue.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
-#include "bwps/reports.h"
 #include "bwps/table.h"
+#include "bwps/versions.h"
 #include "recman.h"
 
 namespace {

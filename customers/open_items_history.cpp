@@ -138,8 +138,9 @@ int AddOpenInvoiceFromHistory(int operation, uint16_t generalHandle, uint16_t da
     JoinedBatch batch;
     if (!batch.Ok())
         return batch.Begun().status;
-    const int status =
-        InsertNumberedRecord(operation, generalHandle, dataHandle, fileNumber, record);
+    Table general = Table::Lent(FileNo::General, generalHandle);
+    Table data = Table::Lent(static_cast<FileNo>(fileNumber), dataHandle);
+    const int status = bwps::InsertNumberedRecord(operation, general, data, record);
     if (status != 0 || operation != B_INSERT)
         return status == 0 ? batch.Commit().status : status;
     HeaderInStep hdr(header, fileNumber, dataHandle);
@@ -161,7 +162,7 @@ int DeleteOpenInvoiceByNumber(uint16_t handle, int fileNumber, int32_t number,
     int savedKey = 0, savedSecond = 0;
     file.Keys(savedKey, savedSecond);
     file.SetKey(kNumberKey);
-    const int status = DeleteByNumber(handle, fileNumber, number, record);
+    const int status = bwps::DeleteByNumber(file, number, record);
     file.SetKey(savedKey, savedSecond);
     if (status != 0)
         return status;

@@ -2,7 +2,7 @@
 // caller's callbacks, or a record of an open file formatted by the caller)
 // run through the lookup library. The definition's keys become handlers of
 // a key bar; answer 1 ends the list, a redraw request reads the page again.
-#include "session/ui/lookup_list.h"
+#include "lookups/lookup_list.h"
 
 #include <cstring>
 #include <string>
