@@ -382,9 +382,9 @@ void ProductEditor::RecordToScreen()
     FxChoiceSet(Form(), kType, p.Kind >= 1 && p.Kind <= 3 ? p.Kind : 1);
     set(kText58, p.Text58, sizeof p.Text58);
     FxChoiceSet(Form(), kCodePrinted, p.CodePrinted == 'V' ? 2 : p.CodePrinted == 'B' ? 3 : 1);
-    const uint32_t number274 = p.Number274, number278 = p.Number278;
+    const uint32_t reorderLevel = p.ReorderLevel, number278 = p.Number278;
     for (auto [field, value] :
-         {std::pair{kNumber274, number274}, std::pair{kNumber278, number278}}) {
+         {std::pair{kNumber274, reorderLevel}, std::pair{kNumber278, number278}}) {
         if (value == 0)
             text[0] = '\0';
         else
@@ -488,7 +488,7 @@ void ProductEditor::ScreenToRecord()
     Put(p.Text58, get(kText58));
     const int printed = FxChoiceGet(Form(), kCodePrinted);
     p.CodePrinted = printed == 2 ? 'V' : printed == 3 ? 'B' : 'Y';
-    p.Number274 = static_cast<uint32_t>(std::strtoul(get(kNumber274).c_str(), nullptr, 10));
+    p.ReorderLevel = static_cast<uint32_t>(std::strtoul(get(kNumber274).c_str(), nullptr, 10));
     p.Number278 = static_cast<uint32_t>(std::strtoul(get(kNumber278).c_str(), nullptr, 10));
     Put(p.Text91, get(kText91));
     auto amount = [&](int field) {

@@ -383,7 +383,7 @@ bool CBaseCheckReg::UsableEntry(const TagCheckRegister& entry)
     if (Usable(amount) && amount > -0.001)
         return true;
     PostingErrorWindow(
-        bwps::msg::kBadAmount, 2, 1,
+        bwps::msg::kBadAmount, 0, 2, 1,
         {bwps::text::FieldTrim(entry.Reference, sizeof entry.Reference),
          bwps::text::FieldTrim(entry.Account, sizeof entry.Account), AmountText(amount)});
     result_ = B_INVALID_OPERATION;
@@ -738,7 +738,7 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
                           cash ? sale.Subtotal : 0.0}) {
         if (!Usable(amount)) {
             PostingErrorWindow(
-                bwps::msg::kBadAmount, 2, 1,
+                bwps::msg::kBadAmount, 0, 2, 1,
                 {bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo),
                  bwps::text::FieldTrim(sale.Tender1, sizeof sale.Tender1), AmountText(amount)});
             result_ = B_INVALID_OPERATION;

@@ -141,6 +141,48 @@ TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
     }
 }
 
+// A one-character column holding a control byte: the text file gets the
+// byte's picture, never the byte, and the import reads the picture back to
+// the byte, so the file comes back whole.
+TEST_F(DataCommandsTest, AControlByteInAOneCharacterColumnGoesOutAsItsPicture)
+{
+    const struct {
+        const char* what;
+        const char* picture;  // UTF-8
+    } cases[] = {
+        {"SOH", "\xE2\x90\x81"},       {"tab", "\xE2\x90\x89"},
+        {"line feed", "\xE2\x90\x8A"}, {"carriage return", "\xE2\x90\x8D"},
+        {"DEL", "\xE2\x90\xA1"},
+    };
+    const std::string in = scratch_ + "/in.csv", out = scratch_ + "/out.csv",
+                      again = scratch_ + "/again.csv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(in, std::ios::binary)
+            << "\"CTL\",\"Control\"," << c.picture << ",0,\"11021\",\"\"," << c.picture << "\r\n";
+        Outcome run = Bwpos(
+            {"import", "--update", "--company", company_, "33", in, "--columns", "1,2,3,4,5,6,7"});
+        ASSERT_EQ(run.status, 0) << run.out;
+        run = Bwpos({"export", "--company", company_, "33", out});
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string text = Read(out);
+        EXPECT_NE(text.find(std::string("\"CTL\",\"Control\",") + c.picture + ",0,\"11021\",\"\"," +
+                            c.picture + "\r\n"),
+                  std::string::npos)
+            << text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            const bool lineEnd = (b == '\r' && text.compare(i, 2, "\r\n") == 0) ||
+                                 (b == '\n' && i > 0 && text[i - 1] == '\r');
+            EXPECT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i;
+        }
+        run = Bwpos({"import", "--update", "--company", company_, "33", out});
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_EQ(Bwpos({"export", "--company", company_, "33", again}).status, 0);
+        EXPECT_EQ(Read(again), text);
+    }
+}
+
 TEST_F(DataCommandsTest, ErrorsAUserCanMake)
 {
     struct Case {
