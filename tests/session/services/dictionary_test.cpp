@@ -134,7 +134,7 @@ TEST_F(DictionaryTest, CitedColumnsLieAtTheirOffsets)
     BtrCloseFile(handle);
 
     EXPECT_EQ(CountFileColumns(33), 7);
-    EXPECT_EQ(CountFileColumns(4), 0);
+    EXPECT_EQ(CountFileColumns(14), 0);
     char table[13];
     EXPECT_STREQ(DataFileTableName(50, table), "INHD        ");
 }
