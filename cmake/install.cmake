@@ -53,6 +53,7 @@ install(FILES
   DESTINATION ${BWPS_INSTALL_INCLUDEDIR})
 install(FILES
   ${CMAKE_BINARY_DIR}/generated/include/bwps/message_names.h
+  ${CMAKE_BINARY_DIR}/generated/include/bwps/string_names.h
   ${CMAKE_BINARY_DIR}/generated/include/bwps/version.h
   DESTINATION ${BWPS_INSTALL_INCLUDEDIR}/bwps)
 

@@ -25,9 +25,9 @@
 namespace bwps::customers {
 namespace {
 
-constexpr int kKeyLookUp = 0x3F00;  // F5
-constexpr int kKeyRun = 0x4400;     // F10
-constexpr int kKeyUp = 0x4800;
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyRun = FX_KEY_F10;
+constexpr int kKeyUp = FX_KEY_UP;
 constexpr int kWorkLength = 4096;
 
 enum Field {

@@ -317,11 +317,11 @@ TagOpenInvoice OpenItemOf(const Screen& s, const Line& line, const char* journal
     d.Status = 'P';
     d.Type2 = line.type == 'D' ? '2' : line.type == 'C' ? '3' : '1';
     d.Date = line.date;
-    d.Date46 = line.termsB;
-    d.Date50 = line.termsA;
+    d.DueDate = line.termsB;
+    d.DiscountDate = line.termsA;
     d.PostingPeriod = s.period.Period;
     d.Amount = line.amount;
-    d.Double86 = line.discount;
+    d.DiscountAvailable = line.discount;
     std::snprintf(d.JournalText, sizeof d.JournalText, "%s", journalText);
     d.StatusCode = 'S';
     d.Data118[0] = '0';

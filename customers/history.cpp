@@ -97,10 +97,10 @@ CustHistDetail BuildDetail(const TagOpenInvoice& line, bool copyOnly, const void
     if (header != nullptr) {
         const auto* sale = static_cast<const TagSalesHdr*>(header);
         std::memcpy(d.Reference, sale->InvoiceNo, sizeof d.Reference);
-        d.HeaderDouble = sale->TaxAmount;
+        d.TaxAmount = sale->TaxAmount;
     }
     if (d.Line.Type == 'C')
-        d.Line.Double70 = -d.Line.Double70;
+        d.Line.SaleCost = -d.Line.SaleCost;
     return d;
 }
 
@@ -108,12 +108,12 @@ CustHistDetail BuildDetail(const TagOpenInvoice& line, bool copyOnly, const void
 
 void AddAmounts(CustHistSummary& s, const CustHistDetail& d, double sign)
 {
-    s.Amounts70 += sign * d.Line.Double70;
+    s.SaleCosts += sign * d.Line.SaleCost;
     s.Doubles62 += sign * d.Line.Double62;
-    s.Doubles141 += sign * d.HeaderDouble;
-    s.Doubles149 += sign * d.Double149;
+    s.TaxAmounts += sign * d.TaxAmount;
+    s.reserved109 += sign * d.reserved149;
     s.Total += sign * d.Line.Amount;
-    s.Doubles86 += sign * d.Line.Double86;
+    s.DiscountsAvailable += sign * d.Line.DiscountAvailable;
 }
 
 // Adds (sign 1) or removes (sign -1) a line.
@@ -148,15 +148,15 @@ void SetOrigin(CustHistSummary& s, const TagOpenInvoice& l)
 {
     s.Type = l.Type;
     s.OriginNumber = l.Id;
-    s.Origin54 = l.Date;
-    s.Origin50 = l.Date50;
-    s.Origin46 = l.Date46;
+    s.OriginDate = l.Date;
+    s.OriginDiscountDate = l.DiscountDate;
+    s.OriginDueDate = l.DueDate;
 }
 
 void SetPayment(CustHistSummary& s, const TagOpenInvoice& l)
 {
     s.PaymentNumber = l.Id;
-    s.Payment54 = l.Date;
+    s.PaymentDate = l.Date;
 }
 
 void TrackReferences(CustHistSummary& s, const TagOpenInvoice& l)
@@ -168,13 +168,13 @@ void TrackReferences(CustHistSummary& s, const TagOpenInvoice& l)
         return;
     }
     if (l.Type == 'I') {
-        if (s.Type != 'I' || l.Date46 < s.Origin46)
+        if (s.Type != 'I' || l.DueDate < s.OriginDueDate)
             SetOrigin(s, l);
     } else if (l.Type == 'D') {
-        if (s.Type != 'I' && l.Date46 < s.Origin46)
+        if (s.Type != 'I' && l.DueDate < s.OriginDueDate)
             SetOrigin(s, l);
     } else if (l.Type == 'P') {
-        if (l.Date > s.Payment54)
+        if (l.Date > s.PaymentDate)
             SetPayment(s, l);
     }
 }
@@ -305,7 +305,7 @@ int UpdateSummary(Files& f, int op, const CustHistDetail* oldLine, const CustHis
                 SetPayment(s, payment.Line);
             } else {
                 s.PaymentNumber = 0;
-                s.Payment54 = 0;
+                s.PaymentDate = 0;
             }
         }
         // The walks above moved the summary file's position: read it again.
@@ -451,7 +451,7 @@ int MarkHistoryPosted(HistoryTables files, int32_t number, double amount, HistPo
     return ChangeStoredDetail(files, number, B_UPDATE, result,
                               [amount](Table& detail, CustHistDetail& changed) {
                                   changed.Line.Status = 'P';
-                                  changed.Line.Double70 = amount;
+                                  changed.Line.SaleCost = amount;
                                   return detail.Update(changed);
                               });
 }

@@ -28,9 +28,9 @@
 namespace bwps::customers {
 namespace {
 
-constexpr int kKeyTake = 0x4400;  // F10
-constexpr int kCustomerKey = 4;   // customer code, then date
-constexpr int kSecondKey = 6;     // second customer code, then date
+constexpr int kKeyTake = FX_KEY_F10;
+constexpr int kCustomerKey = 4;  // customer code, then date
+constexpr int kSecondKey = 6;    // second customer code, then date
 constexpr int kPageRows = 58;
 
 // Report columns: caption lines and the columns they start at.
@@ -261,6 +261,9 @@ PurchaseHistoryResult PrintPurchaseHistory(const PurchaseHistoryRange& range, Ta
         printer.Total();
     result.rows = printer.Rows();
     result.total = printer.Sum();
+    // with no line there is nothing to keep: the caller says so
+    if (result.rows == 0)
+        report.aborted = 1;
     ReportClose(&report);
     return result;
 }
@@ -367,7 +370,7 @@ bool AskDates(PurchaseHistoryRange& range, bool* loaded)
         SetupStandardScreen(&s.form, 35, 0);
         FxSetKeyHandler(&s.form, kKeyTake, OnTake);
         FxSetKeyCaption(&s.form, kKeyTake, "Print");
-        for (int key : {0x3F00, 0x4000, 0x4200}) {  // F5, F6, F8
+        for (int key : {FX_KEY_F5, FX_KEY_F6, FX_KEY_F8}) {
             FxSetKeyHandler(&s.form, key, nullptr);
             FxSetKeyState(&s.form, key, 0);
         }
@@ -407,15 +410,6 @@ int ShowPurchaseHistory(PurchaseHistoryRange& range)
             result.status.Report();
         else if (!result.failed && result.rows == 0)
             ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
-        else if (!result.failed && report.destination != REPORT_TO_PREVIEW) {
-            const std::string file = report.destination == REPORT_TO_TEXT_FILE
-                                         ? std::string(report.outputFile)
-                                         : std::string(ReportEngineLastOutput());
-            if (!file.empty()) {
-                const std::string done = "The report was written to " + file + ".";
-                FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
-            }
-        }
     }
 }
 

@@ -52,7 +52,10 @@ const char* const kImportUsage =
     "                                         read comma-separated text into a data file\n"
     "                                         (PATH - : standard input)\n";
 const char* const kFilesUsage =
-    "usage: bwpos files --company DIR         list the company's data files and their records\n";
+    "usage: bwpos files --company DIR         list the company's data files and their records\n"
+    "                                         (File: the FILE-NUMBER of export and import;\n"
+    "                                         Key: the file's key on the data-file utilities, "
+    "113)\n";
 
 int Fail(const std::string& text, int status)
 {
@@ -69,6 +72,9 @@ struct Entries {
     int (*CheckAll)(void**) = nullptr;
     int (*CopyTable)(void*) = nullptr;
     int (*TableSize)() = nullptr;
+    // the data-file utilities' key and description of a file
+    void (*KeyText)(int, char*) = nullptr;
+    const char* (*Description)(int) = nullptr;
 };
 
 template <typename F>
@@ -199,7 +205,9 @@ int RunDataCommand(int argc, char** argv)
         !Find(libs.base, "LoadSysInterfaceRecord", e.LoadInterface, error) ||
         !Find(libs.base, "CheckAllFilesStatus", e.CheckAll, error) ||
         !Find(libs.base, "CopyCheckTable", e.CopyTable, error) ||
-        !Find(libs.base, "GetCheckTableSize", e.TableSize, error))
+        !Find(libs.base, "GetCheckTableSize", e.TableSize, error) ||
+        !Find(libs.extensions, "CheckEntryKeyText", e.KeyText, error) ||
+        !Find(libs.extensions, "CheckEntryDescription", e.Description, error))
         return Fail(error, 3);
 
     std::error_code ec;
@@ -225,30 +233,33 @@ int RunDataCommand(int argc, char** argv)
         e.CheckAll(nullptr);
         std::vector<FileCheckRow> rows(static_cast<size_t>(e.TableSize()));
         e.CopyTable(rows.data());
-        std::printf("%-4s  %-32s  %s\n", "File", "Description", "Records");
+        // File: the number export and import take; Key: what the data-file
+        // utilities take for the same file.
+        std::printf("%-4s  %-4s  %-32s  %s\n", "File", "Key", "Description", "Records");
         std::string unreadable;
         int unread = 0;
         for (const FileCheckRow& r : rows) {
             if (r.FileNumber == 0)
                 break;
-            const char* what = r.Description != nullptr ? r.Description : "";
-            if (r.FileNumber == CHECK_ALL_FILES) {
-                std::printf("%-4s  %-32s  %d\n", "all", what, static_cast<int>(r.RecordCount));
-            } else if (r.RecordCount < 0 && r.FileNumber == CHECK_CONVERSION_FILE) {
+            const char* what = e.Description(r.FileNumber);
+            char key[8] = {};
+            e.KeyText(r.FileNumber, key);
+            const std::string file =
+                r.FileNumber == CHECK_ALL_FILES ? "all" : std::to_string(r.FileNumber);
+            std::string count = std::to_string(r.RecordCount);
+            if (r.RecordCount < 0 && r.FileNumber == CHECK_CONVERSION_FILE) {
                 // only data of an older release has it
-                std::printf("%-4d  %-32s  none\n", static_cast<int>(r.FileNumber), what);
+                count = "none";
             } else if (r.RecordCount < 0 && !InCompanyFolder(libs, r.FileNumber)) {
                 // the program folder's station files are made at the first
                 // sign-in; the program checks its base files when it starts
-                std::printf("%-4d  %-32s  none yet\n", static_cast<int>(r.FileNumber), what);
+                count = "none yet";
             } else if (r.RecordCount < 0) {
-                std::printf("%-4d  %-32s  missing or unreadable\n", static_cast<int>(r.FileNumber),
-                            what);
+                count = "missing or unreadable";
                 if (unread++ == 0)
-                    unreadable = std::to_string(r.FileNumber) + " " + what;
-            } else
-                std::printf("%-4d  %-32s  %d\n", static_cast<int>(r.FileNumber), what,
-                            static_cast<int>(r.RecordCount));
+                    unreadable = file + " " + what;
+            }
+            std::printf("%-4s  %-4s  %-32s  %s\n", file.c_str(), key, what, count.c_str());
         }
         if (unread > 0)
             status =
@@ -282,11 +293,16 @@ int RunDataCommand(int argc, char** argv)
         if (command == "export") {
             ok = e.Export(&c);
             // Written to standard output, the text is all that goes there.
-            if (ok)
+            // The file is named as `files` and the data-file utilities name it.
+            if (ok) {
+                e.CheckAll(nullptr);
+                const std::string what = e.Description(a.file);
                 std::fprintf(a.path == "-" ? stderr : stdout,
-                             "Exported %d records of file %d to %s.\n",
+                             "Exported %d records of file %d%s to %s.\n",
                              static_cast<int>(c.RecordCount), a.file,
+                             what.empty() ? "" : (" (" + what + ")").c_str(),
                              a.path == "-" ? "standard output" : c.Path);
+            }
         } else {
             c.Callback = ImportCallback;
             c.CallbackData = a.update ? &c : nullptr;

@@ -82,7 +82,7 @@ void MasterToProduct(const TagMasterItem& m, TagProduct& p, bool everything)
     std::memcpy(p.Vendor3, m.Vendors[2], sizeof p.Vendor3);
     std::memcpy(p.VendorCodes, m.VendorItems, sizeof p.VendorCodes);
     std::memcpy(p.Related, m.Related, sizeof p.Related);
-    p.Number274 = m.Numbers[0];
+    p.ReorderLevel = m.Numbers[0];
     p.Number278 = m.Numbers[1];
     p.Amounts[PRODUCT_AMOUNT290] = m.Amount;
 }

@@ -893,7 +893,7 @@ BWPS_EXPORT int WarnProductRecordVersion(void)
     int32_t key = 0;
     FxKeyRead(&key, 1, 0);
     FxWindowClose(&window, 1);
-    return key == 0x4400;
+    return key == FX_KEY_F10;
 }
 
 }  // extern "C"

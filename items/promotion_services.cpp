@@ -20,6 +20,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screen_fields.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 #include "items/promotions_testing.h"
 
@@ -33,13 +34,13 @@ constexpr int kAppend = 0x200000;
 // flat amount, the percent and a blank column sharing one place (the one
 // of the header's price kind is shown), the promotional price.
 constexpr ScreenField kProductGrid[PROMO_GRID_COLUMNS + 1] = {
-    Field(1, 10, 1, "%-14sC").Prompt(3520).Flags(FX_FIELD_UPPER),
-    Field(2, 10, 16, "%-22s").Prompt(1).DisplayOnly(),
-    Field(3, 10, 39, "%11.4fu").Prompt(3521),
-    Field(4, 10, 51, "%11.4fu").Prompt(3521),
-    Field(5, 10, 51, "%6.3fu").Prompt(3521),
-    Field(6, 10, 51, "%6.3fu").Prompt(1).DisplayOnly(),
-    Field(7, 10, 63, "%11.4fu").Prompt(3522),
+    Field(1, 10, 1, "%-14sC").Prompt(str::kPromotionProductCode).Flags(FX_FIELD_UPPER),
+    Field(2, 10, 16, "%-22s").Prompt(kShownOnlyPrompt).DisplayOnly(),
+    Field(3, 10, 39, "%11.4fu").Prompt(str::kPromotionAmount),
+    Field(4, 10, 51, "%11.4fu").Prompt(str::kPromotionAmount),
+    Field(5, 10, 51, "%6.3fu").Prompt(str::kPromotionAmount),
+    Field(6, 10, 51, "%6.3fu").Prompt(kShownOnlyPrompt).DisplayOnly(),
+    Field(7, 10, 63, "%11.4fu").Prompt(str::kPromotionPrice),
     ScreenField{},
 };
 

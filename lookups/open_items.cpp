@@ -248,7 +248,7 @@ OverdueRun g_overdue{};
 
 bool Overdue(const TagOpenInvoiceHdr& h)
 {
-    return h.Date52 < g_overdue.today && h.BalanceLessDiscount > 0;
+    return h.DueDate < g_overdue.today && h.BalanceLessDiscount > 0;
 }
 
 bool OfCustomer(const TagOpenInvoiceHdr& h)

@@ -217,18 +217,8 @@ int PrintLookUpList(CEnhLookDlg* dialog)
     if (st != 0 && st != B_END_OF_FILE && d != nullptr && d->Handle != 0)
         ShowRecordManagerError(st, 1, B_GET_NEXT, "used by Lookup", 0);
     ReportEndPage(&report);
-    const bool closed = ReportClose(&report) == 0;
-    // The person is told where a printed or written list went; a stopped
-    // list went nowhere.
-    if (closed && !report.aborted && report.destination != REPORT_TO_PREVIEW) {
-        const std::string file = report.destination == REPORT_TO_TEXT_FILE
-                                     ? std::string(report.outputFile)
-                                     : std::string(ReportEngineLastOutput());
-        if (!file.empty()) {
-            const std::string done = "The report was written to " + file + ".";
-            FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
-        }
-    }
+    // The close tells the person where the list went.
+    ReportClose(&report);
     return 0;
 }
 

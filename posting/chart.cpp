@@ -22,8 +22,9 @@ using namespace bwps::posting;
 
 namespace {
 
-constexpr int kInactive = 10000;        // get equal met an inactive record
-constexpr std::size_t kMaxLevels = 64;  // deeper chains are taken as broken
+constexpr int kInactive = 10000;          // get equal met an inactive record
+constexpr std::size_t kMaxLevels = 64;    // deeper chains are taken as broken
+constexpr int kMissingAccountKeys = 131;  // key list of the missing-account window
 
 const char* const kTypeTexts[8] = {"",        "Asset",   "Liability", "Capital",
                                    "Revenue", "Expense", "Other Cr",  "Other Dr"};
@@ -440,8 +441,8 @@ int ReadPostingAccounts(int climb, uint16_t accounts, TagAccount* out, const voi
                     name = names[index];
                 FxTextListFree(names);
             }
-            PostingErrorWindow(bwps::msg::kInterfaceAccountDoesNotExistIn, 2, 1,
-                               {FieldText(b->Key, sizeof b->Key), name});
+            PostingErrorWindow(bwps::msg::kInterfaceAccountDoesNotExistIn, kMissingAccountKeys, 2,
+                               1, {FieldText(b->Key, sizeof b->Key), name});
         } else {
             PostingDatabaseErrorWindow(2, 1, status, B_GET_EQUAL, No(FileNo::Accounts));
         }

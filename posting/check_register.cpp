@@ -196,11 +196,11 @@ bool AskYesNo(const char* screen, const char* question, bool yes)
         }
         if (key == 'C' || key == 'E' || key == 'c' || key == 257 || key == FX_KEY_ENTER)
             break;
-        if (key == 0x2E00) {
+        if (key == FX_KEY_ALT_C) {
             yes = true;
             break;
         }
-        if (key == 0x1200 || key == FX_KEY_ESC) {
+        if (key == FX_KEY_ALT_E || key == FX_KEY_ESC) {
             yes = false;
             break;
         }
@@ -383,7 +383,7 @@ bool CBaseCheckReg::UsableEntry(const TagCheckRegister& entry)
     if (Usable(amount) && amount > -0.001)
         return true;
     PostingErrorWindow(
-        bwps::msg::kBadAmount, 2, 1,
+        bwps::msg::kBadAmount, 0, 2, 1,
         {bwps::text::FieldTrim(entry.Reference, sizeof entry.Reference),
          bwps::text::FieldTrim(entry.Account, sizeof entry.Account), AmountText(amount)});
     result_ = B_INVALID_OPERATION;
@@ -738,7 +738,7 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
                           cash ? sale.Subtotal : 0.0}) {
         if (!Usable(amount)) {
             PostingErrorWindow(
-                bwps::msg::kBadAmount, 2, 1,
+                bwps::msg::kBadAmount, 0, 2, 1,
                 {bwps::text::FieldTrim(sale.InvoiceNo, sizeof sale.InvoiceNo),
                  bwps::text::FieldTrim(sale.Tender1, sizeof sale.Tender1), AmountText(amount)});
             result_ = B_INVALID_OPERATION;

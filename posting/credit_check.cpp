@@ -503,7 +503,7 @@ double CBaseCreditCheck::CalcOpenInvNoPosted(const char* invoice, long date)
                 closeGroup();
                 inGroup = true;
                 std::memcpy(group, d.Invoice, 11);
-                groupDate = d.Date46;
+                groupDate = d.DueDate;
                 sum = discount = 0;
             }
             if (d.Status != 'P' && d.Status != 'F') {
@@ -609,7 +609,7 @@ bool CBaseCreditCheck::CustPastDueInvoicesOk(const char* invoice, int level)
         status.Report();
     bool pastDue = false;
     while (status.Ok() && std::memcmp(hdr.Customer, custNo_, sizeof custNo_) == 0) {
-        if (std::memcmp(hdr.Invoice, entered, 11) != 0 && hdr.Date52 < today) {
+        if (std::memcmp(hdr.Invoice, entered, 11) != 0 && hdr.DueDate < today) {
             pastDue = true;
             break;
         }

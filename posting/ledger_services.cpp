@@ -31,6 +31,10 @@ constexpr int kAssemblyLineSize = 72;
 constexpr int kRecordBuffer = 4096;
 constexpr int kPeriodIndexOffset = 11;
 constexpr int kNextYearOffset = 2;
+// Key lists of the ledger posting's error windows.
+constexpr int kOutOfBalanceKeys = 121;
+constexpr int kDifferenceAccountKeys = 122;
+constexpr int kMissingLineAccountKeys = 123;
 
 TagPostingStatus& BlockOr(TagPostingStatus* block, TagPostingStatus& local)
 {
@@ -531,19 +535,19 @@ int ShowPostingStatus(double debitTotal, double creditTotal, const TagGLHeader* 
         header != nullptr ? bwps::text::FieldTrim(header->TranNo, LEDGER_NUMBER_WIDTH) : "";
     if (block->PostingCode == 0) {
         if (block->Status == B_KEY_NOT_FOUND)
-            ShowErrorMessageWindow(bwps::msg::kAccountOfLedgerLineDoesNot, 0, 2, 1,
-                                   FieldText(block->Key, sizeof block->Key).c_str(),
+            ShowErrorMessageWindow(bwps::msg::kAccountOfLedgerLineDoesNot, kMissingLineAccountKeys,
+                                   2, 1, FieldText(block->Key, sizeof block->Key).c_str(),
                                    journal.c_str(), number.c_str(), nullptr);
         else
             ShowDatabaseErrorWindow(6, 1, block->Status, block->Operation, block->FileNumber,
                                     nullptr);
     } else if (block->PostingCode == POSTING_DIFFERENCE_ACCOUNT) {
-        ShowErrorMessageWindow(bwps::msg::kDifferenceAccountCanOnlyBeUsed, 0, 3, 1, journal.c_str(),
-                               number.c_str(), nullptr);
+        ShowErrorMessageWindow(bwps::msg::kDifferenceAccountCanOnlyBeUsed, kDifferenceAccountKeys,
+                               3, 1, journal.c_str(), number.c_str(), nullptr);
     } else if (block->PostingCode == POSTING_OUT_OF_BALANCE) {
         // The balance screen shows the two totals as amounts.
-        ShowErrorMessageWindow(bwps::msg::kDebitsAndCreditsOfThisLedger, 0, 2, 1, &debitTotal,
-                               &creditTotal, journal.c_str(), number.c_str(), nullptr);
+        ShowErrorMessageWindow(bwps::msg::kDebitsAndCreditsOfThisLedger, kOutOfBalanceKeys, 2, 1,
+                               &debitTotal, &creditTotal, journal.c_str(), number.c_str(), nullptr);
     }
     block->StopFlag = 1;
     return 1;

@@ -364,7 +364,7 @@ static void CorrectAmount(void* field)
 void BwOIHeader::DoDataCorrections()
 {
     CorrectAmount(&hdr_.Balance);
-    CorrectAmount(&hdr_.Double76);
+    CorrectAmount(&hdr_.DiscountAvailable);
     CorrectAmount(&hdr_.DiscountTotal);
     CorrectAmount(&hdr_.ChargesTotal);
     CorrectAmount(&hdr_.BalanceLessDiscount);
@@ -554,10 +554,10 @@ void BwOIHeader::CopyButTypeFromDtl(const TagOpenInvoice& d)
     hdr_.StatusCode = d.StatusCode;
     hdr_.MainId = d.Id;
     hdr_.PostingPeriod = d.PostingPeriod;
-    hdr_.Date52 = d.Date46;
-    hdr_.Date56 = d.Date50;
+    hdr_.DueDate = d.DueDate;
+    hdr_.DiscountDate = d.DiscountDate;
     hdr_.Date = d.Date;
-    hdr_.Double76 = d.Double86;
+    hdr_.DiscountAvailable = d.DiscountAvailable;
 }
 
 void BwOIHeader::CopyFromDtl(const TagOpenInvoice& d)
@@ -619,9 +619,9 @@ bool BwOIHeader::ApplyTotalsFromDtl(const TagOpenInvoice& d, bool reverse)
 static void RefreshSameRank(TagOpenInvoiceHdr& h, const TagOpenInvoice& d)
 {
     h.PostingPeriod = d.PostingPeriod;
-    h.Date52 = d.Date46;
-    h.Date56 = d.Date50;
-    h.Double76 = d.Double86;
+    h.DueDate = d.DueDate;
+    h.DiscountDate = d.DiscountDate;
+    h.DiscountAvailable = d.DiscountAvailable;
 }
 
 bool BwOIHeader::UpdateDtlInsertion(const TagOpenInvoice& d)

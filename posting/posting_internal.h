@@ -88,10 +88,10 @@ Status ReadDirect(Table& table, uint32_t position, R& record)
 
 // ---- Error windows named by texts
 
-// A numbered message in its error window (ShowErrorMessageWindow), the
-// texts as its values (at most four); log flag 1 also writes it to the
-// message log. 2 when the user chose Continue, else 1.
-int PostingErrorWindow(int message, int buttons, int logFlags,
+// A numbered message in its error window (ShowErrorMessageWindow) with the
+// window's key list, the texts as its values (at most four); log flag 1
+// also writes it to the message log. 2 when the user chose Continue, else 1.
+int PostingErrorWindow(int message, int keyList, int buttons, int logFlags,
                        std::initializer_list<std::string> values);
 // The database error window for a status (buttons 1 Continue, 2 Cancel,
 // 4 help). 2 for Continue, else 1.

@@ -15,7 +15,7 @@
 
 namespace bwps::posting {
 
-int PostingErrorWindow(int message, int buttons, int logFlags,
+int PostingErrorWindow(int message, int keyList, int buttons, int logFlags,
                        std::initializer_list<std::string> values)
 {
     // The error screens show at most four values; the list ends with a null.
@@ -27,7 +27,8 @@ int PostingErrorWindow(int message, int buttons, int logFlags,
         v[n++] = value.c_str();
     }
     if (HasErrorMessageScreen(message))
-        return ShowErrorMessageWindow(message, 0, buttons, logFlags, v[0], v[1], v[2], v[3], v[4]);
+        return ShowErrorMessageWindow(message, keyList, buttons, logFlags, v[0], v[1], v[2], v[3],
+                                      v[4]);
     // A message without an error screen of its own: its text, then the
     // values, one a line, so the clerk still sees what was refused.
     std::string text;

@@ -1054,7 +1054,7 @@ bool Builder::OpenInvoices()
     for (TagOpenInvoice item : snap_.openItems) {
         item.Precedence = BwOIHeader::GetPrecedence(No(FileNo::ReceivablesOpenItems), item.Type2);
         if (item.Type == 'I')
-            item.Double70 = sale_.TotalCost;
+            item.SaleCost = sale_.TotalCost;
         item.Status = 'P';
         out_.openInvoices.push_back(item);
     }

@@ -281,8 +281,8 @@ int CUserAccessTable::FillList()
     list.Record = warehouse_;
     list.FormatRecord = FormatWarehouse;
     list.Keys[0] = {' ', ToggleKey};
-    list.Keys[1] = {0x4200, AllKey};     // F8
-    list.Keys[2] = {0x4400, AcceptKey};  // F10
+    list.Keys[1] = {FX_KEY_F8, AllKey};
+    list.Keys[2] = {FX_KEY_F10, AcceptKey};
     list.Caller = this;
     LookUpProcessDlg(&list, 0);
     listResult_ = list.Picked;

@@ -258,6 +258,17 @@ BWPS1_API int SetDefaultCompany(uint16_t handle, const CompanyListRecord* record
         std::memcpy(key, &byName, sizeof byName);
         g_lastOperation = B_GET_EQUAL;
         status = list.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, &rec, sizeof rec).status;
+        // Several companies may bear one name: the mark goes to the one of
+        // the given folder.
+        while (status == 0 && record->Folder[0] != '\0' &&
+               std::strncmp(rec.Folder, record->Folder, sizeof rec.Folder) != 0) {
+            g_lastOperation = B_GET_NEXT;
+            status = list.Get(B_GET_NEXT + B_LOCK_MULTI_NOWAIT, key, &rec, sizeof rec).status;
+            if (status == B_END_OF_FILE ||
+                (status == 0 && (rec.Status != 'N' || std::strncmp(rec.CompanyId, record->CompanyId,
+                                                                   sizeof rec.CompanyId) != 0)))
+                status = B_KEY_NOT_FOUND;
+        }
         if (status != 0)
             break;
         rec.Status = 'D';

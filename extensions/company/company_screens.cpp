@@ -122,11 +122,23 @@ void UpdateDeleteKey(ListContext& c)
     list.SetKey(keyNumber, second);
 }
 
-// Shows the named company at the top of the list when the handler returns.
-int RedrawAtName(TagLookUp* lookup, const char* name)
+// Shows the company at the top of the list, highlighted, when the handler
+// returns: the row of its name and folder (another company may bear its
+// name), or with no folder given the first of its name.
+int RedrawAtCompany(TagLookUp* lookup, const char* name, const char* folder = "")
 {
-    CompanyListRecord record;
-    if (ReadByName(g_list->handle, name, record) == 0) {
+    CompanyListRecord record{};
+    bool found = false;
+    if (folder[0] != '\0') {
+        CompanyListRecord company{};
+        std::snprintf(company.CompanyId, sizeof company.CompanyId, "%s", name);
+        std::snprintf(company.Folder, sizeof company.Folder, "%s", folder);
+        bwps::Table list = g_list->List();
+        found = PositionOnCompanyRow(list, company, record);
+    }
+    if (!found)
+        found = ReadByName(g_list->handle, name, record) == 0;
+    if (found) {
         std::memcpy(lookup->Data->Record, &record, sizeof record);
         lookup->StartMode = LK_REDRAW;
         LookUpSendMsg(lookup, LK_REDRAW);
@@ -174,13 +186,13 @@ int OnNewCompany(void* argument)
     UpdateDeleteKey(c);
     if (result == 0) {
         DialogState().chosen = true;
-        return RedrawAtName(lookup, name);
+        return RedrawAtCompany(lookup, name, folder);
     }
     if (result == -1 && ConvertCompanyData(folder) == 0 &&
         AddCompanyToList(c.handle, name, folder) == 0) {
         c.List().SetKey(kNameKey, -1);
         DialogState().chosen = true;
-        const int answer = RedrawAtName(lookup, name);
+        const int answer = RedrawAtCompany(lookup, name, folder);
         FxPostKey(FX_KEY_ENTER);
         return answer;
     }
@@ -202,7 +214,7 @@ int OnSetDefault(void* argument)
         ReportListError(status, LastDefaultMarkOperation());
         return LK_ANSWER_REFRESH;
     }
-    return RedrawAtName(lookup, record.CompanyId);
+    return RedrawAtCompany(lookup, record.CompanyId, record.Folder);
 }
 
 }  // namespace
@@ -285,7 +297,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         l.StartMode = start.empty()                                  ? LK_START_FIRST
                       : PositionOnCompanyRow(list, target, c.record) ? LK_REDRAW
                                                                      : LK_START_SEARCH;
-        if (pendingAction == 0x4200)
+        if (pendingAction == FX_KEY_F8)
             FxPostKey(FX_KEY_F1 + 7 * 0x100);
         else if (pendingAction == 13)
             FxPostKey(FX_KEY_ENTER);

@@ -65,7 +65,8 @@ struct Screen {
 };
 
 const Screen kScreens[] = {
-    {Kind::Records, FileNo::Assemblies, FileNo::None, 393, 0, {2, 4, 5}, {}},
+    // the assembly, the component and its quantity
+    {Kind::Records, FileNo::Assemblies, FileNo::None, 393, 0, {1, 3, 4}, {}},
     {Kind::Assemblies,
      FileNo::AssemblyHeader,
      FileNo::AssemblyDetail,

@@ -157,9 +157,13 @@ void Refresh(void** progress)
     FileCheckRefresh();
 }
 
+// The description, and the file's number as export and import take it.
 void ShowDescription(UtilityScreen& s, int fileNumber)
 {
-    FxFieldSet(&s.form, 2, CheckEntryDescription(fileNumber));
+    std::string shown = CheckEntryDescription(fileNumber);
+    if (fileNumber > 0)
+        shown += " (file " + std::to_string(fileNumber) + ")";
+    FxFieldSet(&s.form, 2, shown.c_str());
 }
 
 int ValidateUtilityFileKey(void* context)

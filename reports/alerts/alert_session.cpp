@@ -213,7 +213,7 @@ private:
         std::memset(&block, 0, sizeof block);
         CopyText(block.CustomerId, customer.Code);
         CopyText(block.Name, customer.Name);
-        CopyText(block.Text52, customer.Field7);
+        CopyText(block.Field7, customer.Field7);
         CopyText(block.Salesperson, customer.Salesperson);
         if (!bwps::text::FieldTrimRight(customer.Salesperson, sizeof customer.Salesperson)
                  .empty()) {
@@ -358,13 +358,13 @@ private:
             CopyText(block.ProductId, p.Code);
             CopyText(block.Description, p.Description);
             block.Date282 = p.Date282;
-            block.Date286 = p.LastDate;
+            block.LastDate = p.LastDate;
             const double units = p.SecondUnitFactor >= 1 ? p.SecondUnitFactor : 1;
             block.Available =
                 FxDivide(p.Amounts[PRODUCT_QUANTITY] - p.Amounts[PRODUCT_SECOND_QUANTITY], units);
-            block.ReorderLevel = static_cast<int32_t>(p.Number274);
+            block.ReorderLevel = static_cast<int32_t>(p.ReorderLevel);
             block.Number278 = static_cast<int32_t>(p.Number278);
-            block.Amount354 =
+            block.FurtherQuantity =
                 FxDivide(p.Amounts[PRODUCT_FURTHER_QUANTITY], p.UnitFactor >= 1 ? p.UnitFactor : 1);
             CopyText(block.Vendor, p.Vendor1);
             bwps::Table& vendors = tables_[kVendors];

@@ -1480,6 +1480,23 @@ BWPS_EXPORT int ReportBlockEnd(TagRepInfo* report)
     return height;
 }
 
+namespace {
+
+// The person who chose where a report goes is told where it went as soon as
+// it is done, before any key: the file written, which is also the copy a
+// printer was given. A preview that was not printed, a stopped report and a
+// report printed without the layout dialog (whose caller says what it did)
+// say nothing here.
+void SayWhereTheReportWent(const TagRepInfo& r, const std::string& file)
+{
+    if (r.silent || r.aborted || file.empty())
+        return;
+    const std::string done = "The report was written to " + file + ".";
+    FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
+}
+
+}  // namespace
+
 BWPS_EXPORT int ReportClose(TagRepInfo* report)
 {
     if (report == nullptr)
@@ -1507,6 +1524,8 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
         }
         if (!CommitTextFile(r, !r.aborted))
             result = 1;
+        if (result == 0)
+            SayWhereTheReportWent(r, r.outputFile);
     } else if (OfficeActive(r)) {
         if (SheetExportClose(r) < 0)
             result = 1;
@@ -1533,6 +1552,9 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
         }
         if (r.destination == REPORT_TO_EXPORT && r.openWhenDone && result == 0)
             FxTranscriptNote((std::string("open ") + ReportEngineLastOutput()).c_str());
+        // a preview went to a file only when it was printed from there
+        if (result == 0)
+            SayWhereTheReportWent(r, ReportEngineLastOutput());
     }
     DropCopies(r);
     return result;

@@ -81,10 +81,10 @@ int SetAgingDueDate(TagAgingState* state, const TagOpenItem* r, int side)
     const bool leads =
         r->Type == 'I' || (side == 2 && r->Type == 'C') || (side == 3 && r->Type == 'D');
     if (leads) {
-        if (state->DueDate == 0 || r->DocumentDate < state->DueDate)
-            state->DueDate = r->DocumentDate;
+        if (state->DueDate == 0 || r->DueDate < state->DueDate)
+            state->DueDate = r->DueDate;
     } else if (r->Type == 'F' && state->DueDate == 0) {
-        state->DueDate = r->DocumentDate;
+        state->DueDate = r->DueDate;
     }
     if (state->DueDate == 0) {
         state->Age = 0;
@@ -154,9 +154,9 @@ int PickMainOpenItem(int* found, int* invoice, int side, TagOpenItem* main, cons
     }
     if (take) {
         std::memcpy(main->Document, r->Document, sizeof main->Document);
-        main->DocumentDate = r->DocumentDate;
-        main->TransactionDate = r->TransactionDate;
         main->DueDate = r->DueDate;
+        main->TransactionDate = r->TransactionDate;
+        main->DiscountDate = r->DiscountDate;
         main->Status = r->Status;
         main->Type = r->Type;
         *found = 1;
@@ -197,7 +197,7 @@ int ReadAdvanceOpenItems(int side, uint16_t handle, void* key, int32_t dateLimit
                 break;
         }
         r->Amount += amount;
-        if (dateLimit <= current.DueDate)
+        if (dateLimit <= current.DiscountDate)
             r->OpenAmount += amount;
         TagOpenItem next{};
         status = items.Get(B_GET_NEXT, key, &next, OPEN_ITEM_SIZE).status;
@@ -262,7 +262,7 @@ int ListOpenItemsToWindow(uint16_t handle, const void* customer, double* current
             }
             status = items.Get(B_GET_NEXT, key, &r, OPEN_ITEM_SIZE).status;
         }
-        if (first.DocumentDate >= agingDate || sum < 0)
+        if (first.DueDate >= agingDate || sum < 0)
             *current += sum;
         else
             *pastDue += sum;

@@ -339,6 +339,35 @@ std::string FormatValue(const Column& col, const uint8_t* record)
     }
 }
 
+// A one-character column holding a control byte: a text file cannot carry
+// the byte itself, so it is written as its picture (U+2400 + the byte, U+2421
+// for DEL), which the import reads back to the same byte. The check mark
+// byte has a character of its own.
+bool IsControlByte(uint8_t byte)
+{
+    return byte != 0 && (byte < 0x20 || byte == 0x7F) &&
+           byte != static_cast<uint8_t>(bwps::encoding::kShownCheckMark);
+}
+
+std::string ControlPicture(uint8_t byte)
+{
+    const int code = byte == 0x7F ? 0x2421 : 0x2400 + byte;
+    return {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (code & 0x3F))};
+}
+
+// The control byte a picture stands for; false for any other text.
+bool ControlOfPicture(const std::string& text, uint8_t* byte)
+{
+    for (int b = 1; b < 0x80; ++b)
+        if (IsControlByte(static_cast<uint8_t>(b)) &&
+            text == ControlPicture(static_cast<uint8_t>(b))) {
+            *byte = static_cast<uint8_t>(b);
+            return true;
+        }
+    return false;
+}
+
 // Splits one line into fields (RFC 4180 within one line). False with the
 // error text set.
 bool SplitLine(const std::string& line, char separator, char quote,
@@ -659,7 +688,12 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
     }
     for (size_t i = 0; i < fields.size(); ++i) {
         std::string value;
-        if (!PlainText(fields[i], value, why) || !StoreValue(columns.list[i], value, record, why)) {
+        uint8_t control = 0;
+        if (columns.list[i].info.Kind == COLUMN_CHAR && ControlOfPicture(fields[i], &control)) {
+            record[columns.list[i].info.Offset] = control;
+            value = fields[i];
+        } else if (!PlainText(fields[i], value, why) ||
+                   !StoreValue(columns.list[i], value, record, why)) {
             SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + why);
             return false;
         }
@@ -1080,7 +1114,9 @@ int ExportDataFileToText(TransferContext* c)
         bwps::csv::Row row(c->Separator, c->Quote);
         for (const Column& col : columns.list) {
             const std::string value = FormatValue(col, record.data());
-            if (col.info.Kind == COLUMN_TEXT)
+            if (col.info.Kind == COLUMN_CHAR && IsControlByte(record[col.info.Offset]))
+                row.Utf8Value(ControlPicture(record[col.info.Offset]));
+            else if (col.info.Kind == COLUMN_TEXT)
                 row.Text(value);
             else
                 row.Value(value);

@@ -47,12 +47,12 @@ TagOpenInvoice Line(char type, int32_t id, double amount, int32_t date, double d
     l.Status = 'O';
     l.Id = id;
     l.Amount = amount;
-    l.Double70 = amount;
+    l.SaleCost = amount;
     l.Double62 = 5;
-    l.Double86 = 1;
+    l.DiscountAvailable = 1;
     l.Discount = discount;
     l.Date = date;
-    l.Date46 = date;
+    l.DueDate = date;
     l.Precedence = type == 'I' ? '1' : type == 'D' ? '2' : type == 'C' ? '3' : '4';
     return l;
 }
@@ -138,8 +138,8 @@ TEST_F(HistoryTest, SummaryFollowsInsertUpdateAndDelete)
         EXPECT_DOUBLE_EQ(+sum.Payments, s.payments);
         EXPECT_DOUBLE_EQ(+sum.PaymentDiscounts, s.discounts);
         EXPECT_DOUBLE_EQ(+sum.OpenBalance, s.open);
-        EXPECT_DOUBLE_EQ(+sum.Amounts70, s.amounts70);
-        EXPECT_DOUBLE_EQ(+sum.Doubles141, s.doubles141);
+        EXPECT_DOUBLE_EQ(+sum.SaleCosts, s.amounts70);
+        EXPECT_DOUBLE_EQ(+sum.TaxAmounts, s.doubles141);
         EXPECT_EQ(+sum.OriginNumber, s.origin);
         EXPECT_EQ(+sum.PaymentNumber, s.payment);
         EXPECT_EQ(+sum.Type, s.originType);
@@ -162,17 +162,17 @@ TEST_F(HistoryTest, CreditLineIsStoredNegatedWithSourceAndReference)
     ASSERT_EQ(PostCustHistDetail(2, 0, &l, &customer_, &header_, &r), 0);
     const auto details = All<CustHistDetail>(40);
     ASSERT_EQ(details.size(), 1u);
-    EXPECT_DOUBLE_EQ(+details[0].Line.Double70, -25);
+    EXPECT_DOUBLE_EQ(+details[0].Line.SaleCost, -25);
     EXPECT_EQ(std::string(details[0].Source, 7), std::string("POS   \0", 7));
     EXPECT_STREQ(details[0].Reference, "D1");
-    EXPECT_DOUBLE_EQ(+details[0].HeaderDouble, 7);
+    EXPECT_DOUBLE_EQ(+details[0].TaxAmount, 7);
     EXPECT_DOUBLE_EQ(+Summaries()[0].Total, -25);
 
     TagOpenInvoice copy = Line('I', 10, 5, 20260101);
     ASSERT_EQ(PostCustHistDetail(2, 1, &copy, &customer_, &header_, &r), 0);
     CustHistDetail stored = All<CustHistDetail>(40, 1)[1];
     EXPECT_EQ(+stored.Source[0], 0) << "a copy-only line keeps only the line";
-    EXPECT_DOUBLE_EQ(+stored.HeaderDouble, 0);
+    EXPECT_DOUBLE_EQ(+stored.TaxAmount, 0);
 }
 
 TEST_F(HistoryTest, ChangeOfAnUnknownLineAnswersNotFoundWithItsFile)
@@ -228,8 +228,8 @@ TEST_F(HistoryTest, AmountChangeMarksPostedAndMovesTheSummary)
     ASSERT_EQ(UpdateCustHistDetail(5, 60, &r), 0);
     const auto details = All<CustHistDetail>(40);
     EXPECT_EQ(+details[0].Line.Status, 'P');
-    EXPECT_DOUBLE_EQ(+details[0].Line.Double70, 60);
-    EXPECT_DOUBLE_EQ(+Summaries()[0].Amounts70, 60);
+    EXPECT_DOUBLE_EQ(+details[0].Line.SaleCost, 60);
+    EXPECT_DOUBLE_EQ(+Summaries()[0].SaleCosts, 60);
     l.Id = 5;
     ASSERT_EQ(MarkCustHistDetailPosted(&l, &customer_, nullptr, &r), 0);
 }

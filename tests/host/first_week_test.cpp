@@ -226,19 +226,15 @@ protected:
         return "";
     }
 
-    // The key the data-file utilities take for a file: its row in the list
-    // of the company's files (as `bwpos files` lists them).
+    // The key the data-file utilities take for a file, as `bwpos files`
+    // lists it.
     std::string UtilityKey(const std::string& description)
     {
         const std::string list = bwpstest::RunBwpos(program_, {"files", "--company", company_}).out;
-        int row = 0;
         for (size_t at = list.find('\n'); at != std::string::npos; at = list.find('\n', at + 1)) {
             const std::string line = list.substr(at + 1, list.find('\n', at + 1) - at - 1);
-            if (line.rfind("all", 0) == 0 || line.empty())
-                continue;
-            ++row;
             if (line.find(" " + description + " ") != std::string::npos)
-                return std::to_string(row);
+                return line.substr(6, line.find(' ', 6) - 6);
         }
         ADD_FAILURE() << description << " is not listed:\n" << list;
         return "";
@@ -456,9 +452,10 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     }
     EXPECT_EQ(Books(), noSales);
     const std::string files = bwpstest::RunBwpos(program_, {"files", "--company", company_}).out;
-    for (const char* count :
-         {"10    Customers                         2", "9     Customer Addresses                1",
-          "20    Products                          2", "21    Services                          1"})
+    for (const char* count : {"10    8     Customers                         2",
+                              "9     7     Customer Addresses                1",
+                              "20    14    Products                          2",
+                              "21    15    Services                          1"})
         EXPECT_NE(files.find(count), std::string::npos) << count << "\n" << files;
 
     // ---- the registers ring the week's first sales

@@ -279,7 +279,7 @@ TEST_F(NewCompanyTest, FilesFailsOnAMissingOrUnreadableDataFile)
     Outcome o = Bwpos({"files", "--company", company_});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_FALSE(Has(o, "missing or unreadable")) << o.out;
-    EXPECT_TRUE(Has(o, "86    Stations                          none yet")) << o.out;
+    EXPECT_TRUE(Has(o, "86    63    Stations                          none yet")) << o.out;
     struct Case {
         const char* file;
         bool remove;  // else written over with text

@@ -547,7 +547,7 @@ protected:
         item.Status = 'O';
         item.Number = ++number_;
         item.TransactionDate = date + number_;
-        item.DueDate = date;
+        item.DiscountDate = date;
         item.Amount = amount;
         item.Precedence = '1';
         const uint16_t handle = Open(file);
@@ -560,7 +560,7 @@ protected:
         TagOpenInvoiceHdr h{};
         std::snprintf(h.Customer, sizeof h.Customer, "%s", customer);
         std::snprintf(h.Invoice, sizeof h.Invoice, "%s", invoice);
-        h.Date52 = date;
+        h.DueDate = date;
         h.BalanceLessDiscount = balance;
         const uint16_t handle = Open(FileNo::ReceivablesOpenHeaders);
         char key[256] = {};

@@ -397,7 +397,7 @@ TEST(SalePostingRules, EachSaleGivesItsPosting)
         for (const TagOpenInvoice& item : posting.openInvoices) {
             EXPECT_EQ(item.Status, 'P');
             EXPECT_EQ(item.Precedence, '1');
-            const double amount = item.Double70, cost = c.sale.TotalCost;
+            const double amount = item.SaleCost, cost = c.sale.TotalCost;
             EXPECT_DOUBLE_EQ(amount, cost);
         }
         EXPECT_EQ(static_cast<int>(posting.customerHistory.size()), c.historyRecords);

@@ -97,7 +97,7 @@ typedef struct AlertRecord {
 typedef struct AlertCustomerBlock {
     char CustomerId[11];        /* 0 */
     char Name[41];              /* 11: customer byte 350 */
-    char Text52[41];            /* 52: unnamed; customer byte 634 */
+    char Field7[41];            /* 52: customer byte 634 (its screen field 7) */
     char Salesperson[6];        /* 93: customer byte 46 */
     char SalespersonName[41];   /* 99: salesperson byte 6 */
     char SalespersonText[41];   /* 140: salesperson byte 531 */
@@ -117,18 +117,18 @@ typedef struct AlertCustomerBlock {
 } AlertCustomerBlock;
 
 typedef struct AlertProductBlock {
-    char ProductId[15];   /* 0 */
-    char Description[31]; /* 15: product byte 15 */
-    int32_t Date282;      /* 46: unnamed (product 282); the date the day conditions test */
-    int32_t Date286;      /* 50: unnamed; product 286 */
-    double Available;     /* 54: on hand less committed */
-    double ReorderLevel;  /* 62: product byte 274 */
-    double Number278;     /* 70: unnamed; product byte 278 */
-    double Amount354;     /* 78: unnamed; product 354 */
-    char Vendor[11];      /* 86: product byte 102 */
-    char VendorName[41];  /* 97: only when interfaced */
-    char VendorText[41];  /* 138: only when interfaced */
-    uint8_t Data179[39];  /* 179: opaque */
+    char ProductId[15];     /* 0 */
+    char Description[31];   /* 15: product byte 15 */
+    int32_t Date282;        /* 46: unnamed (product 282); the date the day conditions test */
+    int32_t LastDate;       /* 50: product byte 286 */
+    double Available;       /* 54: on hand less committed */
+    double ReorderLevel;    /* 62: product byte 274 */
+    double Number278;       /* 70: unnamed; product byte 278 */
+    double FurtherQuantity; /* 78: product byte 354 */
+    char Vendor[11];        /* 86: product byte 102 */
+    char VendorName[41];    /* 97: only when interfaced */
+    char VendorText[41];    /* 138: only when interfaced */
+    uint8_t Data179[39];    /* 179: opaque */
 } AlertProductBlock;
 
 /* BWBCAHST.DB: key 0 the alert id (duplicates), key 1 the history id
@@ -185,6 +185,7 @@ static_assert(offsetof(AlertRecord, RuleName) == 4 && offsetof(AlertRecord, Thre
                   offsetof(AlertRecord, Value332) == 332 && offsetof(AlertRecord, Subject) == 344,
               "alert record");
 static_assert(sizeof(AlertCustomerBlock) == ALERT_CUSTOMER_BLOCK_SIZE, "customer block");
+static_assert(offsetof(AlertCustomerBlock, Field7) == 52, "customer block field 7");
 static_assert(offsetof(AlertCustomerBlock, Salesperson) == 93 &&
                   offsetof(AlertCustomerBlock, Limit) == 181 &&
                   offsetof(AlertCustomerBlock, LatestInvoiceDate) == 221 &&
@@ -194,9 +195,10 @@ static_assert(offsetof(AlertCustomerBlock, Salesperson) == 93 &&
                   offsetof(AlertCustomerBlock, LayawayAmountDue) == 261,
               "customer block");
 static_assert(sizeof(AlertProductBlock) == ALERT_PRODUCT_BLOCK_SIZE, "product block");
+static_assert(offsetof(AlertProductBlock, LastDate) == 50, "product block last date");
 static_assert(offsetof(AlertProductBlock, Date282) == 46 &&
                   offsetof(AlertProductBlock, Available) == 54 &&
-                  offsetof(AlertProductBlock, Amount354) == 78 &&
+                  offsetof(AlertProductBlock, FurtherQuantity) == 78 &&
                   offsetof(AlertProductBlock, Vendor) == 86 &&
                   offsetof(AlertProductBlock, VendorText) == 138,
               "product block");

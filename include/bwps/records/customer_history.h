@@ -19,32 +19,32 @@ typedef struct CustHistDetail {
     TagOpenInvoice Line; /* 0: the line as posted; amount at 70 negated for type C */
     char Source[7];      /* 123: "POS" blank padded */
     char Reference[11];  /* 130: first 11 characters of the document header */
-    double HeaderDouble; /* 141: the header's double at 423 */
-    double Double149;    /* 149: 0 */
+    double TaxAmount;    /* 141: the sale's tax amount (header 423) */
+    double reserved149;  /* 149: 0, summed at 109 */
 } CustHistDetail;
 
 /* One summary per customer and document (125 bytes). Key 0: customer and
  * document. */
 typedef struct CustHistSummary {
-    char Customer[11];       /* 0 */
-    char Document[11];       /* 11 */
-    char Text22[6];          /* 22: unnamed; the creating line's text at 22 */
-    char Type;               /* 28: type of the originating line */
-    int32_t OriginNumber;    /* 29 */
-    int32_t PaymentNumber;   /* 33: latest payment line */
-    int32_t Origin54;        /* 37 */
-    int32_t Origin50;        /* 41 */
-    int32_t Origin46;        /* 45 */
-    int32_t Payment54;       /* 49 */
-    double Total;            /* 53 */
-    double Payments;         /* 61: sum of the P lines' doubles at 78 */
-    double PaymentDiscounts; /* 69: sum of the P lines' doubles at 94 */
-    double OpenBalance;      /* 77: total - payments - (69) */
-    double Amounts70;        /* 85 */
-    double Doubles62;        /* 93 */
-    double Doubles141;       /* 101 */
-    double Doubles149;       /* 109 */
-    double Doubles86;        /* 117 */
+    char Customer[11];          /* 0 */
+    char Document[11];          /* 11 */
+    char Text22[6];             /* 22: unnamed; the creating line's text at 22 */
+    char Type;                  /* 28: type of the originating line */
+    int32_t OriginNumber;       /* 29 */
+    int32_t PaymentNumber;      /* 33: latest payment line */
+    int32_t OriginDate;         /* 37: the originating line's date (54) */
+    int32_t OriginDiscountDate; /* 41: its discount date (50) */
+    int32_t OriginDueDate;      /* 45: its due date (46) */
+    int32_t PaymentDate;        /* 49: the latest payment line's date (54) */
+    double Total;               /* 53 */
+    double Payments;            /* 61: sum of the P lines' doubles at 78 */
+    double PaymentDiscounts;    /* 69: sum of the P lines' doubles at 94 */
+    double OpenBalance;         /* 77: total - payments - (69) */
+    double SaleCosts;           /* 85: sum of the lines' sale costs (70) */
+    double Doubles62;           /* 93 */
+    double TaxAmounts;          /* 101: sum of the lines' tax amounts (141) */
+    double reserved109;         /* 109: sum of the lines' 149, 0 */
+    double DiscountsAvailable;  /* 117: sum of the lines' 86 */
 } CustHistSummary;
 
 /* What a history service did last (275 bytes): cleared, then the file
@@ -96,15 +96,22 @@ static_assert(sizeof(CustHistDocumentKey) == 23 && offsetof(CustHistDocumentKey,
               "history document key");
 static_assert(offsetof(CustHistDetail, Source) == 123, "history source");
 static_assert(offsetof(CustHistDetail, Reference) == 130, "history reference");
-static_assert(offsetof(CustHistDetail, HeaderDouble) == 141, "history 141");
-static_assert(offsetof(CustHistDetail, Double149) == 149, "history 149");
+static_assert(offsetof(CustHistDetail, TaxAmount) == 141, "history 141");
+static_assert(offsetof(CustHistDetail, reserved149) == 149, "history 149");
 static_assert(sizeof(CustHistSummary) == 125, "history summary");
 static_assert(offsetof(CustHistSummary, Type) == 28, "summary type");
 static_assert(offsetof(CustHistSummary, OriginNumber) == 29, "summary origin");
-static_assert(offsetof(CustHistSummary, Payment54) == 49, "summary payment 54");
+static_assert(offsetof(CustHistSummary, PaymentDate) == 49, "summary payment 54");
+static_assert(offsetof(CustHistSummary, OriginDate) == 37 &&
+                  offsetof(CustHistSummary, OriginDiscountDate) == 41 &&
+                  offsetof(CustHistSummary, OriginDueDate) == 45,
+              "summary origin dates");
+static_assert(offsetof(CustHistSummary, SaleCosts) == 85 &&
+                  offsetof(CustHistSummary, TaxAmounts) == 101,
+              "summary sums");
 static_assert(offsetof(CustHistSummary, Total) == 53, "summary total");
 static_assert(offsetof(CustHistSummary, OpenBalance) == 77, "summary open");
-static_assert(offsetof(CustHistSummary, Doubles86) == 117, "summary 117");
+static_assert(offsetof(CustHistSummary, DiscountsAvailable) == 117, "summary 117");
 static_assert(sizeof(HistPostResult) == 275, "history result");
 static_assert(offsetof(HistPostResult, File) == 255, "result file");
 static_assert(offsetof(HistPostResult, Operation) == 259, "result operation");

@@ -60,7 +60,7 @@ typedef struct TagMasterItem {
     uint8_t ItemType;        /* 260: 1 Normal, 2 Non-Inventory, 3 Negative; product 268 */
     char CodeKind;           /* 261: 'Y' your code, 'V' vendor's, 'B' both; product 269 */
     int16_t Units[2];        /* 262: units in the first, second unit; product 270, 272 */
-    uint32_t Numbers[2];     /* 266: shown blank when 0; product 274, 278 */
+    uint32_t Numbers[2];     /* 266: shown blank when 0; product 274 (reorder level), 278 */
     double Amount;           /* 274: 4 decimals; product 290 */
     uint8_t reserved282[8];  /* 282 */
 } TagMasterItem;

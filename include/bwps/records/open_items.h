@@ -19,21 +19,24 @@ typedef struct TagOpenItem {
     char Status;             /* 40: "O" open */
     char Type2;              /* 41 */
     int32_t Number;          /* 42: record number (key 3) */
-    int32_t DocumentDate;    /* 46 */
-    int32_t DueDate;         /* 50 */
+    int32_t DueDate;         /* 46: see TagOpenInvoice for 46, 50 and 86 */
+    int32_t DiscountDate;    /* 50 */
     int32_t TransactionDate; /* 54 */
     uint8_t Data58[20];      /* 58: opaque */
     double Amount;           /* 78 */
-    double OpenAmount;       /* 86 */
-    double Discount;         /* 94 */
-    uint8_t Data102[20];     /* 102: opaque */
-    char Precedence;         /* 122 */
+    double OpenAmount; /* 86: the discount the terms allow; a document's open amount in an answer of
+                          ReadAdvanceOpenItems */
+    double Discount;   /* 94 */
+    uint8_t Data102[20]; /* 102: opaque */
+    char Precedence;     /* 122 */
 } TagOpenItem;
 #pragma pack(pop)
 
 #ifdef __cplusplus
 static_assert(sizeof(TagOpenItem) == 123, "open item");
 static_assert(offsetof(TagOpenItem, Number) == 42, "open item number");
+static_assert(offsetof(TagOpenItem, DueDate) == 46 && offsetof(TagOpenItem, DiscountDate) == 50,
+              "open item dates");
 static_assert(offsetof(TagOpenItem, TransactionDate) == 54, "transaction date");
 static_assert(offsetof(TagOpenItem, Amount) == 78, "amount");
 static_assert(offsetof(TagOpenItem, Discount) == 94, "discount");

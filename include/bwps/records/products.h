@@ -37,7 +37,7 @@ typedef struct TagProduct {
     char CodePrinted;          /* 269: code printed 'Y' own, 'V' vendor's, 'B' both */
     int16_t UnitFactor;        /* 270: units in the first unit, taken as 1 when below 1 */
     uint16_t SecondUnitFactor; /* 272: units in the second unit */
-    uint32_t Number274;        /* 274: unnamed; field 8, blank when 0 */
+    uint32_t ReorderLevel;     /* 274: the reorder level the alerts test; field 8, blank when 0 */
     uint32_t Number278;        /* 278: unnamed; field 9, blank when 0 */
     int32_t Date282;           /* 282: unnamed; field 27, display only */
     int32_t LastDate;          /* 286 */
@@ -154,7 +154,7 @@ static_assert(offsetof(TagProduct, Related) == 180, "product related");
 static_assert(offsetof(TagProduct, NoteName) == 246, "product note name");
 static_assert(offsetof(TagProduct, AssemblyOnly) == 267, "product 267");
 static_assert(offsetof(TagProduct, CodePrinted) == 269, "product code printed");
-static_assert(offsetof(TagProduct, Number274) == 274 && offsetof(TagProduct, Number278) == 278,
+static_assert(offsetof(TagProduct, ReorderLevel) == 274 && offsetof(TagProduct, Number278) == 278,
               "product numbers");
 static_assert(offsetof(TagProduct, Date282) == 282, "product date 282");
 static_assert(offsetof(TagProduct, Weight) == 659, "product weight");

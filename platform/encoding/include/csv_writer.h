@@ -6,6 +6,7 @@
 // its own output) or as UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ public:
     Row& Text(std::string_view stored) { return Add(stored, true); }
     // A number, date or code: enclosed only when it must be.
     Row& Value(std::string_view stored) { return Add(stored, false); }
+    // A value already in UTF-8 (a character stored text has none for),
+    // enclosed only when it must be; the stored record shows it as "?".
+    Row& Utf8Value(std::string_view utf8);
 
     bool Empty() const { return count_ == 0; }
     // The record without its line end, in stored text.
@@ -28,8 +32,12 @@ public:
 
 private:
     Row& Add(std::string_view value, bool enclose);
+    // Appends the value to `out`, enclosed when asked or when it must be.
+    void Put(std::string& out, std::string_view value, bool enclose) const;
 
     std::string line_;
+    std::string utf8_;           // the record up to `converted_`, as UTF-8
+    std::size_t converted_ = 0;  // the part of line_ already in utf8_
     int count_ = 0;
     char separator_, quote_;
 };

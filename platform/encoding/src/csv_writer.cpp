@@ -4,28 +4,45 @@
 
 namespace bwps::csv {
 
+void Row::Put(std::string& out, std::string_view value, bool enclose) const
+{
+    const char special[] = {separator_, quote_, '\r', '\n', '\0'};
+    if (!enclose && value.find_first_of(special) == std::string_view::npos) {
+        out += value;
+        return;
+    }
+    out += quote_;
+    for (const char c : value) {
+        out += c;
+        if (c == quote_)
+            out += quote_;
+    }
+    out += quote_;
+}
+
 Row& Row::Add(std::string_view value, bool enclose)
 {
     if (count_++ > 0)
         line_ += separator_;
-    const char special[] = {separator_, quote_, '\r', '\n', '\0'};
-    if (!enclose && value.find_first_of(special) == std::string_view::npos) {
-        line_ += value;
-        return *this;
-    }
-    line_ += quote_;
-    for (const char c : value) {
-        line_ += c;
-        if (c == quote_)
-            line_ += quote_;
-    }
-    line_ += quote_;
+    Put(line_, value, enclose);
+    return *this;
+}
+
+Row& Row::Utf8Value(std::string_view utf8)
+{
+    if (count_++ > 0)
+        line_ += separator_;
+    utf8_ += bwps::encoding::Utf8FromStored(std::string_view(line_).substr(converted_));
+    Put(utf8_, utf8, false);
+    line_ += '?';
+    converted_ = line_.size();
     return *this;
 }
 
 std::string Row::Utf8() const
 {
-    return bwps::encoding::Utf8FromStored(line_) + "\r\n";
+    return utf8_ + bwps::encoding::Utf8FromStored(std::string_view(line_).substr(converted_)) +
+           "\r\n";
 }
 
 }  // namespace bwps::csv

@@ -299,6 +299,31 @@ TEST_F(CompanyListTest, FileOpenSelectOpensACurrentFolderOnly)
     EXPECT_TRUE(Saw("missing, incomplete or of an unknown version"));
 }
 
+// Two companies bear one name. Shift+F8 on the second one makes it the
+// default and leaves the highlight on it: Enter then opens that company,
+// not the first of its name.
+TEST_F(CompanyListTest, SetDefaultKeepsTheHighlightOnItsRowAmongCompaniesOfOneName)
+{
+    CreateListed("Alpha", Folder("alpha"));
+    ASSERT_TRUE(Create("Beta", Folder("first")));
+    ASSERT_TRUE(Create("Beta", Folder("second")));
+    uint16_t handle = 0;
+    int created = 0;
+    ASSERT_EQ(OpenCompanyList(&handle, base().c_str(), 0, &created), 0);
+    ASSERT_EQ(AddCompanyToList(handle, "Beta", Folder("first").c_str()), 0);
+    ASSERT_EQ(AddCompanyToList(handle, "Beta", Folder("second").c_str()), 0);
+    BtrCloseFile(handle);
+    ASSERT_EQ(BWPSFileOpenSelect("Alpha", Folder("alpha").c_str(), 0, 0, 0, 0, 0, 0), 1);
+
+    Script("type Beta\nkey Down\nkey Shift+F8\nkey Enter\n");
+    int known = 0;
+    FxTranscriptClear();
+    ASSERT_EQ(OpenCompany(0, &created, &known), 1) << Transcript();
+    EXPECT_EQ(std::string(Session().DataPath), Folder("second")) << Transcript();
+    for (const CompanyListRecord& r : ListRecords())
+        EXPECT_EQ(r.Status == 'D', std::string(r.Folder) == Folder("second")) << r.Folder;
+}
+
 // Two companies bear one name; the list shows no folders. The copy list
 // starts on the open company's own row, so that Enter copies the open
 // company and not the other one of its name.

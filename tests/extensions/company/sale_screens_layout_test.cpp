@@ -333,7 +333,7 @@ TEST_F(SaleLayoutTest, TheCreditCheckScreensFit)
     bwps::text::Put(due.Customer, "C1");
     bwps::text::Put(due.Invoice, "OLD");
     due.Balance = due.BalanceLessDiscount = 75;
-    due.Date52 = 20200101;
+    due.DueDate = 20200101;
     ASSERT_TRUE(headers.Insert(due).Ok());
     headers.Close();
     struct Check {

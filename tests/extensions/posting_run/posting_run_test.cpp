@@ -1292,7 +1292,7 @@ TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0].Status, 'P');
     EXPECT_EQ(details[0].Precedence, '1');
-    EXPECT_NEAR(details[0].Double70, 8.0, 1e-9);
+    EXPECT_NEAR(details[0].SaleCost, 8.0, 1e-9);
 }
 
 // With customer history kept, an open-item customer's invoice posted gets a
@@ -1370,7 +1370,7 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
     }
     ASSERT_EQ(byNumber.size(), 3u) << "the two sales' own records and one numbered record";
     EXPECT_EQ(byNumber[-2].Line.Status, 'P');
-    EXPECT_NEAR(byNumber[-2].Line.Double70, 8.0, 1e-9);
+    EXPECT_NEAR(byNumber[-2].Line.SaleCost, 8.0, 1e-9);
     EXPECT_EQ(byNumber[-3].Line.Status, 'O') << "the sale that failed left its record";
     const auto numbered =
         std::find_if(byNumber.begin(), byNumber.end(), [](const auto& e) { return e.first > 0; });

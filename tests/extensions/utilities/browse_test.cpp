@@ -17,6 +17,7 @@
 #include "bwps/records/items.h"
 #include "bwps/records/products.h"
 #include "bwps/records/sales.h"
+#include "bwps/screens.h"
 #include "bwps/serials.h"
 #include "bwps/stations.h"
 #include "bwps/table.h"
@@ -330,6 +331,51 @@ TEST_F(BrowseTest, F6OnAnEmptyListSaysThereIsNothingToDelete)
         ViewTransactions(No(c.file));
         EXPECT_TRUE(Shown("status \"There is no record here to delete.\"")) << FxTranscript();
         EXPECT_FALSE(Shown("message ")) << FxTranscript();
+    }
+}
+
+// The component lists that the assembly editor keeps are listed, one row
+// per component with its assembly, item and quantity.
+TEST_F(BrowseTest, TheAssemblyComponentListShowsItsRecords)
+{
+    for (const char* code : {"KIT", "HOSE", "NOZZLE"}) {
+        TagProduct p{};
+        std::snprintf(p.Code, sizeof p.Code, "%s", code);
+        p.Kind = 1;
+        p.UnitFactor = 1;
+        p.YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
+        ASSERT_EQ(Insert(No(FileNo::Products), &p, sizeof p), 0);
+    }
+    {
+        bwps::Table products(FileNo::Products), services(FileNo::Services),
+            lines(FileNo::Assemblies);
+        ASSERT_TRUE(products.Open().Ok());
+        ASSERT_TRUE(services.Open().Ok());
+        ASSERT_TRUE(lines.Open().Ok());
+        // the editor stands on the product, as the product editor has it
+        TagProduct kit{};
+        char key[256] = "KIT";
+        ASSERT_TRUE(products.Get(B_GET_EQUAL, key, &kit, sizeof kit).Ok());
+        Script(
+            "key Enter\ntype HOSE\nkey Enter\ntype 2\nkey Enter\nkey Down\ntype NOZZLE\n"
+            "key Enter\ntype 3\nkey F10\n");
+        RSEditProdAssm(products.Handle(), services.Handle(), lines.Handle(), &kit, nullptr);
+    }
+    ASSERT_EQ(Records(FilePath(No(FileNo::Assemblies))).size(), 2u) << FxTranscript();
+
+    FxTranscriptClear();
+    Script("key Esc\n");
+    EXPECT_EQ(ViewTransactions(No(FileNo::Assemblies)), 0);
+    const std::string t = FxTranscript();
+    std::vector<std::string> rows;
+    for (size_t at = t.find("list row "); at != std::string::npos; at = t.find("list row ", at + 1))
+        rows.push_back(t.substr(at, t.find('\n', at) - at));
+    ASSERT_GE(rows.size(), 2u) << t;
+    for (const auto& [row, item, quantity] :
+         {std::tuple{rows[0], "HOSE", "2.00"}, std::tuple{rows[1], "NOZZLE", "3.00"}}) {
+        EXPECT_NE(row.find("KIT"), std::string::npos) << row;
+        EXPECT_NE(row.find(item), std::string::npos) << row;
+        EXPECT_NE(row.find(quantity), std::string::npos) << row;
     }
 }
 

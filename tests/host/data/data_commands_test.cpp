@@ -58,8 +58,13 @@ protected:
         return bwpstest::RunShell(command + " </dev/null");
     }
 
-    // The record count `files` gives for a data file (-1 when not listed).
-    int Count(int file)
+    // The line of a data file in `files`: its key on the data-file
+    // utilities, its description and its record count (-1 when not listed).
+    struct Listed {
+        std::string key, description;
+        int count = -1;
+    };
+    Listed ListedFile(int file)
     {
         const Outcome out = Bwpos({"files", "--company", company_});
         std::istringstream lines(out.out);
@@ -67,11 +72,16 @@ protected:
         const std::string head = std::to_string(file) + " ";
         while (std::getline(lines, line))
             if (line.rfind(head, 0) == 0) {
-                const size_t last = line.find_last_of(' ');
-                return std::atoi(line.c_str() + last + 1);
+                Listed l;
+                l.key = line.substr(6, line.find(' ', 6) - 6);
+                l.description = line.substr(12, 32);
+                l.description.erase(l.description.find_last_not_of(' ') + 1);
+                l.count = std::atoi(line.c_str() + 46);
+                return l;
             }
-        return -1;
+        return Listed{};
     }
+    int Count(int file) { return ListedFile(file).count; }
 
     bwpstest::ScratchFolder folder_{"hostdata"};
     std::string scratch_, program_, company_;
@@ -114,9 +124,47 @@ TEST_F(DataCommandsTest, TendersExportImportAndFiles)
 
     out = Bwpos({"files", "--company", company_});
     ASSERT_EQ(out.status, 0) << out.out;
-    EXPECT_NE(out.out.find("33    Tenders                           5"), std::string::npos)
+    EXPECT_NE(out.out.find("33    22    Tenders                           5"), std::string::npos)
         << out.out;
-    EXPECT_NE(out.out.find("all   All Files"), std::string::npos);
+    EXPECT_NE(out.out.find("all   A     All Files"), std::string::npos);
+}
+
+// A file chosen by its number is the same file in `files`, in the data-file
+// utilities (by the key `files` gives for it) and in `export`: the number of
+// a file and its key on the utilities differ, and each place says which
+// file it is.
+TEST_F(DataCommandsTest, AFileIsTheSameFileInFilesTheUtilitiesAndExport)
+{
+    const std::string script = scratch_ + "/utility.script";
+    std::ofstream(script) << "type N30\nkey Enter\ntype Net 30 days\nkey F10\nkey Esc\n";
+    ASSERT_EQ(
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "133"})
+            .status,
+        0);
+    // terms (27) and the product history (38, whose key is 27) among them
+    for (const int file : {10, 27, 33, 38}) {
+        SCOPED_TRACE(file);
+        const Listed l = ListedFile(file);
+        ASSERT_FALSE(l.key.empty());
+        ASSERT_FALSE(l.description.empty());
+        // the utilities recover the file the key picks, naming it
+        std::ofstream(script)
+            << "type " << l.key
+            << "\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n";
+        Outcome out = Bwpos(
+            {"--company", company_, "--user", "", "--password", "", "--script", script, "113"});
+        ASSERT_EQ(out.status, 0) << out.out;
+        EXPECT_NE(out.out.find("text RSUTILRECOVER 1,0 \"" + l.description + " "),
+                  std::string::npos)
+            << out.out;
+        EXPECT_EQ(Count(file), l.count) << "the recover keeps the records";
+        out = Bwpos({"export", "--company", company_, std::to_string(file), scratch_ + "/f.csv"});
+        ASSERT_EQ(out.status, 0) << out.out;
+        EXPECT_NE(out.out.find("records of file " + std::to_string(file) + " (" + l.description +
+                               ") to "),
+                  std::string::npos)
+            << out.out;
+    }
 }
 
 // Every data file of the demo that holds records, its day of sales among
@@ -141,6 +189,48 @@ TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
     }
 }
 
+// A one-character column holding a control byte: the text file gets the
+// byte's picture, never the byte, and the import reads the picture back to
+// the byte, so the file comes back whole.
+TEST_F(DataCommandsTest, AControlByteInAOneCharacterColumnGoesOutAsItsPicture)
+{
+    const struct {
+        const char* what;
+        const char* picture;  // UTF-8
+    } cases[] = {
+        {"SOH", "\xE2\x90\x81"},       {"tab", "\xE2\x90\x89"},
+        {"line feed", "\xE2\x90\x8A"}, {"carriage return", "\xE2\x90\x8D"},
+        {"DEL", "\xE2\x90\xA1"},
+    };
+    const std::string in = scratch_ + "/in.csv", out = scratch_ + "/out.csv",
+                      again = scratch_ + "/again.csv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(in, std::ios::binary)
+            << "\"CTL\",\"Control\"," << c.picture << ",0,\"11021\",\"\"," << c.picture << "\r\n";
+        Outcome run = Bwpos(
+            {"import", "--update", "--company", company_, "33", in, "--columns", "1,2,3,4,5,6,7"});
+        ASSERT_EQ(run.status, 0) << run.out;
+        run = Bwpos({"export", "--company", company_, "33", out});
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string text = Read(out);
+        EXPECT_NE(text.find(std::string("\"CTL\",\"Control\",") + c.picture + ",0,\"11021\",\"\"," +
+                            c.picture + "\r\n"),
+                  std::string::npos)
+            << text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            const bool lineEnd = (b == '\r' && text.compare(i, 2, "\r\n") == 0) ||
+                                 (b == '\n' && i > 0 && text[i - 1] == '\r');
+            EXPECT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i;
+        }
+        run = Bwpos({"import", "--update", "--company", company_, "33", out});
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_EQ(Bwpos({"export", "--company", company_, "33", again}).status, 0);
+        EXPECT_EQ(Read(again), text);
+    }
+}
+
 TEST_F(DataCommandsTest, ErrorsAUserCanMake)
 {
     struct Case {
@@ -154,7 +244,7 @@ TEST_F(DataCommandsTest, ErrorsAUserCanMake)
         {{"import", "--company", company_, "33", "x.csv", "--columns"}, 2, "needs a value"},
         {{"export", "--company", company_, "333", "x.csv"}, 2, "FILE-NUMBER"},
         {{"export", "--company", scratch_ + "/none", "33", "x.csv"}, 4, "does not exist"},
-        {{"export", "--company", company_, "4", scratch_ + "/c.csv"}, 2, "no column"},
+        {{"export", "--company", company_, "14", scratch_ + "/c.csv"}, 2, "no column"},
         {{"export", "--company", company_, "27", scratch_ + "/t.csv"}, 1, "holds no record"},
         {{"import", "--company", company_, "33", scratch_ + "/missing.csv"}, 1, "cannot be opened"},
         {{"files", "--company", company_, "--update"}, 2, "unknown option"},

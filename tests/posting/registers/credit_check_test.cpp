@@ -54,7 +54,7 @@ TagOpenInvoice Detail(const char* cust, const char* inv, char type, int32_t id, 
     d.Id = id;
     d.Amount = amount;
     d.Date = 20260101;
-    d.Date46 = 20260131;
+    d.DueDate = 20260131;
     d.Precedence = '1';
     return d;
 }
@@ -67,7 +67,7 @@ TagOpenInvoiceHdr Header(const char* cust, const char* inv, double balance, int3
     Put(h.Invoice, inv);
     h.Balance = balance;
     h.BalanceLessDiscount = balance;
-    h.Date52 = due;
+    h.DueDate = due;
     return h;
 }
 

@@ -26,10 +26,10 @@ TagOpenInvoice Detail(const char* cust, const char* inv, char type, int32_t id, 
     d.Amount = amount;
     d.Discount = discount;
     d.Date = date;
-    d.Date46 = date + 30;
-    d.Date50 = date + 10;
+    d.DueDate = date + 30;
+    d.DiscountDate = date + 10;
     d.PostingPeriod = id * 10;
-    d.Double86 = amount / 2;
+    d.DiscountAvailable = amount / 2;
     Put(d.Reference, inv);
     const char letter = type == 'I' ? '1' : type == 'D' ? '2' : type == 'C' ? '3' : '4';
     d.Precedence = letter;
@@ -172,7 +172,7 @@ TEST_F(OpenInvoiceTest, HeaderFollowsEveryChangeOfItsDetails)
         EXPECT_EQ(+h.Type, +main.Type);
         EXPECT_EQ(+h.Precedence, +main.Precedence);
         EXPECT_EQ(+h.Date, +main.Date);
-        EXPECT_EQ(+h.Date52, +main.Date46);
+        EXPECT_EQ(+h.DueDate, +main.DueDate);
         EXPECT_EQ(+h.PostingPeriod, +main.PostingPeriod);
     }
     EXPECT_EQ(Count(70), 1);
@@ -188,13 +188,13 @@ TEST_F(OpenInvoiceTest, SameRankRefreshesOnlyTheCarriedFields)
     TagOpenInvoice first = Detail("C1", "INV1", 'I', 1, 100, 20260105);
     InsertDetail(hdr, first);
     TagOpenInvoice twin = Detail("C1", "INV1", 'I', 2, 20, 20260105);
-    twin.Date46 = 20270101;
+    twin.DueDate = 20270101;
     Put(twin.JournalText, "OTHER");
     InsertDetail(hdr, twin);
     TagOpenInvoiceHdr h;
     ASSERT_TRUE(ReadHeader("C1", "INV1", h));
     EXPECT_EQ(+h.MainId, 1);
-    EXPECT_EQ(+h.Date52, 20270101);
+    EXPECT_EQ(+h.DueDate, 20270101);
     EXPECT_EQ(+h.PostingPeriod, 20);
     EXPECT_STRNE(h.JournalText, "OTHER");
 }

@@ -79,9 +79,9 @@ protected:
         std::snprintf(o.Document, 11, "%s", document);
         o.Type = 'I';
         o.Status = 'O';
-        o.DocumentDate = date;
-        o.TransactionDate = date;
         o.DueDate = date;
+        o.TransactionDate = date;
+        o.DiscountDate = date;
         o.Amount = o.OpenAmount = amount;
         o.Precedence = 'A';
         Insert(FileNo::ReceivablesOpenItems, &o, sizeof o);
@@ -108,7 +108,7 @@ protected:
         std::snprintf(p.Description, sizeof p.Description, "Product %s", code);
         p.Kind = kind;
         p.SecondUnitFactor = 1;
-        p.Number274 = reorder;
+        p.ReorderLevel = reorder;
         p.Date282 = date;
         p.Amounts[PRODUCT_QUANTITY] = onHand;
         p.Amounts[PRODUCT_SECOND_QUANTITY] = committed;

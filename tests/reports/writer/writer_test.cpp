@@ -800,6 +800,56 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
     }
 }
 
+// A report the person sent somewhere through the layout dialog says where
+// it went as soon as it is done, before any key: the printer's copy, the
+// file or the export. A preview that was only looked at, a silent report
+// and a stopped one say nothing.
+TEST_F(WriterTest, AReportSaysAtOnceWhereItWent)
+{
+    const struct {
+        const char* what;
+        const char* script;  // the layout dialog, then the preview's keys
+        uint8_t silent;
+        uint8_t stop;
+        const char* said;  // the end of the file's path, null when nothing is said
+    } cases[] = {
+        {"printer", "field 1 Printer\nkey F10\n", 0, 0, ".pdf"},
+        {"file", "field 1 File\nkey Enter\nfield 3 said.txt\nkey F10\n", 0, 0, "said.txt"},
+        {"export", "field 1 Export\nkey Enter\nfield 5 File by type\nfield 6 said.pdf\nkey F10\n",
+         0, 0, "said.pdf"},
+        {"printed from the preview", "field 1 Preview\nkey F10\nkey Alt+P\n", 0, 0, ".pdf"},
+        {"a preview only", "field 1 Preview\nkey F10\nkey Esc\n", 0, 0, nullptr},
+        {"stopped", "field 1 Printer\nkey F10\n", 0, 1, nullptr},
+        {"silent", "", 1, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        TagRepInfo r;
+        std::memset(&r, 0, sizeof r);
+        r.keepStatus = 1;
+        r.silent = c.silent;
+        r.destination = REPORT_TO_PRINTER;
+        ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+        WriteSmallReport(r);
+        r.aborted = c.stop;
+        ReportClose(&r);
+        const std::string t = Transcript();
+        const size_t at = t.find("message \"The report was written to ");
+        if (c.said == nullptr) {
+            EXPECT_EQ(at, std::string::npos) << t;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << t;
+        // the file it names is there
+        const size_t from = at + std::strlen("message \"The report was written to ");
+        const std::string path = t.substr(from, t.find(".\" [", from) - from);
+        EXPECT_TRUE(path.ends_with(c.said)) << path;
+        EXPECT_TRUE(fs::exists(path)) << path;
+    }
+}
+
 // Fonts of a report as the PDF names them (pdffonts, faces without the
 // subset prefix).
 std::string PdfFonts(const fs::path& pdf)

@@ -134,7 +134,7 @@ TEST_F(DictionaryTest, CitedColumnsLieAtTheirOffsets)
     BtrCloseFile(handle);
 
     EXPECT_EQ(CountFileColumns(33), 7);
-    EXPECT_EQ(CountFileColumns(4), 0);
+    EXPECT_EQ(CountFileColumns(14), 0);
     char table[13];
     EXPECT_STREQ(DataFileTableName(50, table), "INHD        ");
 }
@@ -165,7 +165,7 @@ TEST_F(DictionaryTest, RegisterHistoryAndOpenInvoiceColumnsMatchTheirRecords)
         {"CUHD", 15, offsetof(TagOpenInvoice, Amount), COLUMN_DOUBLE},
         {"CUHD", 22, offsetof(TagOpenInvoice, Precedence), COLUMN_CHAR},
         {"CUHD", 23, offsetof(CustHistDetail, Source), COLUMN_TEXT},
-        {"CUHD", 25, offsetof(CustHistDetail, HeaderDouble), COLUMN_DOUBLE},
+        {"CUHD", 25, offsetof(CustHistDetail, TaxAmount), COLUMN_DOUBLE},
         {"AROP", 5, offsetof(TagOpenInvoice, Type), COLUMN_CHAR},
         {"APOP", 17, offsetof(TagOpenInvoice, Discount), COLUMN_DOUBLE},
         {"INHD", 2, offsetof(TagSalesHdr, Type), COLUMN_BYTE},  // a number: 1, 3, 5, 6
@@ -177,7 +177,7 @@ TEST_F(DictionaryTest, RegisterHistoryAndOpenInvoiceColumnsMatchTheirRecords)
         {"INHD", 52, offsetof(TagSalesHdr, LedgerKey), COLUMN_INT32},
         {"CUHS", 1, offsetof(CustHistSummary, Customer), COLUMN_TEXT},
         {"CUHS", 11, offsetof(CustHistSummary, Total), COLUMN_DOUBLE},
-        {"CUHS", 19, offsetof(CustHistSummary, Doubles86), COLUMN_DOUBLE},
+        {"CUHS", 19, offsetof(CustHistSummary, DiscountsAvailable), COLUMN_DOUBLE},
         {"ITMD", 4, offsetof(TagItemDetail, Text), COLUMN_TEXT},
         {"PRTD", 5, offsetof(TagProductActivity, Date), COLUMN_DATE},
         {"PRTD", 15, offsetof(TagProductActivity, UnitFactor), COLUMN_INT16},

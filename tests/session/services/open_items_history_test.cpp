@@ -46,9 +46,9 @@ TagOpenInvoice Item(const char* customer, const char* document, char type, doubl
     l.Type = type;
     l.Status = 'O';
     l.Amount = amount;
-    l.Double86 = amount;
+    l.DiscountAvailable = amount;
     l.Date = date;
-    l.Date46 = date;
+    l.DueDate = date;
     return l;
 }
 

@@ -11,8 +11,8 @@
 namespace svctest {
 namespace {
 
-TagOpenItem Item(const char* document, char type, double amount, int32_t docDate, int32_t due,
-                 int32_t trans, double discount = 0)
+TagOpenItem Item(const char* document, char type, double amount, int32_t dueDate,
+                 int32_t discountDate, int32_t trans, double discount = 0)
 {
     TagOpenItem r{};
     std::snprintf(r.Customer, sizeof r.Customer, "%-10s", "C1");
@@ -21,8 +21,8 @@ TagOpenItem Item(const char* document, char type, double amount, int32_t docDate
     r.Status = 'O';
     r.Amount = amount;
     r.Discount = discount;
-    r.DocumentDate = docDate;
-    r.DueDate = due;
+    r.DueDate = dueDate;
+    r.DiscountDate = discountDate;
     r.TransactionDate = trans;
     return r;
 }
