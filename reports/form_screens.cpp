@@ -521,7 +521,7 @@ int OnSaveLabel(void* context)
         return FX_STAY;
     }
     TagLabelDefaults scratch{};
-    ReadLabelDefaults(file.Handle(), &scratch);
+    bwps::ReadLabelDefaults(file, &scratch);
     TagLabelStyle& style = s.record->styles[s.styleIndex];
     for (int field = 1; field <= 11; ++field) {
         if (field >= 9 && !s.fontFlag)
