@@ -45,7 +45,7 @@ install(CODE "
 # and the lookup library's, and the ones the build writes. The test resets
 # stay out.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/bwps DESTINATION ${BWPS_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN *.h PATTERN testing.h EXCLUDE)
+  FILES_MATCHING PATTERN *.h)
 install(FILES
   ${CMAKE_SOURCE_DIR}/platform/recman/include/recman.h
   ${CMAKE_SOURCE_DIR}/platform/framework/include/fx.h
@@ -53,6 +53,7 @@ install(FILES
   DESTINATION ${BWPS_INSTALL_INCLUDEDIR})
 install(FILES
   ${CMAKE_BINARY_DIR}/generated/include/bwps/message_names.h
+  ${CMAKE_BINARY_DIR}/generated/include/bwps/string_names.h
   ${CMAKE_BINARY_DIR}/generated/include/bwps/version.h
   DESTINATION ${BWPS_INSTALL_INCLUDEDIR}/bwps)
 

@@ -90,12 +90,14 @@ bwps_wall_headers(session
   db_table.h dictionary.h editor_frame.h export.h file_status.h files.h fixed_text.h
   home_folder.h messages.h money.h neighbours.h open_items.h options.h ordinals.h
   periods.h progress.h record_helpers.h record_passes.h records.h screen_fields.h
-  screen_utils.h screens.h session.h settings.h status_windows.h table.h testing.h
+  screen_utils.h screens.h session.h settings.h status_windows.h table.h
   transfer.h user_access.h users.h versions.h window_positions.h
-  message_names.h version.h)
+  message_names.h string_names.h version.h)
 file(GLOB BWPS_RECORD_HEADERS RELATIVE ${CMAKE_SOURCE_DIR}/include/bwps
   ${CMAKE_SOURCE_DIR}/include/bwps/records/*.h)
 bwps_wall_headers(session ${BWPS_RECORD_HEADERS})
+# the product files' services and the customer history's writers
+bwps_wall_headers(session customer_history.h products.h)
 bwps_wall_headers(lookups lookups.h)
 bwps_wall_headers(posting
   accounts.h cards.h cash_registers.h check_register.h credit_check.h ledger.h
@@ -107,8 +109,8 @@ bwps_wall_headers(setup
   code_editors.h interface_settings.h param_string.h pos_transaction.h setup_screens.h
   stations.h user_rights.h)
 bwps_wall_headers(items
-  companion_table.h master_item.h products.h promotions.h related_tables.h serials.h udf.h)
-bwps_wall_headers(customers alt_addresses.h customer_history.h salespersons.h)
+  companion_table.h master_item.h promotions.h related_tables.h serials.h udf.h)
+bwps_wall_headers(customers alt_addresses.h salespersons.h)
 
 # ---- arrows that still run against the walls (only ever removed)
 
@@ -118,15 +120,6 @@ bwps_wall_exception(session/ui/status_windows.cpp bwps/report_services.h)
 bwps_wall_exception(lookups/print.cpp bwps/report_services.h)
 # the account pick list checks the interface accounts of the ledger
 bwps_wall_exception(lookups/pick_lists.cpp bwps/accounts.h)
-# a posted sale is applied to the customer's history, the salesperson's
-# totals and the product's activity through the writers of those folders
-bwps_wall_exception(posting/sale_apply.cpp customers/history_internal.h)
-bwps_wall_exception(posting/sale_apply.cpp customers/salespersons_internal.h)
-bwps_wall_exception(posting/sale_apply.cpp items/product_writers.h)
-bwps_wall_exception(posting/sale_files.cpp customers/history_internal.h)
-bwps_wall_exception(posting/assembly_posting.cpp bwps/products.h)
 # the form screens keep the station's form index through the station file's
 # reader of the setup screens
 bwps_wall_exception(reports/form_screens.cpp bwps/stations.h)
-# the interface settings scan the product activity before a change
-bwps_wall_exception(setup/interface_settings.cpp bwps/products.h)

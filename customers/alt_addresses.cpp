@@ -32,11 +32,11 @@ constexpr int kCodeLength = sizeof(TagAltAddress::Customer);
 constexpr int kListKey = 1;
 constexpr int kDefaultKey = 0;
 constexpr int kListTitle = 296;
-constexpr int kAddrLookUp = 0x3F00;  // F5
-constexpr int kAddrDelete = 0x4000;  // F6
-constexpr int kAddrAdd = 0x4200;     // F8
-constexpr int kAddrChange = 0x4300;  // F9
-constexpr int kAddrSave = 0x4400;    // F10
+constexpr int kAddrLookUp = FX_KEY_F5;
+constexpr int kAddrDelete = FX_KEY_F6;
+constexpr int kAddrAdd = FX_KEY_F8;
+constexpr int kAddrChange = FX_KEY_F9;
+constexpr int kAddrSave = FX_KEY_F10;
 
 const char kYesNo[] = "\001Yes,No";
 

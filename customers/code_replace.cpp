@@ -454,9 +454,9 @@ struct MasterOnKey0 {
     Table master;
     int savedKey = 0, savedSecond = 0;
     Status opened;
-    MasterOnKey0(CodeKind kind, uint16_t handle)
+    MasterOnKey0(CodeKind kind, Table& callers)
     {
-        opened = master.Borrow(MasterFile(kind), handle);
+        opened = master.Borrow(MasterFile(kind), callers);
         if (!opened.Ok())
             return;
         master.Keys(savedKey, savedSecond);
@@ -473,10 +473,10 @@ struct MasterOnKey0 {
 
 }  // namespace
 
-ReplaceOutcome CheckReplacementCode(CodeKind kind, uint16_t masterHandle,
-                                    const std::string& oldText, const std::string& newText)
+ReplaceOutcome CheckReplacementCode(CodeKind kind, Table& masterFile, const std::string& oldText,
+                                    const std::string& newText)
 {
-    MasterOnKey0 m(kind, masterHandle);
+    MasterOnKey0 m(kind, masterFile);
     ReplaceOutcome outcome;
     outcome.status = m.opened;
     if (!outcome.status.Ok())
@@ -484,12 +484,12 @@ ReplaceOutcome CheckReplacementCode(CodeKind kind, uint16_t masterHandle,
     return CheckNewCode(kind, m.master, Trim(oldText), Trim(newText));
 }
 
-ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t masterHandle, const std::string& oldText,
+ReplaceOutcome ReplaceCode(CodeKind kind, Table& masterFile, const std::string& oldText,
                            const std::string& newText,
                            const std::function<void(const char*)>& progress)
 {
     const std::string oldCode = Trim(oldText), newCode = Trim(newText);
-    MasterOnKey0 m(kind, masterHandle);
+    MasterOnKey0 m(kind, masterFile);
     Table& master = m.master;
     ReplaceOutcome outcome;
     outcome.status = m.opened;

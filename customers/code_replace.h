@@ -40,14 +40,14 @@ struct ReplaceOutcome {
 
 // The refusal of newCode as it stands (empty, too long or taken), before
 // anything is asked; ReplaceCode checks it again when it runs.
-BWPS_EXPORT ReplaceOutcome CheckReplacementCode(CodeKind kind, uint16_t master,
+BWPS_EXPORT ReplaceOutcome CheckReplacementCode(CodeKind kind, Table& master,
                                                 const std::string& oldCode,
                                                 const std::string& newCode);
 
-// Replaces oldCode by newCode. master: the caller's open master file (0:
-// opened here). progress, when given, is told the name of each file walked.
-// Refusals (an empty or too long new code, one that exists) change nothing.
-BWPS_EXPORT ReplaceOutcome ReplaceCode(CodeKind kind, uint16_t master, const std::string& oldCode,
+// Replaces oldCode by newCode. master: the caller's open master file (a
+// closed table: the file is opened here). progress, when given, is told the name of each file
+// walked. Refusals (an empty or too long new code, one that exists) change nothing.
+BWPS_EXPORT ReplaceOutcome ReplaceCode(CodeKind kind, Table& master, const std::string& oldCode,
                                        const std::string& newCode,
                                        const std::function<void(const char*)>& progress = {});
 

@@ -25,9 +25,9 @@
 namespace bwps::customers {
 namespace {
 
-constexpr int kKeyLookUp = 0x3F00;  // F5
-constexpr int kKeyRun = 0x4400;     // F10
-constexpr int kKeyUp = 0x4800;
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyRun = FX_KEY_F10;
+constexpr int kKeyUp = FX_KEY_UP;
 constexpr int kWorkLength = 4096;
 
 enum Field {
@@ -144,7 +144,7 @@ int RunReplace(ReplaceScreen& s)
         return FX_STAY;
     }
     // a code that cannot be taken is refused before the question
-    const ReplaceOutcome check = CheckReplacementCode(s.kind, s.master.Handle(), oldCode, newCode);
+    const ReplaceOutcome check = CheckReplacementCode(s.kind, s.master, oldCode, newCode);
     if (!check.Ok()) {
         if (!check.status.Ok())
             check.status.Report();
@@ -159,7 +159,7 @@ int RunReplace(ReplaceScreen& s)
         choice == 1)
         return FX_STAY;
     StatusLines status;
-    const ReplaceOutcome outcome = ReplaceCode(s.kind, s.master.Handle(), oldCode, newCode,
+    const ReplaceOutcome outcome = ReplaceCode(s.kind, s.master, oldCode, newCode,
                                                [&status](const char* name) { status.Line(name); });
     status.Close();
     if (!outcome.status.Ok())

@@ -25,6 +25,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "customers/customer_fields.h"
@@ -265,20 +266,20 @@ constexpr int kPurgeRight = 122;
 constexpr int kReplaceRight = 74;
 constexpr int kCustomerEntity = 2;
 // The help of the user-defined values of a customer.
-constexpr uint16_t kUdfValuePrompt = 764;
+constexpr uint16_t kUdfValuePrompt = str::kCustomerUdfValue;
 
-constexpr int kKeyNotes = 0x3D00;         // F3
-constexpr int kKeyBalances = 0x4100;      // F7
-constexpr int kKeyCodeEditor = 0x4200;    // F8
-constexpr int kKeyDial = 0x4300;          // F9
-constexpr int kKeyHistory = 0x5600;       // Shift+F3
-constexpr int kKeyNoteName = 0x5700;      // Shift+F4
-constexpr int kKeyAddresses = 0x5800;     // Shift+F5
-constexpr int kKeyReplace = 0x5900;       // Shift+F6
-constexpr int kKeyMailMerge = 0x5B00;     // Shift+F8
-constexpr int kKeyDefaults = 0x5C00;      // Shift+F9
-constexpr int kKeyPurge = 0x1600;         // Alt+U
-constexpr int kKeyTransactions = 0x1400;  // Alt+T
+constexpr int kKeyNotes = FX_KEY_F3;
+constexpr int kKeyBalances = FX_KEY_F7;
+constexpr int kKeyCodeEditor = FX_KEY_F8;
+constexpr int kKeyDial = FX_KEY_F9;
+constexpr int kKeyHistory = FX_KEY_SHIFT_F3;
+constexpr int kKeyNoteName = FX_KEY_SHIFT_F4;
+constexpr int kKeyAddresses = FX_KEY_SHIFT_F5;
+constexpr int kKeyReplace = FX_KEY_SHIFT_F6;
+constexpr int kKeyMailMerge = FX_KEY_SHIFT_F8;
+constexpr int kKeyDefaults = FX_KEY_SHIFT_F9;
+constexpr int kKeyPurge = FX_KEY_ALT_U;
+constexpr int kKeyTransactions = FX_KEY_ALT_T;
 
 const char kYesNo[] = "\001No,Yes";
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";
@@ -649,38 +650,68 @@ protected:
     {
         static constexpr auto kFields = WithUdfFields(
             std::array<ScreenField, 43>{{
-                bwps::Field(kCode, 1, 14, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(13),
-                bwps::Field(kName, 2, 14, "%-40s").Prompt(14),
-                bwps::Field(kInactive, 1, 60, "%-10sm").Choices(kYesNo).Prompt(744),
-                bwps::Field(kText4, 3, 14, "%-40s").Prompt(15),
-                bwps::Field(kAddress1, 4, 14, "%-40s").Prompt(16),
-                bwps::Field(kAddress2, 5, 14, "%-40s").Prompt(16),
-                bwps::Field(kText7, 6, 14, "%-40s").Prompt(546),
-                bwps::Field(kCity, 7, 14, "%-15s").Prompt(638),
-                bwps::Field(kState, 7, 37, "%-3sC").Flags(FX_FIELD_UPPER).Prompt(3690),
-                bwps::Field(kZip, 7, 46, "ccccc-cccc").Prompt(3691),
-                bwps::Field(kText11, 8, 14, "%-13s").Prompt(17),
-                bwps::Field(kPhone1, 9, 14, "(nnn) nnn-nnnn").Prompt(18),
-                bwps::Field(kPhone2, 9, 35, "(nnn) nnn-nnnn").Prompt(3692),
-                bwps::Field(kPhone3, 9, 56, "(nnn) nnn-nnnn").Prompt(3692),
-                bwps::Field(kText15, 8, 46, "%-13s").Prompt(619),
-                bwps::Field(kAccountType, 10, 14, "%-28sm").Choices(kAccountTypes).Prompt(20),
-                bwps::Field(kInterfaceCode, 10, 60, "%-5s").Prompt(25),
-                bwps::Field(kLedgerAccount, 11, 14, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(620),
-                bwps::Field(kAccount, 11, 46, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(689),
-                bwps::Field(kTaxCode, 12, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(23),
-                bwps::Field(kTaxDescription, 12, 21, "%-10s").DisplayOnly().Prompt(22),
-                bwps::Field(kTermsCode, 13, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(22),
-                bwps::Field(kTermsDescription, 13, 21, "%-17s").DisplayOnly().Prompt(23),
-                bwps::Field(kMessageCode, 14, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(24),
-                bwps::Field(kPriceLevel, 14, 46, "%-19sm").Choices(kPriceLevels).Prompt(21),
-                bwps::Field(kSalesperson, 15, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(27),
-                bwps::Field(kText27, 15, 46, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(26),
-                bwps::Field(kCreditLimit, 16, 14, "%12.2f").Prompt(29),
-                bwps::Field(kRate, 16, 46, "%6.3fu").Prompt(28),
-                bwps::Field(kAmountLimit, 17, 14, "%12.2f").Prompt(805),
-                bwps::Field(kText31, 17, 46, "%-5s").Prompt(618),
-                bwps::Field(kShipVia, 18, 14, "%-15sC").Flags(FX_FIELD_UPPER).Prompt(770),
+                bwps::Field(kCode, 1, 14, "%-10sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerCode),
+                bwps::Field(kName, 2, 14, "%-40s").Prompt(str::kCustomerName),
+                bwps::Field(kInactive, 1, 60, "%-10sm")
+                    .Choices(kYesNo)
+                    .Prompt(str::kCustomerInactive),
+                bwps::Field(kText4, 3, 14, "%-40s").Prompt(str::kCustomerContact),
+                bwps::Field(kAddress1, 4, 14, "%-40s").Prompt(str::kCustomerStreet),
+                bwps::Field(kAddress2, 5, 14, "%-40s").Prompt(str::kCustomerStreet),
+                bwps::Field(kText7, 6, 14, "%-40s").Prompt(str::kCustomerAddressLine3),
+                bwps::Field(kCity, 7, 14, "%-15s").Prompt(str::kCustomerCity),
+                bwps::Field(kState, 7, 37, "%-3sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerState),
+                bwps::Field(kZip, 7, 46, "ccccc-cccc").Prompt(str::kCustomerZip),
+                bwps::Field(kText11, 8, 14, "%-13s").Prompt(str::kCustomerReference),
+                bwps::Field(kPhone1, 9, 14, "(nnn) nnn-nnnn").Prompt(str::kCustomerPhone),
+                bwps::Field(kPhone2, 9, 35, "(nnn) nnn-nnnn").Prompt(str::kCustomerFurtherPhone),
+                bwps::Field(kPhone3, 9, 56, "(nnn) nnn-nnnn").Prompt(str::kCustomerFurtherPhone),
+                bwps::Field(kText15, 8, 46, "%-13s").Prompt(str::kCustomerFurtherText),
+                bwps::Field(kAccountType, 10, 14, "%-28sm")
+                    .Choices(kAccountTypes)
+                    .Prompt(str::kCustomerAccountType),
+                bwps::Field(kInterfaceCode, 10, 60, "%-5s").Prompt(str::kCustomerInterfaceCode),
+                bwps::Field(kLedgerAccount, 11, 14, "%-10sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerAccountNumber),
+                bwps::Field(kAccount, 11, 46, "%-10sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerReceivablesAccount),
+                bwps::Field(kTaxCode, 12, 14, "%-5sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerTax),
+                bwps::Field(kTaxDescription, 12, 21, "%-10s")
+                    .DisplayOnly()
+                    .Prompt(str::kCustomerTerms),
+                bwps::Field(kTermsCode, 13, 14, "%-5sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerTerms),
+                bwps::Field(kTermsDescription, 13, 21, "%-17s")
+                    .DisplayOnly()
+                    .Prompt(str::kCustomerTax),
+                bwps::Field(kMessageCode, 14, 14, "%-5sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerMessageCode),
+                bwps::Field(kPriceLevel, 14, 46, "%-19sm")
+                    .Choices(kPriceLevels)
+                    .Prompt(str::kCustomerPriceLevel),
+                bwps::Field(kSalesperson, 15, 14, "%-5sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerSalesperson),
+                bwps::Field(kText27, 15, 46, "%-5sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerGroup),
+                bwps::Field(kCreditLimit, 16, 14, "%12.2f").Prompt(str::kCustomerCreditLimit),
+                bwps::Field(kRate, 16, 46, "%6.3fu").Prompt(str::kCustomerRate),
+                bwps::Field(kAmountLimit, 17, 14, "%12.2f").Prompt(str::kCustomerLargestSale),
+                bwps::Field(kText31, 17, 46, "%-5s").Prompt(str::kCustomerSecondText),
+                bwps::Field(kShipVia, 18, 14, "%-15sC")
+                    .Flags(FX_FIELD_UPPER)
+                    .Prompt(str::kCustomerShipVia),
                 bwps::Field(33, 23, 1, "%-1s").DisplayOnly(),
                 bwps::Field(34, 23, 1, "%-1s").DisplayOnly(),
                 bwps::Field(35, 23, 1, "%-1s").DisplayOnly(),
@@ -916,7 +947,7 @@ protected:
         if (Interfaced() && GetInterfaceFlag() == 'C') {
             if (bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64).empty())
                 return Refuse(bwps::msg::kNoInterfaceCode, kInterfaceCode);
-            if (!InterfaceCodeAccepted(accounts_.Handle(), FxFieldGet(Form(), kInterfaceCode))) {
+            if (!InterfaceCodeAccepted(accounts_, FxFieldGet(Form(), kInterfaceCode))) {
                 FxFocusField(Form(), kInterfaceCode);
                 return FX_STAY_FOCUSED;
             }
@@ -973,7 +1004,7 @@ protected:
         }
         if (account.empty())
             return Refuse(bwps::msg::kBlankAccount, kAccount);
-        if (CheckDetailAccount(accounts_.Handle(), account) != FX_GO_ON) {
+        if (CheckDetailAccount(accounts_, account) != FX_GO_ON) {
             FxFocusField(Form(), kAccount);
             return FX_STAY_FOCUSED;
         }
@@ -1043,7 +1074,7 @@ protected:
                 if (!FlyAccount(start, 0, accounts_.Handle(), &a, 4, 13, 13, 54, nullptr, 1))
                     return FX_STAY;
                 Picked(field, a.Number, sizeof a.Number);
-                if (!InterfaceCodeAccepted(accounts_.Handle(), FxFieldGet(Form(), field)))
+                if (!InterfaceCodeAccepted(accounts_, FxFieldGet(Form(), field)))
                     return FX_STAY;
                 return FX_LOOKUP_SET;
             }
@@ -1254,7 +1285,7 @@ private:
     {
         const std::string account =
             bwps::text::FieldTrimRight(FxFieldGet(Form(), kLedgerAccount), 16);
-        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts_.Handle(), account);
+        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts_, account);
     }
 
     int CheckAccountField()
@@ -1279,7 +1310,7 @@ private:
             ShowMessage(bwps::msg::kDifferenceAccountCannotBeUsedHere, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
-        if (CheckDetailAccount(accounts_.Handle(), account) != FX_GO_ON)
+        if (CheckDetailAccount(accounts_, account) != FX_GO_ON)
             return FX_STAY;
         if (Interfaced() && !CheckNotInterfaceAccount(account.c_str(), 0, 2, 3, 0))
             return FX_STAY;

@@ -78,7 +78,7 @@ int CheckAmountLimit(double value)
     return FX_GO_ON;
 }
 
-int CheckDetailAccount(uint16_t accounts, const std::string& account)
+int CheckDetailAccount(Table& accounts, const std::string& account)
 {
     TagAccount found{};
     if (!ValidateAccountNo(accounts, account.c_str(), &found)) {
@@ -92,7 +92,7 @@ int CheckDetailAccount(uint16_t accounts, const std::string& account)
     return FX_GO_ON;
 }
 
-bool InterfaceCodeAccepted(uint16_t accounts, const char* typed)
+bool InterfaceCodeAccepted(Table& accounts, const char* typed)
 {
     char department[16] = {};
     std::snprintf(department, sizeof department, "%s", typed);

@@ -33,11 +33,11 @@ int CheckAmountLimit(double value);
 
 // An account a customer posts to: on file and a detail account. FX_GO_ON,
 // else FX_STAY with the message shown.
-int CheckDetailAccount(uint16_t accounts, const std::string& account);
+int CheckDetailAccount(Table& accounts, const std::string& account);
 
 // The interface code typed in a field names a department of the accounting
 // company whose accounts are all on file (the refusal shown).
-bool InterfaceCodeAccepted(uint16_t accounts, const char* typed);
+bool InterfaceCodeAccepted(Table& accounts, const char* typed);
 
 // The key of a short code (tax, terms, message, salesperson codes).
 struct ShortCodeKey {

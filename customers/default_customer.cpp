@@ -19,6 +19,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "customers/customer_fields.h"
 #include "customers/customer_record.h"
 #include "fx.h"
@@ -46,31 +47,37 @@ enum Field {
     kCreditLimit
 };
 
-constexpr int kKeyLookUp = 0x3F00;
-constexpr int kKeySave = 0x4400;
-constexpr int kKeyDelete = 0x4000;
-constexpr int kKeyAdd = 0x4200;
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeySave = FX_KEY_F10;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyAdd = FX_KEY_F8;
 
 const char kAccountTypes[] = "\001Open,Balance Forward,Cash";
 const char kPriceLevels[] = "\001None,A,B,C,D,E,F";
 
 constexpr std::array<ScreenField, 17> kTemplate{{
-    bwps::Field(kCity, 1, 22, "%-15s").Prompt(589),
-    bwps::Field(kState, 2, 22, "%-3sC").Flags(FX_FIELD_UPPER).Prompt(589),
-    bwps::Field(kZip, 3, 22, "ccccc-cccc").Prompt(589),
-    bwps::Field(kAreaCode, 4, 22, "(nnn)").Prompt(19),
-    bwps::Field(kText15, 5, 22, "%-13s").Prompt(589),
-    bwps::Field(kInterfaceCode, 6, 22, "%-5s").Prompt(259),
-    bwps::Field(kAccountType, 7, 22, "%-28sm").Choices(kAccountTypes).Prompt(590),
-    bwps::Field(kPriceLevel, 8, 22, "%-19sm").Choices(kPriceLevels).Prompt(591),
-    bwps::Field(kLedgerAccount, 9, 22, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(292),
-    bwps::Field(kTaxCode, 10, 22, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(595),
+    bwps::Field(kCity, 1, 22, "%-15s").Prompt(str::kNewCustomerFieldValue),
+    bwps::Field(kState, 2, 22, "%-3sC").Flags(FX_FIELD_UPPER).Prompt(str::kNewCustomerFieldValue),
+    bwps::Field(kZip, 3, 22, "ccccc-cccc").Prompt(str::kNewCustomerFieldValue),
+    bwps::Field(kAreaCode, 4, 22, "(nnn)").Prompt(str::kNewCustomerAreaCode),
+    bwps::Field(kText15, 5, 22, "%-13s").Prompt(str::kNewCustomerFieldValue),
+    bwps::Field(kInterfaceCode, 6, 22, "%-5s").Prompt(str::kNewCustomerInterfaceCode),
+    bwps::Field(kAccountType, 7, 22, "%-28sm")
+        .Choices(kAccountTypes)
+        .Prompt(str::kNewCustomerAccountType),
+    bwps::Field(kPriceLevel, 8, 22, "%-19sm")
+        .Choices(kPriceLevels)
+        .Prompt(str::kNewCustomerPriceLevel),
+    bwps::Field(kLedgerAccount, 9, 22, "%-10sC")
+        .Flags(FX_FIELD_UPPER)
+        .Prompt(str::kNewCustomerAccount),
+    bwps::Field(kTaxCode, 10, 22, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(str::kNewCustomerTax),
     bwps::Field(kTaxDescription, 10, 30, "%-10s").DisplayOnly(),
-    bwps::Field(kTermsCode, 11, 22, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(592),
+    bwps::Field(kTermsCode, 11, 22, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(str::kNewCustomerTerms),
     bwps::Field(kTermsDescription, 11, 30, "%-17s").DisplayOnly(),
-    bwps::Field(kRate, 12, 22, "%6.3fu").Prompt(593),
-    bwps::Field(kAmountLimit, 12, 50, "%12.2f").Flags(0x10).Prompt(3246),
-    bwps::Field(kCreditLimit, 13, 22, "%12.2f").Prompt(596),
+    bwps::Field(kRate, 12, 22, "%6.3fu").Prompt(str::kNewCustomerRate),
+    bwps::Field(kAmountLimit, 12, 50, "%12.2f").Flags(0x10).Prompt(str::kNewCustomerLargestSale),
+    bwps::Field(kCreditLimit, 13, 22, "%12.2f").Prompt(str::kNewCustomerCreditLimit),
     {},
 }};
 
@@ -205,7 +212,7 @@ struct DefaultsScreen {
     int CheckAccount()
     {
         const std::string account = bwps::text::FieldTrim(FxFieldGet(&form, kLedgerAccount), 16);
-        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts.Handle(), account);
+        return account.empty() ? FX_GO_ON : CheckDetailAccount(accounts, account);
     }
 
     int CheckAmountLimit() { return customers::CheckAmountLimit(FieldAmount(&form, kAmountLimit)); }
@@ -304,7 +311,7 @@ int OnSave(void* context)
 {
     DefaultsScreen& s = DefaultsScreen::Of(context);
     if (IsInterfacedToAccounting() != 0 && GetInterfaceFlag() == 'C' &&
-        !InterfaceCodeAccepted(s.accounts.Handle(), FxFieldGet(&s.form, kInterfaceCode))) {
+        !InterfaceCodeAccepted(s.accounts, FxFieldGet(&s.form, kInterfaceCode))) {
         FxFocusField(&s.form, kInterfaceCode);
         return FX_STAY_FOCUSED;
     }

@@ -32,7 +32,7 @@ extern char** environ;
 namespace bwps::customers {
 namespace {
 
-constexpr int kKeySave = 0x4400;  // F10
+constexpr int kKeySave = FX_KEY_F10;
 constexpr size_t kNumberWidth = 16;
 
 enum Field {

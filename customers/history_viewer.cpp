@@ -25,6 +25,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "customers/history_viewer.h"
 #include "customers/purchase_history.h"
@@ -40,15 +41,15 @@ constexpr int kFieldsPerPeriod = 6;
 constexpr int kFieldCount = kFirstPeriodField - 1 + kPeriods * kFieldsPerPeriod;  // 87
 constexpr int kFirstPeriodRow = 7;
 
-constexpr int kKeyLookUp = 0x3F00;        // F5
-constexpr int kKeyDelete = 0x4000;        // F6
-constexpr int kKeyOpenItems = 0x4100;     // F7
-constexpr int kKeyAdd = 0x4200;           // F8
-constexpr int kKeyEdit = 0x4300;          // F9
-constexpr int kKeySave = 0x4400;          // F10
-constexpr int kKeyPeriodEditor = 0x5600;  // Shift+F3
-constexpr int kKeyPurchases = 0x5A00;     // Shift+F7
-constexpr int kKeyList = 3610;            // the key bar's Shift+F3 and Shift+F7
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyOpenItems = FX_KEY_F7;
+constexpr int kKeyAdd = FX_KEY_F8;
+constexpr int kKeyEdit = FX_KEY_F9;
+constexpr int kKeySave = FX_KEY_F10;
+constexpr int kKeyPeriodEditor = FX_KEY_SHIFT_F3;
+constexpr int kKeyPurchases = FX_KEY_SHIFT_F7;
+constexpr int kKeyList = 3610;  // the key bar's Shift+F3 and Shift+F7
 
 enum Field {
     kCode = 1,
@@ -70,9 +71,10 @@ constexpr int PeriodField(int period, int column)
 constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
 {
     std::array<ScreenField, kFieldCount + 1> t{};
-    t[kCode - 1] = bwps::Field(kCode, 1, 13, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3234);
+    t[kCode - 1] =
+        bwps::Field(kCode, 1, 13, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(str::kHistoryCustomerCode);
     t[kName - 1] = bwps::Field(kName, 1, 25, "%-40s").DisplayOnly();
-    t[kYear - 1] = bwps::Field(kYear, 2, 13, "%6lu").Prompt(3221);
+    t[kYear - 1] = bwps::Field(kYear, 2, 13, "%6lu").Prompt(str::kHistoryYear);
     t[kBalance - 1] = bwps::Field(kBalance, 3, 13, "%11.2f").DisplayOnly();
     t[kLastSale - 1] = bwps::Field(kLastSale, 3, 38, "%11.2f").DisplayOnly();
     t[kSaleDate - 1] = bwps::Field(kSaleDate, 3, 63, "nn/nn/nnnn").DisplayOnly();
@@ -84,8 +86,12 @@ constexpr std::array<ScreenField, kFieldCount + 1> MakeTemplate()
         const auto number = [p](int column) {
             return static_cast<uint8_t>(PeriodField(p, column));
         };
-        t[number(0) - 1] = bwps::Field(number(0), row, 6, "%11.2f").DisplayOnly().Prompt(3185);
-        t[number(1) - 1] = bwps::Field(number(1), row, 18, "%11.2f").DisplayOnly().Prompt(3184);
+        t[number(0) - 1] = bwps::Field(number(0), row, 6, "%11.2f")
+                               .DisplayOnly()
+                               .Prompt(str::kHistorySalesCorrection);
+        t[number(1) - 1] = bwps::Field(number(1), row, 18, "%11.2f")
+                               .DisplayOnly()
+                               .Prompt(str::kHistoryCostCorrection);
         t[number(2) - 1] = bwps::Field(number(2), row, 30, "%9.0f").DisplayOnly();
         t[number(3) - 1] = bwps::Field(number(3), row, 40, "%9.0f").DisplayOnly();
         t[number(4) - 1] = bwps::Field(number(4), row, 50, "%9.0f").DisplayOnly();

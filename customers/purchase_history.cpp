@@ -28,9 +28,9 @@
 namespace bwps::customers {
 namespace {
 
-constexpr int kKeyTake = 0x4400;  // F10
-constexpr int kCustomerKey = 4;   // customer code, then date
-constexpr int kSecondKey = 6;     // second customer code, then date
+constexpr int kKeyTake = FX_KEY_F10;
+constexpr int kCustomerKey = 4;  // customer code, then date
+constexpr int kSecondKey = 6;    // second customer code, then date
 constexpr int kPageRows = 58;
 
 // Report columns: caption lines and the columns they start at.
@@ -365,7 +365,7 @@ bool AskDates(PurchaseHistoryRange& range, bool* loaded)
         SetupStandardScreen(&s.form, 35, 0);
         FxSetKeyHandler(&s.form, kKeyTake, OnTake);
         FxSetKeyCaption(&s.form, kKeyTake, "Print");
-        for (int key : {0x3F00, 0x4000, 0x4200}) {  // F5, F6, F8
+        for (int key : {FX_KEY_F5, FX_KEY_F6, FX_KEY_F8}) {
             FxSetKeyHandler(&s.form, key, nullptr);
             FxSetKeyState(&s.form, key, 0);
         }

@@ -21,6 +21,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "customers/period_history.h"
 #include "fx.h"
@@ -40,8 +41,8 @@ enum Field {
 
 constexpr int kSalespersonListFunction = 135;
 constexpr int kSalespersonEntity = 10;
-constexpr int kKeyNoAction = 0x4200;       // F8
-constexpr int kKeyHistory = 0x5600;        // Shift+F3
+constexpr int kKeyNoAction = FX_KEY_F8;
+constexpr int kKeyHistory = FX_KEY_SHIFT_F3;
 constexpr int32_t kEditorFilled = 0x4100;  // a new record as the caller filled it
 
 // The session of this build has no read-only mode.
@@ -90,13 +91,13 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 8> kFields{{
-            bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(3668),
-            bwps::Field(kName, 2, 16, "%-40s").Prompt(3667),
-            bwps::Field(kSecondLine, 3, 16, "%-40s").Prompt(3666),
-            bwps::Field(kShortCode, 4, 16, "%-5s").Prompt(3665),
-            bwps::Field(kSecondCode, 5, 16, "%-5s").Prompt(3664),
-            bwps::Field(kRate, 6, 16, "%6.3fu").Prompt(3663),
-            bwps::Field(kSecondRate, 7, 16, "%12.2f").Prompt(3662),
+            bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(str::kSalespersonCode),
+            bwps::Field(kName, 2, 16, "%-40s").Prompt(str::kSalespersonName),
+            bwps::Field(kSecondLine, 3, 16, "%-40s").Prompt(str::kSalespersonNameNote),
+            bwps::Field(kShortCode, 4, 16, "%-5s").Prompt(str::kSalespersonShortCode),
+            bwps::Field(kSecondCode, 5, 16, "%-5s").Prompt(str::kSalespersonSecondShortCode),
+            bwps::Field(kRate, 6, 16, "%6.3fu").Prompt(str::kSalespersonRate),
+            bwps::Field(kSecondRate, 7, 16, "%12.2f").Prompt(str::kSalespersonSecondRate),
             {},
         }};
         return kFields;

@@ -10,6 +10,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 
 namespace bwps {
@@ -45,10 +46,10 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 5> kFields{{
-            bwps::Field(kCode, 1, 14, "%-15sC").Flags(FX_FIELD_UPPER).Prompt(3661),
-            bwps::Field(kDescription, 2, 14, "%-40s").Prompt(3660),
-            bwps::Field(kSecondLine, 3, 14, "%-40s").Prompt(3659),
-            bwps::Field(kTelephone, 4, 14, "(nnn) nnn-nnnn").Prompt(3658),
+            bwps::Field(kCode, 1, 14, "%-15sC").Flags(FX_FIELD_UPPER).Prompt(str::kShipViaCode),
+            bwps::Field(kDescription, 2, 14, "%-40s").Prompt(str::kShipViaDescription),
+            bwps::Field(kSecondLine, 3, 14, "%-40s").Prompt(str::kShipViaDescriptionLine2),
+            bwps::Field(kTelephone, 4, 14, "(nnn) nnn-nnnn").Prompt(str::kShipViaPhone),
             {},
         }};
         return kFields;

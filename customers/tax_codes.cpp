@@ -22,6 +22,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "customers/period_history.h"
 #include "fx.h"
 #include "recman.h"
@@ -111,7 +112,7 @@ public:
             return FX_GO_ON;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
@@ -160,36 +161,38 @@ protected:
     {
         static const std::array<ScreenField, 32> kInterfaced = [] {
             std::array<ScreenField, 32> t{};
-            t[0] = bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(3675);
-            t[1] = bwps::Field(kDescription, 2, 16, "%-12s").Prompt(3674);
-            t[2] = bwps::Field(kFlag, 3, 16, "%-3sm").Choices(kYesNo).Prompt(3673);
+            t[0] = bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(str::kTaxCode);
+            t[1] = bwps::Field(kDescription, 2, 16, "%-12s").Prompt(str::kTaxDescription);
+            t[2] = bwps::Field(kFlag, 3, 16, "%-3sm").Choices(kYesNo).Prompt(str::kTaxOption);
             for (int k = 0; k < kEntries; ++k) {
                 const auto row = static_cast<uint8_t>(5 + k);
                 t[static_cast<size_t>(AccountField(k) - 1)] =
                     bwps::Field(static_cast<uint8_t>(AccountField(k)), row, 2, "%-10sC")
                         .Flags(FX_FIELD_UPPER)
-                        .Prompt(3672);
+                        .Prompt(str::kTaxAccount);
                 t[static_cast<size_t>(NameField(k) - 1)] =
                     bwps::Field(static_cast<uint8_t>(NameField(k)), row, 14, "%-25s")
                         .DisplayOnly()
                         .Flags(FX_FIELD_SKIP);
                 t[static_cast<size_t>(RateField(k) - 1)] =
-                    bwps::Field(static_cast<uint8_t>(RateField(k)), row, 40, "%8.3f").Prompt(3671);
+                    bwps::Field(static_cast<uint8_t>(RateField(k)), row, 40, "%8.3f")
+                        .Prompt(str::kTaxRate);
             }
             t[kTotal - 1] = bwps::Field(kTotal, 13, 40, "%8.3f").DisplayOnly().Flags(FX_FIELD_SKIP);
-            t[kFurtherAccount - 1] =
-                bwps::Field(kFurtherAccount, 15, 2, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3670);
+            t[kFurtherAccount - 1] = bwps::Field(kFurtherAccount, 15, 2, "%-10sC")
+                                         .Flags(FX_FIELD_UPPER)
+                                         .Prompt(str::kFurtherTaxAccount);
             t[kFurtherName - 1] =
                 bwps::Field(kFurtherName, 15, 14, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP);
-            t[kFurtherRate - 1] = bwps::Field(kFurtherRate, 15, 40, "%8.3f").Prompt(3671);
+            t[kFurtherRate - 1] = bwps::Field(kFurtherRate, 15, 40, "%8.3f").Prompt(str::kTaxRate);
             return t;
         }();
         // the stand-alone form keeps its rate in field 4; field 3 is not shown
         static constexpr std::array<ScreenField, 5> kPlain{{
-            bwps::Field(kCode, 1, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(3675),
-            bwps::Field(kDescription, 2, 14, "%-12s").Prompt(3674),
+            bwps::Field(kCode, 1, 14, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(str::kTaxCode),
+            bwps::Field(kDescription, 2, 14, "%-12s").Prompt(str::kTaxDescription),
             bwps::Field(kFlag, 0, 0, "%-1s").DisplayOnly().Flags(FX_FIELD_SKIP),
-            bwps::Field(kPlainRate, 3, 14, "%8.3f").Prompt(3669),
+            bwps::Field(kPlainRate, 3, 14, "%8.3f").Prompt(str::kFurtherTaxRate),
             {},
         }};
         if (interfaced_)
@@ -364,7 +367,7 @@ protected:
     }
 
 private:
-    static constexpr int kKeyHistory = 0x5600;  // Shift+F3
+    static constexpr int kKeyHistory = FX_KEY_SHIFT_F3;
 
     TaxRecord& Tax() { return *static_cast<TaxRecord*>(Record()); }
 
@@ -391,7 +394,7 @@ private:
         FxFieldSet(Form(), rateField, rate == 0.0 ? "" : RateText(rate).c_str());
         FxFieldSet(Form(), accountField, account.c_str());
         TagAccount found{};
-        const bool known = ValidateAccountNo(accounts_.Handle(), account.c_str(), &found) != 0;
+        const bool known = ValidateAccountNo(accounts_, account.c_str(), &found) != 0;
         FxFieldSet(Form(), accountField + 1,
                    known
                        ? bwps::text::FieldTrim(found.Description, sizeof found.Description).c_str()
@@ -425,7 +428,7 @@ private:
             return true;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return false;
         }

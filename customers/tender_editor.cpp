@@ -19,6 +19,7 @@
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 #include "lookups/standard_lookup.h"
 
@@ -139,15 +140,23 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 10> kFields{{
-            bwps::Field(kCode, 1, 16, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3683),
-            bwps::Field(kDescription, 2, 16, "%-30s").Prompt(3682),
-            bwps::Field(kAccount, 3, 16, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(3681),
+            bwps::Field(kCode, 1, 16, "%-10sC").Flags(FX_FIELD_UPPER).Prompt(str::kTenderCode),
+            bwps::Field(kDescription, 2, 16, "%-30s").Prompt(str::kTenderDescription),
+            bwps::Field(kAccount, 3, 16, "%-10sC")
+                .Flags(FX_FIELD_UPPER)
+                .Prompt(str::kTenderAccount),
             bwps::Field(kAccountName, 3, 28, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP),
-            bwps::Field(kType, 4, 16, "%-5sm").Choices(kTypeChoices).Prompt(3680),
-            bwps::Field(kProcessing, 5, 16, "%-10sm").Choices(kProcessingChoices).Prompt(3679),
-            bwps::Field(kCardKind, 6, 16, "%-11sm").Choices(kCardChoices).Prompt(3678),
-            bwps::Field(kVerification, 7, 16, "%-30sm").Choices(kVerificationChoices).Prompt(3677),
-            bwps::Field(kRemark, 8, 16, "%-40s").Prompt(3676),
+            bwps::Field(kType, 4, 16, "%-5sm").Choices(kTypeChoices).Prompt(str::kTenderType),
+            bwps::Field(kProcessing, 5, 16, "%-10sm")
+                .Choices(kProcessingChoices)
+                .Prompt(str::kTenderAuthorized),
+            bwps::Field(kCardKind, 6, 16, "%-11sm")
+                .Choices(kCardChoices)
+                .Prompt(str::kTenderCardKind),
+            bwps::Field(kVerification, 7, 16, "%-30sm")
+                .Choices(kVerificationChoices)
+                .Prompt(str::kTenderCheckQuestion),
+            bwps::Field(kRemark, 8, 16, "%-40s").Prompt(str::kTenderRemark),
             {},
         }};
         return kFields;
@@ -301,7 +310,7 @@ private:
             return FX_STAY;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }

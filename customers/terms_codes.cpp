@@ -15,6 +15,7 @@
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 
 namespace bwps {
@@ -74,14 +75,14 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 9> kFields{{
-            bwps::Field(kCode, 1, 20, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(3689),
-            bwps::Field(kDescription, 2, 20, "%-17s").Prompt(3688),
-            bwps::Field(kKind, 3, 20, "%-14sm").Choices(kKindChoices).Prompt(3687),
-            bwps::Field(kRate, 4, 20, "%7.3f").Prompt(3686),
-            bwps::Field(kFirstDay, 5, 20, "%-3s").Flags(FX_FIELD_UPPER).Prompt(3685),
-            bwps::Field(kSecondDay, 6, 20, "%-3s").Flags(FX_FIELD_UPPER).Prompt(3685),
-            bwps::Field(kThirdDay, 7, 20, "%-3s").Flags(FX_FIELD_UPPER).Prompt(3685),
-            bwps::Field(kFlag, 8, 20, "%-3sm").Choices(kYesNoChoices).Prompt(3684),
+            bwps::Field(kCode, 1, 20, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(str::kTermsCode),
+            bwps::Field(kDescription, 2, 20, "%-17s").Prompt(str::kTermsDescription),
+            bwps::Field(kKind, 3, 20, "%-14sm").Choices(kKindChoices).Prompt(str::kTermsCountsFrom),
+            bwps::Field(kRate, 4, 20, "%7.3f").Prompt(str::kTermsDiscountRate),
+            bwps::Field(kFirstDay, 5, 20, "%-3s").Flags(FX_FIELD_UPPER).Prompt(str::kTermsDays),
+            bwps::Field(kSecondDay, 6, 20, "%-3s").Flags(FX_FIELD_UPPER).Prompt(str::kTermsDays),
+            bwps::Field(kThirdDay, 7, 20, "%-3s").Flags(FX_FIELD_UPPER).Prompt(str::kTermsDays),
+            bwps::Field(kFlag, 8, 20, "%-3sm").Choices(kYesNoChoices).Prompt(str::kTermsNextMonth),
             {},
         }};
         return kFields;

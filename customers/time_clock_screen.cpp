@@ -20,6 +20,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 
@@ -41,12 +42,12 @@ enum LineField {
     kStatus
 };
 
-constexpr int kKeyLookUp = 0x3F00;      // F5
-constexpr int kKeyDelete = 0x4000;      // F6
-constexpr int kKeyNoAction = 0x4200;    // F8
-constexpr int kKeyEditList = 0x4300;    // F9
-constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
-constexpr uint16_t kStatusPrompt = 3298;
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyNoAction = FX_KEY_F8;
+constexpr int kKeyEditList = FX_KEY_F9;
+constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
+constexpr uint16_t kStatusPrompt = str::kTimeEntryStatus;
 constexpr char kChoices[] = "A|Active,C|Closed,E|Error";
 constexpr char kStatusLetters[] = "ACE";  // the options of kChoices, in order
 
@@ -467,19 +468,28 @@ int RunTimeClockScreen()
     char statusPicture[16];
     std::snprintf(statusPicture, sizeof statusPicture, "%%-%dsm", 1);
     s.choices = std::string(1, '\001') + kChoices;
-    s.headerTable[0] =
-        bwps::Field(kCode, 1, 16, "%-5sC").Flags(FX_FIELD_UPPER).Exit(CodeLeft).Prompt(3668);
+    s.headerTable[0] = bwps::Field(kCode, 1, 16, "%-5sC")
+                           .Flags(FX_FIELD_UPPER)
+                           .Exit(CodeLeft)
+                           .Prompt(str::kSalespersonCode);
     s.headerTable[1] = bwps::Field(kName, 2, 16, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
-    s.headerTable[2] = bwps::Field(kShortCode, 3, 16, "%-5s").Exit(HeaderDone).Prompt(3665);
+    s.headerTable[2] =
+        bwps::Field(kShortCode, 3, 16, "%-5s").Exit(HeaderDone).Prompt(str::kSalespersonShortCode);
     static constexpr uint8_t kColumns[] = {1, 10, 19, 25, 31, 42, 53, 64, 76};
-    s.gridTable[0] = bwps::Field(kDateIn, 5, kColumns[0], "nn/nn/nn").Exit(DateLeft).Prompt(3511);
-    s.gridTable[1] = bwps::Field(kDateOut, 5, kColumns[1], "nn/nn/nn").Exit(DateLeft).Prompt(3511);
-    s.gridTable[2] = bwps::Field(kTimeIn, 5, kColumns[2], "nn:nn").Exit(TimeLeft).Prompt(3188);
-    s.gridTable[3] = bwps::Field(kTimeOut, 5, kColumns[3], "nn:nn").Exit(TimeLeft).Prompt(3187);
+    s.gridTable[0] = bwps::Field(kDateIn, 5, kColumns[0], "nn/nn/nn")
+                         .Exit(DateLeft)
+                         .Prompt(str::kDateAsMonthDayYear);
+    s.gridTable[1] = bwps::Field(kDateOut, 5, kColumns[1], "nn/nn/nn")
+                         .Exit(DateLeft)
+                         .Prompt(str::kDateAsMonthDayYear);
+    s.gridTable[2] =
+        bwps::Field(kTimeIn, 5, kColumns[2], "nn:nn").Exit(TimeLeft).Prompt(str::kTimeClockedIn);
+    s.gridTable[3] =
+        bwps::Field(kTimeOut, 5, kColumns[3], "nn:nn").Exit(TimeLeft).Prompt(str::kTimeClockedOut);
     for (int i = 0; i < 4; ++i)
         s.gridTable[static_cast<size_t>(4 + i)] =
             bwps::Field(static_cast<uint8_t>(kAmount1 + i), 5, kColumns[4 + i], "%10.2f")
-                .Prompt(3186);
+                .Prompt(str::kTimeEntryAmount);
     s.gridTable[8] =
         bwps::Field(kStatus, 5, kColumns[8], "%-25sm").Prompt(kStatusPrompt).Exit(StatusLeft);
     std::memcpy(s.gridTable[8].picture, statusPicture, sizeof statusPicture);

@@ -20,6 +20,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "items/item_editors.h"
@@ -78,21 +79,29 @@ DefaultProductScreen& Screen(void* context)
 }
 
 constexpr std::array<ScreenField, 16> kTemplate{{
-    Field(kAccount, 1, 21, "%-5s").Prompt(257).Flags(FX_FIELD_UPPER),
-    Field(kFlag263, 2, 21, "%-10sm").Prompt(581).Choices(kNoYes),
-    Field(kType, 3, 21, "%-32sm").Prompt(644).Choices(kTypes),
-    Field(kFlag264, 4, 21, "%-10sm").Prompt(757).Choices(kYesNo),
-    Field(kSerial, 5, 21, "%-10sm").Prompt(170).Choices(kNoYes),
-    Field(kUnit1, 7, 10, "%-8s").Prompt(584),
-    Field(kUnits1, 7, 30, "%-4u").Prompt(585),
-    Field(kUnit2, 7, 53, "%-8s").Prompt(586),
-    Field(kUnits2, 7, 71, "%-4u").Prompt(587),
-    Field(kPriceBreak1, 9, 21, "%-5sC").Prompt(588).Flags(FX_FIELD_UPPER),
-    Field(kPriceBreak1 + 1, 10, 21, "%-5sC").Prompt(588).Flags(FX_FIELD_UPPER),
-    Field(kPriceBreak1 + 2, 11, 21, "%-5sC").Prompt(588).Flags(FX_FIELD_UPPER),
-    Field(kPriceBreak1 + 3, 9, 65, "%-5sC").Prompt(588).Flags(FX_FIELD_UPPER),
-    Field(kPriceBreak1 + 4, 10, 65, "%-5sC").Prompt(588).Flags(FX_FIELD_UPPER),
-    Field(kPriceBreak6, 11, 65, "%-5sC").Prompt(588).Flags(FX_FIELD_UPPER),
+    Field(kAccount, 1, 21, "%-5s").Prompt(str::kNewProductAccount).Flags(FX_FIELD_UPPER),
+    Field(kFlag263, 2, 21, "%-10sm").Prompt(str::kNewProductOption1).Choices(kNoYes),
+    Field(kType, 3, 21, "%-32sm").Prompt(str::kNewProductType).Choices(kTypes),
+    Field(kFlag264, 4, 21, "%-10sm").Prompt(str::kNewProductOption2).Choices(kYesNo),
+    Field(kSerial, 5, 21, "%-10sm").Prompt(str::kNewProductSerials).Choices(kNoYes),
+    Field(kUnit1, 7, 10, "%-8s").Prompt(str::kNewProductUnit1),
+    Field(kUnits1, 7, 30, "%-4u").Prompt(str::kNewProductUnit1Count),
+    Field(kUnit2, 7, 53, "%-8s").Prompt(str::kNewProductUnit2),
+    Field(kUnits2, 7, 71, "%-4u").Prompt(str::kNewProductUnit2Count),
+    Field(kPriceBreak1, 9, 21, "%-5sC").Prompt(str::kNewProductPriceBreak).Flags(FX_FIELD_UPPER),
+    Field(kPriceBreak1 + 1, 10, 21, "%-5sC")
+        .Prompt(str::kNewProductPriceBreak)
+        .Flags(FX_FIELD_UPPER),
+    Field(kPriceBreak1 + 2, 11, 21, "%-5sC")
+        .Prompt(str::kNewProductPriceBreak)
+        .Flags(FX_FIELD_UPPER),
+    Field(kPriceBreak1 + 3, 9, 65, "%-5sC")
+        .Prompt(str::kNewProductPriceBreak)
+        .Flags(FX_FIELD_UPPER),
+    Field(kPriceBreak1 + 4, 10, 65, "%-5sC")
+        .Prompt(str::kNewProductPriceBreak)
+        .Flags(FX_FIELD_UPPER),
+    Field(kPriceBreak6, 11, 65, "%-5sC").Prompt(str::kNewProductPriceBreak).Flags(FX_FIELD_UPPER),
     {},
 }};
 
@@ -123,7 +132,7 @@ int NewRecord(void* context)
     DefaultProductScreen& s = Screen(context);
     TagProduct product{};
     int status = 0;
-    if (!ReadProductDefaults(s.general.Handle(), &s.record, &product, 0, &status)) {
+    if (!ReadProductDefaults(s.general, &s.record, &product, 0, &status)) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, No(FileNo::General), 0);
         return FX_STAY;
     }
@@ -233,7 +242,7 @@ int SaveKey(void* context)
     TagDefaults scratch{};
     TagProduct unused{};
     int status = 0;
-    if (!ReadProductDefaults(s.general.Handle(), &scratch, &unused, B_LOCK_MULTI_NOWAIT, &status)) {
+    if (!ReadProductDefaults(s.general, &scratch, &unused, B_LOCK_MULTI_NOWAIT, &status)) {
         ReportRecordManagerError(status, 1, B_GET_EQUAL, No(FileNo::General), 0);
         s.general.UnlockAll();
         return FX_STAY;
@@ -283,12 +292,12 @@ int RunDefaultProduct()
     }
     FxWindowSetName(&s.window, "RSEditDefaultProduct");
     SetupStandardScreen(&s.form, 0x23, 0);
-    FxSetKeyHandler(&s.form, 0x4400, SaveKey);
-    FxSetKeyHandler(&s.form, 0x3F00, LookUpKey);
-    FxSetKeyFields(&s.form, 0x3F00, LooksUp);
+    FxSetKeyHandler(&s.form, FX_KEY_F10, SaveKey);
+    FxSetKeyHandler(&s.form, FX_KEY_F5, LookUpKey);
+    FxSetKeyFields(&s.form, FX_KEY_F5, LooksUp);
     // the defaults are one record: nothing to add or delete
-    FxReleaseKey(&s.form, 0x4000);
-    FxReleaseKey(&s.form, 0x4200);
+    FxReleaseKey(&s.form, FX_KEY_F6);
+    FxReleaseKey(&s.form, FX_KEY_F8);
     s.form.newRecord = NewRecord;
     s.form.question = AskChoiceMessage;
     FxWindowAttachForm(&s.window, &s.form, 0);

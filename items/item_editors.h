@@ -18,6 +18,7 @@
 #include <utility>
 
 #include <bwps/message_names.h>
+#include <bwps/string_names.h>
 #include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/code_editors.h"
@@ -211,7 +212,7 @@ struct ItemKind {
 };
 
 // The help of the user-defined values of an item.
-inline constexpr uint16_t kUdfValuePrompt = 765;
+inline constexpr uint16_t kUdfValuePrompt = str::kItemUdfValue;
 
 // The fields both item editors open with; their own follow from
 // kFirstOwnField.
@@ -243,12 +244,12 @@ protected:
 
     // Keys of both editors.
     enum ItemKey : int {
-        kKeyNotes = 0x3D00,          // F3
-        kKeyHistory = 0x5600,        // Shift+F3
-        kKeyNoteName = 0x5700,       // Shift+F4
-        kKeyReplace = 0x5900,        // Shift+F6
-        kKeyDescriptions = 0x1F00,   // Alt+S
-        kKeyDeleteInactive = 0x1600  // Alt+U
+        kKeyNotes = FX_KEY_F3,
+        kKeyHistory = FX_KEY_SHIFT_F3,
+        kKeyNoteName = FX_KEY_SHIFT_F4,
+        kKeyReplace = FX_KEY_SHIFT_F6,
+        kKeyDescriptions = FX_KEY_ALT_S,
+        kKeyDeleteInactive = FX_KEY_ALT_U
     };
     // The right to delete the inactive items.
     static constexpr int kDeleteInactiveRight = 122;

@@ -17,7 +17,7 @@
 namespace bwps {
 namespace {
 
-constexpr int kKeyF2 = 0x3C00;
+constexpr int kKeyF2 = FX_KEY_F2;
 constexpr int kPeriods = 4;
 constexpr int kChangeAnswer = 0x20;
 

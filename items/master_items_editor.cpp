@@ -26,6 +26,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -35,14 +36,14 @@ namespace bwps {
 
 namespace {
 
-constexpr int kKeyLookUp = 0x3F00;      // F5
-constexpr int kKeyDelete = 0x4000;      // F6
-constexpr int kKeyGenerate = 0x4100;    // F7
-constexpr int kKeyNew = 0x4200;         // F8: released
-constexpr int kKeyEdit = 0x4300;        // F9: released
-constexpr int kKeyWrite = 0x4400;       // F10
-constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
-constexpr int kKeyMask = 0x5A00;        // Shift+F7
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyGenerate = FX_KEY_F7;
+constexpr int kKeyNew = FX_KEY_F8;   // released
+constexpr int kKeyEdit = FX_KEY_F9;  // released
+constexpr int kKeyWrite = FX_KEY_F10;
+constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
+constexpr int kKeyMask = FX_KEY_SHIFT_F7;
 
 constexpr int kEntityMasterItem = 6;
 constexpr int kRightChange = 107;
@@ -388,7 +389,7 @@ int CheckAccount(Screen& s, FxForm* form, int field)
         return FX_GO_ON;
     char text[16] = {};
     std::snprintf(text, sizeof text, "%s", code.c_str());
-    return ValidateInterfaceAccounts(s.accounts.Handle(), text, nullptr) != 0 ? FX_GO_ON : FX_STAY;
+    return ValidateInterfaceAccounts(s.accounts, text, nullptr) != 0 ? FX_GO_ON : FX_STAY;
 }
 
 int OnAccountExit(void*)
@@ -1047,70 +1048,87 @@ void BuildFields(Screen& s)
     ScreenField* f = s.mainFields;
     int i = 0;
     f[i++] = bwps::Field(kCode, 1, 10, "%-10sC")
-                 .Prompt(693)
+                 .Prompt(str::kMasterCode)
                  .Flags(FX_FIELD_UPPER)
                  .Exit(OnCodeExit)
                  .Entry(OnMainEnter);
-    f[i++] = bwps::Field(kDescription, 1, 45, "%-26s").Prompt(694).Entry(OnMainEnter);
+    f[i++] = bwps::Field(kDescription, 1, 45, "%-26s")
+                 .Prompt(str::kMasterDescription)
+                 .Entry(OnMainEnter);
+    f[i++] = bwps::Field(kAccount, 2, 10, "%-5s")
+                 .Prompt(str::kMasterAccount)
+                 .Flags(FX_FIELD_UPPER)
+                 .Exit(OnAccountExit);
+    f[i++] = bwps::Field(kItemType, 2, 45, "%-31sm").Prompt(str::kMasterKind).Choices(kTypeChoices);
+    f[i++] = bwps::Field(kText50, 3, 10, "%-8s").Prompt(str::kMasterText);
+    f[i++] = bwps::Field(kCodeKind, 3, 45, "%-30sm")
+                 .Prompt(str::kMasterPrintedCode)
+                 .Choices(kKindChoices);
+    f[i++] = bwps::Field(kUnit1, 8, 19, "%-8s").Prompt(str::kMasterUnit1);
+    f[i++] = bwps::Field(kUnits1, 8, 41, "%-4u").Prompt(str::kMasterUnit1Count);
+    f[i++] = bwps::Field(kUnit2, 7, 19, "%-8s").Prompt(str::kMasterUnit2);
+    f[i++] = bwps::Field(kUnits2, 7, 41, "%-4u").Prompt(str::kMasterUnit2Count);
+    f[i++] = bwps::Field(kNumber1, 4, 10, "%6lu").Prompt(str::kMasterNumber1);
+    f[i++] = bwps::Field(kNumber2, 4, 34, "%6lu").Prompt(str::kMasterNumber2);
+    f[i++] = bwps::Field(kText83, 4, 62, "%-10s").Prompt(str::kMasterText2);
     f[i++] =
-        bwps::Field(kAccount, 2, 10, "%-5s").Prompt(695).Flags(FX_FIELD_UPPER).Exit(OnAccountExit);
-    f[i++] = bwps::Field(kItemType, 2, 45, "%-31sm").Prompt(696).Choices(kTypeChoices);
-    f[i++] = bwps::Field(kText50, 3, 10, "%-8s").Prompt(697);
-    f[i++] = bwps::Field(kCodeKind, 3, 45, "%-30sm").Prompt(698).Choices(kKindChoices);
-    f[i++] = bwps::Field(kUnit1, 8, 19, "%-8s").Prompt(699);
-    f[i++] = bwps::Field(kUnits1, 8, 41, "%-4u").Prompt(700);
-    f[i++] = bwps::Field(kUnit2, 7, 19, "%-8s").Prompt(701);
-    f[i++] = bwps::Field(kUnits2, 7, 41, "%-4u").Prompt(702);
-    f[i++] = bwps::Field(kNumber1, 4, 10, "%6lu").Prompt(703);
-    f[i++] = bwps::Field(kNumber2, 4, 34, "%6lu").Prompt(704);
-    f[i++] = bwps::Field(kText83, 4, 62, "%-10s").Prompt(705);
-    f[i++] = bwps::Field(kVendor1, 12, 10, "%-10sC").Prompt(706).Flags(FX_FIELD_UPPER);
-    f[i++] = bwps::Field(kVendorItem1, 12, 24, "%-14sC").Prompt(706).Flags(FX_FIELD_UPPER);
-    f[i++] = bwps::Field(kVendor2, 13, 10, "%-10sC").Prompt(707).Flags(FX_FIELD_UPPER);
-    f[i++] = bwps::Field(kVendorItem2, 13, 24, "%-14sC").Prompt(707).Flags(FX_FIELD_UPPER);
-    f[i++] = bwps::Field(kVendor3, 14, 10, "%-10sC").Prompt(708).Flags(FX_FIELD_UPPER);
-    f[i++] = bwps::Field(kVendorItem3, 14, 24, "%-14sC").Prompt(708).Flags(FX_FIELD_UPPER);
-    f[i++] = bwps::Field(kAmount, 7, 66, "%11.4fu").Prompt(709);
+        bwps::Field(kVendor1, 12, 10, "%-10sC").Prompt(str::kMasterVendor1).Flags(FX_FIELD_UPPER);
+    f[i++] = bwps::Field(kVendorItem1, 12, 24, "%-14sC")
+                 .Prompt(str::kMasterVendor1)
+                 .Flags(FX_FIELD_UPPER);
+    f[i++] =
+        bwps::Field(kVendor2, 13, 10, "%-10sC").Prompt(str::kMasterVendor2).Flags(FX_FIELD_UPPER);
+    f[i++] = bwps::Field(kVendorItem2, 13, 24, "%-14sC")
+                 .Prompt(str::kMasterVendor2)
+                 .Flags(FX_FIELD_UPPER);
+    f[i++] =
+        bwps::Field(kVendor3, 14, 10, "%-10sC").Prompt(str::kMasterVendor3).Flags(FX_FIELD_UPPER);
+    f[i++] = bwps::Field(kVendorItem3, 14, 24, "%-14sC")
+                 .Prompt(str::kMasterVendor3)
+                 .Flags(FX_FIELD_UPPER);
+    f[i++] = bwps::Field(kAmount, 7, 66, "%11.4fu").Prompt(str::kMasterAmount);
     const uint8_t breakRows[6] = {9, 9, 9, 10, 10, 10};
     const uint8_t breakColumns[6] = {19, 41, 67, 19, 41, 67};
     for (int b = 0; b < 6; ++b)
         f[i++] =
             bwps::Field(static_cast<uint8_t>(kBreak1 + b), breakRows[b], breakColumns[b], "%-5sC")
-                .Prompt(710)
+                .Prompt(str::kMasterPriceBreak)
                 .Flags(FX_FIELD_UPPER)
                 .Exit(OnNamedExit);
     f[i++] = bwps::Field(kRelated1, 12, 46, "%-14sC")
-                 .Prompt(711)
+                 .Prompt(str::kMasterRelatedProduct)
                  .Flags(FX_FIELD_UPPER)
                  .Exit(OnNamedExit);
     f[i++] = bwps::Field(kRelated2, 13, 46, "%-14sC")
-                 .Prompt(711)
+                 .Prompt(str::kMasterRelatedProduct)
                  .Flags(FX_FIELD_UPPER)
                  .Exit(OnNamedExit);
-    f[i++] = bwps::Field(kFlag256, 6, 19, "%-10sm").Prompt(712).Choices(kYesNo);
-    f[i++] = bwps::Field(kSerials, 6, 41, "%-10sm").Prompt(713).Choices(kYesNo);
-    f[i++] =
-        bwps::Field(kFlag255, 6, 66, "%-10sm").Prompt(714).Choices(kYesNo).Exit(OnLastFieldExit);
+    f[i++] = bwps::Field(kFlag256, 6, 19, "%-10sm").Prompt(str::kMasterOptionA).Choices(kYesNo);
+    f[i++] = bwps::Field(kSerials, 6, 41, "%-10sm").Prompt(str::kMasterSerials).Choices(kYesNo);
+    f[i++] = bwps::Field(kFlag255, 6, 66, "%-10sm")
+                 .Prompt(str::kMasterOptionB)
+                 .Choices(kYesNo)
+                 .Exit(OnLastFieldExit);
     f[i] = ScreenField{};
     if (!s.interfaced)
         for (int v : {kVendor1, kVendor2, kVendor3})
             s.mainFields[v - 1].displayOnly = 1;
     ScreenField* g = s.gridFields;
     g[0] = bwps::Field(kLineCode, 16, 1, "%-14sC")
-               .Prompt(715)
+               .Prompt(str::kSubItemCode)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineCodeExit);
     g[1] = bwps::Field(kLineWarehouse, 16, 16, "%-3sC")
-               .Prompt(716)
+               .Prompt(str::kSubItemWarehouse)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineWarehouseExit);
-    g[2] = bwps::Field(kLineDescription, 16, 20, "%-30s").Prompt(717);
+    g[2] = bwps::Field(kLineDescription, 16, 20, "%-30s").Prompt(str::kSubItemDescription);
     g[3] = bwps::Field(kLineAccount, 16, 51, "%-5s")
-               .Prompt(718)
+               .Prompt(str::kSubItemAccount)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineAccountExit);
-    g[4] = bwps::Field(kLineAmount, 16, 57, "%11.4fu").Prompt(719);
-    g[5] = bwps::Field(kLineText, 16, 69, "%-8s").Prompt(720);
+    g[4] = bwps::Field(kLineAmount, 16, 57, "%11.4fu").Prompt(str::kSubItemAmount);
+    g[5] = bwps::Field(kLineText, 16, 69, "%-8s").Prompt(str::kSubItemText);
     g[6] = ScreenField{};
 }
 

@@ -16,6 +16,7 @@
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 
 namespace bwps {
@@ -122,21 +123,23 @@ protected:
     std::span<const ScreenField> Template() const override
     {
         static constexpr std::array<ScreenField, 16> kFields{{
-            bwps::Field(kCode, 1, 18, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(3276),
-            bwps::Field(kDescription, 2, 18, "%-30s").Prompt(3275),
-            bwps::Field(kType, 3, 18, "%-11sm").Choices(kTypeChoices).Prompt(3274),
-            bwps::Field(kRounding, 4, 18, "%-7sm").Choices(kRoundingChoices).Prompt(3273),
-            bwps::Field(QuantityField(0), 7, 18, "%8d").Prompt(3272),
-            bwps::Field(ValueField(0), 7, 34, "%11.3f").Prompt(3271),
-            bwps::Field(QuantityField(1), 8, 18, "%8d").Prompt(3272),
-            bwps::Field(ValueField(1), 8, 34, "%11.3f").Prompt(3271),
-            bwps::Field(QuantityField(2), 9, 18, "%8d").Prompt(3272),
-            bwps::Field(ValueField(2), 9, 34, "%11.3f").Prompt(3271),
-            bwps::Field(QuantityField(3), 10, 18, "%8d").Prompt(3272),
-            bwps::Field(ValueField(3), 10, 34, "%11.3f").Prompt(3271),
-            bwps::Field(QuantityField(4), 11, 18, "%8d").Prompt(3272),
-            bwps::Field(ValueField(4), 11, 34, "%11.3f").Prompt(3271),
-            bwps::Field(kSingleValue, 13, 18, "%11.4f").Prompt(3270),
+            bwps::Field(kCode, 1, 18, "%-5sC").Flags(FX_FIELD_UPPER).Prompt(str::kPriceBreakCode),
+            bwps::Field(kDescription, 2, 18, "%-30s").Prompt(str::kPriceBreakDescription),
+            bwps::Field(kType, 3, 18, "%-11sm").Choices(kTypeChoices).Prompt(str::kPriceBreakType),
+            bwps::Field(kRounding, 4, 18, "%-7sm")
+                .Choices(kRoundingChoices)
+                .Prompt(str::kPriceBreakRounding),
+            bwps::Field(QuantityField(0), 7, 18, "%8d").Prompt(str::kPriceBreakQuantity),
+            bwps::Field(ValueField(0), 7, 34, "%11.3f").Prompt(str::kPriceBreakLevelValue),
+            bwps::Field(QuantityField(1), 8, 18, "%8d").Prompt(str::kPriceBreakQuantity),
+            bwps::Field(ValueField(1), 8, 34, "%11.3f").Prompt(str::kPriceBreakLevelValue),
+            bwps::Field(QuantityField(2), 9, 18, "%8d").Prompt(str::kPriceBreakQuantity),
+            bwps::Field(ValueField(2), 9, 34, "%11.3f").Prompt(str::kPriceBreakLevelValue),
+            bwps::Field(QuantityField(3), 10, 18, "%8d").Prompt(str::kPriceBreakQuantity),
+            bwps::Field(ValueField(3), 10, 34, "%11.3f").Prompt(str::kPriceBreakLevelValue),
+            bwps::Field(QuantityField(4), 11, 18, "%8d").Prompt(str::kPriceBreakQuantity),
+            bwps::Field(ValueField(4), 11, 34, "%11.3f").Prompt(str::kPriceBreakLevelValue),
+            bwps::Field(kSingleValue, 13, 18, "%11.4f").Prompt(str::kPriceBreakValue),
             {},
         }};
         return kFields;

@@ -30,6 +30,7 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/setup_screens.h"
+#include "bwps/string_names.h"
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -110,12 +111,12 @@ constexpr items::ItemKind kProducts{.file = FileNo::Products,
 
 // Keys of this editor besides the item editors' own.
 enum Key : int {
-    kKeyBalances = 0x4100,    // F7
-    kKeyPriceBreak = 0x4200,  // F8
-    kKeyAssembly = 0x5800,    // Shift+F5
-    kKeyDefaults = 0x5C00,    // Shift+F9
-    kKeyAlternates = 0x1900,  // Alt+P
-    kKeyActivity = 0x2000     // Alt+D
+    kKeyBalances = FX_KEY_F7,
+    kKeyPriceBreak = FX_KEY_F8,
+    kKeyAssembly = FX_KEY_SHIFT_F5,
+    kKeyDefaults = FX_KEY_SHIFT_F9,
+    kKeyAlternates = FX_KEY_ALT_P,
+    kKeyActivity = FX_KEY_ALT_D
 };
 
 const char kInactiveChoices[] = "\001No,Yes";
@@ -206,57 +207,74 @@ std::span<const ScreenField> ProductEditor::Template() const
     using bwps::Field;
     static constexpr auto kFields = bwps::WithUdfFields(
         std::array<ScreenField, 41>{{
-            Field(kCode, 1, 8, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
-            Field(kDescription, 1, 46, "%-30s").Prompt(39),
-            Field(kInactive, 2, 28, "%-10sm").Prompt(807).Choices(kInactiveChoices).DisplayOnly(),
-            Field(kAccount, 3, 14, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
-            Field(kType, 3, 45, "%-32sm").Prompt(450).Choices(kTypeChoices),
-            Field(kText58, 4, 14, "%-8s").Prompt(42),
-            Field(kCodePrinted, 4, 45, "%-29sm").Prompt(171).Choices(kPrintedChoices),
-            Field(kNumber274, 5, 14, "%6lu").Prompt(43),
-            Field(kNumber278, 5, 45, "%6lu").Prompt(44),
-            Field(kText91, 5, 62, "%-10s").Prompt(617),
-            Field(kPicture, 6, 62, "%-255s").Prompt(617),
-            Field(kStandardCost, 11, 24, "%11.4fu").Prompt(48),
-            Field(kAverageCost, 12, 24, "%11.4fu").Prompt(576).DisplayOnly(),
-            Field(kLastCost, 13, 24, "%11.4fu").Prompt(577).DisplayOnly(),
-            Field(kUnit1, 7, 10, "%-8s").Prompt(45),
-            Field(kUnits1, 7, 30, "%-4u").Prompt(46),
-            Field(kVendor1, 8, 10, "%-10sC").Prompt(47).Flags(FX_FIELD_UPPER),
-            Field(kVendorCode1, 8, 26, "%-14sC").Prompt(451),
-            Field(kDate286, 9, 23, "nn/nn/nn").Prompt(1).DisplayOnly(),
-            Field(kVendor2, 15, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-            Field(kVendorCode2, 15, 26, "%-14sC").Prompt(49),
-            Field(kVendor3, 16, 10, "%-10sC").Prompt(49).Flags(FX_FIELD_UPPER),
-            Field(kVendorCode3, 16, 26, "%-14sC").Prompt(49),
-            Field(kUnit2, 7, 49, "%-8s").Prompt(50),
-            Field(kUnits2, 7, 69, "%-4u").Prompt(51),
-            Field(kAmount290, 8, 57, "%11.4fu").Prompt(52),
-            Field(kDate282, 9, 57, "nn/nn/nn").Prompt(1).DisplayOnly(),
-            Field(kWeight, 3, 14, "%12.4f").Prompt(799),
-            Field(kWeightUnit, 3, 45, "%-6s").Prompt(800).Flags(FX_FIELD_UPPER),
-            Field(kPriceBreak1, 11, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-            Field(kPriceBreak1 + 1, 11, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-            Field(kPriceBreak1 + 2, 12, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-            Field(kPriceBreak1 + 3, 12, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-            Field(kPriceBreak1 + 4, 13, 50, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-            Field(kPriceBreak6, 13, 67, "%-5sC").Prompt(53).Flags(FX_FIELD_UPPER),
-            Field(kRelated1, 15, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
-            Field(kRelated2, 16, 49, "%-14sC").Prompt(54).Flags(FX_FIELD_UPPER),
-            Field(kFlag264, 18, 17, "%-10sm").Prompt(453).Choices(kYesNoChoices),
-            Field(kSerial, 18, 41, "%-10sm").Prompt(452).Choices(kYesNoChoices),
-            Field(kFlag267, 18, 66, "%-10sm").Prompt(454).Choices(kYesNoChoices),
-            Field(kFlag263, 19, 17, "%-10sm").Prompt(41).Choices(kYesNoChoices),
+            Field(kCode, 1, 8, "%-14sC").Prompt(str::kItemCode).Flags(FX_FIELD_UPPER),
+            Field(kDescription, 1, 46, "%-30s").Prompt(str::kItemDescription),
+            Field(kInactive, 2, 28, "%-10sm")
+                .Prompt(str::kItemInactive)
+                .Choices(kInactiveChoices)
+                .DisplayOnly(),
+            Field(kAccount, 3, 14, "%-5s").Prompt(str::kItemSalesAccount).Flags(FX_FIELD_UPPER),
+            Field(kType, 3, 45, "%-32sm").Prompt(str::kItemKind).Choices(kTypeChoices),
+            Field(kText58, 4, 14, "%-8s").Prompt(str::kItemShortText),
+            Field(kCodePrinted, 4, 45, "%-29sm")
+                .Prompt(str::kItemPrintedCode)
+                .Choices(kPrintedChoices),
+            Field(kNumber274, 5, 14, "%6lu").Prompt(str::kItemNumber1),
+            Field(kNumber278, 5, 45, "%6lu").Prompt(str::kItemNumber2),
+            Field(kText91, 5, 62, "%-10s").Prompt(str::kItemTextOrPicture),
+            Field(kPicture, 6, 62, "%-255s").Prompt(str::kItemTextOrPicture),
+            Field(kStandardCost, 11, 24, "%11.4fu").Prompt(str::kItemStandardCost),
+            Field(kAverageCost, 12, 24, "%11.4fu").Prompt(str::kItemAverageCost).DisplayOnly(),
+            Field(kLastCost, 13, 24, "%11.4fu").Prompt(str::kItemLastCost).DisplayOnly(),
+            Field(kUnit1, 7, 10, "%-8s").Prompt(str::kItemUnit),
+            Field(kUnits1, 7, 30, "%-4u").Prompt(str::kItemUnitCount),
+            Field(kVendor1, 8, 10, "%-10sC").Prompt(str::kItemVendor).Flags(FX_FIELD_UPPER),
+            Field(kVendorCode1, 8, 26, "%-14sC").Prompt(str::kItemVendorCode),
+            Field(kDate286, 9, 23, "nn/nn/nn").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kVendor2, 15, 10, "%-10sC").Prompt(str::kItemFurtherVendor).Flags(FX_FIELD_UPPER),
+            Field(kVendorCode2, 15, 26, "%-14sC").Prompt(str::kItemFurtherVendor),
+            Field(kVendor3, 16, 10, "%-10sC").Prompt(str::kItemFurtherVendor).Flags(FX_FIELD_UPPER),
+            Field(kVendorCode3, 16, 26, "%-14sC").Prompt(str::kItemFurtherVendor),
+            Field(kUnit2, 7, 49, "%-8s").Prompt(str::kItemUnit2),
+            Field(kUnits2, 7, 69, "%-4u").Prompt(str::kItemUnit2Count),
+            Field(kAmount290, 8, 57, "%11.4fu").Prompt(str::kItemUnitPrice),
+            Field(kDate282, 9, 57, "nn/nn/nn").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kWeight, 3, 14, "%12.4f").Prompt(str::kItemWeight),
+            Field(kWeightUnit, 3, 45, "%-6s").Prompt(str::kItemWeightUnit).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1, 11, 50, "%-5sC").Prompt(str::kItemPriceBreak).Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 1, 11, 67, "%-5sC")
+                .Prompt(str::kItemPriceBreak)
+                .Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 2, 12, 50, "%-5sC")
+                .Prompt(str::kItemPriceBreak)
+                .Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 3, 12, 67, "%-5sC")
+                .Prompt(str::kItemPriceBreak)
+                .Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak1 + 4, 13, 50, "%-5sC")
+                .Prompt(str::kItemPriceBreak)
+                .Flags(FX_FIELD_UPPER),
+            Field(kPriceBreak6, 13, 67, "%-5sC").Prompt(str::kItemPriceBreak).Flags(FX_FIELD_UPPER),
+            Field(kRelated1, 15, 49, "%-14sC")
+                .Prompt(str::kItemRelatedProduct)
+                .Flags(FX_FIELD_UPPER),
+            Field(kRelated2, 16, 49, "%-14sC")
+                .Prompt(str::kItemRelatedProduct)
+                .Flags(FX_FIELD_UPPER),
+            Field(kFlag264, 18, 17, "%-10sm").Prompt(str::kItemOption1).Choices(kYesNoChoices),
+            Field(kSerial, 18, 41, "%-10sm").Prompt(str::kItemSerials).Choices(kYesNoChoices),
+            Field(kFlag267, 18, 66, "%-10sm").Prompt(str::kItemOption2).Choices(kYesNoChoices),
+            Field(kFlag263, 19, 17, "%-10sm").Prompt(str::kItemOption3).Choices(kYesNoChoices),
         }},
         5, items::kUdfValuePrompt,
         std::array<ScreenField, 8>{{
-            Field(kBalance, 17, 14, "%12.2f").Prompt(1).DisplayOnly(),
-            Field(kOnHand1, 18, 14, "%11.4fF").Prompt(1).DisplayOnly(),
-            Field(kOnHand2, 18, 45, "%11.4fF").Prompt(1).DisplayOnly(),
-            Field(kCommitted, 19, 14, "%11.4fF").Prompt(1).DisplayOnly(),
-            Field(kFurther, 19, 45, "%11.4fF").Prompt(1).DisplayOnly(),
-            Field(kWarehouse, 2, 50, "%-3sC").Prompt(1).DisplayOnly(),
-            Field(kMasterCode, 17, 45, "%-10sC").Prompt(1).DisplayOnly(),
+            Field(kBalance, 17, 14, "%12.2f").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kOnHand1, 18, 14, "%11.4fF").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kOnHand2, 18, 45, "%11.4fF").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kCommitted, 19, 14, "%11.4fF").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kFurther, 19, 45, "%11.4fF").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kWarehouse, 2, 50, "%-3sC").Prompt(kShownOnlyPrompt).DisplayOnly(),
+            Field(kMasterCode, 17, 45, "%-10sC").Prompt(kShownOnlyPrompt).DisplayOnly(),
             {},
         }});
     static_assert(kFields[kFirstUdf - 1].number == kFirstUdf &&
@@ -353,7 +371,7 @@ bool ProductEditor::Prepare()
 void ProductEditor::ReadDefaults()
 {
     TagDefaults stored{};
-    if (!ReadProductDefaults(general_.Handle(), &stored, &defaults_))
+    if (!ReadProductDefaults(general_, &stored, &defaults_))
         BuiltInProductDefaults(&defaults_);
 }
 

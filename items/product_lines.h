@@ -34,11 +34,11 @@
 namespace bwps::items {
 
 inline constexpr int kLineCodeSize = 15;
-inline constexpr int kLineCodeField = 1;       // the line's code: field 1 of the grid
-inline constexpr int kKeyLookUp = 0x3F00;      // F5
-inline constexpr int kKeyDeleteAll = 0x4000;   // F6
-inline constexpr int kKeyInsertLine = 0x5900;  // Shift+F6
-inline constexpr int kKeyWrite = 0x4400;       // F10
+inline constexpr int kLineCodeField = 1;  // the line's code: field 1 of the grid
+inline constexpr int kKeyLookUp = FX_KEY_F5;
+inline constexpr int kKeyDeleteAll = FX_KEY_F6;
+inline constexpr int kKeyInsertLine = FX_KEY_SHIFT_F6;
+inline constexpr int kKeyWrite = FX_KEY_F10;
 
 // A code as key 0 of the product and line files holds it.
 inline void LineCodeKey(KeyBuffer& key, const std::string& code)
@@ -348,8 +348,8 @@ private:
     void SetKeys(FxForm* form)
     {
         if (layout_.releaseListKeys) {
-            FxSetKeyHandler(form, 0x4200, nullptr);  // F8
-            FxSetKeyHandler(form, 0x4300, nullptr);  // F9
+            FxSetKeyHandler(form, FX_KEY_F8, nullptr);
+            FxSetKeyHandler(form, FX_KEY_F9, nullptr);
         }
         FxSetKeyHandler(form, kKeyLookUp, OnLookUp);
         FxSetKeyFields(form, kKeyLookUp, LooksUp);

@@ -9,12 +9,13 @@
 #include "bwps/messages.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 
 namespace bwps {
 namespace {
 
-constexpr int kKeyWrite = 0x4400;
+constexpr int kKeyWrite = FX_KEY_F10;
 enum Field {
     kOrder = 1,
     kSeparator
@@ -72,8 +73,9 @@ int RunProductMask(CMasterItem* master)
         return 0;
     MaskScreen s;
     s.master = master;
-    s.fields[0] = bwps::Field(kOrder, 2, 18, "%-34sm").Prompt(721).Choices(kOrderChoices);
-    s.fields[1] = bwps::Field(kSeparator, 4, 18, "%-1s").Prompt(722);
+    s.fields[0] =
+        bwps::Field(kOrder, 2, 18, "%-34sm").Prompt(str::kSubItemCodeOrder).Choices(kOrderChoices);
+    s.fields[1] = bwps::Field(kSeparator, 4, 18, "%-1s").Prompt(str::kSubItemCodeSeparator);
     s.fields[2] = ScreenField{};
     MaskScreen* outer = g_mask;
     g_mask = &s;

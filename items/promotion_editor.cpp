@@ -27,6 +27,7 @@
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "items/grid_screen.h"
@@ -37,14 +38,14 @@ namespace {
 
 constexpr int kKeyMenu = 3500;
 
-constexpr int kKeyLookUp = 0x3F00;        // F5
-constexpr int kKeyDelete = 0x4000;        // F6
-constexpr int kKeyReport = 0x4100;        // F7
-constexpr int kKeyNew = 0x4200;           // F8: not used here
-constexpr int kKeySave = 0x4400;          // F10
-constexpr int kKeyDeleteLine = 0x5900;    // Shift+F6
-constexpr int kKeyProductPage = 0x7800;   // Alt+1
-constexpr int kKeyCustomerPage = 0x7900;  // Alt+2
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyReport = FX_KEY_F7;
+constexpr int kKeyNew = FX_KEY_F8;  // not used here
+constexpr int kKeySave = FX_KEY_F10;
+constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
+constexpr int kKeyProductPage = FX_KEY_ALT_1;
+constexpr int kKeyCustomerPage = FX_KEY_ALT_2;
 constexpr int kListChanged = 0x40000;
 constexpr int kLineRemoved = 0x80000;
 constexpr int kIntoList = FX_GRID_FILLED | FX_RECORD_DONE;
@@ -1071,8 +1072,8 @@ int OnSave(void*)
     const std::vector<PromotionCustomerLine> customers = CustomerLines(s);
     const std::string number =
         s.t.existing ? bwps::text::FieldTrim(h.Number, sizeof h.Number) : std::string();
-    const int conflict = FindPromoOverlap(h, number, lines, customers, s.headers.Handle(),
-                                          s.productLines.Handle(), s.customerLines.Handle());
+    const int conflict =
+        FindPromoOverlap(h, number, lines, customers, s.headers, s.productLines, s.customerLines);
     if (conflict >= 0) {
         ShowMessage(bwps::msg::kPromotionalPricesOverlap, MESSAGE_DEFAULT_CONTEXT);
         FxGridActivate(&s.grid);
@@ -1265,11 +1266,20 @@ int OnLookUp(void*)
 void BuildFields(Screen& s)
 {
     ScreenField* m = s.mainFields;
-    m[0] = Field(kNumber, 1, 16, "%-10sC").Prompt(3510).Entry(OnNumberEnter).Exit(OnNumberExit);
-    m[1] = Field(kStart, 2, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnStartExit);
-    m[2] = Field(kEnd, 3, 16, "nn/nn/nnnn").Prompt(3511).Entry(OnMainEnter).Exit(OnEndExit);
+    m[0] = Field(kNumber, 1, 16, "%-10sC")
+               .Prompt(str::kPromotionNumber)
+               .Entry(OnNumberEnter)
+               .Exit(OnNumberExit);
+    m[1] = Field(kStart, 2, 16, "nn/nn/nnnn")
+               .Prompt(str::kDateAsMonthDayYear)
+               .Entry(OnMainEnter)
+               .Exit(OnStartExit);
+    m[2] = Field(kEnd, 3, 16, "nn/nn/nnnn")
+               .Prompt(str::kDateAsMonthDayYear)
+               .Entry(OnMainEnter)
+               .Exit(OnEndExit);
     m[3] = Field(kProductKind, 5, 16, "%-8sm")
-               .Prompt(3515)
+               .Prompt(str::kPromotionProductRange)
                .Choices(kProductKinds)
                .Entry(OnMainEnter)
                .Exit(OnProductKindExit);
@@ -1278,7 +1288,7 @@ void BuildFields(Screen& s)
                                     bool upper, FxHandler exit) {
         FieldSpec f = Field(static_cast<uint8_t>(number), static_cast<uint8_t>(row),
                             static_cast<uint8_t>(column), picture)
-                          .Prompt(3516)
+                          .Prompt(str::kPromotionRangeBounds)
                           .Entry(OnRangeEnter)
                           .Exit(exit);
         if (upper)
@@ -1294,27 +1304,37 @@ void BuildFields(Screen& s)
         m[6 + 3 * last] =
             bound(kDeptFirst + 3 * last, 6 + last, 16, "%-5s", false, OnProductBoundExit);
     }
-    m[10] = Field(kDescription, 1, 51, "%-25s").Prompt(3512).Entry(OnMainEnter);
+    m[10] =
+        Field(kDescription, 1, 51, "%-25s").Prompt(str::kPromotionDescription).Entry(OnMainEnter);
     m[11] = Field(kPriceKind, 2, 51, "%-8sm")
-                .Prompt(3513)
+                .Prompt(str::kPromotionKind)
                 .Choices(kPriceKinds)
                 .Entry(OnMainEnter)
                 .Exit(OnPriceKindExit);
-    m[12] = Field(kFlat, 3, 51, "%11.4fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
-    m[13] = Field(kPercent, 3, 51, "%6.3fu").Prompt(3514).Entry(OnMainEnter).Exit(OnAmountExit);
-    m[14] = Field(kLowest, 5, 51, "%-3sm").Prompt(3517).Choices(kYesNo).Entry(OnMainEnter);
+    m[12] = Field(kFlat, 3, 51, "%11.4fu")
+                .Prompt(str::kPromotionAmountOff)
+                .Entry(OnMainEnter)
+                .Exit(OnAmountExit);
+    m[13] = Field(kPercent, 3, 51, "%6.3fu")
+                .Prompt(str::kPromotionAmountOff)
+                .Entry(OnMainEnter)
+                .Exit(OnAmountExit);
+    m[14] = Field(kLowest, 5, 51, "%-3sm")
+                .Prompt(str::kPromotionLowest)
+                .Choices(kYesNo)
+                .Entry(OnMainEnter);
     m[15] = Field(kSecondFlag, 6, 51, "%-3sm")
-                .Prompt(3518)
+                .Prompt(str::kPromotionNote)
                 .Choices(kYesNo)
                 .Entry(OnMainEnter)
                 .Exit(OnSecondFlagExit);
     m[16] = Field(kAllCustomers, 5, 17, "%-3sm")
-                .Prompt(3519)
+                .Prompt(str::kPromotionEveryCustomer)
                 .Choices(kYesNo)
                 .Entry(OnMainEnter)
                 .Exit(OnAllCustomersExit);
     m[17] = Field(kCustomerKind, 6, 17, "%-13sm")
-                .Prompt(3523)
+                .Prompt(str::kPromotionCustomerRange)
                 .Choices(kCustomerKinds)
                 .Entry(OnMainEnter)
                 .Exit(OnCustomerKindExit);
@@ -1341,10 +1361,11 @@ void BuildFields(Screen& s)
     s.gridFields[kPromoPrice - 1].exitHandler = OnPromoPriceExit;
 
     s.customerGridFields[0] = Field(kCustomerCode, 16, 1, "%-10sC")
-                                  .Prompt(3524)
+                                  .Prompt(str::kPromotionCustomerCode)
                                   .Flags(FX_FIELD_UPPER)
                                   .Exit(OnCustomerCodeExit);
-    s.customerGridFields[1] = Field(kCustomerName, 16, 13, "%-41s").Prompt(1).DisplayOnly();
+    s.customerGridFields[1] =
+        Field(kCustomerName, 16, 13, "%-41s").Prompt(kShownOnlyPrompt).DisplayOnly();
     s.customerGridFields[2] = ScreenField{};
 }
 

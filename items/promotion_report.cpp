@@ -23,6 +23,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "items/grid_screen.h"
@@ -500,10 +501,16 @@ int OnPrint(void*)
 void BuildFields(Screen& s)
 {
     ScreenField* f = s.fields;
-    f[0] = Field(kSorted, 1, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
+    f[0] = Field(kSorted, 1, 13, "%-18sm")
+               .Prompt(str::kPromotionReportOrder)
+               .Choices(kOrderChoices)
+               .Exit(OnChoiceExit);
     static_assert(kSortedLast == kSortedFirst + 1 && kRankedLast == kRankedFirst + 1);
     items::RangeFields(&f[1], kSortedFirst, 2, 13, 3526, OnBoundEnter, OnBoundExit);
-    f[3] = Field(kRanked, 5, 13, "%-18sm").Prompt(3525).Choices(kOrderChoices).Exit(OnChoiceExit);
+    f[3] = Field(kRanked, 5, 13, "%-18sm")
+               .Prompt(str::kPromotionReportOrder)
+               .Choices(kOrderChoices)
+               .Exit(OnChoiceExit);
     items::RangeFields(&f[4], kRankedFirst, 6, 13, 3526, OnBoundEnter, OnBoundExit);
     f[6] = ScreenField{};
 }
@@ -523,10 +530,10 @@ int RunReportScreen()
         FxWindowCreate(&s.window, 6, 14, 15, 66, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&s.window, "RSPromoRepScreen");
         SetupStandardScreen(&s.form, 0x01, 0);
-        FxSetKeyHandler(&s.form, 0x3F00, OnLookUp);
-        FxSetKeyFields(&s.form, 0x3F00, LooksUp);
-        FxSetKeyHandler(&s.form, 0x4400, OnPrint);
-        FxSetKeyCaption(&s.form, 0x4400, "Print");
+        FxSetKeyHandler(&s.form, FX_KEY_F5, OnLookUp);
+        FxSetKeyFields(&s.form, FX_KEY_F5, LooksUp);
+        FxSetKeyHandler(&s.form, FX_KEY_F10, OnPrint);
+        FxSetKeyCaption(&s.form, FX_KEY_F10, "Print");
         s.form.newRecord = OnNewRecord;
         s.form.question = nullptr;
         FxWindowAttachForm(&s.window, &s.form, 0);

@@ -20,6 +20,7 @@
 #include "bwps/records/products.h"
 #include "bwps/screen_fields.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 #include "items/promotions_testing.h"
 
@@ -33,13 +34,13 @@ constexpr int kAppend = 0x200000;
 // flat amount, the percent and a blank column sharing one place (the one
 // of the header's price kind is shown), the promotional price.
 constexpr ScreenField kProductGrid[PROMO_GRID_COLUMNS + 1] = {
-    Field(1, 10, 1, "%-14sC").Prompt(3520).Flags(FX_FIELD_UPPER),
-    Field(2, 10, 16, "%-22s").Prompt(1).DisplayOnly(),
-    Field(3, 10, 39, "%11.4fu").Prompt(3521),
-    Field(4, 10, 51, "%11.4fu").Prompt(3521),
-    Field(5, 10, 51, "%6.3fu").Prompt(3521),
-    Field(6, 10, 51, "%6.3fu").Prompt(1).DisplayOnly(),
-    Field(7, 10, 63, "%11.4fu").Prompt(3522),
+    Field(1, 10, 1, "%-14sC").Prompt(str::kPromotionProductCode).Flags(FX_FIELD_UPPER),
+    Field(2, 10, 16, "%-22s").Prompt(kShownOnlyPrompt).DisplayOnly(),
+    Field(3, 10, 39, "%11.4fu").Prompt(str::kPromotionAmount),
+    Field(4, 10, 51, "%11.4fu").Prompt(str::kPromotionAmount),
+    Field(5, 10, 51, "%6.3fu").Prompt(str::kPromotionAmount),
+    Field(6, 10, 51, "%6.3fu").Prompt(kShownOnlyPrompt).DisplayOnly(),
+    Field(7, 10, 63, "%11.4fu").Prompt(str::kPromotionPrice),
     ScreenField{},
 };
 
@@ -84,7 +85,8 @@ int GeneratePromoCustomerLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionCustomerLine> lines;
-    const Status st = PromoCustomerLinesOf(t->header, t->screen->customers, lines);
+    Table customers = Table::Lent(FileNo::Customers, t->screen->customers);
+    const Status st = PromoCustomerLinesOf(t->header, customers, lines);
     FillList(t, t->screen->customerGrid, lines);
     return Answer(st);
 }
@@ -94,8 +96,9 @@ int LoadPromoCustomerLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionCustomerLine> lines;
-    const Status st = StoredPromoCustomerLines(t->header.Number, t->screen->customerLines,
-                                               t->screen->customers, lines);
+    Table customerLines = Table::Lent(FileNo::PromotionCustomers, t->screen->customerLines);
+    Table customers = Table::Lent(FileNo::Customers, t->screen->customers);
+    const Status st = StoredPromoCustomerLines(t->header.Number, customerLines, customers, lines);
     FillList(t, t->screen->customerGrid, lines);
     return Answer(st);
 }
@@ -284,8 +287,12 @@ int DeleteDiscardedPromoDetails(PromoTransaction* t)
 {
     if (t == nullptr || t->screen == nullptr)
         return 0;
-    return bwps::DeletePromoDetails(t->header.Number, t->screen->headers, t->screen->productLines,
-                                    t->screen->customerLines);
+    bwps::Table headers = bwps::Table::Lent(bwps::FileNo::PromotionHeader, t->screen->headers);
+    bwps::Table productLines =
+        bwps::Table::Lent(bwps::FileNo::PromotionProducts, t->screen->productLines);
+    bwps::Table customerLines =
+        bwps::Table::Lent(bwps::FileNo::PromotionCustomers, t->screen->customerLines);
+    return bwps::DeletePromoDetails(t->header.Number, headers, productLines, customerLines);
 }
 
 void InitPromoHeader(PromoTransaction* t, int askNumber)
@@ -313,7 +320,8 @@ int GeneratePromoProductLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionProductLine> lines;
-    const bwps::Status st = bwps::PromoProductLinesOf(t->header, t->screen->products, lines);
+    bwps::Table products = bwps::Table::Lent(bwps::FileNo::Products, t->screen->products);
+    const bwps::Status st = bwps::PromoProductLinesOf(t->header, products, lines);
     bwps::FillList(t, t->screen->productGrid, lines);
     return bwps::Answer(st);
 }
@@ -323,8 +331,11 @@ int LoadPromoProductLines(PromoTransaction* t)
     if (t == nullptr || t->screen == nullptr)
         return 0;
     std::vector<PromotionProductLine> lines;
-    const bwps::Status st = bwps::StoredPromoProductLines(t->header.Number, t->screen->productLines,
-                                                          t->screen->products, lines);
+    bwps::Table productLines =
+        bwps::Table::Lent(bwps::FileNo::PromotionProducts, t->screen->productLines);
+    bwps::Table products = bwps::Table::Lent(bwps::FileNo::Products, t->screen->products);
+    const bwps::Status st =
+        bwps::StoredPromoProductLines(t->header.Number, productLines, products, lines);
     bwps::FillList(t, t->screen->productGrid, lines);
     return bwps::Answer(st);
 }

@@ -110,14 +110,14 @@ Status WalkRange(Reader& reader, FileNo file, const Range& r, const char* firstF
 
 }  // namespace
 
-Status PromoProductLinesOf(const PromotionHeaderRecord& h, uint16_t products,
+Status PromoProductLinesOf(const PromotionHeaderRecord& h, Table& products,
                            std::vector<PromotionProductLine>& out)
 {
     out.clear();
     Range r{};
     if (!ProductRange(h.ProductKind, r))
         return {};
-    CDbTblActiveProd reader(products);
+    CDbTblActiveProd reader(products.Handle());
     return WalkRange<TagProduct>(reader, FileNo::Products, r, h.ProductFirst, h.ProductLast,
                                  sizeof h.ProductFirst, [&](const TagProduct& p) {
                                      PromotionProductLine l{};
@@ -136,14 +136,14 @@ Status PromoProductLinesOf(const PromotionHeaderRecord& h, uint16_t products,
                                  });
 }
 
-Status PromoCustomerLinesOf(const PromotionHeaderRecord& h, uint16_t customers,
+Status PromoCustomerLinesOf(const PromotionHeaderRecord& h, Table& customers,
                             std::vector<PromotionCustomerLine>& out)
 {
     out.clear();
     Range r{};
     if (!CustomerRange(h.CustomerKind, r))
         return {};
-    CDbTblActiveCust reader(customers);
+    CDbTblActiveCust reader(customers.Handle());
     return WalkRange<CustomerRecord>(reader, FileNo::Customers, r, h.CustomerFirst, h.CustomerLast,
                                      sizeof h.CustomerFirst, [&](const CustomerRecord& c) {
                                          PromotionCustomerLine l{};
@@ -158,13 +158,13 @@ Status PromoCustomerLinesOf(const PromotionHeaderRecord& h, uint16_t customers,
 namespace {
 
 template <class Line, class Master, class Reader>
-Status StoredLines(const char* number, uint16_t linesHandle, uint16_t masters, FileNo file,
+Status StoredLines(const char* number, Table& linesFile, Table& masters, FileNo file,
                    FileNo masterFile, size_t codeOffset, size_t codeSize, std::vector<Line>& out)
 {
     out.clear();
     Table lines;
-    lines.Borrow(file, linesHandle);
-    Reader reader(masters);
+    lines.Borrow(file, linesFile);
+    Reader reader(masters.Handle());
     KeyBuffer key;
     key.Clear();
     std::memcpy(key.bytes, number, strnlen(number, kNumberSize - 1));
@@ -188,7 +188,7 @@ Status StoredLines(const char* number, uint16_t linesHandle, uint16_t masters, F
 
 }  // namespace
 
-Status StoredPromoProductLines(const char* number, uint16_t lines, uint16_t products,
+Status StoredPromoProductLines(const char* number, Table& lines, Table& products,
                                std::vector<PromotionProductLine>& out)
 {
     return StoredLines<PromotionProductLine, TagProduct, CDbTblActiveProd>(
@@ -196,7 +196,7 @@ Status StoredPromoProductLines(const char* number, uint16_t lines, uint16_t prod
         offsetof(PromotionProductLine, Code), sizeof(PromotionProductLine::Code), out);
 }
 
-Status StoredPromoCustomerLines(const char* number, uint16_t lines, uint16_t customers,
+Status StoredPromoCustomerLines(const char* number, Table& lines, Table& customers,
                                 std::vector<PromotionCustomerLine>& out)
 {
     return StoredLines<PromotionCustomerLine, CustomerRecord, CDbTblActiveCust>(
@@ -256,13 +256,13 @@ bool CustomersMeet(const PromotionHeaderRecord& header, const std::string& other
 
 int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& number,
                      const std::vector<PromotionProductLine>& products,
-                     const std::vector<PromotionCustomerLine>& customers, uint16_t headersHandle,
-                     uint16_t productLinesHandle, uint16_t customerLinesHandle)
+                     const std::vector<PromotionCustomerLine>& customers, Table& headersFile,
+                     Table& productLinesFile, Table& customerLinesFile)
 {
     Table headers, productLines, customerLines;
-    headers.Borrow(FileNo::PromotionHeader, headersHandle);
-    productLines.Borrow(FileNo::PromotionProducts, productLinesHandle);
-    customerLines.Borrow(FileNo::PromotionCustomers, customerLinesHandle);
+    headers.Borrow(FileNo::PromotionHeader, headersFile);
+    productLines.Borrow(FileNo::PromotionProducts, productLinesFile);
+    customerLines.Borrow(FileNo::PromotionCustomers, customerLinesFile);
     const int keptKey = productLines.Key();
     productLines.SetKey(1);
     int conflict = -1;
@@ -294,15 +294,15 @@ int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& num
     return conflict;
 }
 
-int DeletePromoDetails(const char* number, uint16_t headersHandle, uint16_t productLinesHandle,
-                       uint16_t customerLinesHandle)
+int DeletePromoDetails(const char* number, Table& headersFile, Table& productLinesFile,
+                       Table& customerLinesFile)
 {
     if (number == nullptr)
         return 0;
     Table headers, productLines, customerLines;
-    headers.Borrow(FileNo::PromotionHeader, headersHandle);
-    productLines.Borrow(FileNo::PromotionProducts, productLinesHandle);
-    customerLines.Borrow(FileNo::PromotionCustomers, customerLinesHandle);
+    headers.Borrow(FileNo::PromotionHeader, headersFile);
+    productLines.Borrow(FileNo::PromotionProducts, productLinesFile);
+    customerLines.Borrow(FileNo::PromotionCustomers, customerLinesFile);
     headers.UnlockAll();
     char caption[96];
     std::snprintf(caption, sizeof caption, "Deleting Discarded Details of %s - Line %-4ld", number,

@@ -20,6 +20,7 @@
 #include "bwps/screens.h"
 #include "bwps/serials.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "items/grid_screen.h"
@@ -27,11 +28,11 @@
 namespace bwps {
 namespace {
 
-constexpr int kKeyLookUp = 0x3F00;      // F5
-constexpr int kKeyDelete = 0x4000;      // F6
-constexpr int kKeyNew = 0x4200;         // F8: released
-constexpr int kKeyWrite = 0x4400;       // F10
-constexpr int kKeyDeleteLine = 0x5900;  // Shift+F6
+constexpr int kKeyLookUp = FX_KEY_F5;
+constexpr int kKeyDelete = FX_KEY_F6;
+constexpr int kKeyNew = FX_KEY_F8;  // released
+constexpr int kKeyWrite = FX_KEY_F10;
+constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
 
 enum MainField {
     kCode = 1,
@@ -641,25 +642,30 @@ int OnLookUp(void*)
 
 void BuildFields(Screen& s)
 {
-    s.mainFields[0] = Field(kCode, 1, 24, "%-14sC").Prompt(465).Flags(FX_FIELD_UPPER);
+    s.mainFields[0] = Field(kCode, 1, 24, "%-14sC").Prompt(str::kSerialItem).Flags(FX_FIELD_UPPER);
     s.mainFields[0].entryHandler = OnKeyFieldEnter;
     s.mainFields[0].exitHandler = OnCodeExit;
-    s.mainFields[1] = Field(kWarehouseLabel, 1, 40, "%-10s").Prompt(1).DisplayOnly();
-    s.mainFields[2] = Field(kWarehouse, 1, 51, "%-3sC").Prompt(1).DisplayOnly();
-    s.mainFields[3] = Field(kSerial, 2, 24, "%-20s").Prompt(464);
+    s.mainFields[1] = Field(kWarehouseLabel, 1, 40, "%-10s").Prompt(kShownOnlyPrompt).DisplayOnly();
+    s.mainFields[2] = Field(kWarehouse, 1, 51, "%-3sC").Prompt(kShownOnlyPrompt).DisplayOnly();
+    s.mainFields[3] = Field(kSerial, 2, 24, "%-20s").Prompt(str::kSerialNumber);
     s.mainFields[3].entryHandler = OnKeyFieldEnter;
     s.mainFields[3].exitHandler = OnSerialExit;
-    s.mainFields[4] = Field(kAvailable, 2, 62, "%-10sm").Prompt(498).Choices(kYesNo);
+    s.mainFields[4] =
+        Field(kAvailable, 2, 62, "%-10sm").Prompt(str::kSerialInStock).Choices(kYesNo);
     s.mainFields[4].exitHandler = OnAvailableExit;
     s.mainFields[4].entryHandler = OnMainEnter;
     s.mainFields[5] = ScreenField{};
-    s.gridFields[0] = Field(kType, 5, 2, "%-18sm").Prompt(466).Choices(kTypeChoices);
+    s.gridFields[0] =
+        Field(kType, 5, 2, "%-18sm").Prompt(str::kSerialMovement).Choices(kTypeChoices);
     s.gridFields[0].exitHandler = OnTypeExit;
-    s.gridFields[1] = Field(kDocument, 5, 23, "%-10sC").Prompt(467).Flags(FX_FIELD_UPPER);
-    s.gridFields[2] = Field(kParty, 5, 35, "%-10sC").Prompt(469).Flags(FX_FIELD_UPPER);
-    s.gridFields[3] = Field(kDate, 5, 53, "nn/nn/nn").Prompt(468);
+    s.gridFields[1] =
+        Field(kDocument, 5, 23, "%-10sC").Prompt(str::kSerialDocument).Flags(FX_FIELD_UPPER);
+    s.gridFields[2] =
+        Field(kParty, 5, 35, "%-10sC").Prompt(str::kSerialCustomerOrVendor).Flags(FX_FIELD_UPPER);
+    s.gridFields[3] = Field(kDate, 5, 53, "nn/nn/nn").Prompt(str::kSerialDate);
     s.gridFields[3].exitHandler = OnDateExit;
-    s.gridFields[4] = Field(kEffect, 5, 63, "%-11sm").Prompt(470).Choices(kEffectChoices);
+    s.gridFields[4] =
+        Field(kEffect, 5, 63, "%-11sm").Prompt(str::kSerialAddOrRemove).Choices(kEffectChoices);
     s.gridFields[5] = ScreenField{};
 }
 

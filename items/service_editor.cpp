@@ -27,6 +27,7 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/setup_screens.h"
+#include "bwps/string_names.h"
 #include "bwps/udf.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -72,7 +73,7 @@ constexpr items::ItemKind kServices{.file = FileNo::Services,
 
 // Keys of this editor besides the item editors' own.
 enum Key : int {
-    kKeyNew = 0x4200  // F8
+    kKeyNew = FX_KEY_F8
 };
 
 const char kYesNoChoices[] = "\001Yes,No";
@@ -157,17 +158,17 @@ std::span<const ScreenField> ServiceEditor::Template() const
     using bwps::Field;
     static constexpr auto kFields = bwps::WithUdfFields(
         std::array<ScreenField, 11>{{
-            Field(kCode, 1, 15, "%-14sC").Prompt(38).Flags(FX_FIELD_UPPER),
-            Field(kDescription, 2, 15, "%-30s").Prompt(39),
-            Field(kInactive, 1, 50, "%-10sm").Prompt(807).Choices(kInactiveChoices),
-            Field(kAccount, 3, 15, "%-5s").Prompt(40).Flags(FX_FIELD_UPPER),
-            Field(kFlag89, 5, 15, "%-10sm").Prompt(453).Choices(kYesNoChoices),
-            Field(kFlag90, 6, 15, "%-10sm").Prompt(454).Choices(kYesNoChoices),
-            Field(kFlag92, 7, 15, "%-10sm").Prompt(41).Choices(kYesNoChoices),
-            Field(kText52, 4, 15, "%-8s").Prompt(42),
-            Field(kPrice, 8, 15, "%11.4fu").Prompt(52),
-            Field(kUnitFactor, 9, 15, "%-4u").Prompt(46),
-            Field(kDate, 10, 15, "nn/nn/nn").Prompt(1).DisplayOnly(),
+            Field(kCode, 1, 15, "%-14sC").Prompt(str::kItemCode).Flags(FX_FIELD_UPPER),
+            Field(kDescription, 2, 15, "%-30s").Prompt(str::kItemDescription),
+            Field(kInactive, 1, 50, "%-10sm").Prompt(str::kItemInactive).Choices(kInactiveChoices),
+            Field(kAccount, 3, 15, "%-5s").Prompt(str::kItemSalesAccount).Flags(FX_FIELD_UPPER),
+            Field(kFlag89, 5, 15, "%-10sm").Prompt(str::kItemOption1).Choices(kYesNoChoices),
+            Field(kFlag90, 6, 15, "%-10sm").Prompt(str::kItemOption2).Choices(kYesNoChoices),
+            Field(kFlag92, 7, 15, "%-10sm").Prompt(str::kItemOption3).Choices(kYesNoChoices),
+            Field(kText52, 4, 15, "%-8s").Prompt(str::kItemShortText),
+            Field(kPrice, 8, 15, "%11.4fu").Prompt(str::kItemUnitPrice),
+            Field(kUnitFactor, 9, 15, "%-4u").Prompt(str::kItemUnitCount),
+            Field(kDate, 10, 15, "nn/nn/nn").Prompt(kShownOnlyPrompt).DisplayOnly(),
         }},
         4, items::kUdfValuePrompt, std::array<ScreenField, 1>{{{}}});
     static_assert(kFields[kFirstUdf - 1].number == kFirstUdf && kFields[kUdfDate2].number == 0);

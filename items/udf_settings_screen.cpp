@@ -8,6 +8,7 @@
 #include "bwps/records/general.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
+#include "bwps/string_names.h"
 #include "bwps/udf.h"
 #include "fx.h"
 
@@ -17,8 +18,8 @@ namespace {
 constexpr int kCustomerFirst = 1;
 constexpr int kProductFirst = 25;
 constexpr int kServiceFirst = 37;
-constexpr uint16_t kLabelPrompt = 767;
-constexpr int kKeyF8 = 0x4200;
+constexpr uint16_t kLabelPrompt = str::kUdfLabel;
+constexpr int kKeyF8 = FX_KEY_F8;
 
 // 48 label fields: customers 1-12 (left, rows 2-13) and products 25-36
 // (right, rows 2-13) on the first page, services 37-48 (two columns of six,
@@ -81,7 +82,8 @@ protected:
             CBwUDFSMngr::Destroy();
             return false;
         }
-        UseFile(static_cast<uint16_t>(CBwUDFSMngr::GetHandle()));
+        settingsFile_ = Table::Lent(Spec().file, static_cast<uint16_t>(CBwUDFSMngr::GetHandle()));
+        UseFile(settingsFile_);
         return true;
     }
 
@@ -133,6 +135,7 @@ private:
         return FX_STAY;
     }
 
+    Table settingsFile_;  // the settings manager's open general file
     bool shown_ = false;
 };
 

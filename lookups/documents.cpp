@@ -15,6 +15,7 @@
 #include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "session/state_resets.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
@@ -237,3 +238,8 @@ BWPS_ORDINAL(684, FlyLayaways);
 BWPS_ORDINAL(693, FlyInvoices);
 BWPS_ORDINAL(695, FlySavedSales);
 BWPS_ORDINAL(4260, FlyAccountFiltered);
+
+namespace {
+[[maybe_unused]] const bool kStateReset =
+    bwps::session::AddStateReset([] { g_startPending = false; });
+}  // namespace

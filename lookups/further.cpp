@@ -12,6 +12,7 @@
 #include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "session/state_resets.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
@@ -224,3 +225,8 @@ BWPS_ORDINAL(691, FlyProdTrans);
 BWPS_ORDINAL(692, FlyPromoPrices);
 BWPS_ORDINAL(696, FlyServices);
 BWPS_ORDINAL(6235, FlyWUCodes);
+
+namespace {
+[[maybe_unused]] const bool kStateReset =
+    bwps::session::AddStateReset([] { std::memset(g_productCode, 0, sizeof g_productCode); });
+}  // namespace

@@ -20,6 +20,7 @@
 #include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "session/state_resets.h"
 
 using bwps::FileNo;
 using bwps::Table;
@@ -654,3 +655,7 @@ BWPS_ORDINAL(681, FlyDepHistory);
 BWPS_ORDINAL(4080, FlyTranP);
 BWPS_ORDINAL(6160, FlyCustPurchaseHistory);
 BWPS_ORDINAL(6250, FlySubstituteProducts);
+
+namespace {
+[[maybe_unused]] const bool kStateReset = bwps::session::AddStateReset(bwps::lookups::ResetHistory);
+}  // namespace

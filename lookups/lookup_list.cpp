@@ -152,7 +152,7 @@ int RunLookupList(LookUpDefinition* list, bool file)
     list->Picked = 0;
     Adapter adapter;
     adapter.list = list;
-    adapter.file = file && list->Handle != 0;
+    adapter.file = file && list->File != nullptr && list->File->IsOpen();
     TagLookUpField columns[2] = {};
     std::snprintf(columns[0].Title, sizeof columns[0].Title, "%s",
                   list->Heading != nullptr ? list->Heading : "");
@@ -163,7 +163,7 @@ int RunLookupList(LookUpDefinition* list, bool file)
     TagLookUp lookup{};
     TagLookUpData data{};
     uint8_t work[32] = {};
-    data.Handle = adapter.file ? list->Handle : 0;
+    data.Handle = adapter.file ? list->File->Handle() : 0;
     data.RecordLength = static_cast<uint16_t>(adapter.file ? list->RecordLength : kTextSize);
     data.Record = adapter.file && list->Record != nullptr ? list->Record : own.data();
     lookup.Row = static_cast<uint16_t>(list->Row);
@@ -190,7 +190,7 @@ int RunLookupList(LookUpDefinition* list, bool file)
         }
     lookup.Form = bound ? reinterpret_cast<FxForm*>(&keys) : nullptr;
     if (adapter.file) {
-        const bwps::Table file = bwps::Table::Lent(bwps::FileNo::None, list->Handle);
+        const bwps::Table& file = *list->File;
         int key = 0, second = 0;
         file.Keys(key, second);
         data.KeyNumber = static_cast<uint16_t>(key);

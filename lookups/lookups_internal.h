@@ -8,8 +8,8 @@
 
 #include "bwps/files.h"
 #include "bwps/lookups.h"
-#include "bwps/testing.h"
 #include "lookups/standard_lookup.h"
+#include "session/testing.h"
 
 namespace bwps::lookups {
 

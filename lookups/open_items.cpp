@@ -18,6 +18,7 @@
 #include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "session/state_resets.h"
 
 using bwps::FileNo;
 using bwps::Table;
@@ -556,3 +557,10 @@ int FlyOpenInvoiceHeaders(const char* customer, int restorePosition, uint16_t ha
 BWPS_ORDINAL(686, FlyAPOpenItems);
 BWPS_ORDINAL(687, FlyAPOpenItemsRead);
 BWPS_ORDINAL(688, FlyAPOpenItemsReadEx);
+
+namespace {
+[[maybe_unused]] const bool kStateReset = bwps::session::AddStateReset([] {
+    g_items = ItemsRun{};
+    g_overdue = OverdueRun{};
+});
+}  // namespace

@@ -31,6 +31,7 @@
 #include "bwps/users.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "session/state_resets.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
@@ -655,3 +656,7 @@ BWPS_ORDINAL(703, FlyFormVariables);
 BWPS_ORDINAL(704, SetVariableLookUpGroup);
 BWPS_ORDINAL(790, FlyAuditEntities);
 BWPS_ORDINAL(3125, FlyWarehouses);
+
+namespace {
+[[maybe_unused]] const bool kStateReset = bwps::session::AddStateReset(bwps::lookups::ResetMasters);
+}  // namespace

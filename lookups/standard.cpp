@@ -16,6 +16,7 @@
 #include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "session/state_resets.h"
 
 namespace {
 
@@ -475,3 +476,7 @@ int PrefixedRow(TagLookUp* l, const char* prefix, std::size_t prefixLength,
 
 BWPS_ORDINAL(710, InitLookUpsRecord);
 BWPS_ORDINAL(711, ReadLookUpsRecord);
+
+namespace {
+[[maybe_unused]] const bool kStateReset = bwps::session::AddStateReset(bwps::lookups::Reset);
+}  // namespace

@@ -39,7 +39,7 @@ constexpr int kShiftCounter = 7;  // of "0lastnumbers   "
 constexpr int kRightOpenRegister = 72;
 constexpr uint16_t kPostedFlag = SALE_POSTED;
 constexpr int kEscaped = 27;
-constexpr int kAccepted = 0x4400;
+constexpr int kAccepted = FX_KEY_F10;
 
 std::string Prefix()
 {

@@ -85,6 +85,30 @@ void Apply(TagAccount& record, char side, int alternate, int period, double amou
 
 }  // namespace
 
+namespace bwps {
+
+int ValidateAccountNo(Table& accounts, const char* account, TagAccount* out)
+{
+    if (account == nullptr || account[0] == '\0')
+        return 0;
+    TagAccount local;
+    TagAccount& record = out != nullptr ? *out : local;
+    Table table;
+    table.Borrow(FileNo::Accounts, accounts);
+    KeyBuffer key = AccountKeyBuffer(account);
+    Status s = ReadActive(table, B_GET_EQUAL, key, record);
+    if (s.Ok())
+        return 1;
+    // Not found, inactive, or a read error: never an account from a stale
+    // buffer. A read error is reported.
+    if (!s.Is(B_KEY_NOT_FOUND) && !s.Is(kInactive))
+        s.Report(1, 0);
+    std::memset(&record, 0, sizeof record);
+    return 0;
+}
+
+}  // namespace bwps
+
 namespace bwps::posting {
 
 Status RollUpAmount(Table& accounts, const char* account, char side, int alternate, int period,
@@ -218,22 +242,8 @@ int AccountHasAmounts(const TagAccount* record)
 
 int ValidateAccountNo(uint16_t accounts, const char* account, TagAccount* out)
 {
-    if (account == nullptr || account[0] == '\0')
-        return 0;
-    TagAccount local;
-    TagAccount& record = out != nullptr ? *out : local;
-    Table table;
-    table.Borrow(FileNo::Accounts, accounts);
-    KeyBuffer key = AccountKeyBuffer(account);
-    Status s = ReadActive(table, B_GET_EQUAL, key, record);
-    if (s.Ok())
-        return 1;
-    // Not found, inactive, or a read error: never an account from a stale
-    // buffer. A read error is reported.
-    if (!s.Is(B_KEY_NOT_FOUND) && !s.Is(kInactive))
-        s.Report(1, 0);
-    std::memset(&record, 0, sizeof record);
-    return 0;
+    Table lent = Table::Lent(FileNo::Accounts, accounts);
+    return bwps::ValidateAccountNo(lent, account, out);
 }
 
 int ValidateAccountKeepPosition(uint16_t accounts, const char* account)

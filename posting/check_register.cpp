@@ -196,11 +196,11 @@ bool AskYesNo(const char* screen, const char* question, bool yes)
         }
         if (key == 'C' || key == 'E' || key == 'c' || key == 257 || key == FX_KEY_ENTER)
             break;
-        if (key == 0x2E00) {
+        if (key == FX_KEY_ALT_C) {
             yes = true;
             break;
         }
-        if (key == 0x1200 || key == FX_KEY_ESC) {
+        if (key == FX_KEY_ALT_E || key == FX_KEY_ESC) {
             yes = false;
             break;
         }
@@ -677,8 +677,8 @@ bool CBaseCheckReg::SetPOSFlag(bool on)
 // The deposits of one sale (the work copy, read and locked by the caller)
 // written to the register; the new keys go into the work copy. Verifying
 // takes the tender amounts as they stand and only register accounts 'Y'.
-bool CBaseCheckReg::WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t accounts,
-                                      uint16_t tenders, bool verifying, bool& written)
+bool CBaseCheckReg::WriteSaleDeposits(TagSalesHdr& work, bool posted, Table& accounts,
+                                      Table& tenders, bool verifying, bool& written)
 {
     written = false;
     const bool cash = SaleTypeIs(work.Type, SALE_TYPE_CASH_IN_OUT) && !verifying;
@@ -792,8 +792,7 @@ bool CBaseCheckReg::UpdateFromPos(TagSalesHdr& sale, bool posted)
             Failed(batch.Begun().status, B_BEGIN_TRAN, No(FileNo::CheckRegister));
         } else {
             bool written = false;
-            ok = WriteSaleDeposits(work, posted, accounts.Handle(), tenders.Handle(), false,
-                                   written);
+            ok = WriteSaleDeposits(work, posted, accounts, tenders, false, written);
             if (ok && written && !posted) {
                 s = sales.Update(work);
                 if (!s.Ok()) {
@@ -868,7 +867,7 @@ bool CBaseCheckReg::UpdateFromGLTran(TagGLHeader& hdr)
                std::memcmp(line.JournalCode, hdr.JournalCode, LEDGER_KEY_WIDTH) == 0) {
             TagAccount record;
             const std::string account = FieldText(line.Account, sizeof line.Account);
-            if (!ValidateAccountNo(accounts.Handle(), account.c_str(), &record)) {
+            if (!ValidateAccountNo(accounts, account.c_str(), &record)) {
                 char text[kMessageLimit + 1];
                 std::snprintf(text, sizeof text, "<UpdateFromGLTran>:Acct. No. [%s]",
                               account.c_str());
@@ -999,8 +998,7 @@ bool CBaseCheckReg::VerifyWithPosHdr()
         if (!skip) {
             JoinedBatch batch;
             bool written = false;
-            ok = batch.Ok() && WriteSaleDeposits(header, false, accounts.Handle(), tenders.Handle(),
-                                                 true, written);
+            ok = batch.Ok() && WriteSaleDeposits(header, false, accounts, tenders, true, written);
             if (ok && written) {
                 s = WriteWithRetry(sales, B_UPDATE, header);
                 if (!s.Ok()) {

@@ -114,15 +114,9 @@ namespace {
 
 }  // namespace bwps::posting
 
-extern "C" {
+namespace bwps {
 
-char GetInterfaceFlag(void)
-{
-    TagInterfaceRecord record;
-    return ReadInterface(record) ? record.Flag : '\0';
-}
-
-int ValidateInterfaceAccount(uint16_t accounts, int field, const char* department,
+int ValidateInterfaceAccount(Table& accounts, int field, const char* department,
                              const void* interfaceRecord)
 {
     if (interfaceRecord == nullptr)
@@ -152,7 +146,7 @@ int ValidateInterfaceAccount(uint16_t accounts, int field, const char* departmen
     return found.Kind == 'D' ? 1 : 0;
 }
 
-int ValidateInterfaceAccounts(uint16_t accounts, char* department, TagAccount* record)
+int ValidateInterfaceAccounts(Table& accounts, char* department, TagAccount* record)
 {
     TagInterfaceRecord interface;
     if (!ReadInterface(interface))
@@ -191,6 +185,29 @@ int ValidateInterfaceAccounts(uint16_t accounts, char* department, TagAccount* r
     if (department != nullptr)
         std::memcpy(department, part.c_str(), part.size() + 1);
     return 1;
+}
+
+}  // namespace bwps
+
+extern "C" {
+
+char GetInterfaceFlag(void)
+{
+    TagInterfaceRecord record;
+    return ReadInterface(record) ? record.Flag : '\0';
+}
+
+int ValidateInterfaceAccount(uint16_t accounts, int field, const char* department,
+                             const void* interfaceRecord)
+{
+    Table lent = Table::Lent(FileNo::Accounts, accounts);
+    return bwps::ValidateInterfaceAccount(lent, field, department, interfaceRecord);
+}
+
+int ValidateInterfaceAccounts(uint16_t accounts, char* department, TagAccount* record)
+{
+    Table lent = Table::Lent(FileNo::Accounts, accounts);
+    return bwps::ValidateInterfaceAccounts(lent, department, record);
 }
 
 int ValidateInterfaceAccountsQuiet(uint16_t accounts, char* department, TagAccount* record)

@@ -74,11 +74,11 @@ bool AskQuestion(const char* screen, const char* line1, const char* line2)
         }
         if (key == 'C' || key == 'c' || key == 'E' || key == 0x101 || key == FX_KEY_ENTER)
             break;
-        if (key == 0x2E00) {
+        if (key == FX_KEY_ALT_C) {
             first = true;
             break;
         }
-        if (key == 0x1200 || key == FX_KEY_ESC) {
+        if (key == FX_KEY_ALT_E || key == FX_KEY_ESC) {
             first = false;
             break;
         }

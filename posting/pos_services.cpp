@@ -17,6 +17,7 @@
 #include "fx.h"
 #include "posting/pos_internal.h"
 #include "recman.h"
+#include "session/state_resets.h"
 
 namespace {
 
@@ -263,3 +264,8 @@ BWPS_ORDINAL(30, CheckFileStat);
 BWPS_ORDINAL(32, CreateNumberedFile);
 BWPS_ORDINAL(298, ReadCardInterface);
 BWPS_ORDINAL(299, WriteCardInterface);
+
+namespace {
+[[maybe_unused]] const bool kStateReset =
+    bwps::session::AddStateReset(bwps::posting::ResetCardInterfaceState);
+}  // namespace

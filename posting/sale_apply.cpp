@@ -8,10 +8,10 @@
 #include "bwps/money.h"
 #include "bwps/open_invoices.h"
 #include "bwps/post_sale.h"
-#include "customers/history_internal.h"
-#include "customers/salespersons_internal.h"
-#include "items/product_writers.h"
 #include "posting/posting_internal.h"
+#include "session/data/customer_history_internal.h"
+#include "session/data/product_writers.h"
+#include "session/data/salesperson_totals.h"
 #include "session/data/statistics_writer.h"
 
 namespace bwps {

@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bwps/accounts.h"
 #include "bwps/options.h"
 #include "bwps/post_sale.h"
 #include "bwps/settings.h"
-#include "bwps/testing.h"
-#include "customers/history_internal.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
+#include "session/data/customer_history_internal.h"
+#include "session/testing.h"
 
 namespace bwps {
 namespace {
@@ -97,10 +98,10 @@ Status HeldRecords::Open(FileNo file, int handles)
     return {};
 }
 
-void HeldRecords::Lend(FileNo file, uint16_t handle)
+void HeldRecords::Lend(Table file)
 {
     tables_.clear();
-    tables_.push_back(Table::Lent(file, handle));
+    tables_.push_back(std::move(file));
     current_.assign(1, std::string());
     of_.clear();
     next_ = 0;
@@ -229,7 +230,7 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
     int status = 0;
     if (file == FileNo::Accounts) {
         TagAccount account;
-        if (!ValidateAccountNo(accounts.Handle(), key.c_str(), &account))
+        if (!ValidateAccountNo(accounts, key.c_str(), &account))
             return B_KEY_NOT_FOUND;
         std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
     } else {

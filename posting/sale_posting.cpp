@@ -199,10 +199,10 @@ bool CBaseGL::SalesTransaction(TagSalesHdr& sale)
     files.layaways = Table::Lent(FileNo::LayawayHeader, LayHdl());
     files.billingCodes = Table::Lent(FileNo::BillingCodes, CodesHdl());
     files.tenders = Table::Lent(FileNo::Tenders, TenderHdl());
-    files.products.Lend(FileNo::Products, handles_[5]);
-    files.services.Lend(FileNo::Services, ServHdl());
-    files.customers.Lend(FileNo::Customers, cust_);
-    files.taxes.Lend(FileNo::TaxTable, TaxHdl());
+    files.products.Lend(Table::Lent(FileNo::Products, handles_[5]));
+    files.services.Lend(Table::Lent(FileNo::Services, ServHdl()));
+    files.customers.Lend(Table::Lent(FileNo::Customers, cust_));
+    files.taxes.Lend(Table::Lent(FileNo::TaxTable, TaxHdl()));
     SalePostingError error;
     const std::optional<CheckedSalePosting> posting = PrepareSalePosting(files, sale, error);
     if (!posting) {

@@ -14,12 +14,12 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
-#include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
 #include "reports/forms_internal.h"
 #include "reports/station_layouts.h"
 #include "session/state_resets.h"
+#include "session/testing.h"
 
 using bwps::FileNo;
 

@@ -31,6 +31,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/stations.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -604,14 +605,21 @@ BWPS_EXPORT int EditFormSetup(void)
     // The printer set's field is as wide as its longest choice.
     std::snprintf(s.picture1, sizeof s.picture1, "%%-%dsm", 36);
     std::array<ScreenField, 9> fields{{
-        bwps::Field(1, 1, 22, "%-36sm").Choices(kPrinterSets).Exit(OnPrinterSetLeft).Prompt(3213),
-        bwps::Field(2, 2, 22, "%-10sm").Choices("Normal,Condensed").Prompt(3212),
-        bwps::Field(3, 3, 22, "%-3sm").Choices("80,40").Prompt(3211),
-        bwps::Field(4, 4, 22, "%-9sm").Choices("Decimal,Fraction").Prompt(3210),
-        bwps::Field(5, 5, 22, "%-4sm").Choices("Yes,No").Prompt(3209),
-        bwps::Field(6, 6, 22, "%-4sm").Choices("Yes,No").Prompt(3208),
-        bwps::Field(7, 7, 22, "%-6s").Prompt(3207),
-        bwps::Field(8, 8, 22, "%-6s").Exit(OnCountLeft).Prompt(3206),
+        bwps::Field(1, 1, 22, "%-36sm")
+            .Choices(kPrinterSets)
+            .Exit(OnPrinterSetLeft)
+            .Prompt(bwps::str::kFormPrinter),
+        bwps::Field(2, 2, 22, "%-10sm")
+            .Choices("Normal,Condensed")
+            .Prompt(bwps::str::kFormPrintStyle),
+        bwps::Field(3, 3, 22, "%-3sm").Choices("80,40").Prompt(bwps::str::kFormWidth),
+        bwps::Field(4, 4, 22, "%-9sm")
+            .Choices("Decimal,Fraction")
+            .Prompt(bwps::str::kFormNumberStyle),
+        bwps::Field(5, 5, 22, "%-4sm").Choices("Yes,No").Prompt(bwps::str::kFormPrintsLogo),
+        bwps::Field(6, 6, 22, "%-4sm").Choices("Yes,No").Prompt(bwps::str::kFormPrintsNotes),
+        bwps::Field(7, 7, 22, "%-6s").Prompt(bwps::str::kFormCopies),
+        bwps::Field(8, 8, 22, "%-6s").Exit(OnCountLeft).Prompt(bwps::str::kFormNextNumber),
         {},
     }};
     std::memcpy(fields[0].picture, s.picture1, sizeof fields[0].picture);

@@ -30,6 +30,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "fx.h"
+#include "session/state_resets.h"
 
 namespace bwps::notes {
 
@@ -169,13 +170,14 @@ namespace {
 
 // ---------------------------------------------------------------- keys
 
-constexpr int kAltB = 0x3000, kAltC = 0x2E00, kAltD = 0x2000, kAltE = 0x1200, kAltF = 0x2100,
-              kAltI = 0x1700, kAltK = 0x2500, kAltL = 0x2600, kAltR = 0x1300, kAltW = 0x1100,
-              kAltX = 0x2D00;
+constexpr int kAltB = FX_KEY_ALT_B, kAltC = FX_KEY_ALT_C, kAltD = FX_KEY_ALT_D,
+              kAltE = FX_KEY_ALT_E, kAltF = FX_KEY_ALT_F, kAltI = FX_KEY_ALT_I,
+              kAltK = FX_KEY_ALT_K, kAltL = FX_KEY_ALT_L, kAltR = FX_KEY_ALT_R,
+              kAltW = FX_KEY_ALT_W, kAltX = FX_KEY_ALT_X;
 constexpr int kCtrlF = 6, kCtrlL = 12, kCtrlR = 18;
 constexpr int kLastShownRow = 20;
-constexpr int kF4 = 0x3E00, kF5 = 0x3F00, kF7 = 0x4100, kShiftF2 = 0x5500, kShiftF4 = 0x5700,
-              kShiftF5 = 0x5800;
+constexpr int kF4 = FX_KEY_F4, kF5 = FX_KEY_F5, kF7 = FX_KEY_F7, kShiftF2 = FX_KEY_SHIFT_F2,
+              kShiftF4 = FX_KEY_SHIFT_F4, kShiftF5 = FX_KEY_SHIFT_F5;
 
 // ---------------------------------------------------------------- files
 
@@ -1820,3 +1822,8 @@ BWPS_EXPORT int32_t EditorPoolAvailable(void)
 }
 
 }  // extern "C"
+
+namespace {
+[[maybe_unused]] const bool kStateReset =
+    bwps::session::AddStateReset([] { bwps::notes::g_sharedInUse = false; });
+}  // namespace

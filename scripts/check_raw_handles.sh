@@ -6,7 +6,8 @@
 #
 # This lists every declaration of include/bwps/ that names a raw handle (a
 # uint16_t parameter, member or result other than a row, column, size or
-# number) and checks it against scripts/raw_handles.txt:
+# number; a short or int16_t one named as a handle) and checks it against
+# scripts/raw_handles.txt:
 #   given    an exported entry (or the class member behind one) whose
 #            signature fixes the handle: it stays;
 #   untyped  still to take a table; only ever removed.
@@ -28,6 +29,7 @@ declarations() {
         for my $s (split /[;{}]/, $t) {
           my @names;
           while ($s =~ /\buint16_t\s*[*&]?\s*(\w+)/g) { push @names, $1 unless $plain{$1}; }
+          while ($s =~ /\b(?:short|int16_t)\s*[*&]?\s*(\w*(?:[Hh]andle|Hdl)\w*)/g) { push @names, $1; }
           next unless @names;
           my $name = $s =~ /(\w+)\s*\(/ ? $1 : $names[0];
           print "$f $name\n";

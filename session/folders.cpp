@@ -10,9 +10,9 @@
 
 #include "bwps/session.h"
 #include "bwps/settings.h"
-#include "bwps/testing.h"
 #include "recman.h"
 #include "session/data/catalogue_internal.h"
+#include "session/testing.h"
 
 using bwps::catalogue::Concat;
 

@@ -7,8 +7,8 @@
 #include <stdint.h>
 
 #include "bwps/table.h"
-#include "bwps/testing.h"
 #include "bwps/users.h"
+#include "session/testing.h"
 
 namespace bwps::session {
 // The folder this library was loaded from (empty when unknown).

@@ -276,13 +276,13 @@ int CUserAccessTable::FillList()
     list.Width = 64;
     list.Title = " Warehouses ";
     list.ColourSet = 3;
-    list.Handle = warehouseFile_.Handle();
+    list.File = &warehouseFile_;
     list.RecordLength = WAREHOUSE_RECORD_SIZE;
     list.Record = warehouse_;
     list.FormatRecord = FormatWarehouse;
     list.Keys[0] = {' ', ToggleKey};
-    list.Keys[1] = {0x4200, AllKey};     // F8
-    list.Keys[2] = {0x4400, AcceptKey};  // F10
+    list.Keys[1] = {FX_KEY_F8, AllKey};
+    list.Keys[2] = {FX_KEY_F10, AcceptKey};
     list.Caller = this;
     LookUpProcessDlg(&list, 0);
     listResult_ = list.Picked;

@@ -17,6 +17,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/users.h"
 #include "recman.h"
 #include "setup/code_editor.h"
@@ -46,14 +47,16 @@ enum {
 int OnAccountLeave(void* context);
 
 constexpr std::array<ScreenField, 9> kFields{{
-    bwps::Field(F_CODE, 1, 20, "%-5sC").Exit(CodeEditor::OnCodeLeave).Prompt(3269),
-    bwps::Field(F_DESCRIPTION, 2, 20, "%-40s").Prompt(3268),
-    bwps::Field(F_ACCOUNT, 3, 20, "%-10sC").Exit(OnAccountLeave).Prompt(3267),
+    bwps::Field(F_CODE, 1, 20, "%-5sC")
+        .Exit(CodeEditor::OnCodeLeave)
+        .Prompt(bwps::str::kBillingCode),
+    bwps::Field(F_DESCRIPTION, 2, 20, "%-40s").Prompt(bwps::str::kBillingDescription),
+    bwps::Field(F_ACCOUNT, 3, 20, "%-10sC").Exit(OnAccountLeave).Prompt(bwps::str::kBillingAccount),
     bwps::Field(F_ACCOUNT_NAME, 3, 32, "%-25s").DisplayOnly().Flags(FX_FIELD_SKIP),
-    bwps::Field(F_OPTION1, 5, 20, "%-5sm").Choices("\001Yes,No").Prompt(3266),
-    bwps::Field(F_OPTION2, 6, 20, "%-5sm").Choices("\001No,Yes").Prompt(3265),
-    bwps::Field(F_OPTION3, 7, 20, "%-5sm").Choices("\001No,Yes").Prompt(3264),
-    bwps::Field(F_AMOUNT, 8, 20, "%12.2f").Prompt(3263),
+    bwps::Field(F_OPTION1, 5, 20, "%-5sm").Choices("\001Yes,No").Prompt(bwps::str::kBillingOption1),
+    bwps::Field(F_OPTION2, 6, 20, "%-5sm").Choices("\001No,Yes").Prompt(bwps::str::kBillingOption2),
+    bwps::Field(F_OPTION3, 7, 20, "%-5sm").Choices("\001No,Yes").Prompt(bwps::str::kBillingOption3),
+    bwps::Field(F_AMOUNT, 8, 20, "%12.2f").Prompt(bwps::str::kBillingAmount),
     {},
 }};
 
@@ -79,7 +82,7 @@ public:
             return FX_GO_ON;
         }
         TagAccount found{};
-        if (!ValidateAccountNo(accounts_.Handle(), account.c_str(), &found)) {
+        if (!ValidateAccountNo(accounts_, account.c_str(), &found)) {
             ShowMessage(bwps::msg::kAccountMissing, MESSAGE_DEFAULT_CONTEXT);
             return FX_STAY;
         }
@@ -133,9 +136,8 @@ private:
         const std::string account = FieldText(b.Account, 23);
         FxFieldSet(Form(), F_ACCOUNT, account.c_str());
         TagAccount found{};
-        const bool known =
-            !Trim(account.c_str()).empty() &&
-            ValidateAccountNo(accounts_.Handle(), Trim(account.c_str()).c_str(), &found);
+        const bool known = !Trim(account.c_str()).empty() &&
+                           ValidateAccountNo(accounts_, Trim(account.c_str()).c_str(), &found);
         FxFieldSet(Form(), F_ACCOUNT_NAME,
                    known ? FieldText(found.Description, sizeof found.Description).c_str() : "");
         FxChoiceSet(Form(), F_OPTION1, b.Options[0] == 'Y' ? 1 : 2);

@@ -20,6 +20,7 @@
 #include "bwps/session.h"
 #include "bwps/setup_screens.h"
 #include "bwps/stations.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "lookups/standard_lookup.h"
@@ -449,56 +450,65 @@ int OnResetDisplayKey(void* context)
 constexpr const char kSpeedList[] = "9600,4800,2400,1200,300";
 
 constexpr std::array<ScreenField, 48> kRegisterTemplate{{
-    bwps::Field(R_NUMBER, 1, 20, "%-3u").Entry(OnNumberEntered).Exit(OnNumberLeft).Prompt(3239),
-    bwps::Field(R_DESCRIPTION, 2, 20, "%-15s").Prompt(3238),
-    bwps::Field(R_DRAWER_PORT, 3, 20, "%-4sm").Choices(kPorts).Prompt(3237),
-    bwps::Field(4, 5, 20, "%-3u").Prompt(3236),
-    bwps::Field(5, 5, 24, "%-3u").Prompt(3236),
-    bwps::Field(6, 5, 28, "%-3u").Prompt(3236),
-    bwps::Field(7, 5, 32, "%-3u").Prompt(3236),
-    bwps::Field(8, 5, 36, "%-3u").Prompt(3236),
-    bwps::Field(9, 5, 40, "%-3u").Prompt(3236),
-    bwps::Field(10, 6, 20, "%-3u").Prompt(3236),
-    bwps::Field(11, 6, 24, "%-3u").Prompt(3236),
-    bwps::Field(12, 6, 28, "%-3u").Prompt(3236),
-    bwps::Field(13, 6, 32, "%-3u").Prompt(3236),
-    bwps::Field(14, 6, 36, "%-3u").Prompt(3236),
-    bwps::Field(15, 6, 40, "%-3u").Prompt(3236),
-    bwps::Field(R_CHOICE438, 7, 20, "%-9sm").Choices(kPrinters).Prompt(3235),
-    bwps::Field(R_CHOICE440, 8, 20, "%-9sm").Choices(kPrinters).Prompt(3235),
+    bwps::Field(R_NUMBER, 1, 20, "%-3u")
+        .Entry(OnNumberEntered)
+        .Exit(OnNumberLeft)
+        .Prompt(bwps::str::kRegisterNumber),
+    bwps::Field(R_DESCRIPTION, 2, 20, "%-15s").Prompt(bwps::str::kRegisterDescription),
+    bwps::Field(R_DRAWER_PORT, 3, 20, "%-4sm").Choices(kPorts).Prompt(bwps::str::kDrawerPort),
+    bwps::Field(4, 5, 20, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(5, 5, 24, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(6, 5, 28, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(7, 5, 32, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(8, 5, 36, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(9, 5, 40, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(10, 6, 20, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(11, 6, 24, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(12, 6, 28, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(13, 6, 32, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(14, 6, 36, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(15, 6, 40, "%-3u").Prompt(bwps::str::kDrawerOpenCode),
+    bwps::Field(R_CHOICE438, 7, 20, "%-9sm").Choices(kPrinters).Prompt(bwps::str::kRegisterPrinter),
+    bwps::Field(R_CHOICE440, 8, 20, "%-9sm").Choices(kPrinters).Prompt(bwps::str::kRegisterPrinter),
     bwps::Field(R_DISPLAY_PORT, 10, 20, "%-4sm")
         .Choices(kPorts)
         .Exit(OnDisplayPortLeft)
-        .Prompt(3233),
-    bwps::Field(19, 11, 20, "%-19s").Prompt(3232),
-    bwps::Field(20, 12, 20, "%-19s").Prompt(3232),
-    bwps::Field(21, 13, 20, "%-19s").Prompt(3232),
-    bwps::Field(22, 14, 20, "%-19s").Prompt(3232),
-    bwps::Field(R_SPEED, 15, 20, "%-4sm").Choices(kSpeedList).Prompt(3231),
-    bwps::Field(R_DATA_BITS, 15, 36, "%-1sm").Choices("8,7").Prompt(3230),
-    bwps::Field(R_STOP_BITS, 15, 50, "%-1sm").Choices("2,1").Prompt(3229),
-    bwps::Field(R_PARITY, 15, 62, "%-4sm").Choices("None,Odd,Even").Prompt(3228),
-    bwps::Field(27, 17, 20, "%-3u").Prompt(3227),
-    bwps::Field(28, 17, 24, "%-3u").Prompt(3227),
-    bwps::Field(29, 17, 28, "%-3u").Prompt(3227),
-    bwps::Field(30, 17, 32, "%-3u").Prompt(3227),
-    bwps::Field(31, 17, 36, "%-3u").Prompt(3227),
-    bwps::Field(32, 18, 20, "%-3u").Prompt(3227),
-    bwps::Field(33, 18, 24, "%-3u").Prompt(3227),
-    bwps::Field(34, 18, 28, "%-3u").Prompt(3227),
-    bwps::Field(35, 18, 32, "%-3u").Prompt(3227),
-    bwps::Field(36, 18, 36, "%-3u").Prompt(3227),
-    bwps::Field(37, 19, 20, "%-3u").Prompt(3227),
-    bwps::Field(38, 19, 24, "%-3u").Prompt(3227),
-    bwps::Field(39, 19, 28, "%-3u").Prompt(3227),
-    bwps::Field(40, 19, 32, "%-3u").Prompt(3227),
-    bwps::Field(41, 19, 36, "%-3u").Prompt(3227),
-    bwps::Field(R_FLAG172, 1, 60, "%-3sm").Choices(kYesNo).Prompt(3226),
-    bwps::Field(R_CHOICE173, 2, 60, "%-9sm").Choices(kPrinters173).Prompt(3225),
-    bwps::Field(R_NUMBER175, 3, 60, "%-3u").Prompt(3224),
-    bwps::Field(R_WIDTH, 5, 60, "%-2sm").Choices("80,40").Prompt(3223),
-    bwps::Field(R_NUMBER179, 6, 60, "%-3u").Exit(OnNumber46Left).Prompt(3224),
-    bwps::Field(R_FLAG178, 7, 60, "%-3sm").Choices(kYesNo).Prompt(3226),
+        .Prompt(bwps::str::kDisplayPort),
+    bwps::Field(19, 11, 20, "%-19s").Prompt(bwps::str::kDisplayLine),
+    bwps::Field(20, 12, 20, "%-19s").Prompt(bwps::str::kDisplayLine),
+    bwps::Field(21, 13, 20, "%-19s").Prompt(bwps::str::kDisplayLine),
+    bwps::Field(22, 14, 20, "%-19s").Prompt(bwps::str::kDisplayLine),
+    bwps::Field(R_SPEED, 15, 20, "%-4sm").Choices(kSpeedList).Prompt(bwps::str::kDisplayBaud),
+    bwps::Field(R_DATA_BITS, 15, 36, "%-1sm").Choices("8,7").Prompt(bwps::str::kDisplayDataBits),
+    bwps::Field(R_STOP_BITS, 15, 50, "%-1sm").Choices("2,1").Prompt(bwps::str::kDisplayStopBits),
+    bwps::Field(R_PARITY, 15, 62, "%-4sm")
+        .Choices("None,Odd,Even")
+        .Prompt(bwps::str::kDisplayParity),
+    bwps::Field(27, 17, 20, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(28, 17, 24, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(29, 17, 28, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(30, 17, 32, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(31, 17, 36, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(32, 18, 20, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(33, 18, 24, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(34, 18, 28, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(35, 18, 32, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(36, 18, 36, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(37, 19, 20, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(38, 19, 24, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(39, 19, 28, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(40, 19, 32, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(41, 19, 36, "%-3u").Prompt(bwps::str::kDisplayControlCode),
+    bwps::Field(R_FLAG172, 1, 60, "%-3sm").Choices(kYesNo).Prompt(bwps::str::kRegisterOption),
+    bwps::Field(R_CHOICE173, 2, 60, "%-9sm")
+        .Choices(kPrinters173)
+        .Prompt(bwps::str::kRegisterOptionPrinter),
+    bwps::Field(R_NUMBER175, 3, 60, "%-3u").Prompt(bwps::str::kRegisterOptionNumber),
+    bwps::Field(R_WIDTH, 5, 60, "%-2sm").Choices("80,40").Prompt(bwps::str::kRegisterLineWidth),
+    bwps::Field(R_NUMBER179, 6, 60, "%-3u")
+        .Exit(OnNumber46Left)
+        .Prompt(bwps::str::kRegisterOptionNumber),
+    bwps::Field(R_FLAG178, 7, 60, "%-3sm").Choices(kYesNo).Prompt(bwps::str::kRegisterOption),
     {},
 }};
 

@@ -55,17 +55,16 @@ Status CodeFile::Write(AuditLog& log, const std::string& code, bool isNew, void*
 {
     KeyBuffer key = Key(code);
     const int op = isNew ? B_INSERT : B_UPDATE;
-    const int status =
-        log.ADbModify(entity_, code.c_str(), static_cast<int16_t>(op), table_.Handle(), key.bytes,
-                      record, static_cast<int16_t>(length_), -1);
+    const int status = log.ADbModify(entity_, code.c_str(), static_cast<int16_t>(op), table_,
+                                     key.bytes, record, static_cast<int16_t>(length_), -1);
     return {status, op, file_};
 }
 
 Status CodeFile::Remove(AuditLog& log, const std::string& code, void* record)
 {
     KeyBuffer key = Key(code);
-    const int status = log.ADbModify(entity_, code.c_str(), B_DELETE, table_.Handle(), key.bytes,
-                                     record, static_cast<int16_t>(length_), -1);
+    const int status = log.ADbModify(entity_, code.c_str(), B_DELETE, table_, key.bytes, record,
+                                     static_cast<int16_t>(length_), -1);
     return {status, B_DELETE, file_};
 }
 

@@ -986,8 +986,7 @@ bool AccountAccepted(AccountingScreen* s, const std::string& account)
         return false;
     }
     TagAccount record{};
-    if (!s->accounts.IsOpen() ||
-        !ValidateAccountNo(s->accounts.Handle(), account.c_str(), &record)) {
+    if (!s->accounts.IsOpen() || !ValidateAccountNo(s->accounts, account.c_str(), &record)) {
         ShowMessage(bwps::msg::kAccountMissing, 1);
         return false;
     }

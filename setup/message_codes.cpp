@@ -16,6 +16,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/users.h"
 #include "setup/code_editor.h"
 
@@ -28,10 +29,10 @@ constexpr int kEntity = 11;
 constexpr int kCommand = 131;
 
 constexpr std::array<ScreenField, 5> kFields{{
-    bwps::Field(1, 1, 14, "%-5sC").Exit(CodeEditor::OnCodeLeave).Prompt(3280),
-    bwps::Field(2, 3, 14, "%-40s").Prompt(3279),
-    bwps::Field(3, 4, 14, "%-40s").Prompt(3278),
-    bwps::Field(4, 5, 14, "%-40s").Prompt(3277),
+    bwps::Field(1, 1, 14, "%-5sC").Exit(CodeEditor::OnCodeLeave).Prompt(bwps::str::kMessageCode),
+    bwps::Field(2, 3, 14, "%-40s").Prompt(bwps::str::kMessageLine1),
+    bwps::Field(3, 4, 14, "%-40s").Prompt(bwps::str::kMessageLine2),
+    bwps::Field(4, 5, 14, "%-40s").Prompt(bwps::str::kMessageLine3),
     {},
 }};
 

@@ -20,6 +20,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/setup_screens.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "lookups/standard_lookup.h"
@@ -211,41 +212,44 @@ int OnSavePrinter(void* context)
 }
 
 constexpr std::array<ScreenField, 36> kPrinterTemplate{{
-    bwps::Field(P_SLOT, 1, 12, "%-9sm").Choices(kSlotList).Exit(OnSlotLeft).Prompt(3220),
-    bwps::Field(P_NAME, 2, 12, "%-14s").Prompt(3219),
-    bwps::Field(P_PORT, 3, 12, "%-4sm").Choices(kPortList).Prompt(3218),
-    bwps::Field(P_FLAG, 3, 40, "%-3sm").Choices("Yes,No").Prompt(3217),
-    bwps::Field(5, 5, 12, "%-5s").Prompt(3216),
-    bwps::Field(6, 5, 18, "%-5s").Prompt(3216),
-    bwps::Field(7, 5, 24, "%-5s").Prompt(3216),
-    bwps::Field(8, 5, 30, "%-5s").Prompt(3216),
-    bwps::Field(9, 5, 36, "%-5s").Prompt(3216),
-    bwps::Field(10, 5, 42, "%-5s").Prompt(3216),
-    bwps::Field(11, 5, 48, "%-5s").Prompt(3216),
-    bwps::Field(12, 5, 54, "%-5s").Prompt(3216),
-    bwps::Field(13, 5, 60, "%-5s").Prompt(3216),
-    bwps::Field(14, 5, 66, "%-5s").Prompt(3216),
-    bwps::Field(15, 6, 12, "%-5s").Prompt(3216),
-    bwps::Field(16, 6, 18, "%-5s").Prompt(3216),
-    bwps::Field(17, 6, 24, "%-5s").Prompt(3216),
-    bwps::Field(18, 6, 30, "%-5s").Prompt(3216),
-    bwps::Field(19, 6, 36, "%-5s").Prompt(3216),
-    bwps::Field(20, 7, 12, "%-5s").Prompt(3215),
-    bwps::Field(21, 7, 18, "%-5s").Prompt(3215),
-    bwps::Field(22, 7, 24, "%-5s").Prompt(3215),
-    bwps::Field(23, 7, 30, "%-5s").Prompt(3215),
-    bwps::Field(24, 7, 36, "%-5s").Prompt(3215),
-    bwps::Field(25, 7, 42, "%-5s").Prompt(3215),
-    bwps::Field(26, 7, 48, "%-5s").Prompt(3215),
-    bwps::Field(27, 7, 54, "%-5s").Prompt(3215),
-    bwps::Field(28, 7, 60, "%-5s").Prompt(3215),
-    bwps::Field(29, 7, 66, "%-5s").Prompt(3215),
-    bwps::Field(30, 8, 12, "%-5s").Prompt(3215),
-    bwps::Field(31, 8, 18, "%-5s").Prompt(3215),
-    bwps::Field(32, 8, 24, "%-5s").Prompt(3215),
-    bwps::Field(33, 8, 30, "%-5s").Prompt(3215),
-    bwps::Field(34, 8, 36, "%-5s").Prompt(3215),
-    bwps::Field(P_NUMBER, 9, 12, "%-5s").Prompt(3214),
+    bwps::Field(P_SLOT, 1, 12, "%-9sm")
+        .Choices(kSlotList)
+        .Exit(OnSlotLeft)
+        .Prompt(bwps::str::kPrinterToSetUp),
+    bwps::Field(P_NAME, 2, 12, "%-14s").Prompt(bwps::str::kPrinterName),
+    bwps::Field(P_PORT, 3, 12, "%-4sm").Choices(kPortList).Prompt(bwps::str::kPrinterPort),
+    bwps::Field(P_FLAG, 3, 40, "%-3sm").Choices("Yes,No").Prompt(bwps::str::kPrinterOption),
+    bwps::Field(5, 5, 12, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(6, 5, 18, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(7, 5, 24, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(8, 5, 30, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(9, 5, 36, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(10, 5, 42, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(11, 5, 48, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(12, 5, 54, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(13, 5, 60, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(14, 5, 66, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(15, 6, 12, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(16, 6, 18, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(17, 6, 24, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(18, 6, 30, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(19, 6, 36, "%-5s").Prompt(bwps::str::kPrinterNormalCode),
+    bwps::Field(20, 7, 12, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(21, 7, 18, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(22, 7, 24, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(23, 7, 30, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(24, 7, 36, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(25, 7, 42, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(26, 7, 48, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(27, 7, 54, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(28, 7, 60, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(29, 7, 66, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(30, 8, 12, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(31, 8, 18, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(32, 8, 24, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(33, 8, 30, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(34, 8, 36, "%-5s").Prompt(bwps::str::kPrinterCondensedCode),
+    bwps::Field(P_NUMBER, 9, 12, "%-5s").Prompt(bwps::str::kPrinterPageLines),
     {},
 }};
 

@@ -26,6 +26,7 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/setup_screens.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -109,7 +110,7 @@ int AcceptProgramDate(void* context)
 }
 
 constexpr std::array<ScreenField, 2> kDateTemplate{{
-    bwps::Field(1, 2, 20, "nn/nn/nnnn").Exit(AcceptProgramDate).Prompt(3242),
+    bwps::Field(1, 2, 20, "nn/nn/nnnn").Exit(AcceptProgramDate).Prompt(bwps::str::kWorkingDate),
     {},
 }};
 
@@ -233,21 +234,23 @@ int OnSaveCompany(void* context)
 constexpr char kYesNo[] = "Yes,No";
 
 constexpr std::array<ScreenField, 14> kCompanyTemplate{{
-    bwps::Field(C_NAME, 1, 20, "%-40s").Prompt(3254),
-    bwps::Field(C_ADDRESS1, 2, 20, "%-40s").Prompt(3253),
-    bwps::Field(C_ADDRESS2, 3, 20, "%-40s").Prompt(3253),
-    bwps::Field(C_ADDRESS3, 4, 20, "%-40s").Prompt(3253),
-    bwps::Field(C_TEXT300, 5, 20, "%-40s").Prompt(3252),
-    bwps::Field(C_TEXT341, 6, 20, "%-13s").Prompt(3251),
-    bwps::Field(C_PHONE1, 7, 20, "(nnn) nnn-nnnn").Prompt(3250),
-    bwps::Field(C_PHONE2, 7, 40, "(nnn) nnn-nnnn").Prompt(3250),
-    bwps::Field(C_PHONE3, 7, 60, "(nnn) nnn-nnnn").Prompt(3250),
-    bwps::Field(C_TEXT393, 8, 20, "%-13s").Prompt(3249),
-    bwps::Field(C_TEXT424, 8, 40, "%-13s").Prompt(3249),
-    bwps::Field(C_PICTURE_SHOWN, 9, 20, "%-3sm").Choices(kYesNo).Prompt(3248),
+    bwps::Field(C_NAME, 1, 20, "%-40s").Prompt(bwps::str::kCompanyName),
+    bwps::Field(C_ADDRESS1, 2, 20, "%-40s").Prompt(bwps::str::kCompanyAddressLine),
+    bwps::Field(C_ADDRESS2, 3, 20, "%-40s").Prompt(bwps::str::kCompanyAddressLine),
+    bwps::Field(C_ADDRESS3, 4, 20, "%-40s").Prompt(bwps::str::kCompanyAddressLine),
+    bwps::Field(C_TEXT300, 5, 20, "%-40s").Prompt(bwps::str::kCompanyAddressNote),
+    bwps::Field(C_TEXT341, 6, 20, "%-13s").Prompt(bwps::str::kCompanyReference),
+    bwps::Field(C_PHONE1, 7, 20, "(nnn) nnn-nnnn").Prompt(bwps::str::kCompanyPhone),
+    bwps::Field(C_PHONE2, 7, 40, "(nnn) nnn-nnnn").Prompt(bwps::str::kCompanyPhone),
+    bwps::Field(C_PHONE3, 7, 60, "(nnn) nnn-nnnn").Prompt(bwps::str::kCompanyPhone),
+    bwps::Field(C_TEXT393, 8, 20, "%-13s").Prompt(bwps::str::kCompanyFurtherNumber),
+    bwps::Field(C_TEXT424, 8, 40, "%-13s").Prompt(bwps::str::kCompanyFurtherNumber),
+    bwps::Field(C_PICTURE_SHOWN, 9, 20, "%-3sm")
+        .Choices(kYesNo)
+        .Prompt(bwps::str::kCompanyShowsPicture),
     // The framework's fields hold 255 characters; the stored name and
     // extension never need more.
-    bwps::Field(C_PICTURE, 9, 46, "%-255s").Prompt(3247),
+    bwps::Field(C_PICTURE, 9, 46, "%-255s").Prompt(bwps::str::kCompanyPictureFile),
     {},
 }};
 
@@ -330,22 +333,40 @@ int OnSaveLookupOrders(void* context)
 }
 
 constexpr std::array<ScreenField, 17> kLookupOrderTemplate{{
-    bwps::Field(1, 1, 30, "%-4sm").Choices(kCodeName).Prompt(3245),
-    bwps::Field(2, 2, 30, "%-4sm").Choices(kCodeName).Prompt(3245),
-    bwps::Field(3, 3, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(4, 4, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(5, 5, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(6, 6, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(7, 7, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(8, 8, 30, "%-6sm").Choices(kNumberCode).Prompt(3243),
-    bwps::Field(9, 9, 30, "%-4sm").Choices(kCodeName).Prompt(3245),
-    bwps::Field(10, 10, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(11, 11, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(12, 12, 30, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(13, 1, 66, "%-11sm").Choices(kCodeDescription).Prompt(3244),
-    bwps::Field(15, 2, 66, "%-6sm").Choices(kNumberCode).Prompt(3243),
-    bwps::Field(16, 3, 66, "%-6sm").Choices(kNumberCode).Prompt(3243),
-    bwps::Field(17, 4, 66, "%-6sm").Choices(kNumberCode).Prompt(3243),
+    bwps::Field(1, 1, 30, "%-4sm").Choices(kCodeName).Prompt(bwps::str::kLookupOrderByName),
+    bwps::Field(2, 2, 30, "%-4sm").Choices(kCodeName).Prompt(bwps::str::kLookupOrderByName),
+    bwps::Field(3, 3, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(4, 4, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(5, 5, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(6, 6, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(7, 7, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(8, 8, 30, "%-6sm").Choices(kNumberCode).Prompt(bwps::str::kLookupOrderByNumber),
+    bwps::Field(9, 9, 30, "%-4sm").Choices(kCodeName).Prompt(bwps::str::kLookupOrderByName),
+    bwps::Field(10, 10, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(11, 11, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(12, 12, 30, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(13, 1, 66, "%-11sm")
+        .Choices(kCodeDescription)
+        .Prompt(bwps::str::kLookupOrderByDescription),
+    bwps::Field(15, 2, 66, "%-6sm").Choices(kNumberCode).Prompt(bwps::str::kLookupOrderByNumber),
+    bwps::Field(16, 3, 66, "%-6sm").Choices(kNumberCode).Prompt(bwps::str::kLookupOrderByNumber),
+    bwps::Field(17, 4, 66, "%-6sm").Choices(kNumberCode).Prompt(bwps::str::kLookupOrderByNumber),
     {},
 }};
 

@@ -20,6 +20,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -142,10 +143,12 @@ int OnSavePassword(void* context)
 }
 
 constexpr std::array<ScreenField, 3> kPasswordTemplate{{
-    bwps::Field(F_PASSWORD, 2, 30, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER).Prompt(3201),
+    bwps::Field(F_PASSWORD, 2, 30, "%-8sC")
+        .Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER)
+        .Prompt(bwps::str::kSupervisorPassword),
     bwps::Field(F_CONFIRMATION, 4, 30, "%-8sC")
         .Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER)
-        .Prompt(3222),
+        .Prompt(bwps::str::kSupervisorPasswordAgain),
     {},
 }};
 

@@ -3,6 +3,7 @@
 // copy or by function, warehouse access) and the secured-function list in
 // which a user's rights are granted by function.
 #include "bwps/user_rights.h"
+#include "bwps/string_names.h"
 
 #include <algorithm>
 #include <array>
@@ -463,7 +464,7 @@ extern "C" BWPS_EXPORT uint8_t EditUserPermits(uint16_t, UserRecord* record)
     list.Width = 64;
     list.Title = title;
     list.ColourSet = 3;
-    list.Handle = permits.File().Handle();
+    list.File = &permits.File();
     list.RecordLength = sizeof current;
     list.Record = &current;
     list.FormatRecord = FormatFunction;
@@ -751,18 +752,23 @@ int OnLookup(void* context)
 }
 
 constexpr std::array<ScreenField, 6> kUserFields{{
-    bwps::Field(kFieldUser, 1, 24, "%-14sC").Flags(FX_FIELD_UPPER).Exit(OnUserLeave).Prompt(3296),
+    bwps::Field(kFieldUser, 1, 24, "%-14sC")
+        .Flags(FX_FIELD_UPPER)
+        .Exit(OnUserLeave)
+        .Prompt(bwps::str::kUserId),
     bwps::Field(kFieldPassword, 2, 24, "%-8sC")
         .Flags(FX_FIELD_UPPER | FX_FIELD_CONCEALED)
-        .Prompt(3295),
+        .Prompt(bwps::str::kUserPassword),
     bwps::Field(kFieldConfirm, 3, 24, "%-8sC")
         .Flags(FX_FIELD_UPPER | FX_FIELD_CONCEALED)
-        .Prompt(3294),
-    bwps::Field(kFieldFlag, 4, 24, "%-10sm").Choices("\001Yes,No").Prompt(3293),
+        .Prompt(bwps::str::kUserPasswordAgain),
+    bwps::Field(kFieldFlag, 4, 24, "%-10sm")
+        .Choices("\001Yes,No")
+        .Prompt(bwps::str::kUserWarehousesOnly),
     bwps::Field(kFieldCopyFrom, 5, 24, "%-14sC")
         .Flags(FX_FIELD_UPPER)
         .Exit(OnCopyFromLeave)
-        .Prompt(3292),
+        .Prompt(bwps::str::kUserCopiedFrom),
     {},
 }};
 

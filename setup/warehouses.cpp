@@ -14,6 +14,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
+#include "bwps/string_names.h"
 #include "bwps/users.h"
 #include "recman.h"
 #include "setup/code_editor.h"
@@ -44,20 +45,20 @@ constexpr Slot kSlots[] = {
 };
 
 constexpr std::array<ScreenField, 15> kFields{{
-    bwps::Field(1, 1, 16, "%-3sC").Exit(CodeEditor::OnCodeLeave).Prompt(3262),
-    bwps::Field(2, 2, 16, "%-40s").Prompt(3261),
-    bwps::Field(3, 3, 16, "%-40s").Prompt(3260),
-    bwps::Field(4, 4, 16, "%-40s").Prompt(3260),
-    bwps::Field(5, 5, 16, "%-81s").Prompt(3260),
-    bwps::Field(6, 6, 16, "%-15s").Prompt(3259),
-    bwps::Field(7, 6, 40, "%-3s").Prompt(3259),
-    bwps::Field(8, 6, 52, "%-10s").Prompt(3259),
-    bwps::Field(9, 7, 16, "%-15s").Prompt(3259),
-    bwps::Field(10, 7, 40, "%-16s").Prompt(3259),
-    bwps::Field(11, 8, 16, "%-15s").Prompt(3259),
-    bwps::Field(12, 9, 16, "%-15s").Prompt(3259),
-    bwps::Field(13, 10, 16, "%-15s").Prompt(3259),
-    bwps::Field(14, 11, 16, "%-40s").Prompt(3259),
+    bwps::Field(1, 1, 16, "%-3sC").Exit(CodeEditor::OnCodeLeave).Prompt(bwps::str::kWarehouseCode),
+    bwps::Field(2, 2, 16, "%-40s").Prompt(bwps::str::kWarehouseName),
+    bwps::Field(3, 3, 16, "%-40s").Prompt(bwps::str::kWarehouseAddressLine),
+    bwps::Field(4, 4, 16, "%-40s").Prompt(bwps::str::kWarehouseAddressLine),
+    bwps::Field(5, 5, 16, "%-81s").Prompt(bwps::str::kWarehouseAddressLine),
+    bwps::Field(6, 6, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(7, 6, 40, "%-3s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(8, 6, 52, "%-10s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(9, 7, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(10, 7, 40, "%-16s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(11, 8, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(12, 9, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(13, 10, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(14, 11, 16, "%-40s").Prompt(bwps::str::kWarehouseDetail),
     {},
 }};
 

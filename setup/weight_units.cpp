@@ -16,6 +16,7 @@
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "recman.h"
 #include "setup/code_editor.h"
 
@@ -233,10 +234,12 @@ constexpr std::array<ScreenField, 5> kFields{{
     bwps::Field(F_CODE, 1, 16, "%-6sC")
         .Flags(FX_FIELD_UPPER)
         .Exit(CodeEditor::OnCodeLeave)
-        .Prompt(3258),
-    bwps::Field(F_DESCRIPTION, 2, 16, "%-30s").Prompt(3257),
-    bwps::Field(F_FACTOR, 3, 16, "%12.4f").Exit(OnFactorLeave).Prompt(3256),
-    bwps::Field(F_DEFAULT, 4, 16, "%-5sm").Choices("\002Yes,No").Prompt(3255),
+        .Prompt(bwps::str::kWeightUnitCode),
+    bwps::Field(F_DESCRIPTION, 2, 16, "%-30s").Prompt(bwps::str::kWeightUnitName),
+    bwps::Field(F_FACTOR, 3, 16, "%12.4f").Exit(OnFactorLeave).Prompt(bwps::str::kWeightUnitFactor),
+    bwps::Field(F_DEFAULT, 4, 16, "%-5sm")
+        .Choices("\002Yes,No")
+        .Prompt(bwps::str::kWeightUnitIsDefault),
     {},
 }};
 

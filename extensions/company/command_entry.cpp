@@ -78,7 +78,7 @@ void NoteRightRefusedInside()
 void RunLogin();
 void RunOpenCompany();
 
-constexpr int kBackupRunDone = 0x4400;  // BackupRestore's answer after a finished run
+constexpr int kBackupRunDone = FX_KEY_F10;  // BackupRestore's answer after a finished run
 
 // Screens of other areas are reached by their plain names (bwps/screens.h).
 // A screen that is not in this build has no entry, and its command answers

@@ -297,7 +297,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         l.StartMode = start.empty()                                  ? LK_START_FIRST
                       : PositionOnCompanyRow(list, target, c.record) ? LK_REDRAW
                                                                      : LK_START_SEARCH;
-        if (pendingAction == 0x4200)
+        if (pendingAction == FX_KEY_F8)
             FxPostKey(FX_KEY_F1 + 7 * 0x100);
         else if (pendingAction == 13)
             FxPostKey(FX_KEY_ENTER);

@@ -31,6 +31,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/versions.h"
 #include "fx.h"
@@ -721,9 +722,11 @@ int AskLeaveSystemId(FxForm*)
 BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
 {
     static constexpr std::array<ScreenField, 4> kFields{{
-        bwps::Field(kNewName, 1, 27, "%-18s").Prompt(3193),
-        bwps::Field(kNewFolder, 2, 27, "%-143s").Prompt(3192),
-        bwps::Field(kCopyMode, 3, 27, "%-10sm").Choices("\001Set-up,All data").Prompt(3191),
+        bwps::Field(kNewName, 1, 27, "%-18s").Prompt(bwps::str::kCopyCompanyName),
+        bwps::Field(kNewFolder, 2, 27, "%-143s").Prompt(bwps::str::kCopyTargetFolder),
+        bwps::Field(kCopyMode, 3, 27, "%-10sm")
+            .Choices("\001Set-up,All data")
+            .Prompt(bwps::str::kCopyWhat),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;

@@ -8,6 +8,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/table.h"
+#include "fx.h"
 
 #include <bwps/message_names.h>
 #include <cstdio>
@@ -114,7 +115,7 @@ bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
             }
             if (!RunNewUserScreen(handle, record)) {
                 DialogState().newUser = true;
-                *action = 0x4200;
+                *action = FX_KEY_F8;
                 return false;
             }
         }
@@ -124,7 +125,7 @@ bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
 
     const int code = DetectDataSetVersion(record.Folder);
     if (code == DataSetCurrent) {
-        *action = 0x4400;
+        *action = FX_KEY_F10;
         SetFolders(ProgramPath(), record.Folder, BasePath());
         if (!ReloadSysInterface()) {
             *action = 27;
@@ -208,7 +209,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
         if (ExitCode() == ExitRunRestore) {
             return 0;
         }
-        if (action == 0x4400) {
+        if (action == FX_KEY_F10) {
             SetCompanyName(record.CompanyId);
             SetDataPath(record.Folder);
             SetFolders(ProgramPath(), DataPath(), BasePath());

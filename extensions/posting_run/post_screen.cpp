@@ -22,6 +22,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "extensions/posting_run/posting_run.h"
@@ -470,15 +471,18 @@ extern "C" BWPS_EXPORT int ShowPosPostScreen(void)
     const bool byDate = c.mode == 1;
     const int shift = byDate ? 1 : 0;  // the fields move up a line through a date
     std::array<ScreenField, 6> fields{{
-        bwps::Field(kDate, 2, 30, "nn/nn/nn").Exit(CheckPostingPeriodField).Prompt(3399),
+        bwps::Field(kDate, 2, 30, "nn/nn/nn")
+            .Exit(CheckPostingPeriodField)
+            .Prompt(bwps::str::kPostingDate),
         bwps::Field(kStart, static_cast<uint8_t>(4 - shift), 30, "nn/nn/nn")
             .Exit(byDate ? CheckPostingPeriodField : nullptr)
-            .Prompt(3398),
+            .Prompt(bwps::str::kPostingFirstDate),
         bwps::Field(kPeriod, static_cast<uint8_t>(5 - shift), 30, "%-3s").DisplayOnly(),
         bwps::Field(kThrough, static_cast<uint8_t>(6 - shift), 30, "nn/nn/nn")
             .Exit(byDate ? CheckPostingDateField : nullptr)
-            .Prompt(3397),
-        bwps::Field(kReference, static_cast<uint8_t>(8 - shift), 30, "%-10s").Prompt(3396),
+            .Prompt(bwps::str::kPostingLastDate),
+        bwps::Field(kReference, static_cast<uint8_t>(8 - shift), 30, "%-10s")
+            .Prompt(bwps::str::kPostingReference),
         {},
     }};
     FxAppBegin(&c.fx);

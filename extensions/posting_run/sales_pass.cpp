@@ -687,7 +687,7 @@ bool Pass::Flush()
             return false;
         if (l.bank) {
             TagAccount account;
-            if (!ValidateAccountNo(files_.accounts.Handle(), l.line.Account, &account) ||
+            if (!ValidateAccountNo(files_.accounts, l.line.Account, &account) ||
                 !CreateBankEntry(l.line, account, *l.bank)) {
                 failure_ = "Error on creating check register entry.";
                 return false;

@@ -32,6 +32,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "bwps/versions.h"
@@ -1114,8 +1115,8 @@ BWPS1_API int EditBackupDefaults(void)
 {
     DefaultsScreen d{};
     std::array<ScreenField, 3> fields{{
-        bwps::Field(1, 1, 22, "%-143s").Prompt(3195),
-        bwps::Field(2, 2, 22, "%-143s").Prompt(3194),
+        bwps::Field(1, 1, 22, "%-143s").Prompt(bwps::str::kBackupDefaultFolder),
+        bwps::Field(2, 2, 22, "%-143s").Prompt(bwps::str::kRestoreDefaultFolder),
         {},
     }};
     FxAppBegin(&d.fx);
@@ -1153,14 +1154,14 @@ extern "C" int BackupRestore(int first, int second)
     std::array<ScreenField, 7> fields{{
         bwps::Field(kAction, 1, 16, "%-16sm")
             .Choices("\001Backup,Restore")
-            .Prompt(3199)
+            .Prompt(bwps::str::kBackupOrRestore)
             .Exit(CheckBackupActionField),
         bwps::Field(kData, 2, 16, "%-28sm")
             .Choices("\002Accounting,Point Of Sale")
-            .Prompt(3198)
+            .Prompt(bwps::str::kBackupDataKind)
             .Exit(CheckBackupDataField),
-        bwps::Field(kSource, 3, 16, "%-143s").Prompt(3197),
-        bwps::Field(kTarget, 4, 16, "%-143s").Prompt(3196),
+        bwps::Field(kSource, 3, 16, "%-143s").Prompt(bwps::str::kBackupSourceFolder),
+        bwps::Field(kTarget, 4, 16, "%-143s").Prompt(bwps::str::kBackupTargetFolder),
         bwps::Field(kLine, 5, 16, "%-143s").DisplayOnly(),
         bwps::Field(kHidden, 0, 0, "%-15s"),
         {},

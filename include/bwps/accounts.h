@@ -137,6 +137,21 @@ BWPS_EXPORT int32_t FindNextDeletedMarkerByNumber(uint16_t handle, const char* j
 
 #ifdef __cplusplus
 }
+
+#include "bwps/table.h"
+
+namespace bwps {
+
+/* ValidateAccountNo on a table of the account file (a closed one: the file
+ * is opened for the read). */
+BWPS_EXPORT int ValidateAccountNo(Table& accounts, const char* account, TagAccount* out);
+/* ValidateInterfaceAccount and ValidateInterfaceAccounts on a table of the
+ * account file. */
+BWPS_EXPORT int ValidateInterfaceAccount(Table& accounts, int field, const char* department,
+                                         const void* interfaceRecord);
+BWPS_EXPORT int ValidateInterfaceAccounts(Table& accounts, char* department, TagAccount* record);
+
+}  // namespace bwps
 #endif
 
 #endif

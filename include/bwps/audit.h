@@ -25,6 +25,9 @@ public:
      * write is reported on its own and kept in LastLogStatus. */
     int ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation, uint16_t handle,
                   void* key, void* data, int16_t length, int16_t changeType);
+    /* The same on a table of the file written. */
+    int ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation, bwps::Table& file,
+                  void* key, void* data, int16_t length, int16_t changeType);
     int RegMasterTableLog(ENTITY_TYPE type, int changeType, const char* keyText);
     int RegTransactionLog(ENTITY_TYPE type, int changeType, const char* keyText);
     static void GetEntityStringNames(ENTITY_TYPE type, char* entityName, char* title);

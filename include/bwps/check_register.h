@@ -19,7 +19,8 @@
 
 namespace bwps {
 class JoinedBatch;
-}
+class Table;
+}  // namespace bwps
 
 class BWPS_EXPORT CBaseCheckReg {
 public:
@@ -112,8 +113,8 @@ private:
     bool ReadByKey(long key, TagCheckRegister& out);
     bool UsableEntry(const TagCheckRegister& entry);
     bool RemoveUnposted(long key);
-    bool WriteSaleDeposits(TagSalesHdr& work, bool posted, uint16_t accounts, uint16_t tenders,
-                           bool verifying, bool& written);
+    bool WriteSaleDeposits(TagSalesHdr& work, bool posted, bwps::Table& accounts,
+                           bwps::Table& tenders, bool verifying, bool& written);
     // The entry of a transaction key changed in place: read by the key, the
     // change made with the text given, written back; the status kept as the
     // result.

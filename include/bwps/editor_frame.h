@@ -108,19 +108,19 @@ namespace bwps {
 // Key words of a calling lookup's work area.
 enum EditorKeyWord : int32_t {
     kEditorNothingWritten = 0,
-    kEditorDeleted = 0x4000,  // LK_KEY_DELETED
-    kEditorNew = 0x4200,      // F8 of the pick list
-    kEditorEdit = 0x4300,     // F9 of the pick list
-    kEditorSaved = 0x4400     // LK_KEY_SAVED
+    kEditorDeleted = FX_KEY_F6,  // LK_KEY_DELETED
+    kEditorNew = FX_KEY_F8,      // F8 of the pick list
+    kEditorEdit = FX_KEY_F9,     // F9 of the pick list
+    kEditorSaved = FX_KEY_F10    // LK_KEY_SAVED
 };
 
 // Keys of the editors.
 enum EditorKey : int {
-    kKeyLookUp = 0x3F00,    // F5
-    kKeyDelete = 0x4000,    // F6
-    kKeyNewList = 0x4200,   // F8
-    kKeyEditList = 0x4300,  // F9
-    kKeySave = 0x4400,      // F10
+    kKeyLookUp = FX_KEY_F5,
+    kKeyDelete = FX_KEY_F6,
+    kKeyNewList = FX_KEY_F8,
+    kKeyEditList = FX_KEY_F9,
+    kKeySave = FX_KEY_F10,
     kKeyEsc = 27
 };
 
@@ -350,7 +350,7 @@ protected:
     void AttachTypeAhead(std::unique_ptr<AutoFill> source, std::initializer_list<int> fields);
     // Before Run: the editor works on a file the caller holds open (never
     // closed here) instead of opening its own.
-    void UseFile(uint16_t handle) { lent_ = handle; }
+    void UseFile(Table& file) { lent_ = &file; }
     // Before Run: the first record is this one (a caller's), loaded by its
     // code when it is stored, else started as a new record as it is.
     void StartWith(const void* record);
@@ -406,7 +406,7 @@ private:
     std::string storedCode_;  // that record's code as it is stored
     bool existing_ = false;
     bool mayDelete_ = true;
-    uint16_t lent_ = 0;          // UseFile: the caller's open file
+    Table* lent_ = nullptr;      // UseFile: the caller's open file
     bool startPending_ = false;  // nested F9: the caller's record is loaded at the first empty form
     int32_t keyWord_ = 0;
 };

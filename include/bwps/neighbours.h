@@ -14,6 +14,9 @@
 #ifndef BWPS_LOOKUP_DEFINITION
 #define BWPS_LOOKUP_DEFINITION
 #ifdef __cplusplus
+namespace bwps {
+class Table;
+}
 extern "C" {
 #endif
 
@@ -39,7 +42,11 @@ typedef struct LookUpDefinition {
     LookUpReadRow Read; /* caller rows (LookUpProcess) */
     LookUpPositionRow Position;
     void* Context;
-    uint16_t Handle; /* an open file (LookUpProcessDlg) */
+#ifdef __cplusplus
+    bwps::Table* File; /* an open file (LookUpProcessDlg), or null */
+#else
+    void* File;
+#endif
     int RecordLength;
     void* Record; /* the current row's record */
     /* Formats a record of the file as the row's text. */

@@ -6,7 +6,9 @@
  *     BWPS_ORDINAL(403, CheckUserAccess);
  *
  * and BWPSOrdinal(403) then gives the function's address (null for a number
- * that nobody registered). Registration runs while the library loads.
+ * that nobody registered). Registration runs while the library loads. The
+ * function is the one of the global namespace, also where an overload of
+ * the same name in namespace bwps (one that takes a table) is in use.
  */
 #ifndef BWPS_ORDINALS_H
 #define BWPS_ORDINALS_H
@@ -43,7 +45,7 @@ struct OrdinalRegistration {
 #define BWPS_ORDINAL_CAT(a, b) BWPS_ORDINAL_CAT2(a, b)
 #define BWPS_ORDINAL(number, function)                                                       \
     static const ::bwps::detail::OrdinalRegistration BWPS_ORDINAL_CAT(bwpsOrdinal_, number)( \
-        (number), reinterpret_cast<void*>(&(function)), #function)
+        (number), reinterpret_cast<void*>(&(::function)), #function)
 #endif
 
 #endif

@@ -57,8 +57,8 @@ public:
     HeldRecords& operator=(const HeldRecords&) = delete;
 
     Status Open(FileNo file, int handles);
-    // One handle the caller owns (never closed here).
-    void Lend(FileNo file, uint16_t handle);
+    // One table the caller lends (a lent handle is never closed here).
+    void Lend(Table file);
     // The next sale: its records are read afresh.
     void NextSale() { of_.clear(); }
     // Status 0 found, 4 not found; another status is reported here. A

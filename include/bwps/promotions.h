@@ -87,16 +87,16 @@ namespace bwps {
 // One line per active product of the header's product range (by code,
 // vendor or department; an empty last value runs to the end), priced.
 // Kind None gives no lines. The status of the walk: 0 when it ended well.
-BWPS_EXPORT Status PromoProductLinesOf(const PromotionHeaderRecord& header, uint16_t products,
+BWPS_EXPORT Status PromoProductLinesOf(const PromotionHeaderRecord& header, Table& products,
                                        std::vector<PromotionProductLine>& out);
 // One line per active customer of the header's customer range (code,
 // billing group, department, city or state).
-BWPS_EXPORT Status PromoCustomerLinesOf(const PromotionHeaderRecord& header, uint16_t customers,
+BWPS_EXPORT Status PromoCustomerLinesOf(const PromotionHeaderRecord& header, Table& customers,
                                         std::vector<PromotionCustomerLine>& out);
 // The stored lines of a transaction whose product (customer) is active.
-BWPS_EXPORT Status StoredPromoProductLines(const char* number, uint16_t lines, uint16_t products,
+BWPS_EXPORT Status StoredPromoProductLines(const char* number, Table& lines, Table& products,
                                            std::vector<PromotionProductLine>& out);
-BWPS_EXPORT Status StoredPromoCustomerLines(const char* number, uint16_t lines, uint16_t customers,
+BWPS_EXPORT Status StoredPromoCustomerLines(const char* number, Table& lines, Table& customers,
                                             std::vector<PromotionCustomerLine>& out);
 
 // Whether another transaction covers one of the products for a shared
@@ -106,13 +106,13 @@ BWPS_EXPORT Status StoredPromoCustomerLines(const char* number, uint16_t lines, 
 BWPS_EXPORT int FindPromoOverlap(const PromotionHeaderRecord& header, const std::string& number,
                                  const std::vector<PromotionProductLine>& products,
                                  const std::vector<PromotionCustomerLine>& customers,
-                                 uint16_t headers, uint16_t productLines, uint16_t customerLines);
+                                 Table& headers, Table& productLines, Table& customerLines);
 
 // Deletes every product and customer line of a transaction and marks its
 // header removed, all in one transaction. 1 done (also without a header),
-// 0 failed: then nothing changed.
-BWPS_EXPORT int DeletePromoDetails(const char* number, uint16_t headers, uint16_t productLines,
-                                   uint16_t customerLines);
+// 0 failed: then nothing changed. A closed table's file is opened here.
+BWPS_EXPORT int DeletePromoDetails(const char* number, Table& headers, Table& productLines,
+                                   Table& customerLines);
 
 // The customer twins of ordinals 657 and 659, and the name of an active
 // customer cut to 40 characters (empty when missing or inactive).

@@ -19,6 +19,10 @@
 
 namespace bwps {
 
+// The prompt of a field that is only shown: a number no string has, so the
+// prompt line stays empty while the cursor passes it.
+inline constexpr int kShownOnlyPrompt = 1;
+
 // A ScreenField built at compile time; the setters chain.
 struct FieldSpec {
     ScreenField field{};
@@ -88,7 +92,10 @@ constexpr std::array<ScreenField, B + 24 + A> WithUdfFields(
     for (uint8_t i = 0; i < 12; ++i) {
         const auto number = static_cast<uint8_t>(B + 1 + i);
         const auto row = static_cast<uint8_t>(firstRow + i);
-        all[at++] = Field(number, row, 2, "%-30s").Prompt(1).DisplayOnly().Flags(FX_FIELD_CAPTION);
+        all[at++] = Field(number, row, 2, "%-30s")
+                        .Prompt(kShownOnlyPrompt)
+                        .DisplayOnly()
+                        .Flags(FX_FIELD_CAPTION);
     }
     for (uint8_t i = 0; i < 12; ++i) {
         const auto number = static_cast<uint8_t>(B + 13 + i);

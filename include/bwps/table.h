@@ -139,6 +139,12 @@ public:
         owned_ = false;
         return {};
     }
+    // Uses another table's file (never closed here); a closed one opens the
+    // file instead, as a zero handle does.
+    Status Borrow(FileNo file, const Table& other, int mode = 0)
+    {
+        return Borrow(file, other.handle_, mode);
+    }
     // A handle the caller owns, wrapped as it is: never opened nor closed
     // here (a zero handle stays closed and its calls fail as on one).
     static Table Lent(FileNo file, uint16_t handle)
@@ -297,6 +303,11 @@ public:
     {
         return Result(BtrWrite(op, handle_, key != nullptr ? key->bytes : nullptr, data, length),
                       op);
+    }
+    // The same with the caller's own key buffer (255 bytes, or null).
+    Status Write(int op, void* key, void* data, int length)
+    {
+        return Result(BtrWrite(op, handle_, key, data, length), op);
     }
 
     // ---- Locks

@@ -21,6 +21,7 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "posting/card/card_internal.h"
+#include "session/state_resets.h"
 
 namespace bwps::card {
 
@@ -559,3 +560,8 @@ BWPS_ORDINAL(706, CheckCardNumber);
 BWPS_ORDINAL(707, SetupCardAuthorization);
 BWPS_ORDINAL(708, RunCardAuthorization);
 BWPS_ORDINAL(709, VoidCardTransaction);
+
+namespace {
+[[maybe_unused]] const bool kStateReset =
+    bwps::session::AddStateReset(bwps::card::ResetCardAuthorizationState);
+}  // namespace

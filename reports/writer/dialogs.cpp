@@ -17,6 +17,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 #include "report_engine.h"
 #include "reports/writer/writer_internal.h"
@@ -635,13 +636,13 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     TagRepInfo& r = *report;
     EnsureSetup(r);
     static constexpr std::array<ScreenField, 8> kFields{{
-        bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(3183),
-        bwps::Field(2, 2, 18, "%-30sm").Prompt(3182),
-        bwps::Field(3, 3, 18, "%-56s").Prompt(3181),
-        bwps::Field(4, 4, 18, "%-10sm").Prompt(3180),
-        bwps::Field(5, 5, 18, "%-13sm").Prompt(3179),
-        bwps::Field(6, 6, 18, "%-56s").Prompt(3178),
-        bwps::Field(7, 7, 18, "%2u").Prompt(3177),
+        bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(bwps::str::kReportDestination),
+        bwps::Field(2, 2, 18, "%-30sm").Prompt(bwps::str::kReportPrinter),
+        bwps::Field(3, 3, 18, "%-56s").Prompt(bwps::str::kReportFile),
+        bwps::Field(4, 4, 18, "%-10sm").Prompt(bwps::str::kReportFileKind),
+        bwps::Field(5, 5, 18, "%-13sm").Prompt(bwps::str::kReportExportKind),
+        bwps::Field(6, 6, 18, "%-56s").Prompt(bwps::str::kReportExportFile),
+        bwps::Field(7, 7, 18, "%2u").Prompt(bwps::str::kReportCopies),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;
@@ -711,11 +712,11 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
     if (EngineLibrary() == nullptr)
         return 0;
     static constexpr std::array<ScreenField, 6> kFields{{
-        bwps::Field(1, 1, 20, "%-40s").Prompt(3219).Exit(OnPrinterNameLeft),
-        bwps::Field(2, 2, 20, "%-54s").Prompt(3205),
-        bwps::Field(3, 3, 20, "%-30s").Prompt(3204),
-        bwps::Field(4, 4, 20, "%-3sm").Prompt(3203),
-        bwps::Field(5, 5, 20, "%-3sm").Prompt(3202),
+        bwps::Field(1, 1, 20, "%-40s").Prompt(bwps::str::kPrinterName).Exit(OnPrinterNameLeft),
+        bwps::Field(2, 2, 20, "%-54s").Prompt(bwps::str::kPrinterPdfFolder),
+        bwps::Field(3, 3, 20, "%-30s").Prompt(bwps::str::kPrinterSpoolQueue),
+        bwps::Field(4, 4, 20, "%-3sm").Prompt(bwps::str::kPrinterIsDefault),
+        bwps::Field(5, 5, 20, "%-3sm").Prompt(bwps::str::kPrinterTestLines),
         {},
     }};
     std::array<ScreenField, kFields.size()> fields = kFields;

@@ -163,8 +163,15 @@ void AuditLog::SetBrmProdtId(int productOffset, unsigned char accountingCounter)
 int AuditLog::ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation, uint16_t handle,
                         void* key, void* data, int16_t length, int16_t changeType)
 {
-    // Raw handle: the caller hands in its handle, operation and key buffer.
-    const int status = BtrWrite(operation, handle, key, data, length);
+    bwps::Table file = bwps::Table::Lent(FileNo::None, handle);
+    return ADbModify(type, keyText, operation, file, key, data, length, changeType);
+}
+
+int AuditLog::ADbModify(ENTITY_TYPE type, const char* keyText, int16_t operation, bwps::Table& file,
+                        void* key, void* data, int16_t length, int16_t changeType)
+{
+    // The caller's operation and key buffer, on its file.
+    const int status = file.Write(operation, key, data, length).status;
     lastLogStatus_ = 0;
     if (status != 0 || type == -1)
         return status;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bwps/ordinals.h"
-#include "bwps/testing.h"
+#include "session/testing.h"
 
 namespace {
 

@@ -30,16 +30,15 @@ void NormaliseProductFlags(TagProduct* product)
         flag = flag == 'N' || flag == 'n' || flag == '\0' ? 'N' : 'Y';
 }
 
-bool ReadProductDefaults(uint16_t general, TagDefaults* stored, TagProduct* product, int lockBias,
+bool ReadProductDefaults(Table& general, TagDefaults* stored, TagProduct* product, int lockBias,
                          int* status)
 {
     char key[256] = {};
     std::memcpy(key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
     std::memset(stored, 0, sizeof *stored);
-    Table settings = Table::Lent(FileNo::General, general);
     int s =
-        settings.Get(B_GET_EQUAL + lockBias, key, stored, static_cast<int>(sizeof *stored)).status;
-    if (s == 0 && settings.BytesRead() < static_cast<int>(sizeof *stored))
+        general.Get(B_GET_EQUAL + lockBias, key, stored, static_cast<int>(sizeof *stored)).status;
+    if (s == 0 && general.BytesRead() < static_cast<int>(sizeof *stored))
         s = B_DATA_BUFFER_TOO_SHORT;
     if (status != nullptr)
         *status = s;

@@ -7,6 +7,7 @@
 
 #include "bwps/records/general.h"
 #include "bwps/records/products.h"
+#include "bwps/table.h"
 
 namespace bwps {
 
@@ -21,8 +22,8 @@ void NormaliseProductFlags(TagProduct* product);
 // Reads "0Defaults" through the open general file (get equal, with the lock
 // bias given): the whole record and its normalised product half. False
 // with the status in *status when the read fails or the record is short.
-bool ReadProductDefaults(uint16_t general, TagDefaults* stored, TagProduct* product,
-                         int lockBias = 0, int* status = nullptr);
+bool ReadProductDefaults(Table& general, TagDefaults* stored, TagProduct* product, int lockBias = 0,
+                         int* status = nullptr);
 
 // A new product from a default record: bytes 610-625 cleared, no weight
 // and no weight unit, active, no code.

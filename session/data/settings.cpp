@@ -17,12 +17,12 @@
 #include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/session.h"
-#include "bwps/testing.h"
 #include "bwps/versions.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/data/catalogue_internal.h"
 #include "session/data/replace_run.h"
+#include "session/testing.h"
 
 using bwps::FileNo;
 using bwps::No;

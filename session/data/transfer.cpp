@@ -720,7 +720,7 @@ std::vector<uint8_t> NewRecordStart(int fileNumber)
     TagDefaults stored{};
     bwps::Table general;
     if (!general.Open(bwps::FileNo::General).Ok() ||
-        !bwps::ReadProductDefaults(general.Handle(), &stored, &product))
+        !bwps::ReadProductDefaults(general, &stored, &product))
         bwps::BuiltInProductDefaults(&product);
     bwps::StartProductFromDefaults(&product);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&product);

@@ -106,9 +106,9 @@ int EditorFrame::Run()
     }
     // 5. the file: nested, the pick list's open file
     TagLookUpData* data = Nested() ? caller_->Data : nullptr;
-    const Status open = data != nullptr ? file_.Borrow(spec_.file, data->Handle)
-                        : lent_ != 0    ? file_.Borrow(spec_.file, lent_)
-                                        : file_.Open(spec_.file);
+    const Status open = data != nullptr    ? file_.Borrow(spec_.file, data->Handle)
+                        : lent_ != nullptr ? file_.Borrow(spec_.file, *lent_)
+                                           : file_.Open(spec_.file);
     // 6. the form
     bool started = open.Ok();
     if (!open.Ok())
@@ -468,8 +468,8 @@ int EditorFrame::Save()
         KeyBuffer key;
         FillKey(key);
         const int status =
-            audit_->ADbModify(entity, code.c_str(), static_cast<int16_t>(op), file_.Handle(),
-                              key.bytes, record_, static_cast<int16_t>(spec_.recordLength), -1);
+            audit_->ADbModify(entity, code.c_str(), static_cast<int16_t>(op), file_, key.bytes,
+                              record_, static_cast<int16_t>(spec_.recordLength), -1);
         if (numbered && status == B_DUPLICATE_KEY) {
             batch.Abort();
             const int again = RenumberAfterDuplicate(&code);
@@ -539,8 +539,8 @@ int EditorFrame::Delete()
     KeyBuffer key;
     FillKey(key);
     const int entity = spec_.auditEntity != 0 ? spec_.auditEntity : -1;
-    const int status = audit_->ADbModify(entity, code.c_str(), B_DELETE, file_.Handle(), key.bytes,
-                                         record_, static_cast<int16_t>(spec_.recordLength), -1);
+    const int status = audit_->ADbModify(entity, code.c_str(), B_DELETE, file_, key.bytes, record_,
+                                         static_cast<int16_t>(spec_.recordLength), -1);
     if (status != 0) {
         ReportRecordManagerError(status, 1, B_DELETE, No(spec_.file), 0);
         if (status == B_CONFLICT)

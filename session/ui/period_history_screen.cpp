@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "session/state_resets.h"
 #include "session/ui/period_history_testing.h"
 
 namespace bwps {
@@ -39,3 +40,7 @@ void ResetHistoryScreenState(void)
 {
     bwps::ShownTexts().clear();
 }
+
+namespace {
+[[maybe_unused]] const bool kStateReset = bwps::session::AddStateReset(ResetHistoryScreenState);
+}  // namespace

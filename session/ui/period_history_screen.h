@@ -30,9 +30,9 @@ void KeepHistoryScreenTexts(FxForm* form, int fields);
 class PeriodHistoryScreen : public EditorFrame {
 public:
     PeriodHistoryScreen(const EditorSpec& spec, uint16_t handle, void* record)
-        : EditorFrame(spec, nullptr), handle_(handle), caller_(record)
+        : EditorFrame(spec, nullptr), callerFile_(Table::Lent(spec.file, handle)), caller_(record)
     {
-        UseFile(handle);
+        UseFile(callerFile_);
     }
 
     // The spec of a history screen over a record of the file (Record, its
@@ -54,7 +54,7 @@ public:
     bool RememberPosition()
     {
         Table file;
-        file.Borrow(Spec().file, handle_);
+        file.Borrow(Spec().file, callerFile_);
         const Status s = file.Position(position_);
         if (!s.Ok()) {
             s.Report();
@@ -179,7 +179,7 @@ protected:
     static int Pack(int count) { return count < 1 ? 1 : count; }
 
 private:
-    uint16_t handle_;
+    Table callerFile_;  // the caller's open file
     void* caller_;
     uint32_t position_ = 0;
     bool shown_ = false;

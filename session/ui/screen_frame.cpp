@@ -20,7 +20,7 @@ __attribute__((weak)) int Version(void);
 
 namespace {
 
-constexpr int kOptions = 0x3C00;
+constexpr int kOptions = FX_KEY_F2;
 
 struct Item {
     int key;
@@ -31,19 +31,19 @@ struct Item {
 };
 
 const Item kStandard[] = {
-    {0x3B00, 0, "F1", "Help", 1, 0, 0},
-    {0x5400, kOptions,
+    {FX_KEY_F1, 0, "F1", "Help", 1, 0, 0},
+    {FX_KEY_SHIFT_F1, kOptions,
      "\x18"
      "F1",
      "Contents and Index", 1, 0, 0},
-    {0x5500, kOptions,
+    {FX_KEY_SHIFT_F2, kOptions,
      "\x18"
      "F2",
      "Calculator", 1, 0, 0},
-    {0x3C00, 0, "F2", "Options", 1, 0, 0},
-    {0x3E00, kOptions, "F4", "Date", 1, 0, 0},
-    {0x4400, 0, "F10", "OK", 1, 1, 1},
-    {0x5D00, kOptions,
+    {FX_KEY_F2, 0, "F2", "Options", 1, 0, 0},
+    {FX_KEY_F4, kOptions, "F4", "Date", 1, 0, 0},
+    {FX_KEY_F10, 0, "F10", "OK", 1, 1, 1},
+    {FX_KEY_SHIFT_F10, kOptions,
      "\x18"
      "F10",
      "Version", 1, 0, 0},
@@ -55,31 +55,34 @@ struct OptionItem {
     Item item;
 };
 const OptionItem kOptional[] = {
-    {0x01, {0x3F00, 0, "F5", "LookUp", 1, 0, 0}},
-    {0x02, {0x4000, 0, "F6", "Delete", 1, 1, 1}},
+    {0x01, {FX_KEY_F5, 0, "F5", "LookUp", 1, 0, 0}},
+    {0x02, {FX_KEY_F6, 0, "F6", "Delete", 1, 1, 1}},
     {0x04,
-     {0x5900, kOptions,
+     {FX_KEY_SHIFT_F6, kOptions,
       "\x18"
       "F6",
       "Line Delete", 1, 1, 1}},
     {0x08,
-     {0x5A00, kOptions,
+     {FX_KEY_SHIFT_F7, kOptions,
       "\x18"
       "F7",
       "Line Insert", 1, 1, 1}},
-    {0x10, {0x4100, 0, "F7", "Print", 1, 0, 0}},
-    {0x20, {0x4200, 0, "F8", "Add", 1, 0, 0}},
-    {0x40, {0x4300, 0, "F9", "Edit", 1, 0, 0}},
+    {0x10, {FX_KEY_F7, 0, "F7", "Print", 1, 0, 0}},
+    {0x20, {FX_KEY_F8, 0, "F8", "Add", 1, 0, 0}},
+    {0x40, {FX_KEY_F9, 0, "F9", "Edit", 1, 0, 0}},
     {0x80,
-     {0x5C00, 0,
+     {FX_KEY_SHIFT_F9, 0,
       "\x18"
       "F9",
       "Switch Sort", 1, 0, 0}},
 };
 
-const int kAltLetters[26] = {0x1E00, 0x3000, 0x2E00, 0x2000, 0x1200, 0x2100, 0x2200, 0x2300, 0x1700,
-                             0x2400, 0x2500, 0x2600, 0x3200, 0x3100, 0x1800, 0x1900, 0x1000, 0x1300,
-                             0x1F00, 0x1400, 0x1600, 0x2F00, 0x1100, 0x2D00, 0x1500, 0x2C00};
+const int kAltLetters[26] = {FX_KEY_ALT_A, FX_KEY_ALT_B, FX_KEY_ALT_C, FX_KEY_ALT_D, FX_KEY_ALT_E,
+                             FX_KEY_ALT_F, FX_KEY_ALT_G, FX_KEY_ALT_H, FX_KEY_ALT_I, FX_KEY_ALT_J,
+                             FX_KEY_ALT_K, FX_KEY_ALT_L, FX_KEY_ALT_M, FX_KEY_ALT_N, FX_KEY_ALT_O,
+                             FX_KEY_ALT_P, FX_KEY_ALT_Q, FX_KEY_ALT_R, FX_KEY_ALT_S, FX_KEY_ALT_T,
+                             FX_KEY_ALT_U, FX_KEY_ALT_V, FX_KEY_ALT_W, FX_KEY_ALT_X, FX_KEY_ALT_Y,
+                             FX_KEY_ALT_Z};
 
 FxKeyMenuItem* Append(FxForm* form)
 {
@@ -98,7 +101,7 @@ void Fill(FxKeyMenuItem& row, int key, int parent, const char* text, const char*
     std::snprintf(row.keyText, sizeof row.keyText, "%s", text);
     std::snprintf(row.caption, sizeof row.caption, "%s", caption);
     std::snprintf(row.longCaption, sizeof row.longCaption, "%s", caption);
-    row.attribute = key == 0x3C00 ? 0x20 : 0;
+    row.attribute = key == FX_KEY_F2 ? 0x20 : 0;
     row.keyCopy = key;
     row.flag1 = f1;
     row.flag2 = f2;
@@ -140,9 +143,10 @@ void AddListRow(FxForm* form, const char* text)
         if (c >= 'A' && c <= 'Z')
             key = kAltLetters[c - 'A'];
         else if (c >= '1' && c <= '9')
-            key = static_cast<int>(0xFFFF0000u | static_cast<unsigned>(0x7800 + (c - '1') * 0x100));
+            key = static_cast<int>(0xFFFF0000u |
+                                   static_cast<unsigned>(FX_KEY_ALT_1 + (c - '1') * 0x100));
         else if (c == '0')
-            key = static_cast<int>(0xFFFF0000u | 0x8100u);
+            key = static_cast<int>(0xFFFF0000u | static_cast<unsigned>(FX_KEY_ALT_0));
         shown = std::string("Alt+") + c;
     } else {
         const bool shifted = keyText[0] == '\x18';
@@ -150,7 +154,7 @@ void AddListRow(FxForm* form, const char* text)
         if (rest.size() >= 2 && (rest[0] == 'F' || rest[0] == 'f')) {
             const int n = std::atoi(rest.c_str() + 1);
             if (n >= 1 && n <= 10)
-                key = (shifted ? 0x5400 : 0x3B00) + (n - 1) * 0x100;
+                key = (shifted ? FX_KEY_SHIFT_F1 : FX_KEY_F1) + (n - 1) * 0x100;
         }
     }
     // a key the menu has already takes the list's caption: listed twice it
@@ -232,14 +236,14 @@ int SetupStandardScreen(FxForm* form, int options, int listId)
     for (const Item& item : kStandard)
         AddItem(form, item);
     if (options & 0x100) {
-        FxSetKeyButton(form, 0x4400);
-        FxSetKeyCaption(form, 0x4400, "Continue");
+        FxSetKeyButton(form, FX_KEY_F10);
+        FxSetKeyCaption(form, FX_KEY_F10, "Continue");
     } else if (options & 0x200) {
-        FxSetKeyButton(form, 0x4400);
-        FxSetKeyCaption(form, 0x4400, "Save");
+        FxSetKeyButton(form, FX_KEY_F10);
+        FxSetKeyCaption(form, FX_KEY_F10, "Save");
     } else if (options & 0x400) {
-        FxSetKeyButton(form, 0x4400);
-        FxSetKeyCaption(form, 0x4400, "Process");
+        FxSetKeyButton(form, FX_KEY_F10);
+        FxSetKeyCaption(form, FX_KEY_F10, "Process");
     } else if (options & 0x800) {
         FxSetKeyButton(form, FX_KEY_ESC);
     }
@@ -261,11 +265,11 @@ int SetupStandardScreen(FxForm* form, int options, int listId)
         }
     }
     FxSetKeyHandler(form, FX_KEY_ESC, CloseKey);
-    FxSetKeyHandler(form, 0x3B00, HelpKey);
-    FxSetKeyHandler(form, 0x5400, HelpIndexKey);
-    FxSetKeyHandler(form, 0x5500, CalculatorKey);
-    FxSetKeyHandler(form, 0x3E00, DateKey);
-    FxSetKeyHandler(form, 0x5D00, VersionKey);
+    FxSetKeyHandler(form, FX_KEY_F1, HelpKey);
+    FxSetKeyHandler(form, FX_KEY_SHIFT_F1, HelpIndexKey);
+    FxSetKeyHandler(form, FX_KEY_SHIFT_F2, CalculatorKey);
+    FxSetKeyHandler(form, FX_KEY_F4, DateKey);
+    FxSetKeyHandler(form, FX_KEY_SHIFT_F10, VersionKey);
     FxKeyMenuApply(form);
     return answer;
 }

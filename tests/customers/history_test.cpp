@@ -9,7 +9,7 @@
 #include "bwps/ordinals.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
-#include "customers/history_internal.h"
+#include "session/data/customer_history_internal.h"
 #include "tests/posting/registers/company.h"
 
 namespace {

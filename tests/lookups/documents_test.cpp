@@ -21,9 +21,9 @@
 #include "bwps/records/sales.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
-#include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/testing.h"
 #include "tests/support/folders.h"
 #include "tests/support/library.h"
 

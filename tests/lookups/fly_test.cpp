@@ -27,9 +27,9 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
-#include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/testing.h"
 #include "tests/support/folders.h"
 #include "tests/support/library.h"
 

@@ -22,9 +22,9 @@
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
-#include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/testing.h"
 #include "tests/support/folders.h"
 #include "tests/support/library.h"
 

@@ -7,9 +7,9 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/session.h"
-#include "bwps/testing.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/testing.h"
 #include "tests/support/folders.h"
 
 namespace bwpstest {
@@ -20,9 +20,6 @@ void ResetLibraryState()
     FxReset();
     FxUseScriptDriver();
     BWPSResetSession();
-    bwps::lookups::Reset();
-    bwps::lookups::ResetMasters();
-    bwps::lookups::ResetHistory();
 }
 
 void PointSessionAt(const std::string& program, const std::string& data, const std::string& base)

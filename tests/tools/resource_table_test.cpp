@@ -76,6 +76,32 @@ TEST(BaseFilesResources, ShippedTableHoldsTheCompanyListKeys)
     EXPECT_TRUE(found);
 }
 
+// A name row gives the code a name for a string and adds no record; the
+// header lists the names in number order with the text they name.
+TEST(BaseFilesResources, NamedStringsGoIntoTheNamesHeaderOnly)
+{
+    const ResourceTable table = Parse(
+        "| 90 | string | 3399 | 0 | The posting date. |\n"
+        "| 90 | name | 3399 | 0 | PostingDate |\n"
+        "| 90 | string | 13 | 0 | A back\\\\slash at the end \\\\ |\n"
+        "| 90 | name | 13 | 0 | CustomerCode |\n"
+        "| 90 | string | 14 | 0 | Not named. |\n");
+    auto files = BuildResourceRecords(table);
+    ASSERT_EQ(files[90].size(), 3u);
+    for (const FxResourceRecord& r : files[90])
+        EXPECT_EQ(r.kind, FX_RES_STRING);
+
+    const std::string header = StringNamesHeader(table);
+    const size_t code = header.find("inline constexpr int kCustomerCode = 13;  // A back?slash");
+    const size_t date =
+        header.find("inline constexpr int kPostingDate = 3399;  // The posting date.\n");
+    ASSERT_NE(code, std::string::npos) << header;
+    ASSERT_NE(date, std::string::npos) << header;
+    EXPECT_LT(code, date);
+    EXPECT_EQ(header.find("= 14;"), std::string::npos);  // unnamed strings stay out
+    EXPECT_EQ(header.find('\\'), std::string::npos);     // no comment runs into the next line
+}
+
 TEST(BaseFilesResources, MalformedRowsAreRejectedWithFileAndLine)
 {
     struct Case {
@@ -93,6 +119,17 @@ TEST(BaseFilesResources, MalformedRowsAreRejectedWithFileAndLine)
         {"| 90 | textlist | 1 | 0 | a |\n| 90 | textlist | 1 | 0 | b |\n", 4, "twice"},
         {"| 93 | screen | " + std::string(32, 'N') + " | 0 | x |\n", 3, "window name"},
         {"| 90 | textlist | 1 | 0 |\n", 3, "columns"},
+        {"| 90 | name | 5 | 0 | Lost |\n", 3, "names no string 5 of file 90"},
+        {"| 90 | string | 5 | 0 | x |\n| 91 | name | 5 | 0 | Other |\n", 4, "names no string"},
+        {"| 90 | textlist | 5 | 0 | x |\n| 90 | name | 5 | 0 | List |\n", 4, "names no string"},
+        {"| 90 | string | 5 | 0 | x |\n| 90 | name | 5 | 0 | five |\n", 4, "not a string name"},
+        {"| 90 | string | 5 | 0 | x |\n| 90 | name | 5 | 0 | Fi-ve |\n", 4, "not a string name"},
+        {"| 90 | string | 5 | 0 | x |\n| 90 | name | 5 | 1 | Five |\n", 4, "line 0 only"},
+        {"| 90 | string | 5 | 0 | x |\n| 90 | string | 6 | 0 | y |\n"
+         "| 90 | name | 5 | 0 | Same |\n| 90 | name | 6 | 0 | Same |\n",
+         6, "given to two strings"},
+        {"| 90 | string | 5 | 0 | x |\n| 90 | name | 5 | 0 | One |\n| 90 | name | 5 | 0 | Two |\n",
+         5, "has two names"},
     };
     for (const Case& c : cases) {
         try {

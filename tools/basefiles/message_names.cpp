@@ -1,9 +1,11 @@
-// bwps-message-names TABLE HEADER
+// bwps-message-names MESSAGES MESSAGE-HEADER RESOURCES STRING-HEADER
 //
 // Writes the header of message names (bwps::msg::kName) from the message
-// table TABLE. The header is rewritten only when its text changes, so a
-// table edit that renames nothing rebuilds nothing.
+// table MESSAGES and the header of string names (bwps::str::kName) from
+// the screen-resource table RESOURCES. A header is rewritten only when its
+// text changes, so a table edit that renames nothing rebuilds nothing.
 #include "message_table.h"
+#include "resource_table.h"
 #include "table_error.h"
 
 #include <cstdio>
@@ -12,33 +14,44 @@
 #include <sstream>
 #include <string>
 
+namespace {
+
+void WriteWhenChanged(const std::string& text, const std::string& path)
+{
+    std::ifstream old(path, std::ios::binary);
+    std::ostringstream current;
+    current << old.rdbuf();
+    if (old && current.str() == text)
+        return;
+    const std::filesystem::path target(path);
+    std::filesystem::create_directories(target.parent_path());
+    const std::filesystem::path temporary = target.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            throw std::runtime_error(temporary.string() + " could not be written");
+    }
+    std::filesystem::rename(temporary, target);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
+    if (argc != 5) {
         std::fputs(
-            "usage: bwps-message-names TABLE HEADER\n"
-            "Writes the message names of the message table TABLE into HEADER.\n",
+            "usage: bwps-message-names MESSAGES MESSAGE-HEADER RESOURCES STRING-HEADER\n"
+            "Writes the message names of the message table MESSAGES into MESSAGE-HEADER\n"
+            "and the string names of the screen-resource table RESOURCES into STRING-HEADER.\n",
             stderr);
         return 2;
     }
     try {
-        const std::string text =
-            basefiles::MessageNamesHeader(basefiles::LoadMessageTable(argv[1]));
-        std::ifstream old(argv[2], std::ios::binary);
-        std::ostringstream current;
-        current << old.rdbuf();
-        if (old && current.str() == text)
-            return 0;
-        const std::filesystem::path target(argv[2]);
-        std::filesystem::create_directories(target.parent_path());
-        const std::filesystem::path temporary = target.string() + ".new";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << text;
-            if (!out.flush())
-                throw std::runtime_error(temporary.string() + " could not be written");
-        }
-        std::filesystem::rename(temporary, target);
+        WriteWhenChanged(basefiles::MessageNamesHeader(basefiles::LoadMessageTable(argv[1])),
+                         argv[2]);
+        WriteWhenChanged(basefiles::StringNamesHeader(basefiles::LoadResourceTable(argv[3])),
+                         argv[4]);
     } catch (const basefiles::TableError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

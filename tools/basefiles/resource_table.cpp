@@ -52,6 +52,29 @@ std::string Unescape(const std::string& text, const std::string& source, int lin
     return out;
 }
 
+// A "name" row: the name the code gives string NUMBER of the file.
+StringName NameRow(int file, const std::vector<std::string>& cells, const std::string& source,
+                   int line)
+{
+    auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
+    StringName n;
+    n.file = file;
+    n.tableLine = line;
+    auto number = ParseInteger(cells[kNumber]);
+    if (!number || *number < 1 || *number > 65535)
+        fail("number \"" + cells[kNumber] + "\" is not 1..65535");
+    n.number = static_cast<int>(*number);
+    if (cells[kLine] != "0")
+        fail("a name has line 0 only");
+    n.name = cells[kText];
+    bool valid = !n.name.empty() && n.name[0] >= 'A' && n.name[0] <= 'Z';
+    for (char c : n.name)
+        valid = valid && std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (!valid)
+        fail("\"" + n.name + "\" is not a string name: a capital letter, then letters and digits");
+    return n;
+}
+
 }  // namespace
 
 ResourceTable ParseResourceTable(std::istream& in, const std::string& source)
@@ -60,6 +83,7 @@ ResourceTable ParseResourceTable(std::istream& in, const std::string& source)
     std::set<std::tuple<int, int, int, std::string>> seen;
     std::map<std::pair<int, std::string>, int> screenNumbers;  // (file, name) -> running number
     std::map<int, int> nextScreenNumber;
+    std::vector<StringName> names;
     ReadTableRows(
         in, source, kColumns, "file", [&](const std::vector<std::string>& cells, int line) {
             auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
@@ -72,6 +96,10 @@ ResourceTable ParseResourceTable(std::istream& in, const std::string& source)
                      "\" is not a screen resource file (90, 91, 92, 93 or 95)");
             r.file = static_cast<int>(*file);
             const std::string& kind = cells[kKind];
+            if (kind == "name") {
+                names.push_back(NameRow(r.file, cells, source, line));
+                return;
+            }
             if (kind == "string")
                 r.kind = FX_RES_STRING;
             else if (kind == "textlist")
@@ -79,7 +107,7 @@ ResourceTable ParseResourceTable(std::istream& in, const std::string& source)
             else if (kind == "screen")
                 r.kind = FX_RES_SCREEN;
             else
-                fail("unknown kind \"" + kind + "\": string, textlist or screen");
+                fail("unknown kind \"" + kind + "\": string, textlist, screen or name");
             auto lineNumber = ParseInteger(cells[kLine]);
             if (!lineNumber || *lineNumber < 0 || *lineNumber > 65535)
                 fail("line \"" + cells[kLine] + "\" is not 0..65535");
@@ -113,6 +141,25 @@ ResourceTable ParseResourceTable(std::istream& in, const std::string& source)
                 fail("this " + kind + " line is written twice");
             table.resources.push_back(r);
         });
+    // Each name names a string of its file, and names one string only.
+    std::set<std::string> given;
+    std::set<std::pair<int, int>> named;
+    for (StringName& n : names) {
+        auto fail = [&](const std::string& what) { throw TableError(source, n.tableLine, what); };
+        const auto string =
+            std::find_if(table.resources.begin(), table.resources.end(), [&n](const Resource& r) {
+                return r.kind == FX_RES_STRING && r.file == n.file && r.number == n.number;
+            });
+        if (string == table.resources.end())
+            fail("the name " + n.name + " names no string " + std::to_string(n.number) +
+                 " of file " + std::to_string(n.file));
+        if (!given.insert(n.name).second)
+            fail("the name " + n.name + " is given to two strings");
+        if (!named.insert({n.file, n.number}).second)
+            fail("string " + std::to_string(n.number) + " has two names");
+        n.text = string->text;
+    }
+    table.names = std::move(names);
     return table;
 }
 
@@ -151,6 +198,31 @@ std::map<int, std::vector<FxResourceRecord>> BuildResourceRecords(const Resource
                              std::tie(b.kind, b.number, b.line);
                   });
     return files;
+}
+
+std::string StringNamesHeader(const ResourceTable& table)
+{
+    std::vector<const StringName*> named;
+    for (const StringName& n : table.names)
+        named.push_back(&n);
+    std::sort(named.begin(), named.end(),
+              [](const StringName* a, const StringName* b) { return a->number < b->number; });
+    std::string out =
+        "// The string numbers by name, written by the base-files builder from\n"
+        "// tools/tables/resources.txt (its \"name\" rows). Do not edit.\n"
+        "#pragma once\n\nnamespace bwps::str {\n\n";
+    for (const StringName* n : named) {
+        // the comment keeps to plain characters (a backslash at its end
+        // would join the next line to it)
+        std::string comment = n->text;
+        for (char& c : comment)
+            if (c < 0x20 || c > 0x7E || c == '\\')
+                c = '?';
+        out += "inline constexpr int k" + n->name + " = " + std::to_string(n->number) + ";  // " +
+               comment + "\n";
+    }
+    out += "\n}  // namespace bwps::str\n";
+    return out;
 }
 
 }  // namespace basefiles

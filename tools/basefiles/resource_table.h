@@ -24,8 +24,18 @@ struct Resource {
     int tableLine = 0;
 };
 
+// The name the code gives a string: bwps::str::kName.
+struct StringName {
+    int file = 0;
+    int number = 0;
+    std::string name;
+    std::string text;  // the string named, for the header's comment
+    int tableLine = 0;
+};
+
 struct ResourceTable {
     std::vector<Resource> resources;  // in table order
+    std::vector<StringName> names;    // in table order
 };
 
 // The resource files, in catalogue order.
@@ -40,5 +50,9 @@ ResourceTable LoadResourceTable(const std::string& path);
 // The records of each resource file, keyed by file number; every resource
 // file has an entry (possibly empty).
 std::map<int, std::vector<FxResourceRecord>> BuildResourceRecords(const ResourceTable& table);
+
+// The header of string names: one `inline constexpr int kName = NUMBER;`
+// in namespace bwps::str for every named string, in number order.
+std::string StringNamesHeader(const ResourceTable& table);
 
 }  // namespace basefiles

@@ -89,7 +89,7 @@ bool frameworkKeyActs(FxForm* form, int key)
             return true;
         case FX_KEY_F1 + 0x100: {  // F2: the options, when there are any
             for (int i = 0; i < FX_KEYMENU_ROWS && form->keys.menu[i].key; ++i)
-                if (form->keys.menu[i].parent == 0x3C00)
+                if (form->keys.menu[i].parent == FX_KEY_F2)
                     return true;
             return false;
         }
@@ -99,11 +99,12 @@ bool frameworkKeyActs(FxForm* form, int key)
             return fi && fi->browse.count(at->currentField) && enterable(fi, at->currentField);
         }
         default:
-            // function keys, shifted and not, and Alt keys do nothing unbound
+            // function keys, shifted and not, and Alt keys (the letters' scan
+            // codes run from Q to M) do nothing unbound
             return !((key >= FX_KEY_F1 && key <= FX_KEY_F10) ||
                      (key >= FX_KEY_SHIFT_F1 && key <= FX_KEY_SHIFT_F10) ||
-                     (key >= 0x1000 && key <= 0x3200 && (key & 0xFF) == 0) ||
-                     (key >= 0x7800 && key <= 0x8100 && (key & 0xFF) == 0));
+                     (key >= FX_KEY_ALT_Q && key <= FX_KEY_ALT_M && (key & 0xFF) == 0) ||
+                     (key >= FX_KEY_ALT_1 && key <= FX_KEY_ALT_0 && (key & 0xFF) == 0));
     }
 }
 
@@ -140,7 +141,7 @@ std::vector<KeyItem> keyItems(void* keys, ContextImpl* ci)
         k.code = (m.key & ~0xFFFF) == ~0xFFFF ? m.key & 0xFFFF : m.key;
         k.key = keyLabel(m);
         k.caption = fieldOf(m.caption, sizeof m.caption);
-        k.option = m.parent == 0x3C00;
+        k.option = m.parent == FX_KEY_F2;
         KeyBinding* b = form ? findBinding(form, ci, k.code) : nullptr;
         if (!b) {
             auto it = gKeyBars.find(keys);

@@ -35,17 +35,33 @@ struct NamedKey {
 };
 
 const NamedKey kNamed[] = {
-    {"Esc", 27},           {"Enter", 13},        {"Tab", 9},       {"ShiftTab", 0x0F00},
-    {"Up", 0x4800},        {"Down", 0x5000},     {"Left", 0x4B00}, {"Right", 0x4D00},
-    {"PgUp", 0x4900},      {"PgDn", 0x5100},     {"Home", 0x4700}, {"End", 0x4F00},
-    {"Backspace", 8},      {"Del", 0x5300},      {"Ins", 0x5200},  {"Space", 32},
-    {"Ctrl+Home", 0x7700}, {"Ctrl+End", 0x7500},
+    {"Esc", 27},
+    {"Enter", 13},
+    {"Tab", 9},
+    {"ShiftTab", FX_KEY_SHIFT_TAB},
+    {"Up", FX_KEY_UP},
+    {"Down", FX_KEY_DOWN},
+    {"Left", FX_KEY_LEFT},
+    {"Right", FX_KEY_RIGHT},
+    {"PgUp", FX_KEY_PGUP},
+    {"PgDn", FX_KEY_PGDN},
+    {"Home", FX_KEY_HOME},
+    {"End", FX_KEY_END},
+    {"Backspace", 8},
+    {"Del", FX_KEY_DEL},
+    {"Ins", FX_KEY_INS},
+    {"Space", 32},
+    {"Ctrl+Home", FX_KEY_CTRL_HOME},
+    {"Ctrl+End", FX_KEY_CTRL_END},
 };
 
 // Alt+letter scan codes, A to Z.
-const int kAltLetters[26] = {0x1E00, 0x3000, 0x2E00, 0x2000, 0x1200, 0x2100, 0x2200, 0x2300, 0x1700,
-                             0x2400, 0x2500, 0x2600, 0x3200, 0x3100, 0x1800, 0x1900, 0x1000, 0x1300,
-                             0x1F00, 0x1400, 0x1600, 0x2F00, 0x1100, 0x2D00, 0x1500, 0x2C00};
+const int kAltLetters[26] = {FX_KEY_ALT_A, FX_KEY_ALT_B, FX_KEY_ALT_C, FX_KEY_ALT_D, FX_KEY_ALT_E,
+                             FX_KEY_ALT_F, FX_KEY_ALT_G, FX_KEY_ALT_H, FX_KEY_ALT_I, FX_KEY_ALT_J,
+                             FX_KEY_ALT_K, FX_KEY_ALT_L, FX_KEY_ALT_M, FX_KEY_ALT_N, FX_KEY_ALT_O,
+                             FX_KEY_ALT_P, FX_KEY_ALT_Q, FX_KEY_ALT_R, FX_KEY_ALT_S, FX_KEY_ALT_T,
+                             FX_KEY_ALT_U, FX_KEY_ALT_V, FX_KEY_ALT_W, FX_KEY_ALT_X, FX_KEY_ALT_Y,
+                             FX_KEY_ALT_Z};
 
 std::string rest(const std::string& line, size_t from)
 {
@@ -202,16 +218,16 @@ std::string keyName(int key)
     for (const NamedKey& n : kNamed)
         if (n.key == key && key != 32)
             return n.name;
-    if (key >= 0x3B00 && key <= 0x4400 && (key & 0xFF) == 0)
-        return "F" + std::to_string((key - 0x3B00) / 0x100 + 1);
-    if (key >= 0x5400 && key <= 0x5D00 && (key & 0xFF) == 0)
-        return "Shift+F" + std::to_string((key - 0x5400) / 0x100 + 1);
+    if (key >= FX_KEY_F1 && key <= FX_KEY_F10 && (key & 0xFF) == 0)
+        return "F" + std::to_string((key - FX_KEY_F1) / 0x100 + 1);
+    if (key >= FX_KEY_SHIFT_F1 && key <= FX_KEY_SHIFT_F10 && (key & 0xFF) == 0)
+        return "Shift+F" + std::to_string((key - FX_KEY_SHIFT_F1) / 0x100 + 1);
     for (int i = 0; i < 26; ++i)
         if (kAltLetters[i] == key)
             return std::string("Alt+") + static_cast<char>('A' + i);
-    if (key >= 0x7800 && key <= 0x8000 && (key & 0xFF) == 0)
-        return "Alt+" + std::to_string((key - 0x7800) / 0x100 + 1);
-    if (key == 0x8100)
+    if (key >= FX_KEY_ALT_1 && key <= FX_KEY_ALT_9 && (key & 0xFF) == 0)
+        return "Alt+" + std::to_string((key - FX_KEY_ALT_1) / 0x100 + 1);
+    if (key == FX_KEY_ALT_0)
         return "Alt+0";
     if ((key >= 32 && key < 127) || (key >= 0x80 && key < 0x100 && key != 0x81 && key != 0x8D &&
                                      key != 0x8F && key != 0x90 && key != 0x9D))
@@ -241,19 +257,19 @@ int keyFromName(const std::string& name)
         return (*end || n < 1 || n > 10) ? -1 : static_cast<int>(n);
     };
     if (int n = fnum(up); n > 0)
-        return 0x3B00 + (n - 1) * 0x100;
+        return FX_KEY_F1 + (n - 1) * 0x100;
     if (up.rfind("SHIFT+", 0) == 0) {
         int n = fnum(up.substr(6));
-        return n > 0 ? 0x5400 + (n - 1) * 0x100 : -1;
+        return n > 0 ? FX_KEY_SHIFT_F1 + (n - 1) * 0x100 : -1;
     }
     if (up.rfind("ALT+", 0) == 0 && up.size() == 5) {
         char c = up[4];
         if (c >= 'A' && c <= 'Z')
             return kAltLetters[c - 'A'];
         if (c >= '1' && c <= '9')
-            return 0x7800 + (c - '1') * 0x100;
+            return FX_KEY_ALT_1 + (c - '1') * 0x100;
         if (c == '0')
-            return 0x8100;
+            return FX_KEY_ALT_0;
         return -1;
     }
     if (up.rfind("CTRL+", 0) == 0 && up.size() == 6 && up[5] >= 'A' && up[5] <= 'Z')

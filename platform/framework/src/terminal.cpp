@@ -63,45 +63,48 @@ void installHandlers()
     }
 }
 
-const int kAltLetters[26] = {0x1E00, 0x3000, 0x2E00, 0x2000, 0x1200, 0x2100, 0x2200, 0x2300, 0x1700,
-                             0x2400, 0x2500, 0x2600, 0x3200, 0x3100, 0x1800, 0x1900, 0x1000, 0x1300,
-                             0x1F00, 0x1400, 0x1600, 0x2F00, 0x1100, 0x2D00, 0x1500, 0x2C00};
+const int kAltLetters[26] = {FX_KEY_ALT_A, FX_KEY_ALT_B, FX_KEY_ALT_C, FX_KEY_ALT_D, FX_KEY_ALT_E,
+                             FX_KEY_ALT_F, FX_KEY_ALT_G, FX_KEY_ALT_H, FX_KEY_ALT_I, FX_KEY_ALT_J,
+                             FX_KEY_ALT_K, FX_KEY_ALT_L, FX_KEY_ALT_M, FX_KEY_ALT_N, FX_KEY_ALT_O,
+                             FX_KEY_ALT_P, FX_KEY_ALT_Q, FX_KEY_ALT_R, FX_KEY_ALT_S, FX_KEY_ALT_T,
+                             FX_KEY_ALT_U, FX_KEY_ALT_V, FX_KEY_ALT_W, FX_KEY_ALT_X, FX_KEY_ALT_Y,
+                             FX_KEY_ALT_Z};
 
 int gCtrlHome = -1, gCtrlEnd = -1;  // terminal codes of Ctrl+Home and Ctrl+End, when it has them
 
 int mapKey(int ch)
 {
     if (ch == gCtrlHome)
-        return 0x7700;
+        return FX_KEY_CTRL_HOME;
     if (ch == gCtrlEnd)
-        return 0x7500;
+        return FX_KEY_CTRL_END;
     if (ch >= KEY_F(1) && ch <= KEY_F(10))
-        return 0x3B00 + (ch - KEY_F(1)) * 0x100;
+        return FX_KEY_F1 + (ch - KEY_F(1)) * 0x100;
     if (ch >= KEY_F(13) && ch <= KEY_F(22))
-        return 0x5400 + (ch - KEY_F(13)) * 0x100;
+        return FX_KEY_SHIFT_F1 + (ch - KEY_F(13)) * 0x100;
     switch (ch) {
         case KEY_UP:
-            return 0x4800;
+            return FX_KEY_UP;
         case KEY_DOWN:
-            return 0x5000;
+            return FX_KEY_DOWN;
         case KEY_LEFT:
-            return 0x4B00;
+            return FX_KEY_LEFT;
         case KEY_RIGHT:
-            return 0x4D00;
+            return FX_KEY_RIGHT;
         case KEY_PPAGE:
-            return 0x4900;
+            return FX_KEY_PGUP;
         case KEY_NPAGE:
-            return 0x5100;
+            return FX_KEY_PGDN;
         case KEY_HOME:
-            return 0x4700;
+            return FX_KEY_HOME;
         case KEY_END:
-            return 0x4F00;
+            return FX_KEY_END;
         case KEY_BTAB:
-            return 0x0F00;
+            return FX_KEY_SHIFT_TAB;
         case KEY_DC:
-            return 0x5300;
+            return FX_KEY_DEL;
         case KEY_IC:
-            return 0x5200;
+            return FX_KEY_INS;
         case KEY_ENTER:
         case '\n':
         case '\r':
@@ -127,9 +130,9 @@ int mapKey(int ch)
         if (got == OK && next >= 'A' && next <= 'Z')
             return kAltLetters[next - 'A'];
         if (got == OK && next >= '1' && next <= '9')
-            return 0x7800 + static_cast<int>(next - '1') * 0x100;
+            return FX_KEY_ALT_1 + static_cast<int>(next - '1') * 0x100;
         if (got == OK && next == '0')
-            return 0x8100;
+            return FX_KEY_ALT_0;
         if (got == KEY_CODE_YES)
             ungetch(static_cast<int>(next));
         else
@@ -696,11 +699,11 @@ int terminalAskButtons(const std::vector<std::string>& message,
             return -1;
         if (k == 13)
             return sel;
-        if (k == 0x4B00 || k == 0x0F00)
+        if (k == FX_KEY_LEFT || k == FX_KEY_SHIFT_TAB)
             sel = (sel + static_cast<int>(buttons.size()) - 1) % static_cast<int>(buttons.size());
-        else if (k == 0x4D00 || k == 9)
+        else if (k == FX_KEY_RIGHT || k == 9)
             sel = (sel + 1) % static_cast<int>(buttons.size());
-        else if (k == 0x3B00) {
+        else if (k == FX_KEY_F1) {
             for (size_t i = 0; i < buttons.size(); ++i)
                 if (fx::trimmed(buttons[i]).rfind("F1", 0) == 0)
                     return static_cast<int>(i);
@@ -762,9 +765,9 @@ void terminalShowText(const std::string& title, const std::vector<std::string>& 
         int k = readKey(true, true);
         if (k == 27 || k == 13)
             return;
-        if (k == 0x5000 && first + (height - 3) < lines.size())
+        if (k == FX_KEY_DOWN && first + (height - 3) < lines.size())
             ++first;
-        if (k == 0x4800 && first > 0)
+        if (k == FX_KEY_UP && first > 0)
             --first;
     }
 }
@@ -845,13 +848,13 @@ int terminalPopup(const std::vector<std::string>& items, int current, int row, i
         int k = readKey(true, true);
         if (k == 27)
             return -1;
-        if (k == 0x3B00)
+        if (k == FX_KEY_F1)
             return -2;
-        if (k == 13 || k == 0x4400)
+        if (k == 13 || k == FX_KEY_F10)
             return sel;
-        if (k == 0x4800 && sel > 0)
+        if (k == FX_KEY_UP && sel > 0)
             --sel;
-        if (k == 0x5000 && sel + 1 < static_cast<int>(items.size()))
+        if (k == FX_KEY_DOWN && sel + 1 < static_cast<int>(items.size()))
             ++sel;
     }
 }

@@ -59,10 +59,10 @@ enum {
     LK_ANSWER_LEAVE = -1,
     LK_FOUND = 2,     /* search and positioning callbacks: found, key text in the key buffer */
     LK_NOT_FOUND = 3, /* search callback: nothing at or after the text */
-    LK_KEY_SAVED = 0x4400,
-    LK_KEY_DELETED = 0x4000,
-    LK_KEY_PRINT = 0x1900, /* Alt+P */
-    LK_KEY_SWITCH = 0x5C00 /* Shift+F9 */
+    LK_KEY_SAVED = FX_KEY_F10,
+    LK_KEY_DELETED = FX_KEY_F6,
+    LK_KEY_PRINT = FX_KEY_ALT_P,    /* Alt+P */
+    LK_KEY_SWITCH = FX_KEY_SHIFT_F9 /* Shift+F9 */
 };
 
 /* Moves of the data block: the record manager's get operations, and the

@@ -69,6 +69,16 @@ struct Handle {
     Snapshot aheadSnap{};
     int runOp = -1;
     int runLength = 0;
+    // Room kept from one call to the next, so that a read allocates nothing
+    // once the handle has read a record or two: the rows a search found,
+    // the record read by its position or again under a lock, encoded keys.
+    RowSet found;
+    Row one, fresh;
+    std::string keyEnc, recEnc;
+    // The same for a write: the record written and its keys.
+    std::vector<uint8_t> rec;
+    std::vector<std::string> encs;
+    std::vector<bool> changed;
     // Locks held.
     bool hasSingle = false;
     uint32_t single = 0;
@@ -99,7 +109,8 @@ struct FolderMarker {
     std::vector<std::weak_ptr<Store>> dirty;
 };
 
-// A log is emptied once it holds this much: its files are synced first.
+// A log is emptied once it holds this much: its files are synced first
+// (see "Commit").
 constexpr off_t kLogCheckpointBytes = off_t(64) << 20;
 
 struct State {
@@ -577,8 +588,12 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
 //     order, so after a power loss a file holds its commits up to some
 //     point and none after it.
 //  5. The log keeps the records until their files are synced: when it
-//     holds 8 MiB, when a file is closed, at the exit, the files are synced
-//     and the log is cut to nothing.
+//     holds 64 MiB, or at the exit, the files are synced and the log is cut
+//     to nothing; a file that closes before folds its commits in itself
+//     (File::settleClosing). Emptying the log syncs every file it names (13
+//     in a posting run): at 8 MiB that came every 20 or so batches of 50
+//     sales, 0.6 syncs a batch; at 64 MiB it comes about once in 10,000
+//     sales, and bringing a log in after a crash reads at most that much.
 // Crash cases:
 //  - Killed or powered off before the log's sync: no file has committed;
 //    a record cut short fails its checksum and ends the log.
@@ -613,8 +628,11 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
 // disk); SQLite's own logs left unsynced with a synced commit record alone
 // (a power loss may then take a file's commit that the record calls done,
 // and nothing holds what to bring back); syncing the whole filesystem once
-// (it writes every other program's data too). The log costs about 1.1-1.4
-// syncs a batch (the files' own checkpoints and closes included).
+// (it writes every other program's data too). With the log, a posting run
+// syncs about 1.4 times a batch at 10,000 sales and 1.1 at 100,000 (the
+// files' own checkpoints, first commits and closes included: about 60 syncs
+// a run, two for each file written at its first commit -- the -wal file's
+// header and its folder -- and two at its close).
 
 // The files whose commits the log of `m` holds are synced, then the log is
 // emptied; 0 or a status (the log then keeps what it holds).
@@ -889,7 +907,7 @@ void setCurrent(Handle& h, const RowView& row)
     h.curVer = row.ver;
     if (validKey(h, h.keyNo)) {
         h.posKey = h.keyNo;
-        h.curEnc = encodeRecordKey(h.file->keys()[size_t(h.keyNo)], row.data, row.len);
+        encodeRecordKey(h.file->keys()[size_t(h.keyNo)], row.data, row.len, h.curEnc);
     } else {
         h.posKey = -1;
         h.curEnc.clear();
@@ -930,17 +948,8 @@ int alignPosition(Handle& h)
     // The record as this handle last saw it: also right after it was
     // deleted, when get next must still find its neighbour in the new key.
     h.posKey = h.keyNo;
-    h.curEnc = encodeRecordKey(h.file->keys()[size_t(h.keyNo)], h.curData.data(), h.curData.size());
+    encodeRecordKey(h.file->keys()[size_t(h.keyNo)], h.curData.data(), h.curData.size(), h.curEnc);
     return 0;
-}
-
-// One row of a query that gives at most one.
-int single(int st, const RowSet& rows, Row& row, bool& found)
-{
-    found = !st && !rows.empty();
-    if (found)
-        row = rows.row(0);
-    return st;
 }
 
 // Sequential reads (get next / previous, step next / previous) fetch the
@@ -950,6 +959,15 @@ int single(int st, const RowSet& rows, Row& row, bool& found)
 RowView viewAt(const RowSet& rows, size_t i)
 {
     return RowView{rows.items[i].pos, rows.items[i].ver, rows.data(i), rows.items[i].len};
+}
+
+// One row of a query that gives at most one.
+int single(int st, const RowSet& rows, RowView& view, bool& found)
+{
+    found = !st && !rows.empty();
+    if (found)
+        view = viewAt(rows, 0);
+    return st;
 }
 
 // The current record taken from the rows read ahead: only its position and
@@ -973,7 +991,7 @@ void settle(Handle& h)
     h.curLazy = false;
     const RowView row = viewAt(h.ahead, h.aheadAt - 1);
     if (h.posKey >= 0 && validKey(h, h.posKey)) {
-        h.curEnc = encodeRecordKey(h.file->keys()[size_t(h.posKey)], row.data, row.len);
+        encodeRecordKey(h.file->keys()[size_t(h.posKey)], row.data, row.len, h.curEnc);
     } else {
         h.posKey = -1;
         h.curEnc.clear();
@@ -1027,12 +1045,13 @@ void keepAhead(Handle& h, int base, const Snapshot& snap)
 
 // Finds the row an operation asks for. 0 with found=false means "none".
 // `sequential` allows reading ahead (no lock asked).
-// The row found is in `view`, which points into `row` or, with `fromAhead`
-// set, into the rows the handle read ahead (at aheadAt - 1).
-int locateRow(Handle& h, int base, const void* key, const void* data, Row& row, bool& found);
+// The row found is in `view`, which points into the handle's own room
+// (found, one, or the rows read ahead); with `fromAhead` set, into the rows
+// the handle read ahead, at aheadAt - 1, kept for the reads that follow.
+int locateRow(Handle& h, int base, const void* key, const void* data, RowView& view, bool& found);
 
-int locate(Handle& h, int base, const void* key, const void* data, Row& row, RowView& view,
-           bool& found, bool sequential, bool& fromAhead)
+int locate(Handle& h, int base, const void* key, const void* data, RowView& view, bool& found,
+           bool sequential, bool& fromAhead)
 {
     fromAhead = false;
     if (base == B_GET_NEXT || base == B_GET_PREVIOUS || base == B_STEP_NEXT ||
@@ -1077,7 +1096,8 @@ int locate(Handle& h, int base, const void* key, const void* data, Row& row, Row
         if (byKey) {
             const KeyDef& k = f.keys()[size_t(h.keyNo)];
             for (size_t i : {size_t(0), rows.size() - 1}) {
-                const std::string e = encodeRecordKey(k, rows.data(i), rows.items[i].len);
+                std::string& e = h.recEnc;
+                encodeRecordKey(k, rows.data(i), rows.items[i].len, e);
                 const int c = e.compare(h.curEnc);
                 const bool after = next ? (c > 0 || (c == 0 && rows.items[i].pos > h.curPos))
                                         : (c < 0 || (c == 0 && rows.items[i].pos < h.curPos));
@@ -1088,28 +1108,23 @@ int locate(Handle& h, int base, const void* key, const void* data, Row& row, Row
             }
         }
         found = true;
+        view = viewAt(h.ahead, 0);
         if (canKeep && rows.size() > 1) {
             keepAhead(h, base, snap);
-            view = viewAt(h.ahead, 0);
             fromAhead = true;
-        } else {
-            row = rows.row(0);
-            rows.clear();
-            view = viewOf(row);
         }
+        // (else the row stays in the buffer, which serves no read ahead:
+        // dropAhead left aheadOp unset)
         return 0;
     }
-    const int st = locateRow(h, base, key, data, row, found);
-    if (!st && found)
-        view = viewOf(row);
-    return st;
+    return locateRow(h, base, key, data, view, found);
 }
 
-int locateRow(Handle& h, int base, const void* key, const void* data, Row& row, bool& found)
+int locateRow(Handle& h, int base, const void* key, const void* data, RowView& view, bool& found)
 {
     Store& f = *h.file;
     found = false;
-    RowSet rows;
+    RowSet& rows = h.found;
     switch (base) {
         case B_GET_EQUAL:
         case B_GET_GREATER:
@@ -1121,18 +1136,20 @@ int locateRow(Handle& h, int base, const void* key, const void* data, Row& row, 
             if (!key)
                 return B_KEY_BUFFER_TOO_SHORT;
             const KeyDef& k = f.keys()[size_t(h.keyNo)];
-            const std::string enc = encodeBufferKey(k, static_cast<const uint8_t*>(key));
+            std::string& enc = h.keyEnc;
+            encodeBufferKey(k, static_cast<const uint8_t*>(key), enc);
             const KeyQuery q = base == B_GET_EQUAL     ? KQ_EQ
                                : base == B_GET_GE      ? KQ_GE
                                : base == B_GET_GREATER ? KQ_GT
                                : base == B_GET_LESS    ? KQ_LT
                                                        : KQ_LE;
-            const int st = single(f.keyQuery(h.keyNo, q, &enc, 0, 1, rows), rows, row, found);
+            const int st = single(f.keyQuery(h.keyNo, q, &enc, 0, 1, rows), rows, view, found);
             if (st)
                 return st;
-            if (found && base == B_GET_EQUAL &&
-                encodeRecordKey(k, row.data.data(), row.data.size()) != enc)
-                found = false;
+            if (found && base == B_GET_EQUAL) {
+                encodeRecordKey(k, view.data, view.len, h.recEnc);
+                found = h.recEnc == enc;
+            }
             return 0;
         }
         case B_GET_FIRST:
@@ -1141,21 +1158,23 @@ int locateRow(Handle& h, int base, const void* key, const void* data, Row& row, 
                 return B_INVALID_KEY_NUMBER;
             return single(
                 f.keyQuery(h.keyNo, base == B_GET_FIRST ? KQ_FIRST : KQ_LAST, nullptr, 0, 1, rows),
-                rows, row, found);
+                rows, view, found);
         case B_GET_DIRECT: {
             if (!data)
                 return B_DATA_BUFFER_TOO_SHORT;
             uint32_t pos;
             std::memcpy(&pos, data, 4);
-            const int st = f.byPosition(pos, row, found);
+            const int st = f.byPosition(pos, h.one, found);
             if (!st && !found)
                 return B_INVALID_RECORD_ADDRESS;
+            if (found)
+                view = viewOf(h.one);
             return st;
         }
         case B_STEP_FIRST:
-            return single(f.step(0, 0, 1, rows), rows, row, found);
+            return single(f.step(0, 0, 1, rows), rows, view, found);
         case B_STEP_LAST:
-            return single(f.step(3, 0, 1, rows), rows, row, found);
+            return single(f.step(3, 0, 1, rows), rows, view, found);
         default:
             return B_INVALID_OPERATION;
     }
@@ -1197,14 +1216,14 @@ int doInsert(Handle& h, void* key, void* data, int length)
             if (!k.autoinc || readAutoinc(k.segs[0], rec.data()) != 0)
                 continue;
             RowSet rows;
-            Row last;
+            RowView last;
             bool found = false;
             st = single(f.keyQuery(int(i), (k.segs[0].flags & KF_DESCENDING) ? KQ_FIRST : KQ_LAST,
                                    nullptr, 0, 1, rows),
                         rows, last, found);
             if (st)
                 break;
-            const int64_t v = found ? readAutoinc(k.segs[0], last.data.data()) + 1 : 1;
+            const int64_t v = found ? readAutoinc(k.segs[0], last.data) + 1 : 1;
             writeAutoinc(k.segs[0], rec.data(), v);
             writeAutoinc(k.segs[0], static_cast<uint8_t*>(data), v);
         }
@@ -1257,8 +1276,9 @@ int doUpdate(Handle& h, void* key, void* data, int length)
     n = length == 0 ? rl : length;
     if (n <= 0 || n > kMaxRecordLength)
         return B_DATA_BUFFER_TOO_SHORT;
-    std::vector<uint8_t> rec(static_cast<uint8_t*>(data),
-                             static_cast<uint8_t*>(data) + std::min(n, f.variable() ? n : rl));
+    std::vector<uint8_t>& rec = h.rec;
+    rec.assign(static_cast<uint8_t*>(data),
+               static_cast<uint8_t*>(data) + std::min(n, f.variable() ? n : rl));
     // The stored bytes beyond the caller's length are kept when the caller
     // cannot have seen them: always in a fixed-length file, and in a
     // variable-length one when the last read gave only part of the record.
@@ -1270,30 +1290,29 @@ int doUpdate(Handle& h, void* key, void* data, int length)
     if (int(rec.size()) < rl)
         return B_DATA_BUFFER_TOO_SHORT;
 
-    std::vector<std::string> encs(f.keys().size());
-    std::vector<bool> changed(f.keys().size());
+    std::vector<std::string>& encs = h.encs;
+    std::vector<bool>& changed = h.changed;
+    encs.resize(f.keys().size());
+    changed.assign(f.keys().size(), false);
     for (size_t i = 0; i < encs.size(); ++i) {
         const KeyDef& k = f.keys()[i];
-        encs[i] = encodeRecordKey(k, rec.data(), rec.size());
-        changed[i] = encodeRecordKey(k, old.data(), old.size()) != encs[i];
+        encodeRecordKey(k, rec.data(), rec.size(), encs[i]);
+        encodeRecordKey(k, old.data(), old.size(), h.recEnc);
+        changed[i] = h.recEnc != encs[i];
         if (changed[i] && !k.modifiable)
             return B_MODIFIABLE_KEY_CHANGED;
     }
     st = f.update(h.curPos, h.curVer, rec, encs, changed, old);
     if (st)
         return st;
-    Row row;
-    row.pos = h.curPos;
-    row.ver = h.curVer + 1;
-    row.data = std::move(rec);
+    const RowView row{h.curPos, h.curVer + 1, rec.data(), rec.size()};
     setCurrent(h, row);
-    h.lastLength = int(row.data.size());
+    h.lastLength = int(row.len);
     h.lastTruncated = false;
     if (h.hasSingle && h.single == row.pos)
         releaseLock(h, row.pos);
     if (key && validKey(h, h.keyNo))
-        extractRawKey(f.keys()[size_t(h.keyNo)], row.data.data(), row.data.size(),
-                      static_cast<uint8_t*>(key));
+        extractRawKey(f.keys()[size_t(h.keyNo)], row.data, row.len, static_cast<uint8_t*>(key));
     return 0;
 }
 
@@ -1684,10 +1703,9 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
             }
         }
         for (int attempt = 0;; ++attempt) {
-            Row row;
             RowView view;
             bool found = false, fromAhead = false;
-            int st = locate(*h, base, key, data, row, view, found, sequential, fromAhead);
+            int st = locate(*h, base, key, data, view, found, sequential, fromAhead);
             if (st)
                 return st;
             if (!found) {
@@ -1700,8 +1718,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 const bool wait = bias == B_LOCK_SINGLE_WAIT || bias == B_LOCK_MULTI_WAIT;
                 const uint32_t pos = view.pos;
                 bool held = false, read = false, freshFound = false;
-                Row fresh;
-                st = acquire(*h, pos, multi, wait, &held, &fresh, &freshFound, &read);
+                st = acquire(*h, pos, multi, wait, &held, &h->fresh, &freshFound, &read);
                 if (st)
                     return st;
                 // Held by this handle already: nobody could change the
@@ -1719,9 +1736,9 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 // Read again under the lock: the record may have changed (or gone)
                 // while this handle waited for it.
                 if (read) {
-                    row = std::move(fresh);
+                    std::swap(h->one, h->fresh);
                     found = freshFound;
-                } else if ((st = f.byPosition(pos, row, found))) {
+                } else if ((st = f.byPosition(pos, h->one, found))) {
                     return st;
                 }
                 if (!found) {
@@ -1730,7 +1747,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                         continue;
                     return base == B_GET_DIRECT ? B_INVALID_RECORD_ADDRESS : B_CONFLICT;
                 }
-                view = viewOf(row);
+                view = viewOf(h->one);
                 fromAhead = false;
             }
             const bool step = base == B_STEP_NEXT || base == B_STEP_FIRST || base == B_STEP_LAST ||

@@ -232,7 +232,14 @@ const std::array<uint8_t, kAcsSize>& defaultAcs()
 
 std::string encodeRecordKey(const KeyDef& k, const uint8_t* rec, size_t len)
 {
-    std::string out(size_t(k.rawLength), '\0');
+    std::string out;
+    encodeRecordKey(k, rec, len, out);
+    return out;
+}
+
+void encodeRecordKey(const KeyDef& k, const uint8_t* rec, size_t len, std::string& out)
+{
+    out.resize(size_t(k.rawLength));
     uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
     uint8_t tmp[kMaxKeyLength + 8];
     for (const auto& s : k.segs) {
@@ -247,19 +254,24 @@ std::string encodeRecordKey(const KeyDef& k, const uint8_t* rec, size_t len)
         encodeSegment(s, k.acs, in, o);
         o += s.length;
     }
-    return out;
 }
 
 std::string encodeBufferKey(const KeyDef& k, const uint8_t* key)
 {
-    std::string out(size_t(k.rawLength), '\0');
+    std::string out;
+    encodeBufferKey(k, key, out);
+    return out;
+}
+
+void encodeBufferKey(const KeyDef& k, const uint8_t* key, std::string& out)
+{
+    out.resize(size_t(k.rawLength));
     uint8_t* o = reinterpret_cast<uint8_t*>(out.data());
     for (const auto& s : k.segs) {
         encodeSegment(s, k.acs, key, o);
         key += s.length;
         o += s.length;
     }
-    return out;
 }
 
 void extractRawKey(const KeyDef& k, const uint8_t* rec, size_t len, uint8_t* out)

@@ -60,8 +60,11 @@ const std::array<uint8_t, kAcsSize>& defaultAcs();
 // Encodes the key of a record of `len` bytes. Bytes beyond the record count
 // as zero (a key lies inside the fixed part, which every record has).
 std::string encodeRecordKey(const KeyDef& k, const uint8_t* rec, size_t len);
+// The same into `out`, whose room is kept from one call to the next.
+void encodeRecordKey(const KeyDef& k, const uint8_t* rec, size_t len, std::string& out);
 // Encodes a caller's key buffer (segments one after another).
 std::string encodeBufferKey(const KeyDef& k, const uint8_t* key);
+void encodeBufferKey(const KeyDef& k, const uint8_t* key, std::string& out);
 // Copies the raw key of a record into a key buffer.
 void extractRawKey(const KeyDef& k, const uint8_t* rec, size_t len, uint8_t* out);
 

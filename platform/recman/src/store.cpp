@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include "recman.h"
 
@@ -42,12 +43,18 @@ namespace {
 //   three syncs (the -wal file, the file, the -wal file's header when it
 //   starts again) and writes each page once however often it changed, so a
 //   posting run pays a quarter as many.
+// - cache_size=-1024: each open file keeps at most 1 MiB of pages of its
+//   own (the kernel's cache keeps the rest): a run that opens twenty files
+//   and writes to a dozen of them stays at about the same memory however
+//   many sales it posts (16 MiB a file let a posting run grow from 22 to
+//   92 MB between 1,000 and 100,000 sales; 1 MiB keeps it at 24-26 MB, for
+//   the same processor time).
 // When the last connection closes, SQLite checkpoints and removes the -wal
 // file, so a closed data file is one self-contained file on disk.
 constexpr const char* kOpenPragmas =
     "PRAGMA synchronous=NORMAL;"
     "PRAGMA wal_autocheckpoint=4000;"
-    "PRAGMA cache_size=-16384;"
+    "PRAGMA cache_size=-1024;"
     "PRAGMA temp_store=MEMORY;";
 
 std::string hex(const std::vector<uint8_t>& b)
@@ -523,8 +530,26 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
     }
 }
 
+// SQLite keeps no statistics of its memory (nobody here asks for them):
+// with them, every allocation of SQLite's takes and releases a mutex, a
+// twentieth of a posting run's processor time. Settable only before SQLite
+// starts, so asked before the first connection of the process; when SQLite
+// is already in use (another part of the program opened a database first),
+// it stays as it is.
+namespace {
+void configureSqlite()
+{
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace
+
 int File::connect(int flags, const std::string& name)
 {
+    configureSqlite();
     int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int e = db_ ? sqlite3_system_errno(db_) : 0;
@@ -2100,6 +2125,7 @@ int recoverLogs(const std::string& folder, File* self)
     // when one of those logs cannot be found, that cannot be told.
     std::map<std::string, std::vector<File::RedoPart>> byFile;
     std::vector<std::string> others;
+    std::map<std::string, std::set<int64_t>> held;  // what each other log holds, read once
     for (const Log& l : logs) {
         for (const LogRecord& r : l.records) {
             int committed = 1;
@@ -2109,8 +2135,13 @@ int recoverLogs(const std::string& folder, File* self)
                 struct stat x {};
                 if (::stat(other.c_str(), &x) != 0)
                     committed = -1;
-                else if (committed == 1 && !logHolds(other, r.txid))
-                    committed = 0;
+                else if (committed == 1) {
+                    auto h = held.find(other);
+                    if (h == held.end())
+                        h = held.emplace(other, logTransactions(other)).first;
+                    if (!h->second.count(r.txid))
+                        committed = 0;
+                }
                 if (std::find(others.begin(), others.end(), dir) == others.end())
                     others.push_back(dir);
             }
@@ -2262,6 +2293,7 @@ int File::create(const std::string& path, int recordLength, int pageSize, int fi
     ::close(fd);
 
     sqlite3* db = nullptr;
+    configureSqlite();
     int rc =
         sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     int status = 0;

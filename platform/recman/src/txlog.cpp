@@ -14,27 +14,44 @@ namespace recman {
 
 namespace {
 
-constexpr std::array<uint32_t, 256> makeCrcTable()
+// CRC-32 (the polynomial of zip and PNG), eight bytes a step: table k
+// gives the remainder of a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables makeCrcTables()
 {
-    std::array<uint32_t, 256> t{};
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k)
             c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
+        t[0][i] = c;
     }
+    for (size_t k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
 }
 
-constexpr std::array<uint32_t, 256> kCrc = makeCrcTable();
+constexpr CrcTables kCrc = makeCrcTables();
 
-uint32_t crc32(const uint8_t* p, size_t n)
+}  // namespace
+
+uint32_t logChecksum(const uint8_t* p, size_t n)
 {
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-        c = kCrc[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; p += 8, n -= 8) {
+        const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                 uint32_t(p[3]) << 24);
+        c = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^
+            kCrc[4][lo >> 24] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+    }
+    for (; n > 0; ++p, --n)
+        c = kCrc[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
+
+namespace {
 
 template <class T>
 void store(uint8_t* at, T v)
@@ -189,7 +206,7 @@ const std::vector<uint8_t>& LogWriter::finish()
 {
     store(buf_.data() + filesAt_, files_);
     store(buf_.data() + 8, uint32_t(buf_.size()));
-    store(buf_.data() + 12, crc32(buf_.data() + kLogHeader, buf_.size() - kLogHeader));
+    store(buf_.data() + 12, logChecksum(buf_.data() + kLogHeader, buf_.size() - kLogHeader));
     return buf_;
 }
 
@@ -227,7 +244,7 @@ bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<L
         if (len < kLogHeader || len > bytes.size() - at)
             break;
         const uint8_t* body = bytes.data() + at + kLogHeader;
-        if (crc32(body, len - kLogHeader) != sum)
+        if (logChecksum(body, len - kLogHeader) != sum)
             break;
         LogRecord r;
         if (!parseRecord(body, len - kLogHeader, r))
@@ -238,16 +255,15 @@ bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<L
     return true;
 }
 
-bool logHolds(const std::string& path, int64_t txid)
+std::set<int64_t> logTransactions(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     std::vector<LogRecord> records;
-    if (!readLog(path, bytes, records))
-        return false;
-    for (const LogRecord& r : records)
-        if (r.txid == txid)
-            return true;
-    return false;
+    std::set<int64_t> ids;
+    if (readLog(path, bytes, records))
+        for (const LogRecord& r : records)
+            ids.insert(r.txid);
+    return ids;
 }
 
 int appendLog(int fd, off_t at, const std::vector<uint8_t>& record)

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ namespace recman {
 constexpr const char* kLogPrefix = ".recman-tx-log-";
 constexpr char kLogMagic[9] = "RMTXLOG1";
 constexpr size_t kLogHeader = 16;  // magic, length, checksum
+
+// The checksum of a record's body: CRC-32 (that of zip), as logs already on
+// disk carry it.
+uint32_t logChecksum(const uint8_t* p, size_t n);
 
 // The log of slot `slot` of the marker file in `folder`.
 std::string logPath(const std::string& folder, int slot);
@@ -95,8 +100,9 @@ private:
 // empty) into `out`, whose ops point into `bytes`. False when the log
 // cannot be read.
 bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<LogRecord>& out);
-// True when the log at `path` holds a whole record of transaction `txid`.
-bool logHolds(const std::string& path, int64_t txid);
+// The transactions of which the log at `path` holds a whole record (none
+// when it cannot be read).
+std::set<int64_t> logTransactions(const std::string& path);
 
 // Appends `record` at `at` in the log `fd` and syncs it; 0 or a status (18
 // for a full disk). On a failure the log is cut back to `at`.

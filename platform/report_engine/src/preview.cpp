@@ -14,7 +14,7 @@
 namespace duzo {
 namespace {
 
-constexpr int kAltP = 0x1900;
+constexpr int kAltP = FX_KEY_ALT_P;
 
 // A page line shown `width` characters wide: from `from` at full size, or
 // every column taken in when fitted.

@@ -252,7 +252,8 @@ protected:
 
     customers::ReplaceOutcome Replace(const Case& c)
     {
-        return customers::ReplaceCode(c.kind, 0, c.oldCode, c.newCode);
+        Table master;  // closed: the run opens the file itself
+        return customers::ReplaceCode(c.kind, master, c.oldCode, c.newCode);
     }
 };
 
@@ -359,8 +360,9 @@ TEST_F(CodeReplaceTest, RefusedCodesChangeNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        Table master;
         const customers::ReplaceOutcome outcome =
-            customers::ReplaceCode(c.kind, 0, c.oldCode, row.newCode);
+            customers::ReplaceCode(c.kind, master, c.oldCode, row.newCode);
         EXPECT_EQ(outcome.message, row.message);
         EXPECT_TRUE(Take(c.kind) == before) << "a file changed";
     }

@@ -14,10 +14,10 @@
 #include "bwps/records.h"
 #include "bwps/reports.h"
 #include "bwps/session.h"
-#include "bwps/testing.h"
 #include "bwps/versions.h"
 #include "extensions/utilities/backup_restore_testing.h"
 #include "fx.h"
+#include "session/testing.h"
 
 namespace fs = std::filesystem;
 

@@ -31,11 +31,11 @@
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
-#include "bwps/testing.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
+#include "session/testing.h"
 #include "tests/posting/fixture.h"
 #include "tests/support/library.h"
 

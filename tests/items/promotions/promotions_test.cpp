@@ -74,7 +74,7 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirActiveProducts)
         std::snprintf(h.ProductFirst, sizeof h.ProductFirst, "%s", c.first);
         std::snprintf(h.ProductLast, sizeof h.ProductLast, "%s", c.last);
         std::vector<PromotionProductLine> lines;
-        ASSERT_TRUE(PromoProductLinesOf(h, products.Handle(), lines).Ok());
+        ASSERT_TRUE(PromoProductLinesOf(h, products, lines).Ok());
         std::vector<std::string> codes;
         for (const PromotionProductLine& l : lines) {
             codes.push_back(l.Code);
@@ -106,7 +106,7 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirCustomers)
         std::snprintf(h.CustomerFirst, sizeof h.CustomerFirst, "%s", c.first);
         std::snprintf(h.CustomerLast, sizeof h.CustomerLast, "%s", c.last);
         std::vector<PromotionCustomerLine> lines;
-        ASSERT_TRUE(PromoCustomerLinesOf(h, customers.Handle(), lines).Ok());
+        ASSERT_TRUE(PromoCustomerLinesOf(h, customers, lines).Ok());
         std::vector<std::string> codes;
         for (const PromotionCustomerLine& l : lines)
             codes.push_back(l.Customer);
@@ -147,16 +147,13 @@ TEST_F(PromotionsTest, OverlapNeedsAProductADayAndACustomerInCommon)
             std::snprintf(l.Customer, sizeof l.Customer, "%s", code);
             with.push_back(l);
         }
-        const int row = FindPromoOverlap(h, "", products, with, headers.Handle(), lines.Handle(),
-                                         customers.Handle());
+        const int row = FindPromoOverlap(h, "", products, with, headers, lines, customers);
         EXPECT_EQ(row, c.conflict ? 1 : -1) << c.what;
     }
     // a transaction never conflicts with itself
     std::vector<PromotionProductLine> own(1);
     std::snprintf(own[0].Code, sizeof own[0].Code, "APPLE");
-    EXPECT_EQ(FindPromoOverlap(Header("1", 100, 200), "1", own, {}, headers.Handle(),
-                               lines.Handle(), customers.Handle()),
-              -1);
+    EXPECT_EQ(FindPromoOverlap(Header("1", 100, 200), "1", own, {}, headers, lines, customers), -1);
 }
 
 TEST_F(PromotionsTest, DeletingDetailsRemovesEveryLineAndMarksTheHeaderInOnePiece)
@@ -166,8 +163,7 @@ TEST_F(PromotionsTest, DeletingDetailsRemovesEveryLineAndMarksTheHeaderInOnePiec
     Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
         customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
-    EXPECT_EQ(DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle()), 1)
-        << Transcript();
+    EXPECT_EQ(DeletePromoDetails("1", headers, lines, customers), 1) << Transcript();
     const auto stored = ReadAll<PromotionHeaderRecord>(Path(FileNo::PromotionHeader));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].Removed, 'Y');
@@ -184,7 +180,7 @@ TEST_F(PromotionsTest, DeletingDetailsRemovesEveryLineAndMarksTheHeaderInOnePiec
         ASSERT_TRUE(headers.Get(B_GET_EQUAL, key, h).Ok());
         ASSERT_TRUE(headers.Delete().Ok());
     }
-    EXPECT_EQ(DeletePromoDetails("3", headers.Handle(), lines.Handle(), customers.Handle()), 1);
+    EXPECT_EQ(DeletePromoDetails("3", headers, lines, customers), 1);
     EXPECT_EQ(ReadAll<PromotionProductLine>(Path(FileNo::PromotionProducts)).size(), 1u);
 }
 
@@ -219,8 +215,7 @@ TEST_F(PromotionsTest, AFailedDeleteChangesNothing)
     Table headers(FileNo::PromotionHeader), lines(FileNo::PromotionProducts),
         customers(FileNo::PromotionCustomers);
     ASSERT_TRUE(headers.Open().Ok() && lines.Open().Ok() && customers.Open().Ok());
-    const int answer =
-        DeletePromoDetails("1", headers.Handle(), lines.Handle(), customers.Handle());
+    const int answer = DeletePromoDetails("1", headers, lines, customers);
     (void)!::write(done[1], "x", 1);
     ::waitpid(station, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]})

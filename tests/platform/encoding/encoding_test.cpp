@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "csv_writer.h"
 #include "text_encoding.h"
 
 using namespace bwps::encoding;
@@ -135,4 +136,25 @@ TEST(Encoding, PlainAsciiLocaleMeansUtf8)
     std::string stored;
     ASSERT_TRUE(StoredFromLocal("Café", stored));
     EXPECT_EQ(stored, "Caf\xE9");
+}
+
+// A record of stored values with a UTF-8 value among them: the stored text
+// on each side of it is converted once, in its place.
+TEST(Encoding, ARecordTakesAUtf8ValueBetweenStoredValues)
+{
+    struct Case {
+        const char* what;
+        bwps::csv::Row row;
+        std::string utf8;
+    };
+    using bwps::csv::Row;
+    const Case cases[] = {
+        {"between accented texts", Row().Text("Caf\xE9").Utf8Value("\xE2\x90\x81").Text("Cr\xE8me"),
+         "\"Café\",\xE2\x90\x81,\"Crème\"\r\n"},
+        {"first and last", Row().Utf8Value("\xE2\x90\x89").Value("\xE9").Utf8Value("\xE2\x90\xA1"),
+         "\xE2\x90\x89,é,\xE2\x90\xA1\r\n"},
+        {"with a separator inside", Row(';').Value("a").Utf8Value("x;y"), "a;\"x;y\"\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.row.Utf8(), c.utf8) << c.what;
 }

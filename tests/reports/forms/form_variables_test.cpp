@@ -12,7 +12,7 @@
 #include "bwps/form_variables.h"
 #include "bwps/ordinals.h"
 #include "bwps/report_services.h"
-#include "bwps/testing.h"
+#include "session/testing.h"
 #include "tests/setup/station_fixture.h"
 
 namespace bwps::test {

@@ -12,12 +12,15 @@
 #include "bwps/records.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
+#include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/stations.h"
 #include "bwps/versions.h"
 #include "fx.h"
 #include "recman.h"
 #include "recman_testing.h"
+#include "session/testing.h"
 #include "tests/session/api/fixture.h"
 #include "tests/support/privileges.h"
 
@@ -79,6 +82,29 @@ TEST(LibraryLoad, ProgramFolderIsTheLibrarysOwnFolder)
     EXPECT_EQ(std::string(session->DictionaryPath), program + "/ROVAZERI");
     EXPECT_EQ(std::string(GetBasePath()), program + "/RAZAVUR");
     EXPECT_NE(GetLibraryModuleHandle(), nullptr);
+}
+
+// The session's reset takes every part of the library back to its start,
+// the parts that add their own reset (the station screens') with the
+// session's own.
+TEST(SessionReset, EveryPartsSwitchesGoBackToTheirStart)
+{
+    struct Case {
+        const char* name;
+        void (*set)(int);
+        int (*get)();
+    };
+    const Case cases[] = {
+        {"station colours kept", SetStationColourKeep, GetStationColourKeep},
+        {"period heading held off", ReportSetPeriodHeadingOff, ReportGetPeriodHeadingOff},
+        {"status windows quiet", SetStatusWindowQuiet, GetStatusWindowQuiet},
+    };
+    for (const Case& c : cases) {
+        c.set(1);
+        ASSERT_NE(c.get(), 0) << c.name;
+        BWPSResetSession();
+        EXPECT_EQ(c.get(), 0) << c.name;
+    }
 }
 
 TEST(SessionPaths, ExeAndFilesPathsSetTheBlockAndTheFolders)

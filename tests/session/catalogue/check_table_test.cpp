@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bwps/check_table.h"
-#include "bwps/testing.h"
+#include "session/testing.h"
 
 namespace {
 

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "bwps/records/general.h"
+#include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"
+
+#include <string>
 
 namespace bwps::customers {
 
@@ -19,5 +22,9 @@ constexpr int kSalespersonNoPeriod = -2;
 // not reported here; kSalespersonNoPeriod when the date lies in no period.
 Status AddSalespersonSales(Table& file, int kind, const TagPeriods& periods,
                            const TagSalesHdr& header);
+
+// Inserts a salesperson of the code with everything else empty and reads
+// it back into the record.
+Status CreateSalespersonRecord(Table& file, const std::string& code, SalespersonRecord& record);
 
 }  // namespace bwps::customers

@@ -16,9 +16,10 @@
 #include "bwps/records/sales.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
-#include "customers/history_internal.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/data/customer_history_internal.h"
+#include "session/state_resets.h"
 
 namespace {
 
@@ -680,3 +681,8 @@ BWPS_ORDINAL(48, UpdateCustHistDetail);
 BWPS_ORDINAL(49, NextSetupCustHistNumber);
 BWPS_ORDINAL(396, CreateWorkFile);
 BWPS_ORDINAL(397, CloseWorkFile);
+
+namespace {
+[[maybe_unused]] const bool kStateReset =
+    bwps::session::AddStateReset(bwps::customers::ResetCustomerHistoryState);
+}  // namespace

@@ -1,4 +1,4 @@
-/* bwps/testing.h: the resets that tests call to forget the state a library
+/* session/testing.h: the resets that tests call to forget the state a library
  * keeps between calls, so that one process can run several sessions. They
  * are exported (tests reach them through the shared libraries) but belong
  * to no public header: product code never calls them.
@@ -7,8 +7,8 @@
  * header, and the framework's FxReset is declared again here, so that a
  * test has the eight resets from one header.
  */
-#ifndef BWPS_TESTING_H
-#define BWPS_TESTING_H
+#ifndef BWPS_SESSION_TESTING_H
+#define BWPS_SESSION_TESTING_H
 
 #include "bwps/export.h"
 #include "recman_testing.h" /* RecmanReset */
@@ -20,7 +20,10 @@ extern "C" {
 /* Forgets the session: clears the session block (the folders of the
  * library's own location are set again), the company-id list, the signed-in
  * user, the in-memory passwords record, the folders of the catalogue, the
- * settings copies, the report and station state and the check table. */
+ * settings copies, the check table, and every state a part of the library
+ * added a reset for (session/state_resets.h): the report and station state,
+ * the lookups' last picks and runs, the card screens and interface copy,
+ * the customer-history files, the posting's switches. */
 BWPS_EXPORT void BWPSResetSession(void);
 /* Forgets the in-memory passwords record and the failure count. */
 BWPS_EXPORT void ResetUserState(void);

@@ -2,8 +2,8 @@
 // over tables the caller holds open: its activity records and the period
 // history of its products and services. The exported forms over 16-bit
 // handles (bwps/products.h) are these same writers.
-#ifndef BWPS_ITEMS_PRODUCT_WRITERS_H
-#define BWPS_ITEMS_PRODUCT_WRITERS_H
+#ifndef BWPS_SESSION_DATA_PRODUCT_WRITERS_H
+#define BWPS_SESSION_DATA_PRODUCT_WRITERS_H
 
 #include <cstdint>
 

@@ -19,8 +19,8 @@
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
 #include "fx.h"
-#include "items/product_writers.h"
 #include "recman.h"
+#include "session/data/product_writers.h"
 
 namespace {
 
@@ -418,6 +418,23 @@ Status AddServiceHistory(Table& history, const TagServiceHistory& amounts, const
 
 }  // namespace bwps::items
 
+BWPS_EXPORT int WriteProductActivities(Table& activityFile, Table& generalFile,
+                                       const TagProduct* const* products,
+                                       TagProductActivity* activities, int count)
+{
+    if (activities == nullptr || count <= 0 || !ActivityOn())
+        return 0;
+    Table file;
+    Status s = file.Borrow(FileNo::ProductActivity, activityFile);
+    Table general;
+    if (s.Ok())
+        s = general.Borrow(GeneralFile(), generalFile);
+    if (s.Ok())
+        s = bwps::items::WriteActivities(file, general, products, activities, count);
+    s.Report();
+    return s.status;
+}
+
 extern "C" {
 
 // ---- Activity ----------------------------------------------------------------
@@ -464,23 +481,6 @@ BWPS_EXPORT int WriteProductActivity(uint16_t activityHandle, const TagProduct* 
                     static_cast<const char*>(service196) + kServiceTextOffset, 6);
     }
     s = file.Insert(*activity);
-    s.Report();
-    return s.status;
-}
-
-BWPS_EXPORT int WriteProductActivities(uint16_t activityHandle, uint16_t generalHandle,
-                                       const TagProduct* const* products,
-                                       TagProductActivity* activities, int count)
-{
-    if (activities == nullptr || count <= 0 || !ActivityOn())
-        return 0;
-    Table file;
-    Status s = file.Borrow(FileNo::ProductActivity, activityHandle);
-    Table general;
-    if (s.Ok())
-        s = general.Borrow(GeneralFile(), generalHandle);
-    if (s.Ok())
-        s = bwps::items::WriteActivities(file, general, products, activities, count);
     s.Report();
     return s.status;
 }
@@ -893,7 +893,7 @@ BWPS_EXPORT int WarnProductRecordVersion(void)
     int32_t key = 0;
     FxKeyRead(&key, 1, 0);
     FxWindowClose(&window, 1);
-    return key == 0x4400;
+    return key == FX_KEY_F10;
 }
 
 }  // extern "C"
