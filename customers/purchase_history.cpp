@@ -139,9 +139,7 @@ public:
         const std::string sold = ShortDate(date);
         const std::string description =
             bwps::text::FieldTrimRight(line.Description, sizeof line.Description);
-        double fraction = 0;
-        std::memcpy(&fraction, reinterpret_cast<const uint8_t*>(&line) + kLineFraction,
-                    sizeof fraction);
+        const double fraction = line.SalesFraction;
         const double quantity = line.Quantity;
         const double price = line.UnitPrice;
         const double extended = line.Extended;
@@ -175,9 +173,6 @@ public:
 
     int Rows() const { return rows_; }
     double Sum() const { return total_; }
-
-    // The fraction of a detail line (a double at 168).
-    static constexpr size_t kLineFraction = 168;
 
 private:
     TagRepInfo& report_;

@@ -303,7 +303,7 @@ protected:
         }
         const float further = static_cast<float>(ParseRate(FxFieldGet(Form(), kFurtherRate)));
         r.FurtherRate = further;
-        std::memcpy(r.Data23, &further, sizeof further);
+        r.FurtherRateCopy = further;
         bwps::text::Put(r.FurtherAccount,
                         bwps::text::FieldTrim(FxFieldGet(Form(), kFurtherAccount), 64));
     }

@@ -139,7 +139,7 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
         d.Kind = l.kind;
         Put(d.ItemCode, l.item);
         d.Quantity = l.quantity;
-        d.UnitPrice = l.price;
+        d.UnitPrice = d.UnitValue = l.price;
         const double amount = Counted(l.kind) ? money::Cents(l.quantity * l.price) : 0.0;
         d.LineAmount = d.Extended = amount;
         if (taxed)

@@ -202,7 +202,7 @@ TagProductActivity ActivityOf(BalanceScreen& s, const Figures& f)
     std::memset(&a, 0, sizeof a);
     std::memcpy(a.Code, p.Code, sizeof a.Code);
     a.Source = 'P';
-    a.Value27 = s.period.Period;
+    a.Period = s.period.Period;
     a.Date = s.date;
     a.Direction = f.quantity > 0 ? '1' : '5';
     a.DocumentKind[0] = 'U';

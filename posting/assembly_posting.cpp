@@ -108,7 +108,7 @@ TagProductActivity ActivityOf(const TagProduct& product, const TagAssemblyHeader
     std::memset(&a, 0, sizeof a);
     std::memcpy(a.Code, product.Code, sizeof a.Code);
     a.Source = 'P';
-    a.Value27 = header.Value41;
+    a.Period = header.Period;
     a.Date = header.Date;
     a.DocumentKind[0] = 'A';
     a.DocumentKind[1] = 'A';

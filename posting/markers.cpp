@@ -6,6 +6,7 @@
 
 #include "bwps/accounts.h"
 #include "bwps/ordinals.h"
+#include "bwps/records/assemblies.h"
 #include "posting/posting_internal.h"
 
 using namespace bwps;
@@ -16,8 +17,6 @@ namespace {
 constexpr int kAssemblyHeaderSize = 70;
 constexpr int kAssemblyLineSize = 72;
 constexpr int kDocumentWidth = 11;
-constexpr int kAssemblyDescription = 26;
-constexpr int kAssemblyDeletedFlag = 50;
 
 void Begin(TagPostingStatus* block, FileNo file, int operation)
 {
@@ -106,8 +105,9 @@ int32_t WriteDeletedMarker(int16_t operation, uint16_t headers, uint16_t lines, 
     if (walk != 0 && walk != B_KEY_NOT_FOUND && walk != B_END_OF_FILE)
         return walk;
     if (operation == B_UPDATE) {
-        bwps::text::Put(record + kAssemblyDescription, 11, LEDGER_DELETED_TEXT);
-        record[kAssemblyDeletedFlag] = 'Y';
+        auto* marked = static_cast<TagAssemblyHeader*>(header);
+        bwps::text::Put(marked->Description, sizeof marked->Description, LEDGER_DELETED_TEXT);
+        marked->Deleted = 'Y';
     }
     Begin(block, FileNo::AssemblyHeader, operation);
     SetKey(block, record, kDocumentWidth);

@@ -818,6 +818,7 @@ bool Builder::Statistics()
         std::memcpy(a.Code, product->Code, sizeof a.Code);
         a.Source = 'P';
         a.Date = sale_.TranDate;
+        a.Period = sale_.Period;
         a.Direction = out ? '5' : '1';
         a.DocumentKind[0] = 'P';
         a.DocumentKind[1] = 'P';
@@ -899,7 +900,7 @@ void Builder::DetailHistory(const TagSalesDetail& line, const ProductRecord* pro
         sizeof h.CustomerNo);
     std::memcpy(h.TaxCode, sale_.TaxCode, sizeof h.TaxCode);
     h.Quantity = sign * line.Quantity;
-    h.UnitPrice = line.UnitPrice;
+    h.UnitPrice = line.UnitValue;
     h.Amount = sign * line.Extended;
     h.Taxable = line.TaxableValue != 0.0 ? 'Y' : 'N';
     if (product != nullptr && line.Quantity != 0.0) {

@@ -510,8 +510,8 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, bwps::Table& layawayLines,
             }
             match->used = 1;
             l.Quantity = from.Quantity;
-            std::memcpy(l.Data96, &from.Amount76, sizeof from.Amount76);
-            l.UnitPrice = 0.0;
+            l.UnitPrice = from.Amount76;
+            l.UnitValue = 0.0;
             std::memset(l.Data120, 0, sizeof l.Data120);
             l.LineAmount = from.Amount;
             l.Extended = from.Amount;

@@ -139,9 +139,9 @@ LayawayRecord Layaway(const char* number, const char* customer, double prepaid)
     LayawayRecord r{};
     std::snprintf(r.Number, sizeof r.Number, "%10s", number);
     std::snprintf(r.Customer, sizeof r.Customer, "%s", customer);
-    std::snprintf(reinterpret_cast<char*>(r.Data22), 41, "name of %s", customer);
+    std::snprintf(r.CustomerName, sizeof r.CustomerName, "name of %s", customer);
     r.Prepayments = prepaid;
-    r.Data153[18] = 0x5A;
+    r.FinalReceipt[14] = 0x5A;
     return r;
 }
 

@@ -71,7 +71,7 @@ typedef struct AlertRuleRecord {
     char Name[128];       /* 0 */
     uint32_t Condition;   /* 128 */
     uint32_t RuleId;      /* 132 */
-    uint8_t Byte136;      /* 136: opaque */
+    uint8_t reserved136;  /* 136 */
     uint32_t RangeField;  /* 137 */
     char RangeStart[128]; /* 141: empty, no lower bound */
     char RangeEnd[128];   /* 269: empty, no upper bound */

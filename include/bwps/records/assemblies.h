@@ -15,10 +15,10 @@ typedef struct TagAssemblyHeader {
     uint8_t Data13[13];   /* 13: opaque */
     char Description[11]; /* 26: "DELETED" in a removed assembly's placeholder */
     int32_t Date;         /* 37 */
-    int32_t Value41;      /* 41: unnamed; copied into the activity records */
+    int32_t Period;       /* 41: carried into the activity records */
     uint8_t Data45[4];    /* 45: opaque */
     char Posted;          /* 49: 'N', 'n' or 0 not posted */
-    uint8_t Data50;       /* 50: opaque */
+    char Deleted;         /* 50: 'Y' on the placeholder of a removed assembly */
     double QuantityBuilt; /* 51 */
     double Cost;          /* 59 */
     uint8_t Data67[2];    /* 67: opaque */
@@ -57,7 +57,9 @@ typedef struct TagAssemblyComponent {
 static_assert(sizeof(TagAssemblyHeader) == 70, "assembly header");
 static_assert(offsetof(TagAssemblyHeader, Description) == 26, "assembly description");
 static_assert(offsetof(TagAssemblyHeader, Date) == 37, "assembly date");
+static_assert(offsetof(TagAssemblyHeader, Period) == 41, "assembly period");
 static_assert(offsetof(TagAssemblyHeader, Posted) == 49, "assembly posted");
+static_assert(offsetof(TagAssemblyHeader, Deleted) == 50, "assembly deleted");
 static_assert(offsetof(TagAssemblyHeader, QuantityBuilt) == 51, "assembly quantity");
 static_assert(offsetof(TagAssemblyHeader, Cost) == 59, "assembly cost");
 static_assert(offsetof(TagAssemblyHeader, Kind) == 69, "assembly kind");

@@ -36,11 +36,11 @@ struct ServiceRecord {       // BPOSSERV.DB, 196 bytes
     uint8_t reserved187[8];  // 187
     char Status;             // 195
 };
-struct TaxRecord {         // BPOSTXTB.DB, 995 bytes
-    char Code[6];          // 0
-    char Description[13];  // 6
-    float TotalRate;       // 19
-    uint8_t Data23[4];     // 23: opaque
+struct TaxRecord {          // BPOSTXTB.DB, 995 bytes
+    char Code[6];           // 0
+    char Description[13];   // 6
+    float TotalRate;        // 19
+    float FurtherRateCopy;  // 23: the further rate (158) again
     struct Entry {
         char Account[11];
         float Rate;
@@ -91,7 +91,7 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char AccountType;          // 118: 'O' open item, 'B' balance forward, 'C' cash
     char NewFlag119;           // 119: 'Y' in a new record
     char NewFlag120;           // 120: 'N' in a new record
-    uint8_t Byte121;           // 121: opaque
+    uint8_t reserved121;       // 121
     float Rate;                // 122: three decimals
     int32_t LastSaleDate;      // 126
     int32_t LastPaymentDate;   // 130
@@ -185,7 +185,7 @@ struct ShipViaRecord {     // BPOSSVIA.DB, 114 bytes
 struct LayawayRecord {        // BPOSLAYH.DB, 172 bytes
     char Number[11];          // 0
     char Customer[11];        // 11
-    uint8_t Data22[41];       // 22: opaque
+    char CustomerName[41];    // 22: shown by the layaway lookup
     int32_t Date;             // 63: the layaway's date
     uint8_t reserved67[47];   // 67
     double Prepayments;       // 114
@@ -194,7 +194,8 @@ struct LayawayRecord {        // BPOSLAYH.DB, 172 bytes
     double Amount136;         // 136: unnamed; with 144, the amount before the prepayments
     double Total;             // 144: with 136, the amount before the prepayments
     uint8_t Verified;         // 152: 0 in use; key 3 begins with it
-    uint8_t Data153[19];      // 153: opaque
+    uint8_t reserved153[4];   // 153
+    char FinalReceipt[15];    // 157: the final receipt number, to the record's end
 };
 // The tender record is TagTender (bwps/records/tenders.h).
 using TenderRecord = TagTender;
@@ -203,7 +204,9 @@ static_assert(sizeof(LayawayRecord) == 172 && offsetof(LayawayRecord, Date) == 6
               offsetof(LayawayRecord, Prepayments) == 114 &&
               offsetof(LayawayRecord, DueDays) == 134 &&
               offsetof(LayawayRecord, Amount136) == 136 && offsetof(LayawayRecord, Total) == 144 &&
-              offsetof(LayawayRecord, Verified) == 152);
+              offsetof(LayawayRecord, Verified) == 152 &&
+              offsetof(LayawayRecord, CustomerName) == 22 &&
+              offsetof(LayawayRecord, FinalReceipt) == 157);
 static_assert(sizeof(ServiceRecord) == 196 && offsetof(ServiceRecord, LastDate) == 95 &&
               offsetof(ServiceRecord, Description) == 15 &&
               offsetof(ServiceRecord, UnitFactor) == 93 &&
@@ -212,9 +215,9 @@ static_assert(sizeof(ServiceRecord) == 196 && offsetof(ServiceRecord, LastDate) 
               offsetof(ServiceRecord, Flags) == 89 && offsetof(ServiceRecord, Price) == 99 &&
               offsetof(ServiceRecord, Quantities) == 147 && offsetof(ServiceRecord, Status) == 195);
 static_assert(sizeof(TaxRecord) == 995 && offsetof(TaxRecord, TotalRate) == 19 &&
-              offsetof(TaxRecord, Description) == 6 && offsetof(TaxRecord, History) == 162 &&
-              offsetof(TaxRecord, Flag) == 994 && offsetof(TaxRecord, Entries) == 27 &&
-              sizeof(TaxRecord::Entry) == 15);
+              offsetof(TaxRecord, FurtherRateCopy) == 23 && offsetof(TaxRecord, Description) == 6 &&
+              offsetof(TaxRecord, History) == 162 && offsetof(TaxRecord, Flag) == 994 &&
+              offsetof(TaxRecord, Entries) == 27 && sizeof(TaxRecord::Entry) == 15);
 static_assert(sizeof(BillingCodeRecord) == 89 && offsetof(BillingCodeRecord, Account) == 47 &&
               offsetof(BillingCodeRecord, Description) == 6 &&
               offsetof(BillingCodeRecord, Options) == 70 &&

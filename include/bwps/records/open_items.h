@@ -22,13 +22,18 @@ typedef struct TagOpenItem {
     int32_t DueDate;         /* 46: see TagOpenInvoice for 46, 50 and 86 */
     int32_t DiscountDate;    /* 50 */
     int32_t TransactionDate; /* 54 */
-    uint8_t Data58[20];      /* 58: opaque */
+    int32_t PostingPeriod;   /* 58 */
+    double Double62;         /* 62 */
+    double SaleCost;         /* 70 */
     double Amount;           /* 78 */
     double OpenAmount; /* 86: the discount the terms allow; a document's open amount in an answer of
                           ReadAdvanceOpenItems */
     double Discount;   /* 94 */
-    uint8_t Data102[20]; /* 102: opaque */
-    char Precedence;     /* 122 */
+    uint8_t reserved102[4]; /* 102 */
+    char JournalText[11];   /* 106 */
+    char StatusCode;        /* 117 */
+    uint8_t Data118[4];     /* 118 */
+    char Precedence;        /* 122 */
 } TagOpenItem;
 #pragma pack(pop)
 
@@ -38,7 +43,11 @@ static_assert(offsetof(TagOpenItem, Number) == 42, "open item number");
 static_assert(offsetof(TagOpenItem, DueDate) == 46 && offsetof(TagOpenItem, DiscountDate) == 50,
               "open item dates");
 static_assert(offsetof(TagOpenItem, TransactionDate) == 54, "transaction date");
+static_assert(offsetof(TagOpenItem, PostingPeriod) == 58 && offsetof(TagOpenItem, SaleCost) == 70,
+              "open item period and cost");
 static_assert(offsetof(TagOpenItem, Amount) == 78, "amount");
+static_assert(offsetof(TagOpenItem, JournalText) == 106 && offsetof(TagOpenItem, StatusCode) == 117,
+              "open item journal text");
 static_assert(offsetof(TagOpenItem, Discount) == 94, "discount");
 static_assert(offsetof(TagOpenItem, Precedence) == 122, "precedence");
 #endif

@@ -83,7 +83,7 @@ typedef struct TagProductActivity {
     char Code[15];             /* 0 */
     char Number[11];           /* 15: right-aligned in 10 characters */
     char Source;               /* 26: 'P' */
-    int32_t Value27;           /* 27: unnamed; from the source document */
+    int32_t Period;            /* 27: the period of the source document */
     int32_t Date;              /* 31 */
     char Direction;            /* 35: '1' into stock, '5' out of stock */
     char DocumentKind[2];      /* 36: "AA" an assembly */
@@ -184,6 +184,7 @@ static_assert(offsetof(TagProduct, Status) == 667, "product status");
 static_assert(offsetof(TagProduct, WeightUnit) == 652, "product weight unit");
 static_assert(sizeof(TagProductActivity) == 175, "product activity");
 static_assert(offsetof(TagProductActivity, Number) == 15, "activity number");
+static_assert(offsetof(TagProductActivity, Period) == 27, "activity period");
 static_assert(offsetof(TagProductActivity, Source) == 26, "activity source");
 static_assert(offsetof(TagProductActivity, Date) == 31, "activity date");
 static_assert(offsetof(TagProductActivity, Direction) == 35, "activity direction");

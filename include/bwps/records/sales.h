@@ -84,7 +84,9 @@ typedef struct TagSalesHdr {
     double TotalCost;         /* 523 */
     int32_t
         SecondHistoryNumber; /* 531: a second customer-history record of the sale, 0 when none */
-    uint8_t reserved535[12]; /* 535 */
+    uint8_t reserved535[4];  /* 535 */
+    int32_t Period;          /* 539: carried into the sale's product activity */
+    uint8_t reserved543[4];  /* 543 */
     double NetTotal;         /* 547: 415 + 423 - 485; 0 for types 5 and 6 */
     double TenderedCopy;     /* 555: the amount tendered (439) again */
     uint8_t reserved563[11]; /* 563 */
@@ -121,29 +123,31 @@ enum {
 
 /* BPOSINDT.DB, 182 bytes. Key 0: invoice number + line number. */
 typedef struct TagSalesDetail {
-    char InvoiceNo[11];   /* 0 */
-    int16_t LineNo;       /* 11 */
-    uint8_t Data13[2];    /* 13: opaque */
-    char Category[6];     /* 15 */
-    char Kind;            /* 21 */
-    char ItemCode[15];    /* 22 */
-    char Description[31]; /* 37 */
-    uint8_t Data68[20];   /* 68: opaque */
-    double Quantity;      /* 88 */
-    uint8_t Data96[8];    /* 96: opaque */
-    double UnitPrice;     /* 104 */
-    double TaxableValue;  /* 112: non-zero on a taxable line */
-    uint8_t Data120[8];   /* 120: opaque */
-    double LineAmount;    /* 128: the line's part of the sale's Subtotal (415): the
-                             amount rung, below zero for a returned line, so its
-                             sign is also the one the line's cost takes */
-    double Extended;      /* 136: the amount posted for the line */
-    double Cost;          /* 144 */
-    uint8_t Data152[19];  /* 152: opaque */
-    char HasSerials;      /* 171: 'Y' when serial movements belong to the line */
-    uint8_t Data172;      /* 172: opaque */
-    uint32_t SerialLink;  /* 173: link number of the line's serial movements; 0 or -1 none */
-    uint8_t Data177[5];   /* 177: opaque */
+    char InvoiceNo[11];    /* 0 */
+    int16_t LineNo;        /* 11 */
+    uint8_t Data13[2];     /* 13: opaque */
+    char Category[6];      /* 15 */
+    char Kind;             /* 21 */
+    char ItemCode[15];     /* 22 */
+    char Description[31];  /* 37 */
+    uint8_t Data68[20];    /* 68: opaque */
+    double Quantity;       /* 88 */
+    double UnitPrice;      /* 96: the price per unit */
+    double UnitValue;      /* 104: the unit value the sales-detail history takes */
+    double TaxableValue;   /* 112: non-zero on a taxable line */
+    uint8_t Data120[8];    /* 120: opaque */
+    double LineAmount;     /* 128: the line's part of the sale's Subtotal (415): the
+                              amount rung, below zero for a returned line, so its
+                              sign is also the one the line's cost takes */
+    double Extended;       /* 136: the amount posted for the line */
+    double Cost;           /* 144 */
+    uint8_t Data152[16];   /* 152: a converted line's values at 96 and 100 again */
+    int16_t SalesFraction; /* 168 */
+    uint8_t Data170;       /* 170 */
+    char HasSerials;       /* 171: 'Y' when serial movements belong to the line */
+    uint8_t Data172;       /* 172: opaque */
+    uint32_t SerialLink;   /* 173: link number of the line's serial movements; 0 or -1 none */
+    uint8_t Data177[5];    /* 177: opaque */
 } TagSalesDetail;
 
 /* A tender slot of a register: its code and the amount taken (19 bytes). */
@@ -210,6 +214,7 @@ static_assert(sizeof(SalesDateKey) == 15 && offsetof(SalesDateKey, Invoice) == 4
 static_assert(offsetof(TagSalesHdr, Type) == 11, "sale type");
 static_assert(offsetof(TagSalesHdr, RegisterNumber) == 12, "sale register");
 static_assert(offsetof(TagSalesHdr, FirstLineOffset) == 481, "sale first register line");
+static_assert(offsetof(TagSalesHdr, Period) == 539, "sale period");
 static_assert(offsetof(TagSalesHdr, CustomerNo) == 20, "sale customer");
 static_assert(offsetof(TagSalesHdr, CustomerName) == 31, "sale customer name");
 static_assert(offsetof(TagSalesHdr, TranDate) == 267, "sale date");
@@ -245,7 +250,9 @@ static_assert(offsetof(TagSalesHdr, DepositKey1) == 578, "sale first deposit key
 static_assert(offsetof(TagSalesHdr, DepositKey2) == 582, "sale second deposit key");
 static_assert(sizeof(TagSalesDetail) == 182, "sales line");
 static_assert(offsetof(TagSalesDetail, Description) == 37, "sales line description");
-static_assert(offsetof(TagSalesDetail, UnitPrice) == 104, "sales line unit price");
+static_assert(offsetof(TagSalesDetail, UnitPrice) == 96, "sales line unit price");
+static_assert(offsetof(TagSalesDetail, UnitValue) == 104, "sales line unit value");
+static_assert(offsetof(TagSalesDetail, SalesFraction) == 168, "sales line fraction");
 static_assert(offsetof(TagSalesDetail, TaxableValue) == 112, "sales line taxable value");
 static_assert(sizeof(SalesDetailHistoryRecord) == 259, "sales-detail history");
 static_assert(offsetof(SalesDetailHistoryRecord, InvoiceNo) == 1, "history invoice");

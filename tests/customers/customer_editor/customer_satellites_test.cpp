@@ -604,6 +604,39 @@ TEST_F(PurchaseHistoryTest, AWorkbookOrSeparatedFileKeepsAmountsAsNumbers)
     }
 }
 
+// The fraction column is the line's 16-bit fraction (168), not the serial
+// mark and link that follow it, and the price is the price per unit (96),
+// not the unit value the posting carries into the sales-detail history.
+TEST_F(PurchaseHistoryTest, TheFractionAndThePriceAreTheLinesOwn)
+{
+    Sale("INV1", "C1", 20260110);
+    TagSalesDetail l = Line("INV1", 1, 'P', "WIDGET", 12.5);
+    l.Quantity = 2;
+    l.UnitPrice = 6.25;
+    l.UnitValue = 9.99;
+    l.SalesFraction = 3;
+    l.HasSerials = 'Y';
+    l.SerialLink = 77;
+    PutLine(l);
+    customers::PurchaseHistoryRange range{"C1", "First Customer", 0, 0};
+    TagRepInfo report{};
+    report.silent = 1;
+    report.wide = 1;
+    report.destination = REPORT_TO_TEXT_FILE;
+    report.outputMode = REPORT_MODE_SEPARATED;
+    const std::string file = Folder(data_) + "fraction.csv";
+    std::snprintf(report.outputFile, sizeof report.outputFile, "%s", file.c_str());
+    EXPECT_EQ(customers::PrintPurchaseHistory(range, report).rows, 1);
+    std::string out;
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            out.append(buffer, n);
+        std::fclose(f);
+    }
+    EXPECT_TRUE(Has(out, "\"WIDGET\",\"Product\",\"01/10/26\",2.00,3.00,6.25,12.50,")) << out;
+}
+
 // Printed, the title is in the report-title font and the customer and dates
 // in the subtitle font (italic unless the fonts were set otherwise).
 TEST_F(PurchaseHistoryTest, ThePrintedHeadingTakesTheTitleFonts)

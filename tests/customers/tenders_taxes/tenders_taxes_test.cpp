@@ -380,9 +380,7 @@ TEST_F(TenderTaxTest, InterfacedRatesAddUpAndZeroRatesShowEmpty)
     EXPECT_FLOAT_EQ(+stored[0].Entries[1].Rate, 2.5f);
     EXPECT_STREQ(stored[0].Entries[1].Account, "2200");
     EXPECT_FLOAT_EQ(+stored[0].FurtherRate, 1.0f);
-    float copy = 0;
-    std::memcpy(&copy, stored[0].Data23, sizeof copy);
-    EXPECT_FLOAT_EQ(copy, 1.0f);
+    EXPECT_FLOAT_EQ(+stored[0].FurtherRateCopy, 1.0f);
     EXPECT_TRUE(Has(t, "field 12 exit \"\" -> 0")) << t;
 }
 

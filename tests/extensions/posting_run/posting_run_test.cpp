@@ -226,6 +226,7 @@ TEST_F(PostingRunTest, AHalfCentCostRoundsAlikeInTheLedgerTheHistoryAndTheActivi
     TagSalesHdr sale = Sale("0000001101", 1, 12.0);
     bwps::text::Put(sale.Tender1, "CASH");
     sale.TenderAmount1 = sale.Tendered = 12.0;
+    sale.Period = 7;
     PutSale(
         sale,
         {{'P', "HALF", "", 1.0, 2.0}, {'P', "HALF", "", 2.0, 4.0}, {'P', "HALF", "", 3.0, 6.0}});
@@ -254,8 +255,10 @@ TEST_F(PostingRunTest, AHalfCentCostRoundsAlikeInTheLedgerTheHistoryAndTheActivi
     std::multiset<double> activity;
     Each<TagProductActivity>(bwps::No(bwps::FileNo::ProductActivity),
                              [&](const TagProductActivity& a) {
-                                 if (FieldText(a.Code, sizeof a.Code) == "HALF")
+                                 if (FieldText(a.Code, sizeof a.Code) == "HALF") {
                                      activity.insert(-a.Value);
+                                     EXPECT_EQ(+a.Period, 7);  // the sale's period
+                                 }
                              });
     EXPECT_EQ(activity, (std::multiset<double>{1.01, 2.01, 3.02}));
 

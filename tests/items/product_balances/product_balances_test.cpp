@@ -243,7 +243,7 @@ TEST_F(ProductBalanceTest, PostsLedgerTotalsAndActivity)
         EXPECT_DOUBLE_EQ(+a.Value, row.posted);
         EXPECT_DOUBLE_EQ(+a.UnitCost, row.unitCost);
         EXPECT_EQ(+a.Date, FxToday());
-        EXPECT_EQ(+a.Value27, +period_.Period);
+        EXPECT_EQ(+a.Period, +period_.Period);
     }
 }
 
