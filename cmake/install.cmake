@@ -54,6 +54,7 @@ install(FILES
 install(FILES
   ${CMAKE_BINARY_DIR}/generated/include/bwps/message_names.h
   ${CMAKE_BINARY_DIR}/generated/include/bwps/string_names.h
+  ${CMAKE_BINARY_DIR}/generated/include/bwps/right_names.h
   ${CMAKE_BINARY_DIR}/generated/include/bwps/version.h
   DESTINATION ${BWPS_INSTALL_INCLUDEDIR}/bwps)
 

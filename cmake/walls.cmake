@@ -92,7 +92,7 @@ bwps_wall_headers(session
   periods.h progress.h record_helpers.h record_passes.h records.h screen_fields.h
   screen_utils.h screens.h session.h settings.h status_windows.h table.h
   transfer.h user_access.h users.h versions.h window_positions.h
-  message_names.h string_names.h version.h)
+  message_names.h right_names.h string_names.h version.h)
 file(GLOB BWPS_RECORD_HEADERS RELATIVE ${CMAKE_SOURCE_DIR}/include/bwps
   ${CMAKE_SOURCE_DIR}/include/bwps/records/*.h)
 bwps_wall_headers(session ${BWPS_RECORD_HEADERS})

@@ -19,6 +19,7 @@
 #include "bwps/records/messages.h"
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/options.h"
+#include "bwps/right_names.h"
 #include "bwps/salespersons.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
@@ -258,12 +259,12 @@ void ForEachTextField(Record& r, Visit visit)
 }
 
 constexpr int kCustomerFunction = 120;
-constexpr int kDeleteRight = 105;
-constexpr int kAddRight = 14;
-constexpr int kChangeRight = 106;
-constexpr int kInactiveRight = 119;
-constexpr int kPurgeRight = 122;
-constexpr int kReplaceRight = 74;
+constexpr int kDeleteRight = right::kCustomersDelete;
+constexpr int kAddRight = right::kCustomersOpenAndAdd;
+constexpr int kChangeRight = right::kCustomersChange;
+constexpr int kInactiveRight = right::kCustomersInactive;
+constexpr int kPurgeRight = right::kDeleteInactiveRecords;
+constexpr int kReplaceRight = right::kReplaceCustomerCode;
 constexpr int kCustomerEntity = 2;
 // The help of the user-defined values of a customer.
 constexpr uint16_t kUdfValuePrompt = str::kCustomerUdfValue;

@@ -56,11 +56,11 @@ enum : int {
 constexpr int kNotPosted = 0x20;
 constexpr int kLineRemoved = 0x80002;
 constexpr int kColourSet = 5;
-constexpr int kF4 = FX_KEY_F1 + 3 * 0x100;
-constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
-constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int kF8 = FX_KEY_F1 + 7 * 0x100;
-constexpr int kShiftF6 = FX_KEY_SHIFT_F1 + 5 * 0x100;
+constexpr int kF4 = FX_KEY_F4;
+constexpr int kF5 = FX_KEY_F5;
+constexpr int kF6 = FX_KEY_F6;
+constexpr int kF8 = FX_KEY_F8;
+constexpr int kShiftF6 = FX_KEY_SHIFT_F6;
 constexpr int kNumberKey = 3;
 
 const char kJournal[] = "SU";

@@ -18,6 +18,7 @@
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
 #include "bwps/records/masters.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -31,9 +32,9 @@ namespace bwps {
 namespace {
 
 constexpr int kTaxFunction = 134;
-constexpr int kTaxDeleteRight = 116;
-constexpr int kTaxAddRight = 24;
-constexpr int kTaxChangeRight = 115;
+constexpr int kTaxDeleteRight = right::kTaxCodesDelete;
+constexpr int kTaxAddRight = right::kTaxCodesOpenAndAdd;
+constexpr int kTaxChangeRight = right::kTaxCodesChange;
 constexpr int kTaxEntity = 15;
 
 constexpr int kEntries = 8;

@@ -12,6 +12,7 @@
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records/options.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -33,7 +34,7 @@ enum Field {
 };
 
 constexpr int kTermsFunction = 133;
-constexpr int kTermsDeleteRight = 114;
+constexpr int kTermsDeleteRight = right::kTermsCodesDelete;
 constexpr int kTermsEntity = 14;
 
 const char kKindChoices[] = "\001Number of Days,Day of Month";

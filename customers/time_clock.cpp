@@ -13,6 +13,7 @@
 #include "bwps/ordinals.h"
 #include "bwps/records/general.h"
 #include "bwps/records/masters.h"
+#include "bwps/right_names.h"
 #include "bwps/salespersons.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
@@ -24,7 +25,7 @@
 namespace bwps {
 namespace {
 
-constexpr int kCloseOpenEntryRight = 73;
+constexpr int kCloseOpenEntryRight = right::kConfirmOpenTimeEntry;
 constexpr char kOpen = 'A';
 constexpr char kClosed = 'C';
 constexpr char kError = 'E';

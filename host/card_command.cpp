@@ -21,10 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace host {
 
@@ -346,17 +343,10 @@ int RunCard(int argc, char** argv)
     Host h;
     if (int status = h.Load())
         return status;
+    std::string company;
+    if (int status = OpenableCompany(h, a.company, false, company))
+        return status;
     std::string error;
-    const std::string company = CompanyFolder(a.company, error);
-    if (company.empty())
-        return Fail(error, kExitCompany);
-    std::error_code ec;
-    if (!fs::exists(company, ec) && ec.value() != EACCES)
-        return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
-    if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
-        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
-    if (!h.IsCompany(company))
-        return Fail(h.CompanyProblem(company), kExitCompany);
 
     using Setup = uint8_t (*)(CardContext*, const char*, int32_t);
     using Run = int (*)(CardContext*);

@@ -7,13 +7,9 @@
 
 #include "bwps/session.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace host {
 
@@ -192,20 +188,11 @@ int RunHeadless(int argc, char** argv)
             return Fail("unknown command " + Printable(c) + " (see bwpos --help)");
         numbers.push_back(n);
     }
-    std::string error;
-    const std::string company = CompanyFolder(a.company, error);
-    if (company.empty())
-        return Fail(error, kExitCompany);
-    std::error_code ec;
-    if (!fs::exists(company, ec) && ec.value() != EACCES)
-        return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
-    if (!fs::is_directory(company, ec) && ec.value() != EACCES)
-        return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
-    if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
-        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
-    if (!h.IsCompany(company) && !h.IsConvertible(company))
-        return Fail(h.CompanyProblem(company), kExitCompany);
+    std::string company;
+    if (int status = OpenableCompany(h, a.company, true, company))
+        return status;
 
+    std::string error;
     if (!UseScript(a.script, error))
         return Fail(error);
     SetApplication(a.user, a.password, a.params, a.station, company);

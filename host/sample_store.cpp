@@ -85,9 +85,10 @@ bool Counted(char kind)
     return kind != 'D' && kind != 'M' && kind != 'K';
 }
 
-// A product kept in stock at the cost, as a new product of the product
-// editor starts: one unit in each unit, so the editor saves it as it stands.
-ProductRecord NewProduct(const char* code, const char* description, double cost)
+// A product kept in stock at the cost and sold at the price, as a new
+// product of the product editor starts: one unit in each unit, so the
+// editor saves it as it stands.
+ProductRecord NewProduct(const char* code, const char* description, double cost, double price)
 {
     ProductRecord p{};
     Put(p.Code, code);
@@ -101,6 +102,7 @@ ProductRecord NewProduct(const char* code, const char* description, double cost)
     p.UnitFactor = 1;
     p.SecondUnitFactor = 1;
     p.Status = 'A';
+    p.Amounts[PRODUCT_PRICE] = price;
     p.Amounts[PRODUCT_AVERAGE_COST] = p.Amounts[PRODUCT_LAST_COST] =
         p.Amounts[PRODUCT_STANDARD_COST] = cost;
     return p;
@@ -364,11 +366,11 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
         struct Item {
             const char* code;
             const char* description;
-            double cost;
+            double cost, price;  // the price the day's sales ring
         };
         for (const Item& item :
-             {Item{"WIDGET", "Widget, blue", 4.0}, Item{"GADGET", "Gadget", 18.0}}) {
-            ProductRecord p = NewProduct(item.code, item.description, item.cost);
+             {Item{"WIDGET", "Widget, blue", 4.0, 12.5}, Item{"GADGET", "Gadget", 18.0, 30.0}}) {
+            ProductRecord p = NewProduct(item.code, item.description, item.cost, item.price);
             products.Insert(p);
         }
         Writer services(path, FileNo::Services, error);
@@ -431,8 +433,8 @@ bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t d
     {
         Writer file(path, FileNo::Products, error);
         inBatches(products, [&](int n) {
-            ProductRecord p =
-                NewProduct(productCode(n).c_str(), ("Item " + productCode(n)).c_str(), 4.0 + n % 5);
+            ProductRecord p = NewProduct(productCode(n).c_str(), ("Item " + productCode(n)).c_str(),
+                                         4.0 + n % 5, 10.0 + n % 7);
             file.Insert(p);
         });
     }

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -243,6 +244,24 @@ std::string CompanyFolder(const std::string& given, std::string& error)
         }
     }
     return folder;
+}
+
+int OpenableCompany(Host& h, const std::string& given, bool olderRelease, std::string& company)
+{
+    std::string error;
+    company = CompanyFolder(given, error);
+    if (company.empty())
+        return Fail(error, kExitCompany);
+    std::error_code ec;
+    if (!fs::exists(company, ec) && ec.value() != EACCES)
+        return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
+    if (!fs::is_directory(company, ec) && ec.value() != EACCES)
+        return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
+    if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
+        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
+    if (!h.IsCompany(company) && !(olderRelease && h.IsConvertible(company)))
+        return Fail(h.CompanyProblem(company), kExitCompany);
+    return 0;
 }
 
 bool PasswordOf(const std::string& file, bool onCommandLine, std::string& password, bool& given)

@@ -102,6 +102,13 @@ struct Host {
 // a one-line reason when it cannot hold a company.
 std::string CompanyFolder(const std::string& given, std::string& error);
 
+// The company folder of the command line when it holds a company this
+// build opens (`olderRelease`: or one of an earlier release that the
+// company opening converts), no other station holds its files and it is a
+// folder; 0 with `company` set, else the exit status after one line saying
+// why.
+int OpenableCompany(Host& h, const std::string& given, bool olderRelease, std::string& company);
+
 // The password of a sign-in, from the first of: --password-file, --password,
 // the environment variable BWPOS_PASSWORD. The variable is taken out of the
 // environment either way, so that no program started later inherits it.

@@ -5,14 +5,10 @@
 
 #include <dlfcn.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace host {
 
@@ -42,25 +38,16 @@ int RunVerification(int argc, char** argv)
     Host h;
     if (int status = h.Load())
         return status;
-    std::string error;
-    const std::string company = CompanyFolder(argv[2], error);
-    if (company.empty())
-        return Fail(error, kExitCompany);
-    std::error_code ec;
-    if (!fs::exists(company, ec) && ec.value() != EACCES)
-        return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
-    if (!fs::is_directory(company, ec) && ec.value() != EACCES)
-        return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
-    if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
-        return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
-    if (!h.IsCompany(company))
-        return Fail(h.CompanyProblem(company), kExitCompany);
+    std::string company;
+    if (int status = OpenableCompany(h, argv[2], false, company))
+        return status;
 
     using Run = int (*)(const char*, const char*);
     const char* entry = ledger ? "BWPSVerifyOnlineGenLedger" : "BWPSVerifyOnlineCheckRegister";
     const auto run = reinterpret_cast<Run>(dlsym(h.libs.base, entry));
     if (run == nullptr)
         return Fail(std::string("entry ") + entry + " not found in the libraries", 3);
+    std::string error;
     if (!UseScript("", error))
         return Fail(error);
     ClearTranscript();

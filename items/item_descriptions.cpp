@@ -15,6 +15,7 @@
 #include "bwps/products.h"
 #include "bwps/records/messages.h"
 #include "bwps/records/products.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -27,7 +28,7 @@ namespace bwps {
 namespace {
 
 constexpr int kLines = 10;
-constexpr int kItemDescriptionRight = 122;
+constexpr int kItemDescriptionRight = right::kDeleteInactiveRecords;
 constexpr int kCodeWidth = 15;  // item code bytes in the record's key, before the line number
 
 enum Field {

@@ -28,6 +28,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -252,7 +253,7 @@ protected:
         kKeyDeleteInactive = FX_KEY_ALT_U
     };
     // The right to delete the inactive items.
-    static constexpr int kDeleteInactiveRight = 122;
+    static constexpr int kDeleteInactiveRight = right::kDeleteInactiveRecords;
 
     ItemEditor(const ItemKind& kind, TagLookUp* caller)
         : EditorFrame(ItemSpec(kind), caller), kind_(kind)

@@ -84,7 +84,7 @@ void MasterToProduct(const TagMasterItem& m, TagProduct& p, bool everything)
     std::memcpy(p.Related, m.Related, sizeof p.Related);
     p.ReorderLevel = m.Numbers[0];
     p.Number278 = m.Numbers[1];
-    p.Amounts[PRODUCT_AMOUNT290] = m.Amount;
+    p.Amounts[PRODUCT_PRICE] = m.Amount;
 }
 
 void ProductToMaster(const TagProduct& p, TagMasterItem& m)

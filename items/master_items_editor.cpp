@@ -21,6 +21,7 @@
 #include "bwps/ordinals.h"
 #include "bwps/products.h"
 #include "bwps/records/masters.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -46,8 +47,8 @@ constexpr int kKeyDeleteLine = FX_KEY_SHIFT_F6;
 constexpr int kKeyMask = FX_KEY_SHIFT_F7;
 
 constexpr int kEntityMasterItem = 6;
-constexpr int kRightChange = 107;
-constexpr int kRightDelete = 108;
+constexpr int kRightChange = right::kMasterItemsChange;
+constexpr int kRightDelete = right::kMasterItemsDelete;
 constexpr int kScreenFunction = 121;
 constexpr int kCodeWidth = 14;
 constexpr int kProductKeyMaster = 5;
@@ -230,7 +231,7 @@ void ShowLine(Screen& s, const TagProduct& p)
                bwps::text::FieldTrim(p.Description, sizeof p.Description).c_str());
     FxFieldSet(&s.grid, kLineAccount,
                bwps::text::FieldTrim(p.AccountCode, sizeof p.AccountCode).c_str());
-    FxFieldSet(&s.grid, kLineAmount, FxFormatAmount(p.Amounts[PRODUCT_AMOUNT290], text, 4));
+    FxFieldSet(&s.grid, kLineAmount, FxFormatAmount(p.Amounts[PRODUCT_PRICE], text, 4));
     FxFieldSet(&s.grid, kLineText, bwps::text::FieldTrim(p.Text58, sizeof p.Text58).c_str());
 }
 
@@ -660,7 +661,7 @@ Status WriteSubItem(Screen& s, TagProduct& p, bool* refused)
         std::memcpy(found.Description, p.Description, sizeof found.Description);
         std::memcpy(found.Text58, p.Text58, sizeof found.Text58);
         std::memcpy(found.AccountCode, p.AccountCode, sizeof found.AccountCode);
-        found.Amounts[PRODUCT_AMOUNT290] = p.Amounts[PRODUCT_AMOUNT290];
+        found.Amounts[PRODUCT_PRICE] = p.Amounts[PRODUCT_PRICE];
         st = s.products.Update(found);
         if (st.Ok()) {
             p = found;
@@ -706,7 +707,7 @@ int OnLineLeave(void*)
         bwps::text::Trim(FxFieldGet(&s.grid, kLineDescription)));
     Put(p.AccountCode, sizeof p.AccountCode, bwps::text::Trim(FxFieldGet(&s.grid, kLineAccount)));
     Put(p.Text58, sizeof p.Text58, bwps::text::Trim(FxFieldGet(&s.grid, kLineText)));
-    p.Amounts[PRODUCT_AMOUNT290] = std::atof(FxFieldGet(&s.grid, kLineAmount));
+    p.Amounts[PRODUCT_PRICE] = std::atof(FxFieldGet(&s.grid, kLineAmount));
     if (!stored) {
         bool refused = false;
         Status st = WriteSubItem(s, p, &refused);
@@ -1086,7 +1087,7 @@ void BuildFields(Screen& s)
     f[i++] = bwps::Field(kVendorItem3, 14, 24, "%-14sC")
                  .Prompt(str::kMasterVendor3)
                  .Flags(FX_FIELD_UPPER);
-    f[i++] = bwps::Field(kAmount, 7, 66, "%11.4fu").Prompt(str::kMasterAmount);
+    f[i++] = bwps::Field(kAmount, 7, 66, "%11.4fu").Prompt(str::kMasterPrice);
     const uint8_t breakRows[6] = {9, 9, 9, 10, 10, 10};
     const uint8_t breakColumns[6] = {19, 41, 67, 19, 41, 67};
     for (int b = 0; b < 6; ++b)
@@ -1127,7 +1128,7 @@ void BuildFields(Screen& s)
                .Prompt(str::kSubItemAccount)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineAccountExit);
-    g[4] = bwps::Field(kLineAmount, 16, 57, "%11.4fu").Prompt(str::kSubItemAmount);
+    g[4] = bwps::Field(kLineAmount, 16, 57, "%11.4fu").Prompt(str::kSubItemPrice);
     g[5] = bwps::Field(kLineText, 16, 69, "%-8s").Prompt(str::kSubItemText);
     g[6] = ScreenField{};
 }
@@ -1171,7 +1172,7 @@ void DrawTexts(Screen& s)
         {4, 55, "Text:"},          {6, 7, "Option A:"},
         {6, 30, "Serials:"},       {6, 56, "Option B:"},
         {7, 10, "Unit 2:"},        {7, 34, "Units:"},
-        {7, 57, "Amount:"},        {8, 10, "Unit 1:"},
+        {7, 57, "Price:"},         {8, 10, "Unit 1:"},
         {8, 34, "Units:"},         {9, 10, "Break 1:"},
         {9, 32, "Break 2:"},       {9, 58, "Break 3:"},
         {10, 10, "Break 4:"},      {10, 32, "Break 5:"},
@@ -1180,7 +1181,7 @@ void DrawTexts(Screen& s)
         {12, 2, "First:"},         {13, 2, "Second:"},
         {14, 2, "Third:"},         {15, 1, "Sub-item code"},
         {15, 16, "Whs"},           {15, 20, "Description"},
-        {15, 51, "Acct"},          {15, 57, "Amount"},
+        {15, 51, "Acct"},          {15, 57, "Price"},
         {15, 69, "Text"},
     };
     for (const Label& l : labels)

@@ -60,7 +60,7 @@ constexpr int kInventoryAccount = 3;  // "0Interface     " account at 50
 constexpr uint8_t kNormalProduct = 1;
 constexpr double kMostUnits = 999999.0;
 constexpr double kMostAmount = 99999999.99;
-constexpr int kF4 = FX_KEY_F1 + 3 * 0x100;
+constexpr int kF4 = FX_KEY_F4;
 
 const char kJournal[] = "SU";
 const char kDescription[] = "Summ. Product Setup";

@@ -24,6 +24,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
 #include "bwps/related_tables.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -65,7 +66,7 @@ enum FieldNo {
     kVendorCode3,
     kUnit2,
     kUnits2,
-    kAmount290,
+    kPrice,
     kDate282,
     kWeight,
     kWeightUnit,
@@ -100,10 +101,10 @@ constexpr items::ItemKind kProducts{.file = FileNo::Products,
                                     .udfEntity = 'P',
                                     .auditEntity = 4,
                                     .function = 122,
-                                    .addRight = 15,
-                                    .changeRight = 109,
-                                    .deleteRight = 110,
-                                    .inactiveRight = 120,
+                                    .addRight = right::kProductsOpenAndAdd,
+                                    .changeRight = right::kProductsChange,
+                                    .deleteRight = right::kProductsDelete,
+                                    .inactiveRight = right::kProductsInactive,
                                     .statusColumn = 86,
                                     .blankCodeMessage = bwps::msg::kNoItem,
                                     .deleteQuestion = bwps::msg::kDeleteThisProduct,
@@ -237,7 +238,7 @@ std::span<const ScreenField> ProductEditor::Template() const
             Field(kVendorCode3, 16, 26, "%-14sC").Prompt(str::kItemFurtherVendor),
             Field(kUnit2, 7, 49, "%-8s").Prompt(str::kItemUnit2),
             Field(kUnits2, 7, 69, "%-4u").Prompt(str::kItemUnit2Count),
-            Field(kAmount290, 8, 57, "%11.4fu").Prompt(str::kItemUnitPrice),
+            Field(kPrice, 8, 57, "%11.4fu").Prompt(str::kItemUnitPrice),
             Field(kDate282, 9, 57, "nn/nn/nn").Prompt(kShownOnlyPrompt).DisplayOnly(),
             Field(kWeight, 3, 14, "%12.4f").Prompt(str::kItemWeight),
             Field(kWeightUnit, 3, 45, "%-6s").Prompt(str::kItemWeightUnit).Flags(FX_FIELD_UPPER),
@@ -437,7 +438,7 @@ void ProductEditor::RecordToScreen()
             FxFieldSet(Form(), field, text);
         }
     }
-    FxFieldSet(Form(), kAmount290, FxFormatAmount(p.Amounts[PRODUCT_AMOUNT290], text, 4));
+    FxFieldSet(Form(), kPrice, FxFormatAmount(p.Amounts[PRODUCT_PRICE], text, 4));
     const double weight = p.Weight;
     FxFieldSet(Form(), kWeight, FxFormatAmount(weight, text, 4));
     set(kWeightUnit, p.WeightUnit, sizeof p.WeightUnit);
@@ -518,7 +519,7 @@ void ProductEditor::ScreenToRecord()
     p.Amounts[PRODUCT_STANDARD_COST] = amount(kStandardCost);
     p.Amounts[PRODUCT_AVERAGE_COST] = amount(kAverageCost);
     p.Amounts[PRODUCT_LAST_COST] = amount(kLastCost);
-    p.Amounts[PRODUCT_AMOUNT290] = amount(kAmount290);
+    p.Amounts[PRODUCT_PRICE] = amount(kPrice);
     p.Weight = amount(kWeight);
     Put(p.Unit1, get(kUnit1));
     Put(p.Unit2, get(kUnit2));

@@ -813,7 +813,7 @@ int OnCodeExit(void*)
         return FX_STAY;
     l = FreshLine(s.t.header);
     std::memcpy(l.Code, p.Code, sizeof l.Code);
-    l.RegularPrice = p.Amounts[PRODUCT_AMOUNT290];
+    l.RegularPrice = p.Amounts[PRODUCT_PRICE];
     l.PromoPrice = ComputePromoPrice(&l);
     ShowLine(s, l);
     return FX_GO_ON;
@@ -1049,6 +1049,17 @@ int OnSave(void*)
     Screen& s = *g_screen;
     if (s.t.header.Removed == 'Y')
         return Refuse(s, bwps::msg::kPromotionalPricesRemoved, kNumber);
+    // A number typed over and not yet left is settled as leaving the field
+    // settles it (a stored transaction is shown, any other number refused)
+    // instead of saving the transaction on screen under its own number.
+    const std::string typed = bwps::text::Trim(FxFieldGet(&s.main, kNumber));
+    if (s.at == At::Header && !typed.empty() && NumberText(typed) != s.shownNumber) {
+        const int answer = OnNumberExit(nullptr);
+        if (answer != FX_STAY)
+            return answer;
+        FxFocusField(&s.main, kNumber);
+        return FX_STAY_FOCUSED;
+    }
     if (!KeepCurrentRow(s))
         return FX_STAY;
     ScreenToHeader(s);

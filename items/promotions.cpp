@@ -127,7 +127,7 @@ Status PromoProductLinesOf(const PromotionHeaderRecord& h, Table& products,
                                      l.StartDate = h.StartDate;
                                      l.EndDate = h.EndDate;
                                      l.PriceKind = h.PriceKind;
-                                     l.RegularPrice = p.Amounts[PRODUCT_AMOUNT290];
+                                     l.RegularPrice = p.Amounts[PRODUCT_PRICE];
                                      l.Amount = h.PriceKind == PROMO_PRICE ? 0.0 : h.Amount;
                                      l.PromoPrice = ComputePromoPrice(&l);
                                      l.Lowest = h.Lowest;

@@ -21,6 +21,7 @@
 #include "bwps/products.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/udf.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -63,10 +64,10 @@ constexpr items::ItemKind kServices{.file = FileNo::Services,
                                     .udfEntity = 'S',
                                     .auditEntity = 5,
                                     .function = 124,
-                                    .addRight = 16,
-                                    .changeRight = 111,
-                                    .deleteRight = 112,
-                                    .inactiveRight = 121,
+                                    .addRight = right::kServicesOpenAndAdd,
+                                    .changeRight = right::kServicesChange,
+                                    .deleteRight = right::kServicesDelete,
+                                    .inactiveRight = right::kServicesInactive,
                                     .statusColumn = 26,
                                     .blankCodeMessage = bwps::msg::kCodeEmpty,
                                     .deleteQuestion = bwps::msg::kDeleteThisService};

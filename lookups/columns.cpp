@@ -183,7 +183,7 @@ int FlyColumns(const char* table, const char* startColumn, uint16_t handle, void
     uint8_t work[32] = {};
     FxForm form{};
     SetupStandardScreen(&form, 227, 0);
-    FxReleaseKey(&form, FX_KEY_F1 + 4 * 0x100);
+    FxReleaseKey(&form, FX_KEY_F5);
     data.FileId = static_cast<uint16_t>(bwps::No(FileNo::DictionaryColumns));
     data.RecordLength = sizeof buffer;
     data.Handle = handle;

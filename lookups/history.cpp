@@ -32,7 +32,7 @@ constexpr int kCustomerSize = sizeof(CustHistSummary::Customer);
 constexpr int kReferenceSize = sizeof(CustHistSummary::Document);
 constexpr int kProductSize = sizeof(AltProductRecord::Code);
 constexpr int kKeySize = 255;
-constexpr int kShiftF7 = FX_KEY_SHIFT_F1 + 6 * 0x100;
+constexpr int kShiftF7 = FX_KEY_SHIFT_F7;
 constexpr int kF10 = FX_KEY_F10;
 constexpr char kAmountPicture[] = "%10.2f";
 

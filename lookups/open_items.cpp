@@ -15,6 +15,7 @@
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/open_items.h"
 #include "bwps/screen_utils.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
@@ -464,7 +465,7 @@ int FlyAPOpenItems(const char* account, const char* startText, short grouped, ui
     g_items.fileId = fileId;
     g_items.today = FxToday();
     char title[65] = {};
-    FxLoadString(354, sizeof title, title);
+    FxLoadString(bwps::str::kOpenItemsTitle, sizeof title, title);
     // the dictionary of the payables file serves both files
     std::vector<TagLookUpField> columns;
     std::vector<TagLookUpField> filter;
@@ -531,7 +532,7 @@ int FlyOpenInvoiceHeaders(const char* customer, int restorePosition, uint16_t ha
     s.recordLength = sizeof(TagOpenInvoiceHdr);
     char title[65] = {};
     char format[65] = {};
-    FxLoadString(525, sizeof format, format);
+    FxLoadString(bwps::str::kOverdueInvoicesTitle, sizeof format, format);
     std::snprintf(title, sizeof title, format, g_overdue.customer);
     s.titleText = title;
     s.startType = LOOKUP_OVERDUE_INVOICES;

@@ -23,10 +23,12 @@
 #include "bwps/records/products.h"
 #include "bwps/records/stations.h"
 #include "bwps/records/users.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "lookups/lookups_internal.h"
@@ -40,7 +42,7 @@ using bwps::Table;
 namespace {
 
 constexpr int kProductStatusColumn = 86;
-constexpr int kCustomerHistoryRight = 58;
+constexpr int kCustomerHistoryRight = bwps::right::kCustomerHistory;
 
 // F3 of the customer lookup: the history of the customer under the cursor,
 // the list coming back on the same row.
@@ -404,15 +406,15 @@ int FlyStations(const char* startText, uint16_t handle, void* record, uint16_t r
     if (!LoadColumns(FileNo::Stations, {2}, columns))
         return 0;
     char title[65] = {};
-    FxLoadString(438, sizeof title, title);
+    FxLoadString(bwps::str::kStationsTitle, sizeof title, title);
     TagLookUp lookup{};
     TagLookUpData data{};
     uint8_t work[32] = {};
     std::vector<uint8_t> buffer(sizeof(StationRecord) + 16, 0);
     FxForm form{};
     SetupStandardScreen(&form, 35, 0);
-    FxSetKeyHandler(&form, FX_KEY_F1 + 5 * 0x100, StationDeleteKey);
-    FxReleaseKey(&form, FX_KEY_F1 + 4 * 0x100);
+    FxSetKeyHandler(&form, FX_KEY_F6, StationDeleteKey);
+    FxReleaseKey(&form, FX_KEY_F5);
     int key = 0, second = 0;
     table.Keys(key, second);
     data.FileId = static_cast<uint16_t>(stations);

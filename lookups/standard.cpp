@@ -288,8 +288,8 @@ int RunStandard(const Settings& s, const Call& call)
     FxForm form{};
     SetupStandardScreen(&form, s.formOptions, s.formList);
     if (!s.keepF5)
-        FxReleaseKey(&form, FX_KEY_F1 + 4 * 0x100);
-    const int f8 = FX_KEY_F1 + 7 * 0x100, f9 = FX_KEY_F1 + 8 * 0x100;
+        FxReleaseKey(&form, FX_KEY_F5);
+    const int f8 = FX_KEY_F8, f9 = FX_KEY_F9;
     if (s.f8f9 == Keys::Handler && call.keyHandler != nullptr) {
         FxSetKeyHandler(&form, f8, call.keyHandler);
         FxSetKeyHandler(&form, f9, call.keyHandler);
@@ -301,7 +301,7 @@ int RunStandard(const Settings& s, const Call& call)
         FxReleaseKey(&form, f9);
     }
     if (s.f3 != nullptr)
-        FxSetKeyHandler(&form, FX_KEY_F1 + 2 * 0x100, s.f3);
+        FxSetKeyHandler(&form, FX_KEY_F3, s.f3);
     if (s.shiftF9 == Switch::LookUpSwitch)
         FxSetKeyHandler(&form, LK_KEY_SWITCH, LookUpSwitchKey);
     else if (s.shiftF9 == Switch::OwnToggle)

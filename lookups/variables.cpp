@@ -173,7 +173,7 @@ int DescriptionKey(void* argument)
         FxWindowCreate(&s.window, 10, 19, 21, 79, 1, 1, ' ', " Variable Description ") == 0) {
         FxWindowSetName(&s.window, "RSVARDESCRIPTION");
         SetupStandardScreen(&s.form, 35, 0);
-        for (int key : {FX_KEY_F1 + 4 * 0x100, FX_KEY_F1 + 5 * 0x100, FX_KEY_F1 + 7 * 0x100})
+        for (int key : {FX_KEY_F5, FX_KEY_F6, FX_KEY_F8})
             FxSetKeyHandler(&s.form, key, nullptr);
         FxSetKeyHandler(&s.form, FX_KEY_F10, TakeDescription);
         FxWindowAttachForm(&s.window, &s.form, 0);
@@ -286,11 +286,11 @@ int FlyVariables(short category, short handle, void* record, uint16_t row, uint1
         position = 0;
     FxForm form{};
     SetupStandardScreen(&form, 65, 352);
-    FxReleaseKey(&form, FX_KEY_F1 + 4 * 0x100);
-    FxSetKeyHandler(&form, FX_KEY_F1 + 6 * 0x100, JustifyKey);
-    FxSetKeyHandler(&form, FX_KEY_F1 + 7 * 0x100, FillKey);
-    FxSetKeyHandler(&form, FX_KEY_SHIFT_F1 + 3 * 0x100, DateFormatKey);
-    FxSetKeyHandler(&form, FX_KEY_F1 + 8 * 0x100, DescriptionKey);
+    FxReleaseKey(&form, FX_KEY_F5);
+    FxSetKeyHandler(&form, FX_KEY_F7, JustifyKey);
+    FxSetKeyHandler(&form, FX_KEY_F8, FillKey);
+    FxSetKeyHandler(&form, FX_KEY_SHIFT_F4, DateFormatKey);
+    FxSetKeyHandler(&form, FX_KEY_F9, DescriptionKey);
     // 4. the blocks
     TagColumnVarRow buffer{};
     TagLookUp lookup{};

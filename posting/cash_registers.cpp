@@ -22,6 +22,7 @@
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/records/tenders.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr int kSlots = 39;
 constexpr int kShiftCounter = 7;  // of "0lastnumbers   "
-constexpr int kRightOpenRegister = 72;
+constexpr int kRightOpenRegister = bwps::right::kOpenCashRegister;
 constexpr uint16_t kPostedFlag = SALE_POSTED;
 constexpr int kEscaped = 27;
 constexpr int kAccepted = FX_KEY_F10;

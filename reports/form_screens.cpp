@@ -26,6 +26,7 @@
 #include "bwps/records/general.h"
 #include "bwps/records/stations.h"
 #include "bwps/reports.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -42,16 +43,16 @@ using bwps::No;
 
 namespace {
 
-constexpr int kRightFormatNames = 38;
+constexpr int kRightFormatNames = bwps::right::kFormatNames;
 constexpr int kNoRight = 32;
-constexpr int kF3 = FX_KEY_F1 + 2 * 0x100;
-constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
-constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int kF7 = FX_KEY_F1 + 6 * 0x100;
-constexpr int kF8 = FX_KEY_F1 + 7 * 0x100;
-constexpr int kF9 = FX_KEY_F1 + 8 * 0x100;
-constexpr int kShiftF3 = FX_KEY_SHIFT_F1 + 2 * 0x100;
-constexpr int kShiftF4 = FX_KEY_SHIFT_F1 + 3 * 0x100;
+constexpr int kF3 = FX_KEY_F3;
+constexpr int kF5 = FX_KEY_F5;
+constexpr int kF6 = FX_KEY_F6;
+constexpr int kF7 = FX_KEY_F7;
+constexpr int kF8 = FX_KEY_F8;
+constexpr int kF9 = FX_KEY_F9;
+constexpr int kShiftF3 = FX_KEY_SHIFT_F3;
+constexpr int kShiftF4 = FX_KEY_SHIFT_F4;
 constexpr int kNameChars = 8;
 
 std::string Folder(const char* folder)
@@ -520,7 +521,7 @@ int OnSaveLabel(void* context)
         return FX_STAY;
     }
     TagLabelDefaults scratch{};
-    ReadLabelDefaults(file.Handle(), &scratch);
+    bwps::ReadLabelDefaults(file, &scratch);
     TagLabelStyle& style = s.record->styles[s.styleIndex];
     for (int field = 1; field <= 11; ++field) {
         if (field >= 9 && !s.fontFlag)

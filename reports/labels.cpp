@@ -132,38 +132,8 @@ BWPS_EXPORT int LoadLabelPrinterCodes(uint16_t, TagLabelDefaults* record)
 
 BWPS_EXPORT int ReadLabelDefaults(uint16_t generalFile, TagLabelDefaults* record)
 {
-    if (record == nullptr)
-        return B_INVALID_FILE_NAME;
-    bwps::Table file;
-    const bwps::Status opened = file.Borrow(FileNo::General, generalFile);
-    if (!opened.Ok()) {
-        opened.Report();
-        return opened.status;
-    }
-    std::memset(record, 0, sizeof *record);
-    bwps::KeyBuffer key;
-    std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
-    // The settings file's records vary in length: read by their bytes.
-    const bwps::Status read =
-        file.Get(B_GET_EQUAL, key.bytes, record, static_cast<int>(sizeof *record));
-    if (read.Ok())
-        return 0;
-    std::memset(record, 0, sizeof *record);
-    for (TagLabelStyle& style : record->styles)
-        StylePresetInit(&style);
-    if (!read.Is(B_KEY_NOT_FOUND)) {
-        ReportGeneral(read.status, B_GET_EQUAL);
-        return read.status;
-    }
-    LoadLabelPrinterCodes(file.Handle(), record);
-    std::memcpy(record->key, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
-    TagLabelDefaults written = *record;
-    const bwps::Status inserted = file.Insert(written, &key);
-    if (!inserted.Ok())
-        ReportGeneral(inserted.status, B_INSERT);
-    TagLabelDefaults scratch{};
-    std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
-    return file.Get(B_GET_EQUAL, key.bytes, &scratch, static_cast<int>(sizeof scratch)).status;
+    bwps::Table general = bwps::Table::Lent(FileNo::General, generalFile);
+    return bwps::ReadLabelDefaults(general, record);
 }
 
 BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* printMode,
@@ -180,7 +150,7 @@ BWPS_EXPORT int WriteLabelDefaults(uint16_t generalFile, char choice, uint8_t* p
         return opened.status;
     }
     TagLabelDefaults stored{};
-    int status = ReadLabelDefaults(file.Handle(), &stored);
+    int status = bwps::ReadLabelDefaults(file, &stored);
     if (status != 0)
         return status;
     // The update goes to the record just read.
@@ -315,3 +285,43 @@ BWPS_EXPORT int PrintLabelAlign(const TagLabelJob* job, const void* printerSetup
 }
 
 }  // extern "C"
+
+namespace bwps {
+
+BWPS_EXPORT int ReadLabelDefaults(Table& general, TagLabelDefaults* record)
+{
+    if (record == nullptr)
+        return B_INVALID_FILE_NAME;
+    bwps::Table file;
+    const bwps::Status opened = file.Borrow(FileNo::General, general);
+    if (!opened.Ok()) {
+        opened.Report();
+        return opened.status;
+    }
+    std::memset(record, 0, sizeof *record);
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
+    // The settings file's records vary in length: read by their bytes.
+    const bwps::Status read =
+        file.Get(B_GET_EQUAL, key.bytes, record, static_cast<int>(sizeof *record));
+    if (read.Ok())
+        return 0;
+    std::memset(record, 0, sizeof *record);
+    for (TagLabelStyle& style : record->styles)
+        StylePresetInit(&style);
+    if (!read.Is(B_KEY_NOT_FOUND)) {
+        ReportGeneral(read.status, B_GET_EQUAL);
+        return read.status;
+    }
+    LoadLabelPrinterCodes(file.Handle(), record);
+    std::memcpy(record->key, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
+    TagLabelDefaults written = *record;
+    const bwps::Status inserted = file.Insert(written, &key);
+    if (!inserted.Ok())
+        ReportGeneral(inserted.status, B_INSERT);
+    TagLabelDefaults scratch{};
+    std::memcpy(key.bytes, GENERAL_KEY_LABELDEFAULTS, GENERAL_KEY_SIZE);
+    return file.Get(B_GET_EQUAL, key.bytes, &scratch, static_cast<int>(sizeof scratch)).status;
+}
+
+}  // namespace bwps

@@ -27,14 +27,14 @@ constexpr int kChoiceSkip = 2;
 constexpr int kKeyMenu = 375;
 constexpr int kLineNormal = 80;
 constexpr int kLineWide = 136;
-constexpr int kF3 = FX_KEY_F1 + 2 * 0x100;
-constexpr int kF4 = FX_KEY_F1 + 3 * 0x100;
-constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
-constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int kF7 = FX_KEY_F1 + 6 * 0x100;
-constexpr int kF8 = FX_KEY_F1 + 7 * 0x100;
-constexpr int kF9 = FX_KEY_F1 + 8 * 0x100;
-constexpr int kShiftF2 = FX_KEY_SHIFT_F1 + 1 * 0x100;
+constexpr int kF3 = FX_KEY_F3;
+constexpr int kF4 = FX_KEY_F4;
+constexpr int kF5 = FX_KEY_F5;
+constexpr int kF6 = FX_KEY_F6;
+constexpr int kF7 = FX_KEY_F7;
+constexpr int kF8 = FX_KEY_F8;
+constexpr int kF9 = FX_KEY_F9;
+constexpr int kShiftF2 = FX_KEY_SHIFT_F2;
 
 struct TestScreen {
     FxContext fx;

@@ -716,7 +716,7 @@ void RunViewer(TextReportState& state)
     FxForm keys{};
     SetupStandardScreen(&keys, 0x10, state.KeysGiven != 0 ? static_cast<int>(state.KeyTable) : 0);
     FxSetKeyHandler(&keys, FX_KEY_ESC, nullptr);
-    FxSetKeyHandler(&keys, FX_KEY_F1 + 6 * 0x100, PrintKey);
+    FxSetKeyHandler(&keys, FX_KEY_F7, PrintKey);
     if (state.KeysGiven != 0)
         for (int k = 0; k < 6; ++k)
             if (state.ViewerKeys[k * 2] != 0 && state.ViewerKeys[k * 2 + 1] != 0)

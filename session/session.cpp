@@ -381,7 +381,7 @@ BWPS_EXPORT int BWPSUpdateCompanyInfo(const char* t1, const char* t2, const char
     }
     TagCompanyRecord record{};
     static_assert(sizeof record == kCompanyLength);
-    if (ReadGeneralRecord(0, general.Handle(), kCompanyLength, kCompanyKey, &record) != 0)
+    if (ReadGeneralRecord(0, general, kCompanyLength, kCompanyKey, &record) != 0)
         return 0;
     FillCompanyField(record.ShortName, t1);
     FillCompanyField(record.Name, t1);

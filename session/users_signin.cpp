@@ -187,7 +187,7 @@ BWPS_EXPORT int PromptUserPassword(const char* /*userId*/, const char* /*passwor
         FxWindowSetName(&c.window, "RSGetUserPassword");
         SetupStandardScreen(&c.form, 0, 0);
         FxSetKeyHandler(&c.form, FX_KEY_F10, OnSignInKey);
-        FxReleaseKey(&c.form, FX_KEY_F1 + 0x100);  // F2's default binding
+        FxReleaseKey(&c.form, FX_KEY_F2);  // F2's default binding
         FxSetKeyHandler(&c.form, FX_KEY_ESC, ConfirmLeaveSignIn);
         c.form.newRecord = PrefillUserIdField;
         FxWindowAttachForm(&c.window, &c.form, 0);

@@ -13,6 +13,7 @@
 #include "bwps/param_string.h"
 #include "bwps/records.h"
 #include "bwps/records/masters.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
@@ -29,9 +30,9 @@ namespace {
 
 constexpr int kEntity = 9;
 constexpr int kCommand = 125;  // the access check of the screen
-constexpr int kRightInsert = 18;
-constexpr int kRightUpdate = 117;
-constexpr int kRightDelete = 118;
+constexpr int kRightInsert = bwps::right::kBillingCodesOpenAndAdd;
+constexpr int kRightUpdate = bwps::right::kBillingCodesChange;
+constexpr int kRightDelete = bwps::right::kBillingCodesDelete;
 
 enum {
     F_CODE = 1,

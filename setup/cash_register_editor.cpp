@@ -35,8 +35,7 @@ using bwps::Table;
 namespace {
 
 constexpr int kColourSetQuestion = 5;
-constexpr int kF3 = FX_KEY_F1 + 2 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100, kF6 = FX_KEY_F1 + 5 * 0x100,
-              kF7 = FX_KEY_F1 + 6 * 0x100, kF8 = FX_KEY_F1 + 7 * 0x100;
+constexpr int kF3 = FX_KEY_F3, kF5 = FX_KEY_F5, kF6 = FX_KEY_F6, kF7 = FX_KEY_F7, kF8 = FX_KEY_F8;
 
 enum : int {
     R_NUMBER = 1,

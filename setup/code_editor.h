@@ -20,10 +20,10 @@
 
 namespace bwps::editors {
 
-constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
-constexpr int kKeyF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int kKeyF8 = FX_KEY_F1 + 7 * 0x100;
-constexpr int kKeyF9 = FX_KEY_F1 + 8 * 0x100;
+constexpr int kKeyF5 = FX_KEY_F5;
+constexpr int kKeyF6 = FX_KEY_F6;
+constexpr int kKeyF8 = FX_KEY_F8;
+constexpr int kKeyF9 = FX_KEY_F9;
 
 using text::FieldText;
 using text::Put;

@@ -29,11 +29,11 @@ namespace {
 
 constexpr int kGroupKey = 2;
 constexpr int kKeyList = 3902;  // the key-menu rows of F7, F8 and F9
-constexpr int kF5 = FX_KEY_F1 + 4 * 0x100;
-constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int kF7 = FX_KEY_F1 + 6 * 0x100;
-constexpr int kF8 = FX_KEY_F1 + 7 * 0x100;
-constexpr int kF9 = FX_KEY_F1 + 8 * 0x100;
+constexpr int kF5 = FX_KEY_F5;
+constexpr int kF6 = FX_KEY_F6;
+constexpr int kF7 = FX_KEY_F7;
+constexpr int kF8 = FX_KEY_F8;
+constexpr int kF9 = FX_KEY_F9;
 constexpr int kFileNameRow = 6;
 constexpr int kFileNameColumn = 30;
 

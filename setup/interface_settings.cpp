@@ -1119,10 +1119,10 @@ BWPS_EXPORT int RSEditInterface(void)
     s.form.newRecord = OptionsLoad;
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnOptionsSave);
-    FxSetKeyHandler(&s.form, FX_KEY_F1 + 8 * 0x100, OnFirstNumberKey);  // F9
-    FxSetKeyHandler(&s.form, FX_KEY_F1 + 4 * 0x100, OnOptionsLookup);   // F5
-    FxSetKeyState(&s.form, FX_KEY_F1 + 7 * 0x100, 0);                   // F8
-    FxSetKeyState(&s.form, FX_KEY_F1 + 5 * 0x100, 0);                   // F6
+    FxSetKeyHandler(&s.form, FX_KEY_F9, OnFirstNumberKey);
+    FxSetKeyHandler(&s.form, FX_KEY_F5, OnOptionsLookup);
+    FxSetKeyState(&s.form, FX_KEY_F8, 0);
+    FxSetKeyState(&s.form, FX_KEY_F6, 0);
     const int key = FxAppRun(&s.fx, 0);
     bwps::setup::CloseSetupScreen(s);
     return key;
@@ -1144,7 +1144,7 @@ BWPS_EXPORT int RSEditAccInterface(void)
     s.form.newRecord = AccountingLoad;
     s.form.question = AskChoiceMessage;
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnAccountingSave);
-    FxSetKeyHandler(&s.form, FX_KEY_F1 + 4 * 0x100, OnAccountingLookup);  // F5
+    FxSetKeyHandler(&s.form, FX_KEY_F5, OnAccountingLookup);
 
     const SessionLink start = KeepSessionLink();
     int key = 0;

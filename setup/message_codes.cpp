@@ -200,7 +200,7 @@ BWPS_EXPORT int RSEditNoteName(char* buffer, const char* defaultName, int record
         FxWindowSetName(&s.window, "RSEditNoteName");
         SetColorSet(s.colours, 5);
         SetupStandardScreen(&s.form, 0, 0);
-        FxReleaseKey(&s.form, FX_KEY_F1 + 1 * 0x100);  // F2
+        FxReleaseKey(&s.form, FX_KEY_F2);
         FxSetKeyHandler(&s.form, kKeyF5, OnNoteLookup);
         FxSetKeyHandler(&s.form, FX_KEY_F10, OnNoteAccept);
         s.form.question = AskChoiceMessage;

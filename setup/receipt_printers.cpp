@@ -37,7 +37,7 @@ namespace {
 constexpr int kCodes = 15;
 constexpr int kSlots = 4;
 constexpr int kSessionSlots = 3;  // the session keeps "Printer 1" to "Printer 3"
-constexpr int kF5 = FX_KEY_F1 + 4 * 0x100, kF6 = FX_KEY_F1 + 5 * 0x100, kF8 = FX_KEY_F1 + 7 * 0x100;
+constexpr int kF5 = FX_KEY_F5, kF6 = FX_KEY_F6, kF8 = FX_KEY_F8;
 
 enum : int {
     P_SLOT = 1,

@@ -20,6 +20,7 @@
 #include "bwps/records.h"
 #include "bwps/records/messages.h"
 #include "bwps/reports.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -41,9 +42,9 @@ using bwps::Table;
 namespace {
 
 constexpr int kColourSetDate = 5;
-constexpr int kRightProgramDate = 1;
+constexpr int kRightProgramDate = bwps::right::kSystemDate;
 constexpr uint32_t kReportDateSet = 0x40;
-constexpr int kF2 = FX_KEY_F1 + 0x100, kF4 = FX_KEY_F1 + 3 * 0x100, kF5 = FX_KEY_F1 + 4 * 0x100;
+constexpr int kF2 = FX_KEY_F2, kF4 = FX_KEY_F4, kF5 = FX_KEY_F5;
 
 KeyBuffer GeneralKey(const char* key)
 {

@@ -326,8 +326,8 @@ int RunAskStationScreen(uint16_t handle)
     FxWindowAttachForm(&screen.window, &screen.form, 0);
     screen.form.newRecord = AskStationNewRecord;
     screen.form.question = AskChoiceMessage;
-    FxReleaseKey(&screen.form, FX_KEY_F1 + 0x100);          // F2
-    FxSetKeyState(&screen.form, FX_KEY_F1 + 3 * 0x100, 0);  // F4
+    FxReleaseKey(&screen.form, FX_KEY_F2);
+    FxSetKeyState(&screen.form, FX_KEY_F4, 0);
     FxSetKeyHandler(&screen.form, FX_KEY_F10, AskStationAccept);
     FxAppRun(&screen.fx, 0);
     FxWindowClose(&screen.window, 1);

@@ -180,9 +180,9 @@ BWPS_EXPORT int RSEditPassword(void)
     // passwords in force.
     if (!PasswordsInForce())
         FxWindowText(&s.window, 6, 2, -1, "Passwords are not in force: see the system options.", 0);
-    FxReleaseKey(&s.form, FX_KEY_F1 + 5 * 0x100);                    // F6
-    FxReleaseKey(&s.form, FX_KEY_F1 + 7 * 0x100);                    // F8
-    FxSetKeyHandler(&s.form, FX_KEY_F1 + 4 * 0x100, OnStationsKey);  // F5
+    FxReleaseKey(&s.form, FX_KEY_F6);
+    FxReleaseKey(&s.form, FX_KEY_F8);
+    FxSetKeyHandler(&s.form, FX_KEY_F5, OnStationsKey);
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSavePassword);
     s.form.newRecord = LoadPasswords;
     s.form.question = AskChoiceMessage;

@@ -468,9 +468,9 @@ extern "C" BWPS_EXPORT uint8_t EditUserPermits(uint16_t, UserRecord* record)
     list.RecordLength = sizeof current;
     list.Record = &current;
     list.FormatRecord = FormatFunction;
-    list.Keys[0] = {FX_KEY_F1 + 2 * 0x100, PermitToggleKey};          // F3
-    list.Keys[1] = {FX_KEY_F1 + 6 * 0x100, PermitAllKey};             // F7
-    list.Keys[2] = {FX_KEY_SHIFT_F1 + 6 * 0x100, PermitDefaultsKey};  // Shift+F7
+    list.Keys[0] = {FX_KEY_F3, PermitToggleKey};
+    list.Keys[1] = {FX_KEY_F7, PermitAllKey};
+    list.Keys[2] = {FX_KEY_SHIFT_F7, PermitDefaultsKey};
     list.Keys[3] = {FX_KEY_F10, PermitAcceptKey};
     list.Caller = &permits;
     LookUpProcessDlg(&list, 0);
@@ -482,11 +482,11 @@ extern "C" BWPS_EXPORT uint8_t EditUserPermits(uint16_t, UserRecord* record)
 namespace {
 
 constexpr int kScreenColourSet = 2;
-constexpr int kKeyF3 = FX_KEY_F1 + 2 * 0x100;
-constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
-constexpr int kKeyF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int kKeyF7 = FX_KEY_F1 + 6 * 0x100;
-constexpr int kKeyF8 = FX_KEY_F1 + 7 * 0x100;
+constexpr int kKeyF3 = FX_KEY_F3;
+constexpr int kKeyF5 = FX_KEY_F5;
+constexpr int kKeyF6 = FX_KEY_F6;
+constexpr int kKeyF7 = FX_KEY_F7;
+constexpr int kKeyF8 = FX_KEY_F8;
 constexpr int kFieldUser = 1;
 constexpr int kFieldPassword = 2;
 constexpr int kFieldConfirm = 3;

@@ -160,7 +160,7 @@ BWPS1_API int OpenCompanyList(uint16_t* handle, const char* folder, int16_t mode
     Status s = list.OpenPath(FileNo::CompanyIds, listPath.c_str(), mode);
     if (!s.Ok())
         return s.status;
-    if (bwps1::RecordLength(list.Handle()) == static_cast<int>(sizeof(TagCompanyIdOld))) {
+    if (bwps1::RecordLength(list) == static_cast<int>(sizeof(TagCompanyIdOld))) {
         list.Close();
         const int status = ConvertCompanyList(folder);
         if (status != 0)

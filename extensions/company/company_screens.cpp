@@ -11,6 +11,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/lookups.h"
 #include "bwps/messages.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
@@ -75,7 +76,7 @@ constexpr int kListKeyItems = 323;
 constexpr int kNewUserKeyItems = 3700;
 constexpr int kListKind = 5;  // the lookup dialog kind of the company list
 constexpr int kNameKey = 2;   // the company list by name
-constexpr int kF6 = FX_KEY_F1 + 5 * 0x100;
+constexpr int kF6 = FX_KEY_F6;
 
 struct ListContext {
     FxContext fx;  // first: the framework's part
@@ -162,7 +163,7 @@ int OnDeleteCompany(void* argument)
         ShowNumberedMessage(bwps::msg::kDefaultCompanyCannotBeRemovedFrom);
         return FX_STAY;
     }
-    if (!CheckUserAccess(2, 0, Session()->UserId, 1))
+    if (!CheckUserAccess(bwps::right::kDeleteCompany, 0, Session()->UserId, 1))
         return FX_STAY;
     if (AskNumberedMessage(bwps::msg::kRemoveThisCompanyFromList, "Yes,No", 1) != 1)
         return FX_STAY;
@@ -177,7 +178,7 @@ int OnNewCompany(void* argument)
 {
     auto* lookup = static_cast<TagLookUp*>(argument);
     ListContext& c = *g_list;
-    if (!CheckUserAccess(3, 0, Session()->UserId, 1))
+    if (!CheckUserAccess(bwps::right::kAddCompany, 0, Session()->UserId, 1))
         return FX_STAY;
     char name[32] = {};
     char folder[160] = {};
@@ -253,10 +254,10 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         shown = true;
         SetColorSet(c.colours, 2);
         FxWindowSetName(&c.window, "RSOpenCompany");
-        FxReleaseKey(&c.form, FX_KEY_F1 + 4 * 0x100);  // F5
+        FxReleaseKey(&c.form, FX_KEY_F5);
         FxSetKeyHandler(&c.form, kF6, OnDeleteCompany);
-        FxSetKeyHandler(&c.form, FX_KEY_F1 + 7 * 0x100, OnNewCompany);
-        FxSetKeyHandler(&c.form, FX_KEY_SHIFT_F1 + 7 * 0x100, OnSetDefault);
+        FxSetKeyHandler(&c.form, FX_KEY_F8, OnNewCompany);
+        FxSetKeyHandler(&c.form, FX_KEY_SHIFT_F8, OnSetDefault);
         FxWindowAttachForm(&c.window, &c.form, 0);
 
         bwps::Table list = c.List();
@@ -298,7 +299,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
                       : PositionOnCompanyRow(list, target, c.record) ? LK_REDRAW
                                                                      : LK_START_SEARCH;
         if (pendingAction == FX_KEY_F8)
-            FxPostKey(FX_KEY_F1 + 7 * 0x100);
+            FxPostKey(FX_KEY_F8);
         else if (pendingAction == 13)
             FxPostKey(FX_KEY_ENTER);
 
@@ -383,10 +384,10 @@ bool RunNewUserScreen(uint16_t handle, CompanyListRecord& record)
         FxWindowSetName(&c.window, "RSNewUserCID");
         SetColorSet(c.colours, 3);
         SetupStandardScreen(&c.form, 0, kNewUserKeyItems);
-        FxReleaseKey(&c.form, FX_KEY_F1 + 0x100);  // F2
+        FxReleaseKey(&c.form, FX_KEY_F2);
         FxSetKeyHandler(&c.form, FX_KEY_F10, OnOpenSample);
-        FxSetKeyHandler(&c.form, FX_KEY_F1 + 6 * 0x100, OnQuickTour);
-        FxSetKeyHandler(&c.form, FX_KEY_F1 + 7 * 0x100, OnWelcome);
+        FxSetKeyHandler(&c.form, FX_KEY_F7, OnQuickTour);
+        FxSetKeyHandler(&c.form, FX_KEY_F8, OnWelcome);
         FxWindowAttachForm(&c.window, &c.form, 0);
         FxWindowText(&c.window, 1, 4, 0, "No company is listed yet. Begin with:", 0);
         FxChoiceSet(&c.form, 1, 1);

@@ -130,10 +130,10 @@ int DetectDataSetVersion(const char* folder)
     return ::DetectDataSetVersion(folder);
 }
 
-int RecordLength(uint16_t handle)
+int RecordLength(const bwps::Table& file)
 {
     alignas(8) unsigned char buffer[RECMAN_STAT_BUFFER] = {};
-    if (!bwps::Table::Lent(bwps::FileNo::None, handle).Stat(buffer).Ok())
+    if (!file.Stat(buffer).Ok())
         return -1;
     uint16_t length = 0;
     std::memcpy(&length, buffer, sizeof length);

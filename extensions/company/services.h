@@ -13,7 +13,8 @@
 
 namespace bwps {
 struct Status;
-}
+class Table;
+}  // namespace bwps
 
 struct SessionBlock;
 
@@ -47,7 +48,7 @@ int CreateDataFileIn(bwps::FileNo file, const char* folder);
 int CreateMissingFiles(const char* folder);
 void SetDataFolders(const char* dataFolder);  // program unchanged, data, base
 int DetectDataSetVersion(const char* folder);
-int RecordLength(uint16_t handle);
+int RecordLength(const bwps::Table& file);
 
 // Settings records.
 bool ReloadSysInterface();

@@ -491,7 +491,7 @@ extern "C" BWPS_EXPORT int ShowPosPostScreen(void)
         if (FxWindowCreate(&c.window, 5, 12, 19, 66, 1, 1, ' ', nullptr) == 0) {
             FxWindowSetName(&c.window, byDate ? "RSPosPost" : "RSPosPostByPer");
             SetupStandardScreen(&c.form, 0, 325);
-            FxSetKeyHandler(&c.form, FX_KEY_F1 + 8 * 0x100, OnBackupRestore);
+            FxSetKeyHandler(&c.form, FX_KEY_F9, OnBackupRestore);
             FxSetKeyHandler(&c.form, FX_KEY_F10, RunPosPost);
             FxWindowAttachForm(&c.window, &c.form, 0);
             struct Label {

@@ -27,6 +27,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/stations.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
@@ -53,8 +54,8 @@ constexpr int kDefaultsKeyList = 3701;  // the key-menu row of F5 (the folder br
 constexpr int kStationIdLength = 15;
 
 // Rights of the secured-function list.
-constexpr int kRightBackup = 6;
-constexpr int kRightRestore = 7;
+constexpr int kRightBackup = bwps::right::kBackup;
+constexpr int kRightRestore = bwps::right::kRestore;
 
 // The record manager read-locks this byte of a data file while a handle has
 // it open; a write lock on it proves that no process has the file open, and
@@ -174,8 +175,7 @@ enum {
     kLine = 5,
     kHidden = 6
 };
-constexpr int kSwitchedKeys[] = {FX_KEY_F1, FX_KEY_F1 + 0x100, FX_KEY_F1 + 2 * 0x100,
-                                 FX_KEY_F1 + 6 * 0x100, FX_KEY_F10};
+constexpr int kSwitchedKeys[] = {FX_KEY_F1, FX_KEY_F2, FX_KEY_F3, FX_KEY_F7, FX_KEY_F10};
 
 struct BackupScreen {
     FxContext fx;
@@ -1124,7 +1124,7 @@ BWPS1_API int EditBackupDefaults(void)
         FxWindowCreate(&d.window, 16, 11, 19, 69, 1, 1, 0x20, nullptr) == 0) {
         FxWindowSetName(&d.window, "RSEditBackUpDefaults");
         SetupStandardScreen(&d.form, 0, kDefaultsKeyList);
-        FxReleaseKey(&d.form, FX_KEY_F1 + 0x100);
+        FxReleaseKey(&d.form, FX_KEY_F2);
         FxSetKeyHandler(&d.form, FX_KEY_F10, SaveBackupDefaults);
         FxSetKeyCaption(&d.form, FX_KEY_F10, "Save");
         FxWindowAttachForm(&d.window, &d.form, 0);
@@ -1180,13 +1180,13 @@ extern "C" int BackupRestore(int first, int second)
     FxWindowSetName(&s.window, "RSBackupRestore");
     SetupStandardScreen(&s.form, 0x142, kBackupKeyList);
     // the screen deletes and edits nothing: F6 and F9 of the standard keys go
-    FxReleaseKey(&s.form, FX_KEY_F1 + 5 * 0x100);
-    FxReleaseKey(&s.form, FX_KEY_F1 + 8 * 0x100);
-    FxSetKeyHandler(&s.form, FX_KEY_F1 + 2 * 0x100, UnlockArchiveFilesKey);
-    FxSetKeyHandler(&s.form, FX_KEY_F1 + 6 * 0x100, EditBackupDefaultsKey);
+    FxReleaseKey(&s.form, FX_KEY_F6);
+    FxReleaseKey(&s.form, FX_KEY_F9);
+    FxSetKeyHandler(&s.form, FX_KEY_F3, UnlockArchiveFilesKey);
+    FxSetKeyHandler(&s.form, FX_KEY_F7, EditBackupDefaultsKey);
     FxSetKeyHandler(&s.form, FX_KEY_F10, RunBackupRestore);
-    FxSetKeyCaption(&s.form, FX_KEY_F1 + 2 * 0x100, "Make Writable");
-    FxSetKeyCaption(&s.form, FX_KEY_F1 + 6 * 0x100, "Defaults");
+    FxSetKeyCaption(&s.form, FX_KEY_F3, "Make Writable");
+    FxSetKeyCaption(&s.form, FX_KEY_F7, "Defaults");
     FxSetKeyCaption(&s.form, FX_KEY_F10, "Run");
     s.form.newRecord = InitBackupScreen;
     s.form.question = AskLeaveBackupScreen;

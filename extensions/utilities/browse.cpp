@@ -38,10 +38,10 @@ namespace {
 using bwps::FileNo;
 using bwps::No;
 
-constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
-constexpr int kKeyF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int kKeyF8 = FX_KEY_F1 + 7 * 0x100;
-constexpr int kKeyF9 = FX_KEY_F1 + 8 * 0x100;
+constexpr int kKeyF5 = FX_KEY_F5;
+constexpr int kKeyF6 = FX_KEY_F6;
+constexpr int kKeyF8 = FX_KEY_F8;
+constexpr int kKeyF9 = FX_KEY_F9;
 constexpr int kNumberWidth = 11;
 // A failure that the service which met it has reported: the delete stops
 // without a second report.

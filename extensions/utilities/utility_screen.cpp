@@ -17,6 +17,7 @@
 #include "bwps/file_status.h"
 #include "bwps/files.h"
 #include "bwps/messages.h"
+#include "bwps/right_names.h"
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
@@ -32,11 +33,14 @@ using bwps::FileNo;
 using bwps::No;
 
 constexpr int kHighestKey = 65;
-constexpr int kKeyF5 = FX_KEY_F1 + 4 * 0x100;
+constexpr int kKeyF5 = FX_KEY_F5;
 constexpr int kReservedKey = 0x1111;
 
 // Rights of the four actions.
-constexpr int kRightDrop = 10, kRightRecover = 11, kRightVerify = 12, kRightView = 13;
+constexpr int kRightDrop = bwps::right::kDropIndexes,
+              kRightRecover = bwps::right::kRecoverDataFiles,
+              kRightVerify = bwps::right::kVerifyTransactionFiles,
+              kRightView = bwps::right::kTransactionViewing;
 
 enum Action {
     kDrop = 1,

@@ -110,6 +110,16 @@ BWPS_EXPORT int EditLabelLayout(uint16_t generalFile, int styleIndex, TagLabelDe
 #ifdef __cplusplus
 }
 static_assert(sizeof(TagLabelStock) == 9, "label stock");
+
+#include "bwps/table.h"
+
+namespace bwps {
+
+/* ReadLabelDefaults on a table of the general file (a closed one: the file
+ * is opened for the read). */
+BWPS_EXPORT int ReadLabelDefaults(Table& general, TagLabelDefaults* record);
+
+}  // namespace bwps
 #endif
 
 #endif

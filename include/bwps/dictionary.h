@@ -64,6 +64,10 @@ BWPS_EXPORT void UnpackColumnRecord(const TagDictionaryRecord* record, TagColumn
 
 namespace bwps {
 
+/* GetColumnDefinition on the open dictionary (its current key becomes the
+ * number key). */
+BWPS_EXPORT int GetColumnDefinition(Table& dictionary, int number, const char* table,
+                                    TagColumnInfo* out);
 /* A supplemental index on the open file over dictionary columns; the
  * numbers end with one below 1. 0 or the status (reported). */
 BWPS_EXPORT int BuildSupplementalIndex(Table& file, std::initializer_list<int> columns);

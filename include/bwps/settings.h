@@ -102,6 +102,17 @@ BWPS_EXPORT int BuildDefaultPeriods(void* record462);
 
 #ifdef __cplusplus
 }
+
+#include "bwps/table.h"
+
+namespace bwps {
+
+/* ReadGeneralRecord on a table of the general file (a closed one: the file
+ * is opened for the read). */
+BWPS_EXPORT int ReadGeneralRecord(int bias, Table& general, int length, const char* key,
+                                  void* record);
+
+}  // namespace bwps
 #endif
 
 #endif

@@ -271,9 +271,9 @@ int RunCardScreen(CardContext* context)
     }
     FxWindowSetName(&s.window, credit ? "RSEditCreditCard" : "RSEditDebitCard");
     SetupStandardScreen(&s.form, 0x63, 0);
-    FxReleaseKey(&s.form, FX_KEY_F1 + 7 * 0x100);  // F8
-    FxReleaseKey(&s.form, FX_KEY_F1 + 4 * 0x100);  // F5
-    FxReleaseKey(&s.form, FX_KEY_F1 + 5 * 0x100);  // F6
+    FxReleaseKey(&s.form, FX_KEY_F8);
+    FxReleaseKey(&s.form, FX_KEY_F5);
+    FxReleaseKey(&s.form, FX_KEY_F6);
     FxSetKeyHandler(&s.form, FX_KEY_F10, CheckCardEntry);
     s.form.newRecord = StartCardScreen;
     s.form.question = AskChoiceMessage;
@@ -593,9 +593,9 @@ int EditCheckTender(CardContext* context)
                                                  : "RSEditCheckDrivers";
     FxWindowSetName(&s.window, name);
     SetupStandardScreen(&s.form, 0, 0);
-    FxReleaseKey(&s.form, FX_KEY_F1 + 7 * 0x100);  // F8
-    FxReleaseKey(&s.form, FX_KEY_F1 + 4 * 0x100);  // F5
-    FxReleaseKey(&s.form, FX_KEY_F1 + 5 * 0x100);  // F6
+    FxReleaseKey(&s.form, FX_KEY_F8);
+    FxReleaseKey(&s.form, FX_KEY_F5);
+    FxReleaseKey(&s.form, FX_KEY_F6);
     FxSetKeyHandler(&s.form, FX_KEY_F10, CheckCheckEntry);
     s.form.newRecord = FillCheckScreen;
     FxWindowAttachForm(&s.window, &s.form, 0);

@@ -275,7 +275,7 @@ enum LayoutField {
     kExportFile,
     kCopies
 };
-constexpr int kKeyFonts = FX_KEY_F1 + 0x100 * 7;  // F8
+constexpr int kKeyFonts = FX_KEY_F8;
 constexpr size_t kFileFieldWidth = 56;
 // Rows of the standard key bar: F10 "Process", F8, Shift+F6 (under Options).
 constexpr int kOptionProcess = 0x400;
@@ -743,10 +743,10 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
         FxSetKeyCaption(&s.form, FX_KEY_PGDN, "Next");
         FxSetKeyHandler(&s.form, FX_KEY_PGUP, OnPrevious);
         FxSetKeyCaption(&s.form, FX_KEY_PGUP, "Previous");
-        FxSetKeyHandler(&s.form, FX_KEY_F1 + 0x100 * 3, OnNewPrinter);
-        FxSetKeyCaption(&s.form, FX_KEY_F1 + 0x100 * 3, "New printer");
-        FxSetKeyHandler(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, OnDeletePrinter);
-        FxSetKeyCaption(&s.form, FX_KEY_SHIFT_F1 + 0x100 * 5, "Delete printer");
+        FxSetKeyHandler(&s.form, FX_KEY_F4, OnNewPrinter);
+        FxSetKeyCaption(&s.form, FX_KEY_F4, "New printer");
+        FxSetKeyHandler(&s.form, FX_KEY_SHIFT_F6, OnDeletePrinter);
+        FxSetKeyCaption(&s.form, FX_KEY_SHIFT_F6, "Delete printer");
         FxSetKeyHandler(&s.form, kKeyFonts, OnPrinterFonts);
         FxSetKeyCaption(&s.form, kKeyFonts, "Fonts");
         FxWindowAttachForm(&s.window, &s.form, 0);

@@ -90,7 +90,7 @@ int AppendSegments(int fileNumber, const std::vector<int>& columns, std::vector<
     int alternate = 0;
     for (int number : columns) {
         TagColumnInfo column{};
-        const int status = GetColumnDefinition(dictionary.Handle(), number, table, &column);
+        const int status = GetColumnDefinition(dictionary, number, table, &column);
         if (status != 0)
             return status;
         TagKeySegment segment{};
@@ -145,17 +145,8 @@ int OpenColumnDictionary(uint16_t* handle)
 
 int GetColumnDefinition(uint16_t handle, int number, const char* table, TagColumnInfo* out)
 {
-    std::memset(out, 0, sizeof *out);
-    TagDictionaryRecord record;
     bwps::Table dictionary = Dictionary(handle);
-    dictionary.SetKey(kKeyByNumber);
-    const int status = ReadByNumber(dictionary, table, number, record);
-    if (status != 0) {
-        ReportDictionary(status, B_GET_EQUAL);
-        return status;
-    }
-    UnpackColumnRecord(&record, out);
-    return 0;
+    return bwps::GetColumnDefinition(dictionary, number, table, out);
 }
 
 int GetColumnDefinitions(const char* fileName, int size, TagColumnDefinition* out, ...)
@@ -379,6 +370,20 @@ int TestLowBit(int, int value)
 }  // extern "C"
 
 namespace bwps {
+
+int GetColumnDefinition(Table& dictionary, int number, const char* table, TagColumnInfo* out)
+{
+    std::memset(out, 0, sizeof *out);
+    TagDictionaryRecord record;
+    dictionary.SetKey(kKeyByNumber);
+    const int status = ReadByNumber(dictionary, table, number, record);
+    if (status != 0) {
+        ReportDictionary(status, B_GET_EQUAL);
+        return status;
+    }
+    UnpackColumnRecord(&record, out);
+    return 0;
+}
 
 int BuildSupplementalIndex(Table& file, std::initializer_list<int> columns)
 {

@@ -76,7 +76,7 @@ int GetPeriodInfo(int flags, int32_t date, TagPeriodInfo* info)
     TagPeriods record{};
     std::memcpy(record.Key, GENERAL_KEY_PERIODS, GENERAL_KEY_SIZE);
     const int status =
-        ReadGeneralRecord(0, general.Handle(), GENERAL_PERIODS_SIZE, GENERAL_KEY_PERIODS, &record);
+        ReadGeneralRecord(0, general, GENERAL_PERIODS_SIZE, GENERAL_KEY_PERIODS, &record);
     general.Close();
     if (status != 0)
         return status;

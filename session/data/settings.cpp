@@ -158,29 +158,8 @@ extern "C" {
 
 int ReadGeneralRecord(int bias, uint16_t handle, int length, const char* key, void* record)
 {
-    if (!key || !record)
-        return B_INVALID_OPERATION;
-    if (IsKey(key, GENERAL_KEY_INTERFACE))
-        return ReadInterfaceRecord(record);
-    if (IsKey(key, GENERAL_KEY_PERIODS))
-        return LoadPeriodsRecord(record);
-    if (IsKey(key, GENERAL_KEY_SYSTEM))
-        return ReadSystemRecordRaw(record);
-
-    Table file;
-    Status s = file.Borrow(FileNo::General, handle);
-    if (!s.Ok()) {
-        // A missing general file is no error here.
-        if (!s.Is(B_FILE_NOT_FOUND))
-            s.Report();
-        return s.status;
-    }
-    bwps::KeyBuffer buffer = GeneralKey(key);
-    s = file.Get(B_GET_EQUAL + bias, buffer.bytes, record, length);
-    s.Report();
-    if (s.Ok() && IsKey(key, GENERAL_KEY_COMPANY))
-        MovePictureToImages(static_cast<unsigned char*>(record), length);
-    return s.status;
+    Table general = Table::Lent(FileNo::General, handle);
+    return bwps::ReadGeneralRecord(bias, general, length, key, record);
 }
 
 int LoadSysInterfaceRecord(void)
@@ -434,3 +413,34 @@ void ResetSettingsState(void)
 }
 
 }  // extern "C"
+
+namespace bwps {
+
+int ReadGeneralRecord(int bias, Table& general, int length, const char* key, void* record)
+{
+    if (!key || !record)
+        return B_INVALID_OPERATION;
+    if (IsKey(key, GENERAL_KEY_INTERFACE))
+        return ReadInterfaceRecord(record);
+    if (IsKey(key, GENERAL_KEY_PERIODS))
+        return LoadPeriodsRecord(record);
+    if (IsKey(key, GENERAL_KEY_SYSTEM))
+        return ReadSystemRecordRaw(record);
+
+    Table file;
+    Status s = file.Borrow(FileNo::General, general);
+    if (!s.Ok()) {
+        // A missing general file is no error here.
+        if (!s.Is(B_FILE_NOT_FOUND))
+            s.Report();
+        return s.status;
+    }
+    bwps::KeyBuffer buffer = GeneralKey(key);
+    s = file.Get(B_GET_EQUAL + bias, buffer.bytes, record, length);
+    s.Report();
+    if (s.Ok() && IsKey(key, GENERAL_KEY_COMPANY))
+        MovePictureToImages(static_cast<unsigned char*>(record), length);
+    return s.status;
+}
+
+}  // namespace bwps

@@ -138,8 +138,8 @@ int NextTransactionNumber(int kind, uint16_t handle, int take, char* textOut)
         return Reported(s);
     TagTransInfo record{};
     // ReadGeneralRecord reports its own failure.
-    if (ReadGeneralRecord(take ? kTakeBias : 0, file.Handle(), GENERAL_TRANSINFO_SIZE,
-                          GENERAL_KEY_TRANSINFO, &record) != 0)
+    if (ReadGeneralRecord(take ? kTakeBias : 0, file, GENERAL_TRANSINFO_SIZE, GENERAL_KEY_TRANSINFO,
+                          &record) != 0)
         return 0;
     long number = static_cast<long>(record.Counters[kind]) + 1;
     if (textOut) {

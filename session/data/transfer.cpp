@@ -227,8 +227,7 @@ bool BuildColumns(TransferContext* c, Columns& columns)
                 break;
             }
             Column col;
-            if (GetColumnDefinition(dictionary.Handle(), static_cast<int>(number), table,
-                                    &col.info) != 0) {
+            if (GetColumnDefinition(dictionary, static_cast<int>(number), table, &col.info) != 0) {
                 SetError(c, "column " + std::to_string(number) + " is not in the data dictionary");
                 ok = false;
                 break;
@@ -243,8 +242,7 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
             if (kind == COLUMN_AMOUNT && col.info.Decimals != DICTIONARY_NO_DECIMALS) {
                 TagColumnInfo decimals;
-                if (GetColumnDefinition(dictionary.Handle(), col.info.Decimals, table, &decimals) ==
-                        0 &&
+                if (GetColumnDefinition(dictionary, col.info.Decimals, table, &decimals) == 0 &&
                     decimals.Kind == COLUMN_INT16 && decimals.Offset + 2 <= length)
                     col.decimalsOffset = decimals.Offset;
             }

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kIndexList = 3903;
-constexpr int kIndexKey = FX_KEY_F1 + 1 * 0x100;  // F2 in a topic: the index
+constexpr int kIndexKey = FX_KEY_F2;  // F2 in a topic: the index
 constexpr int kMaxLines = 400;
 constexpr int kColumnWidth = 70;  // the one column of a help window
 

@@ -23,7 +23,7 @@ commands="
 113|Data-File Utilities|Action:|F5 LookUp
 120|Customers|Address:|F3 Notes
 121|Master Items|Description:|F7 Generate
-122|Products|Item type:|F8 Price Breaks
+122|Products|Price:|F8 Price Breaks
 124|Services|Unit factor:|F5 LookUp  (F6 Delete)  (F8 Add)
 125|Billing Codes|Billing Code:|F5 LookUp  (F6 Delete)
 126|Serial Numbers|Serial number:|F5 LookUp
@@ -51,7 +51,7 @@ commands="
 206|Post Sales for a Period|Posting date:|F10 OK
 401|Customer History by Period|Running totals|F7 Open Items
 901|Customers|Corner Cafe|list:Search :
-902|Products|Widget, blue|list:Search :
+902|Products|12.5000|list:Search :
 903|System Options|Passwords in force:|F9 Numbers
 904|Promotional Prices|Products by:|F7 Print
 905|Promotional Price Report|Sorted by:|F10 Print

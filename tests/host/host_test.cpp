@@ -264,6 +264,8 @@ TEST_F(HostTest, MistakesGiveOneLineAndFailure)
 // What the one line says for the mistakes a user makes most.
 TEST_F(HostTest, MistakesSayWhatIsWrong)
 {
+    const std::string plainFile = scratch_ + "/plain";
+    std::ofstream(plainFile) << "not a company\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -291,6 +293,10 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
          "the company name \"Gy\xC5\x91r\": \"\xC5\x91\" (U+0151) is not a character"},
         {{"create-company", scratch_ + "/" + std::string(150, 'y'), "Name"}, 4, "at most 143"},
         {{"create-company", program_ + "/RAZAVUR/inside", "Name"}, 4, "program folder"},
+        // a file where the company folder should be, whichever subcommand opens it
+        {{"--company", plainFile, "103"}, 4, "is a file, not a company folder"},
+        {{"verify-gl", plainFile}, 4, "is a file, not a company folder"},
+        {{"card", "--company", plainFile, "--amount", "1"}, 4, "is a file, not a company folder"},
     };
     for (const Case& c : cases) {
         const Outcome o = Bwpos(c.args);

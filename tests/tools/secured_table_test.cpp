@@ -13,7 +13,7 @@ using namespace basefiles;
 
 namespace {
 
-const char kHeader[] = "| right | command | name | source |\n|---|---|---|---|\n";
+const char kHeader[] = "| right | command | name | source | code |\n|---|---|---|---|---|\n";
 
 SecuredTable Parse(const std::string& rows)
 {
@@ -26,10 +26,10 @@ SecuredTable Parse(const std::string& rows)
 TEST(BaseFilesSecured, RowsBecomeFunctionsWithTheirFlagIndexAndCommand)
 {
     const SecuredTable t = Parse(
-        "| 1 | 102 | System date | S |\n"
-        "| 200 | 0 | Last right | C |\n");
+        "| 200 | 0 | Last right | C | LastRight |\n"
+        "| 1 | 102 | System date | S | SystemDate |\n");
     ASSERT_EQ(t.functions.size(), 2u);
-    const SecuredFunctionRecord& date = t.functions[0];
+    const SecuredFunctionRecord& date = t.functions[1];
     EXPECT_EQ(+date.Right, 1);
     EXPECT_EQ(+date.FlagIndex, 0);
     EXPECT_EQ(+date.Command, 102);
@@ -37,28 +37,40 @@ TEST(BaseFilesSecured, RowsBecomeFunctionsWithTheirFlagIndexAndCommand)
               "System date" + std::string(19, ' ') + '\0');
     EXPECT_EQ(date.LastUserId[0], '\0');
     EXPECT_EQ(+date.Mark, 0);
-    EXPECT_EQ(+t.functions[1].FlagIndex, 199);
-    EXPECT_EQ(+t.functions[1].Command, 0);
+    EXPECT_EQ(+t.functions[0].FlagIndex, 199);
+    EXPECT_EQ(+t.functions[0].Command, 0);
+
+    // the code names the right in the code, in right order
+    const std::string header = RightNamesHeader(t);
+    const size_t first = header.find("inline constexpr int kSystemDate = 1;  // System date\n");
+    const size_t last = header.find("inline constexpr int kLastRight = 200;  // Last right\n");
+    ASSERT_NE(first, std::string::npos) << header;
+    ASSERT_NE(last, std::string::npos) << header;
+    EXPECT_LT(first, last);
 }
 
 TEST(BaseFilesSecured, ARowThatMakesARightOrACommandAmbiguousIsRejectedWithFileAndLine)
 {
-    const std::string first = "| 14 | 120 | Customers | S |\n";
+    const std::string first = "| 14 | 120 | Customers | S | Customers |\n";
     struct Case {
         std::string rows;
         int line;
         const char* says;
     };
     const Case cases[] = {
-        {first + "| 14 | 0 | Again | S |\n", 4, "twice"},
-        {first + "| 15 | 120 | Same command | C |\n", 4, "named by right 14"},
-        {first + "| 0 | 0 | None | C |\n", 4, "1 to 200"},
-        {first + "| 201 | 0 | Past | C |\n", 4, "1 to 200"},
-        {first + "| 16 | x | Bad | C |\n", 4, "command number"},
-        {first + "| 16 | 0 | " + std::string(31, 'n') + " |  C |\n", 4, "1 to 30"},
-        {first + "| 16 | 0 |  | C |\n", 4, "1 to 30"},
-        {first + "| 16 | 0 | Name | X |\n", 4, "S or C"},
-        {first + "| 16 | 0 | Name |\n", 4, "columns"},
+        {first + "| 14 | 0 | Again | S | Again |\n", 4, "twice"},
+        {first + "| 15 | 120 | Same command | C | Same |\n", 4, "named by right 14"},
+        {first + "| 0 | 0 | None | C | None |\n", 4, "1 to 200"},
+        {first + "| 201 | 0 | Past | C | Past |\n", 4, "1 to 200"},
+        {first + "| 16 | x | Bad | C | Bad |\n", 4, "command number"},
+        {first + "| 16 | 0 | " + std::string(31, 'n') + " |  C | Long |\n", 4, "1 to 30"},
+        {first + "| 16 | 0 |  | C | Empty |\n", 4, "1 to 30"},
+        {first + "| 16 | 0 | Name | X | Name |\n", 4, "S or C"},
+        {first + "| 16 | 0 | Name | C |\n", 4, "columns"},
+        {first + "| 16 | 0 | Name | C |  |\n", 4, "not a name"},
+        {first + "| 16 | 0 | Name | C | name |\n", 4, "not a name"},
+        {first + "| 16 | 0 | Name | C | Na me |\n", 4, "not a name"},
+        {first + "| 16 | 0 | Name | C | Customers |\n", 4, "given to two rights"},
     };
     for (const Case& c : cases) {
         try {

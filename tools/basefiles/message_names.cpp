@@ -1,11 +1,14 @@
-// bwps-message-names MESSAGES MESSAGE-HEADER RESOURCES STRING-HEADER
+// bwps-message-names MESSAGES MESSAGE-HEADER RESOURCES STRING-HEADER SECURED RIGHT-HEADER
 //
 // Writes the header of message names (bwps::msg::kName) from the message
-// table MESSAGES and the header of string names (bwps::str::kName) from
-// the screen-resource table RESOURCES. A header is rewritten only when its
-// text changes, so a table edit that renames nothing rebuilds nothing.
+// table MESSAGES, the header of string names (bwps::str::kName) from the
+// screen-resource table RESOURCES and the header of right names
+// (bwps::right::kCode) from the secured-function table SECURED. A header is
+// rewritten only when its text changes, so a table edit that renames
+// nothing rebuilds nothing.
 #include "message_table.h"
 #include "resource_table.h"
+#include "secured_table.h"
 #include "table_error.h"
 
 #include <cstdio>
@@ -39,11 +42,13 @@ void WriteWhenChanged(const std::string& text, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
+    if (argc != 7) {
         std::fputs(
-            "usage: bwps-message-names MESSAGES MESSAGE-HEADER RESOURCES STRING-HEADER\n"
-            "Writes the message names of the message table MESSAGES into MESSAGE-HEADER\n"
-            "and the string names of the screen-resource table RESOURCES into STRING-HEADER.\n",
+            "usage: bwps-message-names MESSAGES MESSAGE-HEADER RESOURCES STRING-HEADER SECURED\n"
+            "                          RIGHT-HEADER\n"
+            "Writes the message names of the message table MESSAGES into MESSAGE-HEADER,\n"
+            "the string names of the screen-resource table RESOURCES into STRING-HEADER\n"
+            "and the right names of the secured-function table SECURED into RIGHT-HEADER.\n",
             stderr);
         return 2;
     }
@@ -52,6 +57,8 @@ int main(int argc, char** argv)
                          argv[2]);
         WriteWhenChanged(basefiles::StringNamesHeader(basefiles::LoadResourceTable(argv[3])),
                          argv[4]);
+        WriteWhenChanged(basefiles::RightNamesHeader(basefiles::LoadSecuredTable(argv[5])),
+                         argv[6]);
     } catch (const basefiles::TableError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

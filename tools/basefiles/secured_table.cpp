@@ -3,6 +3,8 @@
 #include "table_error.h"
 #include "text_util.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -17,6 +19,7 @@ enum Column {
     kCommand,
     kName,
     kSource,
+    kCode,
     kColumns
 };
 
@@ -30,6 +33,7 @@ SecuredTable ParseSecuredTable(std::istream& in, const std::string& source)
     SecuredTable table;
     std::set<long> rights;
     std::map<long, long> commands;  // command -> its right
+    std::set<std::string> codes;
     ReadTableRows(
         in, source, kColumns, "right", [&](const std::vector<std::string>& cells, int line) {
             auto fail = [&](const std::string& what) { throw TableError(source, line, what); };
@@ -50,6 +54,15 @@ SecuredTable ParseSecuredTable(std::istream& in, const std::string& source)
                 fail("the name of right " + cells[kRight] + " has 1 to 30 characters");
             if (cells[kSource] != "S" && cells[kSource] != "C")
                 fail("the source of right " + cells[kRight] + " is S or C, not " + cells[kSource]);
+            const std::string& code = cells[kCode];
+            bool valid = !code.empty() && code[0] >= 'A' && code[0] <= 'Z';
+            for (char c : code)
+                valid = valid && std::isalnum(static_cast<unsigned char>(c)) != 0;
+            if (!valid)
+                fail("the code of right " + cells[kRight] + " is not a name: \"" + code +
+                     "\" (a capital letter, then letters and digits)");
+            if (!codes.insert(code).second)
+                fail("the code " + code + " is given to two rights");
 
             SecuredFunctionRecord f;
             std::memset(&f, 0, sizeof f);
@@ -62,6 +75,7 @@ SecuredTable ParseSecuredTable(std::istream& in, const std::string& source)
             table.functions.push_back(f);
             if (*command != 0)
                 commands[*command] = *right;
+            table.codes.push_back({static_cast<int>(*right), code, name});
         });
     return table;
 }
@@ -72,6 +86,24 @@ SecuredTable LoadSecuredTable(const std::string& path)
     if (!in)
         throw TableError(BaseName(path), 0, "cannot be read");
     return ParseSecuredTable(in, BaseName(path));
+}
+
+std::string RightNamesHeader(const SecuredTable& table)
+{
+    std::vector<const RightCode*> rows;
+    for (const RightCode& r : table.codes)
+        rows.push_back(&r);
+    std::sort(rows.begin(), rows.end(),
+              [](const RightCode* a, const RightCode* b) { return a->right < b->right; });
+    std::string out =
+        "// The user rights by name, written by the base-files builder from\n"
+        "// tools/tables/secured.txt (its \"code\" column). Do not edit.\n"
+        "#pragma once\n\nnamespace bwps::right {\n\n";
+    for (const RightCode* r : rows)
+        out += "inline constexpr int k" + r->code + " = " + std::to_string(r->right) + ";  // " +
+               r->name + "\n";
+    out += "\n}  // namespace bwps::right\n";
+    return out;
 }
 
 }  // namespace basefiles

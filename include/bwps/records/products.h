@@ -41,7 +41,7 @@ typedef struct TagProduct {
     uint32_t Number278;        /* 278: unnamed; field 9, blank when 0 */
     int32_t Date282;           /* 282: unnamed; field 27, display only */
     int32_t LastDate;          /* 286 */
-    double Amounts[10];        /* 290: 306 last cost, 322 average cost,
+    double Amounts[10];        /* 290: the price, 306 last cost, 322 average cost,
                                   330 value on hand, 338 quantity on hand,
                                   346 second quantity (committed),
                                   362 available (on hand less committed,
@@ -67,7 +67,7 @@ enum {
 };
 
 enum {
-    PRODUCT_AMOUNT290 = 0,        /* 290: shown with four decimals */
+    PRODUCT_PRICE = 0,            /* 290: the selling price of a unit, four decimals */
     PRODUCT_LAST_COST = 2,        /* index into TagProduct.Amounts: offset 306 */
     PRODUCT_STANDARD_COST = 3,    /* 314 */
     PRODUCT_AVERAGE_COST = 4,     /* 322 */
@@ -165,7 +165,7 @@ static_assert(offsetof(TagProduct, Kind) == 268, "product kind");
 static_assert(offsetof(TagProduct, UnitFactor) == 270, "product unit factor");
 static_assert(offsetof(TagProduct, SecondUnitFactor) == 272, "product second unit factor");
 static_assert(offsetof(TagProduct, LastDate) == 286, "product last date");
-static_assert(offsetof(TagProduct, Amounts) == 290, "product amounts");
+static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_PRICE == 290, "product price");
 static_assert(offsetof(TagProduct, Text58) == 58 && offsetof(TagProduct, Vendor1) == 102,
               "product texts");
 static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_LAST_COST == 306, "last cost");

@@ -87,13 +87,13 @@ bool frameworkKeyActs(FxForm* form, int key)
         case FX_KEY_SHIFT_F1:
         case FX_KEY_ESC:
             return true;
-        case FX_KEY_F1 + 0x100: {  // F2: the options, when there are any
+        case FX_KEY_F2: {  // the options, when there are any
             for (int i = 0; i < FX_KEYMENU_ROWS && form->keys.menu[i].key; ++i)
                 if (form->keys.menu[i].parent == FX_KEY_F2)
                     return true;
             return false;
         }
-        case FX_KEY_F1 + 0x400: {  // F5: the browser of a folder field
+        case FX_KEY_F5: {  // the browser of a folder field
             FxForm* at = cursorForm(form);
             FormImpl* fi = formImpl(at);
             return fi && fi->browse.count(at->currentField) && enterable(fi, at->currentField);

@@ -629,7 +629,7 @@ void pressKey(Run& r, int key)
             fx::showHelpWindow("Field help", f && f->prompt ? std::to_string(f->prompt) : r.name);
             return;
         }
-        case FX_KEY_F1 + 0x400: {  // F5 on a folder field: the folder browser
+        case FX_KEY_F5: {  // F5 on a folder field: the folder browser
             FormImpl* fi = formImpl(r.form);
             int n = r.form ? r.form->currentField : 0;
             if (!fi || !fi->browse.count(n) || !enterable(fi, n))
@@ -653,7 +653,7 @@ void pressKey(Run& r, int key)
             fi->changed = true;
             return;
         }
-        case FX_KEY_F1 + 0x100: {  // F2: the "Options" list of the key-menu rows under F2
+        case FX_KEY_F2: {  // the "Options" list of the key-menu rows under F2
             // the main form's, as the key bar shows them, also on a grid line
             std::vector<KeyItem> options;
             for (const KeyItem& k : keyItems(r.main, r.ci))

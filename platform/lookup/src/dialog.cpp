@@ -332,7 +332,7 @@ struct LookupRun {
         if (handler == nullptr)
             return false;
         OnHighlight();
-        const bool f8f9 = key == FX_KEY_F1 + 7 * 0x100 || key == FX_KEY_F1 + 8 * 0x100;
+        const bool f8f9 = key == FX_KEY_F8 || key == FX_KEY_F9;
         int32_t word = key;
         if (f8f9 && l->WorkArea != nullptr)
             std::memcpy(l->WorkArea, &word, 4);

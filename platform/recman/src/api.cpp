@@ -1200,7 +1200,8 @@ int doInsert(Handle& h, void* key, void* data, int length)
     int st = writeLength(h, length, n);
     if (st)
         return st;
-    std::vector<uint8_t> rec(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    std::vector<uint8_t>& rec = h.rec;
+    rec.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
 
     bool needsAuto = false;
     for (const auto& k : f.keys())
@@ -1230,10 +1231,13 @@ int doInsert(Handle& h, void* key, void* data, int length)
     }
     uint32_t pos = 0;
     const int64_t ver = int64_t(state().rng() >> 2);
-    std::vector<std::string> encs(f.keys().size());
+    std::vector<std::string>& encs = h.encs;
+    encs.resize(f.keys().size());
     for (size_t i = 0; i < encs.size(); ++i)
         if (f.hasColumn(int(i)))
-            encs[i] = encodeRecordKey(f.keys()[i], rec.data(), rec.size());
+            encodeRecordKey(f.keys()[i], rec.data(), rec.size(), encs[i]);
+        else
+            encs[i].clear();
     if (!st)
         st = f.insert(rec, ver, encs, pos);
     if (needsAuto) {
@@ -1244,16 +1248,12 @@ int doInsert(Handle& h, void* key, void* data, int length)
     }
     if (st)
         return st;
-    Row row;
-    row.pos = pos;
-    row.ver = ver;
-    row.data = std::move(rec);
+    const RowView row{pos, ver, rec.data(), rec.size()};
     setCurrent(h, row);
-    h.lastLength = int(row.data.size());
+    h.lastLength = int(row.len);
     h.lastTruncated = false;
     if (key && validKey(h, h.keyNo))
-        extractRawKey(f.keys()[size_t(h.keyNo)], row.data.data(), row.data.size(),
-                      static_cast<uint8_t*>(key));
+        extractRawKey(f.keys()[size_t(h.keyNo)], row.data, row.len, static_cast<uint8_t*>(key));
     return 0;
 }
 

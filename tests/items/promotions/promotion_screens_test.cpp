@@ -246,6 +246,12 @@ TEST_F(PromotionScreenTest, BadInputIsRefusedAndNothingIsStored)
         {"no product lines",
          NewHeader("05/01/2024", "05/10/2024", "key Enter\n") + "key F10\nkey Esc\n",
          "The transaction has no product lines."},
+        // letters are no transaction number, typed over a whole new
+        // transaction and saved at once
+        {"a number typed over and saved",
+         NewHeader("06/01/2024", "06/10/2024", kApplesToBananas) +
+             "field 1 XMAS\nkey F10\nkey Esc\n",
+         "There is no promotional price transaction with this number."},
     };
     for (const Case& c : cases) {
         const std::string t = Run([] { return RSPromotionalPrice(); }, c.script);
@@ -253,6 +259,29 @@ TEST_F(PromotionScreenTest, BadInputIsRefusedAndNothingIsStored)
         EXPECT_EQ(Headers().size(), 1u) << c.what;
         EXPECT_EQ(ProductLines().size(), 1u) << c.what;
         EXPECT_EQ(Counter(), 41) << c.what;
+    }
+}
+
+// A transaction needs its dates: leaving an empty start date forward keeps
+// the cursor on it with a word; going back up from it is free.
+TEST_F(PromotionScreenTest, AnEmptyStartDateKeepsTheCursor)
+{
+    const struct {
+        const char* key;
+        const char* exit;
+    } cases[] = {
+        {"Enter", "field 2 exit \"\" -> stay"},
+        {"Tab", "field 2 exit \"\" -> stay"},
+        {"Down", "field 2 exit \"\" -> stay"},
+        {"Up", "field 2 exit \"\" -> 0"},
+    };
+    for (const auto& c : cases) {
+        const std::string t = Run([] { return RSPromotionalPrice(); },
+                                  std::string("key Enter\nkey ") + c.key + "\nkey Esc\n");
+        EXPECT_TRUE(Has(t, c.exit)) << c.key << "\n" << t;
+        EXPECT_EQ(Has(t, "The date is not valid."), std::string(c.key) != "Up") << c.key << "\n"
+                                                                                << t;
+        EXPECT_FALSE(Has(t, "line enter")) << c.key << ": the cursor went into the lines\n" << t;
     }
 }
 

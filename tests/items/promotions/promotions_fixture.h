@@ -38,7 +38,7 @@ protected:
         std::snprintf(p.Vendor1, sizeof p.Vendor1, "%s", vendor);
         std::snprintf(p.AccountCode, sizeof p.AccountCode, "%s", dept);
         std::snprintf(p.Description, sizeof p.Description, "Fresh %s", code);
-        p.Amounts[PRODUCT_AMOUNT290] = price;
+        p.Amounts[PRODUCT_PRICE] = price;
         p.Status = status;
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
                   0);

@@ -248,6 +248,40 @@ std::string runPerField(const char* script, std::vector<std::string>& bars,
 // nothing; a key the screen switched off stays off on its own fields too,
 // and a key that does nothing on any field (listed but not bound, or bound
 // to no action) shows off on all of them.
+// A script names a key as the key bar shows it; each name reaches the
+// handler bound to the PC scan code the screens' key codes stand for.
+TEST_F(Frame, ScriptKeyNamesReachTheirScanCodes)
+{
+    struct Case {
+        const char* name;
+        int code;
+    };
+    const Case cases[] = {
+        {"F3", 0x3D00},        {"F9", 0x4300},    {"Shift+F3", 0x5600}, {"Shift+F9", 0x5C00},
+        {"Alt+A", 0x1E00},     {"Alt+M", 0x3200}, {"Alt+Q", 0x1000},    {"Alt+Z", 0x2C00},
+        {"Alt+1", 0x7800},     {"Alt+9", 0x8000}, {"Alt+0", 0x8100},    {"ShiftTab", 0x0F00},
+        {"Ctrl+Home", 0x7700},
+    };
+    for (const Case& c : cases) {
+        Screen1 s{};
+        s.table[0] = {1, 1, 2, "%-8s", nullptr, 7, 0, nullptr, nullptr, 0, {}, nullptr};
+        const std::string script = std::string("key ") + c.name + "\nkey Esc\n";
+        ASSERT_EQ(0, FxScriptLoad(script.c_str())) << c.name;
+        FxAppBegin(&s.fx);
+        FxFormLoad(&s.form, s.table, 1);
+        FxWindowCreate(&s.window, 2, 2, 10, 60, 1, 1, ' ', nullptr);
+        FxSetKeyHandler(&s.form, c.code, [](void* context) -> int {
+            ++static_cast<Screen1*>(context)->audit;
+            return FX_STAY;
+        });
+        FxWindowAttachForm(&s.window, &s.form, 0);
+        FxAppRun(&s.fx, 0);
+        FxWindowClose(&s.window, 1);
+        FxAppEnd(&s.fx);
+        EXPECT_EQ(s.audit, 1) << c.name << "\n" << FxTranscript();
+    }
+}
+
 TEST_F(Frame, KeyBarSwitchesKeysByTheFieldThatHasTheCursor)
 {
     const char* walk =

@@ -299,13 +299,13 @@ TEST_F(LookupLibrary, KeyHandlersSeeTheHighlightedRowAndTheirAnswersCount)
         FxReset();
         Prepare();
         FxKeyBar keys{};
-        FxSetKeyHandler(&keys, FX_KEY_F1 + 7 * 0x100, RecordingHandler);
+        FxSetKeyHandler(&keys, FX_KEY_F8, RecordingHandler);
         lookup_.Form = reinterpret_cast<FxForm*>(&keys);
         HandlerLog::answer = c.answer;
         ASSERT_EQ(FxScriptLoad(c.script), 0);
         EXPECT_EQ(RunList(lookup_), c.result) << c.script;
         EXPECT_EQ(HandlerLog::seen, c.seen) << c.script;
-        EXPECT_EQ(HandlerLog::word, FX_KEY_F1 + 7 * 0x100);
+        EXPECT_EQ(HandlerLog::word, FX_KEY_F8);
     }
 }
 
@@ -343,13 +343,13 @@ TEST_F(LookupLibrary, TheKeyBarShowsTheListsOwnKeysAndTheKeysItsFormBinds)
         FxReset();
         Prepare();
         FxKeyBar keys{};
-        MenuRow(keys, 0, FX_KEY_F1 + 7 * 0x100, "F8", "Mark");
-        MenuRow(keys, 1, FX_KEY_F1 + 5 * 0x100, "F6", "Delete");
-        MenuRow(keys, 2, FX_KEY_F1 + 8 * 0x100, "F9", "Not Bound");
+        MenuRow(keys, 0, FX_KEY_F8, "F8", "Mark");
+        MenuRow(keys, 1, FX_KEY_F6, "F6", "Delete");
+        MenuRow(keys, 2, FX_KEY_F9, "F9", "Not Bound");
         MenuRow(keys, 3, FX_KEY_ESC, "ESC", "Cancel");
-        FxSetKeyHandler(&keys, FX_KEY_F1 + 7 * 0x100, RecordingHandler);
-        FxSetKeyHandler(&keys, FX_KEY_F1 + 5 * 0x100, RecordingHandler);
-        FxSetKeyState(&keys, FX_KEY_F1 + 5 * 0x100, 0);
+        FxSetKeyHandler(&keys, FX_KEY_F8, RecordingHandler);
+        FxSetKeyHandler(&keys, FX_KEY_F6, RecordingHandler);
+        FxSetKeyState(&keys, FX_KEY_F6, 0);
         FxSetKeyHandler(&keys, FX_KEY_ESC, RecordingHandler);
         lookup_.Form = c.form ? reinterpret_cast<FxForm*>(&keys) : nullptr;
         lookup_.Print = c.prints ? PrintNothing : nullptr;
@@ -375,7 +375,7 @@ TEST_F(LookupLibrary, DeleteAfterPagingRemovesTheHighlightedRow)
     AddRange(20);
     Prepare();
     FxKeyBar keys{};
-    FxSetKeyHandler(&keys, FX_KEY_F1 + 5 * 0x100, DeleteHandler);
+    FxSetKeyHandler(&keys, FX_KEY_F6, DeleteHandler);
     lookup_.Form = reinterpret_cast<FxForm*>(&keys);
     // page 2 is A05-A08 after PgDn; Down to A06; delete; the list stays
     // there: Enter picks the row that took its place

@@ -248,7 +248,7 @@ TEST_F(ReportScreensTest, AnExtraViewerKeyRunsItsHandlerWithTheReport)
     });
     ASSERT_NE(number, 0u);
     state_->KeysGiven = 1;
-    state_->ViewerKeys[0] = FX_KEY_F1 + 7 * 0x100;  // F8
+    state_->ViewerKeys[0] = FX_KEY_F8;
     state_->ViewerKeys[1] = number;
     ScreenReport(2);
     Script("key F8\n");

@@ -1122,8 +1122,8 @@ TEST_F(WriterTest, WindowUtilitiesRedrawLinesAndWaitForEnter)
         const char* script;
         int next;  // the key read after the wait
     } cases[] = {
-        {"key Esc\nkey F2\nkey Enter\nkey F3\n", FX_KEY_F1 + 0x200},
-        {"key Enter\nkey F4\n", FX_KEY_F1 + 0x300},
+        {"key Esc\nkey F2\nkey Enter\nkey F3\n", FX_KEY_F3},
+        {"key Enter\nkey F4\n", FX_KEY_F4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -98,7 +98,7 @@ protected:
     }
     void BindKeys() override
     {
-        FxSetKeyHandler(Form(), FX_KEY_F1 + 2 * 0x100,
+        FxSetKeyHandler(Form(), FX_KEY_F3,
                         EditorHandler<ProbeEditor, &ProbeEditor::SaveByOtherKey>);
     }
     void ClearRecord() override { std::memset(Record(), 0, sizeof(ShipViaRecord)); }

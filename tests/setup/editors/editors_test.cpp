@@ -25,8 +25,8 @@
 namespace bwps::test {
 namespace {
 
-constexpr int32_t kF6 = FX_KEY_F1 + 5 * 0x100;
-constexpr int32_t kF8 = FX_KEY_F1 + 7 * 0x100;
+constexpr int32_t kF6 = FX_KEY_F6;
+constexpr int32_t kF8 = FX_KEY_F8;
 
 class EditorsTest : public InstallationTest {
 protected:
