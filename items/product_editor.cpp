@@ -48,7 +48,7 @@ enum FieldNo {
     kType = items::kFirstOwnField,
     kText58,
     kCodePrinted,
-    kNumber274,
+    kReorderLevel,
     kNumber278,
     kText91,
     kPicture,
@@ -220,7 +220,7 @@ std::span<const ScreenField> ProductEditor::Template() const
             Field(kCodePrinted, 4, 45, "%-29sm")
                 .Prompt(str::kItemPrintedCode)
                 .Choices(kPrintedChoices),
-            Field(kNumber274, 5, 14, "%6lu").Prompt(str::kItemNumber1),
+            Field(kReorderLevel, 5, 14, "%6lu").Prompt(str::kItemNumber1),
             Field(kNumber278, 5, 45, "%6lu").Prompt(str::kItemNumber2),
             Field(kText91, 5, 62, "%-10s").Prompt(str::kItemTextOrPicture),
             Field(kPicture, 6, 62, "%-255s").Prompt(str::kItemTextOrPicture),
@@ -403,7 +403,7 @@ void ProductEditor::RecordToScreen()
     FxChoiceSet(Form(), kCodePrinted, p.CodePrinted == 'V' ? 2 : p.CodePrinted == 'B' ? 3 : 1);
     const uint32_t reorderLevel = p.ReorderLevel, number278 = p.Number278;
     for (auto [field, value] :
-         {std::pair{kNumber274, reorderLevel}, std::pair{kNumber278, number278}}) {
+         {std::pair{kReorderLevel, reorderLevel}, std::pair{kNumber278, number278}}) {
         if (value == 0)
             text[0] = '\0';
         else
@@ -507,7 +507,7 @@ void ProductEditor::ScreenToRecord()
     Put(p.Text58, get(kText58));
     const int printed = FxChoiceGet(Form(), kCodePrinted);
     p.CodePrinted = printed == 2 ? 'V' : printed == 3 ? 'B' : 'Y';
-    p.ReorderLevel = static_cast<uint32_t>(std::strtoul(get(kNumber274).c_str(), nullptr, 10));
+    p.ReorderLevel = static_cast<uint32_t>(std::strtoul(get(kReorderLevel).c_str(), nullptr, 10));
     p.Number278 = static_cast<uint32_t>(std::strtoul(get(kNumber278).c_str(), nullptr, 10));
     Put(p.Text91, get(kText91));
     auto amount = [&](int field) {
