@@ -32,15 +32,17 @@ constexpr int kDataSetCurrent = 16;
 constexpr bwps::FileNo kAlertFile = bwps::FileNo::None;
 
 const char* const kUsage =
-    "usage: bwpos alerts --company DIR rule-add NAME CONDITION [THRESHOLD] [--range FIELD FROM "
-    "TO]\n"
+    "usage: bwpos alerts --company DIR rule-add NAME CONDITION [THRESHOLD]\n"
+    "             [--range FIELD FROM TO]\n"
     "       bwpos alerts --company DIR rules\n"
     "       bwpos alerts --company DIR run [--date MM/DD/YYYY]\n"
     "       bwpos alerts --company DIR list\n"
-    "CONDITION: balance-over, over-limit, invoice-older, layaway-due, layaway-overdue,\n"
-    "           reorder, available-over, negative-stock, date-older, date-newer (or its code)\n"
+    "CONDITION: balance-over, over-limit, invoice-older, layaway-due,\n"
+    "           layaway-overdue, reorder, available-over, negative-stock,\n"
+    "           date-older, date-newer (or its code)\n"
     "FIELD: customer, name, zip, salesperson, account, interface, group (customers);\n"
-    "       product, description, department, vendor, warehouse (products) (or its code)\n";
+    "       product, description, department, vendor, warehouse (products)\n"
+    "       (or its code)\n";
 
 const char* const kSee = " (see bwpos alerts --help)";
 

@@ -28,13 +28,14 @@ namespace host {
 namespace {
 
 const char* const kCardUsage =
-    "usage: bwpos card --company DIR --amount A [--kind N|D|C] [--invoice NO] [--void]\n"
-    "             [--user ID] [--password-file FILE] [--card-timeout S]\n"
+    "usage: bwpos card --company DIR --amount A [--kind N|D|C] [--invoice NO]\n"
+    "             [--void] [--user ID] [--password-file FILE] [--card-timeout S]\n"
     "             [CARD or CHECK options] [--swipe-first] [--script FILE]\n"
-    "                                         take a card or check tender (or void one) as the\n"
-    "                                         sale entry does; see \"Taking a card\" in README.md\n"
-    "       a card: --card-file FILE (its first line: the number, or the stripe a reader\n"
-    "             types; - reads standard input) --expiry YYMM --name NAME\n"
+    "                                         take a card or check tender (or void\n"
+    "                                         one) as the sale entry does; see\n"
+    "                                         \"Taking a card\" in README.md\n"
+    "       a card: --card-file FILE (its first line: the number, or the stripe\n"
+    "             a reader types; - reads standard input) --expiry YYMM --name NAME\n"
     "             [--street TEXT --postal-code TEXT]\n"
     "       a check: --check-mode 2|4|5 [--bank-line TEXT] [--check-number N]\n"
     "             [--licence TEXT] [--state XX] [--birth-date MM/DD/YY] [--name NAME]\n";

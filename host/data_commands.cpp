@@ -45,17 +45,17 @@ bool InCompanyFolder(const Libraries& libs, int fileNumber)
 
 const char* const kExportUsage =
     "usage: bwpos export --company DIR FILE-NUMBER PATH [--columns LIST]\n"
-    "                                         write a data file as comma-separated text\n"
-    "                                         (PATH - : standard output)\n";
+    "                                         write a data file as comma-separated\n"
+    "                                         text (PATH - : standard output)\n";
 const char* const kImportUsage =
     "usage: bwpos import --company DIR FILE-NUMBER PATH [--columns LIST] [--update]\n"
-    "                                         read comma-separated text into a data file\n"
-    "                                         (PATH - : standard input)\n";
+    "                                         read comma-separated text into a data\n"
+    "                                         file (PATH - : standard input)\n";
 const char* const kFilesUsage =
-    "usage: bwpos files --company DIR         list the company's data files and their records\n"
-    "                                         (File: the FILE-NUMBER of export and import;\n"
-    "                                         Key: the file's key on the data-file utilities, "
-    "113)\n";
+    "usage: bwpos files --company DIR         list the data files and their records\n"
+    "                                         (File: the FILE-NUMBER of export and\n"
+    "                                         import; Key: the file's key on the\n"
+    "                                         data-file utilities, 113)\n";
 
 int Fail(const std::string& text, int status)
 {

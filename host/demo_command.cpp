@@ -27,7 +27,8 @@ namespace host {
 namespace {
 
 const char* const kDemoUsage =
-    "usage: bwpos demo [DIR]                  create a demo company (./demo-company) and open it\n";
+    "usage: bwpos demo [DIR]                  create a demo company (./demo-company)\n"
+    "                                         and open it\n";
 
 void PrintCompanyList(Host& h)
 {

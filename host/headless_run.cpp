@@ -19,7 +19,8 @@ const char* const kRunUsage =
     "usage: bwpos                      sign in and choose commands in a terminal\n"
     "       bwpos --company DIR --user ID [--password-file FILE] [--station ID]\n"
     "             [--params TEXT] [--script FILE] COMMAND...\n"
-    "                                         run commands headless, print the transcript\n";
+    "                                         run commands headless, printing the\n"
+    "                                         transcript\n";
 
 // A lookup of a headless run: what the list showed, then the fields
 // returned; 0 or an exit status after one line saying why.

@@ -22,7 +22,7 @@ namespace {
 using host::kExitDone;
 
 const char* const kHelpUsage =
-    "       bwpos --help                      this text and the commands of this build\n"
+    "       bwpos --help                      this text and this build's commands\n"
     "       bwpos --version                   the release of this program\n"
     "       bwpos SUBCOMMAND --help           the usage of one subcommand\n";
 

@@ -15,8 +15,10 @@ namespace host {
 namespace {
 
 const char* const kVerifyUsage =
-    "usage: bwpos verify-gl DIR               check and repair the online general ledger\n"
-    "       bwpos verify-checks DIR           check and repair the online check register\n";
+    "usage: bwpos verify-gl DIR               check and repair the online general\n"
+    "                                         ledger\n"
+    "       bwpos verify-checks DIR           check and repair the online check\n"
+    "                                         register\n";
 
 }  // namespace
 
