@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -310,6 +311,21 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
                   "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC\xC5\x92\xC3\xAB\xC3\xA9\xC3\xA9\xC3\xA9");
 }
 
+// The widest line of a text, in characters: usage texts are read in an
+// 80-column terminal.
+size_t WidestLine(const std::string& text)
+{
+    size_t widest = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t width = 0;
+        for (const unsigned char c : line)
+            width += (c & 0xC0) != 0x80;
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
 // --help lists every command with its number, name, title and whether this
 // build has it, and says how a new company signs in.
 TEST_F(HostTest, HelpListsTheCommands)
@@ -330,6 +346,7 @@ TEST_F(HostTest, HelpListsTheCommands)
           "       bwpos files --company", "       bwpos alerts --company",
           "       bwpos card --company DIR --amount", "       bwpos verify-gl DIR"})
         EXPECT_TRUE(Has(o, std::string("\n") + usage)) << usage << "\n" << o.out;
+    EXPECT_LE(WidestLine(o.out), 80u) << o.out;
 }
 
 // Each subcommand prints its own usage (and no other's) for --help; the
@@ -358,6 +375,7 @@ TEST_F(HostTest, EachSubcommandHasItsOwnUsageAndOptionsTakeAnEqualsSign)
         EXPECT_EQ(o.status, 0) << o.out;
         EXPECT_TRUE(Has(o, c.own)) << o.out;
         EXPECT_FALSE(Has(o, c.other)) << o.out;
+        EXPECT_LE(WidestLine(o.out), 80u) << o.out;
     }
     Outcome o = Bwpos({"--version"});
     EXPECT_EQ(o.status, 0);
