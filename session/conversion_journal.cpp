@@ -270,9 +270,10 @@ Pending ResolvePending(const std::string& folder)
     if (folder.empty())
         return Pending::None;
     if (!JournalExists(folder)) {
-        // A run killed while it wrote its first state had touched nothing
-        // else: its unfinished state file goes, unless that run still lives.
-        if (Exists(Join(folder, kStateNew))) {
+        // A run killed before or while it wrote its first state had touched
+        // nothing else: its lock file and unfinished state file go, unless
+        // that run still lives.
+        if (Exists(Join(folder, kStateNew)) || Exists(Join(folder, kLockName))) {
             Lock lock(folder);
             if (lock.Held())
                 ::unlink(Join(folder, kStateNew).c_str());

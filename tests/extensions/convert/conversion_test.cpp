@@ -502,6 +502,33 @@ TEST_F(ConversionTest, TheFolderLockKeepsASecondStationOutAndGoesWithTheRun)
     EXPECT_FALSE(fs::exists(lockFile));
 }
 
+// A run killed just after it took the folder leaves its lock file; the next
+// look at the folder takes the file away with the lock nobody holds.
+TEST_F(ConversionTest, ALockLeftByAKilledRunGoesAtTheNextLook)
+{
+    const std::string lockFile = folder_ + "/CVTSTATE.LCK";
+    int toParent[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        bwps::conversion::Lock held(folder_);
+        const char c = held.Held() ? 'y' : 'n';
+        (void)!::write(toParent[1], &c, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    for (int fd : toParent)
+        ::close(fd);
+    ASSERT_TRUE(fs::exists(lockFile));
+    DetectDataSetVersion(folder_.c_str());
+    EXPECT_FALSE(fs::exists(lockFile));
+}
+
 TEST(VersionCodeText, NamesTheReleaseOfACode)
 {
     const std::pair<int, const char*> rows[] = {{7, "5.0"},  {9, "7.0"},   {10, "8.0"},
