@@ -222,17 +222,23 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
         default:
             break;
     }
-    const auto kept = keepReads_ ? kept_.find({file, key, size}) : kept_.end();
+    const bool keepable =
+        keepReads_ && size > 0 && (file == FileNo::Accounts || file == FileNo::Tenders);
+    const auto kept = keepable ? kept_.find({file, key, size}) : kept_.end();
     if (kept != kept_.end()) {
+        // A record found is kept whole; one not on file, as nothing.
+        if (kept->second.empty())
+            return B_KEY_NOT_FOUND;
         std::memcpy(record, kept->second.data(), kept->second.size());
         return 0;
     }
     int status = 0;
     if (file == FileNo::Accounts) {
         TagAccount account;
-        if (!ValidateAccountNo(accounts, key.c_str(), &account))
-            return B_KEY_NOT_FOUND;
-        std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
+        if (ValidateAccountNo(accounts, key.c_str(), &account))
+            std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
+        else
+            status = B_KEY_NOT_FOUND;
     } else {
         Table* table = file == FileNo::LayawayHeader  ? &layaways
                        : file == FileNo::BillingCodes ? &billingCodes
@@ -252,10 +258,13 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
             s.Report();
         status = s.status;
     }
-    if (status == 0 && keepReads_ && size > 0 &&
-        (file == FileNo::Accounts || file == FileNo::Tenders)) {
+    // An account or tender a sale names that is not on file (a store on
+    // its own keeps no chart) is asked for by every sale: kept too.
+    if (keepable && status == 0) {
         const char* bytes = static_cast<const char*>(record);
         kept_[{file, key, size}] = std::string(bytes, bytes + size);
+    } else if (keepable && status == B_KEY_NOT_FOUND) {
+        kept_[{file, key, size}] = std::string();
     }
     return status;
 }
