@@ -90,8 +90,8 @@ public:
     const SalePostingSettings& Settings() const { return settings_; }
 
     // Accounts and tenders read once and kept until ForgetReads, found or
-    // not (a run keeps them while nothing but its own ledger lines writes
-    // them).
+    // not on file (a run keeps them while nothing but its own ledger lines
+    // writes them).
     void KeepReads(bool on) { keepReads_ = on; }
     // Forgets the accounts and tenders kept.
     void ForgetReads();
@@ -125,7 +125,8 @@ public:
 private:
     SalePostingSettings settings_;
     bool keepReads_ = false;
-    std::map<std::tuple<FileNo, std::string, int>, std::string> kept_;
+    // status (0 or 4) and the record found
+    std::map<std::tuple<FileNo, std::string, int>, std::pair<int, std::string>> kept_;
     static constexpr int kLinesAtOnce = 16;
     std::array<TagSalesDetail, kLinesAtOnce> lineBuffer_{};
 };
