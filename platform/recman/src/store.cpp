@@ -929,7 +929,7 @@ void File::noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<
     if (len)
         std::memcpy(afterBytes_.data() + off, data->data(), len);
     afterAt_[pos] = after_.size();
-    after_.push_back(After{pos, present, ver, off, len});
+    after_.push_back(After{{pos, ver, off, len}, present});
 }
 
 void File::dropAfterTo(size_t items, size_t bytes)
