@@ -333,6 +333,7 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
         error = SaleFault(sale, runText, runText, 0, 0, s.file);
         return std::nullopt;
     };
+    ReadsAhead ahead;
     // A posting run posts nothing of a void sale but its posted mark.
     if (!(settings.statistics && sale.Type == SALE_TYPE_VOID)) {
         ++g_snapshots;
@@ -351,9 +352,22 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
         snapshot.reader = [&files](FileNo file, const std::string& key, void* record, int size) {
             return files.Read(file, key, record, size);
         };
+        // The lines' products and services and the sale's customer, which
+        // the posting reads one by one, asked for at once.
+        for (const TagSalesDetail& line : snapshot.lines) {
+            const char k = line.Kind;
+            if (k == 'S')
+                files.services.ReadAhead(ahead, ProductKey(line.ItemCode));
+            else if (k != 'D' && k != 'M' && k != 'K' && k != 'C')
+                files.products.ReadAhead(ahead, ProductKey(line.ItemCode));
+        }
+        if (sale.CustomerNo[0] != '\0' && sale.CustomerNo[0] != ' ')
+            files.customers.ReadAhead(ahead, CustomerKey(sale.CustomerNo));
+        ahead.Send();
     }
     const bool ok = BuildSalePosting(settings, snapshot, p.posting_, error) &&
                     CheckSalePosting(settings, snapshot, p.posting_, error);
+    ahead.Drop();
     // What the posting read stays with it; nothing is read again.
     snapshot.reader = nullptr;
     if (!ok)

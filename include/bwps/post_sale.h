@@ -66,6 +66,12 @@ public:
     // given), and is then written back under the key it was found by.
     int Read(const std::string& key, void* record, int size, const std::string& otherKey = {});
     Status Write(const std::string& key, const void* record, int size);
+    // Announces a Read of `key` (see ReadsAhead).
+    void ReadAhead(ReadsAhead& ahead, const std::string& key) const
+    {
+        if (!tables_.empty())
+            ahead.Add(tables_.front(), key);
+    }
 
 private:
     struct Held {

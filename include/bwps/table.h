@@ -16,10 +16,13 @@
 #ifndef BWPS_TABLE_H
 #define BWPS_TABLE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
@@ -391,6 +394,63 @@ inline Status RecordManagerVersion(int16_t& version, char* revision, char* platf
     const int status = BtrGetVersion(&version, revision, platform);
     return status == 0 ? Status{} : Status{status, B_VERSION, FileNo::None};
 }
+
+// Get-equal reads about to be made, announced together (RecmanReadAhead):
+// on a server they take one round trip for all, and each answer serves
+// the first get equal of its file and key value through any table. What
+// was not read is dropped when this goes.
+//
+//   ReadsAhead ahead;
+//   ahead.Add(products, key);  ... ahead.Send();
+//   ... products.Get(B_GET_EQUAL, key, ...) ...
+class ReadsAhead {
+public:
+    ReadsAhead() = default;
+    ReadsAhead(const ReadsAhead&) = delete;
+    ReadsAhead& operator=(const ReadsAhead&) = delete;
+    ~ReadsAhead() { Drop(); }
+
+    // A get equal of `key` (its bytes, the rest of the buffer zero) on the
+    // table's current key.
+    void Add(const Table& table, const std::string& key)
+    {
+        KeyBuffer k;
+        std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
+        Add(table, k);
+    }
+    void Add(const Table& table, const KeyBuffer& key)
+    {
+        if (!table.IsOpen())
+            return;
+        handles_.push_back(table.Handle());
+        keys_.push_back(key);
+    }
+    // Asks them; an announcement replaces the one before. Nothing to
+    // report: a read that could not be asked ahead asks for itself.
+    void Send()
+    {
+        if (handles_.empty())
+            return;
+        std::vector<const void*> keys;
+        for (const KeyBuffer& k : keys_)
+            keys.push_back(k.bytes);
+        sent_ =
+            RecmanReadAhead(static_cast<int>(handles_.size()), handles_.data(), keys.data()) == 0;
+    }
+    void Drop()
+    {
+        if (sent_)
+            RecmanReadAhead(0, nullptr, nullptr);
+        sent_ = false;
+        handles_.clear();
+        keys_.clear();
+    }
+
+private:
+    std::vector<uint16_t> handles_;
+    std::vector<KeyBuffer> keys_;
+    bool sent_ = false;
+};
 
 // Writes of several files together: all or nothing.
 //

@@ -1826,6 +1826,38 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
     }
 }
 
+int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys)
+{
+    try {
+        if (count <= 0) {
+            PgFile::forgetAhead();
+            return 0;
+        }
+        if (!handles || !keys)
+            return B_INVALID_OPERATION;
+        std::vector<PgFile::AheadRead> reads;
+        for (int i = 0; i < count; ++i) {
+            Handle* h = getHandle(handles[i]);
+            if (!h)
+                return B_FILE_NOT_OPEN;
+            if (!keys[i])
+                return B_KEY_BUFFER_TOO_SHORT;
+            if (!validKey(*h, h->keyNo))
+                return B_INVALID_KEY_NUMBER;
+            if (h->file->local())
+                continue;  // read when asked: no server to wait for
+            const KeyDef& k = h->file->keys()[size_t(h->keyNo)];
+            reads.push_back({static_cast<PgFile*>(h->file.get()), h->keyNo,
+                             encodeBufferKey(k, static_cast<const uint8_t*>(keys[i]))});
+        }
+        if (!reads.empty())
+            PgFile::readAhead(reads);
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
 int BtrPosition(int op, uint16_t handle, uint32_t* position)
 {
     try {

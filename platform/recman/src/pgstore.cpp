@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <random>
@@ -385,6 +387,20 @@ int PgConn::flushPending()
     return pending.empty() ? 0 : simple("");
 }
 
+void PgConn::forgetAhead(const std::string& tbl, uint32_t pos, const std::vector<std::string>* encs)
+{
+    for (auto it = ahead.begin(); it != ahead.end();) {
+        const auto& [table, key, enc] = it->first;
+        bool drop = false;
+        if (table == tbl) {
+            for (const RowSet::Item& item : it->second.items)
+                drop = drop || item.pos == pos;
+            drop = drop || (encs && size_t(key) < encs->size() && (*encs)[size_t(key)] == enc);
+        }
+        it = drop ? ahead.erase(it) : std::next(it);
+    }
+}
+
 PGresult* PgConn::exec(const std::string& sql, int& status)
 {
     if (lost) {
@@ -562,6 +578,7 @@ int PgConn::txBegin()
 int PgConn::txCommit()
 {
     int st = 0;
+    ahead.clear();
     pending.clear();  // the commit ends every savepoint
     if (lost) {
         st = B_SESSION_LOST;
@@ -584,6 +601,7 @@ int PgConn::txCommit()
 
 void PgConn::txRollback()
 {
+    ahead.clear();
     pending.clear();
     if (!lost && inTx)
         simple("ROLLBACK");
@@ -649,6 +667,7 @@ const std::string kLoadSql =
 
 int PgFile::load()
 {
+    conn_->ahead.clear();  // the keys may be others now
     Params p;
     p.raw(name_.data(), name_.size());
     int st = 0;
@@ -856,6 +875,7 @@ int PgFile::snapshot(const ServerConf& conf, bool begin)
     int st = connection(conf, c);
     if (st)
         return st;
+    c->ahead.clear();
     if (begin) {
         if (c->inTx || c->snapshot)
             return B_FILE_IN_USE;
@@ -995,19 +1015,14 @@ int PgFile::readRows(const std::string& tag, const std::string& sql, int n, cons
     return st ? st : rowsOf(r.r, rows);
 }
 
-int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
-                     RowSet& rows, bool append)
+// The statement of a key query with `params` parameters before its limit.
+std::string PgFile::keySql(int key, KeyQuery q, int params) const
 {
-    if (!append)
-        rows.clear();
-    if (key < 0 || size_t(key) >= keys_.size())
-        return B_INVALID_KEY_NUMBER;
     const std::string& e = cols_[size_t(key)];
     const bool dups = keys_[size_t(key)].duplicates;
     const std::string asc = dups ? e + ", pos" : e;
     const std::string desc = dups ? e + " DESC, pos DESC" : e + " DESC";
     const std::string head = "SELECT pos, ver, data FROM " + tbl_ + " ";
-    Params p;
     std::string sql;
     switch (q) {
         case KQ_GE:
@@ -1038,16 +1053,91 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
             sql = head + "ORDER BY " + desc;
             break;
         default:
-            return B_INVALID_OPERATION;
+            return std::string();
     }
+    return sql + " LIMIT $" + std::to_string(params + 1) + "::int8";
+}
+
+int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
+                     RowSet& rows, bool append)
+{
+    if (!append)
+        rows.clear();
+    if (key < 0 || size_t(key) >= keys_.size())
+        return B_INVALID_KEY_NUMBER;
+    if (q == KQ_EQ && enc && limit == 1 && !append && !conn_->ahead.empty() && !conn_->lost) {
+        // an answer asked ahead
+        const auto it = conn_->ahead.find({tbl_, key, *enc});
+        if (it != conn_->ahead.end()) {
+            rows.bytes.assign(it->second.bytes.begin(), it->second.bytes.end());
+            rows.items.assign(it->second.items.begin(), it->second.items.end());
+            conn_->ahead.erase(it);
+            return 0;
+        }
+    }
+    Params p;
     if (enc)
         p.bytes(*enc);
     if (q == KQ_EQ_AFTER || q == KQ_EQ_BEFORE)
         p.i8(pos);
-    sql += " LIMIT $" + std::to_string(p.n + 1) + "::int8";
+    const std::string sql = keySql(key, q, p.n);
+    if (sql.empty())
+        return B_INVALID_OPERATION;
     p.i8(limit);
     return readRows("k" + std::to_string(key) + "_" + std::to_string(int(q)), sql, p.n, p.v, p.l,
                     rows);
+}
+
+void PgFile::readAhead(const std::vector<AheadRead>& reads)
+{
+    std::vector<PgConn*> done;
+    for (const AheadRead& first : reads) {
+        PgConn* c = first.file->conn_.get();
+        if (std::find(done.begin(), done.end(), c) != done.end())
+            continue;
+        done.push_back(c);
+        c->ahead.clear();
+        if (c->lost)
+            continue;
+        // the reads of this connection, each as keyQuery would ask it
+        std::deque<Params> params;
+        std::deque<std::string> sqls;
+        std::vector<const AheadRead*> of;
+        std::vector<PgConn::Step> steps;
+        for (const AheadRead& r : reads) {
+            PgFile& f = *r.file;
+            if (f.conn_.get() != c || r.key < 0 || size_t(r.key) >= f.keys_.size())
+                continue;
+            Params& p = params.emplace_back();
+            p.bytes(r.enc);
+            sqls.push_back(f.keySql(r.key, KQ_EQ, p.n));
+            p.i8(1);
+            PgConn::Step& step = steps.emplace_back();
+            step.name = f.tag_ + "k" + std::to_string(r.key) + "_" + std::to_string(int(KQ_EQ));
+            step.sql = &sqls.back();
+            step.n = p.n;
+            step.values = p.v;
+            step.lengths = p.l;
+            of.push_back(&r);
+        }
+        if (steps.empty())
+            continue;
+        c->pipeline(steps);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            Result r;
+            r.r = steps[i].result;
+            RowSet rows;
+            if (steps[i].status || !r.r || of[i]->file->rowsOf(r.r, rows))
+                continue;
+            c->ahead[{of[i]->file->tbl_, of[i]->key, of[i]->enc}] = std::move(rows);
+        }
+    }
+}
+
+void PgFile::forgetAhead()
+{
+    for (auto& [k, c] : conns())
+        c->ahead.clear();
 }
 
 int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
@@ -1204,6 +1294,10 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
             use = &mine;
         }
         const int st = writeInsert(data, ver, *use, pos);
+        if (st)
+            conn_->ahead.clear();
+        else
+            conn_->forgetAhead(tbl_, 0, use);
         // another process changed the keys: read them again and write anew
         // (inside a transaction the server has given it up: 85)
         if (st == B_IO_ERROR && attempt == 0 && !conn_->inTx && load() == 0)
@@ -1220,6 +1314,9 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         return gone();
     if (conn_->snapshot)
         return B_FILE_IN_USE;
+    // what was asked ahead of the record (by its old or new keys) goes,
+    // whether or not the write is done
+    conn_->forgetAhead(tbl_, pos, &encs);
     for (int attempt = 0;; ++attempt) {
         const bool fresh = attempt > 0 || encs.size() != keys_.size();
         std::string sql = "UPDATE " + tbl_ + " SET data = $1::bytea, ver = ver + 1, gen = $2::int4";
@@ -1294,6 +1391,7 @@ int PgFile::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>&)
         return gone();
     if (conn_->snapshot)
         return B_FILE_IN_USE;
+    conn_->forgetAhead(tbl_, pos, nullptr);
     Params p;
     p.i8(pos);
     p.i8(ver);
@@ -1360,6 +1458,7 @@ int PgFile::commit()
 
 void PgFile::rollback()
 {
+    conn_->ahead.clear();
     if (conn_->lost)
         return;
     if (conn_->inTx) {
@@ -1375,6 +1474,7 @@ void PgFile::rollback()
 
 int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
 {
+    conn_->ahead.clear();
     if (conn_->lost)
         return gone();
     if (conn_->inTx)
@@ -1577,6 +1677,7 @@ int PgFile::spRelease()
 
 int PgFile::spUndo()
 {
+    conn_->ahead.clear();
     if (!conn_->sp)
         return 0;
     conn_->sp = false;
@@ -1596,6 +1697,7 @@ int PgFile::recordLock(uint32_t pos, bool wait)
 {
     if (conn_->lost)
         return gone();
+    conn_->ahead.clear();  // reads after a lock see what committed before it
     const int64_t end = wait ? nowMs() + kLockWaitMs : 0;
     useconds_t pause = 1000;
     for (;;) {
@@ -1626,6 +1728,7 @@ int PgFile::recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool&
     read = false;
     if (conn_->lost)
         return gone();
+    conn_->ahead.clear();  // reads after a lock see what committed before it
     const int64_t end = wait ? nowMs() + kLockWaitMs : 0;
     useconds_t pause = 1000;
     static const std::string lockSql = "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
