@@ -997,12 +997,10 @@ int PgFile::rowsOf(PGresult* r, RowSet& rows)
     rows.items.reserve(rows.items.size() + size_t(n));
     for (int i = 0; i < n; ++i) {
         const size_t len = size_t(PQgetlength(r, i, 2));
-        if (variable() ? len < size_t(recordLength_) : len != size_t(recordLength_))
-            return B_IO_ERROR;
-        const size_t off = rows.bytes.size();
-        const auto* p = reinterpret_cast<const uint8_t*>(PQgetvalue(r, i, 2));
-        rows.bytes.insert(rows.bytes.end(), p, p + len);
-        rows.items.push_back({uint32_t(getI8(r, i, 0)), getI8(r, i, 1), off, len});
+        if (const int st = rowFits(len))
+            return st;
+        rows.add(uint32_t(getI8(r, i, 0)), getI8(r, i, 1),
+                 reinterpret_cast<const uint8_t*>(PQgetvalue(r, i, 2)), len);
     }
     return 0;
 }
@@ -1063,7 +1061,7 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
 {
     if (!append)
         rows.clear();
-    if (key < 0 || size_t(key) >= keys_.size())
+    if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
     if (q == KQ_EQ && enc && limit == 1 && !append && !conn_->ahead.empty() && !conn_->lost) {
         // an answer asked ahead
@@ -1143,7 +1141,7 @@ void PgFile::forgetAhead()
 int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
                     RowSet& rows)
 {
-    if (key < 0 || size_t(key) >= keys_.size())
+    if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
     // one search of the key's index on (key, position)
     const std::string& e = cols_[size_t(key)];
@@ -1202,7 +1200,7 @@ int PgFile::count(int64_t& n)
 int PgFile::rowAtRank(int key, int64_t rank, Row& row, bool& found)
 {
     found = false;
-    if (key < 0 || size_t(key) >= keys_.size())
+    if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
     const std::string& e = cols_[size_t(key)];
     Params p;
@@ -1221,7 +1219,7 @@ int PgFile::rowAtRank(int key, int64_t rank, Row& row, bool& found)
 
 int PgFile::rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank)
 {
-    if (key < 0 || size_t(key) >= keys_.size())
+    if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
     const std::string& e = cols_[size_t(key)];
     Params p;
@@ -1691,16 +1689,14 @@ int PgFile::spUndo()
 
 // ---- record locks ----------------------------------------------------------------
 
-// Session-level advisory locks (lockid, position). A wait lock polls with
-// no-wait attempts and gives 78 after kLockWaitMs, as the local store does.
+// Session-level advisory locks (lockid, position), taken with no-wait
+// attempts (pollRecordLock).
 int PgFile::recordLock(uint32_t pos, bool wait)
 {
     if (conn_->lost)
         return gone();
     conn_->ahead.clear();  // reads after a lock see what committed before it
-    const int64_t end = wait ? nowMs() + kLockWaitMs : 0;
-    useconds_t pause = 1000;
-    for (;;) {
+    return pollRecordLock(wait, [&] {
         Params p;
         p.i4(lockId_);
         p.i4(int32_t(pos));
@@ -1710,15 +1706,8 @@ int PgFile::recordLock(uint32_t pos, bool wait)
                                   p.v, p.l, st);
         if (st)
             return st;
-        if (getBool(r.r, 0, 0))
-            return 0;
-        if (!wait)
-            return B_RECORD_IN_USE;
-        if (nowMs() >= end)
-            return B_DEADLOCK;
-        ::usleep(pause);
-        pause = std::min<useconds_t>(pause * 2, 20000);
-    }
+        return getBool(r.r, 0, 0) ? 0 : kLockHeld;
+    });
 }
 
 // The lock and the read in one round trip: the read is a statement of its
@@ -1729,11 +1718,9 @@ int PgFile::recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool&
     if (conn_->lost)
         return gone();
     conn_->ahead.clear();  // reads after a lock see what committed before it
-    const int64_t end = wait ? nowMs() + kLockWaitMs : 0;
-    useconds_t pause = 1000;
     static const std::string lockSql = "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
     const std::string readSql = "SELECT pos, ver, data FROM " + tbl_ + " WHERE pos = $1::int8";
-    for (;;) {
+    return pollRecordLock(wait, [&] {
         Params p;
         p.i4(lockId_);
         p.i4(int32_t(pos));
@@ -1766,13 +1753,8 @@ int PgFile::recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool&
             }
             return 0;
         }
-        if (!wait)
-            return B_RECORD_IN_USE;
-        if (nowMs() >= end)
-            return B_DEADLOCK;
-        ::usleep(pause);
-        pause = std::min<useconds_t>(pause * 2, 20000);
-    }
+        return kLockHeld;
+    });
 }
 
 // Every unlock in one round trip.

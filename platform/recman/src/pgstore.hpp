@@ -50,7 +50,7 @@
 #include <utility>
 #include <vector>
 
-#include "store.hpp"
+#include "store_core.hpp"
 
 namespace recman {
 

@@ -230,24 +230,6 @@ void registerKeyFunction(sqlite3* db)
                                keyFunction, nullptr, nullptr, nullptr);
 }
 
-int64_t nowMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int Store::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
-                   RowSet& rows)
-{
-    const size_t had = rows.size();
-    int st = keyQuery(key, next ? KQ_EQ_AFTER : KQ_EQ_BEFORE, &enc, pos, limit, rows, true);
-    const int got = int(rows.size() - had);
-    if (!st && got < limit)
-        st = keyQuery(key, next ? KQ_GT : KQ_LT, &enc, 0, limit - got, rows, true);
-    return st;
-}
-
 int lockByte(int fd, short type, off_t at, bool wait)
 {
     struct flock fl {};
@@ -305,31 +287,22 @@ struct flock lockRange(short type, uint32_t pos)
 // Records are locked across processes with open-file-description locks on
 // one byte per position (kLockBase + position), far above the bytes SQLite
 // locks (around 1 GiB) so that the two never meet. The kernel drops them
-// when the process dies.
-// A wait lock never blocks in the kernel (open-file-description locks know
-// no deadlocks between processes): it polls with no-wait attempts, and when
-// the record is still held after kLockWaitMs it gives 78, so that a cycle
-// of waits between processes always ends.
+// when the process dies. A wait lock never blocks in the kernel: it polls
+// (pollRecordLock).
 int File::recordLock(uint32_t pos, bool wait)
 {
     // a read-only descriptor can hold only read locks
     struct flock fl = lockRange(readOnly ? F_RDLCK : F_WRLCK, pos);
-    const int64_t end = wait ? nowMs() + kLockWaitMs : 0;
-    useconds_t pause = 1000;
-    for (;;) {
-        if (::fcntl(lockFd, F_OFD_SETLK, &fl) == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EACCES)
-            return B_IO_ERROR;
-        if (!wait)
-            return B_RECORD_IN_USE;
-        if (nowMs() >= end)
-            return B_DEADLOCK;
-        ::usleep(pause);
-        pause = std::min<useconds_t>(pause * 2, 20000);
-    }
+    return pollRecordLock(wait, [&] {
+        for (;;) {
+            if (::fcntl(lockFd, F_OFD_SETLK, &fl) == 0)
+                return 0;
+            if (errno == EAGAIN || errno == EACCES)
+                return kLockHeld;
+            if (errno != EINTR)
+                return int(B_IO_ERROR);
+        }
+    });
 }
 
 void File::recordUnlock(uint32_t pos)
@@ -680,16 +653,6 @@ sqlite3_stmt* File::prepare(sqlite3_stmt*& slot, const std::string& sql)
     return slot;
 }
 
-// 0 when a stored record of n bytes fits the file: exactly the record
-// length in a fixed-length file, at least that in a variable-length one;
-// else 2 (a damaged record).
-int File::rowFits(size_t n) const
-{
-    if (variable() ? n < size_t(recordLength_) : n != size_t(recordLength_))
-        return B_IO_ERROR;
-    return 0;
-}
-
 // Inside a process transaction, a file it has not written is read in one
 // read transaction: one snapshot for every read to the transaction's end,
 // checked whole once (afterRead), with no lock taken or asked per read.
@@ -807,21 +770,10 @@ static int fetchRows(sqlite3_stmt* s, int limit, RowSet& rows)
             return statusOf(sqlite3_db_handle(s), rc);
         const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, 2));
         const size_t n = p ? size_t(sqlite3_column_bytes(s, 2)) : 0;
-        const size_t off = rows.bytes.size();
         if (first)
-            rows.bytes.reserve(off + n * size_t(limit));
-        rows.bytes.insert(rows.bytes.end(), p, p + n);
-        rows.items.push_back(
-            {uint32_t(sqlite3_column_int64(s, 0)), sqlite3_column_int64(s, 1), off, n});
+            rows.bytes.reserve(rows.bytes.size() + n * size_t(limit));
+        rows.add(uint32_t(sqlite3_column_int64(s, 0)), sqlite3_column_int64(s, 1), p, n);
     }
-}
-
-static void truncateRows(RowSet& rows, size_t items)
-{
-    if (rows.items.size() <= items)
-        return;
-    rows.bytes.resize(rows.items[items].off);
-    rows.items.resize(items);
 }
 
 int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
@@ -889,12 +841,9 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
             break;
         if (a != 1)
             return a;
-        truncateRows(rows, had);
+        rows.truncate(had);
     }
-    for (size_t i = had; i < rows.items.size(); ++i)
-        if (int st = rowFits(rows.items[i].len))
-            return st;
-    return 0;
+    return rowsFit(rows, had);
 }
 
 int File::byPosition(uint32_t pos, Row& row, bool& found)
@@ -953,16 +902,13 @@ int File::step(int dir, uint32_t pos, int limit, RowSet& rows)
         if (a != 1)
             return a;
     }
-    for (size_t i = 0; i < rows.items.size(); ++i)
-        if (int st = rowFits(rows.items[i].len))
-            return st;
-    return 0;
+    return rowsFit(rows);
 }
 
 int File::rowAtRank(int key, int64_t rank, Row& row, bool& found)
 {
     found = false;
-    if (key < 0 || size_t(key) >= exprs_.size())
+    if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
     const std::string& e = exprs_[size_t(key)];
     sqlite3_stmt* s = nullptr;
@@ -994,7 +940,7 @@ int File::rowAtRank(int key, int64_t rank, Row& row, bool& found)
 
 int File::rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank)
 {
-    if (key < 0 || size_t(key) >= exprs_.size())
+    if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
     const std::string& e = exprs_[size_t(key)];
     sqlite3_stmt* s = nullptr;
