@@ -791,7 +791,10 @@ int PgFile::create(const ServerConf& conf, const std::string& name, int recordLe
             " ver bigint NOT NULL, gen int NOT NULL, data bytea NOT NULL";
         for (size_t i = 0; i < keys.size(); ++i)
             sql += ", kc" + std::to_string(i) + " bytea NOT NULL";
-        sql += ", CONSTRAINT " + tbl + "_gen CHECK (gen = 0))";
+        // Room left on each page: a record rewritten with its keys unchanged
+        // (a total added to) takes its new version on the same page, and no
+        // index is touched.
+        sql += ", CONSTRAINT " + tbl + "_gen CHECK (gen = 0)) WITH (fillfactor = 80)";
         if ((s = c.simple(sql)))
             return s;
         for (size_t i = 0; i < keys.size(); ++i) {
