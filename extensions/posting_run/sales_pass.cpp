@@ -409,8 +409,6 @@ Pass::Outcome Pass::PostOne(const char* invoice)
 
     int copied = 0;
     if (sale.FirstLineOffset >= 0) {
-        // (the copy writes sales lines only: the accounts and tenders kept
-        // stay)
         Status status;
         std::string cause;
         if (!CopySaleRegisterLines(files_.lines, registers_, sale, copied, status, cause)) {

@@ -99,8 +99,7 @@ public:
     // not on file (a run keeps them while nothing but its own ledger lines
     // writes them).
     void KeepReads(bool on) { keepReads_ = on; }
-    // Forgets the records kept and where the walk of the sales lines
-    // stopped.
+    // Forgets the accounts and tenders kept.
     void ForgetReads();
 
     // A record of a sale's snapshot: 0 found, 4 not found, another status
