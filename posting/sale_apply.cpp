@@ -139,8 +139,9 @@ bool Applier::History()
         std::memcpy(code.data(), b.code.data(), std::min<std::size_t>(b.code.size(), 15));
         return code;
     };
-    // Each record is read and then written: the reads are asked at once.
-    ReadsAhead ahead;
+    // Each record is read and then written: the reads not asked with the
+    // sale's others are asked at once.
+    ReadsAhead& ahead = files_.ahead;
     for (const HistoryBucket& b : sums) {
         const auto code = codeOf(b);
         if (b.file == FileNo::ProductHistory)
@@ -299,7 +300,9 @@ bool ApplySalePosting(SaleFiles& files, const CheckedSalePosting& posting, SaleP
 {
     error = SalePostingError{};
     Applier applier(files, posting, error);
-    return applier.Records() && applier.Mark(ledgerWritten);
+    const bool ok = applier.Records() && applier.Mark(ledgerWritten);
+    files.ahead.Drop();
+    return ok;
 }
 
 }  // namespace bwps

@@ -127,6 +127,9 @@ public:
     Table historySummary;
     Table salespersons;  // (25), their period totals
     HeldRecords products, services, customers, taxes;
+    // The reads a sale's posting will make, announced when it is prepared
+    // and dropped once it is applied.
+    ReadsAhead ahead;
 
 private:
     SalePostingSettings settings_;

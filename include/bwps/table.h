@@ -398,7 +398,7 @@ inline Status RecordManagerVersion(int16_t& version, char* revision, char* platf
 // Get-equal reads about to be made, announced together (RecmanReadAhead):
 // on a server they take one round trip for all, and each answer serves
 // the first get equal of its file and key value through any table. What
-// was not read is dropped when this goes.
+// was not read is dropped when this goes (or at Drop).
 //
 //   ReadsAhead ahead;
 //   ahead.Add(products, key);  ... ahead.Send();
@@ -411,7 +411,7 @@ public:
     ~ReadsAhead() { Drop(); }
 
     // A get equal of `key` (its bytes, the rest of the buffer zero) on the
-    // table's current key.
+    // table's current key; one added before (sent or not) is not added again.
     void Add(const Table& table, const std::string& key)
     {
         KeyBuffer k;
@@ -422,26 +422,33 @@ public:
     {
         if (!table.IsOpen())
             return;
+        for (std::size_t i = 0; i < handles_.size(); ++i)
+            if (handles_[i] == table.Handle() &&
+                std::memcmp(keys_[i].bytes, key.bytes, sizeof key.bytes) == 0)
+                return;
         handles_.push_back(table.Handle());
         keys_.push_back(key);
     }
-    // Asks them; an announcement replaces the one before. Nothing to
-    // report: a read that could not be asked ahead asks for itself.
+    // Asks those added since the last Send. Nothing to report: a read that
+    // could not be asked ahead asks for itself.
     void Send()
     {
-        if (handles_.empty())
+        if (sent_ == handles_.size())
             return;
         std::vector<const void*> keys;
-        for (const KeyBuffer& k : keys_)
-            keys.push_back(k.bytes);
-        sent_ =
-            RecmanReadAhead(static_cast<int>(handles_.size()), handles_.data(), keys.data()) == 0;
+        for (std::size_t i = sent_; i < keys_.size(); ++i)
+            keys.push_back(keys_[i].bytes);
+        if (RecmanReadAhead(static_cast<int>(keys.size()), handles_.data() + sent_,
+                            keys.data()) == 0)
+            asked_ = true;
+        sent_ = handles_.size();
     }
     void Drop()
     {
-        if (sent_)
+        if (asked_)
             RecmanReadAhead(0, nullptr, nullptr);
-        sent_ = false;
+        asked_ = false;
+        sent_ = 0;
         handles_.clear();
         keys_.clear();
     }
@@ -449,7 +456,8 @@ public:
 private:
     std::vector<uint16_t> handles_;
     std::vector<KeyBuffer> keys_;
-    bool sent_ = false;
+    std::size_t sent_ = 0;  // those before were sent
+    bool asked_ = false;
 };
 
 // Writes of several files together: all or nothing.

@@ -488,8 +488,9 @@ RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int
  * announcement. An answer not taken is dropped at a write of this process
  * that may change it (a record it found, or one written with its value),
  * a lock taken, the end or abort of a transaction, an undone savepoint, a
- * key made or dropped, the next announcement, and RecmanReadAhead(0, ...)
- * (callers drop what they did not read). A read that failed is not kept:
+ * key made or dropped, and RecmanReadAhead(0, ...) (callers drop what
+ * they did not read); a later announcement adds to the answers (one of the
+ * same read replaces the earlier one). A read that failed is not kept:
  * the get equal asks again and gets its status. Local files: nothing is
  * done (their reads wait for no server). 0, or the status of a handle
  * that cannot read (nothing announced then). */

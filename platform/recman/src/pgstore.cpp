@@ -1061,7 +1061,6 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
         if (std::find(done.begin(), done.end(), c) != done.end())
             continue;
         done.push_back(c);
-        c->ahead.clear();
         if (c->lost)
             continue;
         // the reads of this connection, each as keyQuery would ask it

@@ -170,8 +170,8 @@ public:
         std::string enc;
     };
     // Asks the reads of each connection in one round trip and keeps their
-    // answers (those that failed are not kept: the read asks again); the
-    // answers kept before are dropped.
+    // answers beside those kept before (those that failed are not kept:
+    // the read asks again).
     static void readAhead(const std::vector<AheadRead>& reads);
     // Drops the answers not used, on every connection.
     static void forgetAhead();
