@@ -438,8 +438,8 @@ public:
         std::vector<const void*> keys;
         for (std::size_t i = sent_; i < keys_.size(); ++i)
             keys.push_back(keys_[i].bytes);
-        if (RecmanReadAhead(static_cast<int>(keys.size()), handles_.data() + sent_,
-                            keys.data()) == 0)
+        if (RecmanReadAhead(static_cast<int>(keys.size()), handles_.data() + sent_, keys.data()) ==
+            0)
             asked_ = true;
         sent_ = handles_.size();
     }
