@@ -250,7 +250,7 @@ TEST_F(DataCommandsTest, AControlByteInATextGoesOutAsItsPicture)
     int n = 0;
     for (const auto& c : cases) {
         host::RungSale sale;
-        char invoice[11];
+        char invoice[16];
         std::snprintf(invoice, sizeof invoice, "%010d", 9001 + n++);
         sale.invoice = invoice;
         sale.date = 20261201;
@@ -273,7 +273,7 @@ TEST_F(DataCommandsTest, AControlByteInATextGoesOutAsItsPicture)
     n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        char invoice[11];
+        char invoice[16];
         std::snprintf(invoice, sizeof invoice, "%010d", 9001 + n++);
         EXPECT_NE(text.find(std::string("\"") + invoice + "\",\"Corner" + c.picture +
                             "Caf\xC3\xA9\"\r\n"),
