@@ -32,6 +32,17 @@ std::string Read(const std::string& path)
     return bwpstest::ReadFileText(path);
 }
 
+// A text file written by export holds no control byte but its line ends.
+void ExpectNoControlBytes(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const bool lineEnd = (b == '\r' && text.compare(i, 2, "\r\n") == 0) ||
+                             (b == '\n' && i > 0 && text[i - 1] == '\r');
+        EXPECT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i;
+    }
+}
+
 class DataCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -219,12 +230,7 @@ TEST_F(DataCommandsTest, AControlByteInAOneCharacterColumnGoesOutAsItsPicture)
                             c.picture + "\r\n"),
                   std::string::npos)
             << text;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            const bool lineEnd = (b == '\r' && text.compare(i, 2, "\r\n") == 0) ||
-                                 (b == '\n' && i > 0 && text[i - 1] == '\r');
-            EXPECT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i;
-        }
+        ExpectNoControlBytes(text);
         run = Bwpos({"import", "--update", "--company", company_, "33", out});
         ASSERT_EQ(run.status, 0) << run.out;
         ASSERT_EQ(Bwpos({"export", "--company", company_, "33", again}).status, 0);
@@ -280,12 +286,7 @@ TEST_F(DataCommandsTest, AControlByteInATextGoesOutAsItsPicture)
                   std::string::npos)
             << text;
     }
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const bool lineEnd = (b == '\r' && text.compare(i, 2, "\r\n") == 0) ||
-                             (b == '\n' && i > 0 && text[i - 1] == '\r');
-        EXPECT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i;
-    }
+    ExpectNoControlBytes(text);
     run = Bwpos({"import", "--update", "--company", company_, "36", out, "--columns", "1,7"});
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(Bwpos({"export", "--company", company_, "36", again, "--columns", "1,7"}).status, 0);
