@@ -109,6 +109,20 @@ ProductRecord NewProduct(const char* code, const char* description, double cost,
     return p;
 }
 
+// A service sold at the price, as a new service of the service editor
+// starts.
+ServiceRecord NewService(const char* code, const char* description, double price)
+{
+    ServiceRecord s{};
+    Put(s.Code, code);
+    Put(s.Description, description);
+    std::memcpy(s.Flags, "YNNN", sizeof s.Flags);
+    s.UnitFactor = 1;
+    s.Status = 'A';
+    s.Price = price;
+    return s;
+}
+
 // The header and lines of a rung sale, with every amount the register
 // stores: each line's amount rung (at 128 and 136), the subtotal of the
 // counted lines, the tax on it, the total and the tenders. A void keeps
@@ -375,9 +389,7 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
             products.Insert(p);
         }
         Writer services(path, FileNo::Services, error);
-        ServiceRecord s{};
-        Put(s.Code, "INSTALL");
-        s.Status = 'A';
+        ServiceRecord s = NewService("INSTALL", "Installation", 60.0);
         services.Insert(s);
         Writer codes(path, FileNo::BillingCodes, error);
         BillingCodeRecord b{};

@@ -795,7 +795,8 @@ constexpr bwps::FieldSpec OptionField(uint8_t number, uint8_t row, uint8_t colum
 }
 
 // Enter goes down the table: the first page's two columns, then the
-// second page.
+// second page. The second column's values start at one column, wide enough
+// for the serial-number levels, with their labels right-aligned before it.
 constexpr std::array<ScreenField, 46> kOptionsTemplate{{
     OptionField(F_STATION_PROMPT, 1, 30, "%-3sm").Choices(kNoYes),
     OptionField(F_PASSWORDS, 2, 30, "%-3sm").Choices(kNoYes),
@@ -814,19 +815,19 @@ constexpr std::array<ScreenField, 46> kOptionsTemplate{{
     OptionField(F_CARD, 15, 30, "%-3sm").Choices(kNoYes),
     OptionField(F_CARD_ADDRESS, 16, 30, "%-8sm").Choices("Optional,Always,Never"),
     OptionField(F_CARD_PROGRAM, 17, 30, "%-35s"),
-    OptionField(F_WORD79, 1, 70, "%-3sm").Choices(kYesNo),
-    OptionField(F_WORD23, 2, 70, "%-3sm").Choices(kNoYes),
-    OptionField(F_LOOKUP_ORDER, 3, 70, "%-8sm").Choices("Item,Customer"),
-    OptionField(F_SERIAL_LEVEL, 4, 60, "%-17sm").Choices(kLevels),
-    OptionField(F_SERIAL_BYTE, 5, 60, "%-17sm").Choices(kLevels),
-    OptionField(F_WORD35, 6, 70, "%-3sm").Choices(kNoYes),
-    OptionField(F_BYTE442, 7, 70, "%-3sm").Choices(kZeroOneList),
-    OptionField(F_NUMBER39, 8, 70, "%3d"),
-    OptionField(F_HISTORY, 9, 70, "%-3sm").Choices(kYesNo),
-    OptionField(F_ACTIVITY, 10, 70, "%-3sm").Choices(kYesNo),
-    OptionField(F_PERIOD_TOTALS, 11, 70, "%-3sm").Choices(kYesNo),
-    OptionField(F_TIME_CLOCK, 12, 70, "%-3sm").Choices(kYesNo),
-    OptionField(F_BYTE441, 13, 70, "%-3sm").Choices(kYesNo),
+    OptionField(F_WORD79, 1, 61, "%-3sm").Choices(kYesNo),
+    OptionField(F_WORD23, 2, 61, "%-3sm").Choices(kNoYes),
+    OptionField(F_LOOKUP_ORDER, 3, 61, "%-8sm").Choices("Item,Customer"),
+    OptionField(F_SERIAL_LEVEL, 4, 61, "%-17sm").Choices(kLevels),
+    OptionField(F_SERIAL_BYTE, 5, 61, "%-17sm").Choices(kLevels),
+    OptionField(F_WORD35, 6, 61, "%-3sm").Choices(kNoYes),
+    OptionField(F_BYTE442, 7, 61, "%-3sm").Choices(kZeroOneList),
+    OptionField(F_NUMBER39, 8, 61, "%3d"),
+    OptionField(F_HISTORY, 9, 61, "%-3sm").Choices(kYesNo),
+    OptionField(F_ACTIVITY, 10, 61, "%-3sm").Choices(kYesNo),
+    OptionField(F_PERIOD_TOTALS, 11, 61, "%-3sm").Choices(kYesNo),
+    OptionField(F_TIME_CLOCK, 12, 61, "%-3sm").Choices(kYesNo),
+    OptionField(F_BYTE441, 13, 61, "%-3sm").Choices(kYesNo),
     OptionField(F_WORD29, 1, 30, "%-3sm").Choices(kNoYes),
     OptionField(F_WORD27, 2, 30, "%-3sm").Choices(kNoYes),
     OptionField(F_WORD37, 3, 30, "%-3sm").Choices(kNoYes),

@@ -8,12 +8,14 @@
 #include <string>
 
 #include <bwps/message_names.h>
+#include "bwps/catalogue.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/pos_transaction.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
+#include "bwps/text_report.h"
 #include "fx.h"
 
 namespace {
@@ -43,6 +45,26 @@ void PutTestLine(TextReportState& state, char letter)
     state.Line[kTestLetters] = '\r';
     state.Line[kTestLetters + 1] = '\0';
     state.LineLength = kTestLetters + 1;
+}
+
+// Where the test lines go, on the status line as soon as the report is
+// open: the port and the file its output goes to, or the report's file.
+void SayWhereTheTestGoes(const TextReportState& state)
+{
+    std::string where;
+    if (state.Destination == TEXT_REPORT_TO_PRINTER) {
+        const int port = state.Port;
+        const bool serial = port >= 4;
+        const int index = serial ? port - 4 : port - 1;
+        char file[FOLDER_BUFFER_SIZE] = {};
+        FxDevicePortFile(serial ? 1 : 0, index, file, sizeof file);
+        where = std::string("the printer on ") + (serial ? "COM" : "LPT") +
+                std::to_string(index + 1) + (file[0] != '\0' ? std::string(" (") + file + ")" : "");
+    } else if (state.Destination == TEXT_REPORT_TO_FILE) {
+        where = state.FileName;
+    }
+    if (!where.empty())
+        FxShowStatusText(("The test lines go to " + where + ".").c_str());
 }
 
 bool SameName(const std::string& a, const char* b)
@@ -115,6 +137,7 @@ int RunPrinterTest(void* context)
     // into it once the report is open.
     if (TextReportOpen(&state) == 0)
         return FX_STAY;
+    SayWhereTheTestGoes(state);
     char letter = 'A';
     PutTestLine(state, letter);
     TextReportWriteLine(&state);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
@@ -294,17 +295,25 @@ int ListFileStatus(FileCheckRow* row, int top, int column, int height, int width
 {
     const std::vector<FileCheckRow*> rows = Rows();
     RowWalk walk;
-    for (const FileCheckRow* r : rows) {
+    // Each file with the key the utilities take for it: A for all files,
+    // else its row's number. A description that carries its own key (a
+    // blank first) shows no second one. The heading is one list title (39
+    // characters at most): the columns are sized to sit under it.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const FileCheckRow* r = rows[i];
+        const char* description = r->Description != nullptr ? r->Description : "";
+        char key[8] = {};
+        if (description[0] != ' ')
+            std::snprintf(key, sizeof key, "%s",
+                          r->FileNumber == CHECK_ALL_FILES ? "A" : std::to_string(i).c_str());
         char text[80];
-        std::snprintf(text, sizeof text, "%-39.39s %6ld",
-                      r->Description != nullptr ? r->Description : "",
+        std::snprintf(text, sizeof text, "%-3s %-26.26s %7ld", key, description,
                       static_cast<long>(r->RecordCount));
         walk.texts.push_back(text);
     }
     int current = -1;
-    const int picked =
-        RunWalkList(walk, top, column, height, width, " File Status ",
-                    "File Description                        Number of Records", current);
+    const int picked = RunWalkList(walk, top, column, height, width, " File Status ",
+                                   "Key File Description           Records", current);
     if (picked && row != nullptr && current >= 0 && current < static_cast<int>(rows.size())) {
         const FileCheckRow* chosen = rows[static_cast<size_t>(current)];
         row->FileNumber = chosen->FileNumber;

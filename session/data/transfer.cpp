@@ -339,10 +339,10 @@ std::string FormatValue(const Column& col, const uint8_t* record)
     }
 }
 
-// A one-character column holding a control byte: a text file cannot carry
-// the byte itself, so it is written as its picture (U+2400 + the byte, U+2421
-// for DEL), which the import reads back to the same byte. The check mark
-// byte has a character of its own.
+// A control byte in a column (a one-character column, or anywhere in a
+// text): a text file cannot carry the byte itself, so it is written as its
+// picture (U+2400 + the byte, U+2421 for DEL), which the import reads back to
+// the same byte. The check mark byte has a character of its own.
 bool IsControlByte(uint8_t byte)
 {
     return byte != 0 && (byte < 0x20 || byte == 0x7F) &&
@@ -354,6 +354,29 @@ std::string ControlPicture(uint8_t byte)
     const int code = byte == 0x7F ? 0x2421 : 0x2400 + byte;
     return {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
             static_cast<char>(0x80 | (code & 0x3F))};
+}
+
+bool HasControlByte(const std::string& stored)
+{
+    for (const char c : stored)
+        if (IsControlByte(static_cast<uint8_t>(c)))
+            return true;
+    return false;
+}
+
+// A text as UTF-8 with each control byte written as its picture.
+std::string WithControlPictures(const std::string& stored)
+{
+    std::string utf8, run;
+    for (const char c : stored) {
+        if (!IsControlByte(static_cast<uint8_t>(c))) {
+            run += c;
+            continue;
+        }
+        utf8 += bwps::encoding::Utf8FromStored(run) + ControlPicture(static_cast<uint8_t>(c));
+        run.clear();
+    }
+    return utf8 + bwps::encoding::Utf8FromStored(run);
 }
 
 // The control byte a picture stands for; false for any other text.
@@ -609,6 +632,33 @@ bool PlainText(const std::string& text, std::string& stored, std::string& why)
     return bwps::encoding::StoredFromUtf8(text, stored, &why);
 }
 
+// A text value as stored text, the pictures of control bytes (as export
+// writes them) read back to their bytes; false with the reason as
+// PlainText.
+bool TextWithControls(const std::string& text, std::string& stored, std::string& why)
+{
+    stored.clear();
+    size_t from = 0;
+    for (size_t at = 0; at + 3 <= text.size(); ++at) {
+        uint8_t control = 0;
+        if (static_cast<uint8_t>(text[at]) != 0xE2 ||
+            !ControlOfPicture(text.substr(at, 3), &control))
+            continue;
+        std::string piece;
+        if (!PlainText(text.substr(from, at - from), piece, why))
+            return false;
+        stored += piece;
+        stored += static_cast<char>(control);
+        from = at + 3;
+        at += 2;
+    }
+    std::string piece;
+    if (!PlainText(text.substr(from), piece, why))
+        return false;
+    stored += piece;
+    return true;
+}
+
 // The values a column of a master file may hold, as its editor offers
 // them; a value outside them is refused with its line and column.
 struct Allowed {
@@ -692,7 +742,9 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
         if (columns.list[i].info.Kind == COLUMN_CHAR && ControlOfPicture(fields[i], &control)) {
             record[columns.list[i].info.Offset] = control;
             value = fields[i];
-        } else if (!PlainText(fields[i], value, why) ||
+        } else if (!(columns.list[i].info.Kind == COLUMN_TEXT
+                         ? TextWithControls(fields[i], value, why)
+                         : PlainText(fields[i], value, why)) ||
                    !StoreValue(columns.list[i], value, record, why)) {
             SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + why);
             return false;
@@ -1116,6 +1168,8 @@ int ExportDataFileToText(TransferContext* c)
             const std::string value = FormatValue(col, record.data());
             if (col.info.Kind == COLUMN_CHAR && IsControlByte(record[col.info.Offset]))
                 row.Utf8Value(ControlPicture(record[col.info.Offset]));
+            else if (col.info.Kind == COLUMN_TEXT && HasControlByte(value))
+                row.Utf8Text(WithControlPictures(value));
             else if (col.info.Kind == COLUMN_TEXT)
                 row.Text(value);
             else

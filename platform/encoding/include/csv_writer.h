@@ -23,6 +23,9 @@ public:
     // A value already in UTF-8 (a character stored text has none for),
     // enclosed only when it must be; the stored record shows it as "?".
     Row& Utf8Value(std::string_view utf8);
+    // A text already in UTF-8: always enclosed in quotes; the stored record
+    // shows it as "?".
+    Row& Utf8Text(std::string_view utf8);
 
     bool Empty() const { return count_ == 0; }
     // The record without its line end, in stored text.
@@ -32,6 +35,7 @@ public:
 
 private:
     Row& Add(std::string_view value, bool enclose);
+    Row& AddUtf8(std::string_view utf8, bool enclose);
     // Appends the value to `out`, enclosed when asked or when it must be.
     void Put(std::string& out, std::string_view value, bool enclose) const;
 

@@ -30,10 +30,20 @@ Row& Row::Add(std::string_view value, bool enclose)
 
 Row& Row::Utf8Value(std::string_view utf8)
 {
+    return AddUtf8(utf8, false);
+}
+
+Row& Row::Utf8Text(std::string_view utf8)
+{
+    return AddUtf8(utf8, true);
+}
+
+Row& Row::AddUtf8(std::string_view utf8, bool enclose)
+{
     if (count_++ > 0)
         line_ += separator_;
     utf8_ += bwps::encoding::Utf8FromStored(std::string_view(line_).substr(converted_));
-    Put(utf8_, utf8, false);
+    Put(utf8_, utf8, enclose);
     line_ += '?';
     converted_ = line_.size();
     return *this;

@@ -1083,6 +1083,10 @@ FX_API void FxSetDeviceFolder(
     const char* folder); /* folder of the port files, set by the station set-up (unset: the data
                             folder of 764; neither set: device output is refused, never written
                             into the working folder) */
+FX_API int FxDevicePortFile(int serial, int index, char* out,
+                            int size);           /* the file a port's output goes to: serial port or
+                                                    parallel port index (as FxSerialOpen, FxParallelOpen);
+                                                    0, -1 (out empty) when no device folder is set */
 FX_API int FxSerialOpen(int port, int settings); /* (1440) 0 */
 FX_API int FxSerialSend(int port, const char* data,
                         int length); /* (1441) length 0: up to the NUL; 0 */

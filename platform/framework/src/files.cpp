@@ -754,6 +754,22 @@ void FxSetDeviceFolder(const char* folder)
     gDeviceFolder = folder ? folder : "";
 }
 
+int FxDevicePortFile(int serial, int index, char* out, int size)
+{
+    if (out == nullptr || size <= 0)
+        return -1;
+    out[0] = '\0';
+    std::string folder = gDeviceFolder.empty() ? fx::dataFolder() : gDeviceFolder;
+    if (index < 0 || folder.empty())
+        return -1;
+    if (folder.back() != '/')
+        folder += '/';
+    const std::string path =
+        folder + (serial != 0 ? "COM" : "LPT") + std::to_string(index + 1) + ".out";
+    std::snprintf(out, static_cast<size_t>(size), "%s", path.c_str());
+    return 0;
+}
+
 int FxSerialOpen(int port, int settings)
 {
     if (port < 0)

@@ -85,6 +85,30 @@ TEST_F(ScreenTest, TheFileKeyPicksARowOfTheCheckTableOrAllFiles)
     EXPECT_STREQ(key, "A");
 }
 
+// F5 lists each file with the key the file field takes for it; the pick
+// puts that key in the field.
+TEST_F(ScreenTest, TheFileListShowsTheKeyOfEachFile)
+{
+    FileCheckRow rows[CHECK_TABLE_ROWS];
+    CopyCheckTable(rows);
+    const std::string third = CheckEntryDescription(rows[2].FileNumber);
+    FxTranscriptClear();
+    Script("key F5\nkey Down\nkey Down\nkey Enter\nkey F10\nanswer Continue\nkey Esc\n");
+    EXPECT_EQ(ShowUtilityScreen(), 0);
+    const std::string t = FxTranscript();
+    EXPECT_TRUE(Shown("list heading \"Key File Description           Records\"")) << t;
+    // row i of the list shows the key of the check table's row i
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        char key[8] = {};
+        CheckEntryKeyText(rows[i].FileNumber, key);
+        const std::regex row("list row " + std::to_string(i + 1) + " (> )?\"" + key + " +[A-Z]");
+        EXPECT_TRUE(std::regex_search(t, row)) << key << "\n" << t;
+    }
+    // the third row picked: the action runs on its file
+    EXPECT_TRUE(Shown(("text RSUTILDROPINDEX 1,0 \"" + third + " ").c_str())) << third << "\n" << t;
+}
+
 TEST_F(ScreenTest, APlainDescriptionIsShownWhole)
 {
     EXPECT_STREQ(CheckEntryDescription(No(FileNo::Tenders)), "Tenders");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sample_store.h"
 #include "tests/support/folders.h"
 #include "tests/support/program.h"
 
@@ -29,6 +30,17 @@ using Outcome = bwpstest::ProgramRun;
 std::string Read(const std::string& path)
 {
     return bwpstest::ReadFileText(path);
+}
+
+// A text file written by export holds no control byte but its line ends.
+void ExpectNoControlBytes(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const bool lineEnd = (b == '\r' && text.compare(i, 2, "\r\n") == 0) ||
+                             (b == '\n' && i > 0 && text[i - 1] == '\r');
+        EXPECT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i;
+    }
 }
 
 class DataCommandsTest : public ::testing::Test {
@@ -218,17 +230,67 @@ TEST_F(DataCommandsTest, AControlByteInAOneCharacterColumnGoesOutAsItsPicture)
                             c.picture + "\r\n"),
                   std::string::npos)
             << text;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            const bool lineEnd = (b == '\r' && text.compare(i, 2, "\r\n") == 0) ||
-                                 (b == '\n' && i > 0 && text[i - 1] == '\r');
-            EXPECT_TRUE(lineEnd || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i;
-        }
+        ExpectNoControlBytes(text);
         run = Bwpos({"import", "--update", "--company", company_, "33", out});
         ASSERT_EQ(run.status, 0) << run.out;
         ASSERT_EQ(Bwpos({"export", "--company", company_, "33", again}).status, 0);
         EXPECT_EQ(Read(again), text);
     }
+}
+
+// A control byte inside a text, as the register stored it in a sale's
+// customer name: the text file gets the byte's picture within the quoted
+// text, never the byte, and the import reads it back to the byte.
+TEST_F(DataCommandsTest, AControlByteInATextGoesOutAsItsPicture)
+{
+    const struct {
+        const char* what;
+        char byte;
+        const char* picture;  // UTF-8
+    } cases[] = {
+        {"SOH", '\x01', "\xE2\x90\x81"},     {"tab", '\t', "\xE2\x90\x89"},
+        {"line feed", '\n', "\xE2\x90\x8A"}, {"carriage return", '\r', "\xE2\x90\x8D"},
+        {"escape", '\x1B', "\xE2\x90\x9B"},  {"DEL", '\x7F', "\xE2\x90\xA1"},
+    };
+    std::vector<host::RungSale> sales;
+    int n = 0;
+    for (const auto& c : cases) {
+        host::RungSale sale;
+        char invoice[16];
+        std::snprintf(invoice, sizeof invoice, "%010d", 9001 + n++);
+        sale.invoice = invoice;
+        sale.date = 20261201;
+        sale.customerName = std::string("Corner") + c.byte + "Caf\xE9";  // stored text
+        sale.lines = {{'P', "WIDGET", 1, 12.5}};
+        sale.tenders = {{"CASH", 12.5}};
+        sales.push_back(sale);
+    }
+    std::string error;
+    ASSERT_TRUE(host::RingSales(
+        [this](bwps::FileNo f) {
+            return company_ + (f == bwps::FileNo::SalesHeader ? "/BPOSINHD.DB" : "/BPOSINDT.DB");
+        },
+        company_, sales, error))
+        << error;
+    const std::string out = scratch_ + "/out.csv", again = scratch_ + "/again.csv";
+    Outcome run = Bwpos({"export", "--company", company_, "36", out, "--columns", "1,7"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string text = Read(out);
+    n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char invoice[16];
+        std::snprintf(invoice, sizeof invoice, "%010d", 9001 + n++);
+        EXPECT_NE(text.find(std::string("\"") + invoice + "\",\"Corner" + c.picture +
+                            "Caf\xC3\xA9\"\r\n"),
+                  std::string::npos)
+            << text;
+    }
+    ExpectNoControlBytes(text);
+    run = Bwpos({"import", "--update", "--company", company_, "36", out, "--columns", "1,7"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "36", again, "--columns", "1,7"}).status, 0);
+    EXPECT_EQ(Read(again), text) << "the names come back to the same bytes";
 }
 
 TEST_F(DataCommandsTest, ErrorsAUserCanMake)

@@ -75,7 +75,7 @@ TEST_F(EditorLookupsTest, TypingTheStartOfAStoredCodeOffersItAndThePickFillsTheF
         {"122", product, 35, "p", "PB1  Quantity break", "PB1"},
         {"122", "type WIDGET\nkey Enter\nfield 28 2\nkey Enter\n", 29, "g", "gm  Grams", "GM"},
         // services: the code
-        {"124", "", 1, "ins", "INSTALL", "INSTALL"},
+        {"124", "", 1, "ins", "INSTALL  Installation", "INSTALL"},
         // customers: the code, both accounts from the active accounts, the
         // tax, terms, message, salesperson and ship-via codes
         {"120", "", 1, "c1", "C100  Corner Cafe", "C100"},

@@ -1,7 +1,7 @@
 // A product's price as the clerk meets it, run headless over the demo
 // company: the product list shows the price of every product, whether the
-// demo, the product editor or an import made it, and a promotion's lines
-// start at those prices.
+// demo, the product editor or an import made it, the demo's service has its
+// price too, and a promotion's lines start at those prices.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -48,6 +48,15 @@ TEST_F(PricesTest, TheProductListShowsThePriceOfEveryProduct)
         SCOPED_TRACE(p.maker);
         EXPECT_TRUE(Has(list, p.row)) << list.out;
     }
+}
+
+// The demo's service carries the price its sales and quote ring it at, as
+// the service screen shows it.
+TEST_F(PricesTest, TheDemosServiceHasThePriceItsSalesRing)
+{
+    const bwpstest::ProgramRun run = Run("124", "type INSTALL\nkey Enter\nfield 9\nkey Esc\n");
+    EXPECT_TRUE(Has(run, "field 2 enter \"Installation\"")) << run.out;
+    EXPECT_TRUE(Has(run, "field 9 enter \"60.0000\"")) << run.out;
 }
 
 TEST_F(PricesTest, APromotionsLinesStartAtTheProductsPrices)

@@ -193,16 +193,8 @@ TEST_F(PromotionScreenTest, F5OnADepartmentBoundPicksALedgerDepartment)
     ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::AccountingGeneral), interface.Key, 16, &interface,
                                   sizeof interface),
               0);
-    for (const char* number : {"410107", "510107", "420107"}) {
-        TagAccount a{};
-        std::snprintf(a.Number, sizeof a.Number, "%-10s", number);
-        a.Kind = 'D';
-        a.RecordStatus = 'A';
-        a.Level = '1';
-        ASSERT_EQ(
-            bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a),
-            0);
-    }
+    for (const char* number : {"410107", "510107", "420107"})
+        PutDetailAccount(number);
     const std::string header =
         "key Enter\ntype 01/01/2024\nkey Enter\ntype 01/31/2024\nkey Enter\n";
     const struct {

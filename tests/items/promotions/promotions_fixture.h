@@ -73,10 +73,11 @@ protected:
     // The receivables account every customer needs; it sorts after the
     // ledger's departments.
     static constexpr const char* kReceivables = "9200";
-    void PutReceivablesAccount()
+    void PutReceivablesAccount() { PutDetailAccount(kReceivables); }
+    void PutDetailAccount(const char* number)
     {
         TagAccount a{};
-        std::snprintf(a.Number, sizeof a.Number, "%-10s", kReceivables);
+        std::snprintf(a.Number, sizeof a.Number, "%-10s", number);
         a.Kind = 'D';
         a.RecordStatus = 'A';
         a.Level = '1';

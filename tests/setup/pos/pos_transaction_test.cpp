@@ -234,6 +234,7 @@ TEST_F(PosTransactionTest, PrinterTestLines)
 {
     // The printer's normal-mode codes go out when the report opens and when
     // it closes: to a parallel port as 24 codes, to a serial one as text.
+    // The status line says at once where the lines go.
     const std::string codes = "\x12" + std::string(23, '\0');
     const std::string a = std::string(23, 'A') + "\r";
     const std::string b = std::string(23, 'B') + "\r";
@@ -243,25 +244,38 @@ TEST_F(PosTransactionTest, PrinterTestLines)
         uint8_t port;
         const char* script;
         std::string output;
+        const char* said;  // the port said, null: nothing said
     } cases[] = {
-        {"one line", 1, "answer Print\nanswer Done\n", "LPT1.out:" + codes + a + codes},
+        {"one line", 1, "answer Print\nanswer Done\n", "LPT1.out:" + codes + a + codes, "LPT1"},
         {"the next letters", 1,
          "answer Print\nanswer Next Letter\nanswer Next Letter\nanswer Done\n",
-         "LPT1.out:" + codes + a + b + c + codes},
+         "LPT1.out:" + codes + a + b + c + codes, "LPT1"},
         {"cancelled after a line", 2, "answer Print\nanswer Next Letter\nanswer Cancel\n",
-         "LPT2.out:" + codes + a + b + codes},
-        {"a serial printer", 5, "answer Print\nanswer Done\n", "COM2.out:\x12" + a + "\x12"},
-        {"not printed", 1, "answer Cancel\n", ""},
+         "LPT2.out:" + codes + a + b + codes, "LPT2"},
+        {"a serial printer", 5, "answer Print\nanswer Done\n", "COM2.out:\x12" + a + "\x12",
+         "COM2"},
+        {"not printed", 1, "answer Cancel\n", "", nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         RemovePortFiles();
         PrinterSetUp(context_->Working.State, k.port);
         context_->Printer = &context_->Working.State;
+        FxTranscriptClear();
         Script(k.script);
         EXPECT_EQ(RunPrinterTest(&screen_), FX_STAY);
         EXPECT_EQ(PortOutput(), k.output) << Transcript();
         EXPECT_EQ(FxScriptRemaining(), 0);
+        if (k.said != nullptr) {
+            const std::string said = std::string("status \"The test lines go to the printer on ") +
+                                     k.said + " (" + Folder(data_) + k.said + ".out).\"";
+            const std::string t = Transcript();
+            EXPECT_NE(t.find(said), std::string::npos) << t;
+            EXPECT_LT(t.find(said), t.find("The test line was printed."))
+                << "said before the first question";
+        } else {
+            EXPECT_FALSE(Shows("The test lines go to")) << Transcript();
+        }
     }
 }
 
