@@ -291,7 +291,7 @@ bool RunCompanyListDialog(bwps::Table& list, int pendingAction, CompanyListRecor
         l.Search = LookUpReadSearchCallback;
         // Positioned on the pending action's company, else on the open one:
         // on its own row (another company may bear its name).
-        const auto* current = static_cast<const CompanyListRecord*>(CompanyRecord());
+        const auto* current = CompanyRecord();
         const CompanyListRecord& target = pendingAction ? record : *current;
         const std::string start = Trim(target.CompanyId);
         std::snprintf(d.KeyBuffer, sizeof d.KeyBuffer, "%s", start.c_str());

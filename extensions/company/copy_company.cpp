@@ -971,7 +971,7 @@ BWPS1_API int CopyCompany(void)
             l.Search = LookUpReadSearchCallback;
             // The highlight starts on the open company's own row (another
             // company may bear its name).
-            const auto* current = static_cast<const CompanyListRecord*>(CompanyRecord());
+            const auto* current = CompanyRecord();
             const std::string start = Trim(current->CompanyId);
             std::snprintf(d.KeyBuffer, sizeof d.KeyBuffer, "%s", start.c_str());
             l.StartMode = start.empty()                                    ? LK_START_FIRST

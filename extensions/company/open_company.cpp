@@ -29,7 +29,7 @@ OpenCompanyState& DialogState()
 static bool TakeFolder(const CompanyListRecord& record, bool checkReload)
 {
     SetDataPath(record.Folder);
-    SetCompanyRecord(&record);
+    SetCompanyRecord(record);
     if (record.CompanyId[0])
         SetCompanyName(record.CompanyId);
     SetDataFolders(DataPath());
@@ -213,7 +213,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
             SetDataPath(record.Folder);
             SetFolders(ProgramPath(), DataPath(), BasePath());
             HandDataFolderToFramework();
-            SetCompanyRecord(&record);
+            SetCompanyRecord(record);
             ReloadSysInterface();
             return 1;
         }
@@ -232,7 +232,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
     list.Close();
     if (status != 0)
         return 1;
-    const auto* current = static_cast<const CompanyListRecord*>(CompanyRecord());
+    const auto* current = CompanyRecord();
     if (current->Date == 0)
         return 1;
     HandDataFolderToFramework();

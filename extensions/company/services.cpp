@@ -66,14 +66,16 @@ void SetCompanyName(const char* name)
     bwps::text::Put(Session()->CompanyName, sizeof Session()->CompanyName, name);
 }
 
-void SetCompanyRecord(const void* record168)
+static_assert(sizeof(CompanyIdRecord) == sizeof Session()->CompanyRecord);
+
+void SetCompanyRecord(const CompanyIdRecord& record)
 {
-    std::memcpy(Session()->CompanyRecord, record168, sizeof Session()->CompanyRecord);
+    std::memcpy(Session()->CompanyRecord, &record, sizeof Session()->CompanyRecord);
 }
 
-const void* CompanyRecord()
+const CompanyIdRecord* CompanyRecord()
 {
-    return Session()->CompanyRecord;
+    return reinterpret_cast<const CompanyIdRecord*>(Session()->CompanyRecord);
 }
 
 std::string DataFileName(int file)

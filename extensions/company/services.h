@@ -10,6 +10,7 @@
 
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
+#include "bwps/records/company_ids.h"
 
 namespace bwps {
 struct Status;
@@ -34,8 +35,9 @@ const char* ProgramPath();
 const char* BasePath();
 void SetDataPath(const char* folder);
 void SetCompanyName(const char* name);
-void SetCompanyRecord(const void* record168);
-const void* CompanyRecord();
+// The open company's record of the company list, kept in the session.
+void SetCompanyRecord(const CompanyIdRecord& record);
+const CompanyIdRecord* CompanyRecord();
 
 // Catalogue and folders.
 std::string DataFileName(int file);       // the name the session uses
