@@ -388,14 +388,14 @@ BWPS_EXPORT int BWPSUpdateCompanyInfo(const char* t1, const char* t2, const char
     FillCompanyField(record.Address1, t2);
     FillCompanyField(record.Address2, t3);
     FillCompanyField(record.Address3, t4);
-    FillCompanyField(record.Text221, t5);
-    FillCompanyField(record.Text237, t6);
-    FillCompanyField(record.Text241, t7);
+    FillCompanyField(record.City, t5);
+    FillCompanyField(record.State, t6);
+    FillCompanyField(record.Zip, t7);
     FillCompanyField(record.Phone, t8);
     FillCompanyField(record.Phone2, t9);
     FillCompanyField(record.Fax, t10);
     FillCompanyField(record.Text300, t11);
-    FillCompanyField(record.Text341, t12);
+    FillCompanyField(record.Reference, t12);
     FillCompanyField(record.Text393, t13);
     FillCompanyField(record.Text424, t14);
     bwps::KeyBuffer key;

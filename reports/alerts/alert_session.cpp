@@ -40,7 +40,7 @@ constexpr RangeField kRanges[] = {
     {ALERT_RANGE_CUSTOMER_SALESPERSON, 4, offsetof(CustomerRecord, Salesperson), 6},
     {ALERT_RANGE_CUSTOMER_ACCOUNT, 2, offsetof(CustomerRecord, Account), 11},
     {ALERT_RANGE_CUSTOMER_INTERFACE, 3, offsetof(CustomerRecord, InterfaceCode), 6},
-    {ALERT_RANGE_CUSTOMER_GROUP, 6, offsetof(CustomerRecord, Field27), 6},
+    {ALERT_RANGE_CUSTOMER_GROUP, 6, offsetof(CustomerRecord, BillingGroup), 6},
     {ALERT_RANGE_PRODUCT_ID, 0, 0, 15},
     {ALERT_RANGE_PRODUCT_DESCRIPTION, 1, offsetof(TagProduct, Description), 31},
     {ALERT_RANGE_PRODUCT_DEPARTMENT, 4, offsetof(TagProduct, AccountCode), 6},

@@ -243,7 +243,9 @@ typedef struct TagPeriods {
 /* "0Company       " (818 bytes): the company information. Fields that
  * BWPSUpdateCompanyInfo fills are blank padded with a NUL in their last
  * byte; company creation sets the name and the three address lines to 30
- * blanks and a NUL. */
+ * blanks and a NUL. From 16 the record holds the name and address block
+ * that customers (from 350) and warehouses (from 4) share: city, state and
+ * ZIP code at 205, 221 and 225 of the block, the telephones from 236. */
 typedef struct TagCompanyRecord {
     char Key[16];            /* 0 */
     char Name[41];           /* 16: text 1 */
@@ -251,9 +253,9 @@ typedef struct TagCompanyRecord {
     char Address1[41];       /* 98: text 2 */
     char Address2[41];       /* 139: text 3 */
     char Address3[41];       /* 180: text 4 */
-    char Text221[16];        /* 221: text 5; unnamed */
-    char Text237[4];         /* 237: text 6; unnamed */
-    char Text241[11];        /* 241: text 7; unnamed */
+    char City[16];           /* 221: text 5 */
+    char State[4];           /* 237: text 6 */
+    char Zip[11];            /* 241: text 7 */
     char Phone[15];          /* 252: text 8 */
     uint8_t reserved267;     /* 267 */
     char Phone2[15];         /* 268: text 9 */
@@ -261,7 +263,7 @@ typedef struct TagCompanyRecord {
     char Fax[15];            /* 284: text 10 */
     uint8_t reserved299;     /* 299 */
     char Text300[41];        /* 300: text 11; unnamed, company screen field 5 */
-    char Text341[14];        /* 341: text 12; unnamed, company screen field 6 */
+    char Reference[14];      /* 341: text 12; company screen field 6 */
     uint8_t reserved355[38]; /* 355 */
     char Text393[14];        /* 393: text 13; unnamed, company screen field 10 */
     uint8_t reserved407[17]; /* 407 */
@@ -458,14 +460,14 @@ static_assert(offsetof(TagCompanyRecord, Name) == 16, "company name");
 static_assert(offsetof(TagCompanyRecord, Address1) == 98, "company address 1");
 static_assert(offsetof(TagCompanyRecord, Address2) == 139, "company address 2");
 static_assert(offsetof(TagCompanyRecord, Address3) == 180, "company address 3");
-static_assert(offsetof(TagCompanyRecord, Text221) == 221, "company text 5");
-static_assert(offsetof(TagCompanyRecord, Text237) == 237, "company text 6");
-static_assert(offsetof(TagCompanyRecord, Text241) == 241, "company text 7");
+static_assert(offsetof(TagCompanyRecord, City) == 221, "company text 5");
+static_assert(offsetof(TagCompanyRecord, State) == 237, "company text 6");
+static_assert(offsetof(TagCompanyRecord, Zip) == 241, "company text 7");
 static_assert(offsetof(TagCompanyRecord, Phone) == 252, "company text 8");
 static_assert(offsetof(TagCompanyRecord, Phone2) == 268, "company text 9");
 static_assert(offsetof(TagCompanyRecord, Fax) == 284, "company text 10");
 static_assert(offsetof(TagCompanyRecord, Text300) == 300, "company text 11");
-static_assert(offsetof(TagCompanyRecord, Text341) == 341, "company text 12");
+static_assert(offsetof(TagCompanyRecord, Reference) == 341, "company text 12");
 static_assert(offsetof(TagCompanyRecord, Text393) == 393, "company text 13");
 static_assert(offsetof(TagCompanyRecord, Text424) == 424, "company text 14");
 static_assert(offsetof(TagCompanyRecord, ShortName) == 517, "company short name");

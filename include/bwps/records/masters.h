@@ -83,8 +83,8 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Salesperson[6];       // 46
     char Text52[6];            // 52: unnamed; taken over from the defaults
     char Text58[6];            // 58: unnamed; taken over from the defaults
-    char Field27[6];           // 64: screen field 27
-    char Field11[14];          // 70: screen field 11
+    char BillingGroup[6];      // 64: screen field 27
+    char Reference[14];        // 70: screen field 11
     uint8_t reserved84[17];    // 84
     char NoteName[16];         // 101
     char PriceLevel;           // 117: N none, A-F
@@ -160,18 +160,21 @@ struct TimeClockStatusKey {
     char Status;
     char Code[6];
 };
+// From 4 a warehouse holds the name and address block of the company and
+// the customers: city, state and ZIP code at 205, 221 and 225 of the block,
+// the telephones from 236.
 struct WarehouseRecord {   // BPOSWHSE.DB, 362 bytes; every field NUL-terminated text
     char Code[4];          // 0: key 0
     char Description[41];  // 4
     char Line2[41];        // 45
     char Line3[41];        // 86
     char Line4[82];        // 127
-    char Text209[16];      // 209: unnamed; warehouse screen field 6
-    char Text225[4];       // 225: unnamed; field 7
-    char Text229[11];      // 229: unnamed; field 8
-    char Text240[16];      // 240: unnamed; field 11
-    char Text256[16];      // 256: unnamed; field 12
-    char Text272[16];      // 272: unnamed; field 13
+    char City[16];         // 209: warehouse screen field 6
+    char State[4];         // 225: field 7
+    char Zip[11];          // 229: field 8
+    char Phone[16];        // 240: field 11
+    char Phone2[16];       // 256: field 12
+    char Fax[16];          // 272: field 13
     char Text288[41];      // 288: unnamed; field 14
     char Text329[16];      // 329: unnamed; field 9
     char Text345[17];      // 345: unnamed; field 10
@@ -228,7 +231,8 @@ static_assert(sizeof(PriceBreakRecord) == 87 && offsetof(PriceBreakRecord, Break
               offsetof(PriceBreakRecord, SingleValue) == 79);
 static_assert(offsetof(CustomerRecord, LedgerAccount) == 29 &&
               offsetof(CustomerRecord, Salesperson) == 46 &&
-              offsetof(CustomerRecord, Field27) == 64 &&
+              offsetof(CustomerRecord, BillingGroup) == 64 &&
+              offsetof(CustomerRecord, Reference) == 70 &&
               offsetof(CustomerRecord, NoteName) == 101 &&
               offsetof(CustomerRecord, PriceLevel) == 117 &&
               offsetof(CustomerRecord, City) == 555 && offsetof(CustomerRecord, Zip) == 575 &&
@@ -261,10 +265,10 @@ static_assert(sizeof(TimeClockRecord) == 73 && offsetof(TimeClockRecord, Status)
               offsetof(TimeClockRecord, Hours) == 33 && offsetof(TimeClockRecord, Amounts) == 41);
 static_assert(sizeof(TimeClockStatusKey) == 7);
 static_assert(sizeof(WarehouseRecord) == 362 && offsetof(WarehouseRecord, Description) == 4 &&
-              offsetof(WarehouseRecord, Line4) == 127 &&
-              offsetof(WarehouseRecord, Text209) == 209 &&
-              offsetof(WarehouseRecord, Text240) == 240 &&
-              offsetof(WarehouseRecord, Text288) == 288 &&
+              offsetof(WarehouseRecord, Line4) == 127 && offsetof(WarehouseRecord, City) == 209 &&
+              offsetof(WarehouseRecord, State) == 225 && offsetof(WarehouseRecord, Zip) == 229 &&
+              offsetof(WarehouseRecord, Phone) == 240 && offsetof(WarehouseRecord, Phone2) == 256 &&
+              offsetof(WarehouseRecord, Fax) == 272 && offsetof(WarehouseRecord, Text288) == 288 &&
               offsetof(WarehouseRecord, Text329) == 329 &&
               offsetof(WarehouseRecord, Text345) == 345);
 static_assert(sizeof(ShipViaRecord) == 114 && offsetof(ShipViaRecord, Description) == 16 &&

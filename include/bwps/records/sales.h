@@ -53,7 +53,7 @@ typedef struct TagSalesHdr {
     char CustomerName[40];    /* 31 */
     uint8_t reserved71[196];  /* 71 */
     int32_t TranDate;         /* 267 */
-    uint8_t Data271[16];      /* 271: opaque */
+    char Reference[16];       /* 271: 15 characters; "Reference" of the invoice lookup */
     char TaxCode[6];          /* 287 */
     char TermsCode[6];        /* 293 */
     uint8_t reserved299[4];   /* 299 */
@@ -216,6 +216,7 @@ static_assert(offsetof(TagSalesHdr, RegisterNumber) == 12, "sale register");
 static_assert(offsetof(TagSalesHdr, FirstLineOffset) == 481, "sale first register line");
 static_assert(offsetof(TagSalesHdr, Period) == 539, "sale period");
 static_assert(offsetof(TagSalesHdr, CustomerNo) == 20, "sale customer");
+static_assert(offsetof(TagSalesHdr, Reference) == 271, "sale reference");
 static_assert(offsetof(TagSalesHdr, CustomerName) == 31, "sale customer name");
 static_assert(offsetof(TagSalesHdr, TranDate) == 267, "sale date");
 static_assert(offsetof(TagSalesHdr, TaxCode) == 287, "sale tax code");

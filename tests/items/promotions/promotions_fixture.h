@@ -47,7 +47,7 @@ protected:
     {
         CustomerRecord c{};
         std::snprintf(c.Code, sizeof c.Code, "%s", code);
-        std::snprintf(c.Field27, sizeof c.Field27, "%s", group);
+        std::snprintf(c.BillingGroup, sizeof c.BillingGroup, "%s", group);
         std::snprintf(c.City, sizeof c.City, "%s", city);
         std::snprintf(c.State, sizeof c.State, "%s", state);
         std::snprintf(c.Name, sizeof c.Name, "%s Smith", code);
