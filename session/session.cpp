@@ -394,7 +394,7 @@ BWPS_EXPORT int BWPSUpdateCompanyInfo(const char* t1, const char* t2, const char
     FillCompanyField(record.Phone, t8);
     FillCompanyField(record.Phone2, t9);
     FillCompanyField(record.Fax, t10);
-    FillCompanyField(record.Text300, t11);
+    FillCompanyField(record.Address4, t11);
     FillCompanyField(record.Reference, t12);
     FillCompanyField(record.Text393, t13);
     FillCompanyField(record.Text424, t14);

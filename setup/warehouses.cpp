@@ -41,7 +41,7 @@ constexpr Slot kSlots[] = {
     {8, offsetof(WarehouseRecord, Zip), 11},         {9, offsetof(WarehouseRecord, Text329), 16},
     {10, offsetof(WarehouseRecord, Text345), 17},    {11, offsetof(WarehouseRecord, Phone), 16},
     {12, offsetof(WarehouseRecord, Phone2), 16},     {13, offsetof(WarehouseRecord, Fax), 16},
-    {14, offsetof(WarehouseRecord, Text288), 41},
+    {14, offsetof(WarehouseRecord, Line5), 41},
 };
 
 constexpr std::array<ScreenField, 15> kFields{{
@@ -58,7 +58,7 @@ constexpr std::array<ScreenField, 15> kFields{{
     bwps::Field(11, 8, 16, "%-15s").Prompt(bwps::str::kWarehousePhone),
     bwps::Field(12, 9, 16, "%-15s").Prompt(bwps::str::kWarehousePhone),
     bwps::Field(13, 10, 16, "%-15s").Prompt(bwps::str::kWarehouseFax),
-    bwps::Field(14, 11, 16, "%-40s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(14, 11, 16, "%-40s").Prompt(bwps::str::kWarehouseAddressLine4),
     {},
 }};
 

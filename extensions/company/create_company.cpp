@@ -116,8 +116,8 @@ BWPS1_API void InitSysInterfaceRecord(void* record477)
     std::memset(&r, 0, sizeof r);
     PutKey(r.Key, "0sysinterface");
     r.LookupOrder = 1;
-    r.Word27 = 1;
-    r.Word31 = 1;
+    r.OptionWords[2] = 1;  // 27
+    r.OptionWords[4] = 1;  // 31
     r.Word35 = 1;
     r.SerialLevel = 1;
     r.CheckJournalPrinted = 1;
@@ -135,8 +135,8 @@ BWPS1_API void InitSysInterfaceRecord(void* record477)
     r.SerialLevelByte = 1;
     r.InterfacedChar = 'N';
     r.Flag447 = 'N';
-    r.SystemByte47 = 'N';
-    r.SystemByte48 = 'N';
+    r.CreditLimitCheck = 'N';
+    r.PastDueCheck = 'N';
     r.PasswordRequired = 'N';
     r.OnlineLedger = 'N';
     r.OnlineCheckRegister = 'N';

@@ -25,7 +25,7 @@ struct ServiceRecord {       // BPOSSERV.DB, 196 bytes
     char Code[15];           // 0
     char Description[31];    // 15
     char Account[6];         // 46: ledger account
-    char Text52[21];         // 52: unnamed; service screen field 8
+    char ShortText[21];      // 52: service screen field 8
     char NoteName[16];       // 73: note file, in the folder of the file
     char Flags[4];           // 89: 'Y' / 'N'; a new service has "YNNN"
     int16_t UnitFactor;      // 93: units in a pack (taken as 1 below 1)
@@ -122,7 +122,7 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Account[11];          // 707: receivable account
     char ShipVia[16];          // 718: ship-via code, 15 characters
     char Status;               // 734: 'A' active, 'I' inactive
-    uint8_t Data735[52];       // 735: opaque
+    uint8_t reserved735[52];   // 735: carried unchanged; a conversion blank-fills 746-786
     double AmountLimit;        // 787: 0 to 999999999999
 };
 // Vendors share the customer layout (BPOSVEND.DB).
@@ -162,7 +162,7 @@ struct TimeClockStatusKey {
 };
 // From 4 a warehouse holds the name and address block of the company and
 // the customers: city, state and ZIP code at 205, 221 and 225 of the block,
-// the telephones from 236.
+// the telephones from 236 and a further address line at 284.
 struct WarehouseRecord {   // BPOSWHSE.DB, 362 bytes; every field NUL-terminated text
     char Code[4];          // 0: key 0
     char Description[41];  // 4
@@ -175,7 +175,7 @@ struct WarehouseRecord {   // BPOSWHSE.DB, 362 bytes; every field NUL-terminated
     char Phone[16];        // 240: field 11
     char Phone2[16];       // 256: field 12
     char Fax[16];          // 272: field 13
-    char Text288[41];      // 288: unnamed; field 14
+    char Line5[41];        // 288: field 14, the fourth address line
     char Text329[16];      // 329: unnamed; field 9
     char Text345[17];      // 345: unnamed; field 10
 };
@@ -214,7 +214,7 @@ static_assert(sizeof(ServiceRecord) == 196 && offsetof(ServiceRecord, LastDate) 
               offsetof(ServiceRecord, Description) == 15 &&
               offsetof(ServiceRecord, UnitFactor) == 93 &&
               offsetof(ServiceRecord, Amounts) == 107 && offsetof(ServiceRecord, Account) == 46 &&
-              offsetof(ServiceRecord, Text52) == 52 && offsetof(ServiceRecord, NoteName) == 73 &&
+              offsetof(ServiceRecord, ShortText) == 52 && offsetof(ServiceRecord, NoteName) == 73 &&
               offsetof(ServiceRecord, Flags) == 89 && offsetof(ServiceRecord, Price) == 99 &&
               offsetof(ServiceRecord, Quantities) == 147 && offsetof(ServiceRecord, Status) == 195);
 static_assert(sizeof(TaxRecord) == 995 && offsetof(TaxRecord, TotalRate) == 19 &&
@@ -268,7 +268,7 @@ static_assert(sizeof(WarehouseRecord) == 362 && offsetof(WarehouseRecord, Descri
               offsetof(WarehouseRecord, Line4) == 127 && offsetof(WarehouseRecord, City) == 209 &&
               offsetof(WarehouseRecord, State) == 225 && offsetof(WarehouseRecord, Zip) == 229 &&
               offsetof(WarehouseRecord, Phone) == 240 && offsetof(WarehouseRecord, Phone2) == 256 &&
-              offsetof(WarehouseRecord, Fax) == 272 && offsetof(WarehouseRecord, Text288) == 288 &&
+              offsetof(WarehouseRecord, Fax) == 272 && offsetof(WarehouseRecord, Line5) == 288 &&
               offsetof(WarehouseRecord, Text329) == 329 &&
               offsetof(WarehouseRecord, Text345) == 345);
 static_assert(sizeof(ShipViaRecord) == 114 && offsetof(ShipViaRecord, Description) == 16 &&

@@ -123,31 +123,32 @@ enum {
 
 /* BPOSINDT.DB, 182 bytes. Key 0: invoice number + line number. */
 typedef struct TagSalesDetail {
-    char InvoiceNo[11];    /* 0 */
-    int16_t LineNo;        /* 11 */
-    uint8_t Data13[2];     /* 13: opaque */
-    char Category[6];      /* 15 */
-    char Kind;             /* 21 */
-    char ItemCode[15];     /* 22 */
-    char Description[31];  /* 37 */
-    uint8_t Data68[20];    /* 68: opaque */
-    double Quantity;       /* 88 */
-    double UnitPrice;      /* 96: the price per unit */
-    double UnitValue;      /* 104: the unit value the sales-detail history takes */
-    double TaxableValue;   /* 112: non-zero on a taxable line */
-    uint8_t Data120[8];    /* 120: opaque */
-    double LineAmount;     /* 128: the line's part of the sale's Subtotal (415): the
-                              amount rung, below zero for a returned line, so its
-                              sign is also the one the line's cost takes */
-    double Extended;       /* 136: the amount posted for the line */
-    double Cost;           /* 144 */
-    uint8_t Data152[16];   /* 152: a converted line's values at 96 and 100 again */
-    int16_t SalesFraction; /* 168 */
-    uint8_t Data170;       /* 170 */
-    char HasSerials;       /* 171: 'Y' when serial movements belong to the line */
-    uint8_t Data172;       /* 172: opaque */
-    uint32_t SerialLink;   /* 173: link number of the line's serial movements; 0 or -1 none */
-    uint8_t Data177[5];    /* 177: opaque */
+    char InvoiceNo[11];      /* 0 */
+    int16_t LineNo;          /* 11 */
+    uint8_t reserved13[2];   /* 13: carried unchanged */
+    char Category[6];        /* 15 */
+    char Kind;               /* 21 */
+    char ItemCode[15];       /* 22 */
+    char Description[31];    /* 37 */
+    uint8_t Data68[20];      /* 68: opaque */
+    double Quantity;         /* 88 */
+    double UnitPrice;        /* 96: the price per unit */
+    double UnitValue;        /* 104: the unit value the sales-detail history takes */
+    double TaxableValue;     /* 112: non-zero on a taxable line */
+    uint8_t Data120[8];      /* 120: opaque */
+    double LineAmount;       /* 128: the line's part of the sale's Subtotal (415): the
+                                amount rung, below zero for a returned line, so its
+                                sign is also the one the line's cost takes */
+    double Extended;         /* 136: the amount posted for the line */
+    double Cost;             /* 144 */
+    uint8_t reserved152[16]; /* 152: carried unchanged (a converted line's values at 96
+                                and 100 again) */
+    int16_t SalesFraction;   /* 168 */
+    uint8_t Data170;         /* 170 */
+    char HasSerials;         /* 171: 'Y' when serial movements belong to the line */
+    uint8_t reserved172;     /* 172: carried unchanged */
+    uint32_t SerialLink;     /* 173: link number of the line's serial movements; 0 or -1 none */
+    uint8_t Data177[5];      /* 177: opaque */
 } TagSalesDetail;
 
 /* A tender slot of a register: its code and the amount taken (19 bytes). */

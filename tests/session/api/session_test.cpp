@@ -64,7 +64,7 @@ extern "C" __attribute__((visibility("default"))) int FlyProducts(const char*, i
     std::strcpy(r->Code, "WIDGET-100");
     std::strcpy(r->Description, "Blue widget");
     std::strcpy(r->AccountCode, "HW");
-    std::strcpy(r->Text58, "UPC12345");
+    std::strcpy(r->AlternateCode, "UPC12345");
     std::strcpy(r->Vendor1, "VEND1");
     std::strcpy(r->Warehouse, "MAIN");  // cut to 3
     return g_lookupResult;
