@@ -1,9 +1,12 @@
 // The posting run against raw SQLite: N stored cash sales of five product
 // lines each (stand-alone store, by period) posted by command 206, and the
-// same rows written with prepared statements: the sale's ledger lines added
-// into the run's lines by account, the accounts' totals, the products'
-// quantity and value, an activity row and a history row per line, the tax
-// code's statistics and the sale's posted mark. Raw SQLite runs in
+// same rows written with prepared statements, as the run writes them: the
+// sale read and marked posted, its lines (copied from its register first
+// for every tenth sale), each line's product read and written back and its
+// period history added in, the customer read and written back and its
+// statistics added in, and per batch the batch's ledger lines merged by
+// account and side and the run's journal entry. The raw tables hold as
+// many products and customers as the run's store. Raw SQLite runs in
 // transactions of 50 sales (the run's batches) synced to the disk
 // (synchronous=FULL, durable as the run's batches are) in one database and
 // in one database per data file (each table in a database of its own, as
@@ -28,14 +31,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/sync_count.h"
@@ -205,21 +211,30 @@ struct RawRun {
 };
 
 // The raw tables; with `perFile` each in a database of its own (attached:
-// a transaction that writes several commits each, synced on its own).
+// a transaction that writes several commits each, synced on its own). The
+// rows are those of the run's store (host::AddManySales): a product for
+// every ten sales, a customer for every five, five lines a sale, every
+// tenth sale's lines still at its register; the bodies are as long as the
+// run's records.
 RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synced, bool perFile)
 {
     const char* const tables[][2] = {
-        {"sale", "(invoice TEXT PRIMARY KEY, flags INT, body BLOB)"},
+        {"sale", "(invoice TEXT PRIMARY KEY, flags INT, customer TEXT, body BLOB)"},
         {"line",
          "(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
          "PRIMARY KEY(invoice, n))"},
+        {"reg",
+         "(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
+         "PRIMARY KEY(invoice, n))"},
         {"product", "(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB)"},
-        {"account", "(number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB)"},
-        {"ledger", "(account TEXT, side TEXT, amount REAL, body BLOB, PRIMARY KEY(account, side))"},
-        {"activity", "(id INTEGER PRIMARY KEY, code TEXT, qty REAL, body BLOB)"},
         {"history",
          "(code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year))"},
-        {"tax", "(code TEXT PRIMARY KEY, taxable REAL, tax REAL, body BLOB)"},
+        {"customer", "(code TEXT PRIMARY KEY, sales REAL, count INT, body BLOB)"},
+        {"custstat",
+         "(code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year))"},
+        {"openitem", "(customer TEXT, invoice TEXT, body BLOB, PRIMARY KEY(customer, invoice))"},
+        {"ledger", "(account TEXT, side TEXT, amount REAL, body BLOB, PRIMARY KEY(account, side))"},
+        {"journal", "(code TEXT PRIMARY KEY, debit REAL, body BLOB)"},
     };
     const auto removeDb = [](const std::string& path) {
         fs::remove(path);
@@ -245,94 +260,126 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         }
         Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "raw tables");
     }
-    sqlite3_exec(db, "INSERT INTO tax VALUES('ST', 0, 0, zeroblob(995));", nullptr, nullptr,
-                 nullptr);
-    const std::string blob586(586, 'x'), blob182(182, 'y'), blob668(668, 'p'), blob569(569, 'a');
+    const int customers = std::max(1, sales / 5), products = std::max(2, sales / 10);
+    const auto code = [](char letter, int n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%06d", letter, n % 1000000);
+        return std::string(text);
+    };
+    const auto fill = [&](const char* sql, int rows,
+                          const std::function<void(sqlite3_stmt*, int)>& bind) {
+        sqlite3_stmt* p = nullptr;
+        Check(sqlite3_prepare_v2(db, sql, -1, &p, nullptr) == SQLITE_OK, sql);
+        for (int i = 0; i < rows; ++i) {
+            bind(p, i);
+            sqlite3_step(p);
+            sqlite3_reset(p);
+        }
+        sqlite3_finalize(p);
+    };
+    const std::string body(800, 'x');
+    const auto bindBody = [&](sqlite3_stmt* p, int at, int bytes) {
+        sqlite3_bind_blob(p, at, body.data(), bytes, SQLITE_STATIC);
+    };
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* put = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO sale VALUES(?1, 8, ?2)", -1, &put, nullptr);
-    sqlite3_stmt* putLine = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO line VALUES(?1, ?2, ?3, 1, ?4, ?5)", -1, &putLine, nullptr);
+    fill("INSERT INTO product VALUES(?1, 0, 0, ?2)", products, [&](sqlite3_stmt* p, int n) {
+        sqlite3_bind_text(p, 1, code('P', n).c_str(), -1, SQLITE_TRANSIENT);
+        bindBody(p, 2, 668);
+    });
+    fill("INSERT INTO customer VALUES(?1, 0, 0, ?2)", customers, [&](sqlite3_stmt* p, int n) {
+        sqlite3_bind_text(p, 1, code('C', n).c_str(), -1, SQLITE_TRANSIENT);
+        bindBody(p, 2, 795);
+    });
+    std::vector<std::string> invoices;
     for (int i = 0; i < sales; ++i) {
         char invoice[11];
         std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + i);
-        sqlite3_bind_text(put, 1, invoice, -1, SQLITE_STATIC);
-        sqlite3_bind_blob(put, 2, blob586.data(), 586, SQLITE_STATIC);
-        sqlite3_step(put);
-        sqlite3_reset(put);
-        for (int k = 0; k < 5; ++k) {
-            sqlite3_bind_text(putLine, 1, invoice, -1, SQLITE_STATIC);
-            sqlite3_bind_int(putLine, 2, k + 1);
-            sqlite3_bind_text(putLine, 3, k % 2 == 0 ? "WIDGET" : "GADGET", -1, SQLITE_STATIC);
-            sqlite3_bind_double(putLine, 4, 10.0 + (i + k) % 7);
-            sqlite3_bind_blob(putLine, 5, blob182.data(), 182, SQLITE_STATIC);
-            sqlite3_step(putLine);
-            sqlite3_reset(putLine);
+        invoices.emplace_back(invoice);
+    }
+    fill("INSERT INTO sale VALUES(?1, 8, ?2, ?3)", sales, [&](sqlite3_stmt* p, int i) {
+        sqlite3_bind_text(p, 1, invoices[i].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(p, 2, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
+        bindBody(p, 3, 586);
+    });
+    const auto bindLine = [&](sqlite3_stmt* p, int at) {
+        const int i = at / 5, k = at % 5;
+        sqlite3_bind_text(p, 1, invoices[i].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(p, 2, k + 1);
+        sqlite3_bind_text(p, 3, code('P', (i * 5 + k) % products).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(p, 4, 10.0 + (i + k) % 7);
+        bindBody(p, 5, 182);
+    };
+    {
+        // the lines of every tenth sale wait at its register
+        sqlite3_stmt *line = nullptr, *reg = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO line VALUES(?1, ?2, ?3, 1, ?4, ?5)", -1, &line,
+                           nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO reg VALUES(?1, ?2, ?3, 1, ?4, ?5)", -1, &reg, nullptr);
+        for (int at = 0; at < sales * 5; ++at) {
+            sqlite3_stmt* p = at / 5 % 10 == 9 ? reg : line;
+            bindLine(p, at);
+            sqlite3_step(p);
+            sqlite3_reset(p);
         }
+        sqlite3_finalize(line);
+        sqlite3_finalize(reg);
     }
-    for (const char* code : {"WIDGET", "GADGET"}) {
-        const std::string sql = "INSERT INTO product VALUES('" + std::string(code) + "', 0, 0, ?1)";
-        sqlite3_stmt* p = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &p, nullptr);
-        sqlite3_bind_blob(p, 1, blob668.data(), 668, SQLITE_STATIC);
-        sqlite3_step(p);
-        sqlite3_finalize(p);
-    }
-    for (const char* number : {"11021", "4101", "5101", "11071"}) {
-        const std::string sql =
-            "INSERT INTO account VALUES('" + std::string(number) + "', 0, 0, ?1)";
-        sqlite3_stmt* p = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &p, nullptr);
-        sqlite3_bind_blob(p, 1, blob569.data(), 569, SQLITE_STATIC);
-        sqlite3_step(p);
-        sqlite3_finalize(p);
-    }
-    sqlite3_finalize(put);
-    sqlite3_finalize(putLine);
+    sqlite3_exec(db, "INSERT INTO journal VALUES('POS', 0, zeroblob(79))", nullptr, nullptr,
+                 nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 
-    sqlite3_stmt *readSale, *readLines, *readProduct, *writeProduct, *mergeLedger, *writeAccount,
-        *putActivity, *markSale, *addHistory, *addTax;
-    sqlite3_prepare_v2(
-        db, "SELECT invoice, flags, body FROM sale WHERE invoice > ?1 ORDER BY invoice LIMIT 1", -1,
-        &readSale, nullptr);
-    sqlite3_prepare_v2(db, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n",
-                       -1, &readLines, nullptr);
-    sqlite3_prepare_v2(db, "SELECT qty, value, body FROM product WHERE code = ?1", -1, &readProduct,
-                       nullptr);
-    sqlite3_prepare_v2(db, "UPDATE product SET qty = qty - ?2, value = value - ?3 WHERE code = ?1",
-                       -1, &writeProduct, nullptr);
-    sqlite3_prepare_v2(
-        db,
-        "INSERT INTO ledger VALUES(?1, ?2, ?3, zeroblob(84)) ON CONFLICT(account, side)"
-        " DO UPDATE SET amount = amount + ?3",
-        -1, &mergeLedger, nullptr);
-    sqlite3_prepare_v2(
-        db, "UPDATE account SET debit = debit + ?2, credit = credit + ?3 WHERE number = ?1", -1,
-        &writeAccount, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO activity(code, qty, body) VALUES(?1, ?2, zeroblob(175))",
-                       -1, &putActivity, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE sale SET flags = flags | 2 WHERE invoice = ?1", -1, &markSale,
-                       nullptr);
-    sqlite3_prepare_v2(
-        db,
-        "INSERT INTO history VALUES(?1, 2026, ?2, ?3, zeroblob(227)) ON CONFLICT(code, year)"
-        " DO UPDATE SET sales = sales + ?2, cost = cost + ?3",
-        -1, &addHistory, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE tax SET taxable = taxable + ?1, tax = tax + 0 WHERE code = 'ST'",
-                       -1, &addTax, nullptr);
-
-    auto ledger = [&](const char* account, const char* side, double amount) {
-        sqlite3_bind_text(mergeLedger, 1, account, -1, SQLITE_STATIC);
-        sqlite3_bind_text(mergeLedger, 2, side, -1, SQLITE_STATIC);
-        sqlite3_bind_double(mergeLedger, 3, amount);
-        sqlite3_step(mergeLedger);
-        sqlite3_reset(mergeLedger);
-        sqlite3_bind_text(writeAccount, 1, account, -1, SQLITE_STATIC);
-        sqlite3_bind_double(writeAccount, 2, side[0] == 'D' ? amount : 0.0);
-        sqlite3_bind_double(writeAccount, 3, side[0] == 'C' ? amount : 0.0);
-        sqlite3_step(writeAccount);
-        sqlite3_reset(writeAccount);
+    // What the run does per sale: the sale read and its lines (copied from
+    // its register first when they are there), its open items looked for,
+    // each line's product read and written back and its history added in,
+    // the customer read and written back and its statistics added in, the
+    // sale marked posted. Per batch: the batch's ledger lines, merged by
+    // account and side, and the run's journal entry.
+    sqlite3_stmt *readSale, *copyLines, *readLines, *readOpen, *readProduct, *writeProduct,
+        *addHistory, *readCustomer, *writeCustomer, *addStat, *markSale, *mergeLedger,
+        *writeJournal;
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&readSale,
+         "SELECT invoice, flags, customer, body FROM sale WHERE invoice > ?1 ORDER BY invoice "
+         "LIMIT 1"},
+        {&copyLines, "INSERT OR IGNORE INTO line SELECT * FROM reg WHERE invoice = ?1"},
+        {&readLines, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n"},
+        {&readOpen, "SELECT body FROM openitem WHERE customer = ?1 AND invoice = ?2"},
+        {&readProduct, "SELECT qty, value, body FROM product WHERE code = ?1"},
+        {&writeProduct, "UPDATE product SET qty = qty - ?2, value = value - ?3 WHERE code = ?1"},
+        {&addHistory,
+         "INSERT INTO history VALUES(?1, 2026, ?2, ?3, zeroblob(227)) ON CONFLICT(code, year)"
+         " DO UPDATE SET sales = sales + ?2, cost = cost + ?3"},
+        {&readCustomer, "SELECT sales, count, body FROM customer WHERE code = ?1"},
+        {&writeCustomer,
+         "UPDATE customer SET sales = sales + ?2, count = count + 1 WHERE code = ?1"},
+        {&addStat,
+         "INSERT INTO custstat VALUES(?1, 2026, ?2, ?3, zeroblob(223)) ON CONFLICT(code, year)"
+         " DO UPDATE SET sales = sales + ?2, cost = cost + ?3"},
+        {&markSale, "UPDATE sale SET flags = flags | 2 WHERE invoice = ?1"},
+        {&mergeLedger,
+         "INSERT INTO ledger VALUES(?1, ?2, ?3, zeroblob(84)) ON CONFLICT(account, side)"
+         " DO UPDATE SET amount = amount + ?3"},
+        {&writeJournal, "UPDATE journal SET debit = debit + ?1 WHERE code = 'POS'"},
+    };
+    for (const auto& [statement, sql] : statements)
+        Check(sqlite3_prepare_v2(db, sql, -1, statement, nullptr) == SQLITE_OK, sql);
+    const auto step = [](sqlite3_stmt* s) {
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    };
+    double batchSales = 0.0, batchCost = 0.0;
+    const auto ledger = [&] {
+        for (const auto& [account, side, amount] :
+             {std::tuple{"11021", "D", batchSales}, std::tuple{"4101", "C", batchSales},
+              std::tuple{"5101", "D", batchCost}, std::tuple{"11071", "C", batchCost}}) {
+            sqlite3_bind_text(mergeLedger, 1, account, -1, SQLITE_STATIC);
+            sqlite3_bind_text(mergeLedger, 2, side, -1, SQLITE_STATIC);
+            sqlite3_bind_double(mergeLedger, 3, amount);
+            step(mergeLedger);
+        }
+        sqlite3_bind_double(writeJournal, 1, batchSales + batchCost);
+        step(writeJournal);
+        batchSales = batchCost = 0.0;
     };
 
     RawRun run;
@@ -347,66 +394,72 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
             sqlite3_reset(readSale);
             break;
         }
-        char invoice[11] = {};
+        char invoice[11] = {}, customer[8] = {};
         std::snprintf(invoice, sizeof invoice, "%s",
                       reinterpret_cast<const char*>(sqlite3_column_text(readSale, 0)));
+        std::snprintf(customer, sizeof customer, "%s",
+                      reinterpret_cast<const char*>(sqlite3_column_text(readSale, 2)));
         sqlite3_reset(readSale);
         last = invoice;
         if (inCommit == 0)
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(copyLines, 1, invoice, -1, SQLITE_STATIC);
+        step(copyLines);
+        sqlite3_bind_text(readOpen, 1, customer, -1, SQLITE_STATIC);
+        sqlite3_bind_text(readOpen, 2, invoice, -1, SQLITE_STATIC);
+        step(readOpen);
         sqlite3_bind_text(readLines, 1, invoice, -1, SQLITE_STATIC);
         double total = 0.0, cost = 0.0;
         while (sqlite3_step(readLines) == SQLITE_ROW) {
-            const char* item = reinterpret_cast<const char*>(sqlite3_column_text(readLines, 0));
+            char item[16] = {};
+            std::snprintf(item, sizeof item, "%s",
+                          reinterpret_cast<const char*>(sqlite3_column_text(readLines, 0)));
             const double qty = sqlite3_column_double(readLines, 1);
-            total += sqlite3_column_double(readLines, 2);
-            std::string code = item;
-            sqlite3_bind_text(readProduct, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(readProduct);
-            sqlite3_reset(readProduct);
-            sqlite3_bind_text(writeProduct, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+            const double amount = sqlite3_column_double(readLines, 2);
+            total += amount;
+            cost += 4.0 * qty;
+            sqlite3_bind_text(readProduct, 1, item, -1, SQLITE_STATIC);
+            step(readProduct);
+            sqlite3_bind_text(writeProduct, 1, item, -1, SQLITE_STATIC);
             sqlite3_bind_double(writeProduct, 2, qty);
             sqlite3_bind_double(writeProduct, 3, 4.0 * qty);
-            sqlite3_step(writeProduct);
-            sqlite3_reset(writeProduct);
-            sqlite3_bind_text(addHistory, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(addHistory, 2, sqlite3_column_double(readLines, 2));
+            step(writeProduct);
+            sqlite3_bind_text(addHistory, 1, item, -1, SQLITE_STATIC);
+            sqlite3_bind_double(addHistory, 2, amount);
             sqlite3_bind_double(addHistory, 3, 4.0 * qty);
-            sqlite3_step(addHistory);
-            sqlite3_reset(addHistory);
-            sqlite3_bind_text(putActivity, 1, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(putActivity, 2, -qty);
-            sqlite3_step(putActivity);
-            sqlite3_reset(putActivity);
-            cost += 4.0 * qty;
+            step(addHistory);
         }
         sqlite3_reset(readLines);
-        ledger("11021", "D", total);
-        ledger("4101", "C", total);
-        ledger("5101", "D", cost);
-        ledger("11071", "C", cost);
-        sqlite3_bind_double(addTax, 1, total);
-        sqlite3_step(addTax);
-        sqlite3_reset(addTax);
+        sqlite3_bind_text(readCustomer, 1, customer, -1, SQLITE_STATIC);
+        step(readCustomer);
+        sqlite3_bind_text(writeCustomer, 1, customer, -1, SQLITE_STATIC);
+        sqlite3_bind_double(writeCustomer, 2, total);
+        step(writeCustomer);
+        sqlite3_bind_text(addStat, 1, customer, -1, SQLITE_STATIC);
+        sqlite3_bind_double(addStat, 2, total);
+        sqlite3_bind_double(addStat, 3, cost);
+        step(addStat);
         sqlite3_bind_text(markSale, 1, invoice, -1, SQLITE_STATIC);
-        sqlite3_step(markSale);
-        sqlite3_reset(markSale);
+        step(markSale);
+        batchSales += total;
+        batchCost += cost;
         if (++inCommit == perCommit) {
+            ledger();
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             ++run.commits;
             inCommit = 0;
         }
     }
     if (inCommit > 0) {
+        ledger();
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         ++run.commits;
     }
     run.seconds = Now() - began;
     run.processor = ProcessorSeconds() - processorBegan;
     run.syncs = benchsync::Count() - syncsBefore;
-    for (sqlite3_stmt* s : {readSale, readLines, readProduct, writeProduct, mergeLedger,
-                            writeAccount, putActivity, markSale, addHistory, addTax})
-        sqlite3_finalize(s);
+    for (const auto& [statement, sql] : statements)
+        sqlite3_finalize(*statement);
     sqlite3_close(db);
     removeDb(path);
     for (const auto& t : tables)

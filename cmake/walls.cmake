@@ -118,8 +118,3 @@ bwps_wall_headers(customers alt_addresses.h salespersons.h)
 bwps_wall_exception(session/ui/status_windows.cpp bwps/report_services.h)
 # a lookup list is printed through the report writer
 bwps_wall_exception(lookups/print.cpp bwps/report_services.h)
-# the account pick list checks the interface accounts of the ledger
-bwps_wall_exception(lookups/pick_lists.cpp bwps/accounts.h)
-# the form screens keep the station's form index through the station file's
-# reader of the setup screens
-bwps_wall_exception(reports/form_screens.cpp bwps/stations.h)

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <bwps/message_names.h>
-#include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/db_table.h"
 #include "bwps/messages.h"
@@ -229,53 +228,6 @@ int FlyAccount(const char* startText, int restorePosition, uint16_t handle, void
         c.filterValue = &kActive;
     }
     return RunStandard(s, c);
-}
-
-int FlyAccountInterface(char* accountNumber, int, uint16_t handle, void* record, uint16_t row,
-                        uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
-{
-    TagInterfaceRecord interface {
-    };
-    const bool read =
-        ReadGeneralRecord(0, 0, sizeof interface, GENERAL_KEY_INTERFACE, &interface) == 0;
-    const char mode = read ? interface.Flag : 'N';
-    // The sales account of the interface (offset 72) starts the list.
-    char base[sizeof interface.Accounts[0] + 1] = {};
-    std::memcpy(base, interface.Accounts[5], sizeof interface.Accounts[5]);
-    char start[64] = {};
-    if (mode == 'N')
-        std::snprintf(start, sizeof start, "%s", base);
-    else
-        BuildAccountNo(start, base, accountNumber != nullptr ? accountNumber : "");
-    const int picked =
-        FlyAccount(start, 1, handle, record, row, column, height, width, keyHandler, 1);
-    if (!picked)
-        return ACCOUNT_INTERFACE_NONE;
-    TagAccount account;
-    std::memcpy(&account, record, sizeof account);
-    if (account.Kind == 'G') {
-        ShowMessage(bwps::msg::kGeneralAccount, 0);
-        return ACCOUNT_INTERFACE_REFUSED;
-    }
-    if (accountNumber == nullptr)
-        return ACCOUNT_INTERFACE_PICKED;
-    if (mode == 'N') {
-        std::memcpy(accountNumber, account.Number, 5);
-        accountNumber[5] = '\0';
-        return ACCOUNT_INTERFACE_PICKED;
-    }
-    char chosen[sizeof account.Number + 1] = {};
-    std::memcpy(chosen, account.Number, sizeof account.Number);
-    FxTrimText(5, chosen);
-    FxTrimText(5, base);
-    const size_t skip = std::min(std::strlen(base), std::strlen(chosen));
-    char number[7] = {};
-    std::snprintf(number, sizeof number, "%s", chosen + skip);
-    FxPadBlanks(number, 6);
-    std::memcpy(accountNumber, number, 6);
-    if (ValidateInterfaceAccounts(handle, accountNumber, static_cast<TagAccount*>(record)) == 0)
-        return ACCOUNT_INTERFACE_REFUSED;
-    return ACCOUNT_INTERFACE_PICKED;
 }
 
 namespace {
@@ -646,7 +598,6 @@ void ResetMasters()
 BWPS_ORDINAL(664, FlyAccount);
 BWPS_ORDINAL(668, FlyCustomers);
 BWPS_ORDINAL(669, FlyVendors);
-BWPS_ORDINAL(670, FlyAccountInterface);
 BWPS_ORDINAL(685, FlyMessages);
 BWPS_ORDINAL(690, FlyProducts);
 BWPS_ORDINAL(698, FlySalespersons);

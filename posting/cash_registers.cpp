@@ -256,9 +256,16 @@ bool AllRegisterLinesPosted(int fd, Table& headers)
     CountProgress progress("RSVerifyingPosted", lines);
     bool posted = true;
     TagSalesDetail line;
+    // A sale's lines follow each other: its header is read once for them.
+    char checked[sizeof line.InvoiceNo] = {};
+    bool anyChecked = false;
     for (off_t at = 0; ::pread(fd, &line, sizeof line, at) == static_cast<ssize_t>(sizeof line);
          at += sizeof line) {
         progress.Step("Register line");
+        if (anyChecked && std::memcmp(checked, line.InvoiceNo, sizeof checked) == 0)
+            continue;
+        std::memcpy(checked, line.InvoiceNo, sizeof checked);
+        anyChecked = true;
         KeyBuffer key;
         std::memcpy(key.bytes, line.InvoiceNo, sizeof line.InvoiceNo);
         TagSalesHdr sale;

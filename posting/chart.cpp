@@ -92,22 +92,31 @@ int ValidateAccountNo(Table& accounts, const char* account, TagAccount* out)
     if (account == nullptr || account[0] == '\0')
         return 0;
     TagAccount local;
-    TagAccount& record = out != nullptr ? *out : local;
-    Table table;
-    table.Borrow(FileNo::Accounts, accounts);
-    KeyBuffer key = AccountKeyBuffer(account);
-    Status s = ReadActive(table, B_GET_EQUAL, key, record);
-    if (s.Ok())
-        return 1;
-    // Not found, inactive, or a read error: never an account from a stale
-    // buffer. A read error is reported.
-    if (!s.Is(B_KEY_NOT_FOUND) && !s.Is(kInactive))
-        s.Report(1, 0);
-    std::memset(&record, 0, sizeof record);
-    return 0;
+    return posting::ReadAccount(accounts, account, out != nullptr ? *out : local) == 0 ? 1 : 0;
 }
 
 }  // namespace bwps
+
+namespace bwps::posting {
+
+int ReadAccount(Table& accounts, const char* account, TagAccount& out)
+{
+    Table table;
+    table.Borrow(FileNo::Accounts, accounts);
+    KeyBuffer key = AccountKeyBuffer(account);
+    Status s = ReadActive(table, B_GET_EQUAL, key, out);
+    if (s.Ok())
+        return 0;
+    // Not found, inactive, or a read error: never an account from a stale
+    // buffer. A read error is reported.
+    std::memset(&out, 0, sizeof out);
+    if (s.Is(B_KEY_NOT_FOUND) || s.Is(kInactive))
+        return B_KEY_NOT_FOUND;
+    s.Report(1, 0);
+    return s.status;
+}
+
+}  // namespace bwps::posting
 
 namespace bwps::posting {
 

@@ -2,10 +2,16 @@
 #ifndef BWPS_POSTING_CHART_INTERNAL_H
 #define BWPS_POSTING_CHART_INTERNAL_H
 
+#include "bwps/records/accounts.h"
 #include "bwps/table.h"
 #include "fx.h"
 
 namespace bwps::posting {
+
+// An active account of the chart: 0 found (copied into out), 4 not on
+// file or inactive (out zeroed), another status a read error, reported
+// here (out zeroed).
+int ReadAccount(Table& accounts, const char* account, TagAccount& out);
 
 // Adds an amount to the account and every account up to the top of its
 // chain. Every account of the chain is read before any is changed: a

@@ -1,6 +1,7 @@
 // Interface account checks over the "0Interface     " record and the
 // journal numbers of BPOSGLJL.DB.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
+#include "bwps/lookups.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
@@ -188,6 +190,53 @@ int ValidateInterfaceAccounts(Table& accounts, char* department, TagAccount* rec
 }
 
 }  // namespace bwps
+
+// The account pick list of the interface: it starts at the interface's
+// sales account and takes the department part of the account picked.
+int FlyAccountInterface(char* accountNumber, int, uint16_t handle, void* record, uint16_t row,
+                        uint16_t column, uint16_t height, uint16_t width, FxHandler keyHandler)
+{
+    TagInterfaceRecord interface;
+    const bool read = ReadInterface(interface);
+    const char mode = read ? interface.Flag : 'N';
+    // The sales account of the interface (offset 72) starts the list.
+    char base[sizeof interface.Accounts[0] + 1] = {};
+    std::memcpy(base, interface.Accounts[5], sizeof interface.Accounts[5]);
+    char start[64] = {};
+    if (mode == 'N')
+        std::snprintf(start, sizeof start, "%s", base);
+    else
+        BuildAccountNo(start, base, accountNumber != nullptr ? accountNumber : "");
+    const int picked =
+        FlyAccount(start, 1, handle, record, row, column, height, width, keyHandler, 1);
+    if (!picked)
+        return ACCOUNT_INTERFACE_NONE;
+    TagAccount account;
+    std::memcpy(&account, record, sizeof account);
+    if (account.Kind == 'G') {
+        ShowMessage(bwps::msg::kGeneralAccount, 0);
+        return ACCOUNT_INTERFACE_REFUSED;
+    }
+    if (accountNumber == nullptr)
+        return ACCOUNT_INTERFACE_PICKED;
+    if (mode == 'N') {
+        std::memcpy(accountNumber, account.Number, 5);
+        accountNumber[5] = '\0';
+        return ACCOUNT_INTERFACE_PICKED;
+    }
+    char chosen[sizeof account.Number + 1] = {};
+    std::memcpy(chosen, account.Number, sizeof account.Number);
+    FxTrimText(5, chosen);
+    FxTrimText(5, base);
+    const size_t skip = std::min(std::strlen(base), std::strlen(chosen));
+    char number[7] = {};
+    std::snprintf(number, sizeof number, "%s", chosen + skip);
+    FxPadBlanks(number, 6);
+    std::memcpy(accountNumber, number, 6);
+    if (ValidateInterfaceAccounts(handle, accountNumber, static_cast<TagAccount*>(record)) == 0)
+        return ACCOUNT_INTERFACE_REFUSED;
+    return ACCOUNT_INTERFACE_PICKED;
+}
 
 extern "C" {
 
@@ -373,3 +422,4 @@ BWPS_ORDINAL(55, CheckInterfaceAccountsSet);
 BWPS_ORDINAL(56, InsertJournalCode);
 BWPS_ORDINAL(57, IsReservedJournalCode);
 BWPS_ORDINAL(58, EnsureJournalCode);
+BWPS_ORDINAL(670, FlyAccountInterface);

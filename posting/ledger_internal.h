@@ -16,14 +16,14 @@ struct SavedTransaction {
     std::vector<TagLedgerDetail> lines;
 };
 
-// Reads the transaction stored under journal and number (absent: present
-// stays false).
-Status SaveStoredTransaction(uint16_t headers, uint16_t lines, const TagLedgerKey& key,
+// Reads the transaction stored under journal and number from the ledger's
+// header and line files (absent: present stays false).
+Status SaveStoredTransaction(Table& headers, Table& lines, const TagLedgerKey& key,
                              SavedTransaction& out);
 // After an aborted replacement: when the stored header is not the saved
 // one, whatever is stored under the key is removed and the saved
 // transaction is written back.
-Status RestoreStoredTransaction(uint16_t headers, uint16_t lines, const TagLedgerKey& key,
+Status RestoreStoredTransaction(Table& headers, Table& lines, const TagLedgerKey& key,
                                 const SavedTransaction& saved);
 
 }  // namespace bwps::posting

@@ -72,66 +72,61 @@ TagLedgerKey LedgerKeyOf(const char* journal, const char* number)
 
 namespace bwps::posting {
 
-Status SaveStoredTransaction(uint16_t headers, uint16_t lines, const TagLedgerKey& key,
+Status SaveStoredTransaction(Table& headers, Table& lines, const TagLedgerKey& key,
                              SavedTransaction& out)
 {
     out = SavedTransaction{};
-    Table headerTable, lineTable;
-    headerTable.Borrow(FileNo::LedgerHeader, headers);
-    lineTable.Borrow(FileNo::LedgerDetail, lines);
-    headerTable.SetKey(0);
+    headers.SetKey(0);
     KeyBuffer buffer;
     buffer.Set(key);
-    Status s = headerTable.Get(B_GET_EQUAL, buffer, out.header);
+    Status s = headers.Get(B_GET_EQUAL, buffer, out.header);
     if (s.NotFound())
         return Success();
     if (!s.Ok())
         return s;
     out.present = true;
-    lineTable.SetKey(0);
+    lines.SetKey(0);
     buffer.Set(key);
     TagLedgerDetail line;
-    s = lineTable.Get(B_GET_GE, buffer, line);
+    s = lines.Get(B_GET_GE, buffer, line);
     while (s.Ok() && std::memcmp(&line, &key, sizeof key) == 0) {
         out.lines.push_back(line);
-        s = lineTable.Get(B_GET_NEXT, buffer, line);
+        s = lines.Get(B_GET_NEXT, buffer, line);
     }
     return s.NotFound() ? Success() : s;
 }
 
-Status RestoreStoredTransaction(uint16_t headers, uint16_t lines, const TagLedgerKey& key,
+Status RestoreStoredTransaction(Table& headers, Table& lines, const TagLedgerKey& key,
                                 const SavedTransaction& saved)
 {
-    Table headerTable, lineTable;
-    headerTable.Borrow(FileNo::LedgerHeader, headers);
-    lineTable.Borrow(FileNo::LedgerDetail, lines);
-    headerTable.SetKey(0);
+    headers.SetKey(0);
     KeyBuffer buffer;
     buffer.Set(key);
     TagGLHeader stored;
-    Status s = headerTable.Get(B_GET_EQUAL, buffer, stored);
+    Status s = headers.Get(B_GET_EQUAL, buffer, stored);
     if (s.Ok() && saved.present && std::memcmp(&stored, &saved.header, sizeof stored) == 0) {
         // The record manager put the old transaction back itself.
         return Success();
     }
     if (s.Ok()) {
         TagPostingStatus block;
-        const int status = WriteDeletedGLMarker(B_DELETE, headers, lines, &stored, &block);
+        const int status =
+            WriteDeletedGLMarker(B_DELETE, headers.Handle(), lines.Handle(), &stored, &block);
         if (status != 0)
             return {status, block.Operation, static_cast<FileNo>(block.FileNumber)};
     } else if (!s.NotFound()) {
         return s;
     } else {
         TagPostingStatus block;
-        ClearDeletedMarkersByNumber(lines, key.JournalCode, key.TranNo, &block);
+        ClearDeletedMarkersByNumber(lines.Handle(), key.JournalCode, key.TranNo, &block);
     }
     if (!saved.present)
         return Success();
     TagGLHeader header = saved.header;
-    s = headerTable.Insert(header);
+    s = headers.Insert(header);
     for (std::size_t i = 0; s.Ok() && i < saved.lines.size(); ++i) {
         TagLedgerDetail line = saved.lines[i];
-        s = lineTable.Insert(line);
+        s = lines.Insert(line);
     }
     return s;
 }
@@ -584,8 +579,10 @@ bool CBaseGL::UpdateTran(char* journal, char* tranNo)
     const TagLedgerKey key = LedgerKeyOf(code, number);
 
     JoinedBatch batch;
+    Table headers = Table::Lent(FileNo::LedgerHeader, GLHdrHdl());
+    Table lines = Table::Lent(FileNo::LedgerDetail, GLDtlHdl());
     SavedTransaction old;
-    SaveStoredTransaction(GLHdrHdl(), GLDtlHdl(), key, old);
+    SaveStoredTransaction(headers, lines, key, old);
     if (!batch.Ok() || !DeleteTran(code, number, B_DELETE)) {
         header_ = copy;
         Fail(GL_ERROR_REPLACE, No(FileNo::LedgerHeader), B_UPDATE);
@@ -602,7 +599,7 @@ bool CBaseGL::UpdateTran(char* journal, char* tranNo)
         // The old transaction stays: put back unless the record manager did.
         batch.Abort();
         if (!batch.Joined())
-            RestoreStoredTransaction(GLHdrHdl(), GLDtlHdl(), key, old);
+            RestoreStoredTransaction(headers, lines, key, old);
     }
     return written;
 }

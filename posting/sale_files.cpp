@@ -13,6 +13,7 @@
 #include "bwps/post_sale.h"
 #include "bwps/settings.h"
 #include "fx.h"
+#include "posting/chart_internal.h"
 #include "posting/posting_internal.h"
 #include "session/data/customer_history_internal.h"
 #include "session/testing.h"
@@ -224,15 +225,19 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
     }
     const auto kept = keepReads_ ? kept_.find({file, key, size}) : kept_.end();
     if (kept != kept_.end()) {
-        std::memcpy(record, kept->second.data(), kept->second.size());
-        return 0;
+        std::memcpy(record, kept->second.second.data(), kept->second.second.size());
+        return kept->second.first;
     }
     int status = 0;
     if (file == FileNo::Accounts) {
         TagAccount account;
-        if (!ValidateAccountNo(accounts, key.c_str(), &account))
-            return B_KEY_NOT_FOUND;
-        std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
+        status = key.empty() || key[0] == '\0'
+                     ? int(B_KEY_NOT_FOUND)
+                     : posting::ReadAccount(accounts, key.c_str(), account);
+        if (status == 0)
+            std::memcpy(record, &account, std::min<std::size_t>(size, sizeof account));
+        else if (status != B_KEY_NOT_FOUND)
+            return B_KEY_NOT_FOUND;  // a read error, reported where it happened
     } else {
         Table* table = file == FileNo::LayawayHeader  ? &layaways
                        : file == FileNo::BillingCodes ? &billingCodes
@@ -252,10 +257,13 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
             s.Report();
         status = s.status;
     }
-    if (status == 0 && keepReads_ && size > 0 &&
+    if ((status == 0 || status == B_KEY_NOT_FOUND) && keepReads_ && size > 0 &&
         (file == FileNo::Accounts || file == FileNo::Tenders)) {
+        // one not on file is kept as such (a stand-alone store's lines name
+        // accounts it does not keep: each would be asked for every sale)
         const char* bytes = static_cast<const char*>(record);
-        kept_[{file, key, size}] = std::string(bytes, bytes + size);
+        kept_[{file, key, size}] = {status,
+                                    status == 0 ? std::string(bytes, bytes + size) : std::string()};
     }
     return status;
 }

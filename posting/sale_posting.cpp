@@ -86,6 +86,8 @@ bool CBaseGL::PostSale(TagSalesHdr& sale, const CheckedSalePosting* posting)
     std::memset(&header_, 0, sizeof header_);
     std::memset(&detail_, 0, sizeof detail_);
     bool ok = posting != nullptr ? TakePosting(*posting) : SalesTransaction(local);
+    Table ledgerHeaders = Table::Lent(FileNo::LedgerHeader, GLHdrHdl());
+    Table ledgerLines = Table::Lent(FileNo::LedgerDetail, GLDtlHdl());
     SavedTransaction old;
     JoinedBatch batch;
     bool written = false;  // the ledger files were written to
@@ -102,7 +104,7 @@ bool CBaseGL::PostSale(TagSalesHdr& sale, const CheckedSalePosting* posting)
             written = true;
             ok = Committ(false);
         } else if (ok) {
-            ok = SaveStoredTransaction(GLHdrHdl(), GLDtlHdl(), oldKey, old).Ok();
+            ok = SaveStoredTransaction(ledgerHeaders, ledgerLines, oldKey, old).Ok();
             std::memcpy(header_.TranNo, oldKey.TranNo, sizeof header_.TranNo);
             written = ok;
             ok = ok && UpdateTran(nullptr, nullptr);
@@ -124,7 +126,7 @@ bool CBaseGL::PostSale(TagSalesHdr& sale, const CheckedSalePosting* posting)
         batch.Abort();
         if (written && !batch.Joined()) {
             if (replace)
-                RestoreStoredTransaction(GLHdrHdl(), GLDtlHdl(), oldKey, old);
+                RestoreStoredTransaction(ledgerHeaders, ledgerLines, oldKey, old);
             else if (!IsEmptyText(header_.TranNo, sizeof header_.TranNo))
                 RemoveWritten(newKey);
         }

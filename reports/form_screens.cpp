@@ -31,7 +31,6 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
-#include "bwps/stations.h"
 #include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"

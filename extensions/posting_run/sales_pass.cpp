@@ -409,7 +409,6 @@ Pass::Outcome Pass::PostOne(const char* invoice)
 
     int copied = 0;
     if (sale.FirstLineOffset >= 0) {
-        files_.ForgetReads();  // the copy writes the sales' lines
         Status status;
         std::string cause;
         if (!CopySaleRegisterLines(files_.lines, registers_, sale, copied, status, cause)) {

@@ -139,6 +139,21 @@ BWPS_EXPORT int32_t FindNextDeletedMarkerByNumber(uint16_t handle, const char* j
 }
 
 #include "bwps/table.h"
+#include "fx.h"
+
+/* The account pick list of the interface accounts: the list starts at the
+ * interface's sales account and refuses a general account. With the
+ * interface flag 'N' the account picked goes into accountNumber (5
+ * characters); else its department part (6 characters), checked against
+ * the interface accounts. Callers compare the answer with the constants. */
+enum {
+    ACCOUNT_INTERFACE_NONE = 0,
+    ACCOUNT_INTERFACE_PICKED = 1,
+    ACCOUNT_INTERFACE_REFUSED = 0x20
+};
+BWPS_EXPORT int FlyAccountInterface(char* accountNumber, int unused, uint16_t handle, void* record,
+                                    uint16_t row, uint16_t column, uint16_t height, uint16_t width,
+                                    FxHandler keyHandler); /* 670 */
 
 namespace bwps {
 

@@ -364,16 +364,6 @@ BWPS_EXPORT int FlyAccount(const char* startText, int restorePosition, uint16_t 
                            void* record, uint16_t row, uint16_t column, uint16_t height,
                            uint16_t width, FxHandler keyHandler, char activeOnly); /* 664 */
 
-/* Answers of FlyAccountInterface: callers compare with the constants. */
-enum {
-    ACCOUNT_INTERFACE_NONE = 0,
-    ACCOUNT_INTERFACE_PICKED = 1,
-    ACCOUNT_INTERFACE_REFUSED = 0x20
-};
-BWPS_EXPORT int FlyAccountInterface(char* accountNumber, int unused, uint16_t handle, void* record,
-                                    uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                                    FxHandler keyHandler); /* 670 */
-
 /* The active accounts of another account file: with a negative field
  * number the accounting company's (when interfaced) or the data folder's,
  * else the folder typed in that field of the screen; messages 465 / 457

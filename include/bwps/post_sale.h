@@ -89,11 +89,11 @@ public:
     Status Open();
     const SalePostingSettings& Settings() const { return settings_; }
 
-    // Accounts and tenders read once and kept until ForgetReads (a run
-    // keeps them while nothing but its own ledger lines writes them).
+    // Accounts and tenders read once and kept until ForgetReads, found or
+    // not on file (a run keeps them while nothing but its own ledger lines
+    // writes them).
     void KeepReads(bool on) { keepReads_ = on; }
-    // Forgets the records kept and where the walk of the sales lines
-    // stopped.
+    // Forgets the accounts and tenders kept.
     void ForgetReads();
 
     // A record of a sale's snapshot: 0 found, 4 not found, another status
@@ -125,7 +125,8 @@ public:
 private:
     SalePostingSettings settings_;
     bool keepReads_ = false;
-    std::map<std::tuple<FileNo, std::string, int>, std::string> kept_;
+    // status (0 or 4) and the record found
+    std::map<std::tuple<FileNo, std::string, int>, std::pair<int, std::string>> kept_;
     static constexpr int kLinesAtOnce = 16;
     std::array<TagSalesDetail, kLinesAtOnce> lineBuffer_{};
 };

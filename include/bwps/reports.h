@@ -54,6 +54,21 @@ BWPS_EXPORT void StoreStationFormTable(StationRecord* record, const void* formTa
 /* Fills a 357-byte printer table from the session station's record. */
 BWPS_EXPORT int GetDefaultProfileName(void* printerTable);
 
+/* ---- the station index ---- */
+
+/* BPOSSTNX.DB of the base folder (not in the data-file table): four report
+ * counters per station, by the station id. Reading a station that has no
+ * record adds one with every counter 1. Failures are shown with the
+ * index's path; the answers are record-manager statuses (-1 from
+ * GetStationIndexCounter for a counter other than 0 to 3 or a failed
+ * read). */
+BWPS_EXPORT int ReadStationIndexRecord(const char* stationId, StationIndexRecord* out);
+BWPS_EXPORT int GetStationIndexCounter(const char* stationId, int n);
+BWPS_EXPORT int WriteStationIndexRecord(short op, uint16_t handle, int lock,
+                                        StationIndexRecord* record);
+BWPS_EXPORT char* GetStationIndexPath(char* out);
+BWPS_EXPORT int CreateStationIndexFile(const char* path);
+
 /* ---- company banner and period lines ---- */
 
 BWPS_EXPORT void ShowCompanyBanner(int flag);

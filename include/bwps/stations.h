@@ -1,9 +1,8 @@
 /* Stations, the station index, station devices and register detail files.
  *
  * A station is one point-of-sale workstation with a record in BPOSSTN.DB
- * (file 86, base folder) under its station id. The station index
- * BPOSSTNX.DB (base folder, not in the data-file table) keeps four report
- * counters per station. Register detail files ("REG" + number + ".db" in
+ * (file 86, base folder) under its station id (its report counters are
+ * kept in the station index, bwps/reports.h). Register detail files ("REG" + number + ".db" in
  * the data folder) hold a register's sale lines as consecutive 182-byte
  * records.
  */
@@ -57,14 +56,6 @@ BWPS_EXPORT int ValidateStationAndDate(int* ok);
  * colours). Clear at load. */
 BWPS_EXPORT void SetStationColourKeep(int keep);
 BWPS_EXPORT int GetStationColourKeep(void);
-
-/* Station index (BPOSSTNX.DB). */
-BWPS_EXPORT int ReadStationIndexRecord(const char* stationId, StationIndexRecord* out);
-BWPS_EXPORT int GetStationIndexCounter(const char* stationId, int n);
-BWPS_EXPORT int WriteStationIndexRecord(short op, uint16_t handle, int lock,
-                                        StationIndexRecord* record);
-BWPS_EXPORT char* GetStationIndexPath(char* out);
-BWPS_EXPORT int CreateStationIndexFile(const char* path);
 
 /* ---- station devices ---- */
 

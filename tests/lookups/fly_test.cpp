@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/accounts.h"
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
 #include "bwps/files.h"

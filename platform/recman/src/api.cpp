@@ -1257,6 +1257,19 @@ int doInsert(Handle& h, void* key, void* data, int length)
     return 0;
 }
 
+// True when every segment of the key lies inside both records and holds
+// the same bytes in each (so that the two encode alike).
+bool sameKeyBytes(const KeyDef& k, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    for (const Segment& s : k.segs) {
+        const size_t start = size_t(s.position) - 1, end = start + s.length;
+        if (s.position == 0 || end > a.size() || end > b.size() ||
+            std::memcmp(a.data() + start, b.data() + start, s.length) != 0)
+            return false;
+    }
+    return true;
+}
+
 int doUpdate(Handle& h, void* key, void* data, int length)
 {
     Store& f = *h.file;
@@ -1296,6 +1309,10 @@ int doUpdate(Handle& h, void* key, void* data, int length)
     changed.assign(f.keys().size(), false);
     for (size_t i = 0; i < encs.size(); ++i) {
         const KeyDef& k = f.keys()[i];
+        // A key whose bytes both records hold alike is not changed, and the
+        // store takes no value for it: most updates change no key at all.
+        if (sameKeyBytes(k, rec, old))
+            continue;
         encodeRecordKey(k, rec.data(), rec.size(), encs[i]);
         encodeRecordKey(k, old.data(), old.size(), h.recEnc);
         changed[i] = h.recEnc != encs[i];

@@ -71,6 +71,7 @@
 #include "keys.hpp"
 #include "marker.hpp"
 #include "recman.h"
+#include "store_core.hpp"
 #include "txlog.hpp"
 
 namespace recman {
@@ -96,191 +97,12 @@ private:
     sqlite3_stmt* s_;
 };
 
-// Statements of one key; prepared on first use. ?9 is the row limit.
-enum KeyQuery {
-    KQ_GE,
-    KQ_GT,
-    KQ_LE,
-    KQ_LT,  // ?1 = encoded key
-    KQ_EQ_AFTER,
-    KQ_EQ_BEFORE,  // ?1 = encoded key, ?2 = position
-    KQ_FIRST,
-    KQ_LAST,
-    KQ_EQ,  // ?1 = encoded key: the first row of that key (a store may give the first at or
-            // after it, which the caller tells apart)
-    KQ_COUNT_
-};
-
-struct Row {
-    uint32_t pos = 0;
-    int64_t ver = 0;
-    std::vector<uint8_t> data;
-};
-
-// The rows of one query, their bytes kept in one buffer.
-struct RowSet {
-    struct Item {
-        uint32_t pos;
-        int64_t ver;
-        size_t off;
-        size_t len;
-    };
-    std::vector<uint8_t> bytes;
-    std::vector<Item> items;
-    size_t size() const { return items.size(); }
-    bool empty() const { return items.empty(); }
-    const uint8_t* data(size_t i) const { return bytes.data() + items[i].off; }
-    void clear()
-    {
-        bytes.clear();
-        items.clear();
-    }
-    Row row(size_t i) const
-    {
-        Row r;
-        r.pos = items[i].pos;
-        r.ver = items[i].ver;
-        r.data.assign(data(i), data(i) + items[i].len);
-        return r;
-    }
-};
-
-struct LockEntry {
-    uint16_t handle = 0;
-    bool multi = false;
-    bool tx = false;  // taken inside a transaction: held to its end
-};
-
 constexpr off_t kLockBase = off_t(1) << 40;
 constexpr off_t kOpenByte = kLockBase - 1;
 constexpr off_t kCommitByte = kLockBase - 2;
 
-// Bounded waits (documented in recman.h).
+// How long a statement waits for another process's write (recman.h).
 constexpr int kBusyMs = RECMAN_BUSY_WAIT_MS;
-constexpr int kTranWaitMs = RECMAN_TRAN_WAIT_MS;
-constexpr int kLockWaitMs = RECMAN_LOCK_WAIT_MS;
-
-// What a read ahead depends on: the write-ahead-log index header (changes
-// at every commit of any connection) and this process's own write counter
-// (changes at every write, also inside a transaction, whose commit is
-// still to come).
-struct Snapshot {
-    uint8_t hdr[48];
-    uint64_t seq;
-};
-
-// Milliseconds of a monotonic clock.
-int64_t nowMs();
-
-// What every store of data files does (the local SQLite store, File below,
-// and the server store, PgFile in pgstore.hpp): the client calls of api.cpp
-// reach a data file only through this.
-class Store {
-public:
-    virtual ~Store() = default;
-
-    // True for a file of the local store (a File).
-    virtual bool local() const = 0;
-
-    int recordLength() const { return recordLength_; }
-    int pageSize() const { return pageSize_; }
-    int fileFlags() const { return fileFlags_; }
-    bool variable() const { return fileFlags_ & 0x0001; }
-    const std::vector<KeyDef>& keys() const { return keys_; }
-    const std::string& path() const { return path_; }
-
-    // Row access: 0 or a status for an engine failure; `rows` gets at most
-    // `limit` rows (none when nothing matched).
-    // With `append`, the rows are added after those `rows` holds already.
-    virtual int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
-                         RowSet& rows, bool append = false) = 0;
-    // The rows that follow (next) or precede the row of encoded key `enc`
-    // at position `pos` in the order of key `key`, which allows duplicates:
-    // those of the same key value past `pos`, then those of the keys past
-    // `enc`. At most `limit`, appended to `rows`.
-    virtual int keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
-                        RowSet& rows);
-    virtual int byPosition(uint32_t pos, Row& row, bool& found) = 0;
-    // dir: 0 first, 1 next, 2 prev, 3 last
-    virtual int step(int dir, uint32_t pos, int limit, RowSet& rows) = 0;
-    virtual int count(int64_t& n) = 0;
-    // Key order by rank: the row at rank `rank` (from 0) of key `key`, and
-    // the rank of the row of encoded key `enc` at position `pos`.
-    virtual int rowAtRank(int key, int64_t rank, Row& row, bool& found) = 0;
-    virtual int rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank) = 0;
-
-    // Keys whose encoded value the writes pass in `encs`.
-    virtual bool hasColumn(int key) const = 0;
-    // `encs` holds the encoded value of every key (only column keys are used).
-    virtual int insert(const std::vector<uint8_t>& data, int64_t ver,
-                       const std::vector<std::string>& encs, uint32_t& pos) = 0;
-    // `changed` marks the column keys whose value changes.
-    // `old` is the record as stored (version `ver`): its before-image.
-    virtual int update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
-                       const std::vector<std::string>& encs, const std::vector<bool>& changed,
-                       const std::vector<uint8_t>& old) = 0;
-    virtual int remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old) = 0;
-
-    // Snapshot of what rows read ahead depend on; false when there is
-    // nothing to look at (then nothing is read ahead).
-    virtual bool snapshot(Snapshot&) const { return false; }
-    virtual bool unchanged(const Snapshot&) const { return false; }
-
-    // A transaction around a multi-step write (an autoincrement value and
-    // its insert): no other process draws a value of this file meanwhile.
-    virtual int begin() = 0;
-    virtual int commit() = 0;
-    virtual void rollback() = 0;
-
-    virtual int addKey(const KeyDef& k, int& keyNo) = 0;
-    virtual int dropKey(int keyNo) = 0;
-
-    // ---- process transactions ----
-    virtual bool inTx() const = 0;
-    // First write of transaction `id` to this file.
-    virtual int txJoin(int64_t id) = 0;
-    virtual int txCommit() = 0;     // the file leaves the transaction, its writes kept
-    virtual void txRollback() = 0;  // the file leaves the transaction, its writes dropped
-    virtual int spSet() = 0;
-    virtual int spRelease() = 0;
-    virtual int spUndo() = 0;
-
-    // Record locks that keep other processes out (the in-process table,
-    // `locks`, is the client's): 0, 84 (held elsewhere, no wait) or 78
-    // (still held after kLockWaitMs).
-    virtual int recordLock(uint32_t pos, bool wait) = 0;
-    // recordLock, and once the lock is taken the record at `pos` read as
-    // byPosition does, where the store can do both at once (`read` tells).
-    virtual int recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool& read)
-    {
-        (void)row;
-        (void)found;
-        read = false;
-        return recordLock(pos, wait);
-    }
-    virtual void recordUnlock(uint32_t pos) = 0;
-    // recordUnlock of each position.
-    virtual void recordUnlockAll(const std::vector<uint32_t>& positions)
-    {
-        for (uint32_t pos : positions)
-            recordUnlock(pos);
-    }
-    // True when another process holds the lock of a position.
-    virtual bool recordLockedElsewhere(uint32_t pos) = 0;
-
-    std::map<uint32_t, LockEntry> locks;
-    bool readOnly = false;  // opened for reading only
-    std::string canon;      // the path with its folder resolved
-    std::string ident;      // names the file among those this process has open
-    int handles = 0;
-
-protected:
-    std::string path_;
-    int recordLength_ = 0;
-    int pageSize_ = 0;
-    int fileFlags_ = 0;
-    std::vector<KeyDef> keys_;
-};
 
 // The local store: one SQLite database per data file.
 class File final : public Store {
@@ -337,6 +159,11 @@ public:
     int begin() override;
     int commit() override;
     void rollback() override;
+    // begin() waiting at most `ms` for another process's write.
+    int beginWithin(int ms);
+    // Ends what begin() began: committed when `st` is 0, else (and when the
+    // commit fails) rolled back; the status.
+    int endStep(int st);
 
     int addKey(const KeyDef& k, int& keyNo) override;
     int dropKey(int keyNo) override;
@@ -420,12 +247,20 @@ private:
     int endKeyChange(int rc);
     void dropStatements();
     sqlite3_stmt* prepare(sqlite3_stmt*& slot, const std::string& sql);
+    // Runs a statement without parameters or rows, prepared once in `slot`;
+    // 0 or a status.
+    int runKept(sqlite3_stmt*& slot, const char* sql);
     int spStep(int which);  // 0 SAVEPOINT, 1 RELEASE, 2 ROLLBACK TO the unit's savepoint
     std::string keyExpr(const KeyDef& k) const;
     // After a read outside a transaction: 0 when what was read is whole,
     // 1 when it must be read again (a transaction of another process was
     // committing), or a status.
     int afterRead();
+    // Runs `read` (0 or a status) so that what it reads is whole: inside a
+    // process transaction in the file's read transaction (beforeRead), and
+    // again while afterRead asks for it.
+    template <typename Read>
+    int readWhole(Read read);
     // Inside a process transaction: keeps the after-image of a record that
     // changed (absent: deleted).
     void noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data);
@@ -460,7 +295,6 @@ private:
     // the file is busy).
     void dropLeftovers(const std::vector<int64_t>& txids);
     int recoverOlderMarker(const Leftover& l);
-    int rowFits(size_t n) const;
 
     sqlite3* db_ = nullptr;
     std::vector<std::string> exprs_;

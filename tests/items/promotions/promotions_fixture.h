@@ -1,13 +1,16 @@
-// Promotional prices over real files: products, customers and the three
-// promotion files of a company, with a few records to select from.
+// Promotional prices over real files: products and customers saved on their
+// editors as a clerk saves them, and the three promotion files of a company.
 #pragma once
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bwps/promotions.h"
+#include "bwps/records/accounts.h"
 #include "bwps/records/masters.h"
+#include "bwps/screens.h"
 #include "tests/support/editor_fixture.h"
 
 namespace bwps::test {
@@ -19,8 +22,16 @@ protected:
         EditorTest::SetUp();
         for (FileNo f :
              {FileNo::Products, FileNo::Accounts, FileNo::TaxTable, FileNo::Customers,
-              FileNo::PromotionHeader, FileNo::PromotionProducts, FileNo::PromotionCustomers})
+              FileNo::PromotionHeader, FileNo::PromotionProducts, FileNo::PromotionCustomers,
+              // what the product and customer editors open beside their own file
+              FileNo::PriceBook, FileNo::Assemblies, FileNo::Services, FileNo::ProductActivity,
+              FileNo::Units, FileNo::AlternateProducts, FileNo::ProductFields,
+              FileNo::ProductPictures, FileNo::ItemDetails, FileNo::Vendors, FileNo::MessageCodes,
+              FileNo::ReceivablesOpenItems, FileNo::PayablesOpenItems, FileNo::Salespersons,
+              FileNo::CustomerHistoryDetail, FileNo::CustomerHistorySummary,
+              FileNo::CustomerFields})
             Create(f);
+        PutReceivablesAccount();
         PutProduct("APPLE", "V1", "FRU", 2.0);
         PutProduct("BANANA", "V2", "FRU", 1.0);
         PutProduct("CHERRY", "V1", "FRU", 5.0, 'I');  // inactive
@@ -30,30 +41,48 @@ protected:
         PutCustomer("BOB", "GB", "Austin", "TX");
         PutCustomer("CAL", "GA", "Dallas", "TX");
     }
+    // A product as a clerk saves it on the product editor.
     void PutProduct(const char* code, const char* vendor, const char* dept, double price,
                     char status = 'A')
     {
-        TagProduct p{};
-        std::snprintf(p.Code, sizeof p.Code, "%s", code);
-        std::snprintf(p.Vendor1, sizeof p.Vendor1, "%s", vendor);
-        std::snprintf(p.AccountCode, sizeof p.AccountCode, "%s", dept);
-        std::snprintf(p.Description, sizeof p.Description, "Fresh %s", code);
-        p.Amounts[PRODUCT_PRICE] = price;
-        p.Status = status;
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Products), p.Code, sizeof p.Code, &p, sizeof p),
-                  0);
+        char script[512];
+        std::snprintf(script, sizeof script,
+                      "type %s\nkey Enter\nfield 2 Fresh %s\nfield 4 %s\nfield 17 %s\n"
+                      "field 26 %.4f\nkey F10\nkey Esc\n",
+                      code, code, dept, vendor, price);
+        std::string t = Run([] { return RSEditProduct(0); }, script);
+        ASSERT_TRUE(Has(t, "Saved.")) << t;
+        if (status == 'I') {  // made inactive once it is stored
+            std::snprintf(script, sizeof script, "type %s\nkey Enter\nfield 3 Yes\nkey F10\n",
+                          code);
+            t = Run([] { return RSEditProduct(0); }, script);
+            ASSERT_TRUE(Has(t, "Saved.")) << t;
+        }
     }
+    // A customer as a clerk saves it on the customer editor.
     void PutCustomer(const char* code, const char* group, const char* city, const char* state)
     {
-        CustomerRecord c{};
-        std::snprintf(c.Code, sizeof c.Code, "%s", code);
-        std::snprintf(c.BillingGroup, sizeof c.BillingGroup, "%s", group);
-        std::snprintf(c.City, sizeof c.City, "%s", city);
-        std::snprintf(c.State, sizeof c.State, "%s", state);
-        std::snprintf(c.Name, sizeof c.Name, "%s Smith", code);
-        c.Status = 'A';
-        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Customers), c.Code, sizeof c.Code, &c, sizeof c),
-                  0);
+        char script[512];
+        std::snprintf(script, sizeof script,
+                      "type %s\nkey Enter\nfield 2 %s Smith\nfield 8 %s\nfield 9 %s\n"
+                      "field 19 %s\nfield 27 %s\nkey F10\nkey Esc\n",
+                      code, code, city, state, kReceivables, group);
+        const std::string t = Run([] { return RSEditCustomer(0); }, script);
+        ASSERT_TRUE(Has(t, "Saved.")) << t;
+    }
+    // The receivables account every customer needs; it sorts after the
+    // ledger's departments.
+    static constexpr const char* kReceivables = "9200";
+    void PutReceivablesAccount()
+    {
+        TagAccount a{};
+        std::snprintf(a.Number, sizeof a.Number, "%-10s", kReceivables);
+        a.Kind = 'D';
+        a.RecordStatus = 'A';
+        a.Level = '1';
+        ASSERT_EQ(
+            bwpstest::PutRecord(Path(FileNo::Accounts), a.Number, sizeof a.Number, &a, sizeof a),
+            0);
     }
     // Counter 5 of "0lastnumbers": the last transaction number given out.
     void SetCounter(int32_t last)

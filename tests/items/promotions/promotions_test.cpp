@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirActiveProducts)
         {PROMO_PRODUCTS_VENDOR, "V2", "V2", {"BANANA", "EGG"}},
         {PROMO_PRODUCTS_DEPT, "DAI", "DRY", {"EGG", "DATE"}},
     };
+    // the prices the product editor saved
+    const std::map<std::string, double> kSavedPrice = {
+        {"APPLE", 2.0}, {"BANANA", 1.0}, {"DATE", 8.0}, {"EGG", 0.5}};
     for (const Case& c : cases) {
         PromotionHeaderRecord h = Header("7", 100, 200);
         h.ProductKind = c.kind;
@@ -81,6 +85,7 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirActiveProducts)
             EXPECT_EQ(+l.Line, static_cast<int>(codes.size()) - 1);
             EXPECT_STREQ(l.Number, "7");
             EXPECT_EQ(l.Lowest, 'Y');
+            EXPECT_DOUBLE_EQ(+l.RegularPrice, kSavedPrice.at(l.Code)) << l.Code;
             EXPECT_DOUBLE_EQ(+l.PromoPrice, ComputePromoPrice(&l));
         }
         EXPECT_EQ(codes, c.codes) << +c.kind << " " << c.first << ".." << c.last;
@@ -99,6 +104,7 @@ TEST_F(PromotionsTest, SelectionRangesGiveTheirCustomers)
         {PROMO_CUSTOMERS_CUSTOMER, "B", "", {"BOB", "CAL"}},
         {PROMO_CUSTOMERS_CITY, "Austin", "Boston", {"ANN", "BOB"}},
         {PROMO_CUSTOMERS_STATE, "TX", "TX", {"BOB", "CAL"}},
+        {PROMO_CUSTOMERS_BILLING, "GA", "GA", {"ANN", "CAL"}},  // the customers' group
     };
     for (const Case& c : cases) {
         PromotionHeaderRecord h = Header("7", 100, 200, 'N');

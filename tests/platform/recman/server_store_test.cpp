@@ -293,7 +293,7 @@ TEST_F(ServerStore, RenamingSeveralFilesIsAllOrNone)
 
     // another station has the second file open until told
     RecmanReset();
-    Pipe opened, hold;
+    Pipe opened, hold, closed;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t x = 0;
         if (BtrOpenFile(&x, names[1].c_str(), 0, 0))
@@ -367,13 +367,18 @@ TEST_F(ServerStore, TwoSpellingsOfOneServerSeeEachOthersOpenFiles)
     std::ofstream(elsewhere / "SERVER.CONF") << other << "\nschema " << schema_ << "\n";
     const std::string same = (elsewhere / "s0.db").string();
     RecmanReset();
-    Pipe opened, hold;
+    Pipe opened, hold, closed;
     const pid_t kid = mp::spawn([&]() -> int {
         uint16_t f = 0;
         if (BtrOpenFile(&f, names[0].c_str(), 0, 0))
             return 10;
         opened.put('o');
         hold.get(30000);
+        // closed before the end: a process that just ends leaves its
+        // session to the server, which lets it go a moment later
+        if (BtrCloseFile(f))
+            return 11;
+        closed.put('c');
         return 0;
     });
     ASSERT_EQ(opened.get(), 'o');
@@ -390,6 +395,7 @@ TEST_F(ServerStore, TwoSpellingsOfOneServerSeeEachOthersOpenFiles)
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;
     hold.put('x');
+    EXPECT_EQ(closed.get(), 'c');
     EXPECT_EQ(mp::reap(kid), 0);
     EXPECT_EQ(RecmanFileInUse(same.c_str()), 0);
 }
