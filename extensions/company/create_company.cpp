@@ -15,6 +15,7 @@
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/records/copy.h"
+#include "bwps/records/masters.h"
 #include "bwps/records/tenders.h"
 #include "bwps/table.h"
 
@@ -170,12 +171,13 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
 
     TagDefaults defaults{};
     PutKey(defaults.Key, "0Defaults");
-    defaults.PriceLevel = 'N';
-    defaults.AccountType = 'O';
-    defaults.Byte135 = 'Y';
-    defaults.Byte137 = 'R';
-    defaults.Rate = 0.0f;
-    defaults.CreditLimit = 0.0;
+    CustomerRecord customer{};
+    static_assert(sizeof customer == sizeof defaults.Customer);
+    customer.PriceLevel = 'N';
+    customer.AccountType = 'O';
+    customer.NewFlag119 = 'Y';
+    customer.RecordMark = 'R';
+    std::memcpy(defaults.Customer, &customer, sizeof customer);
     InitProductRecord(defaults.Product);
 
     TagLastNumbers lastNumbers{};
@@ -255,7 +257,7 @@ namespace {
 // The first part and the product part of the accounting company's
 // "0Defaults" over the store's.
 constexpr bwps::records::ByteCopy kDefaultsFromAccounting[] = {
-    {offsetof(TagDefaults, reserved16), offsetof(TagAccountingDefaults, Settings),
+    {offsetof(TagDefaults, Customer), offsetof(TagAccountingDefaults, Settings),
      sizeof(TagAccountingDefaults::Settings)},
     {offsetof(TagDefaults, Product), offsetof(TagAccountingDefaults, Product),
      sizeof(TagDefaults::Product)},

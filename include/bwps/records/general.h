@@ -323,21 +323,12 @@ typedef struct TagAccountingSystemRecord {
     char Password[55];       /* 414 */
 } TagAccountingSystemRecord;
 
-/* "0Defaults      " of the store (1479 bytes): the fields a new company is
- * seeded with; the product defaults from 811. */
+/* "0Defaults      " of the store (1479 bytes): the default customer and
+ * the default product, each a whole record of its file. */
 typedef struct TagDefaults {
-    char Key[16];             /* 0 */
-    uint8_t reserved16[117];  /* 16 */
-    char PriceLevel;          /* 133: the customer half from 16; 'N' in a new company */
-    char AccountType;         /* 134: 'O' */
-    char Byte135;             /* 135: 'Y'; opaque */
-    uint8_t reserved136;      /* 136 */
-    char Byte137;             /* 137: 'R'; opaque */
-    float Rate;               /* 138 */
-    uint8_t reserved142[8];   /* 142 */
-    double CreditLimit;       /* 150 */
-    uint8_t reserved158[653]; /* 158 */
-    uint8_t Product[668];     /* 811: a default product record */
+    char Key[16];          /* 0 */
+    uint8_t Customer[795]; /* 16: a default customer record (BPOSCUST.DB) */
+    uint8_t Product[668];  /* 811: a default product record */
 } TagDefaults;
 
 /* "0Defaults      " of the accounting company (2274 bytes): its first part
@@ -500,11 +491,7 @@ static_assert(offsetof(TagAccountingSystemRecord, CreditLimitCheck) == 326 &&
 static_assert(offsetof(TagAccountingSystemRecord, EachBankPayment) == 365, "accounting system 365");
 static_assert(offsetof(TagAccountingSystemRecord, Password) == 414, "accounting system text");
 static_assert(sizeof(TagDefaults) == GENERAL_DEFAULTS_SIZE, "0Defaults");
-static_assert(offsetof(TagDefaults, PriceLevel) == 133, "defaults price level");
-static_assert(offsetof(TagDefaults, AccountType) == 134, "defaults account type");
-static_assert(offsetof(TagDefaults, Byte137) == 137, "defaults 137");
-static_assert(offsetof(TagDefaults, Rate) == 138, "defaults rate");
-static_assert(offsetof(TagDefaults, CreditLimit) == 150, "defaults credit limit");
+static_assert(offsetof(TagDefaults, Customer) == 16, "defaults customer");
 static_assert(offsetof(TagDefaults, Product) == 811, "defaults product");
 static_assert(sizeof(TagAccountingDefaults) == 2274, "accounting 0Defaults");
 static_assert(offsetof(TagAccountingDefaults, Product) == 1606, "accounting defaults product");

@@ -91,7 +91,8 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char AccountType;          // 118: 'O' open item, 'B' balance forward, 'C' cash
     char NewFlag119;           // 119: 'Y' in a new record
     char NewFlag120;           // 120: 'N' in a new record
-    uint8_t reserved121;       // 121
+    char RecordMark;           // 121: 'R' in a converted customer and in a new
+                               // company's default customer; read by nothing
     float Rate;                // 122: three decimals
     int32_t LastSaleDate;      // 126
     int32_t LastPaymentDate;   // 130
@@ -247,7 +248,8 @@ static_assert(
     offsetof(CustomerRecord, Layaways) == 270 && offsetof(CustomerRecord, Sales) == 310 &&
     offsetof(CustomerRecord, Name) == 350 && offsetof(CustomerRecord, ShipVia) == 718 &&
     offsetof(CustomerRecord, Rate) == 122 && offsetof(CustomerRecord, AmountLimit) == 787 &&
-    offsetof(CustomerRecord, NewFlag119) == 119 && offsetof(CustomerRecord, Status) == 734);
+    offsetof(CustomerRecord, NewFlag119) == 119 && offsetof(CustomerRecord, RecordMark) == 121 &&
+    offsetof(CustomerRecord, Status) == 734);
 static_assert(sizeof(SalespersonRecord) == 572 && offsetof(SalespersonRecord, Name) == 6 &&
               offsetof(SalespersonRecord, ShortCode) == 47 &&
               offsetof(SalespersonRecord, Rate) == 99 &&
