@@ -1,11 +1,13 @@
 # The walls between the folders. Every folder of the libraries (bwpsbase's
-# session, lookups, posting, reports, setup, items and customers, bwpos-1's
-# extensions), every layer of platform/ and the host is a wall of its own
-# that names the folders it may include from. A build step per wall reads
-# the #include lines of the folder's files, finds the folder that owns each
-# included header and stops the build, with one line naming the file, the
-# header and the folders allowed, when a file reaches a folder its wall does
-# not name.
+# session, report writer, lookups, posting, reports, setup, items and
+# customers, bwpos-1's extensions), every layer of platform/ and the host is
+# a wall of its own that names the folders it may include from. A build
+# step per wall reads the #include lines of the folder's files, finds the
+# folder that owns each included header and stops the build, with one line
+# naming the file, the header and the folders allowed, when a file reaches
+# a folder its wall does not name. No include is let through against them:
+# a call that has to run upward is made through an entry that the upper
+# folder registers as the library loads.
 #
 # A header inside a folder (customers/history_internal.h) belongs to that
 # folder; a public header of include/bwps belongs to the folder named for it
@@ -24,12 +26,6 @@ function(bwps_wall_headers folder)
     set_property(GLOBAL APPEND PROPERTY BWPS_WALL_HEADERS_${folder} include/bwps/${h})
   endforeach()
   set(BWPS_WALLS_LINES "${lines}" PARENT_SCOPE)
-endfunction()
-
-# bwps_wall_exception(<file> <header>): an include that still runs against
-# the walls, allowed in that one file until it is removed.
-function(bwps_wall_exception file header)
-  set(BWPS_WALLS_LINES "${BWPS_WALLS_LINES}except ${file} ${header}\n" PARENT_SCOPE)
 endfunction()
 
 # bwps_wall(<folder> [TARGET <target>] [EXCLUDE <sub-folder> ...]
@@ -93,7 +89,7 @@ bwps_wall_headers(session
   screen_utils.h screens.h session.h settings.h status_windows.h table.h
   transfer.h user_access.h users.h versions.h window_positions.h
   message_names.h right_names.h string_names.h version.h)
-file(GLOB BWPS_RECORD_HEADERS RELATIVE ${CMAKE_SOURCE_DIR}/include/bwps
+file(GLOB BWPS_RECORD_HEADERS CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/include/bwps
   ${CMAKE_SOURCE_DIR}/include/bwps/records/*.h)
 bwps_wall_headers(session ${BWPS_RECORD_HEADERS})
 # the product files' services and the customer history's writers
@@ -102,19 +98,13 @@ bwps_wall_headers(lookups lookups.h)
 bwps_wall_headers(posting
   accounts.h cards.h cash_registers.h check_register.h credit_check.h ledger.h
   ledger_errors.h open_invoices.h pos_services.h post_sale.h sale_posting.h stock_cost.h)
+bwps_wall_headers(reports/writer report_services.h)
 bwps_wall_headers(reports
   alerts.h custom_forms.h desk_tools.h form_variables.h note_editor.h text_report_state.h
-  report_services.h reports.h text_report.h)
+  reports.h text_report.h)
 bwps_wall_headers(setup
   code_editors.h interface_settings.h param_string.h pos_transaction.h setup_screens.h
   stations.h user_rights.h)
 bwps_wall_headers(items
   companion_table.h master_item.h promotions.h related_tables.h serials.h udf.h)
 bwps_wall_headers(customers alt_addresses.h salespersons.h)
-
-# ---- arrows that still run against the walls (only ever removed)
-
-# the session's message log is printed through the report writer
-bwps_wall_exception(session/ui/status_windows.cpp bwps/report_services.h)
-# a lookup list is printed through the report writer
-bwps_wall_exception(lookups/print.cpp bwps/report_services.h)

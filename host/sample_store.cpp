@@ -15,6 +15,7 @@
 #include "bwps/money.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"

@@ -10,6 +10,7 @@
 #include "bwps/ordinals.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/barcode_printers.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"

@@ -12,6 +12,7 @@
 
 #include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
 #include "bwps/table.h"
 

@@ -31,12 +31,11 @@
 #include "fx.h"
 #include "report_engine.h"
 #include "reports/forms_internal.h"
+#include "reports/writer/form_layout.h"
 
 extern char** environ;
 
 namespace {
-
-std::string g_tempLayout;  // the kept temporary layout ("" none)
 
 std::string Joined(const char* folder, const std::string& name)
 {
@@ -138,9 +137,7 @@ namespace bwps::forms {
 
 void ResetFormTools()
 {
-    if (!g_tempLayout.empty())
-        ::unlink(g_tempLayout.c_str());
-    g_tempLayout.clear();
+    bwps::writer::RemoveTemporaryLayout();
 }
 
 }  // namespace bwps::forms
@@ -216,19 +213,19 @@ BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target, 
 BWPS_EXPORT int PrepareFormPrintFiles(TagRepInfo* report, const char* formatFile)
 {
     bwps::forms::ResetFormTools();
-    g_tempLayout = MakeTempLayout();
+    const std::string layout = MakeTempLayout();
+    bwps::writer::KeepTemporaryLayout(layout);
     int made = 0;
-    if (!g_tempLayout.empty() && formatFile != nullptr) {
+    if (!layout.empty() && formatFile != nullptr) {
         std::string name = bwps::text::Trim(formatFile);
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
             name.erase(dot);
         const std::string source = Joined(GetFilesPath(), name + ".TXT");
-        made = RunLayoutDefinitionTool(source.c_str(), g_tempLayout.c_str(),
-                                       PrinterOf(report).c_str());
+        made = RunLayoutDefinitionTool(source.c_str(), layout.c_str(), PrinterOf(report).c_str());
     }
     if (report != nullptr)
-        ReportEngineSetFormFile(report, g_tempLayout.c_str());
+        ReportEngineSetFormFile(report, layout.c_str());
     return made;
 }
 

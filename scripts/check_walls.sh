@@ -23,7 +23,7 @@ cd "$root"
           allowed_text = ""
           for (i = 3; i <= n; ++i) { allowed[w[i]] = 1; allowed_text = allowed_text " " w[i] }
         }
-      } else if (w[1] == "except") except[w[2] " " w[3]] = 1
+      }
     }
     if (allowed_text == "") allowed_text = " nothing outside itself"
   }
@@ -49,7 +49,7 @@ cd "$root"
         next  # a system or outside library header
       }
     }
-    if (by == folder || (by in allowed) || ((file " " header) in except)) next
+    if (by == folder || (by in allowed)) next
     printf "%s:%s: wrong-way include of %s (%s); %s may include only from:%s (cmake/walls.cmake)\n", file, lineno, header, by, folder, allowed_text
     bad = 1
   }

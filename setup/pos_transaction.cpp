@@ -116,7 +116,7 @@ int ReadDrawerRecord(int32_t number, CashRegisterRecord* record)
     return s.Ok() ? 1 : 0;
 }
 
-int ReadLayawayHeader(const char* number, PosLayawayHeader* record)
+int ReadLayawayHeader(const char* number, LayawayRecord* record)
 {
     if (record == nullptr)
         return 0;
@@ -135,10 +135,10 @@ int ReadLayawayHeader(const char* number, PosLayawayHeader* record)
         std::memset(record, 0, sizeof *record);
         return 0;
     }
-    return record->Status;
+    return record->HeldByInvoice;
 }
 
-void CheckLayawayNotFinal(PosLayawayHeader header)
+void CheckLayawayNotFinal(LayawayRecord header)
 {
     const std::string receipt(header.FinalReceipt,
                               ::strnlen(header.FinalReceipt, sizeof header.FinalReceipt));

@@ -310,9 +310,9 @@ struct DocumentKind {
 
 const DocumentKind kLayaways{FileNo::LayawayHeader,
                              FileNo::LayawayDetail,
-                             static_cast<int>(sizeof(LayawayHeaderRecord)),
+                             static_cast<int>(sizeof(LayawayRecord)),
                              static_cast<int>(sizeof(LayawayLineRecord)),
-                             static_cast<int>(offsetof(LayawayHeaderRecord, Total)),
+                             static_cast<int>(offsetof(LayawayRecord, Total)),
                              static_cast<int>(offsetof(LayawayLineRecord, LineType)),
                              static_cast<int>(offsetof(LayawayLineRecord, Amount)),
                              11,
@@ -535,14 +535,14 @@ void ReleaseLayawayOfInvoice(const TagSalesHdr& invoice, bwps::Table& layaways)
         return;
     uint8_t key[256] = {};
     std::memcpy(key, invoice.CustomerNo, sizeof invoice.CustomerNo);
-    LayawayHeaderRecord layaway{};
+    LayawayRecord layaway{};
     int status = layaways.Get(B_GET_EQUAL, key, &layaway, sizeof layaway).status;
     if (status != 0) {
         if (status != B_KEY_NOT_FOUND)
             ReportRecordManagerError(status, 1, B_GET_EQUAL, No(FileNo::LayawayHeader), 0);
         return;
     }
-    layaway.Link = 0;
+    layaway.HeldByInvoice = 0;
     status = layaways.Write(B_UPDATE, &layaway, sizeof layaway).status;
     if (status != 0)
         ReportRecordManagerError(status, 1, B_UPDATE, No(FileNo::LayawayHeader), 0);

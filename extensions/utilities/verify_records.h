@@ -1,20 +1,14 @@
-// The parts of the layaway records that the verification reads and writes.
+// The parts of the layaway lines that the verification reads (the header
+// is LayawayRecord, bwps/records/layaways.h).
 // Packed, little-endian; bytes not named are kept as they are.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#pragma pack(push, 1)
+#include "bwps/records/layaways.h"
 
-// BPOSLAYH.DB, 172 bytes. Key 0: the layaway number.
-struct LayawayHeaderRecord {
-    char Number[11];      // 0
-    uint8_t Data11[133];  // 11
-    double Total;         // 144
-    uint8_t Link;         // 152: non-zero while an invoice holds the layaway
-    uint8_t Data153[19];  // 153
-};
+#pragma pack(push, 1)
 
 // BPOSLAYD.DB, 97 bytes. Key 0: the layaway number (duplicates).
 struct LayawayLineRecord {
@@ -30,8 +24,6 @@ struct LayawayLineRecord {
 
 #pragma pack(pop)
 
-static_assert(sizeof(LayawayHeaderRecord) == 172 && offsetof(LayawayHeaderRecord, Total) == 144 &&
-              offsetof(LayawayHeaderRecord, Link) == 152);
 static_assert(sizeof(LayawayLineRecord) == 97 && offsetof(LayawayLineRecord, LineType) == 11 &&
               offsetof(LayawayLineRecord, ProductCode) == 12 &&
               offsetof(LayawayLineRecord, Quantity) == 68 &&

@@ -15,6 +15,7 @@
 
 #include "bwps/export.h"
 #include "bwps/records/general.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/stations.h"
 #include "bwps/text_report_state.h"
 #include "fx.h"
@@ -30,18 +31,6 @@ typedef struct PosReportSlot {
                               opened by the host itself */
 } PosReportSlot;
 
-/* A layaway header of BPOSLAYH.DB (file 34, 172 bytes) as the layaway
- * services read it. */
-typedef struct PosLayawayHeader {
-    char Number[11];       /* 0: key 0 */
-    char CustomerNo[11];   /* 11 */
-    uint8_t Data22[122];   /* 22: opaque */
-    double Total;          /* 144 */
-    uint8_t Status;        /* 152: handed to the host */
-    uint8_t Data153[4];    /* 153: opaque */
-    char FinalReceipt[15]; /* 157: the final receipt number (to the record's end) */
-} PosLayawayHeader;
-
 /* The block of 156 bytes whose two texts BothTextsEmpty looks at. */
 typedef struct PosTextPair {
     uint8_t Head[3];  /* 0 */
@@ -50,6 +39,10 @@ typedef struct PosTextPair {
 } PosTextPair;
 
 #pragma pack(pop)
+
+/* The layaway header the layaway services read (bwps/records/layaways.h),
+ * by the name these services gave it. */
+typedef LayawayRecord PosLayawayHeader;
 
 enum {
     POS_REPORT_SLOT_SIZE = 2582,
@@ -87,11 +80,6 @@ typedef struct PosScreenContext {
 #ifdef __cplusplus
 static_assert(sizeof(PosReportSlot) == POS_REPORT_SLOT_SIZE, "report slot");
 static_assert(offsetof(PosReportSlot, DrawerSkip) == POS_REPORT_SLOT_SIZE - 1, "drawer skip");
-static_assert(sizeof(PosLayawayHeader) == 172, "layaway header");
-static_assert(offsetof(PosLayawayHeader, CustomerNo) == 11, "layaway customer");
-static_assert(offsetof(PosLayawayHeader, Total) == 144, "layaway total");
-static_assert(offsetof(PosLayawayHeader, Status) == 152, "layaway status");
-static_assert(offsetof(PosLayawayHeader, FinalReceipt) == 157, "final receipt");
 static_assert(sizeof(PosTextPair) == 156, "text pair");
 static_assert(offsetof(PosTextPair, Second) == 18, "second text");
 #endif
@@ -117,9 +105,9 @@ BWPS_EXPORT int RunPrinterTest(void* context);
 BWPS_EXPORT int OnStationOptionsKey(void* context);
 /* 717: the layaway header of the number; the header's status byte, 0 when
  * the layaway is not found (the record then cleared). */
-BWPS_EXPORT int ReadLayawayHeader(const char* number, PosLayawayHeader* record);
+BWPS_EXPORT int ReadLayawayHeader(const char* number, LayawayRecord* record);
 /* 718: tells the clerk that a finalized layaway takes no transaction. */
-BWPS_EXPORT void CheckLayawayNotFinal(PosLayawayHeader header);
+BWPS_EXPORT void CheckLayawayNotFinal(LayawayRecord header);
 /* 719: an empty text becomes width - 1 blanks; 0. */
 BWPS_EXPORT int BlankFillIfEmpty(char* text, int width);
 /* 720: 1 when both texts of the block are empty. */

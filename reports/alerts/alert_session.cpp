@@ -14,6 +14,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/open_items.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/masters.h"
 #include "bwps/settings.h"
 #include "bwps/table.h"
@@ -311,7 +312,7 @@ private:
         bool built = false;
         int operation = B_GET_GE;
         bwps::Status read = table.Get(operation, key, layaway);
-        while (read.Ok() && layaway.Verified == 0) {
+        while (read.Ok() && layaway.HeldByInvoice == 0) {
             if (std::memcmp(layaway.Customer, customer.Code, sizeof customer.Code) != 0)
                 break;
             const int32_t due = FxDayNumber(layaway.Date) + layaway.DueDays;

@@ -14,7 +14,6 @@
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
-#include "bwps/custom_forms.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/progress.h"
@@ -28,6 +27,7 @@
 #include "fx.h"
 #include "markup.h"
 #include "report_engine.h"
+#include "reports/writer/form_layout.h"
 #include "reports/writer/writer_internal.h"
 #include "text_encoding.h"
 
@@ -1531,7 +1531,7 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
             result = 1;
     } else if (r.engine >= 0) {
         // A compiled layout made for this job is no longer needed.
-        RemoveFormTempFile();
+        RemoveTemporaryLayout();
         if (r.endPageOnClose && r.line != 0 && !r.aborted)
             ReportEndPage(&r);
         if (r.aborted) {

@@ -13,13 +13,13 @@
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/ordinals.h"
-#include "bwps/report_services.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
 #include "recman.h"
 #include "session/services_internal.h"
 #include "session/session_internal.h"
+#include "session/ui/message_log.h"
 
 namespace {
 
@@ -175,18 +175,15 @@ void Write(StatusWindow* w, int row, int column, int attribute, const char* text
 
 // ---- the message log: a printed report that goes to MSGLOG.TXT of the
 // data folder.
-TagRepInfo* g_log = nullptr;
+bwps::session::MessageLogPrinter g_printer{};
+void* g_log = nullptr;   // the printer's open report
+std::string g_logAdded;  // the file of this opening's lines
 
 void LogLine(const std::string& text, int column = 0)
 {
     if (g_log == nullptr)
         return;
-    if (g_log->line >= static_cast<uint32_t>(g_log->linesPerPage)) {
-        ReportEndPage(g_log);
-        ReportWritePageHeading(g_log, 0);
-    }
-    ReportWriteText(g_log, text.c_str(), column, 1);
-    ReportNewLines(g_log, 1);
+    g_printer.line(g_log, text.c_str(), column);
 }
 
 // Adds the lines of one opening of the log to its end, and drops them.
@@ -233,6 +230,14 @@ void ResetStatusWindows()
     CloseMessageLog();
 }
 }  // namespace bwps::detail
+
+namespace bwps::session {
+bool SetMessageLogPrinter(const MessageLogPrinter& printer)
+{
+    g_printer = printer;
+    return true;
+}
+}  // namespace bwps::session
 
 extern "C" {
 
@@ -720,34 +725,28 @@ int OpenMessageLog(void)
 {
     if (g_log != nullptr)
         return 0;
-    auto* log = static_cast<TagRepInfo*>(FxAlloc(1, sizeof(TagRepInfo)));
-    if (log == nullptr)
+    if (g_printer.open == nullptr)
         return 1;
-    log->silent = 1;
-    log->keepStatus = 1;
     // The log is a plain text file of the data folder, put in place when it
     // closes.
-    log->destination = REPORT_TO_TEXT_FILE;
-    log->outputMode = REPORT_MODE_TEXT;
     char folder[FOLDER_BUFFER_SIZE] = {};
     std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
     FxFolderEnd(folder);
     // The lines of one opening go to MSGLOG.NEW; the close adds them to the
     // end of MSGLOG.TXT, so the log keeps every opening's lines.
-    std::snprintf(log->outputFile, sizeof log->outputFile, "%sMSGLOG.NEW", folder);
-    FxFileDelete(log->outputFile);
+    const std::string added = std::string(folder) + "MSGLOG.NEW";
+    FxFileDelete(added.c_str());
     // The log is no report the user chose: the session keeps its last
     // report destination.
     SessionBlock* session = GetSessionPaths();
     const uint8_t destination = session->ReportDestination;
-    const int opened = ReportOpen(log, "Message Log");
+    void* log = g_printer.open(added.c_str(), "Message Log");
     session->ReportDestination = destination;
-    if (!opened) {
-        FxFree(log);
+    if (log == nullptr)
         return 1;
-    }
     g_log = log;
-    ReportWritePageHeading(g_log, 0);
+    g_logAdded = added;
+    g_printer.heading(g_log);
     FxTranscriptNote((std::string("message log ") + folder + "MSGLOG.TXT").c_str());
     return 0;
 }
@@ -763,14 +762,14 @@ int WriteMessageLogLine(const char* text, int column, int)
 int MessageLogNewLines(int count)
 {
     if (g_log != nullptr)
-        ReportNewLines(g_log, count);
+        g_printer.newLines(g_log, count);
     return 0;
 }
 
 int MessageLogHeading(void)
 {
     if (g_log != nullptr)
-        ReportWritePageHeading(g_log, 0);
+        g_printer.heading(g_log);
     return 0;
 }
 
@@ -778,12 +777,11 @@ int CloseMessageLog(void)
 {
     if (g_log == nullptr)
         return 0;
-    ReportClose(g_log);
-    std::string added = g_log->outputFile;
-    std::string log = added.substr(0, added.size() - 3) + "TXT";
-    AppendMessageLog(added, log);
-    FxFree(g_log);
+    g_printer.close(g_log);
     g_log = nullptr;
+    const std::string added = g_logAdded;
+    g_logAdded.clear();
+    AppendMessageLog(added, added.substr(0, added.size() - 3) + "TXT");
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "bwps/lookups.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/barcode_printers.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
 #include "bwps/session.h"

@@ -9,6 +9,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/records.h"
+#include "bwps/records/layaways.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
 #include "posting/posting_internal.h"

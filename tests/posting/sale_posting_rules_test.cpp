@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bwps/files.h"
+#include "bwps/records/layaways.h"
 #include "bwps/sale_posting.h"
 #include "posting/posting_internal.h"
 

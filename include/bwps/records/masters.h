@@ -186,31 +186,9 @@ struct ShipViaRecord {     // BPOSSVIA.DB, 114 bytes
     char SecondLine[41];   // 57
     char Telephone[16];    // 98: "(nnn) nnn-nnnn"
 };
-struct LayawayRecord {        // BPOSLAYH.DB, 172 bytes
-    char Number[11];          // 0
-    char Customer[11];        // 11
-    char CustomerName[41];    // 22: shown by the layaway lookup
-    int32_t Date;             // 63: the layaway's date
-    uint8_t reserved67[47];   // 67
-    double Prepayments;       // 114
-    uint8_t reserved122[12];  // 122
-    uint16_t DueDays;         // 134: days from the date to the due date
-    double Amount136;         // 136: unnamed; with 144, the amount before the prepayments
-    double Total;             // 144: with 136, the amount before the prepayments
-    uint8_t Verified;         // 152: 0 in use; key 3 begins with it
-    uint8_t reserved153[4];   // 153
-    char FinalReceipt[15];    // 157: the final receipt number, to the record's end
-};
 // The tender record is TagTender (bwps/records/tenders.h).
 using TenderRecord = TagTender;
 #pragma pack(pop)
-static_assert(sizeof(LayawayRecord) == 172 && offsetof(LayawayRecord, Date) == 63 &&
-              offsetof(LayawayRecord, Prepayments) == 114 &&
-              offsetof(LayawayRecord, DueDays) == 134 &&
-              offsetof(LayawayRecord, Amount136) == 136 && offsetof(LayawayRecord, Total) == 144 &&
-              offsetof(LayawayRecord, Verified) == 152 &&
-              offsetof(LayawayRecord, CustomerName) == 22 &&
-              offsetof(LayawayRecord, FinalReceipt) == 157);
 static_assert(sizeof(ServiceRecord) == 196 && offsetof(ServiceRecord, LastDate) == 95 &&
               offsetof(ServiceRecord, Description) == 15 &&
               offsetof(ServiceRecord, UnitFactor) == 93 &&
@@ -279,7 +257,5 @@ static_assert(sizeof(ShipViaRecord) == 114 && offsetof(ShipViaRecord, Descriptio
 // The telephone of a cleared ship-via record: the picture's places blank.
 inline constexpr char kBlankTelephone[] = "(   )    -    ";
 static_assert(sizeof(kBlankTelephone) <= sizeof(ShipViaRecord::Telephone));
-static_assert(sizeof(LayawayRecord) == 172 && offsetof(LayawayRecord, Customer) == 11 &&
-              offsetof(LayawayRecord, Prepayments) == 114);
 
 #endif

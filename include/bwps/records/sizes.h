@@ -13,6 +13,7 @@
 #include "bwps/records/documents.h"
 #include "bwps/records/items.h"
 #include "bwps/records/keys.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/messages.h"
 #include "bwps/records/sales.h"
 #include "bwps/records/stations.h"
@@ -49,6 +50,7 @@ inline constexpr RecordSize kRecordSizes[] = {
     {FileNo::CheckRegister, sizeof(TagCheckRegister), "TagCheckRegister"},
     {FileNo::BarcodePrinters, sizeof(BarcodePrinterRecord), "BarcodePrinterRecord"},
     {FileNo::PurchaseOrderHeader, sizeof(TagAccountingDocument), "TagAccountingDocument"},
+    {FileNo::LayawayHeader, sizeof(LayawayRecord), "LayawayRecord"},
 };
 
 }  // namespace bwps::records

@@ -43,7 +43,7 @@ protected:
     }
     void Layaway(const char* number)
     {
-        LayawayHeaderRecord h{};
+        LayawayRecord h{};
         std::snprintf(h.Number, sizeof h.Number, "%s", number);
         ASSERT_EQ(Insert(No(FileNo::LayawayHeader), &h, sizeof h), 0);
     }

@@ -48,7 +48,7 @@ protected:
     }
     void PutLayaway(const char* number)
     {
-        LayawayHeaderRecord h{};
+        LayawayRecord h{};
         std::snprintf(h.Number, sizeof h.Number, "%s", number);
         ASSERT_EQ(Insert(No(FileNo::LayawayHeader), &h, sizeof h), 0);
     }

@@ -37,7 +37,7 @@ class VerifyTest : public UtilitiesTest {
 protected:
     void Layaway(const char* number, double total)
     {
-        LayawayHeaderRecord h{};
+        LayawayRecord h{};
         std::snprintf(h.Number, sizeof h.Number, "%s", number);
         h.Total = total;
         ASSERT_EQ(Insert(No(FileNo::LayawayHeader), &h, sizeof h), 0);

@@ -15,6 +15,7 @@
 #include "bwps/alerts.h"
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_items.h"
 #include "fx.h"

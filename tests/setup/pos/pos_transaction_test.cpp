@@ -356,9 +356,9 @@ protected:
 
     void PutLayaway(const char* number, uint8_t status, const std::string& receipt)
     {
-        PosLayawayHeader header{};
+        LayawayRecord header{};
         std::memcpy(header.Number, number, std::strlen(number));
-        header.Status = status;
+        header.HeldByInvoice = status;
         std::memcpy(header.FinalReceipt, receipt.data(),
                     std::min(receipt.size(), sizeof header.FinalReceipt));
         Table file;
@@ -383,7 +383,7 @@ TEST_F(LayawayTest, ReadLayawayHeaderGivesTheStatusByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number.substr(0, 12));
-        PosLayawayHeader header;
+        LayawayRecord header;
         std::memset(&header, 0x5A, sizeof header);
         EXPECT_EQ(ReadLayawayHeader(c.number.c_str(), &header), c.result);
         EXPECT_STREQ(header.FinalReceipt, c.receipt);
@@ -393,7 +393,7 @@ TEST_F(LayawayTest, ReadLayawayHeaderGivesTheStatusByte)
 TEST_F(LayawayTest, AMissingLayawayFileIsReported)
 {
     fs::remove(GetDataFilePath(No(FileNo::LayawayHeader)));
-    PosLayawayHeader header{};
+    LayawayRecord header{};
     EXPECT_EQ(ReadLayawayHeader("L000000001", &header), 0);
     EXPECT_TRUE(Shows("#  12 on file ") && Shows("/BPOSLAYH.DB")) << Transcript();
 }
@@ -409,7 +409,7 @@ TEST_F(LayawayTest, TheFinalizedLayawayBoxNamesTheFinalReceipt)
         {"R12345678901234", "is R12345678901234\\n"},
     };
     for (const Case& c : cases) {
-        PosLayawayHeader header;
+        LayawayRecord header;
         std::memset(&header, 'X', sizeof header);
         std::memset(header.FinalReceipt, 0, sizeof header.FinalReceipt);
         std::memcpy(header.FinalReceipt, c.receipt.data(), c.receipt.size());
