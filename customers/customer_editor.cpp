@@ -193,7 +193,7 @@ enum Field {
     kCity,
     kState,
     kZip,
-    kText11,
+    kReference,
     kPhone1,
     kPhone2,
     kPhone3,
@@ -209,7 +209,7 @@ enum Field {
     kMessageCode,
     kPriceLevel,
     kSalesperson,
-    kText27,
+    kBillingGroup,
     kCreditLimit,
     kRate,
     kAmountLimit,
@@ -244,7 +244,7 @@ void ForEachTextField(Record& r, Visit visit)
     visit(kCity, r.City);
     visit(kState, r.State);
     visit(kZip, r.Zip);
-    visit(kText11, r.Field11);
+    visit(kReference, r.Reference);
     for (int i = 0; i < 3; ++i)
         visit(kPhone1 + i, r.Phone[i]);
     visit(kText15, r.Field15);
@@ -254,7 +254,7 @@ void ForEachTextField(Record& r, Visit visit)
     visit(kTermsCode, r.TermsCode);
     visit(kMessageCode, r.MessageCode);
     visit(kSalesperson, r.Salesperson);
-    visit(kText27, r.Field27);
+    visit(kBillingGroup, r.BillingGroup);
     visit(kShipVia, r.ShipVia);
 }
 
@@ -667,7 +667,7 @@ protected:
                     .Flags(FX_FIELD_UPPER)
                     .Prompt(str::kCustomerState),
                 bwps::Field(kZip, 7, 46, "ccccc-cccc").Prompt(str::kCustomerZip),
-                bwps::Field(kText11, 8, 14, "%-13s").Prompt(str::kCustomerReference),
+                bwps::Field(kReference, 8, 14, "%-13s").Prompt(str::kCustomerReference),
                 bwps::Field(kPhone1, 9, 14, "(nnn) nnn-nnnn").Prompt(str::kCustomerPhone),
                 bwps::Field(kPhone2, 9, 35, "(nnn) nnn-nnnn").Prompt(str::kCustomerFurtherPhone),
                 bwps::Field(kPhone3, 9, 56, "(nnn) nnn-nnnn").Prompt(str::kCustomerFurtherPhone),
@@ -703,7 +703,7 @@ protected:
                 bwps::Field(kSalesperson, 15, 14, "%-5sC")
                     .Flags(FX_FIELD_UPPER)
                     .Prompt(str::kCustomerSalesperson),
-                bwps::Field(kText27, 15, 46, "%-5sC")
+                bwps::Field(kBillingGroup, 15, 46, "%-5sC")
                     .Flags(FX_FIELD_UPPER)
                     .Prompt(str::kCustomerGroup),
                 bwps::Field(kCreditLimit, 16, 14, "%12.2f").Prompt(str::kCustomerCreditLimit),

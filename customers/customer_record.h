@@ -18,7 +18,7 @@ namespace bwps::customers {
 
 // The customer half of "0Defaults": a whole customer image after the key,
 // the product half after it.
-constexpr size_t kDefaultsCustomerOffset = offsetof(TagDefaults, reserved16);
+constexpr size_t kDefaultsCustomerOffset = offsetof(TagDefaults, Customer);
 static_assert(kDefaultsCustomerOffset == GENERAL_KEY_SIZE &&
                   kDefaultsCustomerOffset + sizeof(CustomerRecord) ==
                       offsetof(TagDefaults, Product),

@@ -59,17 +59,14 @@ void MasterToProduct(const TagMasterItem& m, TagProduct& p, bool everything)
 {
     std::memcpy(p.Code46, m.DefaultCode38, sizeof p.Code46);
     std::memcpy(p.Code52, m.DefaultCode44, sizeof p.Code52);
-    std::memcpy(p.Text58, m.Text50, sizeof p.Text58);
+    std::memcpy(p.AlternateCode, m.AlternateCode, sizeof p.AlternateCode);
     std::memcpy(p.Unit1, m.UnitNames[0], sizeof p.Unit1);
     std::memcpy(p.Unit2, m.UnitNames[1], sizeof p.Unit2);
     std::memcpy(p.AccountCode, m.Account, sizeof p.AccountCode);
     std::memcpy(p.Text91, m.Text83, sizeof p.Text91);
     std::memcpy(p.PriceBreaks, m.PriceBreaks, sizeof p.PriceBreaks);
-    p.YesNo[PRODUCT_FLAG_ASSEMBLY] = m.AssemblyFlag;
-    p.YesNo[1] = m.Flag255;
-    p.YesNo[2] = m.Flag256;
-    p.YesNo[3] = m.Flag257;
-    p.YesNo[PRODUCT_FLAG_SERIALS] = m.Serials;
+    static_assert(sizeof p.YesNo == sizeof m.YesNo);
+    std::memcpy(p.YesNo, m.YesNo, sizeof p.YesNo);
     p.Kind = m.ItemType;
     p.CodePrinted = m.CodeKind;
     p.UnitFactor = m.Units[0];
@@ -91,17 +88,13 @@ void ProductToMaster(const TagProduct& p, TagMasterItem& m)
 {
     std::memcpy(m.DefaultCode38, p.Code46, sizeof m.DefaultCode38);
     std::memcpy(m.DefaultCode44, p.Code52, sizeof m.DefaultCode44);
-    std::memcpy(m.Text50, p.Text58, sizeof m.Text50);
+    std::memcpy(m.AlternateCode, p.AlternateCode, sizeof m.AlternateCode);
     std::memcpy(m.UnitNames[0], p.Unit1, sizeof m.UnitNames[0]);
     std::memcpy(m.UnitNames[1], p.Unit2, sizeof m.UnitNames[1]);
     std::memcpy(m.Account, p.AccountCode, sizeof m.Account);
     std::memcpy(m.Text83, p.Text91, sizeof m.Text83);
     std::memcpy(m.PriceBreaks, p.PriceBreaks, sizeof m.PriceBreaks);
-    m.AssemblyFlag = p.YesNo[PRODUCT_FLAG_ASSEMBLY];
-    m.Flag255 = p.YesNo[1];
-    m.Flag256 = p.YesNo[2];
-    m.Flag257 = p.YesNo[3];
-    m.Serials = p.YesNo[PRODUCT_FLAG_SERIALS];
+    std::memcpy(m.YesNo, p.YesNo, sizeof m.YesNo);
     m.ItemType = p.Kind;
     m.CodeKind = p.CodePrinted;
     m.Units[0] = p.UnitFactor;

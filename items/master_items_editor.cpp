@@ -58,7 +58,7 @@ enum MainField {
     kDescription,
     kAccount,
     kItemType,
-    kText50,
+    kAlternateCode,
     kCodeKind,
     kUnit1,
     kUnits1,
@@ -82,9 +82,9 @@ enum MainField {
     kBreak6,
     kRelated1,
     kRelated2,
-    kFlag256,
+    kFlag264,
     kSerials,
-    kFlag255
+    kFlag263
 };
 enum LineField {
     kLineCode = 1,
@@ -92,7 +92,7 @@ enum LineField {
     kLineDescription,
     kLineAccount,
     kLineAmount,
-    kLineText
+    kLineAlternateCode
 };
 
 constexpr char kTypeChoices[] = "\x01Normal,Non-Inventory,Negative";
@@ -151,7 +151,7 @@ void RecordToScreen(Screen& s)
     set(kDescription, m.Description, sizeof m.Description);
     set(kAccount, m.Account, sizeof m.Account);
     FxChoiceSet(&s.main, kItemType, m.ItemType >= 1 && m.ItemType <= 3 ? m.ItemType : 1);
-    set(kText50, m.Text50, sizeof m.Text50);
+    set(kAlternateCode, m.AlternateCode, sizeof m.AlternateCode);
     FxChoiceSet(&s.main, kCodeKind, m.CodeKind == 'V' ? 2 : m.CodeKind == 'B' ? 3 : 1);
     set(kUnit1, m.UnitNames[0], sizeof m.UnitNames[0]);
     set(kUnit2, m.UnitNames[1], sizeof m.UnitNames[1]);
@@ -177,9 +177,9 @@ void RecordToScreen(Screen& s)
         set(kBreak1 + i, m.PriceBreaks[i], sizeof m.PriceBreaks[i]);
     set(kRelated1, m.Related[0], sizeof m.Related[0]);
     set(kRelated2, m.Related[1], sizeof m.Related[1]);
-    PutYesNoChoice(&s.main, kFlag256, m.Flag256 == 'Y' ? 'Y' : 'N');
-    PutYesNoChoice(&s.main, kSerials, m.Serials == 'Y' ? 'Y' : 'N');
-    PutYesNoChoice(&s.main, kFlag255, m.Flag255 == 'Y' ? 'Y' : 'N');
+    PutYesNoChoice(&s.main, kFlag264, m.YesNo[PRODUCT_FLAG_264] == 'Y' ? 'Y' : 'N');
+    PutYesNoChoice(&s.main, kSerials, m.YesNo[PRODUCT_FLAG_SERIALS] == 'Y' ? 'Y' : 'N');
+    PutYesNoChoice(&s.main, kFlag263, m.YesNo[PRODUCT_FLAG_263] == 'Y' ? 'Y' : 'N');
 }
 
 void ScreenToRecord(Screen& s)
@@ -190,7 +190,7 @@ void ScreenToRecord(Screen& s)
     get(kDescription, m.Description, sizeof m.Description);
     get(kAccount, m.Account, sizeof m.Account);
     m.ItemType = static_cast<uint8_t>(std::clamp(FxChoiceGet(&s.main, kItemType), 1, 3));
-    get(kText50, m.Text50, sizeof m.Text50);
+    get(kAlternateCode, m.AlternateCode, sizeof m.AlternateCode);
     const int kind = FxChoiceGet(&s.main, kCodeKind);
     m.CodeKind = kind == 2 ? 'V' : kind == 3 ? 'B' : 'Y';
     get(kUnit1, m.UnitNames[0], sizeof m.UnitNames[0]);
@@ -209,9 +209,9 @@ void ScreenToRecord(Screen& s)
         get(kBreak1 + i, m.PriceBreaks[i], sizeof m.PriceBreaks[i]);
     get(kRelated1, m.Related[0], sizeof m.Related[0]);
     get(kRelated2, m.Related[1], sizeof m.Related[1]);
-    m.Flag256 = static_cast<char>(ReadYesNoChoice(&s.main, kFlag256));
-    m.Serials = static_cast<char>(ReadYesNoChoice(&s.main, kSerials));
-    m.Flag255 = static_cast<char>(ReadYesNoChoice(&s.main, kFlag255));
+    m.YesNo[PRODUCT_FLAG_264] = static_cast<char>(ReadYesNoChoice(&s.main, kFlag264));
+    m.YesNo[PRODUCT_FLAG_SERIALS] = static_cast<char>(ReadYesNoChoice(&s.main, kSerials));
+    m.YesNo[PRODUCT_FLAG_263] = static_cast<char>(ReadYesNoChoice(&s.main, kFlag263));
 }
 
 void UnitsEnterable(Screen& s, bool on)
@@ -232,7 +232,8 @@ void ShowLine(Screen& s, const TagProduct& p)
     FxFieldSet(&s.grid, kLineAccount,
                bwps::text::FieldTrim(p.AccountCode, sizeof p.AccountCode).c_str());
     FxFieldSet(&s.grid, kLineAmount, FxFormatAmount(p.Amounts[PRODUCT_PRICE], text, 4));
-    FxFieldSet(&s.grid, kLineText, bwps::text::FieldTrim(p.Text58, sizeof p.Text58).c_str());
+    FxFieldSet(&s.grid, kLineAlternateCode,
+               bwps::text::FieldTrim(p.AlternateCode, sizeof p.AlternateCode).c_str());
 }
 
 // The sub-items of the master into the list; their count.
@@ -659,7 +660,7 @@ Status WriteSubItem(Screen& s, TagProduct& p, bool* refused)
         std::memcpy(found.MasterCode, p.MasterCode, sizeof found.MasterCode);
         std::memcpy(found.Warehouse, p.Warehouse, sizeof found.Warehouse);
         std::memcpy(found.Description, p.Description, sizeof found.Description);
-        std::memcpy(found.Text58, p.Text58, sizeof found.Text58);
+        std::memcpy(found.AlternateCode, p.AlternateCode, sizeof found.AlternateCode);
         std::memcpy(found.AccountCode, p.AccountCode, sizeof found.AccountCode);
         found.Amounts[PRODUCT_PRICE] = p.Amounts[PRODUCT_PRICE];
         st = s.products.Update(found);
@@ -706,7 +707,8 @@ int OnLineLeave(void*)
     Put(p.Description, sizeof p.Description,
         bwps::text::Trim(FxFieldGet(&s.grid, kLineDescription)));
     Put(p.AccountCode, sizeof p.AccountCode, bwps::text::Trim(FxFieldGet(&s.grid, kLineAccount)));
-    Put(p.Text58, sizeof p.Text58, bwps::text::Trim(FxFieldGet(&s.grid, kLineText)));
+    Put(p.AlternateCode, sizeof p.AlternateCode,
+        bwps::text::Trim(FxFieldGet(&s.grid, kLineAlternateCode)));
     p.Amounts[PRODUCT_PRICE] = std::atof(FxFieldGet(&s.grid, kLineAmount));
     if (!stored) {
         bool refused = false;
@@ -1061,7 +1063,7 @@ void BuildFields(Screen& s)
                  .Flags(FX_FIELD_UPPER)
                  .Exit(OnAccountExit);
     f[i++] = bwps::Field(kItemType, 2, 45, "%-31sm").Prompt(str::kMasterKind).Choices(kTypeChoices);
-    f[i++] = bwps::Field(kText50, 3, 10, "%-8s").Prompt(str::kMasterText);
+    f[i++] = bwps::Field(kAlternateCode, 3, 10, "%-8s").Prompt(str::kMasterAlternateCode);
     f[i++] = bwps::Field(kCodeKind, 3, 45, "%-30sm")
                  .Prompt(str::kMasterPrintedCode)
                  .Choices(kKindChoices);
@@ -1069,7 +1071,7 @@ void BuildFields(Screen& s)
     f[i++] = bwps::Field(kUnits1, 8, 41, "%-4u").Prompt(str::kMasterUnit1Count);
     f[i++] = bwps::Field(kUnit2, 7, 19, "%-8s").Prompt(str::kMasterUnit2);
     f[i++] = bwps::Field(kUnits2, 7, 41, "%-4u").Prompt(str::kMasterUnit2Count);
-    f[i++] = bwps::Field(kNumber1, 4, 10, "%6lu").Prompt(str::kMasterNumber1);
+    f[i++] = bwps::Field(kNumber1, 4, 10, "%6lu").Prompt(str::kMasterReorderLevel);
     f[i++] = bwps::Field(kNumber2, 4, 34, "%6lu").Prompt(str::kMasterNumber2);
     f[i++] = bwps::Field(kText83, 4, 62, "%-10s").Prompt(str::kMasterText2);
     f[i++] =
@@ -1104,9 +1106,9 @@ void BuildFields(Screen& s)
                  .Prompt(str::kMasterRelatedProduct)
                  .Flags(FX_FIELD_UPPER)
                  .Exit(OnNamedExit);
-    f[i++] = bwps::Field(kFlag256, 6, 19, "%-10sm").Prompt(str::kMasterOptionA).Choices(kYesNo);
+    f[i++] = bwps::Field(kFlag264, 6, 19, "%-10sm").Prompt(str::kMasterOptionA).Choices(kYesNo);
     f[i++] = bwps::Field(kSerials, 6, 41, "%-10sm").Prompt(str::kMasterSerials).Choices(kYesNo);
-    f[i++] = bwps::Field(kFlag255, 6, 66, "%-10sm")
+    f[i++] = bwps::Field(kFlag263, 6, 66, "%-10sm")
                  .Prompt(str::kMasterOptionB)
                  .Choices(kYesNo)
                  .Exit(OnLastFieldExit);
@@ -1129,7 +1131,7 @@ void BuildFields(Screen& s)
                .Flags(FX_FIELD_UPPER)
                .Exit(OnLineAccountExit);
     g[4] = bwps::Field(kLineAmount, 16, 57, "%11.4fu").Prompt(str::kSubItemPrice);
-    g[5] = bwps::Field(kLineText, 16, 69, "%-8s").Prompt(str::kSubItemText);
+    g[5] = bwps::Field(kLineAlternateCode, 16, 69, "%-8s").Prompt(str::kSubItemAlternateCode);
     g[6] = ScreenField{};
 }
 
@@ -1165,24 +1167,41 @@ void DrawTexts(Screen& s)
         int row, column;
         const char* text;
     } const labels[] = {
-        {1, 2, "Code:"},           {1, 32, "Description:"},
-        {2, 2, "Acct:"},           {2, 34, "Item type:"},
-        {3, 4, "Text:"},           {3, 31, "Code printed:"},
-        {4, 2, "Number:"},         {4, 25, "Number:"},
-        {4, 55, "Text:"},          {6, 7, "Option A:"},
-        {6, 30, "Serials:"},       {6, 56, "Option B:"},
-        {7, 10, "Unit 2:"},        {7, 34, "Units:"},
-        {7, 57, "Price:"},         {8, 10, "Unit 1:"},
-        {8, 34, "Units:"},         {9, 10, "Break 1:"},
-        {9, 32, "Break 2:"},       {9, 58, "Break 3:"},
-        {10, 10, "Break 4:"},      {10, 32, "Break 5:"},
-        {10, 58, "Break 6:"},      {11, 10, "Vendor"},
-        {11, 24, "Vendor's code"}, {11, 46, "Related products"},
-        {12, 2, "First:"},         {13, 2, "Second:"},
-        {14, 2, "Third:"},         {15, 1, "Sub-item code"},
-        {15, 16, "Whs"},           {15, 20, "Description"},
-        {15, 51, "Acct"},          {15, 57, "Price"},
-        {15, 69, "Text"},
+        {1, 2, "Code:"},
+        {1, 32, "Description:"},
+        {2, 2, "Acct:"},
+        {2, 34, "Item type:"},
+        {3, 2, "Alt:"},
+        {3, 31, "Code printed:"},
+        {4, 2, "Reord:"},
+        {4, 25, "Number:"},
+        {4, 55, "Text:"},
+        {6, 7, "Option A:"},
+        {6, 30, "Serials:"},
+        {6, 56, "Option B:"},
+        {7, 10, "Unit 2:"},
+        {7, 34, "Units:"},
+        {7, 57, "Price:"},
+        {8, 10, "Unit 1:"},
+        {8, 34, "Units:"},
+        {9, 10, "Break 1:"},
+        {9, 32, "Break 2:"},
+        {9, 58, "Break 3:"},
+        {10, 10, "Break 4:"},
+        {10, 32, "Break 5:"},
+        {10, 58, "Break 6:"},
+        {11, 10, "Vendor"},
+        {11, 24, "Vendor's code"},
+        {11, 46, "Related products"},
+        {12, 2, "First:"},
+        {13, 2, "Second:"},
+        {14, 2, "Third:"},
+        {15, 1, "Sub-item code"},
+        {15, 16, "Whs"},
+        {15, 20, "Description"},
+        {15, 51, "Acct"},
+        {15, 57, "Price"},
+        {15, 69, "Alt code"},
     };
     for (const Label& l : labels)
         FxWindowText(&s.window, l.row, l.column, -1, l.text, 0);

@@ -46,7 +46,7 @@ namespace {
 // account of the item editors.
 enum FieldNo {
     kType = items::kFirstOwnField,
-    kText58,
+    kAlternateCode,
     kCodePrinted,
     kReorderLevel,
     kNumber278,
@@ -216,11 +216,11 @@ std::span<const ScreenField> ProductEditor::Template() const
                 .DisplayOnly(),
             Field(kAccount, 3, 14, "%-5s").Prompt(str::kItemSalesAccount).Flags(FX_FIELD_UPPER),
             Field(kType, 3, 45, "%-32sm").Prompt(str::kItemKind).Choices(kTypeChoices),
-            Field(kText58, 4, 14, "%-8s").Prompt(str::kItemShortText),
+            Field(kAlternateCode, 4, 14, "%-8s").Prompt(str::kItemAlternateCode),
             Field(kCodePrinted, 4, 45, "%-29sm")
                 .Prompt(str::kItemPrintedCode)
                 .Choices(kPrintedChoices),
-            Field(kReorderLevel, 5, 14, "%6lu").Prompt(str::kItemNumber1),
+            Field(kReorderLevel, 5, 14, "%6lu").Prompt(str::kItemReorderLevel),
             Field(kNumber278, 5, 45, "%6lu").Prompt(str::kItemNumber2),
             Field(kText91, 5, 62, "%-10s").Prompt(str::kItemTextOrPicture),
             Field(kPicture, 6, 62, "%-255s").Prompt(str::kItemTextOrPicture),
@@ -399,7 +399,7 @@ void ProductEditor::RecordToScreen()
     };
     ShowHead(p.AccountCode);
     FxChoiceSet(Form(), kType, p.Kind >= 1 && p.Kind <= 3 ? p.Kind : 1);
-    set(kText58, p.Text58, sizeof p.Text58);
+    set(kAlternateCode, p.AlternateCode, sizeof p.AlternateCode);
     FxChoiceSet(Form(), kCodePrinted, p.CodePrinted == 'V' ? 2 : p.CodePrinted == 'B' ? 3 : 1);
     const uint32_t reorderLevel = p.ReorderLevel, number278 = p.Number278;
     for (auto [field, value] :
@@ -504,7 +504,7 @@ void ProductEditor::ScreenToRecord()
     ReadHead(p.AccountCode);
     const int type = FxChoiceGet(Form(), kType);
     p.Kind = static_cast<uint8_t>(type >= 1 && type <= 3 ? type : 1);
-    Put(p.Text58, get(kText58));
+    Put(p.AlternateCode, get(kAlternateCode));
     const int printed = FxChoiceGet(Form(), kCodePrinted);
     p.CodePrinted = printed == 2 ? 'V' : printed == 3 ? 'B' : 'Y';
     p.ReorderLevel = static_cast<uint32_t>(std::strtoul(get(kReorderLevel).c_str(), nullptr, 10));

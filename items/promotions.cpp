@@ -55,7 +55,7 @@ bool CustomerRange(uint8_t kind, Range& r)
             r = {0, offsetof(CustomerRecord, Code), 11};
             return true;
         case PROMO_CUSTOMERS_BILLING:
-            r = {6, offsetof(CustomerRecord, Field27), 6};
+            r = {6, offsetof(CustomerRecord, BillingGroup), 6};
             return true;
         case PROMO_CUSTOMERS_DEPT:
             r = {3, offsetof(CustomerRecord, InterfaceCode), 6};

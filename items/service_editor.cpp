@@ -44,7 +44,7 @@ enum FieldNo {
     kFlag89 = items::kFirstOwnField,
     kFlag90,
     kFlag92,
-    kText52,
+    kShortText,
     kPrice,
     kUnitFactor,
     kDate,
@@ -166,7 +166,7 @@ std::span<const ScreenField> ServiceEditor::Template() const
             Field(kFlag89, 5, 15, "%-10sm").Prompt(str::kItemOption1).Choices(kYesNoChoices),
             Field(kFlag90, 6, 15, "%-10sm").Prompt(str::kItemOption2).Choices(kYesNoChoices),
             Field(kFlag92, 7, 15, "%-10sm").Prompt(str::kItemOption3).Choices(kYesNoChoices),
-            Field(kText52, 4, 15, "%-8s").Prompt(str::kItemShortText),
+            Field(kShortText, 4, 15, "%-8s").Prompt(str::kItemShortText),
             Field(kPrice, 8, 15, "%11.4fu").Prompt(str::kItemUnitPrice),
             Field(kUnitFactor, 9, 15, "%-4u").Prompt(str::kItemUnitCount),
             Field(kDate, 10, 15, "nn/nn/nn").Prompt(kShownOnlyPrompt).DisplayOnly(),
@@ -221,7 +221,7 @@ void ServiceEditor::RecordToScreen()
     PutYesNoChoice(Form(), kFlag89, s.Flags[0]);
     PutYesNoChoice(Form(), kFlag90, s.Flags[1]);
     PutYesNoChoice(Form(), kFlag92, s.Flags[3]);
-    FxFieldSet(Form(), kText52, bwps::text::FieldTrim(s.Text52, sizeof s.Text52).c_str());
+    FxFieldSet(Form(), kShortText, bwps::text::FieldTrim(s.ShortText, sizeof s.ShortText).c_str());
     FxFieldSet(Form(), kPrice, FxFormatAmount(s.Price, text, 4));
     std::snprintf(text, sizeof text, "%d", static_cast<int>(s.UnitFactor));
     FxFieldSet(Form(), kUnitFactor, text);
@@ -240,7 +240,7 @@ void ServiceEditor::ScreenToRecord()
     s.Flags[0] = static_cast<char>(ReadYesNoChoice(Form(), kFlag89));
     s.Flags[1] = static_cast<char>(ReadYesNoChoice(Form(), kFlag90));
     s.Flags[3] = static_cast<char>(ReadYesNoChoice(Form(), kFlag92));
-    Put(s.Text52, FieldText(kText52));
+    Put(s.ShortText, FieldText(kShortText));
     double price = 0;
     if (FxParseNumber(FxFieldGet(Form(), kPrice), 0, &price) != 0)
         price = 0;

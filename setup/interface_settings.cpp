@@ -199,8 +199,8 @@ enum : int {
     F_NUMBER_FOURTH = 38,
     F_NUMBER_FIFTH = 39,
     F_NUMBER_SIXTH = 40,
-    F_LIMIT_1 = 41,
-    F_LIMIT_2 = 42,
+    F_CREDIT_LIMIT_CHECK = 41,
+    F_PAST_DUE_CHECK = 42,
     F_PASSWORD_REQUIRED = 43,
     F_PASSWORD = 44,
     F_CONFIRMATION = 45
@@ -216,50 +216,56 @@ constexpr struct {
     {F_NUMBER_FIFTH, LASTNUMBER_FIFTH}, {F_NUMBER_SIXTH, LASTNUMBER_SIXTH},
 };
 
-// A 16-bit word of the packed record, read and written byte-wise: the
-// record keeps no alignment.
-int16_t GetWord(const TagSysInterface& r, int16_t TagSysInterface::*word)
+// A 16-bit word of the packed record at its place in the record, read and
+// written byte-wise: the record keeps no alignment.
+int16_t GetWord(const TagSysInterface& r, size_t at)
 {
     int16_t value;
-    std::memcpy(&value, &(r.*word), sizeof value);
+    std::memcpy(&value, reinterpret_cast<const char*>(&r) + at, sizeof value);
     return value;
 }
 
-void SetWord(TagSysInterface& r, int16_t TagSysInterface::*word, int value)
+void SetWord(TagSysInterface& r, size_t at, int value)
 {
     const auto v = static_cast<int16_t>(value);
-    std::memcpy(&(r.*word), &v, sizeof v);
+    std::memcpy(reinterpret_cast<char*>(&r) + at, &v, sizeof v);
+}
+
+// The place of one of the store's option words.
+constexpr size_t OptionWord(int index)
+{
+    return offsetof(TagSysInterface, OptionWords) + sizeof(int16_t) * static_cast<size_t>(index);
 }
 
 // Words holding 0/1 behind a "No,Yes" list.
 struct WordField {
     int field;
-    int16_t TagSysInterface::*word;
+    size_t at;
 };
 constexpr WordField kZeroOneWords[] = {
-    {F_STATION_PROMPT, &TagSysInterface::StationPrompt},
-    {F_WORD53, &TagSysInterface::Word53},
-    {F_WORD25, &TagSysInterface::Word25},
-    {F_BLANK_CUSTOMER, &TagSysInterface::SessionOption},
-    {F_WORD55, &TagSysInterface::CheckJournalPrinted},
-    {F_WORD29, &TagSysInterface::Word29},
-    {F_WORD27, &TagSysInterface::Word27},
-    {F_WORD37, &TagSysInterface::Word37},
-    {F_WORD23, &TagSysInterface::Word23},
-    {F_WORD35, &TagSysInterface::Word35},
+    {F_STATION_PROMPT, offsetof(TagSysInterface, StationPrompt)},
+    {F_WORD53, offsetof(TagSysInterface, Word53)},
+    {F_WORD25, OptionWord(1)},
+    {F_BLANK_CUSTOMER, offsetof(TagSysInterface, SessionOption)},
+    {F_WORD55, offsetof(TagSysInterface, CheckJournalPrinted)},
+    {F_WORD29, OptionWord(3)},
+    {F_WORD27, OptionWord(2)},
+    {F_WORD37, offsetof(TagSysInterface, Word37)},
+    {F_WORD23, OptionWord(0)},
+    {F_WORD35, offsetof(TagSysInterface, Word35)},
 };
 // Words holding 'Y'/'N'; yesFirst for a "Yes,No" list.
 struct FlagWordField {
     int field;
-    int16_t TagSysInterface::*word;
+    size_t at;
     bool yesFirst;
 };
 constexpr FlagWordField kFlagWords[] = {
-    {F_WORD71, &TagSysInterface::VerifyBeforeCopy, true},
-    {F_HISTORY, &TagSysInterface::CustomerHistoryKept, true},
-    {F_PERIOD_TOTALS, &TagSysInterface::SalespersonTotalsKept, true},
-    {F_TIME_CLOCK, &TagSysInterface::TimeClock, true},
-    {F_WORD79, &TagSysInterface::Word79, true},
+    {F_WORD71, offsetof(TagSysInterface, VerifyBeforeCopy), true},
+    {F_HISTORY, offsetof(TagSysInterface, CustomerHistoryKept), true},
+    {F_PERIOD_TOTALS, offsetof(TagSysInterface, SalespersonTotalsKept), true},
+    {F_TIME_CLOCK, offsetof(TagSysInterface, TimeClock), true},
+    {F_WORD79, offsetof(TagSysInterface, Word79), true},
 };
 // Bytes holding 'Y'/'N'.
 struct FlagByteField {
@@ -376,9 +382,9 @@ void ShowRecord(OptionsScreen* s, const TagLastNumbers* numbers, const int32_t* 
     FxForm* form = &s->form;
     TagSysInterface& r = s->record;
     for (const auto& w : kZeroOneWords)
-        FxChoiceSet(form, w.field, GetWord(r, w.word) == 1 ? 2 : 1);
+        FxChoiceSet(form, w.field, GetWord(r, w.at) == 1 ? 2 : 1);
     for (const auto& w : kFlagWords)
-        FxChoiceSet(form, w.field, OptionOfFlag(GetWord(r, w.word), w.yesFirst));
+        FxChoiceSet(form, w.field, OptionOfFlag(GetWord(r, w.at), w.yesFirst));
     for (const auto& b : kFlagBytes)
         FxChoiceSet(form, b.field, OptionOfFlag(r.*b.byte, b.yesFirst));
     FxChoiceSet(form, F_DEVICE_ACCESS, r.OptionSet != 0 ? 2 : 1);
@@ -391,8 +397,8 @@ void ShowRecord(OptionsScreen* s, const TagLastNumbers* numbers, const int32_t* 
     FxChoiceSet(form, F_SERIAL_LEVEL, OptionOfLevel(r.SerialLevel));
     FxChoiceSet(form, F_SERIAL_BYTE, OptionOfLevel(r.SerialLevelByte));
     FxChoiceSet(form, F_BYTE442, r.Byte442 == 1 ? 2 : 1);
-    FxChoiceSet(form, F_LIMIT_1, OptionOfLetter(r.SystemByte47));
-    FxChoiceSet(form, F_LIMIT_2, OptionOfLetter(r.SystemByte48));
+    FxChoiceSet(form, F_CREDIT_LIMIT_CHECK, OptionOfLetter(r.CreditLimitCheck));
+    FxChoiceSet(form, F_PAST_DUE_CHECK, OptionOfLetter(r.PastDueCheck));
     FxFieldSet(form, F_TAX, FieldText(r.DefaultTaxCode).c_str());
     FxFieldSet(form, F_TERMS, FieldText(r.TermsCode).c_str());
     FxFieldSet(form, F_TENDER, FieldText(r.TenderCode).c_str());
@@ -421,9 +427,9 @@ void TakeRecord(OptionsScreen* s)
     FxForm* form = &s->form;
     TagSysInterface& r = s->record;
     for (const auto& w : kZeroOneWords)
-        SetWord(r, w.word, FxChoiceGet(form, w.field) == 2 ? 1 : 0);
+        SetWord(r, w.at, FxChoiceGet(form, w.field) == 2 ? 1 : 0);
     for (const auto& w : kFlagWords)
-        SetWord(r, w.word, FlagOfOption(FxChoiceGet(form, w.field), w.yesFirst));
+        SetWord(r, w.at, FlagOfOption(FxChoiceGet(form, w.field), w.yesFirst));
     for (const auto& b : kFlagBytes)
         r.*b.byte = FlagOfOption(FxChoiceGet(form, b.field), b.yesFirst);
     r.OptionSet = FxChoiceGet(form, F_DEVICE_ACCESS) == 2 ? 1 : 0;
@@ -434,8 +440,8 @@ void TakeRecord(OptionsScreen* s)
     r.SerialLevel = static_cast<int16_t>(std::max(1, FxChoiceGet(form, F_SERIAL_LEVEL)));
     r.SerialLevelByte = static_cast<uint8_t>(std::max(1, FxChoiceGet(form, F_SERIAL_BYTE)));
     r.Byte442 = FxChoiceGet(form, F_BYTE442) == 2 ? 1 : 0;
-    r.SystemByte47 = LetterOfOption(FxChoiceGet(form, F_LIMIT_1));
-    r.SystemByte48 = LetterOfOption(FxChoiceGet(form, F_LIMIT_2));
+    r.CreditLimitCheck = LetterOfOption(FxChoiceGet(form, F_CREDIT_LIMIT_CHECK));
+    r.PastDueCheck = LetterOfOption(FxChoiceGet(form, F_PAST_DUE_CHECK));
     bwps::text::Put(r.DefaultTaxCode, bwps::text::Trim(FxFieldGet(form, F_TAX)).c_str());
     bwps::text::Put(r.TermsCode, bwps::text::Trim(FxFieldGet(form, F_TERMS)).c_str());
     bwps::text::Put(r.TenderCode, bwps::text::Trim(FxFieldGet(form, F_TENDER)).c_str());
@@ -493,8 +499,9 @@ int OptionsLoad(void* context)
                 accountingNumber = info.Counters[TRANSINFO_SHOWN_NUMBER];
         }
         st.Report();
-        for (int field : {F_HISTORY, F_ACTIVITY, F_PERIOD_TOTALS, F_NUMBER_SIXTH, F_LIMIT_1,
-                          F_LIMIT_2, F_PASSWORD_REQUIRED, F_PASSWORD, F_CONFIRMATION})
+        for (int field :
+             {F_HISTORY, F_ACTIVITY, F_PERIOD_TOTALS, F_NUMBER_SIXTH, F_CREDIT_LIMIT_CHECK,
+              F_PAST_DUE_CHECK, F_PASSWORD_REQUIRED, F_PASSWORD, F_CONFIRMATION})
             Protect(form, field, true);
     }
 
@@ -838,8 +845,8 @@ constexpr std::array<ScreenField, 46> kOptionsTemplate{{
     OptionField(F_NUMBER_FOURTH, 9, 30, "%10s").Exit(OnNumberLeft),
     OptionField(F_NUMBER_FIFTH, 10, 30, "%10s").Exit(OnNumberLeft),
     OptionField(F_NUMBER_SIXTH, 11, 30, "%10s").Exit(OnNumberLeft),
-    OptionField(F_LIMIT_1, 13, 30, "%-7sm").Choices(kLimits),
-    OptionField(F_LIMIT_2, 14, 30, "%-7sm").Choices(kLimits),
+    OptionField(F_CREDIT_LIMIT_CHECK, 13, 30, "%-7sm").Choices(kLimits),
+    OptionField(F_PAST_DUE_CHECK, 14, 30, "%-7sm").Choices(kLimits),
     OptionField(F_PASSWORD_REQUIRED, 16, 30, "%-3sm").Choices(kYesNo).Exit(OnPasswordRequiredLeft),
     OptionField(F_PASSWORD, 17, 30, "%-8sC").Flags(FX_FIELD_CONCEALED | FX_FIELD_UPPER),
     OptionField(F_CONFIRMATION, 18, 30, "%-8sC")

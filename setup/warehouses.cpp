@@ -37,11 +37,11 @@ struct Slot {
 constexpr Slot kSlots[] = {
     {2, offsetof(WarehouseRecord, Description), 41}, {3, offsetof(WarehouseRecord, Line2), 41},
     {4, offsetof(WarehouseRecord, Line3), 41},       {5, offsetof(WarehouseRecord, Line4), 82},
-    {6, offsetof(WarehouseRecord, Text209), 16},     {7, offsetof(WarehouseRecord, Text225), 4},
-    {8, offsetof(WarehouseRecord, Text229), 11},     {9, offsetof(WarehouseRecord, Text329), 16},
-    {10, offsetof(WarehouseRecord, Text345), 17},    {11, offsetof(WarehouseRecord, Text240), 16},
-    {12, offsetof(WarehouseRecord, Text256), 16},    {13, offsetof(WarehouseRecord, Text272), 16},
-    {14, offsetof(WarehouseRecord, Text288), 41},
+    {6, offsetof(WarehouseRecord, City), 16},        {7, offsetof(WarehouseRecord, State), 4},
+    {8, offsetof(WarehouseRecord, Zip), 11},         {9, offsetof(WarehouseRecord, Text329), 16},
+    {10, offsetof(WarehouseRecord, Text345), 17},    {11, offsetof(WarehouseRecord, Phone), 16},
+    {12, offsetof(WarehouseRecord, Phone2), 16},     {13, offsetof(WarehouseRecord, Fax), 16},
+    {14, offsetof(WarehouseRecord, Line5), 41},
 };
 
 constexpr std::array<ScreenField, 15> kFields{{
@@ -50,15 +50,15 @@ constexpr std::array<ScreenField, 15> kFields{{
     bwps::Field(3, 3, 16, "%-40s").Prompt(bwps::str::kWarehouseAddressLine),
     bwps::Field(4, 4, 16, "%-40s").Prompt(bwps::str::kWarehouseAddressLine),
     bwps::Field(5, 5, 16, "%-81s").Prompt(bwps::str::kWarehouseAddressLine),
-    bwps::Field(6, 6, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
-    bwps::Field(7, 6, 40, "%-3s").Prompt(bwps::str::kWarehouseDetail),
-    bwps::Field(8, 6, 52, "%-10s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(6, 6, 16, "%-15s").Prompt(bwps::str::kWarehouseCity),
+    bwps::Field(7, 6, 40, "%-3s").Prompt(bwps::str::kWarehouseState),
+    bwps::Field(8, 6, 52, "%-10s").Prompt(bwps::str::kWarehouseZip),
     bwps::Field(9, 7, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
     bwps::Field(10, 7, 40, "%-16s").Prompt(bwps::str::kWarehouseDetail),
-    bwps::Field(11, 8, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
-    bwps::Field(12, 9, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
-    bwps::Field(13, 10, 16, "%-15s").Prompt(bwps::str::kWarehouseDetail),
-    bwps::Field(14, 11, 16, "%-40s").Prompt(bwps::str::kWarehouseDetail),
+    bwps::Field(11, 8, 16, "%-15s").Prompt(bwps::str::kWarehousePhone),
+    bwps::Field(12, 9, 16, "%-15s").Prompt(bwps::str::kWarehousePhone),
+    bwps::Field(13, 10, 16, "%-15s").Prompt(bwps::str::kWarehouseFax),
+    bwps::Field(14, 11, 16, "%-40s").Prompt(bwps::str::kWarehouseAddressLine4),
     {},
 }};
 

@@ -15,6 +15,7 @@
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/records/copy.h"
+#include "bwps/records/masters.h"
 #include "bwps/records/tenders.h"
 #include "bwps/table.h"
 
@@ -116,8 +117,8 @@ BWPS1_API void InitSysInterfaceRecord(void* record477)
     std::memset(&r, 0, sizeof r);
     PutKey(r.Key, "0sysinterface");
     r.LookupOrder = 1;
-    r.Word27 = 1;
-    r.Word31 = 1;
+    r.OptionWords[2] = 1;  // 27
+    r.OptionWords[4] = 1;  // 31
     r.Word35 = 1;
     r.SerialLevel = 1;
     r.CheckJournalPrinted = 1;
@@ -135,8 +136,8 @@ BWPS1_API void InitSysInterfaceRecord(void* record477)
     r.SerialLevelByte = 1;
     r.InterfacedChar = 'N';
     r.Flag447 = 'N';
-    r.SystemByte47 = 'N';
-    r.SystemByte48 = 'N';
+    r.CreditLimitCheck = 'N';
+    r.PastDueCheck = 'N';
     r.PasswordRequired = 'N';
     r.OnlineLedger = 'N';
     r.OnlineCheckRegister = 'N';
@@ -170,12 +171,13 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
 
     TagDefaults defaults{};
     PutKey(defaults.Key, "0Defaults");
-    defaults.PriceLevel = 'N';
-    defaults.AccountType = 'O';
-    defaults.Byte135 = 'Y';
-    defaults.Byte137 = 'R';
-    defaults.Rate = 0.0f;
-    defaults.CreditLimit = 0.0;
+    CustomerRecord customer{};
+    static_assert(sizeof customer == sizeof defaults.Customer);
+    customer.PriceLevel = 'N';
+    customer.AccountType = 'O';
+    customer.NewFlag119 = 'Y';
+    customer.RecordMark = 'R';
+    std::memcpy(defaults.Customer, &customer, sizeof customer);
     InitProductRecord(defaults.Product);
 
     TagLastNumbers lastNumbers{};
@@ -255,7 +257,7 @@ namespace {
 // The first part and the product part of the accounting company's
 // "0Defaults" over the store's.
 constexpr bwps::records::ByteCopy kDefaultsFromAccounting[] = {
-    {offsetof(TagDefaults, reserved16), offsetof(TagAccountingDefaults, Settings),
+    {offsetof(TagDefaults, Customer), offsetof(TagAccountingDefaults, Settings),
      sizeof(TagAccountingDefaults::Settings)},
     {offsetof(TagDefaults, Product), offsetof(TagAccountingDefaults, Product),
      sizeof(TagDefaults::Product)},

@@ -41,11 +41,11 @@ constexpr RangeField kRanges[] = {
     {ALERT_RANGE_CUSTOMER_SALESPERSON, 4, offsetof(CustomerRecord, Salesperson), 6},
     {ALERT_RANGE_CUSTOMER_ACCOUNT, 2, offsetof(CustomerRecord, Account), 11},
     {ALERT_RANGE_CUSTOMER_INTERFACE, 3, offsetof(CustomerRecord, InterfaceCode), 6},
-    {ALERT_RANGE_CUSTOMER_GROUP, 6, offsetof(CustomerRecord, Field27), 6},
+    {ALERT_RANGE_CUSTOMER_GROUP, 6, offsetof(CustomerRecord, BillingGroup), 6},
     {ALERT_RANGE_PRODUCT_ID, 0, 0, 15},
     {ALERT_RANGE_PRODUCT_DESCRIPTION, 1, offsetof(TagProduct, Description), 31},
     {ALERT_RANGE_PRODUCT_DEPARTMENT, 4, offsetof(TagProduct, AccountCode), 6},
-    {ALERT_RANGE_PRODUCT_TEXT58, 8, offsetof(TagProduct, Text58), 9},
+    {ALERT_RANGE_PRODUCT_ALTERNATE_CODE, 8, offsetof(TagProduct, AlternateCode), 9},
     {ALERT_RANGE_PRODUCT_VENDOR, 3, offsetof(TagProduct, Vendor1), 11},
     {ALERT_RANGE_PRODUCT_WAREHOUSE, 6, offsetof(TagProduct, Warehouse), 4},
 };

@@ -96,11 +96,11 @@ std::string ColumnText(const void* record, const TagColumnSecondRecord* second,
     if (column.Type == kDateType || column.Type == kTimeType) {
         int32_t value = 0;
         if (second != nullptr && kind == COLUMN_SHOW_DATE_21)
-            value = second->Date21;
+            value = second->Dates[1];
         else if (second != nullptr && kind == COLUMN_SHOW_DATE_25)
-            value = second->Date25;
+            value = second->Dates[2];
         else if (second != nullptr && kind == COLUMN_SHOW_DATE_17)
-            value = second->Date17;
+            value = second->Dates[0];
         else
             std::memcpy(&value, At(record, static_cast<size_t>(column.Offset)), sizeof value);
         if (column.Type == kTimeType)

@@ -46,7 +46,9 @@ constexpr bwps::records::ByteCopy kSystemFromAccounting[] = {
      offsetof(TagAccountingSystemRecord, SalesDetailHistory), 1},
     {offsetof(TagSystemRecord, ProductActivity),
      offsetof(TagAccountingSystemRecord, ProductActivity), 1},
-    {offsetof(TagSystemRecord, Byte47), offsetof(TagAccountingSystemRecord, Bytes326), 3},
+    {offsetof(TagSystemRecord, CreditLimitCheck),
+     offsetof(TagAccountingSystemRecord, CreditLimitCheck),
+     3},  // with the past-due check and the password flag
 };
 static_assert(
     bwps::records::FitsBoth<TagSystemRecord, TagAccountingSystemRecord>(kSystemFromAccounting));
@@ -211,7 +213,7 @@ void SetInterfacedFlag(int flag)
 
 int GetSysInterfaceWord25(void)
 {
-    return gInterface.Word25;
+    return gInterface.OptionWords[1];  // offset 25
 }
 
 int GetSessionOptionWord(void)
@@ -319,8 +321,8 @@ int ApplySysInterfaceFlags(TagSysInterface* record)
     record->CustomerHistoryKept = static_cast<int8_t>(system.CustomerHistory);
     record->SalespersonTotalsKept = static_cast<int8_t>(system.SalespersonTotals);
     record->ProductActivity = system.ProductActivity;
-    record->SystemByte47 = system.Byte47;
-    record->SystemByte48 = system.Byte48;
+    record->CreditLimitCheck = system.CreditLimitCheck;
+    record->PastDueCheck = system.PastDueCheck;
     record->PasswordRequired = system.PasswordRequired;
     std::memset(record->Password, 0, sizeof record->Password);
     const size_t n = strnlen(system.Password, sizeof record->Password - 1);

@@ -11,18 +11,19 @@
 #pragma pack(push, 1)
 /* 70 bytes. Key 0: the number. */
 typedef struct TagAssemblyHeader {
-    char Number[13];      /* 0: the key of its component lines */
-    uint8_t Data13[13];   /* 13: opaque */
-    char Description[11]; /* 26: "DELETED" in a removed assembly's placeholder */
-    int32_t Date;         /* 37 */
-    int32_t Period;       /* 41: carried into the activity records */
-    uint8_t Data45[4];    /* 45: opaque */
-    char Posted;          /* 49: 'N', 'n' or 0 not posted */
-    char Deleted;         /* 50: 'Y' on the placeholder of a removed assembly */
-    double QuantityBuilt; /* 51 */
-    double Cost;          /* 59 */
-    uint8_t Data67[2];    /* 67: opaque */
-    char Kind;            /* 69: 'A' builds the product, else takes it apart */
+    char Number[13];          /* 0: the key of its component lines */
+    char ProductCodeRest[13]; /* 13: the product code of key 1 begins at 11, in the
+                                 number's last two bytes, and ends here */
+    char Description[11];     /* 26: "DELETED" in a removed assembly's placeholder */
+    int32_t Date;             /* 37 */
+    int32_t Period;           /* 41: carried into the activity records */
+    uint8_t reserved45[4];    /* 45: carried unchanged */
+    char Posted;              /* 49: 'N', 'n' or 0 not posted */
+    char Deleted;             /* 50: 'Y' on the placeholder of a removed assembly */
+    double QuantityBuilt;     /* 51 */
+    double Cost;              /* 59 */
+    uint8_t reserved67[2];    /* 67: carried unchanged */
+    char Kind;                /* 69: 'A' builds the product, else takes it apart */
 } TagAssemblyHeader;
 
 /* 72 bytes. Key 0 begins with the assembly number. */
@@ -31,12 +32,12 @@ typedef struct TagAssemblyLine {
     char ItemCode[15];     /* 13: a product (file 20) or a service (file 21) */
     char Flag;             /* 28: 'N', 'n' or 0: no positive second quantity */
     char Kind;             /* 29: 'A' the component goes into the assembly */
-    uint8_t Data30[8];     /* 30: opaque */
+    uint8_t reserved30[8]; /* 30: carried unchanged */
     double Quantity;       /* 38 */
     double SecondQuantity; /* 46 */
-    uint8_t Data54[8];     /* 54: opaque */
+    uint8_t reserved54[8]; /* 54: carried unchanged */
     double Cost;           /* 62 */
-    uint8_t Data70[2];     /* 70: opaque */
+    uint8_t reserved70[2]; /* 70: carried unchanged */
 } TagAssemblyLine;
 
 /* 40 bytes. Key 0: assembly code and line number; key 1: component code. */

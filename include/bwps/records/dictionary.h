@@ -77,9 +77,7 @@ typedef struct TagDictFieldSpec {
  * dates and the value pairs that some columns take from it. */
 typedef struct TagColumnSecondRecord {
     uint8_t Data0[17];   /* 0: opaque */
-    int32_t Date17;      /* 17: unnamed; the date of kind 30 */
-    int32_t Date21;      /* 21: unnamed; the date of kind 28 */
-    int32_t Date25;      /* 25: unnamed; the date of kind 29 */
+    int32_t Dates[3];    /* 17, 21, 25: the dates of kinds 30, 28 and 29 */
     int32_t Pairs[7][2]; /* 29: one pair for each of the kinds 21 to 27 */
 } TagColumnSecondRecord;
 #pragma pack(pop)
@@ -117,8 +115,7 @@ static_assert(sizeof(TagDictFieldSpec) == 85, "field descriptor");
 
 #ifdef __cplusplus
 static_assert(sizeof(TagColumnSecondRecord) == 85, "second record of a column row");
-static_assert(offsetof(TagColumnSecondRecord, Date21) == 21, "date at 21");
-static_assert(offsetof(TagColumnSecondRecord, Date25) == 25, "date at 25");
+static_assert(offsetof(TagColumnSecondRecord, Dates) == 17, "dates at 17, 21 and 25");
 static_assert(offsetof(TagColumnSecondRecord, Pairs) == 29, "value pairs");
 #endif
 

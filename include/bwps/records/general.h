@@ -77,37 +77,36 @@ enum {
  * of versions 10 to 13 store the first 452 bytes. Words hold 0/1 or a
  * character code; character flags hold 'Y' or 'N'. */
 typedef struct TagSysInterface {
-    char Key[16];          /* 0 */
-    uint8_t reserved16[5]; /* 16 */
-    int16_t LookupOrder;   /* 21: 1 by item, 2 by customer */
-    int16_t Word23;        /* 23: 0/1; unnamed, system options field 23 */
-    int16_t Word25;        /* 25: 0/1; unnamed, system options field 4 (GetSysInterfaceWord25) */
-    int16_t Word27;        /* 27: 0/1; unnamed, system options field 19 */
-    int16_t Word29;        /* 29: 0/1; unnamed, system options field 18 */
-    int16_t Word31;        /* 31: unnamed; 1 in a new company */
-    int16_t SessionOption; /* 33: 1 accepts a blank customer code */
-    int16_t Word35;        /* 35: 0/1; unnamed, system options field 27 */
-    int16_t Word37;        /* 37: 0/1; unnamed, system options field 20 */
-    int16_t Number39;      /* 39: unnamed; up to 3 digits, system options field 29 */
-    uint8_t reserved41[6]; /* 41 */
-    int16_t SerialLevel;   /* 47: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
-    uint8_t reserved49[2]; /* 49 */
-    int16_t Interfaced;    /* 51: non-zero when interfaced (1 in another company: link set) */
-    int16_t Word53;        /* 53: opaque */
-    int16_t CheckJournalPrinted;   /* 55 */
-    int16_t Word57;                /* 57: opaque */
-    uint8_t reserved59[2];         /* 59 */
-    int16_t StationPrompt;         /* 61: non-zero: the station id is asked at sign-in */
-    int16_t Word63;                /* 63: unnamed; 1 in a new company */
-    uint8_t reserved65[4];         /* 65 */
-    int16_t Word69;                /* 69: unnamed; 1 in a new company */
-    int16_t VerifyBeforeCopy;      /* 71: 89 ("Y") verifies every transaction */
-    int16_t CustomerHistoryKept;   /* 73: 'Y': customer history is kept */
+    char Key[16];                /* 0 */
+    uint8_t reserved16[5];       /* 16 */
+    int16_t LookupOrder;         /* 21: 1 by item, 2 by customer */
+    int16_t OptionWords[5];      /* 23, 25, 27, 29, 31: store options, 0/1, kept for the
+                                    store; 23 to 29 are system options fields 23, 4, 19
+                                    and 18, 25 is GetSysInterfaceWord25; 27 and 31 are 1
+                                    in a new company */
+    int16_t SessionOption;       /* 33: 1 accepts a blank customer code */
+    int16_t Word35;              /* 35: 0/1; unnamed, system options field 27 */
+    int16_t Word37;              /* 37: 0/1; unnamed, system options field 20 */
+    int16_t Number39;            /* 39: unnamed; up to 3 digits, system options field 29 */
+    uint8_t reserved41[6];       /* 41 */
+    int16_t SerialLevel;         /* 47: 1 no, 2 form level, 3 detail line level (0 reads as 1) */
+    uint8_t reserved49[2];       /* 49 */
+    int16_t Interfaced;          /* 51: non-zero when interfaced (1 in another company: link set) */
+    int16_t Word53;              /* 53: opaque */
+    int16_t CheckJournalPrinted; /* 55 */
+    int16_t Word57;              /* 57: opaque */
+    uint8_t reserved59[2];       /* 59 */
+    int16_t StationPrompt;       /* 61: non-zero: the station id is asked at sign-in */
+    int16_t Word63;              /* 63: unnamed; 1 in a new company */
+    uint8_t reserved65[4];       /* 65 */
+    int16_t Word69;              /* 69: unnamed; 1 in a new company */
+    int16_t VerifyBeforeCopy;    /* 71: 89 ("Y") verifies every transaction */
+    int16_t CustomerHistoryKept; /* 73: 'Y': customer history is kept */
     int16_t SalespersonTotalsKept; /* 75: 'Y': salesperson period totals are kept */
     int16_t TimeClock;             /* 77: 'Y': the salesperson time clock is in use */
     int16_t Word79;                /* 79: 'Y'/'N'; unnamed, system options field 22 */
     char CardAuthorizer;           /* 81: "Y" */
-    uint8_t Data82;                /* 82: opaque */
+    uint8_t reserved82;            /* 82: carried unchanged */
     uint8_t PostingVariant;        /* 83: 1 through a date, else by period */
     char DescribeBySale;           /* 84: "Y" / "N" */
     char TenderCode[11];           /* 85: 10 characters and NUL */
@@ -125,9 +124,10 @@ typedef struct TagSysInterface {
     char InterfacedChar;           /* 446: "Y" tells the framework */
     char Flag447;                  /* 447: 'Y'/'N'; unnamed, system options field 21 */
     char CardAddressEntry;         /* 448: "N", "A"; "O" when NUL */
-    char SystemByte47;             /* 449 */
-    char SystemByte48;             /* 450 */
-    char PasswordRequired;         /* 451: 'Y'/'N' */
+    char CreditLimitCheck;         /* 449: 'N', 'W' or 'E': no check, a warning, enforced */
+    char PastDueCheck;             /* 450: 'N', 'W' or 'E', for past-due invoices */
+    char PasswordRequired;         /* 451: 'Y'/'N': a refused credit may be overridden
+                                      with the password at 462 */
     char OnlineLedger;             /* 452 */
     char OnlineCheckRegister;      /* 453 */
     char OptionSet;                /* 454 */
@@ -243,7 +243,10 @@ typedef struct TagPeriods {
 /* "0Company       " (818 bytes): the company information. Fields that
  * BWPSUpdateCompanyInfo fills are blank padded with a NUL in their last
  * byte; company creation sets the name and the three address lines to 30
- * blanks and a NUL. */
+ * blanks and a NUL. From 16 the record holds the name and address block
+ * that customers (from 350) and warehouses (from 4) share: city, state and
+ * ZIP code at 205, 221 and 225 of the block, the telephones from 236 and a
+ * further address line at 284. */
 typedef struct TagCompanyRecord {
     char Key[16];            /* 0 */
     char Name[41];           /* 16: text 1 */
@@ -251,17 +254,17 @@ typedef struct TagCompanyRecord {
     char Address1[41];       /* 98: text 2 */
     char Address2[41];       /* 139: text 3 */
     char Address3[41];       /* 180: text 4 */
-    char Text221[16];        /* 221: text 5; unnamed */
-    char Text237[4];         /* 237: text 6; unnamed */
-    char Text241[11];        /* 241: text 7; unnamed */
+    char City[16];           /* 221: text 5 */
+    char State[4];           /* 237: text 6 */
+    char Zip[11];            /* 241: text 7 */
     char Phone[15];          /* 252: text 8 */
     uint8_t reserved267;     /* 267 */
     char Phone2[15];         /* 268: text 9 */
     uint8_t reserved283;     /* 283 */
     char Fax[15];            /* 284: text 10 */
     uint8_t reserved299;     /* 299 */
-    char Text300[41];        /* 300: text 11; unnamed, company screen field 5 */
-    char Text341[14];        /* 341: text 12; unnamed, company screen field 6 */
+    char Address4[41];       /* 300: text 11; company screen field 5 */
+    char Reference[14];      /* 341: text 12; company screen field 6 */
     uint8_t reserved355[38]; /* 355 */
     char Text393[14];        /* 393: text 13; unnamed, company screen field 10 */
     uint8_t reserved407[17]; /* 407 */
@@ -288,8 +291,8 @@ typedef struct TagSystemRecord {
     char SalespersonTotals;  /* 44: 'Y': salesperson period totals are kept */
     char SalesDetailHistory; /* 45: 'Y': sales-detail history is kept */
     char ProductActivity;    /* 46 */
-    char Byte47;             /* 47: opaque */
-    char Byte48;             /* 48: opaque */
+    char CreditLimitCheck;   /* 47: as the interface record's 449 */
+    char PastDueCheck;       /* 48: as the interface record's 450 */
     char PasswordRequired;   /* 49 */
     uint8_t reserved50[295]; /* 50 */
     char Password[15];       /* 345: NUL-terminated */
@@ -311,28 +314,21 @@ typedef struct TagAccountingSystemRecord {
     uint8_t reserved316[3];  /* 316 */
     char ProductActivity;    /* 319 */
     uint8_t reserved320[6];  /* 320 */
-    char Bytes326[3];        /* 326, 327, 328: unnamed */
+    char CreditLimitCheck;   /* 326: as the interface record's 449 */
+    char PastDueCheck;       /* 327: as the interface record's 450 */
+    char PasswordRequired;   /* 328: 'N': the credit check offers no override */
     uint8_t reserved329[36]; /* 329 */
     char EachBankPayment;    /* 365: "Y" gives "D" at 29 */
     uint8_t reserved366[48]; /* 366 */
     char Password[55];       /* 414 */
 } TagAccountingSystemRecord;
 
-/* "0Defaults      " of the store (1479 bytes): the fields a new company is
- * seeded with; the product defaults from 811. */
+/* "0Defaults      " of the store (1479 bytes): the default customer and
+ * the default product, each a whole record of its file. */
 typedef struct TagDefaults {
-    char Key[16];             /* 0 */
-    uint8_t reserved16[117];  /* 16 */
-    char PriceLevel;          /* 133: the customer half from 16; 'N' in a new company */
-    char AccountType;         /* 134: 'O' */
-    char Byte135;             /* 135: 'Y'; opaque */
-    uint8_t reserved136;      /* 136 */
-    char Byte137;             /* 137: 'R'; opaque */
-    float Rate;               /* 138 */
-    uint8_t reserved142[8];   /* 142 */
-    double CreditLimit;       /* 150 */
-    uint8_t reserved158[653]; /* 158 */
-    uint8_t Product[668];     /* 811: a default product record */
+    char Key[16];          /* 0 */
+    uint8_t Customer[795]; /* 16: a default customer record (BPOSCUST.DB) */
+    uint8_t Product[668];  /* 811: a default product record */
 } TagDefaults;
 
 /* "0Defaults      " of the accounting company (2274 bytes): its first part
@@ -384,9 +380,9 @@ typedef struct PasswordsRecord {
 #ifdef __cplusplus
 static_assert(sizeof(TagSysInterface) == 477, "interface record");
 static_assert(offsetof(TagSysInterface, LookupOrder) == 21, "word 21");
-static_assert(offsetof(TagSysInterface, Word25) == 25, "word 25");
-static_assert(offsetof(TagSysInterface, Word27) == 27, "word 27");
-static_assert(offsetof(TagSysInterface, Word31) == 31, "word 31");
+static_assert(offsetof(TagSysInterface, OptionWords) == 23 &&
+                  sizeof(TagSysInterface::OptionWords) == 10,
+              "option words 23 to 31");
 static_assert(offsetof(TagSysInterface, Word35) == 35, "word 35");
 static_assert(offsetof(TagSysInterface, Number39) == 39, "word 39");
 static_assert(offsetof(TagSysInterface, SerialLevel) == 47, "word 47");
@@ -413,7 +409,7 @@ static_assert(offsetof(TagSysInterface, PasswordsInForce) == 443, "passwords");
 static_assert(offsetof(TagSysInterface, SerialLevelByte) == 445, "byte 445");
 static_assert(offsetof(TagSysInterface, InterfacedChar) == 446, "interfaced char");
 static_assert(offsetof(TagSysInterface, Flag447) == 447, "byte 447");
-static_assert(offsetof(TagSysInterface, SystemByte47) == 449, "byte 449");
+static_assert(offsetof(TagSysInterface, CreditLimitCheck) == 449, "byte 449");
 static_assert(offsetof(TagSysInterface, CardAddressEntry) == 448, "card address");
 static_assert(offsetof(TagSysInterface, OnlineLedger) == 452, "online ledger");
 static_assert(offsetof(TagSysInterface, OptionSet) == 454, "option set");
@@ -434,14 +430,12 @@ static_assert(offsetof(TagTransInfo, Counters) + 4 * TRANSINFO_SHOWN_NUMBER == 7
               "0TransInfo number");
 static_assert(offsetof(TagSysInterface, OnlineLedger) == GENERAL_SYSINTERFACE_OLD_SIZE,
               "older layout ends at 452");
-static_assert(offsetof(TagSysInterface, Word23) == 23 && offsetof(TagSysInterface, Word29) == 29 &&
-                  offsetof(TagSysInterface, Word37) == 37 &&
-                  offsetof(TagSysInterface, Word53) == 53 &&
+static_assert(offsetof(TagSysInterface, Word37) == 37 && offsetof(TagSysInterface, Word53) == 53 &&
                   offsetof(TagSysInterface, SalespersonTotalsKept) == 75 &&
                   offsetof(TagSysInterface, DescribeBySale) == 84 &&
                   offsetof(TagSysInterface, Byte442) == 442 &&
                   offsetof(TagSysInterface, ProductActivity) == 444 &&
-                  offsetof(TagSysInterface, SystemByte48) == 450 &&
+                  offsetof(TagSysInterface, PastDueCheck) == 450 &&
                   offsetof(TagSysInterface, PasswordRequired) == 451,
               "system-options fields");
 static_assert(sizeof(TagTransInfo) == 526, "0TransInfo");
@@ -458,14 +452,14 @@ static_assert(offsetof(TagCompanyRecord, Name) == 16, "company name");
 static_assert(offsetof(TagCompanyRecord, Address1) == 98, "company address 1");
 static_assert(offsetof(TagCompanyRecord, Address2) == 139, "company address 2");
 static_assert(offsetof(TagCompanyRecord, Address3) == 180, "company address 3");
-static_assert(offsetof(TagCompanyRecord, Text221) == 221, "company text 5");
-static_assert(offsetof(TagCompanyRecord, Text237) == 237, "company text 6");
-static_assert(offsetof(TagCompanyRecord, Text241) == 241, "company text 7");
+static_assert(offsetof(TagCompanyRecord, City) == 221, "company text 5");
+static_assert(offsetof(TagCompanyRecord, State) == 237, "company text 6");
+static_assert(offsetof(TagCompanyRecord, Zip) == 241, "company text 7");
 static_assert(offsetof(TagCompanyRecord, Phone) == 252, "company text 8");
 static_assert(offsetof(TagCompanyRecord, Phone2) == 268, "company text 9");
 static_assert(offsetof(TagCompanyRecord, Fax) == 284, "company text 10");
-static_assert(offsetof(TagCompanyRecord, Text300) == 300, "company text 11");
-static_assert(offsetof(TagCompanyRecord, Text341) == 341, "company text 12");
+static_assert(offsetof(TagCompanyRecord, Address4) == 300, "company text 11");
+static_assert(offsetof(TagCompanyRecord, Reference) == 341, "company text 12");
 static_assert(offsetof(TagCompanyRecord, Text393) == 393, "company text 13");
 static_assert(offsetof(TagCompanyRecord, Text424) == 424, "company text 14");
 static_assert(offsetof(TagCompanyRecord, ShortName) == 517, "company short name");
@@ -474,6 +468,9 @@ static_assert(offsetof(TagCompanyRecord, Picture) == 558, "company picture");
 static_assert(sizeof(TagSystemRecord) == 360, "0System of the store");
 static_assert(offsetof(TagSystemRecord, BankPaymentMode) == 29, "system 29");
 static_assert(offsetof(TagSystemRecord, Byte38) == 38, "system 38");
+static_assert(offsetof(TagSystemRecord, CreditLimitCheck) == 47 &&
+                  offsetof(TagSystemRecord, PastDueCheck) == 48,
+              "system 47 and 48");
 static_assert(offsetof(TagSystemRecord, CustomerHistory) == 43, "system 43");
 static_assert(offsetof(TagSystemRecord, ProductActivity) == 46, "system 46");
 static_assert(offsetof(TagSystemRecord, PasswordRequired) == 49, "system 49");
@@ -487,15 +484,14 @@ static_assert(offsetof(TagAccountingSystemRecord, SalesDetailHistory) == 314,
 static_assert(offsetof(TagAccountingSystemRecord, SalespersonTotals) == 315,
               "accounting system 315");
 static_assert(offsetof(TagAccountingSystemRecord, ProductActivity) == 319, "accounting system 319");
-static_assert(offsetof(TagAccountingSystemRecord, Bytes326) == 326, "accounting system 326");
+static_assert(offsetof(TagAccountingSystemRecord, CreditLimitCheck) == 326 &&
+                  offsetof(TagAccountingSystemRecord, PastDueCheck) == 327 &&
+                  offsetof(TagAccountingSystemRecord, PasswordRequired) == 328,
+              "accounting system 326");
 static_assert(offsetof(TagAccountingSystemRecord, EachBankPayment) == 365, "accounting system 365");
 static_assert(offsetof(TagAccountingSystemRecord, Password) == 414, "accounting system text");
 static_assert(sizeof(TagDefaults) == GENERAL_DEFAULTS_SIZE, "0Defaults");
-static_assert(offsetof(TagDefaults, PriceLevel) == 133, "defaults price level");
-static_assert(offsetof(TagDefaults, AccountType) == 134, "defaults account type");
-static_assert(offsetof(TagDefaults, Byte137) == 137, "defaults 137");
-static_assert(offsetof(TagDefaults, Rate) == 138, "defaults rate");
-static_assert(offsetof(TagDefaults, CreditLimit) == 150, "defaults credit limit");
+static_assert(offsetof(TagDefaults, Customer) == 16, "defaults customer");
 static_assert(offsetof(TagDefaults, Product) == 811, "defaults product");
 static_assert(sizeof(TagAccountingDefaults) == 2274, "accounting 0Defaults");
 static_assert(offsetof(TagAccountingDefaults, Product) == 1606, "accounting defaults product");

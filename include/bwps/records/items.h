@@ -42,7 +42,7 @@ typedef struct TagMasterItem {
     char Description[27];    /* 11: 26 characters; sub-item descriptions start from it */
     char DefaultCode38[6];   /* 38: from the default product, not shown; product 46 */
     char DefaultCode44[6];   /* 44: from the default product, not shown; product 52 */
-    char Text50[9];          /* 50: unnamed; product 58 */
+    char AlternateCode[9];   /* 50: product 58 */
     char UnitNames[2][9];    /* 59: first, second unit name; product 67, 76 */
     char Account[6];         /* 77: interface account code; product 85 */
     char Text83[11];         /* 83: unnamed; product 91 */
@@ -51,11 +51,8 @@ typedef struct TagMasterItem {
     char Related[2][15];     /* 172: related product codes; product 180 */
     char PriceBreaks[6][6];  /* 202: price-break codes; product 210 */
     uint8_t reserved238[16]; /* 238 */
-    char AssemblyFlag;       /* 254: not shown; product 262 */
-    char Flag255;            /* 255: Yes/No; unnamed, product 263 */
-    char Flag256;            /* 256: Yes/No; unnamed, product 264 */
-    char Flag257;            /* 257: unnamed; not shown, product 265 */
-    char Serials;            /* 258: 'Y' units carry serial numbers; product 266 */
+    char YesNo[5];           /* 254: the product's Yes/No flags by PRODUCT_FLAG_...
+                                (the assembly flag and 265 not shown); product 262 */
     uint8_t reserved259;     /* 259 */
     uint8_t ItemType;        /* 260: 1 Normal, 2 Non-Inventory, 3 Negative; product 268 */
     char CodeKind;           /* 261: 'Y' your code, 'V' vendor's, 'B' both; product 269 */
@@ -115,7 +112,7 @@ enum {
 static_assert(sizeof(TagMasterItem) == 290, "master item");
 static_assert(offsetof(TagMasterItem, Description) == 11, "master description");
 static_assert(offsetof(TagMasterItem, DefaultCode44) == 44, "master code 44");
-static_assert(offsetof(TagMasterItem, Text50) == 50, "master text 50");
+static_assert(offsetof(TagMasterItem, AlternateCode) == 50, "master alternate code");
 static_assert(offsetof(TagMasterItem, UnitNames) == 59, "master unit names");
 static_assert(offsetof(TagMasterItem, Account) == 77, "master account");
 static_assert(offsetof(TagMasterItem, Text83) == 83, "master text 83");
@@ -123,8 +120,8 @@ static_assert(offsetof(TagMasterItem, Vendors) == 94, "master vendors");
 static_assert(offsetof(TagMasterItem, VendorItems) == 127, "master vendor items");
 static_assert(offsetof(TagMasterItem, Related) == 172, "master related");
 static_assert(offsetof(TagMasterItem, PriceBreaks) == 202, "master price breaks");
-static_assert(offsetof(TagMasterItem, AssemblyFlag) == 254, "master assembly flag");
-static_assert(offsetof(TagMasterItem, Serials) == 258, "master serials");
+static_assert(offsetof(TagMasterItem, YesNo) == 254 && sizeof(TagMasterItem::YesNo) == 5,
+              "master Yes/No flags");
 static_assert(offsetof(TagMasterItem, ItemType) == 260, "master item type");
 static_assert(offsetof(TagMasterItem, CodeKind) == 261, "master code kind");
 static_assert(offsetof(TagMasterItem, Units) == 262, "master units");

@@ -25,7 +25,7 @@ struct ServiceRecord {       // BPOSSERV.DB, 196 bytes
     char Code[15];           // 0
     char Description[31];    // 15
     char Account[6];         // 46: ledger account
-    char Text52[21];         // 52: unnamed; service screen field 8
+    char ShortText[21];      // 52: service screen field 8
     char NoteName[16];       // 73: note file, in the folder of the file
     char Flags[4];           // 89: 'Y' / 'N'; a new service has "YNNN"
     int16_t UnitFactor;      // 93: units in a pack (taken as 1 below 1)
@@ -83,15 +83,16 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Salesperson[6];       // 46
     char Text52[6];            // 52: unnamed; taken over from the defaults
     char Text58[6];            // 58: unnamed; taken over from the defaults
-    char Field27[6];           // 64: screen field 27
-    char Field11[14];          // 70: screen field 11
+    char BillingGroup[6];      // 64: screen field 27
+    char Reference[14];        // 70: screen field 11
     uint8_t reserved84[17];    // 84
     char NoteName[16];         // 101
     char PriceLevel;           // 117: N none, A-F
     char AccountType;          // 118: 'O' open item, 'B' balance forward, 'C' cash
     char NewFlag119;           // 119: 'Y' in a new record
     char NewFlag120;           // 120: 'N' in a new record
-    uint8_t reserved121;       // 121
+    char RecordMark;           // 121: 'R' in a converted customer and in a new
+                               // company's default customer; read by nothing
     float Rate;                // 122: three decimals
     int32_t LastSaleDate;      // 126
     int32_t LastPaymentDate;   // 130
@@ -122,7 +123,7 @@ struct CustomerRecord {        // BPOSCUST.DB, 795 bytes
     char Account[11];          // 707: receivable account
     char ShipVia[16];          // 718: ship-via code, 15 characters
     char Status;               // 734: 'A' active, 'I' inactive
-    uint8_t Data735[52];       // 735: opaque
+    uint8_t reserved735[52];   // 735: carried unchanged; a conversion blank-fills 746-786
     double AmountLimit;        // 787: 0 to 999999999999
 };
 // Vendors share the customer layout (BPOSVEND.DB).
@@ -160,19 +161,22 @@ struct TimeClockStatusKey {
     char Status;
     char Code[6];
 };
+// From 4 a warehouse holds the name and address block of the company and
+// the customers: city, state and ZIP code at 205, 221 and 225 of the block,
+// the telephones from 236 and a further address line at 284.
 struct WarehouseRecord {   // BPOSWHSE.DB, 362 bytes; every field NUL-terminated text
     char Code[4];          // 0: key 0
     char Description[41];  // 4
     char Line2[41];        // 45
     char Line3[41];        // 86
     char Line4[82];        // 127
-    char Text209[16];      // 209: unnamed; warehouse screen field 6
-    char Text225[4];       // 225: unnamed; field 7
-    char Text229[11];      // 229: unnamed; field 8
-    char Text240[16];      // 240: unnamed; field 11
-    char Text256[16];      // 256: unnamed; field 12
-    char Text272[16];      // 272: unnamed; field 13
-    char Text288[41];      // 288: unnamed; field 14
+    char City[16];         // 209: warehouse screen field 6
+    char State[4];         // 225: field 7
+    char Zip[11];          // 229: field 8
+    char Phone[16];        // 240: field 11
+    char Phone2[16];       // 256: field 12
+    char Fax[16];          // 272: field 13
+    char Line5[41];        // 288: field 14, the fourth address line
     char Text329[16];      // 329: unnamed; field 9
     char Text345[17];      // 345: unnamed; field 10
 };
@@ -189,7 +193,7 @@ static_assert(sizeof(ServiceRecord) == 196 && offsetof(ServiceRecord, LastDate) 
               offsetof(ServiceRecord, Description) == 15 &&
               offsetof(ServiceRecord, UnitFactor) == 93 &&
               offsetof(ServiceRecord, Amounts) == 107 && offsetof(ServiceRecord, Account) == 46 &&
-              offsetof(ServiceRecord, Text52) == 52 && offsetof(ServiceRecord, NoteName) == 73 &&
+              offsetof(ServiceRecord, ShortText) == 52 && offsetof(ServiceRecord, NoteName) == 73 &&
               offsetof(ServiceRecord, Flags) == 89 && offsetof(ServiceRecord, Price) == 99 &&
               offsetof(ServiceRecord, Quantities) == 147 && offsetof(ServiceRecord, Status) == 195);
 static_assert(sizeof(TaxRecord) == 995 && offsetof(TaxRecord, TotalRate) == 19 &&
@@ -206,7 +210,8 @@ static_assert(sizeof(PriceBreakRecord) == 87 && offsetof(PriceBreakRecord, Break
               offsetof(PriceBreakRecord, SingleValue) == 79);
 static_assert(offsetof(CustomerRecord, LedgerAccount) == 29 &&
               offsetof(CustomerRecord, Salesperson) == 46 &&
-              offsetof(CustomerRecord, Field27) == 64 &&
+              offsetof(CustomerRecord, BillingGroup) == 64 &&
+              offsetof(CustomerRecord, Reference) == 70 &&
               offsetof(CustomerRecord, NoteName) == 101 &&
               offsetof(CustomerRecord, PriceLevel) == 117 &&
               offsetof(CustomerRecord, City) == 555 && offsetof(CustomerRecord, Zip) == 575 &&
@@ -221,7 +226,8 @@ static_assert(
     offsetof(CustomerRecord, Layaways) == 270 && offsetof(CustomerRecord, Sales) == 310 &&
     offsetof(CustomerRecord, Name) == 350 && offsetof(CustomerRecord, ShipVia) == 718 &&
     offsetof(CustomerRecord, Rate) == 122 && offsetof(CustomerRecord, AmountLimit) == 787 &&
-    offsetof(CustomerRecord, NewFlag119) == 119 && offsetof(CustomerRecord, Status) == 734);
+    offsetof(CustomerRecord, NewFlag119) == 119 && offsetof(CustomerRecord, RecordMark) == 121 &&
+    offsetof(CustomerRecord, Status) == 734);
 static_assert(sizeof(SalespersonRecord) == 572 && offsetof(SalespersonRecord, Name) == 6 &&
               offsetof(SalespersonRecord, ShortCode) == 47 &&
               offsetof(SalespersonRecord, Rate) == 99 &&
@@ -239,10 +245,10 @@ static_assert(sizeof(TimeClockRecord) == 73 && offsetof(TimeClockRecord, Status)
               offsetof(TimeClockRecord, Hours) == 33 && offsetof(TimeClockRecord, Amounts) == 41);
 static_assert(sizeof(TimeClockStatusKey) == 7);
 static_assert(sizeof(WarehouseRecord) == 362 && offsetof(WarehouseRecord, Description) == 4 &&
-              offsetof(WarehouseRecord, Line4) == 127 &&
-              offsetof(WarehouseRecord, Text209) == 209 &&
-              offsetof(WarehouseRecord, Text240) == 240 &&
-              offsetof(WarehouseRecord, Text288) == 288 &&
+              offsetof(WarehouseRecord, Line4) == 127 && offsetof(WarehouseRecord, City) == 209 &&
+              offsetof(WarehouseRecord, State) == 225 && offsetof(WarehouseRecord, Zip) == 229 &&
+              offsetof(WarehouseRecord, Phone) == 240 && offsetof(WarehouseRecord, Phone2) == 256 &&
+              offsetof(WarehouseRecord, Fax) == 272 && offsetof(WarehouseRecord, Line5) == 288 &&
               offsetof(WarehouseRecord, Text329) == 329 &&
               offsetof(WarehouseRecord, Text345) == 345);
 static_assert(sizeof(ShipViaRecord) == 114 && offsetof(ShipViaRecord, Description) == 16 &&

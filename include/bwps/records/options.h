@@ -19,7 +19,7 @@ enum {
 #pragma pack(push, 1)
 typedef struct TagSystemPref {
     char Key[16];                         /* 0 */
-    uint8_t Data16[288];                  /* 16: opaque */
+    uint8_t reserved16[288];              /* 16: carried unchanged */
     uint8_t Options[SYSTEM_OPTIONS_SIZE]; /* 304: index = offset - 304 */
 } TagSystemPref;
 

@@ -18,7 +18,7 @@ typedef struct TagProduct {
     char Description[31];      /* 15 */
     char Code46[6];            /* 46: taken over by master items */
     char Code52[6];            /* 52: taken over by master items */
-    char Text58[9];            /* 58: unnamed; returned by the product lookup */
+    char AlternateCode[9];     /* 58: returned by the product lookup; key 8 */
     char Unit1[9];             /* 67: "EA" in a new record */
     char Unit2[9];             /* 76: "EA" in a new record */
     char AccountCode[6];       /* 85: copied into activity records */
@@ -166,7 +166,7 @@ static_assert(offsetof(TagProduct, UnitFactor) == 270, "product unit factor");
 static_assert(offsetof(TagProduct, SecondUnitFactor) == 272, "product second unit factor");
 static_assert(offsetof(TagProduct, LastDate) == 286, "product last date");
 static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_PRICE == 290, "product price");
-static_assert(offsetof(TagProduct, Text58) == 58 && offsetof(TagProduct, Vendor1) == 102,
+static_assert(offsetof(TagProduct, AlternateCode) == 58 && offsetof(TagProduct, Vendor1) == 102,
               "product texts");
 static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_LAST_COST == 306, "last cost");
 static_assert(offsetof(TagProduct, Amounts) + 8 * PRODUCT_STANDARD_COST == 314, "standard cost");

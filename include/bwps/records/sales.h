@@ -53,7 +53,7 @@ typedef struct TagSalesHdr {
     char CustomerName[40];    /* 31 */
     uint8_t reserved71[196];  /* 71 */
     int32_t TranDate;         /* 267 */
-    uint8_t Data271[16];      /* 271: opaque */
+    char Reference[16];       /* 271: 15 characters; "Reference" of the invoice lookup */
     char TaxCode[6];          /* 287 */
     char TermsCode[6];        /* 293 */
     uint8_t reserved299[4];   /* 299 */
@@ -123,31 +123,32 @@ enum {
 
 /* BPOSINDT.DB, 182 bytes. Key 0: invoice number + line number. */
 typedef struct TagSalesDetail {
-    char InvoiceNo[11];    /* 0 */
-    int16_t LineNo;        /* 11 */
-    uint8_t Data13[2];     /* 13: opaque */
-    char Category[6];      /* 15 */
-    char Kind;             /* 21 */
-    char ItemCode[15];     /* 22 */
-    char Description[31];  /* 37 */
-    uint8_t Data68[20];    /* 68: opaque */
-    double Quantity;       /* 88 */
-    double UnitPrice;      /* 96: the price per unit */
-    double UnitValue;      /* 104: the unit value the sales-detail history takes */
-    double TaxableValue;   /* 112: non-zero on a taxable line */
-    uint8_t Data120[8];    /* 120: opaque */
-    double LineAmount;     /* 128: the line's part of the sale's Subtotal (415): the
-                              amount rung, below zero for a returned line, so its
-                              sign is also the one the line's cost takes */
-    double Extended;       /* 136: the amount posted for the line */
-    double Cost;           /* 144 */
-    uint8_t Data152[16];   /* 152: a converted line's values at 96 and 100 again */
-    int16_t SalesFraction; /* 168 */
-    uint8_t Data170;       /* 170 */
-    char HasSerials;       /* 171: 'Y' when serial movements belong to the line */
-    uint8_t Data172;       /* 172: opaque */
-    uint32_t SerialLink;   /* 173: link number of the line's serial movements; 0 or -1 none */
-    uint8_t Data177[5];    /* 177: opaque */
+    char InvoiceNo[11];      /* 0 */
+    int16_t LineNo;          /* 11 */
+    uint8_t reserved13[2];   /* 13: carried unchanged */
+    char Category[6];        /* 15 */
+    char Kind;               /* 21 */
+    char ItemCode[15];       /* 22 */
+    char Description[31];    /* 37 */
+    uint8_t Data68[20];      /* 68: opaque */
+    double Quantity;         /* 88 */
+    double UnitPrice;        /* 96: the price per unit */
+    double UnitValue;        /* 104: the unit value the sales-detail history takes */
+    double TaxableValue;     /* 112: non-zero on a taxable line */
+    uint8_t Data120[8];      /* 120: opaque */
+    double LineAmount;       /* 128: the line's part of the sale's Subtotal (415): the
+                                amount rung, below zero for a returned line, so its
+                                sign is also the one the line's cost takes */
+    double Extended;         /* 136: the amount posted for the line */
+    double Cost;             /* 144 */
+    uint8_t reserved152[16]; /* 152: carried unchanged (a converted line's values at 96
+                                and 100 again) */
+    int16_t SalesFraction;   /* 168 */
+    uint8_t Data170;         /* 170 */
+    char HasSerials;         /* 171: 'Y' when serial movements belong to the line */
+    uint8_t reserved172;     /* 172: carried unchanged */
+    uint32_t SerialLink;     /* 173: link number of the line's serial movements; 0 or -1 none */
+    uint8_t Data177[5];      /* 177: opaque */
 } TagSalesDetail;
 
 /* A tender slot of a register: its code and the amount taken (19 bytes). */
@@ -216,6 +217,7 @@ static_assert(offsetof(TagSalesHdr, RegisterNumber) == 12, "sale register");
 static_assert(offsetof(TagSalesHdr, FirstLineOffset) == 481, "sale first register line");
 static_assert(offsetof(TagSalesHdr, Period) == 539, "sale period");
 static_assert(offsetof(TagSalesHdr, CustomerNo) == 20, "sale customer");
+static_assert(offsetof(TagSalesHdr, Reference) == 271, "sale reference");
 static_assert(offsetof(TagSalesHdr, CustomerName) == 31, "sale customer name");
 static_assert(offsetof(TagSalesHdr, TranDate) == 267, "sale date");
 static_assert(offsetof(TagSalesHdr, TaxCode) == 287, "sale tax code");

@@ -214,12 +214,12 @@ TEST_F(CustomerEditorTest, EachTextFieldKeepsItsPlaceInTheRecord)
         {"city", 8, [](CustomerRecord& r) { return r.City; }, "Springfield"},
         {"state", 9, [](CustomerRecord& r) { return r.State; }, "ST"},
         {"zip", 10, [](CustomerRecord& r) { return r.Zip; }, "12345-6789"},
-        {"text 11", 11, [](CustomerRecord& r) { return r.Field11; }, "Eleven"},
+        {"text 11", 11, [](CustomerRecord& r) { return r.Reference; }, "Eleven"},
         {"telephone 1", 12, [](CustomerRecord& r) { return r.Phone[0]; }, "(111) 111-1111"},
         {"telephone 2", 13, [](CustomerRecord& r) { return r.Phone[1]; }, "(222) 222-2222"},
         {"telephone 3", 14, [](CustomerRecord& r) { return r.Phone[2]; }, "(333) 333-3333"},
         {"text 15", 15, [](CustomerRecord& r) { return r.Field15; }, "Fifteen"},
-        {"text 27", 27, [](CustomerRecord& r) { return r.Field27; }, "TW27"},
+        {"text 27", 27, [](CustomerRecord& r) { return r.BillingGroup; }, "TW27"},
     };
     CustomerRecord base = Customer("C1");
     for (const Place& p : places)

@@ -142,8 +142,8 @@ TEST_F(MasterItemTest, AnEmptyRecordStartsFromTheDefaultProduct)
     EXPECT_EQ(+m.pItem()->Units[0], 1);
     EXPECT_EQ(+m.pItem()->Units[1], 1);
     EXPECT_EQ(m.pItem()->CodeKind, 'Y');
-    EXPECT_EQ(m.pItem()->Flag255, 'Y');
-    EXPECT_EQ(m.pItem()->Serials, 'N');
+    EXPECT_EQ(m.pItem()->YesNo[PRODUCT_FLAG_263], 'Y');
+    EXPECT_EQ(m.pItem()->YesNo[PRODUCT_FLAG_SERIALS], 'N');
     TagProduct p{};
     p.UnitFactor = 1;
     p.SecondUnitFactor = 1;

@@ -54,7 +54,7 @@ protected:
     {
         TagDefaults d{};
         std::memcpy(d.Key, GENERAL_KEY_DEFAULTS, GENERAL_KEY_SIZE);
-        std::strncpy(reinterpret_cast<char*>(d.reserved16), customerMark, 20);
+        std::strncpy(reinterpret_cast<char*>(d.Customer), customerMark, 20);
         std::memcpy(d.Product, &product, sizeof product);
         PutGeneralRecord(&d, sizeof d);
     }
@@ -480,7 +480,7 @@ TEST_F(ProductEditorTest, DefaultProductSaveKeepsTheCustomerHalf)
     PutDefaults(d, "CUSTOMER HALF");
     const std::string t = EditDefaults("field 6 CASE\nfield 7 24\nkey Enter\nkey F10\n");
     const TagDefaults stored = StoredDefaults();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.reserved16), 13), "CUSTOMER HALF")
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.Customer), 13), "CUSTOMER HALF")
         << t;
     TagProduct p{};
     std::memcpy(&p, stored.Product, sizeof p);

@@ -73,7 +73,7 @@ TEST_F(ServiceEditorTest, FieldsAreWrittenWhereTheyBelong)
     EXPECT_STREQ(s.Description, "Install");
     EXPECT_STREQ(s.Account, "ACC");
     EXPECT_EQ(std::string(s.Flags, 4), "NYNY");
-    EXPECT_STREQ(s.Text52, "TEXT");
+    EXPECT_STREQ(s.ShortText, "TEXT");
     EXPECT_EQ(+s.Price, 12.5);
     EXPECT_EQ(+s.UnitFactor, 6);
 }

@@ -52,7 +52,7 @@ extern "C" __attribute__((visibility("default"))) int FlyCustomers(const char*, 
     std::strcpy(r->Salesperson, "SP1");
     std::strcpy(r->Account, "1200");
     std::strcpy(r->InterfaceCode, "TX1");
-    std::memcpy(r->Field27, "BG1234", 6);  // no NUL in the field: cut to 5
+    std::memcpy(r->BillingGroup, "BG1234", 6);  // no NUL in the field: cut to 5
     return g_lookupResult;
 }
 
@@ -64,7 +64,7 @@ extern "C" __attribute__((visibility("default"))) int FlyProducts(const char*, i
     std::strcpy(r->Code, "WIDGET-100");
     std::strcpy(r->Description, "Blue widget");
     std::strcpy(r->AccountCode, "HW");
-    std::strcpy(r->Text58, "UPC12345");
+    std::strcpy(r->AlternateCode, "UPC12345");
     std::strcpy(r->Vendor1, "VEND1");
     std::strcpy(r->Warehouse, "MAIN");  // cut to 3
     return g_lookupResult;

@@ -342,7 +342,7 @@ TEST_F(SettingsTest, InterfacedRecordsComeFromTheAccountingCompany)
     EXPECT_EQ(+record->CustomerHistoryKept, -16);
     EXPECT_EQ(+record->SalespersonTotalsKept, 5);
     EXPECT_EQ(record->ProductActivity, 'Y');
-    EXPECT_EQ(+record->SystemByte47, 'p');
+    EXPECT_EQ(+record->CreditLimitCheck, 'p');
     EXPECT_EQ(+record->PasswordRequired, 'r');
     EXPECT_STREQ(record->Password, "ACCTPASS");
 

@@ -25,8 +25,8 @@ TEST_F(OptionsTest, StandAloneDefaultsTakeBytesOfTheInterfaceRecord)
     auto sys = Keyed<TagSysInterface>(GENERAL_KEY_SYSINTERFACE);
     sys.CustomerHistoryKept = 'Y';
     sys.SalespersonTotalsKept = 'Q';
-    sys.SystemByte47 = 'A';
-    sys.SystemByte48 = 'B';
+    sys.CreditLimitCheck = 'A';
+    sys.PastDueCheck = 'B';
     sys.PasswordRequired = 'C';
     std::memcpy(sys.Password, "SYSTEM TEXT 15!", 15);
     PutSettings(&sys, sizeof sys);

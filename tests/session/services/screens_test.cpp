@@ -308,7 +308,7 @@ TEST(ColumnFormat, ColumnsOfARecordAsText)
     put(270, &factor, 2);
     put(272, &value272, 2);
     TagColumnSecondRecord second{};
-    second.Date21 = 20240229;
+    second.Dates[1] = 20240229;  // offset 21
     second.Pairs[2][0] = 3;
     second.Pairs[2][1] = -4;
 

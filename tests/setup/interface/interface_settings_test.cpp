@@ -27,10 +27,10 @@ TagSysInterface CanonicalRecord()
     std::memset(r.Key, 0, sizeof r.Key);
     std::memcpy(r.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE - 1);
     r.LookupOrder = 2;
-    r.Word23 = 1;
-    r.Word25 = 0;
-    r.Word27 = 1;
-    r.Word29 = 0;
+    r.OptionWords[0] = 1;  // 23
+    r.OptionWords[1] = 0;  // 25
+    r.OptionWords[2] = 1;  // 27
+    r.OptionWords[3] = 0;  // 29
     r.SessionOption = 1;
     r.Word35 = 0;
     r.Word37 = 1;
@@ -63,8 +63,8 @@ TagSysInterface CanonicalRecord()
     r.InterfacedChar = 'N';
     r.Flag447 = 'Y';
     r.CardAddressEntry = 'A';
-    r.SystemByte47 = 'W';
-    r.SystemByte48 = 'E';
+    r.CreditLimitCheck = 'W';
+    r.PastDueCheck = 'E';
     r.PasswordRequired = 'N';
     r.OptionSet = 1;
     std::memset(r.Password, 0, sizeof r.Password);

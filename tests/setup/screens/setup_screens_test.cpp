@@ -327,8 +327,8 @@ TEST_F(CompanyScreenTest, SaveStoresEachFieldAtItsPlace)
     RSEditCompanyId();
     TagCompanyRecord expected = record_;
     std::strcpy(expected.Address1, "2 High St");
-    std::strcpy(expected.Text300, "Extra");
-    std::strcpy(expected.Text341, "T341");
+    std::strcpy(expected.Address4, "Extra");
+    std::strcpy(expected.Reference, "T341");
     std::strcpy(expected.Phone, "(555) 123-4567");
     std::strcpy(expected.Fax, "(555) 987-6543");
     std::strcpy(expected.Text424, "T424");
