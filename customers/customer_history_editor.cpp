@@ -78,12 +78,12 @@ constexpr auto kVendorFields = MakeTemplate<1>();
 
 class CustomerHistory : public PeriodHistoryScreen {
 public:
-    CustomerHistory(bool customer, uint16_t handle, void* record)
+    CustomerHistory(bool customer, Table& file, void* record)
         : PeriodHistoryScreen(
               HistorySpec<CustomerRecord>(customer ? FileNo::Customers : FileNo::Vendors,
                                           customer ? "RSEditCustHist" : "RSEditVendHist", 11, 1,
                                           customer ? 21 : 19, 79),
-              handle, record),
+              file, record),
           customer_(customer)
     {
     }
@@ -203,7 +203,9 @@ extern "C" int RSEditCustHist(int fileNumber, uint16_t masterFile, void* master)
     if (master == nullptr)
         return bwps::kChangeAnswer;
     const bool customer = fileNumber == bwps::No(bwps::FileNo::Customers);
-    bwps::CustomerHistory screen(customer, masterFile, master);
+    bwps::Table file =
+        bwps::Table::Lent(customer ? bwps::FileNo::Customers : bwps::FileNo::Vendors, masterFile);
+    bwps::CustomerHistory screen(customer, file, master);
     if (!screen.RememberPosition())
         return bwps::kChangeAnswer;
     return screen.Show() ? bwps::kChangeAnswer : 0;

@@ -88,7 +88,7 @@ int HistorySave(void*)
     for (int f = kFirstValue; f < kFirstTotal; ++f)
         p.setValue(work.data(), SecondOf(f), PeriodOf(f), Number(FxFieldGet(&h.form, f)));
     Table file;
-    file.Borrow(p.file, p.handle);
+    file.Borrow(p.file->File(), *p.file);
     KeyBuffer key;
     std::memcpy(key.bytes, work.data() + p.codeOffset, p.codeLength);
     const Status s = file.Write(B_UPDATE, work.data(), static_cast<int>(work.size()), &key);

@@ -9,13 +9,13 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "bwps/editor_frame.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
+#include "bwps/table.h"
 #include "fx.h"
 
 namespace bwps {
@@ -27,9 +27,8 @@ struct PeriodHistory {
     std::string code, name;   // shown at the top
     // over the columns: A and B of the current year, then of the prior year
     std::array<const char*, 4> headings{"", "", "", ""};
-    FileNo file = FileNo::None;
-    uint16_t handle = 0;     // the caller's open file, standing on the record
-    void* record = nullptr;  // the caller's record: rewritten after a save
+    const Table* file = nullptr;  // the caller's open file, standing on the record
+    void* record = nullptr;       // the caller's record: rewritten after a save
     size_t recordLength = 0;
     size_t codeOffset = 0, codeLength = 0;  // key 0 of the record
     const TagPeriods* periods = nullptr;    // the periods open for entry
@@ -41,12 +40,10 @@ struct PeriodHistory {
 
 // The screen over a record with its code in key 0, the file standing on it.
 template <class Record>
-PeriodHistory PeriodHistoryOf(FileNo file, uint16_t handle, Record* record,
-                              const TagPeriods* periods)
+PeriodHistory PeriodHistoryOf(const Table& file, Record* record, const TagPeriods* periods)
 {
     PeriodHistory h;
-    h.file = file;
-    h.handle = handle;
+    h.file = &file;
     h.record = record;
     h.recordLength = sizeof(Record);
     h.codeOffset = offsetof(Record, Code);

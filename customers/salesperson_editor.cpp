@@ -29,6 +29,8 @@
 namespace bwps {
 namespace {
 
+int RunHistory(const Table& people, SalespersonRecord* person, const TagPeriods* periods);
+
 enum Field {
     kCode = 1,
     kName,
@@ -67,8 +69,9 @@ public:
 
     int HistoryKey()
     {
-        return SaveThenShowHistory(
-            *this, [this] { RSEditSPHistory(File().Handle(), Record(), &periods_); });
+        return SaveThenShowHistory(*this, [this] {
+            RunHistory(File(), static_cast<SalespersonRecord*>(Record()), &periods_);
+        });
     }
 
     int NoAction() { return FX_STAY; }
@@ -225,9 +228,9 @@ int EditSalesperson(TagLookUp* caller)
 
 // ---- The period totals of one salesperson
 
-int RunHistory(uint16_t handle, SalespersonRecord* person, const TagPeriods* periods)
+int RunHistory(const Table& people, SalespersonRecord* person, const TagPeriods* periods)
 {
-    PeriodHistory h = PeriodHistoryOf(FileNo::Salespersons, handle, person, periods);
+    PeriodHistory h = PeriodHistoryOf(people, person, periods);
     h.screenName = "RSEditSPHistory";
     h.bottom = 21;
     h.nameField = bwps::Field(2, 1, 10, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
@@ -304,7 +307,8 @@ int RSEditSPHistory(uint16_t handle, void* record, const void* periods)
 {
     if (record == nullptr)
         return 0;
-    return RunHistory(handle, static_cast<SalespersonRecord*>(record),
+    const bwps::Table people = bwps::Table::Lent(FileNo::Salespersons, handle);
+    return RunHistory(people, static_cast<SalespersonRecord*>(record),
                       static_cast<const TagPeriods*>(periods));
 }
 

@@ -31,6 +31,8 @@
 namespace bwps {
 namespace {
 
+int RunTaxHistory(const Table& taxes, int selector, TaxRecord* tax, const TagPeriods* periods);
+
 constexpr int kTaxFunction = 134;
 constexpr int kTaxDeleteRight = right::kTaxCodesDelete;
 constexpr int kTaxAddRight = right::kTaxCodesOpenAndAdd;
@@ -130,8 +132,9 @@ public:
 
     int HistoryKey()
     {
-        return SaveThenShowHistory(
-            *this, [this] { RSEditTaxHistory(File().Handle(), 1, Record(), &periods_); });
+        return SaveThenShowHistory(*this, [this] {
+            RunTaxHistory(File(), 1, static_cast<TaxRecord*>(Record()), &periods_);
+        });
     }
 
 protected:
@@ -471,12 +474,12 @@ int EditTaxCode(TagLookUp* caller)
 
 // ---- The history screens
 
-int RunTaxHistory(uint16_t handle, int selector, TaxRecord* tax, const TagPeriods* periods)
+int RunTaxHistory(const Table& taxes, int selector, TaxRecord* tax, const TagPeriods* periods)
 {
     // the selector shows arrays 0 and 2, or 1 and 3
     const int first = selector != 0 ? 0 : 1;
     const int second = selector != 0 ? 2 : 3;
-    PeriodHistory h = PeriodHistoryOf(FileNo::TaxTable, handle, tax, periods);
+    PeriodHistory h = PeriodHistoryOf(taxes, tax, periods);
     h.screenName = selector != 0 ? "RSEditTaxHistory" : "RSEditPTaxHistory";
     h.bottom = 20;
     h.nameField = bwps::Field(2, 1, 10, "%-10s").DisplayOnly().Flags(FX_FIELD_SKIP);
@@ -515,7 +518,8 @@ int RSEditTaxHistory(uint16_t taxFile, int selector, void* tax, const void* peri
 {
     if (tax == nullptr)
         return 0;
-    return bwps::RunTaxHistory(taxFile, selector, static_cast<TaxRecord*>(tax),
+    const bwps::Table taxes = bwps::Table::Lent(bwps::FileNo::TaxTable, taxFile);
+    return bwps::RunTaxHistory(taxes, selector, static_cast<TaxRecord*>(tax),
                                static_cast<const TagPeriods*>(periods));
 }
 

@@ -3,8 +3,10 @@
 // listed one a line, and the operator corrects dates, times, amounts and
 // status or removes an entry. New entries are made only by the register.
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <bwps/message_names.h>
@@ -76,6 +78,7 @@ struct TimeScreen {
     Table people;
     Table entries;
     SalespersonRecord person{};
+    bool twelveHour = false;  // times on the 12-hour clock with AM or PM
 };
 
 TimeScreen* gScreen = nullptr;
@@ -93,13 +96,32 @@ int32_t DateOf(const char* text)
     return t.empty() ? 0 : FxDateParse(t.c_str());
 }
 
-// "HH:MM" to minutes since midnight; -1 when it is not a time.
-int TimeOf(const char* text)
+// Where the interface settings ask for it (byte 446 "Y"), times are shown
+// and typed on the 12-hour clock.
+bool TwelveHourClock()
+{
+    const TagSysInterface* settings = GetSysInterfaceRecord();
+    return settings != nullptr && settings->InterfacedChar == 'Y';
+}
+
+// "HH:MM", or "HH:MM AM" / "HH:MM PM" on the 12-hour clock, to minutes
+// since midnight; -1 when it is not a time.
+int TimeOf(const char* text, bool twelveHour)
 {
     int hours = 0, minutes = 0;
     const std::string t = bwps::text::FieldTrim(text, 16);
     if (t.empty())
         return 0;
+    if (twelveHour) {
+        char half = 0, m = 0;
+        if (std::sscanf(t.c_str(), "%d:%d %c%c", &hours, &minutes, &half, &m) != 4 || hours < 1 ||
+            hours > 12 || minutes < 0 || minutes > 59 || (m != 'M' && m != 'm'))
+            return -1;
+        half = static_cast<char>(std::toupper(static_cast<unsigned char>(half)));
+        if (half != 'A' && half != 'P')
+            return -1;
+        return (hours % 12 + (half == 'P' ? 12 : 0)) * 60 + minutes;
+    }
     if (std::sscanf(t.c_str(), "%d:%d", &hours, &minutes) != 2 || hours < 0 || hours > 23 ||
         minutes < 0 || minutes > 59)
         return -1;
@@ -121,10 +143,9 @@ void ShowLine(TimeScreen& s, const Line& line)
     char text[32];
     FxFieldSet(&s.grid, kDateIn, FxDateFormat(text, e.DateIn));
     FxFieldSet(&s.grid, kDateOut, FxDateFormat(text, e.DateOut));
-    // The time columns hold "HH:MM": a twelve-hour text would lose its
-    // AM/PM in them and be written back twelve hours off.
-    FxFieldSet(&s.grid, kTimeIn, FxTimeFormat(text, e.TimeIn, 0));
-    FxFieldSet(&s.grid, kTimeOut, FxTimeFormat(text, e.TimeOut, 0));
+    const int style = s.twelveHour ? 4 : 0;
+    FxFieldSet(&s.grid, kTimeIn, FxTimeFormat(text, e.TimeIn, style));
+    FxFieldSet(&s.grid, kTimeOut, FxTimeFormat(text, e.TimeOut, style));
     for (int i = 0; i < 4; ++i)
         FxFieldSet(&s.grid, kAmount1 + i, FxFormatAmount(e.Amounts[i], text, 2));
     const char* found = std::strchr(kStatusLetters, e.Status);
@@ -272,8 +293,8 @@ bool TakeLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
     out.DateIn = DateOf(dateIn);
     const char* dateOut = FxFieldGet(&s.grid, kDateOut);
     out.DateOut = DateOf(dateOut);
-    const int in = TimeOf(FxFieldGet(&s.grid, kTimeIn)),
-              outTime = TimeOf(FxFieldGet(&s.grid, kTimeOut));
+    const int in = TimeOf(FxFieldGet(&s.grid, kTimeIn), s.twelveHour),
+              outTime = TimeOf(FxFieldGet(&s.grid, kTimeOut), s.twelveHour);
     if (in < 0 || outTime < 0)
         return false;
     // an entry closed on its own day before it began would be kept as no
@@ -429,7 +450,11 @@ int TimeLeft(void* context)
 {
     (void)context;
     TimeScreen& s = *gScreen;
-    return TimeOf(FxFieldGet(&s.grid, s.grid.currentField)) < 0 ? FX_STAY : FX_GO_ON;
+    if (TimeOf(FxFieldGet(&s.grid, s.grid.currentField), s.twelveHour) >= 0)
+        return FX_GO_ON;
+    FxShowStatusText(s.twelveHour ? "Type a time as HH:MM AM or PM, with hours 1 to 12."
+                                  : "Type a time of 00:00 to 23:59.");
+    return FX_STAY;
 }
 
 int StatusLeft(void* context)
@@ -475,23 +500,38 @@ int RunTimeClockScreen()
     s.headerTable[1] = bwps::Field(kName, 2, 16, "%-40s").DisplayOnly().Flags(FX_FIELD_SKIP);
     s.headerTable[2] =
         bwps::Field(kShortCode, 3, 16, "%-5s").Exit(HeaderDone).Prompt(str::kSalespersonShortCode);
-    static constexpr uint8_t kColumns[] = {1, 10, 19, 25, 31, 42, 53, 64, 76};
-    s.gridTable[0] = bwps::Field(kDateIn, 5, kColumns[0], "nn/nn/nn")
+    // the 12-hour times take three more columns each: the amounts are a
+    // column narrower then (up to 999999.99)
+    s.twelveHour = TwelveHourClock();
+    static constexpr uint8_t k24HourColumns[] = {1, 10, 19, 25, 31, 42, 53, 64, 76};
+    static constexpr uint8_t k12HourColumns[] = {1, 10, 19, 28, 37, 47, 57, 67, 77};
+    const uint8_t* columns = s.twelveHour ? k12HourColumns : k24HourColumns;
+    const char* timePicture = s.twelveHour ? "nn:nn aM" : "nn:nn";
+    s.gridTable[0] = bwps::Field(kDateIn, 5, columns[0], "nn/nn/nn")
                          .Exit(DateLeft)
                          .Prompt(str::kDateAsMonthDayYear);
-    s.gridTable[1] = bwps::Field(kDateOut, 5, kColumns[1], "nn/nn/nn")
+    s.gridTable[1] = bwps::Field(kDateOut, 5, columns[1], "nn/nn/nn")
                          .Exit(DateLeft)
                          .Prompt(str::kDateAsMonthDayYear);
-    s.gridTable[2] =
-        bwps::Field(kTimeIn, 5, kColumns[2], "nn:nn").Exit(TimeLeft).Prompt(str::kTimeClockedIn);
-    s.gridTable[3] =
-        bwps::Field(kTimeOut, 5, kColumns[3], "nn:nn").Exit(TimeLeft).Prompt(str::kTimeClockedOut);
+    s.gridTable[2] = bwps::Field(kTimeIn, 5, columns[2], "nn:nn aM")
+                         .Exit(TimeLeft)
+                         .Flags(FX_FIELD_UPPER)
+                         .Prompt(str::kTimeClockedIn);
+    s.gridTable[3] = bwps::Field(kTimeOut, 5, columns[3], "nn:nn aM")
+                         .Exit(TimeLeft)
+                         .Flags(FX_FIELD_UPPER)
+                         .Prompt(str::kTimeClockedOut);
+    for (size_t i : {2u, 3u})
+        std::snprintf(s.gridTable[i].picture, sizeof s.gridTable[i].picture, "%s", timePicture);
     for (int i = 0; i < 4; ++i)
         s.gridTable[static_cast<size_t>(4 + i)] =
-            bwps::Field(static_cast<uint8_t>(kAmount1 + i), 5, kColumns[4 + i], "%10.2f")
+            bwps::Field(static_cast<uint8_t>(kAmount1 + i), 5, columns[4 + i], "%10.2f")
                 .Prompt(str::kTimeEntryAmount);
+    if (s.twelveHour)
+        for (size_t i = 4; i < 8; ++i)
+            std::snprintf(s.gridTable[i].picture, sizeof s.gridTable[i].picture, "%%9.2f");
     s.gridTable[8] =
-        bwps::Field(kStatus, 5, kColumns[8], "%-25sm").Prompt(kStatusPrompt).Exit(StatusLeft);
+        bwps::Field(kStatus, 5, columns[8], "%-25sm").Prompt(kStatusPrompt).Exit(StatusLeft);
     std::memcpy(s.gridTable[8].picture, statusPicture, sizeof statusPicture);
     s.gridTable[8].choices = s.choices.c_str();
 
@@ -520,16 +560,13 @@ int RunTimeClockScreen()
         s.grid.lineShow = LineShow;
         s.grid.lineLeave = LineLeave;
         FxWindowAttachForm(&s.window, &s.header, 0);
-        struct Heading {
-            int column;
-            const char* text;
-        };
         // over each column of the lines; amounts are right-aligned
-        static constexpr Heading kHeadings[] = {
-            {1, "Date in"},   {10, "Date out"}, {19, "In"},       {25, "Out"}, {33, "Amount 1"},
-            {44, "Amount 2"}, {55, "Amount 3"}, {66, "Amount 4"}, {76, "St"}};
-        for (const Heading& h : kHeadings)
-            FxWindowText(&s.window, 4, h.column, -1, h.text, 0);
+        static constexpr const char* kHeadings[] = {"Date in",  "Date out", "In",
+                                                    "Out",      "Amount 1", "Amount 2",
+                                                    "Amount 3", "Amount 4", "St"};
+        for (size_t i = 0; i < std::size(kHeadings); ++i)
+            FxWindowText(&s.window, 4, columns[i] + (i >= 4 && i < 8 ? (s.twelveHour ? 1 : 2) : 0),
+                         -1, kHeadings[i], 0);
         FxGridBlock block{10, 1, 78, 1};
         FxGridAttach(&s.header, &s.grid, &block);
         FxAppRun(&s.fx, 0);

@@ -67,9 +67,9 @@ constexpr auto kProductFields = ProductTemplate(std::make_index_sequence<36>{});
 
 class ProductHistory : public PeriodHistoryScreen {
 public:
-    ProductHistory(uint16_t handle, void* record)
+    ProductHistory(Table& products, void* record)
         : PeriodHistoryScreen(
-              HistorySpec<TagProduct>(FileNo::Products, "RSEditProdHist", 10, 1, 19, 79), handle,
+              HistorySpec<TagProduct>(FileNo::Products, "RSEditProdHist", 10, 1, 19, 79), products,
               record)
     {
     }
@@ -251,10 +251,10 @@ constexpr std::array<ScreenField, 13> kServiceFields{{
 
 class ServiceHistory : public PeriodHistoryScreen {
 public:
-    ServiceHistory(uint16_t handle, void* record)
+    ServiceHistory(Table& services, void* record)
         : PeriodHistoryScreen(
-              HistorySpec<ServiceRecord>(FileNo::Services, "RSEditServHist", 7, 0, 19, 78), handle,
-              record)
+              HistorySpec<ServiceRecord>(FileNo::Services, "RSEditServHist", 7, 0, 19, 78),
+              services, record)
     {
     }
 
@@ -358,7 +358,8 @@ int RSEditProdHist(uint16_t productFile, void* product)
 {
     if (product == nullptr)
         return bwps::kChangeAnswer;
-    bwps::ProductHistory screen(productFile, product);
+    bwps::Table products = bwps::Table::Lent(bwps::FileNo::Products, productFile);
+    bwps::ProductHistory screen(products, product);
     if (!screen.RememberPosition())
         return bwps::kChangeAnswer;
     return screen.Show() ? bwps::kChangeAnswer : 0;
@@ -368,7 +369,8 @@ int RSEditServHist(uint16_t serviceFile, void* service)
 {
     if (service == nullptr)
         return bwps::kChangeAnswer;
-    bwps::ServiceHistory screen(serviceFile, service);
+    bwps::Table services = bwps::Table::Lent(bwps::FileNo::Services, serviceFile);
+    bwps::ServiceHistory screen(services, service);
     if (!screen.RememberPosition())
         return bwps::kChangeAnswer;
     screen.Show();

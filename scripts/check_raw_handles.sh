@@ -4,10 +4,12 @@
 # stays inside the table layer (include/bwps/table.h, include/bwps/db_table.h)
 # and in the exported entries whose published signature takes one.
 #
-# This lists every declaration of include/bwps/ that names a raw handle (a
-# uint16_t parameter, member or result other than a row, column, size or
-# number; a short or int16_t one named as a handle) and checks it against
-# scripts/raw_handles.txt:
+# This lists every declaration of include/bwps/ and of the libraries' and
+# host's own headers (every folder but platform/, whose layers publish
+# their own calls, and the tests) that names a raw handle (a uint16_t
+# parameter, member or result other than a row, column, size, length,
+# prompt or number; a short or int16_t one named as a handle) and checks it
+# against scripts/raw_handles.txt:
 #   given    an exported entry (or the class member behind one) whose
 #            signature fixes the handle: it stays;
 #   untyped  still to take a table; only ever removed.
@@ -19,16 +21,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 allow=scripts/raw_handles.txt
 declarations() {
-  git ls-files 'include/bwps/*.h' |
-    grep -vE '^include/bwps/(table|db_table)\.h$|^include/bwps/records/' |
+  git ls-files '*.h' |
+    grep -vE '^include/bwps/(table|db_table)\.h$|^include/bwps/records/|^(platform|tests|bench)/' |
     xargs perl -e '
-      my %plain = map { $_ => 1 } qw(row column width height number flags valuePrompt mode version);
+      my %plain = map { $_ => 1 } qw(row column width height number flags valuePrompt mode version
+                                    from to length prompt);
       for my $f (@ARGV) {
         open my $fh, "<", $f or die "$f: $!"; local $/; my $t = <$fh>; close $fh;
         $t =~ s{/\*.*?\*/}{ }gs; $t =~ s{//[^\n]*}{}g; $t =~ s{^\s*#[^\n]*}{}gm;
         for my $s (split /[;{}]/, $t) {
           my @names;
-          while ($s =~ /\buint16_t\s*[*&]?\s*(\w+)/g) { push @names, $1 unless $plain{$1}; }
+          while ($s =~ /\buint16_t\s*[*&]?\s*(\w+)/g) { push @names, $1 unless $plain{$1} || $1 =~ /^k[A-Z]|Length$/; }
           while ($s =~ /\b(?:short|int16_t)\s*[*&]?\s*(\w*(?:[Hh]andle|Hdl)\w*)/g) { push @names, $1; }
           next unless @names;
           my $name = $s =~ /(\w+)\s*\(/ ? $1 : $names[0];
@@ -51,11 +54,11 @@ esac
 status=0
 while read -r f name; do
   if ! awk -v f="$f" -v n="$name" '!/^#/ && $2 == f && $3 == n { found = 1 } END { exit !found }' "$allow"; then
-    echo "raw handle in a public signature: $f: $name; take a bwps::Table (or a typed table) instead"
+    echo "raw handle in a signature: $f: $name; take a bwps::Table (or a typed table) instead"
     status=1
   fi
 done <"$now"
 given=$(awk 'NR == FNR { if ($1 == "given") g[$2 " " $3] = 1; next } ($0 in g)' "$allow" "$now" | wc -l)
 untyped=$(awk 'NR == FNR { if ($1 == "untyped") u[$2 " " $3] = 1; next } ($0 in u)' "$allow" "$now" | wc -l)
-echo "public declarations naming a raw handle: $((given + untyped)) ($given fixed by an exported signature, $untyped still untyped)"
+echo "declarations naming a raw handle: $((given + untyped)) ($given fixed by an exported signature, $untyped still untyped)"
 exit $status

@@ -585,9 +585,10 @@ BWPS_EXPORT int LookupCashRegister(const char* search, int keepPosition, uint16_
                                    int width, FxHandler keyHandler)
 {
     return bwps::setup::RunSetupLookup(
-        FileNo::CashRegisters, sizeof(CashRegisterRecord), " LookUp Cash Registers ",
+        bwps::Table::Lent(FileNo::CashRegisters, handle), sizeof(CashRegisterRecord),
+        " LookUp Cash Registers ",
         keepPosition ? bwps::lookups::Stays::Always : bwps::lookups::Stays::NoPosition, search,
-        keepPosition, handle, out, row, column, height, width, keyHandler);
+        keepPosition, out, row, column, height, width, keyHandler);
 }
 
 }  // extern "C"

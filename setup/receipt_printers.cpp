@@ -291,9 +291,10 @@ BWPS_EXPORT int LookupReceiptPrinter(const char* search, int keepPosition, uint1
                                      int width)
 {
     return bwps::setup::RunSetupLookup(
-        FileNo::Printers, sizeof(StationPrinterEntry), " Receipt Printers Lookup ",
+        bwps::Table::Lent(FileNo::Printers, handle), sizeof(StationPrinterEntry),
+        " Receipt Printers Lookup ",
         keepPosition ? bwps::lookups::Stays::Never : bwps::lookups::Stays::NoPosition, search,
-        keepPosition, handle, out, row, column, height, width);
+        keepPosition, out, row, column, height, width);
 }
 
 }  // extern "C"

@@ -36,12 +36,12 @@ void CloseSetupScreen(SetupScreen& s)
     FxAppEnd(&s.fx);
 }
 
-int RunSetupLookup(FileNo file, int recordLength, const char* title, lookups::Stays stays,
-                   const char* search, int keepPosition, uint16_t handle, void* out, int row,
-                   int column, int height, int width, FxHandler keyHandler)
+int RunSetupLookup(const Table& file, int recordLength, const char* title, lookups::Stays stays,
+                   const char* search, int keepPosition, void* out, int row, int column, int height,
+                   int width, FxHandler keyHandler)
 {
     lookups::Settings settings;
-    settings.file = file;
+    settings.file = file.File();
     settings.recordLength = recordLength;
     settings.titleText = title;
     settings.columns = {1, 2};
@@ -53,7 +53,7 @@ int RunSetupLookup(FileNo file, int recordLength, const char* title, lookups::St
     lookups::Call call;
     call.startText = search;
     call.restore = keepPosition;
-    call.handle = handle;
+    call.handle = file.Handle();
     call.record = out;
     call.row = static_cast<uint16_t>(row);
     call.column = static_cast<uint16_t>(column);

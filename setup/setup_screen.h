@@ -13,6 +13,7 @@
 
 #include "bwps/files.h"
 #include "bwps/screen_utils.h"
+#include "bwps/table.h"
 #include "fx.h"
 #include "lookups/standard_lookup.h"
 
@@ -50,12 +51,14 @@ bool OpenSetupScreen(SetupScreen& screen, ScreenField* fields, std::initializer_
 // Closes the window and the files and ends the run.
 void CloseSetupScreen(SetupScreen& screen);
 
-// A pick list over a small setup file: its columns 1 and 2 over key 0, no
-// switch to other lookups, F8 and F9 bound only with a key handler; the
-// caller's start text, place and size. Non-zero when a row was picked.
-int RunSetupLookup(FileNo file, int recordLength, const char* title, lookups::Stays stays,
-                   const char* search, int keepPosition, uint16_t handle, void* out, int row,
-                   int column, int height, int width, FxHandler keyHandler = nullptr);
+// A pick list over a small setup file (the caller's open table, or the
+// file opened for the list when it is closed): its columns 1 and 2 over
+// key 0, no switch to other lookups, F8 and F9 bound only with a key
+// handler; the caller's start text, place and size. Non-zero when a row
+// was picked.
+int RunSetupLookup(const Table& file, int recordLength, const char* title, lookups::Stays stays,
+                   const char* search, int keepPosition, void* out, int row, int column, int height,
+                   int width, FxHandler keyHandler = nullptr);
 
 }  // namespace bwps::setup
 

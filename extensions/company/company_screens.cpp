@@ -222,7 +222,7 @@ int OnSetDefault(void* argument)
 
 namespace bwps1 {
 
-bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord& record)
+bool RunCompanyListDialog(bwps::Table& list, int pendingAction, CompanyListRecord& record)
 {
     // The columns: company, date, default mark and folder.
     TagColumnDefinition definitions[5] = {};
@@ -242,7 +242,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
     std::snprintf(columns[3].Picture, sizeof columns[3].Picture, "%s", "%-36.36s");
 
     ListContext c{};
-    c.handle = handle;
+    c.handle = list.Handle();
     FxAppBegin(&c.fx);
     bool shown = false;
     if (FxWindowCreate(&c.window, 3, 0, 3 + 10 - 1, 0 + 78 - 1, 1, 1, ' ', " Open Company ") == 0) {
@@ -270,7 +270,7 @@ bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord&
         TagLookUpData& d = c.data;
         d.FileId = static_cast<uint16_t>(bwps::No(FileNo::CompanyIds));
         d.RecordLength = sizeof(CompanyListRecord);
-        d.Handle = handle;
+        d.Handle = c.handle;
         d.KeyNumber = kNameKey;
         d.Record = &c.record;
         l.Row = 3;
@@ -370,12 +370,12 @@ constexpr std::array<ScreenField, 2> kNewUserFields{{
     {},
 }};
 
-bool RunNewUserScreen(uint16_t handle, CompanyListRecord& record)
+bool RunNewUserScreen(bwps::Table& list, CompanyListRecord& record)
 {
     std::array<ScreenField, kNewUserFields.size()> fields = kNewUserFields;
 
     NewUserContext c{};
-    c.handle = handle;
+    c.handle = list.Handle();
     c.record = &record;
     std::memset(record.Folder, 0, sizeof record.Folder);
     FxAppBegin(&c.fx);

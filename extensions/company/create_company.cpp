@@ -217,7 +217,7 @@ BWPS1_API int SeedCompanySettingsRecords(const char* folder, const void* sysInte
         if (!StartUdfManager(folder))
             result = 2;
         int stampStatus = 0;
-        if (!WriteDataVersionStamp(general.Handle(), folder, &stampStatus))
+        if (!WriteDataVersionStamp(&general, folder, &stampStatus))
             result = stampStatus ? stampStatus : 2;
     }
     return result;

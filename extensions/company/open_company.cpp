@@ -71,9 +71,8 @@ bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b)
 
 // The record of the session's data folder: its list record when the list
 // holds it, else one built from the folder and the company name.
-static void RecordOfDataPath(uint16_t handle, CompanyListRecord& record)
+static void RecordOfDataPath(bwps::Table& list, CompanyListRecord& record)
 {
-    bwps::Table list = bwps::Table::Lent(bwps::FileNo::CompanyIds, handle);
     char key[256] = {};
     CompanyListRecord r;
     int keyNumber = 0, second = 0;
@@ -99,12 +98,12 @@ static void RecordOfDataPath(uint16_t handle, CompanyListRecord& record)
 
 // Opens the default company (or the session's data folder). The action is
 // a key code: 0x4400 opened, 0x4200 create one, 13 convert first, 27 give up.
-bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record, int* defaultNotSet)
+bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& record,
+                        int* defaultNotSet)
 {
     *action = 0;
     *defaultNotSet = 0;
     if (DataPath()[0] == 0) {
-        bwps::Table list = bwps::Table::Lent(bwps::FileNo::CompanyIds, handle);
         char key[256] = {};
         list.SetKey(0, -1);
         const int status = list.Get(B_GET_FIRST, key, &record, sizeof record).status;
@@ -113,14 +112,14 @@ bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
                 *defaultNotSet = 1;
                 return false;
             }
-            if (!RunNewUserScreen(handle, record)) {
+            if (!RunNewUserScreen(list, record)) {
                 DialogState().newUser = true;
                 *action = FX_KEY_F8;
                 return false;
             }
         }
     } else {
-        RecordOfDataPath(handle, record);
+        RecordOfDataPath(list, record);
     }
 
     const int code = DetectDataSetVersion(record.Folder);
@@ -200,7 +199,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
     std::memset(&record, 0, sizeof record);
     if (firstPass) {
         int defaultNotSet = 0;
-        OpenDefaultCompany(handle, &action, record, &defaultNotSet);
+        OpenDefaultCompany(list, &action, record, &defaultNotSet);
         if (defaultNotSet) {
             ShowTextMessage("Default company is not set. Please try again.");
             *defaultKnown = 0;
@@ -223,7 +222,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
         }
     }
 
-    if (!RunCompanyListDialog(handle, action, record)) {
+    if (!RunCompanyListDialog(list, action, record)) {
         return 0;
     }
 

@@ -15,7 +15,7 @@ struct OpenCompanyState {
 OpenCompanyState& DialogState();
 
 bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b);
-bool OpenDefaultCompany(uint16_t handle, int* action, CompanyListRecord& record,
+bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& record,
                         int* defaultNotSet);
 
 // True when the host named a company (the session's data folder is set).
@@ -31,9 +31,10 @@ int ShowFileConvert(const char* folder, int a, int b);
 bool PositionOnCompanyRow(bwps::Table& list, const CompanyListRecord& company,
                           CompanyListRecord& row);
 
-// The "Open Company" list; false when the dialog could not be shown.
-bool RunCompanyListDialog(uint16_t handle, int pendingAction, CompanyListRecord& record);
+// The "Open Company" list over the open company list; false when the
+// dialog could not be shown.
+bool RunCompanyListDialog(bwps::Table& list, int pendingAction, CompanyListRecord& record);
 // "RSNewUserCID": true when the record's folder was filled.
-bool RunNewUserScreen(uint16_t handle, CompanyListRecord& record);
+bool RunNewUserScreen(bwps::Table& list, CompanyListRecord& record);
 
 }  // namespace bwps1

@@ -152,9 +152,9 @@ bool IsInterfaced()
 {
     return IsInterfacedToAccounting() != 0;
 }
-bool WriteDataVersionStamp(uint16_t handle, const char* folder, int* status)
+bool WriteDataVersionStamp(bwps::Table* general, const char* folder, int* status)
 {
-    return ::WriteDataVersionStamp(handle, folder, status);
+    return ::WriteDataVersionStamp(general != nullptr ? general->Handle() : 0, folder, status);
 }
 
 // The report names the file that was really used: its own path when the

@@ -54,7 +54,9 @@ int RecordLength(const bwps::Table& file);
 bool ReloadSysInterface();
 bool SetAccountingFolderIfValid(const char* text);
 bool IsInterfaced();
-bool WriteDataVersionStamp(uint16_t handle, const char* folder, int* status);
+// The data-files version stamp into the open general file, or without one
+// into the general file of the folder.
+bool WriteDataVersionStamp(bwps::Table* general, const char* folder, int* status);
 
 // Reports and messages.
 void ReportError(int status, int operation, int file, const char* path);

@@ -284,19 +284,17 @@ void OpenInvoice(uint8_t* out, const uint8_t* old)
 
 // ---- settings records ----
 
-Status ReadOld(uint16_t handle, const char* key, std::vector<uint8_t>& record)
+Status ReadOld(bwps::Table& handle, const char* key, std::vector<uint8_t>& record)
 {
     record.assign(kRecordBuffer, 0);
     int length = 0;
     return ReadSetting(handle, key, record.data(), kRecordBuffer, &length);
 }
 
-Status Insert(uint16_t handle, std::vector<uint8_t>& record, int length)
+Status Insert(bwps::Table& handle, std::vector<uint8_t>& record, int length)
 {
     bwps::KeyBuffer key;
-    const int status = bwps::Table::Lent(FileNo::General, handle)
-                           .Write(B_INSERT, record.data(), length, &key)
-                           .status;
+    const int status = handle.Write(B_INSERT, record.data(), length, &key).status;
     return status == 0 ? Status{} : Status{status, B_INSERT, FileNo::General};
 }
 
@@ -305,7 +303,7 @@ void PutKey(std::vector<uint8_t>& record, const char* key16)
     std::memcpy(record.data(), key16, GENERAL_KEY_SIZE);
 }
 
-Status CopyRecord(uint16_t from, uint16_t to, const char* key, int oldLength, int newLength)
+Status CopyRecord(bwps::Table& from, bwps::Table& to, const char* key, int oldLength, int newLength)
 {
     std::vector<uint8_t> old;
     Status s = ReadOld(from, key, old);
@@ -316,7 +314,7 @@ Status CopyRecord(uint16_t from, uint16_t to, const char* key, int oldLength, in
     return Insert(to, record, newLength);
 }
 
-Status CompanyRecord(uint16_t from, uint16_t to)
+Status CompanyRecord(bwps::Table& from, bwps::Table& to)
 {
     std::vector<uint8_t> old;
     Status s = ReadOld(from, GENERAL_KEY_COMPANY, old);
@@ -334,7 +332,7 @@ bool Is16(const std::vector<uint8_t>& record, size_t offset, char letter)
     return Get16(record.data(), offset) == letter;
 }
 
-Status SysInterfaceRecord(uint16_t from, uint16_t to)
+Status SysInterfaceRecord(bwps::Table& from, bwps::Table& to)
 {
     std::vector<uint8_t> old;
     Status s = ReadOld(from, GENERAL_KEY_SYSINTERFACE, old);
@@ -372,7 +370,7 @@ Status SysInterfaceRecord(uint16_t from, uint16_t to)
     return Insert(to, lookups, GENERAL_LOOKUPS_SIZE);
 }
 
-Status DefaultsRecord(uint16_t from, uint16_t to)
+Status DefaultsRecord(bwps::Table& from, bwps::Table& to)
 {
     std::vector<uint8_t> product, customer;
     Status s = ReadOld(from, GENERAL_KEY_PRODDEFAULTS, product);
@@ -487,13 +485,15 @@ BWPS1_API int ConvertSystemRecords(uint16_t oldHandle, uint16_t newHandle)
         if (!s.Ok())
             ReportRecordManagerError(s.status, 1, B_INSERT, bwps::No(FileNo::General), 0);
     };
-    step(CompanyRecord(oldHandle, newHandle));
-    step(SysInterfaceRecord(oldHandle, newHandle));
-    step(CopyRecord(oldHandle, newHandle, GENERAL_KEY_PASSWORDS, 122, 122));
-    step(DefaultsRecord(oldHandle, newHandle));
-    step(CopyRecord(oldHandle, newHandle, GENERAL_KEY_LASTNUMBERS, 44, GENERAL_LASTNUMBERS_SIZE));
-    step(CopyRecord(oldHandle, newHandle, GENERAL_KEY_CURRENTYEAR, 20, 20));
-    step(CopyRecord(oldHandle, newHandle, GENERAL_KEY_BANNERS, 344, 344));
+    bwps::Table from = bwps::Table::Lent(FileNo::General, oldHandle);
+    bwps::Table to = bwps::Table::Lent(FileNo::General, newHandle);
+    step(CompanyRecord(from, to));
+    step(SysInterfaceRecord(from, to));
+    step(CopyRecord(from, to, GENERAL_KEY_PASSWORDS, 122, 122));
+    step(DefaultsRecord(from, to));
+    step(CopyRecord(from, to, GENERAL_KEY_LASTNUMBERS, 44, GENERAL_LASTNUMBERS_SIZE));
+    step(CopyRecord(from, to, GENERAL_KEY_CURRENTYEAR, 20, 20));
+    step(CopyRecord(from, to, GENERAL_KEY_BANNERS, 344, 344));
     const int stamp = GetFileVersionStamp(nullptr, newHandle);
     step(Status{stamp, B_INSERT, FileNo::General});
     return 1;

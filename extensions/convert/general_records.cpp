@@ -60,27 +60,27 @@ constexpr Move kCompany557[] = {Bytes("company", 0, 0, 557)};
 static_assert(MovesFit(kCompany557, 557, GENERAL_COMPANY_SIZE));
 constexpr Layout kCompanyLayout{"company", 557, GENERAL_COMPANY_SIZE, kCompany557};
 
-Status Read(uint16_t handle, const char* key16, std::vector<uint8_t>& record, int expected)
+Status Read(bwps::Table& general, const char* key16, std::vector<uint8_t>& record, int expected)
 {
     record.assign(kRecordBuffer, 0);
     int length = 0;
-    Status s = ReadSetting(handle, key16, record.data(), kRecordBuffer, &length);
+    Status s = ReadSetting(general, key16, record.data(), kRecordBuffer, &length);
     if (s.Ok() && length != expected)
         s = Status{B_DATA_BUFFER_TOO_SHORT, B_GET_EQUAL, FileNo::General};
     return s;
 }
 
-Status Update(uint16_t handle, std::vector<uint8_t>& record, int length)
+Status Update(bwps::Table& general, std::vector<uint8_t>& record, int length)
 {
-    return bwps::Table::Lent(FileNo::General, handle).Write(B_UPDATE, record.data(), length);
+    return general.Write(B_UPDATE, record.data(), length);
 }
 
 // Reads the older record, rebuilds it by the layout and updates it.
-Status Reshape(uint16_t handle, const char* key16, const Layout& layout,
+Status Reshape(bwps::Table& general, const char* key16, const Layout& layout,
                void (*finish)(uint8_t* record) = nullptr)
 {
     std::vector<uint8_t> old;
-    Status s = Read(handle, key16, old, layout.oldLength);
+    Status s = Read(general, key16, old, layout.oldLength);
     if (!s.Ok()) {
         s.Report();
         return s;
@@ -89,7 +89,7 @@ Status Reshape(uint16_t handle, const char* key16, const Layout& layout,
     Apply(layout, old.data(), record.data());
     if (finish)
         finish(record.data());
-    s = Update(handle, record, layout.newLength);
+    s = Update(general, record, layout.newLength);
     s.Report();
     return s;
 }
@@ -116,105 +116,104 @@ void CompanyMarks(uint8_t* record)
     record[557] = 'N';
 }
 
-Status Defaults(uint16_t handle, int code)
+Status Defaults(bwps::Table& general, int code)
 {
     const Layout& layout = code <= 11   ? kDefaultsLayouts[0]
                            : code == 12 ? kDefaultsLayouts[1]
                            : code == 13 ? kDefaultsLayouts[2]
                                         : kDefaultsLayouts[3];
-    return Reshape(handle, GENERAL_KEY_DEFAULTS, layout,
+    return Reshape(general, GENERAL_KEY_DEFAULTS, layout,
                    code <= 13 ? DefaultsMarksA : DefaultsMarks);
 }
 
-Status SysInterface(uint16_t handle)
+Status SysInterface(bwps::Table& general)
 {
-    return Reshape(handle, GENERAL_KEY_SYSINTERFACE, kSysInterfaceLayout, SysInterfaceMarks);
+    return Reshape(general, GENERAL_KEY_SYSINTERFACE, kSysInterfaceLayout, SysInterfaceMarks);
 }
 
-Status Company(uint16_t handle)
+Status Company(bwps::Table& general)
 {
-    return Reshape(handle, GENERAL_KEY_COMPANY, kCompanyLayout, CompanyMarks);
+    return Reshape(general, GENERAL_KEY_COMPANY, kCompanyLayout, CompanyMarks);
 }
 
 // Codes 10 and 11: the lookup order letters that the older release left
 // zero become "N". A failed read is not reported.
-Status LookUpsFill(uint16_t handle)
+Status LookUpsFill(bwps::Table& general)
 {
     std::vector<uint8_t> record;
-    Status s = Read(handle, GENERAL_KEY_LOOKUPS, record, GENERAL_LOOKUPS_SIZE);
+    Status s = Read(general, GENERAL_KEY_LOOKUPS, record, GENERAL_LOOKUPS_SIZE);
     if (!s.Ok())
         return s;
     for (int i = 36; i <= 48; ++i)
         if (record[i] == 0)
             record[i] = 'N';
-    s = Update(handle, record, GENERAL_LOOKUPS_SIZE);
+    s = Update(general, record, GENERAL_LOOKUPS_SIZE);
     s.Report();
     return s;
 }
 
-Status LookUpsOf12(uint16_t handle)
+Status LookUpsOf12(bwps::Table& general)
 {
     std::vector<uint8_t> record;
-    Status s = Read(handle, GENERAL_KEY_LOOKUPS, record, GENERAL_LOOKUPS_SIZE);
+    Status s = Read(general, GENERAL_KEY_LOOKUPS, record, GENERAL_LOOKUPS_SIZE);
     if (!s.Ok()) {
         s.Report();
         return s;
     }
     record[32] = 'C';
-    s = Update(handle, record, GENERAL_LOOKUPS_SIZE);
+    s = Update(general, record, GENERAL_LOOKUPS_SIZE);
     s.Report();
     return s;
 }
 
 }  // namespace
 
-Status ReadSetting(uint16_t handle, const char* key16, uint8_t* buffer, int size, int* length)
+Status ReadSetting(bwps::Table& general, const char* key16, uint8_t* buffer, int size, int* length)
 {
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, key16, GENERAL_KEY_SIZE);
-    bwps::Table general = bwps::Table::Lent(FileNo::General, handle);
     const Status s = general.Get(B_GET_EQUAL, key.bytes, buffer, size);
     *length = s.Ok() ? general.BytesRead() : 0;
     return s;
 }
 
-Status ConvertGeneralRecords(int code, uint16_t handle)
+Status ConvertGeneralRecords(int code, bwps::Table& general)
 {
     Status s;
     switch (code) {
         case 10:
         case 11: {
-            s = Defaults(handle, code);
-            const Status lookups = LookUpsFill(handle);
+            s = Defaults(general, code);
+            const Status lookups = LookUpsFill(general);
             if (s.Ok())
                 s = lookups;
             if (s.Ok())
-                s = SysInterface(handle);
+                s = SysInterface(general);
             return s;
         }
         case 12:
-            s = LookUpsOf12(handle);
+            s = LookUpsOf12(general);
             if (s.Ok())
-                s = Defaults(handle, code);
+                s = Defaults(general, code);
             if (s.Ok())
-                s = SysInterface(handle);
+                s = SysInterface(general);
             if (s.Ok())
-                s = Company(handle);
+                s = Company(general);
             return s;
         case 13:
-            s = Defaults(handle, code);
+            s = Defaults(general, code);
             if (s.Ok())
-                s = SysInterface(handle);
+                s = SysInterface(general);
             if (s.Ok())
-                s = Company(handle);
+                s = Company(general);
             return s;
         case 14:
-            s = Defaults(handle, code);
+            s = Defaults(general, code);
             if (s.Ok())
-                s = Company(handle);
+                s = Company(general);
             return s;
         case 15:
-            return Company(handle);
+            return Company(general);
         default:
             return Status{B_INVALID_OPERATION, B_GET_EQUAL, FileNo::General};
     }

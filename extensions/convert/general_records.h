@@ -8,12 +8,12 @@
 
 namespace bwps1::convert {
 
-// Converts the settings records of the general file open on `handle` from
-// the layouts of a code. A failing step is reported; its status returned.
-bwps::Status ConvertGeneralRecords(int code, uint16_t handle);
+// Converts the settings records of the open general file from the layouts
+// of a code. A failing step is reported; its status returned.
+bwps::Status ConvertGeneralRecords(int code, bwps::Table& general);
 
 // A whole settings record read by key into `buffer` (its bytes in *length).
-bwps::Status ReadSetting(uint16_t handle, const char* key16, uint8_t* buffer, int size,
+bwps::Status ReadSetting(bwps::Table& general, const char* key16, uint8_t* buffer, int size,
                          int* length);
 
 }  // namespace bwps1::convert

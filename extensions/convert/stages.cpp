@@ -67,7 +67,7 @@ ConvertContext ContextOf(const std::string& folder, int code)
         return context;
     uint8_t record[kGeneralRecordBuffer] = {};
     int length = 0;
-    if (ReadSetting(general.Handle(), GENERAL_KEY_INTERFACE, record, sizeof record, &length).Ok() &&
+    if (ReadSetting(general, GENERAL_KEY_INTERFACE, record, sizeof record, &length).Ok() &&
         length >= static_cast<int>(kInterfaceAccounts + 2 * kInterfaceAccountWidth)) {
         const uint8_t* account = record + kInterfaceAccounts + kInterfaceAccountWidth;
         size_t n = 0;
@@ -147,7 +147,7 @@ Status BuildFile(const std::string& folder, int code, FileNo file, uint16_t keyH
     if (file == FileNo::General) {
         s = CopyGeneralRecords(old, fresh);
         if (s.Ok())
-            s = ConvertGeneralRecords(code, fresh.Handle());
+            s = ConvertGeneralRecords(code, fresh);
         return s;
     }
     const FileConverter* converter = FindConverter(code, file);

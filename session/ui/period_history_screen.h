@@ -29,8 +29,8 @@ void KeepHistoryScreenTexts(FxForm* form, int fields);
 
 class PeriodHistoryScreen : public EditorFrame {
 public:
-    PeriodHistoryScreen(const EditorSpec& spec, uint16_t handle, void* record)
-        : EditorFrame(spec, nullptr), callerFile_(Table::Lent(spec.file, handle)), caller_(record)
+    PeriodHistoryScreen(const EditorSpec& spec, Table& file, void* record)
+        : EditorFrame(spec, nullptr), callerFile_(file), caller_(record)
     {
         UseFile(callerFile_);
     }
@@ -179,7 +179,7 @@ protected:
     static int Pack(int count) { return count < 1 ? 1 : count; }
 
 private:
-    Table callerFile_;  // the caller's open file
+    Table& callerFile_;  // the caller's open file
     void* caller_;
     uint32_t position_ = 0;
     bool shown_ = false;

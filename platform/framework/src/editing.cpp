@@ -108,6 +108,8 @@ std::string maskForm(const PictureKind& k)
         return k.mask.size() == 8 ? "MM/DD/YY" : "MM/DD/YYYY";
     if (k.mask == "nn:nn")
         return "HH:MM";
+    if (k.mask == "nn:nn aM")
+        return "HH:MM AM or PM";
     std::string legend;
     for (const auto& [place, what] : {std::pair<char, const char*>{'n', "n: a digit"},
                                       {'a', "a: a letter"},
@@ -465,9 +467,9 @@ std::string checkLeave(FormImpl* fi, int n)
             return std::string();
         if (FxPictureMatch(st->text.c_str(), k.mask.c_str()) != 0)
             return refusedValue(fx::trimmed(st->text),
-                                std::string(k.date              ? " is not a whole date"
-                                            : k.mask == "nn:nn" ? " is not a whole time"
-                                                                : " is not complete") +
+                                std::string(k.date                        ? " is not a whole date"
+                                            : k.mask.starts_with("nn:nn") ? " is not a whole time"
+                                                                          : " is not complete") +
                                     ": type " + maskForm(k) + ".");
         if (k.date && !FxDateValid(st->text.c_str()))
             return notADate(st->text, k);

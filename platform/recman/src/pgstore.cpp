@@ -96,6 +96,29 @@ struct Params {
     }
 };
 
+// One step of a pipeline: the prepared statement `name` of `sql` with the
+// parameters `p` (both kept by the caller until the pipeline ran).
+PgConn::Step stepOf(const std::string& name, const std::string& sql, const Params& p)
+{
+    PgConn::Step s;
+    s.name = name;
+    s.sql = &sql;
+    s.n = p.n;
+    s.values = p.v;
+    s.lengths = p.l;
+    return s;
+}
+
+// The parameters of the reads: $n of the type the server is to take.
+std::string serverParam(int n, bool bytes)
+{
+    return "$" + std::to_string(n) + (bytes ? "::bytea" : "::int8");
+}
+std::string serverLimit(int n)
+{
+    return serverParam(n + 1, false);
+}
+
 int64_t getI8(PGresult* r, int row, int col)
 {
     uint64_t be = 0;
@@ -239,6 +262,22 @@ int dropFile(PgConn& c, const std::string& name)
     return st;
 }
 
+// Runs `body` in a transaction on `c`: committed when it gives 0, else
+// rolled back; the status.
+template <typename Body>
+int transaction(PgConn& c, Body body)
+{
+    int st = c.simple("BEGIN");
+    if (st)
+        return st;
+    st = body();
+    if (st) {
+        c.simple("ROLLBACK");
+        return st;
+    }
+    return c.commitNow();
+}
+
 // Runs `body` in a transaction of its own: on the process's connection,
 // or, while that one is inside the process transaction, on a connection of
 // its own (a file is made, renamed or removed at once, as on disk).
@@ -252,19 +291,7 @@ int ownTransaction(const ServerConf& conf, Body body)
     std::shared_ptr<PgConn> c = main;
     if ((main->inTx || main->snapshot) && (st = connectTo(conf, c)))
         return st;
-    if ((st = c->simple("BEGIN")))
-        return st;
-    st = body(*c);
-    if (st) {
-        c->simple("ROLLBACK");
-        return st;
-    }
-    Result r;
-    r.r = PQexec(c->pg, "COMMIT");
-    st = c->statusOf(r.r);
-    if (!st && std::strcmp(PQcmdStatus(r.r), "COMMIT") != 0)
-        st = B_FILE_IN_USE;
-    return st;
+    return transaction(*c, [&] { return body(*c); });
 }
 
 // 85 unless no other connection has the file open (the caller's
@@ -559,20 +586,23 @@ int PgConn::txBegin()
     return 0;
 }
 
+int PgConn::commitNow()
+{
+    if (lost)
+        return B_SESSION_LOST;
+    Result r;
+    r.r = PQexec(pg, "COMMIT");
+    const int st = statusOf(r.r);
+    // a transaction that failed on the server ends in ROLLBACK
+    if (!st && std::strcmp(PQcmdStatus(r.r), "COMMIT") != 0)
+        return B_FILE_IN_USE;
+    return st;
+}
+
 int PgConn::txCommit()
 {
-    int st = 0;
     pending.clear();  // the commit ends every savepoint
-    if (lost) {
-        st = B_SESSION_LOST;
-    } else {
-        Result r;
-        r.r = PQexec(pg, "COMMIT");
-        st = statusOf(r.r);
-        // a transaction that failed on the server ends in ROLLBACK
-        if (!st && std::strcmp(PQcmdStatus(r.r), "COMMIT") != 0)
-            st = B_FILE_IN_USE;
-    }
+    const int st = commitNow();
     for (PgFile* f : joined)
         f->joined_ = false;
     joined.clear();
@@ -669,6 +699,7 @@ int PgFile::loadFrom(PGresult* r)
     gen_ = getI4(r, 0, 4);
     lockId_ = getI4(r, 0, 5);
     tbl_ = tbl;
+    reads_ = ReadSql{tbl_, serverParam, serverLimit};
     keys_.clear();
     cols_.clear();
     for (int i = 0; i < n && !PQgetisnull(r, i, 6); ++i) {
@@ -705,17 +736,8 @@ int PgFile::open(const ServerConf& conf, const std::string& name, std::shared_pt
         p.i8(f->openKey_);
         Params q;
         q.raw(name.data(), name.size());
-        std::vector<PgConn::Step> steps(2);
-        steps[0].name = "rm_open";
-        steps[0].sql = &lockSql;
-        steps[0].n = p.n;
-        steps[0].values = p.v;
-        steps[0].lengths = p.l;
-        steps[1].name = "rm_load";
-        steps[1].sql = &kLoadSql;
-        steps[1].n = q.n;
-        steps[1].values = q.v;
-        steps[1].lengths = q.l;
+        std::vector<PgConn::Step> steps{stepOf("rm_open", lockSql, p),
+                                        stepOf("rm_load", kLoadSql, q)};
         c->pipeline(steps);
         Result locked, file;
         locked.r = steps[0].result;
@@ -831,8 +853,9 @@ int PgFile::renameAll(const ServerConf& conf,
             int s = claimName(c, conf, from);
             if (!s)
                 s = claimName(c, conf, to);
-            if (!s)
-                s = dropFile(c, to);
+            if (s)
+                return s;
+            s = dropFile(c, to);
             if (s && s != B_FILE_NOT_FOUND)
                 return s;
             Result r;
@@ -888,25 +911,7 @@ int PgFile::rename(const ServerConf& conf, const std::string& from, const std::s
 {
     if (from == to)
         return exists(conf, from) == 1 ? 0 : B_FILE_NOT_FOUND;
-    return ownTransaction(conf, [&](PgConn& c) {
-        int s = claimName(c, conf, from);
-        if (!s)
-            s = claimName(c, conf, to);
-        if (s)
-            return s;
-        s = dropFile(c, to);
-        if (s && s != B_FILE_NOT_FOUND)
-            return s;
-        Result r;
-        r.r = textQuery(c, "UPDATE rm_files SET name = $2 WHERE name = $1", {from, to}, s);
-        if (s)
-            return s;
-        if (std::strcmp(PQcmdTuples(r.r), "1") != 0)
-            return int(B_FILE_NOT_FOUND);
-        Result k;
-        k.r = textQuery(c, "UPDATE rm_keys SET name = $2 WHERE name = $1", {from, to}, s);
-        return s;
-    });
+    return renameAll(conf, {{from, to}});
 }
 
 int PgFile::exists(const ServerConf& conf, const std::string& name)
@@ -1000,49 +1005,16 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
         rows.clear();
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
-    const std::string& e = cols_[size_t(key)];
-    const bool dups = keys_[size_t(key)].duplicates;
-    const std::string asc = dups ? e + ", pos" : e;
-    const std::string desc = dups ? e + " DESC, pos DESC" : e + " DESC";
-    const std::string head = "SELECT pos, ver, data FROM " + tbl_ + " ";
+    // KQ_EQ an equality the server plans as one index probe
+    const std::string sql =
+        keyQuerySql(reads_, q, cols_[size_t(key)], keys_[size_t(key)].duplicates, true);
+    if (sql.empty())
+        return B_INVALID_OPERATION;
     Params p;
-    std::string sql;
-    switch (q) {
-        case KQ_GE:
-            sql = head + "WHERE " + e + " >= $1::bytea ORDER BY " + asc;
-            break;
-        case KQ_EQ:  // an equality the server plans as one index probe
-            sql = head + "WHERE " + e + " = $1::bytea" + (dups ? " ORDER BY pos" : "");
-            break;
-        case KQ_GT:
-            sql = head + "WHERE " + e + " > $1::bytea ORDER BY " + asc;
-            break;
-        case KQ_LE:
-            sql = head + "WHERE " + e + " <= $1::bytea ORDER BY " + desc;
-            break;
-        case KQ_LT:
-            sql = head + "WHERE " + e + " < $1::bytea ORDER BY " + desc;
-            break;
-        case KQ_EQ_AFTER:
-            sql = head + "WHERE " + e + " = $1::bytea AND pos > $2::int8 ORDER BY pos";
-            break;
-        case KQ_EQ_BEFORE:
-            sql = head + "WHERE " + e + " = $1::bytea AND pos < $2::int8 ORDER BY pos DESC";
-            break;
-        case KQ_FIRST:
-            sql = head + "ORDER BY " + asc;
-            break;
-        case KQ_LAST:
-            sql = head + "ORDER BY " + desc;
-            break;
-        default:
-            return B_INVALID_OPERATION;
-    }
     if (enc)
         p.bytes(*enc);
     if (q == KQ_EQ_AFTER || q == KQ_EQ_BEFORE)
         p.i8(pos);
-    sql += " LIMIT $" + std::to_string(p.n + 1) + "::int8";
     p.i8(limit);
     return readRows("k" + std::to_string(key) + "_" + std::to_string(int(q)), sql, p.n, p.v, p.l,
                     rows);
@@ -1067,14 +1039,14 @@ int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, in
                     p.n, p.v, p.l, rows);
 }
 
-int PgFile::byPosition(uint32_t pos, Row& row, bool& found)
+int PgFile::readRow(const std::string& tag, const std::string& sql, int64_t param, Row& row,
+                    bool& found)
 {
     found = false;
     Params p;
-    p.i8(pos);
+    p.i8(param);
     RowSet rows;
-    const int st = readRows("bypos", "SELECT pos, ver, data FROM " + tbl_ + " WHERE pos = $1::int8",
-                            p.n, p.v, p.l, rows);
+    const int st = readRows(tag, sql, p.n, p.v, p.l, rows);
     if (st || rows.empty())
         return st;
     row = rows.row(0);
@@ -1082,25 +1054,25 @@ int PgFile::byPosition(uint32_t pos, Row& row, bool& found)
     return 0;
 }
 
+int PgFile::byPosition(uint32_t pos, Row& row, bool& found)
+{
+    return readRow("bypos", byPositionSql(reads_), pos, row, found);
+}
+
 int PgFile::step(int dir, uint32_t pos, int limit, RowSet& rows)
 {
     rows.clear();
-    const std::string head = "SELECT pos, ver, data FROM " + tbl_ + " ";
-    static const char* tail[4] = {"ORDER BY pos LIMIT $1::int8",
-                                  "WHERE pos > $2::int8 ORDER BY pos LIMIT $1::int8",
-                                  "WHERE pos < $2::int8 ORDER BY pos DESC LIMIT $1::int8",
-                                  "ORDER BY pos DESC LIMIT $1::int8"};
     Params p;
-    p.i8(limit);
     if (dir == 1 || dir == 2)
         p.i8(pos);
-    return readRows("step" + std::to_string(dir), head + tail[dir], p.n, p.v, p.l, rows);
+    p.i8(limit);
+    return readRows("step" + std::to_string(dir), stepSql(reads_, dir), p.n, p.v, p.l, rows);
 }
 
 int PgFile::count(int64_t& n)
 {
     Result r;
-    const int st = run("count", "SELECT count(*) FROM " + tbl_, 0, nullptr, nullptr, r.r);
+    const int st = run("count", countSql(reads_), 0, nullptr, nullptr, r.r);
     if (st)
         return st;
     n = getI8(r.r, 0, 0);
@@ -1112,34 +1084,20 @@ int PgFile::rowAtRank(int key, int64_t rank, Row& row, bool& found)
     found = false;
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
-    const std::string& e = cols_[size_t(key)];
-    Params p;
-    p.i8(rank);
-    RowSet rows;
-    const int st = readRows(
-        "rank" + std::to_string(key),
-        "SELECT pos, ver, data FROM " + tbl_ + " ORDER BY " + e + ", pos OFFSET $1::int8 LIMIT 1",
-        p.n, p.v, p.l, rows);
-    if (st || rows.empty())
-        return st;
-    row = rows.row(0);
-    found = true;
-    return 0;
+    return readRow("rank" + std::to_string(key), rowAtRankSql(reads_, cols_[size_t(key)]), rank,
+                   row, found);
 }
 
 int PgFile::rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank)
 {
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
-    const std::string& e = cols_[size_t(key)];
     Params p;
     p.bytes(enc);
     p.i8(pos);
     Result r;
-    const int st = run("rankof" + std::to_string(key),
-                       "SELECT count(*) FROM " + tbl_ + " WHERE " + e + " < $1::bytea OR (" + e +
-                           " = $1::bytea AND pos < $2::int8)",
-                       p.n, p.v, p.l, r.r);
+    const int st = run("rankof" + std::to_string(key), rankOfSql(reads_, cols_[size_t(key)]), p.n,
+                       p.v, p.l, r.r);
     if (st)
         return st;
     rank = getI8(r.r, 0, 0);
@@ -1272,18 +1230,19 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
                 continue;
             return st;
         }
-        if (PQntuples(r.r) == 1)
-            return 0;
-        // not written: changed or gone since read (80), or locked by another
-        // process (84)
-        Params q;
-        q.i8(pos);
-        Result v;
-        if ((st = run("ver", "SELECT ver FROM " + tbl_ + " WHERE pos = $1::int8", q.n, q.v, q.l,
-                      v.r)))
-            return st;
-        return PQntuples(v.r) == 1 && getI8(v.r, 0, 0) == ver ? B_RECORD_IN_USE : B_CONFLICT;
+        return PQntuples(r.r) == 1 ? 0 : notWritten(pos, ver);
     }
+}
+
+int PgFile::notWritten(uint32_t pos, int64_t ver)
+{
+    Params q;
+    q.i8(pos);
+    Result v;
+    if (const int st =
+            run("ver", "SELECT ver FROM " + tbl_ + " WHERE pos = $1::int8", q.n, q.v, q.l, v.r))
+        return st;
+    return PQntuples(v.r) == 1 && getI8(v.r, 0, 0) == ver ? B_RECORD_IN_USE : B_CONFLICT;
 }
 
 int PgFile::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>&)
@@ -1298,22 +1257,15 @@ int PgFile::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>&)
     p.i4(lockId_);
     p.i4(int32_t(pos));
     Result r;
-    int st = run("del",
-                 "DELETE FROM " + tbl_ +
-                     " WHERE pos = $1::int8 AND ver = $2::int8 AND "
-                     "pg_try_advisory_xact_lock_shared($3::int4, $4::int4)"
-                     " RETURNING 1",
-                 p.n, p.v, p.l, r.r);
+    const int st = run("del",
+                       "DELETE FROM " + tbl_ +
+                           " WHERE pos = $1::int8 AND ver = $2::int8 AND "
+                           "pg_try_advisory_xact_lock_shared($3::int4, $4::int4)"
+                           " RETURNING 1",
+                       p.n, p.v, p.l, r.r);
     if (st)
         return st;
-    if (PQntuples(r.r) == 1)
-        return 0;
-    Params q;
-    q.i8(pos);
-    Result v;
-    if ((st = run("ver", "SELECT ver FROM " + tbl_ + " WHERE pos = $1::int8", q.n, q.v, q.l, v.r)))
-        return st;
-    return PQntuples(v.r) == 1 && getI8(v.r, 0, 0) == ver ? B_RECORD_IN_USE : B_CONFLICT;
+    return PQntuples(r.r) == 1 ? 0 : notWritten(pos, ver);
 }
 
 // An autoincrement value and its insert: one transaction (a savepoint
@@ -1348,12 +1300,7 @@ int PgFile::commit()
         --conn_->steps;
         return conn_->simple("RELEASE rm_step");
     }
-    Result r;
-    r.r = PQexec(conn_->pg, "COMMIT");
-    int st = conn_->statusOf(r.r);
-    if (!st && std::strcmp(PQcmdStatus(r.r), "COMMIT") != 0)
-        st = B_FILE_IN_USE;
-    return st;
+    return conn_->commitNow();
 }
 
 void PgFile::rollback()
@@ -1379,10 +1326,7 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
         return B_NOT_ALLOWED;
     if (conn_->snapshot)
         return B_FILE_IN_USE;
-    int st = conn_->simple("BEGIN");
-    if (st)
-        return st;
-    auto body = [&]() -> int {
+    int st = transaction(*conn_, [&]() -> int {
         int s = conn_->simple("LOCK TABLE " + tbl_ + " IN ACCESS EXCLUSIVE MODE");
         if (s)
             return s;
@@ -1466,17 +1410,7 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
                         "UPDATE rm_files SET gen = $2::int4, nextix = $3::int4 WHERE name = $1",
                         {name_, std::to_string(gen), std::to_string(add ? next + 1 : next)}, s);
         return s;
-    };
-    st = body();
-    if (!st) {
-        Result r;
-        r.r = PQexec(conn_->pg, "COMMIT");
-        st = conn_->statusOf(r.r);
-        if (!st && std::strcmp(PQcmdStatus(r.r), "COMMIT") != 0)
-            st = B_FILE_IN_USE;
-    } else {
-        conn_->simple("ROLLBACK");
-    }
+    });
     const int l = load();
     if (!st)
         st = l;
@@ -1616,24 +1550,15 @@ int PgFile::recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool&
     if (conn_->lost)
         return gone();
     static const std::string lockSql = "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
-    const std::string readSql = "SELECT pos, ver, data FROM " + tbl_ + " WHERE pos = $1::int8";
+    const std::string readSql = byPositionSql(reads_);
     return pollRecordLock(wait, [&] {
         Params p;
         p.i4(lockId_);
         p.i4(int32_t(pos));
         Params q;
         q.i8(pos);
-        std::vector<PgConn::Step> steps(2);
-        steps[0].name = "rm_lock";
-        steps[0].sql = &lockSql;
-        steps[0].n = p.n;
-        steps[0].values = p.v;
-        steps[0].lengths = p.l;
-        steps[1].name = tag_ + "bypos";
-        steps[1].sql = &readSql;
-        steps[1].n = q.n;
-        steps[1].values = q.v;
-        steps[1].lengths = q.l;
+        std::vector<PgConn::Step> steps{stepOf("rm_lock", lockSql, p),
+                                        stepOf(tag_ + "bypos", readSql, q)};
         conn_->pipeline(steps);
         Result locked, rec;
         locked.r = steps[0].result;

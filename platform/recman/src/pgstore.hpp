@@ -122,6 +122,9 @@ public:
     // The status of a result (0 for success); marks the connection lost.
     int statusOf(PGresult* r);
     int simple(const std::string& sql);  // runs it, the status
+    // COMMIT of the transaction open on the connection; 85 when the server
+    // ended it in ROLLBACK (a statement in it had failed).
+    int commitNow();
     int txBegin();
     int txCommit();
     void txRollback();
@@ -201,14 +204,22 @@ private:
             const int* l, PGresult*& out);
     int readRows(const std::string& tag, const std::string& sql, int n, const char* const* v,
                  const int* l, RowSet& rows);
+    // The first row a read of one number parameter gives.
+    int readRow(const std::string& tag, const std::string& sql, int64_t param, Row& row,
+                bool& found);
     int gone();  // the status for a call on a lost connection
     int writeInsert(const std::vector<uint8_t>& data, int64_t ver,
                     const std::vector<std::string>& encs, uint32_t& pos);
     int changeKeys(const KeyDef* add, int dropNo, int& keyNo);
+    // The status of an update or delete of version `ver` at `pos` that
+    // wrote nothing: 80 when the record changed or went since it was read,
+    // 84 when another process locks it.
+    int notWritten(uint32_t pos, int64_t ver);
 
     std::shared_ptr<PgConn> conn_;
     std::string name_;
     std::string tbl_;  // quoted table name
+    ReadSql reads_;    // the reads of tbl_
     std::string tag_;  // prefix of this file's statement names
     std::vector<std::string> cols_;
     int gen_ = 0;

@@ -641,6 +641,16 @@ int File::loadKeys()
     return status;
 }
 
+int File::runKept(sqlite3_stmt*& slot, const char* sql)
+{
+    sqlite3_stmt* s = slot ? slot : prepare(slot, sql);
+    if (!s)
+        return B_IO_ERROR;
+    StmtUse use(s);
+    const int rc = sqlite3_step(s);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? 0 : statusOf(db_, rc);
+}
+
 sqlite3_stmt* File::prepare(sqlite3_stmt*& slot, const std::string& sql)
 {
     if (!slot) {
@@ -663,16 +673,8 @@ int File::beforeRead()
 {
     if (!processTxActive || txId_ || readTx_ || !shm_ || readOnly)
         return 0;
-    sqlite3_stmt* s = prepare(readBegin_, "BEGIN DEFERRED");
-    if (!s)
-        return B_IO_ERROR;
-    int rc;
-    {
-        StmtUse use(s);
-        rc = sqlite3_step(s);
-    }
-    if (rc != SQLITE_DONE)
-        return statusOf(db_, rc);
+    if (const int st = runKept(readBegin_, "BEGIN DEFERRED"))
+        return st;
     readTx_ = true;
     readChecked_ = false;
     readTxFiles.push_back(this);
@@ -690,14 +692,8 @@ void File::endReadTx()
             readTxFiles.erase(readTxFiles.begin() + long(i));
             break;
         }
-    if (!sqlite3_get_autocommit(db_)) {
-        sqlite3_stmt* s = prepare(commit_, "COMMIT");
-        if (s) {
-            StmtUse use(s);
-            if (sqlite3_step(s) != SQLITE_DONE)
-                execAll(db_, "ROLLBACK");
-        }
-    }
+    if (!sqlite3_get_autocommit(db_) && runKept(commit_, "COMMIT"))
+        execAll(db_, "ROLLBACK");
 }
 
 int File::afterRead()
@@ -737,6 +733,33 @@ int File::afterRead()
             return st;
     }
     return 1;
+}
+
+namespace {
+// The reads of the record table "rec": parameters ?1, ?2, the row limit ?9.
+std::string recParam(int n, bool)
+{
+    return "?" + std::to_string(n);
+}
+std::string recLimit(int)
+{
+    return "?9";
+}
+const ReadSql kRecReads{"rec", recParam, recLimit};
+}  // namespace
+
+template <typename Read>
+int File::readWhole(Read read)
+{
+    if (int st = beforeRead())
+        return st;
+    for (;;) {
+        if (const int st = read())
+            return st;
+        const int a = afterRead();
+        if (a != 1)
+            return a;
+    }
 }
 
 static int fetchRow(sqlite3_stmt* s, Row& row, bool& found)
@@ -784,125 +807,55 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
     const size_t had = rows.items.size();
     sqlite3_stmt*& slot = keyStmts_[size_t(key)][q];
     if (!slot) {
-        const std::string& e = exprs_[size_t(key)];
-        const std::string head = "SELECT pos, ver, data FROM rec ";
-        std::string sql;
-        switch (q) {
-            case KQ_EQ:  // the key's index serves the search at or after it
-            case KQ_GE:
-                sql = head + "WHERE " + e + " >= ?1 ORDER BY " + e + ", pos LIMIT ?9";
-                break;
-            case KQ_GT:
-                sql = head + "WHERE " + e + " > ?1 ORDER BY " + e + ", pos LIMIT ?9";
-                break;
-            case KQ_LE:
-                sql = head + "WHERE " + e + " <= ?1 ORDER BY " + e + " DESC, pos DESC LIMIT ?9";
-                break;
-            case KQ_LT:
-                sql = head + "WHERE " + e + " < ?1 ORDER BY " + e + " DESC, pos DESC LIMIT ?9";
-                break;
-            case KQ_EQ_AFTER:
-                sql = head + "WHERE " + e + " = ?1 AND pos > ?2 ORDER BY pos LIMIT ?9";
-                break;
-            case KQ_EQ_BEFORE:
-                sql = head + "WHERE " + e + " = ?1 AND pos < ?2 ORDER BY pos DESC LIMIT ?9";
-                break;
-            case KQ_FIRST:
-                sql = head + "ORDER BY " + e + ", pos LIMIT ?9";
-                break;
-            case KQ_LAST:
-                sql = head + "ORDER BY " + e + " DESC, pos DESC LIMIT ?9";
-                break;
-            default:
-                return B_INVALID_OPERATION;
-        }
+        const std::string sql = keyQuerySql(kRecReads, q, exprs_[size_t(key)], true, false);
+        if (sql.empty())
+            return B_INVALID_OPERATION;
         prepare(slot, sql);
     }
     sqlite3_stmt* s = slot;
     if (!s)
         return B_IO_ERROR;
-    if (int st = beforeRead())
-        return st;
-    for (;;) {
-        int st;
-        {
-            StmtUse use(s);
-            if (enc)
-                sqlite3_bind_blob(s, 1, enc->data(), int(enc->size()), SQLITE_STATIC);
-            if (q == KQ_EQ_AFTER || q == KQ_EQ_BEFORE)
-                sqlite3_bind_int64(s, 2, pos);
-            sqlite3_bind_int(s, 9, limit);
-            st = fetchRows(s, limit, rows);
-        }
-        if (st)
-            return st;
-        const int a = afterRead();
-        if (a == 0)
-            break;
-        if (a != 1)
-            return a;
+    const int st = readWhole([&] {
         rows.truncate(had);
-    }
-    return rowsFit(rows, had);
+        StmtUse use(s);
+        if (enc)
+            sqlite3_bind_blob(s, 1, enc->data(), int(enc->size()), SQLITE_STATIC);
+        if (q == KQ_EQ_AFTER || q == KQ_EQ_BEFORE)
+            sqlite3_bind_int64(s, 2, pos);
+        sqlite3_bind_int(s, 9, limit);
+        return fetchRows(s, limit, rows);
+    });
+    return st ? st : rowsFit(rows, had);
 }
 
 int File::byPosition(uint32_t pos, Row& row, bool& found)
 {
-    sqlite3_stmt* s = prepare(byPos_, "SELECT pos, ver, data FROM rec WHERE pos = ?1");
+    sqlite3_stmt* s = byPos_ ? byPos_ : prepare(byPos_, byPositionSql(kRecReads));
     if (!s)
         return B_IO_ERROR;
-    if (int st = beforeRead())
-        return st;
-    for (;;) {
-        int st;
-        {
-            StmtUse use(s);
-            sqlite3_bind_int64(s, 1, pos);
-            st = fetchRow(s, row, found);
-        }
-        if (st)
-            return st;
-        const int a = afterRead();
-        if (a == 0)
-            break;
-        if (a != 1)
-            return a;
-    }
-    return found ? rowFits(row.data.size()) : 0;
+    const int st = readWhole([&] {
+        StmtUse use(s);
+        sqlite3_bind_int64(s, 1, pos);
+        return fetchRow(s, row, found);
+    });
+    return st || !found ? st : rowFits(row.data.size());
 }
 
 int File::step(int dir, uint32_t pos, int limit, RowSet& rows)
 {
-    static const char* sql[4] = {
-        "SELECT pos, ver, data FROM rec ORDER BY pos LIMIT ?9",
-        "SELECT pos, ver, data FROM rec WHERE pos > ?1 ORDER BY pos LIMIT ?9",
-        "SELECT pos, ver, data FROM rec WHERE pos < ?1 ORDER BY pos DESC LIMIT ?9",
-        "SELECT pos, ver, data FROM rec ORDER BY pos DESC LIMIT ?9",
-    };
-    sqlite3_stmt* s = prepare(stepStmts_[dir], sql[dir]);
+    sqlite3_stmt*& slot = stepStmts_[dir];
+    sqlite3_stmt* s = slot ? slot : prepare(slot, stepSql(kRecReads, dir));
     if (!s)
         return B_IO_ERROR;
-    if (int st = beforeRead())
-        return st;
-    for (;;) {
+    const int st = readWhole([&] {
         rows.clear();
-        int st;
-        {
-            StmtUse use(s);
-            if (dir == 1 || dir == 2)
-                sqlite3_bind_int64(s, 1, pos);
-            sqlite3_bind_int(s, 9, limit);
-            st = fetchRows(s, limit, rows);
-        }
-        if (st)
-            return st;
-        const int a = afterRead();
-        if (a == 0)
-            break;
-        if (a != 1)
-            return a;
-    }
-    return rowsFit(rows);
+        StmtUse use(s);
+        if (dir == 1 || dir == 2)
+            sqlite3_bind_int64(s, 1, pos);
+        sqlite3_bind_int(s, 9, limit);
+        return fetchRows(s, limit, rows);
+    });
+    return st ? st : rowsFit(rows);
 }
 
 int File::rowAtRank(int key, int64_t rank, Row& row, bool& found)
@@ -910,90 +863,54 @@ int File::rowAtRank(int key, int64_t rank, Row& row, bool& found)
     found = false;
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
-    const std::string& e = exprs_[size_t(key)];
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(
-            db_,
-            ("SELECT pos, ver, data FROM rec ORDER BY " + e + ", pos LIMIT 1 OFFSET ?1").c_str(),
-            -1, &s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, rowAtRankSql(kRecReads, exprs_[size_t(key)]).c_str(), -1, &s,
+                           nullptr) != SQLITE_OK)
         return B_IO_ERROR;
-    int st = 0;
-    for (;;) {
+    const int st = readWhole([&] {
         sqlite3_reset(s);
         sqlite3_bind_int64(s, 1, rank);
-        st = fetchRow(s, row, found);
-        if (st)
-            break;
-        const int a = afterRead();
-        if (a == 0)
-            break;
-        if (a != 1) {
-            st = a;
-            break;
-        }
-    }
+        return fetchRow(s, row, found);
+    });
     sqlite3_finalize(s);
-    if (!st && found)
-        st = rowFits(row.data.size());
-    return st;
+    return st || !found ? st : rowFits(row.data.size());
 }
 
 int File::rankOf(int key, const std::string& enc, uint32_t pos, int64_t& rank)
 {
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
-    const std::string& e = exprs_[size_t(key)];
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(
-            db_,
-            ("SELECT count(*) FROM rec WHERE " + e + " < ?1 OR (" + e + " = ?1 AND pos < ?2)")
-                .c_str(),
-            -1, &s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, rankOfSql(kRecReads, exprs_[size_t(key)]).c_str(), -1, &s,
+                           nullptr) != SQLITE_OK)
         return B_IO_ERROR;
-    int st = 0;
-    for (;;) {
+    const int st = readWhole([&] {
         sqlite3_reset(s);
         sqlite3_bind_blob(s, 1, enc.data(), int(enc.size()), SQLITE_STATIC);
         sqlite3_bind_int64(s, 2, pos);
         const int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW) {
-            st = statusOf(db_, rc);
-            break;
-        }
+        if (rc != SQLITE_ROW)
+            return statusOf(db_, rc);
         rank = sqlite3_column_int64(s, 0);
-        const int a = afterRead();
-        if (a == 0)
-            break;
-        if (a != 1) {
-            st = a;
-            break;
-        }
-    }
+        return 0;
+    });
     sqlite3_finalize(s);
     return st;
 }
 
 int File::count(int64_t& n)
 {
-    sqlite3_stmt* s = prepare(count_, "SELECT count(*) FROM rec");
+    sqlite3_stmt* s = count_ ? count_ : prepare(count_, countSql(kRecReads));
     if (!s)
         return B_IO_ERROR;
-    if (int st = beforeRead())
-        return st;
-    for (;;) {
-        {
-            StmtUse use(s);
-            const int rc = sqlite3_step(s);
-            if (rc != SQLITE_ROW)
-                return statusOf(db_, rc);
-            n = sqlite3_column_int64(s, 0);
-        }
-        const int a = afterRead();
-        if (a == 0)
-            return 0;
-        if (a != 1)
-            return a;
-    }
+    return readWhole([&] {
+        StmtUse use(s);
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW)
+            return statusOf(db_, rc);
+        n = sqlite3_column_int64(s, 0);
+        return 0;
+    });
 }
 
 void File::noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data)
@@ -1154,11 +1071,24 @@ int File::begin()
         }
         return statusOf(db_, rc);
     }
-    sqlite3_stmt* s = prepare(begin_, "BEGIN IMMEDIATE");
-    if (!s)
-        return B_IO_ERROR;
-    StmtUse use(s);
-    return statusOf(db_, sqlite3_step(s));
+    return runKept(begin_, "BEGIN IMMEDIATE");
+}
+
+int File::beginWithin(int ms)
+{
+    sqlite3_busy_timeout(db_, ms);
+    const int st = begin();
+    sqlite3_busy_timeout(db_, kBusyMs);
+    return st;
+}
+
+int File::endStep(int st)
+{
+    if (!st)
+        st = commit();
+    if (st)
+        rollback();
+    return st;
 }
 
 int File::commit()
@@ -1171,11 +1101,7 @@ int File::commit()
             stepMarks_.pop_back();
         return statusOf(db_, execAll(db_, "RELEASE rm_step"));
     }
-    sqlite3_stmt* s = prepare(commit_, "COMMIT");
-    if (!s)
-        return B_IO_ERROR;
-    StmtUse use(s);
-    return statusOf(db_, sqlite3_step(s));
+    return runKept(commit_, "COMMIT");
 }
 
 void File::rollback()
@@ -1192,13 +1118,8 @@ void File::rollback()
         }
         return;
     }
-    if (sqlite3_get_autocommit(db_))
-        return;
-    sqlite3_stmt* s = prepare(rollback_, "ROLLBACK");
-    if (!s)
-        return;
-    StmtUse use(s);
-    sqlite3_step(s);
+    if (!sqlite3_get_autocommit(db_))
+        runKept(rollback_, "ROLLBACK");
 }
 
 // ---- process transactions ---------------------------------------------------
@@ -1282,10 +1203,7 @@ int File::txJoin(int64_t id)
         const int64_t left = end - nowMs();
         if (left <= 0)
             return B_FILE_IN_USE;
-        sqlite3_busy_timeout(db_, int(left));
-        st = begin();
-        sqlite3_busy_timeout(db_, kBusyMs);
-        if (st)
+        if ((st = beginWithin(int(left))))
             return st;
         // Another process's transaction may still be committing its other
         // files (it wrote this one already): wait for its end.
@@ -1331,11 +1249,7 @@ int File::txJoin(int64_t id)
         if (!st && !dead)
             doneTx.clear();
         if (st || dead) {
-            sqlite3_stmt* r = prepare(rollback_, "ROLLBACK");
-            if (r) {
-                StmtUse use(r);
-                sqlite3_step(r);
-            }
+            runKept(rollback_, "ROLLBACK");
             if (st)
                 return st;
             continue;  // a process died meanwhile: recover first
@@ -1382,13 +1296,7 @@ int File::txCommit()
 {
     if (!txId_)
         return 0;
-    sqlite3_stmt* s = prepare(commit_, "COMMIT");
-    int st = B_IO_ERROR;
-    if (s) {
-        StmtUse use(s);
-        st = statusOf(db_, sqlite3_step(s));
-    }
-    if (st)
+    if (const int st = runKept(commit_, "COMMIT"))
         return st;  // still in the transaction: the caller rolls back
     if (loggedTx_)
         logged = true;
@@ -1419,13 +1327,8 @@ void File::txRollback()
     savepoints_ = 0;
     clearAfter();
     ++writeSeq_;
-    if (sqlite3_get_autocommit(db_))
-        return;
-    sqlite3_stmt* s = prepare(rollback_, "ROLLBACK");
-    if (!s)
-        return;
-    StmtUse use(s);
-    sqlite3_step(s);
+    if (!sqlite3_get_autocommit(db_))
+        runKept(rollback_, "ROLLBACK");
 }
 
 // The savepoint statements are kept prepared: a posting run sets and
@@ -1433,12 +1336,7 @@ void File::txRollback()
 int File::spStep(int which)
 {
     static const char* const kSql[] = {"SAVEPOINT rm_sp", "RELEASE rm_sp", "ROLLBACK TO rm_sp"};
-    sqlite3_stmt* s = prepare(spStmts_[which], kSql[which]);
-    if (!s)
-        return B_IO_ERROR;
-    StmtUse use(s);
-    const int rc = sqlite3_step(s);
-    return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
+    return runKept(spStmts_[which], kSql[which]);
 }
 
 int File::spSet()
@@ -1567,16 +1465,12 @@ int File::ensureFileId()
     if (!st && (!found || id == 0)) {
         // a file of an older build: its id is on the disk before any log
         // names it
-        st = begin();
-        if (!st)
-            st = metaGet("txfile", id, found);
+        if ((st = begin()))
+            return st;
+        st = metaGet("txfile", id, found);
         if (!st && (!found || id == 0))
             st = metaPut("txfile", id = drawFileId());
-        if (!st)
-            st = commit();
-        if (st)
-            rollback();
-        if (!st)
+        if (!(st = endStep(st)))
             st = syncCommitted();
     }
     if (!st)
@@ -1590,17 +1484,12 @@ int File::unlogSlot()
         return B_FILE_IN_USE;
     if (readTx_)
         endReadTx();
-    int st = begin();
+    const int st = begin();
     sqlite3_busy_timeout(db_, kBusyMs);
-    if (!st) {
-        ++writeSeq_;
-        st = metaPut("txlog", -1);
-        if (!st)
-            st = commit();
-        if (st)
-            rollback();
-    }
-    return st;
+    if (st)
+        return st;
+    ++writeSeq_;
+    return endStep(metaPut("txlog", -1));
 }
 
 // At the close the commits go into the file itself, as SQLite would fold
@@ -1731,12 +1620,8 @@ int File::redo(std::vector<RedoPart> parts)
         st = metaPut("txseq", seq);
     if (!st)
         st = metaPut("txlog", -1);
-    if (!st)
-        st = commit();
-    if (st) {
-        rollback();
+    if ((st = endStep(st)))
         return st;
-    }
     logged = false;
     return syncCommitted();
 }
@@ -1772,12 +1657,7 @@ int File::undo(int64_t id)
     sqlite3_finalize(q);
     sqlite3_finalize(del);
     sqlite3_finalize(ins);
-    st = rc == SQLITE_OK ? dropRows(id) : statusOf(db_, rc);
-    if (!st)
-        st = commit();
-    if (st)
-        rollback();
-    return st;
+    return endStep(rc == SQLITE_OK ? dropRows(id) : statusOf(db_, rc));
 }
 
 TxState File::txState(const Leftover& l, std::string& marker, int& slot)
@@ -1807,17 +1687,12 @@ void File::dropLeftovers(const std::vector<int64_t>& txids)
         return;
     if (readTx_)
         endReadTx();
-    sqlite3_busy_timeout(db_, 0);
-    int st = begin();
-    sqlite3_busy_timeout(db_, kBusyMs);
+    int st = beginWithin(0);
     if (st)
         return;
     for (size_t i = 0; !st && i < txids.size(); ++i)
         st = dropRows(txids[i]);
-    if (!st)
-        st = commit();
-    if (st)
-        rollback();
+    endStep(st);
     ++writeSeq_;
 }
 
@@ -2156,11 +2031,9 @@ int File::addKey(const KeyDef& k, int& keyNo)
 // reads the keys as they were; the status.
 int File::endKeyChange(int rc)
 {
-    const int st = rc != SQLITE_OK ? statusOf(db_, rc) : commit();
-    if (st) {
-        rollback();
+    const int st = endStep(rc != SQLITE_OK ? statusOf(db_, rc) : 0);
+    if (st)
         loadKeys();
-    }
     return st;
 }
 

@@ -159,6 +159,11 @@ public:
     int begin() override;
     int commit() override;
     void rollback() override;
+    // begin() waiting at most `ms` for another process's write.
+    int beginWithin(int ms);
+    // Ends what begin() began: committed when `st` is 0, else (and when the
+    // commit fails) rolled back; the status.
+    int endStep(int st);
 
     int addKey(const KeyDef& k, int& keyNo) override;
     int dropKey(int keyNo) override;
@@ -242,12 +247,20 @@ private:
     int endKeyChange(int rc);
     void dropStatements();
     sqlite3_stmt* prepare(sqlite3_stmt*& slot, const std::string& sql);
+    // Runs a statement without parameters or rows, prepared once in `slot`;
+    // 0 or a status.
+    int runKept(sqlite3_stmt*& slot, const char* sql);
     int spStep(int which);  // 0 SAVEPOINT, 1 RELEASE, 2 ROLLBACK TO the unit's savepoint
     std::string keyExpr(const KeyDef& k) const;
     // After a read outside a transaction: 0 when what was read is whole,
     // 1 when it must be read again (a transaction of another process was
     // committing), or a status.
     int afterRead();
+    // Runs `read` (0 or a status) so that what it reads is whole: inside a
+    // process transaction in the file's read transaction (beforeRead), and
+    // again while afterRead asks for it.
+    template <typename Read>
+    int readWhole(Read read);
     // Inside a process transaction: keeps the after-image of a record that
     // changed (absent: deleted).
     void noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data);

@@ -22,4 +22,89 @@ int Store::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int
     return st;
 }
 
+namespace {
+const char* const kRowColumns = "SELECT pos, ver, data FROM ";
+}  // namespace
+
+std::string keyQuerySql(const ReadSql& s, KeyQuery q, const std::string& key, bool posInOrder,
+                        bool eqProbe)
+{
+    const std::string head = kRowColumns + s.table + " ";
+    const std::string asc = posInOrder ? key + ", pos" : key;
+    const std::string desc = posInOrder ? key + " DESC, pos DESC" : key + " DESC";
+    const std::string k = s.param(1, true);
+    std::string sql;
+    int params = 1;
+    switch (q) {
+        case KQ_EQ:
+            sql = eqProbe ? head + "WHERE " + key + " = " + k + (posInOrder ? " ORDER BY pos" : "")
+                          : head + "WHERE " + key + " >= " + k + " ORDER BY " + asc;
+            break;
+        case KQ_GE:
+            sql = head + "WHERE " + key + " >= " + k + " ORDER BY " + asc;
+            break;
+        case KQ_GT:
+            sql = head + "WHERE " + key + " > " + k + " ORDER BY " + asc;
+            break;
+        case KQ_LE:
+            sql = head + "WHERE " + key + " <= " + k + " ORDER BY " + desc;
+            break;
+        case KQ_LT:
+            sql = head + "WHERE " + key + " < " + k + " ORDER BY " + desc;
+            break;
+        case KQ_EQ_AFTER:
+            sql = head + "WHERE " + key + " = " + k + " AND pos > " + s.param(2, false) +
+                  " ORDER BY pos";
+            params = 2;
+            break;
+        case KQ_EQ_BEFORE:
+            sql = head + "WHERE " + key + " = " + k + " AND pos < " + s.param(2, false) +
+                  " ORDER BY pos DESC";
+            params = 2;
+            break;
+        case KQ_FIRST:
+            sql = head + "ORDER BY " + asc;
+            params = 0;
+            break;
+        case KQ_LAST:
+            sql = head + "ORDER BY " + desc;
+            params = 0;
+            break;
+        default:
+            return "";
+    }
+    return sql + " LIMIT " + s.limitParam(params);
+}
+
+std::string stepSql(const ReadSql& s, int dir)
+{
+    std::string sql = kRowColumns + s.table + " ";
+    if (dir == 1 || dir == 2)
+        sql += std::string("WHERE pos ") + (dir == 1 ? "> " : "< ") + s.param(1, false) + " ";
+    sql += dir >= 2 ? "ORDER BY pos DESC" : "ORDER BY pos";
+    return sql + " LIMIT " + s.limitParam(dir == 1 || dir == 2 ? 1 : 0);
+}
+
+std::string byPositionSql(const ReadSql& s)
+{
+    return kRowColumns + s.table + " WHERE pos = " + s.param(1, false);
+}
+
+std::string countSql(const ReadSql& s)
+{
+    return "SELECT count(*) FROM " + s.table;
+}
+
+std::string rowAtRankSql(const ReadSql& s, const std::string& key)
+{
+    return kRowColumns + s.table + " ORDER BY " + key + ", pos LIMIT 1 OFFSET " + s.param(1, false);
+}
+
+std::string rankOfSql(const ReadSql& s, const std::string& key)
+{
+    const std::string k = s.param(1, true);
+    return "SELECT count(*) FROM " + s.table + " WHERE " + key + " < " + k + " OR (" + key + " = " +
+           k + " AND pos < " + s.param(2, false) + ")";
+}
+
 }  // namespace recman

@@ -240,6 +240,35 @@ protected:
     std::vector<KeyDef> keys_;
 };
 
+// The reads every store makes of its record table (pos, ver, data, one
+// key column per key), in SQL. What they select and in which order is the
+// same in every store; each store gives its own spelling of the table and
+// of the parameters. The parameters of each read, in order: the encoded
+// key, then the position (as far as the read has them), then the row
+// limit.
+struct ReadSql {
+    std::string table;
+    // The n-th parameter (from 1): the encoded key's (bytes) or a number's.
+    std::string (*param)(int n, bool bytes);
+    // The row limit's parameter, after n others.
+    std::string (*limitParam)(int n);
+};
+// KeyQuery `q` on the key whose value is `key` (a column or an expression);
+// `posInOrder`: the order names the position after the key (needed where
+// the key allows duplicates); `eqProbe`: KQ_EQ is an equality, else a
+// search at or after the key. Empty for an unknown query.
+std::string keyQuerySql(const ReadSql& s, KeyQuery q, const std::string& key, bool posInOrder,
+                        bool eqProbe);
+// In position order from the first (dir 0), past a position (1), before it
+// (2), from the last (3).
+std::string stepSql(const ReadSql& s, int dir);
+std::string byPositionSql(const ReadSql& s);
+std::string countSql(const ReadSql& s);
+// The row at a rank (the parameter) in the order of a key, and the rank
+// of the row of an encoded key at a position.
+std::string rowAtRankSql(const ReadSql& s, const std::string& key);
+std::string rankOfSql(const ReadSql& s, const std::string& key);
+
 // What one attempt of pollRecordLock gives for a lock another process holds.
 constexpr int kLockHeld = -1;
 

@@ -2,7 +2,14 @@
 // salesperson, corrections and removals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "bwps/interface_settings.h"
+#include "bwps/records/general.h"
+#include "bwps/records/tenders.h"
 #include "bwps/screens.h"
+#include "bwps/settings.h"
+#include "extensions/company/company.h"
 #include "tests/customers/salespersons/salesperson_fixture.h"
 
 namespace bwps::test {
@@ -26,6 +33,26 @@ protected:
     std::string Screen(const std::string& script, int* result = nullptr)
     {
         return Run([] { return RSEditSPTime(); }, script, result);
+    }
+    // The time display of the system options (field 5) saved on their
+    // screen over the options a new company starts with, and read again as
+    // a sign-in reads them.
+    void SaveTimeDisplay(const char* choice)
+    {
+        for (FileNo f : {FileNo::TaxTable, FileNo::Terms, FileNo::Tenders, FileNo::Accounts,
+                         FileNo::SalesHeader})
+            if (!std::filesystem::exists(Path(f)))
+                Create(f);
+        TagTender cash{};  // the tender the options name, blank padded as a new company keeps it
+        std::memcpy(cash.Code, "CASH      ", sizeof cash.Code);
+        bwpstest::PutRecord(Path(FileNo::Tenders), cash.Code, sizeof cash.Code, &cash, sizeof cash);
+        TagSysInterface options{};
+        InitSysInterfaceRecord(&options);
+        PutGeneralRecord(&options, sizeof options);
+        const std::string t =
+            Run([] { return RSEditInterface(); }, std::string("field 5 ") + choice + "\nkey F10\n");
+        ASSERT_TRUE(Has(t, "status \"Saved.\"")) << t;
+        ASSERT_TRUE(LoadSysInterfaceRecord());
     }
     TimeClockRecord Find(const char* code, int32_t dateIn)
     {
@@ -107,9 +134,8 @@ TEST_F(TimeClockScreenTest, ACorrectedLineIsWrittenWithItsHoursAgain)
         SCOPED_TRACE(row.what);
         PutEntries({Entry("ANN", 'C', 1, 20250301, 540, 20250301, 1020),
                     Entry("ANN", 'A', 2, 20250302, 600)});
-        GetSysInterfaceRecord()->InterfacedChar = row.twelveHour;
+        SaveTimeDisplay(row.twelveHour == 'Y' ? "Yes" : "No");
         const std::string t = Screen(std::string(kIntoLines) + row.edits);
-        GetSysInterfaceRecord()->InterfacedChar = 'N';
         const TimeClockRecord e = Find("ANN", 20250301);
         EXPECT_DOUBLE_EQ(+e.Amounts[0], row.amount1) << t;
         EXPECT_EQ(+e.TimeIn, 540) << t;
@@ -120,6 +146,49 @@ TEST_F(TimeClockScreenTest, ACorrectedLineIsWrittenWithItsHoursAgain)
         const TimeClockRecord other = Find("ANN", 20250302);
         EXPECT_EQ(other.Status, 'A');
         EXPECT_EQ(+other.TimeIn, 600);
+    }
+}
+
+// Where the system options show times on the 12-hour clock, the lines show
+// and take them so: hours 1 to 12 with AM or PM, midnight and noon as 12.
+TEST_F(TimeClockScreenTest, TimesOnTheTwelveHourClock)
+{
+    SaveTimeDisplay("Yes");
+    const std::string shown = Screen(kIntoLines);
+    EXPECT_TRUE(Has(shown, "03/01/25 03/01/25 09:00 AM 05:00 PM      0.00")) << shown;
+    EXPECT_TRUE(Has(shown, "03/02/25 03/02/25 10:00 AM 10:00 AM")) << shown;
+    struct Row {
+        const char* what;
+        const char* edits;  // from the first field of the first line
+        int16_t timeIn, timeOut;
+        double hours;         // as written; a refused line keeps the stored entry's 0
+        const char* refused;  // null: written
+    } rows[] = {
+        {"an afternoon time out", "key Enter\nkey Enter\nkey Enter\ntype 0630p\nkey Down\n", 540,
+         1110, 9.5, nullptr},
+        {"a quarter past midnight in", "key Enter\nkey Enter\ntype 1215A\nkey Down\n", 15, 1020,
+         16.75, nullptr},
+        {"noon out", "key Enter\nkey Enter\nkey Enter\ntype 1200P\nkey Down\n", 540, 720, 3.0,
+         nullptr},
+        {"a letter other than A or P", "key Enter\nkey Enter\nkey Enter\ntype 0630X\nkey Down\n",
+         540, 1020, 0.0, "Type a time as HH:MM AM or PM, with hours 1 to 12."},
+        {"an hour past 12", "key Enter\nkey Enter\nkey Enter\ntype 1330P\nkey Down\n", 540, 1020,
+         0.0, "Type a time as HH:MM AM or PM, with hours 1 to 12."},
+        {"no AM or PM", "key Enter\nkey Enter\nkey Enter\ntype 0630\nkey Down\n", 540, 1020, 0.0,
+         "is not a whole time: type HH:MM AM or PM."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PutEntries({Entry("ANN", 'C', 1, 20250301, 540, 20250301, 1020),
+                    Entry("ANN", 'A', 2, 20250302, 600)});
+        const std::string t = Screen(std::string(kIntoLines) + row.edits);
+        if (row.refused != nullptr) {
+            EXPECT_TRUE(Has(t, row.refused)) << t;
+        }
+        const TimeClockRecord e = Find("ANN", 20250301);
+        EXPECT_EQ(+e.TimeIn, row.timeIn) << t;
+        EXPECT_EQ(+e.TimeOut, row.timeOut) << t;
+        EXPECT_DOUBLE_EQ(+e.Hours, row.hours) << t;
     }
 }
 
