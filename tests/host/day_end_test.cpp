@@ -343,11 +343,11 @@ TEST_P(DayEndTest, EverySaleIsPostedWithAllItsLinesWhateverTheSaleBeforeIt)
         const char* invoice;
         int lines;
     } const cases[] = {
-        {"0000003001", 1},
+        {"0000003001", 1},   // one line
         {"0000003002", 3},   // longer than the sale before it
         {"0000003003", 40},  // longer than one read takes
         {"0000003004", 2},   // shorter than the sale before it
-        {"0000003005", 17},
+        {"0000003005", 17},  // longer again
     };
     std::vector<host::RungSale> sales;
     int total = 0;
