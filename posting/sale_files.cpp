@@ -274,19 +274,28 @@ Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>
 {
     KeyBuffer key;
     std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
-    for (int op = B_GET_GE;; op = B_GET_NEXT) {
-        int count = kLinesAtOnce;
+    // The first read asks for one line more than the last sale had (each
+    // line read past the sale's own is read for nothing); a longer sale
+    // reads on.
+    const std::size_t had = out.size();
+    const auto done = [&] {
+        lastLines_ = static_cast<int>(out.size() - had);
+        return Status{};
+    };
+    for (int op = B_GET_GE, ask = std::clamp(lastLines_ + 1, 2, kLinesAtOnce);;
+         op = B_GET_NEXT, ask = kLinesAtOnce) {
+        int count = ask;
         const Status s = lines.GetMany(op, key, lineBuffer_.data(), count);
         if (!s.Ok())
-            return s.NotFound() ? Status{} : s;
+            return s.NotFound() ? done() : s;
         for (int i = 0; i < count; ++i) {
             const TagSalesDetail& line = lineBuffer_[size_t(i)];
             if (std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) != 0)
-                return {};
+                return done();
             out.push_back(line);
         }
-        if (count < kLinesAtOnce)
-            return {};
+        if (count < ask)
+            return done();
     }
 }
 

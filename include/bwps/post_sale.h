@@ -106,7 +106,8 @@ public:
     // a read error (reported here).
     int Read(FileNo file, const std::string& key, void* record, int size);
     // The sale's lines in line order (read at once: one statement for a
-    // sale of up to kLinesAtOnce lines) and its open receivable items.
+    // sale of no more lines than the sale read before it, up to
+    // kLinesAtOnce) and its open receivable items.
     Status ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines);
     Status ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
 
@@ -138,6 +139,7 @@ private:
     std::map<std::tuple<FileNo, std::string, int>, std::pair<int, std::string>> kept_;
     static constexpr int kLinesAtOnce = 16;
     std::array<TagSalesDetail, kLinesAtOnce> lineBuffer_{};
+    int lastLines_ = kLinesAtOnce - 1;  // how many lines the last sale read had
 };
 
 // A posting that passed its check: the sale as it was read, its snapshot

@@ -311,6 +311,64 @@ TEST_P(DayEndTest, EachPostedSaleCountsInItsSalespersonsPeriodSales)
     EXPECT_EQ(periodSales(), posted);
 }
 
+// The run reads a sale's lines at once, as many as the sale before it had
+// and one more: a sale longer than the one before it (or than one read
+// takes) is still posted with every line, and a shorter one with none of
+// the next sale's.
+TEST_P(DayEndTest, EverySaleIsPostedWithAllItsLinesWhateverTheSaleBeforeIt)
+{
+    const int32_t today = Today();
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(Paths(), company_, today, error)) << error;
+    SetOnlineLedger(GetParam());
+    ASSERT_EQ(Post().status, 0);  // the sample store's own day
+
+    const auto widgets = [&] {
+        bwps::Table products;
+        EXPECT_TRUE(
+            products.OpenPath(bwps::FileNo::Products, Path(bwps::FileNo::Products).c_str()).Ok());
+        bwps::KeyBuffer key;
+        ProductRecord p{};
+        for (bwps::Status st = products.Get(B_GET_FIRST, key, p); st.Ok();
+             st = products.Get(B_GET_NEXT, key, p))
+            if (bwps::text::FieldTrim(p.Code, sizeof p.Code) == "WIDGET") {
+                const double quantity = p.Amounts[PRODUCT_QUANTITY];  // (packed: by value)
+                return quantity;
+            }
+        ADD_FAILURE() << "no WIDGET on file";
+        return 0.0;
+    };
+    const double before = widgets();
+    struct Case {
+        const char* invoice;
+        int lines;
+    } const cases[] = {
+        {"0000003001", 1},   // one line
+        {"0000003002", 3},   // longer than the sale before it
+        {"0000003003", 40},  // longer than one read takes
+        {"0000003004", 2},   // shorter than the sale before it
+        {"0000003005", 17},  // longer again
+    };
+    std::vector<host::RungSale> sales;
+    int total = 0;
+    for (const Case& c : cases) {
+        host::RungSale s;
+        s.invoice = c.invoice;
+        s.date = today;
+        for (int i = 0; i < c.lines; ++i)
+            s.lines.push_back({'P', "WIDGET", 1, 12.5});
+        s.tenders = {{"CASH", 12.5 * c.lines}};
+        sales.push_back(s);
+        total += c.lines;
+    }
+    ASSERT_TRUE(host::RingSales(Paths(), company_, sales, error)) << error;
+
+    const bwpstest::ProgramRun run = Post();
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Sales posted: 5 of 5"), std::string::npos) << run.out;
+    EXPECT_NEAR(before - widgets(), double(total), 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnlineLedger, DayEndTest, ::testing::Values('N', 'Y'),
                          [](const ::testing::TestParamInfo<char>& info) {
                              return std::string(info.param == 'Y' ? "On" : "Off");
