@@ -9,6 +9,7 @@
 #include "bwps/records/masters.h"
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
+#include "bwps/string_names.h"
 #include "session/ui/period_history_screen.h"
 
 namespace bwps {
@@ -73,8 +74,10 @@ constexpr std::array<ScreenField, 39> MakeTemplate()
     return t;
 }
 
-constexpr auto kCustomerFields = MakeTemplate<30>();
-constexpr auto kVendorFields = MakeTemplate<1>();
+constexpr auto kCustomerFields = MakeTemplate<str::kCustomerHistoryFigure>();
+// The vendor's fields take the number no string has: the prompt line stays
+// empty on them.
+constexpr auto kVendorFields = MakeTemplate<kShownOnlyPrompt>();
 
 class CustomerHistory : public PeriodHistoryScreen {
 public:

@@ -139,6 +139,7 @@ extern "C" int RSEditAltProduct(uint16_t productFile, uint16_t alternateFile, co
     if (code == nullptr)
         return 0;
     bwps::items::AlternatesScreen screen;
-    return screen.Run(productFile, alternateFile,
+    return screen.Run(bwps::Table::Lent(bwps::FileNo::Products, productFile),
+                      bwps::Table::Lent(bwps::FileNo::AlternateProducts, alternateFile),
                       bwps::text::FieldTrim(code, bwps::items::kLineCodeSize), nullptr);
 }

@@ -316,7 +316,8 @@ extern "C" int RSEditProdAssm(uint16_t productFile, uint16_t serviceFile, uint16
     if (!bwps::items::NoOpenTransactions(code))
         return FX_STAY;
     bwps::items::AssemblyScreen screen(serviceFile);
-    return screen.Run(productFile, assemblyFile, code, record);
+    return screen.Run(bwps::Table::Lent(bwps::FileNo::Products, productFile),
+                      bwps::Table::Lent(bwps::FileNo::Assemblies, assemblyFile), code, record);
 }
 
 BWPS_ORDINAL(594, RSEditProdAssm);

@@ -69,18 +69,18 @@ public:
     ProductLines(const ProductLines&) = delete;
     ProductLines& operator=(const ProductLines&) = delete;
 
-    // Runs the screen over the product `code` (the caller's product and line
-    // files lent as open handles, or 0 to open them). A caller's `product`
+    // Runs the screen over the product `code` (the caller's open product and
+    // line files; closed ones are opened for the run). A caller's `product`
     // gives the description shown and receives the product read back at
     // the end. FX_STAY after the screen ran, 2 when the product could not
     // be read back, 0 when the screen did not start, FX_STAY when a file or
     // the product's lock failed (reported).
-    int Run(uint16_t productFile, uint16_t linesFile, const std::string& code, TagProduct* product)
+    int Run(const Table& products, const Table& lines, const std::string& code, TagProduct* product)
     {
         code_ = code;
-        for (auto [table, file, handle] : {std::tuple{&products_, FileNo::Products, productFile},
-                                           std::tuple{&lines_, lines_.File(), linesFile}}) {
-            const Status st = table->Borrow(file, handle);
+        for (auto [table, file, caller] : {std::tuple{&products_, FileNo::Products, &products},
+                                           std::tuple{&lines_, lines_.File(), &lines}}) {
+            const Status st = table->Borrow(file, *caller);
             if (!st.Ok()) {
                 st.Report();
                 return FX_STAY;

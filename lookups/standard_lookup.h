@@ -64,6 +64,8 @@ struct Settings {
     FxHandler f3 = nullptr;  // F3 of the list, or none
 };
 
+// The arguments of an exported lookup entry, as its caller gave them: the
+// file's handle goes on to the lookup library's data block.
 struct Call {
     const char* startText = nullptr;
     int restore = 0;

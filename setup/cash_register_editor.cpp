@@ -218,8 +218,7 @@ void TakeRecord(RegisterScreen* s)
 
 Status ReadRegister(RegisterScreen* s, int number, CashRegisterRecord& out)
 {
-    Table drawers;
-    drawers.Borrow(FileNo::CashRegisters, s->files[0]);
+    Table& drawers = s->files[0];
     KeyBuffer key;
     const int16_t value = static_cast<int16_t>(number);
     key.Set(value);
@@ -327,7 +326,7 @@ int OnLookupKey(void* context)
 {
     RegisterScreen* s = Screen(context);
     CashRegisterRecord picked{};
-    if (!LookupCashRegister(nullptr, 1, s->files[0], &picked, 5, 13, 10, 54, nullptr))
+    if (!LookupCashRegister(nullptr, 1, s->files[0].Handle(), &picked, 5, 13, 10, 54, nullptr))
         return FX_STAY;
     s->record = picked;
     s->existing = true;
@@ -368,8 +367,7 @@ int OnDeleteKey(void* context)
     // The record on screen is the one removed: make it the current one.
     CashRegisterRecord stored{};
     Status st = ReadRegister(s, s->record.registerNumber, stored);
-    Table drawers;
-    drawers.Borrow(FileNo::CashRegisters, s->files[0]);
+    Table& drawers = s->files[0];
     if (st.Ok())
         st = drawers.Delete();
     if (!st.Ok()) {
@@ -396,8 +394,7 @@ int OnSaveKey(void* context)
         return FX_STAY_FOCUSED;
     }
     TakeRecord(s);
-    Table drawers;
-    drawers.Borrow(FileNo::CashRegisters, s->files[0]);
+    Table& drawers = s->files[0];
     KeyBuffer key;
     Status st;
     if (s->existing) {

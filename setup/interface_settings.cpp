@@ -460,8 +460,7 @@ int OptionsLoad(void* context)
 {
     OptionsScreen* s = Options(context);
     FxForm* form = &s->form;
-    Table general;
-    general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
+    Table& general = s->files[SLOT_GENERAL];
 
     TagLastNumbers numbers{};
     KeyBuffer key = GeneralKey(GENERAL_KEY_LASTNUMBERS);
@@ -533,7 +532,7 @@ int OnTaxEntered(void* context)
 bool TaxCodeExists(OptionsScreen* s, const std::string& code)
 {
     TaxRecord tax{};
-    return ReadTaxRecord(s->files[SLOT_TAX], code.c_str(), &tax) != 0;
+    return ReadTaxRecord(s->files[SLOT_TAX].Handle(), code.c_str(), &tax) != 0;
 }
 
 int OnTaxLeft(void* context)
@@ -543,7 +542,7 @@ int OnTaxLeft(void* context)
     if (code.empty() || Field(&s->form, F_TAX) == s->keptTax)
         return FX_GO_ON;
     TaxRecord tax{};
-    if (!ReadTaxRecord(s->files[SLOT_TAX], code.c_str(), &tax))
+    if (!ReadTaxRecord(s->files[SLOT_TAX].Handle(), code.c_str(), &tax))
         return FX_STAY;
     FxFieldSet(&s->form, F_TAX, FieldText(tax.Code).c_str());
     return FX_GO_ON;
@@ -555,8 +554,7 @@ bool TenderCodeAccepted(OptionsScreen* s)
     const std::string code = bwps::text::Trim(FxFieldGet(&s->form, F_TENDER));
     if (code.empty())
         return true;
-    Table tenders;
-    tenders.Borrow(FileNo::Tenders, s->files[SLOT_TENDERS]);
+    Table& tenders = s->files[SLOT_TENDERS];
     TagTender tender{};
     // the tenders a new company starts with are kept blank-padded, those of
     // the tender editor NUL-padded: either is the code typed
@@ -651,15 +649,16 @@ int OnOptionsLookup(void* context)
         case F_TENDER: {
             TagTender tender{};
             const std::string text = bwps::text::Trim(FxFieldGet(&s->form, F_TENDER));
-            if (!LookupTender(text.empty() ? nullptr : text.c_str(), 1, s->files[SLOT_TENDERS],
-                              &tender, 5, 13, 13, 55, EditTendersFromList))
+            if (!LookupTender(text.empty() ? nullptr : text.c_str(), 1,
+                              s->files[SLOT_TENDERS].Handle(), &tender, 5, 13, 13, 55,
+                              EditTendersFromList))
                 return FX_STAY;
             FxFieldSet(&s->form, F_TENDER, FieldText(tender.Code).c_str());
             return TenderCodeAccepted(s) ? FX_LOOKUP_SET : FX_STAY;
         }
         case F_TAX: {
             TaxRecord tax{};
-            if (!FlyTaxes(nullptr, 0, s->files[SLOT_TAX], &tax, 5, 28, 8, 31, nullptr))
+            if (!FlyTaxes(nullptr, 0, s->files[SLOT_TAX].Handle(), &tax, 5, 28, 8, 31, nullptr))
                 return FX_STAY;
             FxFieldSet(&s->form, F_TAX, FieldText(tax.Code).c_str());
             s->keptTax = Field(&s->form, F_TAX);
@@ -667,7 +666,8 @@ int OnOptionsLookup(void* context)
         }
         case F_TERMS: {
             TagTermsRecord terms{};
-            if (!FlyTerms(nullptr, 0, s->files[SLOT_TERMS], &terms, 5, 27, 10, 45, nullptr))
+            if (!FlyTerms(nullptr, 0, s->files[SLOT_TERMS].Handle(), &terms, 5, 27, 10, 45,
+                          nullptr))
                 return FX_STAY;
             FxFieldSet(&s->form, F_TERMS, FieldText(terms.Code).c_str());
             return FX_LOOKUP_SET;
@@ -770,8 +770,7 @@ int OnOptionsSave(void* context)
     if (check != FX_GO_ON)
         return check;
 
-    Table general;
-    general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
+    Table& general = s->files[SLOT_GENERAL];
     int answer = FX_STAY;
     if (!WriteInterfaceRecord(general, s->record, &answer))
         return answer;
@@ -924,8 +923,7 @@ void TakeLink(AccountingScreen* s)
 int AccountingLoad(void* context)
 {
     AccountingScreen* s = Accounting(context);
-    Table general;
-    general.Borrow(FileNo::General, s->files[0]);
+    Table& general = s->files[0];
     std::memset(&s->record, 0, sizeof s->record);
     KeyBuffer key = GeneralKey(GENERAL_KEY_SYSINTERFACE);
     const Status st = general.Get(B_GET_EQUAL, key.bytes, &s->record, sizeof s->record);
@@ -1042,8 +1040,7 @@ int OnAccountingSave(void* context)
         }
     }
     TakeLink(s);
-    Table general;
-    general.Borrow(FileNo::General, s->files[0]);
+    Table& general = s->files[0];
     int answer = FX_STAY;
     if (!WriteInterfaceRecord(general, s->record, &answer))
         return answer;

@@ -138,8 +138,7 @@ void TakeDefinition(PrinterScreen* s)
 
 Status ReadStation(PrinterScreen* s, StationRecord& out, int lockBias = 0)
 {
-    Table stations;
-    stations.Borrow(FileNo::Stations, s->files[SLOT_STATIONS]);
+    Table& stations = s->files[SLOT_STATIONS];
     KeyBuffer key;
     std::memcpy(key.bytes, GetSessionPaths()->StationId, sizeof out.id);
     return stations.Get(B_GET_EQUAL + lockBias, key, out);
@@ -175,7 +174,8 @@ int OnPrinterLookup(void* context)
     PrinterScreen* s = Screen(context);
     StationPrinterEntry picked{};
     const std::string name = bwps::text::Trim(FxFieldGet(&s->form, P_NAME));
-    if (!LookupReceiptPrinter(name.c_str(), 0, s->files[SLOT_PRINTERS], &picked, 6, 5, 10, 65))
+    if (!LookupReceiptPrinter(name.c_str(), 0, s->files[SLOT_PRINTERS].Handle(), &picked, 6, 5, 10,
+                              65))
         return FX_STAY;
     s->definition = picked;
     ShowDefinition(s);
@@ -191,8 +191,7 @@ int OnSavePrinter(void* context)
     // changed in the record since it was shown stays.
     StationRecord stored{};
     Status st = ReadStation(s, stored, B_LOCK_MULTI_NOWAIT);
-    Table stations;
-    stations.Borrow(FileNo::Stations, s->files[SLOT_STATIONS]);
+    Table& stations = s->files[SLOT_STATIONS];
     if (st.Ok()) {
         stored.printers[s->slot] = s->definition;
         KeyBuffer key;

@@ -166,8 +166,8 @@ int LoadCompany(void* context)
 {
     auto* s = bwps::setup::ScreenOf<CompanyScreen>(context);
     std::memset(&s->record, 0, sizeof s->record);
-    if (ReadGeneralRecord(0, s->files[0], GENERAL_COMPANY_SIZE, GENERAL_KEY_COMPANY, &s->record) !=
-        0)
+    if (ReadGeneralRecord(0, s->files[0].Handle(), GENERAL_COMPANY_SIZE, GENERAL_KEY_COMPANY,
+                          &s->record) != 0)
         return FX_LEAVE;
     for (const auto& t : kCompanyTexts) {
         const char* area = Area(s->record, t);
@@ -213,8 +213,7 @@ int OnSaveCompany(void* context)
     TakeCompany(s, s->record);
     // The record as stored now takes the screen's fields; what the other
     // writers of the record keep beside them stays.
-    Table general;
-    general.Borrow(FileNo::General, s->files[0]);
+    Table& general = s->files[0];
     TagCompanyRecord stored{};
     KeyBuffer key = GeneralKey(GENERAL_KEY_COMPANY);
     Status st = general.Get(B_GET_EQUAL, key.bytes, &stored, sizeof stored);
@@ -301,8 +300,7 @@ char& OrderByte(TagLookUps& record, const OrderField& f)
 int LoadLookupOrders(void* context)
 {
     auto* s = bwps::setup::ScreenOf<LookupOrderScreen>(context);
-    Table general;
-    general.Borrow(FileNo::General, s->files[0]);
+    Table& general = s->files[0];
     KeyBuffer key = GeneralKey(GENERAL_KEY_LOOKUPS);
     const Status st = general.Get(B_GET_EQUAL, key.bytes, &s->record, sizeof s->record);
     if (!st.Ok()) {
@@ -319,8 +317,7 @@ int OnSaveLookupOrders(void* context)
     auto* s = bwps::setup::ScreenOf<LookupOrderScreen>(context);
     for (const auto& f : kOrderFields)
         OrderByte(s->record, f) = FxChoiceGet(&s->form, f.field) == 2 ? f.second : f.first;
-    Table general;
-    general.Borrow(FileNo::General, s->files[0]);
+    Table& general = s->files[0];
     KeyBuffer key = GeneralKey(GENERAL_KEY_LOOKUPS);
     // On the position of the start's read: a change another station made
     // since then is a conflict, not overwritten.
@@ -385,8 +382,7 @@ enum {
 int LoadBanners(void* context)
 {
     auto* s = bwps::setup::ScreenOf<BannerScreen>(context);
-    Table general;
-    general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
+    Table& general = s->files[SLOT_GENERAL];
     KeyBuffer key = GeneralKey(GENERAL_KEY_BANNERS);
     const Status st =
         general.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, s->banners, sizeof *s->banners);
@@ -407,7 +403,8 @@ int OnBannerLookup(void* context)
 {
     auto* s = bwps::setup::ScreenOf<BannerScreen>(context);
     MessageCodeRecord message{};
-    if (!FlyMessages(nullptr, 0, s->files[SLOT_MESSAGES], &message, 5, 10, 10, 50, nullptr))
+    if (!FlyMessages(nullptr, 0, s->files[SLOT_MESSAGES].Handle(), &message, 5, 10, 10, 50,
+                     nullptr))
         return FX_STAY;
     const int current = std::max(1, static_cast<int>(s->form.currentField));
     const int last = current <= BANNER_FIRST_GROUP ? BANNER_FIRST_GROUP : BANNER_LINES;
@@ -430,8 +427,7 @@ int OnSaveBanners(void* context)
     for (int line = 0; line < BANNER_LINES; ++line)
         bwps::text::Put(b.Lines[line], std::string(FxFieldGet(&s->form, line + 1)));
     std::memcpy(b.Key, GENERAL_KEY_BANNERS, GENERAL_KEY_SIZE);
-    Table general;
-    general.Borrow(FileNo::General, s->files[SLOT_GENERAL]);
+    Table& general = s->files[SLOT_GENERAL];
     KeyBuffer key = GeneralKey(GENERAL_KEY_BANNERS);
     const Status st = s->isNew ? general.Insert(b, &key) : general.Update(b, &key);
     if (!st.Ok()) {
@@ -589,7 +585,7 @@ BWPS_EXPORT int RSEditCompanyId(void)
     s.form.newRecord = LoadCompany;
     s.form.question = AskChoiceMessage;
     const int key = FxAppRun(&s.fx, 0);
-    bwps::Table::Lent(FileNo::General, s.files[0]).UnlockAll();
+    s.files[0].UnlockAll();
     bwps::setup::CloseSetupScreen(s);
     return key;
 }
@@ -627,7 +623,7 @@ BWPS_EXPORT int16_t RSBanners(PosTransactionContext* context)
     FxSetKeyHandler(&s.form, FX_KEY_F10, OnSaveBanners);
     s.form.newRecord = LoadBanners;
     const int key = FxAppRun(&s.fx, 0);
-    bwps::Table::Lent(FileNo::General, s.files[SLOT_GENERAL]).UnlockAll();
+    s.files[SLOT_GENERAL].UnlockAll();
     bwps::setup::CloseSetupScreen(s);
     return static_cast<int16_t>(key);
 }

@@ -12,13 +12,16 @@ bool OpenSetupScreen(SetupScreen& s, ScreenField* fields, std::initializer_list<
         FxAppEnd(&s.fx);
         return false;
     }
-    int32_t words[30] = {};
     int slot = 0;
-    for (FileNo file : files)
-        words[slot++] = No(file);
-    if (OpenFileListArray(s.files, words) != 0) {
-        FxAppEnd(&s.fx);
-        return false;
+    for (FileNo file : files) {
+        const Status opened = s.files[slot++].Open(file);
+        if (!opened.Ok()) {
+            opened.Report();
+            for (Table& open : s.files)
+                open.Close();
+            FxAppEnd(&s.fx);
+            return false;
+        }
     }
     SetColorSet(s.colours, kColourSetScreen);
     FxWindowCreate(&s.window, layout.top, layout.left, layout.bottom, layout.right, 1, 1, ' ',
@@ -32,7 +35,8 @@ bool OpenSetupScreen(SetupScreen& s, ScreenField* fields, std::initializer_list<
 void CloseSetupScreen(SetupScreen& s)
 {
     FxWindowClose(&s.window, 1);
-    CloseFileList(s.files);
+    for (Table& file : s.files)
+        file.Close();
     FxAppEnd(&s.fx);
 }
 

@@ -3,7 +3,7 @@
 // the interface settings, the company identification, the lookup orders,
 // the receipt banners): the framework's context first, so that every
 // handler's context is the screen; the form, its window, the files opened
-// into the screen's handle slots, and the screen's colours. A screen
+// into the screen's slots, and the screen's colours. A screen
 // derives from SetupScreen and adds its own state.
 #ifndef BWPS_SETUP_SETUP_SCREEN_H
 #define BWPS_SETUP_SETUP_SCREEN_H
@@ -25,7 +25,7 @@ struct SetupScreen {
     FxContext fx;  // first: the framework hands it to the handlers
     FxForm form;
     FxWindow window;
-    uint16_t files[30];
+    Table files[30];  // the files opened into the screen's slots, in their order
     uint8_t colours[COLOR_SET_SIZE];
 };
 
@@ -43,7 +43,7 @@ struct SetupLayout {
 };
 
 // Begins the framework's run, loads the form over the field table, opens
-// the files into the handle slots in their order, takes the screen colours
+// the files into the screen's slots in their order, takes the screen colours
 // and opens the window with the form in it. False when a step failed (the
 // run ended again).
 bool OpenSetupScreen(SetupScreen& screen, ScreenField* fields, std::initializer_list<FileNo> files,

@@ -760,7 +760,7 @@ BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
 }
 
 BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, const char* folder,
-                                  int copyMode, uint16_t listHandle)
+                                  int copyMode, bwps::Table* list)
 {
     const std::string source = NoEnd(sourceFolder ? sourceFolder : "");
     const std::string target = NoEnd(folder ? folder : "");
@@ -827,8 +827,8 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
         ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
         return ExitCancelled;
     }
-    if (listHandle != 0) {
-        const int status = AddCompanyToList(listHandle, name, target.c_str());
+    if (list != nullptr) {
+        const int status = AddCompanyToList(list->Handle(), name, target.c_str());
         if (status != 0) {
             ReportError(Status{status, B_INSERT, FileNo::CompanyIds}, nullptr);
             return status;
@@ -893,7 +893,7 @@ int CopyCompanyJob(TagLookUp* lookup)
         return FX_STAY;
     // The list handle is the dialog's: the copy is listed through a handle
     // of its own.
-    if (CopyCompanyToFolder(folder.c_str(), copy.CompanyId, copy.Folder, mode, 0) != 0)
+    if (CopyCompanyToFolder(folder.c_str(), copy.CompanyId, copy.Folder, mode, nullptr) != 0)
         return FX_STAY;
     uint16_t handle = 0;
     int created = 0;

@@ -22,6 +22,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/status_windows.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "extensions/utilities/utilities.h"
@@ -82,7 +83,7 @@ void FillTemplate(ScreenField (&fields)[4])
     fields[0].column = 21;
     std::snprintf(fields[0].picture, sizeof fields[0].picture, "%s", "%-4sC");
     fields[0].flags = FX_FIELD_UPPER;
-    fields[0].prompt = 3190;
+    fields[0].prompt = bwps::str::kUtilityFile;
     fields[1].number = 2;
     fields[1].row = 2;
     fields[1].column = 26;
@@ -93,7 +94,7 @@ void FillTemplate(ScreenField (&fields)[4])
     fields[2].column = 21;
     std::snprintf(fields[2].picture, sizeof fields[2].picture, "%s", "%-52sm");
     fields[2].choices = kActions;
-    fields[2].prompt = 3189;
+    fields[2].prompt = bwps::str::kUtilityAction;
 }
 
 // A description in the keyed layout: a blank, the key from character 1,

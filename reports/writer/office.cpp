@@ -14,6 +14,7 @@
 #include "bwps/export.h"
 #include "bwps/report_services.h"
 #include "bwps/session.h"
+#include "bwps/string_names.h"
 #include "fx.h"
 #include "office_automation.h"
 #include "report_engine.h"
@@ -432,7 +433,7 @@ BWPS_EXPORT int ReportSpreadsheetCommand11(TagRepInfo* report)
 static std::string Caption()
 {
     char caption[128] = {};
-    FxLoadString(64, sizeof caption, caption);
+    FxLoadString(bwps::str::kMailMergeCaption, sizeof caption, caption);
     return caption;
 }
 

@@ -754,8 +754,7 @@ int PgFile::open(const ServerConf& conf, const std::string& name, std::shared_pt
     // in one round trip.
     f->openKey_ = openKeyOf(conf, name);
     static const std::string lockSql = "SELECT pg_try_advisory_lock_shared($1::int8)";
-    const int64_t end = nowMs() + kTranWaitMs;
-    for (;;) {
+    const bool done = retryFor(kTranWaitMs, 2000, [&] {
         Params p;
         p.i8(f->openKey_);
         Params q;
@@ -766,24 +765,23 @@ int PgFile::open(const ServerConf& conf, const std::string& name, std::shared_pt
         Result locked, file;
         locked.r = steps[0].result;
         file.r = steps[1].result;
-        if (steps[0].status)
-            return steps[0].status;
+        if ((st = steps[0].status))
+            return true;
         // a file that is not opened lets its name go as it ends
         f->openLocked_ = getBool(locked.r, 0, 0);
-        if (steps[1].status)
-            return steps[1].status;
+        if ((st = steps[1].status))
+            return true;
         if (PQntuples(file.r) == 0)
-            return B_FILE_NOT_FOUND;
-        if (f->openLocked_) {
-            if ((st = f->loadFrom(file.r)))
-                return st;
-            out = std::move(f);
-            return 0;
-        }
-        if (nowMs() > end)
-            return B_FILE_IN_USE;
-        ::usleep(2000);
-    }
+            st = B_FILE_NOT_FOUND;
+        else if (f->openLocked_)
+            st = f->loadFrom(file.r);
+        return st || f->openLocked_;
+    });
+    if (!done)
+        return B_FILE_IN_USE;
+    if (!st)
+        out = std::move(f);
+    return st;
 }
 
 int PgFile::create(const ServerConf& conf, const std::string& name, int recordLength, int pageSize,

@@ -424,13 +424,11 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
         }
         // Open: a read lock on the open byte, which BtrCreateFile of another
         // process tests. A creation holds it only for a moment.
-        const int64_t end = nowMs() + kTranWaitMs;
         int e = 0;
-        while ((e = lockByte(fd, F_RDLCK, kOpenByte)) == EAGAIN || e == EACCES) {
-            if (nowMs() > end)
-                break;
-            ::usleep(2000);
-        }
+        retryFor(kTranWaitMs, 2000, [&] {
+            e = lockByte(fd, F_RDLCK, kOpenByte);
+            return e != EAGAIN && e != EACCES;
+        });
         if (e) {
             ::close(fd);
             return e == EAGAIN || e == EACCES ? B_FILE_IN_USE : B_IO_ERROR;
@@ -535,19 +533,14 @@ int File::connect(int flags, const std::string& name)
     sqlite3_busy_timeout(db_, kBusyMs);
     sqlite3_extended_result_codes(db_, 1);
     registerKeyFunction(db_);
-    const int64_t end = nowMs() + kBusyMs;
-    for (;;) {
-        const int st = readSchema();
-        if (st != B_FILE_IN_USE || nowMs() > end) {
-            if (st == B_IO_ERROR) {
-                const int e = sqlite3_system_errno(db_);
-                if (e == EMFILE || e == ENFILE)
-                    return B_TOO_MANY_FILES;
-            }
-            return st;
-        }
-        ::usleep(5000);
+    int st = 0;
+    retryFor(kBusyMs, 5000, [&] { return (st = readSchema()) != B_FILE_IN_USE; });
+    if (st == B_IO_ERROR) {
+        const int e = sqlite3_system_errno(db_);
+        if (e == EMFILE || e == ENFILE)
+            return B_TOO_MANY_FILES;
     }
+    return st;
 }
 
 int File::readSchema()
@@ -721,12 +714,8 @@ int File::afterRead()
     const bool again = readTx_;
     if (again)
         endReadTx();
-    const int64_t end = nowMs() + kTranWaitMs;
-    while (byteHeld(lockFd, F_WRLCK, kCommitByte)) {
-        if (nowMs() > end)
-            return B_FILE_IN_USE;
-        ::usleep(500);
-    }
+    if (!retryFor(kTranWaitMs, 500, [&] { return !byteHeld(lockFd, F_WRLCK, kCommitByte); }))
+        return B_FILE_IN_USE;
     if (again) {
         const int st = beforeRead();
         if (st)
@@ -940,7 +929,7 @@ void File::noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<
     if (len)
         std::memcpy(afterBytes_.data() + off, data->data(), len);
     afterAt_[pos] = after_.size();
-    after_.push_back(After{pos, present, ver, off, len});
+    after_.push_back(After{{pos, ver, off, len}, present});
 }
 
 void File::dropAfterTo(size_t items, size_t bytes)
@@ -1731,13 +1720,11 @@ int recoverSlot(const std::string& marker, int fd, int slot, int64_t txid, File*
         if (fd < 0)
             return B_RECOVERY_FILE;
         // Another process may be at the same work: wait for it.
-        const int64_t end = nowMs() + kTranWaitMs;
         int e = 0;
-        while ((e = lockByte(fd, F_WRLCK, slotOffset(slot))) == EAGAIN || e == EACCES) {
-            if (nowMs() > end)
-                break;
-            ::usleep(1000);
-        }
+        retryFor(kTranWaitMs, 1000, [&] {
+            e = lockByte(fd, F_WRLCK, slotOffset(slot));
+            return e != EAGAIN && e != EACCES;
+        });
         if (e) {
             ::close(fd);
             return B_FILE_IN_USE;

@@ -311,12 +311,8 @@ private:
     // After-images: the bytes of all in one buffer, the newest of a
     // position found through afterAt_; an image older than the newest mark
     // is never written over (undoing to the mark takes it back).
-    struct After {
-        uint32_t pos;
+    struct After : RowSet::Item {
         bool present;
-        int64_t ver;
-        size_t off;
-        size_t len;
     };
     std::vector<After> after_;
     std::vector<uint8_t> afterBytes_;

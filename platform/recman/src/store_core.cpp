@@ -29,51 +29,37 @@ const char* const kRowColumns = "SELECT pos, ver, data FROM ";
 std::string keyQuerySql(const ReadSql& s, KeyQuery q, const std::string& key, bool posInOrder,
                         bool eqProbe)
 {
-    const std::string head = kRowColumns + s.table + " ";
+    const std::string head = kRowColumns + s.table + " WHERE " + key;
     const std::string asc = posInOrder ? key + ", pos" : key;
     const std::string desc = posInOrder ? key + " DESC, pos DESC" : key + " DESC";
     const std::string k = s.param(1, true);
-    std::string sql;
-    int params = 1;
+    if (q == KQ_EQ && !eqProbe)
+        q = KQ_GE;  // the key's index serves the search at or after it
     switch (q) {
-        case KQ_EQ:
-            sql = eqProbe ? head + "WHERE " + key + " = " + k + (posInOrder ? " ORDER BY pos" : "")
-                          : head + "WHERE " + key + " >= " + k + " ORDER BY " + asc;
-            break;
         case KQ_GE:
-            sql = head + "WHERE " + key + " >= " + k + " ORDER BY " + asc;
-            break;
         case KQ_GT:
-            sql = head + "WHERE " + key + " > " + k + " ORDER BY " + asc;
-            break;
         case KQ_LE:
-            sql = head + "WHERE " + key + " <= " + k + " ORDER BY " + desc;
-            break;
-        case KQ_LT:
-            sql = head + "WHERE " + key + " < " + k + " ORDER BY " + desc;
-            break;
+        case KQ_LT: {
+            static const char* const kOps[] = {" >= ", " > ", " <= ", " < "};
+            return head + kOps[q] + k + " ORDER BY " + (q == KQ_GE || q == KQ_GT ? asc : desc) +
+                   " LIMIT " + s.limitParam(1);
+        }
+        case KQ_EQ:
+            return head + " = " + k + (posInOrder ? " ORDER BY pos" : "") + " LIMIT " +
+                   s.limitParam(1);
         case KQ_EQ_AFTER:
-            sql = head + "WHERE " + key + " = " + k + " AND pos > " + s.param(2, false) +
-                  " ORDER BY pos";
-            params = 2;
-            break;
-        case KQ_EQ_BEFORE:
-            sql = head + "WHERE " + key + " = " + k + " AND pos < " + s.param(2, false) +
-                  " ORDER BY pos DESC";
-            params = 2;
-            break;
+        case KQ_EQ_BEFORE: {
+            const bool after = q == KQ_EQ_AFTER;
+            return head + " = " + k + (after ? " AND pos > " : " AND pos < ") + s.param(2, false) +
+                   (after ? " ORDER BY pos" : " ORDER BY pos DESC") + " LIMIT " + s.limitParam(2);
+        }
         case KQ_FIRST:
-            sql = head + "ORDER BY " + asc;
-            params = 0;
-            break;
         case KQ_LAST:
-            sql = head + "ORDER BY " + desc;
-            params = 0;
-            break;
+            return kRowColumns + s.table + " ORDER BY " + (q == KQ_FIRST ? asc : desc) + " LIMIT " +
+                   s.limitParam(0);
         default:
             return "";
     }
-    return sql + " LIMIT " + s.limitParam(params);
 }
 
 std::string stepSql(const ReadSql& s, int dir)

@@ -269,6 +269,21 @@ std::string countSql(const ReadSql& s);
 std::string rowAtRankSql(const ReadSql& s, const std::string& key);
 std::string rankOfSql(const ReadSql& s, const std::string& key);
 
+// Tries `attempt` (true once done) again after a pause of `pauseUs` until
+// it is done or `ms` milliseconds have passed; false when the time ran out.
+template <typename Attempt>
+bool retryFor(int ms, useconds_t pauseUs, Attempt attempt)
+{
+    const int64_t end = nowMs() + ms;
+    for (;;) {
+        if (attempt())
+            return true;
+        if (nowMs() > end)
+            return false;
+        ::usleep(pauseUs);
+    }
+}
+
 // What one attempt of pollRecordLock gives for a lock another process holds.
 constexpr int kLockHeld = -1;
 

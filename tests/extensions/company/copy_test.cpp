@@ -191,7 +191,7 @@ protected:
     int Copy(const std::string& folder, int mode, const char* script = "key F10\n")
     {
         Script(script);
-        return CopyCompanyToFolder(store_.c_str(), "Copy", folder.c_str(), mode, 0);
+        return CopyCompanyToFolder(store_.c_str(), "Copy", folder.c_str(), mode, nullptr);
     }
 
     bool Leftovers(const std::string& folder) const
@@ -318,7 +318,7 @@ TEST_P(CopyRefusalTest, CopiesNothingAndKeepsTheSessionFolder)
     const auto before =
         r.destHoldsData ? AllRecords(copy + "/" + NameOf(FileNo::Customers)) : std::vector<Bytes>{};
     Script(r.script);
-    EXPECT_EQ(CopyCompanyToFolder(source.c_str(), "Copy", copy.c_str(), 1, 0), ExitCancelled);
+    EXPECT_EQ(CopyCompanyToFolder(source.c_str(), "Copy", copy.c_str(), 1, nullptr), ExitCancelled);
     EXPECT_TRUE(Saw(r.seen)) << Transcript();
     EXPECT_EQ(fs::exists(copy), r.destHoldsData);
     if (r.destHoldsData) {
@@ -363,7 +363,7 @@ TEST_F(CopyTest, FreeSpaceEqualToTheNeedIsEnough)
     // The need is known only from a first attempt: one byte less is refused.
     SetCopyFreeSpaceForTests(0);
     Script("key Enter\n");
-    ASSERT_EQ(CopyCompanyToFolder(store_.c_str(), "Copy", Folder("a").c_str(), 1, 0),
+    ASSERT_EQ(CopyCompanyToFolder(store_.c_str(), "Copy", Folder("a").c_str(), 1, nullptr),
               ExitCancelled);
     std::string t = Transcript();
     const auto at = t.find("text RSErrCreateFileRequirements 2,26 \"");
@@ -418,7 +418,7 @@ TEST_F(CopyTest, KilledCopyNeverLeavesAHalfCompany)
         Script("key F10\n");
         const pid_t child = fork();
         if (child == 0)
-            _exit(CopyCompanyToFolder(store_.c_str(), "Copy", copy.c_str(), 1, 0));
+            _exit(CopyCompanyToFolder(store_.c_str(), "Copy", copy.c_str(), 1, nullptr));
         std::this_thread::sleep_for(std::chrono::microseconds(when(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);

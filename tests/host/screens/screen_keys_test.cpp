@@ -117,6 +117,9 @@ TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
         {"401", enters("type C100\n", 3), 2},
         // the correction amounts F9 opens
         {"401", enters("type C100\n", 2) + "key F9\n" + enters("", 4), 5, "key Esc\n"},
+        // the customer's period-history grid Shift+F3 opens
+        {"120", "type C100\nkey Enter\nkey Shift+F3\n" + enters("", 6), 6,
+         "key Esc\nkey Esc\nanswer Yes\n"},
         // the report layout of a list, through its three destinations' fields
         {"lookup-customer",
          "key Alt+P\n" + enters("type File\n", 4) + enters("type Export\n", 3) +
