@@ -164,14 +164,16 @@ int connectTo(const ServerConf& conf, std::shared_ptr<PgConn>& out)
         return B_IO_ERROR;
     c->schema = q;
     PQfreemem(q);
-    char sql[320];
+    char sql[384];
     // The server lets a connection's locks go when the connection ends:
-    // keepalives tell it soon when the client's machine went away.
+    // keepalives tell it soon when the client's machine went away. Every
+    // statement is one index probe or walk, planned once when prepared (not
+    // again at each run: planning cost more than most runs).
     std::snprintf(
         sql, sizeof sql,
         "SET lock_timeout = %d; SET client_min_messages = warning; SET tcp_keepalives_idle = 10;"
         " SET tcp_keepalives_interval = 5; SET tcp_keepalives_count = 3;"
-        " SET application_name = 'recman %d';",
+        " SET plan_cache_mode = force_generic_plan; SET application_name = 'recman %d';",
         RECMAN_TRAN_WAIT_MS, int(::getpid()));
     int st = c->simple("SET search_path TO " + c->schema + "; " + sql);
     if (st)
