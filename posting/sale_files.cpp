@@ -299,16 +299,46 @@ Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>
     }
 }
 
-Status SaleFiles::ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items)
+namespace {
+
+// Where ReadOpenItems starts: the sale's open items by status (key 2).
+KeyBuffer OpenItemsStart(const TagSalesHdr& sale)
 {
-    if (sale.CustomerNo[0] == '\0' || sale.CustomerNo[0] == ' ')
-        return {};
     OpenInvoiceStatusKey start{'O', {}, {}};
     std::memcpy(start.Customer, sale.CustomerNo, sizeof start.Customer);
     std::memcpy(start.Invoice, sale.InvoiceNo, sizeof start.Invoice);
-    openItems.SetKey(2);
     KeyBuffer key;
     key.Set(start);
+    return key;
+}
+
+bool HasCustomer(const TagSalesHdr& sale)
+{
+    return sale.CustomerNo[0] != '\0' && sale.CustomerNo[0] != ' ';
+}
+
+}  // namespace
+
+void SaleFiles::ReadSaleAhead(const TagSalesHdr& sale, bool withOpenItems)
+{
+    KeyBuffer key;
+    std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
+    ahead.AddFrom(lines, key, kLinesAtOnce);
+    if (withOpenItems && HasCustomer(sale) && openItems.SetKey(2).Ok()) {
+        ahead.AddFrom(openItems, OpenItemsStart(sale), 1);
+        ahead.Send();
+        openItems.SetKey(0);
+        return;
+    }
+    ahead.Send();
+}
+
+Status SaleFiles::ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items)
+{
+    if (!HasCustomer(sale))
+        return {};
+    openItems.SetKey(2);
+    KeyBuffer key = OpenItemsStart(sale);
     TagOpenInvoice item;
     Status s = openItems.Get(B_GET_GE, key, item);
     while (s.Ok() && item.Status == 'O' &&
@@ -349,6 +379,7 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
     // A posting run posts nothing of a void sale but its posted mark.
     if (!(settings.statistics && sale.Type == SALE_TYPE_VOID)) {
         ++g_snapshots;
+        files.ReadSaleAhead(sale, settings.statistics);
         Status s = files.ReadLines(sale, snapshot.lines);
         if (!s.Ok())
             return readFailed(s, "Error on reading the lines of the sale.");

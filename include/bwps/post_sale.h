@@ -110,6 +110,9 @@ public:
     // kLinesAtOnce) and its open receivable items.
     Status ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines);
     Status ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
+    // Announces (in `ahead`, sent) the first reads of ReadLines and, with
+    // openItems, of ReadOpenItems.
+    void ReadSaleAhead(const TagSalesHdr& sale, bool openItems);
 
     Table sales;               // the sales (36), locked as they are posted
     Table lines;               // sales lines (37)

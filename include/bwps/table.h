@@ -395,10 +395,10 @@ inline Status RecordManagerVersion(int16_t& version, char* revision, char* platf
     return status == 0 ? Status{} : Status{status, B_VERSION, FileNo::None};
 }
 
-// Get-equal reads about to be made, announced together (RecmanReadAhead):
-// on a server they take one round trip for all, and each answer serves
-// the first get equal of its file and key value through any table. What
-// was not read is dropped when this goes (or at Drop).
+// Reads about to be made, announced together (RecmanReadAhead): on a
+// server they take one round trip for all, and each answer serves the
+// first such read of its file and key value through any table. What was
+// not read is dropped when this goes (or at Drop).
 //
 //   ReadsAhead ahead;
 //   ahead.Add(products, key);  ... ahead.Send();
@@ -418,16 +418,12 @@ public:
         std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
         Add(table, k);
     }
-    void Add(const Table& table, const KeyBuffer& key)
+    void Add(const Table& table, const KeyBuffer& key) { Add(table, key, 0); }
+    // A read of `records` records from the first at or after `key` (Get
+    // B_GET_GE for 1, GetMany B_GET_GE for more).
+    void AddFrom(const Table& table, const KeyBuffer& key, int records)
     {
-        if (!table.IsOpen())
-            return;
-        for (std::size_t i = 0; i < handles_.size(); ++i)
-            if (handles_[i] == table.Handle() &&
-                std::memcmp(keys_[i].bytes, key.bytes, sizeof key.bytes) == 0)
-                return;
-        handles_.push_back(table.Handle());
-        keys_.push_back(key);
+        Add(table, key, std::max(records, 1));
     }
     // Asks those added since the last Send. Nothing to report: a read that
     // could not be asked ahead asks for itself.
@@ -438,25 +434,40 @@ public:
         std::vector<const void*> keys;
         for (std::size_t i = sent_; i < keys_.size(); ++i)
             keys.push_back(keys_[i].bytes);
-        if (RecmanReadAhead(static_cast<int>(keys.size()), handles_.data() + sent_, keys.data()) ==
-            0)
+        if (RecmanReadAhead(static_cast<int>(keys.size()), handles_.data() + sent_, keys.data(),
+                            records_.data() + sent_) == 0)
             asked_ = true;
         sent_ = handles_.size();
     }
     void Drop()
     {
         if (asked_)
-            RecmanReadAhead(0, nullptr, nullptr);
+            RecmanReadAhead(0, nullptr, nullptr, nullptr);
         asked_ = false;
         sent_ = 0;
         handles_.clear();
         keys_.clear();
+        records_.clear();
     }
 
 private:
+    void Add(const Table& table, const KeyBuffer& key, int records)
+    {
+        if (!table.IsOpen())
+            return;
+        for (std::size_t i = 0; i < handles_.size(); ++i)
+            if (handles_[i] == table.Handle() && records_[i] == records &&
+                std::memcmp(keys_[i].bytes, key.bytes, sizeof key.bytes) == 0)
+                return;
+        handles_.push_back(table.Handle());
+        keys_.push_back(key);
+        records_.push_back(records);
+    }
+
     std::vector<uint16_t> handles_;
     std::vector<KeyBuffer> keys_;
-    std::size_t sent_ = 0;  // those before were sent
+    std::vector<int> records_;  // 0 a get equal
+    std::size_t sent_ = 0;      // those before were sent
     bool asked_ = false;
 };
 

@@ -479,14 +479,18 @@ RECMAN_API int RecmanTransactionFile(char* path, int size);
 RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length,
                              int* count);
 
-/* Get-equal reads about to be made, announced together: for each i, a get
- * equal with the key buffer keys[i] under the current key of handles[i].
+/* Reads about to be made, announced together: for each i, under the
+ * current key of handles[i] with the key buffer keys[i], a get equal
+ * (records null, or records[i] 0), or a read of records[i] records from
+ * the first at or after the key (B_GET_GE for 1, RecmanGetMany B_GET_GE
+ * with *count records[i] for more).
  * Files of a server folder: the reads go to the server in one round trip,
- * and each answer waits for the first get equal of its file, key and value
+ * and each answer waits for the first such read of its file, key and value
  * (through any handle of this process), which takes it instead of asking
- * the server again; it gives the record as the server held it at the
+ * the server again; it gives the records as the server held them at the
  * announcement. An answer not taken is dropped at a write of this process
- * that may change it (a record it found, or one written with its value),
+ * that may change it (a record it found, or one written with a value it
+ * could find),
  * a lock taken, the end or abort of a transaction, an undone savepoint, a
  * key made or dropped, and RecmanReadAhead(0, ...) (callers drop what
  * they did not read); a later announcement adds to the answers (one of the
@@ -494,7 +498,8 @@ RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int
  * the get equal asks again and gets its status. Local files: nothing is
  * done (their reads wait for no server). 0, or the status of a handle
  * that cannot read (nothing announced then). */
-RECMAN_API int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys);
+RECMAN_API int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys,
+                               const int* records);
 
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):

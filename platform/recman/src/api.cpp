@@ -1853,7 +1853,7 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
     }
 }
 
-int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys)
+int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys, const int* records)
 {
     try {
         if (count <= 0) {
@@ -1871,10 +1871,14 @@ int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys)
                 return B_KEY_BUFFER_TOO_SHORT;
             if (!validKey(*h, h->keyNo))
                 return B_INVALID_KEY_NUMBER;
+            const int n = records ? records[i] : 0;
+            if (n < 0)
+                return B_INVALID_OPERATION;
             if (h->file->local())
                 continue;  // read when asked: no server to wait for
             const KeyDef& k = h->file->keys()[size_t(h->keyNo)];
-            reads.push_back({static_cast<PgFile*>(h->file.get()), h->keyNo,
+            reads.push_back({static_cast<PgFile*>(h->file.get()), h->keyNo, n == 0 ? KQ_EQ : KQ_GE,
+                             std::max(n, 1),
                              encodeBufferKey(k, static_cast<const uint8_t*>(keys[i]))});
         }
         if (!reads.empty())

@@ -164,14 +164,16 @@ int connectTo(const ServerConf& conf, std::shared_ptr<PgConn>& out)
         return B_IO_ERROR;
     c->schema = q;
     PQfreemem(q);
-    char sql[320];
+    char sql[384];
     // The server lets a connection's locks go when the connection ends:
-    // keepalives tell it soon when the client's machine went away.
+    // keepalives tell it soon when the client's machine went away. Every
+    // statement is one index probe or walk, planned once when prepared (not
+    // again at each run: planning cost more than most runs).
     std::snprintf(
         sql, sizeof sql,
         "SET lock_timeout = %d; SET client_min_messages = warning; SET tcp_keepalives_idle = 10;"
         " SET tcp_keepalives_interval = 5; SET tcp_keepalives_count = 3;"
-        " SET application_name = 'recman %d';",
+        " SET plan_cache_mode = force_generic_plan; SET application_name = 'recman %d';",
         RECMAN_TRAN_WAIT_MS, int(::getpid()));
     int st = c->simple("SET search_path TO " + c->schema + "; " + sql);
     if (st)
@@ -417,12 +419,17 @@ int PgConn::flushPending()
 void PgConn::forgetAhead(const std::string& tbl, uint32_t pos, const std::vector<std::string>* encs)
 {
     for (auto it = ahead.begin(); it != ahead.end();) {
-        const auto& [table, key, enc] = it->first;
+        const auto& [table, key, q, limit, enc] = it->first;
         bool drop = false;
         if (table == tbl) {
             for (const RowSet::Item& item : it->second.items)
                 drop = drop || item.pos == pos;
-            drop = drop || (encs && size_t(key) < encs->size() && (*encs)[size_t(key)] == enc);
+            // a record written with the value asked (equal), or at or after
+            // it (greater or equal), may be found by the read
+            if (encs && size_t(key) < encs->size()) {
+                const std::string& written = (*encs)[size_t(key)];
+                drop = drop || (q == int(KQ_EQ) ? written == enc : written >= enc);
+            }
         }
         it = drop ? ahead.erase(it) : std::next(it);
     }
@@ -1026,9 +1033,9 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
         rows.clear();
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
-    if (q == KQ_EQ && enc && limit == 1 && !append && !conn_->ahead.empty() && !conn_->lost) {
+    if ((q == KQ_EQ || q == KQ_GE) && enc && !append && !conn_->ahead.empty() && !conn_->lost) {
         // an answer asked ahead
-        const auto it = conn_->ahead.find({tbl_, key, *enc});
+        const auto it = conn_->ahead.find({tbl_, key, int(q), limit, *enc});
         if (it != conn_->ahead.end()) {
             rows.bytes.assign(it->second.bytes.begin(), it->second.bytes.end());
             rows.items.assign(it->second.items.begin(), it->second.items.end());
@@ -1072,11 +1079,11 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
                 continue;
             Params& p = params.emplace_back();
             p.bytes(r.enc);
-            sqls.push_back(keyQuerySql(f.reads_, KQ_EQ, f.cols_[size_t(r.key)],
+            sqls.push_back(keyQuerySql(f.reads_, r.q, f.cols_[size_t(r.key)],
                                        f.keys_[size_t(r.key)].duplicates, true));
-            p.i8(1);
+            p.i8(r.limit);
             PgConn::Step& step = steps.emplace_back();
-            step.name = f.tag_ + "k" + std::to_string(r.key) + "_" + std::to_string(int(KQ_EQ));
+            step.name = f.tag_ + "k" + std::to_string(r.key) + "_" + std::to_string(int(r.q));
             step.sql = &sqls.back();
             step.n = p.n;
             step.values = p.v;
@@ -1092,7 +1099,8 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
             RowSet rows;
             if (steps[i].status || !r.r || of[i]->file->rowsOf(r.r, rows))
                 continue;
-            c->ahead[{of[i]->file->tbl_, of[i]->key, of[i]->enc}] = std::move(rows);
+            c->ahead[{of[i]->file->tbl_, of[i]->key, int(of[i]->q), of[i]->limit, of[i]->enc}] =
+                std::move(rows);
         }
     }
 }

@@ -93,11 +93,11 @@ public:
     // the server in the round trip of the next statement, before it (a
     // COMMIT or ROLLBACK of the whole transaction drops them).
     std::vector<std::string> pending;
-    // Answers of get-equal reads announced together (RecmanReadAhead), by
-    // table, key number and encoded value: each serves the first read of
-    // that value and goes. Dropped unused at a write that may change them,
+    // Answers of reads announced together (RecmanReadAhead), by table, key
+    // number, query, limit and encoded value: each serves the first read
+    // of them and goes. Dropped unused at a write that may change them,
     // a lock, the end of the transaction, an undone savepoint.
-    std::map<std::tuple<std::string, int, std::string>, RowSet> ahead;
+    std::map<std::tuple<std::string, int, int, int, std::string>, RowSet> ahead;
     // The answers of table `tbl` that a write of the record at `pos`, with
     // the keys `encs` (encoded; none for a delete), may change.
     void forgetAhead(const std::string& tbl, uint32_t pos, const std::vector<std::string>* encs);
@@ -163,10 +163,13 @@ public:
     // Begins (or ends) one consistent read of every file of the folder on
     // this process's connection.
     static int snapshot(const ServerConf& conf, bool begin);
-    // A get equal (limit 1) about to be made on `file`: RecmanReadAhead.
+    // A key query (KQ_EQ or KQ_GE) about to be made on `file`:
+    // RecmanReadAhead.
     struct AheadRead {
         PgFile* file;
         int key;
+        KeyQuery q;
+        int limit;
         std::string enc;
     };
     // Asks the reads of each connection in one round trip and keeps their

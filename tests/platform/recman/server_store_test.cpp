@@ -456,11 +456,14 @@ TEST_F(ServerStore, AnAnnouncedReadSeesWhatThisProcessChangedSinceTheAnnouncemen
     uint16_t reader = 0, writer = 0;
     ASSERT_EQ(BtrOpenFile(&reader, name.c_str(), 0, 0), 0);
     ASSERT_EQ(BtrOpenFile(&writer, name.c_str(), 0, 0), 0);
-    const auto announce = [&](int32_t id) {
+    // a read of id (get equal, or greater or equal of `records`) and another
+    // read of the same file
+    const auto announce = [&](int32_t id, int records) {
         const uint16_t handles[] = {reader, reader};
-        const int32_t other = id + 50;  // another read of the same file
+        const int32_t other = id + 50;
         const void* keys[] = {&id, &other};
-        return RecmanReadAhead(2, handles, keys);
+        const int counts[] = {records, 0};
+        return RecmanReadAhead(2, handles, keys, counts);
     };
     // The writer finds its record with get greater or equal, which no
     // announcement answers.
@@ -474,30 +477,39 @@ TEST_F(ServerStore, AnAnnouncedReadSeesWhatThisProcessChangedSinceTheAnnouncemen
     struct Case {
         const char* what;
         // Case i stores id 10 * i + 1 ("stored") and 10 * i + 5 ("other");
-        // `before` runs before the announcement of id + `asked`, `between`
-        // after it.
+        // `before` runs before the announcement of a read of id + `asked`
+        // (get equal; with `records` 1, greater or equal), `between` after
+        // it.
         int32_t asked;
+        int records;
         std::function<bool(int32_t id)> before, between;
         int status;
         const char* text;
     } cases[] = {
-        {"nothing", 0, nullptr, [](int32_t) { return true; }, 0, "stored"},
-        {"the record updated", 0, nullptr, [&](int32_t id) { return change(id, "updated"); }, 0,
+        {"nothing", 0, 0, nullptr, [](int32_t) { return true; }, 0, "stored"},
+        {"the record updated", 0, 0, nullptr, [&](int32_t id) { return change(id, "updated"); }, 0,
          "updated"},
-        {"the record deleted", 0, nullptr,
+        {"the record deleted", 0, 0, nullptr,
          [&](int32_t id) {
              Rec r;
              return BtrGet(B_GET_GE, writer, &id, &r, kLen) == 0 &&
                     BtrWrite(B_DELETE, writer, nullptr, &r, kLen) == 0;
          },
          B_KEY_NOT_FOUND, nullptr},
-        {"the missing record inserted", 1, nullptr,
+        {"nothing, greater or equal", 1, 1, nullptr, [](int32_t) { return true; }, 0, "other"},
+        {"a record inserted after the start of a greater or equal", 1, 1, nullptr,
+         [&](int32_t id) {
+             Rec r = rec(id + 2, "inserted");
+             return BtrWrite(B_INSERT, writer, nullptr, &r, kLen) == 0;
+         },
+         0, "inserted"},
+        {"the missing record inserted", 1, 0, nullptr,
          [&](int32_t id) {
              Rec r = rec(id + 1, "inserted");
              return BtrWrite(B_INSERT, writer, nullptr, &r, kLen) == 0;
          },
          0, "inserted"},
-        {"another record moved onto its key", 2, nullptr,
+        {"another record moved onto its key", 2, 0, nullptr,
          [&](int32_t id) {
              Rec r;
              int32_t k = id + 4;
@@ -508,10 +520,10 @@ TEST_F(ServerStore, AnAnnouncedReadSeesWhatThisProcessChangedSinceTheAnnouncemen
              return BtrWrite(B_UPDATE, writer, nullptr, &r, kLen) == 0;
          },
          0, "moved"},
-        {"a transaction that wrote it aborted", 0,
+        {"a transaction that wrote it aborted", 0, 0,
          [&](int32_t id) { return BtrTransaction(B_BEGIN_TRAN) == 0 && change(id, "aborted"); },
          [&](int32_t) { return BtrTransaction(B_ABORT_TRAN) == 0; }, 0, "stored"},
-        {"a savepoint undone", 0,
+        {"a savepoint undone", 0, 0,
          [&](int32_t id) {
              return BtrTransaction(B_BEGIN_TRAN) == 0 && BtrSavepoint(RECMAN_SAVEPOINT_SET) == 0 &&
                     change(id, "undone");
@@ -528,16 +540,17 @@ TEST_F(ServerStore, AnAnnouncedReadSeesWhatThisProcessChangedSinceTheAnnouncemen
             ASSERT_TRUE(c.before(id)) << c.what;
         }
         const int32_t asked = id + c.asked;
-        ASSERT_EQ(announce(asked), 0) << c.what;
+        ASSERT_EQ(announce(asked, c.records), 0) << c.what;
         ASSERT_TRUE(c.between(id)) << c.what;
         Rec r{};
         int32_t k = asked;
-        EXPECT_EQ(BtrGet(B_GET_EQUAL, reader, &k, &r, kLen), c.status) << c.what;
+        EXPECT_EQ(BtrGet(c.records ? B_GET_GE : B_GET_EQUAL, reader, &k, &r, kLen), c.status)
+            << c.what;
         if (c.text) {
             EXPECT_STREQ(r.text, c.text) << c.what;
         }
         BtrTransaction(B_END_TRAN);  // the savepoint's case is still in one
-        EXPECT_EQ(RecmanReadAhead(0, nullptr, nullptr), 0);
+        EXPECT_EQ(RecmanReadAhead(0, nullptr, nullptr, nullptr), 0);
     }
 }
 
@@ -570,7 +583,7 @@ TEST_F(ServerStore, AnAnnouncedReadIsAnsweredFromTheAnnouncementUntilALock)
     ASSERT_EQ(BtrWrite(B_INSERT, h[1], nullptr, &other, kLen), 0);
     int32_t one = 1;
     const void* keys[] = {&one};
-    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys), 0);
+    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys, nullptr), 0);
     step.put('s');
     ASSERT_EQ(done.get(), 'd');
     int32_t k = 1;
@@ -579,7 +592,7 @@ TEST_F(ServerStore, AnAnnouncedReadIsAnsweredFromTheAnnouncementUntilALock)
     ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
     EXPECT_STREQ(r.text, "second") << "an answer serves one read";
 
-    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys), 0);
+    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys, nullptr), 0);
     step.put('s');
     ASSERT_EQ(done.get(), 'd');
     int32_t two = 2;
