@@ -1,6 +1,7 @@
 // A sale's checked posting applied: everything it changes besides the
 // ledger, then the sale's posted mark, through the posting's files.
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,9 +134,27 @@ bool Applier::History()
     }
     const int32_t year = settings_.historyYear;
     const int period = settings_.periodIndex;
+    const auto codeOf = [](const HistoryBucket& b) {
+        std::array<char, 16> code{};
+        std::memcpy(code.data(), b.code.data(), std::min<std::size_t>(b.code.size(), 15));
+        return code;
+    };
+    // Each record is read and then written: the reads not asked with the
+    // sale's others are asked at once.
+    ReadsAhead& ahead = files_.ahead;
     for (const HistoryBucket& b : sums) {
-        char code[16] = {};
-        std::memcpy(code, b.code.data(), std::min<std::size_t>(b.code.size(), 15));
+        const auto code = codeOf(b);
+        if (b.file == FileNo::ProductHistory)
+            ahead.Add(files_.productHistory, items::HistoryKey(code.data(), year));
+        else if (b.file == FileNo::ServiceHistory)
+            ahead.Add(files_.serviceHistory, items::HistoryKey(code.data(), year));
+        else
+            ahead.Add(files_.customerStatistics, CustomerStatisticsKey(code.data(), year));
+    }
+    ahead.Send();
+    for (const HistoryBucket& b : sums) {
+        const auto held = codeOf(b);
+        const char* code = held.data();
         Status s;
         if (b.file == FileNo::ProductHistory) {
             TagProductHistory h{};
@@ -281,7 +300,9 @@ bool ApplySalePosting(SaleFiles& files, const CheckedSalePosting& posting, SaleP
 {
     error = SalePostingError{};
     Applier applier(files, posting, error);
-    return applier.Records() && applier.Mark(ledgerWritten);
+    const bool ok = applier.Records() && applier.Mark(ledgerWritten);
+    files.ahead.Drop();
+    return ok;
 }
 
 }  // namespace bwps

@@ -16,6 +16,8 @@
 #include "posting/chart_internal.h"
 #include "posting/posting_internal.h"
 #include "session/data/customer_history_internal.h"
+#include "session/data/product_writers.h"
+#include "session/data/statistics_writer.h"
 #include "session/testing.h"
 
 namespace bwps {
@@ -333,6 +335,8 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
         error = SaleFault(sale, runText, runText, 0, 0, s.file);
         return std::nullopt;
     };
+    ReadsAhead& ahead = files.ahead;
+    ahead.Drop();
     // A posting run posts nothing of a void sale but its posted mark.
     if (!(settings.statistics && sale.Type == SALE_TYPE_VOID)) {
         ++g_snapshots;
@@ -351,6 +355,33 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
         snapshot.reader = [&files](FileNo file, const std::string& key, void* record, int size) {
             return files.Read(file, key, record, size);
         };
+        // What the posting reads one by one, asked for at once: the lines'
+        // products and services and the sale's customer, and with
+        // statistics the history records the posting adds to.
+        const bool history = settings.statistics;
+        const int32_t year = settings.historyYear;
+        for (const TagSalesDetail& line : snapshot.lines) {
+            const char k = line.Kind;
+            char code[sizeof line.ItemCode + 1] = {};
+            std::memcpy(code, line.ItemCode, sizeof line.ItemCode);
+            if (k == 'S') {
+                files.services.ReadAhead(ahead, ProductKey(line.ItemCode));
+                if (history)
+                    ahead.Add(files.serviceHistory, items::HistoryKey(code, year));
+            } else if (k != 'D' && k != 'M' && k != 'K' && k != 'C') {
+                files.products.ReadAhead(ahead, ProductKey(line.ItemCode));
+                if (history && k == 'P')
+                    ahead.Add(files.productHistory, items::HistoryKey(code, year));
+            }
+        }
+        if (sale.CustomerNo[0] != '\0' && sale.CustomerNo[0] != ' ') {
+            files.customers.ReadAhead(ahead, CustomerKey(sale.CustomerNo));
+            char number[sizeof sale.CustomerNo + 1] = {};
+            std::memcpy(number, sale.CustomerNo, sizeof sale.CustomerNo);
+            if (history && !SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY))
+                ahead.Add(files.customerStatistics, CustomerStatisticsKey(number, year));
+        }
+        ahead.Send();
     }
     const bool ok = BuildSalePosting(settings, snapshot, p.posting_, error) &&
                     CheckSalePosting(settings, snapshot, p.posting_, error);

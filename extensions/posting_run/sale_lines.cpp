@@ -115,11 +115,20 @@ bool CopySaleRegisterLines(Table& file, RegisterFiles& registers, const TagSales
         cause = "The register detail file " + path + " cannot be read: " + std::strerror(errno);
         return false;
     }
-    Status s;
-    for (TagSalesDetail& line : lines) {
+    const auto keyOf = [](const TagSalesDetail& line) {
         KeyBuffer key;
         key.Set(LineKey{{}, line.LineNo});
         std::memcpy(key.bytes, line.InvoiceNo, sizeof line.InvoiceNo);
+        return key;
+    };
+    // Whether each line is there already, asked at once.
+    ReadsAhead ahead;
+    for (const TagSalesDetail& line : lines)
+        ahead.Add(file, keyOf(line));
+    ahead.Send();
+    Status s;
+    for (TagSalesDetail& line : lines) {
+        KeyBuffer key = keyOf(line);
         TagSalesDetail there;
         s = file.Get(B_GET_EQUAL, key, there);
         if (s.Ok())

@@ -354,7 +354,17 @@ bool Pass::Run()
 Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
 {
     for (;;) {
-        const Status s = files_.sales.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, sale);
+        // Where the walk found it (one question to a server: the lock and
+        // the read); by its number when another sale stands there now.
+        uint32_t at = 0;
+        KeyBuffer found;
+        Status s = walk_.Position(at);
+        if (s.Ok())
+            s = files_.sales.Direct(at, found, sale, B_LOCK_MULTI_NOWAIT);
+        if (s.Ok() && std::memcmp(sale.InvoiceNo, key.bytes, sizeof sale.InvoiceNo) == 0)
+            return Outcome::Posted;
+        if (s.Ok() || (s.status != B_RECORD_IN_USE && s.status != B_FILE_IN_USE))
+            s = files_.sales.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, sale);
         if (s.Ok())
             return Outcome::Posted;
         if (s.status != B_RECORD_IN_USE && s.status != B_FILE_IN_USE) {

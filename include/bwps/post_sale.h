@@ -66,6 +66,12 @@ public:
     // given), and is then written back under the key it was found by.
     int Read(const std::string& key, void* record, int size, const std::string& otherKey = {});
     Status Write(const std::string& key, const void* record, int size);
+    // Announces a Read of `key` (see ReadsAhead).
+    void ReadAhead(ReadsAhead& ahead, const std::string& key) const
+    {
+        if (!tables_.empty())
+            ahead.Add(tables_.front(), key);
+    }
 
 private:
     struct Held {
@@ -121,6 +127,9 @@ public:
     Table historySummary;
     Table salespersons;  // (25), their period totals
     HeldRecords products, services, customers, taxes;
+    // The reads a sale's posting will make, announced when it is prepared
+    // and dropped once it is applied.
+    ReadsAhead ahead;
 
 private:
     SalePostingSettings settings_;

@@ -16,10 +16,13 @@
 #ifndef BWPS_TABLE_H
 #define BWPS_TABLE_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
@@ -391,6 +394,71 @@ inline Status RecordManagerVersion(int16_t& version, char* revision, char* platf
     const int status = BtrGetVersion(&version, revision, platform);
     return status == 0 ? Status{} : Status{status, B_VERSION, FileNo::None};
 }
+
+// Get-equal reads about to be made, announced together (RecmanReadAhead):
+// on a server they take one round trip for all, and each answer serves
+// the first get equal of its file and key value through any table. What
+// was not read is dropped when this goes (or at Drop).
+//
+//   ReadsAhead ahead;
+//   ahead.Add(products, key);  ... ahead.Send();
+//   ... products.Get(B_GET_EQUAL, key, ...) ...
+class ReadsAhead {
+public:
+    ReadsAhead() = default;
+    ReadsAhead(const ReadsAhead&) = delete;
+    ReadsAhead& operator=(const ReadsAhead&) = delete;
+    ~ReadsAhead() { Drop(); }
+
+    // A get equal of `key` (its bytes, the rest of the buffer zero) on the
+    // table's current key; one added before (sent or not) is not added again.
+    void Add(const Table& table, const std::string& key)
+    {
+        KeyBuffer k;
+        std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
+        Add(table, k);
+    }
+    void Add(const Table& table, const KeyBuffer& key)
+    {
+        if (!table.IsOpen())
+            return;
+        for (std::size_t i = 0; i < handles_.size(); ++i)
+            if (handles_[i] == table.Handle() &&
+                std::memcmp(keys_[i].bytes, key.bytes, sizeof key.bytes) == 0)
+                return;
+        handles_.push_back(table.Handle());
+        keys_.push_back(key);
+    }
+    // Asks those added since the last Send. Nothing to report: a read that
+    // could not be asked ahead asks for itself.
+    void Send()
+    {
+        if (sent_ == handles_.size())
+            return;
+        std::vector<const void*> keys;
+        for (std::size_t i = sent_; i < keys_.size(); ++i)
+            keys.push_back(keys_[i].bytes);
+        if (RecmanReadAhead(static_cast<int>(keys.size()), handles_.data() + sent_, keys.data()) ==
+            0)
+            asked_ = true;
+        sent_ = handles_.size();
+    }
+    void Drop()
+    {
+        if (asked_)
+            RecmanReadAhead(0, nullptr, nullptr);
+        asked_ = false;
+        sent_ = 0;
+        handles_.clear();
+        keys_.clear();
+    }
+
+private:
+    std::vector<uint16_t> handles_;
+    std::vector<KeyBuffer> keys_;
+    std::size_t sent_ = 0;  // those before were sent
+    bool asked_ = false;
+};
 
 // Writes of several files together: all or nothing.
 //

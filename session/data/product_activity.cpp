@@ -270,23 +270,20 @@ Status AddHistory(Table& t, const char* code, int32_t year, int period, int peri
     const int bucket = Bucket(period, periodsInYear);
     if (code == nullptr || bucket < 0 || bucket > 12)
         return {B_INVALID_OPERATION, B_UPDATE, t.File()};
-    uint8_t key[19] = {};
-    std::strncpy(reinterpret_cast<char*>(key), code, 15);
-    std::memcpy(key + 15, &year, 4);
+    const KeyBuffer key = bwps::items::HistoryKey(code, year);
     R record;
-    const Status read = ReadHistory(t, key, record);
+    const Status read = ReadHistory(t, key.bytes, record);
     if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
         return read;
     const bool found = read.Ok();
     add(record, bucket);
     if (!found) {
-        std::memcpy(record.Code, key, 15);
+        std::memcpy(record.Code, key.bytes, 15);
         record.Year = year;
     }
     // The read above left the record current on the same handle: the
     // update applies to it.
-    KeyBuffer k;
-    std::memcpy(k.bytes, key, 19);
+    KeyBuffer k = key;
     return found ? t.Update(record, &k) : t.Insert(record, &k);
 }
 
@@ -398,6 +395,15 @@ Status WriteActivities(Table& activity, Table& general, const TagProduct* const*
             return s;
     }
     return {};
+}
+
+KeyBuffer HistoryKey(const char* code, int32_t year)
+{
+    KeyBuffer key;
+    if (code != nullptr)
+        std::strncpy(reinterpret_cast<char*>(key.bytes), code, 15);
+    std::memcpy(key.bytes + 15, &year, 4);
+    return key;
 }
 
 Status AddProductHistory(Table& history, const TagProductHistory& amounts, const char* code,

@@ -26,6 +26,8 @@ Status AddProductHistory(Table& history, const TagProductHistory& amounts, const
                          int32_t year, int period, int periodsInYear);
 Status AddServiceHistory(Table& history, const TagServiceHistory& amounts, const char* code,
                          int32_t year, int period, int periodsInYear);
+// The key of a product's or service's history record of the code and year.
+KeyBuffer HistoryKey(const char* code, int32_t year);
 
 }  // namespace bwps::items
 

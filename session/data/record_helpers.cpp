@@ -229,16 +229,22 @@ BWPS_ORDINAL(1289, ReadGeneralMessageText);
 
 namespace bwps {
 
+KeyBuffer CustomerStatisticsKey(const char* code, int32_t kind)
+{
+    KeyBuffer key;
+    if (code != nullptr)
+        std::memcpy(key.bytes, code, strnlen(code, 11));
+    std::memcpy(key.bytes + 11, &kind, 4);
+    return key;
+}
+
 Status AddToCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
                                const char* code, int32_t kind, int period, int count)
 {
     const int bucket = period >= count ? period - 13 : period;
     if (bucket < 0 || bucket >= 13)
         return {B_INVALID_OPERATION, B_UPDATE, FileNo::CustomerStatistics};
-    KeyBuffer key;
-    if (code != nullptr)
-        std::memcpy(key.bytes, code, strnlen(code, 11));
-    std::memcpy(key.bytes + 11, &kind, 4);
+    KeyBuffer key = CustomerStatisticsKey(code, kind);
     TagCustomerStatistics work{};
     const Status read = statistics.Get(B_GET_EQUAL, key.bytes, &work, CUSTOMER_STATISTICS_SIZE);
     if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))

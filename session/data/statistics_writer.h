@@ -16,6 +16,8 @@ namespace bwps {
 // A period outside the year answers B_INVALID_OPERATION.
 Status AddToCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
                                const char* code, int32_t kind, int period, int count);
+// The key of the record of the code and kind.
+KeyBuffer CustomerStatisticsKey(const char* code, int32_t kind);
 
 }  // namespace bwps
 

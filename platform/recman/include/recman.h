@@ -479,6 +479,23 @@ RECMAN_API int RecmanTransactionFile(char* path, int size);
 RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length,
                              int* count);
 
+/* Get-equal reads about to be made, announced together: for each i, a get
+ * equal with the key buffer keys[i] under the current key of handles[i].
+ * Files of a server folder: the reads go to the server in one round trip,
+ * and each answer waits for the first get equal of its file, key and value
+ * (through any handle of this process), which takes it instead of asking
+ * the server again; it gives the record as the server held it at the
+ * announcement. An answer not taken is dropped at a write of this process
+ * that may change it (a record it found, or one written with its value),
+ * a lock taken, the end or abort of a transaction, an undone savepoint, a
+ * key made or dropped, and RecmanReadAhead(0, ...) (callers drop what
+ * they did not read); a later announcement adds to the answers (one of the
+ * same read replaces the earlier one). A read that failed is not kept:
+ * the get equal asks again and gets its status. Local files: nothing is
+ * done (their reads wait for no server). 0, or the status of a handle
+ * that cannot read (nothing announced then). */
+RECMAN_API int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys);
+
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):
  * RecmanFileExists: 1 when the path names a data file (local: a regular

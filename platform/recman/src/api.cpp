@@ -2018,12 +2018,20 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 return 0;
             }
         }
+        // A server reads the record with its lock (one round trip): a get
+        // direct with a multiple-record lock (which replaces no other lock
+        // of the handle) asks nothing before it.
+        const bool lockReads = bias >= B_LOCK_MULTI_WAIT && base == B_GET_DIRECT && !f.local();
         for (int attempt = 0;; ++attempt) {
             RowView view;
             bool found = false, fromAhead = false;
-            int st = locate(*h, base, key, data, view, found, sequential, fromAhead);
-            if (st)
+            int st = 0;
+            if (lockReads) {
+                std::memcpy(&view.pos, data, 4);
+                found = true;
+            } else if ((st = locate(*h, base, key, data, view, found, sequential, fromAhead))) {
                 return st;
+            }
             if (!found) {
                 if (base == B_GET_EQUAL)
                     return B_KEY_NOT_FOUND;
@@ -2039,7 +2047,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                     return st;
                 // Held by this handle already: nobody could change the
                 // record since it was locked; what was read stands.
-                if (held) {
+                if (held && !lockReads) {
                     const bool step = base == B_STEP_NEXT || base == B_STEP_FIRST ||
                                       base == B_STEP_LAST || base == B_STEP_PREVIOUS;
                     copyOut(*h, view, data, length, key, !step);
@@ -2059,6 +2067,8 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 }
                 if (!found) {
                     releaseLock(*h, pos);
+                    if (lockReads)
+                        return B_INVALID_RECORD_ADDRESS;
                     if (attempt < 8)
                         continue;
                     return base == B_GET_DIRECT ? B_INVALID_RECORD_ADDRESS : B_CONFLICT;
@@ -2136,6 +2146,38 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
         setCurrent(*h, view);
         *count = int(rows.size());
         rows.clear();
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
+int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys)
+{
+    try {
+        if (count <= 0) {
+            PgFile::forgetAhead();
+            return 0;
+        }
+        if (!handles || !keys)
+            return B_INVALID_OPERATION;
+        std::vector<PgFile::AheadRead> reads;
+        for (int i = 0; i < count; ++i) {
+            Handle* h = getHandle(handles[i]);
+            if (!h)
+                return B_FILE_NOT_OPEN;
+            if (!keys[i])
+                return B_KEY_BUFFER_TOO_SHORT;
+            if (!validKey(*h, h->keyNo))
+                return B_INVALID_KEY_NUMBER;
+            if (h->file->local())
+                continue;  // read when asked: no server to wait for
+            const KeyDef& k = h->file->keys()[size_t(h->keyNo)];
+            reads.push_back({static_cast<PgFile*>(h->file.get()), h->keyNo,
+                             encodeBufferKey(k, static_cast<const uint8_t*>(keys[i]))});
+        }
+        if (!reads.empty())
+            PgFile::readAhead(reads);
         return 0;
     } catch (...) {
         return B_IO_ERROR;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <random>
@@ -412,6 +414,20 @@ int PgConn::flushPending()
     return pending.empty() ? 0 : simple("");
 }
 
+void PgConn::forgetAhead(const std::string& tbl, uint32_t pos, const std::vector<std::string>* encs)
+{
+    for (auto it = ahead.begin(); it != ahead.end();) {
+        const auto& [table, key, enc] = it->first;
+        bool drop = false;
+        if (table == tbl) {
+            for (const RowSet::Item& item : it->second.items)
+                drop = drop || item.pos == pos;
+            drop = drop || (encs && size_t(key) < encs->size() && (*encs)[size_t(key)] == enc);
+        }
+        it = drop ? ahead.erase(it) : std::next(it);
+    }
+}
+
 PGresult* PgConn::exec(const std::string& sql, int& status)
 {
     if (lost) {
@@ -601,6 +617,7 @@ int PgConn::commitNow()
 
 int PgConn::txCommit()
 {
+    ahead.clear();
     pending.clear();  // the commit ends every savepoint
     const int st = commitNow();
     for (PgFile* f : joined)
@@ -614,6 +631,7 @@ int PgConn::txCommit()
 
 void PgConn::txRollback()
 {
+    ahead.clear();
     pending.clear();
     if (!lost && inTx)
         simple("ROLLBACK");
@@ -679,6 +697,7 @@ const std::string kLoadSql =
 
 int PgFile::load()
 {
+    conn_->ahead.clear();  // the keys may be others now
     Params p;
     p.raw(name_.data(), name_.size());
     int st = 0;
@@ -792,7 +811,10 @@ int PgFile::create(const ServerConf& conf, const std::string& name, int recordLe
             " ver bigint NOT NULL, gen int NOT NULL, data bytea NOT NULL";
         for (size_t i = 0; i < keys.size(); ++i)
             sql += ", kc" + std::to_string(i) + " bytea NOT NULL";
-        sql += ", CONSTRAINT " + tbl + "_gen CHECK (gen = 0))";
+        // Room left on each page: a record rewritten with its keys unchanged
+        // (a total added to) takes its new version on the same page, and no
+        // index is touched.
+        sql += ", CONSTRAINT " + tbl + "_gen CHECK (gen = 0)) WITH (fillfactor = 80)";
         if ((s = c.simple(sql)))
             return s;
         for (size_t i = 0; i < keys.size(); ++i) {
@@ -877,6 +899,7 @@ int PgFile::snapshot(const ServerConf& conf, bool begin)
     int st = connection(conf, c);
     if (st)
         return st;
+    c->ahead.clear();
     if (begin) {
         if (c->inTx || c->snapshot)
             return B_FILE_IN_USE;
@@ -1003,6 +1026,16 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
         rows.clear();
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
+    if (q == KQ_EQ && enc && limit == 1 && !append && !conn_->ahead.empty() && !conn_->lost) {
+        // an answer asked ahead
+        const auto it = conn_->ahead.find({tbl_, key, *enc});
+        if (it != conn_->ahead.end()) {
+            rows.bytes.assign(it->second.bytes.begin(), it->second.bytes.end());
+            rows.items.assign(it->second.items.begin(), it->second.items.end());
+            conn_->ahead.erase(it);
+            return 0;
+        }
+    }
     // KQ_EQ an equality the server plans as one index probe
     const std::string sql =
         keyQuerySql(reads_, q, cols_[size_t(key)], keys_[size_t(key)].duplicates, true);
@@ -1016,6 +1049,58 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
     p.i8(limit);
     return readRows("k" + std::to_string(key) + "_" + std::to_string(int(q)), sql, p.n, p.v, p.l,
                     rows);
+}
+
+void PgFile::readAhead(const std::vector<AheadRead>& reads)
+{
+    std::vector<PgConn*> done;
+    for (const AheadRead& first : reads) {
+        PgConn* c = first.file->conn_.get();
+        if (std::find(done.begin(), done.end(), c) != done.end())
+            continue;
+        done.push_back(c);
+        if (c->lost)
+            continue;
+        // the reads of this connection, each as keyQuery would ask it
+        std::deque<Params> params;
+        std::deque<std::string> sqls;
+        std::vector<const AheadRead*> of;
+        std::vector<PgConn::Step> steps;
+        for (const AheadRead& r : reads) {
+            PgFile& f = *r.file;
+            if (f.conn_.get() != c || r.key < 0 || size_t(r.key) >= f.keys_.size())
+                continue;
+            Params& p = params.emplace_back();
+            p.bytes(r.enc);
+            sqls.push_back(keyQuerySql(f.reads_, KQ_EQ, f.cols_[size_t(r.key)],
+                                       f.keys_[size_t(r.key)].duplicates, true));
+            p.i8(1);
+            PgConn::Step& step = steps.emplace_back();
+            step.name = f.tag_ + "k" + std::to_string(r.key) + "_" + std::to_string(int(KQ_EQ));
+            step.sql = &sqls.back();
+            step.n = p.n;
+            step.values = p.v;
+            step.lengths = p.l;
+            of.push_back(&r);
+        }
+        if (steps.empty())
+            continue;
+        c->pipeline(steps);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            Result r;
+            r.r = steps[i].result;
+            RowSet rows;
+            if (steps[i].status || !r.r || of[i]->file->rowsOf(r.r, rows))
+                continue;
+            c->ahead[{of[i]->file->tbl_, of[i]->key, of[i]->enc}] = std::move(rows);
+        }
+    }
+}
+
+void PgFile::forgetAhead()
+{
+    for (auto& [k, c] : conns())
+        c->ahead.clear();
 }
 
 int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
@@ -1158,6 +1243,10 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
             use = &mine;
         }
         const int st = writeInsert(data, ver, *use, pos);
+        if (st)
+            conn_->ahead.clear();
+        else
+            conn_->forgetAhead(tbl_, 0, use);
         // another process changed the keys: read them again and write anew
         // (inside a transaction the server has given it up: 85)
         if (st == B_IO_ERROR && attempt == 0 && !conn_->inTx && load() == 0)
@@ -1174,6 +1263,9 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         return gone();
     if (conn_->snapshot)
         return B_FILE_IN_USE;
+    // what was asked ahead of the record (by its old or new keys) goes,
+    // whether or not the write is done
+    conn_->forgetAhead(tbl_, pos, &encs);
     for (int attempt = 0;; ++attempt) {
         const bool fresh = attempt > 0 || encs.size() != keys_.size();
         std::string sql = "UPDATE " + tbl_ + " SET data = $1::bytea, ver = ver + 1, gen = $2::int4";
@@ -1249,6 +1341,7 @@ int PgFile::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>&)
         return gone();
     if (conn_->snapshot)
         return B_FILE_IN_USE;
+    conn_->forgetAhead(tbl_, pos, nullptr);
     Params p;
     p.i8(pos);
     p.i8(ver);
@@ -1303,6 +1396,7 @@ int PgFile::commit()
 
 void PgFile::rollback()
 {
+    conn_->ahead.clear();
     if (conn_->lost)
         return;
     if (conn_->inTx) {
@@ -1318,6 +1412,7 @@ void PgFile::rollback()
 
 int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
 {
+    conn_->ahead.clear();
     if (conn_->lost)
         return gone();
     if (conn_->inTx)
@@ -1507,6 +1602,7 @@ int PgFile::spRelease()
 
 int PgFile::spUndo()
 {
+    conn_->ahead.clear();
     if (!conn_->sp)
         return 0;
     conn_->sp = false;
@@ -1526,6 +1622,7 @@ int PgFile::recordLock(uint32_t pos, bool wait)
 {
     if (conn_->lost)
         return gone();
+    conn_->ahead.clear();  // reads after a lock see what committed before it
     return pollRecordLock(wait, [&] {
         Params p;
         p.i4(lockId_);
@@ -1547,6 +1644,7 @@ int PgFile::recordLockRead(uint32_t pos, bool wait, Row& row, bool& found, bool&
     read = false;
     if (conn_->lost)
         return gone();
+    conn_->ahead.clear();  // reads after a lock see what committed before it
     static const std::string lockSql = "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
     const std::string readSql = byPositionSql(reads_);
     return pollRecordLock(wait, [&] {

@@ -42,9 +42,11 @@
 
 #include <libpq-fe.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,14 @@ public:
     // the server in the round trip of the next statement, before it (a
     // COMMIT or ROLLBACK of the whole transaction drops them).
     std::vector<std::string> pending;
+    // Answers of get-equal reads announced together (RecmanReadAhead), by
+    // table, key number and encoded value: each serves the first read of
+    // that value and goes. Dropped unused at a write that may change them,
+    // a lock, the end of the transaction, an undone savepoint.
+    std::map<std::tuple<std::string, int, std::string>, RowSet> ahead;
+    // The answers of table `tbl` that a write of the record at `pos`, with
+    // the keys `encs` (encoded; none for a delete), may change.
+    void forgetAhead(const std::string& tbl, uint32_t pos, const std::vector<std::string>* encs);
 
     // One prepared statement of a pipeline: its result (caller clears) or
     // its status, and the server's SQLSTATE of a failure.
@@ -153,6 +163,18 @@ public:
     // Begins (or ends) one consistent read of every file of the folder on
     // this process's connection.
     static int snapshot(const ServerConf& conf, bool begin);
+    // A get equal (limit 1) about to be made on `file`: RecmanReadAhead.
+    struct AheadRead {
+        PgFile* file;
+        int key;
+        std::string enc;
+    };
+    // Asks the reads of each connection in one round trip and keeps their
+    // answers beside those kept before (those that failed are not kept:
+    // the read asks again).
+    static void readAhead(const std::vector<AheadRead>& reads);
+    // Drops the answers not used, on every connection.
+    static void forgetAhead();
 
     bool local() const override { return false; }
     int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit, RowSet& rows,

@@ -63,6 +63,69 @@ TEST_F(Locks, SingleRecordLockKeepsOtherHandlesOut)
     EXPECT_EQ(read(b, "r3", B_LOCK_SINGLE_NOWAIT), 0);
 }
 
+// A locked get direct reads the record as it is once locked, from the
+// position alone (the lock's read is the only one a server is asked).
+TEST_F(Locks, ALockedGetDirectReadsTheRecordAtThePositionOnceLocked)
+{
+    const auto positionOf = [&](const char* k) {
+        uint32_t pos = 0;
+        EXPECT_EQ(read(a, k), 0);
+        EXPECT_EQ(BtrGet(B_GET_POSITION, a, nullptr, &pos, 4), 0);
+        return pos;
+    };
+    const auto direct = [&](uint16_t h, uint32_t pos, int bias) {
+        std::memset(buf, 0, sizeof buf);
+        std::memcpy(buf, &pos, 4);
+        char key[2] = {};
+        return BtrGet(B_GET_DIRECT + bias, h, key, buf, kLen);
+    };
+    struct Case {
+        const char* what;
+        const char* record;
+        std::function<void(uint32_t pos)> before;
+        int bias, status;
+        const char* read;  // the record read, when found
+    } cases[] = {
+        {"a record there", "r1", [](uint32_t) {}, B_LOCK_SINGLE_NOWAIT, 0, "r1 one  "},
+        {"changed since its position was taken", "r2",
+         [&](uint32_t) {
+             ASSERT_EQ(read(b, "r2"), 0);
+             std::memcpy(buf, "r2 new  ", kLen);
+             ASSERT_EQ(BtrWrite(B_UPDATE, b, nullptr, buf, kLen), 0);
+         },
+         B_LOCK_MULTI_NOWAIT, 0, "r2 new  "},
+        {"deleted since", "r3",
+         [&](uint32_t) {
+             ASSERT_EQ(read(b, "r3"), 0);
+             ASSERT_EQ(BtrWrite(B_DELETE, b, nullptr, nullptr, 0), 0);
+         },
+         B_LOCK_MULTI_NOWAIT, B_INVALID_RECORD_ADDRESS, nullptr},
+        {"locked by another handle, no wait", "r1",
+         [&](uint32_t) { ASSERT_EQ(read(b, "r1", B_LOCK_SINGLE_NOWAIT), 0); }, B_LOCK_MULTI_NOWAIT,
+         B_RECORD_IN_USE, nullptr},
+        {"locked by another handle, wait", "r1",
+         [&](uint32_t) { ASSERT_EQ(read(b, "r1", B_LOCK_MULTI_NOWAIT), 0); }, B_LOCK_MULTI_WAIT,
+         B_DEADLOCK, nullptr},
+        {"held by this handle already", "r2",
+         [&](uint32_t pos) { ASSERT_EQ(direct(a, pos, B_LOCK_MULTI_NOWAIT), 0); },
+         B_LOCK_MULTI_NOWAIT, 0, "r2 new  "},
+    };
+    for (const Case& c : cases) {
+        const uint32_t pos = positionOf(c.record);
+        c.before(pos);
+        EXPECT_EQ(direct(a, pos, c.bias), c.status) << c.what;
+        if (c.read) {
+            EXPECT_EQ(std::string(buf, kLen), c.read) << c.what;
+            EXPECT_EQ(read(b, c.record, B_LOCK_SINGLE_NOWAIT), B_RECORD_IN_USE)
+                << c.what << ": the lock is held";
+        }
+        for (uint16_t h : {a, b}) {
+            BtrUnlock(0, h, nullptr);
+            BtrUnlock(-2, h, nullptr);
+        }
+    }
+}
+
 TEST_F(Locks, MultipleRecordLocksAccumulateUntilUnlocked)
 {
     ASSERT_EQ(read(a, "r1", B_LOCK_MULTI_NOWAIT), 0);

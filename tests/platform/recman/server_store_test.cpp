@@ -444,4 +444,149 @@ TEST_F(ServerStore, ATransactionOfLocalAndServerFilesIsRefusedAtTheFirstWriteOfT
     }
 }
 
+// Reads announced together are asked in one round trip and answered from
+// there; what this process does between the announcement and the read
+// (and may change the answer) makes the read ask the server again.
+TEST_F(ServerStore, AnAnnouncedReadSeesWhatThisProcessChangedSinceTheAnnouncement)
+{
+    const std::string name = path("ahead.db");
+    auto spec = fileSpec(kLen, 1);
+    auto keys = segBlock({{1, 4, KF_EXTENDED | KF_MODIFIABLE, KT_INTEGER}});
+    ASSERT_EQ(BtrCreateFile(name.c_str(), spec.data(), keys.data()), 0);
+    uint16_t reader = 0, writer = 0;
+    ASSERT_EQ(BtrOpenFile(&reader, name.c_str(), 0, 0), 0);
+    ASSERT_EQ(BtrOpenFile(&writer, name.c_str(), 0, 0), 0);
+    const auto announce = [&](int32_t id) {
+        const uint16_t handles[] = {reader, reader};
+        const int32_t other = id + 50;  // another read of the same file
+        const void* keys[] = {&id, &other};
+        return RecmanReadAhead(2, handles, keys);
+    };
+    // The writer finds its record with get greater or equal, which no
+    // announcement answers.
+    const auto change = [&](int32_t id, const char* text) {
+        Rec r;
+        if (BtrGet(B_GET_GE, writer, &id, &r, kLen) || r.id != id)
+            return false;
+        std::strncpy(r.text, text, sizeof r.text);
+        return BtrWrite(B_UPDATE, writer, nullptr, &r, kLen) == 0;
+    };
+    struct Case {
+        const char* what;
+        // Case i stores id 10 * i + 1 ("stored") and 10 * i + 5 ("other");
+        // `before` runs before the announcement of id + `asked`, `between`
+        // after it.
+        int32_t asked;
+        std::function<bool(int32_t id)> before, between;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"nothing", 0, nullptr, [](int32_t) { return true; }, 0, "stored"},
+        {"the record updated", 0, nullptr, [&](int32_t id) { return change(id, "updated"); }, 0,
+         "updated"},
+        {"the record deleted", 0, nullptr,
+         [&](int32_t id) {
+             Rec r;
+             return BtrGet(B_GET_GE, writer, &id, &r, kLen) == 0 &&
+                    BtrWrite(B_DELETE, writer, nullptr, &r, kLen) == 0;
+         },
+         B_KEY_NOT_FOUND, nullptr},
+        {"the missing record inserted", 1, nullptr,
+         [&](int32_t id) {
+             Rec r = rec(id + 1, "inserted");
+             return BtrWrite(B_INSERT, writer, nullptr, &r, kLen) == 0;
+         },
+         0, "inserted"},
+        {"another record moved onto its key", 2, nullptr,
+         [&](int32_t id) {
+             Rec r;
+             int32_t k = id + 4;
+             if (BtrGet(B_GET_GE, writer, &k, &r, kLen) || r.id != k)
+                 return false;
+             r.id = id + 2;
+             std::strncpy(r.text, "moved", sizeof r.text);
+             return BtrWrite(B_UPDATE, writer, nullptr, &r, kLen) == 0;
+         },
+         0, "moved"},
+        {"a transaction that wrote it aborted", 0,
+         [&](int32_t id) { return BtrTransaction(B_BEGIN_TRAN) == 0 && change(id, "aborted"); },
+         [&](int32_t) { return BtrTransaction(B_ABORT_TRAN) == 0; }, 0, "stored"},
+        {"a savepoint undone", 0,
+         [&](int32_t id) {
+             return BtrTransaction(B_BEGIN_TRAN) == 0 && BtrSavepoint(RECMAN_SAVEPOINT_SET) == 0 &&
+                    change(id, "undone");
+         },
+         [&](int32_t) { return BtrSavepoint(RECMAN_SAVEPOINT_UNDO) == 0; }, 0, "stored"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int32_t id = int32_t(10 * i + 1);
+        Rec a = rec(id, "stored"), b = rec(id + 4, "other");
+        ASSERT_EQ(BtrWrite(B_INSERT, writer, nullptr, &a, kLen), 0) << c.what;
+        ASSERT_EQ(BtrWrite(B_INSERT, writer, nullptr, &b, kLen), 0) << c.what;
+        if (c.before) {
+            ASSERT_TRUE(c.before(id)) << c.what;
+        }
+        const int32_t asked = id + c.asked;
+        ASSERT_EQ(announce(asked), 0) << c.what;
+        ASSERT_TRUE(c.between(id)) << c.what;
+        Rec r{};
+        int32_t k = asked;
+        EXPECT_EQ(BtrGet(B_GET_EQUAL, reader, &k, &r, kLen), c.status) << c.what;
+        if (c.text) {
+            EXPECT_STREQ(r.text, c.text) << c.what;
+        }
+        BtrTransaction(B_END_TRAN);  // the savepoint's case is still in one
+        EXPECT_EQ(RecmanReadAhead(0, nullptr, nullptr), 0);
+    }
+}
+
+// An announced read gives the record as the server held it then; once this
+// process takes a lock, or the answer is used, reads ask the server again.
+TEST_F(ServerStore, AnAnnouncedReadIsAnsweredFromTheAnnouncementUntilALock)
+{
+    Pipe step, done;
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t x = 0;
+        if (BtrOpenFile(&x, names[0].c_str(), 0, 0))
+            return 10;
+        for (const char* text : {"second", "third"}) {
+            if (step.get(30000) != 's')
+                return 11;
+            Rec c;
+            int32_t k = 1;
+            if (BtrGet(B_GET_EQUAL, x, &k, &c, kLen))
+                return 12;
+            std::snprintf(c.text, sizeof c.text, "%s", text);
+            if (BtrWrite(B_UPDATE, x, nullptr, &c, kLen))
+                return 13;
+            done.put('d');
+        }
+        return 0;
+    });
+    openAll();
+    Rec r = rec(1, "first"), other = rec(2, "lockable");
+    ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    ASSERT_EQ(BtrWrite(B_INSERT, h[1], nullptr, &other, kLen), 0);
+    int32_t one = 1;
+    const void* keys[] = {&one};
+    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys), 0);
+    step.put('s');
+    ASSERT_EQ(done.get(), 'd');
+    int32_t k = 1;
+    ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+    EXPECT_STREQ(r.text, "first") << "answered from the announcement";
+    ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+    EXPECT_STREQ(r.text, "second") << "an answer serves one read";
+
+    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys), 0);
+    step.put('s');
+    ASSERT_EQ(done.get(), 'd');
+    int32_t two = 2;
+    ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, h[1], &two, &other, kLen), 0);
+    ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+    EXPECT_STREQ(r.text, "third") << "a read after a lock sees what committed before it";
+    EXPECT_EQ(mp::reap(kid), 0);
+}
+
 }  // namespace
