@@ -1803,6 +1803,37 @@ int localRemove(const char* path)
     return st2;
 }
 
+// A question about the file a path names: 1 or 0 as its store answers, 0
+// for no path, `unknown` when the store cannot tell.
+template <class Ask>
+int askStore(const char* path, int unknown, Ask ask)
+{
+    try {
+        checkFork();
+        if (!path || !*path)
+            return 0;
+        std::unique_ptr<FolderStore> store;
+        if (storeFor(path, store))
+            return unknown;
+        const int answer = ask(*store);
+        return answer == 1 ? 1 : answer == 0 ? 0 : unknown;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The stores of a rename's two paths, neither of them open here: 0 or the
+// status.
+int renameStores(const char* from, const char* to, std::unique_ptr<FolderStore>& fs,
+                 std::unique_ptr<FolderStore>& ts)
+{
+    if (openByPath(from) || openByPath(to))
+        return B_FILE_IN_USE;
+    if (const int st = storeFor(from, fs))
+        return st;
+    return storeFor(to, ts);
+}
+
 // A new handle on an open file.
 int newHandle(const std::shared_ptr<Store>& f, uint16_t& out)
 {
@@ -2549,48 +2580,17 @@ int copyRecords(uint16_t from, uint16_t to, int recordLength)
 
 int RecmanFileExists(const char* path)
 {
-    try {
-        checkFork();
-        if (!path || !*path)
-            return 0;
-        std::unique_ptr<FolderStore> store;
-        if (storeFor(path, store))
-            return -1;
-        const int there = store->exists(path);
-        return there == 1 ? 1 : there == 0 ? 0 : -1;
-    } catch (...) {
-        return 0;
-    }
+    return askStore(path, -1, [path](FolderStore& s) { return s.exists(path); });
 }
 
 int RecmanFileInUse(const char* path)
 {
-    try {
-        checkFork();
-        if (!path || !*path)
-            return 0;
-        std::unique_ptr<FolderStore> store;
-        if (storeFor(path, store))
-            return 0;
-        return store->inUse(path) == 1 ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return askStore(path, 0, [path](FolderStore& s) { return s.inUse(path); });
 }
 
 int RecmanFileHeld(const char* path)
 {
-    try {
-        checkFork();
-        if (!path || !*path)
-            return 0;
-        std::unique_ptr<FolderStore> store;
-        if (storeFor(path, store))
-            return 0;
-        return store->held(path) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return askStore(path, 0, [path](FolderStore& s) { return s.held(path) ? 1 : 0; });
 }
 
 int RecmanRemoveFile(const char* path)
@@ -2659,12 +2659,8 @@ int RecmanRenameFile(const char* from, const char* to)
         checkFork();
         if (!from || !*from || !to || !*to)
             return B_INVALID_FILE_NAME;
-        if (openByPath(from) || openByPath(to))
-            return B_FILE_IN_USE;
         std::unique_ptr<FolderStore> fs, ts;
-        if (const int st = storeFor(from, fs))
-            return st;
-        if (const int st = storeFor(to, ts))
+        if (const int st = renameStores(from, to, fs, ts))
             return st;
         if (fs->sameStore(*ts))
             if (const int st = fs->rename(from, to); st != FolderStore::kCopyInstead)
@@ -2726,12 +2722,8 @@ int RecmanRenameFiles(int count, const char* const* from, const char* const* to)
         for (int i = 0; i < count; ++i) {
             if (!from[i] || !*from[i] || !to[i] || !*to[i])
                 return B_INVALID_FILE_NAME;
-            if (openByPath(from[i]) || openByPath(to[i]))
-                return B_FILE_IN_USE;
             std::unique_ptr<FolderStore> fs, ts;
-            if (const int st = storeFor(from[i], fs))
-                return st;
-            if (const int st = storeFor(to[i], ts))
+            if (const int st = renameStores(from[i], to[i], fs, ts))
                 return st;
             oneStore = oneStore && fs->sameStore(*ts) && (!first || first->sameStore(*fs));
             if (!first)
