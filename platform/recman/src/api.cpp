@@ -1475,8 +1475,8 @@ public:
     virtual bool local() const = 0;
     // True when a file can be renamed from this folder into `to`'s in place.
     virtual bool sameStore(const FolderStore& to) const = 0;
-    // The key this process keeps the file under while open, or "" when
-    // there is no such file.
+    // The key this process keeps the file under while open ("" for a local
+    // path that names no file).
     virtual std::string ident(const char* path) const = 0;
     // Refuses a path that cannot be opened (0 when it can); `ident` is the
     // key to look for it among the open files.
