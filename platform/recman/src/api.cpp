@@ -1461,18 +1461,377 @@ struct RecmanTable : TableObject {};
 
 namespace {
 
-// A path in a folder on a server: 1 (conf and name filled), 0 for a local
-// path, or -status when the folder's connection file cannot be read.
-int serverPath(const char* path, ServerConf& conf, std::string& name)
+// Where a folder's files live: plain files here, or a folder on a server.
+// Chosen once per path (storeFor) or folder (storeForFolder); every folder
+// operation of the entries below is written once against it. Paths are
+// passed whole: the local store uses them as they are, the server store
+// takes the name from them.
+class FolderStore {
+public:
+    // rename(): the files cannot be moved in one step; copy them instead
+    static constexpr int kCopyInstead = -1;
+
+    virtual ~FolderStore() = default;
+    virtual bool local() const = 0;
+    // True when a file can be renamed from this folder into `to`'s in place.
+    virtual bool sameStore(const FolderStore& to) const = 0;
+    // The key this process keeps the file under while open ("" for a local
+    // path that names no file).
+    virtual std::string ident(const char* path) const = 0;
+    // Refuses a path that cannot be opened (0 when it can); `ident` is the
+    // key to look for it among the open files.
+    virtual int openable(const char* path, const std::string& canon, std::string& ident) = 0;
+    virtual int open(const char* path, std::shared_ptr<Store>& out) = 0;
+    virtual int create(const char* path, int recordLength, int pageSize, int flags,
+                       const std::vector<KeyDef>& keys) = 0;
+    // 1 when the file is there, 0 when not, or -status.
+    virtual int exists(const char* path) = 0;
+    // 1 when another process has the file open, 0 when not, or -status.
+    virtual int inUse(const char* path) = 0;
+    // True when another process holds the file against opening.
+    virtual bool held(const char* path) = 0;
+    virtual int remove(const char* path) = 0;
+    // kCopyInstead when the file cannot be moved in one step.
+    virtual int rename(const char* from, const char* to) = 0;
+    // Several renames: all or none where the store can do that.
+    virtual int renameAll(const std::vector<std::pair<std::string, std::string>>& paths) = 0;
+    virtual int list(std::vector<std::string>& names) = 0;
+    // Begins (or ends) one consistent read of every file of the folder.
+    virtual int snapshot(bool begin) = 0;
+};
+
+// Renames one pair after the other (stops at the first that fails).
+int renameEach(const std::vector<std::pair<std::string, std::string>>& paths)
 {
-    std::string folder;
-    splitPath(path, folder, name);
-    return serverFolder(folder, conf);
+    for (const auto& [from, to] : paths)
+        if (const int st = RecmanRenameFile(from.c_str(), to.c_str()))
+            return st;
+    return 0;
 }
 
-std::string serverIdent(const ServerConf& conf, const std::string& name)
+std::shared_ptr<Store> openByPath(const char* path);
+int localInUse(const char* path);
+bool localHeld(const char* path);
+bool localDataFile(const std::string& path);
+int localRemove(const char* path);
+
+class LocalFolder final : public FolderStore {
+public:
+    explicit LocalFolder(std::string folder) : folder_(std::move(folder)) {}
+    bool local() const override { return true; }
+    bool sameStore(const FolderStore& to) const override { return to.local(); }
+    std::string ident(const char* path) const override
+    {
+        struct stat st {};
+        return ::stat(path, &st) == 0 ? localIdent(st.st_dev, st.st_ino) : std::string();
+    }
+    int openable(const char* path, const std::string& canon, std::string& ident) override
+    {
+        struct stat st {};
+        if (::stat(path, &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return B_FILE_NOT_FOUND;
+            if (errno == EACCES)
+                return B_PERMISSION_ERROR;
+            if (errno == ENAMETOOLONG)
+                return B_INVALID_FILE_NAME;
+            return B_IO_ERROR;
+        }
+        if (!S_ISREG(st.st_mode))
+            return B_NOT_A_RECORD_FILE;
+        if (::access(path, R_OK) != 0)
+            return B_PERMISSION_ERROR;
+        if (replacedWhileOpen(canon, st.st_dev, st.st_ino))
+            return B_FILE_IN_USE;
+        ident = localIdent(st.st_dev, st.st_ino);
+        return 0;
+    }
+    int open(const char* path, std::shared_ptr<Store>& out) override
+    {
+        std::shared_ptr<File> f;
+        const int rc = File::open(path, f);
+        out = f;
+        return rc;
+    }
+    int create(const char* path, int recordLength, int pageSize, int flags,
+               const std::vector<KeyDef>& keys) override
+    {
+        // A file open here cannot be replaced under its handles.
+        struct stat st {};
+        const bool there = ::stat(path, &st) == 0;
+        for (auto& [id, w] : state().files) {
+            auto f = w.lock();
+            if (f && (f->canon == canonical(path) ||
+                      (there && f->ident == localIdent(st.st_dev, st.st_ino))))
+                return B_FILE_IN_USE;
+        }
+        return File::create(path, recordLength, pageSize, flags, keys);
+    }
+    int exists(const char* path) override
+    {
+        struct stat st {};
+        return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+    }
+    int inUse(const char* path) override { return localInUse(path); }
+    bool held(const char* path) override { return localHeld(path); }
+    int remove(const char* path) override
+    {
+        // what the logs of processes that died hold for it goes in first:
+        // another file of the same transaction is never left without it
+        recoverLogs(folderOf(path), nullptr);
+        return localRemove(path);
+    }
+    int rename(const char* from, const char* to) override
+    {
+        struct stat st {};
+        if (::stat(from, &st) != 0)
+            return B_FILE_NOT_FOUND;
+        if (localInUse(from) == 1 || localInUse(to) == 1)
+            return B_FILE_IN_USE;
+        // the logs of processes that died are brought in under the old
+        // names (a log never brings records into a file of another id)
+        recoverLogs(folderOf(from), nullptr);
+        recoverLogs(folderOf(to), nullptr);
+        if (::rename(from, to) == 0) {
+            ::unlink((std::string(to) + "-wal").c_str());
+            ::unlink((std::string(to) + "-shm").c_str());
+            return 0;
+        }
+        if (errno != EXDEV)
+            return errno == EACCES || errno == EPERM ? B_PERMISSION_ERROR : B_IO_ERROR;
+        return kCopyInstead;
+    }
+    int renameAll(const std::vector<std::pair<std::string, std::string>>& paths) override
+    {
+        return renameEach(paths);
+    }
+    int list(std::vector<std::string>& names) override
+    {
+        DIR* d = ::opendir(folder_.c_str());
+        if (!d)
+            return errno == ENOENT || errno == ENOTDIR ? B_FILE_NOT_FOUND : B_PERMISSION_ERROR;
+        // the files as every commit left them, for callers that go on to
+        // treat them as plain files (sizes, copies)
+        recoverLogs(folderOf(folder_ + "/x"), nullptr);
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.' && localDataFile(folder_ + "/" + e->d_name))
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+        std::sort(names.begin(), names.end());
+        return 0;
+    }
+    int snapshot(bool) override { return 0; }
+
+private:
+    std::string folder_;
+};
+
+class ServerFolder final : public FolderStore {
+public:
+    explicit ServerFolder(const ServerConf& conf) : conf_(conf) {}
+    bool local() const override { return false; }
+    bool sameStore(const FolderStore& to) const override
+    {
+        if (to.local())
+            return false;
+        const ServerConf& c = static_cast<const ServerFolder&>(to).conf_;
+        return c.uri == conf_.uri && c.schema == conf_.schema;
+    }
+    std::string ident(const char* path) const override
+    {
+        return "server:" + conf_.uri + "\n" + conf_.schema + "\n" + nameOf(path);
+    }
+    int openable(const char* path, const std::string&, std::string& ident) override
+    {
+        ident = this->ident(path);
+        return 0;
+    }
+    int open(const char* path, std::shared_ptr<Store>& out) override
+    {
+        return PgFile::open(conf_, nameOf(path), out);
+    }
+    int create(const char* path, int recordLength, int pageSize, int flags,
+               const std::vector<KeyDef>& keys) override
+    {
+        if (auto it = state().files.find(ident(path));
+            it != state().files.end() && !it->second.expired())
+            return B_FILE_IN_USE;
+        return PgFile::create(conf_, nameOf(path), recordLength, pageSize, flags, keys);
+    }
+    int exists(const char* path) override { return PgFile::exists(conf_, nameOf(path)); }
+    int inUse(const char* path) override { return PgFile::openElsewhere(conf_, nameOf(path)); }
+    bool held(const char*) override { return false; }
+    int remove(const char* path) override { return PgFile::remove(conf_, nameOf(path)); }
+    int rename(const char* from, const char* to) override
+    {
+        return PgFile::rename(conf_, nameOf(from), nameOf(to));
+    }
+    int renameAll(const std::vector<std::pair<std::string, std::string>>& paths) override
+    {
+        std::vector<std::pair<std::string, std::string>> names;
+        for (const auto& [from, to] : paths)
+            names.emplace_back(nameOf(from), nameOf(to));
+        return PgFile::renameAll(conf_, names);
+    }
+    int list(std::vector<std::string>& names) override { return PgFile::list(conf_, names); }
+    int snapshot(bool begin) override { return PgFile::snapshot(conf_, begin); }
+
+private:
+    static std::string nameOf(const std::string& path)
+    {
+        std::string folder, name;
+        splitPath(path, folder, name);
+        return name;
+    }
+    ServerConf conf_;
+};
+
+// The store of a folder: 0 (out filled) or the status when the folder's
+// connection file cannot be read.
+int storeForFolder(const std::string& folder, std::unique_ptr<FolderStore>& out)
 {
-    return "server:" + conf.uri + "\n" + conf.schema + "\n" + name;
+    ServerConf conf;
+    const int sv = serverFolder(folder, conf);
+    if (sv < 0)
+        return -sv;
+    if (sv > 0)
+        out = std::make_unique<ServerFolder>(conf);
+    else
+        out = std::make_unique<LocalFolder>(folder);
+    return 0;
+}
+
+// The store of the folder a path is in.
+int storeFor(const char* path, std::unique_ptr<FolderStore>& out)
+{
+    std::string folder, name;
+    splitPath(path, folder, name);
+    return storeForFolder(folder, out);
+}
+
+// A folder named by the caller, without its trailing slashes.
+std::string folderPath(const char* folder)
+{
+    std::string dir = folder;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+// The file a path names among those this process has open, or null.
+std::shared_ptr<Store> openByPath(const char* path)
+{
+    State& s = state();
+    std::unique_ptr<FolderStore> store;
+    if (storeFor(path, store))
+        return nullptr;
+    auto it = s.files.find(store->ident(path));
+    return it == s.files.end() ? nullptr : it->second.lock();
+}
+
+// A local path: 1 when another process holds the file open, 0 when not,
+// -status when it cannot be told. Never a second descriptor on a file this
+// process has open (closing it would drop the database library's locks).
+int localInUse(const char* path)
+{
+    if (std::shared_ptr<Store> f = openByPath(path)) {
+        if (!f->local())
+            return 0;
+        return byteHeld(static_cast<File&>(*f).lockFd, F_WRLCK, kOpenByte) ? 1 : 0;
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : -B_PERMISSION_ERROR;
+    const bool held = byteHeld(fd, F_WRLCK, kOpenByte);
+    ::close(fd);
+    return held ? 1 : 0;
+}
+
+// A local path: true when another process (or handle) holds the file
+// against opening, as a backup holds a company's files while it copies
+// them: an open would wait and give 85.
+bool localHeld(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // only a write lock on the open byte keeps a read lock (an open) out
+    const bool held = byteHeld(fd, F_RDLCK, kOpenByte);
+    ::close(fd);
+    return held;
+}
+
+bool localDataFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char head[16] = {};
+    const bool ok = ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
+                    std::memcmp(head, "SQLite format 3", 16) == 0;
+    ::close(fd);
+    return ok;
+}
+
+int localRemove(const char* path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? B_FILE_NOT_FOUND : B_IO_ERROR;
+    if (!S_ISREG(st.st_mode))
+        return B_NOT_A_RECORD_FILE;
+    // held against opens while it goes (as a creation holds the old file)
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM || errno == EROFS ? B_PERMISSION_ERROR
+                                                                   : B_IO_ERROR;
+    if (lockByte(fd, F_WRLCK, kOpenByte) != 0) {
+        ::close(fd);
+        return B_FILE_IN_USE;
+    }
+    int st2 = 0;
+    if (::unlink(path) != 0)
+        st2 = errno == EACCES || errno == EPERM ? B_PERMISSION_ERROR : B_IO_ERROR;
+    if (!st2) {
+        ::unlink((std::string(path) + "-wal").c_str());
+        ::unlink((std::string(path) + "-shm").c_str());
+    }
+    ::close(fd);
+    return st2;
+}
+
+// A question about the file a path names: 1 or 0 as its store answers, 0
+// for no path, `unknown` when the store cannot tell.
+template <class Ask>
+int askStore(const char* path, int unknown, Ask ask)
+{
+    try {
+        checkFork();
+        if (!path || !*path)
+            return 0;
+        std::unique_ptr<FolderStore> store;
+        if (storeFor(path, store))
+            return unknown;
+        const int answer = ask(*store);
+        return answer == 1 ? 1 : answer == 0 ? 0 : unknown;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The stores of a rename's two paths, neither of them open here: 0 or the
+// status.
+int renameStores(const char* from, const char* to, std::unique_ptr<FolderStore>& fs,
+                 std::unique_ptr<FolderStore>& ts)
+{
+    if (openByPath(from) || openByPath(to))
+        return B_FILE_IN_USE;
+    if (const int st = storeFor(from, fs))
+        return st;
+    return storeFor(to, ts);
 }
 
 // A new handle on an open file.
@@ -1551,51 +1910,22 @@ int BtrOpenFile(uint16_t* handle, const char* path, int /*mode*/, int /*reserved
         if (!path || !*path)
             return B_INVALID_FILE_NAME;
         State& s = state();
-        ServerConf conf;
-        std::string name;
-        if (const int sv = serverPath(path, conf, name)) {
-            if (sv < 0)
-                return -sv;
-            std::shared_ptr<Store> f;
-            const std::string ident = serverIdent(conf, name);
-            if (auto it = s.files.find(ident); it != s.files.end())
-                f = it->second.lock();
-            if (!f) {
-                const int rc = PgFile::open(conf, name, f);
-                if (rc)
-                    return rc;
-                f->ident = ident;
-                f->canon = canonical(path);
-                s.files[ident] = f;
-            }
-            return newHandle(f, *handle);
-        }
-        struct stat st {};
-        if (::stat(path, &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return B_FILE_NOT_FOUND;
-            if (errno == EACCES)
-                return B_PERMISSION_ERROR;
-            if (errno == ENAMETOOLONG)
-                return B_INVALID_FILE_NAME;
-            return B_IO_ERROR;
-        }
-        if (!S_ISREG(st.st_mode))
-            return B_NOT_A_RECORD_FILE;
-        if (::access(path, R_OK) != 0)
-            return B_PERMISSION_ERROR;
+        std::unique_ptr<FolderStore> store;
+        if (const int st = storeFor(path, store))
+            return st;
         const std::string canon = canonical(path);
-        if (replacedWhileOpen(canon, st.st_dev, st.st_ino))
-            return B_FILE_IN_USE;
+        std::string ident;
+        if (const int st = store->openable(path, canon, ident))
+            return st;
         std::shared_ptr<Store> f;
-        if (auto it = s.files.find(localIdent(st.st_dev, st.st_ino)); it != s.files.end())
+        if (auto it = s.files.find(ident); it != s.files.end())
             f = it->second.lock();
         if (!f) {
-            std::shared_ptr<File> lf;
-            const int rc = File::open(path, lf);
-            f = lf;
-            if (rc)
+            if (const int rc = store->open(path, f))
                 return rc;
+            // a local file is known by what the path named when it opened
+            if (f->ident.empty())
+                f->ident = ident;
             if (f->canon.empty())
                 f->canon = canon;
             s.files[f->ident] = f;
@@ -2164,9 +2494,7 @@ int RecmanClearStaleMarkers(const char* folder)
 {
     if (folder == nullptr || folder[0] == '\0')
         return 0;
-    std::string dir = folder;
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
+    const std::string dir = folderPath(folder);
     checkFork();
     const std::string resolved = folderOf(dir + "/x");
     recoverLogs(resolved, nullptr);
@@ -2177,100 +2505,6 @@ int RecmanClearStaleMarkers(const char* folder)
 }
 
 namespace {
-
-// The file a path names among those this process has open, or null.
-std::shared_ptr<Store> openByPath(const char* path)
-{
-    State& s = state();
-    ServerConf conf;
-    std::string name;
-    const int sv = serverPath(path, conf, name);
-    std::string ident;
-    if (sv > 0) {
-        ident = serverIdent(conf, name);
-    } else {
-        struct stat st {};
-        if (::stat(path, &st) != 0)
-            return nullptr;
-        ident = localIdent(st.st_dev, st.st_ino);
-    }
-    auto it = s.files.find(ident);
-    return it == s.files.end() ? nullptr : it->second.lock();
-}
-
-// A local path: 1 when another process holds the file open, 0 when not,
-// -status when it cannot be told. Never a second descriptor on a file this
-// process has open (closing it would drop the database library's locks).
-int localInUse(const char* path)
-{
-    if (std::shared_ptr<Store> f = openByPath(path)) {
-        if (!f->local())
-            return 0;
-        return byteHeld(static_cast<File&>(*f).lockFd, F_WRLCK, kOpenByte) ? 1 : 0;
-    }
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : -B_PERMISSION_ERROR;
-    const bool held = byteHeld(fd, F_WRLCK, kOpenByte);
-    ::close(fd);
-    return held ? 1 : 0;
-}
-
-// A local path: true when another process (or handle) holds the file
-// against opening, as a backup holds a company's files while it copies
-// them: an open would wait and give 85.
-bool localHeld(const char* path)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    // only a write lock on the open byte keeps a read lock (an open) out
-    const bool held = byteHeld(fd, F_RDLCK, kOpenByte);
-    ::close(fd);
-    return held;
-}
-
-bool localDataFile(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    char head[16] = {};
-    const bool ok = ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
-                    std::memcmp(head, "SQLite format 3", 16) == 0;
-    ::close(fd);
-    return ok;
-}
-
-int localRemove(const char* path)
-{
-    struct stat st {};
-    if (::stat(path, &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? B_FILE_NOT_FOUND : B_IO_ERROR;
-    if (!S_ISREG(st.st_mode))
-        return B_NOT_A_RECORD_FILE;
-    // held against opens while it goes (as a creation holds the old file)
-    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == EACCES || errno == EPERM || errno == EROFS ? B_PERMISSION_ERROR
-                                                                   : B_IO_ERROR;
-    if (lockByte(fd, F_WRLCK, kOpenByte) != 0) {
-        ::close(fd);
-        return B_FILE_IN_USE;
-    }
-    int st2 = 0;
-    if (::unlink(path) != 0)
-        st2 = errno == EACCES || errno == EPERM ? B_PERMISSION_ERROR : B_IO_ERROR;
-    if (!st2) {
-        ::unlink((std::string(path) + "-wal").c_str());
-        ::unlink((std::string(path) + "-shm").c_str());
-    }
-    ::close(fd);
-    return st2;
-}
 
 // The stat block's keys, split into those of creation and supplemental
 // ones (each as its block, with the collating sequence when it uses one).
@@ -2350,59 +2584,17 @@ int copyRecords(uint16_t from, uint16_t to, int recordLength)
 
 int RecmanFileExists(const char* path)
 {
-    try {
-        checkFork();
-        if (!path || !*path)
-            return 0;
-        ServerConf conf;
-        std::string name;
-        const int sv = serverPath(path, conf, name);
-        if (sv < 0)
-            return -1;
-        if (sv > 0) {
-            const int there = PgFile::exists(conf, name);
-            return there == 1 ? 1 : there == 0 ? 0 : -1;
-        }
-        struct stat st {};
-        return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return askStore(path, -1, [path](FolderStore& s) { return s.exists(path); });
 }
 
 int RecmanFileInUse(const char* path)
 {
-    try {
-        checkFork();
-        if (!path || !*path)
-            return 0;
-        ServerConf conf;
-        std::string name;
-        const int sv = serverPath(path, conf, name);
-        if (sv < 0)
-            return 0;
-        if (sv > 0)
-            return PgFile::openElsewhere(conf, name) == 1 ? 1 : 0;
-        return localInUse(path) == 1 ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return askStore(path, 0, [path](FolderStore& s) { return s.inUse(path); });
 }
 
 int RecmanFileHeld(const char* path)
 {
-    try {
-        checkFork();
-        if (!path || !*path)
-            return 0;
-        ServerConf conf;
-        std::string name;
-        if (serverPath(path, conf, name) != 0)
-            return 0;
-        return localHeld(path) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return askStore(path, 0, [path](FolderStore& s) { return s.held(path) ? 1 : 0; });
 }
 
 int RecmanRemoveFile(const char* path)
@@ -2413,17 +2605,10 @@ int RecmanRemoveFile(const char* path)
             return B_INVALID_FILE_NAME;
         if (openByPath(path))
             return B_FILE_IN_USE;
-        ServerConf conf;
-        std::string name;
-        const int sv = serverPath(path, conf, name);
-        if (sv < 0)
-            return -sv;
-        if (sv > 0)
-            return PgFile::remove(conf, name);
-        // what the logs of processes that died hold for it goes in first:
-        // another file of the same transaction is never left without it
-        recoverLogs(folderOf(path), nullptr);
-        return localRemove(path);
+        std::unique_ptr<FolderStore> store;
+        if (const int st = storeFor(path, store))
+            return st;
+        return store->remove(path);
     } catch (...) {
         return B_IO_ERROR;
     }
@@ -2478,36 +2663,12 @@ int RecmanRenameFile(const char* from, const char* to)
         checkFork();
         if (!from || !*from || !to || !*to)
             return B_INVALID_FILE_NAME;
-        if (openByPath(from) || openByPath(to))
-            return B_FILE_IN_USE;
-        ServerConf fc, tc;
-        std::string fn, tn;
-        const int fs = serverPath(from, fc, fn);
-        const int ts = serverPath(to, tc, tn);
-        if (fs < 0)
-            return -fs;
-        if (ts < 0)
-            return -ts;
-        if (fs > 0 && ts > 0 && fc.uri == tc.uri && fc.schema == tc.schema)
-            return PgFile::rename(fc, fn, tn);
-        if (fs == 0 && ts == 0) {
-            struct stat st {};
-            if (::stat(from, &st) != 0)
-                return B_FILE_NOT_FOUND;
-            if (localInUse(from) == 1 || localInUse(to) == 1)
-                return B_FILE_IN_USE;
-            // the logs of processes that died are brought in under the old
-            // names (a log never brings records into a file of another id)
-            recoverLogs(folderOf(from), nullptr);
-            recoverLogs(folderOf(to), nullptr);
-            if (::rename(from, to) == 0) {
-                ::unlink((std::string(to) + "-wal").c_str());
-                ::unlink((std::string(to) + "-shm").c_str());
-                return 0;
-            }
-            if (errno != EXDEV)
-                return errno == EACCES || errno == EPERM ? B_PERMISSION_ERROR : B_IO_ERROR;
-        }
+        std::unique_ptr<FolderStore> fs, ts;
+        if (const int st = renameStores(from, to, fs, ts))
+            return st;
+        if (fs->sameStore(*ts))
+            if (const int st = fs->rename(from, to); st != FolderStore::kCopyInstead)
+                return st;
         if (RecmanFileExists(from) == 0)
             return B_FILE_NOT_FOUND;
         if (RecmanFileInUse(from))
@@ -2524,31 +2685,12 @@ int listFiles(const char* folder, void (*each)(const char*, void*), void* contex
 {
     if (!folder || !*folder || !each)
         return B_INVALID_FILE_NAME;
-    std::string dir = folder;
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
-    ServerConf conf;
-    const int sv = serverFolder(dir, conf);
-    if (sv < 0)
-        return -sv;
+    std::unique_ptr<FolderStore> store;
+    if (const int st = storeForFolder(folderPath(folder), store))
+        return st;
     std::vector<std::string> names;
-    if (sv > 0) {
-        const int st = PgFile::list(conf, names);
-        if (st)
-            return st;
-    } else {
-        DIR* d = ::opendir(dir.c_str());
-        if (!d)
-            return errno == ENOENT || errno == ENOTDIR ? B_FILE_NOT_FOUND : B_PERMISSION_ERROR;
-        // the files as every commit left them, for callers that go on to
-        // treat them as plain files (sizes, copies)
-        recoverLogs(folderOf(dir + "/x"), nullptr);
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.' && localDataFile(dir + "/" + e->d_name))
-                names.emplace_back(e->d_name);
-        ::closedir(d);
-        std::sort(names.begin(), names.end());
-    }
+    if (const int st = store->list(names))
+        return st;
     for (const auto& n : names)
         each(n.c_str(), context);
     return 0;
@@ -2561,14 +2703,10 @@ int RecmanSnapshot(const char* folder, int begin)
         checkFork();
         if (!folder || !*folder)
             return B_INVALID_FILE_NAME;
-        std::string dir = folder;
-        while (dir.size() > 1 && dir.back() == '/')
-            dir.pop_back();
-        ServerConf conf;
-        const int sv = serverFolder(dir, conf);
-        if (sv < 0)
-            return -sv;
-        return sv > 0 ? PgFile::snapshot(conf, begin != 0) : 0;
+        std::unique_ptr<FolderStore> store;
+        if (const int st = storeForFolder(folderPath(folder), store))
+            return st;
+        return store->snapshot(begin != 0);
     } catch (...) {
         return B_IO_ERROR;
     }
@@ -2582,34 +2720,21 @@ int RecmanRenameFiles(int count, const char* const* from, const char* const* to)
             return 0;
         if (!from || !to)
             return B_INVALID_FILE_NAME;
-        ServerConf first;
-        std::vector<std::pair<std::string, std::string>> names;
-        bool oneServer = true;
+        std::unique_ptr<FolderStore> first;
+        std::vector<std::pair<std::string, std::string>> paths;
+        bool oneStore = true;
         for (int i = 0; i < count; ++i) {
             if (!from[i] || !*from[i] || !to[i] || !*to[i])
                 return B_INVALID_FILE_NAME;
-            if (openByPath(from[i]) || openByPath(to[i]))
-                return B_FILE_IN_USE;
-            ServerConf fc, tc;
-            std::string fn, tn;
-            const int fs = serverPath(from[i], fc, fn);
-            const int ts = serverPath(to[i], tc, tn);
-            if (fs < 0)
-                return -fs;
-            if (ts < 0)
-                return -ts;
-            if (i == 0)
-                first = fc;
-            oneServer = oneServer && fs > 0 && ts > 0 && fc.uri == tc.uri &&
-                        fc.schema == tc.schema && fc.uri == first.uri && fc.schema == first.schema;
-            names.emplace_back(fn, tn);
-        }
-        if (oneServer)
-            return PgFile::renameAll(first, names);
-        for (int i = 0; i < count; ++i)
-            if (const int st = RecmanRenameFile(from[i], to[i]))
+            std::unique_ptr<FolderStore> fs, ts;
+            if (const int st = renameStores(from[i], to[i], fs, ts))
                 return st;
-        return 0;
+            oneStore = oneStore && fs->sameStore(*ts) && (!first || first->sameStore(*fs));
+            if (!first)
+                first = std::move(fs);
+            paths.emplace_back(from[i], to[i]);
+        }
+        return oneStore ? first->renameAll(paths) : renameEach(paths);
     } catch (...) {
         return B_IO_ERROR;
     }
@@ -2620,9 +2745,8 @@ int RecmanOnServer(const char* path)
     try {
         if (!path || !*path)
             return 0;
-        ServerConf conf;
-        std::string name;
-        return serverPath(path, conf, name) > 0 ? 1 : 0;
+        std::unique_ptr<FolderStore> store;
+        return storeFor(path, store) == 0 && !store->local() ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -2719,26 +2843,10 @@ int BtrCreateFile(const char* path, const void* fileSpec, const void* keySpecs)
             if (st)
                 return st;
         }
-        ServerConf conf;
-        std::string name;
-        if (const int sv = serverPath(path, conf, name)) {
-            if (sv < 0)
-                return -sv;
-            if (auto it = state().files.find(serverIdent(conf, name));
-                it != state().files.end() && !it->second.expired())
-                return B_FILE_IN_USE;
-            return PgFile::create(conf, name, recordLength, pageSize, flags, keys);
-        }
-        // A file open here cannot be replaced under its handles.
-        struct stat st {};
-        const bool exists = ::stat(path, &st) == 0;
-        for (auto& [id, w] : state().files) {
-            auto f = w.lock();
-            if (f && (f->canon == canonical(path) ||
-                      (exists && f->ident == localIdent(st.st_dev, st.st_ino))))
-                return B_FILE_IN_USE;
-        }
-        return File::create(path, recordLength, pageSize, flags, keys);
+        std::unique_ptr<FolderStore> store;
+        if (const int st = storeFor(path, store))
+            return st;
+        return store->create(path, recordLength, pageSize, flags, keys);
     } catch (...) {
         return B_IO_ERROR;
     }
