@@ -78,7 +78,8 @@ struct TimeScreen {
     Table people;
     Table entries;
     SalespersonRecord person{};
-    bool twelveHour = false;  // times on the 12-hour clock with AM or PM
+    bool twelveHour = false;        // times on the 12-hour clock with AM or PM
+    const Line* editing = nullptr;  // the line the cursor is on, null outside the lines
 };
 
 TimeScreen* gScreen = nullptr;
@@ -159,14 +160,19 @@ int LineEnter(void* context)
 {
     (void)context;
     TimeScreen& s = *gScreen;
-    if (const Line* line = static_cast<const Line*>(FxGridCurrent(&s.grid)))
-        ShowLine(s, *line);
+    s.editing = static_cast<const Line*>(FxGridCurrent(&s.grid));
+    if (s.editing != nullptr)
+        ShowLine(s, *s.editing);
     return FX_GO_ON;
 }
 
 int LineShow(void* context)
 {
-    return LineEnter(context);
+    (void)context;
+    TimeScreen& s = *gScreen;
+    if (const Line* line = static_cast<const Line*>(FxGridCurrent(&s.grid)))
+        ShowLine(s, *line);
+    return FX_GO_ON;
 }
 
 void ShowHeader(TimeScreen& s)
@@ -183,6 +189,7 @@ void ShowHeader(TimeScreen& s)
 // The entries of the shown salesperson into the grid.
 void LoadLines(TimeScreen& s)
 {
+    s.editing = nullptr;
     FxGridClear(&s.grid);
     TimeClockRecord e{};
     KeyBuffer key;
@@ -205,6 +212,9 @@ void LoadLines(TimeScreen& s)
     if (!st.Ok() && !st.Is(B_END_OF_FILE) && !st.Is(B_KEY_NOT_FOUND))
         st.Report();
     FxGridRedraw(&s.grid);
+    // the leave question is the header's: with lines shown it always runs,
+    // and asks only when the cursor line was changed
+    FxFormSetChanged(&s.header, 1);
 }
 
 // Reads the salesperson of the code field: FX_GO_ON when known.
@@ -285,25 +295,17 @@ int NoAction(void*)
     return FX_STAY;
 }
 
-// The line as the screen shows it; false when a field is refused (shown).
-bool TakeLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
+// The line as the screen shows it, unchecked; false when a time cannot be
+// read.
+bool ReadLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
 {
     out = line.entry;
-    const char* dateIn = FxFieldGet(&s.grid, kDateIn);
-    out.DateIn = DateOf(dateIn);
-    const char* dateOut = FxFieldGet(&s.grid, kDateOut);
-    out.DateOut = DateOf(dateOut);
+    out.DateIn = DateOf(FxFieldGet(&s.grid, kDateIn));
+    out.DateOut = DateOf(FxFieldGet(&s.grid, kDateOut));
     const int in = TimeOf(FxFieldGet(&s.grid, kTimeIn), s.twelveHour),
               outTime = TimeOf(FxFieldGet(&s.grid, kTimeOut), s.twelveHour);
     if (in < 0 || outTime < 0)
         return false;
-    // an entry closed on its own day before it began would be kept as no
-    // hours without a word
-    if (out.DateOut != 0 && out.DateOut == out.DateIn && outTime < in) {
-        ShowMessage(bwps::msg::kTimeOutBeforeIn, MESSAGE_DEFAULT_CONTEXT);
-        FxFocusField(&s.grid, kTimeOut);
-        return false;
-    }
     out.TimeIn = static_cast<int16_t>(in);
     out.TimeOut = static_cast<int16_t>(outTime);
     for (int i = 0; i < 4; ++i)
@@ -311,6 +313,21 @@ bool TakeLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
     out.Status = StatusOf(&s.grid);
     ComputeTimeClockHours(&out, 0);
     NormalizeTimeClockAmounts(&out);
+    return true;
+}
+
+// The line as the screen shows it; false when a field is refused (shown).
+bool TakeLine(TimeScreen& s, const Line& line, TimeClockRecord& out)
+{
+    if (!ReadLine(s, line, out))
+        return false;
+    // an entry closed on its own day before it began would be kept as no
+    // hours without a word
+    if (out.DateOut != 0 && out.DateOut == out.DateIn && out.TimeOut < out.TimeIn) {
+        ShowMessage(bwps::msg::kTimeOutBeforeIn, MESSAGE_DEFAULT_CONTEXT);
+        FxFocusField(&s.grid, kTimeOut);
+        return false;
+    }
     return true;
 }
 
@@ -362,11 +379,32 @@ int WriteLine(TimeScreen& s, bool movingBack)
     return FX_GO_ON;
 }
 
+// Whether the cursor line of a stored entry shows anything but the entry:
+// a time that cannot be read counts as a change.
+bool LineChanged(TimeScreen& s)
+{
+    const Line* line = s.editing;
+    if (line == nullptr || line != FxGridCurrent(&s.grid) || line->position == 0)
+        return false;
+    TimeClockRecord shown{};
+    return !ReadLine(s, *line, shown) || !SameAsShown(shown, *line);
+}
+
+// Esc asks before a corrected line is dropped; with nothing changed, or on
+// the header, the screen closes at once.
+int AskLeave(FxForm* form)
+{
+    return LineChanged(*gScreen) ? AskChoiceMessage(form) : 1;
+}
+
 int LineLeave(void* context)
 {
     (void)context;
     TimeScreen& s = *gScreen;
-    return WriteLine(s, LeavingBack(s));
+    const int answer = WriteLine(s, LeavingBack(s));
+    if (answer == FX_GO_ON)
+        s.editing = nullptr;
+    return answer;
 }
 
 // Whether anything was typed on the blank line below the entries.
@@ -419,6 +457,7 @@ int DeleteLine(void* context)
         return FX_STAY;
     }
     FxGridLine(&s.fx, &s.grid, nullptr, 0x400000);
+    s.editing = nullptr;
     return 0x80002;
 }
 
@@ -473,6 +512,7 @@ int NewHeader(void* context)
     (void)context;
     TimeScreen& s = *gScreen;
     std::memset(&s.person, 0, sizeof s.person);
+    s.editing = nullptr;
     FxSetKeyHandler(&s.header, kKeyLookUp, LookUpKey);
     FxHandler handler = nullptr;
     for (int key : {kKeyDelete, kKeyEditList})
@@ -556,6 +596,7 @@ int RunTimeClockScreen()
         FxSetKeyHandler(&s.grid, kKeyNoAction, NoAction);
         FxSetKeyHandler(&s.grid, kKeyDeleteLine, DeleteLine);
         s.header.newRecord = NewHeader;
+        s.header.question = AskLeave;
         s.grid.lineEnter = LineEnter;
         s.grid.lineShow = LineShow;
         s.grid.lineLeave = LineLeave;

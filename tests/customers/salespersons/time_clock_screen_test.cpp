@@ -270,6 +270,49 @@ TEST_F(TimeClockScreenTest, F10SaysWhatBecameOfTheLine)
     EXPECT_DOUBLE_EQ(+Find("ANN", 20250301).Amounts[0], 12.5);
 }
 
+// Esc asks the leave question of the other editors only when the cursor
+// line shows a change not yet written: No keeps it on the screen for F10,
+// Yes drops it.
+TEST_F(TimeClockScreenTest, EscapeFromAChangedLineAsks)
+{
+    constexpr const char* kToAmount = "key Enter\nkey Enter\nkey Enter\nkey Enter\n";
+    struct Row {
+        const char* what;
+        std::string script;
+        bool asked;
+        double amount1;  // of the first entry afterwards
+    } rows[] = {
+        {"No stays and F10 saves the change",
+         std::string(kIntoLines) + kToAmount + "type 12.5\nkey Esc\nanswer No\nkey F10\nkey Esc\n",
+         true, 12.5},
+        {"Yes leaves without saving",
+         std::string(kIntoLines) + kToAmount + "type 12.5\nkey Esc\nanswer Yes\n", true, 0.0},
+        {"a time that cannot be read is a change",
+         std::string(kIntoLines) +
+             "key Enter\nkey Enter\nkey Enter\ntype 99\nkey Esc\nanswer Yes\n",
+         true, 0.0},
+        {"a line as it was shown leaves at once", std::string(kIntoLines) + "key Esc\n", false,
+         0.0},
+        {"an amount typed again as it was leaves at once",
+         std::string(kIntoLines) + kToAmount + "type 0\nkey Esc\n", false, 0.0},
+        {"a line written by moving on leaves at once",
+         std::string(kIntoLines) + kToAmount + "type 12.5\nkey Down\nkey Esc\n", false, 12.5},
+        {"the header with the lines shown leaves at once", "type ann\nkey Enter\nkey Esc\n", false,
+         0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PutEntries({Entry("ANN", 'C', 1, 20250301, 540, 20250301, 1020),
+                    Entry("ANN", 'A', 2, 20250302, 600)});
+        const std::string t = Screen(row.script);
+        EXPECT_EQ(Has(t, "Leave this screen without saving your changes?"), row.asked) << t;
+        EXPECT_TRUE(Has(t, "run end RSEditSPTime Esc")) << t;
+        EXPECT_FALSE(Has(t, "script exhausted")) << t;
+        EXPECT_DOUBLE_EQ(+Find("ANN", 20250301).Amounts[0], row.amount1) << t;
+        EXPECT_EQ(+Find("ANN", 20250301).TimeOut, 1020) << t;
+    }
+}
+
 // The entries of two salespersons share the file: a line is written back
 // over the record at its own position.
 TEST_F(TimeClockScreenTest, TheLineIsWrittenByItsPosition)
