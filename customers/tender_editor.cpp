@@ -22,6 +22,7 @@
 #include "bwps/string_names.h"
 #include "fx.h"
 #include "lookups/standard_lookup.h"
+#include "setup/tender_list.h"
 
 namespace bwps {
 namespace {
@@ -370,6 +371,11 @@ int LookupTender(const char* startText, int restorePosition, uint16_t handle, vo
 }
 
 }  // extern "C"
+
+namespace {
+// The interface settings' tender field opens this list.
+const bool kTenderListSet = bwps::setup::SetTenderListEntries({LookupTender, EditTendersFromList});
+}  // namespace
 
 BWPS_ORDINAL(633, EditTendersFromList);
 BWPS_ORDINAL(634, LookupTender);

@@ -11,6 +11,7 @@
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/ui/upper_entries.h"
 
 namespace {
 
@@ -234,3 +235,9 @@ BWPS_EXPORT int LookUpSendMsg(LookUpDefinition* list, int message)
 }
 
 }  // extern "C"
+
+namespace {
+// The session's lists (user access, file status) run through these.
+const bool kListEntriesSet =
+    bwps::session::SetLookupListEntries({LookUpProcess, LookUpProcessDlg, LookUpSendMsg});
+}  // namespace

@@ -14,6 +14,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/table.h"
 #include "recman.h"
+#include "session/ui/upper_entries.h"
 #include "text_encoding.h"
 
 namespace {
@@ -52,7 +53,7 @@ int ToggleKey(LookUpDefinition* list)
     char id[5] = {};
     std::memcpy(id, record, 4);
     table->ToggleMark(id);
-    LookUpSendMsg(list, LOOKUP_REDRAW);
+    bwps::session::SendLookupList(list, LOOKUP_REDRAW);
     return 0;
 }
 
@@ -64,7 +65,7 @@ int AllKey(LookUpDefinition* list)
                LibraryColorSets() + 25, 0, 0, 0, 0, 0);
     if (choice == 1 || choice == 2) {
         table->MarkAll(choice == 1);
-        LookUpSendMsg(list, LOOKUP_REDRAW);
+        bwps::session::SendLookupList(list, LOOKUP_REDRAW);
     }
     return 0;
 }
@@ -284,7 +285,7 @@ int CUserAccessTable::FillList()
     list.Keys[1] = {FX_KEY_F8, AllKey};
     list.Keys[2] = {FX_KEY_F10, AcceptKey};
     list.Caller = this;
-    LookUpProcessDlg(&list, 0);
+    bwps::session::RunLookupListDialog(&list, 0);
     listResult_ = list.Picked;
     return listResult_;
 }

@@ -35,6 +35,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "setup/setup_screen.h"
+#include "setup/tender_list.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -649,6 +650,8 @@ int OnConfirmationLeft(void* context)
     return PasswordCheck(s, 0);
 }
 
+bwps::setup::TenderListEntries g_tenderList{};
+
 int OnOptionsLookup(void* context)
 {
     OptionsScreen* s = Options(context);
@@ -656,9 +659,10 @@ int OnOptionsLookup(void* context)
         case F_TENDER: {
             TagTender tender{};
             const std::string text = bwps::text::Trim(FxFieldGet(&s->form, F_TENDER));
-            if (!LookupTender(text.empty() ? nullptr : text.c_str(), 1,
-                              s->files[SLOT_TENDERS].Handle(), &tender, 5, 13, 13, 55,
-                              EditTendersFromList))
+            if (g_tenderList.lookup == nullptr ||
+                !g_tenderList.lookup(text.empty() ? nullptr : text.c_str(), 1,
+                                     s->files[SLOT_TENDERS].Handle(), &tender, 5, 13, 13, 55,
+                                     g_tenderList.editFromList))
                 return FX_STAY;
             FxFieldSet(&s->form, F_TENDER, FieldText(tender.Code).c_str());
             return TenderCodeAccepted(s) ? FX_LOOKUP_SET : FX_STAY;
@@ -1218,3 +1222,11 @@ BWPS_EXPORT int BWPSInterfaceWithAcct(const char* folder)
 
 BWPS_ORDINAL(619, RSEditInterface);
 BWPS_ORDINAL(611, RSEditAccInterface);
+
+namespace bwps::setup {
+bool SetTenderListEntries(const TenderListEntries& entries)
+{
+    g_tenderList = entries;
+    return true;
+}
+}  // namespace bwps::setup

@@ -18,6 +18,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "session/services_internal.h"
+#include "session/ui/upper_entries.h"
 
 namespace fs = std::filesystem;
 
@@ -284,7 +285,7 @@ int RunWalkList(RowWalk& walk, int top, int column, int height, int width, const
     list.Read = ReadWalkRow;
     list.Position = PositionWalkRow;
     list.Context = &walk;
-    const int picked = LookUpProcess(&list);
+    const int picked = bwps::session::RunLookupList(&list);
     current = list.Current;
     return picked;
 }

@@ -17,6 +17,7 @@
 #include "recman.h"
 #include "session/messages/status_messages.h"
 #include "session/session_internal.h"
+#include "session/ui/upper_entries.h"
 
 using bwps::FileNo;
 using bwps::Status;
@@ -619,7 +620,11 @@ BWPS_EXPORT int EditRecordNotes(char* name, const char* code, int fileNumber)
     GetDataFileFolder(fileNumber, folder);
     std::string path = std::string(folder) + out;
     int32_t result = -1;
-    RunTextEditor(1, 0, 23, 79, 132, &result, path.c_str());
+    if (auto* editor = bwps::session::DeskTools().textEditor)
+        editor(1, 0, 23, 79, 132, &result, path.c_str());
+    else
+        FxMessageBox(nullptr, "The notes editor is not available in this build.", nullptr,
+                     FX_MB_ICONINFORMATION, 0);
     return 0;
 }
 

@@ -10,13 +10,7 @@
 #include <vector>
 
 #include "fx.h"
-
-// Screens of other areas bound to global keys; while one is not part of the
-// library the key says so.
-extern "C" {
-__attribute__((weak)) int ShowCalculator(void);
-__attribute__((weak)) int Version(void);
-}
+#include "session/ui/upper_entries.h"
 
 namespace {
 
@@ -200,8 +194,8 @@ int HelpIndexKey(void*)
 }
 int CalculatorKey(void*)
 {
-    if (ShowCalculator)
-        ShowCalculator();
+    if (auto* calculator = bwps::session::DeskTools().calculator)
+        calculator();
     else
         NotInThisBuild("The calculator");
     return FX_STAY;
@@ -216,8 +210,8 @@ int DateKey(void*)
 }
 int VersionKey(void*)
 {
-    if (Version)
-        Version();
+    if (auto* version = bwps::session::DeskTools().version)
+        version();
     else
         NotInThisBuild("The version list");
     return FX_STAY;
