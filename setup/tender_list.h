@@ -3,18 +3,16 @@
 // loads; without it the field's lookup picks nothing.
 #pragma once
 
-#include <cstdint>
+#include "bwps/editor_frame.h"
+#include "bwps/lookups.h"
 
 namespace bwps::setup {
 
 struct TenderListEntries {
-    // A lookup over the tenders (see LookupTender): non-zero when one was
-    // picked into `record`.
-    int (*lookup)(const char* startText, int restorePosition, uint16_t handle, void* record,
-                  uint16_t row, uint16_t column, uint16_t height, uint16_t width,
-                  int (*editor)(void*));
+    // A lookup over the tenders: non-zero when one was picked.
+    decltype(&LookupTender) lookup;
     // The tenders' editor run from the list's F8 and F9.
-    int (*editFromList)(void* lookup);
+    decltype(&EditTendersFromList) editFromList;
 };
 bool SetTenderListEntries(const TenderListEntries& entries);
 
