@@ -185,9 +185,11 @@ bool SameDocument(const TagOpenInvoice& l, const char* customer, const char* doc
     return std::memcmp(l.Customer, customer, 11) == 0 && std::memcmp(l.Invoice, document, 11) == 0;
 }
 
-// Reads a detail on key 2 of the detail file; the key restored after.
+// Reads a detail on key 2 of the detail file, from the document's line of
+// the given type; when that read succeeds (or finds nothing) with `then`
+// given, steps on with it (or reads the last). The key is restored after.
 Status ReadByDocument(Files& f, int op, const char* customer, const char* document, char third,
-                      CustHistDetail& out)
+                      CustHistDetail& out, int then = 0)
 {
     Table& detail = f.detail;
     const int savedKey = detail.Key();
@@ -199,6 +201,10 @@ Status ReadByDocument(Files& f, int op, const char* customer, const char* docume
     KeyBuffer key;
     key.Set(start);
     Status s = detail.Get(op, key, out);
+    if (then && s.Ok())
+        s = detail.Get(then, key, out);
+    else if (then && s.NotFound())
+        s = detail.Get(B_GET_LAST, key, out);
     detail.SetKey(savedKey);
     return s;
 }
@@ -213,21 +219,8 @@ bool FirstLine(Files& f, const char* customer, const char* document, CustHistDet
 // The document's latest remaining payment line.
 bool LatestPayment(Files& f, const char* customer, const char* document, CustHistDetail& out)
 {
-    Table& detail = f.detail;
-    const int savedKey = detail.Key();
-    detail.SetKey(kDocumentKey);
-    CustHistDocumentKey start{};
-    std::memcpy(start.Customer, customer, sizeof start.Customer);
-    std::memcpy(start.Document, document, sizeof start.Document);
-    start.Type = '5';
-    KeyBuffer key;
-    key.Set(start);
-    Status s = detail.Get(B_GET_GE, key, out);
-    if (s.Ok())
-        s = detail.Get(B_GET_PREVIOUS, key, out);
-    else if (s.NotFound())
-        s = detail.Get(B_GET_LAST, key, out);
-    detail.SetKey(savedKey);
+    // the line just before the document's lines of type '5'
+    Status s = ReadByDocument(f, B_GET_GE, customer, document, '5', out, B_GET_PREVIOUS);
     return s.Ok() && SameDocument(out.Line, customer, document) && out.Line.Type == 'P';
 }
 
