@@ -450,17 +450,23 @@ int64_t RoomOn(const std::string& folder)
 // same room made by the test's write hook.
 TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsEachSaleOnce)
 {
-    // The run never interrupted, and the most room it takes: the disk that
-    // fills up has room for a part of that, so that it is full in the
-    // middle of the run (after the files were opened).
+    // The run never interrupted, and the room its files took as its second
+    // batch of sales began its commit: the disk that fills up has that
+    // much, so that it is full in the middle of the run, after the files
+    // were opened. A run cuts its batches by count or by time, so the runs
+    // here may batch differently; yet whatever the batches, those before a
+    // run's last one hold at least as many sales as the first batch here
+    // and commit at least once more, so they take more than that room: the
+    // disk is full before the last batch is in.
     const std::string reference = CopyOfTheCompany();
     const int64_t before = testdisk::FolderBytes(reference);
-    const std::string peak = scratch_.path() + "/peak.txt";
-    ASSERT_TRUE(Ended(Start(reference, [&] { testdisk::MeasureSpace(reference, peak); })));
+    const std::string taken = scratch_.path() + "/taken.txt";
+    ASSERT_TRUE(
+        Ended(Start(reference, [&] { testdisk::MeasureSpaceAtCommit(reference, 2, taken); })));
     const Books expected = Read(reference);
-    int64_t most = 0;
-    std::ifstream(peak) >> most;
-    const int64_t room = (most - before) * 3 / 4;
+    int64_t atSecond = 0;
+    std::ifstream(taken) >> atSecond;
+    const int64_t room = atSecond - before;
     ASSERT_GT(room, 0);
     const std::string unposted = CopyOfTheCompany("unposted");
     struct Case {
