@@ -62,11 +62,23 @@ private:
 bool Applier::Records()
 {
     const std::string itemText = "Error in reading or updating product/service code : ";
-    for (const ProductRecord& product : posting_.products) {
-        const Status s = files_.products.Write(ProductKey(product.Code), &product, sizeof product);
+    // written together: a sale's products are read through handles of
+    // their own
+    const auto writeAll = [&](HeldRecords& held, const auto& records) {
+        std::vector<std::string> keys;
+        std::vector<const void*> data;
+        for (const auto& r : records) {
+            keys.push_back(ProductKey(r.Code));
+            data.push_back(&r);
+        }
+        std::size_t failed = 0;
+        const Status s = held.WriteAll(keys, data, static_cast<int>(sizeof records[0]), failed);
         if (!s.Ok())
-            return Fail(itemText + Code(product.Code, sizeof product.Code), s);
-    }
+            return Fail(itemText + Code(records[failed].Code, sizeof records[failed].Code), s);
+        return true;
+    };
+    if (!writeAll(files_.products, posting_.products))
+        return false;
     if (!posting_.activity.empty()) {
         std::vector<TagProductActivity> activity = posting_.activity;
         std::vector<const TagProduct*> of;
@@ -89,11 +101,8 @@ bool Applier::Records()
                             std::to_string(h.LineNo) + ".",
                         s);
     }
-    for (const ServiceRecord& service : posting_.services) {
-        const Status s = files_.services.Write(ProductKey(service.Code), &service, sizeof service);
-        if (!s.Ok())
-            return Fail(itemText + Code(service.Code, sizeof service.Code), s);
-    }
+    if (!writeAll(files_.services, posting_.services))
+        return false;
     if (!History())
         return false;
     if (posting_.customerChanged) {

@@ -66,6 +66,12 @@ public:
     // given), and is then written back under the key it was found by.
     int Read(const std::string& key, void* record, int size, const std::string& otherKey = {});
     Status Write(const std::string& key, const void* record, int size);
+    // Writes back records[i] (each `size` bytes) read by Read under
+    // keys[i], in turn, stopping at the first that fails: its status, with
+    // `failed` its index. Records held by different handles go together
+    // (one round trip to a server).
+    Status WriteAll(const std::vector<std::string>& keys, const std::vector<const void*>& records,
+                    int size, std::size_t& failed);
     // Announces a Read of `key` (see ReadsAhead).
     void ReadAhead(ReadsAhead& ahead, const std::string& key) const
     {

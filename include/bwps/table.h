@@ -317,6 +317,23 @@ public:
     Status UnlockAll() { return Result(BtrUnlock(-2, handle_, nullptr), B_UNLOCK); }
     Status Unlock() { return Result(BtrUnlock(0, handle_, nullptr), B_UNLOCK); }
 
+    // Updates the current record of each tables[i] with records[i] (as
+    // Update), in turn, stopping at the first that fails: its status, with
+    // `done` the records written before it. On a server, inside a
+    // transaction, they take one round trip (RecmanUpdateMany).
+    static Status UpdateEach(const std::vector<Table*>& tables, void* const* records,
+                             const int* lengths, std::size_t& done)
+    {
+        std::vector<uint16_t> handles;
+        for (const Table* t : tables)
+            handles.push_back(t->handle_);
+        int made = 0;
+        const int status = RecmanUpdateMany(static_cast<int>(handles.size()), handles.data(),
+                                            records, lengths, &made);
+        done = static_cast<std::size_t>(made);
+        return done < tables.size() ? tables[done]->Result(status, B_UPDATE) : Status{};
+    }
+
     int32_t RecordCount() const { return BtrGetRecordCount(handle_); }
     // The file's statistics block (RECMAN_STAT_BUFFER bytes: the file
     // specification, then the key segments).

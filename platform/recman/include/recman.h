@@ -501,6 +501,19 @@ RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int
 RECMAN_API int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys,
                                const int* records);
 
+/* Updates the current record of each handles[i] with records[i] (lengths[i]
+ * bytes, 0 for the record length; lengths may be null), in turn, as
+ * BtrWrite(B_UPDATE) would, and stops at the first that fails: its status,
+ * with *done (when given) the number of updates made before it. 0 when
+ * every one was made.
+ * Files of a server folder inside a transaction, each through a handle of
+ * its own: the updates go to the server in one round trip, and when one of
+ * them cannot be made none of them is, and they are made again one by one
+ * (so each gets the status it gets alone). Elsewhere they are made one by
+ * one. */
+RECMAN_API int RecmanUpdateMany(int count, const uint16_t* handles, void* const* records,
+                                const int* lengths, int* done);
+
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):
  * RecmanFileExists: 1 when the path names a data file (local: a regular

@@ -1270,7 +1270,9 @@ bool sameKeyBytes(const KeyDef& k, const std::vector<uint8_t>& a, const std::vec
     return true;
 }
 
-int doUpdate(Handle& h, void* key, void* data, int length)
+// The record an update of the handle's current record writes (h.rec), its
+// keys (h.encs) and which of them change (h.changed): nothing is written.
+int prepareUpdate(Handle& h, void* data, int length)
 {
     Store& f = *h.file;
     if (!h.hasCurrent)
@@ -1319,9 +1321,14 @@ int doUpdate(Handle& h, void* key, void* data, int length)
         if (changed[i] && !k.modifiable)
             return B_MODIFIABLE_KEY_CHANGED;
     }
-    st = f.update(h.curPos, h.curVer, rec, encs, changed, old);
-    if (st)
-        return st;
+    return 0;
+}
+
+// The handle after its prepared update was written.
+void finishUpdate(Handle& h, void* key)
+{
+    Store& f = *h.file;
+    const std::vector<uint8_t>& rec = h.rec;
     const RowView row{h.curPos, h.curVer + 1, rec.data(), rec.size()};
     setCurrent(h, row);
     h.lastLength = int(row.len);
@@ -1330,6 +1337,17 @@ int doUpdate(Handle& h, void* key, void* data, int length)
         releaseLock(h, row.pos);
     if (key && validKey(h, h.keyNo))
         extractRawKey(f.keys()[size_t(h.keyNo)], row.data, row.len, static_cast<uint8_t*>(key));
+}
+
+int doUpdate(Handle& h, void* key, void* data, int length)
+{
+    int st = prepareUpdate(h, data, length);
+    if (st)
+        return st;
+    st = h.file->update(h.curPos, h.curVer, h.rec, h.encs, h.changed, h.curData);
+    if (st)
+        return st;
+    finishUpdate(h, key);
     return 0;
 }
 
@@ -2213,6 +2231,65 @@ int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys,
         }
         if (!reads.empty())
             PgFile::readAhead(reads);
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
+int RecmanUpdateMany(int count, const uint16_t* handles, void* const* records, const int* lengths,
+                     int* done)
+{
+    try {
+        if (done)
+            *done = 0;
+        if (count <= 0)
+            return 0;
+        if (!handles || !records)
+            return B_INVALID_OPERATION;
+        const auto oneByOne = [&] {
+            for (int i = 0; i < count; ++i) {
+                const int st =
+                    BtrWrite(B_UPDATE, handles[i], nullptr, records[i], lengths ? lengths[i] : 0);
+                if (st)
+                    return st;
+                if (done)
+                    *done = i + 1;
+            }
+            return 0;
+        };
+        // Together only where a round trip is to be saved: records of a
+        // server's files inside a transaction, each through a handle of its
+        // own. Whatever is out of the ordinary goes one by one, and so gets
+        // the status a lone update gets.
+        if (count < 2 || !state().tx.active)
+            return oneByOne();
+        std::vector<Handle*> hs;
+        for (int i = 0; i < count; ++i) {
+            Handle* h = getHandle(handles[i]);
+            if (!h || h->file->local() || h->file->readOnly || (lengths && lengths[i] < 0) ||
+                std::find(hs.begin(), hs.end(), h) != hs.end())
+                return oneByOne();
+            hs.push_back(h);
+        }
+        std::vector<PgFile::Update> writes;
+        for (int i = 0; i < count; ++i) {
+            Handle& h = *hs[size_t(i)];
+            dropAhead(h);
+            if (joinTx(h) || prepareUpdate(h, records[i], lengths ? lengths[i] : 0))
+                return oneByOne();
+            writes.push_back({static_cast<PgFile*>(h.file.get()), h.curPos, h.curVer, &h.rec,
+                              &h.encs, &h.changed});
+        }
+        const int st = PgFile::updateMany(writes);
+        if (st < 0)
+            return oneByOne();
+        if (st)
+            return st;
+        for (Handle* h : hs)
+            finishUpdate(*h, nullptr);
+        if (done)
+            *done = count;
         return 0;
     } catch (...) {
         return B_IO_ERROR;

@@ -1263,6 +1263,28 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
     }
 }
 
+std::string PgFile::updateSql(const std::vector<bool>& changed, bool fresh, std::string& tag,
+                              bool& uniqueChange) const
+{
+    std::string sql = "UPDATE " + tbl_ + " SET data = $1::bytea, ver = ver + 1, gen = $2::int4";
+    tag = "upd";
+    uniqueChange = false;
+    int n = 6;
+    for (size_t i = 0; i < cols_.size(); ++i) {
+        if (!fresh && !changed[i])
+            continue;
+        sql += ", " + cols_[i] + " = $" + std::to_string(++n) + "::bytea";
+        tag += "_" + std::to_string(i);
+        uniqueChange = uniqueChange || !keys_[i].duplicates;
+    }
+    if (fresh)
+        tag += "_all";
+    return sql +
+           " WHERE pos = $3::int8 AND ver = $4::int8 AND "
+           "pg_try_advisory_xact_lock_shared($5::int4, $6::int4)"
+           " RETURNING 1";
+}
+
 int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
                    const std::vector<std::string>& encs, const std::vector<bool>& changed,
                    const std::vector<uint8_t>&)
@@ -1276,8 +1298,9 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
     conn_->forgetAhead(tbl_, pos, &encs);
     for (int attempt = 0;; ++attempt) {
         const bool fresh = attempt > 0 || encs.size() != keys_.size();
-        std::string sql = "UPDATE " + tbl_ + " SET data = $1::bytea, ver = ver + 1, gen = $2::int4";
-        std::string tag = "upd";
+        std::string tag;
+        bool uniqueChange = false;
+        const std::string sql = updateSql(changed, fresh, tag, uniqueChange);
         Params p;
         p.bytes(data);
         p.i4(gen_);
@@ -1285,28 +1308,17 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         p.i8(ver);
         p.i4(lockId_);
         p.i4(int32_t(pos));
-        bool uniqueChange = false;
         std::vector<std::string> mine;
+        if (fresh)
+            mine.reserve(keys_.size());
         for (size_t i = 0; i < cols_.size(); ++i) {
-            if (!fresh && !changed[i])
-                continue;
-            sql += ", " + cols_[i] + " = $" + std::to_string(p.n + 1) + "::bytea";
-            tag += "_" + std::to_string(i);
             if (fresh) {
                 mine.push_back(encodeRecordKey(keys_[i], data.data(), data.size()));
                 p.bytes(mine.back());
-            } else {
+            } else if (changed[i]) {
                 p.bytes(encs[i]);
             }
-            uniqueChange = uniqueChange || !keys_[i].duplicates;
         }
-        (void)mine.capacity();
-        sql +=
-            " WHERE pos = $3::int8 AND ver = $4::int8 AND "
-            "pg_try_advisory_xact_lock_shared($5::int4, $6::int4)"
-            " RETURNING 1";
-        if (fresh)
-            tag += "_all";
         // inside a transaction a failed statement would end it on the
         // server: a change of a unique key (which may clash) is guarded
         const bool guard = conn_->inTx && uniqueChange;
@@ -1330,6 +1342,73 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         }
         return PQntuples(r.r) == 1 ? 0 : notWritten(pos, ver);
     }
+}
+
+int PgFile::updateMany(const std::vector<Update>& writes)
+{
+    if (writes.empty())
+        return 0;
+    PgConn& c = *writes.front().file->conn_;
+    if (c.lost)
+        return B_SESSION_LOST;
+    if (!c.inTx || c.failed || c.snapshot)
+        return -1;
+    std::vector<std::string> names(writes.size()), sqls(writes.size());
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const Update& w = writes[i];
+        PgFile& f = *w.file;
+        if (f.conn_.get() != &c || !f.joined_ || w.encs->size() != f.keys_.size())
+            return -1;
+        std::string tag;
+        bool uniqueChange = false;
+        // Each statement fails when its record is not written (changed or
+        // gone since it was read, or locked by another connection): the
+        // server then runs none of those after it.
+        sqls[i] = "WITH w AS (" + f.updateSql(*w.changed, false, tag, uniqueChange) +
+                  ") SELECT 1 / count(*) FROM w";
+        names[i] = f.tag_ + tag + "_one";
+        // a unique key changed may clash: alone, under its own guard
+        if (uniqueChange)
+            return -1;
+    }
+    static const std::string mark = "SAVEPOINT rm_g", release = "RELEASE rm_g";
+    std::vector<Params> params(writes.size());
+    const Params none;
+    std::vector<PgConn::Step> steps;
+    steps.reserve(writes.size() + 2);
+    steps.push_back(stepOf("rm_markg", mark, none));
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const Update& w = writes[i];
+        PgFile& f = *w.file;
+        c.forgetAhead(f.tbl_, w.pos, w.encs);
+        Params& p = params[i];
+        p.bytes(*w.data);
+        p.i4(f.gen_);
+        p.i8(w.pos);
+        p.i8(w.ver);
+        p.i4(f.lockId_);
+        p.i4(int32_t(w.pos));
+        for (size_t k = 0; k < f.cols_.size(); ++k)
+            if ((*w.changed)[k])
+                p.bytes((*w.encs)[k]);
+        steps.push_back(stepOf(names[i], sqls[i], p));
+    }
+    steps.push_back(stepOf("rm_releaseg", release, none));
+    const int st = c.pipeline(steps);
+    for (PgConn::Step& s : steps)
+        PQclear(s.result);
+    if (!st)
+        return 0;
+    if (c.lost)
+        return B_SESSION_LOST;
+    // what went before the updates failed: the transaction with it
+    if (steps.front().status)
+        return steps.front().status;
+    // back to before the first: none of them is made
+    if (const int back = c.simple("ROLLBACK TO rm_g; RELEASE rm_g"))
+        return back;
+    c.failed = false;
+    return -1;
 }
 
 int PgFile::notWritten(uint32_t pos, int64_t ver)

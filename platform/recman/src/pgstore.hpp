@@ -178,6 +178,20 @@ public:
     static void readAhead(const std::vector<AheadRead>& reads);
     // Drops the answers not used, on every connection.
     static void forgetAhead();
+    // An update of the record at `pos` read at version `ver` (as update()).
+    struct Update {
+        PgFile* file;
+        uint32_t pos;
+        int64_t ver;
+        const std::vector<uint8_t>* data;
+        const std::vector<std::string>* encs;
+        const std::vector<bool>* changed;
+    };
+    // Makes the updates, of files of one connection inside its transaction,
+    // in one round trip: 0 when all are made; -1 when none is (one of them
+    // could not be, or they cannot go together): the caller makes them one
+    // by one; or the status that leaves the transaction failed.
+    static int updateMany(const std::vector<Update>& writes);
 
     bool local() const override { return false; }
     int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit, RowSet& rows,
@@ -233,6 +247,12 @@ private:
     int readRow(const std::string& tag, const std::string& sql, int64_t param, Row& row,
                 bool& found);
     int gone();  // the status for a call on a lost connection
+    // The update of the record at $3 of version $4, unless another
+    // connection locks it ($5, $6), to the data $1 under the key layout $2,
+    // with the keys `changed` (every one when `fresh`) from $7 on; its
+    // statement name, and whether it changes a unique key.
+    std::string updateSql(const std::vector<bool>& changed, bool fresh, std::string& tag,
+                          bool& uniqueChange) const;
     int writeInsert(const std::vector<uint8_t>& data, int64_t ver,
                     const std::vector<std::string>& encs, uint32_t& pos);
     int changeKeys(const KeyDef* add, int dropNo, int& keyNo);

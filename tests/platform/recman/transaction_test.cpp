@@ -792,6 +792,79 @@ namespace {
 // of its own that reads with a lock, updates and closes: the lock the
 // transaction keeps after the first close is the process's own, so the
 // second draw takes it over instead of finding the record in use.
+// Updates made together (RecmanUpdateMany) inside a transaction stop at the
+// first that cannot be made, with the status it gets alone; those before it
+// stay in the transaction, those after it are not made, and the
+// transaction goes on. Each handle is then on the record it wrote.
+TEST_F(Tran, UpdatesMadeTogetherStopAtTheFirstThatCannotBeMade)
+{
+    openAll();
+    struct Case {
+        const char* what;
+        int spoilt;  // the file whose record another handle changes or locks
+        bool lock;
+        int status;
+        int done;
+    } const cases[] = {
+        {"every one made", -1, false, 0, 3},
+        {"the second changed since it was read", 1, false, B_CONFLICT, 1},
+        {"the first changed since it was read", 0, false, B_CONFLICT, 0},
+        {"the third locked elsewhere", 2, true, B_RECORD_IN_USE, 2},
+    };
+    int32_t id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        id += 10;
+        Rec r[3];
+        void* records[3];
+        for (int i = 0; i < 3; ++i) {
+            r[i] = rec(id + i, "old");
+            ASSERT_EQ(BtrWrite(B_INSERT, h[i], nullptr, &r[i], kLen), 0);
+            records[i] = &r[i];
+        }
+        uint16_t other = 0;
+        if (c.spoilt >= 0) {
+            ASSERT_EQ(BtrOpenFile(&other, names[c.spoilt].c_str(), 0, 0), 0);
+        }
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        if (c.spoilt >= 0) {
+            Rec o;
+            int32_t k = id + c.spoilt;
+            ASSERT_EQ(
+                BtrGet(B_GET_EQUAL + (c.lock ? B_LOCK_SINGLE_NOWAIT : 0), other, &k, &o, kLen), 0);
+            if (!c.lock) {
+                std::strncpy(o.text, "other", sizeof o.text);
+                ASSERT_EQ(BtrWrite(B_UPDATE, other, nullptr, &o, kLen), 0);
+            }
+        }
+        for (Rec& x : r)
+            std::strncpy(x.text, "new", sizeof x.text);
+        int done = -1;
+        EXPECT_EQ(RecmanUpdateMany(3, h, records, nullptr, &done), c.status);
+        EXPECT_EQ(done, c.done);
+        if (c.status == 0) {
+            for (Rec& x : r)
+                std::strncpy(x.text, "again", sizeof x.text);
+            EXPECT_EQ(RecmanUpdateMany(3, h, records, nullptr, &done), 0)
+                << "each handle holds the version it wrote";
+        }
+        EXPECT_EQ(BtrTransaction(B_END_TRAN), 0);
+        if (other) {
+            ASSERT_EQ(BtrCloseFile(other), 0);
+        }
+        for (int i = 0; i < 3; ++i) {
+            Rec stored;
+            int32_t k = id + i;
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, h[i], &k, &stored, kLen), 0);
+            const char* want = c.status == 0              ? "again"
+                               : i < c.done               ? "new"
+                               : i == c.spoilt && !c.lock ? "other"
+                                                          : "old";
+            EXPECT_STREQ(stored.text, want) << "file " << i;
+        }
+    }
+}
+
 TEST_F(Tran, LocksKeptForTheTransactionServeItsOtherHandles)
 {
     openAll();
