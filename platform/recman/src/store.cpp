@@ -372,7 +372,7 @@ void File::dropStatements()
     updates_.clear();
     for (sqlite3_stmt** s : {&byPos_, &stepStmts_[0], &stepStmts_[1], &stepStmts_[2],
                              &stepStmts_[3], &count_, &insert_, &delete_, &readBegin_, &leftovers_,
-                             &dropRows_[0], &dropRows_[1], &metaGet_, &metaPut_}) {
+                             &dropRows_[0], &dropRows_[1], &metaGet_, &metaPut_, &logMark_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -1004,8 +1004,11 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
 {
     ++writeSeq_;
     // One statement per set of changed key columns, so that an index whose
-    // key value stays is not touched.
-    sqlite3_stmt*& slot = updates_[changed];
+    // key value stays is not touched (found by a byte a column).
+    updateKey_.assign(changed.size(), '\0');
+    for (size_t i = 0; i < changed.size(); ++i)
+        updateKey_[i] = changed[i] ? '\1' : '\0';
+    sqlite3_stmt*& slot = updates_[updateKey_];
     if (!slot) {
         std::string sql = "UPDATE rec SET data = ?1, ver = ver + 1";
         for (size_t i = 0; i < cols_.size(); ++i)
@@ -1414,10 +1417,18 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     int64_t seq = 0;
     bool found = false;
     int st = metaGet("txseq", seq, found);
-    if (!st)
-        st = metaPut("txseq", seq + 1);
-    if (!st)
-        st = metaPut("txlog", slot);
+    if (!st) {
+        // both rows in one statement: it runs once per file of every commit
+        sqlite3_stmt* s = prepare(
+            logMark_, "INSERT OR REPLACE INTO meta(name, value) VALUES('txseq', ?1), ('txlog', ?2)");
+        if (!s)
+            return B_IO_ERROR;
+        StmtUse use(s);
+        sqlite3_bind_int64(s, 1, seq + 1);
+        sqlite3_bind_int64(s, 2, slot);
+        const int rc = sqlite3_step(s);
+        st = rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
+    }
     if (st)
         return st;
     loggedTx_ = true;

@@ -231,6 +231,17 @@ public:
     // rows are left-overs, dropped at the next first write or at the close.
     std::vector<int64_t> doneTx;
     std::string folder;  // the folder of the file, resolved (marker.hpp)
+    // The file's name in the log of the folder `from` (relative to it),
+    // kept for the next commit.
+    const std::string& logName(const std::string& from)
+    {
+        if (logFrom_ != from || logCanon_ != canon) {
+            logFrom_ = from;
+            logCanon_ = canon;
+            logName_ = relativePath(from, canon);
+        }
+        return logName_;
+    }
 
     // The descriptor that holds the OS byte-range locks of records.
     int lockFd = -1;
@@ -296,11 +307,13 @@ private:
     void dropLeftovers(const std::vector<int64_t>& txids);
     int recoverOlderMarker(const Leftover& l);
 
+    std::string logFrom_, logCanon_, logName_;
     sqlite3* db_ = nullptr;
     std::vector<std::string> exprs_;
     std::vector<std::string> cols_;
     std::vector<std::vector<sqlite3_stmt*>> keyStmts_;
-    std::map<std::vector<bool>, sqlite3_stmt*> updates_;
+    std::map<std::string, sqlite3_stmt*> updates_;  // by changed key columns, a byte each
+    std::string updateKey_;
     const volatile uint8_t* shm_ = nullptr;  // SQLite's own mapping of the -shm file
     uint8_t checkedHdr_[48] = {};
     uint64_t writeSeq_ = 0;
@@ -325,6 +338,7 @@ private:
     bool loggedTx_ = false;  // the open transaction is logged
     sqlite3_stmt* metaGet_ = nullptr;
     sqlite3_stmt* metaPut_ = nullptr;
+    sqlite3_stmt* logMark_ = nullptr;  // "txseq" and "txlog" at a logged commit
     sqlite3_stmt* byPos_ = nullptr;
     sqlite3_stmt* stepStmts_[4] = {};
     sqlite3_stmt* count_ = nullptr;
