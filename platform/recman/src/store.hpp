@@ -38,10 +38,11 @@
 // Files of an older build may hold rows of rm_tx and rm_undo (the before-
 // images of a transaction and the slot that named it): opening such a file
 // puts back a transaction whose slot still names it, as those builds did.
-// Savepoints (BtrSavepoint) are SQLite savepoints, taken in each file
-// at its first write after the savepoint was set (a file the unit does not
-// write takes none), and each file remembers how many before-images it held
-// then.
+// Savepoints (BtrSavepoint) are each file's own, set at its first write
+// after the savepoint was set (a file the unit does not write takes none):
+// the file remembers how many after-images it held then and, for each
+// record the unit writes, how it stood before its first write there;
+// undoing puts those records back (File::spUndo).
 //
 // Lock bytes on the descriptor each File holds for its whole life (never a
 // second descriptor on the data file, -wal or -shm: closing any descriptor
@@ -261,7 +262,8 @@ private:
     // Runs a statement without parameters or rows, prepared once in `slot`;
     // 0 or a status.
     int runKept(sqlite3_stmt*& slot, const char* sql);
-    int spStep(int which);  // 0 SAVEPOINT, 1 RELEASE, 2 ROLLBACK TO the unit's savepoint
+    // Notes how record `pos` stood before the unit's first write to it.
+    void noteBefore(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data);
     std::string keyExpr(const KeyDef& k) const;
     // After a read outside a transaction: 0 when what was read is whole,
     // 1 when it must be read again (a transaction of another process was
@@ -332,6 +334,16 @@ private:
     std::unordered_map<uint32_t, size_t> afterAt_;
     long spAfter_ = -1;  // images held when the savepoint was set; -1: none set
     size_t spBytes_ = 0;
+    // The records the unit wrote as they stood before it (their bytes in
+    // beforeBytes_).
+    struct Before {
+        uint32_t pos;
+        bool present;
+        int64_t ver;
+        size_t off, len;
+    };
+    std::vector<Before> before_;
+    std::vector<uint8_t> beforeBytes_;
     std::vector<std::pair<size_t, size_t>> stepMarks_;  // of each open step (begin())
     uint64_t fileId_ = 0;
     int64_t seq_ = 0;
@@ -347,7 +359,6 @@ private:
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
-    sqlite3_stmt* spStmts_[3] = {};  // SAVEPOINT, RELEASE, ROLLBACK TO
     sqlite3_stmt* readBegin_ = nullptr;
     sqlite3_stmt* leftovers_ = nullptr;
     sqlite3_stmt* dropRows_[2] = {};
