@@ -331,8 +331,7 @@ File::~File()
             dropLeftovers(doneTx);
     }
     dropStatements();
-    for (sqlite3_stmt** s :
-         {&begin_, &commit_, &rollback_}) {
+    for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -1389,8 +1388,8 @@ int File::spUndo()
             if (pass == 0) {
                 rc = putImage(del, ins, b.pos, 0, nullptr, 0);
             } else if (b.present) {
-                rc = putImage(del, ins, b.pos, b.ver,
-                              b.len ? beforeBytes_.data() + b.off : empty, b.len);
+                rc = putImage(del, ins, b.pos, b.ver, b.len ? beforeBytes_.data() + b.off : empty,
+                              b.len);
             }
         }
     }
@@ -1457,8 +1456,9 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     int st = metaGet("txseq", seq, found);
     if (!st) {
         // both rows in one statement: it runs once per file of every commit
-        sqlite3_stmt* s = prepare(
-            logMark_, "INSERT OR REPLACE INTO meta(name, value) VALUES('txseq', ?1), ('txlog', ?2)");
+        sqlite3_stmt* s =
+            prepare(logMark_,
+                    "INSERT OR REPLACE INTO meta(name, value) VALUES('txseq', ?1), ('txlog', ?2)");
         if (!s)
             return B_IO_ERROR;
         StmtUse use(s);

@@ -150,7 +150,16 @@ TEST_F(Savepoints, AUnitUndoneInsideABatchGoesAloneAndTheOthersCommit)
 // the mark is what the transaction commits.
 TEST_F(Savepoints, AnUndoneUnitLeavesEveryRecordAsItStoodAtTheMark)
 {
-    enum What { Insert, ChangeTwice, Delete, ChangeTxs, DeleteTxs, MoveKey, DeleteReinsert, Refused };
+    enum What {
+        Insert,
+        ChangeTwice,
+        Delete,
+        ChangeTxs,
+        DeleteTxs,
+        MoveKey,
+        DeleteReinsert,
+        Refused
+    };
     const struct Case {
         const char* name;
         What what;
