@@ -744,8 +744,7 @@ int commitTx()
     }
     for (size_t i = 0; !st && i < files.size(); ++i) {
         const size_t d = folderOf[i];
-        if ((st = files[i]->txLogPart(writers[d], relativePath(folders[d], files[i]->canon),
-                                      ms[d]->slot)))
+        if ((st = files[i]->txLogPart(writers[d], files[i]->logName(folders[d]), ms[d]->slot)))
             fail(st, files[i]->canon);
     }
     if (st) {

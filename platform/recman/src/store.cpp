@@ -331,8 +331,7 @@ File::~File()
             dropLeftovers(doneTx);
     }
     dropStatements();
-    for (sqlite3_stmt** s :
-         {&begin_, &commit_, &rollback_, &spStmts_[0], &spStmts_[1], &spStmts_[2]}) {
+    for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -372,7 +371,7 @@ void File::dropStatements()
     updates_.clear();
     for (sqlite3_stmt** s : {&byPos_, &stepStmts_[0], &stepStmts_[1], &stepStmts_[2],
                              &stepStmts_[3], &count_, &insert_, &delete_, &readBegin_, &leftovers_,
-                             &dropRows_[0], &dropRows_[1], &metaGet_, &metaPut_}) {
+                             &dropRows_[0], &dropRows_[1], &metaGet_, &metaPut_, &logMark_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -950,6 +949,8 @@ void File::clearAfter()
     afterAt_.clear();
     spAfter_ = -1;
     spBytes_ = 0;
+    before_.clear();
+    beforeBytes_.clear();
     stepMarks_.clear();
     loggedTx_ = false;
 }
@@ -994,18 +995,22 @@ int File::insert(const std::vector<uint8_t>& data, int64_t ver,
         return B_FILE_FULL;
     }
     pos = uint32_t(p);
+    noteBefore(pos, false, 0, nullptr);
     noteAfter(pos, true, ver, &data);
     return 0;
 }
 
 int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
                  const std::vector<std::string>& encs, const std::vector<bool>& changed,
-                 const std::vector<uint8_t>& /*old*/)
+                 const std::vector<uint8_t>& old)
 {
     ++writeSeq_;
     // One statement per set of changed key columns, so that an index whose
-    // key value stays is not touched.
-    sqlite3_stmt*& slot = updates_[changed];
+    // key value stays is not touched (found by a byte a column).
+    updateKey_.assign(changed.size(), '\0');
+    for (size_t i = 0; i < changed.size(); ++i)
+        updateKey_[i] = changed[i] ? '\1' : '\0';
+    sqlite3_stmt*& slot = updates_[updateKey_];
     if (!slot) {
         std::string sql = "UPDATE rec SET data = ?1, ver = ver + 1";
         for (size_t i = 0; i < cols_.size(); ++i)
@@ -1028,11 +1033,12 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
+    noteBefore(pos, true, ver, &old);
     noteAfter(pos, true, ver + 1, &data);
     return 0;
 }
 
-int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& /*old*/)
+int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old)
 {
     ++writeSeq_;
     sqlite3_stmt* s = prepare(delete_, "DELETE FROM rec WHERE pos = ?1 AND ver = ?2");
@@ -1046,6 +1052,7 @@ int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& /*old*/)
         return statusOf(db_, rc);
     if (sqlite3_changes(db_) != 1)
         return B_CONFLICT;
+    noteBefore(pos, true, ver, &old);
     noteAfter(pos, false, 0, nullptr);
     return 0;
 }
@@ -1320,34 +1327,45 @@ void File::txRollback()
         runKept(rollback_, "ROLLBACK");
 }
 
-// The savepoint statements are kept prepared: a posting run sets and
-// releases one for every sale in each file the sale writes.
-int File::spStep(int which)
-{
-    static const char* const kSql[] = {"SAVEPOINT rm_sp", "RELEASE rm_sp", "ROLLBACK TO rm_sp"};
-    return runKept(spStmts_[which], kSql[which]);
-}
-
+// A unit's savepoint is this file's own: while it is set, the first write
+// of each record notes how the record stood before (as the writer read it:
+// the write found it at that version); undoing the unit puts those back. A
+// posting run sets and releases one for every sale in each file the sale
+// writes: an SQLite savepoint there copied every page the sale touched
+// once more and cost a statement at each end, a twentieth of the run.
 int File::spSet()
 {
     if (!txId_)
         return B_TRANSACTION_ACTIVE;
     if (spAfter_ >= 0)
         return 0;  // set at an earlier write of the unit
-    if (const int st = spStep(0))
-        return st;
     spAfter_ = long(after_.size());
     spBytes_ = afterBytes_.size();
+    before_.clear();
+    beforeBytes_.clear();
     return 0;
+}
+
+void File::noteBefore(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data)
+{
+    if (!txId_ || spAfter_ < 0)
+        return;
+    const auto it = afterAt_.find(pos);
+    if (it != afterAt_.end() && it->second >= size_t(spAfter_))
+        return;  // written in the unit already
+    Before b{pos, present, ver, beforeBytes_.size(), 0};
+    if (present && data) {
+        b.len = data->size();
+        beforeBytes_.insert(beforeBytes_.end(), data->begin(), data->end());
+    }
+    before_.push_back(b);
 }
 
 int File::spRelease()
 {
-    if (spAfter_ < 0)
-        return 0;
-    if (const int st = spStep(1))
-        return st;
     spAfter_ = -1;
+    before_.clear();
+    beforeBytes_.clear();
     return 0;
 }
 
@@ -1356,14 +1374,36 @@ int File::spUndo()
     if (spAfter_ < 0)
         return 0;
     ++writeSeq_;
-    int st = spStep(2);
-    if (!st)
-        st = spStep(1);
-    if (st)
+    // All in one step, so that a failure leaves the unit as it stands. Every
+    // record the unit wrote goes first, then each comes back as it was: a
+    // key value the unit moved from one record to another is free again
+    // before the record that held it takes it back.
+    int rc = execAll(db_, "SAVEPOINT rm_undo");
+    sqlite3_stmt* del = nullptr;
+    sqlite3_stmt* ins = nullptr;
+    for (int pass = 0; pass < 2 && rc == SQLITE_OK; ++pass) {
+        for (size_t i = 0; i < before_.size() && rc == SQLITE_OK; ++i) {
+            const Before& b = before_[i];
+            static const uint8_t empty[1] = {0};
+            if (pass == 0) {
+                rc = putImage(del, ins, b.pos, 0, nullptr, 0);
+            } else if (b.present) {
+                rc = putImage(del, ins, b.pos, b.ver, b.len ? beforeBytes_.data() + b.off : empty,
+                              b.len);
+            }
+        }
+    }
+    sqlite3_finalize(del);
+    sqlite3_finalize(ins);
+    if (rc != SQLITE_OK) {
+        const int st = statusOf(db_, rc);
+        execAll(db_, "ROLLBACK TO rm_undo; RELEASE rm_undo");
         return st;
+    }
+    if ((rc = execAll(db_, "RELEASE rm_undo")) != SQLITE_OK)
+        return statusOf(db_, rc);
     dropAfterTo(size_t(spAfter_), spBytes_);
-    spAfter_ = -1;
-    return 0;
+    return spRelease();
 }
 
 int File::metaGet(const char* name, int64_t& value, bool& found)
@@ -1414,10 +1454,19 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     int64_t seq = 0;
     bool found = false;
     int st = metaGet("txseq", seq, found);
-    if (!st)
-        st = metaPut("txseq", seq + 1);
-    if (!st)
-        st = metaPut("txlog", slot);
+    if (!st) {
+        // both rows in one statement: it runs once per file of every commit
+        sqlite3_stmt* s =
+            prepare(logMark_,
+                    "INSERT OR REPLACE INTO meta(name, value) VALUES('txseq', ?1), ('txlog', ?2)");
+        if (!s)
+            return B_IO_ERROR;
+        StmtUse use(s);
+        sqlite3_bind_int64(s, 1, seq + 1);
+        sqlite3_bind_int64(s, 2, slot);
+        const int rc = sqlite3_step(s);
+        st = rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
+    }
     if (st)
         return st;
     loggedTx_ = true;

@@ -38,10 +38,11 @@
 // Files of an older build may hold rows of rm_tx and rm_undo (the before-
 // images of a transaction and the slot that named it): opening such a file
 // puts back a transaction whose slot still names it, as those builds did.
-// Savepoints (BtrSavepoint) are SQLite savepoints, taken in each file
-// at its first write after the savepoint was set (a file the unit does not
-// write takes none), and each file remembers how many before-images it held
-// then.
+// Savepoints (BtrSavepoint) are each file's own, set at its first write
+// after the savepoint was set (a file the unit does not write takes none):
+// the file remembers how many after-images it held then and, for each
+// record the unit writes, how it stood before its first write there;
+// undoing puts those records back (File::spUndo).
 //
 // Lock bytes on the descriptor each File holds for its whole life (never a
 // second descriptor on the data file, -wal or -shm: closing any descriptor
@@ -231,6 +232,17 @@ public:
     // rows are left-overs, dropped at the next first write or at the close.
     std::vector<int64_t> doneTx;
     std::string folder;  // the folder of the file, resolved (marker.hpp)
+    // The file's name in the log of the folder `from` (relative to it),
+    // kept for the next commit.
+    const std::string& logName(const std::string& from)
+    {
+        if (logFrom_ != from || logCanon_ != canon) {
+            logFrom_ = from;
+            logCanon_ = canon;
+            logName_ = relativePath(from, canon);
+        }
+        return logName_;
+    }
 
     // The descriptor that holds the OS byte-range locks of records.
     int lockFd = -1;
@@ -250,7 +262,8 @@ private:
     // Runs a statement without parameters or rows, prepared once in `slot`;
     // 0 or a status.
     int runKept(sqlite3_stmt*& slot, const char* sql);
-    int spStep(int which);  // 0 SAVEPOINT, 1 RELEASE, 2 ROLLBACK TO the unit's savepoint
+    // Notes how record `pos` stood before the unit's first write to it.
+    void noteBefore(uint32_t pos, bool present, int64_t ver, const std::vector<uint8_t>* data);
     std::string keyExpr(const KeyDef& k) const;
     // After a read outside a transaction: 0 when what was read is whole,
     // 1 when it must be read again (a transaction of another process was
@@ -296,11 +309,13 @@ private:
     void dropLeftovers(const std::vector<int64_t>& txids);
     int recoverOlderMarker(const Leftover& l);
 
+    std::string logFrom_, logCanon_, logName_;
     sqlite3* db_ = nullptr;
     std::vector<std::string> exprs_;
     std::vector<std::string> cols_;
     std::vector<std::vector<sqlite3_stmt*>> keyStmts_;
-    std::map<std::vector<bool>, sqlite3_stmt*> updates_;
+    std::map<std::string, sqlite3_stmt*> updates_;  // by changed key columns, a byte each
+    std::string updateKey_;
     const volatile uint8_t* shm_ = nullptr;  // SQLite's own mapping of the -shm file
     uint8_t checkedHdr_[48] = {};
     uint64_t writeSeq_ = 0;
@@ -319,12 +334,23 @@ private:
     std::unordered_map<uint32_t, size_t> afterAt_;
     long spAfter_ = -1;  // images held when the savepoint was set; -1: none set
     size_t spBytes_ = 0;
+    // The records the unit wrote as they stood before it (their bytes in
+    // beforeBytes_).
+    struct Before {
+        uint32_t pos;
+        bool present;
+        int64_t ver;
+        size_t off, len;
+    };
+    std::vector<Before> before_;
+    std::vector<uint8_t> beforeBytes_;
     std::vector<std::pair<size_t, size_t>> stepMarks_;  // of each open step (begin())
     uint64_t fileId_ = 0;
     int64_t seq_ = 0;
     bool loggedTx_ = false;  // the open transaction is logged
     sqlite3_stmt* metaGet_ = nullptr;
     sqlite3_stmt* metaPut_ = nullptr;
+    sqlite3_stmt* logMark_ = nullptr;  // "txseq" and "txlog" at a logged commit
     sqlite3_stmt* byPos_ = nullptr;
     sqlite3_stmt* stepStmts_[4] = {};
     sqlite3_stmt* count_ = nullptr;
@@ -333,7 +359,6 @@ private:
     sqlite3_stmt* begin_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
-    sqlite3_stmt* spStmts_[3] = {};  // SAVEPOINT, RELEASE, ROLLBACK TO
     sqlite3_stmt* readBegin_ = nullptr;
     sqlite3_stmt* leftovers_ = nullptr;
     sqlite3_stmt* dropRows_[2] = {};

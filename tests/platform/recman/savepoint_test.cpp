@@ -143,6 +143,125 @@ TEST_F(Savepoints, AUnitUndoneInsideABatchGoesAloneAndTheOthersCommit)
     EXPECT_EQ(text(1, 1), "unit");
 }
 
+// Whatever a unit does to a file's records, undoing it puts back every
+// record as it stood at the mark: committed records and records the
+// transaction wrote before the mark, a key value the unit moved from one
+// record to another, a write that failed inside the unit. What stands at
+// the mark is what the transaction commits.
+TEST_F(Savepoints, AnUndoneUnitLeavesEveryRecordAsItStoodAtTheMark)
+{
+    enum What {
+        Insert,
+        ChangeTwice,
+        Delete,
+        ChangeTxs,
+        DeleteTxs,
+        MoveKey,
+        DeleteReinsert,
+        Refused
+    };
+    const struct Case {
+        const char* name;
+        What what;
+    } cases[] = {
+        {"a record inserted", Insert},
+        {"a committed record changed twice", ChangeTwice},
+        {"a committed record deleted", Delete},
+        {"a record the transaction changed before the mark, changed again", ChangeTxs},
+        {"a record the transaction inserted before the mark, deleted", DeleteTxs},
+        {"a key value moved from one record to another", MoveKey},
+        {"a record deleted and its key inserted anew", DeleteReinsert},
+        {"an insert refused for its key, then a change", Refused},
+    };
+    const auto rekey = [this](int32_t from, int32_t to) {
+        Rec r{};
+        int32_t k = from;
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+        r.id = to;
+        ASSERT_EQ(BtrWrite(B_UPDATE, h[0], nullptr, &r, kLen), 0);
+    };
+    const auto remove = [this](int32_t id) {
+        Rec r{};
+        int32_t k = id;
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+        ASSERT_EQ(BtrWrite(B_DELETE, h[0], nullptr, &r, kLen), 0);
+    };
+    const auto contents = [this] {
+        std::string out;
+        Rec r{};
+        int32_t k = 0;
+        for (int st = BtrGet(B_GET_FIRST, h[0], &k, &r, kLen); st == 0;
+             st = BtrGet(B_GET_NEXT, h[0], &k, &r, kLen))
+            out += std::to_string(r.id) + ":" + std::string(r.text, strnlen(r.text, 12)) + " ";
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(RecmanRemoveFile(names[i].c_str()), 0);
+        SetUp();
+        {
+            // the first file's key may change
+            ASSERT_EQ(RecmanRemoveFile(names[0].c_str()), 0);
+            auto spec = fileSpec(kLen, 1);
+            auto keys = segBlock({{1, 4, KF_EXTENDED | KF_MODIFIABLE, KT_INTEGER}});
+            ASSERT_EQ(BtrCreateFile(names[0].c_str(), spec.data(), keys.data()), 0);
+        }
+        openAll();
+        ASSERT_EQ(put(0, 1, "a"), 0);
+        ASSERT_EQ(put(0, 2, "b"), 0);
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        ASSERT_EQ(set(0, 1, "tx"), 0);
+        ASSERT_EQ(put(0, 3, "tx"), 0);
+        ASSERT_EQ(put(1, 1, "other"), 0);  // a transaction over two files
+        const std::string atMark = contents();
+        ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
+        switch (c.what) {
+            case Insert:
+                ASSERT_EQ(put(0, 10, "new"), 0);
+                break;
+            case ChangeTwice:
+                ASSERT_EQ(set(0, 2, "once"), 0);
+                ASSERT_EQ(set(0, 2, "twice"), 0);
+                break;
+            case Delete:
+                remove(2);
+                break;
+            case ChangeTxs:
+                ASSERT_EQ(set(0, 1, "unit"), 0);
+                break;
+            case DeleteTxs:
+                remove(3);
+                break;
+            case MoveKey:
+                rekey(2, 20);
+                rekey(1, 2);
+                break;
+            case DeleteReinsert:
+                remove(2);
+                ASSERT_EQ(put(0, 2, "again"), 0);
+                break;
+            case Refused:
+                EXPECT_EQ(put(0, 1, "twin"), B_DUPLICATE_KEY);
+                ASSERT_EQ(set(0, 2, "after"), 0);
+                break;
+        }
+        if (HasFatalFailure())
+            return;
+        EXPECT_NE(contents(), atMark) << "the unit changed the file";
+        ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_UNDO), 0);
+        EXPECT_EQ(contents(), atMark) << "after the undo";
+        ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
+        ASSERT_EQ(put(0, 4, "kept"), 0);
+        ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_RELEASE), 0);
+        ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+        RecmanReset();
+        openAll();
+        EXPECT_EQ(contents(), atMark + "4:kept ") << "committed";
+    }
+}
+
 // The text of a record image the log holds.
 std::string imageText(const std::string& image)
 {
