@@ -207,7 +207,8 @@ void RemoveDataFile(const std::string& path)
     }
     for (const char* extra : {"", "-wal", "-shm"})
         ::unlink((path + extra).c_str());
-    // A creation that was cut short leaves its file under "<name>.new-<pid>".
+    // A creation or copy that was cut short leaves its file under
+    // "<name>.new-<pid>".
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     const std::string prefix =

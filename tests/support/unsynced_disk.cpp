@@ -67,15 +67,19 @@ std::vector<ino_t>* g_cutFiles = nullptr;  // the files committing, in order
 
 char g_limitFolder[PATH_MAX] = {};
 int64_t g_limit = 0;
-char g_peakFile[PATH_MAX] = {};
-int64_t g_peak = 0;
+
+char g_spaceFolder[PATH_MAX] = {};
+char g_spaceFile[PATH_MAX] = {};
+int g_spaceNth = 0;
+int g_spaceSeen = 0;
+int64_t g_spaceTx = 0;
 
 constexpr const char* kLogPrefix = ".recman-tx-log-";
 int64_t g_cutTx = 0;  // the transaction whose log record came last
 
 bool Watching()
 {
-    return g_on || g_cutNth > 0 || g_limit > 0;
+    return g_on || g_cutNth > 0 || g_limit > 0 || g_spaceNth > 0;
 }
 
 // The folder and name of an absolute path.
@@ -248,18 +252,45 @@ bool NoRoom(int fd, int64_t end)
     struct stat st {};
     if (fstat(fd, &st) != 0 || end <= st.st_size)
         return false;
-    const int64_t after = Bytes(g_limitFolder) + (end - st.st_size);
-    if (g_peakFile[0] != '\0' && after > g_peak) {
-        g_peak = after;
-        const std::string text = std::to_string(after);
-        static OpenFn realOpen = Real<OpenFn>("open");
-        const int out = realOpen(g_peakFile, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
-        if (out >= 0) {
-            (void)!RealWrite()(out, text.data(), text.size());
-            close(out);
-        }
+    return Bytes(g_limitFolder) + (end - st.st_size) > g_limit;
+}
+
+// ---- the transactions a folder's log takes
+
+// The transaction a write to `name` of `n` bytes from `buf` appends to a
+// folder's log, or 0 when it is no such record.
+int64_t LoggedTransaction(const std::string& name, const void* buf, size_t n)
+{
+    if (name.compare(0, std::strlen(kLogPrefix), kLogPrefix) != 0)
+        return 0;
+    const char* p = static_cast<const char*>(buf);
+    int64_t txid = 0;
+    if (n < 24 || std::memcmp(p, "RMTXLOG1", 8) != 0)
+        return 0;
+    std::memcpy(&txid, p + 16, sizeof txid);
+    return txid;
+}
+
+// Before a write: what the folder's files take is kept once its log is
+// about to take the transaction looked for.
+void MeasureBeforeWrite(int fd, const void* buf, size_t n)
+{
+    if (g_spaceNth <= 0)
+        return;
+    const int64_t txid = LoggedTransaction(NameIn(g_spaceFolder, PathOf(fd)), buf, n);
+    if (txid == 0 || txid == g_spaceTx)
+        return;
+    g_spaceTx = txid;
+    if (++g_spaceSeen < g_spaceNth)
+        return;
+    g_spaceNth = 0;
+    const std::string text = std::to_string(Bytes(g_spaceFolder));
+    static OpenFn realOpen = Real<OpenFn>("open");
+    const int out = realOpen(g_spaceFile, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    if (out >= 0) {
+        (void)!RealWrite()(out, text.data(), text.size());
+        close(out);
     }
-    return after > g_limit;
 }
 
 // ---- the cut between two commits
@@ -269,6 +300,7 @@ bool NoRoom(int fd, int64_t end)
 // transaction.
 void BeforeWrite(int fd, const void* buf, size_t n)
 {
+    MeasureBeforeWrite(fd, buf, n);
     if (g_cutNth <= 0)
         return;
     const std::string path = PathOf(fd);
@@ -281,11 +313,9 @@ void BeforeWrite(int fd, const void* buf, size_t n)
     if (name.compare(0, std::strlen(kLogPrefix), kLogPrefix) == 0) {
         // a record of a transaction appended to a folder's log (each of its
         // folders gets one: the transaction counts once)
-        const char* p = static_cast<const char*>(buf);
-        int64_t txid = 0;
-        if (n < 24 || std::memcmp(p, "RMTXLOG1", 8) != 0)
+        const int64_t txid = LoggedTransaction(name, buf, n);
+        if (txid == 0)
             return;
-        std::memcpy(&txid, p + 16, sizeof txid);
         if (txid != g_cutTx && (g_cutTx = txid, ++g_cutSeen == g_cutNth)) {
             g_cutArmed = true;
             g_cutFiles->clear();
@@ -716,17 +746,19 @@ void CutBetweenCommits(const std::string& folder, int nth, int committed, Cut ho
 
 void LimitSpace(const std::string& folder, int64_t bytes)
 {
-    g_peakFile[0] = '\0';
     std::snprintf(g_limitFolder, sizeof g_limitFolder, "%s",
                   bytes > 0 ? fs::canonical(folder).string().c_str() : "");
     g_limit = bytes;
 }
 
-void MeasureSpace(const std::string& folder, const std::string& peak)
+void MeasureSpaceAtCommit(const std::string& folder, int nth, const std::string& into)
 {
-    LimitSpace(folder, INT64_MAX);
-    std::snprintf(g_peakFile, sizeof g_peakFile, "%s", peak.c_str());
-    g_peak = 0;
+    std::snprintf(g_spaceFolder, sizeof g_spaceFolder, "%s",
+                  fs::canonical(folder).string().c_str());
+    std::snprintf(g_spaceFile, sizeof g_spaceFile, "%s", into.c_str());
+    g_spaceSeen = 0;
+    g_spaceTx = 0;
+    g_spaceNth = nth;
 }
 
 int64_t FolderBytes(const std::string& folder)

@@ -52,8 +52,10 @@ void CutBetweenCommits(const std::string& folder, int nth, int committed = 1, Cu
 void LimitSpace(const std::string& folder, int64_t bytes);
 // What the files directly in `folder` take now.
 int64_t FolderBytes(const std::string& folder);
-// From now on (in this process and children it forks), the most the files
-// directly in `folder` take is kept in the file `peak` (as text).
-void MeasureSpace(const std::string& folder, const std::string& peak);
+// From now on (in this process and children it forks), what the files
+// directly in `folder` take as the `nth` transaction over several files in
+// it begins its commit (before the folder's log takes it) is kept in the
+// file `into` (as text).
+void MeasureSpaceAtCommit(const std::string& folder, int nth, const std::string& into);
 
 }  // namespace testdisk

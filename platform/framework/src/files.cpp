@@ -352,7 +352,10 @@ int FxFileCopy(const char* dest, const char* src)
     int in = ::open(src, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return -1;
-    std::string tmp = std::string(dest) + ".copying";
+    // Written beside the destination under a name of this process, as a
+    // data file is made: a copy cut short is known by it and swept away,
+    // and two processes copying to one name do not write into one file.
+    std::string tmp = std::string(dest) + ".new-" + std::to_string(::getpid());
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         ::close(in);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -527,6 +528,41 @@ TEST_F(ConversionTest, ALockLeftByAKilledRunGoesAtTheNextLook)
     ASSERT_TRUE(fs::exists(lockFile));
     DetectDataSetVersion(folder_.c_str());
     EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// A run killed while it copies the weight units from the base folder
+// leaves no part of the copy behind: the base file is a pipe here, so the
+// copy waits in the middle until the run is killed.
+TEST_F(ConversionTest, ARunKilledInTheMiddleOfACopyLeavesNoPartOfIt)
+{
+    Make(12);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto old = Snapshot(12);
+    const std::string units = GetDataFileEntry(bwps::No(FileNo::Units))->Name;
+    const std::string baseUnits = base() + "/" + units;
+    fs::remove(baseUnits);
+    ASSERT_EQ(::mkfifo(baseUnits.c_str(), 0600), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(ConvertCompanyFolder(folder_.c_str(), 0, 0) == 0 ? 0 : 1);
+    // the run has the pipe open once this open returns
+    const int pipe = ::open(baseUnits.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(::write(pipe, "part", 4), 4);
+    const auto copyStarted = [&] {
+        for (const auto& e : fs::directory_iterator(folder_))
+            if (e.path().filename().string().starts_with(units))
+                return true;
+        return false;
+    };
+    for (int wait = 0; wait < 5000 && !copyStarted(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(copyStarted());
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(pipe);
+    EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), 12);
+    ExpectUnchanged(old);
 }
 
 TEST(VersionCodeText, NamesTheReleaseOfACode)

@@ -286,9 +286,21 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
     std::mt19937 random(20261211);
     std::uniform_int_distribution<int> more(1, 60);
     std::uniform_int_distribution<int> later(0, 50000);
+    // A run that ends before its cut (a loaded machine) starts the company
+    // over while no cut has fallen inside a run yet.
+    const std::string unposted = CopyOfTheCompany("unposted");
     int cutMidway = 0;
     std::string folder = data_;
-    for (int cut = 0; cut < kCuts && Posted(folder) < kSales; ++cut) {
+    for (int cut = 0; cut < kCuts; ++cut) {
+        if (Posted(folder) == kSales) {
+            if (cutMidway > 0)
+                break;
+            for (const auto& entry : fs::directory_iterator(folder))
+                fs::remove_all(entry.path());
+            for (const auto& entry : fs::directory_iterator(unposted))
+                fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
+        }
+        const bool fresh = Posted(folder) == 0;
         RecmanReset();
         testdisk::Mirror(folder, disk);
         // (this process goes on recording: what its reads write, a
@@ -296,8 +308,9 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
         const pid_t pid = Start(folder);
         // Cut once the run has committed a few more sales, a random moment
         // later: inside a batch, between batches, in a commit.
-        // The first cut comes as soon as the sales are seen committed, so
-        // that at least one falls inside a run however fast the run posts.
+        // The cut of a run from the start comes as soon as the sales are
+        // seen committed, so that it falls inside the run however fast the
+        // run posts.
         const int target = Posted(folder) + more(random);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool ended = false;
@@ -311,7 +324,7 @@ TEST_F(PostingKillTest, PowerLossesLeaveEverySaleWholeOrAbsentAndARerunGivesTheB
         }
         if (!ended) {
             const int pause = later(random);
-            if (cut > 0)
+            if (!fresh)
                 std::this_thread::sleep_for(std::chrono::microseconds(pause));
             ::kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -437,17 +450,23 @@ int64_t RoomOn(const std::string& folder)
 // same room made by the test's write hook.
 TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsEachSaleOnce)
 {
-    // The run never interrupted, and the most room it takes: the disk that
-    // fills up has room for a part of that, so that it is full in the
-    // middle of the run (after the files were opened).
+    // The run never interrupted, and the room its files took as its second
+    // batch of sales began its commit: the disk that fills up has that
+    // much, so that it is full in the middle of the run, after the files
+    // were opened. A run cuts its batches by count or by time, so the runs
+    // here may batch differently; yet whatever the batches, those before a
+    // run's last one hold at least as many sales as the first batch here
+    // and commit at least once more, so they take more than that room: the
+    // disk is full before the last batch is in.
     const std::string reference = CopyOfTheCompany();
     const int64_t before = testdisk::FolderBytes(reference);
-    const std::string peak = scratch_.path() + "/peak.txt";
-    ASSERT_TRUE(Ended(Start(reference, [&] { testdisk::MeasureSpace(reference, peak); })));
+    const std::string taken = scratch_.path() + "/taken.txt";
+    ASSERT_TRUE(
+        Ended(Start(reference, [&] { testdisk::MeasureSpaceAtCommit(reference, 2, taken); })));
     const Books expected = Read(reference);
-    int64_t most = 0;
-    std::ifstream(peak) >> most;
-    const int64_t room = (most - before) * 3 / 4;
+    int64_t atSecond = 0;
+    std::ifstream(taken) >> atSecond;
+    const int64_t room = atSecond - before;
     ASSERT_GT(room, 0);
     const std::string unposted = CopyOfTheCompany("unposted");
     struct Case {
