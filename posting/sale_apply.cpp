@@ -1,6 +1,7 @@
 // A sale's checked posting applied: everything it changes besides the
 // ledger, then the sale's posted mark, through the posting's files.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -161,38 +162,107 @@ bool Applier::History()
             ahead.Add(files_.customerStatistics, CustomerStatisticsKey(code.data(), year));
     }
     ahead.Send();
+    // Each record is read through a handle of its own, and the updates go
+    // together (one round trip to a server). A record not on file is
+    // inserted after the updates before it; one met again is read after
+    // them.
+    std::vector<Table*> pool{&files_.productHistory};
+    for (Table& t : files_.moreProductHistory)
+        pool.push_back(&t);
+    std::vector<Table*> group;
+    std::vector<std::string> records;
+    std::vector<const HistoryBucket*> of;
+    const auto failed = [&](const HistoryBucket& b, const Status& s) {
+        const auto held = codeOf(b);
+        if (b.file == FileNo::CustomerStatistics) {
+            char number[12] = {};
+            std::memcpy(number, held.data(), 11);
+            return Fail(std::string("Error in reading or updating customer code : ") + number, s);
+        }
+        return Fail(
+            std::string("Error in reading or updating product/service code : ") + held.data(), s);
+    };
+    const auto flush = [&] {
+        std::vector<void*> data;
+        std::vector<int> lengths;
+        for (std::string& r : records) {
+            data.push_back(r.data());
+            lengths.push_back(static_cast<int>(r.size()));
+        }
+        std::size_t done = 0;
+        const Status s = Table::UpdateEach(group, data.data(), lengths.data(), done);
+        if (!s.Ok())
+            return failed(*of[done], s);
+        group.clear();
+        records.clear();
+        of.clear();
+        return true;
+    };
+    const auto inGroup = [&](const Table* t) {
+        return std::find(group.begin(), group.end(), t) != group.end();
+    };
     for (const HistoryBucket& b : sums) {
+        for (const HistoryBucket* o : of)
+            if (o->file == b.file && o->code == b.code && !flush())
+                return false;
+        Table* table = b.file == FileNo::ProductHistory   ? nullptr
+                       : b.file == FileNo::ServiceHistory ? &files_.serviceHistory
+                                                          : &files_.customerStatistics;
+        if (table == nullptr) {
+            for (Table* t : pool)
+                if (table == nullptr && !inGroup(t))
+                    table = t;
+            if (table == nullptr && !flush())
+                return false;
+            if (table == nullptr)
+                table = pool.front();
+        } else if (inGroup(table) && !flush()) {
+            return false;
+        }
         const auto held = codeOf(b);
         const char* code = held.data();
+        std::string record;
+        bool found = false;
         Status s;
         if (b.file == FileNo::ProductHistory) {
             TagProductHistory h{};
             h.First[b.bucket] = b.amount;
             h.Second[b.bucket] = b.cost;
-            s = items::AddProductHistory(files_.productHistory, h, code, year, period,
-                                         kPeriodsInYear);
+            TagProductHistory r{};
+            s = items::AddedProductHistory(*table, h, code, year, period, kPeriodsInYear, r, found);
+            record.assign(reinterpret_cast<const char*>(&r), sizeof r);
         } else if (b.file == FileNo::ServiceHistory) {
             TagServiceHistory h{};
             h.Amounts[b.bucket] = b.amount;
-            s = items::AddServiceHistory(files_.serviceHistory, h, code, year, period,
-                                         kPeriodsInYear);
+            TagServiceHistory r{};
+            s = items::AddedServiceHistory(*table, h, code, year, period, kPeriodsInYear, r, found);
+            record.assign(reinterpret_cast<const char*>(&r), sizeof r);
         } else {
             TagCustomerStatistics stats{};
             stats.First[b.bucket] = b.amount;
             stats.Second[b.bucket] = b.cost;
             char number[12] = {};
             std::memcpy(number, code, 11);
-            s = AddToCustomerStatistics(files_.customerStatistics, stats, number, year, period,
-                                        kPeriodsInYear);
-            if (!s.Ok())
-                return Fail(std::string("Error in reading or updating customer code : ") + number,
-                            s);
+            TagCustomerStatistics r{};
+            s = AddedCustomerStatistics(*table, stats, number, year, period, kPeriodsInYear, r,
+                                        found);
+            record.assign(reinterpret_cast<const char*>(&r), CUSTOMER_STATISTICS_SIZE);
         }
         if (!s.Ok())
-            return Fail(std::string("Error in reading or updating product/service code : ") + code,
-                        s);
+            return failed(b, s);
+        if (!found) {
+            if (!flush())
+                return false;
+            s = table->Write(B_INSERT, record.data(), static_cast<int>(record.size()));
+            if (!s.Ok())
+                return failed(b, s);
+            continue;
+        }
+        group.push_back(table);
+        records.push_back(std::move(record));
+        of.push_back(&b);
     }
-    return true;
+    return flush();
 }
 
 // The sale's open receivable items become posted, their headers kept in

@@ -223,6 +223,13 @@ Status SaleFiles::Open()
         if (!s.Ok())
             return s;
     }
+    moreProductHistory.clear();
+    moreProductHistory.resize(settings_.statistics ? kProductHandles - 1 : 0);
+    for (Table& table : moreProductHistory) {
+        const Status s = table.Open(FileNo::ProductHistory);
+        if (!s.Ok())
+            return s;
+    }
     const std::pair<HeldRecords*, std::pair<FileNo, int>> held[] = {
         {&products, {FileNo::Products, kProductHandles}},
         {&services, {FileNo::Services, kServiceHandles}},

@@ -120,15 +120,18 @@ public:
     // openItems, of ReadOpenItems.
     void ReadSaleAhead(const TagSalesHdr& sale, bool openItems);
 
-    Table sales;               // the sales (36), locked as they are posted
-    Table lines;               // sales lines (37)
-    Table accounts;            // the chart (1)
-    Table layaways;            // layaway headers (34)
-    Table billingCodes;        // (7)
-    Table tenders;             // (33)
-    Table openItems;           // receivables (3)
-    Table activity;            // product activity (63)
-    Table productHistory;      // (38)
+    Table sales;           // the sales (36), locked as they are posted
+    Table lines;           // sales lines (37)
+    Table accounts;        // the chart (1)
+    Table layaways;        // layaway headers (34)
+    Table billingCodes;    // (7)
+    Table tenders;         // (33)
+    Table openItems;       // receivables (3)
+    Table activity;        // product activity (63)
+    Table productHistory;  // (38)
+    // More handles of it: a sale's records of it are each read through a
+    // handle of their own and written back together.
+    std::vector<Table> moreProductHistory;
     Table serviceHistory;      // (44)
     Table customerStatistics;  // (39)
     Table detailHistory;       // the accounting company's sales lines, when kept

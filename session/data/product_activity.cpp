@@ -262,28 +262,40 @@ bool ReadHistory(uint16_t handle, FileNo file, const void* key19, R* out)
     return s.Ok();
 }
 
-// Adds one period's amounts into the record of the code and year (made
-// when missing).
+// The record of the code and year with one period's amounts added, read
+// through the table (left its current record when found: an update there
+// applies to it); when not found, a new one of the code and year.
 template <class R, class Add>
-Status AddHistory(Table& t, const char* code, int32_t year, int period, int periodsInYear, Add add)
+Status AddedHistory(Table& t, const char* code, int32_t year, int period, int periodsInYear,
+                    Add add, R& record, bool& found)
 {
     const int bucket = Bucket(period, periodsInYear);
     if (code == nullptr || bucket < 0 || bucket > 12)
         return {B_INVALID_OPERATION, B_UPDATE, t.File()};
     const KeyBuffer key = bwps::items::HistoryKey(code, year);
-    R record;
     const Status read = ReadHistory(t, key.bytes, record);
     if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
         return read;
-    const bool found = read.Ok();
+    found = read.Ok();
     add(record, bucket);
     if (!found) {
         std::memcpy(record.Code, key.bytes, 15);
         record.Year = year;
     }
-    // The read above left the record current on the same handle: the
-    // update applies to it.
-    KeyBuffer k = key;
+    return {};
+}
+
+// Adds one period's amounts into the record of the code and year (made
+// when missing).
+template <class R, class Add>
+Status AddHistory(Table& t, const char* code, int32_t year, int period, int periodsInYear, Add add)
+{
+    R record;
+    bool found = false;
+    const Status s = AddedHistory(t, code, year, period, periodsInYear, add, record, found);
+    if (!s.Ok())
+        return s;
+    KeyBuffer k = bwps::items::HistoryKey(code, year);
     return found ? t.Update(record, &k) : t.Insert(record, &k);
 }
 
@@ -420,6 +432,24 @@ Status AddServiceHistory(Table& history, const TagServiceHistory& amounts, const
     return AddHistory<TagServiceHistory>(
         history, code, year, period, periodsInYear,
         [&](TagServiceHistory& r, int b) { AddServiceAmounts(r, amounts, b); });
+}
+
+Status AddedProductHistory(Table& history, const TagProductHistory& amounts, const char* code,
+                           int32_t year, int period, int periodsInYear, TagProductHistory& record,
+                           bool& found)
+{
+    return AddedHistory(
+        history, code, year, period, periodsInYear,
+        [&](TagProductHistory& r, int b) { AddProductAmounts(r, amounts, b); }, record, found);
+}
+
+Status AddedServiceHistory(Table& history, const TagServiceHistory& amounts, const char* code,
+                           int32_t year, int period, int periodsInYear, TagServiceHistory& record,
+                           bool& found)
+{
+    return AddedHistory(
+        history, code, year, period, periodsInYear,
+        [&](TagServiceHistory& r, int b) { AddServiceAmounts(r, amounts, b); }, record, found);
 }
 
 }  // namespace bwps::items

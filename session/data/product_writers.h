@@ -26,6 +26,15 @@ Status AddProductHistory(Table& history, const TagProductHistory& amounts, const
                          int32_t year, int period, int periodsInYear);
 Status AddServiceHistory(Table& history, const TagServiceHistory& amounts, const char* code,
                          int32_t year, int period, int periodsInYear);
+// The history record of the code and year with the period's amounts added,
+// read through the table and not written: when `found`, the table's current
+// record (an update there writes it), else a new one to insert.
+Status AddedProductHistory(Table& history, const TagProductHistory& amounts, const char* code,
+                           int32_t year, int period, int periodsInYear, TagProductHistory& record,
+                           bool& found);
+Status AddedServiceHistory(Table& history, const TagServiceHistory& amounts, const char* code,
+                           int32_t year, int period, int periodsInYear, TagServiceHistory& record,
+                           bool& found);
 // The key of a product's or service's history record of the code and year.
 KeyBuffer HistoryKey(const char* code, int32_t year);
 

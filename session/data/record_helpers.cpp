@@ -238,18 +238,19 @@ KeyBuffer CustomerStatisticsKey(const char* code, int32_t kind)
     return key;
 }
 
-Status AddToCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
-                               const char* code, int32_t kind, int period, int count)
+Status AddedCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
+                               const char* code, int32_t kind, int period, int count,
+                               TagCustomerStatistics& work, bool& found)
 {
     const int bucket = period >= count ? period - 13 : period;
     if (bucket < 0 || bucket >= 13)
         return {B_INVALID_OPERATION, B_UPDATE, FileNo::CustomerStatistics};
     KeyBuffer key = CustomerStatisticsKey(code, kind);
-    TagCustomerStatistics work{};
+    work = TagCustomerStatistics{};
     const Status read = statistics.Get(B_GET_EQUAL, key.bytes, &work, CUSTOMER_STATISTICS_SIZE);
     if (!read.Ok() && !read.Is(B_KEY_NOT_FOUND))
         return read;
-    const bool found = read.Ok();
+    found = read.Ok();
     if (!found) {
         work = TagCustomerStatistics{};
         std::memcpy(work.Code, key.bytes, 11);
@@ -257,6 +258,19 @@ Status AddToCustomerStatistics(Table& statistics, const TagCustomerStatistics& s
     }
     work.First[bucket] = money::Cents(work.First[bucket] + source.First[bucket]);
     work.Second[bucket] = money::Cents(work.Second[bucket] + source.Second[bucket]);
+    return {};
+}
+
+Status AddToCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
+                               const char* code, int32_t kind, int period, int count)
+{
+    TagCustomerStatistics work{};
+    bool found = false;
+    const Status s =
+        AddedCustomerStatistics(statistics, source, code, kind, period, count, work, found);
+    if (!s.Ok())
+        return s;
+    KeyBuffer key = CustomerStatisticsKey(code, kind);
     return statistics.Write(found ? B_UPDATE : B_INSERT, &work, CUSTOMER_STATISTICS_SIZE, &key);
 }
 

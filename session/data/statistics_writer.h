@@ -16,6 +16,12 @@ namespace bwps {
 // A period outside the year answers B_INVALID_OPERATION.
 Status AddToCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
                                const char* code, int32_t kind, int period, int count);
+// The record of the code and kind with the source's amounts added, read
+// through the table and not written: when `found`, the table's current
+// record (an update there writes it), else a new one to insert.
+Status AddedCustomerStatistics(Table& statistics, const TagCustomerStatistics& source,
+                               const char* code, int32_t kind, int period, int count,
+                               TagCustomerStatistics& record, bool& found);
 // The key of the record of the code and kind.
 KeyBuffer CustomerStatisticsKey(const char* code, int32_t kind);
 

@@ -1361,21 +1361,20 @@ int PgFile::updateMany(const std::vector<Update>& writes)
             return -1;
         std::string tag;
         bool uniqueChange = false;
-        // Each statement fails when its record is not written (changed or
-        // gone since it was read, or locked by another connection): the
-        // server then runs none of those after it.
-        sqls[i] = "WITH w AS (" + f.updateSql(*w.changed, false, tag, uniqueChange) +
-                  ") SELECT 1 / count(*) FROM w";
-        names[i] = f.tag_ + tag + "_one";
+        sqls[i] = f.updateSql(*w.changed, false, tag, uniqueChange);
+        names[i] = f.tag_ + tag;
         // a unique key changed may clash: alone, under its own guard
         if (uniqueChange)
             return -1;
     }
-    static const std::string mark = "SAVEPOINT rm_g", release = "RELEASE rm_g";
+    // Under a savepoint of their own: when one of them writes nothing
+    // (its record changed or went since it was read, or another
+    // connection locks it), all of them are undone.
+    static const std::string mark = "SAVEPOINT rm_g";
     std::vector<Params> params(writes.size());
     const Params none;
     std::vector<PgConn::Step> steps;
-    steps.reserve(writes.size() + 2);
+    steps.reserve(writes.size() + 1);
     steps.push_back(stepOf("rm_markg", mark, none));
     for (size_t i = 0; i < writes.size(); ++i) {
         const Update& w = writes[i];
@@ -1393,18 +1392,21 @@ int PgFile::updateMany(const std::vector<Update>& writes)
                 p.bytes((*w.encs)[k]);
         steps.push_back(stepOf(names[i], sqls[i], p));
     }
-    steps.push_back(stepOf("rm_releaseg", release, none));
     const int st = c.pipeline(steps);
-    for (PgConn::Step& s : steps)
+    bool all = !st;
+    for (PgConn::Step& s : steps) {
+        all = all && (&s == &steps.front() || (s.result && PQntuples(s.result) == 1));
         PQclear(s.result);
-    if (!st)
+    }
+    if (all) {
+        c.pending.emplace_back("RELEASE rm_g");
         return 0;
+    }
     if (c.lost)
         return B_SESSION_LOST;
     // what went before the updates failed: the transaction with it
     if (steps.front().status)
         return steps.front().status;
-    // back to before the first: none of them is made
     if (const int back = c.simple("ROLLBACK TO rm_g; RELEASE rm_g"))
         return back;
     c.failed = false;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -27,6 +28,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/records.h"
+#include "bwps/records/options.h"
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
@@ -71,6 +73,12 @@ protected:
 
         FxUseScriptDriver();
         SetOnline('N');
+        PutSales();
+        RecmanReset();
+    }
+    // The day's sales of the company.
+    virtual void PutSales()
+    {
         for (int i = 0; i < kSales; ++i) {
             char invoice[11];
             std::snprintf(invoice, sizeof invoice, "%010d", 7000 + i);
@@ -83,7 +91,6 @@ protected:
             else
                 PutSale(h, {{'P', "GADGET", "", 2.0, 30.0 + i}});
         }
-        RecmanReset();
     }
     void TearDown() override
     {
@@ -232,6 +239,69 @@ TEST_F(PostingServerCutTest, ARunCutByAStoppedServerEndsWithAStatusAndTheNextRun
     EXPECT_EQ(got.accounts, expected.accounts);
     EXPECT_EQ(got.lineNet, expected.lineNet);
     EXPECT_EQ(got.onHand, expected.onHand);
+}
+
+// Sales of more products than the run holds handles for, on a server: a
+// sale's history and statistics records, written back together, come out
+// as a local run writes them one by one.
+class PostingServerHistoryTest : public PostingServerCutTest {
+protected:
+    void PutSales() override
+    {
+        PutCustomer("C100", "");
+        std::vector<SaleLine> lines;
+        for (int p = 0; p < 11; ++p) {
+            codes_[p] = "P0" + std::to_string(p);
+            PutProduct(codes_[p].c_str(), 1, 2.0 + p);
+            lines.push_back({'P', codes_[p].c_str(), "", 1.0 + p % 3, 5.0 + p});
+        }
+        // the first sale makes every record, the second adds to them
+        for (int i = 0; i < 3; ++i) {
+            char invoice[11];
+            std::snprintf(invoice, sizeof invoice, "%010d", 8000 + i);
+            std::vector<SaleLine> sold(lines.begin(), lines.end() - (i == 2 ? 8 : 0));
+            double total = 0.0;
+            for (const SaleLine& l : sold)
+                total += l.extended;
+            TagSalesHdr h = Sale(invoice, 1, total);
+            h.FirstLineOffset = -1;
+            bwps::text::Put(h.CustomerNo, "C100");
+            bwps::text::Put(h.Tender1, "CASH");
+            h.TenderAmount1 = h.Tendered = total;
+            PutSale(h, sold);
+        }
+    }
+    template <class R>
+    std::vector<std::string> Records(const std::string& folder, bwps::FileNo file)
+    {
+        std::vector<std::string> rows;
+        ForEachRecord<R>(folder + "/" + GetDataFileName(bwps::No(file)), [&](const R& r) {
+            rows.emplace_back(reinterpret_cast<const char*>(&r), sizeof r);
+        });
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    std::string codes_[11];
+};
+
+TEST_F(PostingServerHistoryTest, ASalesHistoryWrittenTogetherIsTheHistoryWrittenOneByOne)
+{
+    const std::string local = CopyOfTheCompany("local", false);
+    const std::string remote = CopyOfTheCompany("remote", true);
+    RecmanReset();
+    ASSERT_EQ(ExitOf(Start(local, scratch_.path() + "/local.txt")), 0)
+        << bwpstest::ReadFileText(scratch_.path() + "/local.txt");
+    ASSERT_EQ(ExitOf(Start(remote, scratch_.path() + "/remote.txt")), 0)
+        << bwpstest::ReadFileText(scratch_.path() + "/remote.txt");
+    RecmanReset();
+    const auto history = Records<TagProductHistory>(local, bwps::FileNo::ProductHistory);
+    EXPECT_EQ(history.size(), 11u);
+    EXPECT_EQ(Records<TagProductHistory>(remote, bwps::FileNo::ProductHistory), history);
+    const auto statistics = Records<TagCustomerStatistics>(local, bwps::FileNo::CustomerStatistics);
+    EXPECT_EQ(statistics.size(), 1u);
+    EXPECT_EQ(Records<TagCustomerStatistics>(remote, bwps::FileNo::CustomerStatistics), statistics);
+    EXPECT_EQ(Records<ProductRecord>(remote, bwps::FileNo::Products),
+              Records<ProductRecord>(local, bwps::FileNo::Products));
 }
 
 }  // namespace
