@@ -1058,6 +1058,28 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
                     rows);
 }
 
+namespace {
+// A one-dimensional bytea[] in the server's binary form.
+std::string byteaArray(const std::vector<const std::string*>& values)
+{
+    std::string out;
+    const auto put = [&out](uint32_t v) {
+        const uint32_t be = htobe32(v);
+        out.append(reinterpret_cast<const char*>(&be), 4);
+    };
+    put(1);   // dimensions
+    put(0);   // no nulls
+    put(17);  // bytea
+    put(uint32_t(values.size()));
+    put(1);  // lower bound
+    for (const std::string* v : values) {
+        put(uint32_t(v->size()));
+        out += *v;
+    }
+    return out;
+}
+}  // namespace
+
 void PgFile::readAhead(const std::vector<AheadRead>& reads)
 {
     std::vector<PgConn*> done;
@@ -1068,27 +1090,56 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
         done.push_back(c);
         if (c->lost)
             continue;
-        // the reads of this connection, each as keyQuery would ask it
+        // The reads of this connection, each as keyQuery would ask it;
+        // those of one value of a unique key of a file, two or more, in
+        // one statement that finds every value.
         std::deque<Params> params;
-        std::deque<std::string> sqls;
-        std::vector<const AheadRead*> of;
+        std::deque<std::string> sqls, arrays;
+        std::vector<std::vector<const AheadRead*>> of;
         std::vector<PgConn::Step> steps;
-        for (const AheadRead& r : reads) {
+        const auto together = [](const AheadRead& r) {
+            return r.q == KQ_EQ && !r.file->keys_[size_t(r.key)].duplicates;
+        };
+        for (size_t i = 0; i < reads.size(); ++i) {
+            const AheadRead& r = reads[i];
             PgFile& f = *r.file;
             if (f.conn_.get() != c || r.key < 0 || size_t(r.key) >= f.keys_.size())
                 continue;
+            std::vector<const AheadRead*> group{&r};
+            if (together(r)) {
+                bool asked = false;
+                for (size_t j = 0; j < i; ++j)
+                    asked = asked || (reads[j].file == r.file && reads[j].key == r.key &&
+                                      together(reads[j]));
+                if (asked)
+                    continue;  // asked with the first of its file and key
+                for (size_t j = i + 1; j < reads.size(); ++j)
+                    if (reads[j].file == r.file && reads[j].key == r.key && together(reads[j]))
+                        group.push_back(&reads[j]);
+            }
+            const std::string& col = f.cols_[size_t(r.key)];
             Params& p = params.emplace_back();
-            p.bytes(r.enc);
-            sqls.push_back(keyQuerySql(f.reads_, r.q, f.cols_[size_t(r.key)],
-                                       f.keys_[size_t(r.key)].duplicates, true));
-            p.i8(r.limit);
             PgConn::Step& step = steps.emplace_back();
-            step.name = f.tag_ + "k" + std::to_string(r.key) + "_" + std::to_string(int(r.q));
+            if (group.size() > 1) {
+                std::vector<const std::string*> values;
+                for (const AheadRead* g : group)
+                    values.push_back(&g->enc);
+                p.bytes(arrays.emplace_back(byteaArray(values)));
+                sqls.push_back("SELECT pos, ver, data, " + col + " FROM " + f.tbl_ + " WHERE " +
+                               col + " = ANY($1::bytea[])");
+                step.name = f.tag_ + "k" + std::to_string(r.key) + "_any";
+            } else {
+                p.bytes(r.enc);
+                sqls.push_back(
+                    keyQuerySql(f.reads_, r.q, col, f.keys_[size_t(r.key)].duplicates, true));
+                p.i8(r.limit);
+                step.name = f.tag_ + "k" + std::to_string(r.key) + "_" + std::to_string(int(r.q));
+            }
             step.sql = &sqls.back();
             step.n = p.n;
             step.values = p.v;
             step.lengths = p.l;
-            of.push_back(&r);
+            of.push_back(std::move(group));
         }
         if (steps.empty())
             continue;
@@ -1096,11 +1147,29 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
         for (size_t i = 0; i < steps.size(); ++i) {
             Result r;
             r.r = steps[i].result;
-            RowSet rows;
-            if (steps[i].status || !r.r || of[i]->file->rowsOf(r.r, rows))
+            if (steps[i].status || !r.r)
                 continue;
-            c->ahead[{of[i]->file->tbl_, of[i]->key, int(of[i]->q), of[i]->limit, of[i]->enc}] =
-                std::move(rows);
+            const std::vector<const AheadRead*>& group = of[i];
+            PgFile& f = *group.front()->file;
+            for (const AheadRead* g : group) {
+                RowSet rows;
+                bool fits = true;
+                if (group.size() == 1) {
+                    fits = f.rowsOf(r.r, rows) == 0;
+                } else {
+                    for (int k = 0; k < PQntuples(r.r); ++k) {
+                        const size_t len = size_t(PQgetlength(r.r, k, 2));
+                        if (size_t(PQgetlength(r.r, k, 3)) != g->enc.size() ||
+                            std::memcmp(PQgetvalue(r.r, k, 3), g->enc.data(), g->enc.size()) != 0)
+                            continue;
+                        fits = fits && f.rowFits(len) == 0;
+                        rows.add(uint32_t(getI8(r.r, k, 0)), getI8(r.r, k, 1),
+                                 reinterpret_cast<const uint8_t*>(PQgetvalue(r.r, k, 2)), len);
+                    }
+                }
+                if (fits)
+                    c->ahead[{f.tbl_, g->key, int(g->q), g->limit, g->enc}] = std::move(rows);
+            }
         }
     }
 }

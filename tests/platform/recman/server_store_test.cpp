@@ -554,6 +554,33 @@ TEST_F(ServerStore, AnAnnouncedReadSeesWhatThisProcessChangedSinceTheAnnouncemen
     }
 }
 
+// Reads of one file and key announced together are asked in one
+// statement; each read still gets its own record, or none.
+TEST_F(ServerStore, ReadsOfOneFileAnnouncedTogetherEachGetTheirOwnRecord)
+{
+    openAll();
+    const char* const texts[] = {"one", "two", "three"};
+    Rec stored[] = {rec(1, "one"), rec(2, "two"), rec(3, "three")};
+    for (Rec& r : stored)
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    const int32_t ids[] = {3, 9, 1, 2};
+    const void* keys[] = {&ids[0], &ids[1], &ids[2], &ids[3]};
+    const uint16_t handles[] = {h[0], h[0], h[0], h[0]};
+    ASSERT_EQ(RecmanReadAhead(4, handles, keys, nullptr), 0);
+    for (int32_t id : {2, 9, 3, 1}) {
+        Rec r{};
+        int32_t k = id;
+        if (id == 9) {
+            EXPECT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), B_KEY_NOT_FOUND);
+            continue;
+        }
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0) << id;
+        EXPECT_EQ(int{r.id}, id);
+        EXPECT_STREQ(r.text, texts[id - 1]) << id;
+    }
+    EXPECT_EQ(RecmanReadAhead(0, nullptr, nullptr, nullptr), 0);
+}
+
 // An announced read gives the record as the server held it then; once this
 // process takes a lock, or the answer is used, reads ask the server again.
 TEST_F(ServerStore, AnAnnouncedReadIsAnsweredFromTheAnnouncementUntilALock)
