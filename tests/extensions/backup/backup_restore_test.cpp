@@ -46,9 +46,16 @@ protected:
 
 TEST(NormalizeBackupPath, TypedFoldersNormaliseAlike)
 {
+    // Names without a folder are taken in the current folder: a scratch
+    // folder of its own while the cases run.
+    bwpstest::ScratchFolder scratch("normalize");
+    struct InFolder {
+        fs::path was = fs::current_path();
+        explicit InFolder(const std::string& folder) { fs::current_path(folder); }
+        ~InFolder() { fs::current_path(was); }
+    } in(scratch.path());
     const std::string cwd = fs::current_path().string();
-    const std::string file = cwd + "/backup_normalize_probe.txt";
-    std::ofstream(file) << "x";
+    std::ofstream(cwd + "/backup_normalize_probe.txt") << "x";
     struct Case {
         const char* typed;
         std::string expected;
@@ -71,7 +78,6 @@ TEST(NormalizeBackupPath, TypedFoldersNormaliseAlike)
         std::strcpy(path, c.typed);
         EXPECT_EQ(std::string(NormalizeBackupPath(path)), c.expected) << '"' << c.typed << '"';
     }
-    fs::remove(file);
 }
 
 // The callback's answers to each event and to the user's choice.

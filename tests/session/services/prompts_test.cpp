@@ -32,11 +32,15 @@ protected:
         ServicesTest::SetUp();
         if (IsSkipped())
             return;
-        // The screen resources: the text lists the prompts show.
-        for (const auto& entry : fs::directory_iterator(bwpstest::BuiltBaseFolder()))
-            if (entry.path().filename().string().rfind("WBPSRSC", 0) == 0)
-                fs::copy_file(entry.path(), base() + "/" + entry.path().filename().string(),
+        // The screen resources: the text lists the prompts show (not the
+        // -wal and -shm files that come and go beside them while other
+        // tests read them).
+        for (const auto& entry : fs::directory_iterator(bwpstest::BuiltBaseFolder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("WBPSRSC", 0) == 0 && entry.path().extension() == ".DAT")
+                fs::copy_file(entry.path(), base() + "/" + name,
                               fs::copy_options::overwrite_existing);
+        }
         OpenScreenResourceFiles();
     }
     void TearDown() override
