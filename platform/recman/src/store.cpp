@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -500,17 +501,183 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
     }
 }
 
+// SQLite's small allocations come from lists of freed blocks of this
+// process, kept by size: the system's SQLite is built without its own
+// per-connection allocator ("lookaside"), so each statement run took and
+// gave back some forty blocks of the C library, an eighth of a posting
+// run's processor time. Blocks up to 4 KiB are rounded up to one of 17
+// sizes (16 bytes, then steps of half a power of two); at most 128 KiB of
+// freed blocks of each size are kept (fewer than the SQLite that freed
+// them had in use), the rest given back. Larger blocks (the
+// pages of its caches) go to the C library as they come. Each block
+// carries its size in the 8 bytes before it, as SQLite's own allocator
+// does. (Under the address sanitizer SQLite's blocks come from the C
+// library, so that it sees each one.)
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+namespace sqlmem {
+
+constexpr size_t kHead = 8;
+constexpr size_t kLargest = 4096;
+constexpr int kSizes = 17;
+constexpr size_t kKeptBytes = 128 * 1024;
+
+constexpr size_t sizeOf(int c)
+{
+    if (c == 0)
+        return 16;
+    const int b = (c - 1) / 2 + 5;
+    return c % 2 ? size_t(3) << (b - 2) : size_t(1) << b;
+}
+
+constexpr int classOf(size_t n)  // 1 <= n <= kLargest
+{
+    if (n <= 16)
+        return 0;
+    const int b = int(std::bit_width(n - 1));
+    return (b - 5) * 2 + (n <= (size_t(3) << (b - 2)) ? 1 : 2);
+}
+
+// every request gets the smallest size that holds it
+constexpr bool sizesFit()
+{
+    for (size_t n = 1; n <= kLargest; ++n) {
+        const int c = classOf(n);
+        if (c < 0 || c >= kSizes || sizeOf(c) < n || (c > 0 && sizeOf(c - 1) >= n))
+            return false;
+    }
+    return sizeOf(kSizes - 1) == kLargest;
+}
+static_assert(sizesFit());
+
+struct Block {
+    Block* next;
+};
+struct Kept {
+    Block* head = nullptr;
+    size_t count = 0;
+};
+Kept kept[kSizes];
+// The lists serve the thread that set SQLite up (before SQLite took its
+// first block from them); blocks of any other thread come from the C
+// library and go back to it.
+// (A thread is told by its thread pointer, as the C library tells it.)
+const void* owner = nullptr;
+
+inline bool mine()
+{
+    return __builtin_thread_pointer() == owner;
+}
+
+inline size_t& sizeAt(void* p)
+{
+    return *reinterpret_cast<size_t*>(static_cast<char*>(p) - kHead);
+}
+
+void* take(int n)
+{
+    if (n <= 0)
+        return nullptr;
+    size_t size = size_t(n);
+    if (size <= kLargest) {
+        const int c = classOf(size);
+        Kept& k = kept[c];
+        if (mine() && k.head) {
+            Block* b = k.head;
+            k.head = b->next;
+            --k.count;
+            return b;
+        }
+        size = sizeOf(c);
+    } else {
+        size = (size + 7) & ~size_t(7);
+    }
+    char* p = static_cast<char*>(std::malloc(kHead + size));
+    if (!p)
+        return nullptr;
+    *reinterpret_cast<size_t*>(p) = size;
+    return p + kHead;
+}
+
+void give(void* p)
+{
+    if (!p)
+        return;
+    const size_t size = sizeAt(p);
+    if (size <= kLargest) {
+        Kept& k = kept[classOf(size)];
+        if (mine() && k.count < kKeptBytes / size) {
+            Block* b = static_cast<Block*>(p);
+            b->next = k.head;
+            k.head = b;
+            ++k.count;
+            return;
+        }
+    }
+    std::free(static_cast<char*>(p) - kHead);
+}
+
+void* again(void* p, int n)
+{
+    if (!p)
+        return take(n);
+    if (n <= 0) {
+        give(p);
+        return nullptr;
+    }
+    const size_t had = sizeAt(p);
+    if (size_t(n) <= had && (had <= kLargest || size_t(n) > had / 2))
+        return p;
+    void* q = take(n);
+    if (q) {
+        std::memcpy(q, p, std::min(had, size_t(n)));
+        give(p);
+    }
+    return q;
+}
+
+int sizeOfBlock(void* p)
+{
+    return p ? int(sizeAt(p)) : 0;
+}
+
+int roundUp(int n)
+{
+    if (n <= 0)
+        return 0;
+    return size_t(n) <= kLargest ? int(sizeOf(classOf(size_t(n)))) : (n + 7) & ~7;
+}
+
+int init(void*)
+{
+    return SQLITE_OK;
+}
+
+void shutdown(void*) {}
+
+}  // namespace sqlmem
+}  // namespace
+#endif
+
 // SQLite keeps no statistics of its memory (nobody here asks for them):
 // with them, every allocation of SQLite's takes and releases a mutex, a
-// twentieth of a posting run's processor time. Settable only before SQLite
-// starts, so asked before the first connection of the process; when SQLite
-// is already in use (another part of the program opened a database first),
-// it stays as it is.
+// twentieth of a posting run's processor time. Both settable only before
+// SQLite starts, so asked before the first connection of the process; when
+// SQLite is already in use (another part of the program opened a database
+// first), it stays as it is.
 namespace {
 void configureSqlite()
 {
     static const bool done = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+#if !defined(__SANITIZE_ADDRESS__)
+        sqlmem::owner = __builtin_thread_pointer();
+        static const sqlite3_mem_methods methods = {
+            sqlmem::take,    sqlmem::give, sqlmem::again,    sqlmem::sizeOfBlock,
+            sqlmem::roundUp, sqlmem::init, sqlmem::shutdown, nullptr,
+        };
+        sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+#endif
         return true;
     }();
     (void)done;
