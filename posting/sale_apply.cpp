@@ -41,6 +41,29 @@ public:
     bool Mark(bool ledgerWritten);
 
 private:
+    // Updates of the sale made together (one round trip to a server), each
+    // through a handle of its own: written at Flush, which comes before any
+    // other write of the sale and at its end.
+    struct Pending {
+        Table* table;
+        std::string record;
+        std::string failure;  // the fault named when it cannot be written
+        std::string of;       // the record's file and code, for history
+    };
+    bool Queue(Table& table, const void* record, int size, std::string failure,
+               std::string of = {});
+    // A record read through `held` under `key`, queued to be written back.
+    bool QueueHeld(HeldRecords& held, const std::string& key, const void* record, int size,
+                   std::string failure);
+    bool Queued(const Table* table) const
+    {
+        for (const Pending& p : pending_)
+            if (p.table == table)
+                return true;
+        return false;
+    }
+    bool Flush();
+
     bool Fail(const std::string& text, const Status& s = {})
     {
         error_ = SaleFault(sale_, text, text, s.status, s.operation, s.file);
@@ -56,29 +79,65 @@ private:
     const SalePosting& posting_;
     const SalePostingSettings& settings_;
     SalePostingError& error_;
+    std::vector<Pending> pending_;
 };
+
+bool Applier::Queue(Table& table, const void* record, int size, std::string failure, std::string of)
+{
+    if (Queued(&table) && !Flush())
+        return false;
+    pending_.push_back({&table, std::string(static_cast<const char*>(record), std::size_t(size)),
+                        std::move(failure), std::move(of)});
+    return true;
+}
+
+bool Applier::QueueHeld(HeldRecords& held, const std::string& key, const void* record, int size,
+                        std::string failure)
+{
+    bool moved = false;
+    Table* table = held.Holder(key, moved);
+    if (table == nullptr)
+        return Fail(failure, {B_FILE_NOT_OPEN, B_UPDATE, FileNo::None});
+    // read again only once the writes before it are made
+    if ((moved || Queued(table)) && !Flush())
+        return false;
+    if (moved) {
+        const Status s = held.Reposition(key, size);
+        if (!s.Ok())
+            return Fail(failure, s);
+    }
+    return Queue(*table, record, size, std::move(failure));
+}
+
+bool Applier::Flush()
+{
+    if (pending_.empty())
+        return true;
+    std::vector<Table*> tables;
+    std::vector<void*> records;
+    std::vector<int> lengths;
+    for (Pending& p : pending_) {
+        tables.push_back(p.table);
+        records.push_back(p.record.data());
+        lengths.push_back(static_cast<int>(p.record.size()));
+    }
+    std::size_t done = 0;
+    const Status s = Table::UpdateEach(tables, records.data(), lengths.data(), done);
+    const std::string failure = done < pending_.size() ? pending_[done].failure : std::string();
+    pending_.clear();
+    return s.Ok() || Fail(failure, s);
+}
 
 // The products, activity, sales-detail history, services, customer and
 // tax code as the sale leaves them.
 bool Applier::Records()
 {
     const std::string itemText = "Error in reading or updating product/service code : ";
-    // written together: a sale's products are read through handles of
-    // their own
-    const auto writeAll = [&](HeldRecords& held, const auto& records) {
-        std::vector<std::string> keys;
-        std::vector<const void*> data;
-        for (const auto& r : records) {
-            keys.push_back(ProductKey(r.Code));
-            data.push_back(&r);
-        }
-        std::size_t failed = 0;
-        const Status s = held.WriteAll(keys, data, static_cast<int>(sizeof records[0]), failed);
-        if (!s.Ok())
-            return Fail(itemText + Code(records[failed].Code, sizeof records[failed].Code), s);
-        return true;
-    };
-    if (!writeAll(files_.products, posting_.products))
+    for (const ProductRecord& product : posting_.products)
+        if (!QueueHeld(files_.products, ProductKey(product.Code), &product, sizeof product,
+                       itemText + Code(product.Code, sizeof product.Code)))
+            return false;
+    if ((!posting_.activity.empty() || !posting_.detailHistory.empty()) && !Flush())
         return false;
     if (!posting_.activity.empty()) {
         std::vector<TagProductActivity> activity = posting_.activity;
@@ -102,26 +161,23 @@ bool Applier::Records()
                             std::to_string(h.LineNo) + ".",
                         s);
     }
-    if (!writeAll(files_.services, posting_.services))
-        return false;
+    for (const ServiceRecord& service : posting_.services)
+        if (!QueueHeld(files_.services, ProductKey(service.Code), &service, sizeof service,
+                       itemText + Code(service.Code, sizeof service.Code)))
+            return false;
     if (!History())
         return false;
-    if (posting_.customerChanged) {
-        const CustomerRecord& customer = posting_.customer;
-        const Status s =
-            files_.customers.Write(CustomerKey(customer.Code), &customer, sizeof customer);
-        if (!s.Ok())
-            return Fail("Error in reading or updating customer code : " +
-                            Code(customer.Code, sizeof customer.Code),
-                        s);
-    }
-    if (posting_.taxChanged) {
-        const TaxRecord& tax = posting_.tax;
-        const std::string code = Code(tax.Code, sizeof tax.Code);
-        const Status s = files_.taxes.Write(PaddedKey(code, 6), &tax, sizeof tax);
-        if (!s.Ok())
-            return Fail("Error in reading billing code : " + code, s);
-    }
+    const CustomerRecord& customer = posting_.customer;
+    if (posting_.customerChanged &&
+        !QueueHeld(files_.customers, CustomerKey(customer.Code), &customer, sizeof customer,
+                   "Error in reading or updating customer code : " +
+                       Code(customer.Code, sizeof customer.Code)))
+        return false;
+    const TaxRecord& tax = posting_.tax;
+    if (posting_.taxChanged &&
+        !QueueHeld(files_.taxes, PaddedKey(Code(tax.Code, sizeof tax.Code), 6), &tax, sizeof tax,
+                   "Error in reading billing code : " + Code(tax.Code, sizeof tax.Code)))
+        return false;
     return OpenInvoices() && CustomerHistory() && Salesperson();
 }
 
@@ -162,65 +218,35 @@ bool Applier::History()
             ahead.Add(files_.customerStatistics, CustomerStatisticsKey(code.data(), year));
     }
     ahead.Send();
-    // Each record is read through a handle of its own, and the updates go
-    // together (one round trip to a server). A record not on file is
-    // inserted after the updates before it; one met again is read after
-    // them.
+    // Each record is read through a handle of its own and written back with
+    // the sale's other updates. A record not on file is inserted after the
+    // updates before it; one met again is read after them.
     std::vector<Table*> pool{&files_.productHistory};
     for (Table& t : files_.moreProductHistory)
         pool.push_back(&t);
-    std::vector<Table*> group;
-    std::vector<std::string> records;
-    std::vector<const HistoryBucket*> of;
-    const auto failed = [&](const HistoryBucket& b, const Status& s) {
-        const auto held = codeOf(b);
-        if (b.file == FileNo::CustomerStatistics) {
-            char number[12] = {};
-            std::memcpy(number, held.data(), 11);
-            return Fail(std::string("Error in reading or updating customer code : ") + number, s);
-        }
-        return Fail(
-            std::string("Error in reading or updating product/service code : ") + held.data(), s);
-    };
-    const auto flush = [&] {
-        std::vector<void*> data;
-        std::vector<int> lengths;
-        for (std::string& r : records) {
-            data.push_back(r.data());
-            lengths.push_back(static_cast<int>(r.size()));
-        }
-        std::size_t done = 0;
-        const Status s = Table::UpdateEach(group, data.data(), lengths.data(), done);
-        if (!s.Ok())
-            return failed(*of[done], s);
-        group.clear();
-        records.clear();
-        of.clear();
-        return true;
-    };
-    const auto inGroup = [&](const Table* t) {
-        return std::find(group.begin(), group.end(), t) != group.end();
-    };
     for (const HistoryBucket& b : sums) {
-        for (const HistoryBucket* o : of)
-            if (o->file == b.file && o->code == b.code && !flush())
+        const auto held = codeOf(b);
+        const char* code = held.data();
+        const std::string of = std::to_string(static_cast<int>(b.file)) + "/" + b.code;
+        for (const Pending& p : pending_)
+            if (p.of == of && !Flush())
                 return false;
         Table* table = b.file == FileNo::ProductHistory   ? nullptr
                        : b.file == FileNo::ServiceHistory ? &files_.serviceHistory
                                                           : &files_.customerStatistics;
         if (table == nullptr) {
             for (Table* t : pool)
-                if (table == nullptr && !inGroup(t))
+                if (table == nullptr && !Queued(t))
                     table = t;
-            if (table == nullptr && !flush())
+            if (table == nullptr && !Flush())
                 return false;
             if (table == nullptr)
                 table = pool.front();
-        } else if (inGroup(table) && !flush()) {
+        } else if (Queued(table) && !Flush()) {
             return false;
         }
-        const auto held = codeOf(b);
-        const char* code = held.data();
+        std::string failure =
+            std::string("Error in reading or updating product/service code : ") + code;
         std::string record;
         bool found = false;
         Status s;
@@ -243,26 +269,27 @@ bool Applier::History()
             stats.Second[b.bucket] = b.cost;
             char number[12] = {};
             std::memcpy(number, code, 11);
+            failure = std::string("Error in reading or updating customer code : ") + number;
             TagCustomerStatistics r{};
             s = AddedCustomerStatistics(*table, stats, number, year, period, kPeriodsInYear, r,
                                         found);
             record.assign(reinterpret_cast<const char*>(&r), CUSTOMER_STATISTICS_SIZE);
         }
         if (!s.Ok())
-            return failed(b, s);
-        if (!found) {
-            if (!flush())
+            return Flush() && Fail(failure, s);
+        if (found) {
+            if (!Queue(*table, record.data(), static_cast<int>(record.size()), std::move(failure),
+                       of))
                 return false;
-            s = table->Write(B_INSERT, record.data(), static_cast<int>(record.size()));
-            if (!s.Ok())
-                return failed(b, s);
             continue;
         }
-        group.push_back(table);
-        records.push_back(std::move(record));
-        of.push_back(&b);
+        if (!Flush())
+            return false;
+        s = table->Write(B_INSERT, record.data(), static_cast<int>(record.size()));
+        if (!s.Ok())
+            return Fail(failure, s);
     }
-    return flush();
+    return true;
 }
 
 // The sale's open receivable items become posted, their headers kept in
@@ -271,6 +298,8 @@ bool Applier::OpenInvoices()
 {
     if (posting_.openInvoices.empty())
         return true;
+    if (!Flush())
+        return false;
     Table& items = files_.openItems;
     BwOIHeader header(No(FileNo::ReceivablesOpenHeaders), -1, static_cast<short>(items.Handle()));
     if (!header.Init())
@@ -312,6 +341,8 @@ bool Applier::CustomerHistory()
 {
     if (posting_.customerHistory.empty() && posting_.historyMarks.empty())
         return true;
+    if (!Flush())
+        return false;
     customers::HistoryTables tables{files_.historyDetail, files_.historySummary};
     const auto status = [](const HistPostResult& r) {
         return Status{r.Status, r.Operation, static_cast<FileNo>(r.File)};
@@ -338,8 +369,11 @@ bool Applier::CustomerHistory()
 // period and does not hold the sale back.
 bool Applier::Salesperson()
 {
-    if (!settings_.statistics || !settings_.salespersonSales || sale_.Type == SALE_TYPE_VOID)
+    if (!settings_.statistics || !settings_.salespersonSales || sale_.Type == SALE_TYPE_VOID ||
+        !customers::AddsSalespersonSales(sale_))
         return true;
+    if (!Flush())
+        return false;
     const Status s =
         customers::AddSalespersonSales(files_.salespersons, kAddSales, settings_.periods, sale_);
     if (s.Ok() || s.Is(customers::kSalespersonNoPeriod))
@@ -355,21 +389,18 @@ bool Applier::Mark(bool ledgerWritten)
     TagSalesHdr sale = sale_;
     sale.Flags |= SALE_POSTED;
     sale.FirstLineOffset = -1;
-    Status s;
+    const char* failure = "Error on marking the sale posted.";
     if (ledgerWritten) {
         // Back on the sale's record, with the ledger key written meanwhile.
         KeyBuffer key;
         std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
         TagSalesHdr stored;
-        s = files_.sales.Get(B_GET_EQUAL, key, stored);
-        if (s.Ok())
-            sale.LedgerKey = stored.LedgerKey;
+        const Status s = files_.sales.Get(B_GET_EQUAL, key, stored);
+        if (!s.Ok())
+            return Flush() && Fail(failure, s);
+        sale.LedgerKey = stored.LedgerKey;
     }
-    if (s.Ok())
-        s = files_.sales.Update(sale);
-    if (!s.Ok())
-        return Fail("Error on marking the sale posted.", s);
-    return true;
+    return Queue(files_.sales, &sale, sizeof sale, failure) && Flush();
 }
 
 }  // namespace

@@ -134,58 +134,42 @@ int HeldRecords::Read(const std::string& key, void* record, int size, const std:
     return s.status;
 }
 
-Status HeldRecords::Write(const std::string& key, const void* record, int size)
+Table* HeldRecords::Holder(const std::string& key, bool& moved)
 {
-    std::size_t failed = 0;
-    return WriteAll({key}, {record}, size, failed);
+    moved = false;
+    if (tables_.empty())
+        return nullptr;
+    auto it = of_.find(key);
+    const Held held = it != of_.end() ? it->second : Held{0, key};
+    moved = current_[held.at] != held.stored;
+    return &tables_[held.at];
 }
 
-Status HeldRecords::WriteAll(const std::vector<std::string>& keys,
-                             const std::vector<const void*>& records, int size, std::size_t& failed)
+Status HeldRecords::Reposition(const std::string& key, int size)
 {
-    failed = 0;
-    if (keys.empty())
-        return {};
-    if (tables_.empty())
+    auto it = of_.find(key);
+    const Held held = it != of_.end() ? it->second : Held{0, key};
+    std::string buffer(static_cast<std::size_t>(size), '\0');
+    KeyBuffer k;
+    CopyKey(k, held.stored);
+    const Status s = tables_[held.at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
+    if (s.Ok())
+        current_[held.at] = held.stored;
+    return s;
+}
+
+Status HeldRecords::Write(const std::string& key, const void* record, int size)
+{
+    bool moved = false;
+    Table* table = Holder(key, moved);
+    if (table == nullptr)
         return {B_FILE_NOT_OPEN, B_UPDATE, FileNo::None};
-    std::vector<Table*> group;
-    std::vector<void*> data;
-    std::vector<int> lengths;
-    const auto flush = [&] {
-        std::size_t done = 0;
-        const Status s = Table::UpdateEach(group, data.data(), lengths.data(), done);
-        failed += done;
-        group.clear();
-        data.clear();
-        lengths.clear();
-        return s;
-    };
-    for (std::size_t i = 0; i < keys.size() && i < records.size(); ++i) {
-        auto it = of_.find(keys[i]);
-        const Held held = it != of_.end() ? it->second : Held{0, keys[i]};
-        Table* table = &tables_[held.at];
-        // a handle holds one record: the next through it waits for the
-        // writes before it, and one read again comes after them
-        const bool moved = current_[held.at] != held.stored;
-        if (moved || std::find(group.begin(), group.end(), table) != group.end()) {
-            const Status s = flush();
-            if (!s.Ok())
-                return s;
-        }
-        if (moved) {
-            std::string buffer(static_cast<std::size_t>(size), '\0');
-            KeyBuffer k;
-            CopyKey(k, held.stored);
-            const Status s = table->Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
-            if (!s.Ok())
-                return s;
-            current_[held.at] = held.stored;
-        }
-        group.push_back(table);
-        data.push_back(const_cast<void*>(records[i]));
-        lengths.push_back(size);
+    if (moved) {
+        const Status s = Reposition(key, size);
+        if (!s.Ok())
+            return s;
     }
-    return flush();
+    return table->Write(B_UPDATE, const_cast<void*>(record), size);
 }
 
 // ---- The files

@@ -66,12 +66,11 @@ public:
     // given), and is then written back under the key it was found by.
     int Read(const std::string& key, void* record, int size, const std::string& otherKey = {});
     Status Write(const std::string& key, const void* record, int size);
-    // Writes back records[i] (each `size` bytes) read by Read under
-    // keys[i], in turn, stopping at the first that fails: its status, with
-    // `failed` its index. Records held by different handles go together
-    // (one round trip to a server).
-    Status WriteAll(const std::vector<std::string>& keys, const std::vector<const void*>& records,
-                    int size, std::size_t& failed);
+    // The table through which the record read under `key` is written back
+    // (null when none is open); `moved` when that table has read another
+    // record since, so that Reposition must read this one again first.
+    Table* Holder(const std::string& key, bool& moved);
+    Status Reposition(const std::string& key, int size);
     // Announces a Read of `key` (see ReadsAhead).
     void ReadAhead(ReadsAhead& ahead, const std::string& key) const
     {

@@ -54,13 +54,18 @@ Status CreateSalespersonRecord(Table& file, const std::string& code, Salesperson
 
 // The record is read under a lock, so that two stations posting for one
 // salesperson at once both count.
+bool AddsSalespersonSales(const TagSalesHdr& header)
+{
+    return !text::FieldTrim(header.CashDescription, sizeof header.CashDescription).empty() &&
+           !PeriodTotalsOff() && header.Type != kKindSkipped1 && header.Type != kKindSkipped2;
+}
+
 Status AddSalespersonSales(Table& file, int kind, const TagPeriods& periods,
                            const TagSalesHdr& header)
 {
-    const std::string code = text::FieldTrim(header.CashDescription, sizeof header.CashDescription);
-    if (code.empty() || PeriodTotalsOff() || header.Type == kKindSkipped1 ||
-        header.Type == kKindSkipped2)
+    if (!AddsSalespersonSales(header))
         return {};
+    const std::string code = text::FieldTrim(header.CashDescription, sizeof header.CashDescription);
     SalespersonRecord person{};
     KeyBuffer key;
     std::memcpy(key.bytes, code.data(), std::min(code.size(), sizeof person.Code - 1));

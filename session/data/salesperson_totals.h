@@ -22,6 +22,8 @@ constexpr int kSalespersonNoPeriod = -2;
 // not reported here; kSalespersonNoPeriod when the date lies in no period.
 Status AddSalespersonSales(Table& file, int kind, const TagPeriods& periods,
                            const TagSalesHdr& header);
+// Whether AddSalespersonSales has anything to add for the document.
+bool AddsSalespersonSales(const TagSalesHdr& header);
 
 // Inserts a salesperson of the code with everything else empty and reads
 // it back into the record.

@@ -242,8 +242,9 @@ TEST_F(PostingServerCutTest, ARunCutByAStoppedServerEndsWithAStatusAndTheNextRun
 }
 
 // Sales of more products than the run holds handles for, on a server: a
-// sale's history and statistics records, written back together, come out
-// as a local run writes them one by one.
+// sale's products, history and statistics records, customer and posted
+// mark, written back together, come out as a local run writes them one by
+// one.
 class PostingServerHistoryTest : public PostingServerCutTest {
 protected:
     void PutSales() override
@@ -302,6 +303,12 @@ TEST_F(PostingServerHistoryTest, ASalesHistoryWrittenTogetherIsTheHistoryWritten
     EXPECT_EQ(Records<TagCustomerStatistics>(remote, bwps::FileNo::CustomerStatistics), statistics);
     EXPECT_EQ(Records<ProductRecord>(remote, bwps::FileNo::Products),
               Records<ProductRecord>(local, bwps::FileNo::Products));
+    EXPECT_EQ(Records<CustomerRecord>(remote, bwps::FileNo::Customers),
+              Records<CustomerRecord>(local, bwps::FileNo::Customers));
+    const auto sales = Records<TagSalesHdr>(local, bwps::FileNo::SalesHeader);
+    for (const std::string& sale : sales)
+        EXPECT_TRUE(reinterpret_cast<const TagSalesHdr*>(sale.data())->Flags & SALE_POSTED);
+    EXPECT_EQ(Records<TagSalesHdr>(remote, bwps::FileNo::SalesHeader), sales);
 }
 
 }  // namespace
