@@ -5,8 +5,9 @@
 #                               77 (skipped) when tmux is not installed
 #   wait_for TEXT               waits until the screen shows TEXT (with a
 #                               leading "!": no longer shows it), capturing
-#                               every 50 ms for up to 5 seconds; on a
-#                               timeout prints the screen and sets fail=1
+#                               every 50 ms for up to 5 seconds (or
+#                               $wait_seconds, for what follows long work);
+#                               on a timeout prints the screen and sets fail=1
 #   send KEYS...                tmux key names or characters
 #   resize COLS ROWS            makes the window that size
 #   leave_program               from the main menu: Esc, the exit question
@@ -47,7 +48,7 @@ install_program() {
 wait_for() {
     local want=$1 absent=0
     [ "${want:0:1}" = "!" ] && { absent=1; want=${want:1}; }
-    for _ in $(seq 100); do
+    for _ in $(seq $((${wait_seconds:-5} * 20))); do
         screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
         if grep -qF -- "$want" <<<"$screen"; then [ $absent = 0 ] && return 0
         else [ $absent = 1 ] && return 0; fi

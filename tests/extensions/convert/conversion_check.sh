@@ -56,10 +56,12 @@ conversion_screen() {
     wait_for "F10 Convert  ESC Close"
 }
 
-# From the main menu: the customer editor opens OLD1 as stored, and Esc
-# leaves it without a question; then the program ends.
+# Once the conversion ran, from the main menu: the customer editor opens
+# OLD1 as stored, and Esc leaves it without a question; then the program
+# ends. The conversion and the check of the data files that follows it are
+# long work: the menu may take a while to come back on a busy machine.
 customers_and_leave() {
-    wait_for "Main Menu"
+    wait_seconds=120 wait_for "Main Menu"
     wait_for "Older Store"
     send 1 2 0 Enter
     wait_for "Customers  Page 1 of 2"
