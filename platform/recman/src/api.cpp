@@ -154,6 +154,14 @@ State& state()
             std::shared_ptr<Store> f = it->second.lock();
             return f && f->local() ? std::static_pointer_cast<File>(f) : nullptr;
         };
+        recman::slotHere = [st](const std::string& folder) {
+            if (forked)
+                return -1;  // the parent's slot, not this process's
+            for (const FolderMarker& m : st->markers)
+                if (m.folder == folder)
+                    return m.logFd >= 0 ? m.slot : -1;
+            return -1;
+        };
         return st;
     }();
     return *s;

@@ -382,6 +382,7 @@ void File::dropStatements()
 // client calls. Used so that a second descriptor is never closed under a
 // SQLite connection of this process.
 std::function<std::shared_ptr<File>(dev_t, ino_t)> openHere;
+std::function<int(const std::string&)> slotHere;
 
 int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover)
 {
@@ -1637,6 +1638,7 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     if (st)
         return st;
     loggedTx_ = true;
+    slotNamed_ = true;
     w.beginFile(name, fileId_, seq + 1);
     for (size_t i = 0; i < after_.size(); ++i) {
         const After& a = after_[i];
@@ -1694,7 +1696,10 @@ int File::unlogSlot()
     if (st)
         return st;
     ++writeSeq_;
-    return endStep(metaPut("txlog", -1));
+    const int done = endStep(metaPut("txlog", -1));
+    if (!done)
+        slotNamed_ = false;
+    return done;
 }
 
 // At the close the commits go into the file itself, as SQLite would fold
@@ -1704,7 +1709,7 @@ int File::unlogSlot()
 // reader elsewhere keeps part of the log from the file, the log is synced.
 void File::settleClosing()
 {
-    if (!txId_ && !readOnly) {
+    if (slotNamed_ && !txId_ && !readOnly) {
         sqlite3_busy_timeout(db_, 500);
         unlogSlot();
     }
@@ -1719,7 +1724,7 @@ int File::settle()
 {
     if (!logged || !db_)
         return 0;
-    if (!txId_ && !readOnly) {
+    if (slotNamed_ && !txId_ && !readOnly) {
         // noted after a short wait: a file that stays busy elsewhere is
         // only synced
         sqlite3_busy_timeout(db_, 500);
@@ -2106,7 +2111,13 @@ std::vector<std::string>& recovering()
 
 bool deadLogs(const std::string& folder)
 {
+    // Asked at every first write of a transaction: a posting batch asks it
+    // of each file it writes, and the log a process holds itself (locked
+    // for its life, so nobody else brings it in) needs no look.
+    const int own = slotHere ? slotHere(folder) : -1;
     for (int slot : slotsWithLogs(folder)) {
+        if (slot == own)
+            continue;
         const int fd = deadLog(folder, slot, false);
         if (fd >= 0) {
             ::close(fd);

@@ -348,6 +348,9 @@ private:
     uint64_t fileId_ = 0;
     int64_t seq_ = 0;
     bool loggedTx_ = false;  // the open transaction is logged
+    // "txlog" may name a slot: set by a logged commit, cleared once
+    // unlogSlot wrote -1 (the close then has nothing to note).
+    bool slotNamed_ = false;
     sqlite3_stmt* metaGet_ = nullptr;
     sqlite3_stmt* metaPut_ = nullptr;
     sqlite3_stmt* logMark_ = nullptr;  // "txseq" and "txlog" at a logged commit
@@ -373,6 +376,9 @@ std::string localIdent(dev_t dev, ino_t ino);
 // Finds a file this process has open by device and inode (set by the
 // client calls).
 extern std::function<std::shared_ptr<File>(dev_t, ino_t)> openHere;
+// The slot this process holds in the marker file of a folder, whose log it
+// holds for as long (-1: none; set by the client calls).
+extern std::function<int(const std::string&)> slotHere;
 
 // Puts back transaction `txid` of a process that died between the commits
 // of its files: every file that slot `slot` of `marker` names (`self`
@@ -396,6 +402,7 @@ int recoverLogs(const std::string& folder, File* self);
 // True when a log of `folder` is left by a process that died (no process
 // holds it: its owner locks its first byte for its life) and holds records,
 // or is being brought in by another process: a first write waits for that.
+// The log of the slot this process holds is neither.
 bool deadLogs(const std::string& folder);
 
 // Set while this process has a transaction open (api.cpp); the files read
