@@ -370,6 +370,13 @@ private:
 int RunPosPost(void* context)
 {
     PostContext& c = Post(context);
+    // The settings and the sales are read by most steps of the run (the
+    // checks, the counts, the pass, the register purge): held open until
+    // the run ends, each is opened once rather than once a step. (A step
+    // that cannot open one reports it itself.)
+    Table heldGeneral, heldSales;
+    heldGeneral.Open(FileNo::General);
+    heldSales.Open(FileNo::SalesHeader);
     // a date field the framework finds empty is refused before its date
     // is checked, the cursor back on it
     if (FxFieldIsEmpty(&c.form, DateField(c), 0, nullptr)) {
@@ -442,6 +449,8 @@ int RunPosPost(void* context)
     FxTranscriptNote(line);
     if (posted) {
         PurgeRegister();
+        heldGeneral.Close();
+        heldSales.Close();
         int choice = 1;
         AskMessage(bwps::msg::kSalesWerePosted, 1, &choice, " Continue", nullptr, -1, -1, 0, 0, 0);
     }
