@@ -1076,36 +1076,77 @@ bool Builder::OpenInvoices()
 
 // ---- The snapshot
 
+SaleSnapshot::Held* SaleSnapshot::Find(int file, const std::string& key)
+{
+    for (Held& h : held_)
+        if (h.file == file && h.keyLength == key.size() &&
+            std::memcmp(bytes_.data() + h.key, key.data(), key.size()) == 0)
+            return &h;
+    return nullptr;
+}
+
+SaleSnapshot::Held& SaleSnapshot::Add(int file, const std::string& key, int status, int size)
+{
+    if (held_.empty()) {
+        held_.reserve(16);
+        bytes_.reserve(8192);
+    }
+    const std::size_t at = bytes_.size();
+    bytes_.append(key);
+    bytes_.append(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    held_.push_back(Held{file, status, at, key.size(), at + key.size(),
+                         static_cast<std::size_t>(std::max(size, 0))});
+    return held_.back();
+}
+
 void SaleSnapshot::Put(FileNo file, const std::string& key, const void* record, int size)
 {
-    held_[{No(file), key}] = {0, std::string(static_cast<const char*>(record), size)};
+    const std::size_t n = static_cast<std::size_t>(std::max(size, 0));
+    Held* h = Find(No(file), key);
+    if (h == nullptr) {
+        h = &Add(No(file), key, 0, size);
+    } else {
+        // the record put again replaces the one held (whose bytes stay unused)
+        h->status = 0;
+        h->record = bytes_.size();
+        h->recordLength = n;
+        bytes_.append(n, '\0');
+    }
+    if (n > 0)
+        std::memcpy(bytes_.data() + h->record, record, n);
 }
 
 void SaleSnapshot::PutStatus(FileNo file, const std::string& key, int status)
 {
-    held_[{No(file), key}] = {status, std::string()};
+    if (Held* h = Find(No(file), key)) {
+        h->status = status;
+        h->recordLength = 0;
+        return;
+    }
+    Add(No(file), key, status, 0);
 }
 
 int SaleSnapshot::Get(FileNo file, const std::string& key, void* out, int size)
 {
-    auto it = held_.find({No(file), key});
-    if (it == held_.end()) {
-        std::string bytes(size, '\0');
-        int status = B_KEY_NOT_FOUND;
+    Held* h = Find(No(file), key);
+    if (h == nullptr) {
+        // read straight into the bytes held
+        Held& added = Add(No(file), key, B_KEY_NOT_FOUND, size);
         if (reader) {
             ++reads;
-            status = reader(file, key, bytes.data(), size);
+            added.status = reader(file, key, bytes_.data() + added.record, size);
         }
-        it = held_
-                 .emplace(std::make_pair(No(file), key),
-                          std::make_pair(status, status == 0 ? bytes : std::string()))
-                 .first;
+        if (added.status != 0) {
+            bytes_.resize(added.record);
+            added.recordLength = 0;
+        }
+        h = &added;
     }
     std::memset(out, 0, size);
-    if (it->second.first == 0)
-        std::memcpy(out, it->second.second.data(),
-                    std::min<std::size_t>(size, it->second.second.size()));
-    return it->second.first;
+    if (h->status == 0)
+        std::memcpy(out, bytes_.data() + h->record,
+                    std::min<std::size_t>(static_cast<std::size_t>(size), h->recordLength));
+    return h->status;
 }
 
 void SaleSnapshot::PutAccount(const TagAccount& account)
