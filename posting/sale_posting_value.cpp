@@ -172,10 +172,10 @@ private:
     double net_ = 0.0;
     double costTotal_ = 0.0;
     bool detailLines_ = false;
-    // Each product as the sale's lines leave it (index into out_.products).
-    std::map<std::string, std::size_t> products_;
-    // The move of each costed line.
-    std::map<const TagSalesDetail*, std::size_t> moveOf_;
+    // Each product as the sale's lines leave it (index into out_.products),
+    // and the move of each costed line: a sale's few, looked up in turn.
+    std::vector<std::pair<std::string, std::size_t>> products_;
+    std::vector<std::pair<const TagSalesDetail*, std::size_t>> moveOf_;
 };
 
 bool Builder::AddLine(char side, const std::string& description, const std::string& account,
@@ -235,6 +235,14 @@ bool Builder::Build()
         return true;
     if (!CheckAmounts())
         return false;
+    // Room for what a sale's lines make, taken once.
+    const std::size_t lines = snap_.lines.size();
+    products_.reserve(lines);
+    moveOf_.reserve(lines);
+    out_.products.reserve(lines);
+    out_.moves.reserve(lines);
+    out_.history.reserve(2 * lines);
+    out_.ledger.reserve(lines + 8);
     if (!DetailLines() || !HeaderLines() || !Final())
         return false;
     if (!detailLines_ && !ZeroEntry())
@@ -262,16 +270,16 @@ bool Builder::ZeroEntry()
 ProductRecord* Builder::Product(const TagSalesDetail& line, int& status)
 {
     const std::string key = ProductKey(line.ItemCode);
-    auto it = products_.find(key);
-    if (it != products_.end()) {
-        status = 0;
-        return &out_.products[it->second];
-    }
+    for (const auto& [code, at] : products_)
+        if (code == key) {
+            status = 0;
+            return &out_.products[at];
+        }
     ProductRecord product;
     status = snap_.Get(FileNo::Products, key, product);
     if (status != 0)
         return nullptr;
-    products_[key] = out_.products.size();
+    products_.emplace_back(key, out_.products.size());
     out_.products.push_back(product);
     return &out_.products.back();
 }
@@ -446,7 +454,7 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
         move.valueAfter = m.value;
         amounts[kCost] = Cents(amounts[kCost] + move.cost);
     }
-    moveOf_[&line] = out_.moves.size();
+    moveOf_.emplace_back(&line, out_.moves.size());
     out_.moves.push_back(move);
     return true;
 }
@@ -789,7 +797,8 @@ bool Builder::Statistics()
         }
         // The ledger's move of the line (receipts and cash in or out have
         // none: their lines are not costed).
-        const auto found = moveOf_.find(&line);
+        const auto found = std::find_if(moveOf_.begin(), moveOf_.end(),
+                                        [&](const auto& move) { return move.first == &line; });
         const ProductMove* m = found != moveOf_.end() ? &out_.moves[found->second] : nullptr;
         int status = 0;
         ProductRecord* product = Product(line, status);
