@@ -905,7 +905,9 @@ RowView viewOf(const Row& r)
     return RowView{r.pos, r.ver, r.data.data(), r.data.size()};
 }
 
-void setCurrent(Handle& h, const RowView& row)
+// `encoded`, when given, holds the row's key under the handle's key,
+// encoded already (it is taken, not copied).
+void setCurrent(Handle& h, const RowView& row, std::string* encoded = nullptr)
 {
     h.positioned = true;
     h.hasCurrent = true;
@@ -914,7 +916,10 @@ void setCurrent(Handle& h, const RowView& row)
     h.curVer = row.ver;
     if (validKey(h, h.keyNo)) {
         h.posKey = h.keyNo;
-        encodeRecordKey(h.file->keys()[size_t(h.keyNo)], row.data, row.len, h.curEnc);
+        if (encoded)
+            h.curEnc.swap(*encoded);
+        else
+            encodeRecordKey(h.file->keys()[size_t(h.keyNo)], row.data, row.len, h.curEnc);
     } else {
         h.posKey = -1;
         h.curEnc.clear();
@@ -2074,10 +2079,11 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 return 0;
             }
         }
-        // A server reads the record with its lock (one round trip): a get
-        // direct with a multiple-record lock (which replaces no other lock
-        // of the handle) asks nothing before it.
-        const bool lockReads = bias >= B_LOCK_MULTI_WAIT && base == B_GET_DIRECT && !f.local();
+        // A get direct with a multiple-record lock (which replaces no other
+        // lock of the handle) reads the record once, under its lock: a
+        // server in the same round trip as the lock, a local file right
+        // after it. Nothing is read before the lock.
+        const bool lockReads = bias >= B_LOCK_MULTI_WAIT && base == B_GET_DIRECT;
         for (int attempt = 0;; ++attempt) {
             RowView view;
             bool found = false, fromAhead = false;
@@ -2093,6 +2099,9 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                     return B_KEY_NOT_FOUND;
                 return B_END_OF_FILE;
             }
+            // A get equal encoded the key of the record it found (recEnc),
+            // which becomes the current key as it stands.
+            std::string* encoded = base == B_GET_EQUAL && !lockReads ? &h->recEnc : nullptr;
             if (bias) {
                 const bool multi = bias >= B_LOCK_MULTI_WAIT;
                 const bool wait = bias == B_LOCK_SINGLE_WAIT || bias == B_LOCK_MULTI_WAIT;
@@ -2110,7 +2119,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                     if (fromAhead)
                         setCurrentAhead(*h, view);
                     else
-                        setCurrent(*h, view);
+                        setCurrent(*h, view, encoded);
                     return 0;
                 }
                 // Read again under the lock: the record may have changed (or gone)
@@ -2122,7 +2131,9 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                     return st;
                 }
                 if (!found) {
-                    releaseLock(*h, pos);
+                    // a lock the handle held before the call stays
+                    if (!held)
+                        releaseLock(*h, pos);
                     if (lockReads)
                         return B_INVALID_RECORD_ADDRESS;
                     if (attempt < 8)
@@ -2131,6 +2142,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 }
                 view = viewOf(h->one);
                 fromAhead = false;
+                encoded = nullptr;
             }
             const bool step = base == B_STEP_NEXT || base == B_STEP_FIRST || base == B_STEP_LAST ||
                               base == B_STEP_PREVIOUS;
@@ -2138,7 +2150,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
             if (fromAhead)
                 setCurrentAhead(*h, view);
             else
-                setCurrent(*h, view);
+                setCurrent(*h, view, encoded);
             return 0;
         }
     } catch (...) {

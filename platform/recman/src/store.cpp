@@ -973,9 +973,11 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
         return B_IO_ERROR;
     const int st = readWhole([&] {
         rows.truncate(had);
-        StmtUse use(s);
+        StmtUse use(s, false);
         if (enc)
             sqlite3_bind_blob(s, 1, enc->data(), int(enc->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(s, 1);
         if (q == KQ_EQ_AFTER || q == KQ_EQ_BEFORE)
             sqlite3_bind_int64(s, 2, pos);
         sqlite3_bind_int(s, 9, limit);
@@ -990,7 +992,7 @@ int File::byPosition(uint32_t pos, Row& row, bool& found)
     if (!s)
         return B_IO_ERROR;
     const int st = readWhole([&] {
-        StmtUse use(s);
+        StmtUse use(s, false);
         sqlite3_bind_int64(s, 1, pos);
         return fetchRow(s, row, found);
     });

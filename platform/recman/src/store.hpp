@@ -80,14 +80,17 @@ namespace recman {
 constexpr const char* kFormatTag = "recman data file 1";
 
 // A prepared statement that is reset when the holder goes out of scope.
+// Its parameters are cleared too, unless `clear` is false: the statement's
+// every use binds each of its parameters anew.
 class StmtUse {
 public:
-    explicit StmtUse(sqlite3_stmt* s) : s_(s) {}
+    explicit StmtUse(sqlite3_stmt* s, bool clear = true) : s_(s), clear_(clear) {}
     ~StmtUse()
     {
         if (s_) {
             sqlite3_reset(s_);
-            sqlite3_clear_bindings(s_);
+            if (clear_)
+                sqlite3_clear_bindings(s_);
         }
     }
     StmtUse(const StmtUse&) = delete;
@@ -96,6 +99,7 @@ public:
 
 private:
     sqlite3_stmt* s_;
+    bool clear_;
 };
 
 constexpr off_t kLockBase = off_t(1) << 40;
