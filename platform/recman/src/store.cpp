@@ -961,9 +961,14 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
     if (!append)
         rows.clear();
     const size_t had = rows.items.size();
+    // The value of a unique key with a column of its own is one probe of
+    // its index, which finds one row at most: no order, no limit to run.
+    const bool probe = q == KQ_EQ && hasColumn(key) && !keys_[size_t(key)].duplicates;
     sqlite3_stmt*& slot = keyStmts_[size_t(key)][q];
     if (!slot) {
-        const std::string sql = keyQuerySql(kRecReads, q, exprs_[size_t(key)], true, false);
+        const std::string sql =
+            probe ? "SELECT pos, ver, data FROM rec WHERE " + exprs_[size_t(key)] + " = ?1"
+                  : keyQuerySql(kRecReads, q, exprs_[size_t(key)], true, false);
         if (sql.empty())
             return B_INVALID_OPERATION;
         prepare(slot, sql);
@@ -980,7 +985,8 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
             sqlite3_bind_null(s, 1);
         if (q == KQ_EQ_AFTER || q == KQ_EQ_BEFORE)
             sqlite3_bind_int64(s, 2, pos);
-        sqlite3_bind_int(s, 9, limit);
+        if (!probe)
+            sqlite3_bind_int(s, 9, limit);
         return fetchRows(s, limit, rows);
     });
     return st ? st : rowsFit(rows, had);
