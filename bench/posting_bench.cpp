@@ -13,12 +13,13 @@
 // the run's files are: a sync per database written at each commit), and
 // not synced (synchronous=NORMAL); up to 20,000 sales also one transaction
 // per sale, synced or not. Prints the whole run's time beside its posting
-// pass's, the times, sales per second, the processor time, the syncs asked
-// of the disk (fsync, fdatasync) per transaction, the ratio of the run to
-// each (by time and by processor time), the peak memory of the process,
-// and the run's own: what the process used when it began, its peak while
-// it ran and what it used at its end (the filling of the sales before it
-// has a peak of its own; run it once per size to compare sizes).
+// pass's (and what came after the pass: its files closed, the register
+// purge, the rest), the times, sales per second, the processor time, the
+// syncs asked of the disk (fsync, fdatasync) per transaction, the ratio of
+// the run to each (by time and by processor time), the peak memory of the
+// process, and the run's own: what the process used when it began, its
+// peak while it ran and what it used at its end (the filling of the sales
+// before it has a peak of its own; run it once per size to compare sizes).
 //
 // With --server URI the company's data files are on that PostgreSQL server
 // (schema pbench) and the raw side is libpq doing the run's work with
@@ -819,6 +820,19 @@ int main(int argc, char** argv)
                 break;
             }
     }
+    // After the pass: its files closed (each folding its commits in), then
+    // the register purge's window.
+    double purgeBegan = 0.0, purgeEnded = 0.0;
+    for (const Mark& m : marks) {
+        if (m.at < passEnded)
+            continue;
+        if (purgeBegan == 0.0 && m.line.rfind("progress open RSPurgingRegister ", 0) == 0)
+            purgeBegan = m.at;
+        else if (purgeBegan > 0.0 && m.line == "progress close RSPurgingRegister") {
+            purgeEnded = m.at;
+            break;
+        }
+    }
     if (transcript.find("Sales posted:") == std::string::npos)
         std::fputs(transcript.c_str(), stderr);
     const auto note = transcript.find("Sales posted:");
@@ -833,6 +847,10 @@ int main(int argc, char** argv)
         " (before the pass %.2f s, after it %.2f s)\n",
         pass, pass > 0.0 ? sales / pass : 0.0, passProcessor, pass > 0.0 ? posting / pass : 0.0,
         passBegan > 0.0 ? passBegan - began : 0.0, passEnded > 0.0 ? ended - passEnded : 0.0);
+    if (purgeEnded > 0.0)
+        std::printf(
+            "after the pass: its files closed %.3f s, the register purge %.3f s, the rest %.3f s\n",
+            purgeBegan - passEnded, purgeEnded - purgeBegan, ended - purgeEnded);
     std::printf("syncs: %ld in the run, %ld transactions ended, %.2f syncs per transaction\n",
                 syncs, commits, commits > 0 ? double(syncs) / double(commits) : 0.0);
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
