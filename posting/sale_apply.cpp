@@ -20,7 +20,8 @@ namespace bwps {
 namespace {
 
 constexpr int kPeriodsInYear = 13;
-constexpr int kAddSales = 1;  // a salesperson's period totals take the sale on
+constexpr int kAddSales = 1;                // a salesperson's period totals take the sale on
+constexpr std::size_t kRecordsRoom = 8192;  // the records of a sale's usual updates
 constexpr const char* kItemText = "Error in reading or updating product/service code : ";
 constexpr const char* kCustomerText = "Error in reading or updating customer code : ";
 
@@ -33,6 +34,7 @@ public:
           settings_(checked.Settings()),
           error_(error)
     {
+        records_.reserve(kRecordsRoom);
     }
 
     bool Records();

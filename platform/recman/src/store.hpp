@@ -112,6 +112,7 @@ constexpr int kBusyMs = RECMAN_BUSY_WAIT_MS;
 class PosIndex {
 public:
     static constexpr size_t kNone = SIZE_MAX;
+    static constexpr size_t kKept = 4096;  // slots kept from one transaction to the next
     size_t find(uint32_t pos) const
     {
         if (slots_.empty())
@@ -144,6 +145,11 @@ public:
     void clear()
     {
         used_ = 0;
+        if (slots_.size() > kKept) {  // a large transaction's room is given back
+            slots_ = std::vector<Slot>();
+            round_ = 1;
+            return;
+        }
         if (++round_ == 0) {  // every round number used: the array starts afresh
             slots_.assign(slots_.size(), Slot{});
             round_ = 1;
