@@ -255,12 +255,31 @@ bool AllRegisterLinesPosted(int fd, Table& headers)
     const long long lines = ::fstat(fd, &file) == 0 ? file.st_size / sizeof(TagSalesDetail) : 0;
     CountProgress progress("RSVerifyingPosted", lines);
     bool posted = true;
+    // The lines are read a few hundred at a time (a day's register holds
+    // thousands); a line cut short at the end is not a line.
+    std::vector<TagSalesDetail> chunk(256);
+    std::size_t inChunk = 0, next = 0;
+    off_t at = 0;
+    const auto nextLine = [&](TagSalesDetail& line) {
+        if (next == inChunk) {
+            const ssize_t got =
+                ::pread(fd, chunk.data(), chunk.size() * sizeof(TagSalesDetail), at);
+            if (got <= 0)
+                return false;
+            inChunk = static_cast<std::size_t>(got) / sizeof(TagSalesDetail);
+            next = 0;
+            if (inChunk == 0)
+                return false;
+            at += static_cast<off_t>(inChunk * sizeof(TagSalesDetail));
+        }
+        line = chunk[next++];
+        return true;
+    };
     TagSalesDetail line;
     // A sale's lines follow each other: its header is read once for them.
     char checked[sizeof line.InvoiceNo] = {};
     bool anyChecked = false;
-    for (off_t at = 0; ::pread(fd, &line, sizeof line, at) == static_cast<ssize_t>(sizeof line);
-         at += sizeof line) {
+    while (nextLine(line)) {
         progress.Step("Register line");
         if (anyChecked && std::memcmp(checked, line.InvoiceNo, sizeof checked) == 0)
             continue;

@@ -4,6 +4,7 @@
 #ifndef BWPS_POSTING_INTERNAL_H
 #define BWPS_POSTING_INTERNAL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,13 +27,18 @@ using text::FieldText;
 using text::Trim;
 using text::TrimRight;
 
-// An account number as key 0 holds it: 10 characters blank padded.
+// An account number as key 0 holds it: 10 characters blank padded, the
+// NUL (the number up to its NUL, at most 64 bytes, less trailing blanks).
 inline std::string AccountKey(const char* account)
 {
-    char key[ACCOUNT_NUMBER_WIDTH];
-    bwps::text::Put(key, sizeof key,
-                    TrimRight(account != nullptr ? FieldText(account, 64) : "").c_str(), ' ');
-    return std::string(key, sizeof key);
+    std::string key(ACCOUNT_NUMBER_WIDTH, ' ');
+    key.back() = '\0';
+    std::size_t n = account != nullptr ? strnlen(account, 64) : 0;
+    while (n > 0 && account[n - 1] == ' ')
+        --n;
+    if (n > 0)
+        std::memcpy(key.data(), account, std::min(n, key.size() - 1));
+    return key;
 }
 // A journal code as key 0 of files 11, 12, 13 holds it: 6 characters
 // blank padded and the NUL.

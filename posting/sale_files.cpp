@@ -110,6 +110,14 @@ void HeldRecords::Lend(Table file)
     next_ = 0;
 }
 
+HeldRecords::Held* HeldRecords::Find(const std::string& key)
+{
+    for (Held& held : of_)
+        if (held.key == key)
+            return &held;
+    return nullptr;
+}
+
 int HeldRecords::Read(const std::string& key, void* record, int size, const std::string& otherKey)
 {
     if (tables_.empty())
@@ -120,15 +128,25 @@ int HeldRecords::Read(const std::string& key, void* record, int size, const std:
         CopyKey(k, by);
         return tables_[at].Get(B_GET_EQUAL, k.bytes, record, size);
     };
-    std::string stored = key;
+    const std::string* stored = &key;
     Status s = get(key);
     if (s.Is(B_KEY_NOT_FOUND) && !otherKey.empty() && otherKey != key) {
         s = get(otherKey);
         if (s.Ok())
-            stored = otherKey;
+            stored = &otherKey;
     }
-    current_[at] = s.Ok() ? stored : std::string();
-    of_[key] = Held{at, stored};
+    if (s.Ok())
+        current_[at] = *stored;
+    else
+        current_[at].clear();
+    Held* held = Find(key);
+    if (held == nullptr) {
+        of_.emplace_back();
+        held = &of_.back();
+        held->key = key;
+    }
+    held->at = at;
+    held->stored = *stored;
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
         s.Report();
     return s.status;
@@ -139,22 +157,23 @@ Table* HeldRecords::Holder(const std::string& key, bool& moved)
     moved = false;
     if (tables_.empty())
         return nullptr;
-    auto it = of_.find(key);
-    const Held held = it != of_.end() ? it->second : Held{0, key};
-    moved = current_[held.at] != held.stored;
-    return &tables_[held.at];
+    const Held* held = Find(key);
+    const std::size_t at = held != nullptr ? held->at : 0;
+    moved = current_[at] != (held != nullptr ? held->stored : key);
+    return &tables_[at];
 }
 
 Status HeldRecords::Reposition(const std::string& key, int size)
 {
-    auto it = of_.find(key);
-    const Held held = it != of_.end() ? it->second : Held{0, key};
+    const Held* held = Find(key);
+    const std::size_t at = held != nullptr ? held->at : 0;
+    const std::string& stored = held != nullptr ? held->stored : key;
     std::string buffer(static_cast<std::size_t>(size), '\0');
     KeyBuffer k;
-    CopyKey(k, held.stored);
-    const Status s = tables_[held.at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
+    CopyKey(k, stored);
+    const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
     if (s.Ok())
-        current_[held.at] = held.stored;
+        current_[at] = stored;
     return s;
 }
 
@@ -305,6 +324,7 @@ Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>
     // line read past the sale's own is read for nothing); a longer sale
     // reads on.
     const std::size_t had = out.size();
+    out.reserve(had + static_cast<std::size_t>(lastLines_) + 1);
     const auto done = [&] {
         lastLines_ = static_cast<int>(out.size() - had);
         return Status{};

@@ -172,10 +172,10 @@ private:
     double net_ = 0.0;
     double costTotal_ = 0.0;
     bool detailLines_ = false;
-    // Each product as the sale's lines leave it (index into out_.products).
-    std::map<std::string, std::size_t> products_;
-    // The move of each costed line.
-    std::map<const TagSalesDetail*, std::size_t> moveOf_;
+    // Each product as the sale's lines leave it (index into out_.products),
+    // and the move of each costed line: a sale's few, looked up in turn.
+    std::vector<std::pair<std::string, std::size_t>> products_;
+    std::vector<std::pair<const TagSalesDetail*, std::size_t>> moveOf_;
 };
 
 bool Builder::AddLine(char side, const std::string& description, const std::string& account,
@@ -235,6 +235,14 @@ bool Builder::Build()
         return true;
     if (!CheckAmounts())
         return false;
+    // Room for what a sale's lines make, taken once.
+    const std::size_t lines = snap_.lines.size();
+    products_.reserve(lines);
+    moveOf_.reserve(lines);
+    out_.products.reserve(lines);
+    out_.moves.reserve(lines);
+    out_.history.reserve(2 * lines);
+    out_.ledger.reserve(lines + 8);
     if (!DetailLines() || !HeaderLines() || !Final())
         return false;
     if (!detailLines_ && !ZeroEntry())
@@ -262,16 +270,16 @@ bool Builder::ZeroEntry()
 ProductRecord* Builder::Product(const TagSalesDetail& line, int& status)
 {
     const std::string key = ProductKey(line.ItemCode);
-    auto it = products_.find(key);
-    if (it != products_.end()) {
-        status = 0;
-        return &out_.products[it->second];
-    }
+    for (const auto& [code, at] : products_)
+        if (code == key) {
+            status = 0;
+            return &out_.products[at];
+        }
     ProductRecord product;
     status = snap_.Get(FileNo::Products, key, product);
     if (status != 0)
         return nullptr;
-    products_[key] = out_.products.size();
+    products_.emplace_back(key, out_.products.size());
     out_.products.push_back(product);
     return &out_.products.back();
 }
@@ -446,7 +454,7 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
         move.valueAfter = m.value;
         amounts[kCost] = Cents(amounts[kCost] + move.cost);
     }
-    moveOf_[&line] = out_.moves.size();
+    moveOf_.emplace_back(&line, out_.moves.size());
     out_.moves.push_back(move);
     return true;
 }
@@ -789,7 +797,8 @@ bool Builder::Statistics()
         }
         // The ledger's move of the line (receipts and cash in or out have
         // none: their lines are not costed).
-        const auto found = moveOf_.find(&line);
+        const auto found = std::find_if(moveOf_.begin(), moveOf_.end(),
+                                        [&](const auto& move) { return move.first == &line; });
         const ProductMove* m = found != moveOf_.end() ? &out_.moves[found->second] : nullptr;
         int status = 0;
         ProductRecord* product = Product(line, status);
@@ -1076,36 +1085,77 @@ bool Builder::OpenInvoices()
 
 // ---- The snapshot
 
+SaleSnapshot::Held* SaleSnapshot::Find(int file, const std::string& key)
+{
+    for (Held& h : held_)
+        if (h.file == file && h.keyLength == key.size() &&
+            std::memcmp(bytes_.data() + h.key, key.data(), key.size()) == 0)
+            return &h;
+    return nullptr;
+}
+
+SaleSnapshot::Held& SaleSnapshot::Add(int file, const std::string& key, int status, int size)
+{
+    if (held_.empty()) {
+        held_.reserve(16);
+        bytes_.reserve(8192);
+    }
+    const std::size_t at = bytes_.size();
+    bytes_.append(key);
+    bytes_.append(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    held_.push_back(Held{file, status, at, key.size(), at + key.size(),
+                         static_cast<std::size_t>(std::max(size, 0))});
+    return held_.back();
+}
+
 void SaleSnapshot::Put(FileNo file, const std::string& key, const void* record, int size)
 {
-    held_[{No(file), key}] = {0, std::string(static_cast<const char*>(record), size)};
+    const std::size_t n = static_cast<std::size_t>(std::max(size, 0));
+    Held* h = Find(No(file), key);
+    if (h == nullptr) {
+        h = &Add(No(file), key, 0, size);
+    } else {
+        // the record put again replaces the one held (whose bytes stay unused)
+        h->status = 0;
+        h->record = bytes_.size();
+        h->recordLength = n;
+        bytes_.append(n, '\0');
+    }
+    if (n > 0)
+        std::memcpy(bytes_.data() + h->record, record, n);
 }
 
 void SaleSnapshot::PutStatus(FileNo file, const std::string& key, int status)
 {
-    held_[{No(file), key}] = {status, std::string()};
+    if (Held* h = Find(No(file), key)) {
+        h->status = status;
+        h->recordLength = 0;
+        return;
+    }
+    Add(No(file), key, status, 0);
 }
 
 int SaleSnapshot::Get(FileNo file, const std::string& key, void* out, int size)
 {
-    auto it = held_.find({No(file), key});
-    if (it == held_.end()) {
-        std::string bytes(size, '\0');
-        int status = B_KEY_NOT_FOUND;
+    Held* h = Find(No(file), key);
+    if (h == nullptr) {
+        // read straight into the bytes held
+        Held& added = Add(No(file), key, B_KEY_NOT_FOUND, size);
         if (reader) {
             ++reads;
-            status = reader(file, key, bytes.data(), size);
+            added.status = reader(file, key, bytes_.data() + added.record, size);
         }
-        it = held_
-                 .emplace(std::make_pair(No(file), key),
-                          std::make_pair(status, status == 0 ? bytes : std::string()))
-                 .first;
+        if (added.status != 0) {
+            bytes_.resize(added.record);
+            added.recordLength = 0;
+        }
+        h = &added;
     }
     std::memset(out, 0, size);
-    if (it->second.first == 0)
-        std::memcpy(out, it->second.second.data(),
-                    std::min<std::size_t>(size, it->second.second.size()));
-    return it->second.first;
+    if (h->status == 0)
+        std::memcpy(out, bytes_.data() + h->record,
+                    std::min<std::size_t>(static_cast<std::size_t>(size), h->recordLength));
+    return h->status;
 }
 
 void SaleSnapshot::PutAccount(const TagAccount& account)

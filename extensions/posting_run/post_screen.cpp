@@ -370,6 +370,15 @@ private:
 int RunPosPost(void* context)
 {
     PostContext& c = Post(context);
+    // The settings and the sales are read by every step up to the pass (the
+    // checks, the counts, the pass's own settings): held open meanwhile,
+    // each is opened once rather than once a step. (A step that cannot open
+    // one reports it itself.) They are let go with the pass's files: the
+    // register purge reads the sales faster from the file the close folded
+    // the pass's commits into than through them.
+    Table heldGeneral, heldSales;
+    heldGeneral.Open(FileNo::General);
+    heldSales.Open(FileNo::SalesHeader);
     // a date field the framework finds empty is refused before its date
     // is checked, the cursor back on it
     if (FxFieldIsEmpty(&c.form, DateField(c), 0, nullptr)) {
@@ -431,6 +440,8 @@ int RunPosPost(void* context)
     RunResult result;
     ScreenRun screen;
     const bool posted = PostSales(request, result, screen);
+    heldGeneral.Close();
+    heldSales.Close();
     g_outcome.found = result.found;
     g_outcome.posted = result.posted;
     g_outcome.stopped = result.stopped;

@@ -80,12 +80,16 @@ public:
 
 private:
     struct Held {
+        std::string key;     // the key it was read by
         std::size_t at;      // the handle it was read through
         std::string stored;  // the key it was found by
     };
+    Held* Find(const std::string& key);
     std::vector<Table> tables_;
     std::vector<std::string> current_;
-    std::map<std::string, Held> of_;
+    // the sale's records, a few: looked up in turn, the room kept from one
+    // sale to the next
+    std::vector<Held> of_;
     std::size_t next_ = 0;
 };
 

@@ -91,7 +91,19 @@ public:
     int reads = 0;
 
 private:
-    std::map<std::pair<int, std::string>, std::pair<int, std::string>> held_;
+    // A record held (or its status, when not found): its key and its bytes
+    // in bytes_, which holds them all one after another, so that a sale's
+    // few records take no allocation each.
+    struct Held {
+        int file;
+        int status;
+        std::size_t key, keyLength, record, recordLength;
+    };
+    Held* Find(int file, const std::string& key);
+    // A new record held: the key and `size` zero bytes for the record.
+    Held& Add(int file, const std::string& key, int status, int size);
+    std::vector<Held> held_;
+    std::string bytes_;
 };
 
 // The keys the snapshot holds its records under.

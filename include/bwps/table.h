@@ -448,7 +448,8 @@ public:
     {
         if (sent_ == handles_.size())
             return;
-        std::vector<const void*> keys;
+        std::vector<const void*>& keys = sending_;
+        keys.clear();
         for (std::size_t i = sent_; i < keys_.size(); ++i)
             keys.push_back(keys_[i].bytes);
         if (RecmanReadAhead(static_cast<int>(keys.size()), handles_.data() + sent_, keys.data(),
@@ -483,8 +484,9 @@ private:
 
     std::vector<uint16_t> handles_;
     std::vector<KeyBuffer> keys_;
-    std::vector<int> records_;  // 0 a get equal
-    std::size_t sent_ = 0;      // those before were sent
+    std::vector<int> records_;          // 0 a get equal
+    std::vector<const void*> sending_;  // the keys of a Send, room kept
+    std::size_t sent_ = 0;              // those before were sent
     bool asked_ = false;
 };
 

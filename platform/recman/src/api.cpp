@@ -162,6 +162,14 @@ State& state()
             std::shared_ptr<Store> f = it->second.lock();
             return f && f->local() ? std::static_pointer_cast<File>(f) : nullptr;
         };
+        recman::slotHere = [st](const std::string& folder) {
+            if (forked)
+                return -1;  // the parent's slot, not this process's
+            for (const FolderMarker& m : st->markers)
+                if (m.folder == folder)
+                    return m.logFd >= 0 ? m.slot : -1;
+            return -1;
+        };
         return st;
     }();
     return *s;
@@ -403,18 +411,6 @@ void lookForLocksOfGroup(int count, const uint16_t* handles)
 }
 
 // ---- transactions -------------------------------------------------------------
-
-}  // namespace
-
-int recman::heldSlot(const std::string& folder)
-{
-    for (const FolderMarker& m : state().markers)
-        if (m.folder == folder)
-            return m.slot;
-    return -1;
-}
-
-namespace {
 
 Handle* handleById(uint16_t id)
 {
@@ -956,7 +952,9 @@ RowView viewOf(const Row& r)
     return RowView{r.pos, r.ver, r.data.data(), r.data.size()};
 }
 
-void setCurrent(Handle& h, const RowView& row)
+// `encoded`, when given, holds the row's key under the handle's key,
+// encoded already (it is taken, not copied).
+void setCurrent(Handle& h, const RowView& row, std::string* encoded = nullptr)
 {
     h.positioned = true;
     h.hasCurrent = true;
@@ -965,7 +963,10 @@ void setCurrent(Handle& h, const RowView& row)
     h.curVer = row.ver;
     if (validKey(h, h.keyNo)) {
         h.posKey = h.keyNo;
-        encodeRecordKey(h.file->keys()[size_t(h.keyNo)], row.data, row.len, h.curEnc);
+        if (encoded)
+            h.curEnc.swap(*encoded);
+        else
+            encodeRecordKey(h.file->keys()[size_t(h.keyNo)], row.data, row.len, h.curEnc);
     } else {
         h.posKey = -1;
         h.curEnc.clear();
@@ -2125,10 +2126,11 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 return 0;
             }
         }
-        // A server reads the record with its lock (one round trip): a get
-        // direct with a multiple-record lock (which replaces no other lock
-        // of the handle) asks nothing before it.
-        const bool lockReads = bias >= B_LOCK_MULTI_WAIT && base == B_GET_DIRECT && !f.local();
+        // A get direct with a multiple-record lock (which replaces no other
+        // lock of the handle) reads the record once, under its lock: a
+        // server in the same round trip as the lock, a local file right
+        // after it. Nothing is read before the lock.
+        const bool lockReads = bias >= B_LOCK_MULTI_WAIT && base == B_GET_DIRECT;
         for (int attempt = 0;; ++attempt) {
             RowView view;
             bool found = false, fromAhead = false;
@@ -2144,6 +2146,9 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                     return B_KEY_NOT_FOUND;
                 return B_END_OF_FILE;
             }
+            // A get equal encoded the key of the record it found (recEnc),
+            // which becomes the current key as it stands.
+            std::string* encoded = base == B_GET_EQUAL && !lockReads ? &h->recEnc : nullptr;
             if (bias) {
                 const bool multi = bias >= B_LOCK_MULTI_WAIT;
                 const bool wait = bias == B_LOCK_SINGLE_WAIT || bias == B_LOCK_MULTI_WAIT;
@@ -2161,7 +2166,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                     if (fromAhead)
                         setCurrentAhead(*h, view);
                     else
-                        setCurrent(*h, view);
+                        setCurrent(*h, view, encoded);
                     return 0;
                 }
                 // Read again under the lock: the record may have changed (or gone)
@@ -2173,7 +2178,9 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                     return st;
                 }
                 if (!found) {
-                    releaseLock(*h, pos);
+                    // a lock the handle held before the call stays
+                    if (!held)
+                        releaseLock(*h, pos);
                     if (lockReads)
                         return B_INVALID_RECORD_ADDRESS;
                     if (attempt < 8)
@@ -2182,6 +2189,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 }
                 view = viewOf(h->one);
                 fromAhead = false;
+                encoded = nullptr;
             }
             const bool step = base == B_STEP_NEXT || base == B_STEP_FIRST || base == B_STEP_LAST ||
                               base == B_STEP_PREVIOUS;
@@ -2189,7 +2197,7 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
             if (fromAhead)
                 setCurrentAhead(*h, view);
             else
-                setCurrent(*h, view);
+                setCurrent(*h, view, encoded);
             return 0;
         }
     } catch (...) {

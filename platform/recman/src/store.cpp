@@ -391,6 +391,7 @@ void File::dropStatements()
 // client calls. Used so that a second descriptor is never closed under a
 // SQLite connection of this process.
 std::function<std::shared_ptr<File>(dev_t, ino_t)> openHere;
+std::function<int(const std::string&)> slotHere;
 
 int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover)
 {
@@ -969,9 +970,14 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
     if (!append)
         rows.clear();
     const size_t had = rows.items.size();
+    // The value of a unique key with a column of its own is one probe of
+    // its index, which finds one row at most: no order, no limit to run.
+    const bool probe = q == KQ_EQ && hasColumn(key) && !keys_[size_t(key)].duplicates;
     sqlite3_stmt*& slot = keyStmts_[size_t(key)][q];
     if (!slot) {
-        const std::string sql = keyQuerySql(kRecReads, q, exprs_[size_t(key)], true, false);
+        const std::string sql =
+            probe ? "SELECT pos, ver, data FROM rec WHERE " + exprs_[size_t(key)] + " = ?1"
+                  : keyQuerySql(kRecReads, q, exprs_[size_t(key)], true, false);
         if (sql.empty())
             return B_INVALID_OPERATION;
         prepare(slot, sql);
@@ -981,12 +987,15 @@ int File::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, in
         return B_IO_ERROR;
     const int st = readWhole([&] {
         rows.truncate(had);
-        StmtUse use(s);
+        StmtUse use(s, false);
         if (enc)
             sqlite3_bind_blob(s, 1, enc->data(), int(enc->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(s, 1);
         if (q == KQ_EQ_AFTER || q == KQ_EQ_BEFORE)
             sqlite3_bind_int64(s, 2, pos);
-        sqlite3_bind_int(s, 9, limit);
+        if (!probe)
+            sqlite3_bind_int(s, 9, limit);
         return fetchRows(s, limit, rows);
     });
     return st ? st : rowsFit(rows, had);
@@ -998,7 +1007,7 @@ int File::byPosition(uint32_t pos, Row& row, bool& found)
     if (!s)
         return B_IO_ERROR;
     const int st = readWhole([&] {
-        StmtUse use(s);
+        StmtUse use(s, false);
         sqlite3_bind_int64(s, 1, pos);
         return fetchRow(s, row, found);
     });
@@ -1387,7 +1396,7 @@ int File::txJoin(int64_t id)
         // A process that died after its log held a transaction, before
         // every file took it: this file is brought up to date first (here,
         // or by the process already at it).
-        if (deadLogs(folder, heldSlot(folder))) {
+        if (deadLogs(folder)) {
             rollback();
             st = recoverLogs(folder, this);
             if (st && st != B_FILE_IN_USE)
@@ -1646,6 +1655,7 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     if (st)
         return st;
     loggedTx_ = true;
+    slotNamed_ = true;
     w.beginFile(name, fileId_, seq + 1);
     for (size_t i = 0; i < after_.size(); ++i) {
         const After& a = after_[i];
@@ -1703,7 +1713,10 @@ int File::unlogSlot()
     if (st)
         return st;
     ++writeSeq_;
-    return endStep(metaPut("txlog", -1));
+    const int done = endStep(metaPut("txlog", -1));
+    if (!done)
+        slotNamed_ = false;
+    return done;
 }
 
 // At the close the commits go into the file itself, as SQLite would fold
@@ -1713,7 +1726,7 @@ int File::unlogSlot()
 // reader elsewhere keeps part of the log from the file, the log is synced.
 void File::settleClosing()
 {
-    if (!txId_ && !readOnly) {
+    if (slotNamed_ && !txId_ && !readOnly) {
         sqlite3_busy_timeout(db_, 500);
         unlogSlot();
     }
@@ -1728,7 +1741,7 @@ int File::settle()
 {
     if (!logged || !db_)
         return 0;
-    if (!txId_ && !readOnly) {
+    if (slotNamed_ && !txId_ && !readOnly) {
         // noted after a short wait: a file that stays busy elsewhere is
         // only synced
         sqlite3_busy_timeout(db_, 500);
@@ -2113,11 +2126,15 @@ std::vector<std::string>& recovering()
 
 }  // namespace
 
-bool deadLogs(const std::string& folder, int own)
+bool deadLogs(const std::string& folder)
 {
+    // Asked at every first write of a transaction: a posting batch asks it
+    // of each file it writes, and the log a process holds itself (locked
+    // for its life, so nobody else brings it in) needs no look.
+    const int own = slotHere ? slotHere(folder) : -1;
     for (int slot : slotsWithLogs(folder)) {
         if (slot == own)
-            continue;  // alive while this process is
+            continue;
         const int fd = deadLog(folder, slot, false);
         if (fd >= 0) {
             ::close(fd);

@@ -80,14 +80,17 @@ namespace recman {
 constexpr const char* kFormatTag = "recman data file 1";
 
 // A prepared statement that is reset when the holder goes out of scope.
+// Its parameters are cleared too, unless `clear` is false: the statement's
+// every use binds each of its parameters anew.
 class StmtUse {
 public:
-    explicit StmtUse(sqlite3_stmt* s) : s_(s) {}
+    explicit StmtUse(sqlite3_stmt* s, bool clear = true) : s_(s), clear_(clear) {}
     ~StmtUse()
     {
         if (s_) {
             sqlite3_reset(s_);
-            sqlite3_clear_bindings(s_);
+            if (clear_)
+                sqlite3_clear_bindings(s_);
         }
     }
     StmtUse(const StmtUse&) = delete;
@@ -96,6 +99,7 @@ public:
 
 private:
     sqlite3_stmt* s_;
+    bool clear_;
 };
 
 constexpr off_t kLockBase = off_t(1) << 40;
@@ -434,6 +438,9 @@ private:
     uint64_t fileId_ = 0;
     int64_t seq_ = 0;
     bool loggedTx_ = false;  // the open transaction is logged
+    // "txlog" may name a slot: set by a logged commit, cleared once
+    // unlogSlot wrote -1 (the close then has nothing to note).
+    bool slotNamed_ = false;
     sqlite3_stmt* metaGet_ = nullptr;
     sqlite3_stmt* metaPut_ = nullptr;
     sqlite3_stmt* logMark_ = nullptr;  // "txseq" and "txlog" at a logged commit
@@ -459,6 +466,9 @@ std::string localIdent(dev_t dev, ino_t ino);
 // Finds a file this process has open by device and inode (set by the
 // client calls).
 extern std::function<std::shared_ptr<File>(dev_t, ino_t)> openHere;
+// The slot this process holds in the marker file of a folder, whose log it
+// holds for as long (-1: none; set by the client calls).
+extern std::function<int(const std::string&)> slotHere;
 
 // Puts back transaction `txid` of a process that died between the commits
 // of its files: every file that slot `slot` of `marker` names (`self`
@@ -482,11 +492,8 @@ int recoverLogs(const std::string& folder, File* self);
 // True when a log of `folder` is left by a process that died (no process
 // holds it: its owner locks its first byte for its life) and holds records,
 // or is being brought in by another process: a first write waits for that.
-// The log of slot `own`, which this process holds, is not looked at.
-bool deadLogs(const std::string& folder, int own = -1);
-// The slot this process holds in the marker file of `folder` (api.cpp); -1
-// when none.
-int heldSlot(const std::string& folder);
+// The log of the slot this process holds is neither.
+bool deadLogs(const std::string& folder);
 
 // Set while this process has a transaction open (api.cpp); the files read
 // in it with a read transaction of their own, ended with the transaction.

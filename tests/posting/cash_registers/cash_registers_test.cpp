@@ -323,7 +323,7 @@ TEST_F(CashRegisterTest, PurgeRemovesOnlyRegistersWhoseSalesArePosted)
         if (cut)
             out.write("0000000002", 10);  // a last line cut short
     };
-    for (int n : {1, 2, 3, 4, 5}) {
+    for (int n : {1, 2, 3, 4, 5, 6}) {
         RegisterRecord r{};
         char name[16];
         std::snprintf(name, sizeof name, "REG%-8d", n);
@@ -335,13 +335,18 @@ TEST_F(CashRegisterTest, PurgeRemovesOnlyRegistersWhoseSalesArePosted)
     detail("REG3.db", {}, false);                            // empty
     detail("REG4.db", {"0000000099"}, false);                // its sale is gone
     // REG5 has no detail file.
+    // REG6: an unposted sale's line after hundreds of posted ones
+    std::vector<const char*> many(300, "0000000001");
+    many.push_back("0000000002");
+    detail("REG6.db", many, false);
     EXPECT_EQ(PurgeRegister(), 1);
     std::vector<std::string> left;
     for (const RegisterRecord& r : All<RegisterRecord>(32))
         left.emplace_back(r.Name, 4);
-    EXPECT_EQ(left, (std::vector<std::string>{"REG2", "REG5"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"REG2", "REG5", "REG6"}));
     EXPECT_FALSE(fs::exists(DataPath("REG1.db")));
     EXPECT_TRUE(fs::exists(DataPath("REG2.db")));
+    EXPECT_TRUE(fs::exists(DataPath("REG6.db")));
     EXPECT_FALSE(fs::exists(DataPath("REG3.db")));
     EXPECT_FALSE(fs::exists(DataPath("REG4.db")));
 }
