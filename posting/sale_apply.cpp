@@ -20,7 +20,10 @@ namespace bwps {
 namespace {
 
 constexpr int kPeriodsInYear = 13;
-constexpr int kAddSales = 1;  // a salesperson's period totals take the sale on
+constexpr int kAddSales = 1;                // a salesperson's period totals take the sale on
+constexpr std::size_t kRecordsRoom = 8192;  // the records of a sale's usual updates
+constexpr const char* kItemText = "Error in reading or updating product/service code : ";
+constexpr const char* kCustomerText = "Error in reading or updating customer code : ";
 
 class Applier {
 public:
@@ -31,6 +34,7 @@ public:
           settings_(checked.Settings()),
           error_(error)
     {
+        records_.reserve(kRecordsRoom);
     }
 
     bool Records();
@@ -43,18 +47,22 @@ public:
 private:
     // Updates of the sale made together (one round trip to a server), each
     // through a handle of its own: written at Flush, which comes before any
-    // other write of the sale and at its end.
+    // other write of the sale and at its end. The records wait in one
+    // buffer; the fault named when one cannot be written is `failure`
+    // followed by `code`, made only then.
     struct Pending {
         Table* table;
-        std::string record;
-        std::string failure;  // the fault named when it cannot be written
-        std::string of;       // the record's file and code, for history
+        std::size_t at;  // in records_
+        int size;
+        const char* failure;
+        std::string code;
+        int history;  // the history sum it writes (in sums_); -1: none
     };
-    bool Queue(Table& table, const void* record, int size, std::string failure,
-               std::string of = {});
+    bool Queue(Table& table, const void* record, int size, const char* failure, std::string code,
+               int history = -1);
     // A record read through `held` under `key`, queued to be written back.
     bool QueueHeld(HeldRecords& held, const std::string& key, const void* record, int size,
-                   std::string failure);
+                   const char* failure, std::string code);
     bool Queued(const Table* table) const
     {
         for (const Pending& p : pending_)
@@ -80,51 +88,61 @@ private:
     const SalePostingSettings& settings_;
     SalePostingError& error_;
     std::vector<Pending> pending_;
+    std::string records_;
+    std::vector<Table*> tables_;
+    std::vector<void*> pointers_;
+    std::vector<int> lengths_;
+    std::vector<HistoryBucket> sums_;
+    std::string historyRecord_;
 };
 
-bool Applier::Queue(Table& table, const void* record, int size, std::string failure, std::string of)
+bool Applier::Queue(Table& table, const void* record, int size, const char* failure,
+                    std::string code, int history)
 {
     if (Queued(&table) && !Flush())
         return false;
-    pending_.push_back({&table, std::string(static_cast<const char*>(record), std::size_t(size)),
-                        std::move(failure), std::move(of)});
+    const std::size_t at = records_.size();
+    records_.append(static_cast<const char*>(record), std::size_t(size));
+    pending_.push_back({&table, at, size, failure, std::move(code), history});
     return true;
 }
 
 bool Applier::QueueHeld(HeldRecords& held, const std::string& key, const void* record, int size,
-                        std::string failure)
+                        const char* failure, std::string code)
 {
     bool moved = false;
     Table* table = held.Holder(key, moved);
     if (table == nullptr)
-        return Fail(failure, {B_FILE_NOT_OPEN, B_UPDATE, FileNo::None});
+        return Fail(failure + code, {B_FILE_NOT_OPEN, B_UPDATE, FileNo::None});
     // read again only once the writes before it are made
     if ((moved || Queued(table)) && !Flush())
         return false;
     if (moved) {
         const Status s = held.Reposition(key, size);
         if (!s.Ok())
-            return Fail(failure, s);
+            return Fail(failure + code, s);
     }
-    return Queue(*table, record, size, std::move(failure));
+    return Queue(*table, record, size, failure, std::move(code));
 }
 
 bool Applier::Flush()
 {
     if (pending_.empty())
         return true;
-    std::vector<Table*> tables;
-    std::vector<void*> records;
-    std::vector<int> lengths;
-    for (Pending& p : pending_) {
-        tables.push_back(p.table);
-        records.push_back(p.record.data());
-        lengths.push_back(static_cast<int>(p.record.size()));
+    tables_.clear();
+    pointers_.clear();
+    lengths_.clear();
+    for (const Pending& p : pending_) {
+        tables_.push_back(p.table);
+        pointers_.push_back(records_.data() + p.at);
+        lengths_.push_back(p.size);
     }
     std::size_t done = 0;
-    const Status s = Table::UpdateEach(tables, records.data(), lengths.data(), done);
-    const std::string failure = done < pending_.size() ? pending_[done].failure : std::string();
+    const Status s = Table::UpdateEach(tables_, pointers_.data(), lengths_.data(), done);
+    const std::string failure =
+        done < pending_.size() ? pending_[done].failure + pending_[done].code : std::string();
     pending_.clear();
+    records_.clear();
     return s.Ok() || Fail(failure, s);
 }
 
@@ -132,10 +150,9 @@ bool Applier::Flush()
 // tax code as the sale leaves them.
 bool Applier::Records()
 {
-    const std::string itemText = "Error in reading or updating product/service code : ";
     for (const ProductRecord& product : posting_.products)
         if (!QueueHeld(files_.products, ProductKey(product.Code), &product, sizeof product,
-                       itemText + Code(product.Code, sizeof product.Code)))
+                       kItemText, Code(product.Code, sizeof product.Code)))
             return false;
     if ((!posting_.activity.empty() || !posting_.detailHistory.empty()) && !Flush())
         return false;
@@ -163,20 +180,19 @@ bool Applier::Records()
     }
     for (const ServiceRecord& service : posting_.services)
         if (!QueueHeld(files_.services, ProductKey(service.Code), &service, sizeof service,
-                       itemText + Code(service.Code, sizeof service.Code)))
+                       kItemText, Code(service.Code, sizeof service.Code)))
             return false;
     if (!History())
         return false;
     const CustomerRecord& customer = posting_.customer;
     if (posting_.customerChanged &&
         !QueueHeld(files_.customers, CustomerKey(customer.Code), &customer, sizeof customer,
-                   "Error in reading or updating customer code : " +
-                       Code(customer.Code, sizeof customer.Code)))
+                   kCustomerText, Code(customer.Code, sizeof customer.Code)))
         return false;
     const TaxRecord& tax = posting_.tax;
     if (posting_.taxChanged &&
         !QueueHeld(files_.taxes, PaddedKey(Code(tax.Code, sizeof tax.Code), 6), &tax, sizeof tax,
-                   "Error in reading billing code : " + Code(tax.Code, sizeof tax.Code)))
+                   "Error in reading billing code : ", Code(tax.Code, sizeof tax.Code)))
         return false;
     return OpenInvoices() && CustomerHistory() && Salesperson();
 }
@@ -185,7 +201,8 @@ bool Applier::Records()
 // per code and bucket.
 bool Applier::History()
 {
-    std::vector<HistoryBucket> sums;
+    std::vector<HistoryBucket>& sums = sums_;
+    sums.clear();
     for (const HistoryBucket& b : posting_.history) {
         HistoryBucket* same = nullptr;
         for (HistoryBucket& s : sums)
@@ -224,12 +241,14 @@ bool Applier::History()
     std::vector<Table*> pool{&files_.productHistory};
     for (Table& t : files_.moreProductHistory)
         pool.push_back(&t);
-    for (const HistoryBucket& b : sums) {
+    for (std::size_t n = 0; n < sums.size(); ++n) {
+        const HistoryBucket& b = sums[n];
         const auto held = codeOf(b);
         const char* code = held.data();
-        const std::string of = std::to_string(static_cast<int>(b.file)) + "/" + b.code;
+        // the same record, met again under another bucket
         for (const Pending& p : pending_)
-            if (p.of == of && !Flush())
+            if (p.history >= 0 && sums[std::size_t(p.history)].file == b.file &&
+                sums[std::size_t(p.history)].code == b.code && !Flush())
                 return false;
         Table* table = b.file == FileNo::ProductHistory   ? nullptr
                        : b.file == FileNo::ServiceHistory ? &files_.serviceHistory
@@ -245,9 +264,9 @@ bool Applier::History()
         } else if (Queued(table) && !Flush()) {
             return false;
         }
-        std::string failure =
-            std::string("Error in reading or updating product/service code : ") + code;
-        std::string record;
+        const char* failure = kItemText;
+        std::string failed = code;
+        std::string& record = historyRecord_;
         bool found = false;
         Status s;
         if (b.file == FileNo::ProductHistory) {
@@ -269,17 +288,18 @@ bool Applier::History()
             stats.Second[b.bucket] = b.cost;
             char number[12] = {};
             std::memcpy(number, code, 11);
-            failure = std::string("Error in reading or updating customer code : ") + number;
+            failure = kCustomerText;
+            failed = number;
             TagCustomerStatistics r{};
             s = AddedCustomerStatistics(*table, stats, number, year, period, kPeriodsInYear, r,
                                         found);
             record.assign(reinterpret_cast<const char*>(&r), CUSTOMER_STATISTICS_SIZE);
         }
         if (!s.Ok())
-            return Flush() && Fail(failure, s);
+            return Flush() && Fail(failure + failed, s);
         if (found) {
-            if (!Queue(*table, record.data(), static_cast<int>(record.size()), std::move(failure),
-                       of))
+            if (!Queue(*table, record.data(), static_cast<int>(record.size()), failure,
+                       std::move(failed), static_cast<int>(n)))
                 return false;
             continue;
         }
@@ -287,7 +307,7 @@ bool Applier::History()
             return false;
         s = table->Write(B_INSERT, record.data(), static_cast<int>(record.size()));
         if (!s.Ok())
-            return Fail(failure, s);
+            return Fail(failure + failed, s);
     }
     return true;
 }
@@ -400,7 +420,7 @@ bool Applier::Mark(bool ledgerWritten)
             return Flush() && Fail(failure, s);
         sale.LedgerKey = stored.LedgerKey;
     }
-    return Queue(files_.sales, &sale, sizeof sale, failure) && Flush();
+    return Queue(files_.sales, &sale, sizeof sale, failure, {}) && Flush();
 }
 
 }  // namespace

@@ -128,6 +128,14 @@ struct State {
     uint16_t nextHandle = 1;
     uint8_t client[RECMAN_CLIENT_BLOCK] = {};
     std::mt19937_64 rng{std::random_device{}()};
+    // While a group of updates is made (RecmanUpdateMany): ranges of
+    // positions of a local file on which no other process held a lock when
+    // the group began, so that its updates there look no further.
+    struct FreeRange {
+        const Store* file;
+        uint32_t first, last;
+    };
+    std::vector<FreeRange> lockFree;
 };
 
 void closeAllAtExit();
@@ -360,7 +368,46 @@ int lockedByOther(Handle& h, uint32_t pos)
     if (it != f.locks.end())
         return it->second.handle == idOf(h) || heldOnlyForTx(f, pos, it->second) ? 0
                                                                                  : B_RECORD_IN_USE;
+    for (const State::FreeRange& r : state().lockFree)
+        if (r.file == &f && pos >= r.first && pos <= r.last)
+            return 0;
     return osLockedElsewhere(f, pos) ? B_RECORD_IN_USE : 0;
+}
+
+// Before a group of updates of local files (RecmanUpdateMany) is made one
+// by one: the locks of other processes are looked up over the span of
+// each file's positions in the group, with one call, instead of once
+// before each record. A span found free stands for each record in it, as
+// a look just before its update would have; where another process holds
+// any lock in the span, each record is looked at alone before its update.
+void lookForLocksOfGroup(int count, const uint16_t* handles)
+{
+    struct Span {
+        File* file;
+        uint32_t first, last;
+        int records;
+    };
+    std::vector<Span> spans;
+    for (int i = 0; i < count; ++i) {
+        Handle* h = getHandle(handles[i]);
+        if (!h || !h->file->local() || !h->hasCurrent || h->file->locks.count(h->curPos))
+            continue;  // refused at its update, or decided by this process's own locks
+        File* f = static_cast<File*>(h->file.get());
+        auto it =
+            std::find_if(spans.begin(), spans.end(), [f](const Span& s) { return s.file == f; });
+        if (it == spans.end()) {
+            spans.push_back({f, h->curPos, h->curPos, 1});
+            continue;
+        }
+        it->first = std::min(it->first, h->curPos);
+        it->last = std::max(it->last, h->curPos);
+        ++it->records;
+    }
+    std::vector<State::FreeRange>& free = state().lockFree;
+    free.clear();
+    for (const Span& s : spans)
+        if (s.records > 1 && !s.file->recordsLockedElsewhere(s.first, s.last))
+            free.push_back({s.file, s.first, s.last});
 }
 
 // ---- transactions -------------------------------------------------------------
@@ -2283,6 +2330,13 @@ int RecmanUpdateMany(int count, const uint16_t* handles, void* const* records, c
         // the status a lone update gets.
         if (count < 2 || !state().tx.active)
             return oneByOne();
+        if (const Handle* h = getHandle(handles[0]); h && h->file->local()) {
+            struct Forget {
+                ~Forget() { state().lockFree.clear(); }
+            } forget;
+            lookForLocksOfGroup(count, handles);
+            return oneByOne();
+        }
         std::vector<Handle*> hs;
         for (int i = 0; i < count; ++i) {
             Handle* h = getHandle(handles[i]);

@@ -320,6 +320,15 @@ bool File::recordLockedElsewhere(uint32_t pos)
     return fl.l_type != F_UNLCK;
 }
 
+bool File::recordsLockedElsewhere(uint32_t first, uint32_t last)
+{
+    struct flock fl = lockRange(F_WRLCK, first);
+    fl.l_len = off_t(last) - off_t(first) + 1;
+    if (::fcntl(lockFd, F_OFD_GETLK, &fl) != 0)
+        return true;  // unknown: each record is looked at alone
+    return fl.l_type != F_UNLCK;
+}
+
 File::~File()
 {
     if (readTx_)
@@ -1085,9 +1094,9 @@ void File::noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<
     size_t floor = spAfter_ >= 0 ? size_t(spAfter_) : 0;
     if (!stepMarks_.empty())
         floor = std::max(floor, stepMarks_.back().first);
-    auto it = afterAt_.find(pos);
-    if (it != afterAt_.end() && it->second >= floor) {
-        After& a = after_[it->second];
+    const size_t at = afterAt_.find(pos);
+    if (at != PosIndex::kNone && at >= floor) {
+        After& a = after_[at];
         if (len > a.len) {
             a.off = afterBytes_.size();
             afterBytes_.resize(a.off + len);
@@ -1103,7 +1112,7 @@ void File::noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<
     afterBytes_.resize(off + len);
     if (len)
         std::memcpy(afterBytes_.data() + off, data->data(), len);
-    afterAt_[pos] = after_.size();
+    afterAt_.set(pos, after_.size());
     after_.push_back(After{{pos, ver, off, len}, present});
 }
 
@@ -1115,7 +1124,7 @@ void File::dropAfterTo(size_t items, size_t bytes)
     afterBytes_.resize(bytes);
     afterAt_.clear();
     for (size_t i = 0; i < after_.size(); ++i)
-        afterAt_[after_[i].pos] = i;
+        afterAt_.set(after_[i].pos, i);
 }
 
 void File::clearAfter()
@@ -1526,8 +1535,8 @@ void File::noteBefore(uint32_t pos, bool present, int64_t ver, const std::vector
 {
     if (!txId_ || spAfter_ < 0)
         return;
-    const auto it = afterAt_.find(pos);
-    if (it != afterAt_.end() && it->second >= size_t(spAfter_))
+    const size_t at = afterAt_.find(pos);
+    if (at != PosIndex::kNone && at >= size_t(spAfter_))
         return;  // written in the unit already
     Before b{pos, present, ver, beforeBytes_.size(), 0};
     if (present && data) {
@@ -1650,7 +1659,7 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     w.beginFile(name, fileId_, seq + 1);
     for (size_t i = 0; i < after_.size(); ++i) {
         const After& a = after_[i];
-        if (afterAt_[a.pos] == i)
+        if (afterAt_.find(a.pos) == i)
             w.op(a.pos, a.present, a.ver, afterBytes_.data() + a.off, a.len);
     }
     w.endFile();

@@ -109,6 +109,89 @@ constexpr off_t kCommitByte = kLockBase - 2;
 // How long a statement waits for another process's write (recman.h).
 constexpr int kBusyMs = RECMAN_BUSY_WAIT_MS;
 
+// Record positions to indexes, for the after-images of a transaction: open
+// addressing in one array kept from one transaction to the next, emptied in
+// one step (an entry of an older round counts as free), so that a record
+// written costs no allocation.
+class PosIndex {
+public:
+    static constexpr size_t kNone = SIZE_MAX;
+    static constexpr size_t kKept = 4096;  // slots kept from one transaction to the next
+    size_t find(uint32_t pos) const
+    {
+        if (slots_.empty())
+            return kNone;
+        for (size_t i = home(pos);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.round != round_)
+                return kNone;
+            if (s.pos == pos)
+                return s.at;
+        }
+    }
+    void set(uint32_t pos, size_t at)
+    {
+        if ((used_ + 1) * 2 > slots_.size())
+            grow();
+        for (size_t i = home(pos);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.round != round_) {
+                s = Slot{pos, round_, at};
+                ++used_;
+                return;
+            }
+            if (s.pos == pos) {
+                s.at = at;
+                return;
+            }
+        }
+    }
+    void clear()
+    {
+        used_ = 0;
+        if (slots_.size() > kKept) {  // a large transaction's room is given back
+            slots_ = std::vector<Slot>();
+            round_ = 1;
+            return;
+        }
+        if (++round_ == 0) {  // every round number used: the array starts afresh
+            slots_.assign(slots_.size(), Slot{});
+            round_ = 1;
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t pos = 0;
+        uint32_t round = 0;  // the round the entry belongs to; 0: never used
+        size_t at = 0;
+    };
+    size_t home(uint32_t pos) const
+    {
+        return size_t(uint32_t(pos * 0x9E3779B1u) >> shift_) & mask_;
+    }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        const size_t n = old.empty() ? 64 : old.size() * 2;
+        slots_.assign(n, Slot{});
+        mask_ = n - 1;
+        shift_ = 32 - __builtin_ctzll(n);
+        const uint32_t was = round_;
+        round_ = 1;
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.round == was)
+                set(s.pos, s.at);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    int shift_ = 32;
+    size_t used_ = 0;
+    uint32_t round_ = 1;
+};
+
 // The local store: one SQLite database per data file.
 class File final : public Store {
 public:
@@ -193,6 +276,9 @@ public:
     int recordLock(uint32_t pos, bool wait) override;
     void recordUnlock(uint32_t pos) override;
     bool recordLockedElsewhere(uint32_t pos) override;
+    // Whether another process holds a lock on any position from `first` to
+    // `last`: one look for the records of a group of updates.
+    bool recordsLockedElsewhere(uint32_t first, uint32_t last);
     // Syncs what the last COMMIT wrote to the disk; 0 or a status.
     int syncCommitted();
     bool hasSavepoint() const { return spAfter_ >= 0; }
@@ -335,7 +421,7 @@ private:
     };
     std::vector<After> after_;
     std::vector<uint8_t> afterBytes_;
-    std::unordered_map<uint32_t, size_t> afterAt_;
+    PosIndex afterAt_;
     long spAfter_ = -1;  // images held when the savepoint was set; -1: none set
     size_t spBytes_ = 0;
     // The records the unit wrote as they stood before it (their bytes in

@@ -272,6 +272,96 @@ TEST_F(Locks, LocksHoldAcrossProcessesAndDieWithTheirProcess)
     EXPECT_EQ(st, 0) << "the killed process's lock is gone";
 }
 
+// Several records of one file updated together inside a transaction, while
+// another process holds a lock on one record of the file or on none: each
+// locked record refuses its update (84) and stops the group there, and a
+// lock on a record between them that the group does not write keeps none
+// of them out.
+TEST_F(Locks, UpdatesMadeTogetherSeeTheLocksOfAnotherProcess)
+{
+    const char* const keys[] = {"g1", "g2", "g3", "g4", "g5", "g6", "g7"};
+    const int group[] = {0, 1, 3, 4, 6};  // g3 and g6 are not written
+    constexpr int kGroup = 5;
+    struct Case {
+        const char* what;
+        int locked;  // the record the other process locks; -1: none
+        int status;
+        int done;
+    } const cases[] = {
+        {"none locked", -1, 0, 5},
+        {"a record between them locked", 2, 0, 5},
+        {"another record between them locked", 5, 0, 5},
+        {"the first locked", 0, B_RECORD_IN_USE, 0},
+        {"the third locked", 3, B_RECORD_IN_USE, 2},
+        {"the last locked", 6, B_RECORD_IN_USE, 4},
+    };
+    uint16_t g = make("g.db", kLen, {{1, 2, 0}}, 1);
+    char rec[kLen + 1] = {};
+    for (const char* k : keys) {
+        std::snprintf(rec, sizeof rec, "%s 0    ", k);
+        ASSERT_EQ(BtrWrite(B_INSERT, g, nullptr, rec, kLen), 0);
+    }
+    Pipe toChild, toParent;
+    const std::string file = path("g.db");
+    const pid_t child = spawn([&]() -> int {
+        uint16_t h = 0;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0))
+            return 10;
+        for (;;) {
+            const char c = toChild.get(30000);
+            if (c == 'q' || c == 0)
+                return 0;
+            char key[2] = {'g', c}, r[kLen];
+            if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, r, kLen))
+                return 11;
+            toParent.put('l');
+            if (toChild.get(30000) != 'u')
+                return 12;
+            BtrUnlock(-2, h, nullptr);
+            toParent.put('r');
+        }
+    });
+    ASSERT_GT(child, 0);
+    uint16_t hs[kGroup] = {};
+    for (uint16_t& h : hs)
+        ASSERT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), 0);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        if (c.locked >= 0) {
+            toChild.put(keys[c.locked][1]);
+            ASSERT_EQ(toParent.get(), 'l');
+        }
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        char recs[kGroup][kLen + 1] = {};
+        void* records[kGroup];
+        for (int i = 0; i < kGroup; ++i) {
+            char key[2] = {keys[group[i]][0], keys[group[i]][1]};
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, hs[i], key, recs[i], kLen), 0);
+            recs[i][3] = char('0' + round);
+            records[i] = recs[i];
+        }
+        int done = -1;
+        EXPECT_EQ(RecmanUpdateMany(kGroup, hs, records, nullptr, &done), c.status);
+        EXPECT_EQ(done, c.done);
+        ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+        if (c.locked >= 0) {
+            toChild.put('u');
+            ASSERT_EQ(toParent.get(), 'r');
+        }
+        for (int i = 0; i < kGroup; ++i) {
+            char key[2] = {keys[group[i]][0], keys[group[i]][1]}, stored[kLen + 1] = {};
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, g, key, stored, kLen), 0);
+            EXPECT_EQ(stored[3] == char('0' + round), i < c.done) << keys[group[i]];
+        }
+    }
+    toChild.put('q');
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
+}
+
 TEST_F(Locks, AReadingRunSeesAnotherProcessesWrites)
 {
     for (const char* r : {"r4 four ", "r5 five ", "r6 six  "})
