@@ -672,6 +672,247 @@ void shutdown(void*) {}
 // SQLite keeps no statistics of its memory (nobody here asks for them):
 // with them, every allocation of SQLite's takes and releases a mutex, a
 // twentieth of a posting run's processor time. Both settable only before
+// The write-ahead logs of the data files go through this layer over the
+// system's own: SQLite writes each page of a commit into the log as two
+// writes, its 24-byte frame header and then the page, one system call
+// each. Here a frame header waits for the page that follows it, and the
+// two go to the log as one write: half the calls of a commit (a posting
+// batch writes some 150 pages). Every other call on the log writes a
+// waiting header first, so that what SQLite reads, syncs or measures is
+// what it wrote; a process that dies with a header waiting loses what it
+// would have lost a moment later (a frame without its page, which SQLite
+// never counts). Data files and everything else are the system layer's
+// own files, untouched.
+namespace walshim {
+
+constexpr int kFrameHeader = 24;
+constexpr const char* kName = "recman-wal";
+
+struct LogFile {
+    sqlite3_file base;
+    sqlite3_file* real;    // the system layer's file, in the room after this
+    sqlite3_int64 heldAt;  // where the waiting header goes
+    int held;              // its length; 0: none waits
+    unsigned char header[kFrameHeader];
+    unsigned char* joined;  // header and page as one write
+    int joinedRoom;
+};
+constexpr int kHead = int((sizeof(LogFile) + 15) / 16 * 16);
+
+sqlite3_vfs* real()
+{
+    static sqlite3_vfs* const v = sqlite3_vfs_find(nullptr);
+    return v;
+}
+LogFile* of(sqlite3_file* f)
+{
+    return reinterpret_cast<LogFile*>(f);
+}
+sqlite3_file* below(sqlite3_file* f)
+{
+    return of(f)->real;
+}
+int flush(sqlite3_file* f)
+{
+    LogFile* l = of(f);
+    if (!l->held)
+        return SQLITE_OK;
+    const int n = l->held;
+    l->held = 0;
+    return l->real->pMethods->xWrite(l->real, l->header, n, l->heldAt);
+}
+
+int logClose(sqlite3_file* f)
+{
+    const int first = flush(f);
+    const int rc = below(f)->pMethods->xClose(below(f));
+    sqlite3_free(of(f)->joined);
+    of(f)->joined = nullptr;
+    return first != SQLITE_OK ? first : rc;
+}
+int logRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at)
+{
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : below(f)->pMethods->xRead(below(f), p, n, at);
+}
+int logWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at)
+{
+    LogFile* l = of(f);
+    if (l->held && at == l->heldAt + l->held && n > 0) {
+        const int total = l->held + n;
+        if (total > l->joinedRoom) {
+            auto* room = static_cast<unsigned char*>(sqlite3_realloc(l->joined, total));
+            if (!room)
+                return flush(f) != SQLITE_OK ? SQLITE_IOERR_WRITE
+                                             : l->real->pMethods->xWrite(l->real, p, n, at);
+            l->joined = room;
+            l->joinedRoom = total;
+        }
+        std::memcpy(l->joined, l->header, size_t(l->held));
+        std::memcpy(l->joined + l->held, p, size_t(n));
+        const sqlite3_int64 from = l->heldAt;
+        l->held = 0;
+        return l->real->pMethods->xWrite(l->real, l->joined, total, from);
+    }
+    if (const int rc = flush(f); rc != SQLITE_OK)
+        return rc;
+    if (n == kFrameHeader) {
+        std::memcpy(l->header, p, kFrameHeader);
+        l->held = kFrameHeader;
+        l->heldAt = at;
+        return SQLITE_OK;
+    }
+    return l->real->pMethods->xWrite(l->real, p, n, at);
+}
+int logTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : below(f)->pMethods->xTruncate(below(f), size);
+}
+int logSync(sqlite3_file* f, int flags)
+{
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : below(f)->pMethods->xSync(below(f), flags);
+}
+int logFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : below(f)->pMethods->xFileSize(below(f), size);
+}
+int logLock(sqlite3_file* f, int level)
+{
+    return below(f)->pMethods->xLock(below(f), level);
+}
+int logUnlock(sqlite3_file* f, int level)
+{
+    return below(f)->pMethods->xUnlock(below(f), level);
+}
+int logReserved(sqlite3_file* f, int* out)
+{
+    return below(f)->pMethods->xCheckReservedLock(below(f), out);
+}
+int logControl(sqlite3_file* f, int op, void* arg)
+{
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : below(f)->pMethods->xFileControl(below(f), op, arg);
+}
+int logSectorSize(sqlite3_file* f)
+{
+    return below(f)->pMethods->xSectorSize(below(f));
+}
+int logDevice(sqlite3_file* f)
+{
+    return below(f)->pMethods->xDeviceCharacteristics(below(f));
+}
+
+// A log file is never mapped nor shared memory: version 1 of the methods.
+const sqlite3_io_methods kLogMethods = {
+    1,       logClose,  logRead,     logWrite,   logTruncate,   logSync,   logFileSize,
+    logLock, logUnlock, logReserved, logControl, logSectorSize, logDevice, nullptr,
+    nullptr, nullptr,   nullptr,     nullptr,    nullptr,
+};
+
+int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+{
+    if (!(flags & SQLITE_OPEN_WAL))
+        return real()->xOpen(real(), name, f, flags, outFlags);
+    LogFile* l = of(f);
+    std::memset(l, 0, sizeof *l);
+    l->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHead);
+    const int rc = real()->xOpen(real(), name, l->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (l->real->pMethods)
+            l->real->pMethods->xClose(l->real);
+        l->base.pMethods = nullptr;
+        return rc;
+    }
+    l->base.pMethods = &kLogMethods;
+    return SQLITE_OK;
+}
+
+// The rest is the system layer's, called with its own description.
+int deleteFile(sqlite3_vfs*, const char* name, int syncDir)
+{
+    return real()->xDelete(real(), name, syncDir);
+}
+int accessFile(sqlite3_vfs*, const char* name, int flags, int* out)
+{
+    return real()->xAccess(real(), name, flags, out);
+}
+int fullPath(sqlite3_vfs*, const char* name, int n, char* out)
+{
+    return real()->xFullPathname(real(), name, n, out);
+}
+void* dlOpen(sqlite3_vfs*, const char* name)
+{
+    return real()->xDlOpen(real(), name);
+}
+void dlError(sqlite3_vfs*, int n, char* out)
+{
+    real()->xDlError(real(), n, out);
+}
+void (*dlSym(sqlite3_vfs*, void* h, const char* name))(void)
+{
+    return real()->xDlSym(real(), h, name);
+}
+void dlClose(sqlite3_vfs*, void* h)
+{
+    real()->xDlClose(real(), h);
+}
+int randomness(sqlite3_vfs*, int n, char* out)
+{
+    return real()->xRandomness(real(), n, out);
+}
+int sleepFor(sqlite3_vfs*, int us)
+{
+    return real()->xSleep(real(), us);
+}
+int currentTime(sqlite3_vfs*, double* out)
+{
+    return real()->xCurrentTime(real(), out);
+}
+int lastError(sqlite3_vfs*, int n, char* out)
+{
+    return real()->xGetLastError(real(), n, out);
+}
+int currentTime64(sqlite3_vfs*, sqlite3_int64* out)
+{
+    return real()->xCurrentTimeInt64(real(), out);
+}
+
+// Registered once (not as the default: other users of SQLite in the
+// process keep theirs); nullptr when it cannot be.
+const char* name()
+{
+    static const char* const n = []() -> const char* {
+        sqlite3_vfs* r = real();
+        if (!r || r->iVersion < 2)
+            return nullptr;
+        static sqlite3_vfs v{};
+        v.iVersion = 2;
+        v.szOsFile = kHead + r->szOsFile;
+        v.mxPathname = r->mxPathname;
+        v.zName = kName;
+        v.xOpen = openFile;
+        v.xDelete = deleteFile;
+        v.xAccess = accessFile;
+        v.xFullPathname = fullPath;
+        v.xDlOpen = dlOpen;
+        v.xDlError = dlError;
+        v.xDlSym = dlSym;
+        v.xDlClose = dlClose;
+        v.xRandomness = randomness;
+        v.xSleep = sleepFor;
+        v.xCurrentTime = currentTime;
+        v.xGetLastError = lastError;
+        v.xCurrentTimeInt64 = currentTime64;
+        return sqlite3_vfs_register(&v, 0) == SQLITE_OK ? kName : nullptr;
+    }();
+    return n;
+}
+
+}  // namespace walshim
+
 // SQLite starts, so asked before the first connection of the process; when
 // SQLite is already in use (another part of the program opened a database
 // first), it stays as it is.
@@ -697,7 +938,7 @@ void configureSqlite()
 int File::connect(int flags, const std::string& name)
 {
     configureSqlite();
-    int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, walshim::name());
     if (rc != SQLITE_OK) {
         const int e = db_ ? sqlite3_system_errno(db_) : 0;
         if (e == EMFILE || e == ENFILE)
