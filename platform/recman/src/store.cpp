@@ -669,9 +669,6 @@ void shutdown(void*) {}
 }  // namespace
 #endif
 
-// SQLite keeps no statistics of its memory (nobody here asks for them):
-// with them, every allocation of SQLite's takes and releases a mutex, a
-// twentieth of a posting run's processor time. Both settable only before
 // The write-ahead logs of the data files go through this layer over the
 // system's own: SQLite writes each page of a commit into the log as two
 // writes, its 24-byte frame header and then the page, one system call
@@ -913,6 +910,9 @@ const char* name()
 
 }  // namespace walshim
 
+// SQLite keeps no statistics of its memory (nobody here asks for them):
+// with them, every allocation of SQLite's takes and releases a mutex, a
+// twentieth of a posting run's processor time. Both settable only before
 // SQLite starts, so asked before the first connection of the process; when
 // SQLite is already in use (another part of the program opened a database
 // first), it stays as it is.
