@@ -22,6 +22,7 @@ namespace {
 constexpr int kPeriodsInYear = 13;
 constexpr int kAddSales = 1;                // a salesperson's period totals take the sale on
 constexpr std::size_t kRecordsRoom = 8192;  // the records of a sale's usual updates
+constexpr std::size_t kUpdatesRoom = 32;    // and their number
 constexpr const char* kItemText = "Error in reading or updating product/service code : ";
 constexpr const char* kCustomerText = "Error in reading or updating customer code : ";
 
@@ -35,6 +36,11 @@ public:
           error_(error)
     {
         records_.reserve(kRecordsRoom);
+        pending_.reserve(kUpdatesRoom);
+        tables_.reserve(kUpdatesRoom);
+        pointers_.reserve(kUpdatesRoom);
+        lengths_.reserve(kUpdatesRoom);
+        sums_.reserve(kUpdatesRoom);
     }
 
     bool Records();
@@ -159,6 +165,7 @@ bool Applier::Records()
     if (!posting_.activity.empty()) {
         std::vector<TagProductActivity> activity = posting_.activity;
         std::vector<const TagProduct*> of;
+        of.reserve(activity.size());
         for (const TagProductActivity& a : activity) {
             const ProductRecord* product = nullptr;
             for (const ProductRecord& p : posting_.products)
@@ -238,7 +245,9 @@ bool Applier::History()
     // Each record is read through a handle of its own and written back with
     // the sale's other updates. A record not on file is inserted after the
     // updates before it; one met again is read after them.
-    std::vector<Table*> pool{&files_.productHistory};
+    std::vector<Table*> pool;
+    pool.reserve(1 + files_.moreProductHistory.size());
+    pool.push_back(&files_.productHistory);
     for (Table& t : files_.moreProductHistory)
         pool.push_back(&t);
     for (std::size_t n = 0; n < sums.size(); ++n) {

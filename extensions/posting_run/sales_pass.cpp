@@ -568,6 +568,7 @@ void Pass::RunLines(const CheckedSalePosting& posting, std::vector<RunLine>& lin
     const TagSalesHdr& sale = posting.Sale();
     const bool bySale = DescribeBySale();
     const bool registerEntries = files_.Settings().interfaced && !IsCheckRegisterOnline();
+    lines.reserve(lines.size() + posting.Posting().ledger.size());
     for (const SalePostingLine& p : posting.Posting().ledger) {
         RunLine l{p.line, true, false, std::nullopt};
         std::string description = "POS System Summary";
