@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -120,10 +121,15 @@ struct State {
     // The file that made the last transaction call fail (its commit, its
     // sync, putting it back, or the marker); empty when none did.
     std::string failedFile;
-    // The handle found last, so that a run of calls on one handle skips the
-    // search; cleared whenever a handle goes away.
-    uint16_t lastId = 0;
-    Handle* last = nullptr;
+    // Handles found lately, by the low bits of their ids, so that the calls
+    // of a sale, which go round a dozen files, skip the search; an entry is
+    // cleared when its handle goes away.
+    struct Found {
+        uint16_t id = 0;
+        Handle* handle = nullptr;
+    };
+    static constexpr size_t kFound = 64;
+    std::array<Found, kFound> found{};
     std::map<std::string, std::weak_ptr<Store>> files;  // by Store::ident
     uint16_t nextHandle = 1;
     uint8_t client[RECMAN_CLIENT_BLOCK] = {};
@@ -233,8 +239,7 @@ void forgetInherited()
     }
     s.markers.clear();
     s.handles.clear();
-    s.last = nullptr;
-    s.lastId = 0;
+    s.found.fill({});
     s.files.clear();
     pgForgetInherited();
 }
@@ -249,14 +254,14 @@ Handle* getHandle(uint16_t id)
 {
     checkFork();
     State& s = state();
-    if (s.last && s.lastId == id)
-        return s.last;
+    State::Found& seen = s.found[id % State::kFound];
+    if (seen.handle && seen.id == id)
+        return seen.handle;
     auto it = s.handles.find(id);
     if (it == s.handles.end())
         return nullptr;
-    s.lastId = id;
-    s.last = it->second.get();
-    return s.last;
+    seen = {id, it->second.get()};
+    return seen.handle;
 }
 
 // ---- record locks ------------------------------------------------------
@@ -1387,15 +1392,25 @@ int prepareUpdate(Handle& h, void* data, int length)
 void finishUpdate(Handle& h, void* key)
 {
     Store& f = *h.file;
-    const std::vector<uint8_t>& rec = h.rec;
-    const RowView row{h.curPos, h.curVer + 1, rec.data(), rec.size()};
-    setCurrent(h, row);
-    h.lastLength = int(row.len);
+    // Most updates leave the key the handle stands in as it was: its
+    // encoding stays, and the written record becomes the current one
+    // without a copy (h.rec is the next update's room).
+    if (!h.curLazy && h.hasCurrent && h.posKey == h.keyNo && validKey(h, h.keyNo) &&
+        !h.changed[size_t(h.keyNo)]) {
+        h.positioned = true;
+        ++h.curVer;
+        h.curData.swap(h.rec);
+    } else {
+        setCurrent(h, RowView{h.curPos, h.curVer + 1, h.rec.data(), h.rec.size()});
+    }
+    const std::vector<uint8_t>& cur = h.curData;
+    h.lastLength = int(cur.size());
     h.lastTruncated = false;
-    if (h.hasSingle && h.single == row.pos)
-        releaseLock(h, row.pos);
+    if (h.hasSingle && h.single == h.curPos)
+        releaseLock(h, h.curPos);
     if (key && validKey(h, h.keyNo))
-        extractRawKey(f.keys()[size_t(h.keyNo)], row.data, row.len, static_cast<uint8_t*>(key));
+        extractRawKey(f.keys()[size_t(h.keyNo)], cur.data(), cur.size(),
+                      static_cast<uint8_t*>(key));
 }
 
 int doUpdate(Handle& h, void* key, void* data, int length)
@@ -1437,10 +1452,8 @@ void closeHandle(uint16_t id)
     Handle& h = *it->second;
     releaseAll(h);
     std::shared_ptr<Store> f = std::move(h.file);
-    if (state().last == &h) {
-        state().last = nullptr;
-        state().lastId = 0;
-    }
+    if (State::Found& seen = state().found[id % State::kFound]; seen.handle == &h)
+        seen = {};
     hs.erase(it);
     if (!f)
         return;

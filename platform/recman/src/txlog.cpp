@@ -266,12 +266,20 @@ void LogWriter::beginFile(const std::string& file, uint64_t fileId, int64_t seq)
 
 void LogWriter::op(uint32_t pos, bool present, int64_t ver, const uint8_t* data, size_t len)
 {
-    putInt(pos);
-    putInt(uint8_t(present ? 1 : 0));
-    putInt(ver);
-    putInt(uint32_t(present ? len : 0));
-    if (present)
-        put(data, len);
+    // position, presence, version, length and the bytes, the buffer grown
+    // once: a commit writes one of these for every record it changed
+    constexpr size_t kOpHead = 4 + 1 + 8 + 4;
+    if (!present)
+        len = 0;
+    const size_t at = buf_.size();
+    buf_.resize(at + kOpHead + len);
+    uint8_t* p = buf_.data() + at;
+    store(p, pos);
+    store(p + 4, uint8_t(present ? 1 : 0));
+    store(p + 5, ver);
+    store(p + 13, uint32_t(len));
+    if (len)
+        std::memcpy(p + kOpHead, data, len);
     ++ops_;
 }
 
