@@ -1123,6 +1123,27 @@ int aheadLimit(Handle& h, int base)
     return std::min(1 << std::min(h.runLength, 12), cap);
 }
 
+// The record a search of this process found last, taken for a read of it
+// under a lock: while the file is unchanged since that search began (no
+// commit of any process, no write of this one), reading it again would
+// give the same bytes. A run that finds a record and then locks it by its
+// position reads it once.
+bool takeFound(Handle& h, uint32_t pos, Row& row)
+{
+    Store& f = *h.file;
+    const Store::Found& seen = f.lastFound;
+    if (seen.handle == 0 || seen.pos != pos)
+        return false;
+    const Handle* by = getHandle(seen.handle);
+    if (!by || by->file.get() != &f || !by->hasCurrent || by->curLazy || by->curPos != pos ||
+        by->curVer != seen.ver || !f.unchanged(seen.sign))
+        return false;
+    row.pos = pos;
+    row.ver = seen.ver;
+    row.data.assign(by->curData.begin(), by->curData.end());
+    return true;
+}
+
 bool takeAhead(Handle& h, int base, RowView& row)
 {
     if (h.aheadOp != base || h.aheadAt >= h.ahead.size())
@@ -1242,6 +1263,8 @@ int locateRow(Handle& h, int base, const void* key, const void* data, RowView& v
                                : base == B_GET_GREATER ? KQ_GT
                                : base == B_GET_LESS    ? KQ_LT
                                                        : KQ_LE;
+            Snapshot sign;
+            const bool signed_ = f.readSign(sign);
             const int st = single(f.keyQuery(h.keyNo, q, &enc, 0, 1, rows), rows, view, found);
             if (st)
                 return st;
@@ -1249,6 +1272,8 @@ int locateRow(Handle& h, int base, const void* key, const void* data, RowView& v
                 encodeRecordKey(k, view.data, view.len, h.recEnc);
                 found = h.recEnc == enc;
             }
+            if (found && signed_)
+                f.lastFound = {h.id, view.pos, view.ver, sign};
             return 0;
         }
         case B_GET_FIRST:
@@ -2222,6 +2247,8 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
                 if (read) {
                     std::swap(h->one, h->fresh);
                     found = freshFound;
+                } else if (lockReads && takeFound(*h, pos, h->one)) {
+                    found = true;
                 } else if ((st = f.byPosition(pos, h->one, found))) {
                     return st;
                 }

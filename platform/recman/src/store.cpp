@@ -294,7 +294,7 @@ int File::recordLock(uint32_t pos, bool wait)
 {
     // a read-only descriptor can hold only read locks
     struct flock fl = lockRange(readOnly ? F_RDLCK : F_WRLCK, pos);
-    return pollRecordLock(wait, [&] {
+    const int st = pollRecordLock(wait, [&] {
         for (;;) {
             if (::fcntl(lockFd, F_OFD_SETLK, &fl) == 0)
                 return 0;
@@ -304,6 +304,12 @@ int File::recordLock(uint32_t pos, bool wait)
                 return int(B_IO_ERROR);
         }
     });
+    // A record read under its lock is read as it stands now, not in the
+    // snapshot a transaction's earlier reads of the file share: another
+    // process may have changed it since (and released its lock).
+    if (!st && readTx_)
+        endReadTx();
+    return st;
 }
 
 void File::recordUnlock(uint32_t pos)
@@ -1090,6 +1096,8 @@ int File::beforeRead()
 {
     if (!processTxActive || txId_ || readTx_ || !shm_ || readOnly)
         return 0;
+    std::memcpy(readTxHdr_, const_cast<const uint8_t*>(shm_), sizeof readTxHdr_);
+    readTxSigned_ = false;
     if (const int st = runKept(readBegin_, "BEGIN DEFERRED"))
         return st;
     readTx_ = true;
@@ -1121,6 +1129,10 @@ int File::afterRead()
         return 0;
     uint8_t now[sizeof checkedHdr_];
     std::memcpy(now, const_cast<const uint8_t*>(shm_), sizeof now);
+    // The first read of a read transaction took its snapshot: the header
+    // unchanged across it is the file the transaction sees.
+    if (readTx_)
+        readTxSigned_ = std::memcmp(now, readTxHdr_, sizeof now) == 0;
     if (std::memcmp(now, checkedHdr_, sizeof now) == 0) {
         readChecked_ = readTx_;
         return 0;
@@ -2489,6 +2501,7 @@ int recoverLogs(const std::string& folder, File* self)
 
 int File::addKey(const KeyDef& k, int& keyNo)
 {
+    ++writeSeq_;  // what reads in key order find changes
     int st = begin();
     if (st)
         return st;
@@ -2527,6 +2540,7 @@ int File::endKeyChange(int rc)
 
 int File::dropKey(int keyNo)
 {
+    ++writeSeq_;  // what reads in key order find changes
     int st = begin();
     if (st)
         return st;

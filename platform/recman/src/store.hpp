@@ -236,6 +236,16 @@ public:
         out.seq = writeSeq_;
         return true;
     }
+    bool readSign(Snapshot& out) const override
+    {
+        if (!readTx_)
+            return snapshot(out);
+        if (!readTxSigned_)
+            return false;
+        std::memcpy(out.hdr, readTxHdr_, sizeof out.hdr);
+        out.seq = writeSeq_;
+        return true;
+    }
     bool unchanged(const Snapshot& s) const override
     {
         if (!shm_ || s.seq != writeSeq_)
@@ -417,6 +427,11 @@ private:
     int savepoints_ = 0;
     bool readTx_ = false;       // a read transaction of the process transaction is open
     bool readChecked_ = false;  // and what it sees was checked whole
+    // The -wal index header as the read transaction began, and whether it
+    // is what the transaction sees (nothing committed while it took its
+    // snapshot).
+    uint8_t readTxHdr_[48] = {};
+    bool readTxSigned_ = false;
     // After-images: the bytes of all in one buffer, the newest of a
     // position found through afterAt_; an image older than the newest mark
     // is never written over (undoing to the mark takes it back).
