@@ -504,11 +504,18 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
             if (!status)
                 status = recoverLogs(f->folder, f.get());
             // a file whose last logged commit may not be on the disk, away
-            // from the log that holds it: whether it is whole cannot be told
+            // from the log that holds it: whether the other files took that
+            // transaction cannot be told, unless the marker file beside it
+            // notes the transaction done (the run the same, the count as far)
             int slot = -1;
-            if (!status && f->loggedSlot(slot) && slot >= 0 &&
-                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT)
-                status = B_RECOVERY_FILE;
+            int64_t run = 0;
+            if (!status && f->loggedSlot(slot, run) && slot >= 0 &&
+                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT) {
+                const int64_t done =
+                    slot < kMaxSlots && run > 0 ? slotDone(f->folder + "/" + kMarkerName, slot) : 0;
+                if (done <= 0 || (done >> 32) != (run >> 32) || run > done)
+                    status = B_RECOVERY_FILE;
+            }
             if (status)
                 return status;
         }
@@ -1873,19 +1880,27 @@ int File::metaPut(const char* name, int64_t value)
     return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
 }
 
-bool File::loggedSlot(int& slot)
+bool File::loggedSlot(int& slot, int64_t& run)
 {
     slot = -1;
+    run = 0;
     int64_t v = -1;
     bool found = false;
     if (metaGet("txlog", v, found))
         return false;
     if (found)
         slot = int(v);
+    if (slot < 0)
+        return true;
+    found = false;
+    if (metaGet("txrun", v, found))
+        return false;
+    if (found)
+        run = v;
     return true;
 }
 
-int File::txLogPart(LogWriter& w, const std::string& name, int slot)
+int File::txLogPart(LogWriter& w, const std::string& name, int slot, int64_t run)
 {
     if (!txId_)
         return 0;
@@ -1893,15 +1908,16 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     bool found = false;
     int st = metaGet("txseq", seq, found);
     if (!st) {
-        // both rows in one statement: it runs once per file of every commit
-        sqlite3_stmt* s =
-            prepare(logMark_,
-                    "INSERT OR REPLACE INTO meta(name, value) VALUES('txseq', ?1), ('txlog', ?2)");
+        // the rows in one statement: it runs once per file of every commit
+        sqlite3_stmt* s = prepare(logMark_,
+                                  "INSERT OR REPLACE INTO meta(name, value) "
+                                  "VALUES('txseq', ?1), ('txlog', ?2), ('txrun', ?3)");
         if (!s)
             return B_IO_ERROR;
         StmtUse use(s);
         sqlite3_bind_int64(s, 1, seq + 1);
         sqlite3_bind_int64(s, 2, slot);
+        sqlite3_bind_int64(s, 3, run);
         const int rc = sqlite3_step(s);
         st = rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
     }
