@@ -294,7 +294,7 @@ int File::recordLock(uint32_t pos, bool wait)
 {
     // a read-only descriptor can hold only read locks
     struct flock fl = lockRange(readOnly ? F_RDLCK : F_WRLCK, pos);
-    return pollRecordLock(wait, [&] {
+    const int st = pollRecordLock(wait, [&] {
         for (;;) {
             if (::fcntl(lockFd, F_OFD_SETLK, &fl) == 0)
                 return 0;
@@ -304,6 +304,12 @@ int File::recordLock(uint32_t pos, bool wait)
                 return int(B_IO_ERROR);
         }
     });
+    // A record read under its lock is read as it stands now, not in the
+    // snapshot a transaction's earlier reads of the file share: another
+    // process may have changed it since (and released its lock).
+    if (!st && readTx_)
+        endReadTx();
+    return st;
 }
 
 void File::recordUnlock(uint32_t pos)
@@ -498,11 +504,18 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
             if (!status)
                 status = recoverLogs(f->folder, f.get());
             // a file whose last logged commit may not be on the disk, away
-            // from the log that holds it: whether it is whole cannot be told
+            // from the log that holds it: whether the other files took that
+            // transaction cannot be told, unless the marker file beside it
+            // notes the transaction done (the run the same, the count as far)
             int slot = -1;
-            if (!status && f->loggedSlot(slot) && slot >= 0 &&
-                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT)
-                status = B_RECOVERY_FILE;
+            int64_t run = 0;
+            if (!status && f->loggedSlot(slot, run) && slot >= 0 &&
+                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT) {
+                const int64_t done =
+                    slot < kMaxSlots && run > 0 ? slotDone(f->folder + "/" + kMarkerName, slot) : 0;
+                if (done <= 0 || (done >> 32) != (run >> 32) || run > done)
+                    status = B_RECOVERY_FILE;
+            }
             if (status)
                 return status;
         }
@@ -1083,6 +1096,8 @@ int File::beforeRead()
 {
     if (!processTxActive || txId_ || readTx_ || !shm_ || readOnly)
         return 0;
+    std::memcpy(readTxHdr_, const_cast<const uint8_t*>(shm_), sizeof readTxHdr_);
+    readTxSigned_ = false;
     if (const int st = runKept(readBegin_, "BEGIN DEFERRED"))
         return st;
     readTx_ = true;
@@ -1114,6 +1129,10 @@ int File::afterRead()
         return 0;
     uint8_t now[sizeof checkedHdr_];
     std::memcpy(now, const_cast<const uint8_t*>(shm_), sizeof now);
+    // The first read of a read transaction took its snapshot: the header
+    // unchanged across it is the file the transaction sees.
+    if (readTx_)
+        readTxSigned_ = std::memcmp(now, readTxHdr_, sizeof now) == 0;
     if (std::memcmp(now, checkedHdr_, sizeof now) == 0) {
         readChecked_ = readTx_;
         return 0;
@@ -1861,19 +1880,27 @@ int File::metaPut(const char* name, int64_t value)
     return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
 }
 
-bool File::loggedSlot(int& slot)
+bool File::loggedSlot(int& slot, int64_t& run)
 {
     slot = -1;
+    run = 0;
     int64_t v = -1;
     bool found = false;
     if (metaGet("txlog", v, found))
         return false;
     if (found)
         slot = int(v);
+    if (slot < 0)
+        return true;
+    found = false;
+    if (metaGet("txrun", v, found))
+        return false;
+    if (found)
+        run = v;
     return true;
 }
 
-int File::txLogPart(LogWriter& w, const std::string& name, int slot)
+int File::txLogPart(LogWriter& w, const std::string& name, int slot, int64_t run)
 {
     if (!txId_)
         return 0;
@@ -1881,15 +1908,16 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     bool found = false;
     int st = metaGet("txseq", seq, found);
     if (!st) {
-        // both rows in one statement: it runs once per file of every commit
-        sqlite3_stmt* s =
-            prepare(logMark_,
-                    "INSERT OR REPLACE INTO meta(name, value) VALUES('txseq', ?1), ('txlog', ?2)");
+        // the rows in one statement: it runs once per file of every commit
+        sqlite3_stmt* s = prepare(logMark_,
+                                  "INSERT OR REPLACE INTO meta(name, value) "
+                                  "VALUES('txseq', ?1), ('txlog', ?2), ('txrun', ?3)");
         if (!s)
             return B_IO_ERROR;
         StmtUse use(s);
         sqlite3_bind_int64(s, 1, seq + 1);
         sqlite3_bind_int64(s, 2, slot);
+        sqlite3_bind_int64(s, 3, run);
         const int rc = sqlite3_step(s);
         st = rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
     }
@@ -2473,6 +2501,7 @@ int recoverLogs(const std::string& folder, File* self)
 
 int File::addKey(const KeyDef& k, int& keyNo)
 {
+    ++writeSeq_;  // what reads in key order find changes
     int st = begin();
     if (st)
         return st;
@@ -2511,6 +2540,7 @@ int File::endKeyChange(int rc)
 
 int File::dropKey(int keyNo)
 {
+    ++writeSeq_;  // what reads in key order find changes
     int st = begin();
     if (st)
         return st;

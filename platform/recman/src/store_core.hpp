@@ -163,6 +163,11 @@ public:
     // nothing to look at (then nothing is read ahead).
     virtual bool snapshot(Snapshot&) const { return false; }
     virtual bool unchanged(const Snapshot&) const { return false; }
+    // Taken before a read: a snapshot of what the read will see, so that
+    // unchanged() after it tells that the rows read are the file as it
+    // stands; false when that cannot be told (a read transaction begun
+    // earlier may see an older file than its snapshot shows).
+    virtual bool readSign(Snapshot&) const { return false; }
 
     // A transaction around a multi-step write (an autoincrement value and
     // its insert): no other process draws a value of this file meanwhile.
@@ -227,6 +232,15 @@ public:
     }
 
     std::map<uint32_t, LockEntry> locks;
+    // The record a search of a handle found last (the client's, api.cpp),
+    // and the file as it stood before that read (readSign): a read of it
+    // under a lock taken since takes it while the file is unchanged.
+    struct Found {
+        uint16_t handle = 0;
+        uint32_t pos = 0;
+        int64_t ver = 0;
+        Snapshot sign{};
+    } lastFound;
     bool readOnly = false;  // opened for reading only
     std::string canon;      // the path with its folder resolved
     std::string ident;      // names the file among those this process has open

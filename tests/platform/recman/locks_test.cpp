@@ -412,6 +412,75 @@ TEST_F(Locks, AReadingRunSeesAnotherProcessesWrites)
     EXPECT_EQ(seen, "23567");
 }
 
+// A record found by a search and then locked by its position (as a run
+// takes each record it walks to) is read as it stands once locked: what
+// another process committed after the search is seen, also inside a
+// transaction whose reads of the file share one snapshot; so is what it
+// committed before a search that read that older snapshot.
+TEST_F(Locks, ALockedReadSeesWhatAnotherProcessChangedAfterTheRecordWasFound)
+{
+    const std::string file = path("l.db");
+    struct Case {
+        const char* what;
+        bool inTransaction;
+        bool sameHandle;   // the lock is taken by the handle that found the record
+        bool changeFirst;  // the change comes after a first read, before the search
+        const char* written;
+    } cases[] = {
+        {"outside a transaction", false, false, false, "r2 ext1 "},
+        {"inside a transaction", true, false, false, "r2 ext2 "},
+        {"inside a transaction, by the handle that found it", true, true, false, "r2 ext3 "},
+        {"outside a transaction, by the handle that found it", false, true, false, "r2 ext4 "},
+        {"inside a transaction that read the file before", true, false, true, "r2 ext5 "},
+    };
+    for (const Case& c : cases) {
+        const auto change = [&] {
+            const pid_t child = spawn([&]() -> int {
+                uint16_t h = 0;
+                char k[2] = {'r', '2'}, rec[kLen];
+                if (BtrOpenFile(&h, file.c_str(), 0, 0))
+                    return 10;
+                if (BtrGet(B_GET_EQUAL, h, k, rec, kLen))
+                    return 11;
+                std::memcpy(rec, c.written, kLen);
+                if (BtrWrite(B_UPDATE, h, nullptr, rec, kLen))
+                    return 12;
+                return BtrCloseFile(h) ? 13 : 0;
+            });
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+        };
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
+        }
+        if (c.changeFirst) {
+            ASSERT_EQ(read(b, "r3"), 0) << c.what;
+            change();
+        }
+        char key[2] = {'r', '1'};
+        ASSERT_EQ(BtrGet(B_GET_GREATER, b, key, buf, kLen), 0) << c.what;
+        ASSERT_EQ(std::string(buf, 2), "r2") << c.what;
+        uint32_t pos = 0;
+        ASSERT_EQ(BtrGet(B_GET_POSITION, b, nullptr, &pos, 4), 0) << c.what;
+        if (!c.changeFirst)
+            change();
+        const uint16_t locker = c.sameHandle ? b : a;
+        std::memset(buf, 0, sizeof buf);
+        std::memcpy(buf, &pos, 4);
+        ASSERT_EQ(BtrGet(B_GET_DIRECT + B_LOCK_MULTI_NOWAIT, locker, key, buf, kLen), 0) << c.what;
+        EXPECT_EQ(std::string(buf, kLen), c.written) << c.what;
+        buf[7] = 'U';
+        EXPECT_EQ(BtrWrite(B_UPDATE, locker, nullptr, buf, kLen), 0)
+            << c.what << ": the record read under the lock is the current one";
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_END_TRAN), 0) << c.what;
+        }
+        for (uint16_t h : {a, b})
+            BtrUnlock(-2, h, nullptr);
+    }
+}
+
 TEST_F(RecmanTest, AWriteThatReturnedSurvivesKillOfItsProcess)
 {
     const std::string file = path("d.db");
