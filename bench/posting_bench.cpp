@@ -205,8 +205,9 @@ std::string ProgramFolder()
 
 // What a raw side did: its time, processor time, syncs and transactions.
 struct RawRun {
-    double seconds = 0.0;
+    double seconds = 0.0;  // to its database closed, as the run's files are
     double processor = 0.0;
+    double closeSeconds = 0.0;  // of which its close (the last checkpoint)
     long syncs = 0;
     long commits = 0;
 };
@@ -456,12 +457,16 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         ++run.commits;
     }
-    run.seconds = Now() - began;
-    run.processor = ProcessorSeconds() - processorBegan;
-    run.syncs = benchsync::Count() - syncsBefore;
+    // The run's time ends with its files closed and their logs folded in;
+    // so does this side's.
+    const double closing = Now();
     for (const auto& [statement, sql] : statements)
         sqlite3_finalize(*statement);
     sqlite3_close(db);
+    run.seconds = Now() - began;
+    run.closeSeconds = Now() - closing;
+    run.processor = ProcessorSeconds() - processorBegan;
+    run.syncs = benchsync::Count() - syncsBefore;
     removeDb(path);
     for (const auto& t : tables)
         removeDb(folder + "/raw-" + t[0] + ".sqlite");
@@ -894,9 +899,9 @@ int main(int argc, char** argv)
             continue;
         const RawRun raw = RawSqlite(folder, sales, way.perCommit, way.synced, way.perFile);
         std::printf(
-            "raw SQLite, %s: %.2f s, %.0f sales/s, processor %.2f s, %.2f syncs per "
-            "transaction; posting / raw %.2f, by processor time %.2f\n",
-            way.name, raw.seconds, sales / raw.seconds, raw.processor,
+            "raw SQLite, %s: %.2f s (its close %.3f s), %.0f sales/s, processor %.2f s, %.2f "
+            "syncs per transaction; posting / raw %.2f, by processor time %.2f\n",
+            way.name, raw.seconds, raw.closeSeconds, sales / raw.seconds, raw.processor,
             raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
             raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     }

@@ -83,10 +83,29 @@ Pad PaddingOf(const uint8_t* field, int width)
     return length > 0 ? Pad::Nuls : Pad::Unknown;
 }
 
-// The padding of each text column, from the file's records (the first
-// that show it); blanks (the transfer's own padding) where none does.
-void LearnPadding(bwps::Table& data, std::vector<Column>& columns, int length)
+// Files whose writers end a text with NULs and whose codes the posting
+// looks up as a sale holds them: customers, products, services and terms,
+// and the sales and quotes naming them (written so by their editors and by
+// the sale writer). An imported text of one of these files, when none of
+// its records shows the column's padding yet, takes NULs; any other
+// file's, blanks.
+bool WrittenWithNuls(int fileNumber)
 {
+    using bwps::FileNo;
+    for (FileNo file :
+         {FileNo::Customers, FileNo::Products, FileNo::Services, FileNo::Terms, FileNo::SalesHeader,
+          FileNo::SalesDetail, FileNo::QuoteHeader, FileNo::QuoteDetail})
+        if (bwps::No(file) == fileNumber)
+            return true;
+    return false;
+}
+
+// The padding of each text column, from the file's records (the first
+// that show it); where none does, the padding the file's writers use.
+void LearnPadding(bwps::Table& data, int fileNumber, std::vector<Column>& columns, int length)
+{
+    for (Column& col : columns)
+        col.blanks = !WrittenWithNuls(fileNumber);
     std::vector<uint8_t> record(static_cast<size_t>(length));
     bwps::KeyBuffer key;
     int seen = 0;
@@ -1257,7 +1276,7 @@ int ImportDataFileFromText(TransferContext* c)
         return 0;
     }
     c->Handle = data.Handle();
-    LearnPadding(data, columns.list, length);
+    LearnPadding(data, c->FileNumber, columns.list, length);
     const std::vector<uint8_t> start = NewRecordStart(c->FileNumber);
     auto* record = static_cast<uint8_t*>(c->Record);
     std::vector<uint8_t> stored(static_cast<size_t>(length));

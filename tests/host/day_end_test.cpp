@@ -369,6 +369,56 @@ TEST_P(DayEndTest, EverySaleIsPostedWithAllItsLinesWhateverTheSaleBeforeIt)
     EXPECT_NEAR(before - widgets(), double(total), 1e-9);
 }
 
+// A new store imports its customers and products into the empty files of a
+// company made on the command line; its registers then ring sales naming
+// them. The sales are posted: each code imported is the code its sale
+// holds, and the sale on account leaves its customer an open invoice.
+TEST_P(DayEndTest, CustomersAndProductsImportedIntoANewCompanyAreTheOnesItsSalesName)
+{
+    const int32_t today = Today();
+    SetOnlineLedger(GetParam());
+    struct Import {
+        int file;
+        const char* columns;
+        const char* lines;
+    } const imports[] = {
+        {10, "1,53,14", "\"H10\",\"Harbor Cafe\",O\r\n"},
+        {20, "1,2,39", "\"BOOK\",\"Paperback\",7.50\r\n\"MAP\",\"Harbor map\",3.25\r\n"},
+    };
+    for (const Import& i : imports) {
+        const std::string csv = folder_.path() + "/import.csv";
+        std::ofstream(csv) << i.lines;
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+            program_,
+            {"import", "--company", company_, std::to_string(i.file), csv, "--columns", i.columns});
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
+    std::vector<host::RungSale> sales(2);
+    sales[0].invoice = "0000007001";  // on account
+    sales[0].date = today;
+    sales[0].customer = "H10";
+    sales[0].lines = {{'P', "BOOK", 2, 7.5}};
+    sales[1].invoice = "0000007002";  // cash
+    sales[1].date = today;
+    sales[1].lines = {{'P', "MAP", 1, 3.25}, {'P', "BOOK", 1, 7.5}};
+    sales[1].tenders = {{"CASH", 10.75}};
+    std::string error;
+    ASSERT_TRUE(host::RingSales(Paths(), company_, sales, error)) << error;
+
+    const bwpstest::ProgramRun run = Post();
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Sales posted: 2 of 2"), std::string::npos) << run.out;
+    const std::vector<std::string> trial = host::TrialBalanceLines(Paths());
+    ASSERT_FALSE(trial.empty());
+    EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
+    bool open = false;
+    for (const std::string& line : host::OpenInvoiceLines(Paths()))
+        open = open || (line.find("H10") != std::string::npos &&
+                        line.find("0000007001") != std::string::npos &&
+                        line.find("15.00") != std::string::npos);
+    EXPECT_TRUE(open);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnlineLedger, DayEndTest, ::testing::Values('N', 'Y'),
                          [](const ::testing::TestParamInfo<char>& info) {
                              return std::string(info.param == 'Y' ? "On" : "Off");
