@@ -13,6 +13,8 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,8 +137,9 @@ int ReadAll(const std::string& path, std::vector<Record>& out)
     return s.Is(B_END_OF_FILE) ? 0 : s.status;
 }
 
-// A threshold as the alert session reads it: empty, or a number with
-// blanks around it.
+// A threshold as the alert session reads it: empty, or a finite number
+// with blanks around it (not "inf", "nan" or one past the range of a
+// double, which the session would refuse at every run).
 bool ThresholdIsNumber(const std::string& text)
 {
     const size_t b = text.find_first_not_of(' ');
@@ -144,8 +147,9 @@ bool ThresholdIsNumber(const std::string& text)
         return true;
     const std::string t = text.substr(b, text.find_last_not_of(' ') - b + 1);
     char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return end != t.c_str() && *end == '\0';
+    errno = 0;
+    const double v = std::strtod(t.c_str(), &end);
+    return end != t.c_str() && *end == '\0' && errno != ERANGE && std::isfinite(v);
 }
 
 struct Args {

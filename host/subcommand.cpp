@@ -230,6 +230,10 @@ std::string Host::CompanyProblem(const std::string& folder)
 
 std::string CompanyFolder(const std::string& given, std::string& error)
 {
+    if (given.empty()) {
+        error = "the company folder is empty: give the folder DIR of the company";
+        return "";
+    }
     const std::string folder = Absolute(given);
     if (folder.size() > kFolderLimit) {
         error = "the company folder " + Printable(folder) + " has " +

@@ -298,6 +298,9 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         {{"--company", plainFile, "103"}, 4, "is a file, not a company folder"},
         {{"verify-gl", plainFile}, 4, "is a file, not a company folder"},
         {{"card", "--company", plainFile, "--amount", "1"}, 4, "is a file, not a company folder"},
+        // an empty folder argument is named, not left as a bare "bwpos: "
+        {{"create-company", "", "Name"}, 4, "the company folder is empty"},
+        {{"verify-gl", ""}, 4, "the company folder is empty"},
     };
     for (const Case& c : cases) {
         const Outcome o = Bwpos(c.args);

@@ -75,6 +75,9 @@ TEST_F(HostAlertsTest, MistakesAUserCanMake)
     } cases[] = {
         {{"rule-add", "Twice", "over-limit"}, 1, "exists already"},
         {{"rule-add", "Bad", "balance-over", "12x"}, 2, "THRESHOLD must be an amount"},
+        {{"rule-add", "Bad", "balance-over", "1e400"}, 2, "THRESHOLD must be an amount"},
+        {{"rule-add", "Bad", "balance-over", "inf"}, 2, "THRESHOLD must be an amount"},
+        {{"rule-add", "Bad", "invoice-older", "nan"}, 2, "THRESHOLD must be an amount"},
         {{"rule-add", "Bad", "sunshine"}, 2, "unknown CONDITION"},
         {{"rule-add", "Bad", "reorder", "", "--range", "zip", "1", "2"},
          2,
