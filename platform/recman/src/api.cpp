@@ -1020,7 +1020,18 @@ void setCurrent(Handle& h, const RowView& row, std::string* encoded = nullptr)
         h.posKey = -1;
         h.curEnc.clear();
     }
-    h.curData.assign(row.data, row.data + row.len);
+    // The bytes are taken over, not copied, when they are the whole of the
+    // handle's own room for the row a search found or the record read by
+    // its position (which gets the old bytes' room back).
+    if (h.found.size() == 1 && row.data == h.found.bytes.data() &&
+        row.len == h.found.bytes.size()) {
+        h.curData.swap(h.found.bytes);
+        h.found.clear();
+    } else if (row.data == h.one.data.data() && row.len == h.one.data.size()) {
+        h.curData.swap(h.one.data);
+    } else {
+        h.curData.assign(row.data, row.data + row.len);
+    }
 }
 
 void setCurrent(Handle& h, const Row& row)
