@@ -385,6 +385,7 @@ void File::dropStatements()
     for (auto& [mask, s] : updates_)
         sqlite3_finalize(s);
     updates_.clear();
+    updateKeysKept_ = nullptr;
     for (sqlite3_stmt** s : {&byPos_, &stepStmts_[0], &stepStmts_[1], &stepStmts_[2],
                              &stepStmts_[3], &count_, &insert_, &delete_, &readBegin_, &leftovers_,
                              &dropRows_[0], &dropRows_[1], &metaGet_, &metaPut_, &logMark_}) {
@@ -1451,11 +1452,15 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
 {
     ++writeSeq_;
     // One statement per set of changed key columns, so that an index whose
-    // key value stays is not touched (found by a byte a column).
-    updateKey_.assign(changed.size(), '\0');
-    for (size_t i = 0; i < changed.size(); ++i)
-        updateKey_[i] = changed[i] ? '\1' : '\0';
-    sqlite3_stmt*& slot = updates_[updateKey_];
+    // key value stays is not touched (found by a byte a column); that of
+    // most updates, which change no key, is kept at hand.
+    const bool keysKept = std::find(changed.begin(), changed.end(), true) == changed.end();
+    if (!keysKept || !updateKeysKept_) {
+        updateKey_.assign(changed.size(), '\0');
+        for (size_t i = 0; i < changed.size(); ++i)
+            updateKey_[i] = changed[i] ? '\1' : '\0';
+    }
+    sqlite3_stmt*& slot = keysKept && updateKeysKept_ ? updateKeysKept_ : updates_[updateKey_];
     if (!slot) {
         std::string sql = "UPDATE rec SET data = ?1, ver = ver + 1";
         for (size_t i = 0; i < cols_.size(); ++i)
@@ -1463,6 +1468,8 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
                 sql += ", " + cols_[i] + " = ?" + std::to_string(i + 4);
         prepare(slot, sql + " WHERE pos = ?2 AND ver = ?3");
     }
+    if (keysKept && !updateKeysKept_)
+        updateKeysKept_ = slot;
     sqlite3_stmt* s = slot;
     if (!s)
         return B_IO_ERROR;

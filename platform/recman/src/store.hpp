@@ -420,7 +420,8 @@ private:
     std::vector<std::vector<sqlite3_stmt*>> keyStmts_;
     std::map<std::string, sqlite3_stmt*> updates_;  // by changed key columns, a byte each
     std::string updateKey_;
-    const volatile uint8_t* shm_ = nullptr;  // SQLite's own mapping of the -shm file
+    sqlite3_stmt* updateKeysKept_ = nullptr;  // that of no changed key, one of updates_
+    const volatile uint8_t* shm_ = nullptr;   // SQLite's own mapping of the -shm file
     uint8_t checkedHdr_[48] = {};
     uint64_t writeSeq_ = 0;
     int64_t txId_ = 0;
