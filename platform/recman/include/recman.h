@@ -475,7 +475,11 @@ RECMAN_API int RecmanTransactionFile(char* path, int size);
  * records, each copied into data at i * length (length bytes: a longer
  * record is cut, a shorter one followed by zeros); *count gets how many
  * (9 and 0 when none). The handle stands on the last one (get next goes
- * on after it) and `key` holds its key. One statement on either store. */
+ * on after it) and `key` holds its key. One statement at most on either
+ * store: from a key, a local file reads a few times the records asked for
+ * and keeps them, and a later call of the handle from a key among them is
+ * answered from them while the file is unchanged since (no commit of any
+ * process, no write of this one). */
 RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length,
                              int* count);
 

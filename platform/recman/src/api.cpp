@@ -80,6 +80,15 @@ struct Handle {
     std::vector<uint8_t> rec;
     std::vector<std::string> encs;
     std::vector<bool> changed;
+    // What the last get-many from a key of a local file read past the
+    // records it gave: the rows from that key (`keptFrom`, key `keptKey`)
+    // on, to the end of the file when `keptAll`, for a later get-many from
+    // a key among them while the file is unchanged since (`keptSign`).
+    RowSet kept;
+    std::string keptFrom;
+    int keptKey = -1;  // -1: none kept
+    bool keptAll = false;
+    Snapshot keptSign{};
     // Locks held.
     bool hasSingle = false;
     uint32_t single = 0;
@@ -2291,6 +2300,43 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
     }
 }
 
+namespace {
+
+// A get-many of a local file from a key reads this many times the records
+// asked for (within kAheadBytes), so that the calls for the keys that
+// follow are answered from the rows kept.
+constexpr int kKeptRounds = 2;
+
+// The rows a get-many from `enc` gives, out of those the handle kept: the
+// first at or after `enc` and how many (none: the file ends before it).
+// False when the kept rows cannot tell: none kept for this key, the file
+// changed since they were read, `enc` before them, or fewer than `most`
+// of them left while more may follow.
+bool takeKept(Handle& h, const std::string& enc, size_t most, size_t& first, size_t& n)
+{
+    if (h.keptKey < 0 || h.keptKey != h.keyNo || enc < h.keptFrom || !h.file->unchanged(h.keptSign))
+        return false;
+    const KeyDef& k = h.file->keys()[size_t(h.keyNo)];
+    const RowSet& rows = h.kept;
+    size_t lo = 0, hi = rows.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        encodeRecordKey(k, rows.data(mid), rows.items[mid].len, h.recEnc);
+        if (h.recEnc < enc)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const size_t left = rows.size() - lo;
+    if (left < most && !h.keptAll)
+        return false;
+    first = lo;
+    n = std::min(left, most);
+    return true;
+}
+
+}  // namespace
+
 int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
 {
     try {
@@ -2320,33 +2366,55 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
             enc = h->curEnc;
         }
         // the rows go into the handle's buffer of rows read ahead, kept
-        // from one call to the next
+        // from one call to the next (or, from a key of a local file, into
+        // its kept rows)
         dropAhead(*h);
         h->runOp = -1;
-        RowSet& rows = h->ahead;
-        if (op == B_GET_GE)
-            st = f.keyQuery(h->keyNo, KQ_GE, &enc, 0, most, rows);
-        else if (k.duplicates)
-            st = f.keyWalk(h->keyNo, true, enc, h->curPos, most, rows);
-        else
-            st = f.keyQuery(h->keyNo, KQ_GT, &enc, 0, most, rows, true);
-        if (st || rows.empty()) {
-            rows.clear();
-            return st ? st : B_END_OF_FILE;
+        RowSet* rows = &h->ahead;
+        size_t first = 0, given = 0;
+        if (op == B_GET_GE && takeKept(*h, enc, size_t(most), first, given)) {
+            rows = &h->kept;
+            if (given == 0)
+                return B_END_OF_FILE;
+        } else {
+            h->keptKey = -1;
+            const bool keep = op == B_GET_GE && f.local() && f.readSign(h->keptSign);
+            const int limit =
+                keep ? std::max(most, std::min(most * kKeptRounds,
+                                               kAheadBytes / std::max(1, f.recordLength())))
+                     : most;
+            if (keep)
+                rows = &h->kept;
+            if (op == B_GET_GE)
+                st = f.keyQuery(h->keyNo, KQ_GE, &enc, 0, limit, *rows);
+            else if (k.duplicates)
+                st = f.keyWalk(h->keyNo, true, enc, h->curPos, most, *rows);
+            else
+                st = f.keyQuery(h->keyNo, KQ_GT, &enc, 0, most, *rows, true);
+            if (st || rows->empty()) {
+                rows->clear();
+                return st ? st : B_END_OF_FILE;
+            }
+            if (keep) {
+                h->keptKey = h->keyNo;
+                h->keptFrom = enc;
+                h->keptAll = rows->size() < size_t(limit);
+            }
+            given = std::min(rows->size(), size_t(most));
         }
         auto* out = static_cast<uint8_t*>(data);
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = 0; i < given; ++i) {
             uint8_t* slot = out + i * size_t(length);
-            const size_t n = std::min(size_t(length), rows.items[i].len);
-            std::memcpy(slot, rows.data(i), n);
+            const size_t n = std::min(size_t(length), rows->items[first + i].len);
+            std::memcpy(slot, rows->data(first + i), n);
             std::memset(slot + n, 0, size_t(length) - n);
         }
-        const size_t last = rows.size() - 1;
-        const RowView view = viewAt(rows, last);
+        const size_t last = given - 1;
+        const RowView view = viewAt(*rows, first + last);
         copyOut(*h, view, out + last * size_t(length), length, key, true);
         setCurrent(*h, view);
-        *count = int(rows.size());
-        rows.clear();
+        *count = int(given);
+        h->ahead.clear();
         return 0;
     } catch (...) {
         return B_IO_ERROR;

@@ -481,6 +481,95 @@ TEST_F(Locks, ALockedReadSeesWhatAnotherProcessChangedAfterTheRecordWasFound)
     }
 }
 
+// Reads of several records from a key, one after another (as a run reads
+// the lines of one sale after another): each gives the records as they
+// stand, whatever another process or another handle wrote since the read
+// before (inside a transaction, the transaction's own writes).
+TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
+{
+    enum class By {
+        Nobody,
+        OtherProcess,
+        OtherHandle
+    };
+    struct Case {
+        const char* what;
+        bool inTransaction;
+        const char* first;  // key of the first read
+        By by;
+        char op;             // 'u' update, 'i' insert, 'd' delete ...
+        const char* record;  // ... of this record (its key first)
+        const char* then;    // key of the second read
+        int status;
+        const char* read;  // the records it gives
+    } cases[] = {
+        {"nothing written", false, "r1", By::Nobody, 0, nullptr, "r2", 0, "r2 two  r3 three"},
+        {"updated by another process", false, "r1", By::OtherProcess, 'u', "r2 new  ", "r2", 0,
+         "r2 new  r3 three"},
+        {"updated inside a transaction", true, "r1", By::OtherHandle, 'u', "r3 new  ", "r2", 0,
+         "r2 two  r3 new  "},
+        {"inserted by another process", false, "r0", By::OtherProcess, 'i', "r0 zero ", "r0", 0,
+         "r0 zero r1 one  "},
+        {"deleted by another process", false, "r1", By::OtherProcess, 'd', "r2", "r2", 0,
+         "r3 three"},
+        {"updated through another handle", false, "r1", By::OtherHandle, 'u', "r2 mine ", "r2", 0,
+         "r2 mine r3 three"},
+        {"nothing past the last", false, "r3", By::Nobody, 0, nullptr, "r4", B_END_OF_FILE, ""},
+        {"added past the last", false, "r3", By::OtherProcess, 'i', "r4 four ", "r4", 0,
+         "r4 four "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "many" + std::to_string(n++) + ".db";
+        const std::string file = path(name);
+        const uint16_t h = make(name, kLen, {{1, 2, 0}}, 1);
+        for (const char* r : {"r1 one  ", "r2 two  ", "r3 three"})
+            ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(r), kLen), 0);
+        const auto write = [&](uint16_t w) {
+            char rec[kLen];
+            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
+            if (c.op == 'i')
+                return BtrWrite(B_INSERT, w, nullptr, rec, kLen);
+            if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
+                return st;
+            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
+            return c.op == 'u' ? BtrWrite(B_UPDATE, w, nullptr, rec, kLen)
+                               : BtrWrite(B_DELETE, w, nullptr, nullptr, 0);
+        };
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
+        }
+        char key[2], got[2 * kLen];
+        std::memcpy(key, c.first, 2);
+        int count = 2;
+        ASSERT_EQ(RecmanGetMany(h, B_GET_GE, key, got, kLen, &count), 0) << c.what;
+        if (c.by == By::OtherProcess) {
+            const pid_t child = spawn([&]() -> int {
+                uint16_t w = 0;
+                if (BtrOpenFile(&w, file.c_str(), 0, 0))
+                    return 10;
+                return write(w) ? 11 : 0;
+            });
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+        } else if (c.by == By::OtherHandle) {
+            uint16_t w = 0;
+            ASSERT_EQ(BtrOpenFile(&w, file.c_str(), 0, 0), 0);
+            ASSERT_EQ(write(w), 0) << c.what;
+            ASSERT_EQ(BtrCloseFile(w), 0);
+        }
+        std::memcpy(key, c.then, 2);
+        count = 2;
+        EXPECT_EQ(RecmanGetMany(h, B_GET_GE, key, got, kLen, &count), c.status) << c.what;
+        EXPECT_EQ(std::string(got, size_t(count) * kLen), c.read) << c.what;
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_END_TRAN), 0) << c.what;
+        }
+        ASSERT_EQ(BtrCloseFile(h), 0);
+    }
+}
+
 TEST_F(RecmanTest, AWriteThatReturnedSurvivesKillOfItsProcess)
 {
     const std::string file = path("d.db");
