@@ -1370,9 +1370,8 @@ void File::noteAfter(uint32_t pos, bool present, int64_t ver, const std::vector<
         return;
     }
     const size_t off = afterBytes_.size();
-    afterBytes_.resize(off + len);
-    if (len)
-        std::memcpy(afterBytes_.data() + off, data->data(), len);
+    if (len)  // appended as they are: no zeros written first
+        afterBytes_.insert(afterBytes_.end(), data->begin(), data->end());
     afterAt_.set(pos, after_.size());
     after_.push_back(After{{pos, ver, off, len}, present});
 }
