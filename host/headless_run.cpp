@@ -58,6 +58,20 @@ bool ScriptStopped(int status)
     return true;
 }
 
+// The script ran out on a screen that Esc did not close (its leave question
+// answered No, a save it refused): the screen was closed by force and what
+// it held was not saved. Says so in one line and answers the exit status
+// (0 when no screen was).
+int ScriptRanOut(const std::string& what)
+{
+    const std::string screen = ForcedCloseOfScript();
+    if (screen.empty())
+        return 0;
+    return Fail(what + ": the script ran out while " + screen +
+                    " was open and Esc did not close it; what it held was not saved",
+                kExitCancelled);
+}
+
 int RunHeadlessSystemOptions(Host& h)
 {
     const int errorsBefore = h.Errors();
@@ -74,7 +88,7 @@ int RunHeadlessSystemOptions(Host& h)
         return kExitUsage;
     if (result == 2)
         return Fail(std::string(kSystemOptionsWord) + " ended cancelled", kExitCancelled);
-    return 0;
+    return ScriptRanOut(kSystemOptionsWord);
 }
 
 // ---- headless -----------------------------------------------------------------
@@ -222,6 +236,8 @@ int RunHeadless(int argc, char** argv)
                 status = Fail(std::string(named->entry) + ": " + h.LastError(), kExitRecordManager);
             else if (ScriptStopped(status))
                 status = kExitUsage;
+            else
+                status = ScriptRanOut(named->entry);
             continue;
         }
         const int errorsBefore = h.Errors();
@@ -254,6 +270,8 @@ int RunHeadless(int argc, char** argv)
                 Fail("command " + CommandName(h, n) + " ended with exit code " +
                          std::to_string(exitCode) + (outcome[0] ? std::string(": ") + outcome : ""),
                      exitCode);
+        } else {
+            status = ScriptRanOut("command " + CommandName(h, n));
         }
     }
     std::fputs(Transcript().c_str(), stdout);

@@ -183,6 +183,12 @@ std::string RefusedScriptStep()
     return step != nullptr ? step : "";
 }
 
+std::string ForcedCloseOfScript()
+{
+    const char* screen = FxScriptForcedClose();
+    return screen != nullptr ? screen : "";
+}
+
 std::string Transcript()
 {
     const char* text = FxTranscript();

@@ -40,6 +40,9 @@ int ScriptEventsLeft();
 // screen it reached (the rest of the script was then not used); empty when
 // every step applied.
 std::string RefusedScriptStep();
+// The screen the script ran out on that Esc did not close (closed by force,
+// what it held unsaved); empty when none.
+std::string ForcedCloseOfScript();
 
 // The text with control characters written as escapes (\n, \t, \xNN), for
 // one-line messages.

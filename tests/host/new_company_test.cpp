@@ -126,6 +126,48 @@ TEST_F(NewCompanyTest, AScriptStepThatDoesNotFitFailsTheRunAndSavesNothing)
     EXPECT_EQ(Export(10).find("C300"), std::string::npos);
 }
 
+// A script that ends while its screen holds changes the leave question
+// keeps: the screen is closed by force and nothing of them is saved, so the
+// run fails with one line naming the screen. A script that ends on a saved
+// or untouched screen leaves it and the run succeeds.
+TEST_F(NewCompanyTest, AScriptThatEndsOnUnsavedChangesFailsTheRun)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* command;
+        int status;
+        const char* says;  // the line of a failed run
+        int file;          // where the typed code would be stored
+        const char* code;
+        bool stored;
+    } const cases[] = {
+        {"typed and never saved", "type N10\nkey Enter\ntype Net 10 days\n", "133", 27,
+         "bwpos: command 133 (CmdEditTermsCodes): the script ran out while RSEditTermsCode was "
+         "open and Esc did not close it; what it held was not saved\n",
+         27, "N10", false},
+        {"a save the screen refused (no account)", "type FRT\nkey Enter\ntype Freight\nkey F10\n",
+         "125", 27,
+         "bwpos: command 125 (CmdEditBillingCodes): the script ran out while RSEditBillCode was "
+         "open and Esc did not close it; what it held was not saved\n",
+         7, "FRT", false},
+        {"saved, then the script ends", "type N30\nkey Enter\ntype Net 30 days\nkey F10\n", "133",
+         0, "", 27, "N30", true},
+        {"an untouched screen", "", "133", 0, "", 27, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = Run(c.script, {c.command});
+        EXPECT_EQ(o.status, c.status) << o.out;
+        EXPECT_TRUE(Has(o, *c.says ? c.says : "")) << o.out;
+        EXPECT_EQ(Has(o, "bwpos: "), *c.says != '\0') << o.out;
+        if (*c.code) {
+            EXPECT_EQ(Export(c.file).find(std::string("\"") + c.code) != std::string::npos,
+                      c.stored);
+        }
+    }
+}
+
 // A clerk refused a right at the save is told so on the screen; headless,
 // the run fails with one line naming the right, and nothing is saved.
 TEST_F(NewCompanyTest, ASaveRefusedByARightFailsTheRunNamingTheRight)

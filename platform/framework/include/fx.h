@@ -1144,6 +1144,10 @@ FX_API const char* FxScriptRefusedStep(
               apply to the screen (a field that takes no input or refuses to be left, an option
               or button the question lacks, an answer or pick with nothing asked); "" when none.
               Such a step drops the rest of the script. */
+FX_API const char* FxScriptForcedClose(
+    void); /* the name of the first screen since the last load that the script ran out on and
+              that an Esc given for the ended script did not close (its leave question answered
+              No), closed by force with what it held unsaved; "" when none */
 FX_API const char* FxTranscript(void); /* the transcript so far, UTF-8 (the script driver's; the
                                           terminal driver keeps none in memory) */
 FX_API int FxTranscriptToFile(

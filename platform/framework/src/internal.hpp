@@ -43,6 +43,11 @@ int exhaustedCount();
 // the script is dropped, so that nothing after it is typed into a screen it
 // was not meant for.
 void refuseStep(const std::string& line);
+// A screen closed by force after the script ran out: its line goes into the
+// transcript. One that an Esc given for the ended script did not close (its
+// leave question answered No: it held changes) is kept, the first, for
+// FxScriptForcedClose.
+void forceClose(const std::string& name, bool escRefused);
 
 // ---- transcript
 void record(const std::string& line);

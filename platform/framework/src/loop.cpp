@@ -24,6 +24,7 @@ struct Run {
     std::string name;
     bool done = false;
     int exitKey = 0;
+    bool escRefused = false;  // an Esc given for the ended script left it open
 };
 
 void enterField(Run& r, int n)
@@ -848,13 +849,14 @@ int FxAppRun(FxContext* context, int nested)
         switch (ev.kind) {
             case fx::Event::Exhausted:
                 if (fx::exhaustedCount() > 3) {
-                    fx::record("run forced closed " + r.name);
+                    fx::forceClose(r.name, r.escRefused);
                     r.done = true;
                     r.exitKey = FX_KEY_ESC;
                     context->key = FX_KEY_ESC;
                     break;
                 }
                 pressKey(r, FX_KEY_ESC);
+                r.escRefused = r.escRefused || !r.done;
                 break;
             case fx::Event::Key:
                 pressKey(r, ev.key);

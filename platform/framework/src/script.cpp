@@ -28,6 +28,7 @@ FILE* gTranscriptFile = nullptr;  // FxTranscriptToFile
 int gTranscriptFd = -1;           // FxTranscriptStream
 int gExhausted = 0;
 std::string gRefusedStep;  // the first step that could not apply
+std::string gForcedClose;  // the first screen closed by force
 
 struct NamedKey {
     const char* name;
@@ -329,6 +330,13 @@ void refuseStep(const std::string& line)
     gScript.clear();
 }
 
+void forceClose(const std::string& name, bool escRefused)
+{
+    record("run forced closed " + name);
+    if (escRefused && gForcedClose.empty())
+        gForcedClose = name.empty() ? "(unnamed)" : name;
+}
+
 Event nextEvent(bool wait)
 {
     Event ev;
@@ -381,6 +389,7 @@ void resetScript()
     gPushed.clear();
     gTranscript.clear();
     gRefusedStep.clear();
+    gForcedClose.clear();
     gExhausted = 0;
     gInARow = 0;
 }
@@ -412,6 +421,7 @@ int FxScriptLoad(const char* text)
     for (fx::Event& e : events)
         gScript.push_back(e);
     gRefusedStep.clear();
+    gForcedClose.clear();
     gExhausted = 0;
     gInARow = 0;
     return 0;
@@ -437,6 +447,11 @@ int FxScriptRemaining(void)
 const char* FxScriptRefusedStep(void)
 {
     return gRefusedStep.c_str();
+}
+
+const char* FxScriptForcedClose(void)
+{
+    return gForcedClose.c_str();
 }
 
 const char* FxTranscript(void)

@@ -427,7 +427,7 @@ int FxScreenKey(const char* name)
                 return static_cast<unsigned char>(ev.text[0]);
             case fx::Event::Exhausted:
                 if (fx::exhaustedCount() > 3) {
-                    fx::record(std::string("run forced closed ") + (name ? name : ""));
+                    fx::forceClose(name ? name : "", false);
                     return 0;
                 }
                 return FX_KEY_ESC;

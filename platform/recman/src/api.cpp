@@ -122,6 +122,10 @@ struct FolderMarker {
     int slot = -1;     // -1: none held
     int logFd = -1;    // the slot's log (txlog.hpp)
     off_t logEnd = 0;  // what it holds
+    // This holder's transactions there: a run drawn when the slot is taken
+    // (the high 32 bits) and a count (the low ones), in each file's "txrun"
+    // and, once every file took one, in the slot's note (marker.hpp).
+    int64_t run = 0;
     // The files whose commits it holds, until they are synced.
     std::vector<std::weak_ptr<Store>> dirty;
 };
@@ -639,9 +643,23 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
             return st;
         }
         m->slot = slot;
+        m->run = 0;
         return 0;
     }
     return B_FILE_IN_USE;
+}
+
+// The "txrun" of the next transaction in the folder of `m`: the count one
+// up, a new run when there is none yet or the count is spent.
+int64_t nextRun(FolderMarker& m)
+{
+    if (m.run <= 0 || (m.run & 0xffffffff) == 0xffffffff) {
+        int64_t drawn = 0;
+        while (drawn == 0)
+            drawn = int64_t(state().rng() >> 33);
+        m.run = drawn << 32;
+    }
+    return ++m.run;
 }
 
 // ---- Commit -----------------------------------------------------------------
@@ -651,8 +669,9 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
 // with one sync of its folder's log (txlog.hpp), however many files it
 // wrote:
 //  1. Each file, inside its own SQLite transaction, moves its sequence
-//     number ("txseq") one up and notes the slot ("txlog"); its after-images
-//     go into one record.
+//     number ("txseq") one up, notes the slot ("txlog") and which of the
+//     slot's transactions this is ("txrun": a run drawn when the slot was
+//     taken, and a count); its after-images go into one record.
 //  2. The commit bytes of the files are taken (readers of another process
 //     wait for the end, so none reads half the transaction).
 //  3. The record is appended to the log of the slot this process holds in
@@ -663,7 +682,11 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
 //  4. Each file COMMITs, unsynced: SQLite's write-ahead log keeps commits in
 //     order, so after a power loss a file holds its commits up to some
 //     point and none after it.
-//  5. The log keeps the records until their files are synced: when it
+//  5. The slot notes the transaction done (its "txrun", in the marker file,
+//     unsynced, marker.hpp): every file holds it. The files' marks stay as
+//     they are; a file clears its "txlog" (a commit of its own) only once it
+//     is synced: at a checkpoint of the log, or at its close.
+//  6. The log keeps the records until their files are synced: when it
 //     holds 64 MiB, or at the exit, the files are synced and the log is cut
 //     to nothing; a file that closes before folds its commits in itself
 //     (File::settleClosing). Emptying the log syncs every file it names (13
@@ -691,14 +714,23 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
 //    (here or in another process) brings it in once there is room.
 //  - A file whose last logged commit may not be on the disk, opened where
 //    its log is not (copied without the folder's ".recman-tx-log-*" files):
-//    14, as it cannot tell whether it is whole.
+//    opened when the marker file beside it notes that transaction done
+//    (the same run, a count as far), else 14, as it cannot tell whether
+//    the other files took it. A slot taken again draws a new run, so that
+//    a note of its new holder never stands for a transaction of the old
+//    one.
 // Operations that treat data files as plain files (copying, renaming,
 // removing, the space they take) go through RecmanCopyFile and the others,
 // which open the files (so bring them up to date) or run after
-// RecmanClearStaleMarkers; a log never brings records into a file made
+// RecmanClearStaleMarkers (which also syncs this process's files and
+// clears their marks); a log never brings records into a file made
 // anew (create, copy, restore): its id differs.
-// Alternatives weighed: syncing the write-ahead log of every file before
-// a synced commit mark (as this manager did: 7.1-7.4 syncs a posting batch
+// Alternatives weighed: clearing each file's "txlog" right after the last
+// COMMIT, in a transaction of its own per file, as this manager did (one
+// more -wal frame per file and commit: 4.5% of the -wal bytes of a posting
+// run, 0.6% of its instructions at 50 sales a batch; the note in the slot
+// tells the same in one write); syncing the write-ahead log of every file
+// before a synced commit mark (as this manager did: 7.1-7.4 syncs a posting batch
 // of 50 sales, 10,000 sales posted in 4.4-5.4 s against 1.6-2.0 s with the
 // log, 100,000 in 33.8 s against 16.9 s, posting_bench on a loaded shared
 // disk); SQLite's own logs left unsynced with a synced commit record alone
@@ -818,9 +850,13 @@ int commitTx()
                 others.push_back(LogOther{relativePath(folders[i], folders[j]), ms[j]->slot});
         writers[i].begin(tx.id, others);
     }
+    std::vector<int64_t> runs(folders.size(), 0);
+    for (size_t i = 0; !st && i < folders.size(); ++i)
+        runs[i] = nextRun(*ms[i]);
     for (size_t i = 0; !st && i < files.size(); ++i) {
         const size_t d = folderOf[i];
-        if ((st = files[i]->txLogPart(writers[d], files[i]->logName(folders[d]), ms[d]->slot)))
+        if ((st = files[i]->txLogPart(writers[d], files[i]->logName(folders[d]), ms[d]->slot,
+                                      runs[d])))
             fail(st, files[i]->canon);
     }
     if (st) {
@@ -867,11 +903,10 @@ int commitTx()
     }
     if (!st) {
         // every file holds it: none is half way any more, whatever happens
-        // to this process
-        for (File* f : files) {
-            sqlite3_busy_timeout(f->db(), 0);
-            f->unlogSlot();
-        }
+        // to this process (a failed note only keeps a copy of the files made
+        // without the logs from opening)
+        for (size_t i = 0; i < folders.size(); ++i)
+            writeSlotDone(ms[i]->fd, ms[i]->slot, runs[i]);
     } else {
         // The logs hold the transaction: the files that could not take it
         // now take it at their next open, here or elsewhere.
@@ -992,7 +1027,18 @@ void setCurrent(Handle& h, const RowView& row, std::string* encoded = nullptr)
         h.posKey = -1;
         h.curEnc.clear();
     }
-    h.curData.assign(row.data, row.data + row.len);
+    // The bytes are taken over, not copied, when they are the whole of the
+    // handle's own room for the row a search found or the record read by
+    // its position (which gets the old bytes' room back).
+    if (h.found.size() == 1 && row.data == h.found.bytes.data() &&
+        row.len == h.found.bytes.size()) {
+        h.curData.swap(h.found.bytes);
+        h.found.clear();
+    } else if (row.data == h.one.data.data() && row.len == h.one.data.size()) {
+        h.curData.swap(h.one.data);
+    } else {
+        h.curData.assign(row.data, row.data + row.len);
+    }
 }
 
 void setCurrent(Handle& h, const Row& row)

@@ -181,6 +181,49 @@ int clearSlot(int fd, int slot, bool sync)
     return 0;
 }
 
+namespace {
+
+constexpr off_t kDoneAt = kSlotSize - 16;
+
+void putLe(uint8_t* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+uint64_t getLe(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+int writeSlotDone(int fd, int slot, int64_t done)
+{
+    uint8_t b[16];
+    putLe(b, uint64_t(done));
+    putLe(b + 8, ~uint64_t(done));
+    const ssize_t n = ::pwrite(fd, b, sizeof b, slotOffset(slot) + kDoneAt);
+    return n == ssize_t(sizeof b) ? 0 : ioStatus(n < 0 ? errno : ENOSPC);
+}
+
+int64_t slotDone(const std::string& marker, int slot)
+{
+    const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    uint8_t b[16];
+    const bool read = ::pread(fd, b, sizeof b, slotOffset(slot) + kDoneAt) == ssize_t(sizeof b);
+    ::close(fd);  // a marker, not a data file: no lock of SQLite's is on it
+    if (!read)
+        return 0;
+    const uint64_t v = getLe(b);
+    return v != 0 && getLe(b + 8) == ~v && int64_t(v) > 0 ? int64_t(v) : 0;
+}
+
 TxState markerTxState(const std::string& marker, int slot, int64_t txid)
 {
     const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);

@@ -15,6 +15,12 @@
 // NUL bytes after. A slot never written (past the end of the file, or all
 // NUL) names no transaction.
 //
+// The last 16 bytes of a slot hold what the slot's process last finished
+// (see "Commit" in api.cpp): the run and count of its last transaction over
+// several files that every file took, as a little-endian 64-bit number and
+// its complement (all zeros: none yet). Taking a slot writes it whole, so
+// a new owner starts with none.
+//
 // Every data file of the transaction keeps a row naming its marker by the
 // path relative to the data file's own folder and the slot
 // ("<path>#<slot>"): a folder moved or copied with its marker file finds
@@ -70,6 +76,14 @@ int readSlot(int fd, int slot, Slot& out);
 int writeSlot(int fd, int slot, const Slot& text, bool whole = false);
 // Writes zeros over the slot's id and syncs it (with `sync`); 0 or a status.
 int clearSlot(int fd, int slot, bool sync = true);
+
+// Notes `done` (> 0) as the last transaction of the slot every file took;
+// not synced (it only tells what a process ended, for files later copied
+// without the folder's logs); 0 or a status.
+int writeSlotDone(int fd, int slot, int64_t done);
+// What the slot of the marker file `marker` notes as done; 0 when nothing,
+// or when the note or the file cannot be read.
+int64_t slotDone(const std::string& marker, int slot);
 
 // The state of transaction `txid` as its marker tells it.
 enum class TxState {

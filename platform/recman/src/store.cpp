@@ -385,6 +385,7 @@ void File::dropStatements()
     for (auto& [mask, s] : updates_)
         sqlite3_finalize(s);
     updates_.clear();
+    updateKeysKept_ = nullptr;
     for (sqlite3_stmt** s : {&byPos_, &stepStmts_[0], &stepStmts_[1], &stepStmts_[2],
                              &stepStmts_[3], &count_, &insert_, &delete_, &readBegin_, &leftovers_,
                              &dropRows_[0], &dropRows_[1], &metaGet_, &metaPut_, &logMark_}) {
@@ -504,11 +505,18 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
             if (!status)
                 status = recoverLogs(f->folder, f.get());
             // a file whose last logged commit may not be on the disk, away
-            // from the log that holds it: whether it is whole cannot be told
+            // from the log that holds it: whether the other files took that
+            // transaction cannot be told, unless the marker file beside it
+            // notes the transaction done (the run the same, the count as far)
             int slot = -1;
-            if (!status && f->loggedSlot(slot) && slot >= 0 &&
-                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT)
-                status = B_RECOVERY_FILE;
+            int64_t run = 0;
+            if (!status && f->loggedSlot(slot, run) && slot >= 0 &&
+                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT) {
+                const int64_t done =
+                    slot < kMaxSlots && run > 0 ? slotDone(f->folder + "/" + kMarkerName, slot) : 0;
+                if (done <= 0 || (done >> 32) != (run >> 32) || run > done)
+                    status = B_RECOVERY_FILE;
+            }
             if (status)
                 return status;
         }
@@ -1444,11 +1452,15 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
 {
     ++writeSeq_;
     // One statement per set of changed key columns, so that an index whose
-    // key value stays is not touched (found by a byte a column).
-    updateKey_.assign(changed.size(), '\0');
-    for (size_t i = 0; i < changed.size(); ++i)
-        updateKey_[i] = changed[i] ? '\1' : '\0';
-    sqlite3_stmt*& slot = updates_[updateKey_];
+    // key value stays is not touched (found by a byte a column); that of
+    // most updates, which change no key, is kept at hand.
+    const bool keysKept = std::find(changed.begin(), changed.end(), true) == changed.end();
+    if (!keysKept || !updateKeysKept_) {
+        updateKey_.assign(changed.size(), '\0');
+        for (size_t i = 0; i < changed.size(); ++i)
+            updateKey_[i] = changed[i] ? '\1' : '\0';
+    }
+    sqlite3_stmt*& slot = keysKept && updateKeysKept_ ? updateKeysKept_ : updates_[updateKey_];
     if (!slot) {
         std::string sql = "UPDATE rec SET data = ?1, ver = ver + 1";
         for (size_t i = 0; i < cols_.size(); ++i)
@@ -1456,6 +1468,8 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
                 sql += ", " + cols_[i] + " = ?" + std::to_string(i + 4);
         prepare(slot, sql + " WHERE pos = ?2 AND ver = ?3");
     }
+    if (keysKept && !updateKeysKept_)
+        updateKeysKept_ = slot;
     sqlite3_stmt* s = slot;
     if (!s)
         return B_IO_ERROR;
@@ -1873,19 +1887,27 @@ int File::metaPut(const char* name, int64_t value)
     return rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
 }
 
-bool File::loggedSlot(int& slot)
+bool File::loggedSlot(int& slot, int64_t& run)
 {
     slot = -1;
+    run = 0;
     int64_t v = -1;
     bool found = false;
     if (metaGet("txlog", v, found))
         return false;
     if (found)
         slot = int(v);
+    if (slot < 0)
+        return true;
+    found = false;
+    if (metaGet("txrun", v, found))
+        return false;
+    if (found)
+        run = v;
     return true;
 }
 
-int File::txLogPart(LogWriter& w, const std::string& name, int slot)
+int File::txLogPart(LogWriter& w, const std::string& name, int slot, int64_t run)
 {
     if (!txId_)
         return 0;
@@ -1893,15 +1915,16 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot)
     bool found = false;
     int st = metaGet("txseq", seq, found);
     if (!st) {
-        // both rows in one statement: it runs once per file of every commit
-        sqlite3_stmt* s =
-            prepare(logMark_,
-                    "INSERT OR REPLACE INTO meta(name, value) VALUES('txseq', ?1), ('txlog', ?2)");
+        // the rows in one statement: it runs once per file of every commit
+        sqlite3_stmt* s = prepare(logMark_,
+                                  "INSERT OR REPLACE INTO meta(name, value) "
+                                  "VALUES('txseq', ?1), ('txlog', ?2), ('txrun', ?3)");
         if (!s)
             return B_IO_ERROR;
         StmtUse use(s);
         sqlite3_bind_int64(s, 1, seq + 1);
         sqlite3_bind_int64(s, 2, slot);
+        sqlite3_bind_int64(s, 3, run);
         const int rc = sqlite3_step(s);
         st = rc == SQLITE_DONE ? 0 : statusOf(db_, rc);
     }

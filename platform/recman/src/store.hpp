@@ -33,8 +33,11 @@
 // records into it); "txseq", one up at each logged commit, which orders
 // the logged commits of one file; "txlog", the slot whose log holds its
 // last logged commit while that may not be on the disk yet (-1 once the
-// file was synced): a file copied away from its folder's logs cannot then
-// tell whether it holds all of that commit, and is not opened (14).
+// file was synced); "txrun", which transaction of that slot's process it
+// was (the run and count the slot notes as done once every file took one,
+// marker.hpp). A file copied away from its folder's logs whose last logged
+// commit the copied marker file does not note as done cannot tell whether
+// the other files took that transaction, and is not opened (14).
 // Files of an older build may hold rows of rm_tx and rm_undo (the before-
 // images of a transaction and the slot that named it): opening such a file
 // puts back a transaction whose slot still names it, as those builds did.
@@ -273,11 +276,11 @@ public:
     // kTranWaitMs (else 85), left-overs of committed transactions dropped.
     int txJoin(int64_t id) override;
     // For a transaction over several files, before the first COMMIT: inside
-    // its transaction the file's sequence number goes one up and "txlog"
-    // names `slot`; its part of the log record (its name `name` relative to
-    // the log's folder, its id, the sequence number, the after-images) goes
-    // into `w`.
-    int txLogPart(LogWriter& w, const std::string& name, int slot);
+    // its transaction the file's sequence number goes one up, "txlog" names
+    // `slot` and "txrun" holds `run`; its part of the log record (its name
+    // `name` relative to the log's folder, its id, the sequence number, the
+    // after-images) goes into `w`.
+    int txLogPart(LogWriter& w, const std::string& name, int slot, int64_t run);
     int txCommit() override;     // COMMIT; the file leaves the transaction
     void txRollback() override;  // ROLLBACK; the file leaves the transaction
     int spSet() override;
@@ -314,8 +317,8 @@ public:
         int committed;
     };
     int redo(std::vector<RedoPart> parts);
-    // "txlog" back to -1 once every file of the transaction took it (a
-    // process killed now leaves no file half way); without waiting for a
+    // "txlog" back to -1 once the file holds its logged commits on the disk
+    // (at a checkpoint of the log, or the close); without waiting for a
     // file busy elsewhere (the busy timeout the caller set holds); 0 or a
     // status.
     int unlogSlot();
@@ -326,8 +329,9 @@ public:
     int settle();
     // The same at the close, by a checkpoint into the file.
     void settleClosing();
-    // The slot "txlog" names (-1: none); false when it cannot be read.
-    bool loggedSlot(int& slot);
+    // The slot "txlog" names (-1: none) and "txrun" (0: none); false when
+    // they cannot be read.
+    bool loggedSlot(int& slot, int64_t& run);
     // Own transactions of the older build past their commit point: their
     // rows are left-overs, dropped at the next first write or at the close.
     std::vector<int64_t> doneTx;
@@ -416,7 +420,8 @@ private:
     std::vector<std::vector<sqlite3_stmt*>> keyStmts_;
     std::map<std::string, sqlite3_stmt*> updates_;  // by changed key columns, a byte each
     std::string updateKey_;
-    const volatile uint8_t* shm_ = nullptr;  // SQLite's own mapping of the -shm file
+    sqlite3_stmt* updateKeysKept_ = nullptr;  // that of no changed key, one of updates_
+    const volatile uint8_t* shm_ = nullptr;   // SQLite's own mapping of the -shm file
     uint8_t checkedHdr_[48] = {};
     uint64_t writeSeq_ = 0;
     int64_t txId_ = 0;
@@ -454,11 +459,12 @@ private:
     int64_t seq_ = 0;
     bool loggedTx_ = false;  // the open transaction is logged
     // "txlog" may name a slot: set by a logged commit, cleared once
-    // unlogSlot wrote -1 (the close then has nothing to note).
+    // unlogSlot wrote -1 (the close or a checkpoint then has nothing to
+    // note).
     bool slotNamed_ = false;
     sqlite3_stmt* metaGet_ = nullptr;
     sqlite3_stmt* metaPut_ = nullptr;
-    sqlite3_stmt* logMark_ = nullptr;  // "txseq" and "txlog" at a logged commit
+    sqlite3_stmt* logMark_ = nullptr;  // "txseq", "txlog", "txrun" at a logged commit
     sqlite3_stmt* byPos_ = nullptr;
     sqlite3_stmt* stepStmts_[4] = {};
     sqlite3_stmt* count_ = nullptr;
