@@ -1245,6 +1245,43 @@ int walkByKey(Handle& h, const std::string& enc, RowView& view, bool& found)
     return 0;
 }
 
+// A search at or after a key of a local file keeps the record it finds,
+// with the key it searched from: a later search from a key between the
+// two is answered from it while the file is unchanged (no record can lie
+// between them), as the searches of a run from keys that follow one
+// another often are.
+int searchFrom(Handle& h, const std::string& enc, RowView& view, bool& found)
+{
+    Store& f = *h.file;
+    found = false;
+    size_t first = 0, n = 0;
+    bool keep = true;
+    if (!takeKept(h, enc, false, 1, first, n)) {
+        h.keptKey = -1;
+        keep = f.readSign(h.keptSign);
+        if (const int st = f.keyQuery(h.keyNo, KQ_GE, &enc, 0, 1, h.kept)) {
+            h.kept.clear();
+            return st;
+        }
+        if (keep) {
+            h.keptKey = h.keyNo;
+            h.keptFrom = enc;
+            h.keptAfter = false;
+            h.keptAll = h.kept.empty();
+            h.keptValidFrom = 0;
+            f.keeper = h.id;
+        }
+        n = std::min<size_t>(h.kept.size(), 1);
+    }
+    if (n == 0)
+        return 0;
+    found = true;
+    view = viewAt(h.kept, first);
+    if (keep)
+        f.lastFound = {h.id, view.pos, view.ver, h.keptSign};
+    return 0;
+}
+
 // The record a search of this process found last, taken for a read of it
 // under a lock: while the file is unchanged since that search began (no
 // commit of any process, no write of this one), reading it again would
@@ -2349,6 +2386,19 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
             } else {
                 h->walkRun = 0;
             }
+        }
+        if (base == B_GET_GE && !bias && key && f.local() && validKey(*h, h->keyNo)) {
+            std::string& enc = h->keyEnc;
+            encodeBufferKey(f.keys()[size_t(h->keyNo)], static_cast<const uint8_t*>(key), enc);
+            RowView view;
+            bool found = false;
+            if (const int st = searchFrom(*h, enc, view, found))
+                return st;
+            if (!found)
+                return B_END_OF_FILE;
+            copyOut(*h, view, data, length, key, true);
+            setCurrent(*h, view);
+            return 0;
         }
         for (int attempt = 0;; ++attempt) {
             RowView view;

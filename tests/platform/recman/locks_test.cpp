@@ -653,6 +653,78 @@ TEST_F(Locks, AWalkByKeySeesWhatWasWrittenInTheMiddleOfIt)
     }
 }
 
+// Searches at or after one key after another (as a run looks up each
+// sale's open items): each finds the record as it stands, whatever another
+// process or another handle wrote since the search before (inside a
+// transaction, the transaction's own writes).
+TEST_F(Locks, SearchesFromOneKeyAfterAnotherSeeWhatWasWrittenSinceTheSearchBefore)
+{
+    using By = Writer;
+    struct Case {
+        const char* what;
+        bool inTransaction;
+        const char* first;  // key of the first search
+        By by;
+        char op;             // 'u' update, 'i' insert, 'd' delete ...
+        const char* record;  // ... of this record (its key first)
+        const char* then;    // key of the second search
+        int status;
+        const char* read;  // the record it finds
+    } cases[] = {
+        {"nothing written", false, "r2", By::Nobody, 0, nullptr, "r3", 0, "r3 three"},
+        {"from a key before the first", false, "r2", By::Nobody, 0, nullptr, "r1", 0, "r1 one  "},
+        {"updated by another process", false, "r2", By::OtherProcess, 'u', "r3 new  ", "r3", 0,
+         "r3 new  "},
+        {"inserted by another process", false, "r2", By::OtherProcess, 'i', "r2 two  ", "r2", 0,
+         "r2 two  "},
+        {"deleted by another process", false, "r2", By::OtherProcess, 'd', "r3", "r3", 0,
+         "r5 five "},
+        {"updated inside a transaction", true, "r2", By::OtherHandle, 'u', "r3 mine ", "r3", 0,
+         "r3 mine "},
+        {"inserted inside a transaction", true, "r2", By::OtherHandle, 'i', "r2 mine ", "r2", 0,
+         "r2 mine "},
+        {"nothing past the last", false, "r6", By::Nobody, 0, nullptr, "r7", B_END_OF_FILE,
+         nullptr},
+        {"added past the last", false, "r6", By::OtherProcess, 'i', "r8 eight", "r7", 0,
+         "r8 eight"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "from" + std::to_string(n++) + ".db";
+        const std::string file = path(name);
+        const uint16_t h = make(name, kLen, {{1, 2, 0}}, 1);
+        for (const char* r : {"r1 one  ", "r3 three", "r5 five "})
+            ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(r), kLen), 0);
+        const auto write = [&](uint16_t w) {
+            char rec[kLen];
+            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
+            if (c.op == 'i')
+                return BtrWrite(B_INSERT, w, nullptr, rec, kLen);
+            if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
+                return st;
+            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
+            return c.op == 'u' ? BtrWrite(B_UPDATE, w, nullptr, rec, kLen)
+                               : BtrWrite(B_DELETE, w, nullptr, nullptr, 0);
+        };
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
+        }
+        char key[2], rec[kLen];
+        std::memcpy(key, c.first, 2);
+        BtrGet(B_GET_GE, h, key, rec, kLen);
+        ASSERT_EQ(writeBy(c.by, file, write), 0) << c.what;
+        std::memcpy(key, c.then, 2);
+        EXPECT_EQ(BtrGet(B_GET_GE, h, key, rec, kLen), c.status) << c.what;
+        if (c.read) {
+            EXPECT_EQ(std::string(rec, kLen), c.read) << c.what;
+        }
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_END_TRAN), 0) << c.what;
+        }
+        ASSERT_EQ(BtrCloseFile(h), 0);
+    }
+}
+
 TEST_F(RecmanTest, AWriteThatReturnedSurvivesKillOfItsProcess)
 {
     const std::string file = path("d.db");
