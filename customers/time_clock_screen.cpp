@@ -80,6 +80,7 @@ struct TimeScreen {
     SalespersonRecord person{};
     bool twelveHour = false;        // times on the 12-hour clock with AM or PM
     const Line* editing = nullptr;  // the line the cursor is on, null outside the lines
+    bool onBlank = false;           // the cursor is on the blank line below the entries
 };
 
 TimeScreen* gScreen = nullptr;
@@ -161,6 +162,7 @@ int LineEnter(void* context)
     (void)context;
     TimeScreen& s = *gScreen;
     s.editing = static_cast<const Line*>(FxGridCurrent(&s.grid));
+    s.onBlank = s.editing == nullptr || s.editing->position == 0;
     if (s.editing != nullptr)
         ShowLine(s, *s.editing);
     return FX_GO_ON;
@@ -190,6 +192,7 @@ void ShowHeader(TimeScreen& s)
 void LoadLines(TimeScreen& s)
 {
     s.editing = nullptr;
+    s.onBlank = false;
     FxGridClear(&s.grid);
     TimeClockRecord e{};
     KeyBuffer key;
@@ -390,11 +393,18 @@ bool LineChanged(TimeScreen& s)
     return !ReadLine(s, *line, shown) || !SameAsShown(shown, *line);
 }
 
-// Esc asks before a corrected line is dropped; with nothing changed, or on
-// the header, the screen closes at once.
+bool BlankLineTyped(TimeScreen& s, int lastField = kStatus);
+
+// Esc asks before a corrected line, or one typed on the blank line below
+// the entries (which the screen does not keep: new entries come from the
+// register), is dropped; with nothing changed, or on the header, the screen
+// closes at once.
 int AskLeave(FxForm* form)
 {
-    return LineChanged(*gScreen) ? AskChoiceMessage(form) : 1;
+    TimeScreen& s = *gScreen;
+    // (the blank line starts with its status shown: what counts is typed)
+    return LineChanged(s) || (s.onBlank && BlankLineTyped(s, kAmount4)) ? AskChoiceMessage(form)
+                                                                        : 1;
 }
 
 int LineLeave(void* context)
@@ -402,15 +412,18 @@ int LineLeave(void* context)
     (void)context;
     TimeScreen& s = *gScreen;
     const int answer = WriteLine(s, LeavingBack(s));
-    if (answer == FX_GO_ON)
+    if (answer == FX_GO_ON) {
         s.editing = nullptr;
+        s.onBlank = false;
+    }
     return answer;
 }
 
-// Whether anything was typed on the blank line below the entries.
-bool BlankLineTyped(TimeScreen& s)
+// Whether anything was typed on the blank line below the entries (in its
+// fields up to `lastField`).
+bool BlankLineTyped(TimeScreen& s, int lastField)
 {
-    for (int field = kDateIn; field <= kStatus; ++field) {
+    for (int field = kDateIn; field <= lastField; ++field) {
         const char* text = FxFieldGet(&s.grid, field);
         if (text != nullptr && std::strspn(text, " /:") != std::strlen(text))
             return true;
@@ -458,6 +471,7 @@ int DeleteLine(void* context)
     }
     FxGridLine(&s.fx, &s.grid, nullptr, 0x400000);
     s.editing = nullptr;
+    s.onBlank = false;
     return 0x80002;
 }
 
@@ -513,6 +527,7 @@ int NewHeader(void* context)
     TimeScreen& s = *gScreen;
     std::memset(&s.person, 0, sizeof s.person);
     s.editing = nullptr;
+    s.onBlank = false;
     FxSetKeyHandler(&s.header, kKeyLookUp, LookUpKey);
     FxHandler handler = nullptr;
     for (int key : {kKeyDelete, kKeyEditList})

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -71,18 +72,39 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The folder of the listed company of that name (letters in either case,
-// blanks around it aside); empty when none is listed.
-std::string ListedFolderOf(Host& h, const std::string& name)
+// The name and folder of the first row of the company list that `wanted`
+// takes (blanks around them aside); both empty when none does.
+template <class Wanted>
+std::pair<std::string, std::string> ListedRow(Host& h, Wanted wanted)
 {
     char id[32], path[160], status = 0;
     int32_t date = 0;
-    const std::string wanted = Trim(name);
     for (int ok = h.libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
          ok; ok = h.libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
-        if (strcasecmp(Trim(id).c_str(), wanted.c_str()) == 0)
-            return path;
-    return "";
+        if (wanted(Trim(id), Trim(path)))
+            return {Trim(id), Trim(path)};
+    return {};
+}
+
+// The folder of the listed company of that name (letters in either case);
+// empty when none is listed.
+std::string ListedFolderOf(Host& h, const std::string& name)
+{
+    return ListedRow(h,
+                     [&](const std::string& id, const std::string&) {
+                         return strcasecmp(id.c_str(), Trim(name).c_str()) == 0;
+                     })
+        .second;
+}
+
+// The name the company list gives the folder; empty when it is not listed.
+std::string ListedNameOf(Host& h, const std::string& folder)
+{
+    return ListedRow(h,
+                     [&](const std::string&, const std::string& path) {
+                         return strcasecmp(path.c_str(), folder.c_str()) == 0;
+                     })
+        .first;
 }
 
 }  // namespace
@@ -101,7 +123,10 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
         if (c < 0x20 || c == 0x7F)
             return Fail("a company name holds no control characters");
     if (uniqueName) {
-        if (const std::string listed = ListedFolderOf(h, name); !listed.empty())
+        // the list's row of this very folder (its company removed) is no
+        // other company: the new one takes that row
+        if (const std::string listed = ListedFolderOf(h, name);
+            !listed.empty() && strcasecmp(listed.c_str(), folder.c_str()) != 0)
             return Fail("a company named \"" + Printable(Trim(given)) +
                             "\" is already listed (its data in " + Printable(listed) +
                             "); give the new one another name",
@@ -237,9 +262,15 @@ int RunCreateCompany(int argc, char** argv)
     const std::string folder = CompanyFolder(words[0], error);
     if (folder.empty())
         return Fail(error, kExitCompany);
+    const std::string listedAs = ListedNameOf(h, folder);
     if (int status = CreateCompany(h, folder, words[1], server, true))
         return status;
-    if (server.uri.empty())
+    if (!listedAs.empty() && strcasecmp(Shown(listedAs).c_str(), Trim(words[1]).c_str()) != 0)
+        std::printf(
+            "Created company \"%s\" in %s; the company list already held this folder, "
+            "as \"%s\", and keeps that name.\n",
+            words[1].c_str(), folder.c_str(), Shown(listedAs).c_str());
+    else if (server.uri.empty())
         std::printf("Created company \"%s\" in %s and added it to the company list.\n",
                     words[1].c_str(), folder.c_str());
     else

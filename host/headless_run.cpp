@@ -138,7 +138,7 @@ int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
     if (a.company.empty())
         return UsageError("--company DIR is required", "");
     if (a.commands.empty())
-        return UsageError("no COMMAND given (bwpos --help lists them)", "");
+        return UsageError("no COMMAND given: give a command number or name", "");
     // what the session keeps is stored text
     std::string error;
     for (auto [option, value] : {std::pair<const char*, std::string*>{"--user", &a.user},

@@ -154,6 +154,30 @@ TEST_F(HostTest, CreateCompanyThenRunCommandsHeadless)
     EXPECT_FALSE(fs::exists(second));
 }
 
+// A company folder removed by hand leaves its row in the company list: the
+// folder is created again under the name the list gives it, and under
+// another name the run says which name the list keeps for it.
+TEST_F(HostTest, ACompanyFolderRemovedByHandIsCreatedAgainInItsListedPlace)
+{
+    const std::string company = scratch_ + "/again";
+    ASSERT_EQ(Bwpos({"create-company", company, "Again Shop"}).status, 0);
+    fs::remove_all(company);
+    Outcome o = Bwpos({"create-company", company, "Again Shop"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(
+        o, "Created company \"Again Shop\" in " + company + " and added it to the company list."))
+        << o.out;
+    EXPECT_TRUE(fs::exists(company + "/BPOSGNRL.DB"));
+
+    fs::remove_all(company);
+    o = Bwpos({"create-company", company, "Other Shop"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "Created company \"Other Shop\" in " + company +
+                           "; the company list already held this folder, as \"Again Shop\", and "
+                           "keeps that name."))
+        << o.out;
+}
+
 // A folder written "~/x" (quoted, so that no shell expands it) is read as
 // the creation screen reads it: x in the home folder.
 TEST_F(HostTest, CreateCompanyReadsATildeAsTheHomeFolder)
