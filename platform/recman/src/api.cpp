@@ -1555,6 +1555,20 @@ int prepareUpdate(Handle& h, void* data, int length)
     std::vector<bool>& changed = h.changed;
     encs.resize(f.keys().size());
     changed.assign(f.keys().size(), false);
+    // Most updates leave every byte any key reads as it was: then no key
+    // changes, and each needs no look of its own.
+    const std::vector<Store::ByteRun>* runs = nullptr;
+    if (f.keyBytes(runs)) {
+        bool same = true;
+        for (const Store::ByteRun& r : *runs)
+            if (r.second > rec.size() || r.second > old.size() ||
+                std::memcmp(rec.data() + r.first, old.data() + r.first, r.second - r.first) != 0) {
+                same = false;
+                break;
+            }
+        if (same)
+            return 0;
+    }
     for (size_t i = 0; i < encs.size(); ++i) {
         const KeyDef& k = f.keys()[i];
         // A key whose bytes both records hold alike is not changed, and the
