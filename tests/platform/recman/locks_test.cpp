@@ -195,6 +195,37 @@ pid_t spawn(const std::function<int()>& body)
     return pid;
 }
 
+// Who writes in the middle of a run of reads: nobody, another process, or
+// another handle of this one.
+enum class Writer {
+    Nobody,
+    OtherProcess,
+    OtherHandle
+};
+
+// Runs `write` on a handle of `file` of its own, in a child process or in
+// this one: 0 once it wrote, else what failed.
+int writeBy(Writer by, const std::string& file, const std::function<int(uint16_t)>& write)
+{
+    const auto body = [&]() -> int {
+        uint16_t w = 0;
+        if (BtrOpenFile(&w, file.c_str(), 0, 0))
+            return 10;
+        const int st = write(w);
+        BtrCloseFile(w);
+        return st ? 11 : 0;
+    };
+    if (by == Writer::Nobody)
+        return 0;
+    if (by == Writer::OtherHandle)
+        return body();
+    const pid_t child = spawn(body);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(Locks, LocksHoldAcrossProcessesAndDieWithTheirProcess)
 {
     Pipe toChild, toParent;
@@ -435,21 +466,16 @@ TEST_F(Locks, ALockedReadSeesWhatAnotherProcessChangedAfterTheRecordWasFound)
     };
     for (const Case& c : cases) {
         const auto change = [&] {
-            const pid_t child = spawn([&]() -> int {
-                uint16_t h = 0;
-                char k[2] = {'r', '2'}, rec[kLen];
-                if (BtrOpenFile(&h, file.c_str(), 0, 0))
-                    return 10;
-                if (BtrGet(B_GET_EQUAL, h, k, rec, kLen))
-                    return 11;
-                std::memcpy(rec, c.written, kLen);
-                if (BtrWrite(B_UPDATE, h, nullptr, rec, kLen))
-                    return 12;
-                return BtrCloseFile(h) ? 13 : 0;
-            });
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+            ASSERT_EQ(writeBy(Writer::OtherProcess, file,
+                              [&](uint16_t w) {
+                                  char rec[kLen] = {'r', '2'};
+                                  if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
+                                      return st;
+                                  std::memcpy(rec, c.written, kLen);
+                                  return BtrWrite(B_UPDATE, w, nullptr, rec, kLen);
+                              }),
+                      0)
+                << c.what;
         };
         if (c.inTransaction) {
             ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
@@ -487,11 +513,7 @@ TEST_F(Locks, ALockedReadSeesWhatAnotherProcessChangedAfterTheRecordWasFound)
 // before (inside a transaction, the transaction's own writes).
 TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
 {
-    enum class By {
-        Nobody,
-        OtherProcess,
-        OtherHandle
-    };
+    using By = Writer;
     struct Case {
         const char* what;
         bool inTransaction;
@@ -543,22 +565,7 @@ TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
         std::memcpy(key, c.first, 2);
         int count = 2;
         ASSERT_EQ(RecmanGetMany(h, B_GET_GE, key, got, kLen, &count), 0) << c.what;
-        if (c.by == By::OtherProcess) {
-            const pid_t child = spawn([&]() -> int {
-                uint16_t w = 0;
-                if (BtrOpenFile(&w, file.c_str(), 0, 0))
-                    return 10;
-                return write(w) ? 11 : 0;
-            });
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
-        } else if (c.by == By::OtherHandle) {
-            uint16_t w = 0;
-            ASSERT_EQ(BtrOpenFile(&w, file.c_str(), 0, 0), 0);
-            ASSERT_EQ(write(w), 0) << c.what;
-            ASSERT_EQ(BtrCloseFile(w), 0);
-        }
+        ASSERT_EQ(writeBy(c.by, file, write), 0) << c.what;
         std::memcpy(key, c.then, 2);
         count = 2;
         EXPECT_EQ(RecmanGetMany(h, B_GET_GE, key, got, kLen, &count), c.status) << c.what;
@@ -577,11 +584,7 @@ TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
 // transaction or not.
 TEST_F(Locks, AWalkByKeySeesWhatWasWrittenInTheMiddleOfIt)
 {
-    enum class By {
-        Nobody,
-        OtherProcess,
-        OtherHandle
-    };
+    using By = Writer;
     struct Case {
         const char* what;
         bool inTransaction;
@@ -638,24 +641,8 @@ TEST_F(Locks, AWalkByKeySeesWhatWasWrittenInTheMiddleOfIt)
             std::string tail(rec + 3, kLen - 3);
             tail.erase(tail.find_last_not_of(' ') + 1);
             walked += std::string(rec, 2) + (tail.empty() ? "" : " " + tail) + " ";
-            if (std::string(rec, 2) != "r3" || c.by == By::Nobody)
-                continue;
-            if (c.by == By::OtherProcess) {
-                const pid_t child = spawn([&]() -> int {
-                    uint16_t w = 0;
-                    if (BtrOpenFile(&w, file.c_str(), 0, 0))
-                        return 10;
-                    return write(w) ? 11 : 0;
-                });
-                int status = 0;
-                ASSERT_EQ(::waitpid(child, &status, 0), child);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                    << c.what << ": " << status;
-            } else {
-                uint16_t w = 0;
-                ASSERT_EQ(BtrOpenFile(&w, file.c_str(), 0, 0), 0);
-                ASSERT_EQ(write(w), 0) << c.what;
-                ASSERT_EQ(BtrCloseFile(w), 0);
+            if (std::string(rec, 2) == "r3") {
+                ASSERT_EQ(writeBy(c.by, file, write), 0) << c.what;
             }
         }
         EXPECT_EQ(walked, c.walk) << c.what;
