@@ -254,11 +254,13 @@ void RunSalesPosting()
     if (::ShowPosPostScreen && PostingRunOutcome(&found, &posted, &stopped)) {
         ExitCode() = ExitNotDone;
         const std::string failure = PostingRunFailure();
-        g_outcome = "sales posted: " + std::to_string(posted) + " of " + std::to_string(found) +
-                    (stopped      ? ", the run was stopped"
-                     : found == 0 ? ", the run was refused"
-                                  : "") +
-                    "; the rest stay unposted" + (failure.empty() ? "" : "; " + failure);
+        // a run refused before its pass counted the sales posted none
+        g_outcome =
+            (found == 0 && !stopped
+                 ? std::string("no sale was posted: the run was refused before it began")
+                 : "sales posted: " + std::to_string(posted) + " of " + std::to_string(found) +
+                       (stopped ? ", the run was stopped" : "") + "; the rest stay unposted") +
+            (failure.empty() ? "" : "; " + failure);
     }
 }
 void RunCustomerHistory()

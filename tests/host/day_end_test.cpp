@@ -419,6 +419,28 @@ TEST_P(DayEndTest, CustomersAndProductsImportedIntoANewCompanyAreTheOnesItsSales
     EXPECT_TRUE(open);
 }
 
+// A day whose check refuses the run before it begins (a sale names a
+// customer not on file) posts nothing, and the run's line says so rather
+// than counting "0 of 0" sales while some wait.
+TEST_P(DayEndTest, ARunRefusedBeforeItBeginsSaysNoSaleWasPosted)
+{
+    SetOnlineLedger(GetParam());
+    std::vector<host::RungSale> sales(1);
+    sales[0].invoice = "0000008001";
+    sales[0].date = Today();
+    sales[0].customer = "NOBODY";
+    std::string error;
+    ASSERT_TRUE(host::RingSales(Paths(), company_, sales, error)) << error;
+
+    const bwpstest::ProgramRun run = Post();
+    EXPECT_EQ(run.status, 33) << run.out;
+    EXPECT_NE(run.out.find("ended with exit code 33: no sale was posted: the run was refused "
+                           "before it began"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("0 of 0"), std::string::npos) << run.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(OnlineLedger, DayEndTest, ::testing::Values('N', 'Y'),
                          [](const ::testing::TestParamInfo<char>& info) {
                              return std::string(info.param == 'Y' ? "On" : "Off");

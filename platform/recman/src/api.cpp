@@ -80,15 +80,22 @@ struct Handle {
     std::vector<uint8_t> rec;
     std::vector<std::string> encs;
     std::vector<bool> changed;
-    // What the last get-many from a key of a local file read past the
-    // records it gave: the rows from that key (`keptFrom`, key `keptKey`)
-    // on, to the end of the file when `keptAll`, for a later get-many from
-    // a key among them while the file is unchanged since (`keptSign`).
+    // What the last get-many from a key, or the last step of a walk by key,
+    // of a local file read past the records it gave: the rows at or after
+    // (`keptAfter`: after) `keptFrom` in key `keptKey`, to the end of the
+    // file when `keptAll`, for a later read from a key among them while the
+    // file is unchanged since (`keptSign`). This process's own updates that
+    // leave the rows' order alone are taken into the sign: the rows before
+    // `keptValidFrom` (one such update wrote it or a row before it) are no
+    // longer given.
     RowSet kept;
     std::string keptFrom;
     int keptKey = -1;  // -1: none kept
+    bool keptAfter = false;
     bool keptAll = false;
+    size_t keptValidFrom = 0;
     Snapshot keptSign{};
+    int walkRun = 0;  // steps of a walk by key in a row
     // Locks held.
     bool hasSingle = false;
     uint32_t single = 0;
@@ -1143,6 +1150,101 @@ int aheadLimit(Handle& h, int base)
     return std::min(1 << std::min(h.runLength, 12), cap);
 }
 
+// The rows a read from `enc` (after it with `after`, else at or after
+// it) gives, out of those the handle kept: the first and how many (none:
+// the file ends before it). False when the kept rows cannot tell: none
+// kept for this key, the file changed since they were read, `enc` before
+// them, the first among those an own update made stale, or fewer than
+// `most` of them left while more may follow.
+bool takeKept(Handle& h, const std::string& enc, bool after, size_t most, size_t& first, size_t& n)
+{
+    if (h.keptKey < 0 || h.keptKey != h.keyNo || !h.file->unchanged(h.keptSign))
+        return false;
+    const int from = enc.compare(h.keptFrom);
+    if (from < 0 || (from == 0 && h.keptAfter && !after))
+        return false;
+    const KeyDef& k = h.file->keys()[size_t(h.keyNo)];
+    const RowSet& rows = h.kept;
+    size_t lo = 0, hi = rows.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        encodeRecordKey(k, rows.data(mid), rows.items[mid].len, h.recEnc);
+        const int c = h.recEnc.compare(enc);
+        if (c < 0 || (after && c == 0))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < h.keptValidFrom)
+        return false;
+    const size_t left = rows.size() - lo;
+    if (left < most && !h.keptAll)
+        return false;
+    first = lo;
+    n = std::min(left, most);
+    return true;
+}
+
+// An update of this process at `pos` that left the handle's kept rows in
+// their order (no change of their key): while nothing else changed the
+// file since they were read, they stay, but for the rows up to the one
+// written, which are given no more. Anything else leaves the sign behind,
+// so that the rows are read again.
+void keepThroughUpdate(Store& f, uint32_t pos, const std::vector<bool>& changed)
+{
+    Handle* k = f.keeper ? getHandle(f.keeper) : nullptr;
+    if (!k || k->file.get() != &f || k->keptKey < 0 || size_t(k->keptKey) >= changed.size() ||
+        changed[size_t(k->keptKey)])
+        return;
+    Snapshot now;
+    if (!f.snapshot(now) || now.seq != k->keptSign.seq + 1 ||
+        std::memcmp(now.hdr, k->keptSign.hdr, sizeof now.hdr) != 0)
+        return;
+    for (size_t i = k->kept.size(); i-- > 0;)
+        if (k->kept.items[i].pos == pos) {
+            k->keptValidFrom = std::max(k->keptValidFrom, i + 1);
+            break;
+        }
+    k->keptSign.seq = now.seq;
+}
+
+// A step of a walk by key (get greater from the key of the record the
+// handle stands on, as a run takes one record after another, each from
+// the key of the one before): from the second step on, the records that
+// follow are read ahead, more the longer the walk goes on, and kept; the
+// steps after are answered from them (see keepThroughUpdate). -1: a
+// search as any other.
+int walkByKey(Handle& h, const std::string& enc, RowView& view, bool& found)
+{
+    Store& f = *h.file;
+    found = false;
+    size_t first = 0, n = 0;
+    if (!takeKept(h, enc, true, 1, first, n)) {
+        h.keptKey = -1;
+        const int limit = std::min(1 << std::min(++h.walkRun, 6),
+                                   std::max(2, kAheadBytes / std::max(1, f.recordLength())));
+        if (h.walkRun < 2 || !f.readSign(h.keptSign))
+            return -1;
+        if (const int st = f.keyQuery(h.keyNo, KQ_GT, &enc, 0, limit, h.kept)) {
+            h.kept.clear();
+            return st;
+        }
+        h.keptKey = h.keyNo;
+        h.keptFrom = enc;
+        h.keptAfter = true;
+        h.keptAll = h.kept.size() < size_t(limit);
+        h.keptValidFrom = 0;
+        f.keeper = h.id;
+        n = std::min<size_t>(h.kept.size(), 1);
+    }
+    if (n == 0)
+        return 0;
+    found = true;
+    view = viewAt(h.kept, first);
+    f.lastFound = {h.id, view.pos, view.ver, h.keptSign};
+    return 0;
+}
+
 // The record a search of this process found last, taken for a read of it
 // under a lock: while the file is unchanged since that search began (no
 // commit of any process, no write of this one), reading it again would
@@ -1535,6 +1637,7 @@ int doUpdate(Handle& h, void* key, void* data, int length)
     st = h.file->update(h.curPos, h.curVer, h.rec, h.encs, h.changed, h.curData);
     if (st)
         return st;
+    keepThroughUpdate(*h.file, h.curPos, h.changed);
     finishUpdate(h, key);
     return 0;
 }
@@ -2242,6 +2345,8 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
         if (!sequential) {
             dropAhead(*h);
             h->runOp = -1;
+            if (base != B_GET_GREATER || bias)
+                h->walkRun = 0;
         } else if (h->positioned && h->aheadOp == base) {
             // The common case of a run: the next row read ahead, in the key the
             // position is taken in (else locate re-expresses the position first).
@@ -2258,6 +2363,27 @@ int BtrGet(int op, uint16_t handle, void* key, void* data, int length)
         // server in the same round trip as the lock, a local file right
         // after it. Nothing is read before the lock.
         const bool lockReads = bias >= B_LOCK_MULTI_WAIT && base == B_GET_DIRECT;
+        if (base == B_GET_GREATER && !bias && key && f.local() && h->hasCurrent && !h->curLazy &&
+            h->posKey == h->keyNo && validKey(*h, h->keyNo)) {
+            std::string& enc = h->keyEnc;
+            encodeBufferKey(f.keys()[size_t(h->keyNo)], static_cast<const uint8_t*>(key), enc);
+            if (enc == h->curEnc) {
+                RowView view;
+                bool found = false;
+                const int st = walkByKey(*h, enc, view, found);
+                if (st > 0)
+                    return st;
+                if (st == 0) {
+                    if (!found)
+                        return B_END_OF_FILE;
+                    copyOut(*h, view, data, length, key, true);
+                    setCurrent(*h, view);
+                    return 0;
+                }
+            } else {
+                h->walkRun = 0;
+            }
+        }
         for (int attempt = 0;; ++attempt) {
             RowView view;
             bool found = false, fromAhead = false;
@@ -2341,34 +2467,6 @@ namespace {
 // follow are answered from the rows kept.
 constexpr int kKeptRounds = 2;
 
-// The rows a get-many from `enc` gives, out of those the handle kept: the
-// first at or after `enc` and how many (none: the file ends before it).
-// False when the kept rows cannot tell: none kept for this key, the file
-// changed since they were read, `enc` before them, or fewer than `most`
-// of them left while more may follow.
-bool takeKept(Handle& h, const std::string& enc, size_t most, size_t& first, size_t& n)
-{
-    if (h.keptKey < 0 || h.keptKey != h.keyNo || enc < h.keptFrom || !h.file->unchanged(h.keptSign))
-        return false;
-    const KeyDef& k = h.file->keys()[size_t(h.keyNo)];
-    const RowSet& rows = h.kept;
-    size_t lo = 0, hi = rows.size();
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        encodeRecordKey(k, rows.data(mid), rows.items[mid].len, h.recEnc);
-        if (h.recEnc < enc)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    const size_t left = rows.size() - lo;
-    if (left < most && !h.keptAll)
-        return false;
-    first = lo;
-    n = std::min(left, most);
-    return true;
-}
-
 }  // namespace
 
 int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
@@ -2406,7 +2504,7 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
         h->runOp = -1;
         RowSet* rows = &h->ahead;
         size_t first = 0, given = 0;
-        if (op == B_GET_GE && takeKept(*h, enc, size_t(most), first, given)) {
+        if (op == B_GET_GE && takeKept(*h, enc, false, size_t(most), first, given)) {
             rows = &h->kept;
             if (given == 0)
                 return B_END_OF_FILE;
@@ -2432,7 +2530,10 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
             if (keep) {
                 h->keptKey = h->keyNo;
                 h->keptFrom = enc;
+                h->keptAfter = false;
                 h->keptAll = rows->size() < size_t(limit);
+                h->keptValidFrom = 0;
+                f.keeper = h->id;
             }
             given = std::min(rows->size(), size_t(most));
         }

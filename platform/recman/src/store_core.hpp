@@ -250,6 +250,9 @@ public:
         int64_t ver = 0;
         Snapshot sign{};
     } lastFound;
+    // The handle whose kept rows this process's updates of the file are
+    // weighed against (api.cpp); 0: none.
+    uint16_t keeper = 0;
     bool readOnly = false;  // opened for reading only
     std::string canon;      // the path with its folder resolved
     std::string ident;      // names the file among those this process has open

@@ -570,6 +570,102 @@ TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
     }
 }
 
+// A walk by key, each step a get greater from the key of the record the
+// step before gave (as a run takes one record after another), gives the
+// records as they stand at each step: what another process or another
+// handle of this one wrote in the middle of the walk is seen, inside a
+// transaction or not.
+TEST_F(Locks, AWalkByKeySeesWhatWasWrittenInTheMiddleOfIt)
+{
+    enum class By {
+        Nobody,
+        OtherProcess,
+        OtherHandle
+    };
+    struct Case {
+        const char* what;
+        bool inTransaction;
+        By by;
+        char op;             // 'u' update, 'i' insert, 'd' delete ...
+        const char* record;  // ... of this record (its key first), once r3 is walked
+        const char* moved;   // an update that changes the key: the record's key before
+        const char* walk;    // the records walked
+    } cases[] = {
+        {"nothing written", false, By::Nobody, 0, nullptr, nullptr, "r1 r2 r3 r5 r7 r9 "},
+        {"updated ahead by another process", false, By::OtherProcess, 'u', "r7 new  ", nullptr,
+         "r1 r2 r3 r5 r7 new r9 "},
+        {"inserted ahead by another process", false, By::OtherProcess, 'i', "r6 six  ", nullptr,
+         "r1 r2 r3 r5 r6 six r7 r9 "},
+        {"deleted ahead by another process", false, By::OtherProcess, 'd', "r5", nullptr,
+         "r1 r2 r3 r7 r9 "},
+        {"updated ahead through another handle", true, By::OtherHandle, 'u', "r7 mine ", nullptr,
+         "r1 r2 r3 r5 r7 mine r9 "},
+        {"updated behind through another handle", true, By::OtherHandle, 'u', "r3 mine ", nullptr,
+         "r1 r2 r3 r5 r7 r9 "},
+        {"updated behind outside a transaction", false, By::OtherHandle, 'u', "r3 mine ", nullptr,
+         "r1 r2 r3 r5 r7 r9 "},
+        {"moved ahead through another handle", true, By::OtherHandle, 'u', "r8 was3 ", "r3",
+         "r1 r2 r3 r5 r7 r8 was3 r9 "},
+        {"inserted ahead through another handle", true, By::OtherHandle, 'i', "r4 four ", nullptr,
+         "r1 r2 r3 r4 four r5 r7 r9 "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "walk" + std::to_string(n++) + ".db";
+        const std::string file = path(name);
+        const uint16_t h = make(name, kLen, {{1, 2, KF_MODIFIABLE}}, 1);
+        for (const char* r :
+             {"r1      ", "r2      ", "r3      ", "r5      ", "r7      ", "r9      "})
+            ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(r), kLen), 0);
+        const auto write = [&](uint16_t w) {
+            char rec[kLen];
+            std::memcpy(rec, c.moved ? c.moved : c.record, 2);
+            if (c.op != 'i')
+                if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
+                    return st;
+            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
+            return c.op == 'i'   ? BtrWrite(B_INSERT, w, nullptr, rec, kLen)
+                   : c.op == 'u' ? BtrWrite(B_UPDATE, w, nullptr, rec, kLen)
+                                 : BtrWrite(B_DELETE, w, nullptr, nullptr, 0);
+        };
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
+        }
+        std::string walked;
+        char key[2] = {'r', '1'}, rec[kLen];
+        for (int st = BtrGet(B_GET_EQUAL, h, key, rec, kLen); st == 0;
+             st = BtrGet(B_GET_GREATER, h, key, rec, kLen)) {
+            std::string tail(rec + 3, kLen - 3);
+            tail.erase(tail.find_last_not_of(' ') + 1);
+            walked += std::string(rec, 2) + (tail.empty() ? "" : " " + tail) + " ";
+            if (std::string(rec, 2) != "r3" || c.by == By::Nobody)
+                continue;
+            if (c.by == By::OtherProcess) {
+                const pid_t child = spawn([&]() -> int {
+                    uint16_t w = 0;
+                    if (BtrOpenFile(&w, file.c_str(), 0, 0))
+                        return 10;
+                    return write(w) ? 11 : 0;
+                });
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << c.what << ": " << status;
+            } else {
+                uint16_t w = 0;
+                ASSERT_EQ(BtrOpenFile(&w, file.c_str(), 0, 0), 0);
+                ASSERT_EQ(write(w), 0) << c.what;
+                ASSERT_EQ(BtrCloseFile(w), 0);
+            }
+        }
+        EXPECT_EQ(walked, c.walk) << c.what;
+        if (c.inTransaction) {
+            ASSERT_EQ(BtrTransaction(B_END_TRAN), 0) << c.what;
+        }
+        ASSERT_EQ(BtrCloseFile(h), 0);
+    }
+}
+
 TEST_F(RecmanTest, AWriteThatReturnedSurvivesKillOfItsProcess)
 {
     const std::string file = path("d.db");
