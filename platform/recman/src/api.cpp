@@ -1362,6 +1362,20 @@ int locate(Handle& h, int base, const void* key, const void* data, RowView& view
     return locateRow(h, base, key, data, view, found);
 }
 
+// Whether each segment of `k` lies inside the record and holds the bytes
+// the key buffer `key` gives for it.
+bool holdsKeyBytes(const KeyDef& k, const RowView& row, const uint8_t* key)
+{
+    for (const Segment& s : k.segs) {
+        const size_t start = size_t(s.position) - 1;
+        if (s.position == 0 || start + s.length > row.len ||
+            std::memcmp(row.data + start, key, s.length) != 0)
+            return false;
+        key += s.length;
+    }
+    return true;
+}
+
 int locateRow(Handle& h, int base, const void* key, const void* data, RowView& view, bool& found)
 {
     Store& f = *h.file;
@@ -1391,8 +1405,14 @@ int locateRow(Handle& h, int base, const void* key, const void* data, RowView& v
             if (st)
                 return st;
             if (found && base == B_GET_EQUAL) {
-                encodeRecordKey(k, view.data, view.len, h.recEnc);
-                found = h.recEnc == enc;
+                // A record holding the very bytes asked for encodes as they
+                // did; any other is encoded to be compared.
+                if (holdsKeyBytes(k, view, static_cast<const uint8_t*>(key))) {
+                    h.recEnc = enc;
+                } else {
+                    encodeRecordKey(k, view.data, view.len, h.recEnc);
+                    found = h.recEnc == enc;
+                }
             }
             if (found && signed_)
                 f.lastFound = {h.id, view.pos, view.ver, sign};
