@@ -1399,6 +1399,20 @@ int locate(Handle& h, int base, const void* key, const void* data, RowView& view
     return locateRow(h, base, key, data, view, found);
 }
 
+// Whether each segment of `k` lies inside the record and holds the bytes
+// the key buffer `key` gives for it.
+bool holdsKeyBytes(const KeyDef& k, const RowView& row, const uint8_t* key)
+{
+    for (const Segment& s : k.segs) {
+        const size_t start = size_t(s.position) - 1;
+        if (s.position == 0 || start + s.length > row.len ||
+            std::memcmp(row.data + start, key, s.length) != 0)
+            return false;
+        key += s.length;
+    }
+    return true;
+}
+
 int locateRow(Handle& h, int base, const void* key, const void* data, RowView& view, bool& found)
 {
     Store& f = *h.file;
@@ -1428,8 +1442,14 @@ int locateRow(Handle& h, int base, const void* key, const void* data, RowView& v
             if (st)
                 return st;
             if (found && base == B_GET_EQUAL) {
-                encodeRecordKey(k, view.data, view.len, h.recEnc);
-                found = h.recEnc == enc;
+                // A record holding the very bytes asked for encodes as they
+                // did; any other is encoded to be compared.
+                if (holdsKeyBytes(k, view, static_cast<const uint8_t*>(key))) {
+                    h.recEnc = enc;
+                } else {
+                    encodeRecordKey(k, view.data, view.len, h.recEnc);
+                    found = h.recEnc == enc;
+                }
             }
             if (found && signed_)
                 f.lastFound = {h.id, view.pos, view.ver, sign};
@@ -1592,6 +1612,20 @@ int prepareUpdate(Handle& h, void* data, int length)
     std::vector<bool>& changed = h.changed;
     encs.resize(f.keys().size());
     changed.assign(f.keys().size(), false);
+    // Most updates leave every byte any key reads as it was: then no key
+    // changes, and each needs no look of its own.
+    const std::vector<Store::ByteRun>* runs = nullptr;
+    if (f.keyBytes(runs)) {
+        bool same = true;
+        for (const Store::ByteRun& r : *runs)
+            if (r.second > rec.size() || r.second > old.size() ||
+                std::memcmp(rec.data() + r.first, old.data() + r.first, r.second - r.first) != 0) {
+                same = false;
+                break;
+            }
+        if (same)
+            return 0;
+    }
     for (size_t i = 0; i < encs.size(); ++i) {
         const KeyDef& k = f.keys()[i];
         // A key whose bytes both records hold alike is not changed, and the

@@ -736,6 +736,7 @@ int PgFile::loadFrom(PGresult* r)
         keys_.push_back(std::move(def));
         cols_.emplace_back(PQgetvalue(r, i, 8), size_t(PQgetlength(r, i, 8)));
     }
+    noteKeyBytes();
     // statements name the table and the layout they were made for
     tag_ = "f" + tbl_.substr(3) + "g" + std::to_string(gen_) + "_";
     return 0;

@@ -1062,6 +1062,7 @@ int File::loadKeys()
         status = statusOf(db_, rc);
     sqlite3_finalize(s);
     keyStmts_.assign(keys_.size(), std::vector<sqlite3_stmt*>(KQ_COUNT_, nullptr));
+    noteKeyBytes();
     return status;
 }
 

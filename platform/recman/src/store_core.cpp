@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 namespace recman {
 
 int64_t nowMs()
@@ -9,6 +11,29 @@ int64_t nowMs()
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Store::noteKeyBytes()
+{
+    keyBytes_.clear();
+    keyBytesKnown_ = true;
+    for (const KeyDef& k : keys_)
+        for (const Segment& g : k.segs) {
+            if (g.position == 0)
+                keyBytesKnown_ = false;
+            else
+                keyBytes_.emplace_back(uint32_t(g.position) - 1,
+                                       uint32_t(g.position) - 1 + g.length);
+        }
+    std::sort(keyBytes_.begin(), keyBytes_.end());
+    size_t kept = 0;
+    for (const ByteRun& r : keyBytes_) {
+        if (kept > 0 && r.first <= keyBytes_[kept - 1].second)
+            keyBytes_[kept - 1].second = std::max(keyBytes_[kept - 1].second, r.second);
+        else
+            keyBytes_[kept++] = r;
+    }
+    keyBytes_.resize(kept);
 }
 
 int Store::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,

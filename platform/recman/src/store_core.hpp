@@ -125,6 +125,15 @@ public:
     int fileFlags() const { return fileFlags_; }
     bool variable() const { return fileFlags_ & 0x0001; }
     const std::vector<KeyDef>& keys() const { return keys_; }
+    // The bytes the keys read, as runs [first, end) of the record, in order
+    // and apart; false when a segment has no place in the record (then
+    // only each key's own look tells whether a record changed it).
+    using ByteRun = std::pair<uint32_t, uint32_t>;
+    bool keyBytes(const std::vector<ByteRun>*& runs) const
+    {
+        runs = &keyBytes_;
+        return keyBytesKnown_;
+    }
     const std::string& path() const { return path_; }
 
     // Row access: 0 or a status for an engine failure; `rows` gets at most
@@ -250,11 +259,18 @@ public:
     int handles = 0;
 
 protected:
+    // Finds keyBytes anew once keys_ was read.
+    void noteKeyBytes();
+
     std::string path_;
     int recordLength_ = 0;
     int pageSize_ = 0;
     int fileFlags_ = 0;
     std::vector<KeyDef> keys_;
+
+private:
+    std::vector<ByteRun> keyBytes_;
+    bool keyBytesKnown_ = false;
 };
 
 // The reads every store makes of its record table (pos, ver, data, one
