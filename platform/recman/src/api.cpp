@@ -1150,6 +1150,19 @@ int aheadLimit(Handle& h, int base)
     return std::min(1 << std::min(h.runLength, 12), cap);
 }
 
+// The rows just read into h.kept (under the sign taken before the read)
+// are kept: those after `from` (with `after`, else at or after it), to the
+// end of the file when `all`.
+void keepRows(Handle& h, const std::string& from, bool after, bool all)
+{
+    h.keptKey = h.keyNo;
+    h.keptFrom = from;
+    h.keptAfter = after;
+    h.keptAll = all;
+    h.keptValidFrom = 0;
+    h.file->keeper = h.id;
+}
+
 // The rows a read from `enc` (after it with `after`, else at or after
 // it) gives, out of those the handle kept: the first and how many (none:
 // the file ends before it). False when the kept rows cannot tell: none
@@ -1229,12 +1242,7 @@ int walkByKey(Handle& h, const std::string& enc, RowView& view, bool& found)
             h.kept.clear();
             return st;
         }
-        h.keptKey = h.keyNo;
-        h.keptFrom = enc;
-        h.keptAfter = true;
-        h.keptAll = h.kept.size() < size_t(limit);
-        h.keptValidFrom = 0;
-        f.keeper = h.id;
+        keepRows(h, enc, true, h.kept.size() < size_t(limit));
         n = std::min<size_t>(h.kept.size(), 1);
     }
     if (n == 0)
@@ -1263,14 +1271,8 @@ int searchFrom(Handle& h, const std::string& enc, RowView& view, bool& found)
             h.kept.clear();
             return st;
         }
-        if (keep) {
-            h.keptKey = h.keyNo;
-            h.keptFrom = enc;
-            h.keptAfter = false;
-            h.keptAll = h.kept.empty();
-            h.keptValidFrom = 0;
-            f.keeper = h.id;
-        }
+        if (keep)
+            keepRows(h, enc, false, h.kept.empty());
         n = std::min<size_t>(h.kept.size(), 1);
     }
     if (n == 0)
@@ -2577,14 +2579,8 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
                 rows->clear();
                 return st ? st : B_END_OF_FILE;
             }
-            if (keep) {
-                h->keptKey = h->keyNo;
-                h->keptFrom = enc;
-                h->keptAfter = false;
-                h->keptAll = rows->size() < size_t(limit);
-                h->keptValidFrom = 0;
-                f.keeper = h->id;
-            }
+            if (keep)
+                keepRows(*h, enc, false, rows->size() < size_t(limit));
             given = std::min(rows->size(), size_t(most));
         }
         auto* out = static_cast<uint8_t*>(data);

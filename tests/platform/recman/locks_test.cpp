@@ -195,6 +195,21 @@ pid_t spawn(const std::function<int()>& body)
     return pid;
 }
 
+// One write of a record through handle `w`: 'u' update, 'i' insert or
+// 'd' delete of `record` (its key first).
+int writeOne(uint16_t w, char op, const char* record)
+{
+    char rec[kLen];
+    std::memcpy(rec, record, op == 'd' ? 2 : kLen);
+    if (op == 'i')
+        return BtrWrite(B_INSERT, w, nullptr, rec, kLen);
+    if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
+        return st;
+    std::memcpy(rec, record, op == 'd' ? 2 : kLen);
+    return op == 'u' ? BtrWrite(B_UPDATE, w, nullptr, rec, kLen)
+                     : BtrWrite(B_DELETE, w, nullptr, nullptr, 0);
+}
+
 // Who writes in the middle of a run of reads: nobody, another process, or
 // another handle of this one.
 enum class Writer {
@@ -547,17 +562,7 @@ TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
         const uint16_t h = make(name, kLen, {{1, 2, 0}}, 1);
         for (const char* r : {"r1 one  ", "r2 two  ", "r3 three"})
             ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(r), kLen), 0);
-        const auto write = [&](uint16_t w) {
-            char rec[kLen];
-            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
-            if (c.op == 'i')
-                return BtrWrite(B_INSERT, w, nullptr, rec, kLen);
-            if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
-                return st;
-            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
-            return c.op == 'u' ? BtrWrite(B_UPDATE, w, nullptr, rec, kLen)
-                               : BtrWrite(B_DELETE, w, nullptr, nullptr, 0);
-        };
+        const auto write = [&](uint16_t w) { return writeOne(w, c.op, c.record); };
         if (c.inTransaction) {
             ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
         }
@@ -695,17 +700,7 @@ TEST_F(Locks, SearchesFromOneKeyAfterAnotherSeeWhatWasWrittenSinceTheSearchBefor
         const uint16_t h = make(name, kLen, {{1, 2, 0}}, 1);
         for (const char* r : {"r1 one  ", "r3 three", "r5 five "})
             ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(r), kLen), 0);
-        const auto write = [&](uint16_t w) {
-            char rec[kLen];
-            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
-            if (c.op == 'i')
-                return BtrWrite(B_INSERT, w, nullptr, rec, kLen);
-            if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
-                return st;
-            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
-            return c.op == 'u' ? BtrWrite(B_UPDATE, w, nullptr, rec, kLen)
-                               : BtrWrite(B_DELETE, w, nullptr, nullptr, 0);
-        };
+        const auto write = [&](uint16_t w) { return writeOne(w, c.op, c.record); };
         if (c.inTransaction) {
             ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
         }
