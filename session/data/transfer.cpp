@@ -85,8 +85,9 @@ Pad PaddingOf(const uint8_t* field, int width)
 
 // Files whose writers end a text with NULs and whose codes the posting
 // looks up as a sale holds them: customers, products, services and terms,
-// and the sales and quotes naming them (written so by their editors and by
-// the sale writer). An imported text of one of these files, when none of
+// the sales and quotes naming them, and the open invoices of the sales on
+// account and their headers (written so by their editors and by the sale
+// writer). An imported text of one of these files, when none of
 // its records shows the column's padding yet, takes NULs; any other
 // file's, blanks.
 bool WrittenWithNuls(int fileNumber)
@@ -94,7 +95,8 @@ bool WrittenWithNuls(int fileNumber)
     using bwps::FileNo;
     for (FileNo file :
          {FileNo::Customers, FileNo::Products, FileNo::Services, FileNo::Terms, FileNo::SalesHeader,
-          FileNo::SalesDetail, FileNo::QuoteHeader, FileNo::QuoteDetail})
+          FileNo::SalesDetail, FileNo::QuoteHeader, FileNo::QuoteDetail,
+          FileNo::ReceivablesOpenItems, FileNo::ReceivablesOpenHeaders})
         if (bwps::No(file) == fileNumber)
             return true;
     return false;

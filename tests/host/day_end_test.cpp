@@ -419,6 +419,61 @@ TEST_P(DayEndTest, CustomersAndProductsImportedIntoANewCompanyAreTheOnesItsSales
     EXPECT_TRUE(open);
 }
 
+// A store moving to a new company takes its day with it: the sales and
+// their lines exported from the company whose registers rang them, imported
+// into a company made and stocked the same way, post to the same books
+// with the open invoices of its sales on account (each line's quantity,
+// posted amount and cost go with it).
+TEST_P(DayEndTest, ADayExportedAndImportedIntoAnotherCompanyPostsToTheSameBooks)
+{
+    const int32_t today = Today();
+    const std::string other = folder_.path() + "/quay";
+    ASSERT_EQ(bwpstest::RunBwpos(program_, {"create-company", other, "Quay"}).status, 0);
+    const auto run = [&](const std::string& company, std::vector<std::string> args) {
+        args.insert(args.begin() + 1, {"--company", company});
+        const bwpstest::ProgramRun r = bwpstest::RunBwpos(program_, args);
+        EXPECT_EQ(r.status, 0) << r.out;
+    };
+    const std::string stock = folder_.path() + "/stock.csv";
+    for (const std::string& company : {company_, other}) {
+        std::ofstream(stock) << "\"H10\",\"Harbor Cafe\",O\r\n";
+        run(company, {"import", "10", stock, "--columns", "1,53,14"});
+        std::ofstream(stock) << "\"BOOK\",\"Paperback\",7.50\r\n\"MAP\",\"Harbor map\",3.25\r\n";
+        run(company, {"import", "20", stock, "--columns", "1,2,39"});
+    }
+    std::vector<host::RungSale> sales(2);
+    sales[0].invoice = "0000007101";  // on account
+    sales[0].date = today;
+    sales[0].customer = "H10";
+    sales[0].lines = {{'P', "BOOK", 3, 7.5}, {'P', "MAP", 2, 3.25}};
+    sales[1].invoice = "0000007102";  // cash
+    sales[1].date = today;
+    sales[1].lines = {{'P', "MAP", 1, 3.25}};
+    sales[1].tenders = {{"CASH", 3.25}};
+    std::string error;
+    ASSERT_TRUE(host::RingSales(Paths(), company_, sales, error)) << error;
+    for (const char* file : {"36", "37", "3", "70"}) {
+        const std::string csv = folder_.path() + "/day-" + file + ".csv";
+        run(company_, {"export", file, csv});
+        run(other, {"import", file, csv});
+    }
+
+    SetOnlineLedger(GetParam());
+    const bwpstest::ProgramRun here = Post();
+    ASSERT_EQ(here.status, 0) << here.out;
+    const std::string moved = company_;
+    company_ = other;
+    SetOnlineLedger(GetParam());
+    const bwpstest::ProgramRun there = Post();
+    ASSERT_EQ(there.status, 0) << there.out;
+    EXPECT_NE(there.out.find("Sales posted: 2 of 2"), std::string::npos) << there.out;
+    const std::vector<std::string> books = host::TrialBalanceLines(Paths());
+    const std::vector<std::string> open = host::OpenInvoiceLines(Paths());
+    company_ = moved;
+    EXPECT_EQ(books, host::TrialBalanceLines(Paths()));
+    EXPECT_EQ(open, host::OpenInvoiceLines(Paths()));
+}
+
 // A day whose check refuses the run before it begins (a sale names a
 // customer not on file) posts nothing, and the run's line says so rather
 // than counting "0 of 0" sales while some wait.
