@@ -196,11 +196,12 @@ pid_t spawn(const std::function<int()>& body)
 }
 
 // One write of a record through handle `w`: 'u' update, 'i' insert or
-// 'd' delete of `record` (its key first).
-int writeOne(uint16_t w, char op, const char* record)
+// 'd' delete of `record` (its key first); an update with `movedFrom` is of
+// the record of that key, moved to the key of `record`.
+int writeOne(uint16_t w, char op, const char* record, const char* movedFrom = nullptr)
 {
     char rec[kLen];
-    std::memcpy(rec, record, op == 'd' ? 2 : kLen);
+    std::memcpy(rec, movedFrom ? movedFrom : record, op == 'd' || movedFrom ? 2 : kLen);
     if (op == 'i')
         return BtrWrite(B_INSERT, w, nullptr, rec, kLen);
     if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
@@ -240,6 +241,19 @@ int writeBy(Writer by, const std::string& file, const std::function<int(uint16_t
         return -1;
     return WEXITSTATUS(status);
 }
+
+// A read from a key, something written, and a read from a key again.
+struct ReadAgain {
+    const char* what;
+    bool inTransaction;
+    const char* first;  // key of the first read
+    Writer by;
+    char op;             // 'u' update, 'i' insert, 'd' delete ...
+    const char* record;  // ... of this record (its key first)
+    const char* then;    // key of the second read
+    int status;
+    const char* read;  // what the second read gives
+};
 
 TEST_F(Locks, LocksHoldAcrossProcessesAndDieWithTheirProcess)
 {
@@ -529,17 +543,7 @@ TEST_F(Locks, ALockedReadSeesWhatAnotherProcessChangedAfterTheRecordWasFound)
 TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
 {
     using By = Writer;
-    struct Case {
-        const char* what;
-        bool inTransaction;
-        const char* first;  // key of the first read
-        By by;
-        char op;             // 'u' update, 'i' insert, 'd' delete ...
-        const char* record;  // ... of this record (its key first)
-        const char* then;    // key of the second read
-        int status;
-        const char* read;  // the records it gives
-    } cases[] = {
+    const ReadAgain cases[] = {
         {"nothing written", false, "r1", By::Nobody, 0, nullptr, "r2", 0, "r2 two  r3 three"},
         {"updated by another process", false, "r1", By::OtherProcess, 'u', "r2 new  ", "r2", 0,
          "r2 new  r3 three"},
@@ -556,7 +560,7 @@ TEST_F(Locks, GetManyFromEachKeyInTurnSeesWhatWasWrittenSinceTheReadBefore)
          "r4 four "},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const ReadAgain& c : cases) {
         const std::string name = "many" + std::to_string(n++) + ".db";
         const std::string file = path(name);
         const uint16_t h = make(name, kLen, {{1, 2, 0}}, 1);
@@ -625,17 +629,7 @@ TEST_F(Locks, AWalkByKeySeesWhatWasWrittenInTheMiddleOfIt)
         for (const char* r :
              {"r1      ", "r2      ", "r3      ", "r5      ", "r7      ", "r9      "})
             ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, const_cast<char*>(r), kLen), 0);
-        const auto write = [&](uint16_t w) {
-            char rec[kLen];
-            std::memcpy(rec, c.moved ? c.moved : c.record, 2);
-            if (c.op != 'i')
-                if (const int st = BtrGet(B_GET_EQUAL, w, rec, rec, kLen))
-                    return st;
-            std::memcpy(rec, c.record, c.op == 'd' ? 2 : kLen);
-            return c.op == 'i'   ? BtrWrite(B_INSERT, w, nullptr, rec, kLen)
-                   : c.op == 'u' ? BtrWrite(B_UPDATE, w, nullptr, rec, kLen)
-                                 : BtrWrite(B_DELETE, w, nullptr, nullptr, 0);
-        };
+        const auto write = [&](uint16_t w) { return writeOne(w, c.op, c.record, c.moved); };
         if (c.inTransaction) {
             ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << c.what;
         }
@@ -665,17 +659,7 @@ TEST_F(Locks, AWalkByKeySeesWhatWasWrittenInTheMiddleOfIt)
 TEST_F(Locks, SearchesFromOneKeyAfterAnotherSeeWhatWasWrittenSinceTheSearchBefore)
 {
     using By = Writer;
-    struct Case {
-        const char* what;
-        bool inTransaction;
-        const char* first;  // key of the first search
-        By by;
-        char op;             // 'u' update, 'i' insert, 'd' delete ...
-        const char* record;  // ... of this record (its key first)
-        const char* then;    // key of the second search
-        int status;
-        const char* read;  // the record it finds
-    } cases[] = {
+    const ReadAgain cases[] = {
         {"nothing written", false, "r2", By::Nobody, 0, nullptr, "r3", 0, "r3 three"},
         {"from a key before the first", false, "r2", By::Nobody, 0, nullptr, "r1", 0, "r1 one  "},
         {"updated by another process", false, "r2", By::OtherProcess, 'u', "r3 new  ", "r3", 0,
@@ -694,7 +678,7 @@ TEST_F(Locks, SearchesFromOneKeyAfterAnotherSeeWhatWasWrittenSinceTheSearchBefor
          "r8 eight"},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const ReadAgain& c : cases) {
         const std::string name = "from" + std::to_string(n++) + ".db";
         const std::string file = path(name);
         const uint16_t h = make(name, kLen, {{1, 2, 0}}, 1);
