@@ -1,16 +1,19 @@
 // Counts the syncs a benchmark's process asks of the disk (fsync and
 // fdatasync, whoever calls them: SQLite, the record manager): the program's
 // own definitions come before the C library's for every library it loads.
-// Included by one source file of a benchmark program.
+// Included by one source file of a benchmark program. Counted atomically:
+// the record manager syncs files closed together on threads of their own.
 #pragma once
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 namespace benchsync {
 
-inline long& Count()
+inline std::atomic<long>& Count()
 {
-    static long n = 0;
+    static std::atomic<long> n{0};
     return n;
 }
 

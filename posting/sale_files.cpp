@@ -252,6 +252,20 @@ Status SaleFiles::Open()
     return {};
 }
 
+std::vector<Table*> SaleFiles::Tables()
+{
+    std::vector<Table*> out = {
+        &sales,          &lines,          &accounts,           &layaways,
+        &billingCodes,   &tenders,        &openItems,          &activity,
+        &productHistory, &serviceHistory, &customerStatistics, &detailHistory,
+        &general,        &historyDetail,  &historySummary,     &salespersons};
+    for (Table& table : moreProductHistory)
+        out.push_back(&table);
+    for (HeldRecords* held : {&products, &services, &customers, &taxes})
+        held->Tables(out);
+    return out;
+}
+
 void SaleFiles::ForgetReads()
 {
     kept_.clear();

@@ -439,9 +439,7 @@ int RunPosPost(void* context)
 
     RunResult result;
     ScreenRun screen;
-    const bool posted = PostSales(request, result, screen);
-    heldGeneral.Close();
-    heldSales.Close();
+    const bool posted = PostSales(request, result, screen, {&heldGeneral, &heldSales});
     g_outcome.found = result.found;
     g_outcome.posted = result.posted;
     g_outcome.stopped = result.stopped;

@@ -11,9 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bwps/records/periods.h"
 #include "bwps/records/sales.h"
+
+namespace bwps {
+class Table;
+}
 
 namespace bwps1::posting {
 
@@ -49,8 +54,12 @@ class RunObserver;
 // The ledger pass over the unposted sales from request.start to
 // request.through, telling the observer how it goes. False when a sale
 // could not be posted (the sale is left as it was; the observer has been
-// told why) or nothing was found (309).
-bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer);
+// told why) or nothing was found (309). At its end the run's files close
+// together with the caller's tables `closeWith` (files the caller held
+// open through the run): each file is synced as the last of its handles
+// goes, and those syncs are made at once.
+bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer,
+               const std::vector<bwps::Table*>& closeWith = {});
 
 // True when the accounting company holds a document (not an order) dated
 // on or before `through` that is neither done with nor posted, or when its

@@ -82,6 +82,9 @@ public:
     }
 
     bool Run();
+    // Closes the run's files and `also` together (their commits folded in
+    // and synced at once).
+    void CloseFiles(const std::vector<Table*>& also);
 
 private:
     enum class Outcome {
@@ -783,12 +786,23 @@ bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account,
     return s.Ok();
 }
 
+void Pass::CloseFiles(const std::vector<Table*>& also)
+{
+    std::vector<Table*> tables = files_.Tables();
+    tables.insert(tables.end(), {&walk_, &journals_, &ledgerHeaders_, &ledgerLines_});
+    tables.insert(tables.end(), also.begin(), also.end());
+    Table::CloseTogether(tables);
+}
+
 }  // namespace
 
-bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer)
+bool PostSales(const RunRequest& request, RunResult& result, RunObserver& observer,
+               const std::vector<Table*>& closeWith)
 {
     Pass pass(request, result, observer);
-    return pass.Run();
+    const bool posted = pass.Run();
+    pass.CloseFiles(closeWith);
+    return posted;
 }
 
 }  // namespace bwps1::posting

@@ -71,6 +71,12 @@ public:
     // record since, so that Reposition must read this one again first.
     Table* Holder(const std::string& key, bool& moved);
     Status Reposition(const std::string& key, int size);
+    // Its tables, added to `out` (to be closed with others).
+    void Tables(std::vector<Table*>& out)
+    {
+        for (Table& table : tables_)
+            out.push_back(&table);
+    }
     // Announces a Read of `key` (see ReadsAhead).
     void ReadAhead(ReadsAhead& ahead, const std::string& key) const
     {
@@ -103,6 +109,10 @@ public:
     // Opens every file the settings post to; the first that fails.
     Status Open();
     const SalePostingSettings& Settings() const { return settings_; }
+
+    // Every table Open opened (to be closed together with others: see
+    // Table::CloseTogether).
+    std::vector<Table*> Tables();
 
     // Accounts and tenders read once and kept until ForgetReads, found or
     // not on file (a run keeps them while nothing but its own ledger lines

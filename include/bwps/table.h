@@ -334,6 +334,24 @@ public:
         return done < tables.size() ? tables[done]->Result(status, B_UPDATE) : Status{};
     }
 
+    // Closes the tables (each as Close does; a lent one is only let go)
+    // together: the files whose last handle goes are synced at once rather
+    // than one after another (RecmanCloseMany). The status of the close.
+    static Status CloseTogether(const std::vector<Table*>& tables)
+    {
+        std::vector<uint16_t> handles;
+        for (Table* t : tables) {
+            if (t->owned_ && t->handle_ != 0)
+                handles.push_back(t->handle_);
+            t->handle_ = 0;
+            t->owned_ = false;
+        }
+        if (handles.empty())
+            return {};
+        const int status = RecmanCloseMany(static_cast<int>(handles.size()), handles.data());
+        return status == 0 ? Status{} : Status{status, B_CLOSE, FileNo::None};
+    }
+
     int32_t RecordCount() const { return BtrGetRecordCount(handle_); }
     // The file's statistics block (RECMAN_STAT_BUFFER bytes: the file
     // specification, then the key segments).

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -55,7 +56,9 @@ char g_folder[PATH_MAX] = {};
 char g_disk[PATH_MAX] = {};
 bool g_on = false;
 int g_log = -1;
-unsigned g_snaps = 0;
+// the record manager syncs files closed together on threads of their own:
+// every snapshot gets a name of its own
+std::atomic<unsigned> g_snaps{0};
 
 char g_cutFolder[PATH_MAX] = {};
 int g_cutNth = 0;

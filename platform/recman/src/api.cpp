@@ -1699,26 +1699,66 @@ int doDelete(Handle& h)
     return 0;
 }
 
-void closeHandle(uint16_t id)
+// Takes the handle away, its locks let go; the file it was on (null for a
+// handle that is not open), which closes when its last holder lets it go.
+std::shared_ptr<Store> takeHandle(uint16_t id)
 {
     auto& hs = state().handles;
     auto it = hs.find(id);
     if (it == hs.end())
-        return;
+        return nullptr;
     Handle& h = *it->second;
     releaseAll(h);
     std::shared_ptr<Store> f = std::move(h.file);
     if (State::Found& seen = state().found[id % State::kFound]; seen.handle == &h)
         seen = {};
     hs.erase(it);
+    if (f)
+        --f->handles;
+    return f;
+}
+
+// The files of `idents` that closed are forgotten.
+void forgetClosed(const std::vector<std::string>& idents)
+{
+    for (const std::string& ident : idents) {
+        auto fit = state().files.find(ident);
+        if (fit != state().files.end() && fit->second.expired())
+            state().files.erase(fit);
+    }
+}
+
+void closeHandle(uint16_t id)
+{
+    std::shared_ptr<Store> f = takeHandle(id);
     if (!f)
         return;
-    --f->handles;
-    const std::string id2 = f->ident;
+    const std::string ident = f->ident;
     f.reset();  // a transaction may keep the file open to its end
-    auto fit = state().files.find(id2);
-    if (fit != state().files.end() && fit->second.expired())
-        state().files.erase(fit);
+    forgetClosed({ident});
+}
+
+// The handles closed together: the local files whose last holder they
+// were fold their commits in at once (File::settleClosingTogether), then
+// close one after another, each with nothing left to sync.
+void closeHandles(const std::vector<uint16_t>& ids)
+{
+    std::vector<std::shared_ptr<Store>> taken;
+    for (uint16_t id : ids)
+        if (std::shared_ptr<Store> f = takeHandle(id))
+            taken.push_back(std::move(f));
+    std::sort(taken.begin(), taken.end());
+    taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+    std::vector<File*> last;
+    std::vector<std::string> idents;
+    for (const std::shared_ptr<Store>& f : taken) {
+        idents.push_back(f->ident);
+        if (f->local() && f.use_count() == 1)
+            last.push_back(static_cast<File*>(f.get()));
+    }
+    File::settleClosingTogether(last);
+    taken.clear();
+    forgetClosed(idents);
 }
 
 int statFill(Handle& h, uint8_t* b, int64_t count)
@@ -2289,6 +2329,26 @@ int BtrCloseFile(uint16_t handle)
             return B_FILE_NOT_OPEN;
         closeHandle(handle);
         return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
+int RecmanCloseMany(int count, const uint16_t* handles)
+{
+    try {
+        if (count < 0 || (count > 0 && !handles))
+            return B_FILE_NOT_OPEN;
+        int st = 0;
+        std::vector<uint16_t> ids;
+        for (int i = 0; i < count; ++i) {
+            if (getHandle(handles[i]))
+                ids.push_back(handles[i]);
+            else if (!st)
+                st = B_FILE_NOT_OPEN;
+        }
+        closeHandles(ids);
+        return st;
     } catch (...) {
         return B_IO_ERROR;
     }

@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "recman.h"
 
@@ -2002,15 +2004,77 @@ int File::unlogSlot()
 // reader elsewhere keeps part of the log from the file, the log is synced.
 void File::settleClosing()
 {
+    closingUnlog();
+    int frames = -1, done = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
+    closingFolded(rc, frames, done);
+}
+
+void File::closingUnlog()
+{
     if (slotNamed_ && !txId_ && !readOnly) {
         sqlite3_busy_timeout(db_, 500);
         unlogSlot();
     }
-    int frames = -1, done = -1;
-    const int rc =
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
+}
+
+void File::closingFolded(int rc, int frames, int done)
+{
     if ((rc == SQLITE_OK && frames >= 0 && done == frames) || syncCommitted() == 0)
         logged = false;
+}
+
+// Files closed together (a posting run's dozen at its end) make their
+// checkpoints at once: each is SQLite's work on the file's own connection
+// alone (its log synced, its pages written, the file synced), so each runs
+// on a thread of its own and their syncs overlap, where one after another
+// they took 0.15-0.18 s of a 1.3 s posting run. Everything else -- the
+// slot's mark cleared, the outcome noted -- is done on the caller's thread,
+// before and after; the other threads touch nothing of this manager's
+// state, and no connection is used by two threads at a time (the caller
+// waits for every checkpoint to end). Each file is whole and synced when
+// this returns, as after settleClosing. What SQLite allocates on those
+// threads comes from the C library (configureSqlite).
+void File::settleClosingTogether(const std::vector<File*>& files)
+{
+    struct Fold {
+        File* file;
+        int rc = SQLITE_ERROR, frames = -1, done = -1;
+    };
+    std::vector<Fold> folds;
+    for (File* f : files) {
+        if (!f || !f->logged || !f->db_)
+            continue;
+        if (f->readTx_)
+            f->endReadTx();
+        f->closingUnlog();
+        folds.push_back({f});
+    }
+    std::atomic<size_t> next{0};
+    const auto work = [&folds, &next] {
+        for (size_t i; (i = next.fetch_add(1)) < folds.size();) {
+            Fold& k = folds[i];
+            k.rc = sqlite3_wal_checkpoint_v2(k.file->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                             &k.frames, &k.done);
+        }
+    };
+    // a few threads share the files out; when none can be had, this one
+    // makes every checkpoint itself
+    constexpr size_t kThreads = 8;
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < std::min(folds.size(), kThreads); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    for (Fold& k : folds)
+        k.file->closingFolded(k.rc, k.frames, k.done);
 }
 
 int File::settle()

@@ -215,6 +215,50 @@ void Put(const std::string& path, const char* text, bool sync)
 // what was synced; a file made and synced without a sync of its folder, a
 // file removed or renamed without one, and a write not synced are each
 // kept in some draws and lost in others, and nothing else is ever found.
+// Files closed together are whole and synced when the call returns: after
+// a power loss right then, each holds every commit by itself, without the
+// folder's logs (as a copy of the data files alone would).
+TEST_F(PowerLoss, FilesClosedTogetherHoldEveryCommitOnTheDiskWhenTheCloseReturns)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        RecmanReset();
+        const std::string f = path("closed" + std::to_string(seed));
+        fs::create_directories(f);
+        std::string files[3];
+        uint16_t hs[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            files[i] = f + "/t" + std::to_string(i) + ".db";
+            fs::copy_file(names[i], files[i]);
+            ASSERT_EQ(BtrOpenFile(&hs[i], files[i].c_str(), 0, 0), 0);
+        }
+        testdisk::Mirror(f, disk);
+        for (int32_t t = 0; t < 4; ++t) {
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+            for (int i = 0; i < 3; ++i)
+                for (int32_t id = 1; id <= 150; ++id) {
+                    Rec r{t * 1000 + id, "closed"};
+                    ASSERT_EQ(BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen), 0);
+                }
+            ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+        }
+        ASSERT_EQ(RecmanCloseMany(3, hs), 0);
+        testdisk::PowerBack(f, disk, seed);
+        RecmanReset();
+        for (const auto& entry : fs::directory_iterator(f))
+            if (entry.path().filename().string().rfind(".recman-tx-log-", 0) == 0)
+                fs::remove(entry.path());
+        for (const std::string& file : files) {
+            uint16_t o = 0;
+            ASSERT_EQ(BtrOpenFile(&o, file.c_str(), 0, 0), 0) << file;
+            EXPECT_EQ(BtrGetRecordCount(o), 600) << file;
+            BtrCloseFile(o);
+        }
+    }
+}
+
 TEST_F(PowerLoss, TheDiskKeepsWhatWasSyncedAndOfTheRestSomeNeverMore)
 {
     RMTEST_LOCAL_ONLY();

@@ -128,6 +128,46 @@ TEST_F(Tran, BeginWritesEndLeavesAll)
     EXPECT_TRUE(has(h[0], 1));
 }
 
+// Handles closed together: each file whose last handle goes is closed with
+// every commit in it (its write-ahead log folded in); a file another handle
+// still holds goes on; a handle given twice closes once, and one that is not
+// open gives 3 while the others close.
+TEST_F(Tran, FilesClosedTogetherKeepEveryCommitAndAFileStillHeldGoesOn)
+{
+    openAll();
+    uint16_t kept = 0;
+    ASSERT_EQ(BtrOpenFile(&kept, names[2].c_str(), 0, 0), 0);
+    for (int32_t t = 0; t < 3; ++t) {
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        for (int i = 0; i < 3; ++i)
+            for (int32_t id = 1; id <= 40; ++id) {
+                Rec r = rec(t * 100 + id);
+                ASSERT_EQ(BtrWrite(B_INSERT, h[i], nullptr, &r, kLen), 0);
+            }
+        ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    }
+    const uint16_t together[] = {h[0], h[1], h[0], h[2]};
+    ASSERT_EQ(RecmanCloseMany(4, together), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(count(i), -1) << "file " << i << " closed";
+        if (i < 2 && !serverStore()) {
+            EXPECT_FALSE(std::filesystem::exists(names[i] + "-wal")) << "file " << i;
+        }
+    }
+    EXPECT_TRUE(has(kept, 240)) << "the file another handle holds goes on";
+    Rec r = rec(500);
+    EXPECT_EQ(BtrWrite(B_INSERT, kept, nullptr, &r, kLen), 0);
+
+    const uint16_t notOpen[] = {h[0], kept};
+    EXPECT_EQ(RecmanCloseMany(2, notOpen), B_FILE_NOT_OPEN);
+    EXPECT_EQ(BtrGetRecordCount(kept), -1) << "closed all the same";
+    RecmanReset();
+    openAll();
+    EXPECT_EQ(count(0), 120);
+    EXPECT_EQ(count(1), 120);
+    EXPECT_EQ(count(2), 121);
+}
+
 TEST_F(Tran, NestedBeginAndEndOrAbortWithoutBeginGiveTheirStatuses)
 {
     openAll();
