@@ -519,12 +519,13 @@ RECMAN_API int RecmanUpdateMany(int count, const uint16_t* handles, void* const*
                                 const int* lengths, int* done);
 
 /* Closes count handles, each as BtrCloseFile would; a handle given twice
- * is closed once. The local files whose last handle goes fold their
- * commits in and are synced at once (a file's checkpoint on a thread of
- * its own, touching nothing but that file's own database), so that closing
- * a dozen written files costs about as long as closing one; every one of
- * them is whole and synced when this returns. 0, or 3 when a handle was
- * not open (the others are closed all the same). */
+ * is closed once. The local files whose last handle goes close at once
+ * (each file's commits folded in, synced and its database closed on a
+ * thread of its own, touching nothing but that file's own database), so
+ * that closing two dozen files, a dozen of them written, costs about as
+ * long as closing one; every one of them is whole and synced when this
+ * returns. 0, or 3 when a handle was not open (the others are closed all
+ * the same). */
 RECMAN_API int RecmanCloseMany(int count, const uint16_t* handles);
 
 /* Data files as wholes, in a local folder or a server folder alike (so that

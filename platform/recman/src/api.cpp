@@ -1739,8 +1739,7 @@ void closeHandle(uint16_t id)
 }
 
 // The handles closed together: the local files whose last holder they
-// were fold their commits in at once (File::settleClosingTogether), then
-// close one after another, each with nothing left to sync.
+// were close at once (File::closeTogether).
 void closeHandles(const std::vector<uint16_t>& ids)
 {
     std::vector<std::shared_ptr<Store>> taken;
@@ -1756,7 +1755,7 @@ void closeHandles(const std::vector<uint16_t>& ids)
         if (f->local() && f.use_count() == 1)
             last.push_back(static_cast<File*>(f.get()));
     }
-    File::settleClosingTogether(last);
+    File::closeTogether(last);
     taken.clear();
     forgetClosed(idents);
 }

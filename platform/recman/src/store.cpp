@@ -2008,7 +2008,8 @@ void File::settleClosing()
     int frames = -1, done = -1;
     const int rc =
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
-    closingFolded(rc, frames, done);
+    if ((rc == SQLITE_OK && frames >= 0 && done == frames) || syncCommitted() == 0)
+        logged = false;
 }
 
 void File::closingUnlog()
@@ -2019,51 +2020,71 @@ void File::closingUnlog()
     }
 }
 
-void File::closingFolded(int rc, int frames, int done)
+// Files closed together (a posting run's two dozen at its end) close at
+// once: what a close asks of the disk -- the checkpoint of a file written
+// (its log synced, its pages written, the file synced) and SQLite's own
+// close (the -wal and -shm files removed) -- is SQLite's work on the file's
+// own connection alone, so each file's runs on a thread of its own and
+// their syncs and removals overlap (a posting run's files closed one after
+// another took 0.26-0.45 s on a busy disk, at once 0.13-0.17 s). All else
+// -- the slot's mark cleared, the statements finalized, whether the path
+// still names the file -- is done on the caller's thread before; the other
+// threads touch nothing of this manager's state, and no connection is used
+// by two threads at a time (the caller waits for every close to end). Each
+// file is whole and synced when this returns, as after its destructor;
+// what is left of the File (its lock descriptors) goes with it. A file with
+// left-over rows of an older build to drop closes alone. What SQLite
+// allocates on the other threads comes from the C library
+// (configureSqlite).
+void File::closeTogether(const std::vector<File*>& files)
 {
-    if ((rc == SQLITE_OK && frames >= 0 && done == frames) || syncCommitted() == 0)
-        logged = false;
-}
-
-// Files closed together (a posting run's dozen at its end) make their
-// checkpoints at once: each is SQLite's work on the file's own connection
-// alone (its log synced, its pages written, the file synced), so each runs
-// on a thread of its own and their syncs overlap, where one after another
-// they took 0.15-0.18 s of a 1.3 s posting run. Everything else -- the
-// slot's mark cleared, the outcome noted -- is done on the caller's thread,
-// before and after; the other threads touch nothing of this manager's
-// state, and no connection is used by two threads at a time (the caller
-// waits for every checkpoint to end). Each file is whole and synced when
-// this returns, as after settleClosing. What SQLite allocates on those
-// threads comes from the C library (configureSqlite).
-void File::settleClosingTogether(const std::vector<File*>& files)
-{
-    struct Fold {
+    struct Closing {
         File* file;
-        int rc = SQLITE_ERROR, frames = -1, done = -1;
+        bool fold, replaced;
     };
-    std::vector<Fold> folds;
+    std::vector<Closing> closing;
     for (File* f : files) {
-        if (!f || !f->logged || !f->db_)
+        if (!f || !f->db_ || !f->doneTx.empty())
             continue;
         if (f->readTx_)
             f->endReadTx();
-        f->closingUnlog();
-        folds.push_back({f});
+        const bool fold = f->logged;
+        if (fold)
+            f->closingUnlog();
+        f->dropStatements();
+        for (sqlite3_stmt** st : {&f->begin_, &f->commit_, &f->rollback_}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
+        struct stat now {};
+        const bool replaced =
+            ::stat(f->path_.c_str(), &now) != 0 || now.st_dev != f->dev || now.st_ino != f->ino;
+        closing.push_back({f, fold, replaced});
     }
     std::atomic<size_t> next{0};
-    const auto work = [&folds, &next] {
-        for (size_t i; (i = next.fetch_add(1)) < folds.size();) {
-            Fold& k = folds[i];
-            k.rc = sqlite3_wal_checkpoint_v2(k.file->db_, nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                             &k.frames, &k.done);
+    const auto work = [&closing, &next] {
+        for (size_t i; (i = next.fetch_add(1)) < closing.size();) {
+            const Closing& k = closing[i];
+            sqlite3* db = k.file->db_;
+            if (k.fold) {
+                int frames = -1, done = -1;
+                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                         &frames, &done);
+                if (rc != SQLITE_OK || frames < 0 || done != frames)
+                    k.file->syncCommitted();
+            }
+            // (see the destructor)
+            if (k.replaced)
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                          nullptr);
+            sqlite3_close(db);
         }
     };
     // a few threads share the files out; when none can be had, this one
-    // makes every checkpoint itself
+    // closes every file itself
     constexpr size_t kThreads = 8;
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < std::min(folds.size(), kThreads); ++i) {
+    for (size_t i = 1; i < std::min(closing.size(), kThreads); ++i) {
         try {
             helpers.emplace_back(work);
         } catch (...) {
@@ -2073,8 +2094,11 @@ void File::settleClosingTogether(const std::vector<File*>& files)
     work();
     for (std::thread& t : helpers)
         t.join();
-    for (Fold& k : folds)
-        k.file->closingFolded(k.rc, k.frames, k.done);
+    for (const Closing& k : closing) {
+        k.file->db_ = nullptr;
+        k.file->shm_ = nullptr;
+        k.file->logged = false;
+    }
 }
 
 int File::settle()

@@ -329,9 +329,9 @@ public:
     int settle();
     // The same at the close, by a checkpoint into the file.
     void settleClosing();
-    // The same for several files about to close, their checkpoints made at
-    // once (see store.cpp).
-    static void settleClosingTogether(const std::vector<File*>& files);
+    // Closes several files at once, each settled as at its close (see
+    // store.cpp); what is left of each goes with its File.
+    static void closeTogether(const std::vector<File*>& files);
     // The slot "txlog" names (-1: none) and "txrun" (0: none); false when
     // they cannot be read.
     bool loggedSlot(int& slot, int64_t& run);
@@ -361,11 +361,8 @@ public:
 private:
     File() = default;
     int connect(int flags, const std::string& name);
-    // The close's two ends around its checkpoint: the slot's mark cleared
-    // before, and after, the file noted settled once the checkpoint took
-    // the whole log in (else the log synced).
+    // Before the close's checkpoint: the slot's mark cleared.
     void closingUnlog();
-    void closingFolded(int rc, int frames, int done);
     int readSchema();
     int loadKeys();
     int endKeyChange(int rc);
