@@ -320,6 +320,24 @@ void File::recordUnlock(uint32_t pos)
     ::fcntl(lockFd, F_OFD_SETLK, &fl);
 }
 
+void File::recordUnlockAll(const std::vector<uint32_t>& positions)
+{
+    // Only the positions given: a lock this process holds between two of
+    // them stays.
+    std::vector<uint32_t> sorted(positions);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (size_t i = 0; i < sorted.size();) {
+        size_t end = i + 1;
+        while (end < sorted.size() && sorted[end] == sorted[end - 1] + 1)
+            ++end;
+        struct flock fl = lockRange(F_UNLCK, sorted[i]);
+        fl.l_len = off_t(end - i);
+        ::fcntl(lockFd, F_OFD_SETLK, &fl);
+        i = end;
+    }
+}
+
 bool File::recordLockedElsewhere(uint32_t pos)
 {
     struct flock fl = lockRange(F_WRLCK, pos);
@@ -1422,7 +1440,7 @@ int File::insert(const std::vector<uint8_t>& data, int64_t ver,
         return B_IO_ERROR;
     int rc;
     {
-        StmtUse use(s);
+        StmtUse use(s, false);
         sqlite3_bind_int64(s, 1, ver);
         sqlite3_bind_blob(s, 2, data.data(), int(data.size()), SQLITE_STATIC);
         for (size_t i = 0; i < cols_.size(); ++i)
@@ -1475,7 +1493,7 @@ int File::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
     sqlite3_stmt* s = slot;
     if (!s)
         return B_IO_ERROR;
-    StmtUse use(s);
+    StmtUse use(s, false);
     sqlite3_bind_blob(s, 1, data.data(), int(data.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, 2, pos);
     sqlite3_bind_int64(s, 3, ver);
@@ -1498,7 +1516,7 @@ int File::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>& old)
     sqlite3_stmt* s = prepare(delete_, "DELETE FROM rec WHERE pos = ?1 AND ver = ?2");
     if (!s)
         return B_IO_ERROR;
-    StmtUse use(s);
+    StmtUse use(s, false);
     sqlite3_bind_int64(s, 1, pos);
     sqlite3_bind_int64(s, 2, ver);
     const int rc = sqlite3_step(s);
@@ -1923,7 +1941,7 @@ int File::txLogPart(LogWriter& w, const std::string& name, int slot, int64_t run
                                   "VALUES('txseq', ?1), ('txlog', ?2), ('txrun', ?3)");
         if (!s)
             return B_IO_ERROR;
-        StmtUse use(s);
+        StmtUse use(s, false);
         sqlite3_bind_int64(s, 1, seq + 1);
         sqlite3_bind_int64(s, 2, slot);
         sqlite3_bind_int64(s, 3, run);

@@ -289,6 +289,8 @@ public:
     int recordLock(uint32_t pos, bool wait) override;
     void recordUnlock(uint32_t pos) override;
     bool recordLockedElsewhere(uint32_t pos) override;
+    // Each run of consecutive positions is let go with one call.
+    void recordUnlockAll(const std::vector<uint32_t>& positions) override;
     // Whether another process holds a lock on any position from `first` to
     // `last`: one look for the records of a group of updates.
     bool recordsLockedElsewhere(uint32_t first, uint32_t last);

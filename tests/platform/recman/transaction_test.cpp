@@ -265,6 +265,46 @@ TEST_F(Tran, LocksTakenInsideAreHeldToTheEnd)
     }
 }
 
+// The end lets go of the locks the transaction alone held, and of no
+// other: one taken before it by another handle, or one a handle still
+// holds, stays, also between positions that are let go.
+TEST_F(Tran, TheEndLetsGoOnlyOfTheLocksHeldForTheTransaction)
+{
+    openAll();
+    for (int32_t id = 1; id <= 6; ++id) {
+        Rec r = rec(id);
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    }
+    uint16_t before = 0;
+    ASSERT_EQ(BtrOpenFile(&before, names[0].c_str(), 0, 0), 0);
+    Rec r;
+    int32_t k = 3;
+    ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, before, &k, &r, kLen), 0);
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (int32_t id : {1, 2, 4, 6}) {
+        k = id;
+        ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h[0], &k, &r, kLen), 0) << id;
+    }
+    ASSERT_EQ(BtrUnlock(-2, h[0], nullptr), 0);
+    k = 5;
+    ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_SINGLE_NOWAIT, h[0], &k, &r, kLen), 0);
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t elsewhere = 0;
+        if (BtrOpenFile(&elsewhere, names[0].c_str(), 0, 0))
+            return 10;
+        for (int32_t id = 1; id <= 6; ++id) {
+            Rec rr;
+            int32_t kk = id;
+            const int want = id == 3 || id == 5 ? B_RECORD_IN_USE : 0;
+            if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, elsewhere, &kk, &rr, kLen) != want)
+                return 20 + id;
+        }
+        return 0;
+    });
+    EXPECT_EQ(mp::reap(kid), 0) << "20 + the record whose lock is not as it should be";
+}
+
 TEST_F(Tran, ASecondProcessReadsNothingOfAnOpenTransaction)
 {
     Pipe ready, go;
