@@ -161,7 +161,15 @@ std::string shownText(const ScreenField* f, const FieldState* st, const std::str
 {
     if (st && isConcealed(f, st))
         return std::string(text.size(), '*');
-    return text;
+    // an option of a choice list keeps its words together with a hard space
+    // (0xFF), shown as a blank
+    if (!isChoice(f))
+        return text;
+    std::string t = text;
+    for (char& c : t)
+        if (static_cast<unsigned char>(c) == 0xFF)
+            c = ' ';
+    return t;
 }
 
 std::string recordedText(const ScreenField* f, const FieldState* st, const std::string& text)

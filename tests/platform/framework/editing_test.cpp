@@ -217,6 +217,35 @@ TEST_F(Editing, TextTypedOnAChoiceFieldIsRefusedNotTakenAsOptions)
     }
 }
 
+// An option whose words a hard space (0xFF) keeps together shows with a
+// blank; the field still gives the option as stored, and a text field shows
+// the character the byte stands for (the transcript is UTF-8).
+TEST_F(Editing, AHardSpaceInAnOptionShowsAsABlank)
+{
+    const struct {
+        const char* picture;
+        const char* choices;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"%-20sm",
+         "\x01"
+         "Drop\xFFIndexes,Recover",
+         "Drop\xFFIndexes", "field 1 enter \"Drop Indexes\""},
+        {"%-20s", nullptr, "Ha\xFF", "field 1 enter \"Ha\xC3\xBF\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        FxReset();
+        FxUseScriptDriver();
+        OneField o;
+        o.prefill = c.value;
+        EXPECT_EQ(runField(o, c.picture, "", 0, c.choices), c.value);
+        const std::string t = FxTranscript();
+        EXPECT_NE(t.find(c.shown), std::string::npos) << t;
+    }
+}
+
 // A refusal tells the person in one line of the status line what is wrong
 // and what to type instead.
 TEST_F(Editing, ARefusalSaysWhyInOneLine)
