@@ -30,6 +30,7 @@
 #include "csv_writer.h"
 #include "fx.h"
 #include "recman.h"
+#include "session/data/customer_defaults.h"
 #include "session/data/key_repeats.h"
 #include "session/data/product_defaults.h"
 #include "text_encoding.h"
@@ -780,11 +781,27 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
 }
 
 // What a record new to the file starts from before the listed columns go
-// onto it: a product starts as the product editor starts a new one, from
-// the company's default product; other records from zeros (empty).
+// onto it: a product or a customer starts as its editor starts a new one,
+// from the company's default product or default customer; other records
+// from zeros (empty).
 std::vector<uint8_t> NewRecordStart(int fileNumber)
 {
     std::vector<uint8_t> start;
+    const auto keep = [&start](const auto& record) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+        start.assign(bytes, bytes + sizeof record);
+    };
+    if (fileNumber == bwps::No(bwps::FileNo::Customers)) {
+        bwps::Table general;
+        if (general.Open(bwps::FileNo::General).Ok()) {
+            keep(bwps::NewCustomerFromDefaults(general));
+        } else {
+            CustomerRecord customer{};
+            bwps::InitCustomer(customer);
+            keep(customer);
+        }
+        return start;
+    }
     if (fileNumber != bwps::No(bwps::FileNo::Products))
         return start;
     TagProduct product{};
@@ -794,8 +811,7 @@ std::vector<uint8_t> NewRecordStart(int fileNumber)
         !bwps::ReadProductDefaults(general, &stored, &product))
         bwps::BuiltInProductDefaults(&product);
     bwps::StartProductFromDefaults(&product);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&product);
-    start.assign(bytes, bytes + sizeof product);
+    keep(product);
     return start;
 }
 

@@ -111,6 +111,39 @@ TEST_F(NewCompanyTest, ItsFirstCustomerIsSaved)
     EXPECT_NE(customers.find("\"Someone\""), std::string::npos) << customers;
 }
 
+// A customer imported into a new company is the customer the editor makes
+// from the same code and name: the company's default customer under them,
+// its receivables account among them, so the editor saves it as it stands.
+TEST_F(NewCompanyTest, ImportedCustomersStartAsTheEditorsNewCustomer)
+{
+    const Outcome defaults =
+        Run("field 1 Harbor\nfield 7 Balance Forward\nfield 16 500\nkey F10\n", {"146"});
+    ASSERT_EQ(defaults.status, 0) << defaults.out;
+    AddCustomer(company_, "EDITC", "Same Name");
+    const std::string csv = scratch_ + "/customers.csv";
+    std::ofstream(csv) << "\"IMPC\",\"Same Name\"\r\n";
+    const Outcome imported =
+        Bwpos({"import", "--company", company_, "10", csv, "--columns", "1,53"});
+    ASSERT_EQ(imported.status, 0) << imported.out;
+
+    const std::string text = Export(10);
+    EXPECT_NE(text.find("\"Harbor\""), std::string::npos) << text;
+    // everything after the code the same for both
+    const auto rest = [&](const std::string& code) {
+        const size_t at = text.find("\"" + code + "\",");
+        if (at == std::string::npos)
+            return std::string("(missing)");
+        const size_t from = text.find(',', at);
+        return text.substr(from, text.find('\n', from) - from);
+    };
+    EXPECT_EQ(rest("IMPC"), rest("EDITC")) << text;
+
+    const Outcome saved = Run("type IMPC\nkey Enter\nkey F10\nkey Esc\n", {"120"});
+    EXPECT_EQ(saved.status, 0) << saved.out;
+    EXPECT_TRUE(Has(saved, "status \"Saved.\"")) << saved.out;
+    EXPECT_FALSE(Has(saved, "Enter an account")) << saved.out;
+}
+
 // A script step the screen cannot take stops the script there: nothing
 // after it is typed or saved, and the run fails with one line naming it.
 TEST_F(NewCompanyTest, AScriptStepThatDoesNotFitFailsTheRunAndSavesNothing)
