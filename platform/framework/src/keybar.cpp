@@ -39,6 +39,11 @@ std::string shortened(const std::string& caption, size_t n)
 std::string itemText(const KeyItem& k, const std::string& caption)
 {
     std::string t = k.key + (caption.empty() ? "" : " " + caption);
+    // a hard space (0xFF) kept the caption's words together while it was
+    // shortened; it shows as a blank
+    for (char& c : t)
+        if (static_cast<unsigned char>(c) == 0xFF)
+            c = ' ';
     return k.on ? t : "(" + t + ")";
 }
 

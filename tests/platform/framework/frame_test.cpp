@@ -80,6 +80,10 @@ const std::vector<Row> kLong = {
     {27, "ESC", "Leave Without Saving", 0},
 };
 
+// a caption whose words a hard space (0xFF) keeps together
+const std::vector<Row> kHardSpace = {
+    {FX_KEY_F1, "F1", "Help", 0}, {FX_KEY_F10, "F10", "Print\xFFTest", 0}, {27, "ESC", "Close", 0}};
+
 TEST_F(Frame, KeyBarFitsItsWidth)
 {
     struct Case {
@@ -102,6 +106,8 @@ TEST_F(Frame, KeyBarFitsItsWidth)
         {&kLong, 60, 0, 2, nullptr},
         {&kLong, 40, 0, 2, nullptr},
         {&kLong, 12, 0, 2, nullptr},
+        // the hard space shows as a blank
+        {&kHardSpace, 80, 0, 1, "F1 Help  F10 Print Test  ESC Close"},
     };
     for (const Case& c : cases) {
         FxContext fx{};
