@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@ struct LineKey {
     int16_t line;
 };
 #pragma pack(pop)
+
+// Lines read at once from a register's detail file.
+constexpr std::size_t kLinesPerRead = 16;
 
 bool SameInvoice(const TagSalesDetail& line, const TagSalesHdr& sale)
 {
@@ -51,20 +55,27 @@ bool RegisterFiles::Read(const TagSalesHdr& sale, std::vector<TagSalesDetail>& o
     if (file.fd < 0 && (file.fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
         return false;
     const int fd = file.fd;
+    // The lines are read a block at a time (a sale's lines are next to one
+    // another): a read stops at the end of the file or at a last line cut
+    // short.
+    std::array<TagSalesDetail, kLinesPerRead> block;
     auto readAt = [&](off_t from) {
         out.clear();
-        TagSalesDetail line;
         bool seen = false;
-        for (off_t at = from;; at += sizeof line) {
-            const ssize_t n = ::pread(fd, &line, sizeof line, at);
-            if (n != static_cast<ssize_t>(sizeof line))
-                break;  // end of file, or a last line cut short
-            if (SameInvoice(line, sale)) {
-                out.push_back(line);
-                seen = true;
-            } else if (seen && from != 0) {
-                break;
+        for (off_t at = from;;) {
+            const ssize_t n = ::pread(fd, block.data(), sizeof block, at);
+            const std::size_t whole = n > 0 ? std::size_t(n) / sizeof(TagSalesDetail) : 0;
+            for (std::size_t i = 0; i < whole; ++i) {
+                if (SameInvoice(block[i], sale)) {
+                    out.push_back(block[i]);
+                    seen = true;
+                } else if (seen && from != 0) {
+                    return;
+                }
             }
+            if (whole < block.size())
+                return;
+            at += static_cast<off_t>(sizeof block);
         }
     };
     const off_t offset = static_cast<off_t>(sale.FirstLineOffset);

@@ -574,21 +574,26 @@ void Pass::RunLines(const CheckedSalePosting& posting, std::vector<RunLine>& lin
     lines.reserve(lines.size() + posting.Posting().ledger.size());
     for (const SalePostingLine& p : posting.Posting().ledger) {
         RunLine l{p.line, true, false, std::nullopt};
-        std::string description = "POS System Summary";
         const Kind kind = p.kind;
+        // 24 characters blank padded
+        char* const field = l.line.Description;
         if (bySale && (kind == Kind::Detail || kind == Kind::Tax || kind == Kind::Layaway)) {
-            description = WithInvoice(SaleText(sale), sale);
+            bwps::text::Put(field, sizeof l.line.Description,
+                            WithInvoice(SaleText(sale), sale).c_str(), ' ');
             l.merge = false;
         } else if (bySale && kind == Kind::Other) {
-            description = SaleText(sale);
-        } else if (kind == Kind::Tax) {
-            description = "POS System Summary-Tax";
+            bwps::text::Put(field, sizeof l.line.Description, SaleText(sale).c_str(), ' ');
         } else if (kind == Kind::CashInOut) {
-            description = bwps::text::FieldTrimRight(l.line.Description, sizeof l.line.Description);
+            // its own text, as the sale named it
+            bwps::text::Put(field, sizeof l.line.Description,
+                            bwps::text::FieldTrimRight(field, sizeof l.line.Description).c_str(),
+                            ' ');
             l.merge = request_.mode != 1;
+        } else {
+            bwps::text::Put(field, sizeof l.line.Description,
+                            kind == Kind::Tax ? "POS System Summary-Tax" : "POS System Summary",
+                            ' ');
         }
-        std::snprintf(l.line.Description, sizeof l.line.Description, "%-24.24s",
-                      description.c_str());
         l.line.RegisterKey = 0;
         TagAccount account;
         if (posting.Account(l.line.Account, account) == 0) {

@@ -592,35 +592,44 @@ TEST_F(PostingRunTest, ASaleThatCannotBePostedIsLeftWholeAndTheRunStops)
 
 TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
 {
-    // Two sales whose lines live only in register 1's detail file; the
-    // second one's line an earlier run copied before it was stopped (its
-    // header still points into the register file).
+    // Sales whose lines live only in register 1's detail file: the second
+    // one's line an earlier run copied before it was stopped (its header
+    // still points into the register file); the third has more lines than
+    // the file gives in one read.
     struct Stored {
         const char* invoice;
-        double quantity;
+        double quantity;  // of each line
+        int lines;
         bool copiedBefore;
-    } const sales[] = {{"0000003001", 3.0, false}, {"0000003002", 2.0, true}};
+    } const sales[] = {{"0000003001", 3.0, 1, false},
+                       {"0000003002", 2.0, 1, true},
+                       {"0000003003", 0.5, 40, false}};
     std::ofstream out(DataPath("REG1.db"), std::ios::binary);
     int32_t offset = 0;
+    double quantity = 0.0;
     for (const Stored& st : sales) {
-        TagSalesHdr sale = Sale(st.invoice, 1, 10.0 * st.quantity);
+        const double total = 10.0 * st.quantity * st.lines;
+        TagSalesHdr sale = Sale(st.invoice, 1, total);
         bwps::text::Put(sale.Tender1, "CASH");
-        sale.TenderAmount1 = sale.Tendered = 10.0 * st.quantity;
+        sale.TenderAmount1 = sale.Tendered = total;
         sale.RegisterNumber = 1;
         sale.FirstLineOffset = offset;
         if (st.copiedBefore)
             PutSale(sale, {{'P', "GADGET", "", st.quantity, 10.0 * st.quantity}});
         else
             PutSale(sale, {});
-        TagSalesDetail line{};
-        std::memcpy(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo);
-        line.LineNo = 1;
-        line.Kind = 'P';
-        bwps::text::Put(line.ItemCode, "GADGET");
-        line.Quantity = st.quantity;
-        line.LineAmount = line.Extended = 10.0 * st.quantity;
-        out.write(reinterpret_cast<const char*>(&line), sizeof line);
-        offset += static_cast<int32_t>(sizeof line);
+        for (int n = 1; n <= st.lines; ++n) {
+            TagSalesDetail line{};
+            std::memcpy(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo);
+            line.LineNo = static_cast<int16_t>(n);
+            line.Kind = 'P';
+            bwps::text::Put(line.ItemCode, "GADGET");
+            line.Quantity = st.quantity;
+            line.LineAmount = line.Extended = 10.0 * st.quantity;
+            out.write(reinterpret_cast<const char*>(&line), sizeof line);
+            offset += static_cast<int32_t>(sizeof line);
+        }
+        quantity += st.quantity * st.lines;
     }
     out.write("cut short", 9);  // a last line cut short is not a line
     out.close();
@@ -639,9 +648,9 @@ TEST_F(PostingRunTest, RegisterLinesAreCopiedOnceAndTheSaleIsPostedFromThem)
         const TagSalesHdr after = ReadSale(st.invoice);
         EXPECT_TRUE(after.Flags & 2) << transcript;
         EXPECT_EQ(+after.FirstLineOffset, -1);
-        EXPECT_EQ(copied[st.invoice], 1);
+        EXPECT_EQ(copied[st.invoice], st.lines);
     }
-    EXPECT_NEAR(Product("GADGET").Amounts[6], before - 5.0, 1e-9) << transcript;
+    EXPECT_NEAR(Product("GADGET").Amounts[6], before - quantity, 1e-9) << transcript;
 }
 
 TEST_F(PostingRunTest, AMissingRegisterFileStopsTheRunNamingTheFile)
