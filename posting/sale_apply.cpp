@@ -232,16 +232,18 @@ bool Applier::History()
     // Each record is read and then written: the reads not asked with the
     // sale's others are asked at once.
     ReadsAhead& ahead = files_.ahead;
-    for (const HistoryBucket& b : sums) {
-        const auto code = codeOf(b);
-        if (b.file == FileNo::ProductHistory)
-            ahead.Add(files_.productHistory, items::HistoryKey(code.data(), year));
-        else if (b.file == FileNo::ServiceHistory)
-            ahead.Add(files_.serviceHistory, items::HistoryKey(code.data(), year));
-        else
-            ahead.Add(files_.customerStatistics, CustomerStatisticsKey(code.data(), year));
+    if (files_.AsksAhead()) {
+        for (const HistoryBucket& b : sums) {
+            const auto code = codeOf(b);
+            if (b.file == FileNo::ProductHistory)
+                ahead.Add(files_.productHistory, items::HistoryKey(code.data(), year));
+            else if (b.file == FileNo::ServiceHistory)
+                ahead.Add(files_.serviceHistory, items::HistoryKey(code.data(), year));
+            else
+                ahead.Add(files_.customerStatistics, CustomerStatisticsKey(code.data(), year));
+        }
+        ahead.Send();
     }
-    ahead.Send();
     // Each record is read through a handle of its own and written back with
     // the sale's other updates. A record not on file is inserted after the
     // updates before it; one met again is read after them.

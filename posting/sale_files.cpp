@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "bwps/accounts.h"
+#include "bwps/catalogue.h"
 #include "bwps/options.h"
 #include "bwps/post_sale.h"
 #include "bwps/settings.h"
 #include "fx.h"
 #include "posting/chart_internal.h"
 #include "posting/posting_internal.h"
+#include "recman.h"
 #include "session/data/customer_history_internal.h"
 #include "session/data/product_writers.h"
 #include "session/data/statistics_writer.h"
@@ -195,6 +197,7 @@ Status HeldRecords::Write(const std::string& key, const void* record, int size)
 
 Status SaleFiles::Open()
 {
+    asksAhead_ = RecmanOnServer(GetDataFilePath(No(FileNo::SalesHeader))) != 0;
     struct {
         Table* table;
         FileNo file;
@@ -419,6 +422,41 @@ int CheckedSalePosting::Account(const char* number, TagAccount& out) const
     return snapshot_.GetAccount(number, out);
 }
 
+namespace {
+
+// Announces the reads of a sale's posting (see PrepareSalePosting).
+void AnnounceSnapshot(SaleFiles& files, const TagSalesHdr& sale,
+                      const std::vector<TagSalesDetail>& lines)
+{
+    ReadsAhead& ahead = files.ahead;
+    const bool history = files.Settings().statistics;
+    const int32_t year = files.Settings().historyYear;
+    for (const TagSalesDetail& line : lines) {
+        const char k = line.Kind;
+        char code[sizeof line.ItemCode + 1] = {};
+        std::memcpy(code, line.ItemCode, sizeof line.ItemCode);
+        if (k == 'S') {
+            files.services.ReadAhead(ahead, ProductKey(line.ItemCode));
+            if (history)
+                ahead.Add(files.serviceHistory, items::HistoryKey(code, year));
+        } else if (k != 'D' && k != 'M' && k != 'K' && k != 'C') {
+            files.products.ReadAhead(ahead, ProductKey(line.ItemCode));
+            if (history && k == 'P')
+                ahead.Add(files.productHistory, items::HistoryKey(code, year));
+        }
+    }
+    if (sale.CustomerNo[0] != '\0' && sale.CustomerNo[0] != ' ') {
+        files.customers.ReadAhead(ahead, CustomerKey(sale.CustomerNo));
+        char number[sizeof sale.CustomerNo + 1] = {};
+        std::memcpy(number, sale.CustomerNo, sizeof sale.CustomerNo);
+        if (history && !SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY))
+            ahead.Add(files.customerStatistics, CustomerStatisticsKey(number, year));
+    }
+    ahead.Send();
+}
+
+}  // namespace
+
 std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const TagSalesHdr& sale,
                                                      SalePostingError& error)
 {
@@ -440,7 +478,8 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
     // A posting run posts nothing of a void sale but its posted mark.
     if (!(settings.statistics && sale.Type == SALE_TYPE_VOID)) {
         ++g_snapshots;
-        files.ReadSaleAhead(sale, settings.statistics);
+        if (files.AsksAhead())
+            files.ReadSaleAhead(sale, settings.statistics);
         Status s = files.ReadLines(sale, snapshot.lines);
         if (!s.Ok())
             return readFailed(s, "Error on reading the lines of the sale.");
@@ -459,30 +498,8 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
         // What the posting reads one by one, asked for at once: the lines'
         // products and services and the sale's customer, and with
         // statistics the history records the posting adds to.
-        const bool history = settings.statistics;
-        const int32_t year = settings.historyYear;
-        for (const TagSalesDetail& line : snapshot.lines) {
-            const char k = line.Kind;
-            char code[sizeof line.ItemCode + 1] = {};
-            std::memcpy(code, line.ItemCode, sizeof line.ItemCode);
-            if (k == 'S') {
-                files.services.ReadAhead(ahead, ProductKey(line.ItemCode));
-                if (history)
-                    ahead.Add(files.serviceHistory, items::HistoryKey(code, year));
-            } else if (k != 'D' && k != 'M' && k != 'K' && k != 'C') {
-                files.products.ReadAhead(ahead, ProductKey(line.ItemCode));
-                if (history && k == 'P')
-                    ahead.Add(files.productHistory, items::HistoryKey(code, year));
-            }
-        }
-        if (sale.CustomerNo[0] != '\0' && sale.CustomerNo[0] != ' ') {
-            files.customers.ReadAhead(ahead, CustomerKey(sale.CustomerNo));
-            char number[sizeof sale.CustomerNo + 1] = {};
-            std::memcpy(number, sale.CustomerNo, sizeof sale.CustomerNo);
-            if (history && !SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY))
-                ahead.Add(files.customerStatistics, CustomerStatisticsKey(number, year));
-        }
-        ahead.Send();
+        if (files.AsksAhead())
+            AnnounceSnapshot(files, sale, snapshot.lines);
     }
     const bool ok = BuildSalePosting(settings, snapshot, p.posting_, error) &&
                     CheckSalePosting(settings, snapshot, p.posting_, error);

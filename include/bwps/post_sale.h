@@ -132,6 +132,10 @@ public:
     // Announces (in `ahead`, sent) the first reads of ReadLines and, with
     // openItems, of ReadOpenItems.
     void ReadSaleAhead(const TagSalesHdr& sale, bool openItems);
+    // Whether reads announced in `ahead` save anything: the files are on a
+    // server (a local store reads when asked, and RecmanReadAhead does
+    // nothing there).
+    bool AsksAhead() const { return asksAhead_; }
 
     Table sales;           // the sales (36), locked as they are posted
     Table lines;           // sales lines (37)
@@ -160,6 +164,7 @@ public:
 private:
     SalePostingSettings settings_;
     bool keepReads_ = false;
+    bool asksAhead_ = true;
     // status (0 or 4) and the record found
     std::map<std::tuple<FileNo, std::string, int>, std::pair<int, std::string>> kept_;
     static constexpr int kLinesAtOnce = 16;
