@@ -133,7 +133,8 @@ std::vector<LoggedTransaction> LoggedTransactions(const std::string& folder)
         std::ifstream in(log, std::ios::binary);
         const std::string all((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
-        size_t at = 0;
+        // the records follow the log's run (32 bytes), where it has one
+        size_t at = all.compare(0, 8, "RMTXRUN1") == 0 ? 32 : 0;
         while (all.size() - at >= 16 && all.compare(at, 8, "RMTXLOG1") == 0) {
             bool ok = true;
             size_t h = at + 8;

@@ -194,7 +194,8 @@
  *   brings in its own transactions and never another folder's. A file
  *   that took a transaction whose other files may lack it, whose log
  *   cannot be found (the folder was copied without its logs while a
- *   transaction was unfinished), is not opened: 14. Files of an older
+ *   transaction was unfinished, also when another process has made a new
+ *   log there since), is not opened: 14. Files of an older
  *   build keep the tables rm_tx and rm_undo of its own protocol, which are
  *   still put back.
 

@@ -121,10 +121,10 @@ struct FolderMarker {
     int fd = -1;
     int slot = -1;     // -1: none held
     int logFd = -1;    // the slot's log (txlog.hpp)
-    off_t logEnd = 0;  // what it holds
-    // This holder's transactions there: a run drawn when the slot is taken
-    // (the high 32 bits) and a count (the low ones), in each file's "txrun"
-    // and, once every file took one, in the slot's note (marker.hpp).
+    off_t logEnd = 0;  // where its records end
+    // This holder's transactions there: the run of the slot's log (the high
+    // 32 bits) and a count (the low ones), in each file's "txrun" and, once
+    // every file took one, in the slot's note (marker.hpp).
     int64_t run = 0;
     // The files whose commits it holds, until they are synced.
     std::vector<std::weak_ptr<Store>> dirty;
@@ -599,7 +599,7 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
             continue;  // another process's
         const std::string log = logPath(folder, slot);
         struct stat ls {};
-        if (::stat(log.c_str(), &ls) == 0 && ls.st_size > 0) {
+        if (::stat(log.c_str(), &ls) == 0 && logHoldsRecords(ls.st_size)) {
             unlockByte(m->fd, slotOffset(slot));
             continue;  // a log whose files could not all be brought up to date yet
         }
@@ -611,21 +611,21 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
             if (!cleared)
                 st = B_FILE_IN_USE;
         }
+        // what the slot's last holder finished, before the slot is written
+        const int64_t note = slotDone(m->fd, slot);
         if (!st)
             st = writeSlot(m->fd, slot, Slot(), true);
+        int64_t run = 0;
         if (!st) {
-            m->logFd = ::open(log.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-            if (m->logFd >= 0)
-                made = true;
-            else if (errno == EEXIST)
-                m->logFd = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
-            if (m->logFd < 0)
-                st = errno == ENOSPC || errno == EDQUOT ? B_DISK_FULL : B_IO_ERROR;
+            int64_t fresh = 0;
+            while (fresh == 0)
+                fresh = int64_t(s.rng() >> 33) << 32;
+            st = takeLog(folder, slot, note, fresh, m->logFd, run);
             // held for the life of the process (a process bringing a log of
             // a dead one in holds it meanwhile: the slot waits)
-            else if (lockByte(m->logFd, F_WRLCK, 0) != 0)
+            if (!st && lockByte(m->logFd, F_WRLCK, 0) != 0)
                 st = B_FILE_IN_USE;
-            m->logEnd = 0;
+            m->logEnd = off_t(kLogRunBytes);
         }
         if (!st && made) {
             const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -643,20 +643,23 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
             return st;
         }
         m->slot = slot;
-        m->run = 0;
+        m->run = run;
         return 0;
     }
     return B_FILE_IN_USE;
 }
 
 // The "txrun" of the next transaction in the folder of `m`: the count one
-// up, a new run when there is none yet or the count is spent.
+// up, the log's run drawn again when the count is spent; 0 when the log
+// cannot take the new run.
 int64_t nextRun(FolderMarker& m)
 {
-    if (m.run <= 0 || (m.run & 0xffffffff) == 0xffffffff) {
+    if ((m.run & 0xffffffff) == 0xffffffff) {
         int64_t drawn = 0;
-        while (drawn == 0)
+        while (drawn == 0 || drawn == (m.run >> 32))
             drawn = int64_t(state().rng() >> 33);
+        if (renewLogRun(m.logFd, drawn << 32))
+            return 0;
         m.run = drawn << 32;
     }
     return ++m.run;
@@ -670,8 +673,9 @@ int64_t nextRun(FolderMarker& m)
 // wrote:
 //  1. Each file, inside its own SQLite transaction, moves its sequence
 //     number ("txseq") one up, notes the slot ("txlog") and which of the
-//     slot's transactions this is ("txrun": a run drawn when the slot was
-//     taken, and a count); its after-images go into one record.
+//     log's transactions this is ("txrun": the run written at the start of
+//     the slot's log when the log was made, and a count); its after-images
+//     go into one record.
 //  2. The commit bytes of the files are taken (readers of another process
 //     wait for the end, so none reads half the transaction).
 //  3. The record is appended to the log of the slot this process holds in
@@ -713,12 +717,19 @@ int64_t nextRun(FolderMarker& m)
 //    file that gave it, and lets its slot go, so that the file's next open
 //    (here or in another process) brings it in once there is room.
 //  - A file whose last logged commit may not be on the disk, opened where
-//    its log is not (copied without the folder's ".recman-tx-log-*" files):
-//    opened when the marker file beside it notes that transaction done
-//    (the same run, a count as far), else 14, as it cannot tell whether
-//    the other files took it. A slot taken again draws a new run, so that
-//    a note of its new holder never stands for a transaction of the old
-//    one.
+//    its log is not (copied without the folder's ".recman-tx-log-*" files),
+//    or where the log of its slot is of another run (a log made again by a
+//    process that took the slot after the logs were lost; another folder's
+//    log, for a file moved on its own): opened when the marker file beside
+//    it notes that transaction done (the same run, a count as far), or the
+//    log there stands for it (its run, or its "prior", txlog.hpp), else
+//    14, as it cannot tell whether the other files took it. A process that
+//    takes a slot goes on with the run of the log it finds there (whose
+//    records every file holds by then: a log holding records is brought in
+//    before its slot is taken); where it finds no log it makes one with a
+//    new run, noting in it what the slot noted done. So a run names one
+//    log from its making on, and neither a log nor a note of another run
+//    ever stands for a transaction that a lost log held.
 // Operations that treat data files as plain files (copying, renaming,
 // removing, the space they take) go through RecmanCopyFile and the others,
 // which open the files (so bring them up to date) or run after
@@ -755,9 +766,9 @@ int checkpointLog(FolderMarker& m)
         }
     if (st)
         return st;
-    if (m.logFd >= 0 && m.logEnd > 0 && ::ftruncate(m.logFd, 0) != 0)
+    if (m.logFd >= 0 && logHoldsRecords(m.logEnd) && ::ftruncate(m.logFd, off_t(kLogRunBytes)))
         return B_IO_ERROR;
-    m.logEnd = 0;
+    m.logEnd = off_t(kLogRunBytes);
     m.dirty.clear();
     return 0;
 }
@@ -852,7 +863,8 @@ int commitTx()
     }
     std::vector<int64_t> runs(folders.size(), 0);
     for (size_t i = 0; !st && i < folders.size(); ++i)
-        runs[i] = nextRun(*ms[i]);
+        if ((runs[i] = nextRun(*ms[i])) == 0)
+            st = fail(B_IO_ERROR, logPath(ms[i]->folder, ms[i]->slot));
     for (size_t i = 0; !st && i < files.size(); ++i) {
         const size_t d = folderOf[i];
         if ((st = files[i]->txLogPart(writers[d], files[i]->logName(folders[d]), ms[d]->slot,

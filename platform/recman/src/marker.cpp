@@ -210,18 +210,23 @@ int writeSlotDone(int fd, int slot, int64_t done)
     return n == ssize_t(sizeof b) ? 0 : ioStatus(n < 0 ? errno : ENOSPC);
 }
 
+int64_t slotDone(int fd, int slot)
+{
+    uint8_t b[16];
+    if (::pread(fd, b, sizeof b, slotOffset(slot) + kDoneAt) != ssize_t(sizeof b))
+        return 0;
+    const uint64_t v = getLe(b);
+    return v != 0 && getLe(b + 8) == ~v && int64_t(v) > 0 ? int64_t(v) : 0;
+}
+
 int64_t slotDone(const std::string& marker, int slot)
 {
     const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    uint8_t b[16];
-    const bool read = ::pread(fd, b, sizeof b, slotOffset(slot) + kDoneAt) == ssize_t(sizeof b);
+    const int64_t v = slotDone(fd, slot);
     ::close(fd);  // a marker, not a data file: no lock of SQLite's is on it
-    if (!read)
-        return 0;
-    const uint64_t v = getLe(b);
-    return v != 0 && getLe(b + 8) == ~v && int64_t(v) > 0 ? int64_t(v) : 0;
+    return v;
 }
 
 TxState markerTxState(const std::string& marker, int slot, int64_t txid)

@@ -19,7 +19,8 @@
 // (see "Commit" in api.cpp): the run and count of its last transaction over
 // several files that every file took, as a little-endian 64-bit number and
 // its complement (all zeros: none yet). Taking a slot writes it whole, so
-// a new owner starts with none.
+// a new owner starts with none (what the note said goes on in the slot's
+// log, txlog.hpp).
 //
 // Every data file of the transaction keeps a row naming its marker by the
 // path relative to the data file's own folder and the slot
@@ -84,6 +85,7 @@ int writeSlotDone(int fd, int slot, int64_t done);
 // What the slot of the marker file `marker` notes as done; 0 when nothing,
 // or when the note or the file cannot be read.
 int64_t slotDone(const std::string& marker, int slot);
+int64_t slotDone(int fd, int slot);
 
 // The state of transaction `txid` as its marker tells it.
 enum class TxState {

@@ -528,14 +528,21 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
             // from the log that holds it: whether the other files took that
             // transaction cannot be told, unless the marker file beside it
             // notes the transaction done (the run the same, the count as far)
+            // -- or where the log of its slot is another run's (made again
+            // after it was lost, or another folder's beside a file moved
+            // on its own), which never held that transaction
             int slot = -1;
             int64_t run = 0;
-            if (!status && f->loggedSlot(slot, run) && slot >= 0 &&
-                ::access(logPath(f->folder, slot).c_str(), F_OK) != 0 && errno == ENOENT) {
-                const int64_t done =
-                    slot < kMaxSlots && run > 0 ? slotDone(f->folder + "/" + kMarkerName, slot) : 0;
-                if (done <= 0 || (done >> 32) != (run >> 32) || run > done)
-                    status = B_RECOVERY_FILE;
+            LogRun log;
+            if (!status && f->loggedSlot(slot, run) && slot >= 0) {
+                const LogKind kind = readLogRun(logPath(f->folder, slot), log);
+                if (kind == LogKind::Missing || (kind == LogKind::Run && !logStandsFor(log, run))) {
+                    const int64_t done = slot < kMaxSlots && run > 0
+                                             ? slotDone(f->folder + "/" + kMarkerName, slot)
+                                             : 0;
+                    if (done <= 0 || (done >> 32) != (run >> 32) || run > done)
+                        status = B_RECOVERY_FILE;
+                }
             }
             if (status)
                 return status;
@@ -2483,7 +2490,7 @@ int deadLog(const std::string& folder, int slot, bool take)
 {
     const std::string path = logPath(folder, slot);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_size == 0)
+    if (::stat(path.c_str(), &st) != 0 || !logHoldsRecords(st.st_size))
         return -1;
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -2602,11 +2609,12 @@ int recoverLogs(const std::string& folder, File* self)
         if (one && !st)
             st = one;
     }
-    for (int fd : fds) {
-        // every file holds its records on the disk: the log is done
+    for (size_t i = 0; i < fds.size(); ++i) {
+        // every file holds its records on the disk: the log is done (cut
+        // back to its run)
         if (!st)
-            (void)!::ftruncate(fd, 0);
-        ::close(fd);  // and its lock with it
+            (void)!::ftruncate(fds[i], off_t(logStart(logs[i].bytes)));
+        ::close(fds[i]);  // and its lock with it
     }
     busy.erase(std::find(busy.begin(), busy.end(), folder));
     return self ? selfSt : st;

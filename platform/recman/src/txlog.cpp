@@ -297,6 +297,168 @@ const std::vector<uint8_t>& LogWriter::finish()
     return buf_;
 }
 
+namespace {
+
+void putRun(uint8_t (&b)[kLogRunBytes], const LogRun& r)
+{
+    std::memcpy(b, kLogRunMagic, 8);
+    store(b + 8, r.run);
+    store(b + 16, r.prior);
+    store(b + 24, logChecksum(b + 8, 16));
+    store(b + 28, uint32_t(0));
+}
+
+bool parseRun(const uint8_t* p, size_t n, LogRun& out)
+{
+    if (n < kLogRunBytes || std::memcmp(p, kLogRunMagic, 8) != 0)
+        return false;
+    Reader in{p + 8, kLogRunBytes - 8};
+    LogRun r;
+    r.run = in.get<int64_t>();
+    r.prior = in.get<int64_t>();
+    if (in.get<uint32_t>() != logChecksum(p + 8, 16) || r.run <= 0)
+        return false;
+    out = r;
+    return true;
+}
+
+int logErrno(int e)
+{
+    return e == ENOSPC || e == EDQUOT                ? B_DISK_FULL
+           : e == EACCES || e == EPERM || e == EROFS ? B_PERMISSION_ERROR
+           : e == EMFILE || e == ENFILE              ? B_TOO_MANY_FILES
+                                                     : B_IO_ERROR;
+}
+
+bool writeAll(int fd, const uint8_t* p, size_t n, off_t at)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::pwrite(fd, p + done, n - done, at + off_t(done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += size_t(w);
+    }
+    return true;
+}
+
+// The log of `slot` made anew, holding only the run `r`: written beside it
+// and synced, put in its place in one rename, the folder synced, so that
+// no log without its run is ever seen there. 0 or a status.
+int makeLog(const std::string& folder, int slot, const LogRun& r)
+{
+    const std::string path = logPath(folder, slot);
+    const std::string tmp = path + ".new-" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return logErrno(errno);
+    uint8_t b[kLogRunBytes];
+    putRun(b, r);
+    int e = writeAll(fd, b, sizeof b, 0) && ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);  // a log carries no lock of SQLite's
+    if (!e && ::rename(tmp.c_str(), path.c_str()) != 0)
+        e = errno;
+    if (e) {
+        ::unlink(tmp.c_str());
+        return logErrno(e);
+    }
+    const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = d >= 0 && ::fsync(d) == 0;
+    if (d >= 0)
+        ::close(d);
+    return synced ? 0 : B_IO_ERROR;
+}
+
+}  // namespace
+
+LogKind readLogRun(const std::string& path, LogRun& out)
+{
+    out = LogRun();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? LogKind::Missing : LogKind::Unreadable;
+    uint8_t b[kLogRunBytes];
+    const ssize_t n = ::pread(fd, b, sizeof b, 0);
+    ::close(fd);
+    if (n < 0)
+        return LogKind::Unreadable;
+    return parseRun(b, size_t(n), out) ? LogKind::Run : LogKind::Older;
+}
+
+bool logStandsFor(const LogRun& log, int64_t mark)
+{
+    if (mark > 0 && (mark >> 32) == (log.run >> 32))
+        return true;
+    if (log.prior == -1)
+        return true;
+    return log.prior > 0 && mark > 0 && (mark >> 32) == (log.prior >> 32) && mark <= log.prior;
+}
+
+int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, int& fd, int64_t& run)
+{
+    const std::string path = logPath(folder, slot);
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT)
+        return logErrno(errno);
+    LogRun r;
+    if (fd >= 0) {
+        uint8_t b[kLogRunBytes];
+        const ssize_t n = ::pread(fd, b, sizeof b, 0);
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            fd = -1;
+            return logErrno(e);
+        }
+        if (parseRun(b, size_t(n), r)) {
+            const bool sameRun = note > 0 && (note >> 32) == (r.run >> 32);
+            run = (r.run & ~int64_t(0xffffffff)) | (sameRun ? (note & 0xffffffff) : 0);
+            return 0;
+        }
+        // an older build's log, empty: its marks stand as they stood
+        ::close(fd);
+        fd = -1;
+        r.prior = -1;
+    } else {
+        // the slot's log is missing (lost, or never made): what its holder
+        // finished still stands
+        r.prior = note;
+    }
+    r.run = fresh;
+    if (const int st = makeLog(folder, slot, r))
+        return st;
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return logErrno(errno);
+    run = fresh;
+    return 0;
+}
+
+int renewLogRun(int fd, int64_t fresh)
+{
+    uint8_t b[kLogRunBytes];
+    LogRun r;
+    if (::pread(fd, b, sizeof b, 0) != ssize_t(sizeof b) || !parseRun(b, sizeof b, r))
+        return B_IO_ERROR;
+    r.prior = r.prior == -1 ? -1 : (r.run | 0xffffffff);
+    r.run = fresh;
+    putRun(b, r);
+    return writeAll(fd, b, sizeof b, 0) && ::fdatasync(fd) == 0 ? 0 : logErrno(errno);
+}
+
+size_t logStart(const std::vector<uint8_t>& bytes)
+{
+    // a run whose write was cut short is passed over all the same
+    return bytes.size() >= kLogRunBytes && std::memcmp(bytes.data(), kLogRunMagic, 8) == 0
+               ? kLogRunBytes
+               : 0;
+}
+
 bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<LogRecord>& out)
 {
     bytes.clear();
@@ -323,7 +485,7 @@ bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<L
     ::close(fd);
     if (!ok)
         return false;
-    size_t at = 0;
+    size_t at = logStart(bytes);
     while (bytes.size() - at >= kLogHeader && std::memcmp(bytes.data() + at, kLogMagic, 8) == 0) {
         Reader h{bytes.data() + at + 8, 8};
         const uint32_t len = h.get<uint32_t>();

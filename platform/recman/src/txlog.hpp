@@ -16,9 +16,29 @@
 //       position (u32), present (u8), version (i64), length (u32), bytes
 //
 // Integers are little-endian. A record whose checksum does not hold ends
-// the log (a write that a power loss cut short). A log is emptied (cut to
-// nothing) once every file it names holds its records on the disk; it is
-// never removed while its folder is in use.
+// the log (a write that a power loss cut short).
+//
+// Before the records, the log's run (logs of older builds lack it; their
+// records begin at the start):
+//
+//   "RMTXRUN1"  run (i64)  prior (i64)  checksum (u32, of run and prior)
+//   zeros (u32)
+//
+// Every transaction logged there is marked in its files with that run (the
+// high 32 bits) and a count. A log is made, with a run drawn, where the
+// slot's process finds none; the processes that take the slot after it go
+// on with the run of the log they find, whose records are all in their
+// files by then. So a mark of the run stands for a transaction that this
+// very log held, and a log made again (the earlier one lost, or another
+// folder's log beside the file) never stands for a mark of another run.
+// `prior` keeps what the log stands for besides: when it was made where
+// the slot's earlier log was missing, the slot's note of what that log's
+// holder finished (marker.hpp: the marks of that run up to that count);
+// when it took the place of an older build's log, -1 (every mark, as that
+// build held); when its run was spent, that run whole; 0: nothing.
+//
+// A log is emptied (cut back to its run) once every file it names holds
+// its records on the disk; it is never removed while its folder is in use.
 #pragma once
 
 #include <sys/types.h>
@@ -33,6 +53,9 @@ namespace recman {
 constexpr const char* kLogPrefix = ".recman-tx-log-";
 constexpr char kLogMagic[9] = "RMTXLOG1";
 constexpr size_t kLogHeader = 16;  // magic, length, checksum
+
+constexpr char kLogRunMagic[9] = "RMTXRUN1";
+constexpr size_t kLogRunBytes = 32;
 
 // The checksum of a record's body: CRC-32 (that of zip), as logs already on
 // disk carry it.
@@ -72,6 +95,46 @@ struct LogRecord {
     std::vector<LogPart> files;
 };
 
+// A log's run and what it stands for besides (above).
+struct LogRun {
+    int64_t run = 0;  // the high 32 bits; the count bits zero
+    int64_t prior = 0;
+};
+
+enum class LogKind {
+    Missing,
+    Older,       // a log without a run (an older build's)
+    Run,         // a log with its run
+    Unreadable,  // there, but it cannot be read
+};
+LogKind readLogRun(const std::string& path, LogRun& out);
+
+// Whether a log of `size` bytes holds records: past a run (a record of a
+// file is longer than a run, so an older build's log of that size holds
+// none either).
+inline bool logHoldsRecords(off_t size)
+{
+    return size > off_t(kLogRunBytes);
+}
+
+// Whether the log `log` stands for a file's mark `mark` (the "txrun" of
+// its last logged transaction): the log's own run, or one that `prior`
+// covers.
+bool logStandsFor(const LogRun& log, int64_t mark);
+
+// The log of slot `slot` in `folder` for the process that took the slot
+// (it holds no records: the caller looked), opened read-write into `fd`:
+// the log found there, or, where none is, or one of an older build, a log
+// made with the run `fresh` and made durable with its folder. `note` is
+// what the slot noted done before it was taken (marker.hpp). `run` is the
+// "txrun" the holder goes on from: the log's run with the count of the
+// note when the note is of that run. 0 or a status.
+int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, int& fd,
+            int64_t& run);
+// The run of the log `fd` becomes `fresh` (its count spent), standing for
+// every mark of the run it had; synced. 0 or a status.
+int renewLogRun(int fd, int64_t fresh);
+
 // Builds one record in a buffer that is kept from one transaction to the
 // next.
 class LogWriter {
@@ -100,6 +163,9 @@ private:
 // empty) into `out`, whose ops point into `bytes`. False when the log
 // cannot be read.
 bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<LogRecord>& out);
+// Where the records of a log whose first bytes are `bytes` begin: past its
+// run, or at the start of an older build's log.
+size_t logStart(const std::vector<uint8_t>& bytes);
 // The transactions of which the log at `path` holds a whole record (none
 // when it cannot be read).
 std::set<int64_t> logTransactions(const std::string& path);

@@ -49,10 +49,11 @@ protected:
             ASSERT_EQ(BtrCreateFile(names[i].c_str(), spec.data(), keys.data()), 0);
         }
     }
-    void openAll()
+    void openAll() { openAll(names); }
+    void openAll(const std::string (&files)[3])
     {
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(BtrOpenFile(&h[i], names[i].c_str(), 0, 0), 0);
+            ASSERT_EQ(BtrOpenFile(&h[i], files[i].c_str(), 0, 0), 0) << files[i];
     }
     int count(int i) { return BtrGetRecordCount(h[i]); }
     bool has(uint16_t handle, int32_t id)
@@ -593,6 +594,40 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
         rounds, cutBetweenCommits, moved, copied);
 }
 
+// A process that takes the first free slot of the marker file in `folder`:
+// it ends a transaction over two files of its own there, says so ('t'),
+// and exits (through the exit handler) at once with `leave`, else when
+// `release` gives a byte.
+pid_t slotTaker(const std::string& folder, Pipe& took, Pipe& release, bool leave)
+{
+    return mp::spawn(
+        [&, folder, leave]() -> int {
+            uint16_t hs[2];
+            for (int i = 0; i < 2; ++i) {
+                const std::string name = folder + "/other" + std::to_string(i) + ".db";
+                auto spec = fileSpec(kLen, 1);
+                auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+                if (BtrCreateFile(name.c_str(), spec.data(), keys.data()) ||
+                    BtrOpenFile(&hs[i], name.c_str(), 0, 0))
+                    return 10;
+            }
+            if (BtrTransaction(B_BEGIN_TRAN))
+                return 11;
+            for (uint16_t h : hs) {
+                Rec r = rec(7);
+                if (BtrWrite(B_INSERT, h, nullptr, &r, kLen))
+                    return 12;
+            }
+            if (BtrTransaction(B_END_TRAN))
+                return 13;
+            took.put('t');
+            if (!leave)
+                release.get(60000);
+            return 0;
+        },
+        true);
+}
+
 // A writer cut between the commits of its second transaction over three
 // files (its folder's log holds it; one file, or two, have committed it,
 // the others not); then its folder is moved or copied, as a user's mv or
@@ -601,7 +636,9 @@ TEST_F(Tran, AWriterKilledAtRandomPointsLeavesEveryTransactionWholeOrAbsent)
 // transactions, and a folder copied from is not touched (it is brought up
 // to date when it is opened itself). In a copy made without the logs, a
 // file that took the transaction cannot tell whether the others did: it is
-// not opened (14).
+// not opened (14), also once another process took the slot there (its log
+// is not the one that held the transaction), while it holds the slot and
+// after it ended.
 TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransaction)
 {
     RMTEST_LOCAL_ONLY();
@@ -611,7 +648,13 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
         Copied,
         CopiedWithoutMarker,
         CopiedWithoutLogs,
+        CopiedWithoutLogsSlotHeld,
+        CopiedWithoutLogsSlotTaken,
         TwoFoldersMoved,
+    };
+    const auto withoutLogs = [](How how) {
+        return how == CopiedWithoutLogs || how == CopiedWithoutLogsSlotHeld ||
+               how == CopiedWithoutLogsSlotTaken;
     };
     struct Case {
         const char* name;
@@ -623,6 +666,10 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
         {"copied", Copied, 2},
         {"copied without its marker file", CopiedWithoutMarker, 1},
         {"copied without its logs", CopiedWithoutLogs, 1},
+        {"copied without its logs, its slot then held by another process",
+         CopiedWithoutLogsSlotHeld, 1},
+        {"copied without its logs, its slot then taken by a process that ended",
+         CopiedWithoutLogsSlotTaken, 2},
         {"over two folders, both moved", TwoFoldersMoved, 2},
     };
     int n = 0;
@@ -658,7 +705,7 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
             for (const auto& e : fs::directory_iterator(from)) {
                 const std::string name = e.path().filename().string();
                 if ((c.how == CopiedWithoutMarker && name == ".recman-tx-markers") ||
-                    (c.how == CopiedWithoutLogs && name.rfind(".recman-tx-log-", 0) == 0))
+                    (withoutLogs(c.how) && name.rfind(".recman-tx-log-", 0) == 0))
                     continue;
                 fs::copy(e.path(), to / e.path().filename());
             }
@@ -666,15 +713,30 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
         std::string moved[3];
         for (int i = 0; i < 3; ++i)
             moved[i] = to + files[i].substr(from.size());
+        Pipe took, release;
+        pid_t taker = -1;
+        if (c.how == CopiedWithoutLogsSlotHeld || c.how == CopiedWithoutLogsSlotTaken) {
+            taker = slotTaker(to, took, release, c.how == CopiedWithoutLogsSlotTaken);
+            ASSERT_EQ(took.get(), 't');
+            if (c.how == CopiedWithoutLogsSlotTaken) {
+                ASSERT_EQ(mp::reap(taker), 0);
+                taker = -1;
+            }
+            ASSERT_TRUE(fs::exists(to + "/.recman-tx-log-0")) << "the slot has a log again";
+        }
 
         uint16_t hs[3] = {};
-        if (c.how == CopiedWithoutLogs) {
+        if (withoutLogs(c.how)) {
             // the file that took the transaction cannot tell whether the
             // others did; they took none and open as they are
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(BtrOpenFile(&hs[i], moved[i].c_str(), 0, 0),
                           i < c.committed ? B_RECOVERY_FILE : 0)
                     << "file " << i;
+            if (taker > 0) {
+                release.put('x');
+                EXPECT_EQ(mp::reap(taker), 0);
+            }
         } else {
             // opened from the file that committed last: the log brings in the others
             for (int i : {c.committed - 1, 0, 1, 2}) {
@@ -701,6 +763,114 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
                 EXPECT_TRUE(has(o[i], 2)) << "file " << i;
             }
         }
+    }
+}
+
+// A folder copied without its logs while its writer holds it between two
+// transactions over its three files: every file took the last one, as the
+// slot notes, so each opens in the copy with it -- also once another
+// process took the slot there and made the slot's log anew.
+TEST_F(Tran, AFolderCopiedWithoutItsLogsBetweenTransactionsOpensAlsoAfterItsSlotIsTaken)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "slot taken in the copy" : "opened as copied");
+        RecmanReset();
+        const std::string from = path(taken ? "held1" : "held0"),
+                          to = path(taken ? "copy1" : "copy0");
+        fs::create_directories(from);
+        fs::create_directories(to);
+        std::string files[3];
+        for (int i = 0; i < 3; ++i) {
+            files[i] = from + "/t" + std::to_string(i) + ".db";
+            fs::copy_file(names[i], files[i]);
+        }
+        Pipe ended, release;
+        const pid_t writer = mp::spawn([&]() -> int {
+            uint16_t hs[3];
+            for (int i = 0; i < 3; ++i)
+                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                    return 10;
+            if (BtrTransaction(B_BEGIN_TRAN))
+                return 11;
+            for (uint16_t h : hs) {
+                Rec r = rec(1);
+                if (BtrWrite(B_INSERT, h, nullptr, &r, kLen))
+                    return 12;
+            }
+            if (BtrTransaction(B_END_TRAN))
+                return 13;
+            ended.put('e');
+            release.get(60000);
+            return 0;
+        });
+        ASSERT_EQ(ended.get(), 'e');
+        for (const auto& e : fs::directory_iterator(from)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".recman-tx-log-", 0) != 0 && !name.ends_with("-shm"))
+                fs::copy(e.path(), to / e.path().filename());
+        }
+        if (taken) {
+            Pipe took, hold;
+            const pid_t taker = slotTaker(to, took, hold, true);
+            ASSERT_EQ(took.get(), 't');
+            ASSERT_EQ(mp::reap(taker), 0);
+            ASSERT_TRUE(fs::exists(to + "/.recman-tx-log-0"));
+        }
+        for (int i = 0; i < 3; ++i) {
+            uint16_t o = 0;
+            const std::string copied = to + "/t" + std::to_string(i) + ".db";
+            ASSERT_EQ(BtrOpenFile(&o, copied.c_str(), 0, 0), 0) << copied;
+            EXPECT_TRUE(has(o, 1)) << copied;
+            BtrCloseFile(o);
+        }
+        release.put('x');
+        EXPECT_EQ(mp::reap(writer), 0);
+    }
+}
+
+// A log as an older build wrote it -- the same records, without the run
+// before them -- left by a writer cut between the commits of its second
+// transaction: it is brought in at the next open of a file, or before a
+// process takes its slot (which then makes the log anew), and every file
+// holds both transactions.
+TEST_F(Tran, ALogOfAnOlderBuildIsBroughtInAndItsSlotTakenAgain)
+{
+    RMTEST_LOCAL_ONLY();
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "slot taken first" : "opened");
+        RecmanReset();
+        const std::string dir = path(taken ? "older1" : "older0");
+        std::filesystem::create_directories(dir);
+        std::string files[3];
+        for (int i = 0; i < 3; ++i) {
+            files[i] = dir + "/t" + std::to_string(i) + ".db";
+            std::filesystem::copy_file(names[i], files[i]);
+        }
+        ASSERT_EQ(mp::reap(cutWriter(files, dir, 1)), 1000 + SIGKILL);
+        ASSERT_EQ(recordsIn(files[2]), 1) << "the cut fell between the commits";
+        const std::string log = dir + "/.recman-tx-log-0";
+        std::string bytes;
+        {
+            std::ifstream in(log, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_EQ(bytes.compare(0, 8, "RMTXRUN1"), 0);
+        std::ofstream(log, std::ios::binary | std::ios::trunc) << bytes.substr(32);
+        ASSERT_EQ(bwpstest::LoggedTransactions(dir).size(), 2u);
+        if (taken) {
+            Pipe took, hold;
+            const pid_t taker = slotTaker(dir, took, hold, true);
+            ASSERT_EQ(took.get(), 't');
+            ASSERT_EQ(mp::reap(taker), 0);
+        }
+        openAll(files);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(has(h[i], 1)) << "file " << i;
+            EXPECT_TRUE(has(h[i], 2)) << "file " << i;
+        }
+        EXPECT_TRUE(bwpstest::LoggedTransactions(dir).empty()) << "the log is emptied";
     }
 }
 
