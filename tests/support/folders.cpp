@@ -134,7 +134,8 @@ std::vector<LoggedTransaction> LoggedTransactions(const std::string& folder)
         const std::string all((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
         // the records follow the log's run (32 bytes), where it has one
-        size_t at = all.compare(0, 8, "RMTXRUN1") == 0 ? 32 : 0;
+        const bool headed = all.compare(0, 8, "RMTXRUN1") == 0;
+        size_t at = headed ? 32 : 0;
         while (all.size() - at >= 16 && all.compare(at, 8, "RMTXLOG1") == 0) {
             bool ok = true;
             size_t h = at + 8;
@@ -149,6 +150,8 @@ std::vector<LoggedTransaction> LoggedTransactions(const std::string& folder)
             for (uint16_t o = Take<uint16_t>(r, p, ok); ok && o > 0; --o) {
                 TakeBytes(r, p, Take<uint16_t>(r, p, ok), ok);
                 Take<int32_t>(r, p, ok);
+                if (headed)
+                    Take<int64_t>(r, p, ok);  // its run there
             }
             for (uint16_t f = Take<uint16_t>(r, p, ok); ok && f > 0; --f) {
                 const std::string name = TakeBytes(r, p, Take<uint16_t>(r, p, ok), ok);

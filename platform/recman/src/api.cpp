@@ -681,8 +681,11 @@ int64_t nextRun(FolderMarker& m)
 //  3. The record is appended to the log of the slot this process holds in
 //     the folder's marker file, and the log is synced: the commit point.
 //     (Files in several folders: a record in each folder's log, each naming
-//     the others, all synced before any file commits; the transaction
-//     committed when every one of them is there.)
+//     the others and the transaction's "txrun" there, all synced before any
+//     file commits; the transaction committed when every one of them is
+//     there. A log of another run there, made again after the one that
+//     held the transaction was lost, tells nothing of it: unless it stands
+//     for it, the transaction's files that lack it are not opened, 14.)
 //  4. Each file COMMITs, unsynced: SQLite's write-ahead log keeps commits in
 //     order, so after a power loss a file holds its commits up to some
 //     point and none after it.
@@ -854,17 +857,18 @@ int commitTx()
     static std::vector<LogWriter> writers;  // their buffers serve the next commit
     if (writers.size() < folders.size())
         writers.resize(folders.size());
-    for (size_t i = 0; !st && i < folders.size(); ++i) {
-        std::vector<LogOther> others;
-        for (size_t j = 0; j < folders.size(); ++j)
-            if (j != i)
-                others.push_back(LogOther{relativePath(folders[i], folders[j]), ms[j]->slot});
-        writers[i].begin(tx.id, others);
-    }
     std::vector<int64_t> runs(folders.size(), 0);
     for (size_t i = 0; !st && i < folders.size(); ++i)
         if ((runs[i] = nextRun(*ms[i])) == 0)
             st = fail(B_IO_ERROR, logPath(ms[i]->folder, ms[i]->slot));
+    for (size_t i = 0; !st && i < folders.size(); ++i) {
+        std::vector<LogOther> others;
+        for (size_t j = 0; j < folders.size(); ++j)
+            if (j != i)
+                others.push_back(
+                    LogOther{relativePath(folders[i], folders[j]), ms[j]->slot, runs[j]});
+        writers[i].begin(tx.id, others);
+    }
     for (size_t i = 0; !st && i < files.size(); ++i) {
         const size_t d = folderOf[i];
         if ((st = files[i]->txLogPart(writers[d], files[i]->logName(folders[d]), ms[d]->slot,

@@ -2573,10 +2573,18 @@ int recoverLogs(const std::string& folder, File* self)
             for (const LogOther& o : r.others) {
                 const std::string dir = joinPath(folder, o.folder);
                 const std::string other = logPath(dir, o.slot);
-                struct stat x {};
-                if (::stat(other.c_str(), &x) != 0)
+                // A log of another run there (made again after the one that
+                // took the transaction was lost) tells nothing of it, unless
+                // it stands for it (that folder noted it done).
+                LogRun run;
+                const LogKind kind = readLogRun(other, run);
+                const bool otherRun =
+                    o.run > 0 && (kind == LogKind::Older ||
+                                  (kind == LogKind::Run && (run.run >> 32) != (o.run >> 32)));
+                if (kind == LogKind::Missing || kind == LogKind::Unreadable ||
+                    (otherRun && !(kind == LogKind::Run && logStandsFor(run, o.run))))
                     committed = -1;
-                else if (committed == 1) {
+                else if (committed == 1 && !otherRun) {
                     auto h = held.find(other);
                     if (h == held.end())
                         h = held.emplace(other, logTransactions(other)).first;

@@ -178,7 +178,7 @@ struct Reader {
     }
 };
 
-bool parseRecord(const uint8_t* p, size_t n, LogRecord& r)
+bool parseRecord(const uint8_t* p, size_t n, bool runs, LogRecord& r)
 {
     Reader in{p, n};
     r.txid = in.get<int64_t>();
@@ -187,6 +187,8 @@ bool parseRecord(const uint8_t* p, size_t n, LogRecord& r)
         LogOther o;
         o.folder = in.text();
         o.slot = in.get<int32_t>();
+        if (runs)
+            o.run = in.get<int64_t>();
         r.others.push_back(std::move(o));
     }
     const uint16_t files = in.get<uint16_t>();
@@ -248,6 +250,7 @@ void LogWriter::begin(int64_t txid, const std::vector<LogOther>& others)
     for (const LogOther& o : others) {
         putText(o.folder);
         putInt(int32_t(o.slot));
+        putInt(o.run);
     }
     filesAt_ = buf_.size();
     files_ = 0;
@@ -486,6 +489,7 @@ bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<L
     if (!ok)
         return false;
     size_t at = logStart(bytes);
+    const bool runs = at > 0;  // a log with its run: the others' runs too
     while (bytes.size() - at >= kLogHeader && std::memcmp(bytes.data() + at, kLogMagic, 8) == 0) {
         Reader h{bytes.data() + at + 8, 8};
         const uint32_t len = h.get<uint32_t>();
@@ -496,7 +500,7 @@ bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<L
         if (logChecksum(body, len - kLogHeader) != sum)
             break;
         LogRecord r;
-        if (!parseRecord(body, len - kLogHeader, r))
+        if (!parseRecord(body, len - kLogHeader, runs, r))
             break;
         out.push_back(std::move(r));
         at += len;

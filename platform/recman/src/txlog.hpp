@@ -10,7 +10,9 @@
 //   "RMTXLOG1"  length (u32, the whole record)  checksum (u32, of what follows)
 //   txid (i64)
 //   others (u16), each: folder (u16 length + bytes, relative to this
-//       folder), slot (i32): the logs of the transaction's other folders
+//       folder), slot (i32), txrun (i64; not in a log without its run):
+//       the logs of the transaction's other folders, and the transaction's
+//       "txrun" there
 //   files (u16), each: name (u16 length + bytes, relative to this folder),
 //       file id (u64), sequence number (i64), records (u32), each:
 //       position (u32), present (u8), version (i64), length (u32), bytes
@@ -86,6 +88,7 @@ struct LogPart {
 struct LogOther {
     std::string folder;  // relative to the log's folder
     int slot = 0;
+    int64_t run = 0;  // the transaction's "txrun" there (0: not known)
 };
 
 // A record as read back; its LogOps point into the bytes it was read from.

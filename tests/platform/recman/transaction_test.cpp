@@ -766,6 +766,58 @@ TEST_F(Tran, AFolderMovedOrCopiedAfterACutBetweenCommitsBringsInItsOwnTransactio
     }
 }
 
+// A writer cut between the commits of a transaction over two folders (the
+// second file in a folder of its own; the first two files took it, the
+// third not); both folders are copied, the second without its logs. In the
+// copy the log of the first folder cannot tell whether the transaction
+// ended, as the log of the second that held it is not there -- also once
+// another process took that slot and made a log there anew: the file that
+// lacks it is not opened (14), nor is the second folder's; the one that
+// took it opens.
+TEST_F(Tran, ATransactionOverTwoFoldersIsNotTakenAsEndedFromALogMadeAgainInTheOther)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    int n = 0;
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "its slot taken in the copy" : "its slot left");
+        RecmanReset();
+        const std::string from = path("two" + std::to_string(n)),
+                          to = path("copy" + std::to_string(n));
+        ++n;
+        std::string files[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::string dir = from + (i == 1 ? "/acct" : "/shop");
+            fs::create_directories(dir);
+            files[i] = dir + "/t" + std::to_string(i) + ".db";
+            fs::copy_file(names[i], files[i]);
+        }
+        ASSERT_EQ(mp::reap(cutWriter(files, from, 2)), 1000 + SIGKILL);
+        ASSERT_EQ(recordsIn(files[2]), 1) << "the cut fell between the commits";
+        fs::copy(from, to, fs::copy_options::recursive);
+        for (const auto& e : fs::directory_iterator(to + "/acct"))
+            if (e.path().filename().string().rfind(".recman-tx-log-", 0) == 0)
+                fs::remove(e.path());
+        if (taken) {
+            Pipe took, hold;
+            const pid_t taker = slotTaker(to + "/acct", took, hold, true);
+            ASSERT_EQ(took.get(), 't');
+            ASSERT_EQ(mp::reap(taker), 0);
+            ASSERT_TRUE(fs::exists(to + "/acct/.recman-tx-log-0"));
+        }
+        const int expected[3] = {0, B_RECOVERY_FILE, B_RECOVERY_FILE};
+        for (int i : {2, 0, 1}) {
+            uint16_t o = 0;
+            const std::string copied = to + files[i].substr(from.size());
+            EXPECT_EQ(BtrOpenFile(&o, copied.c_str(), 0, 0), expected[i]) << copied;
+            if (expected[i] == 0) {
+                EXPECT_TRUE(has(o, 2)) << copied;
+                BtrCloseFile(o);
+            }
+        }
+    }
+}
+
 // A folder copied without its logs while its writer holds it between two
 // transactions over its three files: every file took the last one, as the
 // slot notes, so each opens in the copy with it -- also once another
