@@ -122,6 +122,9 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
             return Fail("a company name holds no control characters");
+    // the company list and the banner show the name: blanks alone name none
+    if (Trim(name).empty())
+        return Fail("a company name cannot be all blanks");
     if (uniqueName) {
         // the list's row of this very folder (its company removed) is no
         // other company: the new one takes that row

@@ -302,6 +302,8 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         {{"--company", scratch_ + "/" + std::string(150, 'x'), "103"}, 4, "at most 143"},
         {{"--company", scratch_ + "/line\nbreak", "103"}, 4, "/line\\nbreak"},
         {{"create-company", scratch_ + "/x", std::string(19, 'n')}, 2, "1 to 18 characters"},
+        // a name of blanks alone would be listed as an empty row
+        {{"create-company", scratch_ + "/x", "   "}, 2, "cannot be all blanks"},
         // Nineteen letters that are two bytes each in UTF-8: counted as characters.
         {{"create-company", scratch_ + "/x",
           [] {
