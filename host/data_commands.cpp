@@ -188,6 +188,12 @@ int RunDataCommand(int argc, char** argv)
         a.file = static_cast<int>(n);
         // "-": standard output (export) or standard input (import)
         a.path = rest[1] == "-" ? rest[1] : fs::absolute(rest[1]).lexically_normal().string();
+        // the transfer keeps the path whole or not at all: a cut one would
+        // name another file
+        if (a.path.size() >= TRANSFER_PATH_SIZE)
+            return Fail("the path " + Printable(a.path) + " has " + std::to_string(a.path.size()) +
+                            " bytes; a PATH has at most " + std::to_string(TRANSFER_PATH_SIZE - 1),
+                        2);
     }
 
     Libraries libs;
@@ -282,7 +288,16 @@ int RunDataCommand(int argc, char** argv)
             }
             list = all;
         }
-        std::snprintf(c.ColumnList, sizeof c.ColumnList, "FILE%d;%s", a.file, list.c_str());
+        const std::string columns = "FILE" + std::to_string(a.file) + ";" + list;
+        if (columns.size() >= sizeof c.ColumnList) {
+            libs.StopSession();
+            return Fail(
+                "the column list has " + std::to_string(list.size()) +
+                    " characters; --columns takes at most " +
+                    std::to_string(sizeof c.ColumnList - 1 - (columns.size() - list.size())),
+                2);
+        }
+        std::snprintf(c.ColumnList, sizeof c.ColumnList, "%s", columns.c_str());
         std::snprintf(c.Path, sizeof c.Path, "%s", a.path.c_str());
         c.Separator = ',';
         c.Quote = '"';

@@ -310,12 +310,27 @@ TEST_F(DataCommandsTest, ErrorsAUserCanMake)
         {{"export", "--company", company_, "27", scratch_ + "/t.csv"}, 1, "holds no record"},
         {{"import", "--company", company_, "33", scratch_ + "/missing.csv"}, 1, "cannot be opened"},
         {{"files", "--company", company_, "--update"}, 2, "unknown option"},
+        // a path or column list the transfer could only cut would name
+        // another file or other columns
+        {{"export", "--company", company_, "33", scratch_ + "/" + std::string(260, 'p') + ".csv"},
+         2,
+         "a PATH has at most 259"},
+        {{"import", "--company", company_, "33", scratch_ + "/" + std::string(260, 'p') + ".csv"},
+         2,
+         "a PATH has at most 259"},
+        {{"export", "--company", company_, "33", scratch_ + "/c.csv", "--columns",
+          std::string(300, '1') + "," + std::string(300, '2')},
+         2,
+         "--columns takes at most"},
     };
     for (const Case& c : cases) {
         const Outcome out = Bwpos(c.args);
         EXPECT_EQ(out.status, c.status) << out.out;
         EXPECT_NE(out.out.find(c.text), std::string::npos) << out.out;
     }
+    for (const auto& entry : fs::directory_iterator(scratch_))
+        EXPECT_NE(entry.path().filename().string().rfind("ppp", 0), 0u)
+            << "written: " << entry.path();
 }
 
 // A code exported and imported again is the key the editors and the sample
