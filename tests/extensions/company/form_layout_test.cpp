@@ -98,7 +98,11 @@ TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {CmdEditCustomers, "key F1\nkey Esc\nkey Esc\n", {"F8 gives it another code"}},
+        // the keys the customer editor acts on: Shift+F6 replaces the code,
+        // F8 opens the editor of a code field's code
+        {CmdEditCustomers,
+         "key F1\nkey Esc\nkey Esc\n",
+         {"Shift+F6 gives it another", "F8 on its tax, terms, message or salesperson code"}},
         // screens without a topic of their own: their keys (the item
         // descriptions name a key list the resources lack)
         {CmdEditProducts,
