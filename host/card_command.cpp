@@ -180,6 +180,30 @@ int CheckTenderTexts(const CardArgs& a)
 }
 
 // A whole number of the command line; false when the text is not one.
+// An amount as a clerk types it: a sign, digits and at most two decimals,
+// not zero and within the tender's field; no exponent, hexadecimal or
+// fraction of a cent, which would tender another amount than the one given.
+bool TenderAmount(const std::string& text, double& out)
+{
+    size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    const size_t first = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    size_t digits = i - first;
+    if (i < text.size() && text[i] == '.') {
+        const size_t point = ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i - point > 2)
+            return false;
+        digits += i - point;
+    }
+    if (digits == 0 || i != text.size())
+        return false;
+    out = std::strtod(text.c_str(), nullptr);
+    return out != 0.0 && std::fabs(out) <= 9999999.99;
+}
+
 bool WholeNumber(const std::string& text, long low, long high, long& out)
 {
     char* end = nullptr;
@@ -327,11 +351,10 @@ int RunCard(int argc, char** argv)
         return status;
     double amount = 0.0;
     if (!a.voidIt) {
-        char* end = nullptr;
-        amount = std::strtod(a.amount.c_str(), &end);
-        if (*end != 0 || !std::isfinite(amount) || std::fabs(amount) > 9999999.99)
+        if (!TenderAmount(a.amount, amount))
             return Fail(
-                "card: --amount takes an amount such as 12.34 (a negative one is a refund)");
+                "card: --amount takes an amount such as 12.34, not zero and with at most two "
+                "decimals (a negative one is a refund)");
     }
     long registerNumber = 0, timeout = 0;
     if (!WholeNumber(a.registerText, 1, 9999, registerNumber))

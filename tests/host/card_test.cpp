@@ -321,6 +321,13 @@ TEST_F(CardCommandTest, ArgumentsThatCannotBeUsed)
         {{"card", "--company", "x", "--amount", "1", "--kind", "Q"}, 2, "--kind is N"},
         {{"card", "--company", "x", "--amount", "ten"}, 2, "--amount takes an amount"},
         {{"card", "--company", "x", "--amount", "nan"}, 2, "--amount takes an amount"},
+        // forms strtod reads as another amount than the one a clerk means
+        {{"card", "--company", "x", "--amount", "0x10"}, 2, "--amount takes an amount"},
+        {{"card", "--company", "x", "--amount", "1e1"}, 2, "--amount takes an amount"},
+        {{"card", "--company", "x", "--amount", "0.004"}, 2, "at most two decimals"},
+        {{"card", "--company", "x", "--amount", "-0.00"}, 2, "not zero"},
+        {{"card", "--company", "x", "--amount", "."}, 2, "--amount takes an amount"},
+        {{"card", "--company", "x", "--amount", "12345678.00"}, 2, "--amount takes an amount"},
         {{"card", "--company", "x", "--void"}, 2, "--invoice NO names the tender"},
         {{"card", "--company", "x", "--amount", "1", "--card-timeout", "0"},
          2,
