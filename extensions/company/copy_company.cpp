@@ -929,6 +929,9 @@ BWPS1_API int CopyCompany(void)
         columns[i].Offset2 = 0;
         columns[i].Align = 0;
     }
+    // the folder tells two companies of one name apart: as much of it as
+    // the window has room for
+    std::snprintf(columns[3].Picture, sizeof columns[3].Picture, "%s", "%-36.36s");
     CopyListContext c{};
     int created = 0;
     int status = OpenCompanyList(&c.handle, BasePath(), 0, &created);

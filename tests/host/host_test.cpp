@@ -220,8 +220,9 @@ TEST_F(HostTest, DemoCreatesOpensAndListsTheCompany)
     EXPECT_EQ(o.out.substr(o.out.find("Sales: 6 posted")), books);
 }
 
-// Two demo companies share their name: the company list (110) shows each
-// row's folder, which tells them apart.
+// Two demo companies share their name: the company lists of opening (110)
+// and of copying (111) a company show each row's folder, which tells them
+// apart.
 TEST_F(HostTest, TheCompanyListShowsEachCompanysFolder)
 {
     const std::string first = scratch_ + "/demo-one", second = scratch_ + "/demo-two";
@@ -229,10 +230,14 @@ TEST_F(HostTest, TheCompanyListShowsEachCompanysFolder)
     ASSERT_EQ(Bwpos({"demo", second}).status, 0);
     const std::string script = scratch_ + "/list.txt";
     std::ofstream(script) << "key Esc\n";
-    const Outcome o = Bwpos(Headless(first, {"--script", script, "110"}));
-    EXPECT_TRUE(Has(o, "list heading \"Company            Date       Default Folder\"")) << o.out;
-    EXPECT_TRUE(Has(o, "   " + first.substr(0, 36))) << o.out;
-    EXPECT_TRUE(Has(o, "   " + second.substr(0, 36))) << o.out;
+    for (const char* command : {"110", "111"}) {
+        SCOPED_TRACE(command);
+        const Outcome o = Bwpos(Headless(first, {"--script", script, command}));
+        EXPECT_TRUE(Has(o, "list heading \"Company            Date       Default Folder\""))
+            << o.out;
+        EXPECT_TRUE(Has(o, "   " + first.substr(0, 36))) << o.out;
+        EXPECT_TRUE(Has(o, "   " + second.substr(0, 36))) << o.out;
+    }
 }
 
 // Each tender of the demo company names an account of its chart, so the
