@@ -129,14 +129,8 @@ TEST_F(NewCompanyTest, ImportedCustomersStartAsTheEditorsNewCustomer)
     const std::string text = Export(10);
     EXPECT_NE(text.find("\"Harbor\""), std::string::npos) << text;
     // everything after the code the same for both
-    const auto rest = [&](const std::string& code) {
-        const size_t at = text.find("\"" + code + "\",");
-        if (at == std::string::npos)
-            return std::string("(missing)");
-        const size_t from = text.find(',', at);
-        return text.substr(from, text.find('\n', from) - from);
-    };
-    EXPECT_EQ(rest("IMPC"), rest("EDITC")) << text;
+    EXPECT_EQ(bwpstest::CsvRowAfterCode(text, "IMPC"), bwpstest::CsvRowAfterCode(text, "EDITC"))
+        << text;
 
     const Outcome saved = Run("type IMPC\nkey Enter\nkey F10\nkey Esc\n", {"120"});
     EXPECT_EQ(saved.status, 0) << saved.out;

@@ -35,6 +35,15 @@ std::string ReadFileText(const std::string& path)
     return s.str();
 }
 
+std::string CsvRowAfterCode(const std::string& text, const std::string& code)
+{
+    const std::size_t at = text.find("\"" + code + "\",");
+    if (at == std::string::npos)
+        return "(missing)";
+    const std::size_t from = text.find(',', at);
+    return text.substr(from, text.find('\n', from) - from);
+}
+
 void InstallProgramFolder(const std::string& program, std::initializer_list<const char*> extras)
 {
     fs::create_directories(program);

@@ -19,6 +19,11 @@ std::string ShellQuote(const std::string& text);
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFileText(const std::string& path);
 
+// The row of exported CSV `text` whose first column is the quoted `code`,
+// from the comma after the code to the end of its line ("(missing)" when no
+// row has that code): two records compared after their codes.
+std::string CsvRowAfterCode(const std::string& text, const std::string& code);
+
 // Makes `program` a program folder of its own: the host, the libraries and
 // the named extra programs of the build, the base folder without its
 // company list, and an empty dictionary folder.

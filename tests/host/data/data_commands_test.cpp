@@ -622,14 +622,8 @@ TEST_F(DataCommandsTest, ImportedProductsStartAsTheEditorsNewProduct)
     const std::string text = Read(all);
     EXPECT_NE(text.find("\"EDITP\",3,A,Y,1,1,"), std::string::npos) << text;
     // everything after the code the same for both
-    const auto rest = [&](const std::string& code) {
-        const size_t at = text.find("\"" + code + "\",");
-        if (at == std::string::npos)
-            return std::string("(missing)");
-        const size_t from = text.find(',', at);
-        return text.substr(from, text.find('\n', from) - from);
-    };
-    EXPECT_EQ(rest("IMPP"), rest("EDITP")) << text;
+    EXPECT_EQ(bwpstest::CsvRowAfterCode(text, "IMPP"), bwpstest::CsvRowAfterCode(text, "EDITP"))
+        << text;
 }
 
 // Values a product cannot hold are refused with their line and column, and
