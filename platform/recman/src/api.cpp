@@ -128,6 +128,13 @@ struct FolderMarker {
     int64_t run = 0;
     // The files whose commits it holds, until they are synced.
     std::vector<std::weak_ptr<Store>> dirty;
+    // The folders with which a transaction its log holds was shared: their
+    // logs are emptied together with this one (checkpointLog).
+    std::vector<FolderMarker*> shared;
+    // A log that shared a transaction with a log let go after a failed
+    // commit is never emptied here: the next open of that log's files needs
+    // it to tell that the transaction committed.
+    bool keepLog = false;
 };
 
 // A log is emptied once it holds this much: its files are synced first
@@ -757,28 +764,51 @@ int64_t nextRun(FolderMarker& m)
 // header and its folder -- and two at its close).
 
 // The files whose commits the log of `m` holds are synced, then the log is
-// emptied; 0 or a status (the log then keeps what it holds).
+// emptied; 0 or a status (the log then keeps what it holds). A transaction
+// over several folders counts as committed only while the log of each of
+// its folders holds it (recoverLogs), so the logs that shared one are
+// emptied together, once the files of every one of them are synced: a log
+// emptied alone would leave another folder's files, unsynced, with a
+// record that no longer tells that they must take it after a power loss.
 int checkpointLog(FolderMarker& m)
 {
+    std::vector<FolderMarker*> group{&m};
+    for (size_t i = 0; i < group.size(); ++i)
+        for (FolderMarker* o : group[i]->shared)
+            if (std::find(group.begin(), group.end(), o) == group.end())
+                group.push_back(o);
     int st = 0;
-    for (auto& w : m.dirty)
-        if (std::shared_ptr<Store> f = w.lock(); f && f->local()) {
-            const int one = static_cast<File*>(f.get())->settle();
-            if (one && !st)
-                st = one;
-        }
+    for (const FolderMarker* g : group)
+        for (const auto& w : g->dirty)
+            if (std::shared_ptr<Store> f = w.lock(); f && f->local()) {
+                const int one = static_cast<File*>(f.get())->settle();
+                if (one && !st)
+                    st = one;
+            }
     if (st)
         return st;
-    if (m.logFd >= 0 && logHoldsRecords(m.logEnd) && ::ftruncate(m.logFd, off_t(kLogRunBytes)))
-        return B_IO_ERROR;
-    m.logEnd = off_t(kLogRunBytes);
-    m.dirty.clear();
+    for (const FolderMarker* g : group)
+        if (g->keepLog || g->slot < 0 || g->logFd < 0)
+            return 0;
+    for (FolderMarker* g : group) {
+        if (logHoldsRecords(g->logEnd) && ::ftruncate(g->logFd, off_t(kLogRunBytes)))
+            return B_IO_ERROR;
+        g->logEnd = off_t(kLogRunBytes);
+        g->dirty.clear();
+    }
+    for (FolderMarker* g : group)
+        g->shared.clear();
     return 0;
 }
 
 // The slot and its log are left to the next open of the files it names.
 void releaseSlot(FolderMarker& m)
 {
+    for (FolderMarker* o : m.shared)
+        if (o->slot >= 0)
+            o->keepLog = true;
+    m.shared.clear();
+    m.keepLog = false;  // a slot taken again starts a log of its own
     if (m.logFd >= 0)
         ::close(m.logFd);
     m.logFd = -1;
@@ -902,8 +932,14 @@ int commitTx()
         abortTx();
         return st;
     }
-    for (size_t i = 0; i < folders.size(); ++i)
+    for (size_t i = 0; i < folders.size(); ++i) {
         ms[i]->logEnd += off_t(writers[i].bytes().size());
+        for (size_t j = 0; j < folders.size(); ++j) {
+            auto& shared = ms[i]->shared;
+            if (j != i && std::find(shared.begin(), shared.end(), ms[j]) == shared.end())
+                shared.push_back(ms[j]);
+        }
+    }
     size_t committed = 0;
     for (; committed < files.size(); ++committed)
         if ((st = files[committed]->txCommit())) {
@@ -935,7 +971,7 @@ int commitTx()
     endTx();
     if (!st)
         for (FolderMarker* m : ms)
-            if (m->logEnd >= kLogCheckpointBytes)
+            if (m->logEnd >= kLogCheckpointBytes && !m->keepLog)
                 checkpointLog(*m);
     return st;
 }

@@ -259,6 +259,57 @@ TEST_F(PowerLoss, FilesClosedTogetherHoldEveryCommitOnTheDiskWhenTheCloseReturns
     }
 }
 
+// A transaction over files of two folders stands in the log of each
+// folder, and counts as committed only while both hold it. Emptying one
+// folder's log (as before its files are copied) syncs the other folder's
+// files too: after a power loss right then, those files hold every
+// transaction that ended.
+TEST_F(PowerLoss, EmptyingOneFoldersLogLeavesTheOtherFoldersFilesHoldingWhatEnded)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        RecmanReset();
+        const std::string shop = path("shop" + std::to_string(seed)),
+                          acct = path("acct" + std::to_string(seed));
+        fs::create_directories(shop);
+        fs::create_directories(acct);
+        const std::string files[2] = {shop + "/t0.db", acct + "/t1.db"};
+        fs::copy_file(names[0], files[0]);
+        fs::copy_file(names[1], files[1]);
+        testdisk::Mirror(acct, disk);
+        const pid_t kid = mp::spawn([&]() -> int {
+            uint16_t hs[2];
+            for (int i = 0; i < 2; ++i)
+                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                    return 10;
+            for (int32_t t = 0; t < 4; ++t) {
+                if (BtrTransaction(B_BEGIN_TRAN))
+                    return 11;
+                for (int i = 0; i < 2; ++i)
+                    for (int32_t id = 1; id <= 150; ++id) {
+                        Rec r{t * 1000 + id, "shared"};
+                        if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                            return 12;
+                    }
+                if (BtrTransaction(B_END_TRAN))
+                    return 13;
+            }
+            return RecmanClearStaleMarkers(shop.c_str()) ? 14 : 0;
+        });
+        ASSERT_EQ(mp::reap(kid, 60000), 0);
+        testdisk::PowerBack(acct, disk, seed);
+        RecmanReset();
+        for (const std::string& file : files) {
+            uint16_t o = 0;
+            ASSERT_EQ(BtrOpenFile(&o, file.c_str(), 0, 0), 0) << file;
+            EXPECT_EQ(BtrGetRecordCount(o), 600) << file;
+            BtrCloseFile(o);
+        }
+    }
+}
+
 TEST_F(PowerLoss, TheDiskKeepsWhatWasSyncedAndOfTheRestSomeNeverMore)
 {
     RMTEST_LOCAL_ONLY();
