@@ -110,6 +110,14 @@ struct Tx {
     int64_t id = 0;
     std::vector<std::shared_ptr<Store>> files;
     std::vector<std::pair<std::shared_ptr<Store>, uint32_t>> locks;
+    // What a look over all the record locks of a local file found, and when
+    // (freeOfOtherLocks).
+    struct Look {
+        const Store* file;
+        bool free;
+        int64_t at;
+    };
+    std::vector<Look> looks;
 };
 
 // The marker file of a folder as this process holds it (marker.hpp): the
@@ -392,6 +400,34 @@ int acquire(Handle& h, uint32_t pos, bool multi, bool wait, bool* held = nullptr
     return 0;
 }
 
+// Inside a transaction, one look over every record lock of a local file
+// stands, for a short while, for the look before each update of its
+// records: when no other process held any, the updates that follow need
+// none of their own. A lock another process takes after the look is missed
+// by an update made before that while is over, as a lock taken after an
+// update and before its transaction's end is missed by any look (a posting
+// batch lasts that long at most); where another process holds a lock, each
+// record is looked at as before.
+constexpr int64_t kLookStandsMs = 50;
+
+bool freeOfOtherLocks(Store& f)
+{
+    Tx& tx = state().tx;
+    if (!tx.active || !f.local())
+        return false;
+    const int64_t now = nowMs();
+    auto it = std::find_if(tx.looks.begin(), tx.looks.end(),
+                           [&f](const Tx::Look& l) { return l.file == &f; });
+    if (it != tx.looks.end() && now - it->at <= kLookStandsMs)
+        return it->free;
+    const bool free = !static_cast<File&>(f).recordsLockedElsewhere(0, UINT32_MAX);
+    if (it == tx.looks.end())
+        tx.looks.push_back({&f, free, now});
+    else
+        *it = {&f, free, now};
+    return free;
+}
+
 // 84 when another handle or process holds the record.
 int lockedByOther(Handle& h, uint32_t pos)
 {
@@ -403,6 +439,8 @@ int lockedByOther(Handle& h, uint32_t pos)
     for (const State::FreeRange& r : state().lockFree)
         if (r.file == &f && pos >= r.first && pos <= r.last)
             return 0;
+    if (freeOfOtherLocks(f))
+        return 0;
     return osLockedElsewhere(f, pos) ? B_RECORD_IN_USE : 0;
 }
 
@@ -438,7 +476,8 @@ void lookForLocksOfGroup(int count, const uint16_t* handles)
     std::vector<State::FreeRange>& free = state().lockFree;
     free.clear();
     for (const Span& s : spans)
-        if (s.records > 1 && !s.file->recordsLockedElsewhere(s.first, s.last))
+        if (s.records > 1 && !freeOfOtherLocks(*s.file) &&
+            !s.file->recordsLockedElsewhere(s.first, s.last))
             free.push_back({s.file, s.first, s.last});
 }
 

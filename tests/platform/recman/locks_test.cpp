@@ -422,6 +422,49 @@ TEST_F(Locks, UpdatesMadeTogetherSeeTheLocksOfAnotherProcess)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
 }
 
+// Inside a long transaction, a lock another process takes after the
+// transaction's first update of the file keeps a later update of that
+// record out (84), as it does outside a transaction.
+TEST_F(Locks, ALockTakenInTheMiddleOfALongTransactionKeepsItsRecordOut)
+{
+    uint16_t g = make("m.db", kLen, {{1, 2, 0}}, 1);
+    char rec[kLen + 1] = {};
+    for (const char* k : {"m1", "m2"}) {
+        std::snprintf(rec, sizeof rec, "%s 0    ", k);
+        ASSERT_EQ(BtrWrite(B_INSERT, g, nullptr, rec, kLen), 0);
+    }
+    Pipe toChild, toParent;
+    const std::string file = path("m.db");
+    const pid_t child = spawn([&]() -> int {
+        uint16_t h = 0;
+        char key[2] = {'m', '2'}, r[kLen];
+        if (BtrOpenFile(&h, file.c_str(), 0, 0) || toChild.get(30000) != 'l')
+            return 10;
+        if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, r, kLen))
+            return 11;
+        toParent.put('l');
+        return toChild.get(30000) == 'q' ? 0 : 12;
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    char key[2] = {'m', '1'};
+    ASSERT_EQ(BtrGet(B_GET_EQUAL, g, key, rec, kLen), 0);
+    rec[3] = '1';
+    ASSERT_EQ(BtrWrite(B_UPDATE, g, nullptr, rec, kLen), 0);
+    toChild.put('l');
+    ASSERT_EQ(toParent.get(), 'l');
+    ::usleep(200000);  // the transaction goes on
+    key[1] = '2';
+    ASSERT_EQ(BtrGet(B_GET_EQUAL, g, key, rec, kLen), 0);
+    rec[3] = '1';
+    EXPECT_EQ(BtrWrite(B_UPDATE, g, nullptr, rec, kLen), B_RECORD_IN_USE);
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    toChild.put('q');
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child ended with " << status;
+}
+
 TEST_F(Locks, AReadingRunSeesAnotherProcessesWrites)
 {
     for (const char* r : {"r4 four ", "r5 five ", "r6 six  "})
