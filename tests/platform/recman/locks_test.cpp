@@ -427,17 +427,11 @@ TEST_F(Locks, UpdatesMadeTogetherSeeTheLocksOfAnotherProcess)
 // record out (84), as it does outside a transaction.
 TEST_F(Locks, ALockTakenInTheMiddleOfALongTransactionKeepsItsRecordOut)
 {
-    uint16_t g = make("m.db", kLen, {{1, 2, 0}}, 1);
-    char rec[kLen + 1] = {};
-    for (const char* k : {"m1", "m2"}) {
-        std::snprintf(rec, sizeof rec, "%s 0    ", k);
-        ASSERT_EQ(BtrWrite(B_INSERT, g, nullptr, rec, kLen), 0);
-    }
     Pipe toChild, toParent;
-    const std::string file = path("m.db");
+    const std::string file = path("l.db");
     const pid_t child = spawn([&]() -> int {
         uint16_t h = 0;
-        char key[2] = {'m', '2'}, r[kLen];
+        char key[2] = {'r', '2'}, r[kLen];
         if (BtrOpenFile(&h, file.c_str(), 0, 0) || toChild.get(30000) != 'l')
             return 10;
         if (BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, h, key, r, kLen))
@@ -447,17 +441,15 @@ TEST_F(Locks, ALockTakenInTheMiddleOfALongTransactionKeepsItsRecordOut)
     });
     ASSERT_GT(child, 0);
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
-    char key[2] = {'m', '1'};
-    ASSERT_EQ(BtrGet(B_GET_EQUAL, g, key, rec, kLen), 0);
-    rec[3] = '1';
-    ASSERT_EQ(BtrWrite(B_UPDATE, g, nullptr, rec, kLen), 0);
+    ASSERT_EQ(read(a, "r1"), 0);
+    buf[3] = '1';
+    ASSERT_EQ(BtrWrite(B_UPDATE, a, nullptr, buf, kLen), 0);
     toChild.put('l');
     ASSERT_EQ(toParent.get(), 'l');
     ::usleep(200000);  // the transaction goes on
-    key[1] = '2';
-    ASSERT_EQ(BtrGet(B_GET_EQUAL, g, key, rec, kLen), 0);
-    rec[3] = '1';
-    EXPECT_EQ(BtrWrite(B_UPDATE, g, nullptr, rec, kLen), B_RECORD_IN_USE);
+    ASSERT_EQ(read(a, "r2"), 0);
+    buf[3] = '1';
+    EXPECT_EQ(BtrWrite(B_UPDATE, a, nullptr, buf, kLen), B_RECORD_IN_USE);
     ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
     toChild.put('q');
     int status = 0;
