@@ -68,7 +68,8 @@ protected:
                     rulesPath.c_str(), "--idle-exit", "60", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 300 && !fs::exists(folder_ + "/AUTHORIZER.LOG"); ++i)
+        // (a loaded machine, the sanitizers: a start may take seconds)
+        for (int i = 0; i < 3000 && !fs::exists(folder_ + "/AUTHORIZER.LOG"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     void Stop()
@@ -82,7 +83,7 @@ protected:
 
     // Hands a request over as the library does and waits for its answer
     // ("" when none comes within the wait).
-    std::string Exchange(const std::string& number, const std::string& line, int waitMs = 3000)
+    std::string Exchange(const std::string& number, const std::string& line, int waitMs = 30000)
     {
         const std::string base = folder_ + "/AUTH" + number;
         fs::remove(base + ".OUT");
@@ -227,7 +228,7 @@ TEST_F(AuthorizerTest, TheAuthorizerEndsWhenItsFolderGoes)
             fs::create_directories(folder_);
         int status = -1;
         pid_t ended = 0;
-        for (int i = 0; i < 300 && ended == 0; ++i) {
+        for (int i = 0; i < 3000 && ended == 0; ++i) {
             ended = ::waitpid(pid_, &status, WNOHANG);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
