@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -723,19 +724,50 @@ void shutdown(void*) {}
 // own files, untouched.
 namespace walshim {
 
+// A commit writes each changed page to the write-ahead log as a frame: a
+// 24-byte header, then the page, one write each. On this layer the frames
+// a transaction appends are gathered and reach the file together when its
+// last frame (the one whose header carries the database's size: the
+// commit) is written; a posting batch writes some 150 frames, and a write
+// call costs about as much as copying the page it writes. Nothing
+// gathered is ever written once the connection lets go of the log's write
+// lock: frames still gathered then belong to a transaction that did not
+// commit (SQLite wrote them early, for a transaction larger than its
+// cache, and rolled it back), and another process may by then have
+// written its own frames where they would go. So the data file's
+// shared-memory lock calls are seen too (DataFile): the release of the
+// write lock drops what its log still gathers, and its taking starts the
+// transaction's count of what it wrote. A frame header written again over
+// one the transaction wrote before (its checksum made anew after the
+// commit frame) goes to the file at once. Anything else done to the log
+// first writes what is gathered (the write lock is held while anything
+// is). A process killed meanwhile loses only frames of a transaction that
+// had not committed.
+
 constexpr int kFrameHeader = 24;
+constexpr int kGatherMost = 1 << 20;  // written out beyond this, commit or not
 constexpr const char* kName = "recman-wal";
 
 struct LogFile {
     sqlite3_file base;
-    sqlite3_file* real;    // the system layer's file, in the room after this
-    sqlite3_int64 heldAt;  // where the waiting header goes
-    int held;              // its length; 0: none waits
-    unsigned char header[kFrameHeader];
-    unsigned char* joined;  // header and page as one write
-    int joinedRoom;
+    sqlite3_file* real;   // the system layer's file, in the room after this
+    const char* name;     // as SQLite opened it (valid until its close)
+    sqlite3_int64 end;    // the end of what the transaction wrote (gathered too)
+    sqlite3_int64 runAt;  // where the gathered bytes go
+    int runLen;           // 0: nothing gathered
+    bool commitFrame;     // the frame being gathered is a commit's last
+    unsigned char* run;
+    int runRoom;
 };
-constexpr int kHead = int((sizeof(LogFile) + 15) / 16 * 16);
+
+// The data files: the system layer's, with the release of the log's
+// write lock seen.
+struct DataFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+    const char* name;
+};
+constexpr int kHead = int((std::max(sizeof(LogFile), sizeof(DataFile)) + 15) / 16 * 16);
 
 sqlite3_vfs* real()
 {
@@ -750,23 +782,70 @@ sqlite3_file* below(sqlite3_file* f)
 {
     return of(f)->real;
 }
+
+// The logs open in the process (the files closed together close on
+// threads of their own).
+std::mutex logsLock;
+std::vector<LogFile*>& logs()
+{
+    static auto* g = new std::vector<LogFile*>;
+    return *g;
+}
+void stopGathering(LogFile* l)
+{
+    l->runLen = 0;
+    l->commitFrame = false;
+}
+// The system layer writes at most 128 KiB - 1 bytes a call (more is cut
+// to its low 17 bits), so what is gathered goes in pieces below that.
+constexpr int kWriteMost = 31 * 4096;
 int flush(sqlite3_file* f)
 {
     LogFile* l = of(f);
-    if (!l->held)
+    if (l->runLen == 0)
         return SQLITE_OK;
-    const int n = l->held;
-    l->held = 0;
-    return l->real->pMethods->xWrite(l->real, l->header, n, l->heldAt);
+    const int n = l->runLen;
+    stopGathering(l);
+    for (int at = 0; at < n; at += kWriteMost)
+        if (const int rc = l->real->pMethods->xWrite(l->real, l->run + at,
+                                                     std::min(kWriteMost, n - at), l->runAt + at);
+            rc != SQLITE_OK)
+            return rc;
+    return SQLITE_OK;
+}
+// The write lock of the log of the data file `data` is taken (`taken`) or
+// let go: a transaction begins, whose frames are all appended or
+// rewritten over its own; or it ended, and what is still gathered was not
+// committed.
+void writeLock(const char* data, bool taken)
+{
+    if (!data)
+        return;
+    const size_t n = std::strlen(data);
+    const std::lock_guard<std::mutex> hold(logsLock);
+    for (LogFile* l : logs())
+        if (l->name && std::strncmp(l->name, data, n) == 0 &&
+            std::strcmp(l->name + n, "-wal") == 0) {
+            if (taken)
+                l->end = 0;
+            else
+                stopGathering(l);
+        }
 }
 
 int logClose(sqlite3_file* f)
 {
-    const int first = flush(f);
+    LogFile* l = of(f);
+    stopGathering(l);  // a transaction that did not commit
+    {
+        const std::lock_guard<std::mutex> hold(logsLock);
+        auto& all = logs();
+        all.erase(std::remove(all.begin(), all.end(), l), all.end());
+    }
     const int rc = below(f)->pMethods->xClose(below(f));
-    sqlite3_free(of(f)->joined);
-    of(f)->joined = nullptr;
-    return first != SQLITE_OK ? first : rc;
+    sqlite3_free(l->run);
+    l->run = nullptr;
+    return rc;
 }
 int logRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at)
 {
@@ -776,35 +855,43 @@ int logRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at)
 int logWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at)
 {
     LogFile* l = of(f);
-    if (l->held && at == l->heldAt + l->held && n > 0) {
-        const int total = l->held + n;
-        if (total > l->joinedRoom) {
-            auto* room = static_cast<unsigned char*>(sqlite3_realloc(l->joined, total));
-            if (!room)
-                return flush(f) != SQLITE_OK ? SQLITE_IOERR_WRITE
-                                             : l->real->pMethods->xWrite(l->real, p, n, at);
-            l->joined = room;
-            l->joinedRoom = total;
+    if (l->runLen && at != l->runAt + l->runLen)
+        if (const int rc = flush(f); rc != SQLITE_OK)
+            return rc;
+    // Only frames appended are gathered; a frame's header written again
+    // over one of the same transaction (its checksum made anew after the
+    // commit frame) goes straight to the file.
+    const bool header = n == kFrameHeader;
+    const bool appended = at >= l->end;
+    l->end = std::max(l->end, at + n);
+    if ((l->runLen == 0 && !(header && appended)) || n <= 0)
+        return l->real->pMethods->xWrite(l->real, p, n, at);
+    const int total = l->runLen + n;
+    if (total > l->runRoom) {
+        const int room = std::max(total, std::min(2 * l->runRoom, kGatherMost + 8192));
+        auto* more = static_cast<unsigned char*>(sqlite3_realloc(l->run, room));
+        if (!more) {
+            const int rc = flush(f);
+            return rc != SQLITE_OK ? rc : l->real->pMethods->xWrite(l->real, p, n, at);
         }
-        std::memcpy(l->joined, l->header, size_t(l->held));
-        std::memcpy(l->joined + l->held, p, size_t(n));
-        const sqlite3_int64 from = l->heldAt;
-        l->held = 0;
-        return l->real->pMethods->xWrite(l->real, l->joined, total, from);
+        l->run = more;
+        l->runRoom = room;
     }
-    if (const int rc = flush(f); rc != SQLITE_OK)
-        return rc;
-    if (n == kFrameHeader) {
-        std::memcpy(l->header, p, kFrameHeader);
-        l->held = kFrameHeader;
-        l->heldAt = at;
+    if (l->runLen == 0)
+        l->runAt = at;
+    std::memcpy(l->run + l->runLen, p, size_t(n));
+    l->runLen = total;
+    if (header) {
+        const auto* h = static_cast<const unsigned char*>(p);
+        l->commitFrame = (h[4] | h[5] | h[6] | h[7]) != 0;
         return SQLITE_OK;
     }
-    return l->real->pMethods->xWrite(l->real, p, n, at);
+    return l->commitFrame || l->runLen >= kGatherMost ? flush(f) : SQLITE_OK;
 }
 int logTruncate(sqlite3_file* f, sqlite3_int64 size)
 {
     const int rc = flush(f);
+    of(f)->end = std::min(of(f)->end, size);
     return rc != SQLITE_OK ? rc : below(f)->pMethods->xTruncate(below(f), size);
 }
 int logSync(sqlite3_file* f, int flags)
@@ -843,6 +930,115 @@ int logDevice(sqlite3_file* f)
     return below(f)->pMethods->xDeviceCharacteristics(below(f));
 }
 
+DataFile* data(sqlite3_file* f)
+{
+    return reinterpret_cast<DataFile*>(f);
+}
+sqlite3_file* under(sqlite3_file* f)
+{
+    return data(f)->real;
+}
+int dataClose(sqlite3_file* f)
+{
+    return under(f)->pMethods->xClose(under(f));
+}
+int dataRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at)
+{
+    return under(f)->pMethods->xRead(under(f), p, n, at);
+}
+int dataWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at)
+{
+    return under(f)->pMethods->xWrite(under(f), p, n, at);
+}
+int dataTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    return under(f)->pMethods->xTruncate(under(f), size);
+}
+int dataSync(sqlite3_file* f, int flags)
+{
+    return under(f)->pMethods->xSync(under(f), flags);
+}
+int dataFileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    return under(f)->pMethods->xFileSize(under(f), size);
+}
+int dataLock(sqlite3_file* f, int level)
+{
+    return under(f)->pMethods->xLock(under(f), level);
+}
+int dataUnlock(sqlite3_file* f, int level)
+{
+    return under(f)->pMethods->xUnlock(under(f), level);
+}
+int dataReserved(sqlite3_file* f, int* out)
+{
+    return under(f)->pMethods->xCheckReservedLock(under(f), out);
+}
+int dataControl(sqlite3_file* f, int op, void* arg)
+{
+    return under(f)->pMethods->xFileControl(under(f), op, arg);
+}
+int dataSectorSize(sqlite3_file* f)
+{
+    return under(f)->pMethods->xSectorSize(under(f));
+}
+int dataDevice(sqlite3_file* f)
+{
+    return under(f)->pMethods->xDeviceCharacteristics(under(f));
+}
+int dataShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
+{
+    return under(f)->pMethods->xShmMap(under(f), region, size, extend, out);
+}
+// The log's write lock is the shared-memory lock 0.
+int dataShmLock(sqlite3_file* f, int offset, int n, int flags)
+{
+    const bool writeLockOf = offset == 0 && (flags & SQLITE_SHM_EXCLUSIVE);
+    if (writeLockOf && (flags & SQLITE_SHM_UNLOCK))
+        writeLock(data(f)->name, false);
+    const int rc = under(f)->pMethods->xShmLock(under(f), offset, n, flags);
+    if (writeLockOf && (flags & SQLITE_SHM_LOCK) && rc == SQLITE_OK)
+        writeLock(data(f)->name, true);
+    return rc;
+}
+void dataShmBarrier(sqlite3_file* f)
+{
+    under(f)->pMethods->xShmBarrier(under(f));
+}
+int dataShmUnmap(sqlite3_file* f, int deleteFlag)
+{
+    return under(f)->pMethods->xShmUnmap(under(f), deleteFlag);
+}
+int dataFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out)
+{
+    return under(f)->pMethods->xFetch(under(f), at, n, out);
+}
+int dataUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p)
+{
+    return under(f)->pMethods->xUnfetch(under(f), at, p);
+}
+const sqlite3_io_methods kDataMethods = {
+    3,
+    dataClose,
+    dataRead,
+    dataWrite,
+    dataTruncate,
+    dataSync,
+    dataFileSize,
+    dataLock,
+    dataUnlock,
+    dataReserved,
+    dataControl,
+    dataSectorSize,
+    dataDevice,
+    dataShmMap,
+    dataShmLock,
+    dataShmBarrier,
+    dataShmUnmap,
+    dataFetch,
+    dataUnfetch,
+};
+
 // A log file is never mapped nor shared memory: version 1 of the methods.
 const sqlite3_io_methods kLogMethods = {
     1,       logClose,  logRead,     logWrite,   logTruncate,   logSync,   logFileSize,
@@ -852,11 +1048,27 @@ const sqlite3_io_methods kLogMethods = {
 
 int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
 {
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        DataFile* d = data(f);
+        std::memset(d, 0, sizeof *d);
+        d->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHead);
+        d->name = name;
+        const int rc = real()->xOpen(real(), name, d->real, flags, outFlags);
+        if (rc != SQLITE_OK || !d->real->pMethods || d->real->pMethods->iVersion < 3) {
+            if (d->real->pMethods)
+                d->real->pMethods->xClose(d->real);
+            d->base.pMethods = nullptr;
+            return rc != SQLITE_OK ? rc : SQLITE_CANTOPEN;
+        }
+        d->base.pMethods = &kDataMethods;
+        return SQLITE_OK;
+    }
     if (!(flags & SQLITE_OPEN_WAL))
         return real()->xOpen(real(), name, f, flags, outFlags);
     LogFile* l = of(f);
     std::memset(l, 0, sizeof *l);
     l->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHead);
+    l->name = name;
     const int rc = real()->xOpen(real(), name, l->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         if (l->real->pMethods)
@@ -865,6 +1077,8 @@ int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
         return rc;
     }
     l->base.pMethods = &kLogMethods;
+    const std::lock_guard<std::mutex> hold(logsLock);
+    logs().push_back(l);
     return SQLITE_OK;
 }
 

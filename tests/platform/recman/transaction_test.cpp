@@ -269,6 +269,124 @@ TEST_F(Tran, LocksTakenInsideAreHeldToTheEnd)
 // The end lets go of the locks the transaction alone held, and of no
 // other: one taken before it by another handle, or one a handle still
 // holds, stays, also between positions that are let go.
+// A transaction larger than a file's page cache writes some of its pages
+// to the file's write-ahead log before its end. A file of records of a
+// page each, for that.
+class BigTransaction : public RecmanTest {
+protected:
+    static constexpr int kBig = 3000;
+    void SetUp() override
+    {
+        RecmanTest::SetUp();
+        file = path("big.db");
+        auto spec = fileSpec(kBig, 1);
+        auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+        ASSERT_EQ(BtrCreateFile(file.c_str(), spec.data(), keys.data()), 0);
+    }
+    // `count` records from `first`, each its id and `mark` over the page
+    static int insert(uint16_t h, int32_t first, int count, char mark)
+    {
+        std::vector<char> r(kBig, mark);
+        for (int32_t id = first; id < first + count; ++id) {
+            std::memcpy(r.data(), &id, sizeof id);
+            if (const int st = BtrWrite(B_INSERT, h, nullptr, r.data(), kBig))
+                return st;
+        }
+        return 0;
+    }
+    // the records, id to its mark, as a new process reads them once the
+    // -wal file's index is made anew from the -wal file itself
+    std::map<int32_t, char> readBack()
+    {
+        RecmanReset();
+        std::filesystem::remove(file + "-shm");
+        std::map<int32_t, char> out;
+        uint16_t h = 0;
+        EXPECT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), 0);
+        std::vector<char> r(kBig);
+        int32_t key = 0;
+        for (int st = BtrGet(B_GET_FIRST, h, &key, r.data(), kBig); st == 0;
+             st = BtrGet(B_GET_NEXT, h, &key, r.data(), kBig)) {
+            int32_t id = 0;
+            std::memcpy(&id, r.data(), sizeof id);
+            out[id] = r[kBig - 1];
+        }
+        BtrCloseFile(h);
+        return out;
+    }
+    std::string file;
+};
+
+// Pages written early and changed again before the end: the log's frames
+// are rewritten in place. A process that ends such a transaction and dies
+// before closing the file leaves a log that holds the whole transaction.
+TEST_F(BigTransaction, ACommittedTransactionThatOutgrewTheCacheIsWholeInTheLogAfterAKill)
+{
+    RMTEST_LOCAL_ONLY();
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t h = 0;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0) || BtrTransaction(B_BEGIN_TRAN))
+            return 10;
+        if (insert(h, 1, 400, 'a'))
+            return 11;
+        std::vector<char> r(kBig);
+        for (int32_t id = 1; id <= 60; ++id) {
+            if (BtrGet(B_GET_EQUAL, h, &id, r.data(), kBig))
+                return 12;
+            r[kBig - 1] = 'b';
+            if (BtrWrite(B_UPDATE, h, nullptr, r.data(), kBig))
+                return 13;
+        }
+        return BtrTransaction(B_END_TRAN) ? 14 : 0;  // and gone, the file not closed
+    });
+    ASSERT_EQ(mp::reap(kid, 60000), 0);
+    const std::map<int32_t, char> got = readBack();
+    ASSERT_EQ(got.size(), 400u);
+    for (const auto& [id, mark] : got)
+        EXPECT_EQ(mark, id <= 60 ? 'b' : 'a') << id;
+}
+
+// Pages written early for a transaction that is then undone never reach
+// the log once another process has written its own transaction there.
+TEST_F(BigTransaction, PagesWrittenEarlyForATransactionUndoneNeverLandOverAnotherProcesssCommit)
+{
+    RMTEST_LOCAL_ONLY();
+    Pipe toKid, fromKid;
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t h = 0;
+        if (BtrOpenFile(&h, file.c_str(), 0, 0) || BtrTransaction(B_BEGIN_TRAN))
+            return 10;
+        if (insert(h, 1000, 320, 'u'))
+            return 11;
+        if (BtrTransaction(B_ABORT_TRAN))
+            return 12;
+        fromKid.put('u');
+        if (toKid.get(30000) != 'r')
+            return 13;
+        std::vector<char> r(kBig);
+        int32_t key = 0;
+        const int st = BtrGet(B_GET_FIRST, h, &key, r.data(), kBig);  // reads the log
+        fromKid.put('r');
+        return st == 0 && toKid.get(30000) == 'q' ? 0 : 14;
+    });
+    ASSERT_EQ(fromKid.get(30000), 'u');
+    {
+        uint16_t h = 0;
+        ASSERT_EQ(BtrOpenFile(&h, file.c_str(), 0, 0), 0);
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        ASSERT_EQ(insert(h, 1, 10, 'c'), 0);
+        ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    }
+    toKid.put('r');
+    ASSERT_EQ(fromKid.get(30000), 'r');
+    toKid.put('q');
+    ASSERT_EQ(mp::reap(kid, 60000), 0);
+    const std::map<int32_t, char> got = readBack();
+    EXPECT_EQ(got.size(), 10u);
+    for (const auto& [id, mark] : got)
+        EXPECT_EQ(mark, 'c') << id;
+}
+
 TEST_F(Tran, TheEndLetsGoOnlyOfTheLocksHeldForTheTransaction)
 {
     openAll();
