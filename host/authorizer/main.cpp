@@ -383,18 +383,26 @@ public:
 
     int Run()
     {
-        if (!TakeLock())
-            return 3;
-        // The folder is held open: removed, it keeps its number, so another
-        // folder made at its name never looks like it.
+        // The folder is held open before anything is written in it: removed,
+        // it keeps its number, so another folder made at its name never looks
+        // like it, however soon after the start that happens.
         const int served = ::open(o_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (served < 0) {
+            std::fprintf(stderr, "bwpos-authorizer: the folder %s cannot be opened: %s\n",
+                         o_.folder.c_str(), std::strerror(errno));
+            return 3;
+        }
+        if (!TakeLock(served)) {
+            ::close(served);
+            return 3;
+        }
         auto lastRequest = Clock::now();
         while (!g_stop) {
             // The folder removed, or another put in its place: nobody can
             // send to this program any more.
             struct stat held {
             }, now{};
-            if (served < 0 || ::fstat(served, &held) != 0 || held.st_nlink == 0 ||
+            if (::fstat(served, &held) != 0 || held.st_nlink == 0 ||
                 ::stat(o_.folder.c_str(), &now) != 0 || now.st_ino != held.st_ino ||
                 now.st_dev != held.st_dev)
                 break;
@@ -413,17 +421,16 @@ public:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         }
-        if (served >= 0)
-            ::close(served);
+        ::close(served);
         Log("stopped");
         return 0;
     }
 
 private:
-    bool TakeLock()
+    bool TakeLock(int folder)
     {
         const std::string path = o_.folder + kLockName;
-        lock_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        lock_ = ::openat(folder, kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lock_ < 0) {
             std::fprintf(stderr, "bwpos-authorizer: the lock file %s cannot be opened: %s\n",
                          path.c_str(), std::strerror(errno));
