@@ -1903,10 +1903,12 @@ int File::txJoin(int64_t id)
         }
         // A process that died after its log held a transaction, before
         // every file took it: this file is brought up to date first (here,
-        // or by the process already at it).
+        // or by the process already at it). The log goes only once every
+        // file it names took it: one that cannot (a full disk, a file that
+        // cannot be told) refuses the write with its reason at once.
         if (deadLogs(folder)) {
             rollback();
-            st = recoverLogs(folder, this);
+            st = recoverLogs(folder, nullptr);
             if (st && st != B_FILE_IN_USE)
                 return st;
             ::usleep(1000);

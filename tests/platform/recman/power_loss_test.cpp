@@ -310,6 +310,83 @@ TEST_F(PowerLoss, EmptyingOneFoldersLogLeavesTheOtherFoldersFilesHoldingWhatEnde
     }
 }
 
+// A transaction over two folders, then one whose commit the disk cut
+// short in a third folder: the first folder's log is let go with the
+// transaction, and it tells the first transaction committed only together
+// with the second folder's log. Once there is room again, the next write
+// in the first folder brings that log in, its files synced, before the
+// folder takes a log anew; emptying the second folder's log (as before its
+// files are copied) then loses nothing: after a power loss, every file
+// holds every transaction that ended, and the one cut short too.
+TEST_F(PowerLoss, ALogLetGoAfterAFailedCommitIsBroughtInBeforeItsFolderLogsAgain)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        RecmanReset();
+        const std::string root = path("kept" + std::to_string(seed));
+        const std::string shop = root + "/shop", acct = root + "/acct", other = root + "/other";
+        for (const std::string& f : {shop, acct, other})
+            fs::create_directories(f);
+        // sale and till in the shop, the ledger elsewhere, a spare on a disk
+        // that fills up
+        const std::string sale = shop + "/sale.db", till = shop + "/till.db",
+                          ledger = acct + "/ledger.db", spare = other + "/spare.db";
+        for (const std::string& f : {sale, till, ledger, spare}) {
+            auto spec = fileSpec(kLen, 1);
+            auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+            ASSERT_EQ(BtrCreateFile(f.c_str(), spec.data(), keys.data()), 0) << f;
+        }
+        testdisk::Mirror(shop, disk);
+        const pid_t kid = mp::spawn([&]() -> int {
+            const std::string files[4] = {sale, ledger, till, spare};
+            uint16_t hs[4];
+            for (int i = 0; i < 4; ++i)
+                if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                    return 10;
+            auto insert = [&](int file, int32_t from) {
+                for (int32_t id = from; id < from + 150; ++id) {
+                    Rec r{id, "kept"};
+                    if (BtrWrite(B_INSERT, hs[file], nullptr, &r, kLen))
+                        return false;
+                }
+                return true;
+            };
+            // the sale and the ledger
+            if (BtrTransaction(B_BEGIN_TRAN) || !insert(0, 1000) || !insert(1, 1000) ||
+                BtrTransaction(B_END_TRAN))
+                return 11;
+            // the till and the spare: the disk fills up after the till's commit
+            testdisk::CutBetweenCommits(root, 1, 1, testdisk::Cut::DiskFull);
+            if (BtrTransaction(B_BEGIN_TRAN) || !insert(2, 2000) || !insert(3, 2000))
+                return 12;
+            if (BtrTransaction(B_END_TRAN) != B_DISK_FULL)
+                return 13;
+            testdisk::CutBetweenCommits("", 0);
+            testdisk::LimitSpace("", 0);  // room again
+            // the till and the ledger again: the shop takes a slot anew
+            if (BtrTransaction(B_BEGIN_TRAN) || !insert(2, 3000) || !insert(1, 3000) ||
+                BtrTransaction(B_END_TRAN))
+                return 14;
+            return RecmanClearStaleMarkers(acct.c_str()) ? 15 : 0;
+        });
+        ASSERT_EQ(mp::reap(kid, 60000), 0);
+        testdisk::PowerBack(shop, disk, seed);
+        RecmanReset();
+        struct Holds {
+            const std::string& file;
+            int records;
+        } const holds[] = {{sale, 150}, {ledger, 300}, {till, 300}, {spare, 150}};
+        for (const Holds& h : holds) {
+            uint16_t o = 0;
+            ASSERT_EQ(BtrOpenFile(&o, h.file.c_str(), 0, 0), 0) << h.file;
+            EXPECT_EQ(BtrGetRecordCount(o), h.records) << h.file;
+            BtrCloseFile(o);
+        }
+    }
+}
+
 TEST_F(PowerLoss, TheDiskKeepsWhatWasSyncedAndOfTheRestSomeNeverMore)
 {
     RMTEST_LOCAL_ONLY();

@@ -1204,6 +1204,71 @@ TEST_F(Tran, ACommitCutByAFullDiskIsFinishedAtTheNextOpen)
     EXPECT_EQ(BtrTransaction(B_END_TRAN), 0);
 }
 
+// A commit over two folders cut by a full disk in one of them: the log of
+// the other folder, let go with the transaction, cannot be brought in while
+// the disk stays full, and a transaction's write in that folder says so; a
+// write outside a transaction is made. With room again, the next write
+// brings the log in and is made.
+TEST_F(Tran, AWriteWhoseFolderLogWaitsForAFullDiskIsRefusedWithThatReason)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    const std::string shop = dir_.string() + "/shop", other = dir_.string() + "/other";
+    fs::create_directories(shop);
+    fs::create_directories(other);
+    const std::string sale = shop + "/sale.db", till = shop + "/till.db",
+                      spare = other + "/spare.db";
+    for (const std::string& f : {sale, till, spare}) {
+        auto spec = fileSpec(kLen, 1);
+        auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+        ASSERT_EQ(BtrCreateFile(f.c_str(), spec.data(), keys.data()), 0) << f;
+    }
+    Pipe result;
+    const pid_t kid = mp::spawn([&]() -> int {
+        const std::string files[3] = {sale, till, spare};
+        uint16_t hs[3];
+        for (int i = 0; i < 3; ++i)
+            if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                return 10;
+        testdisk::CutBetweenCommits(dir_.string(), 1, 1, testdisk::Cut::DiskFull);
+        Rec r = rec(1);
+        if (BtrTransaction(B_BEGIN_TRAN) || BtrWrite(B_INSERT, hs[1], nullptr, &r, kLen) ||
+            BtrWrite(B_INSERT, hs[2], nullptr, &r, kLen))
+            return 11;
+        result.putValue(BtrTransaction(B_END_TRAN));
+        testdisk::CutBetweenCommits("", 0);
+        r = rec(2);
+        if (BtrTransaction(B_BEGIN_TRAN))
+            return 12;
+        result.putValue(BtrWrite(B_INSERT, hs[0], nullptr, &r, kLen));
+        BtrTransaction(B_ABORT_TRAN);
+        result.putValue(BtrWrite(B_INSERT, hs[0], nullptr, &r, kLen));
+        testdisk::LimitSpace("", 0);
+        r = rec(3);
+        if (BtrTransaction(B_BEGIN_TRAN))
+            return 13;
+        result.putValue(BtrWrite(B_INSERT, hs[0], nullptr, &r, kLen));
+        result.putValue(BtrTransaction(B_END_TRAN));
+        return 0;
+    });
+    int cut = -1, inside = -1, outside = -1, again = -1, ended = -1;
+    ASSERT_TRUE(result.getValue(cut));
+    ASSERT_TRUE(result.getValue(inside));
+    ASSERT_TRUE(result.getValue(outside));
+    ASSERT_TRUE(result.getValue(again));
+    ASSERT_TRUE(result.getValue(ended));
+    ASSERT_EQ(mp::reap(kid), 0);
+    EXPECT_EQ(cut, B_DISK_FULL);
+    EXPECT_EQ(inside, B_DISK_FULL) << "the reason, not a file in use";
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(ended, 0);
+    uint16_t o = 0;
+    ASSERT_EQ(BtrOpenFile(&o, spare.c_str(), 0, 0), 0);
+    EXPECT_TRUE(has(o, 1)) << "the commit cut short is whole";
+    BtrCloseFile(o);
+}
+
 }  // namespace
 
 namespace {
