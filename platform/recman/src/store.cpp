@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "recman.h"
 
@@ -735,7 +737,7 @@ namespace walshim {
 // commit (SQLite wrote them early, for a transaction larger than its
 // cache, and rolled it back), and another process may by then have
 // written its own frames where they would go. So the data file's
-// shared-memory lock calls are seen too (DataFile): the release of the
+// shared-memory lock calls are seen too (Shim): the release of the
 // write lock drops what its log still gathers, and its taking starts the
 // transaction's count of what it wrote. A frame header written again over
 // one the transaction wrote before (its checksum made anew after the
@@ -748,10 +750,17 @@ constexpr int kFrameHeader = 24;
 constexpr int kGatherMost = 1 << 20;  // written out beyond this, commit or not
 constexpr const char* kName = "recman-wal";
 
-struct LogFile {
+// A file of this layer: the system layer's file, in the room after this,
+// with the name SQLite opened it by (valid until its close). The data
+// files are only that: the release of their log's write lock is seen.
+struct Shim {
     sqlite3_file base;
-    sqlite3_file* real;   // the system layer's file, in the room after this
-    const char* name;     // as SQLite opened it (valid until its close)
+    sqlite3_file* real;
+    const char* name;
+};
+
+struct LogFile {
+    Shim io;
     sqlite3_int64 end;    // the end of what the transaction wrote (gathered too)
     sqlite3_int64 runAt;  // where the gathered bytes go
     int runLen;           // 0: nothing gathered
@@ -759,20 +768,18 @@ struct LogFile {
     unsigned char* run;
     int runRoom;
 };
-
-// The data files: the system layer's, with the release of the log's
-// write lock seen.
-struct DataFile {
-    sqlite3_file base;
-    sqlite3_file* real;
-    const char* name;
-};
-constexpr int kHead = int((std::max(sizeof(LogFile), sizeof(DataFile)) + 15) / 16 * 16);
+static_assert(std::is_standard_layout_v<LogFile> && offsetof(LogFile, io) == 0,
+              "a log is reached as a Shim too");
+constexpr int kHead = int((sizeof(LogFile) + 15) / 16 * 16);
 
 sqlite3_vfs* real()
 {
     static sqlite3_vfs* const v = sqlite3_vfs_find(nullptr);
     return v;
+}
+Shim* shim(sqlite3_file* f)
+{
+    return reinterpret_cast<Shim*>(f);
 }
 LogFile* of(sqlite3_file* f)
 {
@@ -780,7 +787,7 @@ LogFile* of(sqlite3_file* f)
 }
 sqlite3_file* below(sqlite3_file* f)
 {
-    return of(f)->real;
+    return shim(f)->real;
 }
 
 // The logs open in the process (the files closed together close on
@@ -807,8 +814,8 @@ int flush(sqlite3_file* f)
     const int n = l->runLen;
     stopGathering(l);
     for (int at = 0; at < n; at += kWriteMost)
-        if (const int rc = l->real->pMethods->xWrite(l->real, l->run + at,
-                                                     std::min(kWriteMost, n - at), l->runAt + at);
+        if (const int rc = below(f)->pMethods->xWrite(below(f), l->run + at,
+                                                      std::min(kWriteMost, n - at), l->runAt + at);
             rc != SQLITE_OK)
             return rc;
     return SQLITE_OK;
@@ -824,8 +831,8 @@ void writeLock(const char* data, bool taken)
     const size_t n = std::strlen(data);
     const std::lock_guard<std::mutex> hold(logsLock);
     for (LogFile* l : logs())
-        if (l->name && std::strncmp(l->name, data, n) == 0 &&
-            std::strcmp(l->name + n, "-wal") == 0) {
+        if (l->io.name && std::strncmp(l->io.name, data, n) == 0 &&
+            std::strcmp(l->io.name + n, "-wal") == 0) {
             if (taken)
                 l->end = 0;
             else
@@ -865,14 +872,14 @@ int logWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at)
     const bool appended = at >= l->end;
     l->end = std::max(l->end, at + n);
     if ((l->runLen == 0 && !(header && appended)) || n <= 0)
-        return l->real->pMethods->xWrite(l->real, p, n, at);
+        return below(f)->pMethods->xWrite(below(f), p, n, at);
     const int total = l->runLen + n;
     if (total > l->runRoom) {
         const int room = std::max(total, std::min(2 * l->runRoom, kGatherMost + 8192));
         auto* more = static_cast<unsigned char*>(sqlite3_realloc(l->run, room));
         if (!more) {
             const int rc = flush(f);
-            return rc != SQLITE_OK ? rc : l->real->pMethods->xWrite(l->real, p, n, at);
+            return rc != SQLITE_OK ? rc : below(f)->pMethods->xWrite(below(f), p, n, at);
         }
         l->run = more;
         l->runRoom = room;
@@ -904,15 +911,16 @@ int logFileSize(sqlite3_file* f, sqlite3_int64* size)
     const int rc = flush(f);
     return rc != SQLITE_OK ? rc : below(f)->pMethods->xFileSize(below(f), size);
 }
-int logLock(sqlite3_file* f, int level)
+// Calls that logs and data files alike pass straight through.
+int passLock(sqlite3_file* f, int level)
 {
     return below(f)->pMethods->xLock(below(f), level);
 }
-int logUnlock(sqlite3_file* f, int level)
+int passUnlock(sqlite3_file* f, int level)
 {
     return below(f)->pMethods->xUnlock(below(f), level);
 }
-int logReserved(sqlite3_file* f, int* out)
+int passReserved(sqlite3_file* f, int* out)
 {
     return below(f)->pMethods->xCheckReservedLock(below(f), out);
 }
@@ -921,101 +929,73 @@ int logControl(sqlite3_file* f, int op, void* arg)
     const int rc = flush(f);
     return rc != SQLITE_OK ? rc : below(f)->pMethods->xFileControl(below(f), op, arg);
 }
-int logSectorSize(sqlite3_file* f)
+int passSectorSize(sqlite3_file* f)
 {
     return below(f)->pMethods->xSectorSize(below(f));
 }
-int logDevice(sqlite3_file* f)
+int passDevice(sqlite3_file* f)
 {
     return below(f)->pMethods->xDeviceCharacteristics(below(f));
 }
 
-DataFile* data(sqlite3_file* f)
-{
-    return reinterpret_cast<DataFile*>(f);
-}
-sqlite3_file* under(sqlite3_file* f)
-{
-    return data(f)->real;
-}
 int dataClose(sqlite3_file* f)
 {
-    return under(f)->pMethods->xClose(under(f));
+    return below(f)->pMethods->xClose(below(f));
 }
 int dataRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at)
 {
-    return under(f)->pMethods->xRead(under(f), p, n, at);
+    return below(f)->pMethods->xRead(below(f), p, n, at);
 }
 int dataWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at)
 {
-    return under(f)->pMethods->xWrite(under(f), p, n, at);
+    return below(f)->pMethods->xWrite(below(f), p, n, at);
 }
 int dataTruncate(sqlite3_file* f, sqlite3_int64 size)
 {
-    return under(f)->pMethods->xTruncate(under(f), size);
+    return below(f)->pMethods->xTruncate(below(f), size);
 }
 int dataSync(sqlite3_file* f, int flags)
 {
-    return under(f)->pMethods->xSync(under(f), flags);
+    return below(f)->pMethods->xSync(below(f), flags);
 }
 int dataFileSize(sqlite3_file* f, sqlite3_int64* size)
 {
-    return under(f)->pMethods->xFileSize(under(f), size);
-}
-int dataLock(sqlite3_file* f, int level)
-{
-    return under(f)->pMethods->xLock(under(f), level);
-}
-int dataUnlock(sqlite3_file* f, int level)
-{
-    return under(f)->pMethods->xUnlock(under(f), level);
-}
-int dataReserved(sqlite3_file* f, int* out)
-{
-    return under(f)->pMethods->xCheckReservedLock(under(f), out);
+    return below(f)->pMethods->xFileSize(below(f), size);
 }
 int dataControl(sqlite3_file* f, int op, void* arg)
 {
-    return under(f)->pMethods->xFileControl(under(f), op, arg);
-}
-int dataSectorSize(sqlite3_file* f)
-{
-    return under(f)->pMethods->xSectorSize(under(f));
-}
-int dataDevice(sqlite3_file* f)
-{
-    return under(f)->pMethods->xDeviceCharacteristics(under(f));
+    return below(f)->pMethods->xFileControl(below(f), op, arg);
 }
 int dataShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
 {
-    return under(f)->pMethods->xShmMap(under(f), region, size, extend, out);
+    return below(f)->pMethods->xShmMap(below(f), region, size, extend, out);
 }
 // The log's write lock is the shared-memory lock 0.
 int dataShmLock(sqlite3_file* f, int offset, int n, int flags)
 {
     const bool writeLockOf = offset == 0 && (flags & SQLITE_SHM_EXCLUSIVE);
     if (writeLockOf && (flags & SQLITE_SHM_UNLOCK))
-        writeLock(data(f)->name, false);
-    const int rc = under(f)->pMethods->xShmLock(under(f), offset, n, flags);
+        writeLock(shim(f)->name, false);
+    const int rc = below(f)->pMethods->xShmLock(below(f), offset, n, flags);
     if (writeLockOf && (flags & SQLITE_SHM_LOCK) && rc == SQLITE_OK)
-        writeLock(data(f)->name, true);
+        writeLock(shim(f)->name, true);
     return rc;
 }
 void dataShmBarrier(sqlite3_file* f)
 {
-    under(f)->pMethods->xShmBarrier(under(f));
+    below(f)->pMethods->xShmBarrier(below(f));
 }
 int dataShmUnmap(sqlite3_file* f, int deleteFlag)
 {
-    return under(f)->pMethods->xShmUnmap(under(f), deleteFlag);
+    return below(f)->pMethods->xShmUnmap(below(f), deleteFlag);
 }
 int dataFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out)
 {
-    return under(f)->pMethods->xFetch(under(f), at, n, out);
+    return below(f)->pMethods->xFetch(below(f), at, n, out);
 }
 int dataUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p)
 {
-    return under(f)->pMethods->xUnfetch(under(f), at, p);
+    return below(f)->pMethods->xUnfetch(below(f), at, p);
 }
 const sqlite3_io_methods kDataMethods = {
     3,
@@ -1025,12 +1005,12 @@ const sqlite3_io_methods kDataMethods = {
     dataTruncate,
     dataSync,
     dataFileSize,
-    dataLock,
-    dataUnlock,
-    dataReserved,
+    passLock,
+    passUnlock,
+    passReserved,
     dataControl,
-    dataSectorSize,
-    dataDevice,
+    passSectorSize,
+    passDevice,
     dataShmMap,
     dataShmLock,
     dataShmBarrier,
@@ -1041,15 +1021,15 @@ const sqlite3_io_methods kDataMethods = {
 
 // A log file is never mapped nor shared memory: version 1 of the methods.
 const sqlite3_io_methods kLogMethods = {
-    1,       logClose,  logRead,     logWrite,   logTruncate,   logSync,   logFileSize,
-    logLock, logUnlock, logReserved, logControl, logSectorSize, logDevice, nullptr,
-    nullptr, nullptr,   nullptr,     nullptr,    nullptr,
+    1,        logClose,   logRead,      logWrite,   logTruncate,    logSync,    logFileSize,
+    passLock, passUnlock, passReserved, logControl, passSectorSize, passDevice, nullptr,
+    nullptr,  nullptr,    nullptr,      nullptr,    nullptr,
 };
 
 int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
 {
     if (flags & SQLITE_OPEN_MAIN_DB) {
-        DataFile* d = data(f);
+        Shim* d = shim(f);
         std::memset(d, 0, sizeof *d);
         d->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHead);
         d->name = name;
@@ -1067,16 +1047,16 @@ int openFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
         return real()->xOpen(real(), name, f, flags, outFlags);
     LogFile* l = of(f);
     std::memset(l, 0, sizeof *l);
-    l->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHead);
-    l->name = name;
-    const int rc = real()->xOpen(real(), name, l->real, flags, outFlags);
+    l->io.real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kHead);
+    l->io.name = name;
+    const int rc = real()->xOpen(real(), name, l->io.real, flags, outFlags);
     if (rc != SQLITE_OK) {
-        if (l->real->pMethods)
-            l->real->pMethods->xClose(l->real);
-        l->base.pMethods = nullptr;
+        if (l->io.real->pMethods)
+            l->io.real->pMethods->xClose(l->io.real);
+        l->io.base.pMethods = nullptr;
         return rc;
     }
-    l->base.pMethods = &kLogMethods;
+    l->io.base.pMethods = &kLogMethods;
     const std::lock_guard<std::mutex> hold(logsLock);
     logs().push_back(l);
     return SQLITE_OK;
