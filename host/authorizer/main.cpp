@@ -386,23 +386,21 @@ public:
         // The folder is held open before anything is written in it: removed,
         // it keeps its number, so another folder made at its name never looks
         // like it, however soon after the start that happens.
-        const int served = ::open(o_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (served < 0) {
+        served_ = ::open(o_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (served_ < 0) {
             std::fprintf(stderr, "bwpos-authorizer: the folder %s cannot be opened: %s\n",
                          o_.folder.c_str(), std::strerror(errno));
             return 3;
         }
-        if (!TakeLock(served)) {
-            ::close(served);
+        if (!TakeLock())
             return 3;
-        }
         auto lastRequest = Clock::now();
         while (!g_stop) {
             // The folder removed, or another put in its place: nobody can
             // send to this program any more.
             struct stat held {
             }, now{};
-            if (::fstat(served, &held) != 0 || held.st_nlink == 0 ||
+            if (::fstat(served_, &held) != 0 || held.st_nlink == 0 ||
                 ::stat(o_.folder.c_str(), &now) != 0 || now.st_ino != held.st_ino ||
                 now.st_dev != held.st_dev)
                 break;
@@ -421,16 +419,15 @@ public:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         }
-        ::close(served);
         Log("stopped");
         return 0;
     }
 
 private:
-    bool TakeLock(int folder)
+    bool TakeLock()
     {
         const std::string path = o_.folder + kLockName;
-        lock_ = ::openat(folder, kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        lock_ = ::openat(served_, kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lock_ < 0) {
             std::fprintf(stderr, "bwpos-authorizer: the lock file %s cannot be opened: %s\n",
                          path.c_str(), std::strerror(errno));
@@ -658,9 +655,9 @@ private:
 
     void Log(const std::string& line)
     {
-        const std::string path = o_.folder + kLogName;
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // in the folder served: never in another made at its name since
+        const int fd = ::openat(served_, kLogName,
+                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return;
         char stamp[32] = {};
@@ -678,6 +675,7 @@ private:
     Options o_;
     std::string echo_;  // what the next answer written carries after its text
     int lock_ = -1;
+    int served_ = -1;  // the folder served, held open for the program's life
     unsigned issued_ = 0;
     std::map<std::string, Pending> pending_;
 };

@@ -215,7 +215,8 @@ TEST_F(AuthorizerTest, OneAuthorizerAFolderAndItsLockNamesIt)
 }
 
 // Nobody can send to a folder that is gone: its authorizer ends (its idle
-// time aside), and so does one whose folder another took the place of.
+// time aside), and so does one whose folder another took the place of,
+// leaving nothing in that other folder.
 TEST_F(AuthorizerTest, TheAuthorizerEndsWhenItsFolderGoes)
 {
     for (bool replaced : {false, true}) {
@@ -238,6 +239,9 @@ TEST_F(AuthorizerTest, TheAuthorizerEndsWhenItsFolderGoes)
             pid_ = 0;
         }
         Stop();
+        if (replaced) {
+            EXPECT_TRUE(fs::is_empty(folder_)) << "nothing written in the other folder";
+        }
     }
 }
 
