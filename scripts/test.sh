@@ -12,6 +12,9 @@ trap 'bash scripts/pg_test_server.sh stop "$(pg_dir build)"; bash scripts/pg_tes
 bash scripts/check_raw_calls.sh
 bash scripts/format.sh --check
 jobs=${BWPS_JOBS:-$(nproc)}
+# A compiler cache, when installed, is keyed on paths below the clone, so
+# a clone in another folder reuses what an earlier build compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBWPS_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
