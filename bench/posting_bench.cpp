@@ -1,30 +1,43 @@
-// The posting run against raw SQLite: N stored cash sales of five product
-// lines each (stand-alone store, by period) posted by command 206, and the
-// same rows written with prepared statements, as the run writes them: the
-// sale read and marked posted, its lines (copied from its register first
-// for every tenth sale), each line's product read and written back and its
-// period history added in, the customer read and written back and its
-// statistics added in, and per batch the batch's ledger lines merged by
-// account and side and the run's journal entry. The raw tables hold as
-// many products and customers as the run's store. Raw SQLite runs in
-// transactions of 50 sales (the run's batches) synced to the disk
-// (synchronous=FULL, durable as the run's batches are) in one database and
-// in one database per data file (each table in a database of its own, as
-// the run's files are: a sync per database written at each commit), and
-// not synced (synchronous=NORMAL); up to 20,000 sales also one transaction
-// per sale, synced or not. Prints the whole run's time beside its posting
-// pass's (and what came after the pass: its files closed, the register
-// purge, the rest), the times, sales per second, the processor time, the
-// syncs asked of the disk (fsync, fdatasync) per transaction, the ratio of
-// the run to each (by time and by processor time), the peak memory of the
-// process, and the run's own: what the process used when it began, its
-// peak while it ran and what it used at its end (the filling of the sales
-// before it has a peak of its own; run it once per size to compare sizes).
+// A store's day end measured three ways. The store: a company made by
+// `bwpos create-company` (every option a new company has: the journal
+// check, the sales check before the pass, the customer history) in a
+// program folder of the bench's own, with the sample store and N sales of
+// every kind a register rings (cash, on account, returns, two tenders, a
+// layaway's deposit, service and billing-code lines, lines at the
+// register) over 20,000 customers and 10,000 products (fewer below 10,000
+// sales: two customers and one product a sale), written by the sale
+// writer. The three:
+// - the program itself: `bwpos ... 206` on a copy of the company, a process
+//   of its own, from its start to its exit (time, processor time, peak);
+// - the whole run (command 206) in this process, beside its posting pass's
+//   (from its window's opening to its closing) and what came after the
+//   pass (its files closed, the register purge, the rest), with the syncs
+//   asked of the disk (fsync, fdatasync) per transaction it ended and the
+//   memory of the process (what it used when the run began, its peak while
+//   the run went and what it used at its end; run it once per size to
+//   compare sizes);
+// - raw SQLite doing the same writes with prepared statements: the sales
+//   check's read pass (every sale and its lines, each customer once), then
+//   per sale the sale read and marked posted, its lines (copied from its
+//   register first for every tenth sale), its open items looked for, each
+//   product line's product read and written back and its period history
+//   added in, the customer read and written back, its statistics added in
+//   and the invoice's numbered customer history record added; per batch
+//   the batch's ledger lines merged by account and side and the run's
+//   journal entry. In transactions of 50 sales (the run's batches) synced
+//   to the disk (synchronous=FULL, durable as the run's batches are) in one
+//   database and in one database per data file (each table in a database
+//   of its own, as the run's files are: a sync per database written at each
+//   commit), and not synced (synchronous=NORMAL); up to 20,000 sales also
+//   one transaction per sale, synced or not.
+// Prints each one's time, sales per second, processor time and syncs per
+// transaction, the ratios of the run to each, and last the program's run
+// against the raw side of one database per data file.
 //
-// With --server URI the company's data files are on that PostgreSQL server
-// (schema pbench) and the raw side is libpq doing the run's work with
-// prepared statements on tables of the same rows (schema pbench_raw), one
-// transaction per sale or per 50 sales (see RawPostgres).
+// With --server URI the companies' data files are on that PostgreSQL server
+// (schemas pbench, pbench_program) and the raw side is libpq doing the
+// run's work with prepared statements on tables of the same rows (schema
+// pbench_raw), one transaction per sale or per 50 sales (see RawPostgres).
 //
 //   posting_bench [sales] [folder] [--server URI]
 #include <libpq-fe.h>
@@ -54,6 +67,7 @@
 #include "bwps/settings.h"
 #include "fx.h"
 #include "host/sample_store.h"
+#include "host/store_run.h"
 #include "recman.h"
 
 // The transactions the run ends, counted on their way to the record
@@ -203,6 +217,18 @@ std::string ProgramFolder()
     return fs::canonical("/proc/self/exe").parent_path().string();
 }
 
+// The program's own run beside the raw side it is measured against.
+void PrintProgramRun(const host::ProgramRun& run, int sales, double rawSeconds, double rawProcessor,
+                     const char* raw)
+{
+    std::printf(
+        "program (bwpos 206): %.2f s, %.0f sales/s, processor %.2f s; program / %s %.2f, by "
+        "processor time %.2f (peak memory %ld kB)\n",
+        run.seconds, sales / run.seconds, run.processor, raw,
+        rawSeconds > 0.0 ? run.seconds / rawSeconds : 0.0,
+        rawProcessor > 0.0 ? run.processor / rawProcessor : 0.0, run.peakKilobytes);
+}
+
 // What a raw side did: its time, processor time, syncs and transactions.
 struct RawRun {
     double seconds = 0.0;  // to its database closed, as the run's files are
@@ -218,7 +244,8 @@ struct RawRun {
 // every ten sales, a customer for every five, five lines a sale, every
 // tenth sale's lines still at its register; the bodies are as long as the
 // run's records.
-RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synced, bool perFile)
+RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perCommit, bool synced,
+                 bool perFile)
 {
     const char* const tables[][2] = {
         {"sale", "(invoice TEXT PRIMARY KEY, flags INT, customer TEXT, body BLOB)"},
@@ -235,6 +262,7 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         {"custstat",
          "(code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year))"},
         {"openitem", "(customer TEXT, invoice TEXT, body BLOB, PRIMARY KEY(customer, invoice))"},
+        {"custhist", "(code TEXT, n INT, invoice TEXT, body BLOB, PRIMARY KEY(code, n))"},
         {"ledger", "(account TEXT, side TEXT, amount REAL, body BLOB, PRIMARY KEY(account, side))"},
         {"journal", "(code TEXT PRIMARY KEY, debit REAL, body BLOB)"},
     };
@@ -254,7 +282,9 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
     sqlite3_exec(db, ("PRAGMA " + mode).c_str(), nullptr, nullptr, nullptr);
     for (const auto& t : tables) {
         std::string sql;
-        if (perFile) {
+        // (the register's detail file is a plain file the run only reads:
+        // in the main database, which holds nothing else)
+        if (perFile && std::strcmp(t[0], "reg") != 0) {
             sql = "ATTACH '" + folder + "/raw-" + t[0] + ".sqlite' AS " + t[0] + "; PRAGMA " +
                   t[0] + "." + mode + " CREATE TABLE " + t[0] + "." + t[0] + t[1] + ";";
         } else {
@@ -262,7 +292,8 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         }
         Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "raw tables");
     }
-    const int customers = std::max(1, sales / 5), products = std::max(2, sales / 10);
+    const int sales = size.sales, customers = std::max(1, size.customers),
+              products = std::max(2, size.products);
     const auto code = [](char letter, int n) {
         char text[16];
         std::snprintf(text, sizeof text, "%c%06d", letter, n % 1000000);
@@ -303,28 +334,43 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         sqlite3_bind_text(p, 2, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
         bindBody(p, 3, 586);
     });
-    const auto bindLine = [&](sqlite3_stmt* p, int at) {
-        const int i = at / 5, k = at % 5;
-        sqlite3_bind_text(p, 1, invoices[i].c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int(p, 2, k + 1);
-        sqlite3_bind_text(p, 3, code('P', (i * 5 + k) % products).c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(p, 4, 10.0 + (i + k) % 7);
-        bindBody(p, 5, 182);
-    };
     {
-        // the lines of every tenth sale wait at its register
-        sqlite3_stmt *line = nullptr, *reg = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO line VALUES(?1, ?2, ?3, 1, ?4, ?5)", -1, &line,
+        // A sale's lines as the store's day rings them: a return one, a sale
+        // with a service and a billing code seven, the others five; the
+        // lines of every tenth sale wait at its register. What a customer
+        // owes on account is an open item.
+        sqlite3_stmt *line = nullptr, *reg = nullptr, *open = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO line VALUES(?1, ?2, ?3, ?4, ?5, ?6)", -1, &line,
                            nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO reg VALUES(?1, ?2, ?3, 1, ?4, ?5)", -1, &reg, nullptr);
-        for (int at = 0; at < sales * 5; ++at) {
-            sqlite3_stmt* p = at / 5 % 10 == 9 ? reg : line;
-            bindLine(p, at);
-            sqlite3_step(p);
-            sqlite3_reset(p);
+        sqlite3_prepare_v2(db, "INSERT INTO reg VALUES(?1, ?2, ?3, ?4, ?5, ?6)", -1, &reg, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO openitem VALUES(?1, ?2, ?3)", -1, &open, nullptr);
+        for (int i = 0; i < sales; ++i) {
+            const int kind = i % 10, count = kind == 5 ? 1 : kind == 7 ? 7 : 5;
+            sqlite3_stmt* p = kind == 9 ? reg : line;
+            for (int k = 0; k < count; ++k) {
+                sqlite3_bind_text(p, 1, invoices[i].c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(p, 2, k + 1);
+                const std::string item = k < 5    ? code('P', (i * 5 + k) % products)
+                                         : k == 5 ? std::string("INSTALL")
+                                                  : std::string("FRT");
+                sqlite3_bind_text(p, 3, item.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_double(p, 4, kind == 5 ? -1.0 : 1.0);
+                sqlite3_bind_double(p, 5, k < 5 ? 10.0 + (i + k) % 7 : k == 5 ? 60.0 : 5.0);
+                bindBody(p, 6, 182);
+                sqlite3_step(p);
+                sqlite3_reset(p);
+            }
+            if (kind == 4) {
+                sqlite3_bind_text(open, 1, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(open, 2, invoices[i].c_str(), -1, SQLITE_STATIC);
+                bindBody(open, 3, 120);
+                sqlite3_step(open);
+                sqlite3_reset(open);
+            }
         }
         sqlite3_finalize(line);
         sqlite3_finalize(reg);
+        sqlite3_finalize(open);
     }
     sqlite3_exec(db, "INSERT INTO journal VALUES('POS', 0, zeroblob(79))", nullptr, nullptr,
                  nullptr);
@@ -336,10 +382,14 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
     // the customer read and written back and its statistics added in, the
     // sale marked posted. Per batch: the batch's ledger lines, merged by
     // account and side, and the run's journal entry.
-    sqlite3_stmt *readSale, *copyLines, *readLines, *readOpen, *readProduct, *writeProduct,
-        *addHistory, *readCustomer, *writeCustomer, *addStat, *markSale, *mergeLedger,
-        *writeJournal;
+    sqlite3_stmt *checkSales, *checkLines, *checkRegister, *checkCustomer, *readSale, *copyLines,
+        *readLines, *readOpen, *readProduct, *writeProduct, *addHistory, *readCustomer,
+        *writeCustomer, *addStat, *addCustomerHistory, *markSale, *mergeLedger, *writeJournal;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&checkSales, "SELECT invoice, flags, customer, body FROM sale ORDER BY invoice"},
+        {&checkLines, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n"},
+        {&checkRegister, "SELECT item, qty, amount, body FROM reg WHERE invoice = ?1 ORDER BY n"},
+        {&checkCustomer, "SELECT body FROM customer WHERE code = ?1"},
         {&readSale,
          "SELECT invoice, flags, customer, body FROM sale WHERE invoice > ?1 ORDER BY invoice "
          "LIMIT 1"},
@@ -357,6 +407,7 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         {&addStat,
          "INSERT INTO custstat VALUES(?1, 2026, ?2, ?3, zeroblob(223)) ON CONFLICT(code, year)"
          " DO UPDATE SET sales = sales + ?2, cost = cost + ?3"},
+        {&addCustomerHistory, "INSERT INTO custhist VALUES(?1, ?2, ?3, zeroblob(211))"},
         {&markSale, "UPDATE sale SET flags = flags | 2 WHERE invoice = ?1"},
         {&mergeLedger,
          "INSERT INTO ledger VALUES(?1, ?2, ?3, zeroblob(84)) ON CONFLICT(account, side)"
@@ -388,6 +439,30 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
     const long syncsBefore = benchsync::Count();
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
+    // The sales check: one read pass over the sales and their lines (at
+    // the register or in the sales lines), each customer looked up once.
+    {
+        std::vector<std::string> seen;
+        while (sqlite3_step(checkSales) == SQLITE_ROW) {
+            const std::string invoice =
+                reinterpret_cast<const char*>(sqlite3_column_text(checkSales, 0));
+            const std::string customer =
+                reinterpret_cast<const char*>(sqlite3_column_text(checkSales, 2));
+            for (sqlite3_stmt* lines : {checkLines, checkRegister}) {
+                sqlite3_bind_text(lines, 1, invoice.c_str(), -1, SQLITE_TRANSIENT);
+                while (sqlite3_step(lines) == SQLITE_ROW) {
+                }
+                sqlite3_reset(lines);
+            }
+            const auto at = std::lower_bound(seen.begin(), seen.end(), customer);
+            if (at == seen.end() || *at != customer) {
+                seen.insert(at, customer);
+                sqlite3_bind_text(checkCustomer, 1, customer.c_str(), -1, SQLITE_TRANSIENT);
+                step(checkCustomer);
+            }
+        }
+        sqlite3_reset(checkSales);
+    }
     std::string last;
     int inCommit = 0;
     for (;;) {
@@ -419,6 +494,8 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
             const double qty = sqlite3_column_double(readLines, 1);
             const double amount = sqlite3_column_double(readLines, 2);
             total += amount;
+            if (item[0] != 'P')
+                continue;  // a service or a billing code: no stock
             cost += 4.0 * qty;
             sqlite3_bind_text(readProduct, 1, item, -1, SQLITE_STATIC);
             step(readProduct);
@@ -433,7 +510,15 @@ RawRun RawSqlite(const std::string& folder, int sales, int perCommit, bool synce
         }
         sqlite3_reset(readLines);
         sqlite3_bind_text(readCustomer, 1, customer, -1, SQLITE_STATIC);
-        step(readCustomer);
+        int count = 0;
+        if (sqlite3_step(readCustomer) == SQLITE_ROW)
+            count = sqlite3_column_int(readCustomer, 1);
+        sqlite3_reset(readCustomer);
+        // the invoice's numbered customer history record
+        sqlite3_bind_text(addCustomerHistory, 1, customer, -1, SQLITE_STATIC);
+        sqlite3_bind_int(addCustomerHistory, 2, count + 1);
+        sqlite3_bind_text(addCustomerHistory, 3, invoice, -1, SQLITE_STATIC);
+        step(addCustomerHistory);
         sqlite3_bind_text(writeCustomer, 1, customer, -1, SQLITE_STATIC);
         sqlite3_bind_double(writeCustomer, 2, total);
         step(writeCustomer);
@@ -530,7 +615,7 @@ struct RawPgRun {
 // five sales, a product for every ten). The ledger lines are summed in the
 // transaction and written at its end, merged by account, with each
 // account's totals, as the run writes its ledger once a batch.
-RawPgRun RawPostgres(const std::string& uri, int sales, int perCommit)
+RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int perCommit)
 {
     RawPg pg(uri);
     pg.Exec(
@@ -555,7 +640,8 @@ RawPgRun RawPostgres(const std::string& uri, int sales, int perCommit)
         "  PRIMARY KEY(code, year));"
         "CREATE TABLE custhistory(code text, year int, sales float8, cost float8, body bytea,"
         "  PRIMARY KEY(code, year));");
-    const int customers = std::max(1, sales / 5), products = std::max(2, sales / 10);
+    const int sales = size.sales, customers = std::max(1, size.customers),
+              products = std::max(2, size.products);
     const auto code = [](char kind, int n) {
         char text[16];
         std::snprintf(text, sizeof text, "%c%06d", kind, n % 1000000);
@@ -719,50 +805,54 @@ int main(int argc, char** argv)
                                                      "/posting-bench-" + std::to_string(getpid());
     Check(sales > 0, "the number of sales must be above 0");
     fs::remove_all(folder);
-    fs::create_directories(folder + "/company");
-    const std::string data = folder + "/company";
+    // A program folder of its own: the company goes into its company list.
+    const fs::path built = ProgramFolder();
+    const std::string program = folder + "/program";
+    fs::create_directories(program);
+    for (const auto& entry : fs::directory_iterator(built)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "bwpos" || name.find(".so") != std::string::npos)
+            fs::copy(entry.path(), program + "/" + name);
+    }
+    for (const char* base : {"RAZAVUR", "ROVAZERI"})
+        fs::copy(built / base, program + "/" + base, fs::copy_options::recursive);
+    fs::remove(program + "/RAZAVUR/BPOSCID.DB");
+    const std::string bwpos = program + "/bwpos";
+
+    // Two companies of the same store, made as a store's is (create-company,
+    // then the registers' sales through the sale writer): one posted by the
+    // program, the other in this process. A company of files is copied; a
+    // company on the server is made twice.
+    const std::string data = folder + "/company", programData = folder + "/company-program";
+    const int32_t day = FxToday();
+    const host::StoreDay size{sales, std::min(20000, 2 * sales), std::min(10000, sales)};
+    std::string error;
+    const double seeding = Now();
+    const auto make = [&](const std::string& company, const char* schema) {
+        std::vector<std::string> options;
+        if (!server.empty())
+            options = {"--server", server, "--schema", schema};
+        Check(host::MakeStoreCompany(bwpos, company, day, size, error, options), error.c_str());
+    };
     if (!server.empty()) {
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
-        std::ofstream(data + "/SERVER.CONF") << server << "\nschema pbench\n";
+        RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench_program CASCADE");
+        make(data, "pbench");
+        make(programData, "pbench_program");
+    } else {
+        make(data, "");
+        fs::copy(data, programData, fs::copy_options::recursive);
     }
-    const std::string program = ProgramFolder();
+    std::printf("stored %d sales of mixed kinds over %d customers and %d products in %.2f s\n",
+                sales, size.customers, size.products, Now() - seeding);
 
-    FxUseScriptDriver();
-    SessionBlock* session = GetSessionPaths();
-    std::snprintf(session->ProgramPath, sizeof session->ProgramPath, "%s", program.c_str());
-    std::snprintf(session->BasePath, sizeof session->BasePath, "%s/RAZAVUR", program.c_str());
-    std::snprintf(session->DictionaryPath, sizeof session->DictionaryPath, "%s/ROVAZERI",
-                  program.c_str());
-    std::snprintf(session->DataPath, sizeof session->DataPath, "%s", data.c_str());
-    SetFolders(program.c_str(), data.c_str(), (program + "/RAZAVUR").c_str());
-    Check(CreateMissingDataFiles(data.c_str()) == 0, "the data files cannot be created");
+    // The program's own run, from its start to its exit.
+    fs::create_directories(folder + "/work");
+    const host::ProgramRun programRun = host::PostWithProgram(bwpos, programData, folder + "/work");
+    if (programRun.status != 0 || programRun.output.find("Sales posted:") == std::string::npos)
+        std::fputs(programRun.output.c_str(), stderr);
+    Check(programRun.status == 0, "the program's run failed");
 
-    {
-        // A stand-alone store posting by period, the on-line ledger off.
-        TagSysInterface record{};
-        std::memcpy(record.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
-        InterfaceRecordDefaults(nullptr, &record);
-        record.OnlineLedger = 'N';
-        uint16_t handle = 0;
-        const std::string general = data + "/" + GetDataFileName(bwps::No(bwps::FileNo::General));
-        Check(BtrOpenFile(&handle, general.c_str(), 0, 0) == 0,
-              "the settings file cannot be opened");
-        uint8_t key[256] = {};
-        std::memcpy(key, record.Key, GENERAL_KEY_SIZE);
-        Check(BtrWrite(B_INSERT, handle, key, &record, sizeof record) == 0,
-              "the interface settings cannot be written");
-        BtrCloseFile(handle);
-        Check(LoadSysInterfaceRecord() != 0, "the interface settings cannot be read");
-    }
-    const host::FilePath path = [&](bwps::FileNo file) {
-        return data + "/" + GetDataFileName(bwps::No(file));
-    };
-    const int32_t day = FxToday();
-    std::string error;
-    Check(host::AddSampleStore(path, data, day, error), error.c_str());
-    const double seeding = Now();
-    Check(host::AddManySales(path, data, day, sales, error), error.c_str());
-    std::printf("stored %d sales of 5 lines in %.2f s\n", sales, Now() - seeding);
     const long before = PeakKilobytes();
     const long inUse = StatusKilobytes("VmRSS");
     const bool runPeak = ResetPeak();
@@ -801,7 +891,7 @@ int main(int argc, char** argv)
     const long tripsBefore = gRoundTrips;
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
-    ShowPosPostScreen();
+    host::PostInProcess(program, data);
     const double ended = Now();
     const double posting = ended - began;
     const double postingProcessor = ProcessorSeconds() - processorBegan;
@@ -881,23 +971,31 @@ int main(int argc, char** argv)
     if (!server.empty()) {
         std::printf("round trips to the server: %ld in the run, %.1f per sale\n", trips,
                     double(trips) / sales);
+        RawPgRun batched;
         for (const int perCommit : {1, 50}) {
-            const RawPgRun raw = RawPostgres(server, sales, perCommit);
+            const RawPgRun raw = RawPostgres(server, size, perCommit);
+            if (perCommit == 50)
+                batched = raw;
             std::printf(
                 "raw libpq, one transaction per %d sale%s: %.2f s, %.0f sales/s, %.1f round "
                 "trips per sale; posting / raw %.2f\n",
                 perCommit, perCommit == 1 ? "" : "s", raw.seconds, sales / raw.seconds,
                 double(raw.trips) / sales, posting / raw.seconds);
         }
+        PrintProgramRun(programRun, sales, batched.seconds, 0.0, "raw libpq per 50 sales");
         std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
+        RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench_program CASCADE");
         fs::remove_all(folder);
         return 0;
     }
+    RawRun perFile;
     for (const Way& way : ways) {
         if (way.small && sales > 20000)
             continue;
-        const RawRun raw = RawSqlite(folder, sales, way.perCommit, way.synced, way.perFile);
+        const RawRun raw = RawSqlite(folder, size, way.perCommit, way.synced, way.perFile);
+        if (way.perFile)
+            perFile = raw;
         std::printf(
             "raw SQLite, %s: %.2f s (its close %.3f s), %.0f sales/s, processor %.2f s, %.2f "
             "syncs per transaction; posting / raw %.2f, by processor time %.2f\n",
@@ -905,6 +1003,7 @@ int main(int argc, char** argv)
             raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
             raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     }
+    PrintProgramRun(programRun, sales, perFile.seconds, perFile.processor, "raw per file");
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     fs::remove_all(folder);
     return 0;

@@ -494,6 +494,125 @@ bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t d
     return error.empty();
 }
 
+bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t day,
+                 const StoreDay& size, std::string& error)
+{
+    error.clear();
+    const int customers = std::max(1, size.customers), products = std::max(2, size.products);
+    const auto code = [](char letter, int n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%06d", letter, n % 1000000);
+        return std::string(text);
+    };
+    constexpr int kBatch = 500;
+    const auto inBatches = [&](int total, const std::function<void(int)>& each) {
+        for (int i = 0; i < total && error.empty(); i += kBatch) {
+            bwps::WriteBatch batch;
+            if (!batch.Begun().Ok()) {
+                error = "cannot begin a transaction";
+                return;
+            }
+            for (int j = i; j < total && j < i + kBatch && error.empty(); ++j)
+                each(j);
+            if (!batch.Commit().Ok() && error.empty())
+                error = "cannot end a transaction";
+        }
+    };
+    {
+        Writer file(path, FileNo::Products, error);
+        inBatches(products, [&](int n) {
+            ProductRecord p = NewProduct(code('P', n).c_str(), ("Item " + code('P', n)).c_str(),
+                                         4.0 + n % 5, 10.0 + n % 7);
+            file.Insert(p);
+        });
+    }
+    {
+        Writer file(path, FileNo::Customers, error);
+        inBatches(customers, [&](int n) {
+            CustomerRecord c{};
+            Put(c.Code, code('C', n).c_str());
+            Put(c.Name, ("Customer " + code('C', n)).c_str());
+            c.Status = 'A';
+            c.AccountType = 'O';
+            Put(c.Account, "11051", ' ');
+            file.Insert(c);
+        });
+    }
+    for (int i = 0; i < size.sales && error.empty(); i += kBatch) {
+        std::vector<RungSale> sales;
+        std::vector<LayawayRecord> layaways;
+        for (int j = i; j < size.sales && j < i + kBatch; ++j) {
+            char invoice[11];
+            std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + j);
+            RungSale sale;
+            sale.invoice = invoice;
+            sale.date = day;
+            sale.customer = code('C', j % customers);
+            const int kind = j % 10;
+            if (kind == 1 || kind == 3) {
+                sale.taxCode = "ST";
+                sale.taxRate = 5.0;
+            }
+            const int count = kind == 5 ? 1 : 5;
+            for (int k = 0; k < count; ++k)
+                sale.lines.push_back({'P', code('P', (j * 5 + k) % products),
+                                      kind == 5 ? -1.0 : 1.0, 10.0 + (j + k) % 7});
+            if (kind == 7) {
+                sale.lines.push_back({'S', "INSTALL", 1, 60.0});
+                sale.lines.push_back({'C', "FRT", 1, 5.0});
+            }
+            // the total as the register takes it: the lines, then the tax
+            double subtotal = 0.0;
+            for (const RungLine& line : sale.lines)
+                subtotal += money::Cents(line.quantity * line.price);
+            subtotal = money::Cents(subtotal);
+            const double total =
+                money::Cents(subtotal + money::Cents(subtotal * sale.taxRate / 100.0));
+            switch (kind) {
+                case 4:  // on account: no tender, the whole total owed
+                    break;
+                case 6:  // two tenders
+                    sale.tenders = {{"CASH", 20.0}, {"VISA", total - 20.0}};
+                    break;
+                case 8: {  // a layaway's deposit
+                    LayawayRecord l{};
+                    char number[11];
+                    std::snprintf(number, sizeof number, "L%07d", j % 10000000);
+                    Put(l.Number, number);
+                    Put(l.Customer, sale.customer.c_str());
+                    l.Date = day;
+                    l.DueDays = 30;
+                    l.Total = total;
+                    l.Prepayments = 20.0;
+                    layaways.push_back(l);
+                    sale.type = SALE_TYPE_LAYAWAY;
+                    sale.layawayCustomer = sale.customer;
+                    sale.customer = number;
+                    sale.tenders = {{"CASH", 20.0}};
+                    break;
+                }
+                default:
+                    sale.tenders = {{"CASH", total}};
+            }
+            sale.registerNumber = kind == 9 ? 1 : 0;
+            sales.push_back(std::move(sale));
+        }
+        bwps::WriteBatch batch;
+        if (!batch.Begun().Ok()) {
+            error = "cannot begin a transaction";
+            break;
+        }
+        {
+            Writer file(path, FileNo::LayawayHeader, error);
+            for (LayawayRecord& l : layaways)
+                file.Insert(l);
+        }
+        if (error.empty() && RingSales(path, dataFolder, sales, error) && !batch.Commit().Ok())
+            error = "cannot end a transaction";
+    }
+    return error.empty();
+}
+
 bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error)
 {
     error.clear();

@@ -76,6 +76,26 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
 bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t day, int count,
                   std::string& error);
 
+// The size of a store's day: its sales and the customers and products
+// they are rung over.
+struct StoreDay {
+    int sales = 10000;
+    int customers = 20000;
+    int products = 10000;
+};
+
+// Adds a store's day of `size.sales` sales dated `day` (invoice numbers
+// from 2000000001) over `size.customers` open-item customers and
+// `size.products` products, of every kind a register rings, in turn: cash
+// sales with and without tax, a sale on account, a return, a sale paid by
+// two tenders, one with a service and a billing code among its products,
+// a layaway's deposit (its layaway stored with it) and a cash sale whose
+// lines only register 1's detail file holds (in `dataFolder`). The
+// sample store's tax code, service and billing code must be in (see
+// AddSampleStore). False with the reason when a record cannot be written.
+bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t day,
+                 const StoreDay& size, std::string& error);
+
 // Adds a layaway of customer C100 as the register stores it: the layaway
 // (BPOSLAYH.DB) paid in full, the deposit's sale dated `deposit` and the
 // pick-up's sale dated `pickUp`. The customer and the product are the

@@ -1,0 +1,139 @@
+// The day end of a store's company, as the posting bench measures it: the
+// company made as create-company makes one and filled through the sale
+// writer, posted by the program and by the posting screen in process.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/records/general.h"
+#include "bwps/records/keys.h"
+#include "bwps/table.h"
+#include "host/sample_store.h"
+#include "host/store_run.h"
+#include "recman.h"
+#include "tests/support/folders.h"
+#include "tests/support/library.h"
+#include "tests/support/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// A small store: every kind of sale three times over.
+const host::StoreDay kSmallStore{30, 12, 8};
+
+class StoreDayEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bwpstest::ResetLibraryState();
+        program_ = folder_.path() + "/program";
+        bwpstest::InstallProgramFolder(program_);
+        bwpos_ = program_ + "/bwpos";
+    }
+    void TearDown() override { bwpstest::ResetLibraryState(); }
+
+    static TagSysInterface Options(const std::string& company)
+    {
+        bwps::Table general;
+        TagSysInterface record{};
+        const std::string path = host::CompanyFiles(company)(bwps::FileNo::General);
+        EXPECT_TRUE(general.OpenPath(bwps::FileNo::General, path.c_str()).Ok()) << path;
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+        EXPECT_TRUE(general.Get(B_GET_EQUAL, key, record).Ok());
+        return record;
+    }
+
+    // The records of every data file of the company, by file name.
+    static std::map<std::string, long> RecordCounts(const std::string& company)
+    {
+        std::map<std::string, long> counts;
+        for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {
+            const int kind = GetDataFileKind(n);
+            const char* name = GetDataFileName(n);
+            if ((kind != 1 && kind != 2) || name == nullptr)
+                continue;
+            bwps::Table file;
+            if (!file.OpenPath(static_cast<bwps::FileNo>(n), (company + "/" + name).c_str()).Ok())
+                continue;
+            unsigned char stat[RECMAN_STAT_BUFFER] = {};
+            if (!file.Stat(stat).Ok())
+                continue;
+            TagFileSpec spec;
+            std::memcpy(&spec, stat, sizeof spec);
+            counts[name] = static_cast<int32_t>(spec.RecordCount);
+        }
+        return counts;
+    }
+
+    bwpstest::ScratchFolder folder_{"storedayend"};
+    std::string program_, bwpos_;
+};
+
+// The bench's company keeps every option a new company is given: the
+// journal check, the sales check before the pass and the customer history
+// among them, so that it measures the day end a store runs.
+TEST_F(StoreDayEndTest, TheStoreCompanyHasTheOptionsOfACreatedCompany)
+{
+    const bwpstest::ProgramRun created =
+        bwpstest::RunBwpos(program_, {"create-company", folder_.path() + "/plain", "Plain"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    std::string error;
+    const std::string store = folder_.path() + "/store";
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), kSmallStore, error)) << error;
+
+    const TagSysInterface plain = Options(folder_.path() + "/plain");
+    const TagSysInterface options = Options(store);
+    EXPECT_EQ(options.CheckJournalPrinted, 1);
+    EXPECT_EQ(options.VerifyBeforeCopy, 'Y');
+    EXPECT_EQ(options.CustomerHistoryKept, 'Y');
+    EXPECT_EQ(std::memcmp(&options, &plain, sizeof options), 0)
+        << "the store's settings differ from a created company's";
+}
+
+// The program's run and the run in process post the same books from the
+// same store: every kind of sale posted, the same trial balance, open
+// invoices and records in every file (the customer history among them).
+TEST_F(StoreDayEndTest, TheProgramsRunAndTheRunInProcessPostTheSameBooks)
+{
+    std::string error;
+    const std::string byProgram = folder_.path() + "/store";
+    const std::string inProcess = folder_.path() + "/store-in-process";
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, byProgram, Today(), kSmallStore, error)) << error;
+    fs::copy(byProgram, inProcess, fs::copy_options::recursive);
+    const std::map<std::string, long> before = RecordCounts(byProgram);
+
+    const host::ProgramRun run = host::PostWithProgram(bwpos_, byProgram, folder_.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Sales posted:"), std::string::npos) << run.output;
+    host::PostInProcess(program_, inProcess);
+
+    const host::FilePath programFiles = host::CompanyFiles(byProgram);
+    const host::FilePath processFiles = host::CompanyFiles(inProcess);
+    const std::vector<std::string> trial = host::TrialBalanceLines(programFiles);
+    ASSERT_FALSE(trial.empty());
+    EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
+    EXPECT_EQ(host::TrialBalanceLines(processFiles), trial);
+    EXPECT_EQ(host::OpenInvoiceLines(processFiles), host::OpenInvoiceLines(programFiles));
+    const std::map<std::string, long> after = RecordCounts(byProgram);
+    EXPECT_NE(after, before) << "the program's run posted nothing";
+    EXPECT_EQ(RecordCounts(inProcess), after);
+}
+
+}  // namespace
