@@ -79,9 +79,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 
 FilePath CompanyFiles(const std::string& company)
 {
-    return [company](bwps::FileNo file) {
-        return company + "/" + GetDataFileName(bwps::No(file));
-    };
+    return [company](bwps::FileNo file) { return company + "/" + GetDataFileName(bwps::No(file)); };
 }
 
 bool MakeStoreCompany(const std::string& bwpos, const std::string& company, int32_t day,

@@ -104,6 +104,44 @@ std::vector<TagSalesDetail> ReadSaleLines(Table& file, const TagSalesHdr& sale)
     return lines;
 }
 
+std::vector<TagSalesDetail> SaleLinesWalk::Read(const TagSalesHdr& sale)
+{
+    // Lines of other sales read on past before the sale's are looked up.
+    constexpr int kReadOn = 8;
+    for (int n = 0; haveNext_ && !SameInvoice(next_, sale); ++n) {
+        if (n == kReadOn ||
+            std::memcmp(next_.InvoiceNo, sale.InvoiceNo, sizeof next_.InvoiceNo) > 0) {
+            haveNext_ = false;
+            break;
+        }
+        haveNext_ = file_.Get(B_GET_NEXT, key_, next_).Ok();
+    }
+    if (!haveNext_) {
+        LineKey start{};
+        std::memcpy(start.invoice, sale.InvoiceNo, sizeof start.invoice);
+        start.line = INT16_MIN;
+        key_.Set(start);
+        haveNext_ = file_.Get(B_GET_GE, key_, next_).Ok();
+    }
+    std::vector<TagSalesDetail> lines;
+    while (haveNext_ && SameInvoice(next_, sale)) {
+        lines.push_back(next_);
+        haveNext_ = file_.Get(B_GET_NEXT, key_, next_).Ok();
+    }
+    return lines;
+}
+
+bool SaleLinesAnywhere(SaleLinesWalk& lines, RegisterFiles& registers, const TagSalesHdr& sale,
+                       std::vector<TagSalesDetail>& out)
+{
+    if (sale.FirstLineOffset < 0) {
+        out = lines.Read(sale);
+        return true;
+    }
+    std::string path;
+    return registers.Read(sale, out, path);
+}
+
 bool SaleLinesAnywhere(Table& lines, RegisterFiles& registers, const TagSalesHdr& sale,
                        std::vector<TagSalesDetail>& out)
 {

@@ -37,10 +37,29 @@ private:
 // The sale's lines in the sales-lines file (open in `lines`), in line order.
 std::vector<TagSalesDetail> ReadSaleLines(bwps::Table& lines, const TagSalesHdr& sale);
 
+// The lines of sale after sale in one walk of the sales-lines file (open
+// in `file`), in line order: a sale whose lines come soon after the last
+// one's is read on from there, so that a day's sales read in their order
+// read the file once in long runs; any other sale's lines are looked up by
+// its key. Nothing else may read through `file` while it walks.
+class SaleLinesWalk {
+public:
+    explicit SaleLinesWalk(bwps::Table& file) : file_(file) {}
+    std::vector<TagSalesDetail> Read(const TagSalesHdr& sale);
+
+private:
+    bwps::Table& file_;
+    bwps::KeyBuffer key_;
+    TagSalesDetail next_{};  // the line after the last one read
+    bool haveNext_ = false;
+};
+
 // The sale's lines wherever they are: its register's detail file when its
 // register field is not negative, else the sales-lines file. False when
 // the register file cannot be read.
 bool SaleLinesAnywhere(bwps::Table& lines, RegisterFiles& registers, const TagSalesHdr& sale,
+                       std::vector<TagSalesDetail>& out);
+bool SaleLinesAnywhere(SaleLinesWalk& lines, RegisterFiles& registers, const TagSalesHdr& sale,
                        std::vector<TagSalesDetail>& out);
 
 // Copies the sale's lines from its register's detail file into the sales

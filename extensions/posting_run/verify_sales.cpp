@@ -271,6 +271,7 @@ int Sweep::CountToDo(const RunRequest& request)
     KeyBuffer key;
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
+    SaleLinesWalk walk(lines_);
     for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = sales_.Get(B_GET_NEXT, key, sale))
         if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != 'V')
@@ -288,6 +289,7 @@ bool Sweep::Run(const RunRequest& request)
     KeyBuffer key;
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
+    SaleLinesWalk walk(lines_);
     for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = sales_.Get(B_GET_NEXT, key, sale)) {
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == 'V')
@@ -296,7 +298,7 @@ bool Sweep::Run(const RunRequest& request)
         progress.Step(("Sale " + invoice).c_str());
         CheckHeader(sale);
         std::vector<TagSalesDetail> lines;
-        if (!SaleLinesAnywhere(lines_, registers_, sale, lines)) {
+        if (!SaleLinesAnywhere(walk, registers_, sale, lines)) {
             ++faults_;
             const std::string text =
                 "Sale " + invoice + ": the detail file of its register cannot be read.";

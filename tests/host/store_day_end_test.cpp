@@ -136,4 +136,36 @@ TEST_F(StoreDayEndTest, TheProgramsRunAndTheRunInProcessPostTheSameBooks)
     EXPECT_EQ(RecordCounts(inProcess), after);
 }
 
+// The sales check reads every sale's lines however far they lie after the
+// last sale it read: past the lines of a sale it skips (voided at the
+// register), few or many, it still finds a sale's product that is not in
+// the store, and the run posts nothing.
+TEST_F(StoreDayEndTest, TheSalesCheckFindsALineAfterTheLinesOfASaleItSkips)
+{
+    for (const int skipped : {2, 30}) {
+        SCOPED_TRACE(std::to_string(skipped) + " lines skipped");
+        std::string error;
+        const std::string store = folder_.path() + "/skip" + std::to_string(skipped);
+        ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), {3, 3, 3}, error)) << error;
+        host::RungSale voided;
+        voided.invoice = "2100000001";
+        voided.type = 'V';
+        voided.date = Today();
+        for (int i = 0; i < skipped; ++i)
+            voided.lines.push_back({'P', "WIDGET", 1, 12.5});
+        host::RungSale faulty;
+        faulty.invoice = "2100000002";
+        faulty.date = Today();
+        faulty.lines = {{'P', "WIDGET", 1, 12.5}, {'P', "NOSUCH", 1, 10.0}};
+        faulty.tenders = {{"CASH", 22.5}};
+        ASSERT_TRUE(host::RingSales(host::CompanyFiles(store), store, {voided, faulty}, error))
+            << error;
+
+        const host::ProgramRun run = host::PostWithProgram(bwpos_, store, folder_.path());
+        EXPECT_NE(run.output.find("NOSUCH"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("2100000002"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Sales posted:"), std::string::npos) << run.output;
+    }
+}
+
 }  // namespace
