@@ -271,7 +271,6 @@ int Sweep::CountToDo(const RunRequest& request)
     KeyBuffer key;
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
-    SaleLinesWalk walk(lines_);
     for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = sales_.Get(B_GET_NEXT, key, sale))
         if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != 'V')
