@@ -233,7 +233,8 @@ void PrintProgramRun(const host::ProgramRun& run, int sales, double rawSeconds, 
 struct RawRun {
     double seconds = 0.0;  // to its database closed, as the run's files are
     double processor = 0.0;
-    double closeSeconds = 0.0;  // of which its close (the last checkpoint)
+    double closeSeconds = 0.0;                        // of which its close (the last checkpoint)
+    double checkSeconds = 0.0, checkProcessor = 0.0;  // of which the sales check's reads
     long syncs = 0;
     long commits = 0;
 };
@@ -442,6 +443,7 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     // The sales check: one read pass over the sales and their lines (at
     // the register or in the sales lines), each customer looked up once.
     {
+        const double checkBegan = Now(), checkProcessorBegan = ProcessorSeconds();
         std::vector<std::string> seen;
         while (sqlite3_step(checkSales) == SQLITE_ROW) {
             const std::string invoice =
@@ -462,6 +464,8 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
             }
         }
         sqlite3_reset(checkSales);
+        run.checkSeconds = Now() - checkBegan;
+        run.checkProcessor = ProcessorSeconds() - checkProcessorBegan;
     }
     std::string last;
     int inCommit = 0;
@@ -915,6 +919,18 @@ int main(int argc, char** argv)
                 break;
             }
     }
+    // The sales check: its window's opening to its closing.
+    double checkSeconds = 0.0, checkProcessor = 0.0;
+    for (std::size_t i = 0; i < marks.size() && checkSeconds == 0.0; ++i) {
+        if (marks[i].line.rfind("progress open RSVerifyingPosted ", 0) != 0)
+            continue;
+        for (std::size_t j = i + 1; j < marks.size(); ++j)
+            if (marks[j].line == "progress close RSVerifyingPosted") {
+                checkSeconds = marks[j].at - marks[i].at;
+                checkProcessor = marks[j].processor - marks[i].processor;
+                break;
+            }
+    }
     // After the pass: its files closed (each folding its commits in), then
     // the register purge's window.
     double purgeBegan = 0.0, purgeEnded = 0.0;
@@ -942,6 +958,8 @@ int main(int argc, char** argv)
         " (before the pass %.2f s, after it %.2f s)\n",
         pass, pass > 0.0 ? sales / pass : 0.0, passProcessor, pass > 0.0 ? posting / pass : 0.0,
         passBegan > 0.0 ? passBegan - began : 0.0, passEnded > 0.0 ? ended - passEnded : 0.0);
+    if (checkSeconds > 0.0)
+        std::printf("the sales check: %.2f s, processor %.2f s\n", checkSeconds, checkProcessor);
     if (purgeEnded > 0.0)
         std::printf(
             "after the pass: its files closed %.3f s, the register purge %.3f s, the rest %.3f s\n",
@@ -1003,6 +1021,13 @@ int main(int argc, char** argv)
             raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
             raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     }
+    if (checkSeconds > 0.0 && perFile.checkSeconds > 0.0)
+        std::printf(
+            "the sales check / raw SQLite's read pass over the sales: %.2f, by processor time "
+            "%.2f (raw %.2f s, processor %.2f s)\n",
+            checkSeconds / perFile.checkSeconds,
+            perFile.checkProcessor > 0.0 ? checkProcessor / perFile.checkProcessor : 0.0,
+            perFile.checkSeconds, perFile.checkProcessor);
     PrintProgramRun(programRun, sales, perFile.seconds, perFile.processor, "raw per file");
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     fs::remove_all(folder);
