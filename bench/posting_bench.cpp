@@ -919,15 +919,27 @@ int main(int argc, char** argv)
                 break;
             }
     }
-    // The sales check: its window's opening to its closing.
-    double checkSeconds = 0.0, checkProcessor = 0.0;
-    for (std::size_t i = 0; i < marks.size() && checkSeconds == 0.0; ++i) {
-        if (marks[i].line.rfind("progress open RSVerifyingPosted ", 0) != 0)
+    // The checks before the pass, the sales check first: each window from
+    // its opening to its closing, with its count.
+    double checkSeconds = 0.0, checkProcessor = 0.0;  // the first: the sales check
+    std::string checks;
+    const std::string checkOpen = "progress open RSVerifyingPosted ";
+    for (std::size_t i = 0; i < marks.size() && marks[i].at < passBegan; ++i) {
+        if (marks[i].line.rfind(checkOpen, 0) != 0)
             continue;
         for (std::size_t j = i + 1; j < marks.size(); ++j)
             if (marks[j].line == "progress close RSVerifyingPosted") {
-                checkSeconds = marks[j].at - marks[i].at;
-                checkProcessor = marks[j].processor - marks[i].processor;
+                const double seconds = marks[j].at - marks[i].at;
+                const double processor = marks[j].processor - marks[i].processor;
+                if (checks.empty()) {
+                    checkSeconds = seconds;
+                    checkProcessor = processor;
+                }
+                char text[128];
+                std::snprintf(text, sizeof text, "%s%.2f s (processor %.2f s) over %s",
+                              checks.empty() ? "" : ", ", seconds, processor,
+                              marks[i].line.substr(checkOpen.size()).c_str());
+                checks += text;
                 break;
             }
     }
@@ -958,8 +970,8 @@ int main(int argc, char** argv)
         " (before the pass %.2f s, after it %.2f s)\n",
         pass, pass > 0.0 ? sales / pass : 0.0, passProcessor, pass > 0.0 ? posting / pass : 0.0,
         passBegan > 0.0 ? passBegan - began : 0.0, passEnded > 0.0 ? ended - passEnded : 0.0);
-    if (checkSeconds > 0.0)
-        std::printf("the sales check: %.2f s, processor %.2f s\n", checkSeconds, checkProcessor);
+    if (!checks.empty())
+        std::printf("the checks before the pass, the sales check first: %s\n", checks.c_str());
     if (purgeEnded > 0.0)
         std::printf(
             "after the pass: its files closed %.3f s, the register purge %.3f s, the rest %.3f s\n",
