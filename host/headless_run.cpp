@@ -1,5 +1,5 @@
 // bwpos --company DIR --user ID [--password-file FILE] [--station ID]
-//       [--params TEXT] [--script FILE] COMMAND...
+//       [--params TEXT] [--script FILE] [--restore-other-company] COMMAND...
 #include "host/commands.h"
 #include "host/host_framework.h"
 #include "host/session_screens.h"
@@ -18,9 +18,12 @@ namespace {
 const char* const kRunUsage =
     "usage: bwpos                      sign in and choose commands in a terminal\n"
     "       bwpos --company DIR --user ID [--password-file FILE] [--station ID]\n"
-    "             [--params TEXT] [--script FILE] COMMAND...\n"
-    "                                         run commands headless, printing the\n"
-    "                                         transcript\n";
+    "             [--params TEXT] [--script FILE] [--restore-other-company]\n"
+    "             COMMAND...                  run commands headless, printing the\n"
+    "                                         transcript; a restore (112) of a\n"
+    "                                         backup of another company, or of one\n"
+    "                                         that names none, is refused unless\n"
+    "                                         --restore-other-company is given\n";
 
 // A lookup of a headless run: what the list showed, then the fields
 // returned; 0 or an exit status after one line saying why.
@@ -96,6 +99,7 @@ int RunHeadlessSystemOptions(Host& h)
 struct HeadlessArgs {
     std::string company, user, password, passwordFile, station, params, script;
     bool passwordGiven = false;
+    bool restoreOtherCompany = false;
     bool help = false;
     std::vector<std::string> commands;
 };
@@ -128,6 +132,8 @@ int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
             ok = value(a.params);
         else if (arg == "--script")
             ok = value(a.script);
+        else if (arg == "--restore-other-company")
+            a.restoreOtherCompany = true;
         else if (arg.rfind("--", 0) == 0)
             return UsageError("unknown option " + Printable(arg), "");
         else
@@ -217,6 +223,8 @@ int RunHeadless(int argc, char** argv)
     StreamTranscript();
 
     int status = SignIn(h, company);
+    if (a.restoreOtherCompany)
+        h.Session()->OptionFlags |= BWPS_OPTION_RESTORE_OTHER_COMPANY;
     for (size_t i = 0; status == 0 && i < numbers.size(); ++i) {
         const int n = numbers[i];
         if (const LookupCommand* l = LookupByMenuNumber(n)) {

@@ -18,7 +18,8 @@ namespace host {
 namespace {
 
 // Options that take no value.
-constexpr const char* kFlags[] = {"--help", "--version", "--update", "--void", "--swipe-first"};
+constexpr const char* kFlags[] = {"--help", "--version",     "--update",
+                                  "--void", "--swipe-first", "--restore-other-company"};
 
 // Options whose value is more than one word.
 int ValueWords(const std::string& option)

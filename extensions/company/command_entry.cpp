@@ -128,7 +128,10 @@ void RunBackupRestore()
     const int ran = ::BackupRestore(0, 0);
     if (BackupRunRefused()) {
         ExitCode() = ExitNotDone;
+        char reason[700] = {};
         g_outcome = "the backup or restore was refused or did not complete";
+        if (BackupRunRefusal(reason, sizeof reason))
+            g_outcome += std::string(": ") + reason;
     } else if (ran != kBackupRunDone && ExitCode() == ExitDone) {
         ExitCode() = ExitCancelled;
     }

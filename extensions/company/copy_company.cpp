@@ -42,6 +42,7 @@
 
 #include <bwps/message_names.h>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +136,37 @@ std::vector<std::string> RegisterFiles(const std::string& folder)
     return names;
 }
 
+// The note files of the records of the files that lie in the company
+// folder ("C001.CST" for a customer's notes): plain text beside the data
+// files, by their extensions in any case.
+std::vector<std::string> NoteFiles(const std::string& folder)
+{
+    auto lower = [](std::string text) {
+        for (char& ch : text)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    std::vector<std::string> extensions, names;
+    ForEachCatalogueFile([&](int file) {
+        if (const char* extension = GetNoteFileExtension(file))
+            extensions.push_back(lower(extension));
+    });
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (!e.is_regular_file(ec) || e.is_symlink(ec))
+            continue;
+        const std::string name = e.path().filename().string();
+        const std::string low = lower(name);
+        for (const std::string& extension : extensions)
+            if (low.size() > extension.size() &&
+                low.compare(low.size() - extension.size(), extension.size(), extension) == 0) {
+                names.push_back(name);
+                break;
+            }
+    }
+    return names;
+}
+
 uint64_t FileSize(const std::string& path)
 {
     std::error_code ec;
@@ -154,6 +186,8 @@ uint64_t CompanyDataSize(const std::string& folder)
     ForEachCatalogueFile(
         [&](int file) { total += FileSize(JoinPath(folder, CatalogueFileName(file))); });
     for (const std::string& name : RegisterFiles(folder))
+        total += FileSize(JoinPath(folder, name));
+    for (const std::string& name : NoteFiles(folder))
         total += FileSize(JoinPath(folder, name));
     return total;
 }
@@ -501,6 +535,15 @@ bool CopyAllData(const std::string& source, const std::string& target, FxStatus*
         if (window)
             FxStatusUpdate(window, 0);
         if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
+            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
+            ok = false;
+        }
+    }
+    // The records' notes go with the records.
+    for (const std::string& name : NoteFiles(source)) {
+        if (!ok)
+            break;
+        if (FxFileCopy(JoinPath(target, name).c_str(), JoinPath(source, name).c_str()) != 0) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             ok = false;
         }

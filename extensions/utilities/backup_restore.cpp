@@ -26,6 +26,7 @@
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
+#include "bwps/records/company_ids.h"
 #include "bwps/records/stations.h"
 #include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
@@ -200,6 +201,14 @@ int gProgressShown = 0;
 // A restore is done only once the restored data is in place: while the
 // library fills a folder in passing, its "complete" is kept back.
 bool gHoldFinished = false;
+// The company of the run's data folder (a backup's source, a restore's
+// target): the name the company list gives it and its folder.
+struct RunCompany {
+    std::string name, folder;
+};
+RunCompany gRunCompany;
+// Why the last run of the open screen was refused, in one line.
+std::string gRefusal;
 
 BackupScreen& Screen(void* context)
 {
@@ -405,6 +414,7 @@ int RunBackupRestore(void* context)
             FxMessageBox(FxActiveOwner(), text, FxGetAppCaption(0), FX_MB_ICONERROR, 0);
             SwitchKeys(s, 1);
             gRunRefused = true;
+            gRefusal = text;
             return FX_STAY;
         }
         result = RunBackupLibrary(action, kind, source.c_str(), target.c_str());
@@ -691,6 +701,7 @@ private:
 
 void ShowServerError(const std::string& text)
 {
+    gRefusal = text;
     FxMessageBox(FxActiveOwner(), text.c_str(), FxGetAppCaption(0), FX_MB_ICONERROR, 0);
 }
 
@@ -914,6 +925,101 @@ int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const s
     return BACKUP_DONE;
 }
 
+// ---- Whose data a run holds
+
+// A folder as the company list and the archives name it: absolute, without
+// "." or ".." parts nor a final separator.
+std::string FolderKey(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path p =
+        fs::weakly_canonical(fs::absolute(WithoutTrailingSeparators(folder.c_str()), ec), ec);
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+// The name the company list gives the folder; the open company's when the
+// list does not hold it and it is the session's folder; else "".
+std::string CompanyNameOf(const std::string& folder)
+{
+    const std::string wanted = FolderKey(folder);
+    const char* base = GetBasePath();
+    int count = 0;
+    if (base != nullptr && ReadCompanyIdRecords(base, nullptr, 0, &count) == 0 && count > 0) {
+        std::vector<CompanyIdRecord> records(static_cast<size_t>(count));
+        int read = 0;
+        ReadCompanyIdRecords(base, records.data(), count, &read);
+        for (int i = 0; i < read && i < count; ++i) {
+            const CompanyIdRecord& r = records[static_cast<size_t>(i)];
+            if (FolderKey(bwps::text::FieldText(r.Folder)) == wanted)
+                return bwps::text::Trim(bwps::text::FieldText(r.CompanyId));
+        }
+    }
+    const SessionBlock* session = GetSessionPaths();
+    if (session != nullptr && FolderKey(session->DataPath) == wanted)
+        return bwps::text::Trim(bwps::text::FieldText(session->CompanyName));
+    return "";
+}
+
+// "Shop X" (/stores/x), or the folder alone when no name is known.
+std::string CompanyText(const std::string& name, const std::string& folder)
+{
+    return name.empty() ? "the company in " + folder : "\"" + name + "\" (" + folder + ")";
+}
+
+// A restore meets the company its archive holds: the run's own goes on;
+// another company's (or an archive that names none) only when the question
+// naming both is answered Yes, or, headless, when the run was given leave
+// to. Refused, it says so in one line naming both.
+int WeighArchiveCompany(const BackupCompanyData& archive)
+{
+    const std::string name(archive.name, strnlen(archive.name, sizeof archive.name));
+    const std::string folder(archive.folder, strnlen(archive.folder, sizeof archive.folder));
+    const std::string ours = CompanyText(gRunCompany.name, gRunCompany.folder);
+    if (!folder.empty() && FolderKey(folder) == gRunCompany.folder) {
+        FxShowStatusText(("Restoring the backup of " + CompanyText(name, folder) + ".").c_str());
+        return BACKUP_ANSWER_GO_ON;
+    }
+    const bool named = !folder.empty() || !name.empty();
+    const std::string theirs = named ? CompanyText(name, folder) : std::string();
+    const SessionBlock* session = GetSessionPaths();
+    if (!FxUsingTerminal()) {
+        if (session != nullptr && (session->OptionFlags & BWPS_OPTION_RESTORE_OTHER_COMPANY) != 0) {
+            FxTranscriptNote(((named ? "restoring the backup of " + theirs
+                                     : std::string("restoring a backup that names no company")) +
+                              " over " + ours + " (--restore-other-company)")
+                                 .c_str());
+            return BACKUP_ANSWER_GO_ON;
+        }
+    } else {
+        const std::string question =
+            (named ? "This backup holds " + theirs + ",\nnot " + ours + "."
+                   : "This backup does not say which company it holds.") +
+            "\nRestore it over " + ours + "?\nThe data of " +
+            (gRunCompany.name.empty() ? "that folder" : "\"" + gRunCompany.name + "\"") +
+            " is replaced.";
+        if (FxMessageBox(FxActiveOwner(), question.c_str(), "Restore",
+                         FX_MB_YESNO | FX_MB_ICONQUESTION, 0) == FX_ID_YES)
+            return BACKUP_ANSWER_GO_ON;
+    }
+    gRefusal =
+        (named
+             ? "the backup holds " + theirs + ", not " + ours
+             : "the backup does not say which company it holds; it was not restored over " + ours) +
+        (FxUsingTerminal() ? std::string()
+                           : std::string("; --restore-other-company restores it anyway"));
+    gRunRefused = true;
+    std::string line = "Nothing was restored: the backup " +
+                       (named ? "holds " + (name.empty() ? folder : "\"" + name + "\"") + "."
+                              : std::string("names no company."));
+    if (line.size() > kStatusWidth)
+        line = line.substr(0, kStatusWidth - 3) + "...";
+    FxShowStatusText(line.c_str());
+    return BACKUP_ANSWER_STOP;
+}
+
 }  // namespace
 
 BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const char* target)
@@ -940,6 +1046,7 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
         }
     } else {
         const std::string data = WithoutTrailingSeparators(backup ? source : target);
+        gRunCompany = {CompanyNameOf(data), FolderKey(data)};
         // The archive holds the files as plain files, and files put back must
         // find no log to bring records into them: every log of the company
         // goes into its files first.
@@ -996,6 +1103,8 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                                     FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION, 0) == FX_ID_CANCEL
                            ? BACKUP_ANSWER_STOP
                            : BACKUP_ANSWER_GO_ON;
+            if (messageKind == BACKUP_MESSAGE_ERROR)
+                gRefusal = text;
             FxMessageBox(FxActiveOwner(), text, caption, FX_MB_ICONERROR, 0);
             return messageKind == BACKUP_MESSAGE_ERROR ? BACKUP_ANSWER_STOP : BACKUP_ANSWER_GO_ON;
         }
@@ -1030,6 +1139,16 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
         }
         case 4:
             return BACKUP_ANSWER_GO_ON;
+        case BACKUP_EVENT_COMPANY: {
+            if (data == nullptr || kind != BACKUP_DATA_POINT_OF_SALE)
+                return BACKUP_ANSWER_GO_ON;
+            auto& company = *static_cast<BackupCompanyData*>(data);
+            if (parameter != BACKUP_COMPANY_OF_SOURCE)
+                return WeighArchiveCompany(company);
+            bwps::text::Put(company.name, sizeof company.name, gRunCompany.name);
+            bwps::text::Put(company.folder, sizeof company.folder, gRunCompany.folder);
+            return BACKUP_ANSWER_GO_ON;
+        }
         case BACKUP_EVENT_FINISHED:
             if (word(4) != 0 && !gHoldFinished)
                 ShowMessage(bwps::msg::kRunFinished, 1);
@@ -1204,6 +1323,7 @@ extern "C" int BackupRestore(int first, int second)
     bwps::text::Put(s.dataFolder, sizeof s.dataFolder, dataFolder);
     gScreen = &s;
     gRunRefused = false;
+    gRefusal.clear();
     FxAppRun(&s.fx, 0);
     gScreen = nullptr;
     if (session != nullptr) {
@@ -1231,6 +1351,14 @@ extern "C" int BackupRestore(int first, int second)
 BWPS1_API int BackupRunRefused(void)
 {
     return gRunRefused ? 1 : 0;
+}
+
+BWPS1_API int BackupRunRefusal(char* text, int size)
+{
+    const std::string reason = gRunRefused ? gRefusal : std::string();
+    if (text != nullptr && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", reason.c_str());
+    return reason.empty() ? 0 : 1;
 }
 
 // ---- Holding a data folder
@@ -1287,6 +1415,8 @@ BWPS1_API void ResetBackupRestoreState(void)
     gProgressTotal = 0;
     gProgressShown = 0;
     gHoldFinished = false;
+    gRunCompany = {};
+    gRefusal.clear();
     gLibraryFile = BACKUP_LIBRARY_NAME;
 }
 

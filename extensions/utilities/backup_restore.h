@@ -49,6 +49,9 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
 // 1 when a backup or restore asked for on the last backup screen was
 // refused or failed (not made, or made only in part), else 0.
 BWPS1_API int BackupRunRefused(void);
+// Why it was, in one line (the last error it showed); 0 with "" when
+// nothing was refused.
+BWPS1_API int BackupRunRefusal(char* text, int size);
 
 // The callback the library calls: 2 go on, 4 stop, 3 and 0 as the events
 // want.

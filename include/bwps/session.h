@@ -31,7 +31,10 @@ enum {
 /* Bits of SessionBlock.OptionFlags. */
 enum {
     BWPS_OPTION_LOGIN_PENDING = 0x0002, /* cleared by the log-in */
-    BWPS_OPTION_RESTORE_ONLY = 0x0800
+    BWPS_OPTION_RESTORE_ONLY = 0x0800,
+    /* a headless run may restore a backup of another company (the question
+     * naming both companies is taken as answered Yes) */
+    BWPS_OPTION_RESTORE_OTHER_COMPANY = 0x1000
 };
 
 /* Values of SessionBlock.ConversionState. */

@@ -1495,6 +1495,18 @@ void SayWhereTheReportWent(const TagRepInfo& r, const std::string& file)
     FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
 }
 
+// A report whose file could not be written (the printer's folder, or the
+// export's, refused it): it was not printed, and the line says why.
+void ShowReportNotWritten(const std::string& why)
+{
+    std::string text = why;
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    text = "The report was not printed: " + text +
+           " Make its folder writable, or choose another folder.";
+    FxMessageBox(nullptr, text.c_str(), nullptr, FX_MB_ICONERROR, 0);
+}
+
 }  // namespace
 
 BWPS_EXPORT int ReportClose(TagRepInfo* report)
@@ -1548,7 +1560,12 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
         r.engine = -1;
         if (result != 0 && ReportEngineLastError()[0] != '\0') {
             FxTranscriptNote(ReportEngineLastError());
-            ShowMessage(bwps::msg::kPrinterDidNotTakeReport, MESSAGE_DEFAULT_CONTEXT);
+            // A PDF the printer did not take is kept; one that could not be
+            // written means the report was not printed at all.
+            if (ReportEngineLastOutput()[0] != '\0')
+                ShowMessage(bwps::msg::kPrinterDidNotTakeReport, MESSAGE_DEFAULT_CONTEXT);
+            else
+                ShowReportNotWritten(ReportEngineLastError());
         }
         if (r.destination == REPORT_TO_EXPORT && r.openWhenDone && result == 0)
             FxTranscriptNote((std::string("open ") + ReportEngineLastOutput()).c_str());

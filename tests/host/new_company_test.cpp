@@ -299,6 +299,113 @@ TEST_F(NewCompanyTest, ARestoreTakesTheFolderTyped)
     EXPECT_EQ(customers.find("\"Elsewhere\""), std::string::npos) << customers;
 }
 
+// The company's backup in `from` written into `to` as a build that did not
+// record the company wrote it: its description without those lines.
+void WithoutCompany(const std::string& from, const std::string& to, const std::string& scratch)
+{
+    fs::path archive;
+    for (const auto& e : fs::directory_iterator(from))
+        archive = e.path();
+    const std::string unpacked = scratch + "/unnamed";
+    fs::remove_all(unpacked);
+    fs::create_directories(unpacked);
+    ASSERT_EQ(std::system(("tar -C " + bwpstest::ShellQuote(unpacked) + " -xzf " +
+                           bwpstest::ShellQuote(archive.string()))
+                              .c_str()),
+              0);
+    std::istringstream in(bwpstest::ReadFileText(unpacked + "/BACKUP.INF"));
+    std::string described, line;
+    bool named = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("company=", 0) == 0 || line.rfind("folder=", 0) == 0) {
+            named = true;
+            continue;
+        }
+        described += line + "\n";
+    }
+    ASSERT_TRUE(named) << "the backup names no company";
+    std::ofstream(unpacked + "/BACKUP.INF", std::ios::trunc) << described;
+    fs::create_directories(to);
+    ASSERT_EQ(std::system(("cd " + bwpstest::ShellQuote(unpacked) + " && tar -czf " +
+                           bwpstest::ShellQuote(to + "/" + archive.filename().string()) +
+                           " BACKUP.INF $(ls -A | grep -vx BACKUP.INF)")
+                              .c_str()),
+              0);
+}
+
+// Two companies of one program folder keep their backups in one folder: a
+// restore of the other company's backup, or of one that names no company,
+// is refused with one line naming both and changes nothing; given leave,
+// it restores.
+TEST_F(NewCompanyTest, ARestoreOfAnotherCompanysBackupNeedsLeave)
+{
+    AddCustomer(company_, "C1", "Ours");
+    const std::string other = scratch_ + "/other";
+    ASSERT_EQ(Bwpos({"create-company", other, "Other Store"}).status, 0);
+    AddCustomer(other, "X9", "Theirs");
+    const std::string shared = scratch_ + "/BACKUP";
+    BackUp(other, shared);
+    const std::string ours = scratch_ + "/ours";
+    BackUp(company_, ours);
+    const std::string unnamed = scratch_ + "/unnamed-backups";
+    WithoutCompany(ours, unnamed, scratch_);
+    AddCustomer(company_, "C2", "Since");
+
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string refusal;
+        const char* restored;  // a customer only the backup has
+        const char* gone;      // a customer the restore takes away
+    } cases[] = {
+        {"another company's backup", shared,
+         "the backup holds \"Other Store\" (" + other + "), not \"New Store\" (" + company_ + ")",
+         "Theirs", "Ours"},
+        {"a backup that names no company", unnamed,
+         "the backup does not say which company it holds; it was not restored over \"New "
+         "Store\" (" +
+             company_ + ")",
+         "Ours", "Since"},
+    };
+    const std::string scriptPath = scratch_ + "/restore.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(scriptPath, std::ios::trunc)
+            << "field 1 Restore\nfield 3 " << c.folder
+            << "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n";
+        const std::vector<std::string> run = {"--company",  company_, "--user",   "",
+                                              "--password", "",       "--script", scriptPath};
+        std::vector<std::string> args = run;
+        args.push_back("112");
+        const Outcome refused = Bwpos(args);
+        EXPECT_EQ(refused.status, 33) << refused.out;
+        EXPECT_TRUE(Has(refused,
+                        "bwpos: command 112 (CmdBackupRestore) ended with exit code 33: "
+                        "the backup or restore was refused or did not complete: " +
+                            c.refusal + "; --restore-other-company restores it anyway"))
+            << refused.out;
+        EXPECT_FALSE(Has(refused, "The copy of the data is complete.")) << refused.out;
+        std::string customers = Export(10);
+        EXPECT_NE(customers.find(std::string("\"") + c.gone + "\""), std::string::npos)
+            << customers;
+        EXPECT_NE(customers.find("\"Since\""), std::string::npos) << customers;
+
+        args = run;
+        args.push_back("--restore-other-company");
+        args.push_back("112");
+        const Outcome allowed = Bwpos(args);
+        EXPECT_EQ(allowed.status, 0) << allowed.out;
+        customers = Export(10);
+        EXPECT_NE(customers.find(std::string("\"") + c.restored + "\""), std::string::npos)
+            << customers;
+        EXPECT_EQ(customers.find(std::string("\"") + c.gone + "\""), std::string::npos)
+            << customers;
+        // the next case starts from the company as it was
+        AddCustomer(company_, "C1", "Ours");
+        AddCustomer(company_, "C2", "Since");
+    }
+}
+
 // A restore that is refused or answered No says that nothing was restored,
 // never that the copy is complete, and leaves the company as it was.
 TEST_F(NewCompanyTest, ARefusedRestoreSaysSoAndChangesNothing)

@@ -128,6 +128,35 @@ TEST_F(RegisterDetailTest, PostedSaleReadsTheSalesDetailFile)
     EXPECT_EQ(source.openCount, 0);
 }
 
+// The record-manager handles open in this process, found by asking each id.
+int OpenHandles()
+{
+    int open = 0;
+    for (uint32_t id = 1; id <= 0xFFFF; ++id)
+        open += BtrGetDefaults(static_cast<uint16_t>(id), nullptr, nullptr) == 0;
+    return open;
+}
+
+// The source keeps its handle in a signed 16-bit field: past id 32767 a
+// handle stored there would read as closed and never be closed.
+TEST_F(RegisterDetailTest, EveryOpenOfTheDetailSourceIsClosedPastHandle32768)
+{
+    CreateFile(37);
+    // Held open throughout, so that each open of the source is one more
+    // handle on a file already open.
+    uint16_t held = 0;
+    ASSERT_EQ(BtrOpenFile(&held, GetDataFilePath(bwps::No(bwps::FileNo::SalesDetail)), 0, 0), 0);
+    const int before = OpenHandles();
+    for (int i = 0; i < 33000; ++i) {
+        InvDetailSource source = Source("INV1", 1, 2, 0);
+        ASSERT_EQ(OpenInvDetailSource(&source), 1) << i;
+        CloseInvDetailSource(&source);
+        ASSERT_EQ(source.openCount, 0) << i;
+    }
+    EXPECT_EQ(OpenHandles(), before);
+    BtrCloseFile(held);
+}
+
 TEST_F(RegisterDetailTest, MissingRegisterFileIsAFailureAndEntersTheRegister)
 {
     CreateFile(32);

@@ -16,6 +16,11 @@
  * exchange, the target is as it was; after it, the target is the whole
  * restored folder.
  *
+ * Each archive says which company it holds: the callback names it as the
+ * backup starts (BACKUP_EVENT_COMPANY), and a restore, once the archive is
+ * read through, tells the callback the company the archive names (none for
+ * an archive without that record) before anything is put in place.
+ *
  * The base folder (the files every company and station shares) is never
  * backed up or restored, and neither folder of a run may be it.
  */
@@ -43,7 +48,18 @@ enum {
     BACKUP_EVENT_MESSAGE = 2,     /* data: BackupMessageData */
     BACKUP_EVENT_PROGRESS = 3,    /* data: BackupProgressData */
     BACKUP_EVENT_FINISHED = 5,    /* data: BackupFlagData, flag 1 when the run completed */
-    BACKUP_EVENT_NO_DISK = 6      /* data: the folder (drive) text */
+    BACKUP_EVENT_NO_DISK = 6,     /* data: the folder (drive) text */
+    /* data: BackupCompanyData. Backup (parameter 1): the caller fills in the
+     * company of the source folder (the folder comes filled with the source
+     * folder). Restore (parameter 2): the company the archive holds, both
+     * fields empty when it names none; BACKUP_ANSWER_STOP restores nothing. */
+    BACKUP_EVENT_COMPANY = 11
+};
+
+/* Parameters of BACKUP_EVENT_COMPANY. */
+enum {
+    BACKUP_COMPANY_OF_SOURCE = 1,
+    BACKUP_COMPANY_OF_ARCHIVE = 2
 };
 
 /* Answers of the callback. */
@@ -107,6 +123,11 @@ typedef struct BackupFlagData {
     int32_t flag;   /* 4 */
 } BackupFlagData;
 
+typedef struct BackupCompanyData {
+    char name[64];    /* 0: the company's name, NUL-ended */
+    char folder[260]; /* 64: its folder, NUL-ended */
+} BackupCompanyData;
+
 typedef struct BackupKeyData {
     uint8_t head[11]; /* 0 */
     uint16_t key;     /* 11 */
@@ -122,6 +143,7 @@ static_assert(offsetof(BackupProgressData, which) == 12, "progress word");
 static_assert(offsetof(BackupProgressData, text) == 16, "progress text");
 static_assert(offsetof(BackupFlagData, flag) == 4, "flag");
 static_assert(offsetof(BackupKeyData, key) == 11, "key word");
+static_assert(offsetof(BackupCompanyData, folder) == 64, "company folder");
 #endif
 
 BACKUP_API int BWFXBackupAccounting(const char* source, const char* target,

@@ -36,7 +36,9 @@ constexpr size_t kInfoLimit = 16u << 20;
 // ---- The description of an archive
 //
 // "BACKUP.INF" comes first: "kind=POS-" (or "ACCT-"), "files=N",
-// "source=FOLDER", then one line a file: "file=SIZE CRC NAME" (the size in
+// "source=FOLDER", "company=NAME" and "folder=FOLDER" (the company the
+// archive holds: archives of earlier builds have neither), then one line a
+// file: "file=SIZE CRC NAME" (the size in
 // bytes, the CRC-32 of its bytes in 8 hex digits, its path in the folder).
 // A restore takes an archive only when it holds exactly the files listed,
 // each of its size and checksum.
@@ -68,6 +70,7 @@ struct Listed {
 
 struct Description {
     std::string kind;
+    std::string company, folder;
     long files = -1;
     std::map<std::string, Listed> listed;
 };
@@ -84,6 +87,10 @@ bool ParseDescription(const std::string& text, Description& d, std::string& erro
         at = end + 1;
         if (line.rfind("kind=", 0) == 0) {
             d.kind = line.substr(5);
+        } else if (line.rfind("company=", 0) == 0) {
+            d.company = line.substr(8);
+        } else if (line.rfind("folder=", 0) == 0) {
+            d.folder = line.substr(7);
         } else if (line.rfind("files=", 0) == 0) {
             char* stop = nullptr;
             d.files = std::strtol(line.c_str() + 6, &stop, 10);
@@ -146,11 +153,11 @@ struct Run {
     BackupCallbackBlock* callback;
     int kind;
 
-    int Ask(int event, void* data) const
+    int Ask(int event, void* data, int parameter = 0) const
     {
         if (callback == nullptr || callback->prompt == nullptr)
             return BACKUP_ANSWER_GO_ON;
-        return callback->prompt(kind, event, 0, data);
+        return callback->prompt(kind, event, parameter, data);
     }
     // An error (kind 1), a notice (2) or a question (3); the answer.
     int Message(int messageKind, const char* format, ...) const
@@ -244,6 +251,16 @@ bool Within(const std::string& a, const std::string& b)
 {
     return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 &&
                       (b == "/" || a[b.size()] == '/'));
+}
+
+// A field of the callback as one line of the description: up to its NUL,
+// line ends made blanks.
+std::string OneLine(const char* field, size_t size)
+{
+    std::string text(field, strnlen(field, size));
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
 }
 
 bool SyncPath(const std::string& path, int flags)
@@ -428,6 +445,11 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
             return BACKUP_FAILED;
         }
     }
+    BackupCompanyData company{};
+    std::snprintf(company.folder, sizeof company.folder, "%s", source.c_str());
+    run.Ask(BACKUP_EVENT_COMPANY, &company, BACKUP_COMPANY_OF_SOURCE);
+    const std::string companyName = OneLine(company.name, sizeof company.name);
+    const std::string companyFolder = OneLine(company.folder, sizeof company.folder);
     RemoveKilledBackups(kind, target);
     const std::string name = ArchiveName(kind, target);
     std::string temp = target + "/." + name + ".XXXXXX";
@@ -446,7 +468,8 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     bool ok = archive_write_open_fd(a, fd) == ARCHIVE_OK;
     if (ok) {
         std::string info = std::string("kind=") + Prefix(kind) +
-                           "\nfiles=" + std::to_string(files.size()) + "\nsource=" + source + "\n";
+                           "\nfiles=" + std::to_string(files.size()) + "\nsource=" + source +
+                           "\ncompany=" + companyName + "\nfolder=" + companyFolder + "\n";
         for (size_t i = 0; i < files.size(); ++i) {
             char head[64];
             std::snprintf(head, sizeof head, "file=%lld %08x ",
@@ -573,7 +596,7 @@ bool FreeBytes(const std::string& folder, unsigned long long& bytes)
 // lists, each of its size and checksum, and room for them beside the
 // folder restored into. The count of files.
 bool CheckArchive(int kind, const std::string& path, const std::string& room, int& files,
-                  std::string& error)
+                  BackupCompanyData& company, std::string& error)
 {
     archive* a = OpenArchive(path);
     if (a == nullptr) {
@@ -707,6 +730,8 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
         ok = false;
     }
     archive_read_free(a);
+    std::snprintf(company.name, sizeof company.name, "%s", d.company.c_str());
+    std::snprintf(company.folder, sizeof company.folder, "%s", d.folder.c_str());
     return ok;
 }
 
@@ -810,10 +835,16 @@ int Restore(int kind, const char* sourceText, const char* targetText, const char
     }
     int files = 0;
     std::string error;
-    if (!CheckArchive(kind, archivePath, parent, files, error)) {
+    BackupCompanyData company{};
+    if (!CheckArchive(kind, archivePath, parent, files, company, error)) {
         run.Message(BACKUP_MESSAGE_ERROR, "The backup %s cannot be restored: %s.",
                     archivePath.c_str(), error.c_str());
         return BACKUP_FAILED;
+    }
+    // The caller weighs whose data this is before any of it is put in place.
+    if (run.Ask(BACKUP_EVENT_COMPANY, &company, BACKUP_COMPANY_OF_ARCHIVE) == BACKUP_ANSWER_STOP) {
+        run.Finished(false);
+        return BACKUP_STOPPED;
     }
 
     RemoveLeftovers(target);

@@ -4,7 +4,8 @@
  * folders" at the end).
  *
  * Every call returns a Btrieve status (0 success) unless said otherwise.
- * Handles are unsigned 16-bit and never 0. Callers that go by ordinal use
+ * Handles are unsigned 16-bit, from 1 to 32767 (so a signed 16-bit field holds
+ * one); the id of a closed handle may be given again. Callers that go by ordinal use
  * RecmanOrdinal(n), which gives the entry of that ordinal or null.
  *
  * The library is single-threaded: call it from one thread.

@@ -2310,16 +2310,26 @@ int renameStores(const char* from, const char* to, std::unique_ptr<FolderStore>&
     return storeFor(to, ts);
 }
 
+// Handle ids stay within what a signed 16-bit field holds, so that a
+// caller keeping one there (negative meaning "closed") can always close it;
+// ids of closed handles are given again once the ids run round.
+constexpr uint16_t kLastHandleId = 0x7FFF;
+
+uint16_t followingHandleId(uint16_t id)
+{
+    return id >= kLastHandleId ? 1 : uint16_t(id + 1);
+}
+
 // A new handle on an open file.
 int newHandle(const std::shared_ptr<Store>& f, uint16_t& out)
 {
     State& s = state();
-    if (s.handles.size() >= 0xFFFE)
+    if (s.handles.size() >= kLastHandleId)
         return B_IO_ERROR;
     uint16_t id = s.nextHandle;
-    while (id == 0 || s.handles.count(id))
-        ++id;
-    s.nextHandle = uint16_t(id + 1);
+    while (id == 0 || id > kLastHandleId || s.handles.count(id))
+        id = followingHandleId(id);
+    s.nextHandle = followingHandleId(id);
     auto h = std::make_unique<Handle>();
     h->id = id;
     h->file = f;

@@ -9,11 +9,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/session.h"
 #include "bwps/versions.h"
@@ -278,6 +281,38 @@ TEST_F(CopyTest, CompleteCopyChangesNoRecordAndTakesTheRegisterFiles)
     TagCompanyRecord company{};
     ASSERT_EQ(ReadSetting(copy, "0Company       ", &company, sizeof company), 0);
     EXPECT_EQ(std::string(company.Name, 12), "Corner Store");
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The records' notes are files beside the data files: the complete copy
+// takes them, byte for byte.
+TEST_F(CopyTest, CompleteCopyTakesTheNoteFiles)
+{
+    Start(store_);
+    const struct {
+        const char* code;
+        int file;
+    } notes[] = {{"C001", bwps::No(FileNo::Customers)}, {"P1", bwps::No(FileNo::Products)}};
+    std::vector<std::string> names;
+    for (const auto& n : notes) {
+        Script("type Pays on the 5th\nkey Enter\ntype Call first\nkey F10\n");
+        char name[32] = {};
+        ASSERT_EQ(EditRecordNotes(name, n.code, n.file), 0);
+        ASSERT_TRUE(fs::exists(store_ + "/" + name)) << name << Transcript();
+        names.push_back(name);
+    }
+    Start("");
+    const std::string copy = Folder("copy");
+    ASSERT_EQ(Copy(copy, 1), 0) << Transcript();
+    for (const std::string& name : names) {
+        EXPECT_TRUE(fs::exists(copy + "/" + name)) << name;
+        EXPECT_EQ(FileBytes(copy + "/" + name), FileBytes(store_ + "/" + name)) << name;
+    }
 }
 
 struct Refusal {

@@ -411,6 +411,30 @@ TEST_F(WriterTest, PrinterFolderGetsOnePdfPerJobAndAFailingQueueKeepsIt)
     EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
+// A printer folder that cannot be written (here a path through a plain
+// file, which no user can write): no PDF is made, and the report says it was
+// not printed, never that a PDF is kept.
+TEST_F(WriterTest, APrintIntoAFolderThatCannotBeWrittenIsNotPrinted)
+{
+    std::ofstream(data_ / "plain-file") << "not a folder";
+    const fs::path folder = data_ / "plain-file" / "prints";
+    EngPrinter printer{};
+    std::snprintf(printer.name, sizeof printer.name, "Blocked");
+    std::snprintf(printer.folder, sizeof printer.folder, "%s", folder.c_str());
+    printer.isDefault = 1;
+    ASSERT_EQ(BrmRepPutPrinter(Folder(base_).c_str(), &printer), 0);
+    TagRepInfo r = Silent(REPORT_TO_PRINTER);
+    ASSERT_EQ(ReportOpen(&r, "Stock list"), 1);
+    WriteSmallReport(r);
+    FxTranscriptClear();
+    EXPECT_EQ(ReportClose(&r), 1);
+    EXPECT_NE(Transcript().find("The report was not printed: the file " + folder.string() + "/"),
+              std::string::npos)
+        << Transcript();
+    EXPECT_EQ(Transcript().find("did not take the report"), std::string::npos) << Transcript();
+    EXPECT_STREQ(ReportEngineLastOutput(), "");
+}
+
 TEST_F(WriterTest, FailedOrRefusedReportsLeaveOldFilesWhole)
 {
     // An output folder that does not exist: message 375 and nothing made.
