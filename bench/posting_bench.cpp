@@ -43,16 +43,21 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -200,6 +205,58 @@ long StatusKilobytes(const char* name)
     std::fclose(status);
     return kb;
 }
+
+// What the files directly in `folder` take on the disk (their allocated
+// blocks); files that go while it looks count as what was seen.
+long long FolderBytes(const std::string& folder)
+{
+    long long bytes = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            bytes += static_cast<long long>(st.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+// The most the company folder took while the run went on, looked at every
+// 10 ms on a thread of its own (the transaction log and the files' -wal
+// grow and are emptied as the run goes).
+class FolderPeak {
+public:
+    explicit FolderPeak(std::string folder)
+        : folder_(std::move(folder)), peak_(FolderBytes(folder_))
+    {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!done_) {
+                lock.unlock();
+                peak_ = std::max(peak_.load(), FolderBytes(folder_));
+                lock.lock();
+                wake_.wait_for(lock, std::chrono::milliseconds(10));
+            }
+        });
+    }
+    long long Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        return peak_;
+    }
+
+private:
+    std::string folder_;
+    std::atomic<long long> peak_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 // Starts the process's peak (VmHWM) again from what it uses now, so that
 // the peak of the run is not the filling's.
@@ -893,10 +950,16 @@ int main(int argc, char** argv)
     const long syncsBefore = benchsync::Count();
     const long endedBefore = gEnded;
     const long tripsBefore = gRoundTrips;
+    const long long companyBefore = server.empty() ? FolderBytes(data) : 0;
+    std::optional<FolderPeak> peak;
+    if (server.empty())
+        peak.emplace(data);
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     host::PostInProcess(program, data);
     const double ended = Now();
+    const long long companyPeak = peak ? peak->Stop() : 0;
+    const long long companyAfter = server.empty() ? FolderBytes(data) : 0;
     const double posting = ended - began;
     const double postingProcessor = ProcessorSeconds() - processorBegan;
     const long syncs = benchsync::Count() - syncsBefore;
@@ -978,6 +1041,12 @@ int main(int argc, char** argv)
             purgeBegan - passEnded, purgeEnded - purgeBegan, ended - purgeEnded);
     std::printf("syncs: %ld in the run, %ld transactions ended, %.2f syncs per transaction\n",
                 syncs, commits, commits > 0 ? double(syncs) / double(commits) : 0.0);
+    if (server.empty())
+        std::printf(
+            "disk: the company took %.1f MB before the run, %.1f MB after it, at most %.1f MB"
+            " while it ran (%.1f MB beyond its size after the run)\n",
+            double(companyBefore) / 1e6, double(companyAfter) / 1e6, double(companyPeak) / 1e6,
+            double(companyPeak - companyAfter) / 1e6);
     std::printf("peak memory: %ld kB before the run, %ld kB after\n", before, PeakKilobytes());
     if (runPeak && inUse > 0)
         std::printf(

@@ -145,9 +145,14 @@ struct FolderMarker {
     bool keepLog = false;
 };
 
-// A log is emptied once it holds this much: its files are synced first
-// (see "Commit").
-constexpr off_t kLogCheckpointBytes = off_t(64) << 20;
+// Whether the log of `m` is to be emptied (its files synced first, see
+// "Commit"): once it holds 64 MiB, or its share of the room left on its
+// disk (store.hpp).
+bool logFull(const FolderMarker& m)
+{
+    return m.logEnd >= off_t(kLogLeastBytes) &&
+           m.logEnd >= off_t(shareOfRoom(m.logFd, kLogLeastBytes, kLogMostBytes, kLogRoomShare));
+}
 
 struct State {
     std::map<uint16_t, std::unique_ptr<Handle>> handles;
@@ -740,7 +745,8 @@ int64_t nextRun(FolderMarker& m)
 //     they are; a file clears its "txlog" (a commit of its own) only once it
 //     is synced: at a checkpoint of the log, or at its close.
 //  6. The log keeps the records until their files are synced: when it
-//     holds 64 MiB, or at the exit, the files are synced and the log is cut
+//     holds 64 MiB (or, on a disk near full, an eighth of the room left,
+//     store.hpp), or at the exit, the files are synced and the log is cut
 //     to nothing; a file that closes before folds its commits in itself
 //     (File::settleClosing). Emptying the log syncs every file it names (13
 //     in a posting run): at 8 MiB that came every 20 or so batches of 50
@@ -1010,7 +1016,7 @@ int commitTx()
     endTx();
     if (!st)
         for (FolderMarker* m : ms)
-            if (m->logEnd >= kLogCheckpointBytes && !m->keepLog)
+            if (!m->keepLog && logFull(*m))
                 checkpointLog(*m);
     return st;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +28,20 @@
 
 namespace recman {
 
+int64_t roomOnDisk(int fd)
+{
+    struct statvfs v {};
+    if (fd < 0 || ::fstatvfs(fd, &v) != 0)
+        return -1;
+    return int64_t(v.f_bavail) * int64_t(v.f_frsize);
+}
+
+int64_t shareOfRoom(int fd, int64_t least, int64_t most, int64_t share)
+{
+    const int64_t room = roomOnDisk(fd);
+    return room < 0 ? most : std::clamp(room / share, least, most);
+}
+
 namespace {
 
 // SQLite settings, chosen for durability against a crash of the process and
@@ -44,11 +59,15 @@ namespace {
 //   that the first read of the schema waits too): several processes share
 //   the files; a write waits for another process's write to end instead of
 //   failing at once.
-// - wal_autocheckpoint=4000: the -wal file is folded into the file once it
-//   holds 4000 pages (16 MiB) rather than SQLite's 1000. Each fold costs
+// - the -wal file is folded into the file (a checkpoint, walCommitted) once
+//   it holds 4000 pages (16 MiB) rather than SQLite's 1000, or, on a disk
+//   near full, its share of the room left (store.hpp). Each fold costs
 //   three syncs (the -wal file, the file, the -wal file's header when it
 //   starts again) and writes each page once however often it changed, so a
 //   posting run pays a quarter as many.
+// - journal_size_limit=1 MiB: a -wal file that starts again after a fold is
+//   cut back to that much, so that the room it took goes back to the disk
+//   (SQLite keeps it whole otherwise, until the close).
 // - cache_size=-1024: each open file keeps at most 1 MiB of pages of its
 //   own (the kernel's cache keeps the rest): a run that opens twenty files
 //   and writes to a dozen of them stays at about the same memory however
@@ -59,9 +78,25 @@ namespace {
 // file, so a closed data file is one self-contained file on disk.
 constexpr const char* kOpenPragmas =
     "PRAGMA synchronous=NORMAL;"
-    "PRAGMA wal_autocheckpoint=4000;"
+    "PRAGMA journal_size_limit=1048576;"
     "PRAGMA cache_size=-1024;"
     "PRAGMA temp_store=MEMORY;";
+
+// After each commit of a file (SQLite's hook, in place of its automatic
+// checkpoint): its -wal is folded into the file once it holds 4000 pages,
+// or its share of the room left on the disk (store.hpp).
+int walCommitted(void* file, sqlite3* db, const char* schema, int pages)
+{
+    constexpr int64_t kFrameBytes = 4096 + 24;  // a page and its frame's head
+    const int64_t bytes = int64_t(pages) * kFrameBytes;
+    if (bytes < kWalLeastBytes ||
+        (bytes < kWalMostBytes &&
+         bytes < shareOfRoom(static_cast<const File*>(file)->lockFd, kWalLeastBytes, kWalMostBytes,
+                             kWalRoomShare)))
+        return SQLITE_OK;
+    sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
 
 std::string hex(const std::vector<uint8_t>& b)
 {
@@ -1184,6 +1219,7 @@ int File::connect(int flags, const std::string& name)
     // process's write or checkpoint.
     sqlite3_busy_timeout(db_, kBusyMs);
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_wal_hook(db_, walCommitted, this);
     registerKeyFunction(db_);
     int st = 0;
     retryFor(kBusyMs, 5000, [&] { return (st = readSchema()) != B_FILE_IN_USE; });

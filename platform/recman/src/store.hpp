@@ -112,6 +112,27 @@ constexpr off_t kCommitByte = kLockBase - 2;
 // How long a statement waits for another process's write (recman.h).
 constexpr int kBusyMs = RECMAN_BUSY_WAIT_MS;
 
+// What the commits of a run keep on the disk besides the files themselves:
+// a folder's transaction log (api.cpp) and each file's -wal. Each is
+// emptied once it holds its share of the room left on the disk (at most
+// kLogMostBytes, kWalMostBytes; at least kLogLeastBytes, kWalLeastBytes),
+// so that a run on a disk near full gives the room back before it runs out
+// and needs only a small margin beyond the company (README); with room to
+// spare they fill up to the most, as the syncs of emptying them cost time.
+constexpr int64_t kLogMostBytes = int64_t(64) << 20;
+constexpr int64_t kLogLeastBytes = int64_t(1) << 20;
+constexpr int64_t kLogRoomShare = 8;                            // an eighth of the room
+constexpr int64_t kWalMostBytes = int64_t(4000) * (4096 + 24);  // 4000 pages
+constexpr int64_t kWalLeastBytes = int64_t(1) << 20;
+constexpr int64_t kWalRoomShare = 64;  // for each file written: a posting run writes a dozen
+
+// The room left on the disk that holds the open file `fd` (what a process
+// without privileges may still take); -1 when it cannot be told.
+int64_t roomOnDisk(int fd);
+// What a log or -wal of `most` bytes at most, `least` at least, may hold on
+// the disk of `fd`: the room's `share` in between.
+int64_t shareOfRoom(int fd, int64_t least, int64_t most, int64_t share);
+
 // Record positions to indexes, for the after-images of a transaction: open
 // addressing in one array kept from one transaction to the next, emptied in
 // one step (an entry of an older round counts as free), so that a record
