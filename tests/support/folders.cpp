@@ -134,9 +134,12 @@ std::vector<LoggedTransaction> LoggedTransactions(const std::string& folder)
         const std::string all((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
         // the records follow the log's run (32 bytes), where it has one
-        const bool headed = all.compare(0, 8, "RMTXRUN1") == 0;
+        const bool headed =
+            all.compare(0, 8, "RMTXRUN1") == 0 || all.compare(0, 8, "RMTXRUN2") == 0;
         size_t at = headed ? 32 : 0;
-        while (all.size() - at >= 16 && all.compare(at, 8, "RMTXLOG1") == 0) {
+        while (all.size() - at >= 16 &&
+               (all.compare(at, 8, "RMTXLOG1") == 0 || all.compare(at, 8, "RMTXLOG2") == 0)) {
+            const bool counted = all.compare(at, 8, "RMTXLOG2") == 0;
             bool ok = true;
             size_t h = at + 8;
             const uint32_t len = Take<uint32_t>(all, h, ok);
@@ -147,6 +150,8 @@ std::vector<LoggedTransaction> LoggedTransactions(const std::string& folder)
             size_t p = 0;
             LoggedTransaction t;
             t.txid = Take<int64_t>(r, p, ok);
+            if (counted)
+                Take<int64_t>(r, p, ok);  // its txrun
             for (uint16_t o = Take<uint16_t>(r, p, ok); ok && o > 0; --o) {
                 TakeBytes(r, p, Take<uint16_t>(r, p, ok), ok);
                 Take<int32_t>(r, p, ok);

@@ -268,7 +268,7 @@ int64_t LoggedTransaction(const std::string& name, const void* buf, size_t n)
         return 0;
     const char* p = static_cast<const char*>(buf);
     int64_t txid = 0;
-    if (n < 24 || std::memcmp(p, "RMTXLOG1", 8) != 0)
+    if (n < 24 || (std::memcmp(p, "RMTXLOG1", 8) != 0 && std::memcmp(p, "RMTXLOG2", 8) != 0))
         return 0;
     std::memcpy(&txid, p + 16, sizeof txid);
     return txid;

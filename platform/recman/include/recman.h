@@ -471,6 +471,16 @@ RECMAN_API int RecmanClearStaleMarkers(const char* folder);
  * length: 0 when that call did not fail on one file. */
 RECMAN_API int RecmanTransactionFile(char* path, int size);
 
+/* The line that tells why the last BtrOpenFile or BtrTransaction call gave
+ * 14 where the folder's marker file or a transaction log was refused: one
+ * that is no plain file of the folder (a link, a pipe, a file of several
+ * names or of another owner: left untouched), a log that is damaged (kept
+ * as it is), or one holding transactions that this process cannot bring
+ * in (a read-only folder or user). It names the file and what to do;
+ * copied into text (size bytes with the NUL). Its length: 0 when there is
+ * none. */
+RECMAN_API int RecmanProblem(char* text, int size);
+
 /* Several records in one read, in the order of the handle's current key:
  * op B_GET_GE, from the first at or after the key in `key`, or B_GET_NEXT,
  * from the one after the current record; no lock bias. At most *count

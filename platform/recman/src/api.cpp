@@ -628,20 +628,15 @@ int ensureMarker(const std::string& folder, FolderMarker*& out)
         return 0;
     bool made = false;
     if (m->fd < 0) {
-        m->fd = ::open(m->path.c_str(), O_RDWR | O_CLOEXEC);
-        if (m->fd < 0 && errno == ENOENT) {
-            m->fd = ::open(m->path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-            made = m->fd >= 0;
-            if (m->fd < 0 && errno == EEXIST)
-                m->fd = ::open(m->path.c_str(), O_RDWR | O_CLOEXEC);
+        int st = openControl(m->path, O_RDWR, m->fd);
+        if (st == B_FILE_NOT_FOUND) {
+            st = openControl(m->path, O_CREAT | O_EXCL | O_RDWR, m->fd);
+            made = st == 0;
+            if (st && errno == EEXIST)
+                st = openControl(m->path, O_RDWR, m->fd);
         }
-        if (m->fd < 0) {
-            const int e = errno;
-            return e == EMFILE || e == ENFILE                ? B_TOO_MANY_FILES
-                   : e == EACCES || e == EPERM || e == EROFS ? B_PERMISSION_ERROR
-                   : e == ENOSPC || e == EDQUOT              ? B_DISK_FULL
-                                                             : B_IO_ERROR;
-        }
+        if (st)
+            return st;
     }
     sweepMarkers(folder, 60);
     recoverLogs(folder, nullptr);  // logs of processes that died: brought in first
@@ -836,7 +831,7 @@ int checkpointLog(FolderMarker& m)
         if (g->keepLog || g->slot < 0 || g->logFd < 0)
             return 0;
     for (FolderMarker* g : group) {
-        if (logHoldsRecords(g->logEnd) && ::ftruncate(g->logFd, off_t(kLogRunBytes)))
+        if (logHoldsRecords(g->logEnd) && emptyLog(g->logFd, g->run))
             return B_IO_ERROR;
         g->logEnd = off_t(kLogRunBytes);
         g->dirty.clear();
@@ -942,7 +937,7 @@ int commitTx()
             if (j != i)
                 others.push_back(
                     LogOther{relativePath(folders[i], folders[j]), ms[j]->slot, runs[j]});
-        writers[i].begin(tx.id, others);
+        writers[i].begin(tx.id, runs[i], others);
     }
     for (size_t i = 0; !st && i < files.size(); ++i) {
         const size_t d = folderOf[i];
@@ -2396,6 +2391,7 @@ int BtrOpenFile(uint16_t* handle, const char* path, int /*mode*/, int /*reserved
 {
     try {
         checkFork();
+        clearProblem();
         if (!handle)
             return B_INVALID_OPERATION;
         *handle = 0;
@@ -3141,6 +3137,18 @@ int RecmanTransactionFile(char* path, int size)
     }
 }
 
+int RecmanProblem(char* text, int size)
+{
+    try {
+        const std::string& p = problem();
+        if (text && size > 0)
+            std::snprintf(text, size_t(size), "%s", p.c_str());
+        return int(p.size());
+    } catch (...) {
+        return 0;
+    }
+}
+
 int RecmanClearStaleMarkers(const char* folder)
 {
     if (folder == nullptr || folder[0] == '\0')
@@ -3674,6 +3682,7 @@ void* RecmanOrdinal(int ordinal)
 int BtrTransaction(int op)
 {
     try {
+        clearProblem();
         return transaction(op);
     } catch (...) {
         return B_IO_ERROR;
@@ -3693,6 +3702,7 @@ void RecmanReset(void)
 {
     try {
         closeAllAtExit();
+        clearProblem();
         state().nextHandle = 1;
     } catch (...) {
         // nothing to give back

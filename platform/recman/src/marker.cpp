@@ -221,8 +221,8 @@ int64_t slotDone(int fd, int slot)
 
 int64_t slotDone(const std::string& marker, int slot)
 {
-    const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    if (openControl(marker, O_RDONLY, fd))
         return 0;
     const int64_t v = slotDone(fd, slot);
     ::close(fd);  // a marker, not a data file: no lock of SQLite's is on it
@@ -231,8 +231,8 @@ int64_t slotDone(const std::string& marker, int slot)
 
 TxState markerTxState(const std::string& marker, int slot, int64_t txid)
 {
-    const int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    if (openControl(marker, O_RDONLY, fd))
         return TxState::Unresolvable;
     Slot s;
     const int st = readSlot(fd, slot, s);

@@ -458,6 +458,29 @@ void File::dropStatements()
 std::function<std::shared_ptr<File>(dev_t, ino_t)> openHere;
 std::function<int(const std::string&)> slotHere;
 
+namespace {
+
+// Whether the log `path` (of the run of `mark`, noting less brought in)
+// holds the transaction a file is marked with: 0 when it does (its living
+// owner's, or one of its records), else 14 (the log lost it: damage).
+int logHolds(const std::string& path, int64_t mark)
+{
+    int fd = -1;
+    int st = openControl(path, O_RDONLY, fd);
+    if (st)
+        return st == B_FILE_NOT_FOUND ? B_RECOVERY_FILE : st;
+    LogContents log;
+    // a log carries no lock of SQLite's: closing its descriptor is harmless
+    if (!byteHeld(fd, F_WRLCK, 0) && (st = readLog(fd, path, log)) == 0 && logLost(log, mark)) {
+        noteProblem(damageLine(path, "a file holds a transaction that the log lost"));
+        st = B_RECOVERY_FILE;
+    }
+    ::close(fd);
+    return st;
+}
+
+}  // namespace
+
 int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover)
 {
     // Look at the file before SQLite does: anything that is not a SQLite
@@ -558,6 +581,21 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
                     f->shm_ = static_cast<const volatile uint8_t*>(p);
             }
         }
+        if (recover && f->readOnly) {
+            // nothing brought in here: a log another process brings in is
+            // waited for, and one that this open would need brought in
+            // refuses it
+            status = recoverLogs(f->folder, nullptr);
+            if (status == B_PERMISSION_ERROR) {
+                noteProblem("the transaction logs of " + f->folder +
+                            " hold transactions that its files may lack, and this open cannot "
+                            "bring them in (a read-only folder or user): open the company once "
+                            "where it can be written, so that the logs are brought in first");
+                status = B_RECOVERY_FILE;
+            }
+            if (status)
+                return status;
+        }
         if (recover && !f->readOnly) {
             status = f->recoverDead();
             if (!status)
@@ -573,8 +611,16 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
             int64_t run = 0;
             LogRun log;
             if (!status && f->loggedSlot(slot, run) && slot >= 0) {
-                const LogKind kind = readLogRun(logPath(f->folder, slot), log);
-                if (kind == LogKind::Missing || (kind == LogKind::Run && !logStandsFor(log, run))) {
+                const std::string path = logPath(f->folder, slot);
+                const LogKind kind = readLogRun(path, log);
+                if (kind == LogKind::Damaged)
+                    status = B_RECOVERY_FILE;
+                else if (kind == LogKind::Run && (run >> 32) == (log.run >> 32) && log.done >= 0 &&
+                         (run & 0xffffffff) > log.done &&
+                         slot != (slotHere ? slotHere(f->folder) : -1))
+                    status = logHolds(path, run);
+                else if (kind == LogKind::Missing ||
+                         (kind == LogKind::Run && !logStandsFor(log, run))) {
                     const int64_t done = slot < kMaxSlots && run > 0
                                              ? slotDone(f->folder + "/" + kMarkerName, slot)
                                              : 0;
@@ -2575,9 +2621,10 @@ int recoverSlot(const std::string& marker, int fd, int slot, int64_t txid, File*
         *cleared = false;
     const bool own = fd < 0;
     if (own) {
-        fd = ::open(marker.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            return B_RECOVERY_FILE;
+        const int opened = openControl(marker, O_RDWR, fd);
+        if (opened)
+            return opened == B_FILE_NOT_FOUND || opened == B_RECOVERY_FILE ? B_RECOVERY_FILE
+                                                                           : opened;
         // Another process may be at the same work: wait for it.
         int e = 0;
         retryFor(kTranWaitMs, 1000, [&] {
@@ -2714,27 +2761,70 @@ std::vector<int> slotsWithLogs(const std::string& folder)
 
 // The log of a slot when it holds records and no process holds it (its
 // owner locks its first byte for its life; a process bringing it in locks
-// that byte and the next one for that work): the log's descriptor, with
-// both locks taken when `take`; else -1. Without `take`, a log being
-// brought in by another process counts too (its files are not up to date
-// yet).
-int deadLog(const std::string& folder, int slot, bool take)
+// that byte and the next one for that work): 0 and the log's descriptor,
+// with both locks taken when `take`; 0 and -1 when there is none. A log
+// being brought in by another process is waited for (its files are not up
+// to date before its end). Without `take`, such a log counts too. A name
+// there that is no plain file of the folder gives 14 (problem()); a dead
+// log holding records that this process may not write gives 14 and the
+// line saying that a writable open must bring it in first.
+int deadLog(const std::string& folder, int slot, bool take, int& out)
 {
+    out = -1;
     const std::string path = logPath(folder, slot);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !logHoldsRecords(st.st_size))
-        return -1;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    // a log carries no lock of SQLite's: closing its descriptor is harmless
-    const bool dead = take ? lockByte(fd, F_WRLCK, 0) == 0 && lockByte(fd, F_WRLCK, 1) == 0
-                           : byteHeld(fd, F_WRLCK, 1) || !byteHeld(fd, F_WRLCK, 0);
-    if (!dead) {
-        ::close(fd);
-        return -1;
+    const int64_t end = nowMs() + kTranWaitMs;
+    for (;;) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return 0;
+        if (S_ISREG(st.st_mode) && st.st_nlink == 1 && !logHoldsRecords(st.st_size))
+            return 0;
+        int fd = -1;
+        int status = openControl(path, O_RDWR, fd);
+        const bool writable = status == 0;
+        if (status == B_PERMISSION_ERROR)
+            status = openControl(path, O_RDONLY, fd);
+        if (status == B_FILE_NOT_FOUND)
+            return 0;
+        if (status)
+            return status;
+        // a log carries no lock of SQLite's: closing its descriptor is harmless
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || !logHoldsRecords(now.st_size)) {
+            ::close(fd);
+            return 0;
+        }
+        if (byteHeld(fd, F_WRLCK, 1)) {
+            // another process brings it in: waited for
+            ::close(fd);
+            if (!take)
+                return out = -2, 0;
+            if (nowMs() >= end)
+                return B_FILE_IN_USE;
+            ::usleep(2000);
+            continue;
+        }
+        if (byteHeld(fd, F_WRLCK, 0)) {
+            ::close(fd);  // its living owner's
+            return 0;
+        }
+        if (!writable) {
+            ::close(fd);
+            noteProblem("the transaction log " + path +
+                        " holds transactions that its files may lack, and this open cannot "
+                        "bring them in (a read-only folder or user): open the company once where "
+                        "it can be written, so that the log is brought in first");
+            return B_RECOVERY_FILE;
+        }
+        if (!take)
+            return out = fd, 0;
+        if (lockByte(fd, F_WRLCK, 0) == 0 && lockByte(fd, F_WRLCK, 1) == 0)
+            return out = fd, 0;
+        ::close(fd);  // taken meanwhile: looked at again
+        if (nowMs() >= end)
+            return B_FILE_IN_USE;
+        ::usleep(1000);
     }
-    return fd;
 }
 
 // Folders being brought up to date here (a transaction over two folders
@@ -2756,42 +2846,88 @@ bool deadLogs(const std::string& folder)
     for (int slot : slotsWithLogs(folder)) {
         if (slot == own)
             continue;
-        const int fd = deadLog(folder, slot, false);
-        if (fd >= 0) {
+        int fd = -1;
+        if (deadLog(folder, slot, false, fd) != 0)
+            return true;  // refused: bringing the logs in tells why
+        if (fd >= 0)
             ::close(fd);
+        if (fd != -1)
             return true;
-        }
     }
     return false;
 }
+
+namespace {
+
+// The data files of `folder` besides those named in `named`: each file of
+// the folder that begins as a database does (a log cut inside a record
+// may have named any of them).
+std::vector<std::string> otherDataFiles(
+    const std::string& folder, const std::map<std::string, std::vector<File::RedoPart>>& named)
+{
+    std::vector<std::string> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return out;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name[0] == '.' || named.count(name))
+            continue;
+        const std::string path = joinPath(folder, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 512)
+            continue;
+        if (openHere && openHere(st.st_dev, st.st_ino)) {
+            out.push_back(name);  // open here: never a descriptor closed under it
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char head[16] = {};
+        const bool db = ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
+                        std::memcmp(head, "SQLite format 3", 16) == 0;
+        ::close(fd);  // read before any connection of this process is on it
+        if (db)
+            out.push_back(name);
+    }
+    ::closedir(d);
+    return out;
+}
+
+}  // namespace
 
 int recoverLogs(const std::string& folder, File* self)
 {
     auto& busy = recovering();
     if (std::find(busy.begin(), busy.end(), folder) != busy.end())
         return 0;
-    // (a log held is its living owner's, or another process is at this
-    // same work)
+    // (a log held is its living owner's; one another process brings in is
+    // waited for)
     std::vector<int> taken, fds;
+    int st = 0;
     for (int slot : slotsWithLogs(folder)) {
-        const int fd = deadLog(folder, slot, true);
+        int fd = -1;
+        const int one = deadLog(folder, slot, true, fd);
+        if (one && !st)
+            st = one;
         if (fd >= 0) {
             taken.push_back(slot);
             fds.push_back(fd);
         }
     }
-    if (taken.empty())
-        return 0;
-    busy.push_back(folder);
-    struct Log {
-        std::vector<uint8_t> bytes;
-        std::vector<LogRecord> records;
+    const auto letGo = [&] {
+        for (int fd : fds)
+            ::close(fd);  // and its lock with it
     };
-    std::vector<Log> logs(taken.size());
-    int st = 0;
-    for (size_t i = 0; i < taken.size(); ++i)
-        if (!readLog(logPath(folder, taken[i]), logs[i].bytes, logs[i].records))
-            st = B_IO_ERROR;
+    if (st || taken.empty()) {
+        letGo();
+        return st;
+    }
+    busy.push_back(folder);
+    std::vector<LogContents> logs(taken.size());
+    for (size_t i = 0; !st && i < taken.size(); ++i)
+        st = readLog(fds[i], logPath(folder, taken[i]), logs[i]);
     // Each file's parts, with whether their transaction committed: a
     // transaction over several folders did when the log of every other
     // folder holds it too (each was synced before any file committed);
@@ -2799,7 +2935,9 @@ int recoverLogs(const std::string& folder, File* self)
     std::map<std::string, std::vector<File::RedoPart>> byFile;
     std::vector<std::string> others;
     std::map<std::string, std::set<int64_t>> held;  // what each other log holds, read once
-    for (const Log& l : logs) {
+    for (const LogContents& l : logs) {
+        if (st)
+            break;
         for (const LogRecord& r : l.records) {
             int committed = 1;
             for (const LogOther& o : r.others) {
@@ -2814,6 +2952,7 @@ int recoverLogs(const std::string& folder, File* self)
                     o.run > 0 && (kind == LogKind::Older ||
                                   (kind == LogKind::Run && (run.run >> 32) != (o.run >> 32)));
                 if (kind == LogKind::Missing || kind == LogKind::Unreadable ||
+                    kind == LogKind::Damaged ||
                     (otherRun && !(kind == LogKind::Run && logStandsFor(run, o.run))))
                     committed = -1;
                 else if (committed == 1 && !otherRun) {
@@ -2830,6 +2969,41 @@ int recoverLogs(const std::string& folder, File* self)
                 byFile[p.file].push_back(File::RedoPart{&p, committed});
         }
     }
+    // Every file first looked at, before any takes a record: one marked
+    // with a transaction past what its log holds of its run took what the
+    // log lost (damage, the log kept as it is). After a torn tail every
+    // data file of the folder is looked at: the lost record named them.
+    struct Target {
+        std::string name;
+        std::shared_ptr<File> file;
+        bool isSelf = false;
+    };
+    std::vector<Target> targets;
+    for (const auto& [name, parts] : byFile)
+        targets.push_back(Target{name, nullptr, false});
+    if (!st && std::any_of(logs.begin(), logs.end(), [](const LogContents& l) { return l.torn; }))
+        for (const std::string& name : otherDataFiles(folder, byFile))
+            targets.push_back(Target{name, nullptr, false});
+    for (Target& t : targets) {
+        if (st)
+            break;
+        int one = markedFile(joinPath(folder, t.name), self, t.file, t.isSelf);
+        File* f = t.isSelf ? self : t.file.get();
+        int slot = -1;
+        int64_t mark = 0;
+        if (!one && f && f->loggedSlot(slot, mark))
+            for (size_t i = 0; i < taken.size(); ++i)
+                if (slot == taken[i] && logLost(logs[i], mark)) {
+                    noteProblem(damageLine(logPath(folder, taken[i]),
+                                           t.name + " holds a transaction that the log lost"));
+                    st = B_RECOVERY_FILE;
+                }
+    }
+    if (st) {
+        letGo();
+        busy.erase(std::find(busy.begin(), busy.end(), folder));
+        return st;
+    }
     // The other folders first, while these logs still tell what committed.
     for (const std::string& dir : others) {
         const int one = recoverLogs(dir, nullptr);
@@ -2837,25 +3011,23 @@ int recoverLogs(const std::string& folder, File* self)
             st = one;
     }
     int selfSt = 0;
-    for (auto& [name, parts] : byFile) {
-        std::shared_ptr<File> other;
-        bool isSelf = false;
-        int one = markedFile(joinPath(folder, name), self, other, isSelf);
-        File* f = isSelf ? self : other.get();
-        if (!one && f)
-            one = f->redo(parts);
-        if (isSelf)
+    for (Target& t : targets) {
+        const auto parts = byFile.find(t.name);
+        if (parts == byFile.end())
+            continue;
+        File* f = t.isSelf ? self : t.file.get();
+        const int one = f ? f->redo(parts->second) : 0;
+        if (t.isSelf)
             selfSt = one;
         if (one && !st)
             st = one;
     }
-    for (size_t i = 0; i < fds.size(); ++i) {
+    for (size_t i = 0; i < fds.size(); ++i)
         // every file holds its records on the disk: the log is done (cut
-        // back to its run)
+        // back to its run, noting how far its run was brought in)
         if (!st)
-            (void)!::ftruncate(fds[i], off_t(logStart(logs[i].bytes)));
-        ::close(fds[i]);  // and its lock with it
-    }
+            (void)!emptyLog(fds[i], logs[i].last);
+    letGo();
     busy.erase(std::find(busy.begin(), busy.end(), folder));
     return self ? selfSt : st;
 }

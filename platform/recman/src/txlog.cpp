@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -178,10 +179,12 @@ struct Reader {
     }
 };
 
-bool parseRecord(const uint8_t* p, size_t n, bool runs, LogRecord& r)
+bool parseRecord(const uint8_t* p, size_t n, bool runs, bool counted, LogRecord& r)
 {
     Reader in{p, n};
     r.txid = in.get<int64_t>();
+    if (counted)
+        r.txrun = in.get<int64_t>();
     const uint16_t others = in.get<uint16_t>();
     for (uint16_t i = 0; in.ok && i < others; ++i) {
         LogOther o;
@@ -239,13 +242,14 @@ void LogWriter::putText(const std::string& s)
     put(s.data(), s.size());
 }
 
-void LogWriter::begin(int64_t txid, const std::vector<LogOther>& others)
+void LogWriter::begin(int64_t txid, int64_t txrun, const std::vector<LogOther>& others)
 {
     buf_.clear();
     put(kLogMagic, 8);
     putInt(uint32_t(0));
     putInt(uint32_t(0));
     putInt(txid);
+    putInt(txrun);
     putInt(uint16_t(others.size()));
     for (const LogOther& o : others) {
         putText(o.folder);
@@ -302,24 +306,43 @@ const std::vector<uint8_t>& LogWriter::finish()
 
 namespace {
 
+// The checksum of a run's header: of run, prior and done.
+uint32_t runChecksum(const uint8_t* b)
+{
+    uint8_t sum[20];
+    std::memcpy(sum, b + 8, 16);
+    std::memcpy(sum + 16, b + 28, 4);
+    return logChecksum(sum, sizeof sum);
+}
+
 void putRun(uint8_t (&b)[kLogRunBytes], const LogRun& r)
 {
     std::memcpy(b, kLogRunMagic, 8);
     store(b + 8, r.run);
     store(b + 16, r.prior);
-    store(b + 24, logChecksum(b + 8, 16));
-    store(b + 28, uint32_t(0));
+    store(b + 28, uint32_t(r.done < 0 ? 0 : r.done));
+    store(b + 24, runChecksum(b));
+}
+
+bool runMagic(const uint8_t* p, size_t n)
+{
+    return n >= 8 &&
+           (std::memcmp(p, kLogRunMagic, 8) == 0 || std::memcmp(p, kLogRunMagicOlder, 8) == 0);
 }
 
 bool parseRun(const uint8_t* p, size_t n, LogRun& out)
 {
-    if (n < kLogRunBytes || std::memcmp(p, kLogRunMagic, 8) != 0)
+    if (n < kLogRunBytes || !runMagic(p, n))
         return false;
+    const bool older = std::memcmp(p, kLogRunMagicOlder, 8) == 0;
     Reader in{p + 8, kLogRunBytes - 8};
     LogRun r;
     r.run = in.get<int64_t>();
     r.prior = in.get<int64_t>();
-    if (in.get<uint32_t>() != logChecksum(p + 8, 16) || r.run <= 0)
+    const uint32_t sum = in.get<uint32_t>();
+    r.done = older ? -1 : int64_t(in.get<uint32_t>());
+    if (sum != (older ? logChecksum(p + 8, 16) : runChecksum(p)) || r.run <= 0 ||
+        (r.run & 0xffffffff) != 0)
         return false;
     out = r;
     return true;
@@ -357,7 +380,13 @@ int makeLog(const std::string& folder, int slot, const LogRun& r)
 {
     const std::string path = logPath(folder, slot);
     const std::string tmp = path + ".new-" + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
+    // made anew (a name left there by another process, of this id, goes:
+    // nothing is ever written through it)
+    int fd =
+        ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kControlMode);
+    if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0)
+        fd =
+            ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kControlMode);
     if (fd < 0)
         return logErrno(errno);
     uint8_t b[kLogRunBytes];
@@ -379,18 +408,121 @@ int makeLog(const std::string& folder, int slot, const LogRun& r)
 
 }  // namespace
 
+namespace {
+
+std::string& problemText()
+{
+    static auto* p = new std::string;
+    return *p;
+}
+
+// Whether a control file of `path` owned by `uid` is owned as the folder's
+// data files are: by this user, by the folder's owner, or by the system.
+bool ownedHere(const std::string& path, uid_t uid)
+{
+    if (uid == ::geteuid() || uid == 0)
+        return true;
+    const size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat d {};
+    return ::stat(dir.c_str(), &d) == 0 && d.st_uid == uid;
+}
+
+}  // namespace
+
+const std::string& problem()
+{
+    return problemText();
+}
+
+void noteProblem(const std::string& line)
+{
+    problemText() = line;
+}
+
+void clearProblem()
+{
+    problemText().clear();
+}
+
+bool plainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+int openControl(const std::string& path, int flags, int& fd)
+{
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kControlMode);
+    const char* why = nullptr;
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT)
+            return B_FILE_NOT_FOUND;
+        if (e == ELOOP)
+            why = "a symbolic link";
+        else if (e == ENXIO)
+            why = "not a regular file";
+        else
+            return logErrno(e);
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int e = errno;
+            ::close(fd);
+            fd = -1;
+            return logErrno(e);
+        }
+        if (!S_ISREG(st.st_mode))
+            why = "not a regular file";
+        else if (st.st_nlink != 1)
+            why = "a file of more than one name (a hard link)";
+        else if (!ownedHere(path, st.st_uid))
+            why = "owned by another user than this one and the folder's owner";
+        if (why) {
+            // a control file carries no lock of SQLite's: closing it is harmless
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (!why)
+        return 0;
+    noteProblem(path + " is " + why +
+                ", not the record manager's own file: it was left untouched and nothing was "
+                "opened; move it away (keep it if it may hold a log) and try again");
+    return B_RECOVERY_FILE;
+}
+
+std::string damageLine(const std::string& path, const std::string& what)
+{
+    return "the transaction log " + path + " is damaged (" + what +
+           "): it was kept as it is and no file was changed; keep a copy of the folder with it "
+           "and restore the company from a backup";
+}
+
 LogKind readLogRun(const std::string& path, LogRun& out)
 {
     out = LogRun();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? LogKind::Missing : LogKind::Unreadable;
+    int fd = -1;
+    const int st = openControl(path, O_RDONLY, fd);
+    if (st == B_FILE_NOT_FOUND)
+        return LogKind::Missing;
+    if (st == B_RECOVERY_FILE)
+        return LogKind::Damaged;
+    if (st)
+        return LogKind::Unreadable;
     uint8_t b[kLogRunBytes];
     const ssize_t n = ::pread(fd, b, sizeof b, 0);
     ::close(fd);
     if (n < 0)
         return LogKind::Unreadable;
-    return parseRun(b, size_t(n), out) ? LogKind::Run : LogKind::Older;
+    if (parseRun(b, size_t(n), out))
+        return LogKind::Run;
+    if (n == 0 || (n >= 8 && std::memcmp(b, kLogMagicOlder, 8) == 0))
+        return LogKind::Older;
+    noteProblem(damageLine(path, "its header does not parse"));
+    return LogKind::Damaged;
 }
 
 bool logStandsFor(const LogRun& log, int64_t mark)
@@ -405,9 +537,9 @@ bool logStandsFor(const LogRun& log, int64_t mark)
 int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, int& fd, int64_t& run)
 {
     const std::string path = logPath(folder, slot);
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT)
-        return logErrno(errno);
+    int st = openControl(path, O_RDWR, fd);
+    if (st && st != B_FILE_NOT_FOUND)
+        return st;
     LogRun r;
     if (fd >= 0) {
         uint8_t b[kLogRunBytes];
@@ -419,13 +551,21 @@ int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, in
             return logErrno(e);
         }
         if (parseRun(b, size_t(n), r)) {
-            const bool sameRun = note > 0 && (note >> 32) == (r.run >> 32);
-            run = (r.run & ~int64_t(0xffffffff)) | (sameRun ? (note & 0xffffffff) : 0);
+            // the count goes on past what the log brought in and what the
+            // slot's last holder finished
+            int64_t count = r.done < 0 ? 0 : r.done;
+            if (note > 0 && (note >> 32) == (r.run >> 32))
+                count = std::max(count, note & 0xffffffff);
+            run = r.run | count;
             return 0;
         }
-        // an older build's log, empty: its marks stand as they stood
         ::close(fd);
         fd = -1;
+        if (n > 0 && !(n >= 8 && std::memcmp(b, kLogMagicOlder, 8) == 0)) {
+            noteProblem(damageLine(path, "its header does not parse"));
+            return B_RECOVERY_FILE;
+        }
+        // an older build's log, empty: its marks stand as they stood
         r.prior = -1;
     } else {
         // the slot's log is missing (lost, or never made): what its holder
@@ -433,11 +573,11 @@ int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, in
         r.prior = note;
     }
     r.run = fresh;
-    if (const int st = makeLog(folder, slot, r))
+    r.done = 0;
+    if ((st = makeLog(folder, slot, r)))
         return st;
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return logErrno(errno);
+    if ((st = openControl(path, O_RDWR, fd)))
+        return st == B_FILE_NOT_FOUND ? B_IO_ERROR : st;
     run = fresh;
     return 0;
 }
@@ -450,72 +590,157 @@ int renewLogRun(int fd, int64_t fresh)
         return B_IO_ERROR;
     r.prior = r.prior == -1 ? -1 : (r.run | 0xffffffff);
     r.run = fresh;
+    r.done = 0;
     putRun(b, r);
     return writeAll(fd, b, sizeof b, 0) && ::fdatasync(fd) == 0 ? 0 : logErrno(errno);
 }
 
-size_t logStart(const std::vector<uint8_t>& bytes)
+int emptyLog(int fd, int64_t done)
 {
-    // a run whose write was cut short is passed over all the same
-    return bytes.size() >= kLogRunBytes && std::memcmp(bytes.data(), kLogRunMagic, 8) == 0
-               ? kLogRunBytes
-               : 0;
+    uint8_t b[kLogRunBytes];
+    LogRun r;
+    const ssize_t n = ::pread(fd, b, sizeof b, 0);
+    if (n < 0)
+        return logErrno(errno);
+    if (!parseRun(b, size_t(n), r))
+        return ::ftruncate(fd, 0) == 0 ? 0 : logErrno(errno);  // an older build's log
+    // what was brought in is noted before the records go
+    const int64_t count = done > 0 && (done >> 32) == (r.run >> 32) ? done & 0xffffffff : 0;
+    if (r.done < 0 || count > r.done || std::memcmp(b, kLogRunMagic, 8) != 0) {
+        r.done = std::max<int64_t>(r.done, count);
+        putRun(b, r);
+        if (!writeAll(fd, b, sizeof b, 0) || ::fdatasync(fd) != 0)
+            return logErrno(errno);
+    }
+    return ::ftruncate(fd, off_t(kLogRunBytes)) == 0 ? 0 : logErrno(errno);
 }
 
-bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<LogRecord>& out)
+namespace {
+
+bool allZero(const uint8_t* p, size_t n)
 {
-    bytes.clear();
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
-    // a log file carries no lock of SQLite's: closing it is harmless
+    for (size_t i = 0; i < n; ++i)
+        if (p[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int readLog(int fd, const std::string& path, LogContents& out)
+{
+    out = LogContents();
+    std::vector<uint8_t>& bytes = out.bytes;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && st.st_size > 0) {
+    if (::fstat(fd, &st) != 0)
+        return B_IO_ERROR;
+    if (st.st_size > 0) {
         bytes.resize(size_t(st.st_size));
         size_t got = 0;
-        while (ok && got < bytes.size()) {
+        while (got < bytes.size()) {
             const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0)
+                return B_IO_ERROR;
+            if (n == 0)
                 break;
             got += size_t(n);
         }
         bytes.resize(got);
     }
-    ::close(fd);
-    if (!ok)
-        return false;
-    size_t at = logStart(bytes);
-    const bool runs = at > 0;  // a log with its run: the others' runs too
-    while (bytes.size() - at >= kLogHeader && std::memcmp(bytes.data() + at, kLogMagic, 8) == 0) {
-        Reader h{bytes.data() + at + 8, 8};
+    const auto damaged = [&](const std::string& what) {
+        noteProblem(damageLine(path, what));
+        return B_RECOVERY_FILE;
+    };
+    size_t at = 0;
+    if (runMagic(bytes.data(), bytes.size())) {
+        if (!parseRun(bytes.data(), bytes.size(), out.run))
+            return damaged("its header does not parse");
+        out.headed = true;
+        at = kLogRunBytes;
+    } else if (!bytes.empty() &&
+               !(bytes.size() >= 8 && std::memcmp(bytes.data(), kLogMagicOlder, 8) == 0)) {
+        return damaged("its header does not parse");
+    }
+    const int64_t run = out.run.run;
+    // (records the run's `done` covers were brought in: their cutting away
+    // may not have reached the disk)
+    int64_t last = out.headed && out.run.done >= 0 ? run | out.run.done : 0;
+    int64_t prev = 0;
+    while (at < bytes.size()) {
+        const size_t rest = bytes.size() - at;
+        const uint8_t* p = bytes.data() + at;
+        const bool counted = rest >= 8 && std::memcmp(p, kLogMagic, 8) == 0;
+        const bool older = rest >= 8 && std::memcmp(p, kLogMagicOlder, 8) == 0;
+        if (rest < kLogHeader || (!counted && !older)) {
+            // a record whose write was cut short at its start, or blocks
+            // the file took without their bytes
+            if (rest < kLogHeader || allZero(p, rest)) {
+                out.torn = true;
+                break;
+            }
+            return damaged("bytes that are no record at offset " + std::to_string(at));
+        }
+        if (counted && !out.headed)
+            return damaged("its header is missing");
+        Reader h{p + 8, 8};
         const uint32_t len = h.get<uint32_t>();
         const uint32_t sum = h.get<uint32_t>();
-        if (len < kLogHeader || len > bytes.size() - at)
+        if (len > rest) {
+            out.torn = true;  // cut inside its last record
             break;
-        const uint8_t* body = bytes.data() + at + kLogHeader;
-        if (logChecksum(body, len - kLogHeader) != sum)
-            break;
+        }
+        if (len < kLogHeader)
+            return damaged("a record of a bad length at offset " + std::to_string(at));
+        if (logChecksum(p + kLogHeader, len - kLogHeader) != sum) {
+            if (len == rest) {
+                out.torn = true;  // the last record garbled
+                break;
+            }
+            return damaged("a record that fails its checksum, with records after it, at offset " +
+                           std::to_string(at));
+        }
         LogRecord r;
-        if (!parseRecord(body, len - kLogHeader, runs, r))
-            break;
-        out.push_back(std::move(r));
+        if (!parseRecord(p + kLogHeader, len - kLogHeader, out.headed, counted, r))
+            return damaged("a record that does not parse at offset " + std::to_string(at));
+        for (const LogPart& f : r.files)
+            if (!plainName(f.file))
+                return damaged("a record naming a file outside its folder at offset " +
+                               std::to_string(at));
+        if (counted) {
+            if ((r.txrun >> 32) == (run >> 32)) {
+                if (r.txrun <= prev || (r.txrun & 0xffffffff) == 0)
+                    return damaged("a record out of order at offset " + std::to_string(at));
+                prev = r.txrun;
+                last = std::max(last, prev);
+            } else if (!logStandsFor(LogRun{0, out.run.prior, -1}, r.txrun)) {
+                return damaged("a record of another log at offset " + std::to_string(at));
+            }
+        }
+        out.records.push_back(std::move(r));
         at += len;
     }
-    return true;
+    out.last = last;
+    return 0;
+}
+
+bool logLost(const LogContents& log, int64_t mark)
+{
+    return log.headed && log.last > 0 && (mark >> 32) == (log.run.run >> 32) && mark > log.last;
 }
 
 std::set<int64_t> logTransactions(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    std::vector<LogRecord> records;
     std::set<int64_t> ids;
-    if (readLog(path, bytes, records))
-        for (const LogRecord& r : records)
+    int fd = -1;
+    if (openControl(path, O_RDONLY, fd))
+        return ids;
+    LogContents log;
+    if (readLog(fd, path, log) == 0)
+        for (const LogRecord& r : log.records)
             ids.insert(r.txid);
+    ::close(fd);
     return ids;
 }
 

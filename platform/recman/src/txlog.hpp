@@ -7,24 +7,35 @@
 // ".recman-tx-log-N" beside it. A log is a sequence of records, each
 // appended in one write and synced:
 //
-//   "RMTXLOG1"  length (u32, the whole record)  checksum (u32, of what follows)
-//   txid (i64)
+//   "RMTXLOG2"  length (u32, the whole record)  checksum (u32, of what follows)
+//   txid (i64)  txrun (i64: the transaction's "txrun" in this folder)
 //   others (u16), each: folder (u16 length + bytes, relative to this
 //       folder), slot (i32), txrun (i64; not in a log without its run):
 //       the logs of the transaction's other folders, and the transaction's
 //       "txrun" there
-//   files (u16), each: name (u16 length + bytes, relative to this folder),
-//       file id (u64), sequence number (i64), records (u32), each:
-//       position (u32), present (u8), version (i64), length (u32), bytes
+//   files (u16), each: name (u16 length + bytes: a plain name of a file
+//       of this folder), file id (u64), sequence number (i64), records
+//       (u32), each: position (u32), present (u8), version (i64), length
+//       (u32), bytes
 //
-// Integers are little-endian. A record whose checksum does not hold ends
-// the log (a write that a power loss cut short).
+// Integers are little-endian. Records of older builds ("RMTXLOG1") lack
+// the txrun. Within a run the counts of the records go up.
 //
 // Before the records, the log's run (logs of older builds lack it; their
 // records begin at the start):
 //
-//   "RMTXRUN1"  run (i64)  prior (i64)  checksum (u32, of run and prior)
-//   zeros (u32)
+//   "RMTXRUN2"  run (i64)  prior (i64)  checksum (u32, of run, prior and
+//   done)  done (u32: the count of the run up to which every record of the
+//   log was brought into its files and cut away)
+//
+// ("RMTXRUN1", of older builds: the checksum of run and prior, zeros.)
+//
+// What the log holds is told from a write a power loss cut short (a torn
+// tail: the last record cut or garbled, no byte after it; dropped) and
+// from damage (a record that fails with bytes after it, one that names a
+// path, a header that does not parse, counts out of order, or a file
+// marked with a count of the run past the last record and past `done`):
+// damage stops the open with 14 and keeps the log as it is.
 //
 // Every transaction logged there is marked in its files with that run (the
 // high 32 bits) and a count. A log is made, with a run drawn, where the
@@ -53,11 +64,36 @@
 namespace recman {
 
 constexpr const char* kLogPrefix = ".recman-tx-log-";
-constexpr char kLogMagic[9] = "RMTXLOG1";
+constexpr char kLogMagic[9] = "RMTXLOG2";
+constexpr char kLogMagicOlder[9] = "RMTXLOG1";
 constexpr size_t kLogHeader = 16;  // magic, length, checksum
 
-constexpr char kLogRunMagic[9] = "RMTXRUN1";
+constexpr char kLogRunMagic[9] = "RMTXRUN2";
+constexpr char kLogRunMagicOlder[9] = "RMTXRUN1";
 constexpr size_t kLogRunBytes = 32;
+
+// The mode control files (the marker file, the logs) are made with: that
+// of the most private data files whose after-images a log carries (the
+// users, settings and card files), less the umask.
+constexpr unsigned kControlMode = 0660;
+
+// Opens the control file `path` (the marker file, a log) with `flags`
+// (O_RDONLY, O_RDWR, with O_CREAT | O_EXCL: made with kControlMode)
+// without following a link or waiting on a pipe, and checks that it is a
+// regular file of one link owned by this user or the folder's owner:
+// 0 and `fd`; 12 when it is missing; 14 (and the line why, problem()) when
+// it is not such a file, left untouched; else the status of the failure.
+int openControl(const std::string& path, int flags, int& fd);
+
+// The line that tells why the last refusal with 14 came (the file, and
+// what to do); empty when none since clearProblem().
+const std::string& problem();
+void noteProblem(const std::string& line);
+void clearProblem();
+
+// Whether `name` is a plain name of a file in the folder (no "/", not "."
+// or "..", not empty, no NUL).
+bool plainName(const std::string& name);
 
 // The checksum of a record's body: CRC-32 (that of zip), as logs already on
 // disk carry it.
@@ -94,6 +130,7 @@ struct LogOther {
 // A record as read back; its LogOps point into the bytes it was read from.
 struct LogRecord {
     int64_t txid = 0;
+    int64_t txrun = 0;  // 0: a record of an older build
     std::vector<LogOther> others;
     std::vector<LogPart> files;
 };
@@ -102,6 +139,7 @@ struct LogRecord {
 struct LogRun {
     int64_t run = 0;  // the high 32 bits; the count bits zero
     int64_t prior = 0;
+    int64_t done = -1;  // the count brought in and cut away; -1: not told (older build)
 };
 
 enum class LogKind {
@@ -109,6 +147,7 @@ enum class LogKind {
     Older,       // a log without a run (an older build's)
     Run,         // a log with its run
     Unreadable,  // there, but it cannot be read
+    Damaged,     // a header that does not parse, or not a plain file (problem())
 };
 LogKind readLogRun(const std::string& path, LogRun& out);
 
@@ -137,12 +176,16 @@ int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, in
 // The run of the log `fd` becomes `fresh` (its count spent), standing for
 // every mark of the run it had; synced. 0 or a status.
 int renewLogRun(int fd, int64_t fresh);
+// Empties the log `fd` (cut back to its run) once every file holds its
+// records on the disk, noting in its run that the count `done` (the
+// "txrun" of its last record) was brought in; synced. 0 or a status.
+int emptyLog(int fd, int64_t done);
 
 // Builds one record in a buffer that is kept from one transaction to the
 // next.
 class LogWriter {
 public:
-    void begin(int64_t txid, const std::vector<LogOther>& others);
+    void begin(int64_t txid, int64_t txrun, const std::vector<LogOther>& others);
     void beginFile(const std::string& file, uint64_t fileId, int64_t seq);
     void op(uint32_t pos, bool present, int64_t ver, const uint8_t* data, size_t len);
     void endFile();
@@ -162,16 +205,30 @@ private:
     uint32_t ops_ = 0;
 };
 
-// Reads every whole record of the log at `path` (none when it is missing or
-// empty) into `out`, whose ops point into `bytes`. False when the log
+// A log as read back: its run, its whole records (whose ops point into
+// `bytes`), whether its last record was cut or garbled (a torn tail,
+// dropped), and the "txrun" up to which it tells what its files took (its
+// last record's, or its run's `done`; 0 when it cannot tell).
+struct LogContents {
+    std::vector<uint8_t> bytes;
+    std::vector<LogRecord> records;
+    LogRun run;
+    bool headed = false;  // with its run
+    bool torn = false;
+    int64_t last = 0;
+};
+// Reads the log open as `fd` (named `path` in what it tells) into `out`.
+// 0; 14 when it is damaged (above; the line why, problem()); 2 when it
 // cannot be read.
-bool readLog(const std::string& path, std::vector<uint8_t>& bytes, std::vector<LogRecord>& out);
-// Where the records of a log whose first bytes are `bytes` begin: past its
-// run, or at the start of an older build's log.
-size_t logStart(const std::vector<uint8_t>& bytes);
+int readLog(int fd, const std::string& path, LogContents& out);
+// Whether the log stands for the file mark `mark` of its run: a mark past
+// what it tells of its run is one whose records it lost (damage).
+bool logLost(const LogContents& log, int64_t mark);
 // The transactions of which the log at `path` holds a whole record (none
 // when it cannot be read).
 std::set<int64_t> logTransactions(const std::string& path);
+// The line for damage found in the log `path`: what, and what to do.
+std::string damageLine(const std::string& path, const std::string& what);
 
 // Appends `record` at `at` in the log `fd` and syncs it; 0 or a status (18
 // for a full disk). On a failure the log is cut back to `at`.

@@ -14,6 +14,7 @@
 #include "multiproc.hpp"
 #include "tests/support/folders.h"
 #include "tests/support/unsynced_disk.h"
+#include "txlog.hpp"
 
 using namespace rmtest;
 using mp::Pipe;
@@ -1005,6 +1006,27 @@ TEST_F(Tran, AFolderCopiedWithoutItsLogsBetweenTransactionsOpensAlsoAfterItsSlot
 // transaction: it is brought in at the next open of a file, or before a
 // process takes its slot (which then makes the log anew), and every file
 // holds both transactions.
+// The log `bytes` as an older build wrote it: no run before the records,
+// none in them (a log of one folder: its records name no other).
+std::string OlderBuildsLog(const std::string& bytes)
+{
+    std::string out;
+    for (size_t at = 32; at + 16 <= bytes.size();) {
+        uint32_t len = 0;
+        std::memcpy(&len, bytes.data() + at + 8, 4);
+        std::string body = bytes.substr(at + 16, 8) + bytes.substr(at + 32, len - 32);
+        const uint32_t older = uint32_t(body.size() + 16);
+        const uint32_t sum =
+            recman::logChecksum(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        out += "RMTXLOG1";
+        out.append(reinterpret_cast<const char*>(&older), 4);
+        out.append(reinterpret_cast<const char*>(&sum), 4);
+        out += body;
+        at += len;
+    }
+    return out;
+}
+
 TEST_F(Tran, ALogOfAnOlderBuildIsBroughtInAndItsSlotTakenAgain)
 {
     RMTEST_LOCAL_ONLY();
@@ -1026,8 +1048,8 @@ TEST_F(Tran, ALogOfAnOlderBuildIsBroughtInAndItsSlotTakenAgain)
             std::ifstream in(log, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        ASSERT_EQ(bytes.compare(0, 8, "RMTXRUN1"), 0);
-        std::ofstream(log, std::ios::binary | std::ios::trunc) << bytes.substr(32);
+        ASSERT_EQ(bytes.compare(0, 8, "RMTXRUN2"), 0);
+        std::ofstream(log, std::ios::binary | std::ios::trunc) << OlderBuildsLog(bytes);
         ASSERT_EQ(bwpstest::LoggedTransactions(dir).size(), 2u);
         if (taken) {
             Pipe took, hold;
