@@ -982,9 +982,9 @@ int main(int argc, char** argv)
                 break;
             }
     }
-    // The checks before the pass, the sales check first: each window from
+    // The checks before the pass, the sales check last: each window from
     // its opening to its closing, with its count.
-    double checkSeconds = 0.0, checkProcessor = 0.0;  // the first: the sales check
+    double checkSeconds = 0.0, checkProcessor = 0.0;  // the last: the sales check
     std::string checks;
     const std::string checkOpen = "progress open RSVerifyingPosted ";
     for (std::size_t i = 0; i < marks.size() && marks[i].at < passBegan; ++i) {
@@ -994,10 +994,8 @@ int main(int argc, char** argv)
             if (marks[j].line == "progress close RSVerifyingPosted") {
                 const double seconds = marks[j].at - marks[i].at;
                 const double processor = marks[j].processor - marks[i].processor;
-                if (checks.empty()) {
-                    checkSeconds = seconds;
-                    checkProcessor = processor;
-                }
+                checkSeconds = seconds;
+                checkProcessor = processor;
                 char text[128];
                 std::snprintf(text, sizeof text, "%s%.2f s (processor %.2f s) over %s",
                               checks.empty() ? "" : ", ", seconds, processor,
@@ -1034,7 +1032,7 @@ int main(int argc, char** argv)
         pass, pass > 0.0 ? sales / pass : 0.0, passProcessor, pass > 0.0 ? posting / pass : 0.0,
         passBegan > 0.0 ? passBegan - began : 0.0, passEnded > 0.0 ? ended - passEnded : 0.0);
     if (!checks.empty())
-        std::printf("the checks before the pass, the sales check first: %s\n", checks.c_str());
+        std::printf("the checks before the pass, the sales check last: %s\n", checks.c_str());
     if (purgeEnded > 0.0)
         std::printf(
             "after the pass: its files closed %.3f s, the register purge %.3f s, the rest %.3f s\n",

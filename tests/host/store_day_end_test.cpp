@@ -100,9 +100,12 @@ TEST_F(StoreDayEndTest, TheStoreCompanyHasTheOptionsOfACreatedCompany)
 
     const TagSysInterface plain = Options(folder_.path() + "/plain");
     const TagSysInterface options = Options(store);
-    EXPECT_EQ(options.CheckJournalPrinted, 1);
-    EXPECT_EQ(options.VerifyBeforeCopy, 'Y');
-    EXPECT_EQ(options.CustomerHistoryKept, 'Y');
+    // (copied out of the packed record before they are compared)
+    const int journalCheck = options.CheckJournalPrinted;
+    const char salesCheck = options.VerifyBeforeCopy, history = options.CustomerHistoryKept;
+    EXPECT_EQ(journalCheck, 1);
+    EXPECT_EQ(salesCheck, 'Y');
+    EXPECT_EQ(history, 'Y');
     EXPECT_EQ(std::memcmp(&options, &plain, sizeof options), 0)
         << "the store's settings differ from a created company's";
 }
