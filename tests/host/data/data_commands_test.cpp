@@ -99,6 +99,41 @@ protected:
     std::string scratch_, program_, company_;
 };
 
+// The program folder's files serve every company: an import given one
+// company does not write them, and the company list, whose keys all admit
+// duplicates, cannot be updated line by line. Each refusal is one line
+// naming the file, and the list stays as it was.
+TEST_F(DataCommandsTest, ProgramFilesAndFilesWithoutAUniqueKeyAreNotImported)
+{
+    const std::string list = program_ + "/RAZAVUR/BPOSCID.DB";
+    ASSERT_TRUE(fs::exists(list));
+    const std::string csv = scratch_ + "/companies.csv";
+    Outcome out = Bwpos({"export", "--company", company_, "85", csv});
+    ASSERT_EQ(out.status, 0) << out.out;
+    const std::string before = Read(list);
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        const char* line;
+    } const rows[] = {
+        {"the company list updated",
+         {"import", "--update", "--company", company_, "85", csv},
+         "bwpos: file 85 (Company List) has no unique key: import --update cannot tell which "
+         "record a line changes\n"},
+        {"the company list added to",
+         {"import", "--company", company_, "85", csv},
+         "bwpos: file 85 (Company List) is kept for the whole program, not by the company; "
+         "import does not write it\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        out = Bwpos(row.args);
+        EXPECT_EQ(out.status, 2);
+        EXPECT_EQ(out.out, row.line);
+        EXPECT_EQ(Read(list), before);
+    }
+}
+
 TEST_F(DataCommandsTest, TendersExportImportAndFiles)
 {
     const std::string csv = scratch_ + "/tenders.csv";
@@ -182,19 +217,26 @@ TEST_F(DataCommandsTest, AFileIsTheSameFileInFilesTheUtilitiesAndExport)
 // Every data file of the demo that holds records, its day of sales among
 // them, exported, imported into a new company and exported again: the same
 // text (a sale's type, a number kept in one byte, once came out as a
-// control character that import refuses).
+// control character that import refuses). A file without a unique key is
+// refused --update with one line and taken as new records.
 TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
 {
     const std::string copy = scratch_ + "/copy";
     ASSERT_EQ(Bwpos({"create-company", copy, "Copy"}).status, 0);
-    for (const int file : {1,  3,  7,  10, 11, 12, 13, 20, 21, 28, 33, 36,
-                           37, 38, 39, 42, 43, 44, 63, 70, 71, 86, 100}) {
+    for (const int file :
+         {1, 3, 7, 10, 11, 12, 13, 20, 21, 28, 33, 36, 37, 38, 39, 42, 43, 44, 63, 70, 71}) {
         SCOPED_TRACE(file);
         ASSERT_GT(Count(file), 0) << "the demo holds records of the file";
         const std::string first = scratch_ + "/first.csv", again = scratch_ + "/again.csv";
         Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), first});
         ASSERT_EQ(out.status, 0) << out.out;
         out = Bwpos({"import", "--update", "--company", copy, std::to_string(file), first});
+        if (out.status == 2) {
+            EXPECT_NE(out.out.find(") has no unique key: import --update cannot tell"),
+                      std::string::npos)
+                << out.out;
+            out = Bwpos({"import", "--company", copy, std::to_string(file), first});
+        }
         ASSERT_EQ(out.status, 0) << out.out;
         ASSERT_EQ(Bwpos({"export", "--company", copy, std::to_string(file), again}).status, 0);
         EXPECT_EQ(Read(again), Read(first));
