@@ -9,10 +9,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
+#include "bwps/records/keys.h"
 #include "bwps/records/text_forms.h"
+#include "bwps/table.h"
+#include "recman.h"
 
 namespace bwps::text {
 
@@ -31,8 +35,8 @@ constexpr char PadOf(FileNo file, int offset)
 inline void PutPadded(char* field, std::size_t width, std::string_view text, char pad)
 {
     const std::size_t last = text.find_last_not_of(' ');
-    Put(field, width, last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1),
-        pad);
+    Put(field, width,
+        last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1), pad);
 }
 
 // Sets a text field of a record of `file` in the file's form.
@@ -93,6 +97,66 @@ inline void ToStoredForm(FileNo file, void* record, int offset, std::size_t widt
     char* field = static_cast<char*>(record) + offset;
     const std::string text = FieldTrimRight(field, width);
     PutStoredAt(file, record, offset, width, text);
+}
+
+// A text field a key of the file holds: a string segment.
+struct KeyText {
+    int offset;
+    int width;
+};
+
+// The text fields the keys of the open file hold, each once.
+inline std::vector<KeyText> KeyTextsOf(const Table& file)
+{
+    std::vector<KeyText> texts;
+    std::vector<uint8_t> info(RECMAN_STAT_BUFFER);
+    for (int key = 0; key < RECMAN_MAX_SEGMENTS; ++key) {
+        auto* segment = static_cast<const TagKeySegment*>(file.KeyInfo(info.data(), key));
+        if (segment == nullptr)
+            break;
+        for (int i = 0; i < RECMAN_MAX_SEGMENTS; ++i, ++segment) {
+            if (segment->Type == KT_STRING || segment->Type == KT_ZSTRING) {
+                const KeyText text{segment->Position - 1, segment->Length};
+                bool known = false;
+                for (const KeyText& t : texts)
+                    known = known || (t.offset == text.offset && t.width == text.width);
+                if (!known && text.offset >= 0 && text.width > 0)
+                    texts.push_back(text);
+            }
+            if (!(segment->Flags & KF_SEGMENTED))
+                break;
+        }
+    }
+    return texts;
+}
+
+// The key texts of a record of `file` (of `length` bytes) that are not in
+// the form the layout declares: only a text that ends inside its segment
+// (a NUL at the segment's last byte) is judged.
+inline int KeyTextsOutOfForm(FileNo file, const std::vector<KeyText>& texts, const void* record,
+                             int length)
+{
+    int count = 0;
+    const auto* bytes = static_cast<const char*>(record);
+    for (const KeyText& t : texts)
+        if (t.offset + t.width <= length && bytes[t.offset + t.width - 1] == '\0' &&
+            !InStoredForm(file, record, t.offset, static_cast<std::size_t>(t.width)))
+            ++count;
+    return count;
+}
+
+// Puts the key texts of a record into the declared form; the count mended.
+inline int MendKeyTexts(FileNo file, const std::vector<KeyText>& texts, void* record, int length)
+{
+    int count = 0;
+    auto* bytes = static_cast<char*>(record);
+    for (const KeyText& t : texts)
+        if (t.offset + t.width <= length && bytes[t.offset + t.width - 1] == '\0' &&
+            !InStoredForm(file, record, t.offset, static_cast<std::size_t>(t.width))) {
+            ToStoredForm(file, record, t.offset, static_cast<std::size_t>(t.width));
+            ++count;
+        }
+    return count;
 }
 
 }  // namespace bwps::text

@@ -38,13 +38,17 @@ inline constexpr FileNo kBlankPaddedFiles[] = {
 
 // A text field padded otherwise than the rest of its record: a ledger
 // account number is kept as the chart keeps it (ten characters, blank
-// padded) wherever a record names one.
+// padded) wherever a record names one, and a journal code as the journal
+// file keeps it (six characters, blank padded).
 struct FieldForm {
     FileNo file;
     int16_t offset;
     TextPadding padding;
 };
 inline constexpr FieldForm kFieldForms[] = {
+    {FileNo::Journals, offsetof(TagJournal, JournalCode), TextPadding::Blanks},
+    {FileNo::LedgerHeader, offsetof(TagGLHeader, JournalCode), TextPadding::Blanks},
+    {FileNo::LedgerDetail, offsetof(TagLedgerDetail, JournalCode), TextPadding::Blanks},
     {FileNo::LedgerDetail, offsetof(TagLedgerDetail, Account), TextPadding::Blanks},
     {FileNo::CheckRegister, offsetof(TagCheckRegister, Account), TextPadding::Blanks},
     {FileNo::Customers, offsetof(CustomerRecord, LedgerAccount), TextPadding::Blanks},

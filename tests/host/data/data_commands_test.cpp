@@ -17,7 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/fixed_text.h"
+#include "bwps/records/masters.h"
+#include "bwps/table.h"
 #include "host/sample_store.h"
+#include "recman.h"
 #include "tests/support/folders.h"
 #include "tests/support/program.h"
 
@@ -212,6 +218,54 @@ TEST_F(DataCommandsTest, AFileIsTheSameFileInFilesTheUtilitiesAndExport)
                   std::string::npos)
             << out.out;
     }
+}
+
+// A code an earlier build kept padded otherwise than the file declares (a
+// tax code padded with NULs) is reported by the verification of all files,
+// and one Recover of the file puts it in the declared form: the system
+// options then take the code, and the verification reports nothing more.
+TEST_F(DataCommandsTest, VerifyReportsACodeInTheOtherFormAndRecoverMendsIt)
+{
+    const std::string taxes = company_ + "/" + GetDataFileName(bwps::No(bwps::FileNo::TaxTable));
+    std::string code;
+    {
+        bwps::Table table;
+        ASSERT_TRUE(table.OpenPath(bwps::FileNo::TaxTable, taxes.c_str()).Ok());
+        bwps::KeyBuffer key;
+        TaxRecord tax{};
+        ASSERT_TRUE(table.Get(B_GET_FIRST, key, tax).Ok());
+        ASSERT_TRUE(table.Delete().Ok());
+        code = bwps::text::FieldTrimRight(tax.Code);
+        ASSERT_FALSE(code.empty());
+        bwps::text::Put(tax.Code, code);  // as an earlier build kept it
+        ASSERT_TRUE(table.Insert(tax).Ok());
+    }
+    const std::string script = scratch_ + "/utilities.txt";
+    const std::string log = company_ + "/MSGLOG.TXT";
+    const auto verify = [&] {
+        fs::remove(log);
+        std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\n"
+                                 "answer Continue\nanswer Continue\nanswer Continue\nkey Esc\n";
+        const Outcome out = Bwpos(
+            {"--company", company_, "--user", "", "--password", "", "--script", script, "113"});
+        EXPECT_EQ(out.status, 0) << out.out;
+        return Read(log);
+    };
+    const std::string reported = "BPOSTXTB.DB: 1 records keep a key text padded otherwise";
+    EXPECT_NE(verify().find(reported), std::string::npos) << Read(log);
+
+    std::ofstream(script) << "type " << ListedFile(28).key
+                          << "\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n";
+    Outcome out =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "113"});
+    ASSERT_EQ(out.status, 0) << out.out;
+    EXPECT_EQ(verify().find("padded otherwise"), std::string::npos) << Read(log);
+
+    std::ofstream(script) << "field 12 " << code << "\nkey Enter\nkey F10\n";
+    out = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script,
+                 "system-options"});
+    EXPECT_EQ(out.status, 0) << out.out;
+    EXPECT_EQ(out.out.find("This tax code does not exist"), std::string::npos) << out.out;
 }
 
 // Every data file of the demo that holds records, its day of sales among
