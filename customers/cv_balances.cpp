@@ -31,6 +31,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
@@ -311,7 +312,7 @@ TagOpenInvoice OpenItemOf(const Screen& s, const Line& line, const char* journal
 {
     TagOpenInvoice d;
     std::memset(&d, 0, sizeof d);
-    std::snprintf(d.Customer, sizeof d.Customer, "%-10.10s", s.master->Code);
+    bwps::text::PutStored(OpenFileNo(s), d.Customer, bwps::text::FieldTrimRight(s.master->Code));
     std::memcpy(d.Invoice, line.document, sizeof d.Invoice);
     d.Type = line.type;
     d.Status = 'P';

@@ -155,8 +155,6 @@ protected:
         s.changeRight = kTaxChangeRight;
         s.blankCodeMessage = bwps::msg::kNoTax;
         s.deleteQuestion = bwps::msg::kTaxCodeDeleteQuestion;
-        // kept as the sales' checks and postings look codes up
-        s.blankPaddedCode = true;
         s.workOnCallerRecord = true;
         return s;
     }

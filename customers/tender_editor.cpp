@@ -131,9 +131,6 @@ protected:
         s.top = 3, s.left = 6, s.bottom = 12, s.right = 72;
         s.blankCodeMessage = bwps::msg::kTenderCodeFirst;
         s.deleteQuestion = bwps::msg::kTenderDeleteQuestion;
-        // kept as a new company's tenders are and as the postings look
-        // codes up
-        s.blankPaddedCode = true;
         s.workOnCallerRecord = true;
         return s;
     }

@@ -67,6 +67,7 @@ struct Entries {
     int (*Export)(TransferContext*) = nullptr;
     int (*Import)(TransferContext*) = nullptr;
     int (*ListColumns)(int, char*, int) = nullptr;
+    int (*IdentifyingKey)(int) = nullptr;
     int32_t (*RecordLength)(int) = nullptr;
     int (*LoadInterface)() = nullptr;
     int (*CheckAll)(void**) = nullptr;
@@ -207,6 +208,7 @@ int RunDataCommand(int argc, char** argv)
     if (!Find(libs.base, "ExportDataFileToText", e.Export, error) ||
         !Find(libs.base, "ImportDataFileFromText", e.Import, error) ||
         !Find(libs.base, "ListFileColumns", e.ListColumns, error) ||
+        !Find(libs.base, "ImportIdentifyingKey", e.IdentifyingKey, error) ||
         !Find(libs.base, "GetDataFileRecordLength", e.RecordLength, error) ||
         !Find(libs.base, "LoadSysInterfaceRecord", e.LoadInterface, error) ||
         !Find(libs.base, "CheckAllFilesStatus", e.CheckAll, error) ||
@@ -273,6 +275,20 @@ int RunDataCommand(int argc, char** argv)
                          (unread > 1 ? " and " + std::to_string(unread - 1) + " more are" : " is") +
                          " missing or unreadable",
                      4);
+    } else if (command == "import" && a.update && e.IdentifyingKey(a.file) < 0) {
+        e.CheckAll(nullptr);
+        status = Fail("file " + std::to_string(a.file) + " (" + e.Description(a.file) +
+                          ") has no unique key: import --update cannot tell which record a "
+                          "line changes",
+                      2);
+    } else if (command == "import" && !InCompanyFolder(libs, a.file)) {
+        // the program folder's files serve every company: an import given
+        // one company does not write them
+        e.CheckAll(nullptr);
+        status = Fail("file " + std::to_string(a.file) + " (" + e.Description(a.file) +
+                          ") is kept for the whole program, not by the company; import does "
+                          "not write it",
+                      2);
     } else {
         TransferContext c;
         std::memset(&c, 0, sizeof c);

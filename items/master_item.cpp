@@ -109,6 +109,8 @@ void bwps::PrepareSubItem(const TagMasterItem& master, TagProduct& product)
     InitProductRecordDefaults(&product);
     NormalizeProductYesNo(&product);
     MasterToProduct(master, product, true);
+    // a sub-item is sold and picked as any product: it starts active
+    product.Status = 'A';
 }
 
 CMasterItem::CMasterItem() : defaults_(new CDefaultsRecord()) {}

@@ -198,7 +198,8 @@ bool Applier::Records()
         return false;
     const TaxRecord& tax = posting_.tax;
     if (posting_.taxChanged &&
-        !QueueHeld(files_.taxes, PaddedKey(Code(tax.Code, sizeof tax.Code), 6), &tax, sizeof tax,
+        !QueueHeld(files_.taxes, CodeKeyOf(FileNo::TaxTable, Code(tax.Code, sizeof tax.Code), 6),
+                   &tax, sizeof tax,
                    "Error in reading billing code : ", Code(tax.Code, sizeof tax.Code)))
         return false;
     return OpenInvoices() && CustomerHistory() && Salesperson();

@@ -14,6 +14,7 @@
 #include "bwps/money.h"
 #include "bwps/open_invoices.h"
 #include "bwps/stock_cost.h"
+#include "bwps/stored_text.h"
 #include "posting/posting_internal.h"
 
 namespace bwps {
@@ -373,7 +374,8 @@ bool Builder::GroupEntry(char kind, const char* item, const char* category, doub
     if (kind == 'C') {
         BillingCodeRecord code;
         const std::string code6 = Trim(FieldText(item, 15));
-        const int status = snap_.Get(FileNo::BillingCodes, PaddedKey(code6, 6), code);
+        const int status =
+            snap_.Get(FileNo::BillingCodes, CodeKeyOf(FileNo::BillingCodes, code6, 6), code);
         if (status != 0)
             return SaleError("a billing code that does not exist",
                              "Error in reading billing code : " + code6, status,
@@ -586,7 +588,8 @@ bool Builder::Payments(std::vector<Payment>& list, double& total)
         std::string account;
         TenderRecord tender;
         const int status =
-            snap_.Get(FileNo::Tenders, PaddedKey(TrimRight(FieldText(codes[i], 11)), 11), tender);
+            snap_.Get(FileNo::Tenders,
+                      CodeKeyOf(FileNo::Tenders, TrimRight(FieldText(codes[i], 11)), 11), tender);
         if (status == 0)
             account = FieldText(tender.Account, sizeof tender.Account);
         if (Trim(account).empty())
@@ -687,7 +690,7 @@ bool Builder::Taxes(std::vector<TaxShare>& list, double& total)
         return true;
     }
     TaxRecord tax;
-    const int status = snap_.Get(FileNo::TaxTable, PaddedKey(code, 6), tax);
+    const int status = snap_.Get(FileNo::TaxTable, CodeKeyOf(FileNo::TaxTable, code, 6), tax);
     if (status == B_KEY_NOT_FOUND) {
         total = Cents(total + sale_.TaxAmount);
         return true;
@@ -1040,7 +1043,7 @@ bool Builder::TaxStatistics()
     if (period < 0 || period >= 26)
         return true;
     TaxRecord tax;
-    int status = snap_.Get(FileNo::TaxTable, PaddedKey(code, 6), tax);
+    int status = snap_.Get(FileNo::TaxTable, CodeKeyOf(FileNo::TaxTable, code, 6), tax);
     if (status == B_KEY_NOT_FOUND)
         return true;
     if (status != 0)
@@ -1184,10 +1187,10 @@ std::string CustomerKey(const char* code)
     return key;
 }
 
-std::string PaddedKey(const std::string& code, int width)
+std::string CodeKeyOf(FileNo file, const std::string& code, int width)
 {
     std::string key(static_cast<std::size_t>(width), '\0');
-    bwps::text::Put(key.data(), key.size(), code.c_str(), ' ');
+    bwps::text::StoredKey(file, key.data(), key.size(), code);
     return key;
 }
 

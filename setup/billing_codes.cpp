@@ -64,11 +64,10 @@ constexpr std::array<ScreenField, 9> kFields{{
 class BillingEditor : public CodeEditor {
 public:
     BillingEditor(EditorCaller* caller, int fileNumber)
-        : CodeEditor(
-              EditorLayout{"RSEditBillCode", 3, 10, 12, 69, static_cast<FileNo>(fileNumber),
-                           kEntity, static_cast<int>(sizeof(BillingCodeRecord)), 6,
-                           bwps::msg::kBlankCode, bwps::msg::kBillingCodeDeleteQuestion, true},
-              caller),
+        : CodeEditor(EditorLayout{"RSEditBillCode", 3, 10, 12, 69, static_cast<FileNo>(fileNumber),
+                                  kEntity, static_cast<int>(sizeof(BillingCodeRecord)), 6,
+                                  bwps::msg::kBlankCode, bwps::msg::kBillingCodeDeleteQuestion},
+                     caller),
           fileNumber_(fileNumber)
     {
         const std::string user = SessionUser();
@@ -281,7 +280,7 @@ BWPS_EXPORT int EditBillCodesByParams(const char* text)
     char value[6] = {};
     CParamString params(text, static_cast<int32_t>(std::strlen(text)));
     params.GetValue(value, sizeof value);
-    CodeFile codes(FileNo::BillingCodes, kEntity, sizeof(BillingCodeRecord), 6, true);
+    CodeFile codes(FileNo::BillingCodes, kEntity, sizeof(BillingCodeRecord), 6);
     Status s = codes.Open();
     BillingCodeRecord record{};
     if (s.Ok())

@@ -7,6 +7,7 @@
 
 #include "bwps/messages.h"
 #include "bwps/session.h"
+#include "bwps/stored_text.h"
 
 namespace bwps::editors {
 
@@ -30,11 +31,7 @@ std::string SessionUser()
 
 void CodeFile::PutCode(void* record, const std::string& code) const
 {
-    auto* bytes = static_cast<uint8_t*>(record);
-    std::memset(bytes, padded_ ? ' ' : 0, static_cast<std::size_t>(keyWidth_ - 1));
-    bytes[keyWidth_ - 1] = 0;
-    std::memcpy(bytes, code.data(),
-                std::min<std::size_t>(code.size(), static_cast<std::size_t>(keyWidth_ - 1)));
+    text::PutStoredAt(file_, record, 0, static_cast<std::size_t>(keyWidth_), code);
 }
 
 KeyBuffer CodeFile::Key(const std::string& code) const
@@ -85,7 +82,6 @@ EditorSpec CodeEditor::SpecOf(const EditorLayout& layout)
     spec.blankCodeMessage = layout.blankMessage;
     spec.deleteQuestion = layout.deleteQuestion;
     spec.keyOptions = 0x03;  // F5 lookup, F6 delete
-    spec.blankPaddedCode = layout.blankPadded;
     return spec;
 }
 

@@ -41,8 +41,8 @@ std::string SessionUser();
 // since gives 80, and a code another station inserted first gives 5.
 class BWPS_EXPORT CodeFile {
 public:
-    CodeFile(FileNo file, int entity, int length, int keyWidth, bool blankPadded)
-        : file_(file), entity_(entity), length_(length), keyWidth_(keyWidth), padded_(blankPadded)
+    CodeFile(FileNo file, int entity, int length, int keyWidth)
+        : file_(file), entity_(entity), length_(length), keyWidth_(keyWidth)
     {
     }
     Status Open() { return table_.Open(file_); }
@@ -61,7 +61,6 @@ private:
     int entity_;
     int length_;
     int keyWidth_;
-    bool padded_;
 };
 
 struct EditorLayout {
@@ -73,7 +72,6 @@ struct EditorLayout {
     int codeWidth;       // bytes of the code field at offset 0
     int blankMessage;    // a blank code
     int deleteQuestion;  // asked with "Yes,No" before a delete
-    bool blankPadded;    // codes are stored blank-padded to the field's width
 };
 
 // A short-code editor: the editor frame with the code at offset 0, a

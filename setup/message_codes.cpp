@@ -39,11 +39,11 @@ constexpr std::array<ScreenField, 5> kFields{{
 class MessageEditor : public CodeEditor {
 public:
     explicit MessageEditor(EditorCaller* caller)
-        : CodeEditor(EditorLayout{"RSEditMsgCode", 3, 12, 10, 68, FileNo::MessageCodes, kEntity,
-                                  static_cast<int>(sizeof(MessageCodeRecord)), 6,
-                                  bwps::msg::kMessageCodeBlankCode,
-                                  bwps::msg::kMessageCodeDeleteQuestion, false},
-                     caller)
+        : CodeEditor(
+              EditorLayout{"RSEditMsgCode", 3, 12, 10, 68, FileNo::MessageCodes, kEntity,
+                           static_cast<int>(sizeof(MessageCodeRecord)), 6,
+                           bwps::msg::kMessageCodeBlankCode, bwps::msg::kMessageCodeDeleteQuestion},
+              caller)
     {
     }
 

@@ -65,11 +65,10 @@ constexpr std::array<ScreenField, 15> kFields{{
 class WarehouseEditor : public CodeEditor {
 public:
     explicit WarehouseEditor(EditorCaller* caller)
-        : CodeEditor(
-              EditorLayout{"RSEditWarehouses", 4, 4, 18, 77, FileNo::Warehouses, kEntity,
-                           static_cast<int>(sizeof(WarehouseRecord)), 4,
-                           bwps::msg::kWarehouseNeeded, bwps::msg::kWarehouseDeleteQuestion, false},
-              caller)
+        : CodeEditor(EditorLayout{"RSEditWarehouses", 4, 4, 18, 77, FileNo::Warehouses, kEntity,
+                                  static_cast<int>(sizeof(WarehouseRecord)), 4,
+                                  bwps::msg::kWarehouseNeeded, bwps::msg::kWarehouseDeleteQuestion},
+                     caller)
     {
     }
 

@@ -246,11 +246,11 @@ constexpr std::array<ScreenField, 5> kFields{{
 class WeightEditor : public CodeEditor {
 public:
     explicit WeightEditor(EditorCaller* caller)
-        : CodeEditor(EditorLayout{"RSEditWeight", 3, 10, 12, 69, FileNo::Units, kEntity,
-                                  static_cast<int>(sizeof(WeightUnitRecord)), kCodeWidth,
-                                  bwps::msg::kWeightUnitMissing,
-                                  bwps::msg::kWeightUnitDeleteQuestion, false},
-                     caller)
+        : CodeEditor(
+              EditorLayout{"RSEditWeight", 3, 10, 12, 69, FileNo::Units, kEntity,
+                           static_cast<int>(sizeof(WeightUnitRecord)), kCodeWidth,
+                           bwps::msg::kWeightUnitMissing, bwps::msg::kWeightUnitDeleteQuestion},
+              caller)
     {
     }
 

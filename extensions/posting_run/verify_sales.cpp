@@ -117,7 +117,7 @@ bool Sweep::Customer(const std::string& code)
 bool Sweep::TaxCode(const std::string& code)
 {
     const auto found = [](const TaxRecord&) { return std::optional<std::string>(""); };
-    return Look<TaxRecord>(taxes_, PaddedKey(code, 6), found).has_value() ||
+    return Look<TaxRecord>(taxes_, CodeKeyOf(FileNo::TaxTable, code, 6), found).has_value() ||
            Look<TaxRecord>(taxes_, NulPaddedKey(code, 6), found).has_value();
 }
 
@@ -135,7 +135,7 @@ std::optional<std::string> Sweep::TenderAccount(const std::string& code)
         return std::optional<std::string>(bwps::text::FieldTrimRight(t.Account, sizeof t.Account));
     };
     const std::optional<std::string>& kept =
-        Look<TagTender>(tenders_, PaddedKey(code, 11), account);
+        Look<TagTender>(tenders_, CodeKeyOf(FileNo::Tenders, code, 11), account);
     return kept ? kept : Look<TagTender>(tenders_, NulPaddedKey(code, 11), account);
 }
 
@@ -190,8 +190,8 @@ void Sweep::CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line)
 {
     const std::string code = bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
     if (line.Kind == 'C') {
-        const auto& account =
-            Look<BillingCodeRecord>(codes_, PaddedKey(code, 6), [](const BillingCodeRecord& b) {
+        const auto& account = Look<BillingCodeRecord>(
+            codes_, CodeKeyOf(FileNo::BillingCodes, code, 6), [](const BillingCodeRecord& b) {
                 return std::optional<std::string>(
                     bwps::text::FieldTrimRight(b.Account, sizeof b.Account));
             });

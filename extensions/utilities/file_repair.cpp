@@ -23,6 +23,7 @@
 #include "bwps/messages.h"
 #include "bwps/screen_utils.h"
 #include "bwps/status_windows.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "extensions/convert/notice.h"
 #include "extensions/utilities/utilities.h"
@@ -576,6 +577,13 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         ShowRecordManagerError(status, 1, B_STEP_FIRST, f.oldPath.c_str(), 0);
         return status;
     }
+    // Key texts an earlier build padded otherwise are put in the form the
+    // file's layout declares (the company's own files only).
+    const int kind = GetDataFileKind(f.fileNumber);
+    const std::vector<bwps::text::KeyText> keyTexts =
+        kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_ACCOUNTING
+            ? bwps::text::KeyTextsOf(target)
+            : std::vector<bwps::text::KeyText>();
     RecordCount count(total);
     int32_t shownPercent = -1;
     for (int32_t counter = 1;; ++counter) {
@@ -599,6 +607,8 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         if (f.fileNumber == No(FileNo::Products))
             CleanProductAmounts(buffer.data(), recordLength);
         SetDefaultActiveStatus(f.fileNumber, buffer.data(), recordLength);
+        bwps::text::MendKeyTexts(static_cast<FileNo>(f.fileNumber), keyTexts, buffer.data(),
+                                 std::min(recordLength, static_cast<int>(buffer.size())));
         status = target.Write(B_INSERT, buffer.data(), variable ? length : 0).status;
         if (status != 0) {
             ShowRecordManagerError(status, 1, B_INSERT, f.newPath.c_str(), 0);

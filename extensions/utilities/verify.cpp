@@ -23,6 +23,7 @@
 #include "bwps/records/sales.h"
 #include "bwps/stations.h"
 #include "bwps/status_windows.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/verify_records.h"
@@ -782,6 +783,53 @@ int CannotVerifyMessage(int fileNumber)
     return bwps::msg::kFileCannotBeVerified;
 }
 
+namespace {
+
+// Every data file of the company whose records keep a key text in another
+// form than the file's layout declares (written by an earlier build): one
+// line each in the message log, naming the file and the count; Recover
+// puts them in the declared form.
+void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
+{
+    OpenMessageLog();
+    for (int fileNumber = 1; fileNumber <= 100 && !Stopped(interrupted); ++fileNumber) {
+        const int kind = GetDataFileKind(fileNumber);
+        if ((kind != FOLDER_DATA && kind != FOLDER_SHARED && kind != FOLDER_ACCOUNTING) ||
+            GetDataFileRecordLength(fileNumber) <= 0)
+            continue;
+        const auto file = static_cast<FileNo>(fileNumber);
+        bwps::Table table;
+        if (!table.Open(file).Ok())
+            continue;
+        const std::vector<bwps::text::KeyText> texts = bwps::text::KeyTextsOf(table);
+        if (texts.empty())
+            continue;
+        std::vector<uint8_t> record(static_cast<size_t>(GetDataFileRecordLength(fileNumber)));
+        const int length = static_cast<int>(record.size());
+        uint8_t key[256] = {};
+        long found = 0;
+        for (bwps::Status st = table.Get(B_STEP_FIRST, key, record.data(), length); st.Ok();
+             st = table.Get(B_STEP_NEXT, key, record.data(), length)) {
+            Poll(context, interrupted);
+            if (Stopped(interrupted))
+                break;
+            if (bwps::text::KeyTextsOutOfForm(file, texts, record.data(), length) > 0)
+                ++found;
+        }
+        if (found > 0) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "%s: %ld records keep a key text padded otherwise than the file "
+                          "declares; Recover puts them right",
+                          GetDataFileName(fileNumber), found);
+            WriteMessageLogLine(line, 1, 1);
+        }
+    }
+    CloseMessageLog();
+}
+
+}  // namespace
+
 BWPS1_API int VerifyAllFiles(UtilityRunContext* context, int32_t* interrupted)
 {
     for (auto pair : {&VerifyMarkerPairGl, &VerifyMarkerPairAsth}) {
@@ -796,5 +844,6 @@ BWPS1_API int VerifyAllFiles(UtilityRunContext* context, int32_t* interrupted)
         if ((result != VERIFY_DONE && result != VERIFY_NOT_OPENED) || Stopped(interrupted))
             return 0;
     }
+    VerifyKeyForms(context, interrupted);
     return 0;
 }

@@ -145,7 +145,6 @@ struct EditorSpec {
     int menu = 0;                               // SetupStandardScreen menu list
     bool workOnCallerRecord = false;            // nested: edit the lookup's record buffer in place
     bool probeLock = false;                     // load: refuse a record another station holds
-    bool blankPaddedCode = false;               // the code is kept blank-padded to its width
 };
 
 // The spec of an editor over a file of Record whose code (key 0) is the
@@ -238,7 +237,6 @@ public:
     // blank-padded when the editor's file keeps its codes so.
     void PutCode(void* field, const std::string& code) const;
     // The same with the padding given: blanks, or NULs.
-    void PutCodePadded(void* field, const std::string& code, bool blanks) const;
     void* Record() { return record_; }
     bool Nested() const { return caller_ != nullptr; }
     TagLookUp* Caller() const { return caller_; }

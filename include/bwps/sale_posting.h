@@ -109,7 +109,9 @@ private:
 // The keys the snapshot holds its records under.
 BWPS_EXPORT std::string ProductKey(const char* code);   // 15 bytes as the line holds it
 BWPS_EXPORT std::string CustomerKey(const char* code);  // 11 bytes
-BWPS_EXPORT std::string PaddedKey(const std::string& code, int width);  // blank padded, NUL
+// The key of a code of the file's code field of `width` bytes, in the form
+// the file's layout declares.
+BWPS_EXPORT std::string CodeKeyOf(FileNo file, const std::string& code, int width);
 // The key of a code as earlier builds kept tax codes and tenders: NUL
 // padded. A blank-padded key of the code is looked up first, then this.
 BWPS_EXPORT std::string NulPaddedKey(const std::string& code, int width);

@@ -80,6 +80,11 @@ BWPS_EXPORT int ExportDataFileToText(TransferContext* context); /* 321 */
  * batch and says which lines were written (the error names them). */
 BWPS_EXPORT int ImportDataFileFromText(TransferContext* context); /* 322 */
 
+/* The key by which an import finds a line's stored record: the file's
+ * first key that admits no duplicates; -1 when the file has none (every
+ * line is then a new record) or cannot be opened. */
+BWPS_EXPORT int ImportIdentifyingKey(int fileNumber);
+
 /* The numbers of every dictionary column of a data file that lies inside
  * its record, comma-separated; the count (0: none or no dictionary). */
 BWPS_EXPORT int ListFileColumns(int fileNumber, char* out, int size);

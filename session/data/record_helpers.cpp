@@ -14,6 +14,7 @@
 #include "bwps/ordinals.h"
 #include "bwps/records.h"
 #include "bwps/session.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
@@ -26,11 +27,13 @@ using bwps::FileNo;
 constexpr int kCustomerLength = 795;
 constexpr int kCustomerStatusOffset = 734;
 
-void CodeKey(char* key, const char* code, size_t width)
+// The key of a code of the file, in the form its layout declares.
+void CodeKey(FileNo file, char* key, const char* code, size_t width)
 {
     std::memset(key, 0, 256);
-    if (code != nullptr)
-        std::memcpy(key, code, strnlen(code, width));
+    bwps::text::StoredKey(
+        file, key, width,
+        code != nullptr ? std::string_view(code, strnlen(code, width)) : std::string_view());
 }
 
 void ReportOpen(int status, int file, int windowFlag)
@@ -81,7 +84,7 @@ int ReadTaxRecord(uint16_t handle, const char* code, void* record)
     static uint8_t internal[1024];
     void* out = record != nullptr ? record : internal;
     char key[256];
-    CodeKey(key, code, 6);
+    CodeKey(FileNo::TaxTable, key, code, 6);
     const int length = GetDataFileRecordLength(bwps::No(FileNo::TaxTable));
     const int status =
         bwps::Table::Lent(FileNo::TaxTable, handle).Get(B_GET_EQUAL, key, out, length).status;
@@ -102,7 +105,7 @@ int ReadTaxTableRecord(const char* code, int windowFlag)
     }
     uint8_t record[1024];
     char key[256];
-    CodeKey(key, code, 6);
+    CodeKey(FileNo::TaxTable, key, code, 6);
     return tax.Get(B_GET_EQUAL, key, record, GetDataFileRecordLength(bwps::No(FileNo::TaxTable)))
                    .Ok()
                ? 1
@@ -113,7 +116,7 @@ int ReadActiveCustomer(uint16_t handle, void* record795, const char* code)
 {
     CDbTblActiveRecs customers(handle, kCustomerStatusOffset, 'A');
     char key[256];
-    CodeKey(key, code, 11);
+    CodeKey(FileNo::Customers, key, code, 11);
     const int status = customers.Read(B_GET_EQUAL, key, record795, kCustomerLength);
     if (status == B_KEY_NOT_FOUND || status == DB_INACTIVE_RECORD)
         ShowMessage(bwps::msg::kNoCustomer, MESSAGE_DEFAULT_CONTEXT);

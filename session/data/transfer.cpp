@@ -26,6 +26,7 @@
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/records/products.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "csv_writer.h"
 #include "fx.h"
@@ -57,99 +58,8 @@ struct Column {
     TagColumnInfo info;
     int width = 0;            // text: characters before the NUL
     int decimalsOffset = -1;  // amount: offset of its 16-bit decimals column
-    bool blanks = true;       // text: padded with blanks (else with NULs)
-    bool known = false;       // the padding was seen in the file
+    char pad = '\0';          // text: its padding, as the file's layout declares it
 };
-
-// Padding of a stored text: blanks up to the field's width (before its
-// NUL), or NULs after the text. Each file keeps its texts one way (its
-// records as written by its editors and by the company's creation); an
-// imported text takes the padding of the same column in the file's first
-// record, so that a code typed in an editor and the same code imported are
-// one key.
-enum class Pad {
-    Unknown,
-    Blanks,
-    Nuls
-};
-
-Pad PaddingOf(const uint8_t* field, int width)
-{
-    const auto* text = reinterpret_cast<const char*>(field);
-    const size_t length = strnlen(text, static_cast<size_t>(width) + 1);
-    if (length >= static_cast<size_t>(width)) {
-        // full: blanks at its end tell
-        return width > 0 && text[width - 1] == ' ' ? Pad::Blanks : Pad::Unknown;
-    }
-    return length > 0 ? Pad::Nuls : Pad::Unknown;
-}
-
-// Files whose writers end a text with NULs and whose codes the posting
-// looks up as a sale holds them: customers, products, services and terms,
-// the sales and quotes naming them, and the open invoices of the sales on
-// account and their headers (written so by their editors and by the sale
-// writer). An imported text of one of these files, when none of
-// its records shows the column's padding yet, takes NULs; any other
-// file's, blanks.
-bool WrittenWithNuls(int fileNumber)
-{
-    using bwps::FileNo;
-    for (FileNo file :
-         {FileNo::Customers, FileNo::Products, FileNo::Services, FileNo::Terms, FileNo::SalesHeader,
-          FileNo::SalesDetail, FileNo::QuoteHeader, FileNo::QuoteDetail,
-          FileNo::ReceivablesOpenItems, FileNo::ReceivablesOpenHeaders})
-        if (bwps::No(file) == fileNumber)
-            return true;
-    return false;
-}
-
-// The padding of each text column, from the file's records (the first
-// that show it); where none does, the padding the file's writers use.
-void LearnPadding(bwps::Table& data, int fileNumber, std::vector<Column>& columns, int length)
-{
-    for (Column& col : columns)
-        col.blanks = !WrittenWithNuls(fileNumber);
-    std::vector<uint8_t> record(static_cast<size_t>(length));
-    bwps::KeyBuffer key;
-    int seen = 0;
-    for (bwps::Status st = data.Get(B_GET_FIRST, key.bytes, record.data(), length);
-         st.Ok() && seen < 64;
-         st = data.Get(B_GET_NEXT, key.bytes, record.data(), length), ++seen) {
-        bool all = true;
-        for (Column& col : columns) {
-            if (col.info.Kind != COLUMN_TEXT || col.known)
-                continue;
-            const Pad pad = PaddingOf(record.data() + col.info.Offset, col.width);
-            if (pad != Pad::Unknown) {
-                col.blanks = pad == Pad::Blanks;
-                col.known = true;
-            } else {
-                all = false;
-            }
-        }
-        if (all)
-            break;
-    }
-}
-
-// The record with each text column padded the other way (to find a key
-// stored before the file settled on one way).
-void OtherPadding(const std::vector<Column>& columns, uint8_t* record)
-{
-    for (const Column& col : columns) {
-        if (col.info.Kind != COLUMN_TEXT)
-            continue;
-        char* field = reinterpret_cast<char*>(record + col.info.Offset);
-        const size_t size = static_cast<size_t>(col.width) + 1;
-        std::string text(field, strnlen(field, size));
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back();
-        std::memset(field, 0, size);
-        std::memcpy(field, text.data(), text.size());
-        if (!col.blanks)
-            FxPadBlanks(field, col.width + 1);
-    }
-}
 
 struct Columns {
     std::vector<Column> list;
@@ -262,6 +172,7 @@ bool BuildColumns(TransferContext* c, Columns& columns)
                 break;
             }
             col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
+            col.pad = bwps::text::PadOf(static_cast<bwps::FileNo>(c->FileNumber), col.info.Offset);
             if (kind == COLUMN_AMOUNT && col.info.Decimals != DICTIONARY_NO_DECIMALS) {
                 TagColumnInfo decimals;
                 if (GetColumnDefinition(dictionary, col.info.Decimals, table, &decimals) == 0 &&
@@ -569,8 +480,9 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
             std::memset(field, 0, static_cast<size_t>(col.width) + 1);
             std::memcpy(field, text.data(), text.size());
             FxTrimText(4, field);
-            if (col.blanks)
-                FxPadBlanks(field, col.width + 1);
+            bwps::text::PutPadded(
+                field, static_cast<size_t>(col.width) + 1,
+                std::string(field, strnlen(field, static_cast<size_t>(col.width))), col.pad);
             return true;
         }
         case COLUMN_DATE: {
@@ -908,37 +820,48 @@ bool UserBreak()
     return ReportCheckUserBreak(work) != 0;
 }
 
-// Where a record's key-0 value lies: its segments, read once from the
-// file (asking the record manager for them on every record would cost a
-// count of the file each time).
+// The key that identifies a record of the file: its first key that admits
+// no duplicates, and where its value lies: its segments, read once from
+// the file (asking the record manager for them on every record would cost
+// a count of the file each time). A file without such a key cannot tell
+// which stored record a line is: every line is a new record.
 struct KeyShape {
     struct Segment {
         int position;  // 0-based offset in the record
         int length;
     };
     std::vector<Segment> segments;
-    size_t length = 0;   // the key's bytes, its segments put together
-    bool unique = true;  // the key admits no duplicates
+    size_t length = 0;    // the key's bytes, its segments put together
+    bool unique = false;  // a unique key was found
+    int number = 0;       // its number
 
     explicit KeyShape(const bwps::Table& data)
     {
         std::vector<uint8_t> info(RECMAN_STAT_BUFFER);
-        auto* segment = static_cast<TagKeySegment*>(data.KeyInfo(info.data(), 0));
-        int at = 0;
-        for (int i = 0; segment != nullptr && i < RECMAN_MAX_SEGMENTS; ++i, ++segment) {
-            if (at + segment->Length > 255)
+        for (int key = 0; key < RECMAN_MAX_SEGMENTS && !unique; ++key) {
+            auto* segment = static_cast<TagKeySegment*>(data.KeyInfo(info.data(), key));
+            if (segment == nullptr)
                 break;
-            if (segment->Flags & KF_DUPLICATES)
-                unique = false;
-            segments.push_back({segment->Position - 1, segment->Length});
-            at += segment->Length;
-            if (!(segment->Flags & KF_SEGMENTED))
-                break;
+            segments.clear();
+            bool duplicates = false;
+            int at = 0;
+            for (int i = 0; i < RECMAN_MAX_SEGMENTS; ++i, ++segment) {
+                if (at + segment->Length > 255)
+                    break;
+                if (segment->Flags & KF_DUPLICATES)
+                    duplicates = true;
+                segments.push_back({segment->Position - 1, segment->Length});
+                at += segment->Length;
+                if (!(segment->Flags & KF_SEGMENTED))
+                    break;
+            }
+            length = static_cast<size_t>(at);
+            unique = !duplicates;
+            number = key;
         }
-        length = static_cast<size_t>(at);
     }
 
-    // The key-0 value of a record, in a 256-byte buffer.
+    // The key's value of a record, in a 256-byte buffer.
     void Of(const uint8_t* record, char* key) const
     {
         std::memset(key, 0, 256);
@@ -1080,6 +1003,15 @@ int ListFileColumns(int fileNumber, char* out, int size)
     dictionary.Close();
     std::snprintf(out, static_cast<size_t>(size), "%s", list.c_str());
     return count;
+}
+
+int ImportIdentifyingKey(int fileNumber)
+{
+    bwps::Table data;
+    if (!data.Open(static_cast<bwps::FileNo>(fileNumber)).Ok())
+        return -1;
+    const KeyShape shape(data);
+    return shape.unique ? shape.number : -1;
 }
 
 int ExportDataFileToText(TransferContext* c)
@@ -1294,32 +1226,19 @@ int ImportDataFileFromText(TransferContext* c)
         return 0;
     }
     c->Handle = data.Handle();
-    LearnPadding(data, c->FileNumber, columns.list, length);
     const std::vector<uint8_t> start = NewRecordStart(c->FileNumber);
     auto* record = static_cast<uint8_t*>(c->Record);
     std::vector<uint8_t> stored(static_cast<size_t>(length));
     bwps::KeyBuffer keyBuffer;
     char* const key = reinterpret_cast<char*>(keyBuffer.bytes);
-    constexpr size_t kKeySize = sizeof keyBuffer.bytes;
-    // A key stored with its texts padded the other way is the same key:
-    // the record then takes the stored texts.
     const KeyShape shape(data);
+    if (shape.unique)
+        data.SetKey(shape.number);
     auto exists = [&](uint8_t* r) {
-        shape.Of(r, key);
-        if (data.Get(B_GET_EQUAL, key, stored.data(), length).Ok())
-            return true;
-        std::vector<uint8_t> other(r, r + length);
-        OtherPadding(columns.list, other.data());
-        char otherKey[256];
-        shape.Of(other.data(), otherKey);
-        if (std::memcmp(otherKey, key, kKeySize) == 0 ||
-            !data.Get(B_GET_EQUAL, otherKey, stored.data(), length).Ok()) {
-            shape.Of(r, key);
+        if (!shape.unique)
             return false;
-        }
-        std::memcpy(r, other.data(), static_cast<size_t>(length));
-        std::memcpy(key, otherKey, kKeySize);
-        return true;
+        shape.Of(r, key);
+        return data.Get(B_GET_EQUAL, key, stored.data(), length).Ok();
     };
     auto call = [&](int event) {
         if (c->Callback == nullptr)

@@ -10,6 +10,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/users.h"
 #include "recman.h"
 
@@ -249,16 +250,8 @@ std::string EditorFrame::ScreenCode()
 
 void EditorFrame::PutCode(void* field, const std::string& code) const
 {
-    PutCodePadded(field, code, spec_.blankPaddedCode);
-}
-
-void EditorFrame::PutCodePadded(void* field, const std::string& code, bool blanks) const
-{
-    const size_t width = static_cast<size_t>(spec_.codeLength - 1);
-    auto* bytes = static_cast<char*>(field);
-    std::memset(bytes, blanks ? ' ' : 0, width);
-    bytes[width] = '\0';
-    std::memcpy(bytes, code.data(), std::min(code.size(), width));
+    text::PutPadded(static_cast<char*>(field), static_cast<size_t>(spec_.codeLength), code,
+                    text::PadOf(spec_.file, spec_.codeOffset));
 }
 
 void EditorFrame::SetRecordCode(const std::string& code)
@@ -332,10 +325,11 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
     PutCode(key.bytes, code);
     Status s = file_.Get(B_GET_EQUAL, key.bytes, found.data(), spec_.recordLength);
     if (s.Is(B_KEY_NOT_FOUND)) {
-        // a code kept with the other padding (the records a new company
-        // starts with are blank-padded) is the same code
+        // a code an earlier build kept with the other padding is the same
+        // code (until Recover puts it in the declared form)
         KeyBuffer other;
-        PutCodePadded(other.bytes, code, !spec_.blankPaddedCode);
+        text::PutPadded(reinterpret_cast<char*>(other.bytes), static_cast<size_t>(spec_.codeLength),
+                        code, text::PadOf(spec_.file, spec_.codeOffset) == ' ' ? '\0' : ' ');
         const Status again = file_.Get(B_GET_EQUAL, other.bytes, found.data(), spec_.recordLength);
         if (again.Ok()) {
             key = other;

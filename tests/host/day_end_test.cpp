@@ -26,6 +26,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/general.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
@@ -472,6 +473,38 @@ TEST_P(DayEndTest, ADayExportedAndImportedIntoAnotherCompanyPostsToTheSameBooks)
     company_ = moved;
     EXPECT_EQ(books, host::TrialBalanceLines(Paths()));
     EXPECT_EQ(open, host::OpenInvoiceLines(Paths()));
+}
+
+// A layaway brought into the store by import is the one its sales name:
+// the layaway as the register stored it, exported, taken out of the file
+// and imported again; the deposit and the pick-up then post.
+TEST_P(DayEndTest, AnImportedLayawayIsPostedAndPickedUp)
+{
+    const int32_t today = Today();
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(Paths(), company_, today, error)) << error;
+    ASSERT_TRUE(host::AddLayawaySales(Paths(), today, today, error)) << error;
+    SetOnlineLedger(GetParam());
+    const std::string csv = folder_.path() + "/layaways.csv";
+    bwpstest::ProgramRun run =
+        bwpstest::RunBwpos(program_, {"export", "--company", company_, "34", csv});
+    ASSERT_EQ(run.status, 0) << run.out;
+    {
+        bwps::Table layaways;
+        const std::string path = Path(bwps::FileNo::LayawayHeader);
+        ASSERT_TRUE(layaways.OpenPath(bwps::FileNo::LayawayHeader, path.c_str()).Ok());
+        bwps::KeyBuffer key;
+        LayawayRecord layaway;
+        while (layaways.Get(B_GET_FIRST, key, layaway).Ok())
+            ASSERT_TRUE(layaways.Delete().Ok());
+    }
+    run = bwpstest::RunBwpos(program_, {"import", "--company", company_, "34", csv});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    run = Post();
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Sales posted: 8 of 8"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Error in reading layaway"), std::string::npos) << run.out;
 }
 
 // A day whose check refuses the run before it begins (a sale names a

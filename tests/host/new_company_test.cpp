@@ -114,6 +114,31 @@ TEST_F(NewCompanyTest, ItsFirstCustomerIsSaved)
 // A customer imported into a new company is the customer the editor makes
 // from the same code and name: the company's default customer under them,
 // its receivables account among them, so the editor saves it as it stands.
+// A customer's opening items, entered from the customer editor (F7), hold
+// the customer: an invoice and a credit that net to zero still leave two
+// open items, and the customer is not deleted from under them.
+TEST_F(NewCompanyTest, OpeningItemsKeepTheirCustomer)
+{
+    Outcome o = Run("type NET30\nkey Enter\nfield 2 Net 30 days\nkey F10\nkey Esc\n", {"133"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::string lines;
+    for (const char* line : {"INV1\nkey Enter\nfield 2 I", "CR1\nkey Enter\nfield 2 C"})
+        lines += std::string("field 1 ") + line +
+                 "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 100\nkey Enter\nkey "
+                 "Enter\n";
+    o = Run("type C200\nkey Enter\nfield 2 Bay Bakery\nfield 22 NET30\nkey F7\nkey Enter\n" +
+                lines + "key F10\nkey Esc\n",
+            {"120"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    const std::string items = Export(3);
+    ASSERT_NE(items.find("\"INV1\""), std::string::npos) << items << o.out;
+    ASSERT_NE(items.find("\"CR1\""), std::string::npos) << items;
+
+    o = Run("type C200\nkey Enter\nkey F6\nanswer Continue\nkey Esc\n", {"120"});
+    EXPECT_TRUE(Has(o, "has open invoices")) << o.out;
+    EXPECT_NE(Export(10).find("\"C200\""), std::string::npos) << o.out;
+}
+
 TEST_F(NewCompanyTest, ImportedCustomersStartAsTheEditorsNewCustomer)
 {
     const Outcome defaults =

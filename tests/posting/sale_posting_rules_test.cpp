@@ -81,12 +81,12 @@ void Store(bwps::SaleSnapshot& snap)
     tax.Entries[0].Rate = 5.0f;
     bwps::text::Put(tax.Entries[1].Account, "2120");
     tax.Entries[1].Rate = 3.0f;
-    snap.Put(FileNo::TaxTable, bwps::PaddedKey("ST", 6), &tax, sizeof tax);
+    snap.Put(FileNo::TaxTable, bwps::CodeKeyOf(FileNo::TaxTable, "ST", 6), &tax, sizeof tax);
     for (auto [code, account] : {std::pair{"CASH", "11021"}, std::pair{"CHECK", "11031"}}) {
         TenderRecord t{};
         bwps::text::Put(t.Code, code);
         bwps::text::Put(t.Account, account);
-        snap.Put(FileNo::Tenders, bwps::PaddedKey(code, 11), &t, sizeof t);
+        snap.Put(FileNo::Tenders, bwps::CodeKeyOf(FileNo::Tenders, code, 11), &t, sizeof t);
     }
     for (const ProductRecord& p :
          {Product("WIDGET", 10, 40, 4), Product("GADGET", 5, 50, 10), Product("LAST", 1, 3, 4)})

@@ -15,13 +15,17 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/lookups.h"
 #include "bwps/periods.h"
 #include "bwps/records.h"
+#include "bwps/records/customer_history.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"
+#include "bwps/records/open_items.h"
 #include "bwps/records/options.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "customers/code_replace.h"
 #include "fx.h"
 #include "recman.h"
 #include "tests/posting/fixture.h"
@@ -301,6 +305,47 @@ TEST_F(CVBalanceTest, FailedMasterUpdateLeavesNothing)
     EXPECT_DOUBLE_EQ(Period("11051"), 0.0);
     EXPECT_DOUBLE_EQ(Period("D"), 0.0);
     EXPECT_DOUBLE_EQ(+master_.Balance, 0.0);
+}
+
+// A customer's opening items are its open items to the readers of them:
+// the open-items list of its history (F7) and the replacement of its code,
+// which takes them, their header and the history to the new code.
+TEST_F(CVBalanceTest, OpeningItemsAreFoundByEveryReaderOfTheCustomer)
+{
+    PutCustomerRecord("C300", 0);
+    ASSERT_EQ(Run(1, Lines({{"INV1", "I", "100"}, {"CR1", "C", "100"}})), 1) << transcript_;
+    ASSERT_EQ(Items(1).size(), 2u);
+
+    // the history's open-items list
+    {
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, Path(FileNo::ReceivablesOpenItems).c_str(), 0, 0), 0);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad("key Enter\n"), 0);
+        TagOpenItem item{};
+        const int picked = FlyAPOpenItems("C300", nullptr, 0, handle, &item,
+                                          No(FileNo::ReceivablesOpenItems), 5, 15, 10, 54);
+        BtrCloseFile(handle);
+        EXPECT_EQ(picked, 1) << FxTranscript();
+        EXPECT_STREQ(item.Customer, "C300");
+    }
+
+    // the code replacement
+    bwps::Table customers;
+    const bwps::customers::ReplaceOutcome replaced = bwps::customers::ReplaceCode(
+        bwps::customers::CodeKind::Customer, customers, "C300", "C310");
+    ASSERT_TRUE(replaced.Ok()) << replaced.status.status;
+    for (const TagOpenInvoice& item : Items(1))
+        if (Trim(item.Invoice, sizeof item.Invoice) == "INV1" ||
+            Trim(item.Invoice, sizeof item.Invoice) == "CR1") {
+            EXPECT_STREQ(item.Customer, "C310");
+        }
+    for (const TagOpenInvoiceHdr& header :
+         postingtest::ReadAll<TagOpenInvoiceHdr>(Path(FileNo::ReceivablesOpenHeaders)))
+        EXPECT_STRNE(header.Customer, "C300");
+    for (const CustHistDetail& line :
+         postingtest::ReadAll<CustHistDetail>(Path(FileNo::CustomerHistoryDetail)))
+        EXPECT_STRNE(line.Line.Customer, "C300");
 }
 
 // Line checks refuse with their message and post nothing.

@@ -337,7 +337,7 @@ TEST_F(TenderTaxTest, NewTendersAndTaxCodesAreKeptAsThePostingLooksThemUp)
         Table file;
         ASSERT_TRUE(file.OpenPath(c.file, Path(c.file).c_str()).Ok());
         KeyBuffer key;
-        const std::string padded = bwps::PaddedKey(c.code, c.width);
+        const std::string padded = bwps::CodeKeyOf(c.file, c.code, c.width);
         std::memcpy(key.bytes, padded.data(), padded.size());
         std::vector<uint8_t> record(1024);
         EXPECT_TRUE(file.Get(B_GET_EQUAL, key.bytes, record.data(), 1024).Ok());

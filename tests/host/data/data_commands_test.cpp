@@ -17,7 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/fixed_text.h"
+#include "bwps/records/masters.h"
+#include "bwps/table.h"
 #include "host/sample_store.h"
+#include "recman.h"
 #include "tests/support/folders.h"
 #include "tests/support/program.h"
 
@@ -99,6 +105,41 @@ protected:
     std::string scratch_, program_, company_;
 };
 
+// The program folder's files serve every company: an import given one
+// company does not write them, and the company list, whose keys all admit
+// duplicates, cannot be updated line by line. Each refusal is one line
+// naming the file, and the list stays as it was.
+TEST_F(DataCommandsTest, ProgramFilesAndFilesWithoutAUniqueKeyAreNotImported)
+{
+    const std::string list = program_ + "/RAZAVUR/BPOSCID.DB";
+    ASSERT_TRUE(fs::exists(list));
+    const std::string csv = scratch_ + "/companies.csv";
+    Outcome out = Bwpos({"export", "--company", company_, "85", csv});
+    ASSERT_EQ(out.status, 0) << out.out;
+    const std::string before = Read(list);
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        const char* line;
+    } const rows[] = {
+        {"the company list updated",
+         {"import", "--update", "--company", company_, "85", csv},
+         "bwpos: file 85 (Company List) has no unique key: import --update cannot tell which "
+         "record a line changes\n"},
+        {"the company list added to",
+         {"import", "--company", company_, "85", csv},
+         "bwpos: file 85 (Company List) is kept for the whole program, not by the company; "
+         "import does not write it\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        out = Bwpos(row.args);
+        EXPECT_EQ(out.status, 2);
+        EXPECT_EQ(out.out, row.line);
+        EXPECT_EQ(Read(list), before);
+    }
+}
+
 TEST_F(DataCommandsTest, TendersExportImportAndFiles)
 {
     const std::string csv = scratch_ + "/tenders.csv";
@@ -179,22 +220,77 @@ TEST_F(DataCommandsTest, AFileIsTheSameFileInFilesTheUtilitiesAndExport)
     }
 }
 
+// A code an earlier build kept padded otherwise than the file declares (a
+// tax code padded with NULs) is reported by the verification of all files,
+// and one Recover of the file puts it in the declared form: the system
+// options then take the code, and the verification reports nothing more.
+TEST_F(DataCommandsTest, VerifyReportsACodeInTheOtherFormAndRecoverMendsIt)
+{
+    const std::string taxes = company_ + "/" + GetDataFileName(bwps::No(bwps::FileNo::TaxTable));
+    std::string code;
+    {
+        bwps::Table table;
+        ASSERT_TRUE(table.OpenPath(bwps::FileNo::TaxTable, taxes.c_str()).Ok());
+        bwps::KeyBuffer key;
+        TaxRecord tax{};
+        ASSERT_TRUE(table.Get(B_GET_FIRST, key, tax).Ok());
+        ASSERT_TRUE(table.Delete().Ok());
+        code = bwps::text::FieldTrimRight(tax.Code);
+        ASSERT_FALSE(code.empty());
+        bwps::text::Put(tax.Code, code);  // as an earlier build kept it
+        ASSERT_TRUE(table.Insert(tax).Ok());
+    }
+    const std::string script = scratch_ + "/utilities.txt";
+    const std::string log = company_ + "/MSGLOG.TXT";
+    const auto verify = [&] {
+        fs::remove(log);
+        std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\n"
+                                 "answer Continue\nanswer Continue\nanswer Continue\nkey Esc\n";
+        const Outcome out = Bwpos(
+            {"--company", company_, "--user", "", "--password", "", "--script", script, "113"});
+        EXPECT_EQ(out.status, 0) << out.out;
+        return Read(log);
+    };
+    const std::string reported = "BPOSTXTB.DB: 1 records keep a key text padded otherwise";
+    EXPECT_NE(verify().find(reported), std::string::npos) << Read(log);
+
+    std::ofstream(script) << "type " << ListedFile(28).key
+                          << "\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n";
+    Outcome out =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "113"});
+    ASSERT_EQ(out.status, 0) << out.out;
+    EXPECT_EQ(verify().find("padded otherwise"), std::string::npos) << Read(log);
+
+    std::ofstream(script) << "field 12 " << code << "\nkey Enter\nkey F10\n";
+    out = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script,
+                 "system-options"});
+    EXPECT_EQ(out.status, 0) << out.out;
+    EXPECT_EQ(out.out.find("This tax code does not exist"), std::string::npos) << out.out;
+}
+
 // Every data file of the demo that holds records, its day of sales among
 // them, exported, imported into a new company and exported again: the same
 // text (a sale's type, a number kept in one byte, once came out as a
-// control character that import refuses).
+// control character that import refuses). A file without a unique key is
+// refused --update with one line and taken as new records.
 TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
 {
     const std::string copy = scratch_ + "/copy";
     ASSERT_EQ(Bwpos({"create-company", copy, "Copy"}).status, 0);
-    for (const int file : {1,  3,  7,  10, 11, 12, 13, 20, 21, 28, 33, 36,
-                           37, 38, 39, 42, 43, 44, 63, 70, 71, 86, 100}) {
+    for (const int file :
+         {1, 3, 7, 10, 11, 12, 13, 20, 21, 28, 33, 36, 37, 38, 39, 42, 43, 44, 63, 70, 71}) {
         SCOPED_TRACE(file);
         ASSERT_GT(Count(file), 0) << "the demo holds records of the file";
         const std::string first = scratch_ + "/first.csv", again = scratch_ + "/again.csv";
         Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), first});
         ASSERT_EQ(out.status, 0) << out.out;
         out = Bwpos({"import", "--update", "--company", copy, std::to_string(file), first});
+        if (out.status == 2) {
+            EXPECT_NE(out.out.find(") has no unique key: import --update cannot tell"),
+                      std::string::npos)
+                << out.out;
+            out = Bwpos({"import", "--company", copy, std::to_string(file), first});
+        }
         ASSERT_EQ(out.status, 0) << out.out;
         ASSERT_EQ(Bwpos({"export", "--company", copy, std::to_string(file), again}).status, 0);
         EXPECT_EQ(Read(again), Read(first));

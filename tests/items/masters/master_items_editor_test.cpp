@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bwps/lookups.h"
 #include "bwps/master_item.h"
 #include "bwps/records/masters.h"
 #include "bwps/screens.h"
@@ -70,6 +71,25 @@ TEST_F(MasterItemsEditorTest, GeneratingMakesOneSubItemPerWarehouseOnce)
     t = Edit("type SHIRT\nkey Enter\nkey F7\nkey Esc\nanswer Yes\nkey Esc\n");
     EXPECT_FALSE(Has(t, "Create the missing sub-items")) << t;
     EXPECT_EQ(Products().size(), 2u);
+}
+
+// The sub-items generated are stored active: the active-products pick
+// list offers them as it offers any product.
+TEST_F(MasterItemsEditorTest, GeneratedSubItemsAreInTheActiveProductsList)
+{
+    const std::string t = Edit(
+        "type SHIRT\nkey Enter\ntype Cotton shirt\nkey F10\n"
+        "type SHIRT\nkey Enter\nkey F7\nanswer Yes\nkey Esc\nanswer Yes\nkey Esc\n");
+    ASSERT_EQ(Products(), (std::vector<std::string>{"SHIRT-01", "SHIRT-02"})) << t;
+    Table products;
+    ASSERT_TRUE(products.OpenPath(FileNo::Products, Path(FileNo::Products).c_str()).Ok());
+    for (const char* code : {"SHIRT-01", "SHIRT-02"}) {
+        SCOPED_TRACE(code);
+        AutoLookupActiveProd source(static_cast<short>(products.Handle()));
+        FxTranscriptClear();
+        AutoLookupChoose(&source, code, 5, 10, nullptr, 0);
+        EXPECT_TRUE(Has(FxTranscript(), std::string("autofill 1 \"") + code)) << FxTranscript();
+    }
 }
 
 // Generating is one transaction: a store whose last warehouse code was

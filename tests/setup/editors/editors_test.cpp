@@ -443,7 +443,7 @@ TEST_F(EditorsTest, TwoStationsOnOneCode)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        editors::CodeFile mine(FileNo::BillingCodes, 9, sizeof(BillingCodeRecord), 6, true);
+        editors::CodeFile mine(FileNo::BillingCodes, 9, sizeof(BillingCodeRecord), 6);
         ASSERT_TRUE(mine.Open().Ok());
         BillingCodeRecord record{};
         const bool stored = mine.Read(row.code, &record).Ok();
@@ -452,7 +452,7 @@ TEST_F(EditorsTest, TwoStationsOnOneCode)
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            editors::CodeFile other(FileNo::BillingCodes, 9, sizeof(BillingCodeRecord), 6, true);
+            editors::CodeFile other(FileNo::BillingCodes, 9, sizeof(BillingCodeRecord), 6);
             AuditLog log;
             BillingCodeRecord theirs{};
             int code = 1;

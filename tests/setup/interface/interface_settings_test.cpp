@@ -11,6 +11,7 @@
 #include "bwps/interface_settings.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/tenders.h"
+#include "bwps/screens.h"
 #include "bwps/versions.h"
 #include "tests/setup/station_fixture.h"
 
@@ -93,11 +94,15 @@ protected:
         EXPECT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::Tenders)), tender.Code,
                                       sizeof tender.Code, &tender, sizeof tender),
                   0);
-        TaxRecord tax{};
-        std::memcpy(tax.Code, "TX1", 3);
-        EXPECT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::TaxTable)), tax.Code,
-                                      sizeof tax.Code, &tax, sizeof tax),
-                  0);
+        // tax codes as the tax-code editor keeps them
+        for (const char* code : {"TX1", "IL"}) {
+            FxScriptLoad(
+                (std::string("type ") + code + "\nkey Enter\nfield 2 Tax\nkey F10\nkey Esc\n")
+                    .c_str());
+            RSEditTaxCode(0);
+        }
+        ASSERT_EQ(ReadAll<TaxRecord>(GetDataFilePath(No(FileNo::TaxTable))).size(), 2u)
+            << FxTranscript();
         FxTranscriptClear();
     }
 
@@ -319,6 +324,27 @@ TEST_F(InterfaceSettingsTest, OptionsTakeATenderKeptBlankPadded)
     EXPECT_EQ(Transcript().find("This tender code does not exist"), std::string::npos)
         << Transcript();
     EXPECT_STREQ(Stored().TenderCode, "CHECK");
+}
+
+// A tax code the tax-code editor kept is accepted as the store's default
+// tax code, on leaving the field and on saving.
+TEST_F(InterfaceSettingsTest, OptionsTakeATaxCodeTheTaxEditorKept)
+{
+    struct {
+        const char* how;
+        const char* script;
+    } const cases[] = {
+        {"typed", "field 12 IL\nkey Enter\nkey F10\n"},
+        {"typed on saving", "field 12 IL\nkey F10\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        FxTranscriptClear();
+        RunOptions(c.script);
+        EXPECT_EQ(Transcript().find("This tax code does not exist"), std::string::npos)
+            << Transcript();
+        EXPECT_STREQ(Stored().DefaultTaxCode, "IL");
+    }
 }
 
 TEST_F(InterfaceSettingsTest, OptionsFieldsRefuseBadValues)
