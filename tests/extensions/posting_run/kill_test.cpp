@@ -543,16 +543,22 @@ TEST_F(PostingKillTest, ARunCutByAFullDiskPastItsCommitPointCountsTheBatchTheNex
     const std::string folder = CopyOfTheCompany("full");
     const std::string result = scratch_.path() + "/outcome.txt";
     RecmanReset();
+    int reportsBefore = 0;  // (in the run's process)
     ASSERT_TRUE(Ended(Start(
-        folder, [&] { testdisk::CutBetweenCommits(folder, 2, 3, testdisk::Cut::DiskFull); },
+        folder,
+        [&] {
+            reportsBefore = RecordManagerErrorsReported(nullptr, nullptr, 0);
+            testdisk::CutBetweenCommits(folder, 2, 3, testdisk::Cut::DiskFull);
+        },
         [&] {
             int found = 0, posted = 0, stopped = 0, status = 0;
             PostingRunOutcome(&found, &posted, &stopped);
-            RecordManagerErrorsReported(&status, nullptr, 0);
-            std::ofstream(result) << posted << " " << status << "\n";
+            const int reports = RecordManagerErrorsReported(&status, nullptr, 0) - reportsBefore;
+            std::ofstream(result) << posted << " " << status << " " << reports << "\n";
         })));
-    int posted = -1, status = 0;
-    std::ifstream(result) >> posted >> status;
+    int posted = -1, status = 0, reports = 0;
+    std::ifstream(result) >> posted >> status >> reports;
+    EXPECT_EQ(reports, 1) << "one error shown: the line names the file the dialog named";
     EXPECT_EQ(status, B_DISK_FULL);
     const std::vector<std::string> named = NamedFiles(folder);
     ASSERT_NE(
