@@ -132,8 +132,11 @@ bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, st
     return true;
 }
 
-std::string StatusWhy(int status)
+std::string StatusWhy(int status, const std::string& path)
 {
+    if (status == B_DISK_FULL)
+        return " (the disk that holds " + Printable(fs::path(path).parent_path().string()) +
+               " is full: make room on it and run the command again)";
     if (status == B_RECOVERY_FILE)
         return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
                "or the transaction logs .recman-tx-log-* that tell whether it ended are not in its "
@@ -167,7 +170,11 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder)
         const int status = file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).status;
         if (status == B_RECOVERY_FILE)
             return "the company in " + shown + " cannot be opened: record-manager error 14 on " +
-                   Printable(path) + StatusWhy(status);
+                   Printable(path) + StatusWhy(status, path);
+        if (status == B_DISK_FULL)
+            return "the company in " + shown + " cannot be opened: the disk that holds it is " +
+                   "full (" + name + " cannot be opened, record-manager status 18): make room " +
+                   "on it and run the command again";
         if (status != 0)
             return "the company in " + shown + " is damaged: " + name +
                    " cannot be opened (record-manager status " + std::to_string(status) + ")";

@@ -68,9 +68,9 @@ void UnloadLibraries(Libraries& libs);
 bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, std::string& error);
 
 // What a record-manager status means for the one who reads the line, where
-// the number alone does not tell what to do (with a leading blank); empty
-// for the other statuses.
-std::string StatusWhy(int status);
+// the number alone does not tell what to do (with a leading blank), for
+// the file `path` that gave it; empty for the other statuses.
+std::string StatusWhy(int status, const std::string& path);
 
 // Why the folder does not hold a company this build can open: unreadable,
 // on a server that cannot be reached, a data file missing or damaged, or

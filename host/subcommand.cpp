@@ -155,7 +155,7 @@ std::string Host::LastError()
     std::string path;
     Errors(&status, &path);
     return "record-manager error " + std::to_string(status) + " on " + Printable(path) +
-           StatusWhy(status);
+           StatusWhy(status, path);
 }
 
 std::vector<MenuEntry> Host::Menu()

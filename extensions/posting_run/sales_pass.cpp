@@ -183,7 +183,13 @@ bool Pass::CommitBatch()
     }
     const Status s = batch_->Commit();
     if (!s.Ok()) {
-        DropBatch();
+        if (WriteBatch::Stands()) {
+            // its sales are posted once its files are opened again
+            batch_.reset();
+            committed_ = written_;
+        } else {
+            DropBatch();
+        }
         observer_.Report(s);
         return false;
     }

@@ -536,6 +536,10 @@ public:
         const int status = BtrTransaction(B_END_TRAN);
         return status == 0 ? Status{} : Status{status, B_END_TRAN, FileNo::None};
     }
+    // After a Commit that failed: whether the batch stands all the same
+    // (it failed past its commit point; the files that could not take it
+    // take it at their next open).
+    static bool Stands() { return RecmanTransactionStands() != 0; }
     void Abort()
     {
         if (active_) {

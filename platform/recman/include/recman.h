@@ -480,6 +480,11 @@ RECMAN_API int RecmanTransactionFile(char* path, int size);
  * copied into text (size bytes with the NUL). Its length: 0 when there is
  * none. */
 RECMAN_API int RecmanProblem(char* text, int size);
+/* Whether the last transaction end (BtrTransaction B_END_TRAN) that failed
+ * failed after its commit point: the transaction logs of its folders hold
+ * it, so the files that could not take it then take it at their next open
+ * (here or in another process) and it counts as done. 1 or 0. */
+RECMAN_API int RecmanTransactionStands(void);
 
 /* Several records in one read, in the order of the handle's current key:
  * op B_GET_GE, from the first at or after the key in `key`, or B_GET_NEXT,

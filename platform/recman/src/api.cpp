@@ -161,6 +161,10 @@ struct State {
     // The file that made the last transaction call fail (its commit, its
     // sync, putting it back, or the marker); empty when none did.
     std::string failedFile;
+    // The last transaction end failed after every folder's log took the
+    // transaction: the files that could not take it take it at their next
+    // open (RecmanTransactionStands).
+    bool failedStands = false;
     // Handles found lately, by the low bits of their ids, so that the calls
     // of a sale, which go round a dozen files, skip the search; an entry is
     // cleared when its handle goes away.
@@ -1002,6 +1006,7 @@ int commitTx()
     } else {
         // The logs hold the transaction: the files that could not take it
         // now take it at their next open, here or elsewhere.
+        s.failedStands = true;
         for (size_t i = committed; i < files.size(); ++i)
             files[i]->txRollback();
         for (FolderMarker* m : ms)
@@ -1067,6 +1072,7 @@ int transaction(int op)
             return 0;
         case B_END_TRAN:
             state().failedFile.clear();
+            state().failedStands = false;
             if (!tx.active)
                 return B_NO_TRANSACTION;
             return commitTx();
@@ -3144,6 +3150,15 @@ int RecmanProblem(char* text, int size)
         if (text && size > 0)
             std::snprintf(text, size_t(size), "%s", p.c_str());
         return int(p.size());
+    } catch (...) {
+        return 0;
+    }
+}
+
+int RecmanTransactionStands(void)
+{
+    try {
+        return state().failedStands ? 1 : 0;
     } catch (...) {
         return 0;
     }

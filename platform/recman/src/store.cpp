@@ -65,9 +65,10 @@ namespace {
 //   three syncs (the -wal file, the file, the -wal file's header when it
 //   starts again) and writes each page once however often it changed, so a
 //   posting run pays a quarter as many.
-// - journal_size_limit=1 MiB: a -wal file that starts again after a fold is
-//   cut back to that much, so that the room it took goes back to the disk
-//   (SQLite keeps it whole otherwise, until the close).
+// - journal_size_limit=256 KiB (kWalLeastBytes): a -wal file that starts
+//   again after a fold is cut back to that much, so that the room it took
+//   goes back to the disk (SQLite keeps it whole otherwise, until the
+//   close).
 // - cache_size=-1024: each open file keeps at most 1 MiB of pages of its
 //   own (the kernel's cache keeps the rest): a run that opens twenty files
 //   and writes to a dozen of them stays at about the same memory however
@@ -78,7 +79,7 @@ namespace {
 // file, so a closed data file is one self-contained file on disk.
 constexpr const char* kOpenPragmas =
     "PRAGMA synchronous=NORMAL;"
-    "PRAGMA journal_size_limit=1048576;"
+    "PRAGMA journal_size_limit=262144;"
     "PRAGMA cache_size=-1024;"
     "PRAGMA temp_store=MEMORY;";
 

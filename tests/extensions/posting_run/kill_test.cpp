@@ -31,6 +31,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
@@ -531,6 +532,41 @@ TEST_F(PostingKillTest, ARunOnAFullDiskStopsNamingTheFileAndARerunWithRoomPostsE
             named ? "the batch it cut left to the next open" : "no batch left to the next open");
     }
     EXPECT_GT(ran, 0);
+}
+
+// The disk fills up between the commits of a batch, once the folder's log
+// holds it: the batch stands (the files that could not take it take it at
+// their next open), and the run counts its sales as posted: its count is
+// what the company holds once it is opened again.
+TEST_F(PostingKillTest, ARunCutByAFullDiskPastItsCommitPointCountsTheBatchTheNextOpenFinishes)
+{
+    const std::string folder = CopyOfTheCompany("full");
+    const std::string result = scratch_.path() + "/outcome.txt";
+    RecmanReset();
+    int reportsBefore = 0;  // (in the run's process)
+    ASSERT_TRUE(Ended(Start(
+        folder,
+        [&] {
+            reportsBefore = RecordManagerErrorsReported(nullptr, nullptr, 0);
+            testdisk::CutBetweenCommits(folder, 2, 3, testdisk::Cut::DiskFull);
+        },
+        [&] {
+            int found = 0, posted = 0, stopped = 0, status = 0;
+            PostingRunOutcome(&found, &posted, &stopped);
+            const int reports = RecordManagerErrorsReported(&status, nullptr, 0) - reportsBefore;
+            std::ofstream(result) << posted << " " << status << " " << reports << "\n";
+        })));
+    int posted = -1, status = 0, reports = 0;
+    std::ifstream(result) >> posted >> status >> reports;
+    EXPECT_EQ(reports, 1) << "one error shown: the line names the file the dialog named";
+    EXPECT_EQ(status, B_DISK_FULL);
+    const std::vector<std::string> named = NamedFiles(folder);
+    ASSERT_NE(
+        std::find(named.begin(), named.end(), GetDataFileName(bwps::No(bwps::FileNo::SalesHeader))),
+        named.end())
+        << "the log holds the batch of sales the disk cut";
+    EXPECT_GT(posted, 0);
+    EXPECT_EQ(posted, Posted(folder)) << "the sales posted once the company is opened again";
 }
 
 }  // namespace
