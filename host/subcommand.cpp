@@ -212,6 +212,23 @@ std::string Host::OlderDefaultCompany()
     return "";
 }
 
+std::string Host::HeldDefaultCompany(std::string& file)
+{
+    char id[32], path[160], status = 0;
+    int32_t date = 0;
+    for (int more = libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+         more != 0;
+         more = libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
+        if (status == 'D') {
+            std::string folder = path;
+            while (!folder.empty() && (folder.back() == ' ' || folder.back() == '/'))
+                folder.pop_back();
+            file = HeldDataFile(libs, folder);
+            return file.empty() ? std::string() : folder;
+        }
+    return "";
+}
+
 bool Host::IsCompany(const std::string& folder)
 {
     return libs.DetectDataSetVersion(folder.c_str()) == kDataSetCurrent;

@@ -88,6 +88,9 @@ struct Host {
     // The folder of the list's default company when its data is of an
     // earlier release; empty otherwise.
     std::string OlderDefaultCompany();
+    // The default company's folder when a backup or restore at another
+    // station holds its files (`file` names one of them); else "".
+    std::string HeldDefaultCompany(std::string& file);
 
     bool IsCompany(const std::string& folder);
 
