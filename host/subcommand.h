@@ -76,6 +76,7 @@ struct Host {
 
     // "record-manager error S on PATH" of the last report.
     std::string LastError();
+    std::string FolderWhy(int status, const std::string& path);
 
     std::vector<MenuEntry> Menu();
 
