@@ -2,6 +2,7 @@
 // terminal.
 #include "host/commands.h"
 #include "host/host_framework.h"
+#include "host/host_session.h"
 #include "host/session_screens.h"
 #include "host/subcommand.h"
 
@@ -59,9 +60,16 @@ int RunInteractive()
     if (exitCode != 0 || h.Session()->DataPath[0] == 0) {
         // Left at the conversion of the default company: its data stays as
         // it was and the next start offers the conversion again.
-        const std::string older = exitCode == 27 ? h.OlderDefaultCompany() : std::string();
+        // A company held by a backup or restore was named in one box: it
+        // is not opened, and nothing else of it is tried.
+        std::string heldFile;
+        const std::string held = exitCode == 27 ? h.HeldDefaultCompany(heldFile) : std::string();
+        const std::string older =
+            exitCode == 27 && held.empty() ? h.OlderDefaultCompany() : std::string();
         h.Stop();
         EndTerminal();
+        if (!held.empty())
+            return Fail(CompanyInUseLine(Printable(held), heldFile), kExitCompanyInUse);
         if (!older.empty())
             return Fail("the company in " + Printable(older) +
                             " was not opened: its data is of an earlier release and was not "

@@ -6,6 +6,7 @@
 
 #include "bwps/home_folder.h"
 #include "bwps/session.h"
+#include "recman.h"
 #include "text_encoding.h"
 
 #include <dlfcn.h>
@@ -149,13 +150,44 @@ int Host::Errors(int* status, std::string* path)
     return n;
 }
 
+namespace {
+
+bool SameFolder(const std::string& a, const char* b)
+{
+    auto key = [](std::string folder) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return fs::path(folder).lexically_normal().string();
+    };
+    return b != nullptr && b[0] != '\0' && key(a) == key(b);
+}
+
+}  // namespace
+
+// A file this user may not open or change: the folder it lies in, named by
+// what it is to the program, and what to do about it.
+std::string Host::FolderWhy(int status, const std::string& path)
+{
+    if (status != B_PERMISSION_ERROR || path.empty())
+        return "";
+    const std::string folder = fs::path(path).parent_path().string();
+    const SessionBlock* s = Session();
+    std::string what = "the folder ";
+    if (s != nullptr && (SameFolder(folder, s->BasePath) || SameFolder(folder, s->DictionaryPath)))
+        what = "the base folder ";
+    else if (s != nullptr && SameFolder(folder, s->DataPath))
+        what = "the company folder ";
+    return " (this user may not write " + what + Printable(folder) +
+           ": make it writable for every user of bwpos)";
+}
+
 std::string Host::LastError()
 {
     int status = 0;
     std::string path;
     Errors(&status, &path);
     return "record-manager error " + std::to_string(status) + " on " + Printable(path) +
-           StatusWhy(status, path);
+           StatusWhy(status, path) + FolderWhy(status, path);
 }
 
 std::vector<MenuEntry> Host::Menu()
@@ -209,6 +241,23 @@ std::string Host::OlderDefaultCompany()
          more = libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
         if (status == 'D')
             return IsConvertible(path) ? std::string(path) : std::string();
+    return "";
+}
+
+std::string Host::HeldDefaultCompany(std::string& file)
+{
+    char id[32], path[160], status = 0;
+    int32_t date = 0;
+    for (int more = libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
+         more != 0;
+         more = libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
+        if (status == 'D') {
+            std::string folder = path;
+            while (!folder.empty() && (folder.back() == ' ' || folder.back() == '/'))
+                folder.pop_back();
+            file = HeldDataFile(libs, folder);
+            return file.empty() ? std::string() : folder;
+        }
     return "";
 }
 

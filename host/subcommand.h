@@ -76,6 +76,7 @@ struct Host {
 
     // "record-manager error S on PATH" of the last report.
     std::string LastError();
+    std::string FolderWhy(int status, const std::string& path);
 
     std::vector<MenuEntry> Menu();
 
@@ -88,6 +89,9 @@ struct Host {
     // The folder of the list's default company when its data is of an
     // earlier release; empty otherwise.
     std::string OlderDefaultCompany();
+    // The default company's folder when a backup or restore at another
+    // station holds its files (`file` names one of them); else "".
+    std::string HeldDefaultCompany(std::string& file);
 
     bool IsCompany(const std::string& folder);
 

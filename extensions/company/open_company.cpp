@@ -9,6 +9,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/table.h"
 #include "fx.h"
+#include "recman.h"
 
 #include <bwps/message_names.h>
 #include <cstdio>
@@ -42,8 +43,35 @@ static bool TakeFolder(const CompanyListRecord& record, bool checkReload)
     return true;
 }
 
+// A company whose data files a backup or restore at another station holds
+// would only wait on each file in turn and fail: one box names what holds
+// it instead, and the company is not opened. True when held.
+static bool HeldByBackupOrRestore(const CompanyListRecord& record)
+{
+    const std::string folder = Trim(record.Folder);
+    if (folder.empty())
+        return false;
+    for (int n = 1; n <= DATA_FILE_COUNT; ++n) {
+        const char* name = GetDataFileName(n);
+        if (GetDataFileKind(n) != FOLDER_DATA || name == nullptr || name[0] == '\0')
+            continue;
+        if (RecmanFileHeld((folder + "/" + name).c_str()) != 1)
+            continue;
+        const std::string company = Trim(record.CompanyId);
+        const std::string text =
+            "The company " + (company.empty() ? std::string() : "\"" + company + "\" ") + "in " +
+            folder + " is held by a backup or restore running at another station (" + name +
+            "). Try again when it is done.";
+        FxMessageBox(FxActiveOwner(), text.c_str(), "Company in use", FX_MB_ICONEXCLAMATION, 0);
+        return true;
+    }
+    return false;
+}
+
 bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b)
 {
+    if (HeldByBackupOrRestore(record))
+        return false;
     const int code = DetectDataSetVersion(record.Folder);
     if (code == DataSetCurrent) {
         if (!TakeFolder(record, true))
@@ -122,6 +150,10 @@ bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& recor
         RecordOfDataPath(list, record);
     }
 
+    if (HeldByBackupOrRestore(record)) {
+        *action = 27;
+        return false;
+    }
     const int code = DetectDataSetVersion(record.Folder);
     if (code == DataSetCurrent) {
         *action = FX_KEY_F10;

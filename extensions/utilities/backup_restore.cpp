@@ -1011,9 +1011,12 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
         (FxUsingTerminal() ? std::string()
                            : std::string("; --restore-other-company restores it anyway"));
     gRunRefused = true;
-    std::string line = "Nothing was restored: the backup " +
-                       (named ? "holds " + (name.empty() ? folder : "\"" + name + "\"") + "."
-                              : std::string("names no company."));
+    const std::string target =
+        gRunCompany.name.empty() ? gRunCompany.folder : "\"" + gRunCompany.name + "\"";
+    std::string line =
+        "Nothing was restored: the backup " +
+        (named ? "holds " + (name.empty() ? folder : "\"" + name + "\"") + ", not " + target + "."
+               : "names no company; " + target + " keeps its data.");
     if (line.size() > kStatusWidth)
         line = line.substr(0, kStatusWidth - 3) + "...";
     FxShowStatusText(line.c_str());

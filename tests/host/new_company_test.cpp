@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/support/folders.h"
 #include "tests/support/program.h"
 
@@ -429,6 +434,65 @@ TEST_F(NewCompanyTest, ARestoreOfAnotherCompanysBackupNeedsLeave)
         AddCustomer(company_, "C1", "Ours");
         AddCustomer(company_, "C2", "Since");
     }
+}
+
+// The program run as the user nobody (from root): its output and error
+// together, its exit status.
+Outcome RunAsNobody(const std::string& program, const std::vector<std::string>& args)
+{
+    Outcome o;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return o;
+    std::vector<std::string> words = {program + "/bwpos"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0)
+            ::dup2(in, 0);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        o.out.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+// Installed so that a user may write the company's folder but not the base
+// folder: the error names the base folder, not the company's, and says what
+// to do.
+TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the program as another user, which needs root";
+    ASSERT_EQ(std::system(("chmod -R a+rX " + bwpstest::ShellQuote(scratch_)).c_str()), 0);
+    ASSERT_EQ(std::system(("chown -R 65534:65534 " + bwpstest::ShellQuote(company_)).c_str()), 0);
+    const Outcome o =
+        RunAsNobody(program_, {"--company", company_, "--user", "", "--password", "", "103"});
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "this user may not write the base folder " + program_ +
+                           "/RAZAVUR: make it writable for every user of bwpos"))
+        << o.out;
+    EXPECT_FALSE(Has(o, "Check the rights on the data folder")) << o.out;
+    EXPECT_FALSE(Has(o, "may not write the company folder")) << o.out;
 }
 
 // A restore that is refused or answered No says that nothing was restored,
