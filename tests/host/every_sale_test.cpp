@@ -45,9 +45,9 @@ int32_t Today()
 
 // What the books hold that a sale moves.
 struct Books {
-    std::map<std::string, double> accounts;  // the ledger's lines, debit positive
-    std::map<std::string, double> balances;  // customers' balances
-    std::map<std::string, double> openItems;  // the balances of their open items
+    std::map<std::string, double> accounts;                  // the ledger's lines, debit positive
+    std::map<std::string, double> balances;                  // customers' balances
+    std::map<std::string, double> openItems;                 // the balances of their open items
     std::map<std::string, std::pair<double, double>> stock;  // quantity and value on hand
 };
 
@@ -59,11 +59,11 @@ using Stock = std::map<std::string, std::pair<double, double>>;
 struct Row {
     const char* name;
     std::vector<host::RungSale> sales;
-    Amounts ledger;       // by account, debit positive
-    double customer;      // C100's balance
-    double openItems;     // C100's open items
-    Stock stock;          // by product: quantity and value
-    bool checked = true;  // the codes are checked before the run (a new company's setting)
+    Amounts ledger;        // by account, debit positive
+    double customer;       // C100's balance
+    double openItems;      // C100's open items
+    Stock stock;           // by product: quantity and value
+    bool checked = true;   // the codes are checked before the run (a new company's setting)
     bool refused = false;  // the check refuses the run: nothing moves
 };
 
@@ -81,10 +81,7 @@ protected:
     }
     void TearDown() override { bwpstest::ResetLibraryState(); }
 
-    std::string Path(FileNo file) const
-    {
-        return company_ + "/" + GetDataFileName(bwps::No(file));
-    }
+    std::string Path(FileNo file) const { return company_ + "/" + GetDataFileName(bwps::No(file)); }
     host::FilePath Paths() const
     {
         return [this](FileNo file) { return Path(file); };
@@ -106,8 +103,8 @@ protected:
 
     // A product kept in stock, as the product editor saves a new one, with
     // what is on hand.
-    void AddProduct(const char* code, double cost, double price, int16_t unitFactor,
-                    char assembly, double onHand, double value)
+    void AddProduct(const char* code, double cost, double price, int16_t unitFactor, char assembly,
+                    double onHand, double value)
     {
         bwps::Table products;
         ASSERT_TRUE(products.OpenPath(FileNo::Products, Path(FileNo::Products).c_str()).Ok());
@@ -169,8 +166,7 @@ protected:
                             .Ok());
             bwps::KeyBuffer key;
             TagOpenInvoiceHdr h;
-            for (bwps::Status s = t.Get(B_GET_FIRST, key, h); s.Ok();
-                 s = t.Get(B_GET_NEXT, key, h))
+            for (bwps::Status s = t.Get(B_GET_FIRST, key, h); s.Ok(); s = t.Get(B_GET_NEXT, key, h))
                 b.openItems[bwps::text::FieldTrim(h.Customer, sizeof h.Customer)] += h.Balance;
         }
         {
@@ -180,7 +176,8 @@ protected:
             ProductRecord p;
             for (bwps::Status s = t.Get(B_GET_FIRST, key, p); s.Ok();
                  s = t.Get(B_GET_NEXT, key, p)) {
-                const double quantity = p.Amounts[PRODUCT_QUANTITY], value = p.Amounts[PRODUCT_VALUE];
+                const double quantity = p.Amounts[PRODUCT_QUANTITY],
+                             value = p.Amounts[PRODUCT_VALUE];
                 b.stock[bwps::text::FieldTrim(p.Code, sizeof p.Code)] = {quantity, value};
             }
         }
@@ -225,12 +222,13 @@ std::vector<Row> Rows(int32_t day)
         s.lines = {{'P', "WIDGET", 2, 12.5}};
         s.tenders = {{"CASH", 26.25}};
         s.changeGiven = 23.75;
-        rows.push_back({"cash sale with change given",
-                        {s},
-                        {{kCash, 26.25}, {kSales, -25}, {kTax, -1.25}, {kCost, 8}, {kInventory, -8}},
-                        0,
-                        0,
-                        {{"WIDGET", {-2, -8}}}});
+        rows.push_back(
+            {"cash sale with change given",
+             {s},
+             {{kCash, 26.25}, {kSales, -25}, {kTax, -1.25}, {kCost, 8}, {kInventory, -8}},
+             0,
+             0,
+             {{"WIDGET", {-2, -8}}}});
     }
     {
         // 60.00 + freight 5.00, tax 3.25: 68.25 on account.
@@ -283,13 +281,13 @@ std::vector<Row> Rows(int32_t day)
         host::RungSale s = sale("0000003005");
         s.customer = "C100";
         s.lines = {{'P', "GADGET", -1, 30}};
-        rows.push_back({"credit memo: a return on account",
-                        {s},
-                        {{kReceivables, -31.5}, {kReturns, 30}, {kTax, 1.5}, {kCost, -18},
-                         {kInventory, 18}},
-                        -31.5,
-                        -31.5,
-                        {{"GADGET", {1, 18}}}});
+        rows.push_back(
+            {"credit memo: a return on account",
+             {s},
+             {{kReceivables, -31.5}, {kReturns, 30}, {kTax, 1.5}, {kCost, -18}, {kInventory, 18}},
+             -31.5,
+             -31.5,
+             {{"GADGET", {1, 18}}}});
     }
     {
         host::RungSale s = sale("0000003006");
@@ -319,24 +317,26 @@ std::vector<Row> Rows(int32_t day)
         host::RungSale s = sale("0000003009");
         s.lines = {{'P', "WIDGET", 0.5, 12.5}};
         s.tenders = {{"CASH", 6.56}};
-        rows.push_back({"a fractional quantity",
-                        {s},
-                        {{kCash, 6.56}, {kSales, -6.25}, {kTax, -0.31}, {kCost, 2}, {kInventory, -2}},
-                        0,
-                        0,
-                        {{"WIDGET", {-0.5, -2}}}});
+        rows.push_back(
+            {"a fractional quantity",
+             {s},
+             {{kCash, 6.56}, {kSales, -6.25}, {kTax, -0.31}, {kCost, 2}, {kInventory, -2}},
+             0,
+             0,
+             {{"WIDGET", {-0.5, -2}}}});
     }
     {
         // 18 eggs at 0.75 = 13.50, tax 0.68; cost 18 / 12 x 6.00 a dozen.
         host::RungSale s = sale("0000003010");
         s.lines = {{'P', "EGGS", 18, 0.75}};
         s.tenders = {{"CASH", 14.18}};
-        rows.push_back({"units of a product costed by the dozen",
-                        {s},
-                        {{kCash, 14.18}, {kSales, -13.5}, {kTax, -0.68}, {kCost, 9}, {kInventory, -9}},
-                        0,
-                        0,
-                        {{"EGGS", {-18, -9}}}});
+        rows.push_back(
+            {"units of a product costed by the dozen",
+             {s},
+             {{kCash, 14.18}, {kSales, -13.5}, {kTax, -0.68}, {kCost, 9}, {kInventory, -9}},
+             0,
+             0,
+             {{"EGGS", {-18, -9}}}});
     }
     {
         // The assembly at 45.00, tax 2.25, costed as itself (20.00); its
@@ -344,12 +344,13 @@ std::vector<Row> Rows(int32_t day)
         host::RungSale s = sale("0000003011");
         s.lines = {{'P', "KIT", 1, 45}, {'K', "WIDGET", 2, 0}};
         s.tenders = {{"CASH", 47.25}};
-        rows.push_back({"an assembly with its component line",
-                        {s},
-                        {{kCash, 47.25}, {kSales, -45}, {kTax, -2.25}, {kCost, 20}, {kInventory, -20}},
-                        0,
-                        0,
-                        {{"KIT", {-1, -20}}}});
+        rows.push_back(
+            {"an assembly with its component line",
+             {s},
+             {{kCash, 47.25}, {kSales, -45}, {kTax, -2.25}, {kCost, 20}, {kInventory, -20}},
+             0,
+             0,
+             {{"KIT", {-1, -20}}}});
     }
     {
         // A 31.50 layaway (30.00 and tax 1.50): the deposit rings the goods
@@ -374,16 +375,13 @@ std::vector<Row> Rows(int32_t day)
         pickUp.customer = "L0000009";
         pickUp.layawayCompleted = true;
         pickUp.tenders = {{"CASH", 15.5}};
-        rows.push_back({"a layaway: deposit, a payment and the pick-up paying the rest",
-                        {deposit, payment, pickUp},
-                        {{kCash, 31.5},
-                         {kLayawaySales, -30},
-                         {kTax, -1.5},
-                         {kCost, 18},
-                         {kInventory, -18}},
-                        0,
-                        0,
-                        {{"GADGET", {-1, -18}}}});
+        rows.push_back(
+            {"a layaway: deposit, a payment and the pick-up paying the rest",
+             {deposit, payment, pickUp},
+             {{kCash, 31.5}, {kLayawaySales, -30}, {kTax, -1.5}, {kCost, 18}, {kInventory, -18}},
+             0,
+             0,
+             {{"GADGET", {-1, -18}}}});
     }
     {
         // 12.50, tax 0.63 under a code the tax table does not hold: the
@@ -394,17 +392,14 @@ std::vector<Row> Rows(int32_t day)
         s.lines = {{'P', "WIDGET", 1, 12.5}};
         s.tenders = {{"CASH", 13.13}};
         rows.push_back({"a tax code not on file, checked", {s}, {}, 0, 0, {}, true, true});
-        rows.push_back({"a tax code not on file, unchecked",
-                        {},
-                        {{kCash, 13.13},
-                         {kSales, -12.5},
-                         {kSummaryTax, -0.63},
-                         {kCost, 4},
-                         {kInventory, -4}},
-                        0,
-                        0,
-                        {{"WIDGET", {-1, -4}}},
-                        false});
+        rows.push_back(
+            {"a tax code not on file, unchecked",
+             {},
+             {{kCash, 13.13}, {kSales, -12.5}, {kSummaryTax, -0.63}, {kCost, 4}, {kInventory, -4}},
+             0,
+             0,
+             {{"WIDGET", {-1, -4}}},
+             false});
     }
     return rows;
 }
