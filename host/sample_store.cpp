@@ -125,9 +125,11 @@ ServiceRecord NewService(const char* code, const char* description, double price
 
 // The header and lines of a rung sale, with every amount the register
 // stores: each line's amount rung (at 128 and 136), the subtotal of the
-// counted lines, the tax on it, the total and the tenders. A void keeps
-// its lines and no amounts.
-std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
+// counted lines, the tax on it, a receipt's discount, the total (subtotal
+// + tax - discount), the tenders, the amount tendered (the tenders and the
+// change) and the change given. A void keeps its lines and no amounts.
+std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
+                                                          const LayawayRecord* layaway = nullptr)
 {
     TagSalesHdr h{};
     Put(h.InvoiceNo, sale.invoice);
@@ -162,12 +164,26 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
         subtotal += amount;
         lines.push_back(d);
     }
-    if (sale.type != SALE_TYPE_VOID) {
+    if (layaway != nullptr) {
+        // The pick-up of a layaway whose goods its deposit rang: the
+        // layaway's goods and tax.
+        h.Subtotal = layaway->Total;
+        h.TaxAmount = layaway->Amount136;
+        if (taxed)
+            h.TaxableAmount = h.Subtotal;
+    } else if (sale.type != SALE_TYPE_VOID) {
         h.Subtotal = money::Cents(subtotal);
         h.TaxAmount = taxed ? money::Cents(h.Subtotal * sale.taxRate / 100.0) : 0.0;
         if (taxed)
             h.TaxableAmount = h.Subtotal;
-        h.InvoiceTotal = h.NetTotal = money::Cents(h.Subtotal + h.TaxAmount - h.DiscountTaken);
+    }
+    if (sale.type != SALE_TYPE_VOID) {
+        if (SaleTypeIs(sale.type, SALE_TYPE_RECEIPT))
+            h.DiscountTaken = money::Cents(sale.discount);
+        h.InvoiceTotal = money::Cents(h.Subtotal + h.TaxAmount - h.DiscountTaken);
+        if (!SaleTypeIs(sale.type, SALE_TYPE_RECEIPT) &&
+            !SaleTypeIs(sale.type, SALE_TYPE_CASH_IN_OUT))
+            h.NetTotal = h.InvoiceTotal;
         for (const RungTender& t : sale.tenders) {
             // tender codes as the tender file keeps them: blank padded to 10
             char padded[12];
@@ -181,29 +197,47 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale)
             }
             h.Tendered = money::Cents(h.Tendered + t.amount);
         }
-        h.TenderedCopy = h.Tendered;
+        h.ChangeGiven = money::Cents(sale.changeGiven);
+        h.Tendered = h.TenderedCopy = money::Cents(h.Tendered + h.ChangeGiven);
     }
     return {h, lines};
 }
 
-// The part of a sale left on its customer's account, as the sale entry
-// leaves it: an open invoice and its header.
-void AddOpenInvoice(const FilePath& path, const TagSalesHdr& h, std::string& error)
+// What a sale leaves on its customer's account, as the sale entry leaves
+// it: an open item and its header. A sale (type 1) that left an amount
+// owing is an invoice, one that left an amount in the customer's favour (a
+// return on account) a credit memo; a receipt (type 5) a payment of the
+// money and the discount, which settle the account alike.
+void AddOpenItem(const FilePath& path, const TagSalesHdr& h, std::string& error)
 {
-    const double owed = money::Cents(h.InvoiceTotal - h.Tendered);
-    if (h.CustomerNo[0] == '\0' || h.Type != 1 || owed < 0.005)
+    if (h.CustomerNo[0] == '\0')
+        return;
+    const double paid = money::Cents(h.Tendered - h.ChangeGiven);
+    char type = 0;
+    double amount = 0.0;
+    if (SaleTypeIs(h.Type, SALE_TYPE_RECEIPT)) {
+        type = 'P';
+        amount = money::Cents(paid + h.DiscountTaken);
+    } else if (h.Type == 1) {
+        const double owed = money::Cents(h.InvoiceTotal - paid);
+        type = owed < 0.0 ? 'C' : 'I';
+        amount = std::fabs(owed);
+    }
+    if (type == 0 || amount < 0.005)
         return;
     Writer items(path, FileNo::ReceivablesOpenItems, error);
     TagOpenInvoice d{};
     Put(d.Customer, h.CustomerNo);
     std::memcpy(d.Invoice, h.InvoiceNo, sizeof d.Invoice);
     std::memcpy(d.Reference, h.InvoiceNo, sizeof d.Reference);
-    d.Type = 'I';
+    d.Type = type;
     d.Type2 = '1';
     d.Status = 'O';
     d.Id = items.LastId() + 1;
     d.Date = h.TranDate;
-    d.Amount = owed;
+    d.Amount = amount;
+    if (type == 'P')
+        d.Discount = h.DiscountTaken;
     d.Precedence = '1';
     items.Insert(d);
     Writer heads(path, FileNo::ReceivablesOpenHeaders, error);
@@ -211,12 +245,66 @@ void AddOpenInvoice(const FilePath& path, const TagSalesHdr& h, std::string& err
     Put(o.Customer, h.CustomerNo);
     std::memcpy(o.Invoice, h.InvoiceNo, sizeof o.Invoice);
     std::memcpy(o.Reference, h.InvoiceNo, sizeof o.Reference);
-    o.Type = 'I';
+    o.Type = type;
     o.Precedence = '1';
     o.MainId = d.Id;
     o.Date = h.TranDate;
-    o.Balance = o.ChargesTotal = o.BalanceLessDiscount = owed;
+    if (type == 'I') {
+        o.Balance = o.ChargesTotal = amount;
+    } else if (type == 'C') {
+        o.MemoTotal = amount;
+        o.Balance = -amount;
+    } else {
+        o.PaymentsTotal = amount;
+        o.DiscountTotal = d.Discount;
+        o.Balance = -amount;
+    }
+    o.BalanceLessDiscount = o.Balance - o.DiscountTotal;
     heads.Insert(o);
+}
+
+// The layaway a layaway's sale names (at 20); false when it has none yet.
+bool FindLayaway(const FilePath& path, const std::string& number, LayawayRecord& l)
+{
+    Table layaways;
+    KeyBuffer key;
+    Put(reinterpret_cast<char*>(key.bytes), sizeof l.Number, number);
+    return layaways.OpenPath(FileNo::LayawayHeader, path(FileNo::LayawayHeader).c_str()).Ok() &&
+           layaways.Get(B_GET_EQUAL, key, l).Ok();
+}
+
+// A layaway's sale keeps its layaway (named at 20): the first makes it,
+// for the layaway's customer, with the sale's goods (subtotal) and tax;
+// each adds what was paid on it to the layaway's payments.
+void KeepLayaway(const FilePath& path, const TagSalesHdr& h, std::string& error)
+{
+    if (!SaleTypeIs(h.Type, SALE_TYPE_LAYAWAY) || !error.empty())
+        return;
+    Table layaways;
+    Status s = layaways.OpenPath(FileNo::LayawayHeader, path(FileNo::LayawayHeader).c_str());
+    LayawayRecord l{};
+    KeyBuffer key;
+    std::memcpy(key.bytes, h.CustomerNo, sizeof l.Number);
+    if (s.Ok())
+        s = layaways.Get(B_GET_EQUAL, key, l);
+    const double paid = money::Cents(h.Tendered - h.ChangeGiven);
+    if (s.Is(B_KEY_NOT_FOUND)) {
+        l = LayawayRecord{};
+        std::memcpy(l.Number, h.CustomerNo, sizeof l.Number);
+        std::memcpy(l.Customer, h.LayawayCustomer, sizeof l.Customer);
+        l.Date = h.TranDate;
+        l.DueDays = 30;
+        l.Total = h.Subtotal;
+        l.Amount136 = h.TaxAmount;
+        l.Prepayments = paid;
+        s = layaways.Insert(l);
+    } else if (s.Ok()) {
+        l.Prepayments = money::Cents(l.Prepayments + paid);
+        s = layaways.Update(l);
+    }
+    if (!s.Ok())
+        error = "cannot keep layaway " + bwps::text::FieldTrimRight(h.CustomerNo, 11) +
+                " (record-manager status " + std::to_string(s.status) + ")";
 }
 
 // Keeps the lines in the register's detail file, the way a register does
@@ -324,7 +412,10 @@ bool RingSales(const FilePath& path, const std::string& dataFolder,
     Writer headers(path, FileNo::SalesHeader, error);
     Writer lines(path, FileNo::SalesDetail, error);
     for (const RungSale& sale : sales) {
-        auto [h, l] = Build(sale);
+        LayawayRecord layaway{};
+        const bool pickUp = SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY) && sale.layawayCompleted &&
+                            sale.lines.empty() && FindLayaway(path, sale.customer, layaway);
+        auto [h, l] = Build(sale, pickUp ? &layaway : nullptr);
         if (sale.registerNumber == 0) {
             headers.Insert(h);
             for (TagSalesDetail& d : l)
@@ -334,7 +425,8 @@ bool RingSales(const FilePath& path, const std::string& dataFolder,
                 break;
             headers.Insert(h);
         }
-        AddOpenInvoice(path, h, error);
+        AddOpenItem(path, h, error);
+        KeepLayaway(path, h, error);
     }
     return error.empty();
 }
@@ -617,19 +709,6 @@ bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std:
 {
     error.clear();
     constexpr double kTotal = 31.50, kDeposit = 16.00;
-    {
-        Writer layaways(path, FileNo::LayawayHeader, error);
-        LayawayRecord l{};
-        Put(l.Number, "L0000001");
-        Put(l.Customer, "C100");
-        l.Date = deposit;
-        l.DueDays = 30;
-        l.Total = kTotal;
-        l.Prepayments = kTotal;  // the deposit and the rest paid at the pick-up
-        layaways.Insert(l);
-    }
-    if (!error.empty())
-        return false;
     RungSale sale;
     sale.type = SALE_TYPE_LAYAWAY;
     sale.customer = "L0000001";  // a layaway's sales name the layaway
@@ -642,8 +721,10 @@ bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std:
     depositSale.date = deposit;
     depositSale.layawayCustomer = "C100";
     depositSale.tenders = {{"CASH", kDeposit}};
-    // The pick-up: the rest paid and the goods taken home.
+    // The pick-up: the rest paid and the goods taken home (rung with the
+    // deposit).
     RungSale pickUpSale = sale;
+    pickUpSale.lines.clear();
     pickUpSale.invoice = "0000002002";
     pickUpSale.date = pickUp;
     pickUpSale.layawayCompleted = true;

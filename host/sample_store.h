@@ -27,15 +27,15 @@ struct RungLine {
 
 struct RungTender {
     std::string code;  // a tender code of the tender file
-    double amount;
+    double amount;     // what the tender keeps (change given already taken off)
 };
 
 // A sale (or quote) as the register rang it.
 struct RungSale {
-    std::string invoice;            // its number (10 characters at most)
-    char type = 1;                  // 1 a sale or return; 3 a layaway's; 'V' voided at the register
-    int32_t date = 0;               // framework date
-    std::string customer;           // blank: a walk-in sale; for a layaway's sale the layaway
+    std::string invoice;   // its number (10 characters at most)
+    char type = 1;         // 1 a sale or return; 3 a layaway's; 5 a receipt on account; 'V' voided
+    int32_t date = 0;      // framework date
+    std::string customer;  // blank: a walk-in sale; for a layaway's sale the layaway
     std::string layawayCustomer;    // the customer of a layaway in progress
     bool layawayCompleted = false;  // a layaway's pick-up
     std::string customerName;
@@ -44,13 +44,23 @@ struct RungSale {
     double taxRate = 0.0;     // percent of the subtotal
     std::vector<RungLine> lines;
     std::vector<RungTender> tenders;  // at most two; what they leave goes on account
+    double changeGiven = 0.0;         // handed back over the tenders' amounts
+    double discount = 0.0;            // a receipt's discount taken (type 5)
     int registerNumber = 0;           // not 0: the lines only in that register's detail file
 };
 
 // Stores the sales as the registers store them: each line's amount (at
-// 128 and 136), the subtotal of the counted lines (415), the tax on it, the
-// total and the tenders, and an open invoice for what a named customer did
-// not pay on a sale (type 1). The lines of a sale with a register number go to that
+// 128 and 136), the subtotal of the counted lines (415), the tax on it, a
+// receipt's discount, the total (subtotal + tax - discount, for every
+// kind), the tenders, the amount tendered and the change given. A named
+// customer's account gets an open item: an invoice for what a sale (type
+// 1) left owing, a credit memo for what a return left in the customer's
+// favour, a payment for a receipt (the money and the discount). A layaway's
+// sales keep its layaway record: made by the first (the deposit, which
+// rings the goods) with its goods and tax, every one (deposit, further
+// payment, pick-up) adding what was paid on it to its payments; a pick-up
+// rung without lines carries the layaway's goods and tax as its subtotal
+// and tax. The lines of a sale with a register number go to that
 // register's detail file `dataFolder`/REGn.db (the register entered in the
 // register file). False with the reason when a record cannot be written.
 bool RingSales(const FilePath& path, const std::string& dataFolder,
@@ -96,10 +106,11 @@ struct StoreDay {
 bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t day,
                  const StoreDay& size, std::string& error);
 
-// Adds a layaway of customer C100 as the register stores it: the layaway
-// (BPOSLAYH.DB) paid in full, the deposit's sale dated `deposit` and the
-// pick-up's sale dated `pickUp`. The customer and the product are the
-// sample store's. False with the reason when a record cannot be written.
+// Adds a layaway of customer C100 as the register stores it: the deposit's
+// sale dated `deposit` and the pick-up's sale dated `pickUp` that pays the
+// rest, with the layaway (BPOSLAYH.DB) they keep. The customer and the
+// product are the sample store's. False with the reason when a record
+// cannot be written.
 bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error);
 
 // Turns the company's card interface on ("0sysinterface  " byte 81 'Y')

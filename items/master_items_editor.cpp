@@ -49,6 +49,13 @@ constexpr int kKeyMask = FX_KEY_SHIFT_F7;
 constexpr int kEntityMasterItem = 6;
 constexpr int kRightChange = right::kMasterItemsChange;
 constexpr int kRightDelete = right::kMasterItemsDelete;
+
+// The user signed in to the session, whose rights are checked.
+std::string SignedInUser()
+{
+    const SessionBlock* session = GetSessionPaths();
+    return std::string(session->UserId, strnlen(session->UserId, BWPS_USER_ID_SIZE));
+}
 constexpr int kScreenFunction = 121;
 constexpr int kCodeWidth = 14;
 constexpr int kProductKeyMaster = 5;
@@ -309,7 +316,7 @@ int LoadMaster(Screen& s, const std::string& code)
         RecordToScreen(s);
         const int count = FillList(s);
         FxSetKeyState(&s.main, kKeyDelete,
-                      CheckUserAccess(kRightDelete, 0, nullptr, 0) != 0 ? 1 : 0);
+                      CheckUserAccess(kRightDelete, 0, SignedInUser().c_str(), 0) != 0 ? 1 : 0);
         UnitsEnterable(s, count == 0);
         FxFormSetChanged(&s.main, 0);  // as stored: nothing to lose by leaving yet
         return FX_GRID_FILLED;
@@ -410,7 +417,7 @@ int SaveMaster(Screen& s, bool audit)
         FxFocusField(&s.main, kCode);
         return FX_STAY_FOCUSED;
     }
-    if (!s.isNew && CheckUserAccess(kRightChange, 0, nullptr, 2) == 0)
+    if (!s.isNew && CheckUserAccess(kRightChange, 0, SignedInUser().c_str(), 2) == 0)
         return FX_RECORD_DONE;
     if (GetInterfaceFlag() == 'I' && Field(s, kAccount).empty()) {
         ShowMessage(bwps::msg::kProductNoAccount, 1);
@@ -1141,7 +1148,7 @@ void SetKeys(FxForm* form)
     FxSetKeyHandler(form, kKeyEdit, nullptr);
     FxSetKeyHandler(form, kKeyLookUp, OnLookUp);
     FxSetKeyFields(form, kKeyLookUp, LooksUp);
-    if (CheckUserAccess(kRightDelete, 0, nullptr, 0) != 0)
+    if (CheckUserAccess(kRightDelete, 0, SignedInUser().c_str(), 0) != 0)
         FxSetKeyHandler(form, kKeyDelete, OnDelete);
     FxSetKeyHandler(form, kKeyDeleteLine, OnDeleteLine);
     FxSetKeyHandler(form, kKeyGenerate, OnGenerate);

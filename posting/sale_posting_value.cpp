@@ -559,7 +559,10 @@ bool Builder::Customer(double& layawayFinal, std::string& account, double& amoun
                     bwps::text::FieldTrimRight(sale_.CustomerNo, sizeof sale_.CustomerNo) + " ",
                 status, FileNo::LayawayHeader);
         customer = FieldText(layaway.Customer, sizeof layaway.Customer);
-        amount = Cents(sale_.InvoiceTotal - paid);
+        // The payments made before the pick-up come off the layaway
+        // account: the customer is left what the layaway's payments (the
+        // pick-up's among them) do not cover, nothing when paid in full.
+        amount = Cents(sale_.InvoiceTotal - layaway.Prepayments);
         layawayFinal = Cents(layawayFinal + layaway.Prepayments - paid);
     } else {
         customer = FieldText(sale_.CustomerNo, sizeof sale_.CustomerNo);
@@ -959,12 +962,10 @@ bool Builder::SaleCustomer()
     if (code.empty())
         return true;
     const double paid = Cents(sale_.Tendered - sale_.ChangeGiven);
-    // A discount taken on a payment on account settles the account as the
-    // money does: the balance drops by both, as the receivables account
-    // of the ledger does (the payment's credit and the discount's).
-    const double discount =
-        SaleTypeIs(sale_.Type, SALE_TYPE_RECEIPT) ? Cents(sale_.DiscountTaken) : 0.0;
-    const double owing = Cents(sale_.InvoiceTotal - paid - discount);
+    // The total already carries a receipt's discount (subtotal + tax -
+    // discount): a payment of 245.00 with 5.00 discount is a total of -5.00,
+    // and the customer owes 250.00 less, as receivables do in the ledger.
+    double owing = Cents(sale_.InvoiceTotal - paid);
     std::string key;
     if (completed) {
         LayawayRecord layaway;
@@ -977,6 +978,11 @@ bool Builder::SaleCustomer()
         if (code.empty())
             return true;
         key = CustomerKey(layaway.Customer);
+        // What was paid on the layaway before its pick-up went to the
+        // layaway account, not to the customer: the customer owes only what
+        // the layaway's payments leave of its total (nothing when paid in
+        // full).
+        owing = Cents(sale_.InvoiceTotal - layaway.Prepayments);
     } else {
         key = CustomerKey(inProgress ? sale_.LayawayCustomer : sale_.CustomerNo);
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
@@ -271,14 +272,20 @@ bool PostingAccountsReadable()
     return block.Status == 0;
 }
 
-// The unposted sales dated before `before` (not void), counted with the
-// count shown.
-int CountUnpostedBefore(int32_t before)
+// The unposted sales (not void) dated before `before`, counted by the
+// period of their date with the count shown: the periods in date order,
+// each with its first and last date (0 for dates in no period).
+struct PeriodCount {
+    int period = 0;  // 0: a date in no period
+    int32_t first = 0, last = 0;
+    int count = 0;
+};
+std::vector<PeriodCount> CountUnpostedBefore(int32_t before)
 {
+    std::vector<PeriodCount> counts;
     Table sales;
     if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
-        return 0;
-    int count = 0;
+        return counts;
     CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     key.Set(SalesDateKey{0, {}});
@@ -286,28 +293,70 @@ int CountUnpostedBefore(int32_t before)
     for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
          s = sales.Get(B_GET_NEXT, key, sale)) {
         progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
-        if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != SALE_TYPE_VOID)
-            ++count;
+        if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == SALE_TYPE_VOID)
+            continue;
+        TagPeriodInfo info{};
+        PeriodCount at;
+        if (GetPeriodInfo(0, sale.TranDate, &info) == 0 && info.Period > 0)
+            at = {info.Period, info.FirstDate, info.LastDate, 0};
+        // the sales come in date order: a period's are together
+        if (counts.empty() || counts.back().period != at.period || counts.back().first != at.first)
+            counts.push_back(at);
+        ++counts.back().count;
     }
-    return count;
+    return counts;
 }
 
-// Unposted sales of earlier periods: the window of their count, and the run
-// stops.
+std::string ShortDate(int32_t date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", date / 100 % 100, date % 100,
+                  date / 10000 % 100);
+    return text;
+}
+
+// Unposted sales of earlier periods: the window of their count by period
+// (F1 its help), and the run stops.
 bool ShowUnpostedCounts(int32_t before)
 {
-    const int count = CountUnpostedBefore(before);
-    if (count == 0)
+    const std::vector<PeriodCount> counts = CountUnpostedBefore(before);
+    if (counts.empty())
         return false;
+    constexpr int kHelpTopic = 258;
+    constexpr int kRows = 15;  // period lines the window holds
     FxWindow window{};
-    if (FxWindowCreate(&window, 8, 12, 14, 66, 1, 1, ' ', nullptr) == 0) {
+    if (FxWindowCreate(&window, 1, 2, 23, 76, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&window, "RSUnpostedTranCount");
+        FxWindowText(&window, 1, 2, -1, "Sales of earlier periods are not posted:", 0);
+        FxWindowText(&window, 2, 4, -1, "Period   From       Through       Sales", 0);
+        int row = 3, total = 0, rest = 0;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const PeriodCount& c = counts[i];
+            total += c.count;
+            if (static_cast<int>(i) >= kRows) {
+                rest += c.count;
+                continue;
+            }
+            char line[80];
+            if (c.period == 0)
+                std::snprintf(line, sizeof line, "(none)   dates in no period   %7d", c.count);
+            else
+                std::snprintf(line, sizeof line, "%6d   %s   %s   %7d", c.period,
+                              ShortDate(c.first).c_str(), ShortDate(c.last).c_str(), c.count);
+            FxWindowText(&window, row++, 4, -1, line, 0);
+        }
         char line[80];
-        std::snprintf(line, sizeof line, "%d sale(s) of earlier periods are not posted.", count);
-        FxWindowText(&window, 1, 2, -1, line, 0);
-        FxWindowText(&window, 2, 2, -1, "Post them first: the posting stops here.", 0);
+        if (rest > 0) {
+            std::snprintf(line, sizeof line, "and %d sale(s) of later periods not listed", rest);
+            FxWindowText(&window, row++, 4, -1, line, 0);
+        }
+        std::snprintf(line, sizeof line, "%d sale(s) in all. Post them first: the posting stops.",
+                      total);
+        FxWindowText(&window, 19, 2, -1, line, 0);
+        FxWindowText(&window, 20, 2, -1, "F1 Help   Any other key: close", 0);
         FxWindowAttachForm(&window, nullptr, 0);
-        FxGetKey(1);
+        while (FxGetKey(1) == FX_KEY_F1)
+            FxShowHelp(1, kHelpTopic, 0);
         FxWindowClose(&window, 1);
     }
     return true;
@@ -367,9 +416,19 @@ private:
     CProgressDialog progress_;
 };
 
+// Closes the message log as the run ends, whichever way: what the run's
+// checks and windows wrote to it reaches MSGLOG.TXT.
+struct MessageLogClosed {
+    MessageLogClosed() = default;
+    MessageLogClosed(const MessageLogClosed&) = delete;
+    MessageLogClosed& operator=(const MessageLogClosed&) = delete;
+    ~MessageLogClosed() { CloseMessageLog(); }
+};
+
 int RunPosPost(void* context)
 {
     PostContext& c = Post(context);
+    const MessageLogClosed closeLog;
     // The settings and the sales are read by every step up to the pass (the
     // checks, the counts, the pass's own settings): held open meanwhile,
     // each is opened once rather than once a step. (A step that cannot open
@@ -396,6 +455,9 @@ int RunPosPost(void* context)
     request.period = c.period;
     request.start = c.period.FirstDate;
     request.through = c.mode == 1 ? FxDateParse(FxFieldGet(&c.form, kThrough)) : c.period.LastDate;
+    // By period the run's ledger transaction takes the posting date entered;
+    // through a date, the last date taken.
+    request.date = c.mode == 1 ? request.through : FxDateParse(FxFieldGet(&c.form, kDate));
     std::snprintf(request.reference, sizeof request.reference, "%s",
                   FxFieldGet(&c.form, kReference));
 

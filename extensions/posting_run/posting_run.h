@@ -27,6 +27,7 @@ struct RunRequest {
     int mode = 2;             // 1: through a date; 2: by period
     int32_t start = 0;        // first date taken
     int32_t through = 0;      // last date taken
+    int32_t date = 0;         // the date entered: the run's ledger transaction's; 0: `through`
     TagPeriodInfo period{};   // the period the amounts are posted in
     char reference[11] = {};  // the run's posting reference
 };

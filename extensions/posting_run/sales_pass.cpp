@@ -677,7 +677,7 @@ bool Pass::Flush()
         return true;
     files_.ForgetReads();
     RunLedger ledger = written_;
-    if (!EnsureRunHeader(ledger, request_.through)) {
+    if (!EnsureRunHeader(ledger, request_.date != 0 ? request_.date : request_.through)) {
         failure_ = "Error on creating the run's ledger transaction.";
         return false;
     }

@@ -83,6 +83,7 @@ void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::str
     }
     const std::string text = "Sale " + invoice + ": " + what + " \"" + code + "\" does not exist.";
     FxShowText(text.c_str());
+    OpenMessageLog();  // the run closes it
     LogTextLine(text.c_str(), 0);
 }
 
@@ -302,6 +303,8 @@ bool Sweep::Run(const RunRequest& request)
             const std::string text =
                 "Sale " + invoice + ": the detail file of its register cannot be read.";
             FxShowText(text.c_str());
+            OpenMessageLog();
+            LogTextLine(text.c_str(), 0);
             continue;
         }
         for (const TagSalesDetail& line : lines)

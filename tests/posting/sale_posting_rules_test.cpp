@@ -254,7 +254,8 @@ std::vector<Case> Cases()
                      {kNone, kNone},
                      {}});
     {
-        TagSalesHdr h = Sale("PAY1", 5, 0, 0, "CASH", 50);
+        // total = subtotal + tax - discount: -1.00
+        TagSalesHdr h = Sale("PAY1", 5, -1, 0, "CASH", 50);
         bwps::text::Put(h.CustomerNo, "C100");
         h.DiscountTaken = 1;
         cases.push_back(
@@ -263,13 +264,29 @@ std::vector<Case> Cases()
              h,
              {},
              {{"11021", 'D', 50, Kind::Summary},
-              {"11041", 'C', 50, Kind::Summary},
-              {"4107", 'D', 1, Kind::Other},
-              {"11051", 'C', 1, Kind::Summary}},
+              {"11041", 'C', 51, Kind::Summary},
+              {"4107", 'D', 1, Kind::Other}},
              {},
              50 - 51,
              {kNone, kNone},
              {}});
+    }
+    {
+        // The layaway's payments (40.00) hold its whole total: 26.00 paid
+        // before, 14.00 at the pick-up.
+        TagSalesHdr h = Sale("LAY2", 3, 40, 0, "CASH", 14);
+        bwps::text::Put(h.CustomerNo, "L1");
+        h.Flags = SALE_LAYAWAY_COMPLETED;
+        cases.push_back({"a layaway paid in full picked up: the customer owes nothing more",
+                         h,
+                         {{'S', "INSTALL", 1, 40}},
+                         {{"11021", 'D', 14, Kind::Summary},
+                          {"2105", 'D', 26, Kind::Layaway},
+                          {"4105", 'C', 40, Kind::Detail}},
+                         {},
+                         50,
+                         {kNone, kNone},
+                         {{kServiceHistory, "INSTALL", 1, 40, 0}}});
     }
     cases.push_back({"two tenders",
                      Sale("TWO1", 1, 25, 0, "CASH", 15, "CHECK", 10),

@@ -88,8 +88,7 @@ std::vector<SaleCase> Cases()
                          h,
                          {{'P', "GADGET", "", 1, 50}},
                          {{"11021", 'D', 14},
-                          {"11051", 'C', 26},
-                          {"11051", 'D', 40},
+                          {"11051", 'D', 14},
                           {"11071", 'C', 10},
                           {"2105", 'D', 26},
                           {"2110", 'C', 2.5},
@@ -98,13 +97,13 @@ std::vector<SaleCase> Cases()
                           {"5101", 'D', 10}}});
     }
     {
-        TagSalesHdr h = With(Sale("RCPT1", '5', 0), "C100", "", 0, "CHECK", 100, 100, 0);
+        // total = subtotal + tax - discount: -5.00
+        TagSalesHdr h = With(Sale("RCPT1", '5', -5), "C100", "", 0, "CHECK", 100, 100, 0);
         h.DiscountTaken = 5;
-        cases.push_back(
-            {"receipt without lines, discount taken",
-             h,
-             {},
-             {{"11031", 'D', 100}, {"11051", 'C', 5}, {"11051", 'C', 100}, {"4107", 'D', 5}}});
+        cases.push_back({"receipt without lines, discount taken",
+                         h,
+                         {},
+                         {{"11031", 'D', 100}, {"11051", 'C', 105}, {"4107", 'D', 5}}});
     }
     {
         TagSalesHdr h = With(Sale("COUT1", '6', 0), "", "", 0, "CASH", -25, 0, 0);

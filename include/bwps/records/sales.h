@@ -43,7 +43,17 @@ enum {
  * Verification checks Subtotal against the lines, the salesperson's period
  * sales take Subtotal - DiscountTaken, and the posting credits each line's
  * Extended (136) and posts InvoiceTotal through the tenders or the
- * customer. */
+ * customer.
+ *
+ * One meaning of InvoiceTotal for every kind, receipts and layaways
+ * included: it already carries the discount, so a receipt of 245.00 with a
+ * 5.00 discount is stored with a total of -5.00, and what the sale leaves
+ * on its customer's account is InvoiceTotal - (Tendered - ChangeGiven)
+ * (-250.00 here), as the receivables account of the ledger moves; the
+ * discount is never taken off a second time. A completed layaway leaves
+ * its customer owing InvoiceTotal less the layaway's Prepayments (which
+ * hold every payment made on it, the pick-up's too): nothing when paid in
+ * full. */
 typedef struct TagSalesHdr {
     char InvoiceNo[11];       /* 0 */
     char Type;                /* 11 */

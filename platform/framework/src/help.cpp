@@ -78,13 +78,13 @@ std::vector<std::vector<std::string>> resourceIndex()
     return out;
 }
 
-// A screen's topic kept with the resources.
+// A topic kept with the resources, by its screen or its number.
 bool resourceTopic(const std::string& screen, std::vector<std::string>& lines)
 {
     if (screen.empty())
         return false;
     for (const std::vector<std::string>& parts : resourceIndex()) {
-        if (parts[1] == screen) {
+        if (parts[1] == screen || parts[0] == screen) {
             lines = textList(std::atoi(parts[3].c_str()));
             return true;
         }

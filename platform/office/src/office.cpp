@@ -141,8 +141,10 @@ OFFICE_API int BwMailMergeAutomation(void* request)
 {
     if (request == nullptr)
         return -1;
+    // This library merges nothing: it answers the probe, and refuses any
+    // other request as one it cannot serve.
     const auto& q = *static_cast<const MailMergeRequest*>(request);
-    return q.probe == 1 ? 1 : 0;
+    return q.probe == 1 ? 1 : -1;
 }
 
 }  // extern "C"

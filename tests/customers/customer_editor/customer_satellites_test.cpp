@@ -680,6 +680,14 @@ TEST_F(PurchaseHistoryTest, TheViewerOpensTheReportOnItsCustomer)
     const std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_TRUE(Has(text, "WIDGET")) << t << text;
     EXPECT_TRUE(Has(text, "Date From: 01/01/2026 To Last")) << text;
+    // a range without lines says so and leaves the listing printed before
+    // into the same file as it was
+    const std::string none =
+        Run([] { return RSViewCustHistory("C1", 2026); },
+            "key Shift+F7\nfield 1 01/01/2030\nfield 2 \nkey F10\nfield 1 File\nkey "
+            "Enter\nkey F10\nanswer Overwrite\nkey Esc\nkey Esc\n");
+    std::ifstream again(Folder(data_) + customers::kPurchaseHistoryFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), text) << none;
 }
 
 }  // namespace

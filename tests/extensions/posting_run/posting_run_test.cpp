@@ -146,10 +146,13 @@ TEST_F(PostingRunTest, PostsTheDayOnceIntoOneBalancedRunTransaction)
         EXPECT_EQ(+h.FirstLineOffset, -1) << invoice;
     }
     // One "POS" run transaction, its lines balanced and merged per account.
+    // It is dated the posting date entered, not the period's end.
     int runs = 0;
     for (const TagGLHeader& h : Headers())
-        if (std::strncmp(h.JournalCode, "POS", 3) == 0)
+        if (std::strncmp(h.JournalCode, "POS", 3) == 0) {
             ++runs;
+            EXPECT_EQ(+h.TranDate, 20260105);
+        }
     EXPECT_EQ(runs, 1);
     const auto [debit, credit] = Totals();
     EXPECT_GT(debit, 0.0);
@@ -667,13 +670,26 @@ TEST_F(PostingRunTest, AMissingRegisterFileStopsTheRunNamingTheFile)
 
 TEST_F(PostingRunTest, UnpostedSalesOfAnEarlierPeriodStopTheRun)
 {
-    TagSalesHdr old = Sale("0000005001", 1, 10.0);
-    old.TranDate = 20251115;
-    PutSale(old, {{'S', "INSTALL", "", 1.0, 10.0}});
+    for (const auto& [invoice, date] : {std::pair{"0000005001", 20251115},
+                                        {"0000005003", 20251201},
+                                        {"0000005004", 20251202},
+                                        {"0000005005", 20251231}}) {
+        TagSalesHdr old = Sale(invoice, 1, 10.0);
+        old.TranDate = date;
+        PutSale(old, {{'S', "INSTALL", "", 1.0, 10.0}});
+    }
     TagSalesHdr now = Sale("0000005002", 1, 10.0);
     PutSale(now, {{'S', "INSTALL", "", 1.0, 10.0}});
-    const std::string transcript = Run(std::string(kRunScript) + "key Enter\n");
+    // F1 shows the window's help and it waits again; Enter closes it.
+    const std::string transcript = Run("type 01/05/26\nkey F10\nkey F1\nkey Enter\n");
     EXPECT_NE(transcript.find("RSUnpostedTranCount"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("help 1 258"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("window close RSUnpostedTranCount"), std::string::npos) << transcript;
+    // A line a period (the store's periods begin with 2026: the dates of
+    // 2025 are in none), and the sum.
+    EXPECT_NE(transcript.find("\"(none)   dates in no period         4\""), std::string::npos)
+        << transcript;
+    EXPECT_NE(transcript.find("4 sale(s) in all"), std::string::npos) << transcript;
     EXPECT_FALSE(ReadSale("0000005002").Flags & 2);
     EXPECT_TRUE(AllLines().empty());
     int found = 0, posted = 0, stopped = 0;

@@ -14,6 +14,7 @@
 #include "bwps/lookups.h"
 #include "bwps/master_item.h"
 #include "bwps/records/masters.h"
+#include "bwps/right_names.h"
 #include "bwps/screens.h"
 #include "bwps/table.h"
 #include "tests/support/editor_fixture.h"
@@ -193,6 +194,72 @@ TEST_F(MasterItemsEditorTest, ASubItemThatCannotBeDetachedStaysInTheList)
 
 // The mask held locked at another station: F10 reports the refused write and
 // the screen stays with what was typed; the stored mask is unchanged.
+// With passwords in force the rights checked are the signed-in user's: a
+// manager holding the master-item rights changes a master and generates its
+// sub-items; a clerk without the right to change keeps the master as it was.
+TEST_F(MasterItemsEditorTest, TheSignedInUsersRightsDecideAChangeAndAGeneration)
+{
+    struct Row {
+        const char* user;
+        std::vector<int> rights;
+        const char* master;
+        const char* refusal;      // the events after a refused F10
+        const char* description;  // the master's after the change
+        std::size_t subItems;     // after F7
+    } rows[] = {
+        {"MANAGER",
+         {right::kMasterItemsOpenAndAdd, right::kMasterItemsChange, right::kMasterItemsDelete},
+         "SHIRT",
+         "",
+         "Linen",
+         2},
+        {"CLERK", {right::kMasterItemsOpenAndAdd}, "HAT", "answer Continue\n", "Cotton", 0},
+    };
+    // The screen is secured by the right to open it and add.
+    uint8_t spec[FILE_SPEC_SIZE] = {};
+    ASSERT_EQ(CreateDataFile(No(FileNo::MenuRights), 0, Folder(base_).c_str(), nullptr, spec), 0);
+    SecuredFunctionRecord screen{};
+    screen.Right = right::kMasterItemsOpenAndAdd;
+    screen.Command = 121;
+    char key[255] = {};
+    ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::MenuRights), key, 0, &screen, sizeof screen), 0);
+    PasswordsOn();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.user);
+        UserRecord user{};
+        MakeUserIdKey(user.UserId, row.user);
+        user.UserId[14] = '\0';
+        std::strncpy(user.Password, "PW", 8);
+        std::memset(user.Rights, 'N', sizeof user.Rights);
+        for (int r : row.rights)
+            user.Rights[r - 1] = 'Y';
+        PlainToStoredText(user.Password, sizeof user.Password);
+        for (char& c : user.Rights)
+            FxCharTransform89(&c);
+        ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Users), user.UserId, 15, &user, sizeof user), 0);
+        SessionBlock* session = GetSessionPaths();
+        std::memset(session->UserId, 0, sizeof session->UserId);
+        std::strncpy(session->UserId, row.user, sizeof session->UserId - 1);
+        session->UserLevel = 0;
+
+        const std::string code = row.master;
+        std::string t = Edit("type " + code + "\nkey Enter\ntype Cotton\nkey F10\nkey Esc\n");
+        t += Edit("type " + code + "\nkey Enter\ntype Linen\nkey F10\n" + row.refusal + "type " +
+                  code + "\nkey Enter\nkey F7\nanswer Yes\nanswer Continue\nkey Esc\n" +
+                  "answer Yes\nkey Esc\n");
+        EXPECT_FALSE(Has(t, "The user id was not found.")) << t;
+        std::string description;
+        for (const TagMasterItem& m : ReadAll<TagMasterItem>(Path(FileNo::MasterItems)))
+            if (code == m.Code)
+                description = m.Description;
+        EXPECT_EQ(description, row.description) << t;
+        std::size_t subItems = 0;
+        for (const std::string& p : Products())
+            subItems += p.rfind(code + "-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(subItems, row.subItems) << t;
+    }
+}
+
 TEST_F(MasterItemsEditorTest, AMaskThatCannotBeWrittenKeepsTheScreen)
 {
     CMasterItem first;

@@ -429,6 +429,8 @@ TEST_F(PromotionReportTest, TheRangeScreenPrintsToTheChosenFile)
             "type Transaction Number\nkey Enter\ntype 99\nkey Enter\nkey Enter\nkey F10\n"
             "type File\nkey Enter\ntype LISTING.TXT\nkey F10\nanswer Overwrite\n");
     EXPECT_TRUE(Has(none, "No record was found")) << none;
+    // and leaves the listing printed before into the same file as it was
+    EXPECT_EQ(Written("LISTING.TXT"), text);
 }
 
 }  // namespace

@@ -549,12 +549,14 @@ TEST_F(WriterTest, MailMergeAutomationIsAskedOfTheProgramFoldersOfficeLibrary)
     unsigned char probe[792] = {};
     const uint32_t set = 1;
     std::memcpy(probe + 784, &set, sizeof set);
-    unsigned char request[792] = {};  // no probe: nothing the library does
+    // no probe: a request this library cannot serve, refused as the
+    // check's question would be without its probe word
+    unsigned char request[792] = {};
     // present: available, the probe answered, a request handed over
     EXPECT_EQ(CallMailMergeAutomation(probe), -1);
     EXPECT_EQ(MailMergeAutomationAvailable(1, 0, 0), 1) << Transcript();
     EXPECT_EQ(CallMailMergeAutomation(probe), 1);
-    EXPECT_EQ(CallMailMergeAutomation(request), 0);
+    EXPECT_EQ(CallMailMergeAutomation(request), -1);
     // the answer is kept until asked with force
     fs::rename(library, program_ / "kept.so");
     EXPECT_EQ(MailMergeAutomationAvailable(0, 0, 0), 1);
