@@ -30,6 +30,7 @@
 #include "bwps/settings.h"
 #include "recman.h"
 #include "session/data/replace_run.h"
+#include "text_encoding.h"
 
 namespace bwps::customers {
 namespace {
@@ -61,16 +62,7 @@ FileNo MasterFile(CodeKind kind)
 
 using text::Trim;
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using bwps::encoding::SameIgnoringCase;
 
 // One code field of a record read into a buffer of n bytes.
 struct Field {

@@ -105,8 +105,7 @@ void OnInterrupt(int)
 
 std::string LineOf(const TransferContext* c)
 {
-    return (std::strcmp(c->Path, "-") == 0 ? std::string("standard input")
-                                           : bwps::encoding::StoredShown(c->Path)) +
+    return (std::strcmp(c->Path, "-") == 0 ? std::string("standard input") : std::string(c->Path)) +
            ", line " + std::to_string(c->LineNumber);
 }
 
@@ -349,7 +348,7 @@ int RunDataCommand(int argc, char** argv)
                             a.path == "-" ? "standard input" : c.Path);
         }
         if (!ok)
-            status = Fail(c.Error[0] ? bwps::encoding::LocalFromStored(c.Error)
+            status = Fail(c.Error[0] ? bwps::encoding::LocalFromUtf8(c.Error)
                                      : std::string("the transfer failed"),
                           g_interrupted ? kExitCancelled : 1);
     }

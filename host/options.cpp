@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace host {
 
@@ -136,7 +137,18 @@ bool TakeEnvironment(const char* name, std::string& value)
     if (text == nullptr)
         return false;
     value = text;
+    // unsetenv drops the pointers from the list, not the bytes they point
+    // to: the process's first environment (what /proc/PID/environ shows)
+    // would keep the secret for the whole run. Each "NAME=value" is blanked
+    // in place once it is out of the list.
+    const std::size_t length = std::strlen(name);
+    std::vector<char*> entries;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+        if (std::strncmp(*e, name, length) == 0 && (*e)[length] == '=')
+            entries.push_back(*e);
     ::unsetenv(name);
+    for (char* entry : entries)
+        ::explicit_bzero(entry, std::strlen(entry));
     return true;
 }
 

@@ -29,7 +29,8 @@ bool ReadSecretFile(const std::string& path, const std::string& prompt, std::str
 bool PromptSecret(const std::string& prompt, std::string& secret);
 
 // The value of an environment variable, then removed from the environment
-// so that no program this one starts inherits it. False when it is unset.
+// so that no program this one starts inherits it, and its bytes blanked so
+// that /proc/PID/environ no longer shows it. False when it is unset.
 bool TakeEnvironment(const char* name, std::string& value);
 
 // Standard input is a terminal a person types at.

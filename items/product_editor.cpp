@@ -38,6 +38,7 @@
 #include "items/item_editors.h"
 #include "recman.h"
 #include "session/data/product_defaults.h"
+#include "text_encoding.h"
 
 namespace bwps {
 namespace {
@@ -531,9 +532,7 @@ void ProductEditor::ScreenToRecord()
     Put(p.VendorCodes[0], get(kVendorCode1));
     Put(p.VendorCodes[1], get(kVendorCode2));
     Put(p.VendorCodes[2], get(kVendorCode3));
-    std::string unit = get(kWeightUnit);
-    for (char& c : unit)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string unit = bwps::encoding::UpperStored(get(kWeightUnit));
     Put(p.WeightUnit, p.Weight == 0 ? std::string() : unit);
     for (int i = 0; i < 6; ++i)
         Put(p.PriceBreaks[i], get(kPriceBreak1 + i));
@@ -645,9 +644,7 @@ int ProductEditor::WeightExit()
 
 int ProductEditor::WeightUnitExit()
 {
-    std::string code = FieldText(kWeightUnit);
-    for (char& c : code)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string code = bwps::encoding::UpperStored(FieldText(kWeightUnit));
     double weight = 0;
     if (FxParseNumber(FxFieldGet(Form(), kWeight), 0, &weight) != 0)
         weight = 0;

@@ -14,6 +14,7 @@
 #include "bwps/table.h"
 #include "lookups/lookups_internal.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::Table;
@@ -170,7 +171,7 @@ bool AutoLookup::DataToItem(Item& item)
     if (descriptionColumn_ > 0 && columns_[1].Type != 0 && columns_[1].Offset >= 0 &&
         columns_[1].Offset < static_cast<int>(sizeof record_))
         item.description = FxTrimText(4, record_ + columns_[1].Offset);
-    return strncasecmp(item.code, text_, std::strlen(text_)) == 0;
+    return bwps::encoding::CompareIgnoringCase(item.code, text_, std::strlen(text_)) == 0;
 }
 
 bool AutoLookup::Read(int operation)

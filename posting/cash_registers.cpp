@@ -30,6 +30,7 @@
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
+#include "text_encoding.h"
 
 using namespace bwps;
 
@@ -59,7 +60,7 @@ void RegisterKey(int number, KeyBuffer& key)
     key.Clear();
     std::memset(key.bytes, ' ', sizeof(RegisterRecord::Name));
     for (std::size_t i = 0; name[i] != '\0' && i < sizeof(RegisterRecord::Name); ++i)
-        key.bytes[i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[i])));
+        key.bytes[i] = bwps::encoding::UpperStored(static_cast<unsigned char>(name[i]));
 }
 
 bool InUse(const Status& s)

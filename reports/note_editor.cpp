@@ -1131,6 +1131,9 @@ private:
 
 // ---------------------------------------------------------------- the screen
 
+// A line as the window shows it: the kept blank as "~", a control byte or
+// a byte the code page leaves without a character as "?", and every letter
+// of the stored text (accented ones too) as itself.
 std::string Shown(const std::string& text)
 {
     std::string out = text;
@@ -1138,7 +1141,8 @@ std::string Shown(const std::string& text)
         const auto u = static_cast<unsigned char>(c);
         if (u == NOTE_KEPT_BLANK)
             c = '~';
-        else if (u < 32 || u >= 127)
+        else if (u < 32 || u == 127 || u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 ||
+                 u == 0x9D)
             c = '?';
     }
     return out;

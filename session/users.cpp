@@ -19,6 +19,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "session/session_internal.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::Status;
@@ -358,9 +359,9 @@ BWPS_EXPORT int ValidateUserPassword(char* userId, char* password, int* stillToP
     char upperId[sizeof id] = {};
     char upperPw[sizeof pw] = {};
     for (size_t i = 0; i < sizeof id; ++i)
-        upperId[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
+        upperId[i] = bwps::encoding::UpperStored(id[i]);
     for (size_t i = 0; i < sizeof pw; ++i)
-        upperPw[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(pw[i])));
+        upperPw[i] = bwps::encoding::UpperStored(pw[i]);
     if (inForce && (!idOk || !passwordOk) &&
         (std::memcmp(upperId, id, sizeof id) != 0 || std::memcmp(upperPw, pw, sizeof pw) != 0) &&
         !CheckSilentUserId(&inForce, upperId, &idOk, upperPw, &passwordOk)) {

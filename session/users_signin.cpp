@@ -17,6 +17,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "session/session_internal.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int OnSignInKey(void* context)
     // case is tried in that form too, as the silent sign-in does.
     char upper[sizeof password] = {};
     for (size_t i = 0; i < sizeof password; ++i)
-        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(password[i])));
+        upper[i] = bwps::encoding::UpperStored(password[i]);
     char key[256] = {};
     MakeUserIdKey(key, FxFieldGet(&c.form, kFieldUserId));
 

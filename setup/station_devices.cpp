@@ -18,6 +18,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "session/data/key_file.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -62,7 +63,7 @@ void EnterRegister(int registerNumber)
     const std::string name = RegisterName(registerNumber);
     std::memset(key.bytes, ' ', kRegisterNameLength);
     for (std::size_t i = 0; i < name.size() && i < kRegisterNameLength; ++i)
-        key.bytes[i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[i])));
+        key.bytes[i] = bwps::encoding::UpperStored(static_cast<unsigned char>(name[i]));
     s = registers.Get(B_GET_EQUAL, key, record);
     if (s.Is(B_KEY_NOT_FOUND)) {
         std::memset(&record, 0, sizeof record);

@@ -24,6 +24,7 @@
 #include "recman.h"
 #include "reports/station_layouts.h"
 #include "session/state_resets.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -179,7 +180,7 @@ int CheckStation(const char* stationText, int* ok)
     FxTrimText(4, id);
     // Station ids are codes: kept in upper case, as the prompt enters them.
     for (char* c = id; *c != '\0'; ++c)
-        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        *c = bwps::encoding::UpperStored(*c);
     if (id[0] == '\0')
         return 1;
 

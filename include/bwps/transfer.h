@@ -64,8 +64,8 @@ typedef struct TransferContext {
     uint8_t Exists; /* set here before each callback: the key exists */
     TransferCallback Callback;
     void* CallbackData; /* the caller's */
-    /* Set here when the transfer fails: one line naming the file, the line
-     * and the column (a callback may fill it to refuse a line). */
+    /* Set here when the transfer fails: one line in UTF-8 naming the file,
+     * the line and the column (a callback may fill it to refuse a line). */
     char Error[TRANSFER_ERROR_SIZE];
 } TransferContext;
 

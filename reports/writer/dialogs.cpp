@@ -638,10 +638,10 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     static constexpr std::array<ScreenField, 8> kFields{{
         bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(bwps::str::kReportDestination),
         bwps::Field(2, 2, 18, "%-30sm").Prompt(bwps::str::kReportPrinter),
-        bwps::Field(3, 3, 18, "%-56s").Prompt(bwps::str::kReportFile),
+        bwps::Field(3, 3, 18, "%-56s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportFile),
         bwps::Field(4, 4, 18, "%-10sm").Prompt(bwps::str::kReportFileKind),
         bwps::Field(5, 5, 18, "%-13sm").Prompt(bwps::str::kReportExportKind),
-        bwps::Field(6, 6, 18, "%-56s").Prompt(bwps::str::kReportExportFile),
+        bwps::Field(6, 6, 18, "%-56s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportExportFile),
         bwps::Field(7, 7, 18, "%2u").Prompt(bwps::str::kReportCopies),
         {},
     }};

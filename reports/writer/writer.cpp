@@ -1491,7 +1491,9 @@ void SayWhereTheReportWent(const TagRepInfo& r, const std::string& file)
 {
     if (r.silent || r.aborted || file.empty())
         return;
-    const std::string done = "The report was written to " + file + ".";
+    // the file's name is the filesystem's (UTF-8); the message box shows
+    // stored text
+    const std::string done = "The report was written to " + bwps::encoding::StoredShown(file) + ".";
     FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
 }
 

@@ -65,15 +65,22 @@ struct Columns {
     std::vector<Column> list;
 };
 
+// The reason in UTF-8 (the file's own texts and names are UTF-8), cut
+// between characters when it is longer than the context keeps.
 void SetError(TransferContext* c, const std::string& text)
 {
-    std::snprintf(c->Error, sizeof c->Error, "%s", text.c_str());
+    std::size_t n = std::min(text.size(), sizeof c->Error - 1);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+        --n;
+    std::memcpy(c->Error, text.data(), n);
+    c->Error[n] = '\0';
 }
 
 // Shows the failure of a line: one message naming file, line and column.
 void ShowLineError(TransferContext* c)
 {
-    FxMessageBox(nullptr, c->Error, "Import", FX_MB_ICONERROR, 0);
+    FxMessageBox(nullptr, bwps::encoding::StoredShown(c->Error).c_str(), "Import", FX_MB_ICONERROR,
+                 0);
 }
 
 // "-" names standard input (import) or standard output (export).
@@ -85,7 +92,7 @@ bool Standard(const TransferContext* c)
 // The text file as messages name it (messages are stored text).
 std::string NameOf(const TransferContext* c)
 {
-    return Standard(c) ? std::string("standard input") : bwps::encoding::StoredShown(c->Path);
+    return Standard(c) ? std::string("standard input") : std::string(c->Path);
 }
 
 std::string Where(const TransferContext* c, int line, int column)
@@ -275,11 +282,11 @@ std::string FormatValue(const Column& col, const uint8_t* record)
 // A control byte in a column (a one-character column, or anywhere in a
 // text): a text file cannot carry the byte itself, so it is written as its
 // picture (U+2400 + the byte, U+2421 for DEL), which the import reads back to
-// the same byte. The check mark byte has a character of its own.
+// the same byte. The byte a list shows a mark with is one of them: a check
+// mark is no character a text can hold.
 bool IsControlByte(uint8_t byte)
 {
-    return byte != 0 && (byte < 0x20 || byte == 0x7F) &&
-           byte != static_cast<uint8_t>(bwps::encoding::kShownCheckMark);
+    return byte != 0 && (byte < 0x20 || byte == 0x7F);
 }
 
 std::string ControlPicture(uint8_t byte)
@@ -466,7 +473,8 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
     switch (col.info.Kind) {
         case COLUMN_CHAR:
             if (text.size() > 1) {
-                why = "\"" + text + "\" is longer than one character";
+                why =
+                    "\"" + bwps::encoding::Utf8FromStored(text) + "\" is longer than one character";
                 return false;
             }
             record[o] = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
@@ -495,7 +503,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
             }
             const int32_t date = FxDateParse(t.c_str());
             if (date == 0) {
-                why = "\"" + text + "\" is not a date";
+                why = "\"" + bwps::encoding::Utf8FromStored(text) + "\" is not a date";
                 return false;
             }
             Write<int32_t>(record, o, date);
@@ -545,7 +553,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
             why = "the column cannot be read";
             return false;
     }
-    why = "\"" + text + "\" is not a number of this column";
+    why = "\"" + bwps::encoding::Utf8FromStored(text) + "\" is not a number of this column";
     return false;
 }
 
@@ -684,8 +692,8 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
             return false;
         }
         if (!WithinAllowed(c, columns.list[i], record, why)) {
-            SetError(
-                c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + value + "\": " + why);
+            SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + fields[i] +
+                            "\": " + why);
             return false;
         }
     }
@@ -1021,7 +1029,8 @@ int ExportDataFileToText(TransferContext* c)
     c->LineNumber = 0;
     Columns columns;
     if (!BuildColumns(c, columns)) {
-        FxMessageBox(nullptr, c->Error, "Export", FX_MB_ICONERROR, 0);
+        FxMessageBox(nullptr, bwps::encoding::StoredShown(c->Error).c_str(), "Export",
+                     FX_MB_ICONERROR, 0);
         return 0;
     }
     std::vector<uint8_t> record(
@@ -1045,8 +1054,7 @@ int ExportDataFileToText(TransferContext* c)
     const bool toOutput = Standard(c);
     const std::string target = toOutput ? std::string("standard output") : std::string(c->Path);
     const std::string work = toOutput ? std::string() : target + ".new";
-    // messages are stored text
-    const std::string shown = toOutput ? target : bwps::encoding::StoredShown(target);
+    const std::string& shown = target;
     std::error_code ec;
     TextFile text;
     if (toOutput) {
@@ -1062,8 +1070,7 @@ int ExportDataFileToText(TransferContext* c)
         }
         const fs::file_status aside = fs::symlink_status(work, ec);
         if (fs::exists(aside) && !fs::is_regular_file(aside)) {
-            SetError(c, bwps::encoding::StoredShown(work) +
-                            ": is not a regular file; nothing was written");
+            SetError(c, work + ": is not a regular file; nothing was written");
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
@@ -1188,7 +1195,8 @@ int ImportDataFileFromText(TransferContext* c)
     c->LineNumber = 0;
     Columns columns;
     if (!BuildColumns(c, columns)) {
-        FxMessageBox(nullptr, c->Error, "Import", FX_MB_ICONERROR, 0);
+        FxMessageBox(nullptr, bwps::encoding::StoredShown(c->Error).c_str(), "Import",
+                     FX_MB_ICONERROR, 0);
         return 0;
     }
     const int length = GetDataFileRecordLength(c->FileNumber);

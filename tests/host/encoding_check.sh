@@ -86,11 +86,38 @@ wait_for "Name:       $zoe"
 send Escape
 leave_program
 
+# LANG=C: a locale of plain ASCII is taken as UTF-8 on the screen as it is
+# for the arguments and the output, never drawn in the stored bytes. A code
+# typed there is stored in capitals, accented letters too, and a check mark
+# is refused by name.
+tmux_start /usr/bin/env LC_ALL=C LANG=C "$prog/bwpos"
+wait_for "Main Menu"
+wait_for "$cafe"
+send 1 2 0 Enter
+wait_for "Customers  Page 1 of 2"
+send C 2 Enter
+wait_for "Name:       $zoe"
+send Escape
+wait_for "Main Menu"
+send 1 2 0 Enter
+wait_for "Customers  Page 1 of 2"
+send -l "éco1"
+wait_for "ÉCO1"
+send -l "✓"
+wait_for '"✓" (U+2713) cannot be typed'
+send Enter
+send -l "Éco"
+wait_for "Name:       Éco"
+send F10
+wait_for "Saved."
+send Escape
+leave_program
+
 # ---- ways out
 "$prog/bwpos" export --company "$shop" 10 "$out/customers.csv" >"$out/export.log" 2>&1 ||
     { echo "FAILED: export"; cat "$out/export.log"; fail=1; }
 check "export" csv "$out/customers.csv"
-for code in C1 C2 C3 C4; do
+for code in C1 C2 C3 C4 ÉCO1; do
     grep -q "^\"$code\"," "$out/customers.csv" || { echo "FAILED: $code was not stored"; fail=1; }
 done
 customers transcript "type C2
@@ -141,6 +168,7 @@ office|Export|Workbook|office.xlsx|xlsx|Export as Workbook
 exporthtml|Export|HTML|export.htm|html|Export as HTML
 routecsv|Export|File by type|route.csv|routes-csv|Export by type to .csv
 routexlsx|Export|File by type|route.xlsx|routes-xlsx|Export by type to .xlsx
+accented|Export|Workbook|open items é.xlsx|xlsx|Export as Workbook to a name typed with an accent
 TABLE
 print printer "field 1 Printer"
 check "PDF" pdf "$(ls "$prog"/prints/*.pdf 2>/dev/null | head -1)"

@@ -323,6 +323,9 @@ TEST_F(HostTest, MistakesSayWhatIsWrong)
         {{"create-company", scratch_ + "/x", "Gy\xC5\x91r"},
          2,
          "the company name \"Gy\xC5\x91r\": \"\xC5\x91\" (U+0151) is not a character"},
+        {{"create-company", scratch_ + "/x", "Shop \xE2\x9C\x93"},
+         2,
+         "the company name \"Shop \xE2\x9C\x93\": \"\xE2\x9C\x93\" (U+2713) is not a character"},
         {{"create-company", scratch_ + "/" + std::string(150, 'y'), "Name"}, 4, "at most 143"},
         {{"create-company", program_ + "/RAZAVUR/inside", "Name"}, 4, "program folder"},
         // a file where the company folder should be, whichever subcommand opens it
@@ -528,6 +531,10 @@ TEST_F(HostTest, ScriptsThatCannotBeUsedAreRefused)
          "line 3 is not an event: \"fly away\""},
         {write("nul.txt", std::string("key F10\ntype a\0b\n", 17)), "line 2 holds a NUL byte"},
         {write("pick.txt", "pick 99999999999999999999\n"), "line 1: a pick number is 0 to"},
+        // a check mark is no character of the stored texts, as the list's
+        // mark it shows is no typed text
+        {write("mark.txt", "key F10\ntype Shop \xE2\x9C\x93\n"),
+         "line 2: \"\xE2\x9C\x93\" (U+2713) is not a character the store's texts can hold"},
         {scratch_ + "/folder.txt", "is a folder, not a file"},
         {fifo, "is not a plain file"},
         {"/dev/null", "is not a plain file"},

@@ -12,8 +12,10 @@
 // A mark field (a list's granted or not granted byte) holds 0xFB, the check
 // mark of the screens' character set. 0xFB is a letter in the stored set,
 // so a list or report shows a mark as kShownCheckMark (0x1F, a control
-// byte nobody types), and every conversion writes that byte as a check
-// mark (U+2713) and reads a check mark as it.
+// byte nobody types), and every conversion out writes that byte as a check
+// mark (U+2713). The mark is a display of that one field: a check mark in
+// typed or read text is a character the stored set lacks, refused by name
+// like any other, so no text ever stores the byte.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +33,80 @@ constexpr std::string_view kCheckMark = "\xE2\x9C\x93";  // U+2713 in UTF-8
 inline char ShownMark(unsigned char mark)
 {
     return mark == kStoredCheckMark ? kShownCheckMark : ' ';
+}
+
+// A letter of the stored code page in upper case: a-z, the accented
+// letters 0xE0-0xFE (e acute 0xE9 to 0xC9, u umlaut 0xFC to 0xDC), s, oe
+// and z with caron or ligature at 0x9A, 0x9C, 0x9E (to 0x8A, 0x8C, 0x8E)
+// and y umlaut 0xFF (to 0x9F); every other byte as it is: 0xF7 is a
+// division sign, and sharp s, micro sign and f hook (0xDF, 0xB5, 0x83)
+// have no capital in the code page.
+constexpr unsigned char UpperStored(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 0x20);
+    if (c == 0x9A || c == 0x9C || c == 0x9E)
+        return static_cast<unsigned char>(c - 0x10);
+    if (c == 0xFF)
+        return 0x9F;
+    return c;
+}
+
+// A letter of the stored code page in lower case: UpperStored undone.
+constexpr unsigned char LowerStored(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<unsigned char>(c + 0x20);
+    if (c == 0x8A || c == 0x8C || c == 0x8E)
+        return static_cast<unsigned char>(c + 0x10);
+    if (c == 0x9F)
+        return 0xFF;
+    return c;
+}
+
+inline char UpperStored(char c)
+{
+    return static_cast<char>(UpperStored(static_cast<unsigned char>(c)));
+}
+
+inline char LowerStored(char c)
+{
+    return static_cast<char>(LowerStored(static_cast<unsigned char>(c)));
+}
+
+// Stored text with every letter in upper case.
+inline std::string UpperStored(std::string text)
+{
+    for (char& c : text)
+        c = UpperStored(c);
+    return text;
+}
+
+// Compares at most `n` bytes of two stored texts, up to the first NUL, with
+// the letters of the code page compared without regard to case (as
+// strncasecmp does for ASCII letters): <0, 0 or >0.
+inline int CompareIgnoringCase(const char* a, const char* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = UpperStored(static_cast<unsigned char>(a[i]));
+        const unsigned char y = UpperStored(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+    return 0;
+}
+
+// True when two stored texts are the same but for the case of letters.
+inline bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperStored(a[i]) != UpperStored(b[i]))
+            return false;
+    return true;
 }
 
 // Stored text as UTF-8; every byte converts.
@@ -65,6 +141,9 @@ std::string LocalCharset();
 // Stored text in the locale's character set; a character the locale's set
 // lacks becomes "?".
 std::string LocalFromStored(std::string_view stored);
+// UTF-8 (a message naming a file or a character) in the locale's character
+// set; a character the locale's set lacks becomes "?".
+std::string LocalFromUtf8(std::string_view utf8);
 // Text in the locale's character set (an argument) as stored text; false
 // with the reason as StoredFromUtf8.
 bool StoredFromLocal(std::string_view local, std::string& stored, std::string* why = nullptr);

@@ -220,11 +220,6 @@ bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why
             rest.remove_prefix(length);
             continue;
         }
-        if (code == 0x2713) {
-            stored += kShownCheckMark;
-            rest.remove_prefix(length);
-            continue;
-        }
         if (why != nullptr)
             *why = "\"" + std::string(rest.substr(0, length)) + "\" (" + CodeName(code) +
                    ") is not a character the store's texts can hold (Windows-1252)";
@@ -278,8 +273,6 @@ int StoredFromWide(wchar_t character)
 {
     if (character >= 0 && character < 0x100 && IsHole(static_cast<unsigned char>(character)))
         return static_cast<int>(character);
-    if (character == L'\u2713')
-        return static_cast<unsigned char>(kShownCheckMark);
     std::string out;
     std::size_t used = 0;
     const std::string_view in(reinterpret_cast<const char*>(&character), sizeof character);
@@ -309,10 +302,14 @@ std::string LocalCharset()
 
 std::string LocalFromStored(std::string_view stored)
 {
+    return LocalFromUtf8(Utf8FromStored(stored));
+}
+
+std::string LocalFromUtf8(std::string_view utf8)
+{
     const std::string set = LocalCharset();
-    const std::string utf8 = Utf8FromStored(stored);
     if (set == kUtf8)
-        return utf8;
+        return std::string(utf8);
     return FromUtf8Lossy(utf8, set, [](std::string& out, char32_t) { out += '?'; });
 }
 

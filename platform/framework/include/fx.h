@@ -204,8 +204,11 @@ enum {
     FX_FIELD_CARD = 0x0800, /* a card number: the transcript shows its last four characters only
                                (the others as '*') */
     FX_FIELD_CAPTION =
-        0x1000 /* a display field that holds the label of the input field on its right
-                   (labels filled at run time, such as those of user-defined fields) */
+        0x1000,            /* a display field that holds the label of the input field on its right
+                              (labels filled at run time, such as those of user-defined fields) */
+    FX_FIELD_PATH = 0x2000 /* a folder or file name (also every FxAttachFolderBrowse field):
+                              shown and typed in the stored characters, while FxFieldGet gives
+                              and FxFieldSet takes it in UTF-8, the filesystem's names */
 };
 
 /* ------------------------------------------------------------- types */

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "text_encoding.h"
 
 namespace fx::scr {
 
@@ -210,7 +211,7 @@ bool typeChar(FormImpl* fi, int n, char c)
         return false;
     PictureKind k = fx::pictureKind(pictureText(f).c_str());
     if (k.upper || (f->flags & FX_FIELD_UPPER))
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = bwps::encoding::UpperStored(c);
     if (st->fresh) {
         st->text.clear();
         st->cursor = 0;

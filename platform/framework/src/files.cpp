@@ -192,7 +192,7 @@ void* FxListWalk(FxList* list, int how, int, int)
             for (FxListNode* n = list->first; n; n = n->next) {
                 const char* d = static_cast<const char*>(n->data);
                 if (static_cast<size_t>(n->size) >= text.size() &&
-                    strncasecmp(d, text.c_str(), text.size()) == 0) {
+                    bwps::encoding::CompareIgnoringCase(d, text.c_str(), text.size()) == 0) {
                     list->walk = n;
                     return n->data;
                 }

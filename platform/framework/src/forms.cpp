@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "text_encoding.h"
+
 using namespace fx::scr;
 
 extern "C" {
@@ -72,7 +74,8 @@ const char* FxFieldGet(FxForm* form, int field)
     FieldState* st = fieldState(fi, field);
     if (!st || !fieldDef(fi, field))
         return kEmpty;
-    st->cache = fieldText(fi, field);
+    st->cache = isPathField(fi, field) ? bwps::encoding::Utf8FromStored(fieldText(fi, field))
+                                       : fieldText(fi, field);
     return st->cache.c_str();
 }
 
@@ -81,7 +84,11 @@ int FxFieldSet(FxForm* form, int field, const char* value)
     FormImpl* fi = formImpl(form);
     if (!fieldDef(fi, field))
         return -1;
-    return storeText(fi, field, value ? value : "", false) ? 0 : -1;
+    const std::string text = value ? value : "";
+    return storeText(fi, field, isPathField(fi, field) ? bwps::encoding::StoredShown(text) : text,
+                     false)
+               ? 0
+               : -1;
 }
 
 int FxChoiceGet(FxForm* form, int field)

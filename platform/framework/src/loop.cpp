@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "text_encoding.h"
 
 namespace fx::scr {
 namespace {
@@ -378,7 +379,7 @@ int BeginsAnOption(const std::vector<std::string>& items, const std::string& typ
             if (static_cast<unsigned char>(c) == 0xFF)
                 c = ' ';
         if (item.size() >= typed.size() &&
-            strncasecmp(item.c_str(), typed.c_str(), typed.size()) == 0)
+            bwps::encoding::CompareIgnoringCase(item.c_str(), typed.c_str(), typed.size()) == 0)
             return static_cast<int>(i) + 1;
     }
     return 0;
@@ -636,12 +637,15 @@ void pressKey(Run& r, int key)
             if (!fi || !fi->browse.count(n) || !enterable(fi, n))
                 break;
             FormImpl::Browse b = fi->browse[n];
-            std::string picked = browseFolder(b.title, fx::trimmed(fieldText(fi, n)));
+            // the field shows stored characters; the browser and the
+            // buffer work in the filesystem's UTF-8 names
+            std::string picked = browseFolder(
+                b.title, bwps::encoding::Utf8FromStored(fx::trimmed(fieldText(fi, n))));
             if (picked.empty())
                 return;
             if (picked.back() != '/')
                 picked += '/';
-            storeText(fi, n, picked, false);
+            storeText(fi, n, bwps::encoding::StoredShown(picked), false);
             if (b.buffer) {
                 std::string t = picked.substr(0, 259);
                 std::memcpy(b.buffer, t.c_str(), t.size() + 1);

@@ -145,6 +145,8 @@ int firstEnterable(FormImpl* fi);
 int lastEnterable(FormImpl* fi);
 int nextEnterable(FormImpl* fi, int n, int dir);
 std::string fieldText(FormImpl* fi, int n);
+// A folder or file field: its text goes out to the program in UTF-8.
+bool isPathField(FormImpl* fi, int n);
 std::string windowName(FxWindow* w);
 void emptyForm(FormImpl* fi);
 bool storeText(FormImpl* fi, int n, const std::string& value, bool typed);

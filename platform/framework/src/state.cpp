@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "text_encoding.h"
 
 namespace fx::scr {
 
@@ -139,6 +140,12 @@ int nextEnterable(FormImpl* fi, int n, int dir)
     return n;
 }
 
+bool isPathField(FormImpl* fi, int n)
+{
+    const ScreenField* f = fieldDef(fi, n);
+    return f && ((f->flags & FX_FIELD_PATH) || fi->browse.count(n) != 0);
+}
+
 std::string fieldText(FormImpl* fi, int n)
 {
     ScreenField* f = fieldDef(fi, n);
@@ -208,16 +215,15 @@ bool storeText(FormImpl* fi, int n, const std::string& value, bool typed)
         if (typed && v.size() == 1 && fi->letters.count(n)) {
             const std::string& l = fi->letters[n];
             for (size_t i = 0; i < l.size() && i < items.size(); ++i)
-                if (std::toupper(static_cast<unsigned char>(l[i])) ==
-                    std::toupper(static_cast<unsigned char>(v[0]))) {
+                if (bwps::encoding::UpperStored(l[i]) == bwps::encoding::UpperStored(v[0])) {
                     st->option = static_cast<int>(i) + 1;
                     return true;
                 }
         }
         if (typed && v.size() == 1)
             for (size_t i = 0; i < items.size(); ++i)
-                if (!items[i].empty() && std::toupper(static_cast<unsigned char>(items[i][0])) ==
-                                             std::toupper(static_cast<unsigned char>(v[0]))) {
+                if (!items[i].empty() &&
+                    bwps::encoding::UpperStored(items[i][0]) == bwps::encoding::UpperStored(v[0])) {
                     st->option = static_cast<int>(i) + 1;
                     return true;
                 }
@@ -230,8 +236,7 @@ bool storeText(FormImpl* fi, int n, const std::string& value, bool typed)
     if (typed) {
         std::string letters = pictureLetters(pictureText(f).c_str());
         if ((f->flags & FX_FIELD_UPPER) || letters.find('C') != std::string::npos)
-            for (char& c : t)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            t = bwps::encoding::UpperStored(t);
     }
     st->text = t;
     return true;

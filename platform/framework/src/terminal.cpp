@@ -10,6 +10,7 @@
 #include "internal.hpp"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
 #include <algorithm>
 #include <clocale>
@@ -28,6 +29,13 @@ bool gExplicit = false;  // a driver was chosen by a call: no automatic switch
 bool gHandlersSet = false;
 int gSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 struct sigaction gOld[sizeof gSignals / sizeof gSignals[0]];
+
+// The C library's locale for characters is UTF-8.
+bool LocaleIsUtf8()
+{
+    const char* set = nl_langinfo(CODESET);
+    return set != nullptr && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
+}
 
 void restore()
 {
@@ -935,8 +943,12 @@ int FxOpenTerminal(char* reason, int size)
     if (termName.empty())
         return fail("TERM is not set, so the kind of terminal is unknown");
     // the locale's character set is the terminal's: wide characters are
-    // drawn and read in it
+    // drawn and read in it. A locale of plain ASCII (LANG=C) is taken as
+    // UTF-8, as the arguments and the output take it: the screen is then
+    // drawn in UTF-8 too, never in the stored bytes.
     std::setlocale(LC_CTYPE, "");
+    if (bwps::encoding::LocalCharset() == "UTF-8" && !LocaleIsUtf8())
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     // newterm, unlike initscr, comes back when the terminal is unknown
     static SCREEN* screen = nullptr;
     if (screen) {

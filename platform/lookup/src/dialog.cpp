@@ -16,6 +16,7 @@
 #include "lookup.h"
 #include "lookup_testing.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -618,7 +619,7 @@ int CEnhLookDlg::DataReadSearch()
             char cell[256] = {};
             if (list_->ColsCount() > 0)
                 list_->GetCol(0)->FormatField(d->Record, d->RecordLength, cell, sizeof cell);
-            if (strncasecmp(cell, text.c_str(), text.size()) >= 0)
+            if (bwps::encoding::CompareIgnoringCase(cell, text.c_str(), text.size()) >= 0)
                 break;
         }
         return st;

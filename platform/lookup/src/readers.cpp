@@ -14,6 +14,7 @@
 
 #include "lookup.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -206,16 +207,18 @@ int DuVaVeduUpReadSearch(long argument)
             char& k = d->KeyBuffer[i];
             switch (variant) {
                 case 0:
-                    k = static_cast<char>(std::toupper(c));
+                    k = static_cast<char>(bwps::encoding::UpperStored(c));
                     break;
                 case 1:
-                    k = static_cast<char>(wordStart ? std::toupper(c) : std::tolower(c));
+                    k = static_cast<char>(wordStart ? bwps::encoding::UpperStored(c)
+                                                    : bwps::encoding::LowerStored(c));
                     break;
                 case 2:
-                    k = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+                    k = static_cast<char>(i == 0 ? bwps::encoding::UpperStored(c)
+                                                 : bwps::encoding::LowerStored(c));
                     break;
                 case 4:
-                    k = static_cast<char>(std::tolower(c));
+                    k = static_cast<char>(bwps::encoding::LowerStored(c));
                     break;
                 default:
                     break;
@@ -226,7 +229,7 @@ int DuVaVeduUpReadSearch(long argument)
         const char* field = static_cast<const char*>(d->Record) + position;
         const size_t compare = std::min<size_t>(n, static_cast<size_t>(length));
         if (position + static_cast<int>(compare) <= d->RecordLength &&
-            strncasecmp(field, typed, compare) == 0)
+            bwps::encoding::CompareIgnoringCase(field, typed, compare) == 0)
             return 0;
     }
     std::memcpy(d->KeyBuffer, typed, sizeof typed);

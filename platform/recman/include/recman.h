@@ -36,9 +36,12 @@
  * Types: string (bytewise), integer (signed, 1/2/4/8 bytes little-endian),
  * unsigned binary (1/2/4/8), float (4 or 8, by value; -0 equals 0), zstring
  * (compared up to its first NUL), autoincrement (2/4/8, a key of one segment
- * without duplicates). KF_NO_CASE compares strings without regard to ASCII
- * case; KF_ALT_COLLATE maps string bytes through the collating sequence;
- * KF_DESCENDING inverts a segment's order. Duplicates come back in the order
+ * without duplicates). KF_NO_CASE compares strings without regard to the
+ * case of the letters of Windows-1252, the stored texts' code page: a-z,
+ * the accented letters 0xE0-0xFE but 0xF7 (as 0xC0-0xDE), 0x9A, 0x9C, 0x9E
+ * (as 0x8A, 0x8C, 0x8E) and 0xFF (as 0x9F). KF_ALT_COLLATE maps string
+ * bytes through the collating sequence; KF_DESCENDING inverts a segment's
+ * order. Duplicates come back in the order
  * they were inserted. A key is at most 255 bytes; a file has at most 119
  * keys and, so that its statistics fit, at most 96 segments in all.
  *
@@ -51,8 +54,9 @@
  *
  * ---- Collating sequence (265 bytes; BtrGetAltCollating gives the default)
  *   0 = 0xAC, 1..8 = its name ("UPPER   "), 9..264 = the byte each byte
- *   sorts as (the default maps a-z to A-Z). A BtrCreateSupIndex block may
- *   carry one after its segments; BtrCreateFile always uses the default.
+ *   sorts as (the default maps each lower-case letter to its upper case, as
+ *   KF_NO_CASE compares). A BtrCreateSupIndex block may carry one after its
+ *   segments; BtrCreateFile always uses the default.
  *
  * ---- Reading
  *   BtrGet(op + lock bias, handle, key, data, length): the key is the

@@ -23,9 +23,19 @@ bool validIntWidth(int n)
     return n == 1 || n == 2 || n == 4 || n == 8;
 }
 
-uint8_t upperAscii(uint8_t c)
+// A letter of the callers' code page (Windows-1252) in upper case: a-z,
+// the accented letters 0xE0-0xFE, the three at 0x9A, 0x9C, 0x9E and 0xFF
+// (its capital is 0x9F); 0xF7 (a division sign) and 0xDF, 0xB5, 0x83
+// (letters without a capital in the code page) stay.
+uint8_t upperLetter(uint8_t c)
 {
-    return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return uint8_t(c - 0x20);
+    if (c == 0x9A || c == 0x9C || c == 0x9E)
+        return uint8_t(c - 0x10);
+    if (c == 0xFF)
+        return 0x9F;
+    return c;
 }
 
 // Encodes one segment's bytes `in` (little-endian for numbers) into `out`.
@@ -84,7 +94,7 @@ void encodeSegment(const Segment& s, const std::vector<uint8_t>& acs, const uint
                 out[i] = table[out[i]];
         } else if (s.flags & KF_NO_CASE) {
             for (int i = 0; i < n; ++i)
-                out[i] = upperAscii(out[i]);
+                out[i] = upperLetter(out[i]);
         }
     }
     if (s.flags & KF_DESCENDING)
@@ -224,7 +234,7 @@ const std::array<uint8_t, kAcsSize>& defaultAcs()
         t[0] = 0xAC;
         std::memcpy(t.data() + 1, "UPPER   ", 8);
         for (int c = 0; c < 256; ++c)
-            t[9 + c] = upperAscii(uint8_t(c));
+            t[9 + c] = upperLetter(uint8_t(c));
         return t;
     }();
     return table;

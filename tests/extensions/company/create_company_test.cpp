@@ -546,5 +546,24 @@ TEST_F(CreateScreenTest, FolderWithACompanyIsListedOnlyWhenConfirmed)
     EXPECT_STREQ(ListRecords()[0].CompanyId, "Old");
 }
 
+// A folder typed with accents is the filesystem's (UTF-8) folder: the
+// company moved there is offered for adding, and no second folder of the
+// typed bytes is made beside it.
+TEST_F(CreateScreenTest, AFolderTypedWithAccentsIsTheFolderOnDisk)
+{
+    const std::string moved = Folder("Moved Place/zoé déplacée");
+    ASSERT_TRUE(Create("Zoe", moved)) << Transcript();
+    ASSERT_TRUE(Create("Current", Folder("current")));
+    EXPECT_EQ(RunScreen("field 1 Zoe\nfield 2 " + moved + "\nkey F10\nanswer Yes\n"), 0)
+        << Transcript();
+    EXPECT_TRUE(Saw("This folder already holds company data.")) << Transcript();
+    EXPECT_EQ(std::string(Session().DataPath), moved);
+    ASSERT_EQ(ListRecords().size(), 1u);
+    std::vector<std::string> inPlace;
+    for (const auto& e : fs::directory_iterator(Folder("Moved Place")))
+        inPlace.push_back(e.path().filename().string());
+    EXPECT_EQ(inPlace, std::vector<std::string>{"zoé déplacée"});
+}
+
 }  // namespace
 }  // namespace companytest

@@ -754,6 +754,33 @@ TEST_F(DataCommandsTest, ProductValuesOutOfRangeAreRefusedWithLineAndColumn)
     }
 }
 
+// A character the stored texts cannot hold is named as it was written, and
+// so is the file, whatever letters either takes in UTF-8.
+TEST_F(DataCommandsTest, ARefusedCharacterIsNamedAsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Łódź", "\"Ł\" (U+0141) is not a character the store's texts can hold"},
+        {"Ω shop", "\"Ω\" (U+03A9) is not a character"},
+        {"Shop ✓", "\"✓\" (U+2713) is not a character"},
+    };
+    const int before = Count(20);
+    const std::string csv = scratch_ + "/refusé.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(csv, std::ios::trunc) << "\"REFUSED\",\"" << c.name << "\"\r\n";
+        const Outcome out = Bwpos({"import", "--company", company_, "20", csv, "--columns", "1,2"});
+        EXPECT_EQ(out.status, 1) << out.out;
+        EXPECT_NE(out.out.find("refusé.csv, line 1, column 2: " + std::string(c.says)),
+                  std::string::npos)
+            << out.out;
+        EXPECT_EQ(Count(20), before);
+    }
+}
+
 // A number is taken as the product editor's field takes it: plain decimal
 // digits that fit the column's picture (the price: %11.4f); an exponent,
 // hexadecimal or a number too wide is refused with its line and column.

@@ -3,6 +3,8 @@
 // the stored set lacks is refused by name, a mark is shown as a check mark.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cwctype>
 #include <string>
 
 #include "csv_writer.h"
@@ -45,9 +47,11 @@ TEST(Encoding, StoredTextIsWrittenAsUtf8)
     }
 }
 
+// Every byte but the shown check mark, which is a display and never read.
 TEST(Encoding, EveryByteComesBackAsItself)
 {
-    const std::string all = AllBytes();
+    std::string all = AllBytes();
+    all.erase(all.find(kShownCheckMark), 1);
     std::string back;
     ASSERT_TRUE(StoredFromUtf8(Utf8FromStored(all), back));
     EXPECT_EQ(back, all);
@@ -64,6 +68,9 @@ TEST(Encoding, TextTheStoredSetCannotHoldIsRefusedByName)
     };
     const Case cases[] = {
         {"Gy\xC5\x91r", "\"\xC5\x91\" (U+0151) is not a character the store's texts can hold"},
+        {"Łódź", "\"Ł\" (U+0141) is not a character"},
+        {"Shop ✓", "\"✓\" (U+2713) is not a character"},
+        {"Ω", "\"Ω\" (U+03A9) is not a character"},
         {"\xE2\x9C\x97", "(U+2717)"},
         {"\xF0\x9F\x98\x80", "(U+1F600)"},
         {"Caf\xE9", "the value is not valid UTF-8"},       // Windows-1252, not UTF-8
@@ -79,7 +86,8 @@ TEST(Encoding, TextTheStoredSetCannotHoldIsRefusedByName)
 }
 
 // A mark field's 0xFB (a letter, û, in a text) is shown as the check mark
-// byte, which every conversion writes as a check mark and reads back.
+// byte, which every conversion writes as a check mark; a check mark typed
+// or read is refused, so the byte never comes from text.
 TEST(Encoding, MarkFieldsShowACheckMark)
 {
     EXPECT_EQ(ShownMark(kStoredCheckMark), kShownCheckMark);
@@ -89,9 +97,47 @@ TEST(Encoding, MarkFieldsShowACheckMark)
     EXPECT_EQ(WideFromStored(shown), L"\u2713 Main store");
     EXPECT_EQ(LocalFromStored(shown), "\xE2\x9C\x93 Main store");
     std::string back;
-    ASSERT_TRUE(StoredFromUtf8("\xE2\x9C\x93 Main store", back));
-    EXPECT_EQ(back, shown);
-    EXPECT_EQ(StoredFromWide(L'\u2713'), static_cast<unsigned char>(kShownCheckMark));
+    EXPECT_FALSE(StoredFromUtf8("\xE2\x9C\x93 Main store", back));
+    EXPECT_FALSE(StoredFromLocal("\xE2\x9C\x93 Main store", back));
+    EXPECT_EQ(StoredFromWide(L'\u2713'), -1);
+}
+
+// The case of every letter of the code page, judged by the C library's
+// Unicode case of the same character: a letter whose other case the code
+// page lacks (sharp s, micro sign) stays as it is.
+TEST(Encoding, EveryLetterOfTheCodePageChangesCase)
+{
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    for (int b = 1; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        if (c == static_cast<unsigned char>(kShownCheckMark))
+            continue;
+        const std::wstring wide = WideFromStored(std::string(1, static_cast<char>(c)));
+        ASSERT_EQ(wide.size(), 1u);
+        const int upper = StoredFromWide(static_cast<wchar_t>(std::towupper(wide[0])));
+        const int lower = StoredFromWide(static_cast<wchar_t>(std::towlower(wide[0])));
+        EXPECT_EQ(UpperStored(c), upper >= 0 ? upper : c) << "byte " << b;
+        EXPECT_EQ(LowerStored(c), lower >= 0 ? lower : c) << "byte " << b;
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+    struct Case {
+        std::string text, upper;
+    };
+    const Case cases[] = {
+        {"\351co1", "\311CO1"},                    // éco1
+        {"m\374ller", "M\334LLER"},                // müller
+        {"\377\232\236\234", "\237\212\216\214"},  // ÿ š ž œ
+        {"\367\337\265", "\367\337\265"},          // ÷ ß µ stay
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpperStored(c.text), c.upper);
+        EXPECT_TRUE(SameIgnoringCase(c.text, c.upper));
+        EXPECT_EQ(CompareIgnoringCase(c.text.c_str(), c.upper.c_str(), c.text.size()), 0);
+    }
+    EXPECT_FALSE(SameIgnoringCase("\xF7", "\xD7"));  // ÷ is not ×
+    EXPECT_LT(CompareIgnoringCase("\351a", "\311B", 2), 0);
 }
 
 TEST(Encoding, WidthsCountCharacters)

@@ -123,6 +123,10 @@ TEST_F(Editing, KeysAndPicturesDecideWhatIsStored)
         {"%-3s", "", "type abcd", "abc", true},               // cut at the field's width
         {"%-5s", "ABCDE", "key Home\nkey Z", "ABCDE", true},  // full: inserting is refused
         {"%-10sC", "", "key a\nkey b", "AB", true},           // code pictures upper-case
+        // every letter of the stored code page: e acute, u umlaut, y umlaut
+        // (its capital at 0x9F), s caron, oe; a sharp s has no capital
+        {"%-10sC", "", "type éco1", "\311CO1", true},
+        {"%-10sC", "", "type müÿšœß", "M\334\237\212\214\337", true},
         // whole numbers
         {"%6lu", "", "type -12x", "12", true},
         {"%6lu", "", "type 1234567", "123456", true},

@@ -226,6 +226,23 @@ TEST_F(LookupLibrary, SearchFindsCapitalisedWordsTypedInAnyCase)
     }
 }
 
+// The accented letters of the stored code page are found in either case:
+// a capital E acute typed finds "éco1" past a code that sorts between the
+// two cases.
+TEST_F(LookupLibrary, SearchIgnoresTheCaseOfAccentedLetters)
+{
+    for (const char* code : {"Alpha", "\334ber", "\351co1", "\351cu"})  // Über éco1 écu
+        Add(code, "x");
+    for (const char* typed : {"É", "ÉCO", "éCO1", "éco"}) {
+        SCOPED_TRACE(typed);
+        FxReset();
+        Prepare();
+        ASSERT_EQ(FxScriptLoad((std::string("type ") + typed + "\nkey Enter\n").c_str()), 0);
+        EXPECT_EQ(RunList(lookup_), 1);
+        EXPECT_EQ(Picked(), "\351co1");
+    }
+}
+
 TEST_F(LookupLibrary, AFilterSkipsRowsWhileFillingAPage)
 {
     AddRange(12);  // A04, A08, A12 inactive

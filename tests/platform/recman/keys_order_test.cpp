@@ -141,12 +141,20 @@ TEST_F(RecmanTest, GetEqualMatchesValuesThatCompareEqual)
         int flags;
         int type;
         std::vector<uint8_t> stored, search;
+        bool found = true;
     };
     const std::vector<Case> cases = {
         {"zstring tail after NUL", 0x100, KT_ZSTRING, str(std::string("ab\0xx", 5), 5),
          str("ab", 5)},
         {"case-insensitive", KF_NO_CASE, 0, str("Smith", 5), str("SMITH", 5)},
         {"collating sequence", KF_ALT_COLLATE, 0, str("jones", 5), str("JoNeS", 5)},
+        // the letters of Windows-1252 beyond ASCII: e acute, u umlaut,
+        // y umlaut (its capital at 0x9F), s caron, z caron, oe
+        {"case-insensitive accents", KF_NO_CASE, 0, str("\xE9tr\xFC", 5), str("\xC9TR\xDC", 5)},
+        {"case-insensitive 0x9A-0xFF", KF_NO_CASE, 0, str("\xFF\x9A\x9E\x9C", 5),
+         str("\x9F\x8A\x8E\x8C", 5)},
+        {"collating sequence accents", KF_ALT_COLLATE, 0, str("z\xF6n", 5), str("Z\xD6N", 5)},
+        {"division sign is no letter", KF_NO_CASE, 0, str("1\xF7x", 5), str("1\xD7x", 5), false},
         {"minus zero", 0x100, KT_FLOAT, le<double>(-0.0), le<double>(0.0)},
     };
     int n = 0;
@@ -157,6 +165,11 @@ TEST_F(RecmanTest, GetEqualMatchesValuesThatCompareEqual)
         std::vector<uint8_t> r = c.stored;
         ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, r.data(), len), 0);
         std::vector<uint8_t> key = c.search, out(static_cast<size_t>(len));
+        if (!c.found) {
+            EXPECT_EQ(BtrGet(B_GET_EQUAL, h, key.data(), out.data(), len), B_KEY_NOT_FOUND);
+            BtrCloseFile(h);
+            continue;
+        }
         ASSERT_EQ(BtrGet(B_GET_EQUAL, h, key.data(), out.data(), len), 0);
         EXPECT_EQ(key, c.stored) << "the key buffer holds the stored key";
         BtrCloseFile(h);

@@ -476,6 +476,27 @@ TEST_F(NoteEditorTest, RecordNotesAreSavedWithoutATrailingNul)
     FxSetProgramDate(0);
 }
 
+// A customer's note in the stored code page is shown as it is written:
+// accented letters as themselves, a control byte as "?".
+TEST_F(NoteEditorTest, RecordNotesShowTheirAccentedLetters)
+{
+    const fs::path file = data_ / "C100.CST";
+    Write(file,
+          "Pr\xE9"
+          "f\xE8re les \xE9"
+          "clairs\r\nbell\x07");
+    FxTranscriptClear();
+    Script("key Esc");
+    char name[32] = {};
+    EXPECT_EQ(EditRecordNotes(name, "C100", 10), 0);
+    EXPECT_TRUE(
+        Shows("Pr\xC3\xA9"
+              "f\xC3\xA8re les \xC3\xA9"
+              "clairs"))
+        << Transcript();
+    EXPECT_TRUE(Shows("bell?")) << Transcript();
+}
+
 TEST_F(NoteEditorTest, TheTextEditorAdapterReportsWhetherTheNotesWereSaved)
 {
     const fs::path file = data_ / "S1.SPR";

@@ -290,7 +290,7 @@ TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
         {"\"NINE\",1,N,0,0,0,0,,0,0,0,0,\"" + std::string(9 * 2, ' ') + "\"",
          "column 13: the text is longer than 8 characters"},
         {"\"CHAR\",1,\xE2\x82\xAC\xE2\x82\xAC,0,0,0,0,,0,0,0,0,\"x\"",
-         "column 3: \"\x80\x80\" is longer than one character"},
+         "column 3: \"\xE2\x82\xAC\xE2\x82\xAC\" is longer than one character"},
     };
     for (const Case& k : cases) {
         std::string line = k.line;
