@@ -50,6 +50,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/platform/recman/include/recman.h
   ${CMAKE_SOURCE_DIR}/platform/framework/include/fx.h
   ${CMAKE_SOURCE_DIR}/platform/lookup/include/lookup.h
+  ${CMAKE_SOURCE_DIR}/platform/encoding/include/text_encoding.h
   DESTINATION ${BWPS_INSTALL_INCLUDEDIR})
 install(FILES
   ${CMAKE_BINARY_DIR}/generated/include/bwps/message_names.h
@@ -76,6 +77,13 @@ foreach(pc bwpsbase recman)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
 
-# The manual page, with the release in its heading.
+# The manual page, with the release in its heading and the program folder
+# as this prefix and library folder make it (lib/x86_64-linux-gnu/bwpos
+# under /usr on Debian).
+if(IS_ABSOLUTE "${BWPS_INSTALL_PROGRAMDIR}")
+  set(BWPS_MAN_PROGRAMDIR "${BWPS_INSTALL_PROGRAMDIR}")
+else()
+  set(BWPS_MAN_PROGRAMDIR "${CMAKE_INSTALL_PREFIX}/${BWPS_INSTALL_PROGRAMDIR}")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/host/bwpos.1.in ${CMAKE_BINARY_DIR}/man/bwpos.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/man/bwpos.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -4,6 +4,7 @@
 #include "host/commands.h"
 #include "host/host_framework.h"
 #include "host/options.h"
+#include "host/sample_store.h"
 #include "host/subcommand.h"
 
 #include "bwps/cards.h"
@@ -14,6 +15,8 @@
 #include "recman.h"
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -424,8 +427,33 @@ int RunCard(int argc, char** argv)
     if (timeout > 0)
         setTimeout(static_cast<int>(timeout));
 
+    // A company made without the authorizer folder (from the menu) gets it
+    // now, with the texts that say it is not configured.
+    if (!PrepareAuthorizerFolder(data, error)) {
+        h.Stop();
+        return Fail("card: " + error, kExitCompany);
+    }
+    const std::string authorizer = AuthorizerFolder(data);
+    char work[260] = {};
+    FxAuthorizerPrepare(work, authorizer.c_str());
+    const int runningBefore = FxAuthorizerPid(work);
+    // The authorizer this command starts ends with it: one already running
+    // (started by hand, or by a station) is left as it was.
+    struct StopStarted {
+        char* work;
+        int before;
+        ~StopStarted()
+        {
+            const int pid = FxAuthorizerPid(work);
+            if (before != 0 || pid <= 0 || ::kill(pid, SIGTERM) != 0)
+                return;
+            for (int i = 0; i < 250 && FxAuthorizerPid(work) == pid; ++i)
+                ::usleep(20000);
+        }
+    } stopStarted{work, runningBefore};
+
     CardContext c{};
-    setup(&c, (data + "/authorizer").c_str(), static_cast<int32_t>(registerNumber));
+    setup(&c, authorizer.c_str(), static_cast<int32_t>(registerNumber));
     std::string invoice = a.invoice;
     if (invoice.empty()) {
         char text[16];

@@ -1,6 +1,7 @@
 // bwpos create-company DIR NAME [--server URI [--schema NAME]]
 #include "host/commands.h"
 #include "host/host_framework.h"
+#include "host/sample_store.h"
 #include "host/subcommand.h"
 
 #include <strings.h>
@@ -211,6 +212,13 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     }
     // The new company's own record carries its name (the banner shows it).
     h.libs.UpdateCompanyInfo(name.c_str(), "", "", "", "", "", "", "", "", "", "", "", "", "");
+    // Card authorization finds its folder made, its texts "NOT CONFIGURED"
+    // until bwpos-authorizer init writes the store's own.
+    std::string authorizerError;
+    if (!PrepareAuthorizerFolder(folder, authorizerError)) {
+        h.Stop();
+        return Fail("company created in " + shown + " but " + authorizerError, kExitCompany);
+    }
     if (!h.libs.UpdateAppCID(name.c_str(), folder.c_str())) {
         const std::string why = h.Errors() != errorsBefore ? ": " + h.LastError() : "";
         h.Stop();

@@ -8,6 +8,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
+#include "bwps/fixed_text.h"
 #include "bwps/session.h"
 #include "bwps/transfer.h"
 #include "text_encoding.h"
@@ -180,6 +181,20 @@ int RunDataCommand(int argc, char** argv)
                               : std::string("files takes no other argument")) +
                         see,
                     2);
+    // --columns is a list of column numbers ("1,2,5"): a word there is a
+    // mistake in the arguments, not a refused transfer
+    for (size_t at = 0; at <= a.columns.size() && !a.columns.empty();) {
+        const size_t end = a.columns.find_first_of(",;", at);
+        const std::string item = bwps::text::Trim(
+            a.columns.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (item.find_first_not_of("0123456789") != std::string::npos)
+            return Fail("--columns takes column numbers such as 1,2,5: \"" + Printable(item) +
+                            "\" is not one" + see,
+                        2);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
     if (transfer) {
         char* end = nullptr;
         const long n = std::strtol(rest[0].c_str(), &end, 10);

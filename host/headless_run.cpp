@@ -204,8 +204,10 @@ int RunHeadless(int argc, char** argv)
             numbers.push_back(named->menuNumber);
             continue;
         }
+        // a number the command entry does not know is refused here, before
+        // any sign-in, so that it answers alike for every user
         const int n = h.CommandOf(c);
-        if (n == 0)
+        if (n == 0 || h.libs.CommandInBuild(n) == -1)
             return Fail("unknown command " + Printable(c) + " (see bwpos --help)");
         numbers.push_back(n);
     }

@@ -6,6 +6,7 @@
 #include "host/session_screens.h"
 #include "host/subcommand.h"
 
+#include "bwps/fixed_text.h"
 #include "bwps/session.h"
 
 #include <cstring>
@@ -36,7 +37,9 @@ std::string WhatTheSessionIs(Host& h, int number)
         return "Passwords are not in force: nobody needs to sign in.";
     if (s->UserLevel == BWPS_SUPERVISOR_LEVEL)
         return "Signed in as the supervisor.";
-    const std::string user(s->UserId, strnlen(s->UserId, sizeof s->UserId));
+    // the id as typed: the stored field is padded with blanks
+    const std::string user =
+        bwps::text::TrimRight(std::string_view(s->UserId, strnlen(s->UserId, sizeof s->UserId)));
     return user.empty() ? "Nobody is signed in." : "Signed in as " + Printable(user) + ".";
 }
 

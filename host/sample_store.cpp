@@ -859,19 +859,29 @@ namespace {
 
 // The authorizer's parameter file: the two texts the voice-approval screen
 // shows, 19 characters from byte 1270 and 17 from byte 1649.
-bool WriteParameterFile(const std::string& folder, std::string& error)
+bool WriteParameterFile(const std::string& folder, const std::string& phone,
+                        const std::string& merchant, std::string& error)
 {
     std::vector<char> bytes(2048, '\0');
-    const std::string phone = "CALL 800-555-0100";
-    const std::string merchant = "MERCHANT 000042";
-    std::memcpy(bytes.data() + 1270, phone.data(), phone.size());
-    std::memcpy(bytes.data() + 1649, merchant.data(), merchant.size());
+    std::memcpy(bytes.data() + 1270, phone.data(), std::min<size_t>(phone.size(), 19));
+    std::memcpy(bytes.data() + 1649, merchant.data(), std::min<size_t>(merchant.size(), 17));
     const std::string path = folder + "/ATOM.PRM";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool MakeAuthorizerFolder(const std::string& folder, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot make " + folder + ": " + ec.message();
         return false;
     }
     return true;
@@ -901,14 +911,27 @@ std::string AddCardInterface(const FilePath& path, const std::string& dataFolder
                 std::to_string(s.status) + ")";
         return std::string();
     }
-    const std::string folder = dataFolder + "/authorizer";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot make " + folder + ": " + ec.message();
+    const std::string folder = AuthorizerFolder(dataFolder);
+    if (!MakeAuthorizerFolder(folder, error))
         return std::string();
-    }
-    return WriteParameterFile(folder, error) ? folder : std::string();
+    return WriteParameterFile(folder, "CALL 800-555-0100", "MERCHANT 000042", error)
+               ? folder
+               : std::string();
+}
+
+std::string AuthorizerFolder(const std::string& dataFolder)
+{
+    return dataFolder + "/authorizer";
+}
+
+bool PrepareAuthorizerFolder(const std::string& dataFolder, std::string& error)
+{
+    const std::string folder = AuthorizerFolder(dataFolder);
+    std::error_code ec;
+    if (std::filesystem::exists(folder + "/ATOM.PRM", ec))
+        return true;
+    return MakeAuthorizerFolder(folder, error) &&
+           WriteParameterFile(folder, kAuthorizerNotConfigured, kAuthorizerNotConfigured, error);
 }
 
 }  // namespace host

@@ -113,6 +113,15 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
 // cannot be written.
 bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error);
 
+// The authorizer folder of a company: `dataFolder`/authorizer.
+std::string AuthorizerFolder(const std::string& dataFolder);
+// What the voice-approval screen shows of an authorizer that nobody set up.
+constexpr const char* kAuthorizerNotConfigured = "NOT CONFIGURED";
+// Makes the company's authorizer folder with a parameter file whose two
+// texts say "NOT CONFIGURED", unless it holds one (bwpos-authorizer init
+// writes the real ones). False with the reason.
+bool PrepareAuthorizerFolder(const std::string& dataFolder, std::string& error);
+
 // Turns the company's card interface on ("0sysinterface  " byte 81 'Y')
 // and makes its authorizer folder `dataFolder`/authorizer with the
 // parameter file the authorizer program's "init" writes. The folder, or

@@ -21,6 +21,7 @@
 #include "bwps/session.h"
 #include "bwps/text_report.h"
 #include "fx.h"
+#include "reports/writer/writer_internal.h"
 
 namespace bwps::textreport {
 namespace {
@@ -305,12 +306,12 @@ bool StartHtml(TextReportState& state)
         writer->count < TEXT_REPORT_HTML_TEMPLATE)
         return false;
     writer->fontSize = state.Condensed != 0 ? 1 : 3;
-    const char* version = "No version information available.";
+    const std::string version = bwps::writer::ProgramVersionText();
     std::string head;
     for (int i = 0; i <= 9; ++i) {
         const char* line = writer->lines[i];
         if (i == 4 || i == 5)
-            head += TemplateLine(line, 's', version, 0);
+            head += TemplateLine(line, 's', version.c_str(), 0);
         else if (i == 6)
             head += TemplateLine(line, 'd', nullptr, writer->fontSize);
         else

@@ -169,8 +169,12 @@ BWPS_EXPORT bool ThresholdValue(const char* text, double& value);
 /* True when a threshold of `candidate` is stricter than `stored` for the
  * condition. */
 BWPS_EXPORT bool Stricter(uint32_t condition, double candidate, double stored);
-/* The .eml text of a message (header values on one line each). */
+/* The .eml text of a message (header values on one line each); the blind
+ * copies are not in it. */
 BWPS_EXPORT std::string EmlText(const AlertEmailMessage& message);
+/* The blind copies' addresses (UTF-8), one a line: the text of NAME.bcc
+ * beside NAME.eml in the outbox; empty when there are none. */
+BWPS_EXPORT std::string BlindCopyText(const AlertEmailMessage& message);
 }  // namespace bwps::alerts
 
 #endif

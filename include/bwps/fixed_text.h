@@ -1,6 +1,11 @@
 // bwps/fixed_text.h: texts in fixed-width record fields. A field is `width`
 // bytes; its text ends at its first NUL or at the width. Reading never runs
 // past the width; writing never writes past it.
+//
+// Every stored text is Windows-1252, one byte a character: a field of N
+// bytes holds N characters. A program that shows a stored text or writes
+// one converts it with <text_encoding.h> (bwps::encoding::Utf8FromStored,
+// StoredFromUtf8), installed beside these headers.
 #ifndef BWPS_FIXED_TEXT_H
 #define BWPS_FIXED_TEXT_H
 

@@ -58,6 +58,10 @@ BWPS_EXPORT int ReadMessageText(int number, uint16_t handle, char** lines, int* 
 BWPS_EXPORT void FreeMessageLines(char** lines);
 
 BWPS_EXPORT int ShowMessage(int number, int context);
+/* The message with one more line that gives the system's reason ("The
+ * system says: No such file or directory."); a null or empty reason shows
+ * the message alone. */
+BWPS_EXPORT int ShowMessageWithReason(int number, int context, const char* reason);
 BWPS_EXPORT int ShowMessageDialog(char** lines, int count, int width, int context, int style,
                                   int value1, int value2, int value3);
 /* Asks a message with a list of buttons (null: the message's last line).

@@ -391,6 +391,12 @@ std::string OutboxName(const char* name)
     return out + ".eml";
 }
 
+// The file of a message's blind copies: NAME.bcc beside NAME.eml.
+std::string BlindCopyName(const std::string& eml)
+{
+    return eml.substr(0, eml.size() - 4) + ".bcc";
+}
+
 }  // namespace
 
 int AlertEmailFile::Pack(const AlertEmailMessage& message, AlertEmailRecord& out)
@@ -467,7 +473,14 @@ int AlertEmailFile::Save(const AlertEmailMessage& message, const char* folder)
     record = packed;
     const std::string outbox = Folder(folder) + "OUTBOX";
     ::mkdir(outbox.c_str(), 0755);
-    if (!WriteAside(outbox + "/" + OutboxName(packed.Name), bwps::alerts::EmlText(message)))
+    const std::string eml = outbox + "/" + OutboxName(packed.Name);
+    const std::string blind = bwps::alerts::BlindCopyText(message);
+    const std::string bcc = BlindCopyName(eml);
+    // The blind copies go beside the message, never into it: the mail
+    // system sends the message as it stands.
+    if (blind.empty() ? ::unlink(bcc.c_str()) != 0 && errno != ENOENT : !WriteAside(bcc, blind))
+        return -2;
+    if (!WriteAside(eml, bwps::alerts::EmlText(message)))
         return -2;
     return 0;
 }
@@ -489,8 +502,11 @@ int AlertEmailFile::Delete(const char* name, const char* folder)
         s = bwps::Success();
     else if (s.Ok())
         s = file.Delete();
-    if (s.Ok())
-        ::unlink((Folder(folder) + "OUTBOX/" + OutboxName(text)).c_str());
+    if (s.Ok()) {
+        const std::string eml = Folder(folder) + "OUTBOX/" + OutboxName(text);
+        ::unlink(eml.c_str());
+        ::unlink(BlindCopyName(eml).c_str());
+    }
     return s.status;
 }
 
@@ -678,16 +694,35 @@ std::vector<std::string> HeaderWords(const std::string& utf8)
     return words;
 }
 
-// An address list ("Name <box@host>, box@host"): the names that are not
-// ASCII become encoded words, the addresses stay as they are.
-std::vector<std::string> AddressWords(const std::string& utf8)
+// A display name as it reads: the quotes around it gone and its
+// quoted-pairs ("\"", "\\") undone, for an encoded word carries it as it is.
+std::string DisplayName(const std::string& name)
 {
-    std::vector<std::string> words;
+    if (name.size() < 2 || name.front() != '"' || name.back() != '"')
+        return name;
+    std::string out;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+        if (name[i] == '\\' && i + 2 < name.size())
+            ++i;
+        out += name[i];
+    }
+    return out;
+}
+
+// The addresses of a list ("Name <box@host>, box@host"), split at the
+// commas that are neither in a quoted name nor in angle brackets.
+std::vector<std::string> AddressParts(const std::string& utf8)
+{
     std::vector<std::string> parts;
     std::string part;
-    bool quoted = false, angled = false;
+    bool quoted = false, angled = false, escaped = false;
     for (const char c : utf8) {
-        if (c == '"')
+        // a quoted-pair ("\"" or "\\") inside a quoted name is one character
+        if (escaped)
+            escaped = false;
+        else if (c == '\\' && quoted)
+            escaped = true;
+        else if (c == '"')
             quoted = !quoted;
         else if (c == '<' && !quoted)
             angled = true;
@@ -701,6 +736,15 @@ std::vector<std::string> AddressWords(const std::string& utf8)
         }
     }
     parts.push_back(part);
+    return parts;
+}
+
+// An address list: the names that are not ASCII become encoded words, the
+// addresses stay as they are.
+std::vector<std::string> AddressWords(const std::string& utf8)
+{
+    std::vector<std::string> words;
+    const std::vector<std::string> parts = AddressParts(utf8);
     for (size_t p = 0; p < parts.size(); ++p) {
         std::string address = bwps::text::Trim(parts[p]);
         if (address.empty())
@@ -708,10 +752,7 @@ std::vector<std::string> AddressWords(const std::string& utf8)
         std::vector<std::string> these;
         const size_t open = address.rfind('<');
         if (open != std::string::npos && !Ascii(address.substr(0, open))) {
-            std::string name = bwps::text::Trim(address.substr(0, open));
-            if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-                name = name.substr(1, name.size() - 2);
-            these = HeaderWords(name);
+            these = HeaderWords(DisplayName(bwps::text::Trim(address.substr(0, open))));
             these.push_back(address.substr(open));
         } else {
             these = HeaderWords(address);
@@ -811,7 +852,6 @@ std::string EmlText(const AlertEmailMessage& m)
     header("From", m.From, sizeof m.From, false, true);
     header("To", m.To, sizeof m.To, true, true);
     header("Cc", m.Cc, sizeof m.Cc, false, true);
-    header("Bcc", m.Bcc, sizeof m.Bcc, false, true);
     header("Subject", m.Subject, sizeof m.Subject, true, false);
     out += "Date: " + DateNow() + "\r\n";
     out += "Message-ID: " + MessageId() + "\r\n";
@@ -827,6 +867,23 @@ std::string EmlText(const AlertEmailMessage& m)
     if (!body.empty() && body.back() != '\n')
         body += "\r\n";
     out += QuotedPrintable(bwps::encoding::Utf8FromStored(body));
+    return out;
+}
+
+std::string BlindCopyText(const AlertEmailMessage& m)
+{
+    std::string out;
+    const std::string list =
+        bwps::encoding::Utf8FromStored(HeaderValue(bwps::text::FieldText(m.Bcc, sizeof m.Bcc)));
+    for (const std::string& part : AddressParts(list)) {
+        std::string address = bwps::text::Trim(part);
+        const size_t open = address.rfind('<');
+        const size_t close = address.rfind('>');
+        if (open != std::string::npos && close != std::string::npos && close > open)
+            address = bwps::text::Trim(address.substr(open + 1, close - open - 1));
+        if (!address.empty())
+            out += address + "\n";
+    }
     return out;
 }
 

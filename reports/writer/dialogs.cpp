@@ -282,7 +282,7 @@ constexpr int kOptionProcess = 0x400;
 constexpr int kOptionF8 = 0x20;
 constexpr int kOptionShiftF6 = 0x04;
 constexpr const char* kDestinations = "\001Preview,Printer,File,Export";
-constexpr const char* kModes = "\001Text,Separated,HTML,Workbook";
+constexpr const char* kModes = "\001Text,Separated values,HTML,Workbook";
 constexpr const char* kExports = "\001Workbook,HTML,File by type";
 constexpr uint8_t kExportKinds[3] = {REPORT_EXPORT_OFFICE, REPORT_EXPORT_HTML, REPORT_EXPORT_FILE};
 
@@ -639,7 +639,7 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
         bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(bwps::str::kReportDestination),
         bwps::Field(2, 2, 18, "%-30sm").Prompt(bwps::str::kReportPrinter),
         bwps::Field(3, 3, 18, "%-56s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportFile),
-        bwps::Field(4, 4, 18, "%-10sm").Prompt(bwps::str::kReportFileKind),
+        bwps::Field(4, 4, 18, "%-16sm").Prompt(bwps::str::kReportFileKind),
         bwps::Field(5, 5, 18, "%-13sm").Prompt(bwps::str::kReportExportKind),
         bwps::Field(6, 6, 18, "%-56s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportExportFile),
         bwps::Field(7, 7, 18, "%2u").Prompt(bwps::str::kReportCopies),

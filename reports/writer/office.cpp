@@ -276,6 +276,9 @@ int SheetExportWriteRow(TagRepInfo& r, const TagRepColumn* columns, int newLines
         q.row = r.line + 1;
         q.option1 = q.option2 = 1;
         SetText(q.text, text);
+        // a code of digits ("0000002002") stays text; only a number
+        // column's value goes in as a number
+        q.numberCell = IsNumberType(c->type) ? 1u : 0u;
         int align = c->align;
         if (c->type == REPORT_TYPE_CHAR || IsNumberType(c->type))
             align = REPORT_ALIGN_RIGHT_CELL;

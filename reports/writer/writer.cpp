@@ -23,6 +23,7 @@
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
+#include "bwps/version.h"
 #include "csv_writer.h"
 #include "fx.h"
 #include "markup.h"
@@ -252,6 +253,18 @@ void SetFontNow(TagRepInfo& r)
     }
 }
 
+}  // namespace
+
+std::string ProgramVersionText()
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "Version %02d.%02d.%02d.%03d", BWPS_VERSION_MAJOR,
+                  BWPS_VERSION_MINOR, BWPS_VERSION_PATCH, 0);
+    return text;
+}
+
+namespace {
+
 bool StartHtml(TagRepInfo& r)
 {
     char* lines[16] = {};
@@ -261,7 +274,7 @@ bool StartHtml(TagRepInfo& r)
         for (int i = 0; i <= 9; ++i) {
             char buffer[512];
             if (i == 4 || i == 5)
-                std::snprintf(buffer, sizeof buffer, lines[i], "No version information available.");
+                std::snprintf(buffer, sizeof buffer, lines[i], ProgramVersionText().c_str());
             else if (i == 6)
                 std::snprintf(buffer, sizeof buffer, lines[i], r.wide ? 1 : 3);
             else
@@ -525,15 +538,20 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
     // The report goes to a file beside the target; an appended report
     // starts from a copy of the old one.
     if (FxFileCreate(aside.c_str(), 0600) != 0) {
-        ShowMessage(
-            errno == ENAMETOOLONG ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen,
-            MESSAGE_DEFAULT_CONTEXT);
+        const int error = errno;
+        if (error == ENAMETOOLONG)
+            ShowMessage(bwps::msg::kWorkFileNameNotValid, MESSAGE_DEFAULT_CONTEXT);
+        else
+            ShowMessageWithReason(bwps::msg::kCannotOpen, MESSAGE_DEFAULT_CONTEXT,
+                                  std::strerror(error));
         return -1;
     }
     int h = -1;
     if (FxFileOpen(aside.c_str(), 0x8002, 0x180, 0, &h) != 0) {
+        const int error = errno;
         FxFileDelete(aside.c_str());
-        ShowMessage(bwps::msg::kCannotOpen, MESSAGE_DEFAULT_CONTEXT);
+        ShowMessageWithReason(bwps::msg::kCannotOpen, MESSAGE_DEFAULT_CONTEXT,
+                              std::strerror(error));
         return -1;
     }
     if (append) {

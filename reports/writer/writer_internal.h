@@ -9,6 +9,9 @@
 namespace bwps::writer {
 
 std::string ProgramFolder();
+// "Version 01.00.00.000": the running program's version, the release of
+// this build (the program and its libraries are built together).
+std::string ProgramVersionText();
 std::string BaseFolder();
 std::string Upper(std::string text);
 std::string Terminated(const char* text, size_t size);

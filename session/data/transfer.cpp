@@ -912,7 +912,7 @@ public:
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            why = "the text file cannot be opened";
+            why = std::string("the text file cannot be opened: ") + std::strerror(errno);
             return false;
         }
         struct stat st {};
@@ -923,8 +923,8 @@ public:
         }
         file_ = ::fdopen(fd, "rb");
         if (file_ == nullptr) {
+            why = std::string("the text file cannot be opened: ") + std::strerror(errno);
             ::close(fd);
-            why = "the text file cannot be opened";
         }
         return file_ != nullptr;
     }
@@ -1078,13 +1078,13 @@ int ExportDataFileToText(TransferContext* c)
         if (c->Mode == TRANSFER_APPEND && fs::exists(target)) {
             fs::copy_file(target, work, fs::copy_options::overwrite_existing, ec);
             if (ec) {
-                SetError(c, shown + ": the text file cannot be copied");
+                SetError(c, shown + ": the text file cannot be copied: " + ec.message());
                 ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
                 return 0;
             }
         }
         if (!text.Open(work, "ab")) {
-            SetError(c, shown + ": the text file cannot be written");
+            SetError(c, shown + ": the text file cannot be written: " + std::strerror(errno));
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
@@ -1153,8 +1153,9 @@ int ExportDataFileToText(TransferContext* c)
         }
         const std::string line = row.Utf8();
         if (std::fwrite(line.data(), 1, line.size(), text.get()) != line.size()) {
+            const std::string why = std::strerror(errno);
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-            SetError(c, shown + ": the text file cannot be written");
+            SetError(c, shown + ": the text file cannot be written: " + why);
             ok = false;
             break;
         }
@@ -1168,8 +1169,9 @@ int ExportDataFileToText(TransferContext* c)
         ok = false;
     }
     if (!text.Close() && ok) {
+        const std::string why = std::strerror(errno);
         ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-        SetError(c, shown + ": the text file cannot be written");
+        SetError(c, shown + ": the text file cannot be written: " + why);
         ok = false;
     }
     c->TextFile = nullptr;

@@ -282,6 +282,29 @@ BWPS_EXPORT int ShowMessage(int number, int context)
     return 0;
 }
 
+BWPS_EXPORT int ShowMessageWithReason(int number, int context, const char* reason)
+{
+    if (reason == nullptr || reason[0] == '\0')
+        return ShowMessage(number, context);
+    int ctx = ContextOf(number, context);
+    NumberedMessage m(number);
+    if (m.openStatus != 0)
+        return m.openStatus;
+    if (m.readStatus != 0)
+        return 0;
+    std::vector<std::string> texts;
+    for (int i = 0; i < m.count && m.lines[i] != nullptr; ++i)
+        texts.emplace_back(m.lines[i]);
+    texts.push_back(std::string("The system says: ") + reason + ".");
+    std::vector<char*> lines;
+    for (std::string& t : texts)
+        lines.push_back(t.data());
+    lines.push_back(nullptr);
+    ShowMessageDialog(lines.data(), static_cast<int>(texts.size()), m.width, ctx,
+                      MESSAGE_STYLE_SHOW, 0, 0, 0);
+    return 0;
+}
+
 BWPS_EXPORT int AskMessage(int number, int context, int* choice, const char* buttons,
                            const void* /*colours*/, int /*unused1*/, int /*unused2*/,
                            int /*unused3*/, int dialogValue1, int dialogValue2)

@@ -4,6 +4,7 @@
 // a time-out that ends at the retry question, and the command's errors.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -256,6 +257,43 @@ TEST_F(CardCommandTest, WithPasswordsInForceTheCardWaitsForTheSignIn)
             EXPECT_TRUE(Has(o, "card ************0004")) << o.out;
         }
     }
+}
+
+// The process that holds the authorizer folder's lock, 0 when none.
+pid_t AuthorizerRunning(const std::string& folder)
+{
+    const int fd = ::open((folder + "/AUTHORIZER.LCK").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    const pid_t holder =
+        ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? probe.l_pid : 0;
+    ::close(fd);
+    return holder;
+}
+
+// A company made by create-company takes a card once the card interface is
+// turned on in the system options, without anything copied from the demo;
+// the authorizer the command starts ends with it.
+TEST_F(CardCommandTest, ANewCompanyTakesACardOnceTheInterfaceIsOn)
+{
+    Outcome o = Bwpos({"create-company", company_, "Shop"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(fs::exists(authorizer_ + "/ATOM.PRM"));
+    o = Card({"--amount", "5.00"});
+    EXPECT_EQ(o.status, 31) << "the interface is off: " << o.out;
+    const std::string script = scratch_ + "/options.txt";
+    std::ofstream(script) << "field 15 Yes\nkey F10\n";
+    o = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script,
+               "system-options"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    o = Card({"--amount", "5.00"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "Answer: approved, approval code ")) << o.out;
+    EXPECT_TRUE(fs::exists(authorizer_ + "/AUTHORIZER.LOG"));
+    EXPECT_EQ(AuthorizerRunning(authorizer_), 0) << "the authorizer ended with the command";
 }
 
 // A card number read from a file is nowhere in what other users see of the

@@ -10,7 +10,7 @@
 # and go out
 #   to the terminal and the transcript,
 #   by export (Python's csv), and export then import gives back the bytes,
-#   through the report layout of a printed list: File as Text, Separated,
+#   through the report layout of a printed list: File as Text, Separated values,
 #   HTML (Python's html parser, by the declared character set) and
 #   Workbook (openpyxl); Export as Workbook, as HTML and by type as .csv
 #   and .xlsx (each heading over its values, amounts numbers with two
@@ -161,7 +161,7 @@ field 6 $out/$file"
     check "$what" "$kind" "$out/$file"
 done <<'TABLE'
 text|File|Text|list.prn|text|File as Text
-separated|File|Separated|list.csv|csv|File as Separated values
+separated|File|Separated values|list.csv|csv|File as Separated values
 html|File|HTML|list.htm|html|File as HTML
 workbook|File|Workbook|list.xlsx|xlsx|File as Workbook
 office|Export|Workbook|office.xlsx|xlsx|Export as Workbook

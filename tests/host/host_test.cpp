@@ -657,6 +657,10 @@ TEST_F(HostTest, ASupervisorPasswordInForceRefusesAWrongOne)
     for (const Case& c : cases) {
         o = Bwpos({"--company", company, "--user", c.user, "--password", c.password, "103"});
         EXPECT_EQ(o.status, c.status) << c.user << " " << c.password << "\n" << o.out;
+        // a command number nobody has is a usage mistake for every user
+        o = Bwpos({"--company", company, "--user", c.user, "--password", c.password, "999"});
+        EXPECT_EQ(o.status, 2) << c.user << " " << c.password << "\n" << o.out;
+        EXPECT_TRUE(Has(o, "unknown command 999")) << o.out;
     }
     // Only the supervisor opens the system options now; left with Esc they
     // end cancelled.
@@ -671,6 +675,44 @@ TEST_F(HostTest, ASupervisorPasswordInForceRefusesAWrongOne)
                password, "150"});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_FALSE(Has(o, "Passwords are not in force")) << o.out;
+}
+
+// The data commands' mistakes in the arguments exit 2 as README says; a
+// file that cannot be written says why, and a new company has its card
+// authorizer folder, its texts saying that nobody set it up.
+TEST_F(HostTest, DataCommandMistakesAndFileErrorsSayWhat)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateCompany(company);
+    const std::string prm = company + "/authorizer/ATOM.PRM";
+    ASSERT_TRUE(fs::exists(prm));
+    std::ifstream in(prm, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 2048u);
+    EXPECT_EQ(bytes.substr(1270, 14), "NOT CONFIGURED");
+    EXPECT_EQ(bytes.substr(1649, 14), "NOT CONFIGURED");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"export", "--company", company, "1", scratch_ + "/c.csv", "--columns", "code,name"},
+         2,
+         "\"code\" is not one"},
+        {{"export", "--company", company, "1", scratch_ + "/no/such/c.csv"},
+         1,
+         "No such file or directory"},
+        {{"import", "--company", company, "1", scratch_ + "/missing.csv"},
+         1,
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, c.status) << o.out;
+        EXPECT_TRUE(Has(o, c.said)) << o.out;
+    }
 }
 
 // The screens the menu opens besides the commands of the command entry

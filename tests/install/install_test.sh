@@ -18,10 +18,14 @@ for f in bwpos bwpos-authorizer libbwpsbase.so.1 librecman.so.1 RAZAVUR/BPOSKEY.
   [ -e "$program/$f" ] || fail "$program/$f is not installed"
 done
 for f in include/bwpos/bwps/table.h include/bwpos/bwps/message_names.h include/bwpos/bwps/version.h \
-         include/bwpos/recman.h "$libdir/cmake/bwps/bwpsConfig.cmake" "$libdir/pkgconfig/bwpsbase.pc" \
+         include/bwpos/recman.h include/bwpos/text_encoding.h \
+         "$libdir/cmake/bwps/bwpsConfig.cmake" "$libdir/pkgconfig/bwpsbase.pc" \
          share/man/man1/bwpos.1; do
   [ -e "$prefix/$f" ] || fail "$prefix/$f is not installed"
 done
+# the manual names the program folder as this build installs it
+grep -q "/$libdir/bwpos/" "$prefix/share/man/man1/bwpos.1" || fail "the manual does not name <prefix>/$libdir/bwpos"
+! grep -q "<prefix>" "$prefix/share/man/man1/bwpos.1" || fail "the manual names <prefix>"
 [ ! -e "$program/RAZAVUR/BPOSCID.DB" ] || fail "the build's company list was installed"
 [ ! -e "$prefix/include/bwpos/bwps/testing.h" ] || fail "the test resets were installed"
 

@@ -16,11 +16,16 @@
 // mark (U+2713). The mark is a display of that one field: a check mark in
 // typed or read text is a character the stored set lacks, refused by name
 // like any other, so no text ever stores the byte.
+//
+// The conversions are exported by bwpsbase: a program built against the
+// installed headers calls them there.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#define BWPS_ENCODING_API __attribute__((visibility("default")))
 
 namespace bwps::encoding {
 
@@ -110,42 +115,44 @@ inline bool SameIgnoringCase(std::string_view a, std::string_view b)
 }
 
 // Stored text as UTF-8; every byte converts.
-std::string Utf8FromStored(std::string_view stored);
+BWPS_ENCODING_API std::string Utf8FromStored(std::string_view stored);
 
 // UTF-8 as stored text. False when the text is not UTF-8 or holds a
 // character the stored character set lacks; `why` then says which, in a
 // few words that can follow a place ("line 3, column 2: ").
-bool StoredFromUtf8(std::string_view utf8, std::string& stored, std::string* why = nullptr);
+BWPS_ENCODING_API bool StoredFromUtf8(std::string_view utf8, std::string& stored,
+                                      std::string* why = nullptr);
 
 // A UTF-8 text (a file's name, a message of the system) as stored text to
 // be shown: what is no UTF-8, or has no stored character, becomes "?".
-std::string StoredShown(std::string_view utf8);
+BWPS_ENCODING_API std::string StoredShown(std::string_view utf8);
 
 // Characters (not bytes) of a UTF-8 text.
-std::size_t Utf8Length(std::string_view utf8);
+BWPS_ENCODING_API std::size_t Utf8Length(std::string_view utf8);
 // The UTF-8 text cut to at most `characters` characters, never inside one.
-std::string Utf8Cut(std::string_view utf8, std::size_t characters);
+BWPS_ENCODING_API std::string Utf8Cut(std::string_view utf8, std::size_t characters);
 
 // Stored text as wide characters (the terminal's); every byte converts.
-std::wstring WideFromStored(std::string_view stored);
+BWPS_ENCODING_API std::wstring WideFromStored(std::string_view stored);
 // A typed wide character as its stored byte, or -1 when the stored
 // character set lacks it.
-int StoredFromWide(wchar_t character);
+BWPS_ENCODING_API int StoredFromWide(wchar_t character);
 // A wide character as UTF-8 (to name a refused character).
-std::string Utf8FromWide(wchar_t character);
+BWPS_ENCODING_API std::string Utf8FromWide(wchar_t character);
 
 // The locale's character set for arguments and standard output: the
 // locale's own, or UTF-8 when the locale names plain ASCII (the "C"
 // locale), where text that is not ASCII can only be UTF-8.
-std::string LocalCharset();
+BWPS_ENCODING_API std::string LocalCharset();
 // Stored text in the locale's character set; a character the locale's set
 // lacks becomes "?".
-std::string LocalFromStored(std::string_view stored);
+BWPS_ENCODING_API std::string LocalFromStored(std::string_view stored);
 // UTF-8 (a message naming a file or a character) in the locale's character
 // set; a character the locale's set lacks becomes "?".
-std::string LocalFromUtf8(std::string_view utf8);
+BWPS_ENCODING_API std::string LocalFromUtf8(std::string_view utf8);
 // Text in the locale's character set (an argument) as stored text; false
 // with the reason as StoredFromUtf8.
-bool StoredFromLocal(std::string_view local, std::string& stored, std::string* why = nullptr);
+BWPS_ENCODING_API bool StoredFromLocal(std::string_view local, std::string& stored,
+                                       std::string* why = nullptr);
 
 }  // namespace bwps::encoding

@@ -516,18 +516,25 @@ void goToField(Run& r, int n, const std::string& text)
 {
     FxForm* form = r.form;
     FormImpl* f = formImpl(form);
-    if (!f || !enterable(f, n)) {
+    const int from = form != nullptr ? form->currentField : 0;
+    // a field that takes no input yet may be opened by the exit of the
+    // field the cursor leaves (a destination that opens the file name)
+    const bool leaving = f != nullptr && from != n && fieldDef(f, from) != nullptr;
+    if (!f || (!leaving && !enterable(f, n))) {
         fx::refuseStep("field " + std::to_string(n) + " refused: it takes no input");
         return;
     }
-    const int from = form->currentField;
-    if (from != n && fieldDef(f, from)) {
+    if (leaving) {
         const int answer = exitField(r, FX_KEY_TAB, 0);
         if (r.done)
             return;
         if (!accepted(answer) || r.form != form || !formImpl(form)) {
             fx::refuseStep("field " + std::to_string(n) + " refused: field " +
                            std::to_string(from) + " keeps the cursor");
+            return;
+        }
+        if (!enterable(formImpl(form), n)) {
+            fx::refuseStep("field " + std::to_string(n) + " refused: it takes no input");
             return;
         }
         if (form->currentField != n)

@@ -63,21 +63,21 @@ typedef struct OfficeRequest { /* 2468 bytes */
     uint32_t sheet;            /* 586 */
     uint32_t currentFont;      /* 590 */
     OfficeFont reportFont;     /* 594 */
-    uint32_t unused638;
-    uint32_t ruleStyle;      /* 642 */
-    uint32_t ruleWeight;     /* 646 */
-    uint32_t rulePosition;   /* 650 */
-    uint32_t zero654;        /* 654 */
-    uint32_t filledFromList; /* 658 */
-    int16_t starts[256];     /* 662 */
-    int16_t ends[256];       /* 1174 */
-    int16_t numbers[256];    /* 1686 */
-    uint8_t enabled[256];    /* 2198 */
-    uint16_t firstColumn;    /* 2454 */
-    uint16_t middleColumn;   /* 2456 */
-    uint16_t lastColumn;     /* 2458 */
-    uint32_t openWhenDone;   /* 2460 */
-    uint32_t newSheetDue;    /* 2464 */
+    uint32_t numberCell;       /* 638: 1 the cell's value is a number */
+    uint32_t ruleStyle;        /* 642 */
+    uint32_t ruleWeight;       /* 646 */
+    uint32_t rulePosition;     /* 650 */
+    uint32_t zero654;          /* 654 */
+    uint32_t filledFromList;   /* 658 */
+    int16_t starts[256];       /* 662 */
+    int16_t ends[256];         /* 1174 */
+    int16_t numbers[256];      /* 1686 */
+    uint8_t enabled[256];      /* 2198 */
+    uint16_t firstColumn;      /* 2454 */
+    uint16_t middleColumn;     /* 2456 */
+    uint16_t lastColumn;       /* 2458 */
+    uint32_t openWhenDone;     /* 2460 */
+    uint32_t newSheetDue;      /* 2464 */
 } OfficeRequest;
 
 typedef struct MailMergeRequest { /* 792 bytes */
@@ -100,7 +100,8 @@ static_assert(
         offsetof(OfficeRequest, column) == 574 && offsetof(OfficeRequest, option2) == 578 &&
         offsetof(OfficeRequest, option1) == 582 && offsetof(OfficeRequest, sheet) == 586 &&
         offsetof(OfficeRequest, currentFont) == 590 && offsetof(OfficeRequest, reportFont) == 594 &&
-        offsetof(OfficeRequest, ruleStyle) == 642 && offsetof(OfficeRequest, ruleWeight) == 646 &&
+        offsetof(OfficeRequest, numberCell) == 638 && offsetof(OfficeRequest, ruleStyle) == 642 &&
+        offsetof(OfficeRequest, ruleWeight) == 646 &&
         offsetof(OfficeRequest, rulePosition) == 650 &&
         offsetof(OfficeRequest, filledFromList) == 658 && offsetof(OfficeRequest, starts) == 662 &&
         offsetof(OfficeRequest, ends) == 1174 && offsetof(OfficeRequest, numbers) == 1686 &&

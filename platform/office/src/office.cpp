@@ -102,7 +102,7 @@ OFFICE_API int BwExcelAutomation(void* request)
             const int row = static_cast<int>(q.row) - 1, column = static_cast<int>(q.column) - 1;
             bwxlsx::CellStyle number = style;
             number.decimals = bwxlsx::DecimalsShown(text);
-            const bool ok = q.align == 2 && NumberText(text, value)
+            const bool ok = q.numberCell == 1 && NumberText(text, value)
                                 ? e.book->Number(row, column, value, number)
                                 : e.book->Text(row, column, text, style);
             return ok ? 1 : 0;

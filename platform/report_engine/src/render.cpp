@@ -126,6 +126,11 @@ bool Numeric(const std::string& text, double& value)
     }
     if (s.empty() || s.find_first_not_of("0123456789.-") != std::string::npos)
         return false;
+    // A leading zero before another digit ("0000002002", "007") is a code:
+    // as a number it would lose its zeros and match nothing.
+    const size_t digits = s.front() == '-' ? 1 : 0;
+    if (s.size() > digits + 1 && s[digits] == '0' && s[digits + 1] >= '0' && s[digits + 1] <= '9')
+        return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtod(s.c_str(), &end);
@@ -540,7 +545,7 @@ std::string WriteXlsx(const Job& job, const std::string& path)
 {
     bwxlsx::Book book;
     if (!book.Open(path))
-        return "The file " + path + " cannot be written.";
+        return "The file " + path + " cannot be written: " + std::strerror(errno) + ".";
     const Cells cells = Collect(job);
     int row = 0;
     for (const auto& r : cells.rows) {

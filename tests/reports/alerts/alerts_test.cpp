@@ -460,7 +460,10 @@ TEST_F(AlertsTest, EmlFilesReadBackWithoutDefectsThroughAMailParser)
                                   "to be folded onto a second line of its header",
                                   "Dear Caf\xE9 M\xFCller,\n\ntrailing blank \n");
     std::snprintf(m.From, sizeof m.From, "Caf\xE9 M\xFCller <cafe@example.com>");
-    std::snprintf(m.To, sizeof m.To, "\"Zo\xEB, the owner\" <zoe@example.com>, plain@example.com");
+    std::snprintf(m.To, sizeof m.To,
+                  "\"Zo\xEB, the owner\" <zoe@example.com>, plain@example.com, "
+                  "\"M\xFCller \\\"Bob\\\", \\\\ Jr\" <bob@example.com>");
+    std::snprintf(m.Bcc, sizeof m.Bcc, "Boss <boss@example.com>");
     std::snprintf(m.Body + std::strlen(m.Body), sizeof m.Body - std::strlen(m.Body), "%s\n",
                   longLine.c_str());
     const std::string eml = bwps::alerts::EmlText(m);
@@ -485,6 +488,7 @@ TEST_F(AlertsTest, EmlFilesReadBackWithoutDefectsThroughAMailParser)
         "print('to',[(a.display_name,a.addr_spec) for a in m['To'].addresses])\n"
         "print('subject',m['Subject'])\n"
         "print('dated',m['Date'].datetime is not None,'id',m['Message-ID'].startswith('<'))\n"
+        "print('bcc',m['Bcc'])\n"
         "sys.stdout.write('body '+m.get_content().replace('\\r\\n','\\n'))\n";
     std::string out;
     if (FILE* p = ::popen(
@@ -500,7 +504,8 @@ TEST_F(AlertsTest, EmlFilesReadBackWithoutDefectsThroughAMailParser)
     EXPECT_NE(out.find("from Caf\xC3\xA9 M\xC3\xBCller cafe@example.com\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("to [('Zo\xC3\xAB, the owner', 'zoe@example.com'), ('', "
-                       "'plain@example.com')]\n"),
+                       "'plain@example.com'), ('M\xC3\xBCller \"Bob\", \\\\ Jr', "
+                       "'bob@example.com')]\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("subject Zo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC and a subject long "
@@ -508,6 +513,8 @@ TEST_F(AlertsTest, EmlFilesReadBackWithoutDefectsThroughAMailParser)
               std::string::npos)
         << out;
     EXPECT_NE(out.find("dated True id True\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("bcc None\n"), std::string::npos) << "blind copies stay out" << out;
+    EXPECT_EQ(bwps::alerts::BlindCopyText(m), "boss@example.com\n");
     EXPECT_NE(
         out.find("body Dear Caf\xC3\xA9 M\xC3\xBCller,\n\ntrailing blank \n" + longLine + "\n"),
         std::string::npos)
@@ -519,7 +526,16 @@ TEST_F(AlertsTest, EmailSaveUpdatesByNameAndWritesTheOutbox)
     AlertEmailFile email;
     const std::string folder = Folder(data_);
     ASSERT_EQ(email.Open(folder.c_str()), 0);
-    ASSERT_EQ(email.Save(Message("Daily/../x", "First", "one"), folder.c_str()), 0);
+    AlertEmailMessage first = Message("Daily/../x", "First", "one");
+    std::snprintf(first.Bcc, sizeof first.Bcc, "Boss <boss@example.com>, audit@example.com");
+    ASSERT_EQ(email.Save(first, folder.c_str()), 0);
+    const fs::path bcc = data_ / "OUTBOX" / "daily_.._x.bcc";
+    {
+        std::ifstream in(bcc, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        EXPECT_EQ(s.str(), "boss@example.com\naudit@example.com\n") << "the blind copies beside";
+    }
     const uint32_t id = email.record.Id;
     EXPECT_GT(id, 0u);
     ASSERT_EQ(email.Save(Message("daily/../X", "Second", "two"), folder.c_str()), 0)
@@ -531,6 +547,7 @@ TEST_F(AlertsTest, EmailSaveUpdatesByNameAndWritesTheOutbox)
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_NE(s.str().find("Subject: Second\r\n"), std::string::npos) << s.str();
+    EXPECT_FALSE(fs::exists(bcc)) << "a message saved without blind copies drops their file";
     EXPECT_FALSE(fs::exists(data_ / "x.eml"));
     EXPECT_EQ(email.Delete("DAILY/../X", folder.c_str()), 0);
     EXPECT_FALSE(fs::exists(eml));

@@ -14,6 +14,7 @@
 
 #include "bwps/ordinals.h"
 #include "bwps/text_report.h"
+#include "bwps/version.h"
 #include "fx.h"
 #include "tests/setup/station_fixture.h"
 
@@ -350,11 +351,19 @@ TEST_F(TextReportTest, HtmlIsEscapedBetweenTheTemplateHeadAndTail)
     TextReportWriteText(&s, "<a&\"b\">", 0, 1);
     TextReportEndPage(&s);  // no form feed in HTML
     TextReportClose(&s);
+    // the generator is this program at its release
+    char version[48];
+    std::snprintf(version, sizeof version, "Version %02d.%02d.%02d.000", BWPS_VERSION_MAJOR,
+                  BWPS_VERSION_MINOR, BWPS_VERSION_PATCH);
     const std::string head =
         "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
-        "<meta name=\"generator\" content=\"No version information available.\">\r\n"
-        "<!-- No version information available. -->\r\n"
+        "<meta name=\"generator\" content=\"" +
+        std::string(version) +
+        "\">\r\n"
+        "<!-- " +
+        version +
+        " -->\r\n"
         "<style>pre { font-size: calc(3 * 0.25em + 0.25em); }</style>\r\n"
         "</head>\r\n<body>\r\n<pre>\r\n";
     const std::string tail = "</pre>\r\n</body>\r\n</html>\r\n";

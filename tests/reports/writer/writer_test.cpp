@@ -317,6 +317,10 @@ TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
         "print(p.t)\" " +
         html);
     EXPECT_NE(parsed.find("Nuts <big> & bolts"), std::string::npos) << parsed;
+    // the generator names the program's version, which this build knows
+    const std::string head = Slurp(data_ / "list.htm");
+    EXPECT_NE(head.find("<meta name=\"generator\" content=\"Version "), std::string::npos) << head;
+    EXPECT_EQ(head.find("No version information"), std::string::npos) << head;
 }
 
 TEST_F(WriterTest, WorkbookKeepsNumbersAsNumbers)
@@ -437,11 +441,15 @@ TEST_F(WriterTest, APrintIntoAFolderThatCannotBeWrittenIsNotPrinted)
 
 TEST_F(WriterTest, FailedOrRefusedReportsLeaveOldFilesWhole)
 {
-    // An output folder that does not exist: message 375 and nothing made.
+    // An output folder that does not exist: message 375 with the system's
+    // reason, and nothing made.
     TagRepInfo r = Silent(REPORT_TO_TEXT_FILE);
     std::snprintf(r.outputFile, sizeof r.outputFile, "%s", (data_ / "no" / "such.prn").c_str());
+    FxTranscriptClear();
     EXPECT_EQ(ReportOpen(&r, "List"), 0);
     EXPECT_FALSE(fs::exists(data_ / "no"));
+    EXPECT_NE(Transcript().find("The system says: No such file or directory."), std::string::npos)
+        << Transcript();
     // A report stopped by a failed write keeps the old file.
     const fs::path file = data_ / "old.prn";
     {
@@ -496,6 +504,81 @@ TEST_F(WriterTest, OfficeExportWritesASheetAPageWithNumbersAsNumbers)
     EXPECT_NE(sheets.find("('Nuts <big> & bolts', 1234.5)"), std::string::npos) << sheets;
     EXPECT_NE(sheets.find("('Washers', -7.25)"), std::string::npos) << sheets;
     EXPECT_NE(sheets.find("Corner Shop & Sons"), std::string::npos) << sheets;
+}
+
+// A workbook is read by programs that match codes: a code of digits with
+// leading zeros stays text (an invoice 0000002002 would read back as 2002
+// and match nothing), an amount stays a number, and the file exported by
+// its extension holds the report's rows, not its page heading or rules.
+TEST_F(WriterTest, WorkbooksKeepCodesAsTextAndAmountsAsNumbers)
+{
+    struct Case {
+        const char* what;
+        int destination;
+        uint8_t kind;  // export kind or output mode
+        const char* file;
+        bool rowsOnly;  // no heading or rule in any cell
+    };
+    const Case cases[] = {
+        {"file as workbook", REPORT_TO_TEXT_FILE, REPORT_MODE_SHEET, "codes-file.xlsx", true},
+        {"export by extension", REPORT_TO_EXPORT, REPORT_EXPORT_FILE, "codes-type.xlsx", true},
+        {"export to the office library", REPORT_TO_EXPORT, REPORT_EXPORT_OFFICE,
+         "codes-office.xlsx", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = data_ / c.file;
+        TagRepInfo r = Silent(c.destination);
+        if (c.destination == REPORT_TO_TEXT_FILE) {
+            r.outputMode = c.kind;
+            std::snprintf(r.outputFile, sizeof r.outputFile, "%s", file.c_str());
+        } else {
+            r.exportKind = c.kind;
+            std::snprintf(r.exportFile, sizeof r.exportFile, "%s", file.c_str());
+        }
+        ASSERT_EQ(ReportOpen(&r, "Open items"), 1) << Transcript();
+        ReportWritePageHeading(&r, 0);
+        const char* invoices[2] = {"0000002002", "0000002003"};
+        const char* customers[2] = {"C100", "00042"};
+        const double amounts[2] = {125.5, -7.25};
+        for (int i = 0; i < 2; ++i) {
+            std::array<TagRepColumn, 4> row{};
+            row[0].type = REPORT_TYPE_TEXT;
+            std::snprintf(row[0].format, sizeof row[0].format, "%%-10s");
+            row[0].value = invoices[i];
+            row[0].column = 2;
+            row[0].width = 10;
+            row[0].align = REPORT_ALIGN_RIGHT_CELL;  // set right, as amounts are
+            row[1].type = REPORT_TYPE_TEXT;
+            std::snprintf(row[1].format, sizeof row[1].format, "%%-8s");
+            row[1].value = customers[i];
+            row[1].column = 14;
+            row[1].width = 8;
+            row[2].type = REPORT_TYPE_DOUBLE;
+            std::snprintf(row[2].format, sizeof row[2].format, "%%12.2f");
+            row[2].value = &amounts[i];
+            row[2].column = 30;
+            row[2].width = 12;
+            ReportWriteColumnRow(&r, row.data(), 1);
+            if (i == 0)
+                ReportWriteColumnRule(&r, row.data(), 1, '-');
+        }
+        ASSERT_EQ(ReportClose(&r), 0) << Transcript() << ReportEngineLastError();
+        const std::string cells = Shell(
+            "/usr/bin/python3 -c \"import "
+            "openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+            "for row in ws.iter_rows(values_only=True):\n"
+            "  v=[x for x in row if x is not None]\n"
+            "  print(repr(v)) if v else None\" " +
+            file.string());
+        EXPECT_NE(cells.find("['0000002002', 'C100', 125.5]"), std::string::npos) << cells;
+        EXPECT_NE(cells.find("['0000002003', '00042', -7.25]"), std::string::npos) << cells;
+        if (c.rowsOnly) {
+            EXPECT_EQ(cells.find("Corner Shop"), std::string::npos) << "no page heading" << cells;
+            EXPECT_EQ(cells.find("Date :"), std::string::npos) << cells;
+            EXPECT_EQ(cells.find("--"), std::string::npos) << "no rule" << cells;
+        }
+    }
 }
 
 TEST_F(WriterTest, DefaultPrinterScreenChangesWhereTheNextReportPrints)
@@ -792,6 +875,11 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
     } cases[] = {
         {"field 1 Export\nkey Enter\nfield 5 File by type\nfield 6 dlg.xlsx\nkey F10\n", 1,
          "dlg.xlsx", nullptr},
+        // the file name straight after the destination that opens it, and
+        // the file kind as its prompt names it
+        {"field 1 File\nfield 3 dlg2.xlsx\nfield 4 Workbook\nkey F10\n", 1, "dlg2.xlsx", nullptr},
+        {"field 1 File\nfield 3 dlg.csv\nfield 4 Separated values\nkey F10\n", 1, "dlg.csv",
+         nullptr},
         {"field 1 File\nkey Enter\nfield 3 dlg.xls\nfield 4 Workbook\nkey F10\nkey Esc\n", 0,
          "dlg.xls", "must carry the extension"},
         {"field 1 File\nkey Enter\nfield 3 \nkey F10\nkey Esc\n", 0, nullptr, "file name is empty"},
@@ -811,6 +899,11 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
         if (c.opens) {
             WriteSmallReport(r);
             ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
+            if (fs::path(c.file).extension() == ".csv") {
+                const std::string csv = Slurp(program_ / c.file);
+                EXPECT_NE(csv.find("\"Nuts <big> & bolts\",1234.50\r\n"), std::string::npos) << csv;
+                continue;
+            }
             const std::string cells = Shell(
                 "/usr/bin/python3 -c \"import "
                 "openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
@@ -818,7 +911,9 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
                 "None])\" " +
                 (program_ / c.file).string());
             EXPECT_NE(cells.find("'Nuts <big> & bolts', 1234.5"), std::string::npos) << cells;
-            EXPECT_EQ(GetSessionPaths()->ReportDestination, REPORT_TO_EXPORT)
+            EXPECT_EQ(GetSessionPaths()->ReportDestination,
+                      std::string(c.script).rfind("field 1 Export", 0) == 0 ? REPORT_TO_EXPORT
+                                                                            : REPORT_TO_TEXT_FILE)
                 << "the next report starts there";
         } else if (c.file != nullptr) {
             EXPECT_FALSE(fs::exists(program_ / c.file));
