@@ -548,10 +548,12 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
                     f->shm_ = static_cast<const volatile uint8_t*>(p);
             }
         }
-        if (recover && f->readOnly) {
+        struct stat ms {};
+        if (recover && f->readOnly && ::lstat((f->folder + "/" + kMarkerName).c_str(), &ms) == 0) {
             // nothing brought in here: a log another process brings in is
             // waited for, and one that this open would need brought in
-            // refuses it
+            // refuses it (a folder that never held a transaction over
+            // several files, as the program's own, has no marker file)
             status = recoverLogs(f->folder, nullptr);
             if (status == B_PERMISSION_ERROR) {
                 noteProblem("the transaction logs of " + f->folder +
