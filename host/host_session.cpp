@@ -137,6 +137,11 @@ std::string StatusWhy(int status, const std::string& path)
     if (status == B_DISK_FULL)
         return " (the disk that holds " + Printable(fs::path(path).parent_path().string()) +
                " is full: make room on it and run the command again)";
+    // the record manager's own line where it refused a file of its own
+    // (a link, a damaged log, a log that a read-only open cannot bring in)
+    char line[1024] = {};
+    if (status == B_RECOVERY_FILE && RecmanProblem(line, sizeof line) > 0)
+        return std::string(" (") + line + ")";
     if (status == B_RECOVERY_FILE)
         return " (a transaction was left unfinished there, and the marker file .recman-tx-markers "
                "or the transaction logs .recman-tx-log-* that tell whether it ended are not in its "

@@ -859,6 +859,59 @@ TEST_F(HostTest, ACompanyCopiedWithoutItsTransactionLogsIsRefusedInOneLine)
     EXPECT_EQ(original.status, 0) << original.out;
 }
 
+// A company whose record-manager files cannot be trusted (a link at a
+// transaction log's name, a log whose header was overwritten after a cut
+// between two files' commits) is not opened: one line names the file and
+// what to do, and the file a link leads to is untouched.
+TEST_F(HostTest, ACompanyWhoseTransactionLogCannotBeTrustedIsRefusedInOneLineNamingIt)
+{
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a damaged log");
+        const std::string company = scratch_ + (link ? "/linked" : "/damaged");
+        CreateCompany(company, link ? "Linked" : "Damaged");
+        const std::string victim = scratch_ + "/victim";
+        std::ofstream(victim) << std::string(5000, 'v');
+        if (link) {
+            fs::create_symlink(victim, company + "/.recman-tx-log-3");
+        } else {
+            const pid_t cut = ::fork();
+            if (cut == 0) {
+                testdisk::CutBetweenCommits(company, 1, 1);
+                uint16_t files[2] = {};
+                uint8_t key[256] = {}, record[4096] = {};
+                int status = BtrTransaction(B_BEGIN_TRAN);
+                for (int i = 0; i < 2 && status == 0; ++i) {
+                    const std::string path = company + (i == 0 ? "/BPOSGNRL.DB" : "/BPOSTEND.DB");
+                    status = BtrOpenFile(&files[i], path.c_str(), 0, 0);
+                    if (status == 0)
+                        status = BtrGet(B_GET_FIRST, files[i], key, record, sizeof record);
+                    if (status == 0)
+                        status =
+                            BtrWrite(B_UPDATE, files[i], nullptr, record, BtrCall218(files[i]));
+                }
+                if (status == 0)
+                    status = BtrTransaction(B_END_TRAN);
+                ::_exit(status == 0 ? 0 : 10);
+            }
+            int raw = 0;
+            ::waitpid(cut, &raw, 0);
+            ASSERT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL) << "cut between the commits";
+            std::fstream log(company + "/.recman-tx-log-0",
+                             std::ios::in | std::ios::out | std::ios::binary);
+            log.seekp(10);
+            log.put('\x55');
+        }
+        const Outcome o = Bwpos(Headless(company, {"103"}));
+        EXPECT_NE(o.status, 0) << o.out;
+        EXPECT_EQ(Lines(o.out), 1) << o.out;
+        for (const char* says : {"record-manager error 14 on", ".recman-tx-log-"})
+            EXPECT_TRUE(Has(o, says)) << says << ": " << o.out;
+        EXPECT_TRUE(Has(o, link ? "symbolic link" : "is damaged")) << o.out;
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(5000, 'v'));
+    }
+}
+
 // Command 112 succeeds only when the backup ran to its end: a missing
 // library or a screen left without a run is not a success.
 TEST_F(HostTest, ABackupThatDidNotRunDoesNotExitDone)

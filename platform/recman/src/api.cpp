@@ -570,7 +570,7 @@ int sweepMarkers(const std::string& dir, time_t minAge)
         struct stat st {};
         if (::stat(m.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < minAge)
             continue;
-        const int fd = ::open(m.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(m.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         char b[17] = {};

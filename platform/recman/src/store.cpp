@@ -470,9 +470,11 @@ int logHolds(const std::string& path, int64_t mark)
     int st = openControl(path, O_RDONLY, fd);
     if (st)
         return st == B_FILE_NOT_FOUND ? B_RECOVERY_FILE : st;
-    LogContents log;
+    LogScan log;
     // a log carries no lock of SQLite's: closing its descriptor is harmless
-    if (!byteHeld(fd, F_WRLCK, 0) && (st = readLog(fd, path, log)) == 0 && logLost(log, mark)) {
+    if (!byteHeld(fd, F_WRLCK, 0) &&
+        (st = scanLog(fd, path, log, [](const LogRecord&, off_t, uint32_t) {})) == 0 &&
+        logLost(log, mark)) {
         noteProblem(damageLine(path, "a file holds a transaction that the log lost"));
         st = B_RECOVERY_FILE;
     }
@@ -582,10 +584,12 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
                     f->shm_ = static_cast<const volatile uint8_t*>(p);
             }
         }
-        if (recover && f->readOnly) {
+        struct stat ms {};
+        if (recover && f->readOnly && ::lstat((f->folder + "/" + kMarkerName).c_str(), &ms) == 0) {
             // nothing brought in here: a log another process brings in is
             // waited for, and one that this open would need brought in
-            // refuses it
+            // refuses it (a folder that never held a transaction over
+            // several files, as the program's own, has no marker file)
             status = recoverLogs(f->folder, nullptr);
             if (status == B_PERMISSION_ERROR) {
                 noteProblem("the transaction logs of " + f->folder +
@@ -1897,7 +1901,7 @@ Marker markerState(const std::string& m, int64_t txid)
 {
     if (m.empty())
         return Marker::Absent;
-    const int fd = ::open(m.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(m.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? Marker::Absent : Marker::Alive;  // unknown: do not touch
     char b[17] = {};
@@ -2863,8 +2867,8 @@ namespace {
 // The data files of `folder` besides those named in `named`: each file of
 // the folder that begins as a database does (a log cut inside a record
 // may have named any of them).
-std::vector<std::string> otherDataFiles(
-    const std::string& folder, const std::map<std::string, std::vector<File::RedoPart>>& named)
+std::vector<std::string> otherDataFiles(const std::string& folder,
+                                        const std::set<std::string>& named)
 {
     std::vector<std::string> out;
     DIR* d = ::opendir(folder.c_str());
@@ -2926,50 +2930,59 @@ int recoverLogs(const std::string& folder, File* self)
         return st;
     }
     busy.push_back(folder);
-    std::vector<LogContents> logs(taken.size());
-    for (size_t i = 0; !st && i < taken.size(); ++i)
-        st = readLog(fds[i], logPath(folder, taken[i]), logs[i]);
     // Each file's parts, with whether their transaction committed: a
     // transaction over several folders did when the log of every other
     // folder holds it too (each was synced before any file committed);
-    // when one of those logs cannot be found, that cannot be told.
-    std::map<std::string, std::vector<File::RedoPart>> byFile;
+    // when one of those logs cannot be found, that cannot be told. The logs
+    // are read a record at a time: a part is kept by where it lies, and
+    // read again when its file takes it.
+    struct Where {
+        int64_t seq;
+        size_t log;
+        off_t at;
+        uint32_t len;
+        size_t part;  // of the record's files
+        int committed;
+    };
+    std::map<std::string, std::vector<Where>> byFile;
     std::vector<std::string> others;
     std::map<std::string, std::set<int64_t>> held;  // what each other log holds, read once
-    for (const LogContents& l : logs) {
-        if (st)
-            break;
-        for (const LogRecord& r : l.records) {
-            int committed = 1;
-            for (const LogOther& o : r.others) {
-                const std::string dir = joinPath(folder, o.folder);
-                const std::string other = logPath(dir, o.slot);
-                // A log of another run there (made again after the one that
-                // took the transaction was lost) tells nothing of it, unless
-                // it stands for it (that folder noted it done).
-                LogRun run;
-                const LogKind kind = readLogRun(other, run);
-                const bool otherRun =
-                    o.run > 0 && (kind == LogKind::Older ||
+    std::vector<LogScan> logs(taken.size());
+    for (size_t i = 0; !st && i < taken.size(); ++i)
+        st = scanLog(fds[i], logPath(folder, taken[i]), logs[i],
+                     [&](const LogRecord& r, off_t at, uint32_t len) {
+                         int committed = 1;
+                         for (const LogOther& o : r.others) {
+                             const std::string dir = joinPath(folder, o.folder);
+                             const std::string other = logPath(dir, o.slot);
+                             // A log of another run there (made again after the
+                             // one that took the transaction was lost) tells
+                             // nothing of it, unless it stands for it (that
+                             // folder noted it done).
+                             LogRun run;
+                             const LogKind kind = readLogRun(other, run);
+                             const bool otherRun =
+                                 o.run > 0 &&
+                                 (kind == LogKind::Older ||
                                   (kind == LogKind::Run && (run.run >> 32) != (o.run >> 32)));
-                if (kind == LogKind::Missing || kind == LogKind::Unreadable ||
-                    kind == LogKind::Damaged ||
-                    (otherRun && !(kind == LogKind::Run && logStandsFor(run, o.run))))
-                    committed = -1;
-                else if (committed == 1 && !otherRun) {
-                    auto h = held.find(other);
-                    if (h == held.end())
-                        h = held.emplace(other, logTransactions(other)).first;
-                    if (!h->second.count(r.txid))
-                        committed = 0;
-                }
-                if (std::find(others.begin(), others.end(), dir) == others.end())
-                    others.push_back(dir);
-            }
-            for (const LogPart& p : r.files)
-                byFile[p.file].push_back(File::RedoPart{&p, committed});
-        }
-    }
+                             if (kind == LogKind::Missing || kind == LogKind::Unreadable ||
+                                 kind == LogKind::Damaged ||
+                                 (otherRun && !(kind == LogKind::Run && logStandsFor(run, o.run))))
+                                 committed = -1;
+                             else if (committed == 1 && !otherRun) {
+                                 auto h = held.find(other);
+                                 if (h == held.end())
+                                     h = held.emplace(other, logTransactions(other)).first;
+                                 if (!h->second.count(r.txid))
+                                     committed = 0;
+                             }
+                             if (std::find(others.begin(), others.end(), dir) == others.end())
+                                 others.push_back(dir);
+                         }
+                         for (size_t k = 0; k < r.files.size(); ++k)
+                             byFile[r.files[k].file].push_back(
+                                 Where{r.files[k].seq, i, at, len, k, committed});
+                     });
     // Every file first looked at, before any takes a record: one marked
     // with a transaction past what its log holds of its run took what the
     // log lost (damage, the log kept as it is). After a torn tail every
@@ -2980,10 +2993,13 @@ int recoverLogs(const std::string& folder, File* self)
         bool isSelf = false;
     };
     std::vector<Target> targets;
-    for (const auto& [name, parts] : byFile)
+    std::set<std::string> named;
+    for (const auto& [name, parts] : byFile) {
         targets.push_back(Target{name, nullptr, false});
-    if (!st && std::any_of(logs.begin(), logs.end(), [](const LogContents& l) { return l.torn; }))
-        for (const std::string& name : otherDataFiles(folder, byFile))
+        named.insert(name);
+    }
+    if (!st && std::any_of(logs.begin(), logs.end(), [](const LogScan& l) { return l.torn; }))
+        for (const std::string& name : otherDataFiles(folder, named))
             targets.push_back(Target{name, nullptr, false});
     for (Target& t : targets) {
         if (st)
@@ -3011,13 +3027,46 @@ int recoverLogs(const std::string& folder, File* self)
         if (one && !st)
             st = one;
     }
+    // Each file takes its parts in the order of its sequence numbers, some
+    // megabytes of records at a time.
+    constexpr size_t kRedoBytes = size_t(8) << 20;
     int selfSt = 0;
     for (Target& t : targets) {
-        const auto parts = byFile.find(t.name);
-        if (parts == byFile.end())
-            continue;
+        const auto found = byFile.find(t.name);
         File* f = t.isSelf ? self : t.file.get();
-        const int one = f ? f->redo(parts->second) : 0;
+        if (found == byFile.end() || !f)
+            continue;
+        std::vector<Where>& where = found->second;
+        std::stable_sort(where.begin(), where.end(),
+                         [](const Where& a, const Where& b) { return a.seq < b.seq; });
+        struct Loaded {
+            std::vector<uint8_t> bytes;
+            LogRecord record;
+        };
+        std::vector<std::unique_ptr<Loaded>> loaded;
+        std::vector<File::RedoPart> parts;
+        size_t bytes = 0;
+        int one = 0;
+        for (size_t k = 0; !one && k <= where.size(); ++k) {
+            if (!parts.empty() && (k == where.size() || bytes >= kRedoBytes)) {
+                one = f->redo(parts);
+                parts.clear();
+                loaded.clear();
+                bytes = 0;
+            }
+            if (one || k == where.size())
+                continue;
+            const Where& w = where[k];
+            auto l = std::make_unique<Loaded>();
+            one = readRecord(fds[w.log], w.at, w.len, logs[w.log].headed, l->bytes, l->record);
+            if (!one && w.part < l->record.files.size()) {
+                parts.push_back(File::RedoPart{&l->record.files[w.part], w.committed});
+                bytes += l->bytes.size();
+                loaded.push_back(std::move(l));
+            } else if (!one) {
+                one = B_IO_ERROR;
+            }
+        }
         if (t.isSelf)
             selfSt = one;
         if (one && !st)

@@ -627,40 +627,62 @@ bool allZero(const uint8_t* p, size_t n)
 
 }  // namespace
 
-int readLog(int fd, const std::string& path, LogContents& out)
+namespace {
+
+bool readAt(int fd, uint8_t* p, size_t n, off_t at)
 {
-    out = LogContents();
-    std::vector<uint8_t>& bytes = out.bytes;
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, p + got, n - got, at + off_t(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+// Whether the bytes of `fd` from `at` to `end` are all zeros, read in
+// pieces; false also when they cannot be read.
+bool zerosFrom(int fd, off_t at, off_t end)
+{
+    uint8_t b[65536];
+    while (at < end) {
+        const size_t n = size_t(std::min<off_t>(end - at, off_t(sizeof b)));
+        if (!readAt(fd, b, n, at) || !allZero(b, n))
+            return false;
+        at += off_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int scanLog(int fd, const std::string& path, LogScan& out, const EachRecord& each)
+{
+    out = LogScan();
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return B_IO_ERROR;
-    if (st.st_size > 0) {
-        bytes.resize(size_t(st.st_size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return B_IO_ERROR;
-            if (n == 0)
-                break;
-            got += size_t(n);
-        }
-        bytes.resize(got);
-    }
+    const off_t size = st.st_size;
+    if (size == 0)
+        return 0;
     const auto damaged = [&](const std::string& what) {
         noteProblem(damageLine(path, what));
         return B_RECOVERY_FILE;
     };
-    size_t at = 0;
-    if (runMagic(bytes.data(), bytes.size())) {
-        if (!parseRun(bytes.data(), bytes.size(), out.run))
+    uint8_t head[kLogRunBytes];
+    const size_t headLen = size_t(std::min<off_t>(size, off_t(kLogRunBytes)));
+    if (!readAt(fd, head, headLen, 0))
+        return B_IO_ERROR;
+    off_t at = 0;
+    if (runMagic(head, headLen)) {
+        if (!parseRun(head, headLen, out.run))
             return damaged("its header does not parse");
         out.headed = true;
-        at = kLogRunBytes;
-    } else if (!bytes.empty() &&
-               !(bytes.size() >= 8 && std::memcmp(bytes.data(), kLogMagicOlder, 8) == 0)) {
+        at = off_t(kLogRunBytes);
+    } else if (!(headLen >= 8 && std::memcmp(head, kLogMagicOlder, 8) == 0)) {
         return damaged("its header does not parse");
     }
     const int64_t run = out.run.run;
@@ -668,15 +690,19 @@ int readLog(int fd, const std::string& path, LogContents& out)
     // may not have reached the disk)
     int64_t last = out.headed && out.run.done >= 0 ? run | out.run.done : 0;
     int64_t prev = 0;
-    while (at < bytes.size()) {
-        const size_t rest = bytes.size() - at;
-        const uint8_t* p = bytes.data() + at;
-        const bool counted = rest >= 8 && std::memcmp(p, kLogMagic, 8) == 0;
-        const bool older = rest >= 8 && std::memcmp(p, kLogMagicOlder, 8) == 0;
-        if (rest < kLogHeader || (!counted && !older)) {
+    std::vector<uint8_t> body;
+    while (at < size) {
+        const off_t rest = size - at;
+        uint8_t h[kLogHeader];
+        const size_t hn = size_t(std::min<off_t>(rest, off_t(kLogHeader)));
+        if (!readAt(fd, h, hn, at))
+            return B_IO_ERROR;
+        const bool counted = hn >= 8 && std::memcmp(h, kLogMagic, 8) == 0;
+        const bool older = hn >= 8 && std::memcmp(h, kLogMagicOlder, 8) == 0;
+        if (hn < kLogHeader || (!counted && !older)) {
             // a record whose write was cut short at its start, or blocks
             // the file took without their bytes
-            if (rest < kLogHeader || allZero(p, rest)) {
+            if (hn < kLogHeader || zerosFrom(fd, at, size)) {
                 out.torn = true;
                 break;
             }
@@ -684,17 +710,20 @@ int readLog(int fd, const std::string& path, LogContents& out)
         }
         if (counted && !out.headed)
             return damaged("its header is missing");
-        Reader h{p + 8, 8};
-        const uint32_t len = h.get<uint32_t>();
-        const uint32_t sum = h.get<uint32_t>();
-        if (len > rest) {
+        Reader hr{h + 8, 8};
+        const uint32_t len = hr.get<uint32_t>();
+        const uint32_t sum = hr.get<uint32_t>();
+        if (off_t(len) > rest) {
             out.torn = true;  // cut inside its last record
             break;
         }
         if (len < kLogHeader)
             return damaged("a record of a bad length at offset " + std::to_string(at));
-        if (logChecksum(p + kLogHeader, len - kLogHeader) != sum) {
-            if (len == rest) {
+        body.resize(len - kLogHeader);
+        if (!readAt(fd, body.data(), body.size(), at + off_t(kLogHeader)))
+            return B_IO_ERROR;
+        if (logChecksum(body.data(), body.size()) != sum) {
+            if (off_t(len) == rest) {
                 out.torn = true;  // the last record garbled
                 break;
             }
@@ -702,7 +731,7 @@ int readLog(int fd, const std::string& path, LogContents& out)
                            std::to_string(at));
         }
         LogRecord r;
-        if (!parseRecord(p + kLogHeader, len - kLogHeader, out.headed, counted, r))
+        if (!parseRecord(body.data(), body.size(), out.headed, counted, r))
             return damaged("a record that does not parse at offset " + std::to_string(at));
         for (const LogPart& f : r.files)
             if (!plainName(f.file))
@@ -718,14 +747,25 @@ int readLog(int fd, const std::string& path, LogContents& out)
                 return damaged("a record of another log at offset " + std::to_string(at));
             }
         }
-        out.records.push_back(std::move(r));
-        at += len;
+        each(r, at, len);
+        at += off_t(len);
     }
     out.last = last;
     return 0;
 }
 
-bool logLost(const LogContents& log, int64_t mark)
+int readRecord(int fd, off_t at, uint32_t len, bool headed, std::vector<uint8_t>& buf, LogRecord& r)
+{
+    r = LogRecord();
+    buf.resize(len);
+    if (len < kLogHeader || !readAt(fd, buf.data(), len, at))
+        return B_IO_ERROR;
+    const bool counted = std::memcmp(buf.data(), kLogMagic, 8) == 0;
+    return parseRecord(buf.data() + kLogHeader, len - kLogHeader, headed, counted, r) ? 0
+                                                                                      : B_IO_ERROR;
+}
+
+bool logLost(const LogScan& log, int64_t mark)
 {
     return log.headed && log.last > 0 && (mark >> 32) == (log.run.run >> 32) && mark > log.last;
 }
@@ -736,10 +776,11 @@ std::set<int64_t> logTransactions(const std::string& path)
     int fd = -1;
     if (openControl(path, O_RDONLY, fd))
         return ids;
-    LogContents log;
-    if (readLog(fd, path, log) == 0)
-        for (const LogRecord& r : log.records)
-            ids.insert(r.txid);
+    LogScan log;
+    std::set<int64_t> found;
+    if (scanLog(fd, path, log,
+                [&](const LogRecord& r, off_t, uint32_t) { found.insert(r.txid); }) == 0)
+        ids = std::move(found);
     ::close(fd);
     return ids;
 }

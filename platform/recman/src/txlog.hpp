@@ -57,6 +57,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,25 +206,30 @@ private:
     uint32_t ops_ = 0;
 };
 
-// A log as read back: its run, its whole records (whose ops point into
-// `bytes`), whether its last record was cut or garbled (a torn tail,
-// dropped), and the "txrun" up to which it tells what its files took (its
-// last record's, or its run's `done`; 0 when it cannot tell).
-struct LogContents {
-    std::vector<uint8_t> bytes;
-    std::vector<LogRecord> records;
+// What a log tells besides its records: its run, whether its last record
+// was cut or garbled (a torn tail, dropped), and the "txrun" up to which
+// it tells what its files took (its last record's, or its run's `done`;
+// 0 when it cannot tell).
+struct LogScan {
     LogRun run;
     bool headed = false;  // with its run
     bool torn = false;
     int64_t last = 0;
 };
-// Reads the log open as `fd` (named `path` in what it tells) into `out`.
-// 0; 14 when it is damaged (above; the line why, problem()); 2 when it
-// cannot be read.
-int readLog(int fd, const std::string& path, LogContents& out);
-// Whether the log stands for the file mark `mark` of its run: a mark past
-// what it tells of its run is one whose records it lost (damage).
-bool logLost(const LogContents& log, int64_t mark);
+// Reads the log open as `fd` (named `path` in what it tells) one record at
+// a time (in memory: the largest record), calling `each` with every whole
+// record, where it lies and its length; the record's ops point into bytes
+// that serve the next record. 0; 14 when it is damaged (above; the line
+// why, problem()); 2 when it cannot be read.
+using EachRecord = std::function<void(const LogRecord& r, off_t at, uint32_t len)>;
+int scanLog(int fd, const std::string& path, LogScan& out, const EachRecord& each);
+// Reads back the record that scanLog found at `at`, `len` bytes, into `r`,
+// whose ops point into `buf`; 0 or 2.
+int readRecord(int fd, off_t at, uint32_t len, bool headed, std::vector<uint8_t>& buf,
+               LogRecord& r);
+// Whether the log lost what the file mark `mark` of its run stands for: a
+// mark past what it tells of its run (damage).
+bool logLost(const LogScan& log, int64_t mark);
 // The transactions of which the log at `path` holds a whole record (none
 // when it cannot be read).
 std::set<int64_t> logTransactions(const std::string& path);

@@ -161,8 +161,16 @@ protected:
 TEST_F(CrashLog, AControlFileThatIsNoPlainFileOfTheFolderIsRefusedAndWhatItLeadsToUntouched)
 {
     RMTEST_LOCAL_ONLY();
-    enum Kind { Symlink, Fifo, HardLink };
-    enum Where { Markers, FreeLog, HeldLog };
+    enum Kind {
+        Symlink,
+        Fifo,
+        HardLink
+    };
+    enum Where {
+        Markers,
+        FreeLog,
+        HeldLog
+    };
     struct Case {
         const char* name;
         Where where;
@@ -217,8 +225,7 @@ TEST_F(CrashLog, AControlFileThatIsNoPlainFileOfTheFolderIsRefusedAndWhatItLeads
             st = BtrTransaction(B_END_TRAN);
         }
         EXPECT_EQ(st, B_RECOVERY_FILE);
-        EXPECT_NE(Problem().find(fs::path(at).filename().string()), std::string::npos)
-            << Problem();
+        EXPECT_NE(Problem().find(fs::path(at).filename().string()), std::string::npos) << Problem();
         EXPECT_EQ(Bytes(victim), precious);
         const fs::file_type left = c.kind == Symlink ? fs::file_type::symlink
                                    : c.kind == Fifo  ? fs::file_type::fifo
@@ -283,7 +290,14 @@ TEST_F(CrashLog, ALogNamingAFileOutsideItsFolderIsDamagedAndNothingOutsideChange
 TEST_F(CrashLog, ADamagedOrCutLogIsRefusedWhereAFileTookWhatItLostAndATornTailDroppedElse)
 {
     RMTEST_LOCAL_ONLY();
-    enum Harm { FlipLast, FlipFirst, FlipHeader, ZeroHeader, CutInLast, CutAtLast };
+    enum Harm {
+        FlipLast,
+        FlipFirst,
+        FlipHeader,
+        ZeroHeader,
+        CutInLast,
+        CutAtLast
+    };
     struct Case {
         const char* name;
         Harm harm;
@@ -296,8 +310,8 @@ TEST_F(CrashLog, ADamagedOrCutLogIsRefusedWhereAFileTookWhatItLostAndATornTailDr
         {"the header overwritten", ZeroHeader, 1, true},
         {"cut inside the last record", CutInLast, 1, true},
         {"cut at the start of the last record", CutAtLast, 1, true},
-        {"a byte flipped in a record with another after it, no file took the last", FlipFirst,
-         0, true},
+        {"a byte flipped in a record with another after it, no file took the last", FlipFirst, 0,
+         true},
         {"cut inside the last record, which no file took", CutInLast, 0, false},
         {"a byte flipped in the last record, which no file took", FlipLast, 0, false},
     };
@@ -407,7 +421,10 @@ TEST_F(CrashLog, AnOpenThatCannotBringTheLogInIsRefusedWithWhatToDo)
     if (::geteuid() != 0)
         GTEST_SKIP() << "a user who may only read and a read-only mount are made as root";
     ::chmod(dir_.c_str(), 0755);
-    enum How { ReadOnlyUser, ReadOnlyMount };
+    enum How {
+        ReadOnlyUser,
+        ReadOnlyMount
+    };
     for (const How how : {ReadOnlyUser, ReadOnlyMount}) {
         SCOPED_TRACE(how == ReadOnlyUser ? "a user who may only read" : "a read-only mount");
         RecmanReset();
