@@ -17,6 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/table.h"
+#include "recman.h"
 #include "tests/support/folders.h"
 #include "tests/support/program.h"
 
@@ -142,6 +146,76 @@ TEST_F(NewCompanyTest, OpeningItemsKeepTheirCustomer)
     o = Run("type C200\nkey Enter\nkey F6\nanswer Continue\nkey Esc\n", {"120"});
     EXPECT_TRUE(Has(o, "has open invoices")) << o.out;
     EXPECT_NE(Export(10).find("\"C200\""), std::string::npos) << o.out;
+}
+
+// Every data file of a company from create-company, stocked through its
+// editors with accented codes, exported and imported again with --update:
+// every record stays byte for byte as it was. A file that cannot be
+// exported says why in one line.
+TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
+{
+    const std::pair<const char*, const char*> entries[] = {
+        {"134", "type \xC3\x89TAT\nkey Enter\nfield 2 \xC3\x89tat\nfield 4 5\nkey F10\nkey Esc\n"},
+        {"133", "type N\xC3\x89T30\nkey Enter\nfield 2 Net 30\nkey F10\nkey Esc\n"},
+        {"130",
+         "type CR\xC3\x89\nkey Enter\nfield 2 Cr\xC3\xA9"
+         "dit\nfield 3 11021\nkey F10\nkey "
+         "Esc\n"},
+        {"120",
+         "type \xC3\x89"
+         "CO1\nkey Enter\nfield 2 Caf\xC3\xA9\nkey F10\nkey Esc\n"},
+        {"122", "type P\xC3\x82TE\nkey Enter\nfield 2 P\xC3\xA2te\nkey F10\nkey Esc\n"},
+        {"124",
+         "type \xC3\x9C"
+         "BER\nkey Enter\nfield 2 \xC3\x9C"
+         "ber\nkey F10\nkey Esc\n"},
+    };
+    for (const auto& [command, script] : entries) {
+        const Outcome o = Run(script, {command});
+        ASSERT_EQ(o.status, 0) << command << "\n" << o.out;
+    }
+    const auto records = [this](int file) {
+        std::vector<std::string> all;
+        bwps::Table table;
+        const std::string path = company_ + "/" + GetDataFileName(file);
+        if (!table.OpenPath(static_cast<bwps::FileNo>(file), path.c_str()).Ok())
+            return all;
+        std::vector<char> record(static_cast<size_t>(GetDataFileRecordLength(file)));
+        uint8_t key[256] = {};
+        const int length = static_cast<int>(record.size());
+        for (bwps::Status st = table.Get(B_STEP_FIRST, key, record.data(), length); st.Ok();
+             st = table.Get(B_STEP_NEXT, key, record.data(), length))
+            all.emplace_back(record.begin(), record.end());
+        return all;
+    };
+    const std::string csv = scratch_ + "/file.csv";
+    int compared = 0;
+    for (int file = 1; file <= 100; ++file) {
+        const int kind = GetDataFileKind(file);
+        if (kind != FOLDER_DATA && kind != FOLDER_SHARED)
+            continue;
+        SCOPED_TRACE(file);
+        Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), csv});
+        if (out.status != 0) {
+            // an empty file, or one the data dictionary has no column of
+            EXPECT_TRUE(Has(out, "holds no record") || Has(out, "has no column of file"))
+                << out.out;
+            continue;
+        }
+        const std::vector<std::string> before = records(file);
+        out = Bwpos({"import", "--update", "--company", company_, std::to_string(file), csv});
+        if (out.status == 2 && Has(out, "has no unique key"))
+            continue;
+        ASSERT_EQ(out.status, 0) << out.out;
+        EXPECT_EQ(records(file), before);
+        ++compared;
+    }
+    EXPECT_GE(compared, 6);
+    for (const int file : {24, 75}) {
+        const Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), csv});
+        EXPECT_NE(out.status, 0);
+        EXPECT_TRUE(Has(out, "has no column of file " + std::to_string(file))) << out.out;
+    }
 }
 
 TEST_F(NewCompanyTest, ImportedCustomersStartAsTheEditorsNewCustomer)

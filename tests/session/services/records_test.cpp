@@ -1,6 +1,8 @@
 // Record passes, table classes and one-record helpers.
 #include <gtest/gtest.h>
 
+#include "bwps/stored_text.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,7 +43,9 @@ class RecordsTest : public ServicesTest {
 protected:
     void PutCustomer(const char* code, int32_t date130, int32_t date126, char status = 'A')
     {
-        auto r = Record(795, code, 11);
+        std::vector<uint8_t> r(795, 0);
+        // the code as the customer file keeps it
+        bwps::text::PutStored(bwps::FileNo::Customers, reinterpret_cast<char*>(r.data()), 11, code);
         Set32(r, offsetof(CustomerRecord, LastPaymentDate), date130);
         Set32(r, offsetof(CustomerRecord, LastSaleDate), date126);
         r[offsetof(CustomerRecord, Status)] = static_cast<uint8_t>(status);
@@ -107,7 +111,7 @@ TEST_F(RecordsTest, DatePassStopsWhenARecordCannotBeWritten)
     uint16_t other = 0;
     ASSERT_EQ(BtrOpenFile(&other, PathOf(10).c_str(), 0, 0), 0);
     char key[256] = {};
-    std::memcpy(key, "B         ", 10);
+    std::memcpy(key, "B", 1);
     std::vector<uint8_t> held(795);
     ASSERT_EQ(BtrGet(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, other, key, held.data(), 795), 0);
     FxTranscriptClear();

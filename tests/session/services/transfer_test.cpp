@@ -2,6 +2,8 @@
 // the text a strict reader takes, and bad input refused before any write.
 #include <gtest/gtest.h>
 
+#include "bwps/stored_text.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -44,9 +46,10 @@ static_assert(sizeof(Row) == 64);
 Row MakeRow(const char* code, int line, const char* note)
 {
     Row r{};
-    std::snprintf(r.code, sizeof r.code, "%-14s", code);
+    // the texts as the file keeps them
+    bwps::text::PutStored(bwps::FileNo::ItemDetails, r.code, code);
     r.line = static_cast<uint8_t>(line);
-    std::snprintf(r.note, sizeof r.note, "%-8s", note);
+    bwps::text::PutStored(bwps::FileNo::ItemDetails, r.note, note);
     return r;
 }
 
@@ -379,7 +382,7 @@ TEST_F(TransferTest, UpdateOverlaysTheListedColumnsOnTheStoredRecord)
     ASSERT_EQ(rows.size(), 2u);
     Row stored;
     std::memcpy(&stored, rows[0].data(), sizeof stored);
-    EXPECT_STREQ(stored.note, "new     ");
+    EXPECT_STREQ(stored.note, "new");
     EXPECT_EQ(+stored.i32, 77) << "a column the file does not list keeps its value";
     EXPECT_EQ(+stored.amount, 5.5);
 
@@ -388,7 +391,7 @@ TEST_F(TransferTest, UpdateOverlaysTheListedColumnsOnTheStoredRecord)
     skip.Callback = SkipExisting;
     ASSERT_EQ(ImportDataFileFromText(&skip), 1);
     std::memcpy(&stored, Stored()[0].data(), sizeof stored);
-    EXPECT_STREQ(stored.note, "new     ");
+    EXPECT_STREQ(stored.note, "new");
 }
 
 // Another writer that changes the ITEM record between the import's read
@@ -432,9 +435,9 @@ TEST_F(TransferTest, ARecordChangedWhileImportingIsWrittenAgainOnItsNewValue)
         const char* error;
     };
     const Case cases[] = {
-        {1, 1, "new     ", ""},
-        {2, 1, "new     ", ""},
-        {5, 0, "old     ", "another station kept changing the record"},
+        {1, 1, "new", ""},
+        {2, 1, "new", ""},
+        {5, 0, "old", "another station kept changing the record"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.changes);
