@@ -204,10 +204,14 @@ int RunHeadless(int argc, char** argv)
             numbers.push_back(named->menuNumber);
             continue;
         }
-        // a number the command entry does not know is refused here, before
-        // any sign-in, so that it answers alike for every user
+        // a number neither the command entry nor the session's own screens
+        // know is refused here, before any sign-in, so that it answers alike
+        // for every user
         const int n = h.CommandOf(c);
-        if (n == 0 || h.libs.CommandInBuild(n) == -1)
+        bool screen = false;
+        for (const MenuEntry& e : SessionScreenEntries())
+            screen = screen || e.number == n;
+        if (n == 0 || (!screen && h.libs.CommandInBuild(n) == -1))
             return Fail("unknown command " + Printable(c) + " (see bwpos --help)");
         numbers.push_back(n);
     }

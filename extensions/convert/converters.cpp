@@ -5,6 +5,7 @@
 
 #include "bwps/open_invoices.h"
 #include "bwps/records/sales.h"
+#include "bwps/stored_text.h"
 #include "extensions/convert/layouts.h"
 #include "fx.h"
 
@@ -185,7 +186,7 @@ void CustomerWithMarks(const uint8_t* old, uint8_t* out, const ConvertContext&)
 void CustomerOfCode10(const uint8_t* old, uint8_t* out, const ConvertContext& context)
 {
     Copy(old, out, 707, 795);
-    PutText(out, kCustomerAccount, 11, context.customerAccount);
+    bwps::text::PutStoredAt(FileNo::Customers, out, kCustomerAccount, 11, context.customerAccount);
     CustomerMarks(out);
 }
 

@@ -546,7 +546,8 @@ std::string NewestArchive(int kind, const std::string& folder)
     return best.empty() ? best : folder + "/" + best;
 }
 
-// A path that stays inside the folder it is extracted into.
+// A path that stays inside the folder it is extracted into (a folder's
+// entry ends in one '/').
 bool SafeName(const char* name)
 {
     if (name == nullptr || name[0] == '\0' || name[0] == '/')
@@ -554,6 +555,8 @@ bool SafeName(const char* name)
     std::string part;
     for (const char* p = name;; ++p) {
         if (*p == '/' || *p == '\0') {
+            if (*p == '\0' && part.empty() && p[-1] == '/' && p - name >= 2 && p[-2] != '/')
+                break;
             if (part.empty() || part == "." || part == "..")
                 return false;
             part.clear();

@@ -132,9 +132,9 @@ struct Probe {
 };
 
 const Probe kProbes[] = {
-    // customers: the default account of codes 10 and 11, status "A", the
-    // 41-byte text blank-padded
-    {10, 11, FileNo::Customers, 0, 707, std::string("1200\0", 5)},
+    // customers: the default account of codes 10 and 11 (blank-padded, as
+    // the chart keeps an account), status "A", the 41-byte text blank-padded
+    {10, 11, FileNo::Customers, 0, 707, "1200 "},
     {10, 14, FileNo::Customers, 1, 734, "A"},
     {10, 13, FileNo::Customers, 0, 746, std::string(40, ' ') + std::string(1, '\0')},
     {15, 15, FileNo::Customers, 0, 734, "A"},
