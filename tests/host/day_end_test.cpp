@@ -41,13 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int32_t Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
+using bwpstest::Today;
 
 class DayEndTest : public ::testing::TestWithParam<char> {
 protected:
@@ -56,9 +50,7 @@ protected:
         bwpstest::ResetLibraryState();
         program_ = folder_.path() + "/program";
         company_ = folder_.path() + "/shop";
-        bwpstest::InstallProgramFolder(program_);
-        const bwpstest::ProgramRun o =
-            bwpstest::RunBwpos(program_, {"create-company", company_, "Shop"});
+        const bwpstest::ProgramRun o = bwpstest::InstallWithNewCompany(program_, company_);
         ASSERT_EQ(o.status, 0) << o.out;
     }
     void TearDown() override { bwpstest::ResetLibraryState(); }

@@ -29,19 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bwpstest::Today;
+
 // The room a posting run needs beyond what the company takes before it:
 // 16 MiB, and 0.3 MB per 1,000 sales it posts (README, "Posting the
 // sales").
 constexpr int64_t kRunRoom = int64_t(16) << 20;
 constexpr int64_t kRoomPerSale = 300;
-
-int32_t Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
 
 // What the files directly in `folder` take on their disk.
 int64_t DiskBytes(const std::string& folder)
@@ -69,9 +63,7 @@ protected:
         bwpstest::ResetLibraryState();
         program_ = folder_.path() + "/program";
         company_ = folder_.path() + "/shop";
-        bwpstest::InstallProgramFolder(program_);
-        const bwpstest::ProgramRun o =
-            bwpstest::RunBwpos(program_, {"create-company", company_, "Shop"});
+        const bwpstest::ProgramRun o = bwpstest::InstallWithNewCompany(program_, company_);
         ASSERT_EQ(o.status, 0) << o.out;
     }
     void TearDown() override

@@ -33,15 +33,9 @@
 
 namespace {
 
-using bwps::FileNo;
+using bwpstest::Today;
 
-int32_t Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
+using bwps::FileNo;
 
 // What the books hold that a sale moves.
 struct Books {
@@ -74,9 +68,7 @@ protected:
         bwpstest::ResetLibraryState();
         program_ = folder_.path() + "/program";
         company_ = folder_.path() + "/shop";
-        bwpstest::InstallProgramFolder(program_);
-        const bwpstest::ProgramRun o =
-            bwpstest::RunBwpos(program_, {"create-company", company_, "Shop"});
+        const bwpstest::ProgramRun o = bwpstest::InstallWithNewCompany(program_, company_);
         ASSERT_EQ(o.status, 0) << o.out;
     }
     void TearDown() override { bwpstest::ResetLibraryState(); }

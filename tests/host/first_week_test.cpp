@@ -37,13 +37,7 @@ using bwps::FileNo;
 
 namespace {
 
-int32_t Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
+using bwpstest::Today;
 
 std::string Join(const std::vector<std::string>& lines)
 {

@@ -26,13 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int32_t Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
+using bwpstest::Today;
 
 // A small store: every kind of sale three times over.
 const host::StoreDay kSmallStore{30, 12, 8};

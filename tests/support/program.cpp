@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,20 @@ ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& 
          at = run.out.find("layout problem ", at + 1))
         ADD_FAILURE() << run.out.substr(at, run.out.find('\n', at) - at);
     return run;
+}
+
+ProgramRun InstallWithNewCompany(const std::string& program, const std::string& company)
+{
+    InstallProgramFolder(program);
+    return RunBwpos(program, {"create-company", company, "Shop"});
+}
+
+int32_t Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
 }  // namespace bwpstest

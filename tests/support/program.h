@@ -2,6 +2,7 @@
 // and the program's output and exit status.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ void InstallProgramFolder(const std::string& program,
 // folder `workFolder` (the test's own when empty).
 ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
                     const std::string& workFolder = "");
+
+// Makes `program` a program folder of its own (InstallProgramFolder) and
+// the company "Shop" in `company` with create-company, as a new store
+// starts: the outcome of create-company.
+ProgramRun InstallWithNewCompany(const std::string& program, const std::string& company);
+
+// Today's date as the program keeps dates: YYYYMMDD, local time.
+int32_t Today();
 
 // Runs a line of bash (a pipe, a redirection): its output and error, its
 // status.
