@@ -403,6 +403,26 @@ std::vector<RungSale> SampleQuotes(int32_t day)
     return {q};
 }
 
+// Records written in one transaction by the store writers.
+constexpr int kBatch = 500;
+
+// Calls `each` for 0 .. total-1, kBatch calls a transaction, until `error`
+// holds a reason.
+void WriteInBatches(int total, std::string& error, const std::function<void(int)>& each)
+{
+    for (int i = 0; i < total && error.empty(); i += kBatch) {
+        bwps::WriteBatch batch;
+        if (!batch.Begun().Ok()) {
+            error = "cannot begin a transaction";
+            return;
+        }
+        for (int j = i; j < total && j < i + kBatch && error.empty(); ++j)
+            each(j);
+        if (!batch.Commit().Ok() && error.empty())
+            error = "cannot end a transaction";
+    }
+}
+
 }  // namespace
 
 bool RingSales(const FilePath& path, const std::string& dataFolder,
@@ -521,19 +541,8 @@ bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t d
         std::snprintf(code, sizeof code, "C%06d", n % 1000000);
         return std::string(code);
     };
-    constexpr int kBatch = 500;
-    auto inBatches = [&](int total, const std::function<void(int)>& each) {
-        for (int i = 0; i < total && error.empty(); i += kBatch) {
-            bwps::WriteBatch batch;
-            if (!batch.Begun().Ok()) {
-                error = "cannot begin a transaction";
-                return;
-            }
-            for (int j = i; j < total && j < i + kBatch && error.empty(); ++j)
-                each(j);
-            if (!batch.Commit().Ok() && error.empty())
-                error = "cannot end a transaction";
-        }
+    const auto inBatches = [&](int total, const std::function<void(int)>& each) {
+        WriteInBatches(total, error, each);
     };
     {
         Writer file(path, FileNo::Products, error);
@@ -596,19 +605,8 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
         std::snprintf(text, sizeof text, "%c%06d", letter, n % 1000000);
         return std::string(text);
     };
-    constexpr int kBatch = 500;
     const auto inBatches = [&](int total, const std::function<void(int)>& each) {
-        for (int i = 0; i < total && error.empty(); i += kBatch) {
-            bwps::WriteBatch batch;
-            if (!batch.Begun().Ok()) {
-                error = "cannot begin a transaction";
-                return;
-            }
-            for (int j = i; j < total && j < i + kBatch && error.empty(); ++j)
-                each(j);
-            if (!batch.Commit().Ok() && error.empty())
-                error = "cannot end a transaction";
-        }
+        WriteInBatches(total, error, each);
     };
     {
         Writer file(path, FileNo::Products, error);
