@@ -316,16 +316,17 @@ std::string ShortDate(int32_t date)
 }
 
 // Unposted sales of earlier periods: the window of their count by period
-// (F1 its help), and the run stops.
-bool ShowUnpostedCounts(int32_t before)
+// (F1 its help; the screen's other keys off while it waits), and the run
+// stops.
+bool ShowUnpostedCounts(FxForm* form, int32_t before)
 {
     const std::vector<PeriodCount> counts = CountUnpostedBefore(before);
     if (counts.empty())
         return false;
     constexpr int kHelpTopic = 258;
-    constexpr int kRows = 15;  // period lines the window holds
+    constexpr int kRows = 13;  // period lines the window holds
     FxWindow window{};
-    if (FxWindowCreate(&window, 1, 2, 23, 76, 1, 1, ' ', nullptr) == 0) {
+    if (FxWindowCreate(&window, 1, 2, FX_SCREEN_LAST_ROW, 76, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&window, "RSUnpostedTranCount");
         FxWindowText(&window, 1, 2, -1, "Sales of earlier periods are not posted:", 0);
         FxWindowText(&window, 2, 4, -1, "Period   From       Through       Sales", 0);
@@ -352,12 +353,20 @@ bool ShowUnpostedCounts(int32_t before)
         }
         std::snprintf(line, sizeof line, "%d sale(s) in all. Post them first: the posting stops.",
                       total);
-        FxWindowText(&window, 19, 2, -1, line, 0);
-        FxWindowText(&window, 20, 2, -1, "F1 Help   Any other key: close", 0);
+        FxWindowText(&window, 17, 2, -1, line, 0);
+        FxWindowText(&window, 19, 2, -1, "F1 Help   Any other key: close", 0);
+        std::vector<int> off;
+        for (int key : {FX_KEY_F2, FX_KEY_F5, FX_KEY_F6, FX_KEY_F8, FX_KEY_F9, FX_KEY_F10})
+            if (FxHandler handler = nullptr; FxKeyBinding(form, key, &handler) == 1) {
+                FxSetKeyState(form, key, 0);
+                off.push_back(key);
+            }
         FxWindowAttachForm(&window, nullptr, 0);
         while (FxGetKey(1) == FX_KEY_F1)
             FxShowHelp(1, kHelpTopic, 0);
         FxWindowClose(&window, 1);
+        for (int key : off)
+            FxSetKeyState(form, key, 1);
     }
     return true;
 }
@@ -482,7 +491,7 @@ int RunPosPost(void* context)
             return finish(FX_LEAVE);
         }
     }
-    if (ShowUnpostedCounts(request.start))
+    if (ShowUnpostedCounts(&c.form, request.start))
         return finish(FX_STAY);
     if (CheckAccountingPosted(request.start, request.through)) {
         uint8_t colours[COLOR_SET_SIZE] = {};

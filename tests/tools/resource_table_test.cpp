@@ -130,6 +130,18 @@ TEST(BaseFilesResources, MalformedRowsAreRejectedWithFileAndLine)
          6, "given to two strings"},
         {"| 90 | string | 5 | 0 | x |\n| 90 | name | 5 | 0 | One |\n| 90 | name | 5 | 0 | Two |\n",
          5, "has two names"},
+        // a help topic's line wider than the help window (68 characters,
+        // accented letters counted once); other text lists may be wider
+        {"| 90 | textlist | 3903 | 0 | 7;RSShop;Shop;3999 |\n"
+         "| 90 | textlist | 3998 | 0 | " +
+             std::string(70, 'w') +
+             " |\n"
+             "| 90 | textlist | 3999 | 0 | " +
+             std::string(66, 'h') +
+             "éé |\n"
+             "| 90 | textlist | 3999 | 1 | " +
+             std::string(69, 'h') + " |\n",
+         6, "help line of 69 characters"},
     };
     for (const Case& c : cases) {
         try {

@@ -25,6 +25,42 @@ enum Column {
 
 constexpr size_t kScreenNameSize = 32;
 
+// The help index (text list 3903 of file 90): "number;screen;title;list",
+// the topic's lines being text list `list`. A help window shows a line of
+// at most kHelpColumns characters.
+constexpr int kHelpIndexList = 3903;
+constexpr int kHelpColumns = 68;
+
+int Characters(const std::string& text)
+{
+    // the table is UTF-8: a character is a byte that does not continue one
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Every line of a help topic fits the help window: a longer one would be cut.
+void CheckHelpWidths(const std::vector<Resource>& resources, const std::string& source)
+{
+    const int help = bwps::No(bwps::FileNo::Resources1);
+    std::set<int> topics;
+    for (const Resource& r : resources) {
+        if (r.file != help || r.kind != FX_RES_TEXTLIST || r.number != kHelpIndexList)
+            continue;
+        const size_t last = r.text.rfind(';');
+        if (last != std::string::npos)
+            if (auto list = ParseInteger(r.text.substr(last + 1)))
+                topics.insert(static_cast<int>(*list));
+    }
+    for (const Resource& r : resources)
+        if (r.file == help && r.kind == FX_RES_TEXTLIST && topics.count(r.number) != 0 &&
+            Characters(r.text) > kHelpColumns)
+            throw TableError(source, r.tableLine,
+                             "a help line of " + std::to_string(Characters(r.text)) +
+                                 " characters: the help window shows " +
+                                 std::to_string(kHelpColumns));
+}
+
 std::string Unescape(const std::string& text, const std::string& source, int line)
 {
     std::string out;
@@ -160,6 +196,7 @@ ResourceTable ParseResourceTable(std::istream& in, const std::string& source)
         n.text = string->text;
     }
     table.names = std::move(names);
+    CheckHelpWidths(table.resources, source);
     return table;
 }
 

@@ -680,11 +680,18 @@ TEST_F(PostingRunTest, UnpostedSalesOfAnEarlierPeriodStopTheRun)
     }
     TagSalesHdr now = Sale("0000005002", 1, 10.0);
     PutSale(now, {{'S', "INSTALL", "", 1.0, 10.0}});
-    // F1 shows the window's help and it waits again; Enter closes it.
-    const std::string transcript = Run("type 01/05/26\nkey F10\nkey F1\nkey Enter\n");
+    // F1 shows the window's help and it waits again; Enter closes it. The
+    // screen's keys are off while the window waits and on again after: F10
+    // runs the check once more.
+    const std::string transcript =
+        Run("type 01/05/26\nkey F10\nkey F1\nkey Enter\nkey F10\nkey Esc\n");
     EXPECT_NE(transcript.find("RSUnpostedTranCount"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("help 1 258"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("window close RSUnpostedTranCount"), std::string::npos) << transcript;
+    const size_t again = transcript.find("window close RSUnpostedTranCount") + 1;
+    EXPECT_NE(transcript.find("window close RSUnpostedTranCount", again), std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("key F10 -> off"), std::string::npos) << transcript;
     // A line a period (the store's periods begin with 2026: the dates of
     // 2025 are in none), and the sum.
     EXPECT_NE(transcript.find("\"(none)   dates in no period         4\""), std::string::npos)
