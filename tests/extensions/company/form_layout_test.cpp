@@ -102,7 +102,7 @@ TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
         // F8 opens the editor of a code field's code
         {CmdEditCustomers,
          "key F1\nkey Esc\nkey Esc\n",
-         {"Shift+F6 gives it another", "F8 on its tax, terms, message or salesperson code"}},
+         {"Shift+F6 gives it another", "F8 on its tax, terms, message or salesperson"}},
         // screens without a topic of their own: their keys (the item
         // descriptions name a key list the resources lack)
         {CmdEditProducts,
@@ -124,7 +124,7 @@ TEST_F(FormLayoutTest, HelpRowsFitTheWindowAndTheIndexFindsATopic)
         for (const std::string& s : c.shown)
             EXPECT_TRUE(Saw(s)) << s << "\n" << text;
         for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
-            EXPECT_LE((*it)[1].length(), 70u) << (*it)[1];
+            EXPECT_LE((*it)[1].length(), 68u) << (*it)[1];
         EXPECT_FALSE(Saw("script exhausted")) << text;
     }
 }
