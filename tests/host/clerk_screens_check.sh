@@ -2,7 +2,8 @@
 # Screens a clerk meets at 80 x 24, in tmux, over a company made by
 # create-company: on the promotional prices the start date is where the
 # cursor goes after the transaction number, and the product lines mark
-# their current line only while the cursor is in them.
+# their current line only while the cursor is in them; a user's secured
+# functions name their keys on the key bar and F1 opens their help.
 #   tests/host/clerk_screens_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -39,6 +40,26 @@ wait_for "A product code; F5 lists the products."
 marked $product_line || { echo "FAILED: the product line with the cursor is not marked"; echo "$screen"; fail=1; }
 send Escape
 wait_for "Main Menu"
+
+# the secured functions of a new user: their keys on the bar, F1 their help
+send 1 4 9 Enter
+wait_for "User Access"
+send C L E R K Enter
+send F3
+wait_for "Secured Functions"
+wait_for "F3 Mark"
+wait_for "F7 Mark All"
+wait_for "F10 OK  F3 Mark  F7 Mark All  Shift+F7 Defaults"
+send F1
+wait_for "F3 marks or unmarks the function under the cursor"
+send Escape
+wait_for "!F3 marks or unmarks"
+wait_for "F3 Mark"
+send Escape
+wait_for "!F3 Mark"
+send Escape
+wait_for "Leave this screen without saving your changes?"
+send y
 leave_program
 
 [ $fail = 0 ] && echo "clerk screens check passed"
