@@ -3,7 +3,9 @@
 # create-company: on the promotional prices the start date is where the
 # cursor goes after the transaction number, and the product lines mark
 # their current line only while the cursor is in them; a user's secured
-# functions name their keys on the key bar and F1 opens their help.
+# functions name their keys on the key bar and F1 opens their help; a
+# format that cannot be compiled says why in a message box, and nothing of
+# it stays on the screen once the box is closed.
 #   tests/host/clerk_screens_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -11,6 +13,7 @@ bin=${1:?folder of the built program}
 . "$(dirname "$0")/../support/tmux_check.sh"
 prog=$work/prog
 install_program "$bin" "$prog" || exit 1
+cp "$bin"/mkfmtdf "$prog"/ || exit 1
 "$prog/bwpos" create-company "$work/shop" "Corner Shop" >"$work/make.log" 2>&1 ||
     { echo "the company was not made"; cat "$work/make.log"; exit 1; }
 
@@ -60,6 +63,24 @@ wait_for "!F3 Mark"
 send Escape
 wait_for "Leave this screen without saving your changes?"
 send y
+wait_for "Main Menu"
+
+# the receipt's format compiled from a text the data folder does not have
+send 1 5 1 Enter
+wait_for "Form Setup"
+send F9
+wait_for "Format Names"
+send S-F4
+wait_for "The form tool program did not finish its work."
+wait_for "RECEIPT.TXT cannot be read"
+send Enter
+wait_for "!did not finish its work"
+wait_for "!cannot be read"
+send Escape
+wait_for "!Customer label:"
+send Escape
+wait_for "Main Menu"
+wait_for "!cannot be read"
 leave_program
 
 [ $fail = 0 ] && echo "clerk screens check passed"
