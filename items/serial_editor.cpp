@@ -151,7 +151,8 @@ int OnNewRecord(void*)
     s.heldSerial.clear();
     FxSetKeyState(&s.main, kKeyDelete, 0);
     FxSetKeyState(&s.main, kKeyDeleteLine, 0);
-    FxGridClear(&s.grid);
+    // the movements of the unit before are no longer shown
+    EmptyList(s);
     ShowUnit(s);
     FxFieldSet(&s.main, kWarehouseLabel, "Warehouse:");
     return FX_GO_ON;
@@ -313,6 +314,7 @@ int SaveUnit(Screen& s)
     }
     s.isNew = false;
     FxSetKeyState(&s.main, kKeyDelete, 1);
+    FxShowStatusText("Saved.");
     return FX_GO_ON;
 }
 

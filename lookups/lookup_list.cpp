@@ -182,14 +182,16 @@ int RunLookupList(LookUpDefinition* list, bool file)
         lookup.Read = ReadRow;
         lookup.ReadAtPosition = RowPosition;
     }
-    FxKeyBar keys{};
-    bool bound = false;
+    // the caller's key form, or a bar of the list's own
+    FxKeyBar ownKeys{};
+    void* keys = list->KeyForm != nullptr ? list->KeyForm : static_cast<void*>(&ownKeys);
+    bool bound = list->KeyForm != nullptr;
     for (int k = 0; k < LOOKUP_KEYS; ++k)
         if (list->Keys[k].Handler != nullptr && list->Keys[k].Key != 0) {
-            FxSetKeyHandler(&keys, list->Keys[k].Key, kKeyHandlers[k]);
+            FxSetKeyHandler(keys, list->Keys[k].Key, kKeyHandlers[k]);
             bound = true;
         }
-    lookup.Form = bound ? reinterpret_cast<FxForm*>(&keys) : nullptr;
+    lookup.Form = bound ? static_cast<FxForm*>(keys) : nullptr;
     if (adapter.file) {
         const bwps::Table& file = *list->File;
         int key = 0, second = 0;

@@ -32,6 +32,7 @@
 #include "report_engine.h"
 #include "reports/forms_internal.h"
 #include "reports/writer/form_layout.h"
+#include "text_encoding.h"
 
 extern char** environ;
 
@@ -65,20 +66,50 @@ void SpawnFailed()
     FxMessageBox(nullptr, " Error in spawning exe.", nullptr, FX_MB_ICONERROR, 0);
 }
 
+// The standard files of a tool: input from /dev/null, output and errors
+// to `out` (an open descriptor), so that nothing a tool writes lands on the
+// screen under the framework's windows.
+class ToolFiles {
+public:
+    explicit ToolFiles(int out)
+    {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions_, out, 1);
+        ::posix_spawn_file_actions_adddup2(&actions_, out, 2);
+    }
+    ~ToolFiles() { ::posix_spawn_file_actions_destroy(&actions_); }
+    ToolFiles(const ToolFiles&) = delete;
+    ToolFiles& operator=(const ToolFiles&) = delete;
+    const posix_spawn_file_actions_t* Get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+};
+
 // Starts the program and leaves it running: a child starts it and exits at
 // once with 0 when the start worked (reaped here), so nothing is left to
-// reap later.
+// reap later. What the program writes goes to /dev/null: it runs on after
+// the screens it would write over.
 bool StartDetached(std::vector<std::string> arguments)
 {
     std::vector<char*> argv = Argv(arguments);
-    const pid_t child = ::fork();
-    if (child < 0)
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet < 0)
         return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(quiet);
+        return false;
+    }
     if (child == 0) {
+        ToolFiles files(quiet);
         pid_t tool = 0;
-        const int started = ::posix_spawn(&tool, argv[0], nullptr, nullptr, argv.data(), environ);
+        const int started =
+            ::posix_spawn(&tool, argv[0], files.Get(), nullptr, argv.data(), environ);
         ::_exit(started == 0 ? 0 : 1);
     }
+    ::close(quiet);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
@@ -87,18 +118,63 @@ bool StartDetached(std::vector<std::string> arguments)
 }
 
 // Runs the program and waits for it: its exit status, -1 when it could not
-// be started, -2 when it ended by a signal.
-int RunAndWait(std::vector<std::string> arguments)
+// be started, -2 when it ended by a signal. What it wrote (its reasons) is
+// kept in `said`.
+int RunAndWait(std::vector<std::string> arguments, std::string& said)
 {
+    said.clear();
     std::vector<char*> argv = Argv(arguments);
-    pid_t tool = 0;
-    if (::posix_spawn(&tool, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    int pipeEnds[2] = {-1, -1};
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return -1;
+    pid_t tool = 0;
+    int started = 0;
+    {
+        ToolFiles files(pipeEnds[1]);
+        started = ::posix_spawn(&tool, argv[0], files.Get(), nullptr, argv.data(), environ);
+    }
+    ::close(pipeEnds[1]);
+    if (started != 0) {
+        ::close(pipeEnds[0]);
+        return -1;
+    }
+    // read to the end before waiting: a tool that writes much never waits
+    // on a full pipe
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n > 0)
+            said.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(pipeEnds[0]);
     int status = 0;
     while (::waitpid(tool, &status, 0) < 0)
         if (errno != EINTR)
             return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// The tool did not finish: the message, then the first lines the tool
+// wrote (the file and the place of a bad tag).
+void ShowToolFailed(const std::string& said)
+{
+    constexpr int kToolLines = 3;
+    std::string text;
+    int shown = 0;
+    for (size_t start = 0; start < said.size() && shown < kToolLines;) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos)
+            end = said.size();
+        const std::string line = bwps::text::Trim(said.substr(start, end - start));
+        if (!line.empty()) {
+            // the tool writes file names as the filesystem has them (UTF-8)
+            text += (shown++ ? "\n" : "") + bwps::encoding::StoredShown(line);
+        }
+        start = end + 1;
+    }
+    ShowMessageWithLines(bwps::msg::kFormToolFailed, MESSAGE_DEFAULT_CONTEXT, text.c_str());
 }
 
 std::string PrinterOf(const TagRepInfo* report)
@@ -198,13 +274,14 @@ BWPS_EXPORT int RunLayoutDefinitionTool(const char* source, const char* target, 
     for (const std::string& a : arguments)
         text += (text.empty() ? "\"" : ",\"") + a + "\"";
     FxTranscriptNote(("form tool " + text).c_str());
-    const int status = RunAndWait(arguments);
+    std::string said;
+    const int status = RunAndWait(arguments, said);
     if (status == -1) {
         SpawnFailed();
         return 0;
     }
     if (status != 0) {
-        ShowMessage(bwps::msg::kFormToolFailed, MESSAGE_DEFAULT_CONTEXT);
+        ShowToolFailed(said);
         return 0;
     }
     return 1;

@@ -354,6 +354,7 @@ Status PermitsList::Accept()
         return s;
     // The record changes only when every listed function was read.
     std::memcpy(record_.Rights, flags, sizeof flags);
+    accepted_ = true;
     return Success();
 }
 
@@ -367,6 +368,11 @@ namespace {
 
 constexpr int kTitleString = 444;
 constexpr int kQuestionColourSet = 5;
+// the key rows of the list (F3, F7, Shift+F7 and F10 with their captions)
+constexpr int kPermitsKeyList = 443;
+constexpr int kPermitsFrame = 227;
+// the help topic of the list
+constexpr const char* kPermitsScreen = "EditUserPermits";
 
 void FormatFunction(LookUpDefinition* list, const void* record, char* text, int size)
 {
@@ -386,6 +392,14 @@ const uint8_t* QuestionColours()
     return LibraryColorSets() + 5 * kQuestionColourSet;
 }
 
+// Shift+F7 (the defaults) works only while the rights differ from them.
+void ShowDefaultsKey(LookUpDefinition* list)
+{
+    const auto* permits = static_cast<const PermitsList*>(list->Caller);
+    if (list->KeyForm != nullptr)
+        FxSetKeyState(list->KeyForm, FX_KEY_SHIFT_F7, permits->DefaultsKeyOn() ? 1 : 0);
+}
+
 int PermitToggleKey(LookUpDefinition* list)
 {
     auto* permits = static_cast<PermitsList*>(list->Caller);
@@ -394,6 +408,7 @@ int PermitToggleKey(LookUpDefinition* list)
     SecuredFunctionRecord current;
     std::memcpy(&current, list->Record, sizeof current);
     permits->Toggle(current).Report();
+    ShowDefaultsKey(list);
     LookUpSendMsg(list, LOOKUP_REDRAW);
     return 0;
 }
@@ -409,6 +424,7 @@ int PermitAllKey(LookUpDefinition* list)
     if (choice != 1 && choice != 2)
         return 0;
     permits->MarkAll(choice == 1).Report();
+    ShowDefaultsKey(list);
     LookUpSendMsg(list, LOOKUP_REDRAW);
     return 0;
 }
@@ -426,7 +442,14 @@ int PermitDefaultsKey(LookUpDefinition* list)
     if (choice != 1)
         return 0;
     permits->ApplyDefaults().Report();
+    ShowDefaultsKey(list);
     LookUpSendMsg(list, LOOKUP_REDRAW);
+    return 0;
+}
+
+int PermitHelpKey(LookUpDefinition*)
+{
+    ShowScreenHelp(kPermitsScreen, nullptr);
     return 0;
 }
 
@@ -472,9 +495,20 @@ extern "C" BWPS_EXPORT uint8_t EditUserPermits(uint16_t, UserRecord* record)
     list.Keys[1] = {FX_KEY_F7, PermitAllKey};
     list.Keys[2] = {FX_KEY_SHIFT_F7, PermitDefaultsKey};
     list.Keys[3] = {FX_KEY_F10, PermitAcceptKey};
+    list.Keys[4] = {FX_KEY_F1, PermitHelpKey};
     list.Caller = &permits;
+    // the standard frame with the list's key rows; the lookup keys it
+    // offers are not this list's
+    FxForm keys{};
+    SetupStandardScreen(&keys, kPermitsFrame, kPermitsKeyList);
+    for (int key : {FX_KEY_F5, FX_KEY_F6, FX_KEY_F8, FX_KEY_F9, FX_KEY_SHIFT_F9})
+        FxReleaseKey(&keys, key);
+    list.KeyForm = &keys;
+    ShowDefaultsKey(&list);
     LookUpProcessDlg(&list, 0);
-    return list.Picked != 0 ? 1 : 0;
+    // only F10 takes the marks into the user: Enter on a row ends the list
+    // as Esc does
+    return permits.Accepted() ? 1 : 0;
 }
 
 // ---- RSEditUserAccess

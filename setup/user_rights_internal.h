@@ -72,6 +72,8 @@ public:
     bool DefaultsKeyOn() const { return !rights_.IsDefault(); }
     // Writes the flag of every listed function into the user record.
     Status Accept();
+    // Whether Accept wrote them.
+    bool Accepted() const { return accepted_; }
     const UserRightsSet& Rights() const { return rights_; }
 
 private:
@@ -80,6 +82,7 @@ private:
     UserRecord& record_;
     UserRightsSet rights_;
     Table file_;
+    bool accepted_ = false;
 };
 
 }  // namespace bwps::rights

@@ -62,6 +62,9 @@ BWPS_EXPORT int ShowMessage(int number, int context);
  * system says: No such file or directory."); a null or empty reason shows
  * the message alone. */
 BWPS_EXPORT int ShowMessageWithReason(int number, int context, const char* reason);
+/* The message with more lines after it, split at '\n' (stored text); null
+ * or empty: the message alone. */
+BWPS_EXPORT int ShowMessageWithLines(int number, int context, const char* more);
 BWPS_EXPORT int ShowMessageDialog(char** lines, int count, int width, int context, int style,
                                   int value1, int value2, int value3);
 /* Asks a message with a list of buttons (null: the message's last line).

@@ -60,6 +60,10 @@ typedef struct LookUpDefinition {
     int Picked; /* set when a row was picked */
     int RedrawPending;
     void* Caller; /* the caller's object */
+    /* A form set up as a standard screen (SetupStandardScreen) whose key
+     * menu the list's key bar shows: the captions of the keys above, F1 and
+     * the framework's keys. Null: the keys above alone, without captions. */
+    void* KeyForm;
 } LookUpDefinition;
 
 /* A list over caller rows; non-zero when a row was picked. */

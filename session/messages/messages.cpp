@@ -286,6 +286,14 @@ BWPS_EXPORT int ShowMessageWithReason(int number, int context, const char* reaso
 {
     if (reason == nullptr || reason[0] == '\0')
         return ShowMessage(number, context);
+    const std::string line = std::string("The system says: ") + reason + ".";
+    return ShowMessageWithLines(number, context, line.c_str());
+}
+
+BWPS_EXPORT int ShowMessageWithLines(int number, int context, const char* more)
+{
+    if (more == nullptr || more[0] == '\0')
+        return ShowMessage(number, context);
     int ctx = ContextOf(number, context);
     NumberedMessage m(number);
     if (m.openStatus != 0)
@@ -295,7 +303,14 @@ BWPS_EXPORT int ShowMessageWithReason(int number, int context, const char* reaso
     std::vector<std::string> texts;
     for (int i = 0; i < m.count && m.lines[i] != nullptr; ++i)
         texts.emplace_back(m.lines[i]);
-    texts.push_back(std::string("The system says: ") + reason + ".");
+    const std::string extra = more;
+    for (size_t start = 0; start <= extra.size();) {
+        size_t end = extra.find('\n', start);
+        if (end == std::string::npos)
+            end = extra.size();
+        texts.push_back(extra.substr(start, end - start));
+        start = end + 1;
+    }
     std::vector<char*> lines;
     for (std::string& t : texts)
         lines.push_back(t.data());

@@ -94,11 +94,13 @@ struct WindowView {
     std::vector<FieldView> fields;
     std::vector<std::pair<std::pair<int, int>, std::string>> texts;  // (row, col) text
     // the visible lines of the window's grids, drawn as list rows: the first
-    // one on screen row `row`, one every `step` rows
+    // one on screen row `row`, one every `step` rows; the line of the grid's
+    // cursor is marked only while the cursor is in that grid
     struct GridLines {
         const struct ListViewModel* lines;
         int row;
         int step;
+        bool hasCursor;
     };
     std::vector<GridLines> grids;
     int cursorRow = -1, cursorColumn = -1;  // the window's own cursor (FxWindowCursor), -1 none

@@ -178,23 +178,28 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& all, int width, 
     // full captions on one row, then on two; then without the keys that are
     // switched off (they do nothing now); then without the caption of F2
     // (pressed, it shows its list all the same), then of F1 too, which every
-    // screen has;
+    // screen has, then of the keys every window and list has (Enter, Esc,
+    // Alt+P);
     // only then shorter captions, which may lose what a key does; then keys
     // only
     struct Try {
         size_t cut;
         bool oneRow, onlyOn;
-        int bare;  // 1: F2 without its caption, 2: F1 and F2
+        int bare;  // 1: F2 without its caption, 2: F1 and F2, 3: and Enter, Esc, Alt+P
     };
     const Try tries[] = {{1000, true, false, 0}, {1000, false, false, 0}, {1000, false, true, 0},
-                         {1000, false, true, 1}, {1000, false, true, 2},  {10, false, true, 2},
-                         {6, false, true, 2},    {0, false, false, 0}};
+                         {1000, false, true, 1}, {1000, false, true, 2},  {1000, false, true, 3},
+                         {10, false, true, 3},   {6, false, true, 3},     {0, false, false, 0}};
+    const auto common = [](const std::string& key) {
+        return key == "Enter" || key == "Esc" || key == "ESC" || key == "Alt+P";
+    };
     for (const Try& t : tries) {
         std::vector<std::string> texts;
         for (const KeyItem& k : items) {
             if (!k.on && t.onlyOn)
                 continue;
-            const bool bare = (t.bare >= 1 && k.key == "F2") || (t.bare >= 2 && k.key == "F1");
+            const bool bare = (t.bare >= 1 && k.key == "F2") || (t.bare >= 2 && k.key == "F1") ||
+                              (t.bare >= 3 && common(k.key));
             texts.push_back(itemText(k, t.cut && !bare ? shortened(k.caption, t.cut) : ""));
         }
         std::vector<std::string> rows = rowsOf(texts, w, t.oneRow ? 1 : std::clamp(maxRows, 1, 2));

@@ -367,14 +367,15 @@ void drawFrame(const fx::FrameView& f, const std::vector<std::string>& keyRows)
 }
 
 // The rows of a list view (or of a grid's visible lines): `count` rows from
-// screen row `row`, one every `step` rows, the highlighted one reversed.
-void drawListRows(const fx::ListViewModel& lv, int count, int row, int step)
+// screen row `row`, one every `step` rows, the highlighted one reversed
+// unless `marked` is false (a grid whose form has not the cursor).
+void drawListRows(const fx::ListViewModel& lv, int count, int row, int step, bool marked = true)
 {
     const int width = lv.insideWidth();
     for (int i = 0; i < count; ++i, row += step) {
         std::string t = lv.rowText(static_cast<size_t>(i));
         t.resize(static_cast<size_t>(width), ' ');
-        const bool high = i == lv.highlight;
+        const bool high = marked && i == lv.highlight;
         if (high)
             attron(A_REVERSE);
         put(row, lv.left + 1, t, width);
@@ -412,7 +413,8 @@ void drawAll()
             put(w->top + t.first.first, w->left + t.first.second, t.second,
                 std::max(0, w->right - (w->left + t.first.second)));
         for (const fx::WindowView::GridLines& g : v.grids)
-            drawListRows(*g.lines, static_cast<int>(g.lines->rows.size()), g.row, g.step);
+            drawListRows(*g.lines, static_cast<int>(g.lines->rows.size()), g.row, g.step,
+                         g.hasCursor);
         attroff(look(kWindow));
         for (const fx::WindowView::Mark& m : v.marks) {
             const int r = gLayout.top + w->top + m.row, c = w->left + m.column;

@@ -57,7 +57,7 @@ std::vector<WindowView> screenViews()
                         break;
                     }
                 if (!fi->shown.rows.empty())
-                    v.grids.push_back({&fi->shown, w->top + firstRow, step});
+                    v.grids.push_back({&fi->shown, w->top + firstRow, step, form == withCursor});
                 if (form != withCursor)
                     continue;  // the lines show what the fields would
                 offset = (fi->row - static_cast<int>(fi->firstShown)) * step;

@@ -1,11 +1,14 @@
 // Every record editor says what became of the record: "Saved." after F10
 // keeps a new record and "Deleted." after F6 takes it away, run headless
-// over the demo company.
+// over the demo company; the serial numbers of a new store's product say
+// "Saved." too and start the next unit with an empty movement list.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/host/screens/demo_company.h"
+#include "tests/support/folders.h"
+#include "tests/support/program.h"
 
 namespace {
 
@@ -46,6 +49,68 @@ TEST_F(SaveWordsTest, EachEditorSaysSavedAndDeleted)
             Run(e.command, "type " + code + "\nkey Enter\nkey F6\nanswer Yes\nkey Esc\n");
         EXPECT_EQ(deleted.status, 0) << deleted.out;
         EXPECT_NE(deleted.out.find("status \"Deleted.\""), std::string::npos) << deleted.out;
+    }
+}
+
+// A company made by create-company with one product that carries serial
+// numbers, made in the product editor.
+class SerialNumbersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program_ = folder_.path() + "/program";
+        company_ = folder_.path() + "/shop";
+        ASSERT_EQ(bwpstest::InstallWithNewCompany(program_, company_).status, 0);
+        const bwpstest::ProgramRun made =
+            Run("122", "type TV1\nkey Enter\nfield 2 Television\nfield 39 Yes\nkey F10\nkey Esc\n");
+        ASSERT_EQ(made.status, 0) << made.out;
+    }
+
+    bwpstest::ProgramRun Run(const std::string& command, const std::string& script)
+    {
+        const std::string path = folder_.path() + "/run.script";
+        std::ofstream(path) << script;
+        return bwpstest::RunBwpos(program_, {"--company", company_, "--user", "", "--password", "",
+                                             "--script", path, command});
+    }
+
+    bwpstest::ScratchFolder folder_{"serialwords"};
+    std::string program_, company_;
+};
+
+TEST_F(SerialNumbersTest, ASavedUnitSaysSoAndTheNextStartsWithoutItsMovements)
+{
+    // a unit with one receipt on its list, saved from the list or from the
+    // unit's own fields; then another unit typed
+    const std::string receipt =
+        "key Enter\ntype 1\nkey Enter\ntype PO7\nkey Enter\nkey Enter\ntype 09/11/26\n"
+        "key Enter\nkey Enter\n";
+    const struct {
+        const char* where;
+        std::string keys;  // after the code and the serial number
+        bool listShown;
+    } saves[] = {
+        {"from the list", receipt + "key F10\n", true},
+        {"from the unit", "key F10\n", false},
+    };
+    int n = 0;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.where);
+        const std::string serial = "SN" + std::to_string(++n);
+        const bwpstest::ProgramRun run =
+            Run("126", "type TV1\nkey Enter\ntype " + serial + "\nkey Enter\n" + save.keys +
+                           "type TV1\nkey Enter\ntype SN900\nkey Enter\nkey Esc\nanswer Yes\n");
+        EXPECT_NE(run.out.find("status \"Saved.\"\nkey F10"), std::string::npos) << run.out;
+        if (!save.listShown)
+            continue;
+        // the list drawn again, without the saved unit's receipt, before
+        // the next unit is typed
+        const size_t done = run.out.find("record done", run.out.find("key F10"));
+        const size_t next = run.out.find("field 4 type \"SN900\"");
+        ASSERT_LT(done, next) << run.out;
+        const std::string between = run.out.substr(done, next - done);
+        EXPECT_NE(between.find("\ngrid row 1 "), std::string::npos) << run.out;
+        EXPECT_EQ(between.find("PO7"), std::string::npos) << run.out;
     }
 }
 

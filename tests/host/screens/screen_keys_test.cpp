@@ -1,6 +1,6 @@
 // Key sequences over the record editors that must leave the screen
 // running: a lookup opened and left, then the keys it had bound pressed on
-// the editor.
+// the editor; the keys a list of its own shows and its help.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +74,24 @@ TEST_F(ScreenKeysTest, TheSampleProductsSaveInTheProductEditor)
 
 // Every input field a clerk enters shows its prompt on the status line: the
 // transcript's "field N enter" line is followed by that field's prompt.
+// The secured functions of a user (F3 on the user access) name their keys
+// on the list's key bar, and F1 opens the list's own help.
+TEST_F(ScreenKeysTest, TheSecuredFunctionsListNamesItsKeysAndHasHelp)
+{
+    const bwpstest::ProgramRun run = Run(
+        "149", "type CLERK\nkey Enter\nkey F3\nkey F1\nkey Esc\nkey Esc\nkey Esc\nanswer Yes\n");
+    const size_t open = run.out.find("list open \"Secured Functions\"");
+    ASSERT_NE(open, std::string::npos) << run.out;
+    const size_t keys = run.out.find("list keys \"", open);
+    ASSERT_NE(keys, std::string::npos) << run.out;
+    const std::string bar = run.out.substr(keys, run.out.find('\n', keys) - keys);
+    for (const char* key : {"F3 Mark", "F7 Mark All", "Shift+F7 Defaults", "F10 OK"})
+        EXPECT_NE(bar.find(key), std::string::npos) << key << "\n" << bar;
+    EXPECT_NE(run.out.find("help 513 \"EditUserPermits\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("F3 marks or unmarks the function under the cursor"), std::string::npos)
+        << run.out;
+}
+
 TEST_F(ScreenKeysTest, EachFieldEnteredShowsItsPrompt)
 {
     const auto enters = [](const char* first, int count) {

@@ -102,6 +102,10 @@ TEST_F(Frame, KeyBarFitsItsWidth)
         // the captions of F2 and F1 go before any caption is cut
         {&kVariables, 40, 0, 2,
          "F1  F2  F10 Save  ESC Close  F5 LookUp\nF6 Delete  F8 Previous  F9 Next"},
+        // then the caption of Esc, which every window has, before a
+        // screen's own captions are cut
+        {&kVariables, 37, 0, 2,
+         "F1  F2  F10 Save  ESC  F5 LookUp\nF6 Delete  F8 Previous  F9 Next"},
         {&kLong, 80, 0, 2, nullptr},
         {&kLong, 60, 0, 2, nullptr},
         {&kLong, 40, 0, 2, nullptr},

@@ -1,7 +1,8 @@
 // The form tools as the launcher starts them: argument lists that keep
 // empty names and folders with blanks whole, the layout tool waited for and
-// its exit status read, the form compiler left running without a zombie, a
-// missing tool refused with message 899, and the two tools themselves.
+// its exit status read and its reasons shown in the message, the form
+// compiler left running without a zombie, a missing tool refused with
+// message 899, and the two tools themselves.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bwps/custom_forms.h"
 #include "tests/setup/station_fixture.h"
@@ -229,10 +232,26 @@ TEST_F(FormToolsTest, LayoutToolCompilesAndNamesABadTagsPlace)
     EXPECT_NE(compiled.find("PRINTER PDF files\n"), std::string::npos) << compiled;
 
     FxTranscriptClear();
-    EXPECT_EQ(RunLayoutDefinitionTool((data_ / "BAD.TXT").c_str(), (data_ / "GOOD.LZR").c_str(),
-                                      "PDF files"),
-              0);
-    EXPECT_NE(Transcript().find("did not finish its work"), std::string::npos);
+    // what the tool says goes into the message, never straight to the
+    // terminal under the screens (this process's error stream)
+    const fs::path stream = data_ / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(stream.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+    const int answer = RunLayoutDefinitionTool((data_ / "BAD.TXT").c_str(),
+                                               (data_ / "GOOD.LZR").c_str(), "PDF files");
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(Slurp(stream), "");
+    const std::string t = Transcript();
+    const size_t said = t.find("did not finish its work");
+    ASSERT_NE(said, std::string::npos) << t;
+    EXPECT_NE(t.find("BAD.TXT:2:4: the tag is not closed", said), std::string::npos) << t;
     EXPECT_EQ(Slurp(data_ / "GOOD.LZR"), compiled) << "a failed run leaves the old layout";
     std::string errors;
     if (FILE* p = ::popen(

@@ -428,6 +428,7 @@ TEST_F(PermitsTest, ListByScript)
     } rows[] = {
         {"toggle the first row and accept", "key F3\nkey F10\n", 1, "ab"},
         {"toggle and leave", "key F3\nkey Esc\n", 0, "b"},
+        {"toggle, then Enter on a row", "key F3\nkey Enter\n", 0, "b"},
         {"grant all", "key F7\nanswer Grant All\nkey F10\n", 1, "abcm"},
         {"grant all cancelled", "key F7\nanswer Cancel\nkey F10\n", 1, "b"},
         {"revoke all, then defaults",
