@@ -1078,6 +1078,7 @@ TEST_P(HostConversionTest, TheHostConvertsTheCompanyThenRunsTheCommand)
     const int code = GetParam();
     Make(code);
     ASSERT_FALSE(HasFatalFailure());
+    std::ofstream(folder_ + "/CUSTOMER.IPT", std::ios::trunc) << "19:1,2,3,5.";
     BWPSStopSession();
     const std::string untouched = Folder("untouched");
     fs::copy(folder_, untouched);
@@ -1091,6 +1092,12 @@ TEST_P(HostConversionTest, TheHostConvertsTheCompanyThenRunsTheCommand)
     EXPECT_NE(run.out.find("run begin RSFileConvert"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("BPOSCUST.DB: 2 records converted"), std::string::npos) << run.out;
     EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+    // the template too, renumbered for the release of the data (code 10's
+    // kept their file types)
+    std::ifstream converted(folder_ + "/CUSTOMER.IPT");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(converted)), {}),
+              std::string(code == 10 ? "19:0,0,0,0." : "10:1,53,54,56.") +
+                  "\r\n;converted for data-version 16\r\n");
 
     // Without the key the screen is left: nothing is converted and the
     // company does not open.
