@@ -120,8 +120,7 @@ bool OlderDetailLayout(const std::string& path)
     return st.st_size % kOldLine == 0 && st.st_size % kNewLine != 0;
 }
 
-int CarryOlderFiles(const std::string& folder, int code, bool deleteOld,
-                    journal::Journal& record)
+int CarryOlderFiles(const std::string& folder, int code, bool deleteOld, journal::Journal& record)
 {
     const std::vector<std::string> templates = FilesOf(folder, "*.IPT");
     std::vector<std::string> details;
@@ -191,7 +190,8 @@ int CarryOlderFiles(const std::string& folder, int code, bool deleteOld,
     // after them
     if (!details.empty() && RebuildFileThroughTemp(0, selector) != 1)
         return B_IO_ERROR;
-    if (!olderSerials.empty() && CopyDataFileToNewLayout35(nullptr, selector, deleteOld ? 1 : 0) != 1)
+    if (!olderSerials.empty() &&
+        CopyDataFileToNewLayout35(nullptr, selector, deleteOld ? 1 : 0) != 1)
         return B_IO_ERROR;
     return 0;
 }
