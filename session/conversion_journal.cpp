@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kStateName = "CVTSTATE.TXT";
 constexpr const char* kStateNew = "CVTSTATE.NEW";
 constexpr const char* kLockName = "CVTSTATE.LCK";
+constexpr const char* kPartSuffix = ".part";
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -120,10 +121,20 @@ bool WriteJournal(const std::string& folder, const Journal& journal)
             return false;
         text << "temporary " << name << "\n";
     }
-    for (const auto& [name, backup] : journal.swapped) {
-        if (!PlainName(name) || !PlainName(backup))
+    const std::pair<const char*, const std::vector<std::pair<std::string, std::string>>*> pairs[] =
+        {{"swapped", &journal.swapped},
+         {"copied", &journal.copied},
+         {"plaincopied", &journal.plainCopied}};
+    for (const auto& [word, list] : pairs)
+        for (const auto& [name, backup] : *list) {
+            if (!PlainName(name) || !PlainName(backup))
+                return false;
+            text << word << " " << name << " " << backup << "\n";
+        }
+    for (const std::string& name : journal.plainCreated) {
+        if (!PlainName(name))
             return false;
-        text << "swapped " << name << " " << backup << "\n";
+        text << "plaincreated " << name << "\n";
     }
     text << "end\n";
     const std::string body = text.str();
@@ -162,18 +173,24 @@ bool ReadJournal(const std::string& folder, Journal& journal)
             int flag = 0;
             words >> flag;
             journal.deleteOld = flag != 0;
-        } else if (what == "created" || what == "temporary") {
+        } else if (what == "created" || what == "temporary" || what == "plaincreated") {
             std::string name;
             words >> name;
             if (!PlainName(name))
                 return false;
-            (what == "created" ? journal.created : journal.temporary).push_back(name);
-        } else if (what == "swapped") {
+            (what == "created"     ? journal.created
+             : what == "temporary" ? journal.temporary
+                                   : journal.plainCreated)
+                .push_back(name);
+        } else if (what == "swapped" || what == "copied" || what == "plaincopied") {
             std::string name, backup;
             words >> name >> backup;
             if (!PlainName(name) || !PlainName(backup))
                 return false;
-            journal.swapped.emplace_back(name, backup);
+            (what == "swapped"  ? journal.swapped
+             : what == "copied" ? journal.copied
+                                : journal.plainCopied)
+                .emplace_back(name, backup);
         } else if (what == "end") {
             ended = true;
         }
@@ -225,8 +242,71 @@ void RemoveDataFile(const std::string& path)
     }
 }
 
+bool CopyDataFile(const std::string& from, const std::string& to)
+{
+    const std::string part = to + kPartSuffix;
+    RemoveDataFile(part);
+    if (RecmanCopyFile(from.c_str(), part.c_str()) != 0 || !MoveDataFile(part, to)) {
+        RemoveDataFile(part);
+        return false;
+    }
+    return true;
+}
+
+bool CopyPlainFile(const std::string& from, const std::string& to)
+{
+    const std::string fresh = to + ".new";
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (::write(out, buffer, static_cast<size_t>(got)) != got) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    ok = ::fsync(out) == 0 && ok;
+    ::close(out);
+    if (ok)
+        ok = std::rename(fresh.c_str(), to.c_str()) == 0;
+    if (!ok)
+        ::unlink(fresh.c_str());
+    return ok;
+}
+
 void UndoConversion(const std::string& folder, const Journal& journal)
 {
+    // A transaction of a run that died between the commits of its files is
+    // brought into them first: put back afterwards, it would be brought
+    // into the files put back at their next open.
+    RecmanClearStaleMarkers(folder.c_str());
+    // A copy that is there was taken whole before its file was first changed.
+    for (const auto& [name, copy] : journal.copied) {
+        if (DataFileThere(Join(folder, copy)))
+            MoveDataFile(Join(folder, copy), Join(folder, name));
+        RemoveDataFile(Join(folder, copy));
+        RemoveDataFile(Join(folder, copy + kPartSuffix));
+    }
+    for (const auto& [name, copy] : journal.plainCopied) {
+        if (Exists(Join(folder, copy)))
+            std::rename(Join(folder, copy).c_str(), Join(folder, name).c_str());
+        ::unlink(Join(folder, copy + ".new").c_str());
+    }
+    for (const std::string& name : journal.plainCreated)
+        ::unlink(Join(folder, name).c_str());
     for (auto it = journal.swapped.rbegin(); it != journal.swapped.rend(); ++it) {
         const std::string name = Join(folder, it->first);
         const std::string backup = Join(folder, it->second);
@@ -247,6 +327,14 @@ void CommitConversion(const std::string& folder, const Journal& journal)
 {
     for (const std::string& name : journal.temporary)
         RemoveDataFile(Join(folder, name));
+    for (const auto& copied : journal.copied) {
+        RemoveDataFile(Join(folder, copied.second));
+        RemoveDataFile(Join(folder, copied.second + kPartSuffix));
+    }
+    for (const auto& copied : journal.plainCopied)
+        ::unlink(Join(folder, copied.second).c_str());
+    for (const std::string& name : journal.plainCreated)
+        ::unlink(Join(folder, name).c_str());
     if (journal.deleteOld)
         for (const auto& swapped : journal.swapped)
             RemoveDataFile(Join(folder, swapped.second));

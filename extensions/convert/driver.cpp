@@ -1,6 +1,7 @@
 // The conversion of a company folder of an older release: the screen that
 // offers it, the checks before it, the stage of the folder's data-version
 // code and what follows a good stage (the receivables open-invoice routine,
+// the import templates, register detail files and older serial numbers,
 // the version stamp, the file utility pass, the promotional prices of a
 // linked accounting company).
 //
@@ -13,6 +14,7 @@
 #include "extensions/convert/convert_testing.h"
 #include "extensions/convert/converters.h"
 #include "extensions/convert/notice.h"
+#include "extensions/convert/older_files.h"
 #include "extensions/convert/stages.h"
 
 #include <unistd.h>
@@ -306,6 +308,8 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
         if (const int status = ProcessArOpenInvoice(withSeparator.c_str()); status != 0)
             return undo(status);
     }
+    if (const int status = convert::CarryOlderFiles(folder, code, deleteOld, record); status != 0)
+        return undo(status);
     int stamped = 0;
     if (!WriteDataVersionStamp(0, folder.c_str(), &stamped))
         return undo(stamped != 0 ? stamped : B_IO_ERROR);

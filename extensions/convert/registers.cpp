@@ -3,7 +3,8 @@
 //
 // A register's file is rebuilt into "TEMPXXX" (emptied first) and renamed
 // over the old file only when every line was written, so a file is always
-// wholly old or wholly new. An older serial record is marked (bit 0x80 of
+// wholly old or wholly new; a file already of the current layout is left
+// as it is. An older serial record is marked (bit 0x80 of
 // its status byte) in the same record-manager transaction that writes its
 // movement, and marked records are passed over: running a pass again makes
 // no second movement.
@@ -26,6 +27,7 @@
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
 #include "extensions/convert/layouts.h"
+#include "extensions/convert/older_files.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -270,7 +272,9 @@ BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
         std::memcpy(name, record.Name, sizeof record.Name);
         FxTrimText(5, name);
         const std::string path = std::string(folder) + name + ".db";
-        if (!FileExistsAt(path.c_str()))
+        // a file already of the current layout (rebuilt by an earlier run)
+        // would be cut into lines that are not there
+        if (!OlderDetailLayout(path))
             continue;
         const int number = std::strncmp(name, prefix, std::strlen(prefix)) == 0
                                ? std::atoi(name + std::strlen(prefix))

@@ -65,6 +65,14 @@ int Through(const Pair (&map)[N], int number)
     return 0;
 }
 
+bool IsCurrentType(int type)
+{
+    for (const Pair& p : kTypes)
+        if (p.to == type)
+            return true;
+    return false;
+}
+
 int NewType(int type, int release)
 {
     return release == kReleaseOfOwnNumbering ? type : Through(kTypes, type);
@@ -195,6 +203,11 @@ bool ConvertTemplate(const std::string& folder, const std::string& name, int rel
         return false;
     }
     if (std::strncmp(after, kConvertedMark, sizeof kConvertedMark - 1) == 0)
+        return false;
+    // A template of the current numbering (as a company of this release is
+    // given) is no older template: renumbered, it would lose its file
+    // type and every field.
+    if (release != kReleaseOfOwnNumbering && IsCurrentType(type))
         return false;
     std::string text = std::to_string(NewType(type, release)) + ":";
     const int newType = NewType(type, release);

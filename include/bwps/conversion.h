@@ -9,12 +9,17 @@
 //   - the files the run created that the old data set did not have,
 //   - the temporary files of the new layout it is building,
 //   - the old files it swapped out, each with the backup name it has until
-//     the run is committed.
+//     the run is committed,
+//   - the files it changes in place (data files, and plain files such as
+//     import templates and register detail files), each with the name of
+//     the whole copy taken before the first change, and the plain files it
+//     makes on the way.
 // The run is committed when the version stamp of the current release stands
 // in the folder's general file. A state file found without its process (no
 // lock held) is resolved: committed, the backups go (when the old files were
-// to be deleted) and the state file goes; otherwise every swapped file is
-// put back, the temporary and created files go and the state file goes.
+// to be deleted), the copies go and the state file goes; otherwise every
+// swapped file and every copy is put back, the temporary and created files
+// go and the state file goes.
 #ifndef BWPS_CONVERSION_H
 #define BWPS_CONVERSION_H
 
@@ -29,9 +34,12 @@ namespace bwps::conversion {
 struct Journal {
     int code = 0;
     bool deleteOld = false;
-    std::vector<std::string> created;                          // file names in the folder
-    std::vector<std::string> temporary;                        // file names in the folder
-    std::vector<std::pair<std::string, std::string>> swapped;  // name, backup name
+    std::vector<std::string> created;                              // file names in the folder
+    std::vector<std::string> temporary;                            // file names in the folder
+    std::vector<std::pair<std::string, std::string>> swapped;      // name, backup name
+    std::vector<std::pair<std::string, std::string>> copied;       // data file, its copy
+    std::vector<std::pair<std::string, std::string>> plainCopied;  // plain file, its copy
+    std::vector<std::string> plainCreated;                         // plain file names
 };
 
 // What ResolvePending did.
@@ -76,6 +84,13 @@ BWPS_EXPORT bool CurrentStampInFolder(const std::string& folder);
 BWPS_EXPORT bool MoveDataFile(const std::string& from, const std::string& to);
 // Removes a data file and its database log and shared-memory files.
 BWPS_EXPORT void RemoveDataFile(const std::string& path);
+// A whole copy of a data file under another name: made under the name with
+// ".part" added and moved to its name once complete, so that the name
+// holds the whole copy or nothing.
+BWPS_EXPORT bool CopyDataFile(const std::string& from, const std::string& to);
+// A whole copy of a plain file under another name (written beside it and
+// renamed, flushed to the disk): the copy is there whole or not at all.
+BWPS_EXPORT bool CopyPlainFile(const std::string& from, const std::string& to);
 
 // Finishes or undoes a conversion that stopped without its process; Busy
 // while another process converts the folder.

@@ -18,14 +18,18 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "bwps/catalogue.h"
 #include "bwps/conversion.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
+#include "bwps/records/items.h"
 #include "bwps/records/sales.h"
 #include "bwps/records/udf.h"
 #include "bwps/settings.h"
+#include "bwps/stations.h"
+#include "bwps/table.h"
 #include "bwps/versions.h"
 #include "extensions/company/company.h"
 #include "extensions/convert/convert.h"
@@ -96,7 +100,125 @@ protected:
             const std::string path = PathOf(folder_, file);
             snapshot[path] = ReadRecords(path, RecordLengthOf(path));
         }
+        // the templates, register detail files and serial numbers a run
+        // converts besides
+        for (const auto& e : fs::directory_iterator(folder_)) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with(".IPT") || (name.starts_with("REG") && name.ends_with(".db"))) {
+                std::ifstream in(e.path(), std::ios::binary);
+                snapshot["bytes " + name] = {
+                    std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+            }
+        }
+        for (const std::string& path :
+             {PathOf(folder_, FileNo::SerialNumbers), PathOf(folder_, FileNo::SerialDetail),
+              PathOf(folder_, FileNo::SalesHeader), OlderSerialPath()})
+            if (fs::exists(path))
+                snapshot[path] = ReadRecords(path, RecordLengthOf(path));
         return snapshot;
+    }
+
+    std::string OlderSerialPath() const
+    {
+        return folder_ + "/" + GetRelease1FileName(bwps::No(FileNo::SerialNumbers));
+    }
+
+    // What a company of an older release keeps besides its data files, from
+    // the sale writer's sales: an import template in the older numbering,
+    // register 1's detail file in the older 157-byte lines (the first line
+    // of the last sale with serial numbers sold on it) and the older serial
+    // numbers, two sold on that line and one on no register's line.
+    struct Rung {
+        std::vector<TagSalesHdr> sales;  // register 1's, as written
+        std::string lines;               // register 1's detail file, as written
+    };
+    Rung AddOlderFiles(int code)
+    {
+        std::string error;
+        const host::FilePath path = [&](FileNo file) { return PathOf(folder_, file); };
+        EXPECT_TRUE(host::AddSampleStore(path, folder_, 20240315, error)) << error;
+        host::RungSale sale;
+        sale.invoice = "0000001007";
+        sale.date = 20240315;
+        sale.taxCode = "ST";
+        sale.taxRate = 5.0;
+        sale.lines = {{'P', "WIDGET", 3, 12.5}, {'P', "GADGET", 1, 30.0}};
+        sale.tenders = {{"CASH", 70.88}};
+        sale.registerNumber = 1;
+        EXPECT_TRUE(host::RingSales(path, folder_, {sale}, error)) << error;
+        Rung rung;
+        std::vector<TagSalesHdr>& sales = rung.sales;
+        std::vector<std::vector<uint8_t>> headers;
+        for (const auto& r :
+             ReadRecords(PathOf(folder_, FileNo::SalesHeader), sizeof(TagSalesHdr))) {
+            TagSalesHdr h;
+            std::memcpy(&h, r.data(), sizeof h);
+            if (h.RegisterNumber == 1)
+                sales.push_back(h);
+            headers.push_back(r);
+        }
+        std::ifstream in(folder_ + "/REG1.db", std::ios::binary);
+        rung.lines.assign(std::istreambuf_iterator<char>(in), {});
+        const std::string& lines = rung.lines;
+        EXPECT_EQ(lines.size(), 3 * sizeof(TagSalesDetail));
+
+        Make(code);
+        if (OldLength(code, FileNo::SalesHeader) != static_cast<int>(sizeof(TagSalesHdr))) {
+            for (auto& r : headers)
+                r.resize(static_cast<size_t>(OldLength(code, FileNo::SalesHeader)));
+            WriteOldFile(folder_, FileNo::SalesHeader, OldLength(code, FileNo::SalesHeader),
+                         headers);
+        }
+        // the older line: the current one up to its values, then the
+        // fraction, a byte, the serial flag and a byte
+        std::string older;
+        int16_t serialLine = 0;
+        for (size_t at = 0; at < lines.size(); at += sizeof(TagSalesDetail)) {
+            TagSalesDetail d;
+            std::memcpy(&d, lines.data() + at, sizeof d);
+            std::string line(lines, at, 152);
+            line.append(reinterpret_cast<const char*>(&d.SalesFraction), 2);
+            line += static_cast<char>(d.Data170);
+            const bool serials = at == sizeof(TagSalesDetail);
+            if (serials)
+                serialLine = d.LineNo;
+            line += static_cast<char>(serials ? 1 : 0);
+            line += static_cast<char>(d.reserved172);
+            older += line;
+        }
+        std::ofstream(folder_ + "/REG1.db", std::ios::binary | std::ios::trunc) << older;
+        std::ofstream(folder_ + "/CUSTOMER.IPT", std::ios::trunc) << "19:1,2,3,5.";
+
+        // older serial records (65 bytes): invoice, line, product, serial,
+        // customer, date, status
+        uint8_t spec[16] = {};
+        const uint16_t length = 65, page = 4096;
+        std::memcpy(spec, &length, 2);
+        std::memcpy(spec + 2, &page, 2);
+        spec[4] = 1;
+        uint8_t key[32] = {};
+        const uint16_t position = 1, width = 13, flags = KF_DUPLICATES;
+        std::memcpy(key, &position, 2);
+        std::memcpy(key + 2, &width, 2);
+        std::memcpy(key + 4, &flags, 2);
+        EXPECT_EQ(BtrCreateFile(OlderSerialPath().c_str(), spec, key), 0);
+        uint16_t handle = 0;
+        EXPECT_EQ(BtrOpenFile(&handle, OlderSerialPath().c_str(), 0, 0), 0);
+        for (const auto& [invoice, line, serial] : {std::tuple{"0000001007", serialLine, "SN-1"},
+                                                    {"0000001007", serialLine, "SN-2"},
+                                                    {"0000000900", int16_t{1}, "SN-9"}}) {
+            std::string r(65, '\0');
+            std::memcpy(r.data(), invoice, std::strlen(invoice));
+            std::memcpy(r.data() + 11, &line, 2);
+            std::memcpy(r.data() + 13, "GADGET", 6);
+            std::memcpy(r.data() + 28, serial, std::strlen(serial));
+            const int32_t date = 20240315;
+            std::memcpy(r.data() + 60, &date, 4);
+            char k[256] = {};
+            EXPECT_EQ(BtrWrite(B_INSERT, handle, k, r.data(), 65), 0);
+        }
+        BtrCloseFile(handle);
+        return rung;
     }
 
     // Names what differs from a snapshot (a whole comparison prints every
@@ -259,6 +381,107 @@ TEST_F(ConversionTest, TheTotalsRuleGivesTheSaleWritersSalesTheirTotals)
             EXPECT_STREQ(after.InvoiceNo, before.InvoiceNo);
             EXPECT_DOUBLE_EQ(+after.NetTotal, +before.InvoiceTotal);
             EXPECT_DOUBLE_EQ(+after.TenderedCopy, +before.Tendered);
+        }
+    }
+}
+
+// The conversion takes what the older release keeps besides its data files
+// to the current layouts: the template is renumbered (one of the current
+// numbering is left as it is), register 1's detail file is rebuilt in
+// 182-byte lines that the register reader gives to each sale as the sale
+// writer wrote them, and the serial numbers become movements. Code 12
+// converts the sales headers in its stage, code 15 keeps them.
+TEST_F(ConversionTest, TemplatesRegisterLinesAndSerialNumbersAreConvertedWithTheData)
+{
+    for (int code : {12, 15}) {
+        SCOPED_TRACE(code);
+        if (code != 12) {
+            ResetConversionState();
+            Start("");
+            folder_ = Folder("store" + std::to_string(code));
+            ASSERT_TRUE(Create("Store", folder_)) << Transcript();
+        }
+        std::ifstream product(folder_ + "/PRODUCT.IPT");
+        const std::string productTemplate((std::istreambuf_iterator<char>(product)), {});
+        ASSERT_FALSE(productTemplate.empty());
+        const auto rung = AddOlderFiles(code);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(rung.sales.size(), 2u);
+
+        ASSERT_EQ(Convert(), 0) << Transcript();
+        ASSERT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+        auto read = [&](const std::string& name) {
+            std::ifstream in(folder_ + "/" + name, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), {});
+        };
+        EXPECT_EQ(read("CUSTOMER.IPT"), "10:1,53,54,56.\r\n;converted for data-version 16\r\n");
+        EXPECT_EQ(read("PRODUCT.IPT"), productTemplate);
+        EXPECT_EQ(read("REG1.db").size(), 3 * sizeof(TagSalesDetail));
+
+        Start(folder_);
+        bwps::Table headers;
+        ASSERT_TRUE(headers.Open(FileNo::SalesHeader).Ok());
+        for (const TagSalesHdr& sale : rung.sales) {
+            SCOPED_TRACE(sale.InvoiceNo);
+            TagSalesHdr header{};
+            ASSERT_TRUE(headers.Find(sale.InvoiceNo, header).Ok());
+            InvDetailSource source{};
+            source.handle = -1;
+            source.fd = -1;
+            std::memcpy(source.header, &header, sizeof header);
+            ASSERT_EQ(OpenInvDetailSource(&source), 1);
+            EXPECT_EQ(source.mode, 1);
+            // the lines the sale writer wrote for the sale, in its order
+            size_t count = 0;
+            for (short op = B_GET_GE; ReadInvDetailSourceAt(&source, op) == 0; op = B_GET_NEXT) {
+                TagSalesDetail line;
+                std::memcpy(&line, source.line, sizeof line);
+                if (std::strncmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) != 0)
+                    break;
+                const size_t at =
+                    static_cast<size_t>(sale.FirstLineOffset) + count * sizeof(TagSalesDetail);
+                ASSERT_LE(at + sizeof(TagSalesDetail), rung.lines.size());
+                TagSalesDetail written;
+                std::memcpy(&written, rung.lines.data() + at, sizeof written);
+                EXPECT_EQ(line.LineNo, written.LineNo);
+                EXPECT_STREQ(line.ItemCode, written.ItemCode);
+                EXPECT_DOUBLE_EQ(+line.Quantity, +written.Quantity);
+                EXPECT_DOUBLE_EQ(+line.UnitPrice, +written.UnitPrice);
+                EXPECT_DOUBLE_EQ(+line.LineAmount, +written.LineAmount);
+                EXPECT_DOUBLE_EQ(+line.Extended, +written.Extended);
+                EXPECT_DOUBLE_EQ(+line.Cost, +written.Cost);
+                // the older line's serial flag
+                EXPECT_EQ(line.HasSerials, at == sizeof(TagSalesDetail) ? 'Y' : 'N');
+                ++count;
+            }
+            CloseInvDetailSource(&source);
+            EXPECT_EQ(count, std::string(sale.InvoiceNo) == "0000001007" ? 2u : 1u);
+        }
+        headers.Close();
+
+        bwps::Table movements;
+        ASSERT_TRUE(movements.Open(FileNo::SerialDetail).Ok());
+        std::vector<TagSerialMovement> carried;
+        bwps::KeyBuffer key;
+        TagSerialMovement m{};
+        for (auto st = movements.Get(B_GET_FIRST, key, m); st.Ok();
+             st = movements.Get(B_GET_NEXT, key, m))
+            carried.push_back(m);
+        movements.Close();
+        ASSERT_EQ(carried.size(), 3u);
+        std::map<std::string, std::string> documents;
+        for (const TagSerialMovement& each : carried) {
+            EXPECT_STREQ(each.Code, "GADGET");
+            EXPECT_EQ(each.Kind, 'B');
+            documents[each.Serial] = each.Document;
+        }
+        const std::map<std::string, std::string> expected = {
+            {"SN-1", "0000001007"}, {"SN-2", "0000001007"}, {"SN-9", "0000000900"}};
+        EXPECT_EQ(documents, expected);
+        for (const auto& e : fs::directory_iterator(folder_)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_FALSE(name.ends_with(".CVK") || name.ends_with(".I60") || name == "TEMPXXX")
+                << name;
         }
     }
 }
@@ -596,11 +819,12 @@ TEST(StageConverters, EveryFileOfEveryStageHasAConverterToTheCatalogueLength)
 
 // Each run is killed after a random time; the next open of the folder
 // finishes or undoes it: the folder is then wholly of code 12 (every file
-// as before) or wholly current. A folder found current is put back to its
+// as before, its template, register detail file and serial numbers too)
+// or wholly current. A folder found current is put back to its
 // old copy for the next kill; the last run converts it.
 TEST_F(ConversionTest, ARunKilledAtAnyMomentLeavesTheFolderWhollyOldOrWhollyNew)
 {
-    Make(12);
+    AddOlderFiles(12);
     ASSERT_FALSE(HasFatalFailure());
     const auto old = Snapshot(12);
     const std::string pristine = Folder("pristine");
@@ -648,6 +872,12 @@ TEST_F(ConversionTest, ARunKilledAtAnyMomentLeavesTheFolderWhollyOldOrWhollyNew)
                           GetDataFileRecordLength(bwps::No(file)));
             }
         }
+        EXPECT_EQ(fs::file_size(folder_ + "/REG1.db"), 3 * sizeof(TagSalesDetail));
+        std::ifstream converted(folder_ + "/CUSTOMER.IPT");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(converted)), {}).rfind("10:", 0), 0u);
+        EXPECT_EQ(
+            ReadRecords(PathOf(folder_, FileNo::SerialDetail), sizeof(TagSerialMovement)).size(),
+            3u);
         EXPECT_FALSE(bwps::conversion::JournalExists(folder_));
         ++finished;
         window = std::max(window / 2, 1000L);
@@ -848,6 +1078,7 @@ TEST_P(HostConversionTest, TheHostConvertsTheCompanyThenRunsTheCommand)
     const int code = GetParam();
     Make(code);
     ASSERT_FALSE(HasFatalFailure());
+    std::ofstream(folder_ + "/CUSTOMER.IPT", std::ios::trunc) << "19:1,2,3,5.";
     BWPSStopSession();
     const std::string untouched = Folder("untouched");
     fs::copy(folder_, untouched);
@@ -861,6 +1092,12 @@ TEST_P(HostConversionTest, TheHostConvertsTheCompanyThenRunsTheCommand)
     EXPECT_NE(run.out.find("run begin RSFileConvert"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("BPOSCUST.DB: 2 records converted"), std::string::npos) << run.out;
     EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+    // the template too, renumbered for the release of the data (code 10's
+    // kept their file types)
+    std::ifstream converted(folder_ + "/CUSTOMER.IPT");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(converted)), {}),
+              std::string(code == 10 ? "19:0,0,0,0." : "10:1,53,54,56.") +
+                  "\r\n;converted for data-version 16\r\n");
 
     // Without the key the screen is left: nothing is converted and the
     // company does not open.

@@ -202,6 +202,8 @@ TEST_F(TemplateTest, TemplatesAreRenumberedOrKeptWithTheirReason)
         {"E.IPT", "41:25,13.anything after the end", 9, "21:4,14." + mark},
         {"F.IPT", "19:14,22.", 8, "19:0,0." + mark},
         {"G.IPT", "55:1,2.", 9, "0:0,0." + mark},
+        // already of the current numbering: as it is
+        {"H.IPT", "10:1,53.", 9, "10:1,53."},
         {"BIG.IPT", big, 9, big},
         {"BAD.IPT", "19:1,x.", 9, "19:1,x."},
         {"MANY.IPT", many, 9, many},
@@ -514,12 +516,15 @@ TEST_F(RegisterRebuildTest, LinesAreWidenedAndEachHeaderPointsAtItsFirstLine)
 {
     AddRegister("REG1");
     AddRegister("REG2");  // no detail file: passed over
+    AddRegister("REG3");  // already of the current layout: as it is
     AddHeader("INV1", 1, 0);
     AddHeader("INV2", 1, 0x2);  // left alone
     AddHeader("INV3", 2, 0);    // another register's
     ASSERT_FALSE(HasFatalFailure());
     Write("REG1.db", Line("INV0", 1, false) + Line("INV1", 1, false) + Line("INV1", 2, false) +
                          Line("INV2", 1, false) + Line("INV3", 1, false));
+    const std::string current(2 * 182, 'c');
+    Write("REG3.db", current);
 
     EXPECT_EQ(RebuildFileThroughTemp(0, 9), 1);
     const std::string rebuilt = Read("REG1.db");
@@ -534,6 +539,7 @@ TEST_F(RegisterRebuildTest, LinesAreWidenedAndEachHeaderPointsAtItsFirstLine)
     EXPECT_EQ(Position("INV3"), -7);
     EXPECT_FALSE(fs::exists(folder_ + "/TEMPXXX"));
     EXPECT_FALSE(fs::exists(folder_ + "/REG2.db"));
+    EXPECT_EQ(Read("REG3.db"), current);
 }
 
 // A line whose serial numbers cannot be carried over (here: the older

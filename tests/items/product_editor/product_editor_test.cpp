@@ -459,6 +459,40 @@ TEST_F(ProductEditorTest, InAnInterfacedStoreTheVendorFieldsCompleteFromItsVendo
     SetInterfacedFlag(0);
 }
 
+// Typing the start of a stored code into a field that has a type-ahead
+// source offers the code, and the pick fills the field: the product code
+// from the products, the related products from the active ones, the price
+// breaks from the price book (each kept by the editor first).
+TEST_F(ProductEditorTest, TypingTheStartOfAStoredCodeOffersItAndThePickFillsTheField)
+{
+    Edit(
+        "type GADGET\nkey Enter\nkey F10\n"
+        "type WIDGET\nkey Enter\nfield 30 VOL\nkey F8\nkey Enter\ntype Volume\nkey F10\n"
+        "key F10\nkey Esc\n");
+    ASSERT_EQ(Stored().size(), 2u);
+    ASSERT_EQ(ReadAll<PriceBreakRecord>(Path(FileNo::PriceBook)).size(), 1u);
+    const struct {
+        const char* before;  // the script up to the field
+        int field;
+        const char* typed;
+        const char* filled;
+    } cases[] = {
+        {"", 1, "gad", "GADGET"},
+        {"type WIDGET\nkey Enter\n", 36, "g", "GADGET"},
+        {"type WIDGET\nkey Enter\n", 37, "g", "GADGET"},
+        {"type WIDGET\nkey Enter\n", 30, "v", "VOL"},
+        {"type WIDGET\nkey Enter\n", 35, "v", "VOL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string field = std::to_string(c.field);
+        const std::string t = Edit(std::string(c.before) + "field " + field + " " + c.typed +
+                                   "\npick 1\nkey Esc\nanswer Yes\n");
+        EXPECT_TRUE(Has(t, std::string("autofill 1 \"") + c.filled)) << t;
+        EXPECT_TRUE(Has(t, "field " + field + " filled \"" + c.filled + "\"")) << t;
+    }
+}
+
 // A product that another station holds locked is not opened.
 TEST_F(ProductEditorTest, AProductLockedAtAnotherStationIsNotOpened)
 {
