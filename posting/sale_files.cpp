@@ -42,15 +42,6 @@ void CopyKey(KeyBuffer& k, const std::string& key)
     std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
 }
 
-// A tax code's or tender's key as earlier builds kept the code: NUL
-// padded where the key asked for is blank padded.
-std::string EarlierKey(const std::string& key)
-{
-    const std::size_t end = key.find_last_not_of(std::string(" \0", 2));
-    return NulPaddedKey(end == std::string::npos ? std::string() : key.substr(0, end + 1),
-                        static_cast<int>(key.size()));
-}
-
 }  // namespace
 
 // ---- The settings
@@ -120,25 +111,16 @@ HeldRecords::Held* HeldRecords::Find(const std::string& key)
     return nullptr;
 }
 
-int HeldRecords::Read(const std::string& key, void* record, int size, const std::string& otherKey)
+int HeldRecords::Read(const std::string& key, void* record, int size)
 {
     if (tables_.empty())
         return B_FILE_NOT_OPEN;
     const std::size_t at = next_++ % tables_.size();
-    const auto get = [&](const std::string& by) {
-        KeyBuffer k;
-        CopyKey(k, by);
-        return tables_[at].Get(B_GET_EQUAL, k.bytes, record, size);
-    };
-    const std::string* stored = &key;
-    Status s = get(key);
-    if (s.Is(B_KEY_NOT_FOUND) && !otherKey.empty() && otherKey != key) {
-        s = get(otherKey);
-        if (s.Ok())
-            stored = &otherKey;
-    }
+    KeyBuffer k;
+    CopyKey(k, key);
+    const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, record, size);
     if (s.Ok())
-        current_[at] = *stored;
+        current_[at] = key;
     else
         current_[at].clear();
     Held* held = Find(key);
@@ -148,7 +130,6 @@ int HeldRecords::Read(const std::string& key, void* record, int size, const std:
         held->key = key;
     }
     held->at = at;
-    held->stored = *stored;
     if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
         s.Report();
     return s.status;
@@ -161,7 +142,7 @@ Table* HeldRecords::Holder(const std::string& key, bool& moved)
         return nullptr;
     const Held* held = Find(key);
     const std::size_t at = held != nullptr ? held->at : 0;
-    moved = current_[at] != (held != nullptr ? held->stored : key);
+    moved = current_[at] != key;
     return &tables_[at];
 }
 
@@ -169,13 +150,12 @@ Status HeldRecords::Reposition(const std::string& key, int size)
 {
     const Held* held = Find(key);
     const std::size_t at = held != nullptr ? held->at : 0;
-    const std::string& stored = held != nullptr ? held->stored : key;
     std::string buffer(static_cast<std::size_t>(size), '\0');
     KeyBuffer k;
-    CopyKey(k, stored);
+    CopyKey(k, key);
     const Status s = tables_[at].Get(B_GET_EQUAL, k.bytes, buffer.data(), size);
     if (s.Ok())
-        current_[at] = stored;
+        current_[at] = key;
     return s;
 }
 
@@ -284,7 +264,7 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
         case FileNo::Customers:
             return customers.Read(key, record, size);
         case FileNo::TaxTable:
-            return taxes.Read(key, record, size, EarlierKey(key));
+            return taxes.Read(key, record, size);
         default:
             break;
     }
@@ -315,9 +295,7 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
             CopyKey(k, by);
             return table->Get(B_GET_EQUAL, k.bytes, record, size);
         };
-        Status s = get(key);
-        if (s.Is(B_KEY_NOT_FOUND) && file == FileNo::Tenders && EarlierKey(key) != key)
-            s = get(EarlierKey(key));
+        const Status s = get(key);
         if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
             s.Report();
         status = s.status;

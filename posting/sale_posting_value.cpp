@@ -1200,13 +1200,6 @@ std::string CodeKeyOf(FileNo file, const std::string& code, int width)
     return key;
 }
 
-std::string NulPaddedKey(const std::string& code, int width)
-{
-    std::string key(static_cast<std::size_t>(width), '\0');
-    bwps::text::Put(key.data(), key.size(), TrimRight(code).c_str());
-    return key;
-}
-
 SalePostingError SaleFault(const TagSalesHdr& sale, const std::string& cause,
                            const std::string& runText, int status, int operation, FileNo file)
 {

@@ -113,13 +113,10 @@ bool Sweep::Customer(const std::string& code)
         .has_value();
 }
 
-// Tax codes and tenders are kept blank padded; earlier builds kept them
-// NUL padded, and such a code is found too.
 bool Sweep::TaxCode(const std::string& code)
 {
     const auto found = [](const TaxRecord&) { return std::optional<std::string>(""); };
-    return Look<TaxRecord>(taxes_, CodeKeyOf(FileNo::TaxTable, code, 6), found).has_value() ||
-           Look<TaxRecord>(taxes_, NulPaddedKey(code, 6), found).has_value();
+    return Look<TaxRecord>(taxes_, CodeKeyOf(FileNo::TaxTable, code, 6), found).has_value();
 }
 
 bool Sweep::Terms(const std::string& code)
@@ -135,9 +132,7 @@ std::optional<std::string> Sweep::TenderAccount(const std::string& code)
     auto account = [](const TagTender& t) {
         return std::optional<std::string>(bwps::text::FieldTrimRight(t.Account, sizeof t.Account));
     };
-    const std::optional<std::string>& kept =
-        Look<TagTender>(tenders_, CodeKeyOf(FileNo::Tenders, code, 11), account);
-    return kept ? kept : Look<TagTender>(tenders_, NulPaddedKey(code, 11), account);
+    return Look<TagTender>(tenders_, CodeKeyOf(FileNo::Tenders, code, 11), account);
 }
 
 bool Sweep::Account(const std::string& number)

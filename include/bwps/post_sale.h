@@ -61,10 +61,8 @@ public:
     void Lend(Table file);
     // The next sale: its records are read afresh.
     void NextSale() { of_.clear(); }
-    // Status 0 found, 4 not found; another status is reported here. A
-    // record not found under `key` is looked up under `otherKey` (when
-    // given), and is then written back under the key it was found by.
-    int Read(const std::string& key, void* record, int size, const std::string& otherKey = {});
+    // Status 0 found, 4 not found; another status is reported here.
+    int Read(const std::string& key, void* record, int size);
     Status Write(const std::string& key, const void* record, int size);
     // The table through which the record read under `key` is written back
     // (null when none is open); `moved` when that table has read another
@@ -86,9 +84,8 @@ public:
 
 private:
     struct Held {
-        std::string key;     // the key it was read by
-        std::size_t at;      // the handle it was read through
-        std::string stored;  // the key it was found by
+        std::string key;  // the key it was read by
+        std::size_t at;   // the handle it was read through
     };
     Held* Find(const std::string& key);
     std::vector<Table> tables_;

@@ -112,9 +112,6 @@ BWPS_EXPORT std::string CustomerKey(const char* code);  // 11 bytes
 // The key of a code of the file's code field of `width` bytes, in the form
 // the file's layout declares.
 BWPS_EXPORT std::string CodeKeyOf(FileNo file, const std::string& code, int width);
-// The key of a code as earlier builds kept tax codes and tenders: NUL
-// padded. A blank-padded key of the code is looked up first, then this.
-BWPS_EXPORT std::string NulPaddedKey(const std::string& code, int width);
 
 // What a ledger line of a sale is: a run describes and merges the lines
 // of each kind in its own way.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bwps/export.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/records/keys.h"
@@ -39,7 +40,20 @@ inline void PutPadded(char* field, std::size_t width, std::string_view text, cha
         last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1), pad);
 }
 
-// Sets a text field of a record of `file` in the file's form.
+// The text with every letter of the stored code page upper-cased.
+BWPS_EXPORT std::string UpperStoredText(std::string_view text);
+
+// The text as the field at `offset` of a record of `file` keeps its
+// letters.
+inline std::string InStoredCase(FileNo file, int offset, std::string_view text)
+{
+    return records::CaseOf(file, offset) == records::TextCase::Upper ? UpperStoredText(text)
+                                                                     : std::string(text);
+}
+
+// Sets a text field of a record of `file` in the padding of the file's
+// texts (a field whose form is declared on its own is set with
+// PutStoredAt).
 inline void PutStored(FileNo file, char* field, std::size_t width, std::string_view text)
 {
     PutPadded(field, width, text, PadOf(file));
@@ -51,18 +65,21 @@ void PutStored(FileNo file, char (&field)[N], std::string_view text)
     PutStored(file, field, N, text);
 }
 
-// Sets the text field at `offset` of a record of `file` in its form.
+// Sets the text field at `offset` of a record of `file` in its form: its
+// padding, and its letters upper-cased where the field keeps them so.
 inline void PutStoredAt(FileNo file, void* record, int offset, std::size_t width,
                         std::string_view text)
 {
-    PutPadded(static_cast<char*>(record) + offset, width, text, PadOf(file, offset));
+    PutPadded(static_cast<char*>(record) + offset, width, InStoredCase(file, offset, text),
+              PadOf(file, offset));
 }
 
-// The key of a code of the file's code field (`width` bytes at the start
-// of the key; the rest of the key is left as it is).
+// The key of a code of the file's code field, the record's first field
+// (`width` bytes at the start of the key; the rest of the key is left as
+// it is), in that field's form.
 inline void StoredKey(FileNo file, char* key, std::size_t width, std::string_view code)
 {
-    PutStored(file, key, width, code);
+    PutStoredAt(file, key, 0, width, code);
 }
 
 // The field holds its text in the form `pad` gives: after the text only

@@ -56,9 +56,9 @@ constexpr long kCountStep = 1000;
 
 struct Column {
     TagColumnInfo info;
-    int width = 0;            // text: characters before the NUL
-    int decimalsOffset = -1;  // amount: offset of its 16-bit decimals column
-    char pad = '\0';          // text: its padding, as the file's layout declares it
+    int width = 0;                           // text: characters before the NUL
+    int decimalsOffset = -1;                 // amount: offset of its 16-bit decimals column
+    bwps::FileNo file = bwps::FileNo::None;  // text: set in the form its layout declares
 };
 
 struct Columns {
@@ -179,7 +179,7 @@ bool BuildColumns(TransferContext* c, Columns& columns)
                 break;
             }
             col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
-            col.pad = bwps::text::PadOf(static_cast<bwps::FileNo>(c->FileNumber), col.info.Offset);
+            col.file = static_cast<bwps::FileNo>(c->FileNumber);
             if (kind == COLUMN_AMOUNT && col.info.Decimals != DICTIONARY_NO_DECIMALS) {
                 TagColumnInfo decimals;
                 if (GetColumnDefinition(dictionary, col.info.Decimals, table, &decimals) == 0 &&
@@ -488,9 +488,9 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
             std::memset(field, 0, static_cast<size_t>(col.width) + 1);
             std::memcpy(field, text.data(), text.size());
             FxTrimText(4, field);
-            bwps::text::PutPadded(
-                field, static_cast<size_t>(col.width) + 1,
-                std::string(field, strnlen(field, static_cast<size_t>(col.width))), col.pad);
+            bwps::text::PutStoredAt(
+                col.file, record, o, static_cast<size_t>(col.width) + 1,
+                std::string(field, strnlen(field, static_cast<size_t>(col.width))));
             return true;
         }
         case COLUMN_DATE: {

@@ -324,18 +324,6 @@ EditorFrame::Load EditorFrame::LoadByCode(const std::string& code, int* answer)
     KeyBuffer key;
     PutCode(key.bytes, code);
     Status s = file_.Get(B_GET_EQUAL, key.bytes, found.data(), spec_.recordLength);
-    if (s.Is(B_KEY_NOT_FOUND)) {
-        // a code an earlier build kept with the other padding is the same
-        // code (until Recover puts it in the declared form)
-        KeyBuffer other;
-        text::PutPadded(reinterpret_cast<char*>(other.bytes), static_cast<size_t>(spec_.codeLength),
-                        code, text::PadOf(spec_.file, spec_.codeOffset) == ' ' ? '\0' : ' ');
-        const Status again = file_.Get(B_GET_EQUAL, other.bytes, found.data(), spec_.recordLength);
-        if (again.Ok()) {
-            key = other;
-            s = again;
-        }
-    }
     if (s.Ok() && spec_.probeLock) {
         // a record another station holds cannot be opened; no lock is kept
         s = file_.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key.bytes, found.data(),

@@ -12,6 +12,7 @@
 #include "bwps/records/layaways.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "posting/posting_internal.h"
 #include "recman.h"
 #include "tests/support/library.h"
@@ -136,10 +137,10 @@ void PostingTest::PutAccount(const char* number, const char* parent, char level,
 }
 
 void PostingTest::PutTax(const char* code, float rate1, const char* account1, float rate2,
-                         const char* account2, char pad)
+                         const char* account2)
 {
     TaxRecord t{};
-    bwps::text::Put(t.Code, code, pad);
+    bwps::text::PutStored(bwps::FileNo::TaxTable, t.Code, code);
     t.TotalRate = rate1 + rate2;
     bwps::text::Put(t.Entries[0].Account, account1, ' ');
     t.Entries[0].Rate = rate1;
@@ -148,10 +149,10 @@ void PostingTest::PutTax(const char* code, float rate1, const char* account1, fl
     Put(FilePath(bwps::No(bwps::FileNo::TaxTable)), &t, sizeof t, 6);
 }
 
-void PostingTest::PutTender(const char* code, const char* account, char pad)
+void PostingTest::PutTender(const char* code, const char* account)
 {
     TenderRecord t{};
-    bwps::text::Put(t.Code, code, pad);
+    bwps::text::PutStored(bwps::FileNo::Tenders, t.Code, code);
     if (account[0] != '\0')
         bwps::text::Put(t.Account, account, ' ');
     Put(FilePath(bwps::No(bwps::FileNo::Tenders)), &t, sizeof t, 11);

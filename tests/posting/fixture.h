@@ -71,11 +71,10 @@ protected:
 
     // Records of the company.
     void PutAccount(const char* number, const char* parent, char level, int type, char kind);
-    // Codes are kept blank padded; earlier builds kept them NUL padded
-    // (pad '\0').
+    // Codes in the form their files declare.
     void PutTax(const char* code, float rate1, const char* account1, float rate2,
-                const char* account2, char pad = ' ');
-    void PutTender(const char* code, const char* account, char pad = ' ');
+                const char* account2);
+    void PutTender(const char* code, const char* account);
     void PutProduct(const char* code, uint8_t kind, double averageCost);
     void PutService(const char* code);
     void PutBillingCode(const char* code, const char* account);

@@ -4,12 +4,15 @@
 // station.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "bwps/editor_frame.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/tenders.h"
 #include "bwps/sale_posting.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "recman.h"
 #include "tests/support/editor_fixture.h"
@@ -106,14 +109,18 @@ protected:
         t.Processing = processing;
         return t;
     }
-    void PutTender(const TagTender& t)
+    // A tender and a tax code are stored with their codes in the form the
+    // files declare.
+    void PutTender(TagTender t)
     {
+        bwps::text::ToStoredForm(FileNo::Tenders, &t, offsetof(TagTender, Code), sizeof t.Code);
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::Tenders), t.Code, sizeof t.Code, &t, sizeof t),
                   0);
     }
     std::vector<TagTender> StoredTenders() { return ReadAll<TagTender>(Path(FileNo::Tenders)); }
-    void PutTax(const TaxRecord& t)
+    void PutTax(TaxRecord t)
     {
+        bwps::text::ToStoredForm(FileNo::TaxTable, &t, offsetof(TaxRecord, Code), sizeof t.Code);
         ASSERT_EQ(bwpstest::PutRecord(Path(FileNo::TaxTable), t.Code, sizeof t.Code, &t, sizeof t),
                   0);
     }
@@ -296,27 +303,6 @@ TEST_F(TenderTaxTest, TenderDeleteAsksAndABlankCodeIsRefused)
         const std::string t = Tenders(row.script);
         EXPECT_EQ(StoredTenders().size(), row.count) << t;
         EXPECT_TRUE(Has(t, row.message)) << t;
-    }
-}
-
-// A new company's tenders are kept blank-padded, the editor's own NUL-padded:
-// typing the code opens the stored tender either way.
-TEST_F(TenderTaxTest, AStoredTenderOpensWhateverPaddingItsCodeWasKeptWith)
-{
-    for (const char fill : {'\0', ' '}) {
-        SCOPED_TRACE(fill == ' ' ? "blank-padded" : "NUL-padded");
-        Reset(FileNo::Tenders);
-        TagTender t = Tender("CASH", "Cash drawer", 3);
-        std::memset(t.Code, fill, sizeof t.Code - 1);
-        std::memcpy(t.Code, "CASH", 4);
-        t.Code[sizeof t.Code - 1] = '\0';
-        PutTender(t);
-        const std::string text =
-            Tenders("type CASH\nkey Enter\ntype Cash and coins\nkey F10\nkey Esc\n");
-        EXPECT_TRUE(Has(text, "field 2 enter \"Cash drawer\"")) << text;
-        const auto stored = StoredTenders();
-        ASSERT_EQ(stored.size(), 1u) << text;
-        EXPECT_EQ(std::string(stored[0].Description, 14), "Cash and coins") << text;
     }
 }
 
@@ -524,7 +510,8 @@ TEST_F(TenderTaxTest, TheHistoryScreenCorrectsOnlyItsArrays)
         const uint16_t handle = file.Handle();
         TaxRecord work{};
         KeyBuffer key;
-        std::memcpy(key.bytes, "HIS", 3);
+        const std::string his = bwps::CodeKeyOf(FileNo::TaxTable, "HIS", sizeof work.Code);
+        std::memcpy(key.bytes, his.data(), his.size());
         ASSERT_EQ(BtrGet(B_GET_EQUAL, handle, key.bytes, &work, sizeof work), 0);
         TagPeriods periods{};
         periods.Count = 12;

@@ -977,22 +977,17 @@ TEST_F(PostingVariantTest, ASaleIsFreeForOtherStationsOnceItsBatchIsCommitted)
 
 namespace {
 
-// Tax codes and tenders kept by earlier builds are NUL padded where they
-// are now blank padded: the sales check finds both, and the posting takes
-// the tax code's and the tender's accounts and keeps the tax code's
-// statistics, whichever padding the code was kept with (and with the
-// on-line ledger too).
-TEST_F(PostingRunTest, TaxCodesAndTendersKeptNulPaddedAreFoundByTheCheckAndThePosting)
+// The sales check finds a sale's tax code and tender, and the posting
+// takes the tax code's and the tender's accounts and keeps the tax code's
+// statistics (with the on-line ledger too).
+TEST_F(PostingRunTest, TaxCodesAndTendersAreFoundByTheCheckAndThePosting)
 {
     struct Case {
         char online;
-        char pad;
         const char* tax;
         const char* tender;
     };
-    const Case cases[] = {{'N', ' ', "BLANK", "BLANKPAY"},
-                          {'N', '\0', "NULL", "NULLPAY"},
-                          {'Y', '\0', "NUL2", "NUL2PAY"}};
+    const Case cases[] = {{'N', "BATCH", "BATCHPAY"}, {'Y', "LIVE", "LIVEPAY"}};
     int invoice = 10101;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("tax code ") + c.tax + ", on-line ledger " + c.online);
@@ -1005,8 +1000,8 @@ TEST_F(PostingRunTest, TaxCodesAndTendersKeptNulPaddedAreFoundByTheCheckAndThePo
                                       &record, sizeof record),
                   0);
         LoadSysInterfaceRecord();
-        PutTax(c.tax, 5.0f, "2120", 0.0f, "", c.pad);
-        PutTender(c.tender, "11031", c.pad);
+        PutTax(c.tax, 5.0f, "2120", 0.0f, "");
+        PutTender(c.tender, "11031");
         const std::string number = "00000" + std::to_string(invoice++);
         TagSalesHdr sale = Sale(number.c_str(), 1, 42.0);
         bwps::text::Put(sale.TaxCode, c.tax);

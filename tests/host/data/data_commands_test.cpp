@@ -464,6 +464,28 @@ TEST_F(DataCommandsTest, ImportedCodesAreTheKeysTheFileHolds)
     }
 }
 
+// An imported code is kept as its editor keeps it: a lower-case customer
+// code, its accented letter too, is stored upper-cased, and the customer
+// editor opens that customer by the code typed.
+TEST_F(DataCommandsTest, AnImportedCodeIsUpperCasedAsItsEditorKeepsIt)
+{
+    const std::string csv = scratch_ + "/lower.csv";
+    std::ofstream(csv) << "\"\u00e9co9\",\"Corner shop\"\n";
+    Outcome out = Bwpos({"import", "--company", company_, "10", csv, "--columns", "1,53"});
+    ASSERT_EQ(out.status, 0) << out.out;
+    const std::string back = scratch_ + "/back.csv";
+    out = Bwpos({"export", "--company", company_, "10", back, "--columns", "1,53"});
+    ASSERT_EQ(out.status, 0) << out.out;
+    EXPECT_NE(Read(back).find("\"\u00c9CO9\",\"Corner shop\""), std::string::npos) << Read(back);
+    EXPECT_EQ(Read(back).find("\u00e9co9"), std::string::npos) << Read(back);
+
+    const std::string script = scratch_ + "/open.script";
+    std::ofstream(script) << "type \u00e9co9\nkey Enter\nkey Esc\n";
+    out = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "120"});
+    EXPECT_EQ(out.status, 0) << out.out;
+    EXPECT_NE(out.out.find("field 2 enter \"Corner shop\""), std::string::npos) << out.out;
+}
+
 // One key twice in one file: refused with both lines, nothing stored.
 TEST_F(DataCommandsTest, AKeyTwiceInOneFileIsRefusedWithBothLines)
 {
