@@ -132,7 +132,8 @@ private:
     {
         BillingCodeRecord& b = Bill();
         FxFieldSet(Form(), F_CODE, Trim(FieldText(b.Code, sizeof b.Code).c_str()).c_str());
-        FxFieldSet(Form(), F_DESCRIPTION, FieldText(b.Description, sizeof b.Description).c_str());
+        FxFieldSet(Form(), F_DESCRIPTION,
+                   TrimRight(FieldText(b.Description, sizeof b.Description).c_str()).c_str());
         const std::string account = FieldText(b.Account, 23);
         FxFieldSet(Form(), F_ACCOUNT, account.c_str());
         TagAccount found{};
