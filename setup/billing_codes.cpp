@@ -18,6 +18,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/string_names.h"
 #include "bwps/users.h"
 #include "recman.h"
@@ -152,7 +153,8 @@ private:
     void Take() override
     {
         BillingCodeRecord& b = Bill();
-        Put(b.Description, sizeof b.Description, TrimRight(FxFieldGet(Form(), F_DESCRIPTION)));
+        bwps::text::PutStoredAt(FileNo::BillingCodes, &b, offsetof(BillingCodeRecord, Description),
+                                sizeof b.Description, TrimRight(FxFieldGet(Form(), F_DESCRIPTION)));
         Put(b.Account, 23, Trim(FxFieldGet(Form(), F_ACCOUNT)));
         b.Options[0] = FxChoiceGet(Form(), F_OPTION1) == 1 ? 'Y' : 'N';
         b.Options[1] = FxChoiceGet(Form(), F_OPTION2) == 1 ? 'N' : 'Y';

@@ -11,13 +11,14 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "bwps/stored_text.h"
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
@@ -88,10 +89,10 @@ protected:
     {
         const std::string path = work + "/script.txt";
         std::ofstream(path) << script;
-        return bwpstest::RunBwpos(written->program,
-                                  {"--company", company, "--user", "", "--password", "",
-                                   "--script", path, command},
-                                  work);
+        return bwpstest::RunBwpos(
+            written->program,
+            {"--company", company, "--user", "", "--password", "", "--script", path, command},
+            work);
     }
     bwpstest::ProgramRun Script(const std::string& command, const std::string& script)
     {
@@ -432,15 +433,15 @@ TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
         int n = 0;
         bwps::KeyBuffer key;
         std::vector<char> record(8192);
-        for (bwps::Status s = table.Get(B_GET_FIRST, key.bytes, record.data(),
-                                        static_cast<int>(record.size()));
+        for (bwps::Status s =
+                 table.Get(B_GET_FIRST, key.bytes, record.data(), static_cast<int>(record.size()));
              s.Ok();
              s = table.Get(B_GET_NEXT, key.bytes, record.data(), static_cast<int>(record.size())))
             ++n;
         return n;
     };
-    const FileNo masters[] = {FileNo::Customers, FileNo::Products,     FileNo::Services,
-                              FileNo::TaxTable,  FileNo::Tenders,      FileNo::Salespersons,
+    const FileNo masters[] = {FileNo::Customers,   FileNo::Products, FileNo::Services,
+                              FileNo::TaxTable,    FileNo::Tenders,  FileNo::Salespersons,
                               FileNo::BillingCodes};
     std::map<FileNo, int> before;
     for (const FileNo file : masters)
@@ -449,8 +450,8 @@ TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
 
     const bwpstest::ProgramRun run = Script("206", "key F10\nanswer Continue\n");
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(Has(run.out, "Sales posted: " + std::to_string(kSales) + " of " +
-                                 std::to_string(kSales)))
+    EXPECT_TRUE(
+        Has(run.out, "Sales posted: " + std::to_string(kSales) + " of " + std::to_string(kSales)))
         << run.out;
     EXPECT_FALSE(Has(run.out, "Error in reading")) << run.out;
     for (const FileNo file : masters)
@@ -471,12 +472,13 @@ TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
         });
     };
     const auto sales = [&](const std::string& code) {
-        return Amount<SalespersonRecord>(FileNo::Salespersons, code, [](const SalespersonRecord& p) {
-            double total = 0.0;
-            for (size_t i = 0; i < sizeof p.Sales / sizeof(double); ++i)
-                total += p.Sales[i];
-            return total;
-        });
+        return Amount<SalespersonRecord>(
+            FileNo::Salespersons, code, [](const SalespersonRecord& p) {
+                double total = 0.0;
+                for (size_t i = 0; i < sizeof p.Sales / sizeof(double); ++i)
+                    total += p.Sales[i];
+                return total;
+            });
     };
     struct Moved {
         const char* writer;
@@ -501,6 +503,21 @@ TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
     for (const char* item : {"\"ÉCO2\",\"0000009001\",\"\",\"0000009001\",I,P,",
                              "\"ÏMP1\",\"0000009101\",\"\",\"0000009101\",I,P,"})
         EXPECT_TRUE(Has(items, item)) << item << "\n" << items;
+}
+
+// The verification of all files finds every written record in the form its
+// file declares: no file is reported for a key text padded otherwise.
+TEST_F(TextKeysTest, TheVerificationFindsEveryKeyTextInItsDeclaredForm)
+{
+    UseCopy();
+    const bwpstest::ProgramRun run =
+        Script("113",
+               "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
+               "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(Has(run.out, "The verification is done.")) << run.out;
+    const std::string log = bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
+    EXPECT_FALSE(Has(log, "padded otherwise")) << log;
 }
 
 }  // namespace
