@@ -520,4 +520,70 @@ TEST_F(TextKeysTest, TheVerificationFindsEveryKeyTextInItsDeclaredForm)
     EXPECT_FALSE(Has(log, "padded otherwise")) << log;
 }
 
+// Deleting a customer with open items is refused, whoever wrote the items:
+// the opening balances (an invoice and a credit that net to nothing), the
+// sale writer and import.
+TEST_F(TextKeysTest, ACustomerWithOpenItemsOfAnyWriterIsNotDeleted)
+{
+    UseCopy();
+    // (the opening balances count in the customer's period history: the
+    // editor asks first whether to go on)
+    const std::pair<const char*, const char*> rows[] = {
+        {"ÉCO1", "answer Continue\n"}, {"ÉCO2", ""}, {"ÏMP1", ""}};
+    for (const auto& [code, answer] : rows) {
+        SCOPED_TRACE(code);
+        const bwpstest::ProgramRun run = Script(
+            "120", std::string("type ") + code + "\nkey Enter\nkey F6\n" + answer + "key Esc\n");
+        EXPECT_TRUE(Has(run.out, "This customer has open invoices.")) << run.out;
+        EXPECT_TRUE(Has(Export(10), std::string("\"") + code + "\",")) << "deleted";
+    }
+}
+
+// A code replaced in its editor moves out of every file that holds it,
+// whoever wrote the records that name it: no file keeps the old code, and
+// the new one stands where the old one stood.
+TEST_F(TextKeysTest, AReplacedCodeMovesInEveryFileWhoeverWroteIt)
+{
+    UseCopy();
+    struct Row {
+        const char* writer;
+        const char* command;
+        const char* from;
+        const char* to;
+        std::vector<int> files;  // that name the code
+    } const rows[] = {
+        {"customer editor, opening items, layaway", "120", "ÉCO1", "ÉCR1", {10, 3, 70, 34, 40}},
+        {"customer editor, the sale writer's sale", "120", "ÉCO2", "ÉCR2", {10, 3, 70, 36}},
+        {"customer import, imported sale and layaway", "120", "ÏMP1", "ÏMR1", {10, 3, 70, 34, 36}},
+        {"product editor", "122", "ÉCP1", "ÉCQ1", {20, 37}},
+        {"product import", "122", "ÏMP2", "ÏMQ2", {20, 37}},
+        {"master items", "122", "ÉMAS-01", "ÉMAS-09", {20, 37}},
+    };
+    const auto count = [](const std::string& text, const std::string& cell) {
+        int n = 0;
+        for (size_t at = text.find(cell); at != std::string::npos; at = text.find(cell, at + 1))
+            ++n;
+        return n;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.writer) + " " + r.from);
+        const std::string from = std::string("\"") + r.from + "\"";
+        const std::string to = std::string("\"") + r.to + "\"";
+        std::map<int, int> before;
+        for (const int file : r.files) {
+            before[file] = count(Export(file), from);
+            EXPECT_GT(before[file], 0) << "file " << file;
+        }
+        const bwpstest::ProgramRun run = Script(
+            r.command, std::string("type ") + r.from + "\nkey Enter\nkey Shift+F6\nfield 3 " +
+                           r.to + "\nkey F10\nanswer Replace\nkey Esc\n");
+        EXPECT_TRUE(Has(run.out, "The code was replaced in every file.")) << run.out;
+        for (const int file : r.files) {
+            const std::string text = Export(file);
+            EXPECT_EQ(count(text, from), 0) << "file " << file << "\n" << text;
+            EXPECT_EQ(count(text, to), before[file]) << "file " << file << "\n" << text;
+        }
+    }
+}
+
 }  // namespace
