@@ -18,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "bwps/stored_text.h"
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
