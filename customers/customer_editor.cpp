@@ -26,6 +26,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/string_names.h"
 #include "bwps/udf.h"
 #include "bwps/users.h"
@@ -859,8 +860,9 @@ protected:
     void ScreenToRecord() override
     {
         CustomerRecord& r = Customer();
-        auto get = [this](int field, char* out, size_t width) {
-            Put(out, width, FxFieldGet(Form(), field));
+        auto get = [this, &r](int field, char* out, size_t width) {
+            const auto offset = static_cast<int>(out - reinterpret_cast<char*>(&r));
+            bwps::text::PutStoredAt(master_, &r, offset, width, FxFieldGet(Form(), field));
         };
         ForEachTextField(r, [&](int field, auto& text) { get(field, text, sizeof text); });
         r.Status = FxChoiceGet(Form(), kInactive) == 2 ? 'I' : 'A';

@@ -14,6 +14,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
+#include "bwps/counters.h"
 #include "bwps/customer_history.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
@@ -329,6 +330,24 @@ TagOpenInvoice OpenItemOf(const Screen& s, const Line& line, const char* journal
     return d;
 }
 
+// The history line of an opening item keeps the item's number; the count
+// of history numbers is kept at least as high, so that the posting's next
+// history line does not take that number again. False (reported) when the
+// count cannot be read or kept.
+bool KeepHistoryCounterPast(uint16_t general, int32_t number)
+{
+    TagIndexValues counters{};
+    int status = ReadIndexValues(&counters, B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, general);
+    if (status == 0 && counters.CustomerHistory < number) {
+        counters.CustomerHistory = number;
+        status = WriteIndexValues(&counters, B_UPDATE, general);
+    }
+    bwps::Table::Lent(FileNo::General, general).UnlockAll();
+    if (status != 0)
+        ReportRecordManagerError(status, 1, B_UPDATE, No(FileNo::General), 0);
+    return status == 0;
+}
+
 // Every write of the posting, inside the caller's transaction; false (the
 // failure reported) when one failed.
 bool WriteAll(Screen& s, CustomerRecord& master)
@@ -378,6 +397,8 @@ bool WriteAll(Screen& s, CustomerRecord& master)
             HistPostResult result{};
             if (PostCustHistDetail(B_INSERT, 1, &item, &master, nullptr, &result) != 0)
                 ReportRecordManagerError(result.Status, 1, result.Operation, result.File, 0);
+            else if (!KeepHistoryCounterPast(s.files[3], item.Id))
+                return false;
         }
         const bool adds = s.customer ? line.type != 'C' : line.type != 'D';
         total += adds ? line.amount : -line.amount;

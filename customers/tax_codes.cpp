@@ -23,6 +23,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/string_names.h"
 #include "customers/period_history.h"
 #include "fx.h"
@@ -286,7 +287,8 @@ protected:
     void ScreenToRecord() override
     {
         auto& r = Tax();
-        bwps::text::Put(r.Description, FxFieldGet(Form(), kDescription));
+        bwps::text::PutStoredAt(bwps::FileNo::TaxTable, &r, offsetof(TaxRecord, Description),
+                                sizeof r.Description, FxFieldGet(Form(), kDescription));
         if (!interfaced_) {
             const float rate = static_cast<float>(ParseRate(FxFieldGet(Form(), kPlainRate)));
             r.TotalRate = rate;

@@ -19,6 +19,7 @@
 #include "bwps/screen_fields.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/string_names.h"
 #include "fx.h"
 #include "lookups/standard_lookup.h"
@@ -225,9 +226,14 @@ protected:
     void ScreenToRecord() override
     {
         auto& r = Tender();
-        bwps::text::Put(r.Description, FxFieldGet(Form(), kDescription));
-        bwps::text::Put(r.Account, bwps::text::FieldTrim(FxFieldGet(Form(), kAccount), 64));
-        bwps::text::Put(r.Remark, FxFieldGet(Form(), kRemark));
+        const auto put = [&r](int offset, std::size_t width, std::string_view text) {
+            bwps::text::PutStoredAt(bwps::FileNo::Tenders, &r, offset, width, text);
+        };
+        put(offsetof(TagTender, Description), sizeof r.Description,
+            FxFieldGet(Form(), kDescription));
+        put(offsetof(TagTender, Account), sizeof r.Account,
+            bwps::text::FieldTrim(FxFieldGet(Form(), kAccount), 64));
+        put(offsetof(TagTender, Remark), sizeof r.Remark, FxFieldGet(Form(), kRemark));
         const int type = FxChoiceGet(Form(), kType);
         r.Type = type == 1 ? 'K' : type == 2 ? 'C' : 'O';
         r.Processing = FxChoiceGet(Form(), kProcessing) == 1 ? 'N' : 'Y';

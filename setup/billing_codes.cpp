@@ -18,6 +18,7 @@
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/string_names.h"
 #include "bwps/users.h"
 #include "recman.h"
@@ -132,7 +133,8 @@ private:
     {
         BillingCodeRecord& b = Bill();
         FxFieldSet(Form(), F_CODE, Trim(FieldText(b.Code, sizeof b.Code).c_str()).c_str());
-        FxFieldSet(Form(), F_DESCRIPTION, FieldText(b.Description, sizeof b.Description).c_str());
+        FxFieldSet(Form(), F_DESCRIPTION,
+                   TrimRight(FieldText(b.Description, sizeof b.Description).c_str()).c_str());
         const std::string account = FieldText(b.Account, 23);
         FxFieldSet(Form(), F_ACCOUNT, account.c_str());
         TagAccount found{};
@@ -151,7 +153,8 @@ private:
     void Take() override
     {
         BillingCodeRecord& b = Bill();
-        Put(b.Description, sizeof b.Description, TrimRight(FxFieldGet(Form(), F_DESCRIPTION)));
+        bwps::text::PutStoredAt(FileNo::BillingCodes, &b, offsetof(BillingCodeRecord, Description),
+                                sizeof b.Description, TrimRight(FxFieldGet(Form(), F_DESCRIPTION)));
         Put(b.Account, 23, Trim(FxFieldGet(Form(), F_ACCOUNT)));
         b.Options[0] = FxChoiceGet(Form(), F_OPTION1) == 1 ? 'Y' : 'N';
         b.Options[1] = FxChoiceGet(Form(), F_OPTION2) == 1 ? 'N' : 'Y';

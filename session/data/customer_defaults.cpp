@@ -7,6 +7,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/records/general.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "recman.h"
 
 namespace bwps {
@@ -70,8 +71,8 @@ CustomerRecord ReadCustomerDefaults(Table& general)
     constexpr int kReceivables = 1;  // the account at 28
     char account[sizeof defaults.Account] = {};
     std::memcpy(account, iface.Accounts[kReceivables], sizeof account - 1);
-    text::Put(defaults.Account, sizeof defaults.Account,
-              bwps::text::FieldTrimRight(account, sizeof account).c_str());
+    text::PutStoredAt(FileNo::Customers, &defaults, offsetof(CustomerRecord, Account),
+                      sizeof defaults.Account, bwps::text::FieldTrimRight(account, sizeof account));
     return defaults;
 }
 

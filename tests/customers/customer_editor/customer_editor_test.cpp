@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/open_invoices.h"
 #include "bwps/screens.h"
@@ -391,7 +392,8 @@ TEST_F(CustomerEditorTest, TheReceivablesAccountStaysWhileInvoicesAreOpen)
     const std::string t =
         Edit("type C1\nkey Enter\nfield 19 4000\nkey Enter\nkey F10\nkey Esc\nanswer Yes\n");
     EXPECT_TRUE(Has(t, "cannot change while the customer has open invoices")) << t;
-    EXPECT_STREQ(Stored()[0].Account, "1200") << t;
+    EXPECT_EQ(bwps::text::FieldTrimRight(Stored()[0].Account, sizeof Stored()[0].Account), "1200")
+        << t;
 }
 
 TEST_F(CustomerEditorTest, AnOpenCustomerTurnedBalanceForwardAsksWhileInvoicesAreOpen)

@@ -122,7 +122,7 @@ TEST_F(CustomerKeysTest, NewCustomersTakeTheReceivablesAccountInForce)
         Table general;
         ASSERT_TRUE(general.Open(FileNo::General).Ok());
         const CustomerRecord defaults = customers::ReadCustomerDefaults(general);
-        EXPECT_STREQ(defaults.Account, row.want);
+        EXPECT_EQ(bwps::text::FieldTrimRight(defaults.Account, sizeof defaults.Account), row.want);
     }
     // and the editor saves a new customer with it on a fresh stand-alone store
     SetInterfacedFlag(0);
@@ -131,7 +131,8 @@ TEST_F(CustomerKeysTest, NewCustomersTakeTheReceivablesAccountInForce)
     const std::string t = Edit("type NEW\nkey Enter\nkey F10\nkey Esc\n");
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u) << t;
-    EXPECT_STREQ(stored[0].Account, "11051") << t;
+    EXPECT_EQ(bwps::text::FieldTrimRight(stored[0].Account, sizeof stored[0].Account), "11051")
+        << t;
 }
 
 // F8 on a code field opens that code's editor on the code typed; a save

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "bwps/editor_frame.h"
+#include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/tenders.h"
 #include "bwps/sale_posting.h"
@@ -156,7 +157,7 @@ TEST_F(TenderTaxTest, ANewTenderShowsCashNoProcessingNoCardAndTheDefaultAccount)
     EXPECT_EQ(+stored[0].ProcessingKind, 3);
     EXPECT_EQ(stored[0].Type, 'C');
     EXPECT_EQ(stored[0].Processing, 'N');
-    EXPECT_STREQ(stored[0].Account, "11021");
+    EXPECT_EQ(bwps::text::FieldTrimRight(stored[0].Account, sizeof stored[0].Account), "11021");
 }
 
 // Every stored kind comes back unchanged through a load and an untouched
@@ -266,7 +267,9 @@ TEST_F(TenderTaxTest, TenderAccountChecks)
                                       (row.message != nullptr ? "answer Yes\n" : ""));
         if (row.message == nullptr) {
             ASSERT_EQ(StoredTenders().size(), 1u) << t;
-            EXPECT_STREQ(StoredTenders()[0].Account, row.account);
+            const TagTender tender = StoredTenders()[0];
+            EXPECT_EQ(bwps::text::FieldTrimRight(tender.Account, sizeof tender.Account),
+                      row.account);
         } else {
             EXPECT_TRUE(Has(t, row.message)) << t;
             EXPECT_TRUE(StoredTenders().empty()) << t;

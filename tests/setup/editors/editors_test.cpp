@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bwps/code_editors.h"
+#include "bwps/fixed_text.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/messages.h"
@@ -247,7 +248,7 @@ TEST_F(EditorsTest, BillingCodeFieldsAndSaveChecks)
             const BillingCodeRecord& b = bills[0];
             EXPECT_EQ(std::string(b.Code), "B1   ")
                 << "codes are stored blank-padded, as the posting reads them";
-            EXPECT_EQ(std::string(b.Description), "Freight");
+            EXPECT_EQ(bwps::text::FieldTrimRight(b.Description, sizeof b.Description), "Freight");
             EXPECT_EQ(std::string(b.Account), "4000");
             EXPECT_EQ(std::string(b.Options, 3), "YNN")
                 << "a new code: field 5 Yes, fields 6 and 7 No";
@@ -268,7 +269,9 @@ TEST_F(EditorsTest, BillingCodeUpdateKeepsTheBytesItDoesNotShow)
     EditBillCodes(nullptr);
     const auto bills = All<BillingCodeRecord>(FileNo::BillingCodes);
     ASSERT_EQ(bills.size(), 1u) << Transcript();
-    EXPECT_EQ(std::string(bills[0].Description), "Changed") << Transcript();
+    EXPECT_EQ(bwps::text::FieldTrimRight(bills[0].Description, sizeof bills[0].Description),
+              "Changed")
+        << Transcript();
     EXPECT_EQ(std::string(bills[0].Options, 3), "YYY");
     EXPECT_DOUBLE_EQ(bills[0].Amount, 12.75);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bills[0].reserved81), 8),
@@ -347,7 +350,8 @@ TEST_F(EditorsTest, SavingWithoutTheRightWritesNothingAndTellsTheCallerNothing)
         bool found = false;
         for (const BillingCodeRecord& b : All<BillingCodeRecord>(FileNo::BillingCodes))
             if (bwps::text::Trim(b.Code) == row.code)
-                found = std::string(b.Description) == "Renamed";
+                found =
+                    bwps::text::FieldTrimRight(b.Description, sizeof b.Description) == "Renamed";
         EXPECT_EQ(found, row.written) << t;
         EXPECT_EQ(result, row.written ? FX_KEY_F10 : 0) << t;
         EXPECT_EQ(key, result);

@@ -1,0 +1,588 @@
+// Every writer of each file with text keys against every reader of that
+// file, on one company made by create-company and filled only through the
+// program's own ways: the editors driven by scripts, import, the opening
+// balances, master items, the sale writer and create-company's own records.
+// The codes are short (the field's padding counts) and accented. Each
+// reader then looks for each record as its users name it: the lookups and
+// the editors' code fields, the system options' tax code, the posting, the
+// customer history's open items, the code replacement, the delete check
+// and the verification.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/fixed_text.h"
+#include "bwps/records/masters.h"
+#include "bwps/records/sales.h"
+#include "bwps/table.h"
+#include "host/sample_store.h"
+#include "recman.h"
+#include "tests/support/folders.h"
+#include "tests/support/library.h"
+#include "tests/support/program.h"
+#include "text_encoding.h"
+
+namespace fs = std::filesystem;
+using bwps::FileNo;
+
+namespace {
+
+// A code as the stored code page keeps it (the sale writer takes stored
+// text, as a register does).
+std::string Stored(const std::string& utf8)
+{
+    std::string stored;
+    EXPECT_TRUE(bwps::encoding::StoredFromUtf8(utf8, stored)) << utf8;
+    return stored;
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The company every test reads, written once for the suite.
+struct Written {
+    bwpstest::ScratchFolder folder{"textkeys"};
+    std::string program, company;
+};
+Written* written = nullptr;
+
+class TextKeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite()
+    {
+        delete written;
+        written = nullptr;
+    }
+    void SetUp() override
+    {
+        bwpstest::ResetLibraryState();
+        ASSERT_NE(written, nullptr);
+        ASSERT_TRUE(fs::exists(written->company)) << "the company was not written";
+        company_ = written->company;
+    }
+    void TearDown() override { bwpstest::ResetLibraryState(); }
+
+    // The test's own copy of the written company, for a reader that changes
+    // it (the posting, the code replacement, the delete, the verification).
+    void UseCopy()
+    {
+        company_ = scratch_.path() + "/copy";
+        fs::copy(written->company, company_, fs::copy_options::recursive);
+    }
+
+    static bwpstest::ProgramRun Script(const std::string& company, const std::string& command,
+                                       const std::string& script, const std::string& work)
+    {
+        const std::string path = work + "/script.txt";
+        std::ofstream(path) << script;
+        return bwpstest::RunBwpos(
+            written->program,
+            {"--company", company, "--user", "", "--password", "", "--script", path, command},
+            work);
+    }
+    bwpstest::ProgramRun Script(const std::string& command, const std::string& script)
+    {
+        return Script(company_, command, script, scratch_.path());
+    }
+
+    std::string Export(int file)
+    {
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+            written->program, {"export", "--company", company_, std::to_string(file), "-"});
+        return run.out;
+    }
+
+    static std::string Path(const std::string& company, FileNo file)
+    {
+        return company + "/" + GetDataFileName(bwps::No(file));
+    }
+    std::string Path(FileNo file) const { return Path(company_, file); }
+
+    // An amount of the record of `code` (UTF-8) of a master file; NaN when
+    // no record has the code.
+    template <typename Record>
+    double Amount(FileNo file, const std::string& code,
+                  const std::function<double(const Record&)>& amount)
+    {
+        bwps::Table table;
+        EXPECT_TRUE(table.OpenPath(file, Path(file).c_str()).Ok());
+        bwps::KeyBuffer key;
+        Record r{};
+        const std::string stored = Stored(code);
+        for (bwps::Status s = table.Get(B_GET_FIRST, key, r); s.Ok();
+             s = table.Get(B_GET_NEXT, key, r))
+            if (bwps::text::FieldTrim(r.Code, sizeof r.Code) == stored)
+                return amount(r);
+        ADD_FAILURE() << code << " is not in file " << bwps::No(file);
+        return std::nan("");
+    }
+
+    bwpstest::ScratchFolder scratch_{"textkeys-test"};
+    std::string company_;
+};
+
+// ---- the writers
+
+// A record each editor writes, as its script types it (lower case: the
+// editor keeps codes in capitals).
+struct EditorWrite {
+    const char* command;
+    const char* script;
+};
+const EditorWrite kEditorWrites[] = {
+    {"133", "type énet\nkey Enter\nfield 2 Net 30 days\nkey F10\nkey Esc\n"},
+    {"120", "type éco1\nkey Enter\nfield 2 Éclair Café\nfield 22 ÉNET\nkey F10\nkey Esc\n"},
+    {"120", "type éco2\nkey Enter\nfield 2 Écurie Deux\nfield 22 ÉNET\nkey F10\nkey Esc\n"},
+    {"134", "type ét\nkey Enter\nfield 2 État tax\nfield 4 5\nkey F10\nkey Esc\n"},
+    {"130", "type éten\nkey Enter\nfield 2 Étrennes card\nfield 3 11021\nkey F10\nkey Esc\n"},
+    {"135", "type ésp\nkey Enter\nfield 2 Émile Sales\nkey F10\nkey Esc\n"},
+    {"125", "type ébc\nkey Enter\nfield 2 Étage billing\nfield 3 4101\nkey F10\nkey Esc\n"},
+    {"122", "type écp1\nkey Enter\nfield 2 Écrou product\nfield 12 4\nkey F10\nkey Esc\n"},
+    {"124", "type ésv1\nkey Enter\nfield 2 Ésprit service\nkey F10\nkey Esc\n"},
+    {"138", "type 01\nkey Enter\nfield 2 Front room\nkey F10\nkey Esc\n"},
+    // master items: the master, then its sub-item of every warehouse
+    {"121",
+     "type émas\nkey Enter\ntype Émail master\nkey F10\ntype émas\nkey Enter\nkey F7\nanswer "
+     "Yes\nkey Esc\n"},
+};
+
+// A record each file's import writes (columns by the data dictionary).
+struct ImportWrite {
+    int file;
+    const char* columns;
+    const char* line;
+};
+const ImportWrite kImportWrites[] = {
+    {10, "1,53,14", "\"ÏMP1\",\"Île Import\",O"},
+    {20, "1,2,39", "\"ÏMP2\",\"Île product\",7.50"},
+    {21, "1,2", "\"ÎSV1\",\"Île service\""},
+    {28, "1,2,3,5,6", "\"ÎT\",\"Île tax\",5.00,\"21042\",5.00"},
+    {33, "1,2,5,7", "\"ÎTEN\",\"Île tender\",\"11021\",C"},
+    {25, "1,2", "\"ÎSP\",\"Île salesperson\""},
+    {7, "1,2,3", "\"ÎBC\",\"Île billing\",\"4101\""},
+};
+
+// The opening items of customer ÉCO1 (document, type, amount) keyed on its
+// balances screen (F7 of the customer editor): an invoice and a credit
+// that net to nothing.
+std::string OpeningItemsScript()
+{
+    std::string s = "type ÉCO1\nkey Enter\nkey F7\nkey Enter\n";
+    const char* const lines[][3] = {{"ÔB1", "I", "100"}, {"ÔB2", "C", "100"}};
+    for (const auto& l : lines)
+        s += std::string("field 1 ") + l[0] + "\nkey Enter\nfield 2 " + l[1] +
+             "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 " + l[2] +
+             "\nkey Enter\nkey Enter\n";
+    return s + "key F10\nkey Esc\n";
+}
+
+// A sale of `invoice`, dated today.
+host::RungSale Sale(const char* invoice)
+{
+    host::RungSale s;
+    s.invoice = invoice;
+    s.date = bwpstest::Today();
+    return s;
+}
+
+// The sales the sale writer rings straight into the company: a sale on
+// account of ÉCO2, a cash sale over the other items and tenders, and the
+// deposit and pick-up of layaway L0090 of ÉCO1.
+std::vector<host::RungSale> RungSales()
+{
+    std::vector<host::RungSale> sales;
+    host::RungSale s = Sale("0000009001");
+    s.customer = Stored("ÉCO2");
+    s.salesperson = Stored("ÉSP");
+    s.taxCode = Stored("ÉT");
+    s.taxRate = 5.0;
+    s.lines = {{'P', Stored("ÉCP1"), 2, 10.0}, {'S', Stored("ÉSV1"), 1, 20.0}};
+    sales.push_back(s);
+    s = Sale("0000009002");
+    s.salesperson = Stored("ÎSP");
+    s.taxCode = Stored("ÎT");
+    s.taxRate = 5.0;
+    s.lines = {{'P', Stored("ÉMAS-01"), 1, 10.0},
+               {'S', Stored("ÎSV1"), 1, 10.0},
+               {'C', Stored("ÉBC"), 1, 5.0},
+               {'C', Stored("ÎBC"), 1, 5.0}};
+    s.tenders = {{Stored("ÉTEN"), 20.0}, {Stored("ÎTEN"), 11.5}};
+    sales.push_back(s);
+    s = Sale("0000009003");
+    s.lines = {{'P', Stored("ÉCP1"), 1, 10.0}};
+    s.tenders = {{"CASH", 10.0}};
+    sales.push_back(s);
+    s = Sale("0000009004");  // the layaway's deposit
+    s.type = SALE_TYPE_LAYAWAY;
+    s.customer = "L0090";
+    s.layawayCustomer = Stored("ÉCO1");
+    s.lines = {{'P', Stored("ÏMP2"), 2, 7.5}};
+    s.tenders = {{"CASH", 5.0}};
+    sales.push_back(s);
+    s.invoice = "0000009005";  // its pick-up
+    s.lines.clear();
+    s.layawayCompleted = true;
+    s.tenders = {{"CASH", 10.0}};
+    sales.push_back(s);
+    return sales;
+}
+
+// The sales a store brings in by import: rung by another register of the
+// company (a copy of it), exported there and imported here. A sale on
+// account of ÏMP1 and the deposit and pick-up of layaway L0091 of ÏMP1.
+std::vector<host::RungSale> ImportedSales()
+{
+    std::vector<host::RungSale> sales;
+    host::RungSale s = Sale("0000009101");
+    s.customer = Stored("ÏMP1");
+    s.salesperson = Stored("ÎSP");
+    s.taxCode = Stored("ÎT");
+    s.taxRate = 5.0;
+    s.lines = {{'P', Stored("ÏMP2"), 4, 7.5}, {'P', Stored("ÉMAS-01"), 1, 10.0}};
+    sales.push_back(s);
+    s = Sale("0000009102");
+    s.type = SALE_TYPE_LAYAWAY;
+    s.customer = "L0091";
+    s.layawayCustomer = Stored("ÏMP1");
+    s.lines = {{'P', Stored("ÉCP1"), 1, 10.0}};
+    s.tenders = {{Stored("ÎTEN"), 4.0}};
+    sales.push_back(s);
+    s.invoice = "0000009103";
+    s.lines.clear();
+    s.layawayCompleted = true;
+    s.tenders = {{Stored("ÉTEN"), 6.0}};
+    sales.push_back(s);
+    return sales;
+}
+constexpr int kSales = 8;  // rung and imported
+// The transaction files of a day, as import takes them.
+const int kDayFiles[] = {36, 37, 3, 70, 34};
+
+void TextKeysTest::SetUpTestSuite()
+{
+    bwpstest::ResetLibraryState();
+    auto w = std::make_unique<Written>();
+    w->program = w->folder.path() + "/program";
+    const std::string company = w->folder.path() + "/shop";
+    const bwpstest::ProgramRun made = bwpstest::InstallWithNewCompany(w->program, company);
+    ASSERT_EQ(made.status, 0) << made.out;
+    written = w.release();
+    const std::string work = written->folder.path();
+    const auto bwpos = [&](const std::string& where, const std::vector<std::string>& args) {
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(written->program, args, work);
+        EXPECT_EQ(run.status, 0) << where << ": " << run.out;
+        return run;
+    };
+
+    for (const EditorWrite& e : kEditorWrites) {
+        const bwpstest::ProgramRun run = Script(company, e.command, e.script, work);
+        ASSERT_EQ(run.status, 0) << e.script << run.out;
+        ASSERT_TRUE(Has(run.out, "Saved.")) << e.script << run.out;
+    }
+    for (const ImportWrite& i : kImportWrites) {
+        const std::string csv = work + "/import.csv";
+        std::ofstream(csv) << i.line << "\r\n";
+        bwpos(i.line, {"import", "--company", company, std::to_string(i.file), csv, "--columns",
+                       i.columns});
+    }
+
+    {
+        const bwpstest::ProgramRun run = Script(company, "120", OpeningItemsScript(), work);
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_TRUE(Has(run.out, "Document ÔB2: 2 of 2")) << run.out;
+    }
+
+    // another register's day, brought in by import: its sales, their lines,
+    // open items and layaways (the other register's open items hold the
+    // store's opening items too: those are left out)
+    const std::string other = work + "/other";
+    fs::copy(company, other, fs::copy_options::recursive);
+    const auto paths = [](const std::string& folder) {
+        return host::FilePath([folder](FileNo file) { return Path(folder, file); });
+    };
+    std::string error;
+    ASSERT_TRUE(host::RingSales(paths(other), other, ImportedSales(), error)) << error;
+    bwpstest::ResetLibraryState();
+    for (const int file : kDayFiles) {
+        const std::string csv = work + "/day-" + std::to_string(file) + ".csv";
+        bwpos("export", {"export", "--company", other, std::to_string(file), csv});
+        std::istringstream exported(bwpstest::ReadFileText(csv));
+        std::string day;
+        for (std::string line; std::getline(exported, line);)
+            if (!Has(line, "\"ÔB"))
+                day += line + "\n";
+        std::ofstream(csv, std::ios::trunc) << day;
+        bwpos("import", {"import", "--company", company, std::to_string(file), csv});
+    }
+
+    ASSERT_TRUE(host::RingSales(paths(company), company, RungSales(), error)) << error;
+    bwpstest::ResetLibraryState();
+    written->company = company;
+}
+
+// ---- the readers
+
+// The lookups and the editors' code fields find every record by its code as
+// a clerk types it, whoever wrote it.
+TEST_F(TextKeysTest, EveryRecordIsFoundByItsLookupAndItsEditor)
+{
+    struct Row {
+        const char* writer;
+        const char* command;
+        const char* typed;
+        const char* shows;  // in the transcript once found
+    } const rows[] = {
+        {"customer editor", "lookup-customer", "ÉCO1", "  Code: ÉCO1\n"},
+        {"customer import", "lookup-customer", "ÏMP1", "  Code: ÏMP1\n"},
+        {"product editor", "lookup-product", "ÉCP1", "  Code: ÉCP1\n"},
+        {"product import", "lookup-product", "ÏMP2", "  Code: ÏMP2\n"},
+        {"master items", "lookup-product", "ÉMAS-01", "  Code: ÉMAS-01\n"},
+        {"customer editor", "120", "éco1", "field 2 enter \"Éclair Café\""},
+        {"customer import", "120", "ïmp1", "field 2 enter \"Île Import\""},
+        {"product editor", "122", "écp1", "field 2 enter \"Écrou product\""},
+        {"product import", "122", "ïmp2", "field 2 enter \"Île product\""},
+        {"master items", "122", "émas-01", "field 2 enter \"Émail master-01\""},
+        {"master item editor", "121", "émas", "Émail master"},
+        {"service editor", "124", "ésv1", "field 2 enter \"Ésprit service\""},
+        {"service import", "124", "îsv1", "field 2 enter \"Île service\""},
+        {"tax editor", "134", "ét", "field 2 enter \"État tax\""},
+        {"tax import", "134", "ît", "field 2 enter \"Île tax\""},
+        {"tender editor", "130", "éten", "field 2 enter \"Étrennes card\""},
+        {"tender import", "130", "îten", "field 2 enter \"Île tender\""},
+        {"create-company", "130", "cash", "field 2 enter \"CASH\""},
+        {"salesperson editor", "135", "ésp", "field 2 enter \"Émile Sales\""},
+        {"salesperson import", "135", "îsp", "field 2 enter \"Île salesperson\""},
+        {"billing editor", "125", "ébc", "field 2 enter \"Étage billing\""},
+        {"billing import", "125", "îbc", "field 2 enter \"Île billing\""},
+        {"terms editor", "133", "énet", "field 2 enter \"Net 30 days\""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.writer) + " / " + r.command + " " + r.typed);
+        const bool lookup = std::string(r.command).rfind("lookup", 0) == 0;
+        const bwpstest::ProgramRun run =
+            Script(r.command, "type " + std::string(r.typed) +
+                                  (lookup ? "\nkey Enter\n" : "\nkey Enter\nkey Esc\nkey Esc\n"));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(Has(run.out, r.shows)) << run.out;
+    }
+}
+
+// The system options take every tax code as the store's default, whoever
+// wrote it.
+TEST_F(TextKeysTest, EveryTaxCodeIsTakenAsTheStoresDefault)
+{
+    UseCopy();
+    for (const char* code : {"ÉT", "ÎT"}) {
+        SCOPED_TRACE(code);
+        const bwpstest::ProgramRun run =
+            Script("system-options", std::string("field 12 ") + code + "\nkey Enter\nkey F10\n");
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_FALSE(Has(run.out, "This tax code does not exist")) << run.out;
+    }
+}
+
+// The customer history lists each customer's open items, whoever wrote
+// them.
+TEST_F(TextKeysTest, TheHistoryListsTheOpenItemsOfEveryWriter)
+{
+    struct Row {
+        const char* writer;
+        const char* customer;
+        std::vector<const char*> documents;
+    } const rows[] = {
+        {"opening balances", "ÉCO1", {"ÔB1 ", "ÔB2 "}},
+        {"sale writer", "ÉCO2", {"0000009001"}},
+        {"import", "ÏMP1", {"0000009101"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.writer);
+        const bwpstest::ProgramRun run =
+            Script("401", std::string("field 1 ") + r.customer + "\nkey F7\nkey Esc\nkey Esc\n");
+        EXPECT_EQ(run.status, 0) << run.out;
+        for (const char* document : r.documents)
+            EXPECT_TRUE(Has(run.out, std::string("list row ")) &&
+                        Has(run.out, std::string("\"") + document))
+                << document << "\n"
+                << run.out;
+    }
+}
+
+// The posting finds every record the sales name: every sale is posted, no
+// read fails, no master record is made anew for a code it missed, and
+// each customer, product and salesperson the sales name is moved.
+TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
+{
+    UseCopy();
+    const auto count = [&](FileNo file) {
+        bwps::Table table;
+        EXPECT_TRUE(table.OpenPath(file, Path(file).c_str()).Ok());
+        int n = 0;
+        bwps::KeyBuffer key;
+        std::vector<char> record(8192);
+        for (bwps::Status s =
+                 table.Get(B_GET_FIRST, key.bytes, record.data(), static_cast<int>(record.size()));
+             s.Ok();
+             s = table.Get(B_GET_NEXT, key.bytes, record.data(), static_cast<int>(record.size())))
+            ++n;
+        return n;
+    };
+    const FileNo masters[] = {FileNo::Customers,   FileNo::Products, FileNo::Services,
+                              FileNo::TaxTable,    FileNo::Tenders,  FileNo::Salespersons,
+                              FileNo::BillingCodes};
+    std::map<FileNo, int> before;
+    for (const FileNo file : masters)
+        before[file] = count(file);
+    bwpstest::ResetLibraryState();
+
+    const bwpstest::ProgramRun run = Script("206", "key F10\nanswer Continue\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(
+        Has(run.out, "Sales posted: " + std::to_string(kSales) + " of " + std::to_string(kSales)))
+        << run.out;
+    EXPECT_FALSE(Has(run.out, "Error in reading")) << run.out;
+    for (const FileNo file : masters)
+        EXPECT_EQ(count(file), before[file]) << "file " << bwps::No(file);
+
+    // what the posting moved: each customer's balance, each product's stock
+    // and each salesperson's sales
+    const auto customer = [&](const std::string& code) {
+        return Amount<CustomerRecord>(FileNo::Customers, code, [](const CustomerRecord& c) {
+            const double balance = c.Balance;
+            return balance;
+        });
+    };
+    const auto stock = [&](const std::string& code) {
+        return Amount<ProductRecord>(FileNo::Products, code, [](const ProductRecord& p) {
+            const double quantity = p.Amounts[PRODUCT_QUANTITY];
+            return quantity;
+        });
+    };
+    const auto sales = [&](const std::string& code) {
+        return Amount<SalespersonRecord>(
+            FileNo::Salespersons, code, [](const SalespersonRecord& p) {
+                double total = 0.0;
+                for (size_t i = 0; i < sizeof p.Sales / sizeof(double); ++i)
+                    total += p.Sales[i];
+                return total;
+            });
+    };
+    struct Moved {
+        const char* writer;
+        std::function<double(const std::string&)> amount;
+        const char* code;
+        double expected;
+    } const rows[] = {
+        {"customer editor, the sale writer's sale", customer, "ÉCO2", 42.0},
+        {"customer editor, the layaway", customer, "ÉCO1", 0.0},
+        {"product editor", stock, "ÉCP1", -4.0},
+        {"product import", stock, "ÏMP2", -6.0},
+        {"master items", stock, "ÉMAS-01", -2.0},
+        {"salesperson editor", sales, "ÉSP", 40.0},
+        {"salesperson import", sales, "ÎSP", 70.0},
+    };
+    for (const Moved& m : rows) {
+        SCOPED_TRACE(std::string(m.writer) + " " + m.code);
+        EXPECT_NEAR(m.amount(m.code), m.expected, 0.005);
+    }
+    // each sale's open item, posted
+    const std::string items = Export(3);
+    for (const char* item : {"\"ÉCO2\",\"0000009001\",\"\",\"0000009001\",I,P,",
+                             "\"ÏMP1\",\"0000009101\",\"\",\"0000009101\",I,P,"})
+        EXPECT_TRUE(Has(items, item)) << item << "\n" << items;
+}
+
+// The verification of all files finds every written record in the form its
+// file declares: no file is reported for a key text padded otherwise.
+TEST_F(TextKeysTest, TheVerificationFindsEveryKeyTextInItsDeclaredForm)
+{
+    UseCopy();
+    const bwpstest::ProgramRun run =
+        Script("113",
+               "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
+               "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(Has(run.out, "The verification is done.")) << run.out;
+    const std::string log = bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
+    EXPECT_FALSE(Has(log, "padded otherwise")) << log;
+}
+
+// Deleting a customer with open items is refused, whoever wrote the items:
+// the opening balances (an invoice and a credit that net to nothing), the
+// sale writer and import.
+TEST_F(TextKeysTest, ACustomerWithOpenItemsOfAnyWriterIsNotDeleted)
+{
+    UseCopy();
+    // (the opening balances count in the customer's period history: the
+    // editor asks first whether to go on)
+    const std::pair<const char*, const char*> rows[] = {
+        {"ÉCO1", "answer Continue\n"}, {"ÉCO2", ""}, {"ÏMP1", ""}};
+    for (const auto& [code, answer] : rows) {
+        SCOPED_TRACE(code);
+        const bwpstest::ProgramRun run = Script(
+            "120", std::string("type ") + code + "\nkey Enter\nkey F6\n" + answer + "key Esc\n");
+        EXPECT_TRUE(Has(run.out, "This customer has open invoices.")) << run.out;
+        EXPECT_TRUE(Has(Export(10), std::string("\"") + code + "\",")) << "deleted";
+    }
+}
+
+// A code replaced in its editor moves out of every file that holds it,
+// whoever wrote the records that name it: no file keeps the old code, and
+// the new one stands where the old one stood.
+TEST_F(TextKeysTest, AReplacedCodeMovesInEveryFileWhoeverWroteIt)
+{
+    UseCopy();
+    struct Row {
+        const char* writer;
+        const char* command;
+        const char* from;
+        const char* to;
+        std::vector<int> files;  // that name the code
+    } const rows[] = {
+        {"customer editor, opening items, layaway", "120", "ÉCO1", "ÉCR1", {10, 3, 70, 34, 40}},
+        {"customer editor, the sale writer's sale", "120", "ÉCO2", "ÉCR2", {10, 3, 70, 36}},
+        {"customer import, imported sale and layaway", "120", "ÏMP1", "ÏMR1", {10, 3, 70, 34, 36}},
+        {"product editor", "122", "ÉCP1", "ÉCQ1", {20, 37}},
+        {"product import", "122", "ÏMP2", "ÏMQ2", {20, 37}},
+        {"master items", "122", "ÉMAS-01", "ÉMAS-09", {20, 37}},
+    };
+    const auto count = [](const std::string& text, const std::string& cell) {
+        int n = 0;
+        for (size_t at = text.find(cell); at != std::string::npos; at = text.find(cell, at + 1))
+            ++n;
+        return n;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.writer) + " " + r.from);
+        const std::string from = std::string("\"") + r.from + "\"";
+        const std::string to = std::string("\"") + r.to + "\"";
+        std::map<int, int> before;
+        for (const int file : r.files) {
+            before[file] = count(Export(file), from);
+            EXPECT_GT(before[file], 0) << "file " << file;
+        }
+        const bwpstest::ProgramRun run = Script(
+            r.command, std::string("type ") + r.from + "\nkey Enter\nkey Shift+F6\nfield 3 " +
+                           r.to + "\nkey F10\nanswer Replace\nkey Esc\n");
+        EXPECT_TRUE(Has(run.out, "The code was replaced in every file.")) << run.out;
+        for (const int file : r.files) {
+            const std::string text = Export(file);
+            EXPECT_EQ(count(text, from), 0) << "file " << file << "\n" << text;
+            EXPECT_EQ(count(text, to), before[file]) << "file " << file << "\n" << text;
+        }
+    }
+}
+
+}  // namespace
