@@ -63,8 +63,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         return run;
     }
     char chunk[65536];
-    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
+        if (run.firstOutput < 0)
+            run.firstOutput = Now() - began;
         run.output.append(chunk, static_cast<std::size_t>(n));
+    }
     close(ends[0]);
     int status = 0;
     rusage usage{};

@@ -43,9 +43,11 @@
 #include <bwps/message_names.h>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,50 @@ std::string Grouped(uint64_t value)
     return out;
 }
 
+// ---- what the copy shows ----
+
+// The second line of the copy's window: the file at hand of all the files
+// to copy and how far the copy of its records has come, a few times a
+// second (and at each file's first and last record).
+class CopyShown {
+public:
+    explicit CopyShown(FxStatus* window) : window_(window) {}
+
+    void Files(int total) { files_ = total; }
+    // The next file, of `records` records (0 for a file copied whole).
+    void File(const std::string& name, long long records)
+    {
+        ++file_;
+        name_ = name;
+        records_ = records;
+        Show(0, true);
+    }
+    void Record(long long done) { Show(done, done >= records_); }
+
+private:
+    void Show(long long done, bool always)
+    {
+        if (window_ == nullptr)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!always && now - shownAt_ < std::chrono::milliseconds(200))
+            return;
+        shownAt_ = now;
+        std::string line =
+            name_ + ", file " + std::to_string(file_) + " of " + std::to_string(files_);
+        if (records_ > 0)
+            line += ": " + Grouped(static_cast<uint64_t>(done)) + " of " +
+                    Grouped(static_cast<uint64_t>(records_)) + " records";
+        FxStatusSetLine(window_, 1, line.c_str());
+    }
+
+    FxStatus* window_;
+    int file_ = 0, files_ = 0;
+    std::string name_;
+    long long records_ = 0;
+    std::chrono::steady_clock::time_point shownAt_{};
+};
+
 // ---- one data file, record by record ----
 
 constexpr int kSpecRecordLength = 0;
@@ -235,7 +281,7 @@ uint16_t U16(const uint8_t* p)
 // Copies the data file at `from` to `to` (replaced): the same record
 // length, flags and keys (supplemental keys made again as such), every
 // record in physical order. 0 or the record-manager status (reported).
-int CopyDataFileRecords(const std::string& from, const std::string& to)
+int CopyDataFileRecords(const std::string& from, const std::string& to, CopyShown& shown)
 {
     bwps::Table source;
     int status = source.OpenPath(FileNo::None, from.c_str()).status;
@@ -300,16 +346,30 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
         }
     }
 
-    // The new file's records are written in one transaction: all or none.
-    bwps::WriteBatch batch;
-    const bool inTransaction = batch.Active();
+    // The records go in batches of about kBatchBytes, each one transaction:
+    // a transaction keeps an image of every record it writes until its
+    // commit, so one for the whole file would hold the file in memory. A
+    // file left part written is no harm: the copy is published only once
+    // every file is whole.
+    constexpr std::size_t kBatchBytes = 1 << 20;
+    std::optional<bwps::WriteBatch> batch;
+    std::size_t batchBytes = 0;
+    const auto commit = [&] {
+        if (!batch || !batch->Active())
+            return 0;
+        const int committed = batch->Commit().status;
+        if (committed != 0)
+            ReportError(committed, B_END_TRAN, 0, to.c_str());
+        return committed;
+    };
+    shown.File(fs::path(from).filename().string(), source.RecordCount());
     std::vector<uint8_t> buffer(kMaxRecord);
     uint8_t key[256] = {};
     int op = B_STEP_FIRST;
-    for (;;) {
+    for (long long copied = 0;;) {
         status = source.Get(op, key, buffer.data(), kMaxRecord).status;
         if (status == B_END_OF_FILE) {
-            status = 0;
+            status = commit();
             break;
         }
         if (status != 0) {
@@ -317,34 +377,37 @@ int CopyDataFileRecords(const std::string& from, const std::string& to)
             break;
         }
         const int length = source.BytesRead();
+        if (!batch)
+            batch.emplace();
         if ((status = target.Write(B_INSERT, buffer.data(), length).status) != 0) {
             ReportError(status, B_INSERT, 0, to.c_str());
             break;
         }
-        op = B_STEP_NEXT;
-    }
-    if (inTransaction) {
-        if (status == 0) {
-            status = batch.Commit().status;
-            if (status != 0)
-                ReportError(status, B_END_TRAN, 0, to.c_str());
-        } else {
-            batch.Abort();
+        shown.Record(++copied);
+        batchBytes += static_cast<std::size_t>(length);
+        if (batchBytes >= kBatchBytes) {
+            if ((status = commit()) != 0)
+                break;
+            batch.reset();
+            batchBytes = 0;
         }
+        op = B_STEP_NEXT;
     }
     return status;
 }
 
 // Copies a data file; a file the record manager does not know as one of
 // its own is copied as it stands.
-bool CopyOneFile(const std::string& from, const std::string& to)
+bool CopyOneFile(const std::string& from, const std::string& to, CopyShown& shown)
 {
     bwps::Table probe;
     const int status = probe.OpenPath(FileNo::None, from.c_str()).status;
     probe.Close();
-    if (status == B_NOT_A_RECORD_FILE)
+    if (status == B_NOT_A_RECORD_FILE) {
+        shown.File(fs::path(from).filename().string(), 0);
         return FxFileCopy(to.c_str(), from.c_str()) == 0;
-    return CopyDataFileRecords(from, to) == 0;
+    }
+    return CopyDataFileRecords(from, to, shown) == 0;
 }
 
 // ---- the set-up reset ----
@@ -485,19 +548,19 @@ bool CopyTemplateFiles(const std::string& source, const std::string& target)
     return true;
 }
 
-bool CopySetupData(const std::string& source, const std::string& target, FxStatus* window)
+bool CopySetupData(const std::string& source, const std::string& target, CopyShown& shown)
 {
     if (!StartCopyFolder(target))
         return false;
-    for (FileNo file : kSetupFiles) {
-        if (window)
-            FxStatusUpdate(window, 0);
-        if (!LiesInCompanyFolder(bwps::No(file)))
-            continue;
+    std::vector<FileNo> files;
+    for (FileNo file : kSetupFiles)
+        if (LiesInCompanyFolder(bwps::No(file)) &&
+            RecmanFileExists(JoinPath(source, CatalogueFileName(bwps::No(file))).c_str()))
+            files.push_back(file);
+    shown.Files(static_cast<int>(files.size()));
+    for (FileNo file : files) {
         const std::string name = CatalogueFileName(bwps::No(file));
-        if (!RecmanFileExists(JoinPath(source, name).c_str()))
-            continue;
-        if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
+        if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name), shown)) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             return false;
         }
@@ -511,44 +574,33 @@ bool CopySetupData(const std::string& source, const std::string& target, FxStatu
     return CopyTemplateFiles(source, target);
 }
 
-bool CopyAllData(const std::string& source, const std::string& target, FxStatus* window)
+bool CopyAllData(const std::string& source, const std::string& target, CopyShown& shown)
 {
     if (!StartCopyFolder(target))
         return false;
-    bool ok = true;
+    std::vector<std::string> files;
     ForEachCatalogueFile([&](int file) {
-        if (!ok)
-            return;
-        if (window)
-            FxStatusUpdate(window, 0);
         const std::string name = CatalogueFileName(file);
-        if (!RecmanFileExists(JoinPath(source, name).c_str()))
-            return;
-        if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
-            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
-            ok = false;
-        }
+        if (RecmanFileExists(JoinPath(source, name).c_str()))
+            files.push_back(name);
     });
-    for (const std::string& name : RegisterFiles(source)) {
-        if (!ok)
-            break;
-        if (window)
-            FxStatusUpdate(window, 0);
-        if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name))) {
+    const std::vector<std::string> registers = RegisterFiles(source);
+    files.insert(files.end(), registers.begin(), registers.end());
+    shown.Files(static_cast<int>(files.size()));
+    for (const std::string& name : files) {
+        if (!CopyOneFile(JoinPath(source, name), JoinPath(target, name), shown)) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
-            ok = false;
+            return false;
         }
     }
     // The records' notes go with the records.
     for (const std::string& name : NoteFiles(source)) {
-        if (!ok)
-            break;
         if (FxFileCopy(JoinPath(target, name).c_str(), JoinPath(source, name).c_str()) != 0) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
-            ok = false;
+            return false;
         }
     }
-    return ok && CopyTemplateFiles(source, target);
+    return CopyTemplateFiles(source, target);
 }
 
 // ---- the folder written aside ----
@@ -853,8 +905,9 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
         // A company on a server is read in one consistent snapshot, while
         // other stations go on working in it.
         const int snapshot = RecmanSnapshot(source.c_str(), 1);
-        ok = snapshot == 0 && (copyMode == 0 ? CopySetupData(source, aside.path(), window)
-                                             : CopyAllData(source, aside.path(), window));
+        CopyShown shown(window);
+        ok = snapshot == 0 && (copyMode == 0 ? CopySetupData(source, aside.path(), shown)
+                                             : CopyAllData(source, aside.path(), shown));
         if (snapshot == 0)
             RecmanSnapshot(source.c_str(), 0);
         else

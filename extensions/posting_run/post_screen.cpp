@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -376,8 +377,18 @@ bool ShowUnpostedCounts(FxForm* form, int32_t before)
 // fatal-error box.
 class ScreenRun : public RunObserver {
 public:
+    // The count of the sales before the run and the close of its files at
+    // its end show in the run's window too, each with its own count.
+    void Counting(int read, int records) override
+    {
+        if (read == 0)
+            steps_.emplace("RSPostingTrnHdrs", records);
+        if (steps_)
+            steps_->Show(read, Text(bwps::str::kCountingTheSales).c_str());
+    }
     void Begin(int total) override
     {
+        steps_.reset();
         progress_.Create(0, static_cast<int16_t>(std::min(total, 32767)), 1, true, false, true,
                          "RSPostingTrnHdrs");
     }
@@ -389,7 +400,22 @@ public:
         progress_.SetLine(0, line);
     }
     void Step() override { progress_.Step(); }
-    void End() override { progress_.Destroy(); }
+    void End() override
+    {
+        steps_.reset();
+        progress_.Destroy();
+    }
+    void Closing(int closed, int total, long long seconds) override
+    {
+        if (closed == 0)
+            steps_.emplace("RSPostingTrnHdrs", total);
+        if (steps_)
+            steps_->Show(closed,
+                         (Text(bwps::str::kClosingTheFiles) + ", " + std::to_string(seconds) + " s")
+                             .c_str());
+        if (closed == total)
+            steps_.reset();
+    }
 
     // A key waiting in the terminal, or the script's next event, is Esc.
     bool StopAsked() override
@@ -422,7 +448,15 @@ public:
     }
 
 private:
+    static std::string Text(int number)
+    {
+        char text[80] = {};
+        FxLoadString(number, sizeof text, text);
+        return text;
+    }
+
     CProgressDialog progress_;
+    std::optional<CountProgress> steps_;
 };
 
 // Closes the message log as the run ends, whichever way: what the run's

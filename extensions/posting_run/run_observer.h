@@ -13,6 +13,9 @@ public:
     virtual ~RunObserver() = default;
 
     // ---- Progress
+    // Counting the sales to post: `read` of the sales file's `records`
+    // read so far (told as they are read).
+    virtual void Counting(int read, int records) = 0;
     // The run found `total` sales to post.
     virtual void Begin(int total) = 0;
     // The sale at hand, `done` of `total` taken so far, `seconds` into the
@@ -21,6 +24,10 @@ public:
     // One more sale taken (posted, or posted meanwhile by another station).
     virtual void Step() = 0;
     virtual void End() = 0;
+    // At the end of the run, its files closing (their commits folded in and
+    // synced): `closed` of `total`, `seconds` into the close; told as each
+    // closes and a few times a second meanwhile.
+    virtual void Closing(int closed, int total, long long seconds) = 0;
 
     // ---- Questions
     // Between sales: whether the user has asked to stop (Esc).

@@ -225,14 +225,18 @@ void Pass::ShowFailure(const std::string& invoice, const std::string& cause)
 // The unposted sales of the dates (for the progress count).
 int Pass::CountToDo()
 {
-    int count = 0;
+    int count = 0, read = 0;
+    const int records = walk_.RecordCount();
+    observer_.Counting(0, records);
     KeyBuffer key;
     key.Set(SalesDateKey{request_.start, {}});
     TagSalesHdr sale;
     for (Status s = walk_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request_.through;
-         s = walk_.Get(B_GET_NEXT, key, sale))
+         s = walk_.Get(B_GET_NEXT, key, sale)) {
+        observer_.Counting(++read, records);
         if ((sale.Flags & kPostedFlag) == 0)
             ++count;
+    }
     return count;
 }
 
@@ -802,7 +806,13 @@ void Pass::CloseFiles(const std::vector<Table*>& also)
     std::vector<Table*> tables = files_.Tables();
     tables.insert(tables.end(), {&walk_, &journals_, &ledgerHeaders_, &ledgerLines_});
     tables.insert(tables.end(), also.begin(), also.end());
-    Table::CloseTogether(tables);
+    const auto began = std::chrono::steady_clock::now();
+    Table::CloseTogether(tables, [&](int closed, int total) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - began)
+                                 .count();
+        observer_.Closing(closed, total, static_cast<long long>(seconds));
+    });
 }
 
 }  // namespace

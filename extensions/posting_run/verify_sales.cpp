@@ -20,6 +20,7 @@
 #include "bwps/sale_posting.h"
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "extensions/posting_run/posting_run.h"
 #include "extensions/posting_run/sale_lines.h"
@@ -263,14 +264,22 @@ bool Sweep::Open()
 
 int Sweep::CountToDo(const RunRequest& request)
 {
+    // The count shows how far it has read: at a store of many sales it
+    // takes seconds of its own.
+    char label[80] = {};
+    FxLoadString(bwps::str::kCountingTheSales, sizeof label, label);
+    CountProgress progress("RSVerifyingPosted", sales_.RecordCount());
+    progress.Show(0, label);
     int count = 0;
     KeyBuffer key;
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
     for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
-         s = sales_.Get(B_GET_NEXT, key, sale))
+         s = sales_.Get(B_GET_NEXT, key, sale)) {
+        progress.Step(label);
         if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != 'V')
             ++count;
+    }
     return count;
 }
 

@@ -1137,6 +1137,20 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                     FxPump();
                 }
                 gProgressShown = value;
+            } else if (phase == BACKUP_PHASE_WITHIN_FILE) {
+                // A large file shows how much of it is written.
+                if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
+                    return BACKUP_ANSWER_STOP;
+                char number[64];
+                if (gProgressTotal > 0)
+                    std::snprintf(number, sizeof number, "File %d of %d, %d%% of it", word(4),
+                                  gProgressTotal, word(8));
+                else
+                    std::snprintf(number, sizeof number, "File %d, %d%% of it", word(4), word(8));
+                if (gScreen != nullptr) {
+                    FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
+                    FxPump();
+                }
             }
             return BACKUP_ANSWER_GO_ON;
         }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -337,7 +338,11 @@ public:
     // Closes the tables (each as Close does; a lent one is only let go)
     // together: the files whose last handle goes are synced at once rather
     // than one after another (RecmanCloseMany). The status of the close.
-    static Status CloseTogether(const std::vector<Table*>& tables)
+    // `watch`, when given, is told how many of the files that close at once
+    // are closed of how many, at the start, as each closes and a few times
+    // a second meanwhile (RecmanCloseManyWatched).
+    static Status CloseTogether(const std::vector<Table*>& tables,
+                                const std::function<void(int closed, int total)>& watch = {})
     {
         std::vector<uint16_t> handles;
         for (Table* t : tables) {
@@ -348,7 +353,15 @@ public:
         }
         if (handles.empty())
             return {};
-        const int status = RecmanCloseMany(static_cast<int>(handles.size()), handles.data());
+        const int status =
+            watch ? RecmanCloseManyWatched(
+                        static_cast<int>(handles.size()), handles.data(),
+                        [](int closed, int total, void* context) {
+                            (*static_cast<const std::function<void(int, int)>*>(context))(closed,
+                                                                                          total);
+                        },
+                        const_cast<void*>(static_cast<const void*>(&watch)))
+                  : RecmanCloseMany(static_cast<int>(handles.size()), handles.data());
         return status == 0 ? Status{} : Status{status, B_CLOSE, FileNo::None};
     }
 

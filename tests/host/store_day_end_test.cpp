@@ -3,10 +3,12 @@
 // writer, posted by the program and by the posting screen in process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,51 @@ TEST_F(StoreDayEndTest, TheSalesCheckFindsALineAfterTheLinesOfASaleItSkips)
         EXPECT_NE(run.output.find("2100000002"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Sales posted:"), std::string::npos) << run.output;
     }
+}
+
+// Each long step of the run that reads or writes no sale of its own
+// shows its count moving in a window: the count of the sales before the
+// sales check and before the pass, and the close of the run's files.
+TEST_F(StoreDayEndTest, TheCountsAndTheCloseShowTheirCountMoving)
+{
+    std::string error;
+    const std::string store = folder_.path() + "/store";
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), kSmallStore, error)) << error;
+    const host::ProgramRun run = host::PostWithProgram(bwpos_, store, folder_.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string& transcript = run.output;
+    ASSERT_NE(transcript.find("Sales posted:"), std::string::npos) << transcript;
+
+    struct Step {
+        const char* window;
+        const char* text;
+    } const steps[] = {
+        {"RSVerifyingPosted", "Counting the sales"},
+        {"RSPostingTrnHdrs", "Counting the sales"},
+        {"RSPostingTrnHdrs", "Closing the files"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.window) + ": " + step.text);
+        // the step's lines in turn: "<text>...: n of N"
+        const std::regex line("status " + std::string(step.window) + " line 1 \"" + step.text +
+                              "[^:]*: ([0-9]+) of ([0-9]+)\"");
+        std::vector<long> counts;
+        long total = -1;
+        for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line);
+             it != std::sregex_iterator(); ++it) {
+            counts.push_back(std::stol((*it)[1]));
+            total = std::stol((*it)[2]);
+        }
+        ASSERT_GE(counts.size(), 2u) << transcript;
+        EXPECT_EQ(counts.front(), 0);
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+        EXPECT_GT(counts.back(), 0);
+        EXPECT_LE(counts.back(), total);
+    }
+    // the close is told to its end
+    EXPECT_TRUE(
+        std::regex_search(transcript, std::regex("Closing the files, [0-9]+ s: ([0-9]+) of \\1\"")))
+        << transcript;
 }
 
 }  // namespace

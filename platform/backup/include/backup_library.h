@@ -79,7 +79,15 @@ enum {
 /* Progress phases. */
 enum {
     BACKUP_PHASE_TOTAL = 2,
-    BACKUP_PHASE_STEP = 3
+    BACKUP_PHASE_STEP = 3,
+    /* Inside a large file, after each BACKUP_FILE_STEP_BYTES written of it:
+     * value1 the file's number (from 1), value2 the per cent of it
+     * written, text its name. BACKUP_ANSWER_STOP stops the backup. */
+    BACKUP_PHASE_WITHIN_FILE = 4
+};
+
+enum {
+    BACKUP_FILE_STEP_BYTES = 4 << 20
 };
 
 /* Results of the entries (callers may ignore them). */

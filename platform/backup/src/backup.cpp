@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,6 +190,17 @@ struct Run {
         std::snprintf(data.text, sizeof data.text, "%s", text.c_str());
         return Ask(BACKUP_EVENT_PROGRESS, &data) != BACKUP_ANSWER_STOP;
     }
+    // Part of a large file written; false when the caller asked to stop.
+    bool Within(int file, int percent, const std::string& name) const
+    {
+        BackupProgressData data{};
+        data.phase = BACKUP_PHASE_WITHIN_FILE;
+        data.value1 = file;
+        data.value2 = percent;
+        data.which = 2;
+        std::snprintf(data.text, sizeof data.text, "%s", name.c_str());
+        return Ask(BACKUP_EVENT_PROGRESS, &data) != BACKUP_ANSWER_STOP;
+    }
     void Finished(bool completed) const
     {
         BackupFlagData data{};
@@ -327,8 +339,11 @@ std::string ArchiveName(int kind, const std::string& target)
     return name;
 }
 
+// Writes the file into the archive; `within` (the per cent of it written)
+// is told after each BACKUP_FILE_STEP_BYTES of it, and stops it when it
+// answers false (`stopped`).
 bool AddFile(archive* a, const std::string& root, const std::string& relative, const Listed& listed,
-             std::string& error)
+             const std::function<bool(int percent)>& within, bool& stopped, std::string& error)
 {
     const std::string path = root + "/" + relative;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -355,7 +370,19 @@ bool AddFile(archive* a, const std::string& root, const std::string& relative, c
         const ssize_t take = std::min<ssize_t>(n, static_cast<ssize_t>(left));
         crc = Crc32(crc, buffer, static_cast<size_t>(take));
         ok = archive_write_data(a, buffer, take) == take;
+        const la_int64_t before = listed.size - left;
         left -= take;
+        const la_int64_t written = listed.size - left;
+        if (ok && left > 0 && written / BACKUP_FILE_STEP_BYTES != before / BACKUP_FILE_STEP_BYTES &&
+            !within(static_cast<int>(written * 100 / listed.size))) {
+            stopped = true;
+            break;
+        }
+    }
+    if (stopped) {
+        archive_entry_free(e);
+        ::close(fd);
+        return true;
     }
     // A file that changed after it was described fails the backup.
     if (ok && (left > 0 || crc != listed.crc || st.st_size != listed.size)) {
@@ -490,8 +517,11 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     run.Total(static_cast<int>(files.size()));
     bool stopped = false;
     for (size_t i = 0; ok && i < files.size(); ++i) {
-        ok = AddFile(a, source, files[i], listed[i], error);
-        if (ok && !run.Step(static_cast<int>(i + 1), files[i]))
+        const auto within = [&](int percent) {
+            return run.Within(static_cast<int>(i + 1), percent, files[i]);
+        };
+        ok = AddFile(a, source, files[i], listed[i], within, stopped, error);
+        if (ok && !stopped && !run.Step(static_cast<int>(i + 1), files[i]))
             stopped = true;
         if (stopped)
             break;

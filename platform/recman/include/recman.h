@@ -549,6 +549,14 @@ RECMAN_API int RecmanUpdateMany(int count, const uint16_t* handles, void* const*
  * the same). */
 RECMAN_API int RecmanCloseMany(int count, const uint16_t* handles);
 
+/* The same, telling `watch` on the caller's thread how many of the files
+ * that close at once are closed, of how many: at the start, as each
+ * closes, and every fifth of a second meanwhile (a long close is never
+ * silent). */
+typedef void (*RecmanCloseWatch)(int closed, int total, void* context);
+RECMAN_API int RecmanCloseManyWatched(int count, const uint16_t* handles, RecmanCloseWatch watch,
+                                      void* context);
+
 /* Data files as wholes, in a local folder or a server folder alike (so that
  * no caller needs to know where a file lives):
  * RecmanFileExists: 1 when the path names a data file (local: a regular

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -1838,7 +1839,8 @@ void closeHandle(uint16_t id)
 
 // The handles closed together: the local files whose last holder they
 // were close at once (File::closeTogether).
-void closeHandles(const std::vector<uint16_t>& ids)
+void closeHandles(const std::vector<uint16_t>& ids,
+                  const std::function<void(size_t closed, size_t total)>& watch = {})
 {
     std::vector<std::shared_ptr<Store>> taken;
     for (uint16_t id : ids)
@@ -1853,7 +1855,7 @@ void closeHandles(const std::vector<uint16_t>& ids)
         if (f->local() && f.use_count() == 1)
             last.push_back(static_cast<File*>(f.get()));
     }
-    File::closeTogether(last);
+    File::closeTogether(last, watch);
     taken.clear();
     forgetClosed(idents);
 }
@@ -2444,6 +2446,12 @@ int BtrCloseFile(uint16_t handle)
 
 int RecmanCloseMany(int count, const uint16_t* handles)
 {
+    return RecmanCloseManyWatched(count, handles, nullptr, nullptr);
+}
+
+int RecmanCloseManyWatched(int count, const uint16_t* handles, RecmanCloseWatch watch,
+                           void* context)
+{
     try {
         if (count < 0 || (count > 0 && !handles))
             return B_FILE_NOT_OPEN;
@@ -2455,7 +2463,12 @@ int RecmanCloseMany(int count, const uint16_t* handles)
             else if (!st)
                 st = B_FILE_NOT_OPEN;
         }
-        closeHandles(ids);
+        if (watch)
+            closeHandles(ids, [watch, context](size_t closed, size_t total) {
+                watch(static_cast<int>(closed), static_cast<int>(total), context);
+            });
+        else
+            closeHandles(ids);
         return st;
     } catch (...) {
         return B_IO_ERROR;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -2344,7 +2346,8 @@ void File::closingUnlog()
 // left-over rows of an older build to drop closes alone. What SQLite
 // allocates on the other threads comes from the C library
 // (configureSqlite).
-void File::closeTogether(const std::vector<File*>& files)
+void File::closeTogether(const std::vector<File*>& files,
+                         const std::function<void(size_t closed, size_t total)>& watch)
 {
     struct Closing {
         File* file;
@@ -2369,37 +2372,69 @@ void File::closeTogether(const std::vector<File*>& files)
             ::stat(f->path_.c_str(), &now) != 0 || now.st_dev != f->dev || now.st_ino != f->ino;
         closing.push_back({f, fold, replaced});
     }
+    const auto closeOne = [&closing](size_t i) {
+        const Closing& k = closing[i];
+        sqlite3* db = k.file->db_;
+        if (k.fold) {
+            int frames = -1, done = -1;
+            const int rc =
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &done);
+            if (rc != SQLITE_OK || frames < 0 || done != frames)
+                k.file->syncCommitted();
+        }
+        // (see the destructor)
+        if (k.replaced)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close(db);
+    };
     std::atomic<size_t> next{0};
-    const auto work = [&closing, &next] {
+    size_t closed = 0;  // under `mutex`
+    std::mutex mutex;
+    std::condition_variable anotherClosed;
+    const auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < closing.size();) {
-            const Closing& k = closing[i];
-            sqlite3* db = k.file->db_;
-            if (k.fold) {
-                int frames = -1, done = -1;
-                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                                         &frames, &done);
-                if (rc != SQLITE_OK || frames < 0 || done != frames)
-                    k.file->syncCommitted();
+            closeOne(i);
+            {
+                const std::lock_guard<std::mutex> held(mutex);
+                ++closed;
             }
-            // (see the destructor)
-            if (k.replaced)
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                          nullptr);
-            sqlite3_close(db);
+            anotherClosed.notify_one();
         }
     };
     // a few threads share the files out; when none can be had, this one
     // closes every file itself
     constexpr size_t kThreads = 8;
+    // With someone watching, this thread tells them how it goes while the
+    // helpers close the files (or, when no helper can be had, after each
+    // file it closes itself).
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < std::min(closing.size(), kThreads); ++i) {
+    for (size_t i = watch ? 0 : 1; i < std::min(closing.size(), kThreads); ++i) {
         try {
             helpers.emplace_back(work);
         } catch (...) {
             break;
         }
     }
-    work();
+    if (!watch) {
+        work();
+    } else if (helpers.empty()) {
+        watch(0, closing.size());
+        for (size_t i = 0; i < closing.size(); ++i) {
+            closeOne(i);
+            watch(i + 1, closing.size());
+        }
+    } else {
+        constexpr auto kWatchEvery = std::chrono::milliseconds(200);
+        watch(0, closing.size());
+        std::unique_lock<std::mutex> held(mutex);
+        for (size_t told = 0; told < closing.size();) {
+            anotherClosed.wait_for(held, kWatchEvery, [&] { return closed != told; });
+            told = closed;
+            held.unlock();
+            watch(told, closing.size());
+            held.lock();
+        }
+    }
     for (std::thread& t : helpers)
         t.join();
     for (const Closing& k : closing) {

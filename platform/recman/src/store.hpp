@@ -353,8 +353,11 @@ public:
     // The same at the close, by a checkpoint into the file.
     void settleClosing();
     // Closes several files at once, each settled as at its close (see
-    // store.cpp); what is left of each goes with its File.
-    static void closeTogether(const std::vector<File*>& files);
+    // store.cpp); what is left of each goes with its File. `watch`, when
+    // given, is told on this thread how many are closed of how many: at
+    // the start, as they close and a few times a second meanwhile.
+    static void closeTogether(const std::vector<File*>& files,
+                              const std::function<void(size_t closed, size_t total)>& watch = {});
     // The slot "txlog" names (-1: none) and "txrun" (0: none); false when
     // they cannot be read.
     bool loggedSlot(int& slot, int64_t& run);

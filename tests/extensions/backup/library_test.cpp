@@ -66,6 +66,8 @@ struct Asked {
     int stopAtStep = -1;  // answer 4 at this progress value
     int noDiskAnswer = BACKUP_ANSWER_STOP;
     int stepDelayUs = 0;
+    std::vector<std::pair<std::string, int>> within;  // file and per cent, inside a file
+    bool stopWithin = false;                          // answer 4 inside a file
 };
 Asked* gAsked = nullptr;
 
@@ -82,6 +84,11 @@ int Prompt(int, int event, int, void* data)
             ::usleep(gAsked->stepDelayUs);
         if (p->phase == BACKUP_PHASE_STEP && p->value1 == gAsked->stopAtStep)
             return BACKUP_ANSWER_STOP;
+        if (p->phase == BACKUP_PHASE_WITHIN_FILE) {
+            gAsked->within.emplace_back(p->text, p->value2);
+            if (gAsked->stopWithin)
+                return BACKUP_ANSWER_STOP;
+        }
     }
     return BACKUP_ANSWER_GO_ON;
 }
@@ -208,6 +215,29 @@ TEST_F(BackupLibraryTest, AStoppedBackupLeavesNoArchive)
 {
     asked_.stopAtStep = 2;
     EXPECT_EQ(Backup(), BACKUP_STOPPED);
+    EXPECT_TRUE(Names(backups_).empty());
+}
+
+// A large file shows how far it is written while it is written, and can
+// be stopped there; a small one is told only whole.
+TEST_F(BackupLibraryTest, ALargeFileShowsItsProgressAndStopsInside)
+{
+    Write(data_ + "/BPOSSALE.DB", std::string(3 * BACKUP_FILE_STEP_BYTES + 10, 's'));
+    ASSERT_EQ(Backup(), BACKUP_DONE);
+    ASSERT_EQ(asked_.within.size(), 3u);
+    int last = 0;
+    for (const auto& [name, percent] : asked_.within) {
+        EXPECT_EQ(name, "BPOSSALE.DB");
+        EXPECT_GT(percent, last);
+        EXPECT_LT(percent, 100);
+        last = percent;
+    }
+
+    fs::remove_all(backups_);
+    asked_.within.clear();
+    asked_.stopWithin = true;
+    EXPECT_EQ(Backup(), BACKUP_STOPPED);
+    EXPECT_EQ(asked_.within.size(), 1u);
     EXPECT_TRUE(Names(backups_).empty());
 }
 

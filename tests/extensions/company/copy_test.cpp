@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "bwps/catalogue.h"
@@ -469,6 +470,45 @@ TEST_F(CopyTest, KilledCopyNeverLeavesAHalfCompany)
     }
     EXPECT_EQ(AllRecords(copy + "/" + NameOf(FileNo::Customers)).size(), expected);
     EXPECT_FALSE(Leftovers(copy));
+}
+
+// A file of more records than one batch of the copy takes comes over
+// whole, and the copy's window counts its records as they go, to the last.
+TEST_F(CopyTest, ALargeFileIsCopiedWholeWithItsRecordsCounted)
+{
+    const std::string customers = store_ + "/" + NameOf(FileNo::Customers);
+    const int length = StoredRecordLength(customers);
+    uint16_t h = 0;
+    ASSERT_EQ(BtrOpenFile(&h, customers.c_str(), 0, 0), 0);
+    BtrTransaction(B_BEGIN_TRAN);
+    for (int i = 0; i < 4000; ++i) {  // about 3 MB
+        Bytes r(static_cast<size_t>(length), ' ');
+        std::snprintf(reinterpret_cast<char*>(r.data()), 12, "C%09d", i);
+        ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, r.data(), length), 0);
+    }
+    BtrTransaction(B_END_TRAN);
+    BtrCloseFile(h);
+    const std::vector<Bytes> before = AllRecords(customers);
+
+    FxTranscriptClear();
+    const std::string copy = Folder("copy");
+    ASSERT_EQ(Copy(copy, 1), 0) << Transcript();
+    EXPECT_EQ(AllRecords(copy + "/" + NameOf(FileNo::Customers)), before);
+
+    const std::string transcript = Transcript();
+    const std::regex line("status RSMsgCopyFiles line 1 \"" + NameOf(FileNo::Customers) +
+                          ", file [0-9]+ of [0-9]+: ([0-9,]+) of ([0-9,]+) records\"");
+    std::vector<std::string> counts;
+    std::string total;
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        counts.push_back((*it)[1]);
+        total = (*it)[2];
+    }
+    ASSERT_GE(counts.size(), 2u) << transcript;
+    EXPECT_EQ(counts.front(), "0");
+    EXPECT_EQ(counts.back(), total);
+    EXPECT_EQ(total, "4,001");
 }
 
 // Another station has the source's customer file open and has just written

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "multiproc.hpp"
 #include "tests/support/folders.h"
@@ -168,6 +170,42 @@ TEST_F(Tran, FilesClosedTogetherKeepEveryCommitAndAFileStillHeldGoesOn)
     EXPECT_EQ(count(0), 120);
     EXPECT_EQ(count(1), 120);
     EXPECT_EQ(count(2), 121);
+}
+
+// Files closed together with a watch: it hears 0 of the files first and
+// all of them last, the count never going back, and the files keep every
+// commit.
+TEST_F(Tran, FilesClosedTogetherAreCountedToTheirEnd)
+{
+    openAll();
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (int i = 0; i < 3; ++i)
+        for (int32_t id = 1; id <= 40; ++id) {
+            Rec r = rec(id);
+            ASSERT_EQ(BtrWrite(B_INSERT, h[i], nullptr, &r, kLen), 0);
+        }
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    std::vector<std::pair<int, int>> told;
+    const uint16_t together[] = {h[0], h[1], h[2]};
+    ASSERT_EQ(RecmanCloseManyWatched(
+                  3, together,
+                  [](int closed, int total, void* context) {
+                      static_cast<std::vector<std::pair<int, int>>*>(context)->emplace_back(closed,
+                                                                                            total);
+                  },
+                  &told),
+              0);
+    if (!serverStore()) {
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_EQ(told.front(), std::make_pair(0, 3));
+        EXPECT_EQ(told.back(), std::make_pair(3, 3));
+        for (std::size_t i = 1; i < told.size(); ++i)
+            EXPECT_GE(told[i].first, told[i - 1].first);
+    }
+    RecmanReset();
+    openAll();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(count(i), 40) << "file " << i;
 }
 
 TEST_F(Tran, NestedBeginAndEndOrAbortWithoutBeginGiveTheirStatuses)
