@@ -92,9 +92,9 @@ extern "C" int BtrTransaction(int op)
 
 // The round trips to the server, counted on their way to libpq: a statement
 // run and waited for, or a pipeline's sync (what was sent before it goes
-// with it).
+// with it). Read by the transcript's reader too, to tell the run's phases.
 namespace {
-long gRoundTrips = 0;
+std::atomic<long> gRoundTrips = 0;
 
 template <class Fn>
 Fn RealPq(const char* name)
@@ -926,6 +926,7 @@ int main(int argc, char** argv)
     Check(FxTranscriptStream(ends[1]) == 0, "the transcript cannot be streamed");
     struct Mark {
         double at, processor;
+        long trips;        // round trips to the server so far
         std::string line;  // "progress open NAME ..." or "progress close NAME"
     };
     std::vector<Mark> marks;
@@ -940,7 +941,7 @@ int main(int argc, char** argv)
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
                 if (line.rfind("progress open ", 0) == 0 || line.rfind("progress close ", 0) == 0)
-                    marks.push_back({at, ProcessorSeconds(), line});
+                    marks.push_back({at, ProcessorSeconds(), gRoundTrips.load(), line});
                 if (line.rfind("note ", 0) == 0 || line.rfind("message ", 0) == 0)
                     transcript += line + "\n";
             }
@@ -1068,6 +1069,63 @@ int main(int argc, char** argv)
     if (!server.empty()) {
         std::printf("round trips to the server: %ld in the run, %.1f per sale\n", trips,
                     double(trips) / sales);
+        // By phase, from the windows' marks (taken as the transcript is
+        // read, a moment after they were written: a phase may take a
+        // round trip or two of the next): each check's window, the count
+        // between the checks and the sales check (the last check), the
+        // sales check, the pass's own count before its window, the pass.
+        {
+            struct Window {
+                std::string name;
+                long open, close;
+                double at;
+            };
+            std::vector<Window> windows;
+            for (std::size_t i = 0; i < marks.size(); ++i) {
+                const std::string open = "progress open ";
+                if (marks[i].line.rfind(open, 0) != 0)
+                    continue;
+                const std::string name = marks[i].line.substr(
+                    open.size(), marks[i].line.find(' ', open.size()) - open.size());
+                for (std::size_t j = i + 1; j < marks.size(); ++j)
+                    if (marks[j].line == "progress close " + name) {
+                        windows.push_back({name, marks[i].trips, marks[j].trips, marks[i].at});
+                        break;
+                    }
+            }
+            std::size_t pass = windows.size();
+            for (std::size_t i = 0; i < windows.size() && pass == windows.size(); ++i)
+                if (windows[i].name == passWindow)
+                    pass = i;
+            std::string phases;
+            const auto add = [&](const std::string& what, long n) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s%s %.2f", phases.empty() ? "" : ", ",
+                              what.c_str(), double(n) / sales);
+                phases += text;
+            };
+            long at = tripsBefore;
+            for (std::size_t i = 0; i < windows.size() && i <= pass; ++i) {
+                const bool salesCheck = i + 1 == pass && windows[i].name == "RSVerifyingPosted";
+                const bool last = i == pass;
+                const std::string check =
+                    i == 0 ? "the journal check"
+                           : "check " + std::to_string(i + 1) + " (" + windows[i].name + ")";
+                if (windows[i].open - at > 0 || last || salesCheck)
+                    add(last         ? "the pass's count"
+                        : salesCheck ? "the count"
+                                     : "before " + check,
+                        windows[i].open - at);
+                add(last         ? "the pass"
+                    : salesCheck ? "the sales check"
+                                 : check,
+                    windows[i].close - windows[i].open);
+                at = windows[i].close;
+            }
+            add("after", tripsBefore + trips - at);
+            add("whole run", trips);
+            std::printf("round trips a sale: %s\n", phases.c_str());
+        }
         RawPgRun batched;
         for (const int perCommit : {1, 50}) {
             const RawPgRun raw = RawPostgres(server, size, perCommit);

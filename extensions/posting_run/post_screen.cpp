@@ -185,8 +185,9 @@ bool CheckJournalPrinted(int32_t from, int32_t to, bool& found)
     CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     TagSalesHdr sale;
-    Status s = sales.Get(B_GET_FIRST, key, sale);
-    for (; s.Ok(); s = sales.Get(B_GET_NEXT, key, sale)) {
+    BatchedWalk<TagSalesHdr> walk(sales);
+    Status s = walk.Get(B_GET_FIRST, key, sale);
+    for (; s.Ok(); s = walk.Next(sale)) {
         progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
         if (sale.TranDate < from || sale.TranDate > to || (sale.Flags & SALE_POSTED) != 0 ||
             sale.Type == SALE_TYPE_VOID)
@@ -291,8 +292,9 @@ std::vector<PeriodCount> CountUnpostedBefore(int32_t before)
     KeyBuffer key;
     key.Set(SalesDateKey{0, {}});
     TagSalesHdr sale;
-    for (Status s = sales.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
-         s = sales.Get(B_GET_NEXT, key, sale)) {
+    BatchedWalk<TagSalesHdr> walk(sales);
+    for (Status s = walk.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
+         s = walk.Next(sale)) {
         progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == SALE_TYPE_VOID)
             continue;

@@ -231,8 +231,9 @@ int Pass::CountToDo()
     KeyBuffer key;
     key.Set(SalesDateKey{request_.start, {}});
     TagSalesHdr sale;
-    for (Status s = walk_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request_.through;
-         s = walk_.Get(B_GET_NEXT, key, sale)) {
+    BatchedWalk<TagSalesHdr> walk(walk_);
+    for (Status s = walk.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request_.through;
+         s = walk.Next(sale)) {
         observer_.Counting(++read, records);
         if ((sale.Flags & kPostedFlag) == 0)
             ++count;

@@ -274,8 +274,9 @@ int Sweep::CountToDo(const RunRequest& request)
     KeyBuffer key;
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
-    for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
-         s = sales_.Get(B_GET_NEXT, key, sale)) {
+    BatchedWalk<TagSalesHdr> walk(sales_);
+    for (Status s = walk.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
+         s = walk.Next(sale)) {
         progress.Step(label);
         if ((sale.Flags & SALE_POSTED) == 0 && sale.Type != 'V')
             ++count;
@@ -294,8 +295,9 @@ bool Sweep::Run(const RunRequest& request)
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
     SaleLinesWalk walk(lines_);
-    for (Status s = sales_.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
-         s = sales_.Get(B_GET_NEXT, key, sale)) {
+    BatchedWalk<TagSalesHdr> headers(sales_);
+    for (Status s = headers.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
+         s = headers.Next(sale)) {
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == 'V')
             continue;
         const std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, 11);

@@ -403,6 +403,51 @@ private:
     FileNo file_ = FileNo::None;
 };
 
+// A walk through a table in its current key's order that reads the records
+// after the first in batches (GetMany), more at a time the longer it goes
+// on: on a server each batch takes one round trip. Each batch holds the
+// records as one read found them. For a scan that only reads (a count, a
+// check); a walk that writes as it goes reads one record at a time.
+template <class R>
+class BatchedWalk {
+public:
+    explicit BatchedWalk(Table& table) : table_(table) {}
+    // The first record, as Table::Get(op, key, record).
+    Status Get(int op, KeyBuffer& key, R& record)
+    {
+        batch_.clear();
+        at_ = 0;
+        ask_ = kFirstBatch;
+        return table_.Get(op, key, record);
+    }
+    // The record after the one given last; NotFound after the last.
+    Status Next(R& record)
+    {
+        if (at_ == batch_.size()) {
+            batch_.resize(static_cast<std::size_t>(ask_));
+            int count = ask_;
+            const Status s = table_.GetMany(B_GET_NEXT, key_, batch_.data(), count);
+            batch_.resize(s.Ok() ? static_cast<std::size_t>(std::max(count, 0)) : 0);
+            at_ = 0;
+            ask_ = std::min(ask_ * 4, kLastBatch);
+            if (!s.Ok())
+                return s;
+            if (batch_.empty())
+                return {B_END_OF_FILE, B_GET_NEXT, table_.File()};
+        }
+        record = batch_[at_++];
+        return {};
+    }
+
+private:
+    static constexpr int kFirstBatch = 16, kLastBatch = 256;
+    Table& table_;
+    KeyBuffer key_;
+    std::vector<R> batch_;
+    std::size_t at_ = 0;
+    int ask_ = kFirstBatch;
+};
+
 // The record manager's default alternate collating sequence, as a key
 // definition that sorts by it carries it (RECMAN_COLLATE_SIZE bytes).
 inline void DefaultCollating(uint8_t (&sequence)[RECMAN_COLLATE_SIZE])

@@ -625,6 +625,7 @@ int PgConn::commitNow()
 int PgConn::txCommit()
 {
     ahead.clear();
+    ++epoch;
     pending.clear();  // the commit ends every savepoint
     const int st = commitNow();
     for (PgFile* f : joined)
@@ -639,6 +640,7 @@ int PgConn::txCommit()
 void PgConn::txRollback()
 {
     ahead.clear();
+    ++epoch;
     pending.clear();
     if (!lost && inTx)
         simple("ROLLBACK");
@@ -705,6 +707,7 @@ const std::string kLoadSql =
 int PgFile::load()
 {
     conn_->ahead.clear();  // the keys may be others now
+    ++conn_->epoch;
     Params p;
     p.raw(name_.data(), name_.size());
     int st = 0;
@@ -908,6 +911,7 @@ int PgFile::snapshot(const ServerConf& conf, bool begin)
     if (st)
         return st;
     c->ahead.clear();
+    ++c->epoch;
     if (begin) {
         if (c->inTx || c->snapshot)
             return B_FILE_IN_USE;
@@ -1027,6 +1031,54 @@ int PgFile::readRows(const std::string& tag, const std::string& sql, int n, cons
     return st ? st : rowsOf(r.r, rows);
 }
 
+namespace {
+// Records kept as written per file and transaction, at most.
+constexpr size_t kOwnRecords = 4096;
+}  // namespace
+
+bool PgFile::ownValid()
+{
+    const bool valid = conn_->inTx && !conn_->failed && !conn_->lost && !conn_->snapshot;
+    if (!valid || ownEpoch_ != conn_->epoch) {
+        own_.clear();
+        ownByKey_.clear();
+        ownEpoch_ = conn_->epoch;
+    }
+    return valid;
+}
+
+void PgFile::ownGone(uint32_t pos)
+{
+    const auto it = own_.find(pos);
+    if (it == own_.end())
+        return;
+    for (size_t k = 0; k < it->second.keys.size(); ++k)
+        if (!keys_[k].duplicates)
+            ownByKey_.erase({int(k), it->second.keys[k]});
+    own_.erase(it);
+}
+
+void PgFile::ownWritten(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data)
+{
+    if (!ownValid())
+        return;
+    ownGone(pos);
+    if (own_.size() >= kOwnRecords)
+        return;
+    Own& o = own_[pos];
+    o.row.pos = pos;
+    o.row.ver = ver;
+    o.row.data = data;
+    o.keys.resize(keys_.size());
+    for (size_t k = 0; k < keys_.size(); ++k)
+        if (!keys_[k].duplicates) {
+            // (the writes' own values of the keys they leave alone are not
+            // filled in)
+            encodeRecordKey(keys_[k], data.data(), data.size(), o.keys[k]);
+            ownByKey_[{int(k), o.keys[k]}] = pos;
+        }
+}
+
 int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit,
                      RowSet& rows, bool append)
 {
@@ -1034,6 +1086,16 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
         rows.clear();
     if (!validKey(key))
         return B_INVALID_KEY_NUMBER;
+    if (q == KQ_EQ && enc && !append && limit > 0 && !keys_[size_t(key)].duplicates &&
+        !own_.empty() && ownValid()) {
+        // a record this transaction wrote, as written
+        const auto it = ownByKey_.find({key, *enc});
+        if (it != ownByKey_.end()) {
+            const Row& row = own_.at(it->second).row;
+            rows.add(row.pos, row.ver, row.data.data(), row.data.size());
+            return 0;
+        }
+    }
     if ((q == KQ_EQ || q == KQ_GE) && enc && !append && !conn_->ahead.empty() && !conn_->lost) {
         // an answer asked ahead
         const auto it = conn_->ahead.find({tbl_, key, int(q), limit, *enc});
@@ -1321,10 +1383,12 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
             use = &mine;
         }
         const int st = writeInsert(data, ver, *use, pos);
-        if (st)
+        if (st) {
             conn_->ahead.clear();
-        else
+        } else {
             conn_->forgetAhead(tbl_, 0, use);
+            ownWritten(pos, ver, data);
+        }
         // another process changed the keys: read them again and write anew
         // (inside a transaction the server has given it up: 85)
         if (st == B_IO_ERROR && attempt == 0 && !conn_->inTx && load() == 0)
@@ -1408,9 +1472,15 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         if (st) {
             if (staleLayout(*conn_, st, state) && attempt == 0 && !conn_->inTx && load() == 0)
                 continue;
+            ownGone(pos);
             return st;
         }
-        return PQntuples(r.r) == 1 ? 0 : notWritten(pos, ver);
+        if (PQntuples(r.r) != 1) {
+            ownGone(pos);
+            return notWritten(pos, ver);
+        }
+        ownWritten(pos, ver + 1, data);
+        return 0;
     }
 }
 
@@ -1470,8 +1540,12 @@ int PgFile::updateMany(const std::vector<Update>& writes)
     }
     if (all) {
         c.pending.emplace_back("RELEASE rm_g");
+        for (const Update& w : writes)
+            w.file->ownWritten(w.pos, w.ver + 1, *w.data);
         return 0;
     }
+    for (const Update& w : writes)
+        w.file->ownGone(w.pos);
     if (c.lost)
         return B_SESSION_LOST;
     // what went before the updates failed: the transaction with it
@@ -1513,6 +1587,7 @@ int PgFile::remove(uint32_t pos, int64_t ver, const std::vector<uint8_t>&)
                            "pg_try_advisory_xact_lock_shared($3::int4, $4::int4)"
                            " RETURNING 1",
                        p.n, p.v, p.l, r.r);
+    ownGone(pos);
     if (st)
         return st;
     return PQntuples(r.r) == 1 ? 0 : notWritten(pos, ver);
@@ -1556,6 +1631,7 @@ int PgFile::commit()
 void PgFile::rollback()
 {
     conn_->ahead.clear();
+    ++conn_->epoch;
     if (conn_->lost)
         return;
     if (conn_->inTx) {
@@ -1762,6 +1838,7 @@ int PgFile::spRelease()
 int PgFile::spUndo()
 {
     conn_->ahead.clear();
+    ++conn_->epoch;
     if (!conn_->sp)
         return 0;
     conn_->sp = false;

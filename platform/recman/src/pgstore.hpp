@@ -87,6 +87,10 @@ public:
     uint64_t snapshots = 0;  // snapshots begun: rows read ahead in one serve only it
     int steps = 0;           // nested begin() inside the transaction
     int lastCommit = 0;
+    // Changes at the end of every transaction and consistent read, an undone
+    // savepoint or step, a key made or dropped: the records a file keeps as
+    // this process wrote them (PgFile::own_) go.
+    uint64_t epoch = 0;
     std::vector<PgFile*> joined;
     std::set<std::string> prepared;
     // Savepoint statements of a sound transaction not sent yet: they go to
@@ -269,6 +273,25 @@ private:
     std::vector<std::string> cols_;
     int gen_ = 0;
     int32_t lockId_ = 0;
+    // The records this process wrote inside the server transaction open on
+    // the connection, as written (the epoch they were written in): the
+    // server holds each for the transaction, so that no other connection
+    // changes or removes it nor gives another record its value of a unique
+    // key; a read of such a value is the record written. The encoded value
+    // of each unique key (empty for a key with duplicates) beside it, and
+    // the positions by those values.
+    struct Own {
+        Row row;
+        std::vector<std::string> keys;
+    };
+    std::map<uint32_t, Own> own_;
+    std::map<std::pair<int, std::string>, uint32_t> ownByKey_;
+    uint64_t ownEpoch_ = 0;
+    // Forgets what own_ holds when its transaction is over; true when the
+    // records written can be kept (inside a sound transaction).
+    bool ownValid();
+    void ownWritten(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data);
+    void ownGone(uint32_t pos);
     int64_t openKey_ = 0;
     bool openLocked_ = false;
 };

@@ -2,6 +2,7 @@
 // layout changed by another process, two transactions on one record. The
 // rest of the record manager's cases run against the server store as they
 // are (RECMAN_TEST_SERVER).
+#include <algorithm>
 #include <fstream>
 
 #include "multiproc.hpp"
@@ -24,7 +25,7 @@ Rec rec(int32_t id, const char* text = "server")
 {
     Rec r{};
     r.id = id;
-    std::strncpy(r.text, text, sizeof r.text);
+    std::memcpy(r.text, text, std::min(std::strlen(text), sizeof r.text));
     return r;
 }
 
@@ -630,3 +631,76 @@ TEST_F(ServerStore, AnAnnouncedReadIsAnsweredFromTheAnnouncementUntilALock)
 }
 
 }  // namespace
+
+// A record this process wrote inside its transaction is read as written
+// (also after its key changed, or once it is gone) until a savepoint or the
+// transaction is undone; another station sees only what was committed.
+TEST_F(ServerStore, ARecordWrittenInATransactionIsReadAsWrittenByItAndAsCommittedByOthers)
+{
+    const std::string name = path("own.db");
+    auto spec = fileSpec(kLen, 1);
+    auto keys = segBlock({{1, 4, KF_EXTENDED | KF_MODIFIABLE, KT_INTEGER}});
+    ASSERT_EQ(BtrCreateFile(name.c_str(), spec.data(), keys.data()), 0);
+    uint16_t f = 0;
+    ASSERT_EQ(BtrOpenFile(&f, name.c_str(), 0, 0), 0);
+    for (int32_t id : {10, 12, 14, 16}) {
+        Rec r = rec(id, "stored");
+        ASSERT_EQ(BtrWrite(B_INSERT, f, nullptr, &r, kLen), 0);
+    }
+    // The text of the record of `id` as this process reads it, "-" when
+    // there is none, and as another station reads it meanwhile.
+    const auto mine = [&](int32_t id) {
+        Rec r{};
+        return BtrGet(B_GET_EQUAL, f, &id, &r, kLen) == 0 ? std::string(r.text) : "-";
+    };
+    const char* const texts[] = {"-", "stored", "first", "second", "moved", "undone"};
+    const auto others = [&](int32_t id) {
+        const pid_t kid = mp::spawn([&]() -> int {
+            uint16_t x = 0;
+            Rec r{};
+            if (BtrOpenFile(&x, name.c_str(), 0, 0) != 0)
+                return 100;
+            if (BtrGet(B_GET_EQUAL, x, &id, &r, kLen) != 0)
+                return 0;
+            for (int i = 1; i < int(std::size(texts)); ++i)
+                if (std::string(r.text) == texts[i])
+                    return i;
+            return 101;
+        });
+        const int i = mp::reap(kid);
+        return i >= 0 && i < int(std::size(texts)) ? std::string(texts[i]) : "?";
+    };
+    const auto change = [&](int32_t id, int32_t to, const char* text) {
+        Rec r{};
+        if (BtrGet(B_GET_EQUAL, f, &id, &r, kLen) != 0)
+            return false;
+        r = rec(to, text);
+        return BtrWrite(B_UPDATE, f, nullptr, &r, kLen) == 0;
+    };
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    ASSERT_TRUE(change(10, 10, "first"));
+    ASSERT_TRUE(change(10, 10, "second"));
+    ASSERT_TRUE(change(12, 13, "moved"));
+    Rec gone{};
+    int32_t k = 14;
+    ASSERT_EQ(BtrGet(B_GET_EQUAL, f, &k, &gone, kLen), 0);
+    ASSERT_EQ(BtrWrite(B_DELETE, f, nullptr, &gone, kLen), 0);
+    ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
+    ASSERT_TRUE(change(16, 16, "undone"));
+    ASSERT_EQ(mine(16), "undone");
+    ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_UNDO), 0);
+    struct Case {
+        int32_t id;
+        const char *mine, *others;
+    } cases[] = {
+        {10, "second", "stored"}, {12, "-", "stored"},      {13, "moved", "-"},
+        {14, "-", "stored"},      {16, "stored", "stored"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mine(c.id), c.mine) << c.id;
+        EXPECT_EQ(others(c.id), c.others) << c.id;
+    }
+    ASSERT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(mine(c.id), c.id == 13 ? "-" : "stored") << c.id;
+}
