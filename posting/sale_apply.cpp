@@ -333,7 +333,20 @@ bool Applier::OpenInvoices()
     if (!Flush())
         return false;
     Table& items = files_.openItems;
-    BwOIHeader header(No(FileNo::ReceivablesOpenHeaders), -1, static_cast<short>(items.Handle()));
+    // The headers' file stays open for the run; the header locks this sale
+    // took go as they went when the file was opened for it alone.
+    Table& headers = files_.openHeaders;
+    struct Unlock {
+        Table& headers;
+        ~Unlock()
+        {
+            if (headers.IsOpen())
+                headers.UnlockAll();
+        }
+    } unlock{headers};
+    BwOIHeader header(No(FileNo::ReceivablesOpenHeaders),
+                      headers.IsOpen() ? static_cast<short>(headers.Handle()) : short{-1},
+                      static_cast<short>(items.Handle()));
     if (!header.Init())
         return Fail("Error on opening the open invoices.");
     items.SetKey(2);

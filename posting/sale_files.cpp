@@ -190,6 +190,7 @@ Status SaleFiles::Open()
         {&billingCodes, FileNo::BillingCodes, true},
         {&tenders, FileNo::Tenders, true},
         {&openItems, FileNo::ReceivablesOpenItems, settings_.statistics},
+        {&openHeaders, FileNo::ReceivablesOpenHeaders, settings_.statistics},
         {&activity, FileNo::ProductActivity, settings_.statistics},
         {&productHistory, FileNo::ProductHistory, settings_.statistics},
         {&serviceHistory, FileNo::ServiceHistory, settings_.statistics},
@@ -237,11 +238,12 @@ Status SaleFiles::Open()
 
 std::vector<Table*> SaleFiles::Tables()
 {
-    std::vector<Table*> out = {
-        &sales,          &lines,          &accounts,           &layaways,
-        &billingCodes,   &tenders,        &openItems,          &activity,
-        &productHistory, &serviceHistory, &customerStatistics, &detailHistory,
-        &general,        &historyDetail,  &historySummary,     &salespersons};
+    std::vector<Table*> out = {&sales,          &lines,          &accounts,
+                               &layaways,       &billingCodes,   &tenders,
+                               &openItems,      &openHeaders,    &activity,
+                               &productHistory, &serviceHistory, &customerStatistics,
+                               &detailHistory,  &general,        &historyDetail,
+                               &historySummary, &salespersons};
     for (Table& table : moreProductHistory)
         out.push_back(&table);
     for (HeldRecords* held : {&products, &services, &customers, &taxes})

@@ -71,12 +71,18 @@ private:
     std::map<std::pair<const Table*, std::string>, std::optional<std::string>> known_;
     TagInterfaceRecord interface_{};
     int faults_ = 0;
+    // The reads of a few sales at a time are taken together; a fault is
+    // reported outside them.
+    static constexpr int kSalesARead = 50;
+    std::optional<ReadBatch> reads_;
 };
 
 void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::string& what,
                   const std::string& code)
 {
     ++faults_;
+    if (reads_)
+        reads_->End();
     const std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo);
     if (HasErrorMessageScreen(message)) {
         ShowErrorMessageWindow(message, list, 3, 1, code.c_str(), invoice.c_str(), nullptr);
@@ -295,17 +301,22 @@ bool Sweep::Run(const RunRequest& request)
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
     SaleLinesWalk walk(lines_);
+    reads_.emplace();
+    int read = 0;
     BatchedWalk<TagSalesHdr> headers(sales_);
     for (Status s = headers.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = headers.Next(sale)) {
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == 'V')
             continue;
+        if (++read % kSalesARead == 0)
+            reads_->Renew();
         const std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, 11);
         progress.Step(("Sale " + invoice).c_str());
         CheckHeader(sale);
         std::vector<TagSalesDetail> lines;
         if (!SaleLinesAnywhere(walk, registers_, sale, lines)) {
             ++faults_;
+            reads_->End();
             const std::string text =
                 "Sale " + invoice + ": the detail file of its register cannot be read.";
             FxShowText(text.c_str());
@@ -316,6 +327,7 @@ bool Sweep::Run(const RunRequest& request)
         for (const TagSalesDetail& line : lines)
             CheckLine(sale, line);
     }
+    reads_.reset();
     return faults_ == 0;
 }
 

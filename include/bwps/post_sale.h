@@ -141,6 +141,7 @@ public:
     Table billingCodes;    // (7)
     Table tenders;         // (33)
     Table openItems;       // receivables (3)
+    Table openHeaders;     // their headers, kept open for the run
     Table activity;        // product activity (63)
     Table productHistory;  // (38)
     // More handles of it: a sale's records of it are each read through a

@@ -625,6 +625,36 @@ private:
     bool active_ = false;
 };
 
+// Many reads taken together, writing nothing: while it stands the record
+// manager reads each local file in one snapshot, with no lock asked per
+// read. Kept short (a few dozen records' work): another process's commits
+// are not seen, nor its log checkpointed past the snapshot, until it ends.
+// Inside a transaction of the caller's it is nothing (the caller's holds).
+class ReadBatch {
+public:
+    ReadBatch() : active_(BtrTransaction(B_BEGIN_TRAN) == 0) {}
+    ~ReadBatch() { End(); }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+
+    void End()
+    {
+        if (active_) {
+            active_ = false;
+            BtrTransaction(B_END_TRAN);
+        }
+    }
+    // Ends the batch and begins the next.
+    void Renew()
+    {
+        End();
+        active_ = BtrTransaction(B_BEGIN_TRAN) == 0;
+    }
+
+private:
+    bool active_ = false;
+};
+
 // A write batch that joins a record-manager transaction the caller has
 // already begun (the begin answers 37): then the caller's commit or abort
 // decides for both, and Commit here is a no-op success.

@@ -212,4 +212,44 @@ TEST_F(StoreDayEndTest, TheCountsAndTheCloseShowTheirCountMoving)
         << transcript;
 }
 
+// The sales check reads a few dozen sales at a time together: a fault in
+// the first sale of a new read, in the sale after a fault and well past
+// one, in a day of more sales than one read takes, is each reported.
+TEST_F(StoreDayEndTest, TheSalesCheckReportsEveryFaultAcrossItsReads)
+{
+    std::string error;
+    const std::string store = folder_.path() + "/faults";
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), {99, 12, 8}, error)) << error;
+    const struct {
+        const char* invoice;
+        const char* product;
+    } faults[] = {
+        {"2100000001", "NOSUCH1"},  // about the 100th sale: near a read's start
+        {"2100000002", "NOSUCH2"},  // after a fault
+        {"2100000003", "WIDGET"},
+        {"2100000004", "NOSUCH4"},
+    };
+    std::vector<host::RungSale> sales;
+    for (const auto& fault : faults) {
+        host::RungSale sale;
+        sale.invoice = fault.invoice;
+        sale.date = Today();
+        sale.lines = {{'P', "WIDGET", 1, 12.5}, {'P', fault.product, 1, 10.0}};
+        sale.tenders = {{"CASH", 22.5}};
+        sales.push_back(sale);
+    }
+    ASSERT_TRUE(host::RingSales(host::CompanyFiles(store), store, sales, error)) << error;
+
+    const host::ProgramRun run = host::PostWithProgram(bwpos_, store, folder_.path());
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.invoice);
+        const bool missing = std::strcmp(fault.product, "WIDGET") != 0;
+        EXPECT_EQ(run.output.find(fault.invoice) != std::string::npos, missing) << run.output;
+        if (missing) {
+            EXPECT_NE(run.output.find(fault.product), std::string::npos) << run.output;
+        }
+    }
+    EXPECT_EQ(run.output.find("Sales posted:"), std::string::npos) << run.output;
+}
+
 }  // namespace
