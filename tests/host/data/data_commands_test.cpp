@@ -272,20 +272,13 @@ TEST_F(DataCommandsTest, VerifyReportsACodeInTheOtherFormAndRecoverMendsIt)
 // them, exported, imported into a new company and exported again: the same
 // text (a sale's type, a number kept in one byte, once came out as a
 // control character that import refuses). A file without a unique key is
-// refused --update with one line and taken as new records. The files in
-// three shares, each a test of its own, so that they run side by side.
-class DemoFileExportTest : public DataCommandsTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(DemoFileExportTest, EveryFileOfTheDemoComesBackFromItsExport)
+// refused --update with one line and taken as new records.
+TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
 {
-    const std::vector<int> shares[] = {
-        {1, 3, 7, 10, 11, 12, 13},
-        {20, 21, 28, 33, 36, 37, 38},
-        {39, 42, 43, 44, 63, 70, 71},
-    };
     const std::string copy = scratch_ + "/copy";
     ASSERT_EQ(Bwpos({"create-company", copy, "Copy"}).status, 0);
-    for (const int file : shares[GetParam()]) {
+    for (const int file :
+         {1, 3, 7, 10, 11, 12, 13, 20, 21, 28, 33, 36, 37, 38, 39, 42, 43, 44, 63, 70, 71}) {
         SCOPED_TRACE(file);
         ASSERT_GT(Count(file), 0) << "the demo holds records of the file";
         const std::string first = scratch_ + "/first.csv", again = scratch_ + "/again.csv";
@@ -303,8 +296,6 @@ TEST_P(DemoFileExportTest, EveryFileOfTheDemoComesBackFromItsExport)
         EXPECT_EQ(Read(again), Read(first));
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Shares, DemoFileExportTest, ::testing::Range(0, 3));
 
 // A one-character column holding a control byte: the text file gets the
 // byte's picture, never the byte, and the import reads the picture back to
