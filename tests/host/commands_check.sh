@@ -5,7 +5,7 @@
 # menu back. One row a command. The system options' labels say what their
 # fields hold.
 #   tests/host/commands_check.sh <build>/bin [SHARE/SHARES]
-# With SHARE/SHARES (0/4, 1/4, ...) only every SHARES-th row from the
+# With SHARE/SHARES (0/2, 1/2) only every SHARES-th row from the
 # SHARE-th is checked, and the rest of the check in share 0, so that CTest
 # runs the shares side by side. Exits 77 (skipped) when tmux is not
 # installed.

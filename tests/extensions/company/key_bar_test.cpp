@@ -22,7 +22,7 @@ namespace {
 
 // The commands are walked in shares, each a test of its own, so that they
 // run side by side: share N walks every kShares-th command from the N-th.
-constexpr int kShares = 6;
+constexpr int kShares = 3;
 
 class KeyBarTest : public LayoutTest, public ::testing::WithParamInterface<int> {};
 
