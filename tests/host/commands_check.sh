@@ -4,10 +4,16 @@
 # first field and a key bar; Esc (and Yes to a leave question) brings the
 # menu back. One row a command. The system options' labels say what their
 # fields hold.
-#   tests/host/commands_check.sh <build>/bin
-# Exits 77 (skipped) when tmux is not installed.
+#   tests/host/commands_check.sh <build>/bin [SHARE/SHARES]
+# With SHARE/SHARES (0/2, 1/2) only every SHARES-th row from the
+# SHARE-th is checked, and the rest of the check in share 0, so that CTest
+# runs the shares side by side. Exits 77 (skipped) when tmux is not
+# installed.
 set -u
 bin=${1:?folder of the built program}
+share=${2:-0/1}
+shares=${share#*/}
+share=${share%/*}
 . "$(dirname "$0")/../support/tmux_check.sh"
 prog=$work/prog
 install_program "$bin" "$prog" || exit 1
@@ -59,31 +65,37 @@ commands="
 
 tmux_start "$prog/bwpos"
 wait_for "Main Menu"
+row=0
 while IFS='|' read -r number title text keys; do
     [ -n "$number" ] || continue
+    row=$((row + 1))
+    [ $((row % shares)) = "$share" ] || continue
     send $(sed 's/./& /g' <<<"$number") Enter
     wait_for "$title" || { echo "  (command $number)"; }
     wait_for "$text" || { echo "  (command $number)"; }
     # the key bar settles once the screen has switched off the keys its
     # record leaves no work for: read it again until it does
     list=0; [ "${keys#list:}" != "$keys" ] && { keys=${keys#list:}; list=1; }
-    for _ in $(seq 1 25); do
+    for _ in $(seq 1 100); do
         if [ $list = 1 ]; then bar=$(grep -F -- "$keys" <<<"$screen"); else bar=$(tail -n 1 <<<"$screen"); fi
         grep -qF -- "$keys" <<<"$bar" && break
-        sleep 0.2
+        sleep 0.05
         screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
     done
     grep -qF -- "$keys" <<<"$bar" || { echo "FAILED: command $number: the key bar \"$bar\" has no \"$keys\""; fail=1; }
+    # Esc until the menu shows, Yes to a leave question on the way
     for _ in 1 2 3 4 5; do
         send Escape
-        sleep 0.2
-        screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
-        grep -qF "Leave this screen" <<<"$screen" && send y && sleep 0.2
-        screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
-        grep -qF "Main Menu" <<<"$screen" && break
+        wait_either "Main Menu" "Leave this screen"
+        [ $shown = 2 ] && { send y; wait_either "Main Menu" "Main Menu"; }
+        [ $shown = 1 ] && break
     done
     wait_for "Main Menu" || { echo "  (after command $number)"; break; }
 done <<<"$commands"
+if [ "$share" != 0 ]; then
+    [ $fail = 0 ] && echo "commands check passed"
+    exit $fail
+fi
 # the sign-in and the banner change no more than the top line on their own:
 # each says in words what it did, and Enter brings the menu back
 for row in "101|Passwords are not in force: nobody needs to sign in." \

@@ -8,6 +8,11 @@
 #                               every 50 ms for up to 5 seconds (or
 #                               $wait_seconds, for what follows long work);
 #                               on a timeout prints the screen and sets fail=1
+#   wait_either FIRST SECOND [TRIES]
+#                               waits until the screen shows either text,
+#                               capturing every 50 ms up to TRIES times (20
+#                               unless given); $shown is 1 or 2 for the text
+#                               seen, 0 for neither (not a failure)
 #   send KEYS...                tmux key names or characters
 #   resize COLS ROWS            makes the window that size
 #   leave_program               from the main menu: Esc, the exit question
@@ -58,6 +63,16 @@ wait_for() {
     echo "$screen"
     fail=1
     return 1
+}
+
+wait_either() {
+    shown=0
+    for _ in $(seq "${3:-20}"); do
+        screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
+        if grep -qF -- "$1" <<<"$screen"; then shown=1; return 0; fi
+        if grep -qF -- "$2" <<<"$screen"; then shown=2; return 0; fi
+        sleep 0.05
+    done
 }
 
 send() { tm send-keys -t "$session" "$@"; }

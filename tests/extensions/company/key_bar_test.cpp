@@ -20,7 +20,11 @@
 namespace companytest {
 namespace {
 
-using KeyBarTest = LayoutTest;
+// The commands are walked in shares, each a test of its own, so that they
+// run side by side: share N walks every kShares-th command from the N-th.
+constexpr int kShares = 3;
+
+class KeyBarTest : public LayoutTest, public ::testing::WithParamInterface<int> {};
 
 // A key pressed once at the end of a script.
 struct Press {
@@ -85,7 +89,7 @@ Press LastPress(const std::string& transcript, const std::string& name)
     return p;
 }
 
-TEST_F(KeyBarTest, WhereEveryCommandsScreenShowsF5OrF8OnTheKeyDoesSomething)
+TEST_P(KeyBarTest, WhereEveryCommandsScreenShowsF5OrF8OnTheKeyDoesSomething)
 {
     struct Where {
         std::string key, screen;
@@ -121,38 +125,55 @@ TEST_F(KeyBarTest, WhereEveryCommandsScreenShowsF5OrF8OnTheKeyDoesSomething)
         }
         return true;
     };
+    std::set<int> commands, walked;
     int number = 0;
     for (int i = 0; BWPS1CommandInfo(i, &number, nullptr, nullptr); ++i) {
-        if (number == CmdLogin || number == CmdOpenCompany || number == CmdConfirmExit)
+        commands.insert(number);
+        if (i % kShares != GetParam() || number == CmdLogin || number == CmdOpenCompany ||
+            number == CmdConfirmExit)
             continue;
+        walked.insert(number);
         // a record's code first where Tab does not leave a blank code
         for (const char* key : {"F5", "F8"})
             if (!walk(key, number, ""))
                 walk(key, number, "type Z9\nkey Enter\n");
     }
     EXPECT_EQ(lies, "");
-    // fields that look up keep F5 on, fields that do not show it off
+    // fields that look up keep F5 on, fields that do not show it off (each
+    // checked in the share that walks the command opening its screen)
     struct Known {
+        int command;
         const char* key;
         const char* screen;
         int field;
         bool on;
     };
     const Known known[] = {
-        {"F5", "RSEditCustomer", 1, true},        {"F5", "RSEditCustomer", 2, false},
-        {"F5", "RSEditCustomer", 20, true},       {"F5", "RSEditCustomer", 22, true},
-        {"F5", "RSEditCustomer", 26, true},       {"F5", "RSEditNoIntfTax", 1, true},
-        {"F5", "RSEditNoIntfTax", 2, false},      {"F5", "RSEditTermsCode", 1, true},
-        {"F5", "RSEditTermsCode", 2, false},      {"F5", "RSEditDefaultCustomer", 12, true},
-        {"F5", "RSEditDefaultProduct", 2, false}, {"F5", "RSEditCashReg", 1, true},
-        {"F5", "RSEditCashReg", 2, false},        {"F8", "RSEditCustomer", 1, false},
-        {"F8", "RSEditCustomer", 20, true},       {"F8", "RSEditCustomer", 26, true},
+        {120, "F5", "RSEditCustomer", 1, true},
+        {120, "F5", "RSEditCustomer", 2, false},
+        {120, "F5", "RSEditCustomer", 20, true},
+        {120, "F5", "RSEditCustomer", 22, true},
+        {120, "F5", "RSEditCustomer", 26, true},
+        {134, "F5", "RSEditNoIntfTax", 1, true},
+        {134, "F5", "RSEditNoIntfTax", 2, false},
+        {133, "F5", "RSEditTermsCode", 1, true},
+        {133, "F5", "RSEditTermsCode", 2, false},
+        {146, "F5", "RSEditDefaultCustomer", 12, true},
+        {145, "F5", "RSEditDefaultProduct", 2, false},
+        {137, "F5", "RSEditCashReg", 1, true},
+        {137, "F5", "RSEditCashReg", 2, false},
+        {120, "F8", "RSEditCustomer", 1, false},
+        {120, "F8", "RSEditCustomer", 20, true},
+        {120, "F8", "RSEditCustomer", 26, true},
     };
     std::string all;
     for (const auto& [where, p] : presses)
         all += where.key + " " + where.screen + " " + std::to_string(where.field) + " " + p.answer +
                "\n";
     for (const Known& k : known) {
+        EXPECT_EQ(commands.count(k.command), 1u) << "no command " << k.command;
+        if (walked.count(k.command) == 0)
+            continue;
         auto it = presses.find({k.key, k.screen, k.field});
         if (it == presses.end()) {
             ADD_FAILURE() << k.key << " " << k.screen << " field " << k.field
@@ -164,6 +185,8 @@ TEST_F(KeyBarTest, WhereEveryCommandsScreenShowsF5OrF8OnTheKeyDoesSomething)
             << k.key << " " << k.screen << " field " << k.field << ": " << it->second.answer;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, KeyBarTest, ::testing::Range(0, kShares));
 
 }  // namespace
 }  // namespace companytest

@@ -10,11 +10,15 @@
 # the run says the data is as it was, and the next opening shows the
 # conversion screen of the same release again. The second runs to its end,
 # the company opens and its customer list holds OLD1.
-#   tests/extensions/convert/conversion_check.sh <build>/bin <older_company_writer>
-# Exits 77 (skipped) when tmux is not installed.
+#   tests/extensions/convert/conversion_check.sh <build>/bin <older_company_writer> [CODE...]
+# Only the rows of the codes given, when any are (each row stands alone, so
+# CTest runs them side by side). Exits 77 (skipped) when tmux is not
+# installed.
 set -u
 bin=${1:?folder of the built program}
 writer=${2:?the older company writer}
+shift 2
+only=" $* "
 . "$(dirname "$0")/../../support/tmux_check.sh"
 
 # code  route  release shown on the conversion screen
@@ -83,6 +87,7 @@ n=0
 for row in "${cases[@]}"; do
     read -r code route release <<<"$row"
     n=$((n + 1))
+    [ "$only" = "  " ] || [[ "$only" == *" $code "* ]] || continue
     echo "code $code, $route"
     prog=$work/prog$n
     folder=$work/older$n

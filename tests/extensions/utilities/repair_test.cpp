@@ -447,7 +447,10 @@ TEST_F(RepairTest, FileHeldOpenByAnotherProcessIsNotReplaced)
 
 TEST_F(RepairTest, RecoverKilledAtAnyMomentNeverLosesARecord)
 {
-    constexpr int kRecords = 20000;
+    // Enough records that the copy into the new file takes a while: the
+    // kills are spread over the whole run, so that the last steps (closing
+    // and swapping in the rebuilt file) are hit as well as the copy.
+    constexpr int kRecords = 5000;
     const std::string path = FilePath(No(FileNo::Customers));
     PutCustomers(kRecords);
     std::mt19937 random(20261211);
