@@ -41,9 +41,11 @@ wait_for "Serial Numbers"
 wait_for "Product or service:"
 wait_for "Serial number:"
 wait_for "Add/Remove"
-# a new unit of TV: its first movement line has the cursor and its prompt
+# a new unit of TV: leaving its stock field saves it, and its first
+# movement line is offered
 send T V Enter S N 1 Enter Enter
-wait_for "How the unit moved: received, returned, invoiced, or counted in or out."
+wait_for "Saved."
+wait_for "MR|Merchandise Recei"
 send Escape
 wait_for "Leave this screen without saving your changes?"
 send y
