@@ -198,14 +198,25 @@ constexpr bool FormsApart()
 }
 static_assert(FormsApart(), "declared text fields of a record do not overlap");
 
+// The row of kTextForms declaring the text field at `offset` of the
+// file's records, -1 when the field is one of the file's other texts.
+// (An index, not a pointer: a comparison of pointers into the table is not
+// a constant expression under every compiler's checks.)
+constexpr int FormRowOf(FileNo file, int offset)
+{
+    for (int i = 0; i < static_cast<int>(sizeof kTextForms / sizeof kTextForms[0]); ++i)
+        if (kTextForms[i].file == file && kTextForms[i].offset >= 0 &&
+            kTextForms[i].offset == offset)
+            return i;
+    return -1;
+}
+
 // The declaration of the text field at `offset` of the file's records
 // (null when the field is one of the file's other texts).
 constexpr const FieldForm* FormOf(FileNo file, int offset)
 {
-    for (const FieldForm& f : kTextForms)
-        if (f.file == file && f.offset >= 0 && f.offset == offset)
-            return &f;
-    return nullptr;
+    const int row = FormRowOf(file, offset);
+    return row < 0 ? nullptr : &kTextForms[row];
 }
 
 // The padding of the file's texts no row names.
@@ -220,15 +231,15 @@ constexpr TextPadding PaddingOf(FileNo file)
 // The padding of the text field at `offset` of the file's records.
 constexpr TextPadding PaddingOf(FileNo file, int offset)
 {
-    const FieldForm* f = FormOf(file, offset);
-    return f != nullptr ? f->padding : PaddingOf(file);
+    const int row = FormRowOf(file, offset);
+    return row >= 0 ? kTextForms[row].padding : PaddingOf(file);
 }
 
 // How the letters of the text field at `offset` are kept.
 constexpr TextCase CaseOf(FileNo file, int offset)
 {
-    const FieldForm* f = FormOf(file, offset);
-    return f != nullptr ? f->letters : TextCase::AsGiven;
+    const int row = FormRowOf(file, offset);
+    return row >= 0 ? kTextForms[row].letters : TextCase::AsGiven;
 }
 
 // The forms no row may contradict: the codes the posting reads by.
