@@ -472,7 +472,10 @@ BWPS_EXPORT int BWPSUpdateAppCID(const char* companyId, const char* folder)
         record.Status = defaultExists ? 'N' : 'D';
         record.Date = FxToday();
         bwps::KeyBuffer insertKey;
-        result = list.Insert(record, &insertKey).Ok() ? 1 : 0;
+        const bwps::Status inserted = list.Insert(record, &insertKey);
+        if (!inserted.Ok())
+            inserted.Report();  // e.g. a base folder this user may not write
+        result = inserted.Ok() ? 1 : 0;
     }
     return result;
 }

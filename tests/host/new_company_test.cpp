@@ -551,8 +551,8 @@ Outcome RunAsNobody(const std::string& program, const std::vector<std::string>& 
 }
 
 // Installed so that a user may write the company's folder but not the base
-// folder: the error names the base folder, not the company's, and says what
-// to do.
+// folder: a company this user creates cannot go into the company list, and
+// the error names the base folder, not the company's, and says what to do.
 TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
 {
     if (::geteuid() != 0)
@@ -560,7 +560,7 @@ TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
     ASSERT_EQ(std::system(("chmod -R a+rX " + bwpstest::ShellQuote(scratch_)).c_str()), 0);
     ASSERT_EQ(std::system(("chown -R 65534:65534 " + bwpstest::ShellQuote(company_)).c_str()), 0);
     const Outcome o =
-        RunAsNobody(program_, {"--company", company_, "--user", "", "--password", "", "103"});
+        RunAsNobody(program_, {"create-company", company_ + "/second", "Second Store"});
     EXPECT_NE(o.status, 0) << o.out;
     EXPECT_TRUE(Has(o, "this user may not write the base folder " + program_ +
                            "/RAZAVUR: make it writable for every user of bwpos"))

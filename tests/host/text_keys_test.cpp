@@ -487,6 +487,7 @@ TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
     } const rows[] = {
         {"customer editor, the sale writer's sale", customer, "ÉCO2", 42.0},
         {"customer editor, the layaway", customer, "ÉCO1", 0.0},
+        {"customer import, the imported sale and layaway", customer, "ÏMP1", 42.0},
         {"product editor", stock, "ÉCP1", -4.0},
         {"product import", stock, "ÏMP2", -6.0},
         {"master items", stock, "ÉMAS-01", -2.0},
