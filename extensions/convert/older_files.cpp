@@ -59,19 +59,6 @@ std::string Stem(const std::string& name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::vector<std::string> FilesOf(const std::string& folder, const char* pattern)
-{
-    std::vector<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return names;
-    while (dirent* e = ::readdir(d))
-        if (::fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0)
-            names.push_back(e->d_name);
-    ::closedir(d);
-    return names;
-}
-
 bool DataFileThere(const std::string& path)
 {
     return RecmanFileExists(path.c_str()) == 1;

@@ -6,10 +6,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bwps/conversion.h"
 
 namespace bwps1::convert {
+
+// The names of the folder's files that match the pattern (fnmatch), letters
+// of either case.
+std::vector<std::string> FilesOf(const std::string& folder, const char* pattern);
 
 // True when the register detail file at `path` holds lines of the older
 // 157-byte layout: a length that is a whole number of older lines and not

@@ -18,10 +18,30 @@
 #include "bwps/messages.h"
 #include "bwps/table.h"
 #include "extensions/convert/notice.h"
+#include "extensions/convert/older_files.h"
 #include "fx.h"
 #include "recman.h"
 
+namespace bwps1::convert {
+
+std::vector<std::string> FilesOf(const std::string& folder, const char* pattern)
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return names;
+    while (dirent* e = ::readdir(d))
+        if (::fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0)
+            names.push_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+}  // namespace bwps1::convert
+
 namespace {
+
+using bwps1::convert::FilesOf;
 
 constexpr int kBufferSize = 4096;
 constexpr int kLargestTemplate = kBufferSize - 1;
@@ -142,19 +162,6 @@ bool Parse(const char* text, int* type, std::vector<int>& fields, const char** a
             return true;
         }
     }
-}
-
-std::vector<std::string> FilesOf(const std::string& folder, const char* pattern)
-{
-    std::vector<std::string> names;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return names;
-    while (dirent* e = ::readdir(d))
-        if (::fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0)
-            names.push_back(e->d_name);
-    ::closedir(d);
-    return names;
 }
 
 std::string WithExtension(const std::string& name, const char* extension)
