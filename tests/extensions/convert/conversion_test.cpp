@@ -443,7 +443,7 @@ TEST_F(ConversionTest, TemplatesRegisterLinesAndSerialNumbersAreConvertedWithThe
                 ASSERT_LE(at + sizeof(TagSalesDetail), rung.lines.size());
                 TagSalesDetail written;
                 std::memcpy(&written, rung.lines.data() + at, sizeof written);
-                EXPECT_EQ(line.LineNo, written.LineNo);
+                EXPECT_EQ(+line.LineNo, +written.LineNo);
                 EXPECT_STREQ(line.ItemCode, written.ItemCode);
                 EXPECT_DOUBLE_EQ(+line.Quantity, +written.Quantity);
                 EXPECT_DOUBLE_EQ(+line.UnitPrice, +written.UnitPrice);
