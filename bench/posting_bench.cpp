@@ -970,16 +970,20 @@ int main(int argc, char** argv)
     close(ends[1]);
     reader.join();
     close(ends[0]);
+    // The run's window shows the count of the sales, then the pass, then the
+    // closing of its files: the pass is its longest showing.
     const std::string passWindow = "RSPostingTrnHdrs";
     double passBegan = 0.0, passEnded = 0.0, passProcessor = 0.0;
-    for (std::size_t i = 0; i < marks.size() && passEnded == 0.0; ++i) {
+    for (std::size_t i = 0; i < marks.size(); ++i) {
         if (marks[i].line.rfind("progress open " + passWindow + " ", 0) != 0)
             continue;
         for (std::size_t j = i + 1; j < marks.size(); ++j)
             if (marks[j].line == "progress close " + passWindow) {
-                passBegan = marks[i].at;
-                passEnded = marks[j].at;
-                passProcessor = marks[j].processor - marks[i].processor;
+                if (marks[j].at - marks[i].at > passEnded - passBegan) {
+                    passBegan = marks[i].at;
+                    passEnded = marks[j].at;
+                    passProcessor = marks[j].processor - marks[i].processor;
+                }
                 break;
             }
     }
