@@ -14,12 +14,20 @@
 #include <cstdint>
 
 #include "bwps/files.h"
+#include "bwps/records/addresses.h"
+#include "bwps/records/assemblies.h"
 #include "bwps/records/check_register.h"
+#include "bwps/records/customer_history.h"
 #include "bwps/records/items.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
+#include "bwps/records/messages.h"
+#include "bwps/records/open_invoices.h"
 #include "bwps/records/options.h"
 #include "bwps/records/products.h"
+#include "bwps/records/promotions.h"
+#include "bwps/records/sales.h"
 #include "bwps/records/tenders.h"
 
 namespace bwps::records {
@@ -75,6 +83,11 @@ constexpr TextCase As = TextCase::AsGiven;
 // characters, blank padded) wherever a record names one, and a journal
 // code as the journal file keeps it (six characters, blank padded). The
 // codes the editors upper-case as they are typed are kept upper-cased.
+#define BWPS_TEXT(file, Record, member, padding, letters) \
+    form::Text(file, offsetof(Record, member), sizeof(Record::member), form::padding, form::letters)
+#define BWPS_TEXT_AT(file, Record, member, i, padding, letters)                  \
+    form::Text(file, offsetof(Record, member) + (i) * sizeof(Record::member[0]), \
+               sizeof(Record::member[0]), form::padding, form::letters)
 inline constexpr FieldForm kTextForms[] = {
     form::Rest(FileNo::Accounts, form::B),
     form::Rest(FileNo::TaxTable, form::B),
@@ -171,7 +184,99 @@ inline constexpr FieldForm kTextForms[] = {
                form::N, form::Up),
     form::Text(FileNo::MasterItems, offsetof(TagMasterItem, Code), sizeof TagMasterItem::Code,
                form::N, form::Up),
+    BWPS_TEXT(FileNo::BillingCodes, BillingCodeRecord, Code, B, Up),
+    BWPS_TEXT(FileNo::MessageCodes, MessageCodeRecord, Code, N, Up),
+    BWPS_TEXT(FileNo::Warehouses, WarehouseRecord, Code, N, Up),
+    BWPS_TEXT(FileNo::Products, TagProduct, Warehouse, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, Vendors, 0, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, Vendors, 1, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, Vendors, 2, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, VendorItems, 0, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, VendorItems, 1, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, VendorItems, 2, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, Related, 0, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, Related, 1, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, PriceBreaks, 0, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, PriceBreaks, 1, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, PriceBreaks, 2, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, PriceBreaks, 3, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, PriceBreaks, 4, N, Up),
+    BWPS_TEXT_AT(FileNo::MasterItems, TagMasterItem, PriceBreaks, 5, N, Up),
+
+// The codes the transaction and history files name a master record by,
+// each in the form of the master's own code field: customer, vendor,
+// product, service, salesperson, terms, message and ship-via codes NUL
+// padded and upper-cased; tender codes and ledger accounts blank padded to
+// ten characters, as the tender file and the chart keep them. A tax code
+// is kept NUL padded outside the tax table, as the customer record and the
+// sale keep it; its readers build the tax table's key from it.
+#define BWPS_SALE_FORMS(file)                                                                      \
+    BWPS_TEXT(file, TagSalesHdr, CustomerNo, N, Up), BWPS_TEXT(file, TagSalesHdr, TaxCode, N, Up), \
+        BWPS_TEXT(file, TagSalesHdr, TermsCode, N, Up),                                            \
+        BWPS_TEXT(file, TagSalesHdr, CashDescription, N, Up),                                      \
+        BWPS_TEXT(file, TagSalesHdr, LayawayCustomer, N, Up),                                      \
+        BWPS_TEXT(file, TagSalesHdr, Tender1, B, Up), BWPS_TEXT(file, TagSalesHdr, Tender2, B, Up)
+#define BWPS_SALE_LINE_FORMS(file) BWPS_TEXT(file, TagSalesDetail, ItemCode, N, Up)
+    BWPS_SALE_FORMS(FileNo::SalesHeader),
+    BWPS_SALE_FORMS(FileNo::QuoteHeader),
+    BWPS_SALE_LINE_FORMS(FileNo::SalesDetail),
+    BWPS_SALE_LINE_FORMS(FileNo::QuoteDetail),
+#undef BWPS_SALE_FORMS
+#undef BWPS_SALE_LINE_FORMS
+    BWPS_TEXT(FileNo::AccountingSalesLines, SalesDetailHistoryRecord, ItemCode, N, Up),
+    BWPS_TEXT(FileNo::AccountingSalesLines, SalesDetailHistoryRecord, CustomerNo, N, Up),
+    BWPS_TEXT(FileNo::AccountingSalesLines, SalesDetailHistoryRecord, TaxCode, N, Up),
+    BWPS_TEXT(FileNo::LayawayHeader, LayawayRecord, Number, N, Up),
+    BWPS_TEXT(FileNo::LayawayHeader, LayawayRecord, Customer, N, Up),
+    BWPS_TEXT(FileNo::ReceivablesOpenItems, TagOpenInvoice, Customer, N, Up),
+    BWPS_TEXT(FileNo::PayablesOpenItems, TagOpenInvoice, Customer, N, Up),
+    BWPS_TEXT(FileNo::ReceivablesOpenHeaders, TagOpenInvoiceHdr, Customer, N, Up),
+    BWPS_TEXT(FileNo::PayablesOpenHeaders, TagOpenInvoiceHdr, Customer, N, Up),
+    form::Text(FileNo::CustomerHistoryDetail,
+               offsetof(CustHistDetail, Line) + offsetof(TagOpenInvoice, Customer),
+               sizeof TagOpenInvoice::Customer, form::N, form::Up),
+    BWPS_TEXT(FileNo::CustomerHistorySummary, CustHistSummary, Customer, N, Up),
+    BWPS_TEXT(FileNo::CustomerStatistics, TagCustomerStatistics, Code, N, Up),
+    BWPS_TEXT(FileNo::ProductHistory, TagProductHistory, Code, N, Up),
+    BWPS_TEXT(FileNo::ServiceHistory, TagServiceHistory, Code, N, Up),
+    BWPS_TEXT(FileNo::ProductActivity, TagProductActivity, Code, N, Up),
+    BWPS_TEXT(FileNo::ProductActivity, TagProductActivity, MasterCode, N, Up),
+    BWPS_TEXT(FileNo::ProductActivity, TagProductActivity, Warehouse, N, Up),
+    BWPS_TEXT(FileNo::SerialNumbers, TagSerialNumber, Code, N, Up),
+    BWPS_TEXT(FileNo::SerialDetail, TagSerialMovement, Code, N, Up),
+    BWPS_TEXT(FileNo::SerialDetail, TagSerialMovement, Party, N, Up),
+    form::Text(FileNo::AssemblyHeader, ASSEMBLY_HEADER_PRODUCT_OFFSET, ASSEMBLY_HEADER_PRODUCT_SIZE,
+               form::N, form::Up),
+    BWPS_TEXT(FileNo::AssemblyDetail, TagAssemblyLine, ItemCode, N, Up),
+    BWPS_TEXT(FileNo::Assemblies, TagAssemblyComponent, Code, N, Up),
+    BWPS_TEXT(FileNo::Assemblies, TagAssemblyComponent, ItemCode, N, Up),
+    BWPS_TEXT(FileNo::PromotionHeader, PromotionHeaderRecord, ProductFirst, N, Up),
+    BWPS_TEXT(FileNo::PromotionHeader, PromotionHeaderRecord, ProductLast, N, Up),
+    BWPS_TEXT(FileNo::PromotionHeader, PromotionHeaderRecord, CustomerFirst, N, Up),
+    BWPS_TEXT(FileNo::PromotionHeader, PromotionHeaderRecord, CustomerLast, N, Up),
+    BWPS_TEXT(FileNo::PromotionProducts, PromotionProductLine, Code, N, Up),
+    BWPS_TEXT(FileNo::PromotionCustomers, PromotionCustomerLine, Customer, N, Up),
+    BWPS_TEXT(FileNo::AlternateProducts, AltProductRecord, Code, N, Up),
+    BWPS_TEXT(FileNo::AlternateProducts, AltProductRecord, AltCode, N, Up),
+    // the item code of a description line: 14 characters and a NUL, then
+    // the line's number
+    form::Text(FileNo::ItemDetails, offsetof(TagItemDetail, Code), sizeof TagItemDetail::Code - 1,
+               form::N, form::Up),
+    BWPS_TEXT(FileNo::ItemDetails, TagItemDetail, MessageCode, N, Up),
+    BWPS_TEXT(FileNo::CustomerAddresses, TagAltAddress, Customer, N, Up),
+    BWPS_TEXT(FileNo::CustomerAddresses, TagAltAddress, ShipVia, N, Up),
+    BWPS_TEXT(FileNo::VendorAddresses, TagAltAddress, Customer, N, Up),
+    BWPS_TEXT(FileNo::VendorAddresses, TagAltAddress, ShipVia, N, Up),
+    BWPS_TEXT(FileNo::TimeClock, TimeClockRecord, Code, N, Up),
+    BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, Payee, N, Up),
+
+    // free texts the posting keeps blank padded in files whose other texts
+    // are padded with NULs
+    BWPS_TEXT(FileNo::LedgerDetail, TagLedgerDetail, Description, B, As),
+    BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, Description, B, As),
 };
+#undef BWPS_TEXT
+#undef BWPS_TEXT_AT
 
 // No field's form is declared twice, and every file's rest once at most.
 constexpr bool FormsDeclaredOnce()
