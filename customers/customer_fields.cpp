@@ -100,18 +100,4 @@ bool InterfaceCodeAccepted(Table& accounts, const char* typed)
     return ValidateInterfaceAccounts(accounts, department, &account) != 0;
 }
 
-ShortCodeKey ShortCodeKeyOf(const std::string& code)
-{
-    ShortCodeKey k{};
-    std::snprintf(k.code, sizeof k.code, "%s", code.c_str());
-    return k;
-}
-
-ShortCodeKey BlankPaddedCodeKeyOf(const std::string& code)
-{
-    ShortCodeKey k{};
-    std::snprintf(k.code, sizeof k.code, "%-5s", code.c_str());
-    return k;
-}
-
 }  // namespace bwps::customers

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bwps/records/masters.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "fx.h"
 
@@ -43,21 +44,15 @@ bool InterfaceCodeAccepted(Table& accounts, const char* typed);
 struct ShortCodeKey {
     char code[6];
 };
-ShortCodeKey ShortCodeKeyOf(const std::string& code);
-// The same code blank-padded to its five characters.
-ShortCodeKey BlankPaddedCodeKeyOf(const std::string& code);
 
-// A record of a short-code file by its code (get equal), whether the code
-// was kept NUL-padded (as the editors write it) or blank-padded (as a new
-// company's records and converted ones are).
+// A record of a short-code file by its code (get equal), the key built in
+// the form the file keeps its codes.
 template <class Record>
 Status FindShortCode(Table& table, const std::string& code, Record& record)
 {
-    const Status s = table.Find(ShortCodeKeyOf(code), record);
-    if (!s.NotFound() || code.size() >= sizeof(ShortCodeKey) - 1)
-        return s;
-    const Status blank = table.Find(BlankPaddedCodeKeyOf(code), record);
-    return blank.NotFound() ? s : blank;
+    ShortCodeKey k{};
+    text::StoredKey(table.File(), k.code, sizeof k.code, code);
+    return table.Find(k, record);
 }
 
 }  // namespace bwps::customers

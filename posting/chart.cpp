@@ -319,7 +319,7 @@ int BuildAccountNo(char* out11, const char* base, const char* suffix)
         return 0;
     std::string joined = TrimRight(base != nullptr ? FieldText(base, 64) : "") +
                          TrimRight(suffix != nullptr ? FieldText(suffix, 64) : "");
-    bwps::text::Put(out11, ACCOUNT_NUMBER_WIDTH, joined.c_str(), ' ');
+    bwps::text::StoredKey(FileNo::Accounts, out11, ACCOUNT_NUMBER_WIDTH, joined);
     return 0;
 }
 
@@ -348,7 +348,8 @@ int GetDifferenceAccount(uint16_t accounts, int lockBias, TagAccount* out)
     Status s = table.Get(B_GET_EQUAL + lockBias, key, record);
     if (s.Is(B_KEY_NOT_FOUND)) {
         InitAccountRecord(&record);
-        bwps::text::Put(record.Number, "D", ' ');
+        bwps::text::PutStoredAt(FileNo::Accounts, &record, offsetof(TagAccount, Number),
+                                sizeof record.Number, "D");
         bwps::text::Put(record.Description, "Difference");
         record.Level = '1';
         record.Type = ACCOUNT_OTHER_DEBIT;

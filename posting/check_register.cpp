@@ -573,8 +573,8 @@ bool CBaseCheckReg::Delete(long key1, long key2)
 void CBaseCheckReg::Populate(const TagGLHeader& hdr, const TagLedgerDetail& line, const char* ref)
 {
     std::memset(&reg_, 0, sizeof reg_);
-    bwps::text::Put(reg_.Account, sizeof reg_.Account,
-                    FieldText(line.Account, sizeof line.Account).c_str());
+    bwps::text::PutStoredAt(FileNo::CheckRegister, &reg_, offsetof(TagCheckRegister, Account),
+                            sizeof reg_.Account, FieldText(line.Account, sizeof line.Account));
     bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo,
                     FieldText(hdr.Reference, sizeof hdr.Reference).substr(0, 8).c_str());
     if (ref != nullptr)
@@ -600,7 +600,9 @@ void CBaseCheckReg::Populate(const TagSalesHdr& sale, double amount, const char*
                              const char* account, const char* checkNo, long depositNo)
 {
     std::memset(&reg_, 0, sizeof reg_);
-    bwps::text::Put(reg_.Account, sizeof reg_.Account, account);
+    bwps::text::PutStoredAt(
+        FileNo::CheckRegister, &reg_, offsetof(TagCheckRegister, Account), sizeof reg_.Account,
+        account != nullptr ? FieldText(account, sizeof reg_.Account) : std::string());
     const std::string name = FieldText(sale.CustomerName, sizeof sale.CustomerName);
     if (SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY))
         bwps::text::Put(reg_.Payee, sizeof reg_.Payee,

@@ -128,7 +128,7 @@ int ValidateInterfaceAccount(Table& accounts, int field, const char* department,
     if (department != nullptr)
         account += Trim(FieldText(department, 64));
     char number[kFieldWidth];
-    bwps::text::Put(number, sizeof number, account.c_str(), ' ');
+    bwps::text::StoredKey(FileNo::Accounts, number, sizeof number, account);
     TagAccount found;
     const bool exists = ValidateAccountNo(accounts, number, &found) != 0;
     if (!exists) {
@@ -289,8 +289,9 @@ int IsAccountReferenced(const char* account, uint16_t handle, int fileNumber)
             ? GetDataFileRecordLength(fileNumber)
             : 795;
     KeyBuffer key;
-    bwps::text::Put(reinterpret_cast<char*>(key.bytes), kFieldWidth,
-                    TrimRight(FieldText(account, 64)).c_str(), ' ');
+    bwps::text::StoredKeyOf(static_cast<FileNo>(fileNumber), offsetof(CustomerRecord, Account),
+                            reinterpret_cast<char*>(key.bytes), sizeof(CustomerRecord::Account),
+                            FieldText(account, 64));
     s = table.Get(B_GET_GE, key.bytes, record, length);
     bool found = false;
     if (!s.Ok() && !s.Is(B_END_OF_FILE)) {

@@ -798,7 +798,8 @@ int WriteGLTransaction(uint16_t headers, uint16_t lines, const char* journal, co
     s = lineTable.Insert(line);
     if (s.Ok()) {
         line.LineNo = 1;
-        bwps::text::Put(line.Account, "D", ' ');
+        bwps::text::PutStoredAt(FileNo::LedgerDetail, &line, offsetof(TagLedgerDetail, Account),
+                                sizeof line.Account, "D");
         line.DebitCredit = side == 'D' ? 'C' : 'D';
         s = lineTable.Insert(line);
     }

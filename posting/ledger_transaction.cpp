@@ -391,7 +391,8 @@ bool CBaseGL::ValidDetail()
     if (ValidateAccountNo(AcctHdl(), detail_.Account, &account) && account.Kind == 'D')
         return true;
     error_ = GL_ERROR_ACCOUNT;
-    bwps::text::Put(errorText_, sizeof errorText_, FieldText(detail_.Account, 11).c_str());
+    bwps::text::Put(errorText_, sizeof errorText_,
+                    TrimRight(FieldText(detail_.Account, 11)).c_str());
     return false;
 }
 
@@ -732,7 +733,10 @@ void CBaseGL::SetTranNo(const char* number)
 
 void CBaseGL::SetJrnlCode(const char* code)
 {
-    bwps::text::Put(header_.JournalCode, sizeof header_.JournalCode, code);
+    bwps::text::PutStoredAt(
+        FileNo::LedgerHeader, &header_, offsetof(TagGLHeader, JournalCode),
+        sizeof header_.JournalCode,
+        code != nullptr ? FieldText(code, sizeof header_.JournalCode) : std::string());
 }
 
 void CBaseGL::SetReference(const char* reference)
@@ -742,7 +746,9 @@ void CBaseGL::SetReference(const char* reference)
 
 void CBaseGL::SetDetailAcct(const char* account)
 {
-    bwps::text::Put(detail_.Account, sizeof detail_.Account, account);
+    bwps::text::PutStoredAt(
+        FileNo::LedgerDetail, &detail_, offsetof(TagLedgerDetail, Account), sizeof detail_.Account,
+        account != nullptr ? FieldText(account, sizeof detail_.Account) : std::string());
 }
 
 void CBaseGL::SetDetailDesc(const char* description)

@@ -15,6 +15,7 @@
 #include "bwps/records/accounts.h"
 #include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 
 #include "bwps/records/masters.h"
@@ -27,25 +28,21 @@ using text::FieldText;
 using text::Trim;
 using text::TrimRight;
 
-// An account number as key 0 holds it: 10 characters blank padded, the
-// NUL (the number up to its NUL, at most 64 bytes, less trailing blanks).
+// An account number as key 0 of the chart holds it (the number up to its
+// NUL, at most 64 bytes), in the form the chart keeps its numbers.
 inline std::string AccountKey(const char* account)
 {
-    std::string key(ACCOUNT_NUMBER_WIDTH, ' ');
-    key.back() = '\0';
-    std::size_t n = account != nullptr ? strnlen(account, 64) : 0;
-    while (n > 0 && account[n - 1] == ' ')
-        --n;
-    if (n > 0)
-        std::memcpy(key.data(), account, std::min(n, key.size() - 1));
+    std::string key(ACCOUNT_NUMBER_WIDTH, '\0');
+    text::StoredKey(FileNo::Accounts, key.data(), key.size(),
+                    account != nullptr ? FieldText(account, 64) : std::string());
     return key;
 }
-// A journal code as key 0 of files 11, 12, 13 holds it: 6 characters
-// blank padded and the NUL.
+// A journal code as key 0 of files 11, 12, 13 holds it, in the form the
+// journal file keeps its codes.
 inline void JournalKey(char (&out)[LEDGER_JOURNAL_WIDTH], const char* code)
 {
-    bwps::text::Put(out, sizeof out, code != nullptr ? TrimRight(FieldText(code, 16)).c_str() : "",
-                    ' ');
+    text::StoredKey(FileNo::Journals, out, sizeof out,
+                    code != nullptr ? FieldText(code, 16) : std::string());
 }
 inline bool IsEmptyText(const char* text, std::size_t width)
 {

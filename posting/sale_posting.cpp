@@ -92,8 +92,9 @@ bool CBaseGL::PostSale(TagSalesHdr& sale, const CheckedSalePosting* posting)
     JoinedBatch batch;
     bool written = false;  // the ledger files were written to
     if (ok) {
-        bwps::text::Put(header_.JournalCode, sizeof header_.JournalCode,
-                        FieldText(sales_.GetJrnlCode(), LEDGER_JOURNAL_WIDTH).c_str(), ' ');
+        bwps::text::PutStoredAt(FileNo::LedgerHeader, &header_, offsetof(TagGLHeader, JournalCode),
+                                sizeof header_.JournalCode,
+                                FieldText(sales_.GetJrnlCode(), LEDGER_JOURNAL_WIDTH));
         std::memcpy(header_.SourceDocument, local.InvoiceNo, sizeof header_.SourceDocument);
         if (!PostRefEmpty())
             bwps::text::Put(header_.Reference, sizeof header_.Reference,
@@ -178,7 +179,8 @@ bool CBaseGL::BuildSaleLines(TagSalesHdr& sale, std::vector<TagLedgerDetail>& li
 bool CBaseGL::SalesInitGLHeader(const char* invoiceNo, int32_t date)
 {
     std::memset(&header_, 0, sizeof header_);
-    bwps::text::Put(header_.JournalCode, LEDGER_DEFAULT_JOURNAL);
+    bwps::text::PutStoredAt(FileNo::LedgerHeader, &header_, offsetof(TagGLHeader, JournalCode),
+                            sizeof header_.JournalCode, LEDGER_DEFAULT_JOURNAL);
     bwps::text::Put(header_.Reference, sizeof header_.Reference, FieldText(invoiceNo, 10).c_str());
     header_.Posted = 'N';
     header_.Deleted = 'N';

@@ -187,7 +187,8 @@ bool Builder::AddLine(char side, const std::string& description, const std::stri
     SalePostingLine l;
     TagLedgerDetail& d = l.line;
     bwps::text::Put(d.Description, sizeof d.Description, Cut(description, 24).c_str(), ' ');
-    bwps::text::Put(d.Account, sizeof d.Account, account.c_str());
+    bwps::text::PutStoredAt(FileNo::LedgerDetail, &d, offsetof(TagLedgerDetail, Account),
+                            sizeof d.Account, account);
     if (amount < -0.001)
         side = side == 'D' ? 'C' : 'D';
     d.DebitCredit = side;
@@ -258,8 +259,10 @@ bool Builder::ZeroEntry()
 {
     for (char side : {'D', 'C'}) {
         SalePostingLine l;
-        bwps::text::Put(l.line.Account, sizeof l.line.Account,
-                        s_.interface.Accounts[kBalancingAccount]);
+        bwps::text::PutStoredAt(
+            FileNo::LedgerDetail, &l.line, offsetof(TagLedgerDetail, Account),
+            sizeof l.line.Account,
+            FieldText(s_.interface.Accounts[kBalancingAccount], sizeof l.line.Account));
         bwps::text::Put(l.line.Description, sizeof l.line.Description, Description().c_str(), ' ');
         l.line.DebitCredit = side;
         l.line.TranDate = sale_.TranDate;

@@ -30,6 +30,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "bwps/versions.h"
 #include "fx.h"
@@ -564,16 +565,10 @@ bool TenderCodeAccepted(OptionsScreen* s)
         return true;
     Table& tenders = s->files[SLOT_TENDERS];
     TagTender tender{};
-    // the tenders a new company starts with are kept blank-padded, those of
-    // the tender editor NUL-padded: either is the code typed
-    Status st;
-    for (const char pad : {'\0', ' '}) {
-        KeyBuffer key;
-        bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof(TagTender::Code), code, pad);
-        st = tenders.Get(B_GET_EQUAL, key.bytes, &tender, sizeof tender);
-        if (!st.Is(B_KEY_NOT_FOUND))
-            break;
-    }
+    KeyBuffer key;
+    bwps::text::StoredKey(FileNo::Tenders, reinterpret_cast<char*>(key.bytes),
+                          sizeof(TagTender::Code), code);
+    const Status st = tenders.Get(B_GET_EQUAL, key.bytes, &tender, sizeof tender);
     if (st.Ok())
         return true;
     if (st.Is(B_KEY_NOT_FOUND))

@@ -20,6 +20,7 @@
 #include "bwps/sale_posting.h"
 #include "bwps/settings.h"
 #include "bwps/status_windows.h"
+#include "bwps/stored_text.h"
 #include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "extensions/posting_run/posting_run.h"
@@ -145,7 +146,7 @@ std::optional<std::string> Sweep::TenderAccount(const std::string& code)
 bool Sweep::Account(const std::string& number)
 {
     char key[ACCOUNT_NUMBER_WIDTH];
-    bwps::text::Put(key, sizeof key, bwps::text::TrimRight(number).c_str(), ' ');
+    bwps::text::StoredKey(FileNo::Accounts, key, sizeof key, number);
     return Look<TagAccount>(accounts_, std::string(key, sizeof key),
                             [](const TagAccount&) { return std::optional<std::string>(""); })
         .has_value();

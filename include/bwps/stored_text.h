@@ -82,6 +82,15 @@ inline void StoredKey(FileNo file, char* key, std::size_t width, std::string_vie
     PutStoredAt(file, key, 0, width, code);
 }
 
+// The key of a code of the file's text field at `offset` (a key that
+// begins with that field): `width` bytes at the start of `key`, in the
+// field's form.
+inline void StoredKeyOf(FileNo file, int offset, char* key, std::size_t width,
+                        std::string_view code)
+{
+    PutPadded(key, width, InStoredCase(file, offset, code), PadOf(file, offset));
+}
+
 // The field holds its text in the form `pad` gives: after the text only
 // padding, up to a NUL in the last byte. A field filled to its width (no
 // NUL) is not in the form; an empty one (blanks or NULs alone) is in either.

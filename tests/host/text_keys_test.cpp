@@ -380,17 +380,30 @@ TEST_F(TextKeysTest, EveryRecordIsFoundByItsLookupAndItsEditor)
     }
 }
 
-// The system options take every tax code as the store's default, whoever
-// wrote it.
-TEST_F(TextKeysTest, EveryTaxCodeIsTakenAsTheStoresDefault)
+// The system options take every tax code as the store's default and every
+// tender as its tender, whoever wrote it.
+TEST_F(TextKeysTest, EveryTaxCodeAndTenderIsTakenByTheSystemOptions)
 {
     UseCopy();
-    for (const char* code : {"ÉT", "ÎT"}) {
-        SCOPED_TRACE(code);
+    struct Row {
+        const char* writer;
+        int field;
+        const char* code;
+        const char* refusal;
+    } const rows[] = {
+        {"tax editor", 12, "ÉT", "This tax code does not exist"},
+        {"tax import", 12, "ÎT", "This tax code does not exist"},
+        {"tender editor", 14, "ÉTEN", "This tender code does not exist"},
+        {"tender import", 14, "ÎTEN", "This tender code does not exist"},
+        {"create-company", 14, "CASH", "This tender code does not exist"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.writer) + " " + r.code);
         const bwpstest::ProgramRun run =
-            Script("system-options", std::string("field 12 ") + code + "\nkey Enter\nkey F10\n");
+            Script("system-options",
+                   "field " + std::to_string(r.field) + " " + r.code + "\nkey Enter\nkey F10\n");
         EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_FALSE(Has(run.out, "This tax code does not exist")) << run.out;
+        EXPECT_FALSE(Has(run.out, r.refusal)) << run.out;
     }
 }
 

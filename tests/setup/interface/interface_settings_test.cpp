@@ -89,8 +89,9 @@ protected:
         PutGeneralRecord(&numbers, sizeof numbers);
         record_ = CanonicalRecord();
         PutGeneralRecord(&record_, sizeof record_);
+        // a tender as a new company's base files keep it (blank padded)
         TagTender tender{};
-        std::memcpy(tender.Code, "CASH", 4);
+        std::memcpy(tender.Code, "CASH      ", 10);
         EXPECT_EQ(bwpstest::PutRecord(GetDataFilePath(No(FileNo::Tenders)), tender.Code,
                                       sizeof tender.Code, &tender, sizeof tender),
                   0);
