@@ -173,6 +173,7 @@ const ImportWrite kImportWrites[] = {
     {33, "1,2,5,7", "\"ÎTEN\",\"Île tender\",\"11021\",C"},
     {25, "1,2", "\"ÎSP\",\"Île salesperson\""},
     {7, "1,2,3", "\"ÎBC\",\"Île billing\",\"4101\""},
+    {7, "1,2,3", "\"îbd\",\"Île lower billing\",\"4101\""},
 };
 
 // The opening items of customer ÉCO1 (document, type, amount) keyed on its
@@ -367,6 +368,7 @@ TEST_F(TextKeysTest, EveryRecordIsFoundByItsLookupAndItsEditor)
         {"salesperson import", "135", "îsp", "field 2 enter \"Île salesperson\""},
         {"billing editor", "125", "ébc", "field 2 enter \"Étage billing\""},
         {"billing import", "125", "îbc", "field 2 enter \"Île billing\""},
+        {"billing import in lower case", "125", "îbd", "field 2 enter \"Île lower billing\""},
         {"terms editor", "133", "énet", "field 2 enter \"Net 30 days\""},
     };
     for (const Row& r : rows) {
