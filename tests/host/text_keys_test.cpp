@@ -690,4 +690,112 @@ TEST_F(TextKeysTest, AnEarlierBuildsKeyFormsComeRightAfterOneRecover)
     EXPECT_TRUE(Has(Export(10), "\"ÉCO2\",")) << "deleted";
 }
 
+// Open items and their history lines brought in from another company keep
+// that company's numbers. A number this company gives another document is
+// refused by import, --update too, with the line; the numbers imported are
+// taken, so the posting's next history line is numbered past them.
+TEST_F(TextKeysTest, ImportedOpenItemsKeepEveryNumberTheirOwn)
+{
+    UseCopy();
+    // The other company starts as this one; each then keys its own opening
+    // items for ÉCO1 on the balances screen (the first on a balance of
+    // nothing, the next ones asked to go on), numbered from the same count.
+    const std::string other = scratch_.path() + "/other";
+    fs::copy(company_, other, fs::copy_options::recursive);
+    const auto opening = [&](const std::string& company, const std::string& document,
+                             const char* answer) {
+        const bwpstest::ProgramRun run =
+            Script(company, "120",
+                   std::string("type ÉCO1\nkey Enter\nkey F7\n") + answer + "key Enter\nfield 1 " +
+                       document +
+                       "\nkey Enter\nfield 2 I\nkey Enter\nkey Enter\nkey Enter\nkey "
+                       "Enter\nfield 6 40\nkey Enter\nkey Enter\nkey F10\nkey Esc\n",
+                   scratch_.path());
+        ASSERT_EQ(run.status, 0) << run.out;
+    };
+    opening(company_, "OWN1", "");
+    opening(other, "OTH1", "");
+    opening(other, "OTH2", "answer Yes\n");
+    opening(other, "OTH3", "answer Yes\n");
+    // the number of each opening item: its history line's (the eighth column)
+    const auto numbers = [&](const std::string& company) {
+        std::map<std::string, int> found;
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+            written->program, {"export", "--company", company, "40", "-"}, scratch_.path());
+        std::istringstream exported(run.out);
+        for (std::string line; std::getline(exported, line);) {
+            std::vector<std::string> cells;
+            std::istringstream split(line);
+            for (std::string cell; std::getline(split, cell, ',');)
+                cells.push_back(cell);
+            if (cells.size() > 8)
+                found[cells[1]] = std::atoi(cells[7].c_str());
+        }
+        return found;
+    };
+    const int own = numbers(company_)["\"OWN1\""];
+    ASSERT_GT(own, 0);
+    std::string clashing, next;  // the other's items of the number OWN1 took, and of the next
+    for (const auto& [document, number] : numbers(other)) {
+        if (number == own)
+            clashing = document.substr(1, document.size() - 2);
+        if (number == own + 1)
+            next = document.substr(1, document.size() - 2);
+    }
+    ASSERT_FALSE(clashing.empty());
+    ASSERT_FALSE(next.empty());
+
+    const auto lines = [&](int file, const std::string& document) {
+        const std::string csv = scratch_.path() + "/" + document + "-" + std::to_string(file);
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+            written->program, {"export", "--company", other, std::to_string(file), "-"});
+        std::istringstream exported(run.out);
+        std::string kept;
+        for (std::string line; std::getline(exported, line);)
+            if (Has(line, "\"" + document + "\""))
+                kept += line + "\n";
+        EXPECT_FALSE(kept.empty()) << run.out;
+        std::ofstream(csv) << kept;
+        return csv;
+    };
+    const auto import = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all{"import"};
+        all.insert(all.end(), args.begin(), args.end());
+        return bwpstest::RunBwpos(written->program, all, scratch_.path());
+    };
+
+    const std::string items = Export(3), history = Export(40);
+    for (const int file : {3, 40})
+        for (const char* update : {"", "--update"}) {
+            SCOPED_TRACE(std::to_string(file) + " " + update);
+            std::vector<std::string> args{"--company", company_, std::to_string(file),
+                                          lines(file, clashing)};
+            if (*update != '\0')
+                args.insert(args.begin(), update);
+            const bwpstest::ProgramRun run = import(args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(Has(run.out, "line 1: number " + std::to_string(own) +
+                                         " is ÉCO1 OWN1 in the file, another document; nothing "
+                                         "was written"))
+                << run.out;
+        }
+    EXPECT_EQ(Export(3), items);
+    EXPECT_EQ(Export(40), history);
+
+    for (const int file : {3, 70, 40}) {
+        const bwpstest::ProgramRun run =
+            import({"--company", company_, std::to_string(file), lines(file, next)});
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
+    bwpstest::ResetLibraryState();
+    const bwpstest::ProgramRun run = Script("206", "key F10\nanswer Continue\n");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(
+        Has(run.out, "Sales posted: " + std::to_string(kSales) + " of " + std::to_string(kSales)))
+        << run.out;
+    const std::map<std::string, int> after = numbers(company_);
+    EXPECT_EQ(after.at("\"OWN1\""), own);
+    EXPECT_EQ(after.at("\"" + next + "\""), own + 1);
+}
+
 }  // namespace
