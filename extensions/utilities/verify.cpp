@@ -918,7 +918,7 @@ void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
         if (found.clashing == 0)
             continue;
         line = "  " + std::to_string(found.clashing) +
-               " of them take a key another record holds: kept aside in " +
+               " of them share a key with another record: one of each goes to " +
                name.substr(0, name.rfind('.')) + ".REJ";
         WriteMessageLogLine(line.c_str(), 1, 1);
     }
