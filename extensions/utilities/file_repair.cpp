@@ -577,8 +577,10 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         ShowRecordManagerError(status, 1, B_STEP_FIRST, f.oldPath.c_str(), 0);
         return status;
     }
-    // Key texts an earlier build padded otherwise are put in the form the
-    // file's layout declares (the company's own files only).
+    // Key texts an earlier build kept otherwise (padded otherwise, or in
+    // small letters where the field keeps capitals) are put in the form the
+    // file's layout declares (the company's own files only). A record whose
+    // key in that form another record already took is kept aside as read.
     const int kind = GetDataFileKind(f.fileNumber);
     const std::vector<bwps::text::KeyText> keyTexts =
         kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_ACCOUNTING
@@ -611,11 +613,12 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
                                  std::min(recordLength, static_cast<int>(buffer.size())));
         status = target.Write(B_INSERT, buffer.data(), variable ? length : 0).status;
         if (status != 0) {
-            ShowRecordManagerError(status, 1, B_INSERT, f.newPath.c_str(), 0);
-            if (status != B_DUPLICATE_KEY)
+            if (status != B_DUPLICATE_KEY) {
+                ShowRecordManagerError(status, 1, B_INSERT, f.newPath.c_str(), 0);
                 return status;
+            }
             // A record left out of the rebuilt file is kept, or the file is
-            // not rebuilt.
+            // not rebuilt; the records kept are told once, with their count.
             status = KeepRejectedRecord(f, asRead.data(), static_cast<int>(asRead.size()));
             if (status != 0) {
                 ShowRecordManagerError(status, 1, B_INSERT, f.rejectPath.c_str(), 0);
@@ -894,8 +897,10 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (status == 0)
         FinishRebuiltFile(f.fileNumber, f.path);
     if (f.rejected > 0)
-        bwps1::convert::ShowMessageWithLine(bwps::msg::kRecordsKeptAside,
-                                            f.rejectPath.substr(f.rejectPath.rfind('/') + 1));
+        bwps1::convert::ShowMessageWithLine(
+            bwps::msg::kRecordsKeptAside, f.rejectPath.substr(f.rejectPath.rfind('/') + 1) + ": " +
+                                              std::to_string(f.rejected) +
+                                              (f.rejected == 1 ? " record" : " records"));
     if (status == 0 && f.readError != 0)
         bwps1::convert::ShowMessageWithLine(bwps::msg::kDamagedFileKept,
                                             f.damagedPath.substr(f.damagedPath.rfind('/') + 1));

@@ -2,10 +2,12 @@
 // lines that lost their header, in the assembly and ledger pairs (kept with
 // deleted-transaction markers) and in the layaway, quote and invoice files
 // (whose headers carry the total of their lines).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <recman.h>
@@ -785,10 +787,115 @@ int CannotVerifyMessage(int fileNumber)
 
 namespace {
 
+// A unique key of a file: its segments, as (offset, length) in the record.
+using KeySegments = std::vector<std::pair<int, int>>;
+
+// The keys of the open file that admit no duplicates.
+std::vector<std::pair<int, KeySegments>> UniqueKeysOf(const bwps::Table& file)
+{
+    std::vector<std::pair<int, KeySegments>> keys;
+    std::vector<uint8_t> info(RECMAN_STAT_BUFFER);
+    for (int key = 0; key < RECMAN_MAX_SEGMENTS; ++key) {
+        auto* segment = static_cast<const TagKeySegment*>(file.KeyInfo(info.data(), key));
+        if (segment == nullptr)
+            break;
+        const bool unique = !(segment->Flags & KF_DUPLICATES);
+        KeySegments segments;
+        for (int i = 0; i < RECMAN_MAX_SEGMENTS; ++i, ++segment) {
+            segments.emplace_back(segment->Position - 1, segment->Length);
+            if (!(segment->Flags & KF_SEGMENTED))
+                break;
+        }
+        if (unique)
+            keys.emplace_back(key, std::move(segments));
+    }
+    return keys;
+}
+
+// The bytes of a key of a record (empty when a segment lies past its end).
+std::string KeyBytes(const KeySegments& segments, const std::vector<uint8_t>& record)
+{
+    std::string key;
+    for (const auto& [offset, length] : segments) {
+        if (offset < 0 || offset + length > static_cast<int>(record.size()))
+            return {};
+        key.append(reinterpret_cast<const char*>(record.data()) + offset,
+                   static_cast<size_t>(length));
+    }
+    return key;
+}
+
+// Key forms found in one file: the records out of form, and those of them
+// whose key in the declared form another record of the file already holds
+// on a unique key (Recover keeps the first and sets the other aside).
+struct KeyFormCount {
+    long outOfForm = 0;
+    long clashing = 0;
+};
+
+// Whether the record, its key texts put in the declared form, would take a
+// unique key another record holds: one already in that form (looked up in
+// `probe`), or one out of form seen before (in `seen`).
+bool ClashesWhenMended(bwps::Table& probe, const std::vector<std::pair<int, KeySegments>>& keys,
+                       const std::vector<uint8_t>& record, const std::vector<uint8_t>& mended,
+                       std::vector<std::string>& seen)
+{
+    bool clash = false;
+    std::vector<uint8_t> found(record.size());
+    for (const auto& [number, segments] : keys) {
+        std::string key = KeyBytes(segments, mended);
+        if (key.empty() || key == KeyBytes(segments, record))
+            continue;
+        const std::string tagged = std::to_string(number) + ':' + key;
+        for (const std::string& s : seen)
+            clash = clash || s == tagged;
+        seen.push_back(tagged);
+        uint8_t bytes[256] = {};
+        std::memcpy(bytes, key.data(), std::min(key.size(), sizeof bytes - 1));
+        if (probe.SetKey(number).Ok() &&
+            probe.Get(B_GET_EQUAL, bytes, found.data(), static_cast<int>(found.size())).Ok() &&
+            std::memcmp(found.data(), record.data(), record.size()) != 0)
+            clash = true;
+    }
+    return clash;
+}
+
+KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* context,
+                           int32_t* interrupted)
+{
+    KeyFormCount count;
+    const std::vector<bwps::text::KeyText> texts = bwps::text::KeyTextsOf(table);
+    if (texts.empty())
+        return count;
+    const auto keys = UniqueKeysOf(table);
+    bwps::Table probe;
+    const bool probing = !keys.empty() && probe.Open(file).Ok();
+    std::vector<std::string> seen;
+    std::vector<uint8_t> record(static_cast<size_t>(GetDataFileRecordLength(No(file))));
+    const int length = static_cast<int>(record.size());
+    uint8_t key[256] = {};
+    for (bwps::Status st = table.Get(B_STEP_FIRST, key, record.data(), length); st.Ok();
+         st = table.Get(B_STEP_NEXT, key, record.data(), length)) {
+        Poll(context, interrupted);
+        if (Stopped(interrupted))
+            break;
+        if (bwps::text::KeyTextsOutOfForm(file, texts, record.data(), length) == 0)
+            continue;
+        ++count.outOfForm;
+        std::vector<uint8_t> mended = record;
+        bwps::text::MendKeyTexts(file, texts, mended.data(), length);
+        if (probing && ClashesWhenMended(probe, keys, record, mended, seen))
+            ++count.clashing;
+    }
+    return count;
+}
+
 // Every data file of the company whose records keep a key text in another
-// form than the file's layout declares (written by an earlier build): one
-// line each in the message log, naming the file and the count; Recover
-// puts them in the declared form.
+// form than the file's layout declares (written by an earlier build: padded
+// otherwise, or in small letters where the field keeps capitals): one line
+// each in the message log, naming the file and the count, and the count of
+// those whose key in the declared form another record already holds.
+// Recover puts them in the declared form.
 void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
 {
     OpenMessageLog();
@@ -801,29 +908,19 @@ void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
         bwps::Table table;
         if (!table.Open(file).Ok())
             continue;
-        const std::vector<bwps::text::KeyText> texts = bwps::text::KeyTextsOf(table);
-        if (texts.empty())
+        const KeyFormCount found = CountKeyForms(file, table, context, interrupted);
+        if (found.outOfForm == 0)
             continue;
-        std::vector<uint8_t> record(static_cast<size_t>(GetDataFileRecordLength(fileNumber)));
-        const int length = static_cast<int>(record.size());
-        uint8_t key[256] = {};
-        long found = 0;
-        for (bwps::Status st = table.Get(B_STEP_FIRST, key, record.data(), length); st.Ok();
-             st = table.Get(B_STEP_NEXT, key, record.data(), length)) {
-            Poll(context, interrupted);
-            if (Stopped(interrupted))
-                break;
-            if (bwps::text::KeyTextsOutOfForm(file, texts, record.data(), length) > 0)
-                ++found;
-        }
-        if (found > 0) {
-            char line[160];
-            std::snprintf(line, sizeof line,
-                          "%s: %ld records keep a key text padded otherwise than the file "
-                          "declares; Recover puts them right",
-                          GetDataFileName(fileNumber), found);
-            WriteMessageLogLine(line, 1, 1);
-        }
+        const std::string name = GetDataFileName(fileNumber);
+        std::string line = name + ": " + std::to_string(found.outOfForm) +
+                           " records keep key texts in another form; Recover mends them";
+        WriteMessageLogLine(line.c_str(), 1, 1);
+        if (found.clashing == 0)
+            continue;
+        line = "  " + std::to_string(found.clashing) +
+               " of them share a key with another record: one of each goes to " +
+               name.substr(0, name.rfind('.')) + ".REJ";
+        WriteMessageLogLine(line.c_str(), 1, 1);
     }
     CloseMessageLog();
 }

@@ -41,6 +41,12 @@ BWPS_EXPORT int InsertNumberedRecord(int operation, Table& general, Table& data,
 /* Deletes the record of the number (0: nothing) on the data file's current
  * key; the record read into the buffer. */
 BWPS_EXPORT int DeleteByNumber(Table& data, int32_t number, void* record);
+/* Keeps the counter the data file's records are numbered from (offset 42)
+ * at least at `number`, so that the next number taken is past it: for
+ * records written with their numbers (import). Nothing when the file has no
+ * counter or the counters are not written yet (they are then taken from the
+ * files). 0, or the status (reported). */
+BWPS_EXPORT int KeepIndexValuePast(int fileNumber, int32_t number);
 
 }  // namespace bwps
 #endif

@@ -111,10 +111,17 @@ inline bool InPaddedForm(const char* field, std::size_t width, char pad)
     return true;
 }
 
-// The text field at `offset` of a record of `file` is in its declared form.
+// The text field at `offset` of a record of `file` is in its declared form:
+// its padding, and its letters upper-cased where the field keeps them so.
 inline bool InStoredForm(FileNo file, const void* record, int offset, std::size_t width)
 {
-    return InPaddedForm(static_cast<const char*>(record) + offset, width, PadOf(file, offset));
+    const char* field = static_cast<const char*>(record) + offset;
+    if (!InPaddedForm(field, width, PadOf(file, offset)))
+        return false;
+    if (records::CaseOf(file, offset) != records::TextCase::Upper)
+        return true;
+    const std::string_view text(field, strnlen(field, width));
+    return UpperStoredText(text) == text;
 }
 
 // The text field at `offset` brought into its declared form (its text kept).

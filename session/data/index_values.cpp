@@ -283,6 +283,35 @@ int DeleteByNumber(Table& data, int32_t number, void* record)
     return status;
 }
 
+int KeepIndexValuePast(int fileNumber, int32_t number)
+{
+    const size_t offset = CounterOffset(fileNumber);
+    if (offset == 0 || number <= 0)
+        return 0;
+    Table general;
+    const Status opened = general.Open(static_cast<FileNo>(GeneralFileNumber()), OPEN_OPERATION);
+    if (!opened.Ok()) {
+        ReportRecordManagerError(opened.status, 1, OPEN_OPERATION, No(FileNo::General), 0);
+        return opened.status;
+    }
+    TagIndexValues counters{};
+    int status = ReadIndexValues(general, counters, B_GET_EQUAL + B_LOCK_MULTI_NOWAIT);
+    if (status == B_KEY_NOT_FOUND) {
+        general.UnlockAll();
+        return 0;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(&counters) + offset;
+    int32_t counter = 0;
+    std::memcpy(&counter, bytes, 4);
+    if (status == 0 && counter < number) {
+        std::memcpy(bytes, &number, 4);
+        RaiseIndexValues(&counters);
+        status = WriteIndexValues(general, counters, B_UPDATE);
+    }
+    general.UnlockAll();
+    return status;
+}
+
 }  // namespace bwps
 
 BWPS_ORDINAL(82, SaveRestorePosition);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bwps/catalogue.h"
+#include "bwps/counters.h"
 #include "bwps/dictionary.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
@@ -93,6 +94,27 @@ bool Standard(const TransferContext* c)
 std::string NameOf(const TransferContext* c)
 {
     return Standard(c) ? std::string("standard input") : std::string(c->Path);
+}
+
+// A file whose records are numbered one by one (offset 42, the file's
+// unique key) from a counter of the general file: open items and customer
+// history lines. Its number is all a record is known by, so the number of
+// a line must name the same customer's same document as the record stored
+// under it.
+constexpr int kItemNumberOffset = 42;
+constexpr int kItemNameBytes = 22;  // customer (11) and document (11)
+bool NumberedItems(int fileNumber)
+{
+    return fileNumber == bwps::No(bwps::FileNo::ReceivablesOpenItems) ||
+           fileNumber == bwps::No(bwps::FileNo::PayablesOpenItems) ||
+           fileNumber == bwps::No(bwps::FileNo::CustomerHistoryDetail);
+}
+
+int32_t ItemNumber(const uint8_t* record)
+{
+    int32_t number = 0;
+    std::memcpy(&number, record + kItemNumberOffset, sizeof number);
+    return number;
 }
 
 std::string Where(const TransferContext* c, int line, int column)
@@ -1273,6 +1295,8 @@ int ImportDataFileFromText(TransferContext* c)
     // unless every line can be. It holds no line: a key that two lines
     // give is found by sorting the keys (on disk when they are many).
     bwps::KeyRepeats repeats(shape.length);
+    const bool numbered = NumberedItems(c->FileNumber);
+    int32_t highest = 0;  // the highest number of a numbered file's lines
     // Without a window of the caller's, each pass shows its own count of
     // the lines (and a command line its progress).
     const long long total = c->Progress == nullptr ? CountLines(text.get()) : 0;
@@ -1304,6 +1328,21 @@ int ImportDataFileFromText(TransferContext* c)
         c->Exists = exists(record) ? 1 : 0;
         if (!c->Exists)
             OntoNewRecord(start, columns, record, length);
+        if (numbered) {
+            // Another company's item under a number this file gives to
+            // another document is not written over it.
+            if (c->Exists && std::memcmp(stored.data(), record, kItemNameBytes) != 0) {
+                const auto* held = reinterpret_cast<const char*>(stored.data());
+                SetError(
+                    c,
+                    Where(c, lines, 0) + "number " + std::to_string(ItemNumber(record)) + " is " +
+                        bwps::encoding::Utf8FromStored(bwps::text::FieldTrimRight(held, 11) + " " +
+                                                       bwps::text::FieldTrimRight(held + 11, 11)) +
+                        " in the file, another document; nothing was written");
+                return finish(false);
+            }
+            highest = std::max(highest, ItemNumber(record));
+        }
         // One key once in the text: a second line would overwrite the
         // first or fail half-way.
         shape.Of(record, key);
@@ -1473,6 +1512,14 @@ int ImportDataFileFromText(TransferContext* c)
         }
         if (!more)
             ShowCount(c, kLineRow, lines);
+    }
+    // The numbers the lines brought are taken: the next one given is past them.
+    if (numbered && bwps::KeepIndexValuePast(c->FileNumber, highest) != 0) {
+        SetError(c, NameOf(c) +
+                        ": the records were written, but the count their numbers are "
+                        "given from could not be kept past " +
+                        std::to_string(highest));
+        return finish(false);
     }
     return finish(true);
 }

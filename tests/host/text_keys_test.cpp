@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -521,7 +522,7 @@ TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
 }
 
 // The verification of all files finds every written record in the form its
-// file declares: no file is reported for a key text padded otherwise.
+// file declares: no file is reported for a key text in another form.
 TEST_F(TextKeysTest, TheVerificationFindsEveryKeyTextInItsDeclaredForm)
 {
     UseCopy();
@@ -532,7 +533,7 @@ TEST_F(TextKeysTest, TheVerificationFindsEveryKeyTextInItsDeclaredForm)
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_TRUE(Has(run.out, "The verification is done.")) << run.out;
     const std::string log = bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
-    EXPECT_FALSE(Has(log, "padded otherwise")) << log;
+    EXPECT_FALSE(Has(log, "another form")) << log;
 }
 
 // Deleting a customer with open items is refused, whoever wrote the items:
@@ -599,6 +600,217 @@ TEST_F(TextKeysTest, AReplacedCodeMovesInEveryFileWhoeverWroteIt)
             EXPECT_EQ(count(text, to), before[file]) << "file " << file << "\n" << text;
         }
     }
+}
+
+// A company of an earlier build, which kept some key texts in another form
+// than their files now declare, comes right after one Recover of its files:
+// the verification names each such file and its count, the Recover puts the
+// texts in the declared form, and each reader then finds the record by its
+// code. A record whose key in the declared form another record already
+// holds is kept aside whole in the file's REJ file, the first one kept in
+// the data file.
+TEST_F(TextKeysTest, AnEarlierBuildsKeyFormsComeRightAfterOneRecover)
+{
+    UseCopy();
+    // The old form made by the smallest change: the key bytes of one record
+    // the system wrote, as an earlier build stored them.
+    const auto alter = [&]<typename Record>(FileNo file, const std::string& code, bool copy,
+                                            const std::function<void(Record&)>& change) {
+        bwps::Table table;
+        ASSERT_TRUE(table.OpenPath(file, Path(file).c_str()).Ok());
+        bwps::KeyBuffer key;
+        Record r{};
+        for (bwps::Status s = table.Get(B_GET_FIRST, key, r); s.Ok();
+             s = table.Get(B_GET_NEXT, key, r))
+            if (bwps::text::FieldTrim(r.Code, sizeof r.Code) == Stored(code)) {
+                change(r);
+                ASSERT_TRUE((copy ? table.Insert(r) : table.Update(r)).Ok()) << code;
+                return;
+            }
+        FAIL() << code << " is not in file " << bwps::No(file);
+    };
+    alter.operator()<TaxRecord>(FileNo::TaxTable, "ÉT", false, [](TaxRecord& t) {
+        bwps::text::Put(t.Code, bwps::text::FieldTrim(t.Code, sizeof t.Code));
+    });
+    alter.operator()<CustomerRecord>(FileNo::Customers, "ÉCO2", false, [](CustomerRecord& c) {
+        bwps::text::Put(c.Code, Stored("éco2"));
+    });
+    alter.operator()<TagProduct>(FileNo::Products, "ÉCP1", false,
+                                 [](TagProduct& p) { bwps::text::Put(p.Code, Stored("écp1")); });
+    // ÎT a second time, padded with NULs and in small letters: its key in
+    // the declared form is the first one's.
+    alter.operator()<TaxRecord>(FileNo::TaxTable, "ÎT", true, [](TaxRecord& t) {
+        bwps::text::Put(t.Code, Stored("ît"));
+        bwps::text::Put(t.Description, "Old tax");
+    });
+    const std::string rejects = company_ + "/BPOSTXTB.REJ";
+    ASSERT_FALSE(fs::exists(rejects));
+
+    const auto verify = [&] {
+        fs::remove(company_ + "/MSGLOG.TXT");
+        const bwpstest::ProgramRun run =
+            Script("113",
+                   "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
+                   "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+        EXPECT_EQ(run.status, 0) << run.out;
+        return bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
+    };
+    std::string log = verify();
+    for (const char* line :
+         {"BPOSTXTB.DB: 2 records keep key texts in another form; Recover mends them",
+          "   1 of them share a key with another record: one of each goes to BPOSTXTB.REJ",
+          "BPOSCUST.DB: 1 records keep key texts in another form; Recover mends them",
+          "BPOSPROD.DB: 1 records keep key texts in another form; Recover mends them"})
+        EXPECT_TRUE(Has(log, line)) << line << "\n" << log;
+
+    const bwpstest::ProgramRun recover =
+        Script("113", "type A\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n");
+    EXPECT_EQ(recover.status, 0) << recover.out;
+    EXPECT_TRUE(Has(recover.out, "BPOSTXTB.REJ: 1 record")) << recover.out;
+    log = verify();
+    EXPECT_FALSE(Has(log, "another form")) << log;
+
+    // the record left out is kept as it was read
+    const std::string kept = bwpstest::ReadFileText(rejects);
+    ASSERT_EQ(kept.size(), 4 + sizeof(TaxRecord));
+    TaxRecord old{};
+    std::memcpy(&old, kept.data() + 4, sizeof old);
+    EXPECT_EQ(std::string(old.Code, sizeof old.Code), Stored("ît") + std::string(4, '\0'));
+    EXPECT_EQ(bwps::text::FieldTrim(old.Description, sizeof old.Description), "Old tax");
+
+    struct Row {
+        const char* form;
+        const char* command;
+        const char* script;
+        const char* shows;
+    } const rows[] = {
+        {"padding", "system-options", "field 12 ÉT\nkey Enter\nkey F10\n", nullptr},
+        {"accented case: the open items are the customer's", "120",
+         "type ÉCO2\nkey Enter\nkey F6\nkey Esc\n", "This customer has open invoices."},
+        {"case", "lookup-product", "type ÉCP1\nkey Enter\n", "  Code: ÉCP1\n"},
+        {"the first of a clash kept", "134", "type ît\nkey Enter\nkey Esc\nkey Esc\n",
+         "field 2 enter \"Île tax\""},
+        {"the first of a clash the default tax", "system-options",
+         "field 12 ÎT\nkey Enter\nkey F10\n", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.form);
+        const bwpstest::ProgramRun run = Script(r.command, r.script);
+        EXPECT_EQ(run.status, 0) << run.out;
+        if (r.shows != nullptr)
+            EXPECT_TRUE(Has(run.out, r.shows)) << run.out;
+        else
+            EXPECT_FALSE(Has(run.out, "This tax code does not exist")) << run.out;
+    }
+    EXPECT_TRUE(Has(Export(10), "\"ÉCO2\",")) << "deleted";
+}
+
+// Open items and their history lines brought in from another company keep
+// that company's numbers. A number this company gives another document is
+// refused by import, --update too, with the line; the numbers imported are
+// taken, so the posting's next history line is numbered past them.
+TEST_F(TextKeysTest, ImportedOpenItemsKeepEveryNumberTheirOwn)
+{
+    UseCopy();
+    // The other company starts as this one; each then keys its own opening
+    // items for ÉCO1 on the balances screen (the first on a balance of
+    // nothing, the next ones asked to go on), numbered from the same count.
+    const std::string other = scratch_.path() + "/other";
+    fs::copy(company_, other, fs::copy_options::recursive);
+    const auto opening = [&](const std::string& company, const std::string& document,
+                             const char* answer) {
+        const bwpstest::ProgramRun run =
+            Script(company, "120",
+                   std::string("type ÉCO1\nkey Enter\nkey F7\n") + answer + "key Enter\nfield 1 " +
+                       document +
+                       "\nkey Enter\nfield 2 I\nkey Enter\nkey Enter\nkey Enter\nkey "
+                       "Enter\nfield 6 40\nkey Enter\nkey Enter\nkey F10\nkey Esc\n",
+                   scratch_.path());
+        ASSERT_EQ(run.status, 0) << run.out;
+    };
+    opening(company_, "OWN1", "");
+    opening(other, "OTH1", "");
+    opening(other, "OTH2", "answer Yes\n");
+    opening(other, "OTH3", "answer Yes\n");
+    // the number of each opening item: its history line's (the eighth column)
+    const auto numbers = [&](const std::string& company) {
+        std::map<std::string, int> found;
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+            written->program, {"export", "--company", company, "40", "-"}, scratch_.path());
+        std::istringstream exported(run.out);
+        for (std::string line; std::getline(exported, line);) {
+            std::vector<std::string> cells;
+            std::istringstream split(line);
+            for (std::string cell; std::getline(split, cell, ',');)
+                cells.push_back(cell);
+            if (cells.size() > 8)
+                found[cells[1]] = std::atoi(cells[7].c_str());
+        }
+        return found;
+    };
+    const int own = numbers(company_)["\"OWN1\""];
+    ASSERT_GT(own, 0);
+    std::string clashing, next;  // the other's items of the number OWN1 took, and of the next
+    for (const auto& [document, number] : numbers(other)) {
+        if (number == own)
+            clashing = document.substr(1, document.size() - 2);
+        if (number == own + 1)
+            next = document.substr(1, document.size() - 2);
+    }
+    ASSERT_FALSE(clashing.empty());
+    ASSERT_FALSE(next.empty());
+
+    const auto lines = [&](int file, const std::string& document) {
+        const std::string csv = scratch_.path() + "/" + document + "-" + std::to_string(file);
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(
+            written->program, {"export", "--company", other, std::to_string(file), "-"});
+        std::istringstream exported(run.out);
+        std::string kept;
+        for (std::string line; std::getline(exported, line);)
+            if (Has(line, "\"" + document + "\""))
+                kept += line + "\n";
+        EXPECT_FALSE(kept.empty()) << run.out;
+        std::ofstream(csv) << kept;
+        return csv;
+    };
+    const auto import = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all{"import"};
+        all.insert(all.end(), args.begin(), args.end());
+        return bwpstest::RunBwpos(written->program, all, scratch_.path());
+    };
+
+    const std::string items = Export(3), history = Export(40);
+    for (const int file : {3, 40})
+        for (const char* update : {"", "--update"}) {
+            SCOPED_TRACE(std::to_string(file) + " " + update);
+            std::vector<std::string> args{"--company", company_, std::to_string(file),
+                                          lines(file, clashing)};
+            if (*update != '\0')
+                args.insert(args.begin(), update);
+            const bwpstest::ProgramRun run = import(args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_TRUE(Has(run.out, "line 1: number " + std::to_string(own) +
+                                         " is ÉCO1 OWN1 in the file, another document; nothing "
+                                         "was written"))
+                << run.out;
+        }
+    EXPECT_EQ(Export(3), items);
+    EXPECT_EQ(Export(40), history);
+
+    for (const int file : {3, 70, 40}) {
+        const bwpstest::ProgramRun run =
+            import({"--company", company_, std::to_string(file), lines(file, next)});
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
+    bwpstest::ResetLibraryState();
+    const bwpstest::ProgramRun run = Script("206", "key F10\nanswer Continue\n");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(
+        Has(run.out, "Sales posted: " + std::to_string(kSales) + " of " + std::to_string(kSales)))
+        << run.out;
+    const std::map<std::string, int> after = numbers(company_);
+    EXPECT_EQ(after.at("\"OWN1\""), own);
+    EXPECT_EQ(after.at("\"" + next + "\""), own + 1);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(DataCommandsTest, VerifyReportsACodeInTheOtherFormAndRecoverMendsIt)
         EXPECT_EQ(out.status, 0) << out.out;
         return Read(log);
     };
-    const std::string reported = "BPOSTXTB.DB: 1 records keep a key text padded otherwise";
+    const std::string reported = "BPOSTXTB.DB: 1 records keep key texts in another form";
     EXPECT_NE(verify().find(reported), std::string::npos) << Read(log);
 
     std::ofstream(script) << "type " << ListedFile(28).key
@@ -259,7 +259,7 @@ TEST_F(DataCommandsTest, VerifyReportsACodeInTheOtherFormAndRecoverMendsIt)
     Outcome out =
         Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script, "113"});
     ASSERT_EQ(out.status, 0) << out.out;
-    EXPECT_EQ(verify().find("padded otherwise"), std::string::npos) << Read(log);
+    EXPECT_EQ(verify().find("another form"), std::string::npos) << Read(log);
 
     std::ofstream(script) << "field 12 " << code << "\nkey Enter\nkey F10\n";
     out = Bwpos({"--company", company_, "--user", "", "--password", "", "--script", script,
