@@ -436,6 +436,13 @@ int RunBackupRestore(void* context)
         if (!backup && kind == BACKUP_DATA_POINT_OF_SALE)
             s.restoredData = target;
     }
+    // A run stopped on the user's word leaves no archive, and a restore
+    // leaves the folder as it was: the status line says so.
+    if (result == BACKUP_STOPPED)
+        FxShowStatusText(
+            backup ? "Stopped: no backup was made."
+                   : LineNamingFolder("Stopped: nothing was restored; ", target, " keeps its data.")
+                         .c_str());
 
     if (kind == BACKUP_DATA_POINT_OF_SALE && IsInterfacedToAccounting() &&
         AskNumbered(backup ? bwps::msg::kOfferAccountingBackup : bwps::msg::kOfferAccountingRestore,
@@ -1137,18 +1144,23 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                     FxPump();
                 }
                 gProgressShown = value;
-            } else if (phase == BACKUP_PHASE_WITHIN_FILE) {
-                // A large file shows how much of it is written.
+            } else if (phase == BACKUP_PHASE_WITHIN_FILE || phase == BACKUP_PHASE_CHECK) {
+                // A large file shows how much of it is written, and each
+                // file read for its checksum shows how far the reading is.
                 if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
                     return BACKUP_ANSWER_STOP;
-                char number[64];
+                char text[257] = {};
+                std::memcpy(text, bytes + 16, 256);
+                const bool checking = phase == BACKUP_PHASE_CHECK;
+                std::string line = checking ? "Checking file " : "File ";
+                line += std::to_string(word(4));
                 if (gProgressTotal > 0)
-                    std::snprintf(number, sizeof number, "File %d of %d, %d%% of it", word(4),
-                                  gProgressTotal, word(8));
-                else
-                    std::snprintf(number, sizeof number, "File %d, %d%% of it", word(4), word(8));
+                    line += " of " + std::to_string(gProgressTotal);
+                if (!checking || word(8) > 0)
+                    line += ", " + std::to_string(word(8)) + "% of it";
                 if (gScreen != nullptr) {
-                    FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
+                    FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
+                    FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
                     FxPump();
                 }
             }
