@@ -198,6 +198,7 @@ BackupScreen* gScreen = nullptr;
 bool gRunRefused = false;  // a run of the open screen was refused or failed
 int gProgressTotal = 0;
 int gProgressShown = 0;
+bool gUserStopped = false;  // the user stopped the run with Esc
 // A restore is done only once the restored data is in place: while the
 // library fills a folder in passing, its "complete" is kept back.
 bool gHoldFinished = false;
@@ -209,6 +210,16 @@ struct RunCompany {
 RunCompany gRunCompany;
 // Why the last run of the open screen was refused, in one line.
 std::string gRefusal;
+
+// Esc pressed while the library runs, and the question whether to stop
+// answered Yes.
+bool AskedToStop()
+{
+    if (FxGetKey(0) != FX_KEY_ESC || AskNumbered(bwps::msg::kAskStopCopy, 1, 5) != 1)
+        return false;
+    gUserStopped = true;
+    return true;
+}
 
 BackupScreen& Screen(void* context)
 {
@@ -438,7 +449,7 @@ int RunBackupRestore(void* context)
     }
     // A run stopped on the user's word leaves no archive, and a restore
     // leaves the folder as it was: the status line says so.
-    if (result == BACKUP_STOPPED)
+    if (result == BACKUP_STOPPED && gUserStopped)
         FxShowStatusText(
             backup ? "Stopped: no backup was made."
                    : LineNamingFolder("Stopped: nothing was restored; ", target, " keeps its data.")
@@ -1042,6 +1053,7 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
     block.prompt = BackupDiskPrompt;
     gProgressTotal = 0;
     gProgressShown = 0;
+    gUserStopped = false;
     const char* base = GetBasePath();
     int result = -1;
     const bool backup = action == BACKUP_ACTION_BACKUP;
@@ -1129,7 +1141,7 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             } else if (phase == BACKUP_PHASE_STEP) {
                 // Each file as it is taken, with its count of the total: a
                 // large file takes long, and the screen names it meanwhile.
-                if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
+                if (AskedToStop())
                     return BACKUP_ANSWER_STOP;
                 char text[257] = {};
                 std::memcpy(text, bytes + 16, 256);
@@ -1147,7 +1159,7 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             } else if (phase == BACKUP_PHASE_WITHIN_FILE || phase == BACKUP_PHASE_CHECK) {
                 // A large file shows how much of it is written, and each
                 // file read for its checksum shows how far the reading is.
-                if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
+                if (AskedToStop())
                     return BACKUP_ANSWER_STOP;
                 char text[257] = {};
                 std::memcpy(text, bytes + 16, 256);
@@ -1443,6 +1455,7 @@ BWPS1_API void ResetBackupRestoreState(void)
     gRunRefused = false;
     gProgressTotal = 0;
     gProgressShown = 0;
+    gUserStopped = false;
     gHoldFinished = false;
     gRunCompany = {};
     gRefusal.clear();
