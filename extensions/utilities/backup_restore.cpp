@@ -717,6 +717,20 @@ private:
     std::string path_;
 };
 
+// The run's two lines under the folders: the file, and what is done with
+// it. Esc there asks whether to stop; true when the user stopped the run.
+bool ShowServerStep(const std::string& name, const std::string& doing, size_t number, size_t total)
+{
+    if (gScreen != nullptr) {
+        const std::string line =
+            doing + " file " + std::to_string(number) + " of " + std::to_string(total);
+        FxFormText(&gScreen->form, kLine, 2, 0, name.c_str(), 0);
+        FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
+        FxPump();
+    }
+    return AskedToStop();
+}
+
 void ShowServerError(const std::string& text)
 {
     gRefusal = text;
@@ -756,10 +770,16 @@ int BackupServerCompany(BackupPointOfSaleFn entry, const std::string& source, co
     int status = RecmanSnapshot(source.c_str(), 1);
     if (status == 0)
         status = DataFilesOf(source, names);
-    for (size_t i = 0; status == 0 && i < names.size(); ++i)
-        status = RecmanCopyFile((source + "/" + names[i]).c_str(),
-                                (passing.path() + "/" + names[i]).c_str());
+    bool stopped = false;
+    for (size_t i = 0; status == 0 && !stopped && i < names.size(); ++i) {
+        stopped = ShowServerStep(names[i], "Reading from the server:", i + 1, names.size());
+        if (!stopped)
+            status = RecmanCopyFile((source + "/" + names[i]).c_str(),
+                                    (passing.path() + "/" + names[i]).c_str());
+    }
     RecmanSnapshot(source.c_str(), 0);
+    if (stopped)
+        return BACKUP_STOPPED;
     if (status != 0) {
         ShowServerError("The company's files on the server cannot be read (record-manager status " +
                         std::to_string(status) + "). Nothing was backed up.");
@@ -904,10 +924,21 @@ int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const s
         }
     }
     std::vector<std::string> from, to;
-    for (size_t i = 0; status == 0 && i < names.size(); ++i) {
+    bool stopped = false;
+    for (size_t i = 0; status == 0 && !stopped && i < names.size(); ++i) {
+        stopped = ShowServerStep(names[i], "Writing to the server:", i + 1, names.size());
+        if (stopped)
+            break;
         from.push_back(target + "/" + kPassingPrefix + names[i]);
         to.push_back(target + "/" + names[i]);
         status = RecmanCopyFile((restored + "/" + names[i]).c_str(), from.back().c_str());
+    }
+    if (stopped) {
+        // Only copies under passing names were written: the company's
+        // files are as they were.
+        for (const std::string& path : from)
+            RecmanRemoveFile(path.c_str());
+        return BACKUP_STOPPED;
     }
     if (status == 0) {
         std::vector<const char*> f, t;
