@@ -1,10 +1,12 @@
 // The data-file utilities run headless over a company of many records, as
 // a script or a store's night job runs them: `bwpos --company DIR --script
 // FILE 113`, recovering the sales-lines file and verifying the sales, then
-// the company copied whole (command 111). The company is made with
+// the company copied whole (command 111), then backed up and restored
+// over itself (command 112). The company is made with
 // create-company and filled with the sample store and N/4.5 sales of five
 // lines each (about N sales lines). For each run prints its time, the bytes
-// of transcript it wrote while it ran (and when the first came) and the
+// of transcript it wrote while it ran (and when the first came), the
+// longest time it wrote nothing (and the line before that time), and the
 // peak memory of the program: run it at two sizes to see that the memory
 // does not grow with the records (the goal: the same peak at 10,000 and
 // 100,000 sales lines, within a few MB).
@@ -107,6 +109,14 @@ int main(int argc, char** argv)
         {"copy the company whole",
          "key Enter\ntype Copy\nfield 2 " + folder + "/copy\nfield 3 All data\nkey F10\nkey F10\n",
          "111"},
+        {"back the company up",
+         "field 3 " + company + "\nfield 4 " + folder + "/backups\nkey F10\nanswer Yes\n" +
+             "answer Continue\n",
+         "112"},
+        {"restore the backup over it",
+         "field 1 Restore\nkey Enter\nfield 3 " + folder + "/backups\nfield 4 " + company +
+             "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n",
+         "112"},
     };
     for (const Job& job : jobs) {
         const std::string script = folder + "/job.txt";
@@ -117,18 +127,20 @@ int main(int argc, char** argv)
             folder);
         std::printf(
             "%s: %.2f s, exit %d, %zu bytes of transcript (the first after %.2f s), peak "
-            "memory %ld kB\n",
+            "memory %ld kB; silent at most %.2f s, after \"%s\"\n",
             job.name, run.seconds, run.status, run.output.size(), run.firstOutput,
-            run.peakKilobytes);
+            run.peakKilobytes, run.longestSilence, run.silentAfter.substr(0, 100).c_str());
         const std::string tail = Tail(run.output);
         // what the run said at its end: its last count and its message
-        std::string last;
+        std::string count, messages;
         for (std::size_t at = 0, nl; (nl = tail.find('\n', at)) != std::string::npos; at = nl + 1) {
             const std::string line = tail.substr(at, nl - at);
-            if (line.find(" of ") != std::string::npos || line.rfind("message ", 0) == 0)
-                last += "  " + line + "\n";
+            if (line.rfind("message ", 0) == 0)
+                messages += "  " + line + "\n";
+            else if (line.find(" of ") != std::string::npos)
+                count = "  " + line + "\n";
         }
-        std::fputs(last.c_str(), stdout);
+        std::fputs((count + messages).c_str(), stdout);
         if (run.status != 0)
             std::fputs(tail.c_str(), stderr);
     }
