@@ -9,9 +9,12 @@
 // longest time it wrote nothing (and the line before that time), and the
 // peak memory of the program: run it at two sizes to see that the memory
 // does not grow with the records (the goal: the same peak at 10,000 and
-// 100,000 sales lines, within a few MB).
+// 100,000 sales lines, within a few MB). With --server URI the company's
+// data files are on that PostgreSQL server (a schema of its own, dropped at
+// the end).
 //
-//   utility_bench [records] [folder]
+//   utility_bench [records] [folder] [--server URI]
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,14 +56,32 @@ std::string Tail(const std::string& output)
     return output.size() > 4096 ? output.substr(output.size() - 4096) : output;
 }
 
+// Runs one statement on the server; quiet when it cannot.
+void OnServer(const std::string& uri, const std::string& statement)
+{
+    PGconn* c = PQconnectdb(uri.c_str());
+    if (PQstatus(c) == CONNECTION_OK)
+        PQclear(PQexec(c, statement.c_str()));
+    PQfinish(c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const long records = argc > 1 ? std::atol(argv[1]) : 100000;
-    const std::string folder = argc > 2 ? argv[2]
-                                        : fs::temp_directory_path().string() + "/utility-bench-" +
-                                              std::to_string(getpid());
+    std::vector<std::string> args;
+    std::string server;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--server" && i + 1 < argc)
+            server = argv[++i];
+        else
+            args.emplace_back(argv[i]);
+    }
+    const long records = args.size() > 0 ? std::atol(args[0].c_str()) : 100000;
+    const std::string folder = args.size() > 1 ? args[1]
+                                               : fs::temp_directory_path().string() +
+                                                     "/utility-bench-" + std::to_string(getpid());
+    const std::string schema = "ubench" + std::to_string(getpid());
     Check(records > 0, "the number of records must be above 0");
     fs::remove_all(folder);
     // A program folder of its own: the company goes into its company list.
@@ -77,8 +98,10 @@ int main(int argc, char** argv)
     fs::remove(program + "/RAZAVUR/BPOSCID.DB");
     const std::string bwpos = program + "/bwpos";
     const std::string company = folder + "/company";
-    const host::ProgramRun made =
-        host::RunProgram(bwpos, {"create-company", company, "Bench"}, folder);
+    std::vector<std::string> create = {"create-company", company, "Bench"};
+    if (!server.empty())
+        create.insert(create.end(), {"--server", server, "--schema", schema});
+    const host::ProgramRun made = host::RunProgram(bwpos, create, folder);
     Check(made.status == 0, "the company cannot be created: " + Tail(made.output));
 
     const host::FilePath path = [&](bwps::FileNo file) {
@@ -152,6 +175,8 @@ int main(int argc, char** argv)
         if (lines == 0)
             first = line;
     std::printf("versale.txt: %ld lines, the first \"%s\"\n", lines, first.c_str());
+    if (!server.empty())
+        OnServer(server, "DROP SCHEMA IF EXISTS " + schema + " CASCADE");
     fs::remove_all(folder);
     return 0;
 }
