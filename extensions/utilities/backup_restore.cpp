@@ -39,6 +39,7 @@
 #include "bwps/users.h"
 #include "bwps/versions.h"
 #include "fx.h"
+#include "recman_copy.h"
 
 namespace fs = std::filesystem;
 using bwps::FileNo;
@@ -717,18 +718,45 @@ private:
     std::string path_;
 };
 
-// The run's two lines under the folders: the file, and what is done with
-// it. Esc there asks whether to stop; true when the user stopped the run.
-bool ShowServerStep(const std::string& name, const std::string& doing, size_t number, size_t total)
-{
-    if (gScreen != nullptr) {
-        const std::string line =
-            doing + " file " + std::to_string(number) + " of " + std::to_string(total);
-        FxFormText(&gScreen->form, kLine, 2, 0, name.c_str(), 0);
-        FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
-        FxPump();
+// A data file copied to or from the server: the run's two lines under the
+// folders name it and say what is done with it, and how many of its
+// records are copied while a large one is. Esc there asks whether to stop.
+struct ServerStep {
+    std::string name;
+    const char* doing;
+    size_t number, total;
+    bool stopped = false;
+
+    // Shown with `done` of `records` copied (none yet: 0 of 0); true when
+    // the user stopped the run.
+    bool Show(long done = 0, long records = 0)
+    {
+        if (gScreen != nullptr) {
+            std::string line = std::string(doing) + " file " + std::to_string(number) + " of " +
+                               std::to_string(total);
+            if (records > 0)
+                line += ", " + std::to_string(done) + " of " + std::to_string(records) + " records";
+            FxFormText(&gScreen->form, kLine, 2, 0, name.c_str(), 0);
+            FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
+            FxPump();
+        }
+        stopped = AskedToStop();
+        return stopped;
     }
-    return AskedToStop();
+};
+
+int ToldServerCopy(long done, long records, void* context)
+{
+    return static_cast<ServerStep*>(context)->Show(done, records) ? 1 : 0;
+}
+
+// Copies one data file for the run, shown as it goes; 0, a status, or
+// RECMAN_COPY_STOPPED when the user stopped it (`step.stopped`).
+int CopyServerFile(ServerStep& step, const std::string& from, const std::string& to)
+{
+    if (step.Show())
+        return RECMAN_COPY_STOPPED;
+    return RecmanCopyFileTold(from.c_str(), to.c_str(), ToldServerCopy, &step);
 }
 
 void ShowServerError(const std::string& text)
@@ -771,11 +799,10 @@ int BackupServerCompany(BackupPointOfSaleFn entry, const std::string& source, co
     if (status == 0)
         status = DataFilesOf(source, names);
     bool stopped = false;
-    for (size_t i = 0; status == 0 && !stopped && i < names.size(); ++i) {
-        stopped = ShowServerStep(names[i], "Reading from the server:", i + 1, names.size());
-        if (!stopped)
-            status = RecmanCopyFile((source + "/" + names[i]).c_str(),
-                                    (passing.path() + "/" + names[i]).c_str());
+    for (size_t i = 0; status == 0 && i < names.size(); ++i) {
+        ServerStep step{names[i], "Reading from the server:", i + 1, names.size()};
+        status = CopyServerFile(step, source + "/" + names[i], passing.path() + "/" + names[i]);
+        stopped = step.stopped;
     }
     RecmanSnapshot(source.c_str(), 0);
     if (stopped)
@@ -925,13 +952,12 @@ int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const s
     }
     std::vector<std::string> from, to;
     bool stopped = false;
-    for (size_t i = 0; status == 0 && !stopped && i < names.size(); ++i) {
-        stopped = ShowServerStep(names[i], "Writing to the server:", i + 1, names.size());
-        if (stopped)
-            break;
+    for (size_t i = 0; status == 0 && i < names.size(); ++i) {
         from.push_back(target + "/" + kPassingPrefix + names[i]);
         to.push_back(target + "/" + names[i]);
-        status = RecmanCopyFile((restored + "/" + names[i]).c_str(), from.back().c_str());
+        ServerStep step{names[i], "Writing to the server:", i + 1, names.size()};
+        status = CopyServerFile(step, restored + "/" + names[i], from.back());
+        stopped = step.stopped;
     }
     if (stopped) {
         // Only copies under passing names were written: the company's
