@@ -10,7 +10,7 @@ extern "C" {
 
 enum {
     /* told after each this many records copied */
-    RECMAN_COPY_STEP_RECORDS = 2000,
+    RECMAN_COPY_STEP_RECORDS = 500,
     /* the copy was stopped by its caller: nothing is left at the target */
     RECMAN_COPY_STOPPED = -1
 };
