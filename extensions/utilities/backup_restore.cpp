@@ -972,6 +972,13 @@ int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const s
             f.push_back(from[i].c_str());
             t.push_back(to[i].c_str());
         }
+        if (gScreen != nullptr) {
+            const std::string line =
+                "Putting the " + std::to_string(f.size()) + " files in place on the server";
+            FxFormText(&gScreen->form, kLine, 2, 0, "", 0);
+            FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
+            FxPump();
+        }
         status = RecmanRenameFiles(static_cast<int>(f.size()), f.data(), t.data());
     }
     if (status != 0) {

@@ -255,6 +255,7 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
     o = Bwpos({"--company", company, "--user", "", "--password", "", "--script", restore, "112"});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Has(o, "\"Writing to the server: file 1 of ")) << o.out;
+    EXPECT_TRUE(Has(o, " files in place on the server\"")) << o.out;
     o = Bwpos({"files", "--company", company});
     EXPECT_TRUE(Has(o, sixTenders)) << o.out;
     EXPECT_TRUE(DataFilesOnDisk(company).empty());

@@ -21,8 +21,7 @@ enum {
  * non-zero: the copy then gives RECMAN_COPY_STOPPED and removes what it
  * made at `to`. */
 RECMAN_API int RecmanCopyFileTold(const char* from, const char* to,
-                                  int (*told)(long done, long total, void* context),
-                                  void* context);
+                                  int (*told)(long done, long total, void* context), void* context);
 
 #ifdef __cplusplus
 }
