@@ -1,15 +1,20 @@
 // The data-file utilities run headless over a company of many records, as
 // a script or a store's night job runs them: `bwpos --company DIR --script
 // FILE 113`, recovering the sales-lines file and verifying the sales, then
-// the company copied whole (command 111). The company is made with
+// the company copied whole (command 111), then backed up and restored
+// over itself (command 112). The company is made with
 // create-company and filled with the sample store and N/4.5 sales of five
 // lines each (about N sales lines). For each run prints its time, the bytes
-// of transcript it wrote while it ran (and when the first came) and the
+// of transcript it wrote while it ran (and when the first came), the
+// longest time it wrote nothing (and the line before that time), and the
 // peak memory of the program: run it at two sizes to see that the memory
 // does not grow with the records (the goal: the same peak at 10,000 and
-// 100,000 sales lines, within a few MB).
+// 100,000 sales lines, within a few MB). With --server URI the company's
+// data files are on that PostgreSQL server (a schema of its own, dropped at
+// the end).
 //
-//   utility_bench [records] [folder]
+//   utility_bench [records] [folder] [--server URI]
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,14 +56,32 @@ std::string Tail(const std::string& output)
     return output.size() > 4096 ? output.substr(output.size() - 4096) : output;
 }
 
+// Runs one statement on the server; quiet when it cannot.
+void OnServer(const std::string& uri, const std::string& statement)
+{
+    PGconn* c = PQconnectdb(uri.c_str());
+    if (PQstatus(c) == CONNECTION_OK)
+        PQclear(PQexec(c, statement.c_str()));
+    PQfinish(c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const long records = argc > 1 ? std::atol(argv[1]) : 100000;
-    const std::string folder = argc > 2 ? argv[2]
-                                        : fs::temp_directory_path().string() + "/utility-bench-" +
-                                              std::to_string(getpid());
+    std::vector<std::string> args;
+    std::string server;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--server" && i + 1 < argc)
+            server = argv[++i];
+        else
+            args.emplace_back(argv[i]);
+    }
+    const long records = args.size() > 0 ? std::atol(args[0].c_str()) : 100000;
+    const std::string folder = args.size() > 1 ? args[1]
+                                               : fs::temp_directory_path().string() +
+                                                     "/utility-bench-" + std::to_string(getpid());
+    const std::string schema = "ubench" + std::to_string(getpid());
     Check(records > 0, "the number of records must be above 0");
     fs::remove_all(folder);
     // A program folder of its own: the company goes into its company list.
@@ -75,8 +98,10 @@ int main(int argc, char** argv)
     fs::remove(program + "/RAZAVUR/BPOSCID.DB");
     const std::string bwpos = program + "/bwpos";
     const std::string company = folder + "/company";
-    const host::ProgramRun made =
-        host::RunProgram(bwpos, {"create-company", company, "Bench"}, folder);
+    std::vector<std::string> create = {"create-company", company, "Bench"};
+    if (!server.empty())
+        create.insert(create.end(), {"--server", server, "--schema", schema});
+    const host::ProgramRun made = host::RunProgram(bwpos, create, folder);
     Check(made.status == 0, "the company cannot be created: " + Tail(made.output));
 
     const host::FilePath path = [&](bwps::FileNo file) {
@@ -107,6 +132,14 @@ int main(int argc, char** argv)
         {"copy the company whole",
          "key Enter\ntype Copy\nfield 2 " + folder + "/copy\nfield 3 All data\nkey F10\nkey F10\n",
          "111"},
+        {"back the company up",
+         "field 3 " + company + "\nfield 4 " + folder + "/backups\nkey F10\nanswer Yes\n" +
+             "answer Continue\n",
+         "112"},
+        {"restore the backup over it",
+         "field 1 Restore\nkey Enter\nfield 3 " + folder + "/backups\nfield 4 " + company +
+             "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n",
+         "112"},
     };
     for (const Job& job : jobs) {
         const std::string script = folder + "/job.txt";
@@ -117,18 +150,20 @@ int main(int argc, char** argv)
             folder);
         std::printf(
             "%s: %.2f s, exit %d, %zu bytes of transcript (the first after %.2f s), peak "
-            "memory %ld kB\n",
+            "memory %ld kB; silent at most %.2f s, after \"%s\"\n",
             job.name, run.seconds, run.status, run.output.size(), run.firstOutput,
-            run.peakKilobytes);
+            run.peakKilobytes, run.longestSilence, run.silentAfter.substr(0, 100).c_str());
         const std::string tail = Tail(run.output);
         // what the run said at its end: its last count and its message
-        std::string last;
+        std::string count, messages;
         for (std::size_t at = 0, nl; (nl = tail.find('\n', at)) != std::string::npos; at = nl + 1) {
             const std::string line = tail.substr(at, nl - at);
-            if (line.find(" of ") != std::string::npos || line.rfind("message ", 0) == 0)
-                last += "  " + line + "\n";
+            if (line.rfind("message ", 0) == 0)
+                messages += "  " + line + "\n";
+            else if (line.find(" of ") != std::string::npos)
+                count = "  " + line + "\n";
         }
-        std::fputs(last.c_str(), stdout);
+        std::fputs((count + messages).c_str(), stdout);
         if (run.status != 0)
             std::fputs(tail.c_str(), stderr);
     }
@@ -140,6 +175,8 @@ int main(int argc, char** argv)
         if (lines == 0)
             first = line;
     std::printf("versale.txt: %ld lines, the first \"%s\"\n", lines, first.c_str());
+    if (!server.empty())
+        OnServer(server, "DROP SCHEMA IF EXISTS " + schema + " CASCADE");
     fs::remove_all(folder);
     return 0;
 }

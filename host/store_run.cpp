@@ -25,6 +25,17 @@ double Now()
         .count();
 }
 
+// The text's last line that holds something ("" when none).
+std::string LastLine(const std::string& text)
+{
+    const std::size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return std::string();
+    const std::size_t newline = text.find_last_of('\n', end);
+    const std::size_t from = newline == std::string::npos ? 0 : newline + 1;
+    return text.substr(from, end + 1 - from);
+}
+
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -62,16 +73,28 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
         run.output = "no child process";
         return run;
     }
+    // The time since the last byte written, and the line written last.
+    double last = began;
+    const auto silence = [&](double now) {
+        if (now - last > run.longestSilence) {
+            run.longestSilence = now - last;
+            run.silentAfter = LastLine(run.output);
+        }
+        last = now;
+    };
     char chunk[65536];
     for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
+        const double now = Now();
         if (run.firstOutput < 0)
-            run.firstOutput = Now() - began;
+            run.firstOutput = now - began;
+        silence(now);
         run.output.append(chunk, static_cast<std::size_t>(n));
     }
     close(ends[0]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    silence(Now());
     run.seconds = Now() - began;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.processor = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

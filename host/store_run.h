@@ -13,12 +13,14 @@ namespace host {
 
 // What a run of the program did.
 struct ProgramRun {
-    int status = -1;            // its exit status; 128 + the signal that ended it
-    double seconds = 0.0;       // from its start to its exit
-    double processor = 0.0;     // its user and system time
-    long peakKilobytes = 0;     // its largest resident size
-    double firstOutput = -1.0;  // seconds into the run of its first byte written; -1: none
-    std::string output;         // its standard output and error
+    int status = -1;              // its exit status; 128 + the signal that ended it
+    double seconds = 0.0;         // from its start to its exit
+    double processor = 0.0;       // its user and system time
+    long peakKilobytes = 0;       // its largest resident size
+    double firstOutput = -1.0;    // seconds into the run of its first byte written; -1: none
+    double longestSilence = 0.0;  // the longest time without a byte written, start to exit
+    std::string silentAfter;      // the last line written before that time ("": the start)
+    std::string output;           // its standard output and error
 };
 
 // Runs `program` with the arguments in `folder`, input from /dev/null.

@@ -13,6 +13,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"
 #include "extensions/convert/convert.h"
@@ -64,31 +65,6 @@ bool DataFileThere(const std::string& path)
     return RecmanFileExists(path.c_str()) == 1;
 }
 
-// The register detail files of the folder that hold older lines (their
-// names in the folder).
-Status OlderDetailFiles(const std::string& folder, std::vector<std::string>* names)
-{
-    Table registers;
-    Status s = registers.Open(FileNo::Registers);
-    if (!s.Ok())
-        return s;
-    bwps::KeyBuffer key;
-    RegisterRecord record{};
-    for (s = registers.Get(B_GET_FIRST, key, record); s.Ok();
-         s = registers.Get(B_GET_NEXT, key, record)) {
-        char name[sizeof record.Name + 1] = {};
-        std::memcpy(name, record.Name, sizeof record.Name);
-        std::string trimmed = name;
-        while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\0'))
-            trimmed.pop_back();
-        if (!trimmed.empty() && OlderDetailLayout(Join(folder, trimmed + ".db")))
-            names->push_back(trimmed + ".db");
-    }
-    if (s.NotFound())
-        return {};
-    return s;
-}
-
 bool SwappedIn(const journal::Journal& record, const std::string& name)
 {
     for (const auto& swapped : record.swapped)
@@ -105,6 +81,25 @@ bool OlderDetailLayout(const std::string& path)
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return false;
     return st.st_size % kOldLine == 0 && st.st_size % kNewLine != 0;
+}
+
+Status OlderDetailFiles(const std::string& folder, std::vector<std::string>* names)
+{
+    Table registers;
+    Status s = registers.Open(FileNo::Registers);
+    if (!s.Ok())
+        return s;
+    bwps::KeyBuffer key;
+    RegisterRecord record{};
+    for (s = registers.Get(B_GET_FIRST, key, record); s.Ok();
+         s = registers.Get(B_GET_NEXT, key, record)) {
+        const std::string name = bwps::text::FieldTrimRight(record.Name);
+        if (!name.empty() && OlderDetailLayout(Join(folder, name + ".db")))
+            names->push_back(name + ".db");
+    }
+    if (s.NotFound())
+        return {};
+    return s;
 }
 
 int CarryOlderFiles(const std::string& folder, int code, bool deleteOld, journal::Journal& record)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bwps/conversion.h"
+#include "bwps/table.h"
 
 namespace bwps1::convert {
 
@@ -21,6 +22,12 @@ std::vector<std::string> FilesOf(const std::string& folder, const char* pattern)
 // of current (182-byte) ones. A file of the current layout, an empty one
 // and one that is not there are not.
 bool OlderDetailLayout(const std::string& path);
+
+// The register detail files of the folder that hold lines of the older
+// layout: for each register of the register file, its name without the
+// trailing blanks and ".db", when that file is of the older layout. 0, or
+// the status of the register file that stopped the walk.
+bwps::Status OlderDetailFiles(const std::string& folder, std::vector<std::string>* names);
 
 // Renumbers the folder's import templates for the data set of `code`,
 // rebuilds its register detail files of the older layout and carries its

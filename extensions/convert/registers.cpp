@@ -249,53 +249,49 @@ BWPS1_API int CopyDataFileToNewLayout35(void* window, int olderRelease, int dele
 
 BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
 {
-    Table headers, registers;
+    Table headers;
     Status s = headers.Open(FileNo::SalesHeader);
+    char folder[FOLDER_BUFFER_SIZE] = {};
+    std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
+    NormaliseFolder(folder);
+    // Only files still of the older layout: one of the current layout
+    // (rebuilt by an earlier run) would be cut into lines that are not
+    // there.
+    std::vector<std::string> names;
     if (s.Ok())
-        s = registers.Open(FileNo::Registers);
+        s = bwps1::convert::OlderDetailFiles(folder, &names);
     if (!s.Ok()) {
         s.Report();
         return 0;
     }
-    char folder[FOLDER_BUFFER_SIZE] = {};
-    std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
-    NormaliseFolder(folder);
     const std::string temporary = std::string(folder) + "TEMPXXX";
     char prefix[8] = {};
     GetDefaultRegisterPrefix(prefix);
+    const std::string registerPrefix = prefix;
 
-    bwps::KeyBuffer key;
-    RegisterRecord record{};
-    for (s = registers.Get(B_GET_FIRST, key, record); s.Ok();
-         s = registers.Get(B_GET_NEXT, key, record)) {
-        char name[sizeof record.Name + 1] = {};
-        std::memcpy(name, record.Name, sizeof record.Name);
-        FxTrimText(5, name);
-        const std::string path = std::string(folder) + name + ".db";
-        // a file already of the current layout (rebuilt by an earlier run)
-        // would be cut into lines that are not there
-        if (!OlderDetailLayout(path))
-            continue;
-        const int number = std::strncmp(name, prefix, std::strlen(prefix)) == 0
-                               ? std::atoi(name + std::strlen(prefix))
+    for (const std::string& file : names) {
+        const std::string path = std::string(folder) + file;
+        const std::string name = file.substr(0, file.size() - 3);  // without ".db"
+        const int number = name.compare(0, registerPrefix.size(), registerPrefix) == 0
+                               ? std::atoi(name.c_str() + registerPrefix.size())
                                : 0;
-        int file = -1, temp = -1;
-        if (FxFileOpen(path.c_str(), 2, 0, 0, &file) != 0) {
+        int detail = -1, temp = -1;
+        if (FxFileOpen(path.c_str(), 2, 0, 0, &detail) != 0) {
             ShowMessage(bwps::msg::kRegisterOpen, 1);
             return 0;
         }
         if (FxFileOpen(temporary.c_str(), 2 | 0x100 | 0x200, 0600, 0, &temp) != 0) {
             ShowMessage(bwps::msg::kRegisterOpen, 1);
-            FxFileClose(file);
+            FxFileClose(detail);
             return 0;
         }
-        const bool rebuilt = RebuildRegisterFile(file, temp, number, headers, olderRelease);
-        FxFileClose(file);
+        const bool rebuilt = RebuildRegisterFile(detail, temp, number, headers, olderRelease);
+        FxFileClose(detail);
         FxFileClose(temp);
         if (!rebuilt)
             return 0;
         if (FxFileRename(temporary.c_str(), path.c_str()) != 0)
             return 0;
     }
-    return s.Ok() || s.NotFound() ? 1 : 0;
+    return 1;
 }

@@ -39,6 +39,7 @@
 #include "bwps/users.h"
 #include "bwps/versions.h"
 #include "fx.h"
+#include "recman_copy.h"
 
 namespace fs = std::filesystem;
 using bwps::FileNo;
@@ -198,6 +199,7 @@ BackupScreen* gScreen = nullptr;
 bool gRunRefused = false;  // a run of the open screen was refused or failed
 int gProgressTotal = 0;
 int gProgressShown = 0;
+bool gUserStopped = false;  // the user stopped the run with Esc
 // A restore is done only once the restored data is in place: while the
 // library fills a folder in passing, its "complete" is kept back.
 bool gHoldFinished = false;
@@ -209,6 +211,16 @@ struct RunCompany {
 RunCompany gRunCompany;
 // Why the last run of the open screen was refused, in one line.
 std::string gRefusal;
+
+// Esc pressed while the library runs, and the question whether to stop
+// answered Yes.
+bool AskedToStop()
+{
+    if (FxGetKey(0) != FX_KEY_ESC || AskNumbered(bwps::msg::kAskStopCopy, 1, 5) != 1)
+        return false;
+    gUserStopped = true;
+    return true;
+}
 
 BackupScreen& Screen(void* context)
 {
@@ -436,6 +448,13 @@ int RunBackupRestore(void* context)
         if (!backup && kind == BACKUP_DATA_POINT_OF_SALE)
             s.restoredData = target;
     }
+    // A run stopped on the user's word leaves no archive, and a restore
+    // leaves the folder as it was: the status line says so.
+    if (result == BACKUP_STOPPED && gUserStopped)
+        FxShowStatusText(
+            backup ? "Stopped: no backup was made."
+                   : LineNamingFolder("Stopped: nothing was restored; ", target, " keeps its data.")
+                         .c_str());
 
     if (kind == BACKUP_DATA_POINT_OF_SALE && IsInterfacedToAccounting() &&
         AskNumbered(backup ? bwps::msg::kOfferAccountingBackup : bwps::msg::kOfferAccountingRestore,
@@ -699,6 +718,47 @@ private:
     std::string path_;
 };
 
+// A data file copied to or from the server: the run's two lines under the
+// folders name it and say what is done with it, and how many of its
+// records are copied while a large one is. Esc there asks whether to stop.
+struct ServerStep {
+    std::string name;
+    const char* doing;
+    size_t number, total;
+    bool stopped = false;
+
+    // Shown with `done` of `records` copied (none yet: 0 of 0); true when
+    // the user stopped the run.
+    bool Show(long done = 0, long records = 0)
+    {
+        if (gScreen != nullptr) {
+            std::string line = std::string(doing) + " file " + std::to_string(number) + " of " +
+                               std::to_string(total);
+            if (records > 0)
+                line += ", " + std::to_string(done) + " of " + std::to_string(records) + " records";
+            FxFormText(&gScreen->form, kLine, 2, 0, name.c_str(), 0);
+            FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
+            FxPump();
+        }
+        stopped = AskedToStop();
+        return stopped;
+    }
+};
+
+int ToldServerCopy(long done, long records, void* context)
+{
+    return static_cast<ServerStep*>(context)->Show(done, records) ? 1 : 0;
+}
+
+// Copies one data file for the run, shown as it goes; 0, a status, or
+// RECMAN_COPY_STOPPED when the user stopped it (`step.stopped`).
+int CopyServerFile(ServerStep& step, const std::string& from, const std::string& to)
+{
+    if (step.Show())
+        return RECMAN_COPY_STOPPED;
+    return RecmanCopyFileTold(from.c_str(), to.c_str(), ToldServerCopy, &step);
+}
+
 void ShowServerError(const std::string& text)
 {
     gRefusal = text;
@@ -738,10 +798,15 @@ int BackupServerCompany(BackupPointOfSaleFn entry, const std::string& source, co
     int status = RecmanSnapshot(source.c_str(), 1);
     if (status == 0)
         status = DataFilesOf(source, names);
-    for (size_t i = 0; status == 0 && i < names.size(); ++i)
-        status = RecmanCopyFile((source + "/" + names[i]).c_str(),
-                                (passing.path() + "/" + names[i]).c_str());
+    bool stopped = false;
+    for (size_t i = 0; status == 0 && i < names.size(); ++i) {
+        ServerStep step{names[i], "Reading from the server:", i + 1, names.size()};
+        status = CopyServerFile(step, source + "/" + names[i], passing.path() + "/" + names[i]);
+        stopped = step.stopped;
+    }
     RecmanSnapshot(source.c_str(), 0);
+    if (stopped)
+        return BACKUP_STOPPED;
     if (status != 0) {
         ShowServerError("The company's files on the server cannot be read (record-manager status " +
                         std::to_string(status) + "). Nothing was backed up.");
@@ -886,16 +951,33 @@ int RestoreServerCompany(RestorePointOfSaleFn entry, const char* source, const s
         }
     }
     std::vector<std::string> from, to;
+    bool stopped = false;
     for (size_t i = 0; status == 0 && i < names.size(); ++i) {
         from.push_back(target + "/" + kPassingPrefix + names[i]);
         to.push_back(target + "/" + names[i]);
-        status = RecmanCopyFile((restored + "/" + names[i]).c_str(), from.back().c_str());
+        ServerStep step{names[i], "Writing to the server:", i + 1, names.size()};
+        status = CopyServerFile(step, restored + "/" + names[i], from.back());
+        stopped = step.stopped;
+    }
+    if (stopped) {
+        // Only copies under passing names were written: the company's
+        // files are as they were.
+        for (const std::string& path : from)
+            RecmanRemoveFile(path.c_str());
+        return BACKUP_STOPPED;
     }
     if (status == 0) {
         std::vector<const char*> f, t;
         for (size_t i = 0; i < from.size(); ++i) {
             f.push_back(from[i].c_str());
             t.push_back(to[i].c_str());
+        }
+        if (gScreen != nullptr) {
+            const std::string line =
+                "Putting the " + std::to_string(f.size()) + " files in place on the server";
+            FxFormText(&gScreen->form, kLine, 2, 0, "", 0);
+            FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
+            FxPump();
         }
         status = RecmanRenameFiles(static_cast<int>(f.size()), f.data(), t.data());
     }
@@ -1035,6 +1117,7 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
     block.prompt = BackupDiskPrompt;
     gProgressTotal = 0;
     gProgressShown = 0;
+    gUserStopped = false;
     const char* base = GetBasePath();
     int result = -1;
     const bool backup = action == BACKUP_ACTION_BACKUP;
@@ -1122,7 +1205,7 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             } else if (phase == BACKUP_PHASE_STEP) {
                 // Each file as it is taken, with its count of the total: a
                 // large file takes long, and the screen names it meanwhile.
-                if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
+                if (AskedToStop())
                     return BACKUP_ANSWER_STOP;
                 char text[257] = {};
                 std::memcpy(text, bytes + 16, 256);
@@ -1137,18 +1220,23 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                     FxPump();
                 }
                 gProgressShown = value;
-            } else if (phase == BACKUP_PHASE_WITHIN_FILE) {
-                // A large file shows how much of it is written.
-                if (FxGetKey(0) == FX_KEY_ESC && AskNumbered(bwps::msg::kAskStopCopy, 1, 5) == 1)
+            } else if (phase == BACKUP_PHASE_WITHIN_FILE || phase == BACKUP_PHASE_CHECK) {
+                // A large file shows how much of it is written, and each
+                // file read for its checksum shows how far the reading is.
+                if (AskedToStop())
                     return BACKUP_ANSWER_STOP;
-                char number[64];
+                char text[257] = {};
+                std::memcpy(text, bytes + 16, 256);
+                const bool checking = phase == BACKUP_PHASE_CHECK;
+                std::string line = checking ? "Checking file " : "File ";
+                line += std::to_string(word(4));
                 if (gProgressTotal > 0)
-                    std::snprintf(number, sizeof number, "File %d of %d, %d%% of it", word(4),
-                                  gProgressTotal, word(8));
-                else
-                    std::snprintf(number, sizeof number, "File %d, %d%% of it", word(4), word(8));
+                    line += " of " + std::to_string(gProgressTotal);
+                if (!checking || word(8) > 0)
+                    line += ", " + std::to_string(word(8)) + "% of it";
                 if (gScreen != nullptr) {
-                    FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
+                    FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
+                    FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
                     FxPump();
                 }
             }
@@ -1431,6 +1519,7 @@ BWPS1_API void ResetBackupRestoreState(void)
     gRunRefused = false;
     gProgressTotal = 0;
     gProgressShown = 0;
+    gUserStopped = false;
     gHoldFinished = false;
     gRunCompany = {};
     gRefusal.clear();

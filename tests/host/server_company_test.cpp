@@ -230,6 +230,8 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
         Bwpos({"--company", company, "--user", "", "--password", "", "--script", backup, "112"});
 #if !defined(__SANITIZE_ADDRESS__)
     ASSERT_EQ(o.status, 0) << o.out;
+    // Each file read from the server is shown as it is read.
+    EXPECT_TRUE(Has(o, "\"Reading from the server: file 1 of ")) << o.out;
     // The archive holds the data files as a local company's, and no
     // connection file.
     std::vector<std::string> archives;
@@ -252,6 +254,8 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
                            << "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n";
     o = Bwpos({"--company", company, "--user", "", "--password", "", "--script", restore, "112"});
     EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "\"Writing to the server: file 1 of ")) << o.out;
+    EXPECT_TRUE(Has(o, " files in place on the server\"")) << o.out;
     o = Bwpos({"files", "--company", company});
     EXPECT_TRUE(Has(o, sixTenders)) << o.out;
     EXPECT_TRUE(DataFilesOnDisk(company).empty());

@@ -80,10 +80,20 @@ enum {
 enum {
     BACKUP_PHASE_TOTAL = 2,
     BACKUP_PHASE_STEP = 3,
-    /* Inside a large file, after each BACKUP_FILE_STEP_BYTES written of it:
-     * value1 the file's number (from 1), value2 the per cent of it
-     * written, text its name. BACKUP_ANSWER_STOP stops the backup. */
-    BACKUP_PHASE_WITHIN_FILE = 4
+    /* Inside a large file, after each BACKUP_FILE_STEP_BYTES of it written
+     * (into the archive by a backup, into the folder restored by a
+     * restore): value1 the file's number (from 1), value2 the per cent of
+     * it written, text its name. BACKUP_ANSWER_STOP stops the run: a
+     * backup leaves no archive, a restore leaves the target as it was. */
+    BACKUP_PHASE_WITHIN_FILE = 4,
+    /* A file read through for its size and checksum: a backup's reading of
+     * each file before it is archived, a restore's check of each file of the
+     * archive before anything is put in place. Told as each file's reading
+     * starts (per cent 0) and after each BACKUP_FILE_STEP_BYTES of a large
+     * one: value1 the file's number (from 1), value2 the per cent of it
+     * read, text its name. A BACKUP_PHASE_TOTAL with the count of files
+     * comes first. BACKUP_ANSWER_STOP stops the run with nothing written. */
+    BACKUP_PHASE_CHECK = 5
 };
 
 enum {

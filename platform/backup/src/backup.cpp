@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -122,14 +123,44 @@ bool ParseDescription(const std::string& text, Description& d, std::string& erro
     return true;
 }
 
-// The file's size and checksum, read through once.
-bool Measure(const std::string& path, Listed& out, std::string& error)
+// How far a pass through a file of `size` bytes is: `tell` hears the per
+// cent of it done each time the pass crosses a BACKUP_FILE_STEP_BYTES mark
+// short of the end, and stops the pass by answering false.
+using TellPercent = std::function<bool(int percent)>;
+
+class FileSteps {
+public:
+    FileSteps(int64_t size, TellPercent tell) : size_(size), tell_(std::move(tell)) {}
+    // `done` bytes of it are through; false once the caller asked to stop.
+    bool Through(int64_t done)
+    {
+        const int64_t before = done_;
+        done_ = done;
+        if (size_ <= 0 || done >= size_ ||
+            done / BACKUP_FILE_STEP_BYTES == before / BACKUP_FILE_STEP_BYTES)
+            return true;
+        return tell_(static_cast<int>(done * 100 / size_));
+    }
+
+private:
+    int64_t size_;
+    int64_t done_ = 0;
+    TellPercent tell_;
+};
+
+// The file's size and checksum, read through once; `within` hears how far
+// through a large one the reading is, and stops it (`stopped`).
+bool Measure(const std::string& path, Listed& out, const TellPercent& within, bool& stopped,
+             std::string& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    ::fstat(fd, &st);
+    FileSteps steps(st.st_size, within);
     char buffer[65536];
     out = Listed{};
     for (;;) {
@@ -143,6 +174,10 @@ bool Measure(const std::string& path, Listed& out, std::string& error)
             break;
         out.crc = Crc32(out.crc, buffer, static_cast<size_t>(n));
         out.size += n;
+        if (!steps.Through(out.size)) {
+            stopped = true;
+            break;
+        }
     }
     ::close(fd);
     return true;
@@ -195,6 +230,17 @@ struct Run {
     {
         BackupProgressData data{};
         data.phase = BACKUP_PHASE_WITHIN_FILE;
+        data.value1 = file;
+        data.value2 = percent;
+        data.which = 2;
+        std::snprintf(data.text, sizeof data.text, "%s", name.c_str());
+        return Ask(BACKUP_EVENT_PROGRESS, &data) != BACKUP_ANSWER_STOP;
+    }
+    // A file read for its checksum; false when the caller asked to stop.
+    bool Checking(int file, int percent, const std::string& name) const
+    {
+        BackupProgressData data{};
+        data.phase = BACKUP_PHASE_CHECK;
         data.value1 = file;
         data.value2 = percent;
         data.which = 2;
@@ -339,11 +385,10 @@ std::string ArchiveName(int kind, const std::string& target)
     return name;
 }
 
-// Writes the file into the archive; `within` (the per cent of it written)
-// is told after each BACKUP_FILE_STEP_BYTES of it, and stops it when it
-// answers false (`stopped`).
+// Writes the file into the archive; `within` hears how far through a large
+// one the writing is, and stops it (`stopped`).
 bool AddFile(archive* a, const std::string& root, const std::string& relative, const Listed& listed,
-             const std::function<bool(int percent)>& within, bool& stopped, std::string& error)
+             const TellPercent& within, bool& stopped, std::string& error)
 {
     const std::string path = root + "/" + relative;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -363,6 +408,7 @@ bool AddFile(archive* a, const std::string& root, const std::string& relative, c
     char buffer[65536];
     la_int64_t left = listed.size;
     uint32_t crc = 0;
+    FileSteps steps(listed.size, within);
     while (ok && left > 0) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0)
@@ -370,11 +416,8 @@ bool AddFile(archive* a, const std::string& root, const std::string& relative, c
         const ssize_t take = std::min<ssize_t>(n, static_cast<ssize_t>(left));
         crc = Crc32(crc, buffer, static_cast<size_t>(take));
         ok = archive_write_data(a, buffer, take) == take;
-        const la_int64_t before = listed.size - left;
         left -= take;
-        const la_int64_t written = listed.size - left;
-        if (ok && left > 0 && written / BACKUP_FILE_STEP_BYTES != before / BACKUP_FILE_STEP_BYTES &&
-            !within(static_cast<int>(written * 100 / listed.size))) {
+        if (ok && !steps.Through(listed.size - left)) {
             stopped = true;
             break;
         }
@@ -458,6 +501,8 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
                     error.c_str());
         return BACKUP_FAILED;
     }
+    // Each file read through for its description, told as it goes.
+    run.Total(static_cast<int>(files.size()));
     std::vector<Listed> listed(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         if (files[i].find('\n') != std::string::npos) {
@@ -466,10 +511,17 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
                         files[i].c_str());
             return BACKUP_FAILED;
         }
-        if (!Measure(source + "/" + files[i], listed[i], error)) {
+        const int number = static_cast<int>(i + 1);
+        const auto within = [&](int percent) { return run.Checking(number, percent, files[i]); };
+        bool stopped = !run.Checking(number, 0, files[i]);
+        if (!stopped && !Measure(source + "/" + files[i], listed[i], within, stopped, error)) {
             run.Message(BACKUP_MESSAGE_ERROR, "The file %s cannot be read: %s", files[i].c_str(),
                         error.c_str());
             return BACKUP_FAILED;
+        }
+        if (stopped) {
+            run.Finished(false);
+            return BACKUP_STOPPED;
         }
     }
     BackupCompanyData company{};
@@ -627,10 +679,13 @@ bool FreeBytes(const std::string& folder, unsigned long long& bytes)
 // Reads the archive through: its description first, every entry a plain
 // file (or folder) under a safe name, exactly the files the description
 // lists, each of its size and checksum, and room for them beside the
-// folder restored into. The count of files.
-bool CheckArchive(int kind, const std::string& path, const std::string& room, int& files,
-                  BackupCompanyData& company, std::string& error)
+// folder restored into. The count of files. The caller hears the count
+// the description gives and how far the reading of each file is, and
+// stops the reading (false, `stopped`).
+bool CheckArchive(const Run& run, const std::string& path, const std::string& room, int& files,
+                  BackupCompanyData& company, bool& stopped, std::string& error)
 {
+    const int kind = run.kind;
     archive* a = OpenArchive(path);
     if (a == nullptr) {
         error = "it cannot be opened";
@@ -685,6 +740,8 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
                     error = "it needs " + std::to_string(total) + " bytes and " + room + " has " +
                             std::to_string(available) + " free";
                     ok = false;
+                } else {
+                    run.Total(static_cast<int>(d.files));
                 }
             }
             continue;
@@ -705,6 +762,14 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
             ok = false;
             break;
         }
+        const int number = static_cast<int>(seen.size());
+        const auto within = [&](int percent) { return run.Checking(number, percent, name); };
+        if (type == AE_IFREG && !run.Checking(number, 0, name)) {
+            stopped = true;
+            ok = false;
+            break;
+        }
+        FileSteps steps(type == AE_IFREG ? listed->second.size : 0, within);
         const void* block;
         size_t size;
         la_int64_t offset;
@@ -721,6 +786,14 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
             }
             crc = Crc32(crc, block, size);
             bytes += static_cast<int64_t>(size);
+            if (!steps.Through(bytes)) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) {
+            ok = false;
+            break;
         }
         if (r != ARCHIVE_EOF) {
             error = std::string("it is damaged (") + archive_error_string(a) + ")";
@@ -768,7 +841,11 @@ bool CheckArchive(int kind, const std::string& path, const std::string& room, in
     return ok;
 }
 
-bool ExtractFile(archive* a, const std::string& path, mode_t perm, std::string& error)
+// Writes the archive's current entry into the file at `path`; `within`
+// hears how far through a large one (of `size` bytes) the writing is, and
+// stops it between two blocks (`stopped`).
+bool ExtractFile(archive* a, const std::string& path, mode_t perm, int64_t size,
+                 const TellPercent& within, bool& stopped, std::string& error)
 {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
@@ -778,15 +855,16 @@ bool ExtractFile(archive* a, const std::string& path, mode_t perm, std::string& 
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    FileSteps steps(size, within);
     const void* block;
-    size_t size;
+    size_t length;
     la_int64_t offset;
-    int r;
+    int r = ARCHIVE_OK;
     bool ok = true;
-    while (ok && (r = archive_read_data_block(a, &block, &size, &offset)) == ARCHIVE_OK) {
+    while (ok && (r = archive_read_data_block(a, &block, &length, &offset)) == ARCHIVE_OK) {
         const char* p = static_cast<const char*>(block);
-        while (size > 0) {
-            const ssize_t n = ::pwrite(fd, p, size, offset);
+        while (length > 0) {
+            const ssize_t n = ::pwrite(fd, p, length, offset);
             if (n <= 0) {
                 error = path + ": " + std::strerror(errno);
                 ok = false;
@@ -794,8 +872,16 @@ bool ExtractFile(archive* a, const std::string& path, mode_t perm, std::string& 
             }
             p += n;
             offset += n;
-            size -= static_cast<size_t>(n);
+            length -= static_cast<size_t>(n);
         }
+        if (ok && !steps.Through(offset)) {
+            stopped = true;
+            break;
+        }
+    }
+    if (stopped) {
+        ::close(fd);
+        return true;
     }
     if (ok && r != ARCHIVE_EOF) {
         error = archive_error_string(a);
@@ -869,7 +955,12 @@ int Restore(int kind, const char* sourceText, const char* targetText, const char
     int files = 0;
     std::string error;
     BackupCompanyData company{};
-    if (!CheckArchive(kind, archivePath, parent, files, company, error)) {
+    bool checkStopped = false;
+    if (!CheckArchive(run, archivePath, parent, files, company, checkStopped, error)) {
+        if (checkStopped) {
+            run.Finished(false);
+            return BACKUP_STOPPED;
+        }
         run.Message(BACKUP_MESSAGE_ERROR, "The backup %s cannot be restored: %s.",
                     archivePath.c_str(), error.c_str());
         return BACKUP_FAILED;
@@ -913,8 +1004,12 @@ int Restore(int kind, const char* sourceText, const char* targetText, const char
             ok = false;
             break;
         }
-        ok = ExtractFile(a, path, archive_entry_perm(e), error);
-        if (ok && !run.Step(++done, name))
+        const int number = done + 1;
+        const std::string shown = name;
+        const auto within = [&](int percent) { return run.Within(number, percent, shown); };
+        ok = ExtractFile(a, path, archive_entry_perm(e), archive_entry_size(e), within, stopped,
+                         error);
+        if (ok && !stopped && !run.Step(++done, shown))
             stopped = true;
     }
     if (ok && !stopped && r != ARCHIVE_EOF) {

@@ -24,6 +24,7 @@
 #include "keys.hpp"
 #include "pgstore.hpp"
 #include "recman.h"
+#include "recman_copy.h"
 #include "recman_testing.h"
 #include "store.hpp"
 
@@ -3199,6 +3200,7 @@ struct CopySpec {
     std::vector<uint8_t> fileSpec;
     std::vector<uint8_t> keys;                       // creation keys' segments
     std::vector<std::vector<uint8_t>> supplemental;  // one block each
+    long records = 0;                                // the source's record count
 };
 
 int readSpec(uint16_t h, CopySpec& out)
@@ -3231,14 +3233,26 @@ int readSpec(uint16_t h, CopySpec& out)
     }
     out.keys.resize(out.keys.size() + kSegSize, 0);  // ends the block
     out.fileSpec[4] = uint8_t(created);
+    uint32_t records = 0;
+    std::memcpy(&records, out.fileSpec.data() + 6, 4);
+    out.records = long(records);
     std::memset(out.fileSpec.data() + 6, 0, 4);
     return 0;
 }
 
-int copyRecords(uint16_t from, uint16_t to, int recordLength)
+// Told of the records copied (with the source's count) after each step of
+// them; non-zero stops the copy.
+struct CopyTold {
+    int (*told)(long done, long total, void* context) = nullptr;
+    void* context = nullptr;
+    long total = 0;
+};
+
+int copyRecords(uint16_t from, uint16_t to, int recordLength, const CopyTold& told)
 {
     std::vector<uint8_t> buf(size_t(std::max(recordLength, 4096)));
     std::vector<uint8_t> key(256);
+    long done = 0;
     for (int st = BtrGet(B_STEP_FIRST, from, key.data(), buf.data(), int(buf.size()));;) {
         if (st == B_END_OF_FILE)
             return 0;
@@ -3263,6 +3277,9 @@ int copyRecords(uint16_t from, uint16_t to, int recordLength)
         std::vector<uint8_t> rec(buf.begin(), buf.begin() + n);
         if ((st = BtrWrite(B_INSERT, to, nullptr, rec.data(), n)))
             return st;
+        if (++done % RECMAN_COPY_STEP_RECORDS == 0 && told.told != nullptr &&
+            told.told(done, std::max(told.total, done), told.context) != 0)
+            return RECMAN_COPY_STOPPED;
         st = BtrGet(B_STEP_NEXT, from, key.data(), buf.data(), int(buf.size()));
     }
 }
@@ -3303,6 +3320,12 @@ int RecmanRemoveFile(const char* path)
 
 int RecmanCopyFile(const char* from, const char* to)
 {
+    return RecmanCopyFileTold(from, to, nullptr, nullptr);
+}
+
+int RecmanCopyFileTold(const char* from, const char* to,
+                       int (*told)(long done, long total, void* context), void* context)
+{
     try {
         checkFork();
         if (!from || !*from || !to || !*to)
@@ -3325,7 +3348,7 @@ int RecmanCopyFile(const char* from, const char* to)
         if (!st) {
             // the records go in one transaction (unless the caller has one open)
             const bool own = BtrTransaction(B_BEGIN_TRAN) == 0;
-            st = copyRecords(src, dst, recordLength);
+            st = copyRecords(src, dst, recordLength, CopyTold{told, context, spec.records});
             if (own) {
                 if (st)
                     BtrTransaction(B_ABORT_TRAN);

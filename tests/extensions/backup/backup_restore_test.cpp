@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "backup_library.h"
 #include "bwps/catalogue.h"
@@ -146,15 +148,100 @@ int Progress(int phase, int value)
     return BackupDiskPrompt(2, BACKUP_EVENT_PROGRESS, 0, &p);
 }
 
-// Escape while the copy runs asks first: No goes on, Yes stops.
+// Escape while the copy runs asks first: No goes on, Yes stops; so from
+// each file, from inside a large one and from the reading for checksums.
 TEST_F(BackupRestoreTest, EscapeDuringTheCopyAsksBeforeStopping)
 {
     Start("");
-    Script("key Esc\nanswer No\nkey Esc\nanswer Yes\n");
-    Progress(BACKUP_PHASE_TOTAL, 10);
-    EXPECT_EQ(Progress(BACKUP_PHASE_STEP, 1), BACKUP_ANSWER_GO_ON);
-    EXPECT_EQ(Progress(BACKUP_PHASE_STEP, 2), BACKUP_ANSWER_STOP);
-    EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+    for (const int phase : {BACKUP_PHASE_STEP, BACKUP_PHASE_WITHIN_FILE, BACKUP_PHASE_CHECK}) {
+        SCOPED_TRACE(phase);
+        Script("key Esc\nanswer No\nkey Esc\nanswer Yes\n");
+        Progress(BACKUP_PHASE_TOTAL, 10);
+        EXPECT_EQ(Progress(phase, 1), BACKUP_ANSWER_GO_ON);
+        EXPECT_EQ(Progress(phase, 2), BACKUP_ANSWER_STOP);
+        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+    }
+}
+
+// The lines the run showed under the folders, in turn.
+std::vector<std::string> RunLines(const std::string& transcript)
+{
+    std::vector<std::string> lines;
+    const std::string head = "text RSBackupRestore 6,2 \"";
+    for (size_t at = transcript.find(head); at != std::string::npos;
+         at = transcript.find(head, at + 1)) {
+        const size_t from = at + head.size();
+        lines.push_back(transcript.substr(from, transcript.find('"', from) - from));
+    }
+    return lines;
+}
+
+// A backup and a restore of a company that holds a large file show each
+// file read for its checksum and how far through the large one each pass
+// is. Esc stops either at once, and the status line says what the stop
+// left: no backup, or the company as it was.
+TEST_F(BackupRestoreTest, TheRunShowsEachPassThroughALargeFileAndEscStopsIt)
+{
+    const std::string company = Folder("store"), backups = Folder("backups");
+    Start("");
+    ASSERT_TRUE(Create("Store", company));
+    std::ofstream(company + "/LARGE.DAT", std::ios::binary)
+        << std::string(3 * BACKUP_FILE_STEP_BYTES + BACKUP_FILE_STEP_BYTES / 2, 'x');
+    const std::string backup =
+        "field 3 " + company + "\nfield 4 " + backups + "\nkey F10\nanswer Yes\n";
+    const std::string restore = "field 1 Restore\nkey Enter\nfield 3 " + backups + "\nfield 4 " +
+                                company + "\nkey F10\nanswer Yes\nanswer Yes\n";
+    const std::string stop = "key Esc\nanswer Yes\n";
+    const std::string later = company + "/LATER.TXT";
+    struct Row {
+        const char* what;
+        std::string script;
+        bool stopped;
+        std::vector<std::string> shown;  // patterns of lines shown, in turn
+        std::string status;              // the status line begins so
+    } rows[] = {
+        {"a backup",
+         backup + "answer Continue\n",
+         false,
+         {"Checking file 1 of \\d+", "Checking file \\d+ of \\d+, \\d+% of it",
+          "File \\d+ of \\d+, \\d+% of it", "File \\d+ of \\d+"},
+         ""},
+        {"a restore",
+         restore + "answer Continue\n",
+         false,
+         {"Checking file 1 of \\d+", "Checking file \\d+ of \\d+, \\d+% of it",
+          "File \\d+ of \\d+, \\d+% of it", "File \\d+ of \\d+"},
+         ""},
+        {"a backup stopped", backup + stop, true, {}, "Stopped: no backup was made."},
+        {"a restore stopped", restore + stop, true, {}, "Stopped: nothing was restored; "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.stopped)
+            std::ofstream(later) << "written after the backup";
+        const auto archives = [&] {
+            return fs::exists(backups) ? std::distance(fs::directory_iterator(backups), {}) : 0;
+        };
+        const auto before = archives();
+        FxTranscriptClear();
+        Script(row.script);
+        EXPECT_EQ(BackupRestore(0, 0), row.stopped ? 27 : FX_KEY_F10);
+        EXPECT_EQ(FxScriptRemaining(), 0) << Transcript();
+        const std::vector<std::string> lines = RunLines(Transcript());
+        size_t at = 0;
+        for (const std::string& pattern : row.shown) {
+            const std::regex wanted(pattern);
+            while (at < lines.size() && !std::regex_match(lines[at], wanted))
+                ++at;
+            EXPECT_LT(at, lines.size()) << pattern << " not shown\n" << Transcript();
+        }
+        if (row.stopped) {
+            EXPECT_TRUE(Saw("status \"" + row.status)) << Transcript();
+            EXPECT_TRUE(fs::exists(later));
+            EXPECT_EQ(archives(), before);
+            fs::remove(later);
+        }
+    }
 }
 
 TEST_F(BackupRestoreTest, TheStationsFoldersAreSavedAndReadBack)

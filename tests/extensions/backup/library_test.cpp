@@ -66,8 +66,12 @@ struct Asked {
     int stopAtStep = -1;  // answer 4 at this progress value
     int noDiskAnswer = BACKUP_ANSWER_STOP;
     int stepDelayUs = 0;
-    std::vector<std::pair<std::string, int>> within;  // file and per cent, inside a file
-    bool stopWithin = false;                          // answer 4 inside a file
+    struct Told {
+        int phase, number, percent;
+        std::string name;
+    };
+    std::vector<Told> progress;  // every progress event
+    int stopInside = 0;          // answer 4 to the first event of this phase inside a file
 };
 Asked* gAsked = nullptr;
 
@@ -84,11 +88,9 @@ int Prompt(int, int event, int, void* data)
             ::usleep(gAsked->stepDelayUs);
         if (p->phase == BACKUP_PHASE_STEP && p->value1 == gAsked->stopAtStep)
             return BACKUP_ANSWER_STOP;
-        if (p->phase == BACKUP_PHASE_WITHIN_FILE) {
-            gAsked->within.emplace_back(p->text, p->value2);
-            if (gAsked->stopWithin)
-                return BACKUP_ANSWER_STOP;
-        }
+        gAsked->progress.push_back({p->phase, p->value1, p->value2, p->text});
+        if (p->phase == gAsked->stopInside && p->value2 > 0)
+            return BACKUP_ANSWER_STOP;
     }
     return BACKUP_ANSWER_GO_ON;
 }
@@ -218,27 +220,89 @@ TEST_F(BackupLibraryTest, AStoppedBackupLeavesNoArchive)
     EXPECT_TRUE(Names(backups_).empty());
 }
 
-// A large file shows how far it is written while it is written, and can
-// be stopped there; a small one is told only whole.
-TEST_F(BackupLibraryTest, ALargeFileShowsItsProgressAndStopsInside)
+// Each pass through a large file (the backup's reading for its checksum
+// and its writing, the restore's check of the archive and its writing)
+// tells how far it is, under the number the file's step has and after the
+// count of files; a small file is told only whole. Asked to stop inside
+// the file, a backup leaves no archive and a restore leaves the folder as
+// it was.
+TEST_F(BackupLibraryTest, EachPassThroughALargeFileShowsItsProgressAndStopsInside)
 {
-    Write(data_ + "/BPOSSALE.DB", std::string(3 * BACKUP_FILE_STEP_BYTES + 10, 's'));
-    ASSERT_EQ(Backup(), BACKUP_DONE);
-    ASSERT_EQ(asked_.within.size(), 3u);
-    int last = 0;
-    for (const auto& [name, percent] : asked_.within) {
-        EXPECT_EQ(name, "BPOSSALE.DB");
-        EXPECT_GT(percent, last);
-        EXPECT_LT(percent, 100);
-        last = percent;
-    }
+    const std::string large = "BPOSSALE.DB";
+    // three marks well inside the file, whatever the blocks it is read in
+    Write(data_ + "/" + large,
+          std::string(3 * BACKUP_FILE_STEP_BYTES + BACKUP_FILE_STEP_BYTES / 2, 's'));
+    const struct Row {
+        const char* what;
+        bool restore;
+        int phase;
+    } rows[] = {
+        {"the backup's checksum pass", false, BACKUP_PHASE_CHECK},
+        {"the backup's writing", false, BACKUP_PHASE_WITHIN_FILE},
+        {"the restore's check of the archive", true, BACKUP_PHASE_CHECK},
+        {"the restore's writing", true, BACKUP_PHASE_WITHIN_FILE},
+    };
+    const auto inside = [&](int phase) {
+        std::vector<Asked::Told> told;
+        for (const Asked::Told& t : asked_.progress)
+            if (t.phase == phase && t.percent > 0)
+                told.push_back(t);
+        return told;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(backups_);
+        asked_ = Asked{};
+        if (row.restore) {
+            ASSERT_EQ(Backup(), BACKUP_DONE);
+            Write(data_ + "/BPOSCUST.DB", "changed after the backup");
+        }
+        asked_ = Asked{};
+        ASSERT_EQ(row.restore ? Restore(data_) : Backup(), BACKUP_DONE);
+        int step = 0, total = -1, totalAt = -1, firstAt = -1;
+        for (size_t i = 0; i < asked_.progress.size(); ++i) {
+            const Asked::Told& t = asked_.progress[i];
+            if (t.phase == BACKUP_PHASE_STEP && t.name == large)
+                step = t.number;
+            if (t.phase == BACKUP_PHASE_TOTAL && firstAt < 0) {
+                total = t.number;
+                totalAt = static_cast<int>(i);
+            }
+            if (t.phase == row.phase && firstAt < 0)
+                firstAt = static_cast<int>(i);
+        }
+        ASSERT_GT(step, 0);
+        EXPECT_TRUE(totalAt >= 0 && totalAt < firstAt) << "the count of files comes first";
+        EXPECT_EQ(total, asked_.progress.back().number) << "the last step is the last file";
+        const std::vector<Asked::Told> told = inside(row.phase);
+        ASSERT_EQ(told.size(), 3u);
+        int last = 0;
+        for (const Asked::Told& t : told) {
+            EXPECT_EQ(t.name, large);
+            EXPECT_EQ(t.number, step);
+            EXPECT_GT(t.percent, last);
+            EXPECT_LT(t.percent, 100);
+            last = t.percent;
+        }
 
-    fs::remove_all(backups_);
-    asked_.within.clear();
-    asked_.stopWithin = true;
-    EXPECT_EQ(Backup(), BACKUP_STOPPED);
-    EXPECT_EQ(asked_.within.size(), 1u);
-    EXPECT_TRUE(Names(backups_).empty());
+        if (row.restore)
+            Write(data_ + "/BPOSCUST.DB", "changed after the backup");
+        else
+            fs::remove_all(backups_);
+        const Files kept = Read(data_);
+        asked_ = Asked{};
+        asked_.stopInside = row.phase;
+        EXPECT_EQ(row.restore ? Restore(data_) : Backup(), BACKUP_STOPPED);
+        EXPECT_EQ(inside(row.phase).size(), 1u);
+        EXPECT_EQ(asked_.events.back(), BACKUP_EVENT_FINISHED);
+        if (row.restore) {
+            EXPECT_EQ(Read(data_), kept);
+            for (const std::string& name : Names(scratch_.path()))
+                EXPECT_EQ(name.find(".restore-"), std::string::npos) << name;
+        } else {
+            EXPECT_TRUE(Names(backups_).empty());
+        }
+    }
 }
 
 TEST_F(BackupLibraryTest, AStoppedRestoreLeavesTheTargetAsItWas)

@@ -1,6 +1,10 @@
 // Data files as wholes (exists, in use, remove, rename, copy, list): the
 // same answers in a local folder and in a server folder.
 #include <fstream>
+#include <utility>
+#include <vector>
+
+#include "recman_copy.h"
 
 #include "multiproc.hpp"
 
@@ -154,6 +158,37 @@ TEST_F(FileOps, ACopyHasTheSpecificationKeysAndRecords)
     ASSERT_EQ(BtrGet(B_GET_EQUAL, v, &id, got.data(), int(got.size())), 0);
     EXPECT_EQ(BtrCall218(v), 20000) << "the long record whole";
     BtrCloseFile(v);
+}
+
+// A copy tells how far it is after each step of records, with the source's
+// count, and stops when told to: nothing is left at the target and the
+// source keeps its records.
+TEST_F(FileOps, ACopyTellsHowFarItIsAndStopsWhenTold)
+{
+    const long records = 2 * RECMAN_COPY_STEP_RECORDS + 5;
+    makeFile("a.db", int(records));
+    struct Told {
+        std::vector<std::pair<long, long>> heard;
+        bool stop = false;
+    } told;
+    const auto tell = [](long done, long total, void* context) {
+        auto& t = *static_cast<Told*>(context);
+        t.heard.emplace_back(done, total);
+        return t.stop ? 1 : 0;
+    };
+    ASSERT_EQ(RecmanCopyFileTold(path("a.db").c_str(), path("b.db").c_str(), tell, &told), 0);
+    const std::vector<std::pair<long, long>> steps = {{RECMAN_COPY_STEP_RECORDS, records},
+                                                      {2 * RECMAN_COPY_STEP_RECORDS, records}};
+    EXPECT_EQ(told.heard, steps);
+    EXPECT_EQ(count(path("b.db")), records);
+
+    told = Told{};
+    told.stop = true;
+    EXPECT_EQ(RecmanCopyFileTold(path("a.db").c_str(), path("c.db").c_str(), tell, &told),
+              RECMAN_COPY_STOPPED);
+    EXPECT_EQ(told.heard.size(), 1u);
+    EXPECT_EQ(RecmanFileExists(path("c.db").c_str()), 0);
+    EXPECT_EQ(count(path("a.db")), records);
 }
 
 TEST_F(FileOps, AListNamesTheDataFilesOfAFolderInOrder)
