@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -144,10 +145,12 @@ private:
     void CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line);
     void CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetail& line,
                                  bool withCost);
-    // A file of codes and what was found of each code looked up in it.
+    // A file of codes and what was found of each code looked up in it
+    // (kept in the run's pool).
     struct Codes {
+        explicit Codes(std::pmr::memory_resource* pool) : known(pool) {}
         Table file;
-        std::unordered_map<std::string, std::optional<std::string>> known;
+        std::pmr::unordered_map<std::string, std::optional<std::string>> known;
     };
     // The record of the key in the file, looked up once a run: what `keep`
     // takes of it, or nothing when it is not there.
@@ -162,7 +165,10 @@ private:
     // The interface accounts of an item's sales, returns and cost.
     static constexpr int kCostAccount = 4, kSalesAccount = 5, kReturnsAccount = 6;
     Table sales_, lines_;
-    Codes products_, services_, codes_, customers_, taxes_, terms_, tenders_, accounts_;
+    // What the run found of its codes, given back at its end all at once.
+    std::pmr::monotonic_buffer_resource pool_;
+    Codes products_{&pool_}, services_{&pool_}, codes_{&pool_}, customers_{&pool_}, taxes_{&pool_},
+        terms_{&pool_}, tenders_{&pool_}, accounts_{&pool_};
     RegisterFiles registers_;
     TagInterfaceRecord interface_{};
     int faults_ = 0;
