@@ -17,7 +17,8 @@
 //   the run went and what it used at its end; run it once per size to
 //   compare sizes);
 // - raw SQLite doing the same writes with prepared statements: the sales
-//   check's read pass (every sale and its lines, each customer once), then
+//   check's read pass (every sale and its lines, each customer and each
+//   item its lines name looked up once), then
 //   per sale the sale read and marked posted, its lines (copied from its
 //   register first for every tenth sale), its open items looked for, each
 //   product line's product read and written back and its period history
@@ -61,6 +62,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/sync_count.h"
@@ -440,14 +442,15 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     // the customer read and written back and its statistics added in, the
     // sale marked posted. Per batch: the batch's ledger lines, merged by
     // account and side, and the run's journal entry.
-    sqlite3_stmt *checkSales, *checkLines, *checkRegister, *checkCustomer, *readSale, *copyLines,
-        *readLines, *readOpen, *readProduct, *writeProduct, *addHistory, *readCustomer,
+    sqlite3_stmt *checkSales, *checkLines, *checkRegister, *checkCustomer, *checkItem, *readSale,
+        *copyLines, *readLines, *readOpen, *readProduct, *writeProduct, *addHistory, *readCustomer,
         *writeCustomer, *addStat, *addCustomerHistory, *markSale, *mergeLedger, *writeJournal;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&checkSales, "SELECT invoice, flags, customer, body FROM sale ORDER BY invoice"},
         {&checkLines, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n"},
         {&checkRegister, "SELECT item, qty, amount, body FROM reg WHERE invoice = ?1 ORDER BY n"},
         {&checkCustomer, "SELECT body FROM customer WHERE code = ?1"},
+        {&checkItem, "SELECT body FROM product WHERE code = ?1"},
         {&readSale,
          "SELECT invoice, flags, customer, body FROM sale WHERE invoice > ?1 ORDER BY invoice "
          "LIMIT 1"},
@@ -497,25 +500,35 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     const long syncsBefore = benchsync::Count();
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
-    // The sales check: one read pass over the sales and their lines (at
-    // the register or in the sales lines), each customer looked up once.
+    // The sales check: one read pass over the sales and their lines (in
+    // the sales lines, else at the register), each customer and each item
+    // a line names (a product, a service, a billing code) looked up once,
+    // as the check looks each code up once a run.
     {
         const double checkBegan = Now(), checkProcessorBegan = ProcessorSeconds();
-        std::vector<std::string> seen;
+        std::unordered_set<std::string> customersSeen, itemsSeen;
         while (sqlite3_step(checkSales) == SQLITE_ROW) {
             const std::string invoice =
                 reinterpret_cast<const char*>(sqlite3_column_text(checkSales, 0));
             const std::string customer =
                 reinterpret_cast<const char*>(sqlite3_column_text(checkSales, 2));
+            bool any = false;
             for (sqlite3_stmt* lines : {checkLines, checkRegister}) {
                 sqlite3_bind_text(lines, 1, invoice.c_str(), -1, SQLITE_TRANSIENT);
                 while (sqlite3_step(lines) == SQLITE_ROW) {
+                    any = true;
+                    const std::string item =
+                        reinterpret_cast<const char*>(sqlite3_column_text(lines, 0));
+                    if (itemsSeen.insert(item).second) {
+                        sqlite3_bind_text(checkItem, 1, item.c_str(), -1, SQLITE_TRANSIENT);
+                        step(checkItem);
+                    }
                 }
                 sqlite3_reset(lines);
+                if (any)
+                    break;
             }
-            const auto at = std::lower_bound(seen.begin(), seen.end(), customer);
-            if (at == seen.end() || *at != customer) {
-                seen.insert(at, customer);
+            if (customersSeen.insert(customer).second) {
                 sqlite3_bind_text(checkCustomer, 1, customer.c_str(), -1, SQLITE_TRANSIENT);
                 step(checkCustomer);
             }

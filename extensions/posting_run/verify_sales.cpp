@@ -1,10 +1,12 @@
 // The verification sweep of the posting run.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,96 @@ bool Blank(const std::string& s)
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
+bool SameInvoice(const TagSalesDetail& line, const TagSalesHdr& sale)
+{
+    return std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) == 0;
+}
+
+// The lines of sale after sale from the sales-lines file, read in batches
+// in the file's order: a day's sales, read in their order, find their
+// lines one after another, so that one read serves many sales. A sale
+// whose lines are not close after the last sale's is read from its key.
+// Nothing else reads through the file while this reads it.
+class LinesInOrder {
+public:
+    explicit LinesInOrder(Table& file) : file_(file) {}
+
+    // The sale's lines into `out`, in line order.
+    void Read(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out)
+    {
+        out.clear();
+        // Lines of sales the check passes by (posted, voided, kept at the
+        // register) are read past, a few; further on, the sale's key is
+        // quicker.
+        constexpr int kReadPast = 8;
+        const TagSalesDetail* line = Current();
+        for (int n = 0; line != nullptr && !SameInvoice(*line, sale); ++n) {
+            if (n == kReadPast ||
+                std::memcmp(line->InvoiceNo, sale.InvoiceNo, sizeof line->InvoiceNo) > 0) {
+                line = nullptr;
+                break;
+            }
+            line = Advance();
+        }
+        if (line == nullptr)
+            line = Seek(sale);
+        for (; line != nullptr && SameInvoice(*line, sale); line = Advance())
+            out.push_back(*line);
+    }
+
+private:
+#pragma pack(push, 1)
+    struct LineKey {
+        char invoice[11];
+        int16_t line;
+    };
+#pragma pack(pop)
+
+    const TagSalesDetail* Current()
+    {
+        if (at_ < batch_.size())
+            return &batch_[at_];
+        if (!more_)
+            return nullptr;
+        return Fill(B_GET_NEXT);
+    }
+    const TagSalesDetail* Advance()
+    {
+        ++at_;
+        return Current();
+    }
+    // The sale's first line read from its key.
+    const TagSalesDetail* Seek(const TagSalesHdr& sale)
+    {
+        LineKey start{};
+        std::memcpy(start.invoice, sale.InvoiceNo, sizeof start.invoice);
+        start.line = INT16_MIN;
+        key_.Set(start);
+        ask_ = kFirstBatch;
+        return Fill(B_GET_GE);
+    }
+    // The next batch, larger the longer the reading runs on.
+    const TagSalesDetail* Fill(int op)
+    {
+        batch_.resize(static_cast<std::size_t>(ask_));
+        int count = ask_;
+        const Status s = file_.GetMany(op, key_, batch_.data(), count);
+        batch_.resize(s.Ok() ? static_cast<std::size_t>(std::max(count, 0)) : 0);
+        at_ = 0;
+        more_ = !batch_.empty();
+        ask_ = std::min(ask_ * 4, kLastBatch);
+        return more_ ? &batch_[0] : nullptr;
+    }
+
+    static constexpr int kFirstBatch = 16, kLastBatch = 256;
+    Table& file_;
+    KeyBuffer key_;
+    std::vector<TagSalesDetail> batch_;
+    std::size_t at_ = 0;
+    int ask_ = kFirstBatch;
+    bool more_ = false;  // the file may hold lines after the batch
+};
+
 // The sweep keeps every file it reads open for its run and looks each code
 // up once: a day of many sales names the same tenders, accounts and items
 // over and over.
@@ -54,10 +146,17 @@ private:
     void CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line);
     void CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetail& line,
                                  bool withCost);
+    // A file of codes and what was found of each code looked up in it
+    // (kept in the run's pool).
+    struct Codes {
+        explicit Codes(std::pmr::memory_resource* pool) : known(pool) {}
+        Table file;
+        std::pmr::unordered_map<std::string, std::optional<std::string>> known;
+    };
     // The record of the key in the file, looked up once a run: what `keep`
     // takes of it, or nothing when it is not there.
     template <class R, class Keep>
-    const std::optional<std::string>& Look(Table& file, const std::string& key, Keep keep);
+    const std::optional<std::string>& Look(Codes& codes, const std::string& key, Keep keep);
     bool Customer(const std::string& code);
     bool TaxCode(const std::string& code);
     bool Terms(const std::string& code);
@@ -66,10 +165,12 @@ private:
 
     // The interface accounts of an item's sales, returns and cost.
     static constexpr int kCostAccount = 4, kSalesAccount = 5, kReturnsAccount = 6;
-    Table sales_, lines_, products_, services_, codes_, customers_, taxes_, terms_, tenders_,
-        accounts_;
+    Table sales_, lines_;
+    // What the run found of its codes, given back at its end all at once.
+    std::pmr::monotonic_buffer_resource pool_;
+    Codes products_{&pool_}, services_{&pool_}, codes_{&pool_}, customers_{&pool_}, taxes_{&pool_},
+        terms_{&pool_}, tenders_{&pool_}, accounts_{&pool_};
     RegisterFiles registers_;
-    std::map<std::pair<const Table*, std::string>, std::optional<std::string>> known_;
     TagInterfaceRecord interface_{};
     int faults_ = 0;
     // The reads of a few sales at a time are taken together; a fault is
@@ -96,17 +197,17 @@ void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::str
 }
 
 template <class R, class Keep>
-const std::optional<std::string>& Sweep::Look(Table& file, const std::string& key, Keep keep)
+const std::optional<std::string>& Sweep::Look(Codes& codes, const std::string& key, Keep keep)
 {
-    auto [at, fresh] = known_.try_emplace({&file, key});
-    if (fresh) {
-        KeyBuffer k;
-        std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
-        R record{};
-        if (file.Get(B_GET_EQUAL, k, record).Ok())
-            at->second = keep(record);
-    }
-    return at->second;
+    if (const auto at = codes.known.find(key); at != codes.known.end())
+        return at->second;
+    KeyBuffer k;
+    std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
+    R record{};
+    std::optional<std::string> kept;
+    if (codes.file.Get(B_GET_EQUAL, k, record).Ok())
+        kept = keep(record);
+    return codes.known.emplace(key, std::move(kept)).first->second;
 }
 
 bool Sweep::Customer(const std::string& code)
@@ -256,10 +357,12 @@ bool Sweep::Open()
 {
     for (auto [table, file] :
          {std::pair{&sales_, FileNo::SalesHeader}, std::pair{&lines_, FileNo::SalesDetail},
-          std::pair{&products_, FileNo::Products}, std::pair{&services_, FileNo::Services},
-          std::pair{&codes_, FileNo::BillingCodes}, std::pair{&customers_, FileNo::Customers},
-          std::pair{&taxes_, FileNo::TaxTable}, std::pair{&terms_, FileNo::Terms},
-          std::pair{&tenders_, FileNo::Tenders}, std::pair{&accounts_, FileNo::Accounts}}) {
+          std::pair{&products_.file, FileNo::Products},
+          std::pair{&services_.file, FileNo::Services},
+          std::pair{&codes_.file, FileNo::BillingCodes},
+          std::pair{&customers_.file, FileNo::Customers}, std::pair{&taxes_.file, FileNo::TaxTable},
+          std::pair{&terms_.file, FileNo::Terms}, std::pair{&tenders_.file, FileNo::Tenders},
+          std::pair{&accounts_.file, FileNo::Accounts}}) {
         const Status s = table->Open(file);
         if (!s.Ok()) {
             s.Report();
@@ -301,7 +404,9 @@ bool Sweep::Run(const RunRequest& request)
     KeyBuffer key;
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
-    SaleLinesWalk walk(lines_);
+    LinesInOrder walk(lines_);
+    std::vector<TagSalesDetail> lines;
+    std::string path;
     reads_.emplace();
     int read = 0;
     BatchedWalk<TagSalesHdr> headers(sales_);
@@ -311,15 +416,18 @@ bool Sweep::Run(const RunRequest& request)
             continue;
         if (++read % kSalesARead == 0)
             reads_->Renew();
-        const std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, 11);
-        progress.Step(("Sale " + invoice).c_str());
+        char label[32];
+        std::snprintf(label, sizeof label, "Sale %s",
+                      bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo).c_str());
+        progress.Step(label);
         CheckHeader(sale);
-        std::vector<TagSalesDetail> lines;
-        if (!SaleLinesAnywhere(walk, registers_, sale, lines)) {
+        if (sale.FirstLineOffset < 0) {
+            walk.Read(sale, lines);
+        } else if (!registers_.Read(sale, lines, path)) {
             ++faults_;
             reads_->End();
             const std::string text =
-                "Sale " + invoice + ": the detail file of its register cannot be read.";
+                std::string(label) + ": the detail file of its register cannot be read.";
             FxShowText(text.c_str());
             OpenMessageLog();
             LogTextLine(text.c_str(), 0);
