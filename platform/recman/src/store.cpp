@@ -81,9 +81,10 @@ namespace {
 //   starts again), reads every page of the -wal and writes each page once
 //   however often it changed. A posting run rewrites the same pages of its
 //   masters, statistics and the activity file's key indexes batch after
-//   batch, often further apart than 4000 pages: at 16000 its folds read and
-//   write a quarter as many pages (100,000 sales: 2.5 s less of the
-//   system's time, a tenth of what the run spent in it).
+//   batch, often further apart than 4000 pages: at 16000 a run of 100,000
+//   sales spends 1.4-2.5 s less of the system's time (9.9-10.0 s against
+//   11.3-12.2 s), for up to 64 MiB of the disk a written file (at most its
+//   share of the room left, store.hpp).
 // - journal_size_limit=256 KiB (kWalLeastBytes): a -wal file that starts
 //   again after a fold is cut back to that much, so that the room it took
 //   goes back to the disk (SQLite keeps it whole otherwise, until the
