@@ -44,6 +44,19 @@ int64_t shareOfRoom(int fd, int64_t least, int64_t most, int64_t share)
     return room < 0 ? most : std::clamp(room / share, least, most);
 }
 
+bool File::walHoldsShare(int64_t bytes)
+{
+    if (bytes < walLookAt_)
+        return false;
+    const int64_t share = shareOfRoom(lockFd, kWalLeastBytes, kWalMostBytes, kWalRoomShare);
+    if (bytes >= share) {
+        walLookAt_ = 0;
+        return true;
+    }
+    walLookAt_ = bytes + (share - bytes) / 2;
+    return false;
+}
+
 namespace {
 
 // SQLite settings, chosen for durability against a crash of the process and
@@ -62,11 +75,16 @@ namespace {
 //   the files; a write waits for another process's write to end instead of
 //   failing at once.
 // - the -wal file is folded into the file (a checkpoint, walCommitted) once
-//   it holds 4000 pages (16 MiB) rather than SQLite's 1000, or, on a disk
+//   it holds 16000 pages (64 MiB) rather than SQLite's 1000, or, on a disk
 //   near full, its share of the room left (store.hpp). Each fold costs
 //   three syncs (the -wal file, the file, the -wal file's header when it
-//   starts again) and writes each page once however often it changed, so a
-//   posting run pays a quarter as many.
+//   starts again), reads every page of the -wal and writes each page once
+//   however often it changed. A posting run rewrites the same pages of its
+//   masters, statistics and the activity file's key indexes batch after
+//   batch, often further apart than 4000 pages: at 16000 a run of 100,000
+//   sales spends 1.4-2.5 s less of the system's time (9.9-10.0 s against
+//   11.3-12.2 s), for up to 64 MiB of the disk a written file (at most its
+//   share of the room left, store.hpp).
 // - journal_size_limit=256 KiB (kWalLeastBytes): a -wal file that starts
 //   again after a fold is cut back to that much, so that the room it took
 //   goes back to the disk (SQLite keeps it whole otherwise, until the
@@ -93,9 +111,7 @@ int walCommitted(void* file, sqlite3* db, const char* schema, int pages)
     constexpr int64_t kFrameBytes = 4096 + 24;  // a page and its frame's head
     const int64_t bytes = int64_t(pages) * kFrameBytes;
     if (bytes < kWalLeastBytes ||
-        (bytes < kWalMostBytes &&
-         bytes < shareOfRoom(static_cast<const File*>(file)->lockFd, kWalLeastBytes, kWalMostBytes,
-                             kWalRoomShare)))
+        (bytes < kWalMostBytes && !static_cast<File*>(file)->walHoldsShare(bytes)))
         return SQLITE_OK;
     sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;

@@ -121,8 +121,8 @@ constexpr int kBusyMs = RECMAN_BUSY_WAIT_MS;
 // spare they fill up to the most, as the syncs of emptying them cost time.
 constexpr int64_t kLogMostBytes = int64_t(64) << 20;
 constexpr int64_t kLogLeastBytes = int64_t(1) << 20;
-constexpr int64_t kLogRoomShare = 8;                            // an eighth of the room
-constexpr int64_t kWalMostBytes = int64_t(4000) * (4096 + 24);  // 4000 pages
+constexpr int64_t kLogRoomShare = 8;                             // an eighth of the room
+constexpr int64_t kWalMostBytes = int64_t(16000) * (4096 + 24);  // 16000 pages
 constexpr int64_t kWalLeastBytes = int64_t(256) << 10;
 constexpr int64_t kWalRoomShare = 64;  // for each file written: a posting run writes a dozen
 
@@ -377,6 +377,13 @@ public:
         return logName_;
     }
 
+    // Whether a -wal of `bytes` holds its share of the room left on the
+    // disk (shareOfRoom). The room is looked at again only once the -wal has
+    // taken half of what its share left it at the last look: a look is a
+    // system call, which every commit of every file made, and the -wal
+    // never outgrows the share that look gave.
+    bool walHoldsShare(int64_t bytes);
+
     // The descriptor that holds the OS byte-range locks of records.
     int lockFd = -1;
     std::vector<int> spareFds;  // descriptors of this file closed only after SQLite's
@@ -445,6 +452,7 @@ private:
     int recoverOlderMarker(const Leftover& l);
 
     std::string logFrom_, logCanon_, logName_;
+    int64_t walLookAt_ = 0;  // the -wal's size at which walHoldsShare looks again
     sqlite3* db_ = nullptr;
     std::vector<std::string> exprs_;
     std::vector<std::string> cols_;
