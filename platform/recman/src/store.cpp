@@ -75,16 +75,13 @@ namespace {
 //   the files; a write waits for another process's write to end instead of
 //   failing at once.
 // - the -wal file is folded into the file (a checkpoint, walCommitted) once
-//   it holds 16000 pages (64 MiB) rather than SQLite's 1000, or, on a disk
+//   it holds 4000 pages (16 MiB) rather than SQLite's 1000, or, on a disk
 //   near full, its share of the room left (store.hpp). Each fold costs
 //   three syncs (the -wal file, the file, the -wal file's header when it
-//   starts again), reads every page of the -wal and writes each page once
-//   however often it changed. A posting run rewrites the same pages of its
-//   masters, statistics and the activity file's key indexes batch after
-//   batch, often further apart than 4000 pages: at 16000 a run of 100,000
-//   sales spends 1.4-2.5 s less of the system's time (9.9-10.0 s against
-//   11.3-12.2 s), for up to 64 MiB of the disk a written file (at most its
-//   share of the room left, store.hpp).
+//   starts again) and writes each page once however often it changed, so a
+//   posting run pays a quarter as many. (16000 pages saved a run of 100,000
+//   sales 1.4-2.5 s of the system's time, about 5%, for up to 450 MB more
+//   of the disk after the run: not worth a store's disk.)
 // - journal_size_limit=256 KiB (kWalLeastBytes): a -wal file that starts
 //   again after a fold is cut back to that much, so that the room it took
 //   goes back to the disk (SQLite keeps it whole otherwise, until the

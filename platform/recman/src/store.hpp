@@ -121,8 +121,8 @@ constexpr int kBusyMs = RECMAN_BUSY_WAIT_MS;
 // spare they fill up to the most, as the syncs of emptying them cost time.
 constexpr int64_t kLogMostBytes = int64_t(64) << 20;
 constexpr int64_t kLogLeastBytes = int64_t(1) << 20;
-constexpr int64_t kLogRoomShare = 8;                             // an eighth of the room
-constexpr int64_t kWalMostBytes = int64_t(16000) * (4096 + 24);  // 16000 pages
+constexpr int64_t kLogRoomShare = 8;                            // an eighth of the room
+constexpr int64_t kWalMostBytes = int64_t(4000) * (4096 + 24);  // 4000 pages
 constexpr int64_t kWalLeastBytes = int64_t(256) << 10;
 constexpr int64_t kWalRoomShare = 64;  // for each file written: a posting run writes a dozen
 
