@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,22 +83,32 @@ protected:
         std::string key, description;
         int count = -1;
     };
-    Listed ListedFile(int file)
+    // Every file `files` lists, by number, from one run of it.
+    std::map<int, Listed> ListedFiles()
     {
         const Outcome out = Bwpos({"files", "--company", company_});
+        std::map<int, Listed> listed;
         std::istringstream lines(out.out);
         std::string line;
-        const std::string head = std::to_string(file) + " ";
-        while (std::getline(lines, line))
-            if (line.rfind(head, 0) == 0) {
-                Listed l;
-                l.key = line.substr(6, line.find(' ', 6) - 6);
-                l.description = line.substr(12, 32);
-                l.description.erase(l.description.find_last_not_of(' ') + 1);
-                l.count = std::atoi(line.c_str() + 46);
-                return l;
-            }
-        return Listed{};
+        while (std::getline(lines, line)) {
+            const std::size_t space = line.find(' ');
+            if (space == 0 || space == std::string::npos || space > 5 ||
+                line.find_first_not_of("0123456789") != space)
+                continue;
+            Listed l;
+            l.key = line.substr(6, line.find(' ', 6) - 6);
+            l.description = line.substr(12, 32);
+            l.description.erase(l.description.find_last_not_of(' ') + 1);
+            l.count = std::atoi(line.c_str() + 46);
+            listed[std::atoi(line.c_str())] = l;
+        }
+        return listed;
+    }
+    Listed ListedFile(int file)
+    {
+        const std::map<int, Listed> listed = ListedFiles();
+        const auto it = listed.find(file);
+        return it == listed.end() ? Listed{} : it->second;
     }
     int Count(int file) { return ListedFile(file).count; }
 
@@ -277,10 +288,12 @@ TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
 {
     const std::string copy = scratch_ + "/copy";
     ASSERT_EQ(Bwpos({"create-company", copy, "Copy"}).status, 0);
+    const std::map<int, Listed> listed = ListedFiles();
     for (const int file :
          {1, 3, 7, 10, 11, 12, 13, 20, 21, 28, 33, 36, 37, 38, 39, 42, 43, 44, 63, 70, 71}) {
         SCOPED_TRACE(file);
-        ASSERT_GT(Count(file), 0) << "the demo holds records of the file";
+        ASSERT_TRUE(listed.count(file));
+        ASSERT_GT(listed.at(file).count, 0) << "the demo holds records of the file";
         const std::string first = scratch_ + "/first.csv", again = scratch_ + "/again.csv";
         Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), first});
         ASSERT_EQ(out.status, 0) << out.out;
