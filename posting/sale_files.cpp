@@ -235,8 +235,8 @@ Status SaleFiles::Open()
     }
     // A write of these that fails fails the sale whole: on a server they
     // go with the next statement sent there.
-    for (Table* table :
-         {&lines, &accounts, &productHistory, &serviceHistory, &customerStatistics, &detailHistory})
+    for (Table* table : {&lines, &accounts, &activity, &productHistory, &serviceHistory,
+                         &customerStatistics, &detailHistory})
         table->DeferWrites();
     for (Table& table : moreProductHistory)
         table.DeferWrites();
