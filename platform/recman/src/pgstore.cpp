@@ -1190,11 +1190,23 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
         }
     }
     if ((q == KQ_EQ || q == KQ_GE) && enc && !append && !conn_->ahead.empty() && !conn_->lost) {
-        // an answer asked ahead
-        const auto it = conn_->ahead.find({tbl_, key, int(q), limit, *enc});
+        // an answer asked ahead; a read from a key takes the first rows of
+        // one asked for more
+        auto it = conn_->ahead.find({tbl_, key, int(q), limit, *enc});
+        size_t n = it != conn_->ahead.end() ? it->second.size() : size_t(limit);
+        if (it == conn_->ahead.end() && q == KQ_GE && limit > 0)
+            for (auto a = conn_->ahead.begin(); a != conn_->ahead.end(); ++a) {
+                const auto& [table, k, query, most, value] = a->first;
+                if (table == tbl_ && k == key && query == int(q) && most > limit && value == *enc) {
+                    it = a;
+                    break;
+                }
+            }
         if (it != conn_->ahead.end()) {
-            rows.bytes.assign(it->second.bytes.begin(), it->second.bytes.end());
-            rows.items.assign(it->second.items.begin(), it->second.items.end());
+            const RowSet& kept = it->second;
+            n = std::min(n, kept.size());
+            for (size_t i = 0; i < n; ++i)
+                rows.add(kept.items[i].pos, kept.items[i].ver, kept.data(i), kept.items[i].len);
             conn_->ahead.erase(it);
             return 0;
         }

@@ -796,3 +796,46 @@ TEST_F(ServerStore, WritesSentLaterFailTheirUnitWithTheirOwnStatus)
 }
 
 }  // namespace
+
+namespace {
+
+// A read of a few records from a key is answered from an announcement of
+// more records from that key: the first of them, as the server held them
+// when it was announced.
+TEST_F(ServerStore, AReadOfFewerRecordsFromAnAnnouncedKeyTakesTheFirstOfThem)
+{
+    Pipe step, done;
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t x = 0;
+        if (BtrOpenFile(&x, names[0].c_str(), 0, 0))
+            return 10;
+        if (step.get(30000) != 's')
+            return 11;
+        Rec c = rec(2, "late");
+        if (BtrWrite(B_INSERT, x, nullptr, &c, kLen))
+            return 12;
+        done.put('d');
+        return 0;
+    });
+    openAll();
+    for (int32_t id : {1, 3, 5}) {
+        Rec r = rec(id, "early");
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    }
+    int32_t from = 1;
+    const void* keys[] = {&from};
+    const int records[] = {4};
+    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys, records), 0);
+    step.put('s');
+    ASSERT_EQ(done.get(), 'd');
+    Rec got[2];
+    int count = 2;
+    int32_t k = 1;
+    ASSERT_EQ(RecmanGetMany(h[0], B_GET_GE, &k, got, kLen, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(got[0].id, 1);
+    EXPECT_EQ(got[1].id, 3) << "answered from the announcement";
+    EXPECT_EQ(mp::reap(kid), 0);
+}
+
+}  // namespace
