@@ -235,7 +235,7 @@ Status SaleFiles::Open()
     }
     // A write of these that fails fails the sale whole: on a server they
     // go with the next statement sent there.
-    for (Table* table : {&lines, &accounts, &activity, &productHistory, &serviceHistory,
+    for (Table* table : {&lines, &accounts, &activity, &general, &productHistory, &serviceHistory,
                          &customerStatistics, &detailHistory})
         table->DeferWrites();
     for (Table& table : moreProductHistory)
