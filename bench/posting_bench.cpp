@@ -922,7 +922,21 @@ int main(int argc, char** argv)
 
     // The program's own run, from its start to its exit.
     fs::create_directories(folder + "/work");
+    // On a server its round trips are counted in it as in this process.
+    const std::string tripsFile = folder + "/work/trips";
+    if (!server.empty()) {
+        setenv("LD_PRELOAD", BENCH_PQ_TRIPS_LIB, 1);
+        setenv("BENCH_PQ_TRIPS", tripsFile.c_str(), 1);
+    }
     const host::ProgramRun programRun = host::PostWithProgram(bwpos, programData, folder + "/work");
+    unsetenv("LD_PRELOAD");
+    unsetenv("BENCH_PQ_TRIPS");
+    long programTrips = -1;
+    if (std::FILE* in = std::fopen(tripsFile.c_str(), "r")) {
+        for (long n = 0; std::fscanf(in, "%ld", &n) == 1;)
+            programTrips = std::max(programTrips, n);
+        std::fclose(in);
+    }
     if (programRun.status != 0 || programRun.output.find("Sales posted:") == std::string::npos)
         std::fputs(programRun.output.c_str(), stderr);
     Check(programRun.status == 0, "the program's run failed");
@@ -1110,10 +1124,18 @@ int main(int argc, char** argv)
                         break;
                     }
             }
+            // The pass is the window timed above (its longest showing); the
+            // window of the same name before it, the pass's count; the last
+            // check before those, the sales check, and the one before it the
+            // count of its sales.
             std::size_t pass = windows.size();
             for (std::size_t i = 0; i < windows.size() && pass == windows.size(); ++i)
-                if (windows[i].name == passWindow)
+                if (windows[i].name == passWindow && windows[i].at == passBegan)
                     pass = i;
+            std::size_t salesCheck = windows.size();
+            for (std::size_t i = 0; i < pass; ++i)
+                if (windows[i].name == "RSVerifyingPosted")
+                    salesCheck = i;
             std::string phases;
             const auto add = [&](const std::string& what, long n) {
                 char text[160];
@@ -1123,20 +1145,16 @@ int main(int argc, char** argv)
             };
             long at = tripsBefore;
             for (std::size_t i = 0; i < windows.size() && i <= pass; ++i) {
-                const bool salesCheck = i + 1 == pass && windows[i].name == "RSVerifyingPosted";
-                const bool last = i == pass;
-                const std::string check =
-                    i == 0 ? "the journal check"
-                           : "check " + std::to_string(i + 1) + " (" + windows[i].name + ")";
-                if (windows[i].open - at > 0 || last || salesCheck)
-                    add(last         ? "the pass's count"
-                        : salesCheck ? "the count"
-                                     : "before " + check,
-                        windows[i].open - at);
-                add(last         ? "the pass"
-                    : salesCheck ? "the sales check"
-                                 : check,
-                    windows[i].close - windows[i].open);
+                const std::string what =
+                    i == pass                       ? "the pass"
+                    : i == salesCheck               ? "the sales check"
+                    : i + 1 == salesCheck           ? "the count"
+                    : windows[i].name == passWindow ? "the pass's count"
+                    : i == 0                        ? "the journal check"
+                             : "check " + std::to_string(i + 1) + " (" + windows[i].name + ")";
+                if (windows[i].open - at > 0)
+                    add("before " + what, windows[i].open - at);
+                add(what, windows[i].close - windows[i].open);
                 at = windows[i].close;
             }
             add("after", tripsBefore + trips - at);
@@ -1155,6 +1173,9 @@ int main(int argc, char** argv)
                 double(raw.trips) / sales, posting / raw.seconds);
         }
         PrintProgramRun(programRun, sales, batched.seconds, 0.0, "raw libpq per 50 sales");
+        if (programTrips >= 0)
+            std::printf("program (bwpos 206): %ld round trips to the server, %.1f per sale\n",
+                        programTrips, double(programTrips) / sales);
         std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench_program CASCADE");

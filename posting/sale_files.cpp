@@ -233,6 +233,13 @@ Status SaleFiles::Open()
         if (!s.Ok())
             return s;
     }
+    // A write of these that fails fails the sale whole: on a server they
+    // go with the next statement sent there.
+    for (Table* table : {&lines, &accounts, &activity, &general, &productHistory, &serviceHistory,
+                         &customerStatistics, &detailHistory})
+        table->DeferWrites();
+    for (Table& table : moreProductHistory)
+        table.DeferWrites();
     return {};
 }
 

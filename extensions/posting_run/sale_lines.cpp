@@ -114,19 +114,19 @@ std::vector<TagSalesDetail> SaleLinesWalk::Read(const TagSalesHdr& sale)
             haveNext_ = false;
             break;
         }
-        haveNext_ = file_.Get(B_GET_NEXT, key_, next_).Ok();
+        haveNext_ = walk_.Next(next_).Ok();
     }
     if (!haveNext_) {
         LineKey start{};
         std::memcpy(start.invoice, sale.InvoiceNo, sizeof start.invoice);
         start.line = INT16_MIN;
         key_.Set(start);
-        haveNext_ = file_.Get(B_GET_GE, key_, next_).Ok();
+        haveNext_ = walk_.Get(B_GET_GE, key_, next_).Ok();
     }
     std::vector<TagSalesDetail> lines;
     while (haveNext_ && SameInvoice(next_, sale)) {
         lines.push_back(next_);
-        haveNext_ = file_.Get(B_GET_NEXT, key_, next_).Ok();
+        haveNext_ = walk_.Next(next_).Ok();
     }
     return lines;
 }

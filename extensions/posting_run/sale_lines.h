@@ -41,14 +41,16 @@ std::vector<TagSalesDetail> ReadSaleLines(bwps::Table& lines, const TagSalesHdr&
 // in `file`), in line order: a sale whose lines come soon after the last
 // one's is read on from there, so that a day's sales read in their order
 // read the file once in long runs; any other sale's lines are looked up by
-// its key. Nothing else may read through `file` while it walks.
+// its key. The lines after the first of a run are read in batches (on a
+// server a round trip a batch, not a line), for a walk that only reads.
+// Nothing else may read through `file` while it walks.
 class SaleLinesWalk {
 public:
-    explicit SaleLinesWalk(bwps::Table& file) : file_(file) {}
+    explicit SaleLinesWalk(bwps::Table& file) : walk_(file) {}
     std::vector<TagSalesDetail> Read(const TagSalesHdr& sale);
 
 private:
-    bwps::Table& file_;
+    bwps::BatchedWalk<TagSalesDetail> walk_;
     bwps::KeyBuffer key_;
     TagSalesDetail next_{};  // the line after the last one read
     bool haveNext_ = false;

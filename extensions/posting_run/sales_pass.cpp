@@ -213,6 +213,8 @@ bool Pass::OpenFiles()
         observer_.Report(s);
         return false;
     }
+    // a ledger line that cannot be written fails its batch whole
+    ledgerLines_.DeferWrites();
     return true;
 }
 

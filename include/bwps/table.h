@@ -316,6 +316,15 @@ public:
 
     // ---- Locks
     Status UnlockAll() { return Result(BtrUnlock(-2, handle_, nullptr), B_UNLOCK); }
+    // Its inserts and updates inside a transaction may reach a server with
+    // the next statement sent there; a failure is then reported by that
+    // call, at the latest by the savepoint's release or the commit
+    // (RecmanDeferWrites). For writes whose failure fails the whole unit.
+    void DeferWrites()
+    {
+        if (IsOpen())
+            RecmanDeferWrites(handle_, 1);
+    }
     Status Unlock() { return Result(BtrUnlock(0, handle_, nullptr), B_UNLOCK); }
 
     // Updates the current record of each tables[i] with records[i] (as

@@ -539,6 +539,23 @@ RECMAN_API int RecmanReadAhead(int count, const uint16_t* handles, const void* c
 RECMAN_API int RecmanUpdateMany(int count, const uint16_t* handles, void* const* records,
                                 const int* lengths, int* done);
 
+/* Writes through the handle whose status may come later (on 1, off 0).
+ * Files of a server folder, inside a transaction: an insert (but one that
+ * draws an autoincrement value) or an update (but one that changes a
+ * unique key) goes to the server with the next statement this process
+ * sends there, in the same round trip, and gives 0 at once; reads that go
+ * to the server see it. After such an insert the handle stands on no
+ * record (read it to update it). A write that fails when it is sent
+ * (5 a duplicate key, 80, 84, 85, 95, ...) gives its status to the call
+ * that sent it, and at the latest to the release of the savepoint (which
+ * is then kept: undoing it puts the unit back alone) or to the end of
+ * the transaction (which is then aborted); RecmanTransactionFile names a
+ * file of the transaction. For writes whose status the caller takes as a
+ * failure of the whole unit, never for one whose status it acts on (a
+ * duplicate key that makes it try another number). Elsewhere every write
+ * is made at once. 0, or 3 for a handle that is not open. */
+RECMAN_API int RecmanDeferWrites(uint16_t handle, int on);
+
 /* Closes count handles, each as BtrCloseFile would; a handle given twice
  * is closed once. The local files whose last handle goes close at once
  * (each file's commits folded in, synced and its database closed on a

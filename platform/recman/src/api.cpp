@@ -60,6 +60,8 @@ struct Handle {
     bool curLazy = false;
     // Current record, for update and delete.
     bool hasCurrent = false;
+    // Its writes inside a transaction may be sent later (RecmanDeferWrites).
+    bool deferWrites = false;
     int64_t curVer = 0;
     // What the last read gave: bytes returned and whether the stored record
     // was longer (then an update keeps the part the caller never saw).
@@ -1050,7 +1052,12 @@ int savepoint(int op)
                     state().failedFile = f->canon;
                 }
             }
+            // A release that failed on a write sent late keeps the mark:
+            // the unit can still be undone alone.
             tx.savepoint = false;
+            if (st && op == RECMAN_SAVEPOINT_RELEASE)
+                for (auto& f : tx.files)
+                    tx.savepoint = tx.savepoint || f->spHeld();
             return st;
         default:
             return B_INVALID_OPERATION;
@@ -1643,8 +1650,11 @@ int doInsert(Handle& h, void* key, void* data, int length)
             encodeRecordKey(f.keys()[i], rec.data(), rec.size(), encs[i]);
         else
             encs[i].clear();
-    if (!st)
+    if (!st) {
+        f.writeLater = h.deferWrites && !needsAuto && state().tx.active;
         st = f.insert(rec, ver, encs, pos);
+        f.writeLater = false;
+    }
     if (needsAuto) {
         if (st)
             f.rollback();
@@ -1653,6 +1663,15 @@ int doInsert(Handle& h, void* key, void* data, int length)
     }
     if (st)
         return st;
+    if (pos == 0) {
+        // sent later: the handle stands on no record until it reads one
+        h.hasCurrent = false;
+        h.positioned = false;
+        if (key && validKey(h, h.keyNo))
+            extractRawKey(f.keys()[size_t(h.keyNo)], rec.data(), rec.size(),
+                          static_cast<uint8_t*>(key));
+        return 0;
+    }
     const RowView row{pos, ver, rec.data(), rec.size()};
     setCurrent(h, row);
     h.lastLength = int(row.len);
@@ -1773,7 +1792,9 @@ int doUpdate(Handle& h, void* key, void* data, int length)
     int st = prepareUpdate(h, data, length);
     if (st)
         return st;
+    h.file->writeLater = h.deferWrites && state().tx.active;
     st = h.file->update(h.curPos, h.curVer, h.rec, h.encs, h.changed, h.curData);
+    h.file->writeLater = false;
     if (st)
         return st;
     keepThroughUpdate(*h.file, h.curPos, h.changed);
@@ -2814,6 +2835,19 @@ int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys,
         }
         if (!reads.empty())
             PgFile::readAhead(reads);
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
+int RecmanDeferWrites(uint16_t handle, int on)
+{
+    try {
+        Handle* h = getHandle(handle);
+        if (!h)
+            return B_FILE_NOT_OPEN;
+        h->deferWrites = on != 0;
         return 0;
     } catch (...) {
         return B_IO_ERROR;

@@ -398,12 +398,17 @@ int PgConn::simple(const std::string& sql)
 {
     if (lost)
         return B_SESSION_LOST;
+    // writes that waited go first, in a round trip of their own (their
+    // parameters cannot go in a query string)
+    if (writesPending > 0)
+        if (const int st = sendPending())
+            return st;
     // the statements pending go first, in the same query string (the
     // server stops at the first that fails)
     std::string all;
-    for (const std::string& q : pending)
-        all += (all.empty() ? "" : "; ") + q;
-    pending.clear();
+    for (const Later& q : pending)
+        all += (all.empty() ? "" : "; ") + q.sql;
+    dropPending();
     if (!sql.empty())
         all += (all.empty() ? "" : "; ") + sql;
     Result r;
@@ -413,7 +418,15 @@ int PgConn::simple(const std::string& sql)
 
 int PgConn::flushPending()
 {
-    return pending.empty() ? 0 : simple("");
+    return pending.empty() ? 0 : writesPending > 0 ? sendPending() : simple("");
+}
+
+int PgConn::sendPending()
+{
+    if (pending.empty())
+        return 0;
+    std::vector<Step> none;
+    return pipeline(none);
 }
 
 void PgConn::forgetAhead(const std::string& tbl, uint32_t pos, const std::vector<std::string>* encs)
@@ -509,7 +522,35 @@ int PgConn::pipeline(std::vector<Step>& steps)
         return fail(B_SESSION_LOST);
     if (PQenterPipelineMode(pg) != 1) {
         // one at a time
-        int st = flushPending();
+        int st = 0;
+        std::vector<Later> out;
+        out.swap(pending);
+        writesPending = 0;
+        for (const Later& q : out) {
+            if (st)
+                break;
+            if (q.name.empty()) {
+                st = simple(q.sql);
+                continue;
+            }
+            std::vector<const char*> v;
+            std::vector<int> l;
+            for (const std::string& x : q.params) {
+                v.push_back(x.data());
+                l.push_back(int(x.size()));
+            }
+            std::string state;
+            Result r;
+            r.r = execPrepared(q.name, q.sql, int(v.size()), v.data(), l.data(), st, &state);
+            if (st && q.update)
+                st = state == "22012"   ? int(B_RECORD_IN_USE)
+                     : state == "22003" ? int(B_CONFLICT)
+                                        : st;
+            if (st && !laterFailed && !lost) {
+                laterFailed = st;
+                laterFile = q.file;
+            }
+        }
         for (Step& s : steps) {
             if (st) {
                 s.status = st;
@@ -520,20 +561,44 @@ int PgConn::pipeline(std::vector<Step>& steps)
         }
         return st;
     }
-    // What goes out, in order: a pending statement (step -1), a step's
-    // preparation or the step itself.
+    // What goes out, in order: a pending statement (step -1, `later` its
+    // place), a step's preparation or the step itself.
     struct Sent {
         int step;
         bool prepare;
+        int later = -1;
     };
     std::vector<Sent> sent;
     std::set<std::string> preparing;
     bool ok = true;
-    for (const std::string& q : pending) {
-        ok = ok && PQsendQueryParams(pg, q.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-        sent.push_back({-1, false});
+    std::vector<Later> out;
+    out.swap(pending);
+    writesPending = 0;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const Later& q = out[i];
+        if (q.name.empty()) {
+            ok = ok && PQsendQueryParams(pg, q.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
+                                         0) == 1;
+            sent.push_back({-1, false, int(i)});
+            continue;
+        }
+        const int n = int(q.params.size());
+        if (!prepared.count(q.name) && preparing.insert(q.name).second) {
+            ok = ok && PQsendPrepare(pg, q.name.c_str(), q.sql.c_str(), n, nullptr) == 1;
+            sent.push_back({-1, true, int(i)});
+        }
+        values.resize(size_t(n));
+        lengths.resize(size_t(n));
+        for (int k = 0; k < n; ++k) {
+            values[size_t(k)] = q.params[size_t(k)].data();
+            lengths[size_t(k)] = int(q.params[size_t(k)].size());
+        }
+        ok = ok && PQsendQueryPrepared(pg, q.name.c_str(), n, values.data(), lengths.data(),
+                                       binaryFormats(), 1) == 1;
+        sent.push_back({-1, false, int(i)});
     }
-    pending.clear();
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
         if (!prepared.count(s.name) && preparing.insert(s.name).second) {
@@ -560,6 +625,19 @@ int PgConn::pipeline(std::vector<Step>& steps)
         } else if (t != PGRES_COMMAND_OK && t != PGRES_TUPLES_OK) {
             state = sqlState(r);
             st = statusOf(r);
+            const Later* q = sent[k].later >= 0 ? &out[size_t(sent[k].later)] : nullptr;
+            if (q && !q->name.empty() && !sent[k].prepare) {
+                // a write that waited: an update or delete tells by its
+                // error why it wrote nothing (see PgFile::laterSql)
+                if (q->update && state == "22012")
+                    st = B_RECORD_IN_USE;
+                else if (q->update && state == "22003")
+                    st = B_CONFLICT;
+                if (!laterFailed && !lost) {
+                    laterFailed = st;
+                    laterFile = q->file;
+                }
+            }
         }
         if (st && !first)
             first = st;
@@ -574,6 +652,8 @@ int PgConn::pipeline(std::vector<Step>& steps)
             }
             if (step && sent[k].prepare && !st)
                 prepared.insert(step->name);
+            if (!step && sent[k].prepare && !st)
+                prepared.insert(out[size_t(sent[k].later)].name);
         }
         // each statement's results end with a null
         if (PGresult* extra = PQgetResult(pg)) {
@@ -598,7 +678,8 @@ int PgConn::pipeline(std::vector<Step>& steps)
 
 int PgConn::txBegin()
 {
-    pending.clear();
+    dropPending();
+    laterFailed = 0;
     const int st = simple("BEGIN");
     if (st)
         return st;
@@ -626,8 +707,19 @@ int PgConn::txCommit()
 {
     ahead.clear();
     ++epoch;
-    pending.clear();  // the commit ends every savepoint
-    const int st = commitNow();
+    // the writes that waited go first; the savepoint statements go with
+    // the commit, which ends every savepoint
+    int st = writesPending > 0 ? sendPending() : 0;
+    dropPending();
+    if (!st && laterFailed)
+        st = laterFailed;
+    if (st) {
+        if (!lost)
+            simple("ROLLBACK");
+    } else {
+        st = commitNow();
+    }
+    laterFailed = 0;
     for (PgFile* f : joined)
         f->joined_ = false;
     joined.clear();
@@ -641,7 +733,8 @@ void PgConn::txRollback()
 {
     ahead.clear();
     ++epoch;
-    pending.clear();
+    dropPending();
+    laterFailed = 0;
     if (!lost && inTx)
         simple("ROLLBACK");
     for (PgFile* f : joined)
@@ -1097,11 +1190,23 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
         }
     }
     if ((q == KQ_EQ || q == KQ_GE) && enc && !append && !conn_->ahead.empty() && !conn_->lost) {
-        // an answer asked ahead
-        const auto it = conn_->ahead.find({tbl_, key, int(q), limit, *enc});
+        // an answer asked ahead; a read from a key takes the first rows of
+        // one asked for more
+        auto it = conn_->ahead.find({tbl_, key, int(q), limit, *enc});
+        size_t n = it != conn_->ahead.end() ? it->second.size() : size_t(limit);
+        if (it == conn_->ahead.end() && q == KQ_GE && limit > 0)
+            for (auto a = conn_->ahead.begin(); a != conn_->ahead.end(); ++a) {
+                const auto& [table, k, query, most, value] = a->first;
+                if (table == tbl_ && k == key && query == int(q) && most > limit && value == *enc) {
+                    it = a;
+                    break;
+                }
+            }
         if (it != conn_->ahead.end()) {
-            rows.bytes.assign(it->second.bytes.begin(), it->second.bytes.end());
-            rows.items.assign(it->second.items.begin(), it->second.items.end());
+            const RowSet& kept = it->second;
+            n = std::min(n, kept.size());
+            for (size_t i = 0; i < n; ++i)
+                rows.add(kept.items[i].pos, kept.items[i].ver, kept.data(i), kept.items[i].len);
             conn_->ahead.erase(it);
             return 0;
         }
@@ -1367,6 +1472,33 @@ int PgFile::writeInsert(const std::vector<uint8_t>& data, int64_t ver,
     return 0;
 }
 
+namespace {
+// Writes that wait for one connection, at most: then they are sent.
+constexpr size_t kWritesWaiting = 256;
+}  // namespace
+
+bool PgFile::canWait() const
+{
+    return writeLater && conn_->inTx && joined_ && !conn_->failed && !conn_->lost &&
+           !conn_->snapshot && conn_->laterFailed == 0;
+}
+
+int PgFile::writeLaterOf(std::string name, std::string sql, const void* params, bool update)
+{
+    const auto& p = *static_cast<const Params*>(params);
+    PgConn::Later l;
+    l.name = std::move(name);
+    l.sql = std::move(sql);
+    l.params.reserve(size_t(p.n));
+    for (int i = 0; i < p.n; ++i)
+        l.params.emplace_back(p.v[i], size_t(p.l[i]));
+    l.file = name_;
+    l.update = update;
+    conn_->pending.push_back(std::move(l));
+    ++conn_->writesPending;
+    return conn_->writesPending >= kWritesWaiting ? conn_->sendPending() : 0;
+}
+
 int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
                    const std::vector<std::string>& encs, uint32_t& pos)
 {
@@ -1374,6 +1506,25 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
         return gone();
     if (conn_->snapshot)
         return B_FILE_IN_USE;
+    if (canWait() && encs.size() == keys_.size()) {
+        // Sent with the next statement; a value a unique key has already
+        // is the server's error, which stops what follows it.
+        std::string cols = "ver, gen, data", vals = "$1::int8, $2::int4, $3::bytea";
+        Params p;
+        p.i8(ver);
+        p.i4(gen_);
+        p.bytes(data);
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            cols += ", " + cols_[i];
+            vals += ", $" + std::to_string(i + 4) + "::bytea";
+            p.bytes(encs[i]);
+        }
+        conn_->forgetAhead(tbl_, 0, &encs);
+        pos = 0;
+        return writeLaterOf(tag_ + "insl",
+                            "INSERT INTO " + tbl_ + "(" + cols + ") VALUES(" + vals + ")", &p,
+                            false);
+    }
     for (int attempt = 0;; ++attempt) {
         std::vector<std::string> mine;
         const std::vector<std::string>* use = &encs;
@@ -1430,6 +1581,25 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
     // what was asked ahead of the record (by its old or new keys) goes,
     // whether or not the write is done
     conn_->forgetAhead(tbl_, pos, &encs);
+    if (canWait() && encs.size() == keys_.size()) {
+        std::string tag;
+        bool uniqueChange = false;
+        const std::string sql = updateSql(changed, false, tag, uniqueChange);
+        if (!uniqueChange) {
+            Params p;
+            p.bytes(data);
+            p.i4(gen_);
+            p.i8(pos);
+            p.i8(ver);
+            p.i4(lockId_);
+            p.i4(int32_t(pos));
+            for (size_t i = 0; i < cols_.size(); ++i)
+                if (changed[i])
+                    p.bytes(encs[i]);
+            ownWritten(pos, ver + 1, data);
+            return writeLaterOf(tag_ + tag + "_l", laterSql(sql), &p, true);
+        }
+    }
     for (int attempt = 0;; ++attempt) {
         const bool fresh = attempt > 0 || encs.size() != keys_.size();
         std::string tag;
@@ -1539,7 +1709,7 @@ int PgFile::updateMany(const std::vector<Update>& writes)
         PQclear(s.result);
     }
     if (all) {
-        c.pending.emplace_back("RELEASE rm_g");
+        c.queue("RELEASE rm_g");
         for (const Update& w : writes)
             w.file->ownWritten(w.pos, w.ver + 1, *w.data);
         return 0;
@@ -1555,6 +1725,22 @@ int PgFile::updateMany(const std::vector<Update>& writes)
         return back;
     c.failed = false;
     return -1;
+}
+
+// An update or delete (ending in RETURNING 1, its record at $3 of version
+// $4) that fails when it writes nothing: division by zero (22012) when the
+// record is there as it was read (another process locks it: 84), an
+// integer out of range (22003) when it changed or went since (80). The
+// check reads the record as it stood before the write.
+std::string PgFile::laterSql(const std::string& write) const
+{
+    return "WITH w AS (" + write +
+           "), n AS (SELECT count(*)::int AS n FROM w)"
+           " SELECT CASE WHEN n = 1 THEN 1"
+           " WHEN EXISTS (SELECT 1 FROM " +
+           tbl_ +
+           " WHERE pos = $3::int8 AND ver = $4::int8) THEN 1 / (n * 0)"
+           " ELSE 2147483647 + (n + 1) END FROM n";
 }
 
 int PgFile::notWritten(uint32_t pos, int64_t ver)
@@ -1799,7 +1985,7 @@ bool deferrable(const PgConn& c)
 }
 bool unsentSavepoint(PgConn& c)
 {
-    if (c.pending.empty() || c.pending.back() != "SAVEPOINT rm_sp")
+    if (c.pending.empty() || c.pending.back().sql != "SAVEPOINT rm_sp")
         return false;
     c.pending.pop_back();
     return true;
@@ -1811,7 +1997,7 @@ int PgFile::spSet()
     if (conn_->sp)
         return 0;
     if (deferrable(*conn_)) {
-        conn_->pending.emplace_back("SAVEPOINT rm_sp");
+        conn_->queue("SAVEPOINT rm_sp");
         conn_->sp = true;
         return 0;
     }
@@ -1825,11 +2011,24 @@ int PgFile::spRelease()
 {
     if (!conn_->sp)
         return 0;
+    // A write since the mark that failed, or that has not been sent yet,
+    // is known before the mark goes: a unit that fails can still be undone
+    // alone (the mark stays).
+    if (conn_->laterFailed)
+        return conn_->laterFailed;
+    if (conn_->writesPending > 0 && !conn_->lost) {
+        conn_->queue("RELEASE rm_sp");
+        const int st = conn_->sendPending();
+        if (st)
+            return conn_->laterFailed ? conn_->laterFailed : st;
+        conn_->sp = false;
+        return 0;
+    }
     conn_->sp = false;
     if (unsentSavepoint(*conn_))
         return 0;
     if (deferrable(*conn_)) {
-        conn_->pending.emplace_back("RELEASE rm_sp");
+        conn_->queue("RELEASE rm_sp");
         return 0;
     }
     return conn_->simple("RELEASE rm_sp");
@@ -1842,7 +2041,21 @@ int PgFile::spUndo()
     if (!conn_->sp)
         return 0;
     conn_->sp = false;
-    if (unsentSavepoint(*conn_))
+    // What was not sent since the mark is undone by not sending it: the
+    // mark itself, when it was not sent either, and what followed it.
+    auto& p = conn_->pending;
+    size_t mark = p.size();
+    for (size_t i = 0; i < p.size(); ++i)
+        if (p[i].sql == "SAVEPOINT rm_sp")
+            mark = i;
+    const bool markSent = mark == p.size();
+    p.erase(p.begin() + long(markSent ? 0 : mark), p.end());
+    conn_->writesPending = 0;
+    for (const PgConn::Later& l : p)
+        conn_->writesPending += l.name.empty() ? 0 : 1;
+    // (every write that waited came after the mark)
+    conn_->laterFailed = 0;
+    if (!markSent)
         return 0;
     const int st = conn_->simple("ROLLBACK TO rm_sp; RELEASE rm_sp");
     if (!st)

@@ -93,10 +93,39 @@ public:
     uint64_t epoch = 0;
     std::vector<PgFile*> joined;
     std::set<std::string> prepared;
-    // Savepoint statements of a sound transaction not sent yet: they go to
-    // the server in the round trip of the next statement, before it (a
-    // COMMIT or ROLLBACK of the whole transaction drops them).
-    std::vector<std::string> pending;
+    // Statements of a sound transaction not sent yet: savepoint statements,
+    // and writes whose status may wait (RecmanDeferWrites). They go to the
+    // server in the round trip of the next statement, before it, in the
+    // order they were made (a ROLLBACK of the whole transaction drops them;
+    // a COMMIT or a savepoint's release sends them first). A write that
+    // waits is written so that its failure is an error of the server's,
+    // which stops what was sent after it.
+    struct Later {
+        std::string sql;
+        std::string name;                 // prepared statement; empty for a plain one
+        std::vector<std::string> params;  // binary
+        std::string file;                 // the file a write is of
+        bool update = false;              // an update or delete (else an insert)
+    };
+    std::vector<Later> pending;
+    size_t writesPending = 0;  // of them, writes
+    // The first write sent late that failed in the transaction, and its
+    // file: the status of the release of its savepoint and of the commit.
+    int laterFailed = 0;
+    std::string laterFile;
+    void queue(std::string sql)
+    {
+        Later l;
+        l.sql = std::move(sql);
+        pending.push_back(std::move(l));
+    }
+    void dropPending()
+    {
+        pending.clear();
+        writesPending = 0;
+    }
+    // Sends what is pending (one round trip when there is any).
+    int sendPending();
     // Answers of reads announced together (RecmanReadAhead), by table, key
     // number, query, limit and encoded value: each serves the first read
     // of them and goes. Dropped unused at a write that may change them,
@@ -237,6 +266,7 @@ public:
     bool recordLockedElsewhere(uint32_t pos) override;
 
     bool joined_ = false;
+    bool spHeld() const override { return conn_ && conn_->sp; }
 
 private:
     PgFile() = default;
@@ -264,6 +294,12 @@ private:
     // wrote nothing: 80 when the record changed or went since it was read,
     // 84 when another process locks it.
     int notWritten(uint32_t pos, int64_t ver);
+    // Whether the write at hand may be sent with the next statement.
+    bool canWait() const;
+    // Queues a write of prepared statement `name` with `params` (a Params);
+    // 0, or the status of sending them when many wait.
+    int writeLaterOf(std::string name, std::string sql, const void* params, bool update);
+    std::string laterSql(const std::string& write) const;
 
     std::shared_ptr<PgConn> conn_;
     std::string name_;

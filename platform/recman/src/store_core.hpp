@@ -196,6 +196,13 @@ public:
     virtual int spSet() = 0;
     virtual int spRelease() = 0;
     virtual int spUndo() = 0;
+    // Whether the savepoint is still set after a release that failed (a
+    // write that waited failed: the unit can still be undone alone).
+    virtual bool spHeld() const { return false; }
+    // Set by the caller around one write whose status may come later
+    // (RecmanDeferWrites): a store that can send it with its next statement
+    // does so and gives 0 at once (an insert then gives position 0).
+    bool writeLater = false;
 
     // Record locks that keep other processes out (the in-process table,
     // `locks`, is the client's): 0, 84 (held elsewhere, no wait) or 78

@@ -704,3 +704,138 @@ TEST_F(ServerStore, ARecordWrittenInATransactionIsReadAsWrittenByItAndAsCommitte
     for (const Case& c : cases)
         EXPECT_EQ(mine(c.id), c.id == 13 ? "-" : "stored") << c.id;
 }
+
+namespace {
+
+// Writes whose status may come later (RecmanDeferWrites) go to the server
+// with the next statement: a unit whose write fails learns it at the
+// release of its savepoint at the latest, with the write's status, and is
+// undone alone; a transaction whose write fails at its end is not there.
+TEST_F(ServerStore, WritesSentLaterFailTheirUnitWithTheirOwnStatus)
+{
+    openAll();
+    for (int32_t id : {10, 20}) {
+        Rec r = rec(id, "stored");
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    }
+    // inserts through a handle of their own: after one the handle stands on
+    // no record
+    uint16_t adds = 0;
+    ASSERT_EQ(BtrOpenFile(&adds, names[0].c_str(), 0, 0), 0);
+    for (uint16_t f : {h[0], adds})
+        ASSERT_EQ(RecmanDeferWrites(f, 1), 0);
+    const auto text = [&](uint16_t f, int32_t id) {
+        Rec r{};
+        return BtrGet(B_GET_EQUAL, f, &id, &r, kLen) == 0 ? std::string(r.text) : "-";
+    };
+    // Whether another station finds the record of `id`, or (with `to`)
+    // changes its text to "other".
+    const auto elsewhere = [&](int32_t id, bool change) {
+        const pid_t kid = mp::spawn([&]() -> int {
+            uint16_t x = 0;
+            Rec r{};
+            if (BtrOpenFile(&x, names[0].c_str(), 0, 0) != 0)
+                return 100;
+            if (BtrGet(B_GET_EQUAL, x, &id, &r, kLen) != 0)
+                return 0;
+            if (!change)
+                return 1;
+            std::memcpy(r.text, "other", 6);
+            return BtrWrite(B_UPDATE, x, nullptr, &r, kLen) == 0 ? 1 : 102;
+        });
+        return mp::reap(kid);
+    };
+    struct Case {
+        const char* what;
+        int32_t insert;
+        bool changedElsewhere;  // the record updated, after this one read it
+        int status;
+    } const cases[] = {
+        {"changed", 31, true, B_CONFLICT},
+        {"duplicate", 10, false, B_DUPLICATE_KEY},
+        {"sound", 30, false, 0},
+    };
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
+        Rec r{};
+        int32_t k = 20;
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+        if (c.changedElsewhere) {
+            ASSERT_EQ(elsewhere(20, true), 1);
+        }
+        Rec fresh = rec(c.insert, c.what);
+        EXPECT_EQ(BtrWrite(B_INSERT, adds, nullptr, &fresh, kLen), 0) << "sent later";
+        std::memcpy(r.text, c.what, std::strlen(c.what) + 1);
+        EXPECT_EQ(BtrWrite(B_UPDATE, h[0], nullptr, &r, kLen), 0) << "sent later";
+        EXPECT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_RELEASE), c.status);
+        if (c.status != 0) {
+            EXPECT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_UNDO), 0) << "the unit is undone alone";
+        }
+    }
+    EXPECT_EQ(text(h[0], 30), "sound") << "a read sees what was written";
+    EXPECT_EQ(elsewhere(30, false), 0) << "another station sees what was committed only";
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    EXPECT_EQ(text(h[0], 30), "sound");
+    EXPECT_EQ(text(h[0], 20), "sound");
+    EXPECT_EQ(text(h[0], 31), "-");
+    EXPECT_EQ(text(h[0], 10), "stored");
+    EXPECT_EQ(elsewhere(30, false), 1);
+
+    // At the end of a transaction without a savepoint.
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    Rec one = rec(40, "lost"), twice = rec(30, "twice");
+    EXPECT_EQ(BtrWrite(B_INSERT, adds, nullptr, &one, kLen), 0);
+    EXPECT_EQ(BtrWrite(B_INSERT, adds, nullptr, &twice, kLen), 0);
+    EXPECT_EQ(BtrTransaction(B_END_TRAN), B_DUPLICATE_KEY);
+    EXPECT_EQ(text(h[0], 40), "-");
+    EXPECT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << "the next transaction begins";
+    EXPECT_EQ(BtrTransaction(B_END_TRAN), 0);
+    ASSERT_EQ(BtrCloseFile(adds), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A read of a few records from a key is answered from an announcement of
+// more records from that key: the first of them, as the server held them
+// when it was announced.
+TEST_F(ServerStore, AReadOfFewerRecordsFromAnAnnouncedKeyTakesTheFirstOfThem)
+{
+    Pipe step, done;
+    const pid_t kid = mp::spawn([&]() -> int {
+        uint16_t x = 0;
+        if (BtrOpenFile(&x, names[0].c_str(), 0, 0))
+            return 10;
+        if (step.get(30000) != 's')
+            return 11;
+        Rec c = rec(2, "late");
+        if (BtrWrite(B_INSERT, x, nullptr, &c, kLen))
+            return 12;
+        done.put('d');
+        return 0;
+    });
+    openAll();
+    for (int32_t id : {1, 3, 5}) {
+        Rec r = rec(id, "early");
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    }
+    int32_t from = 1;
+    const void* keys[] = {&from};
+    const int records[] = {4};
+    ASSERT_EQ(RecmanReadAhead(1, &h[0], keys, records), 0);
+    step.put('s');
+    ASSERT_EQ(done.get(), 'd');
+    Rec got[2];
+    int count = 2;
+    int32_t k = 1;
+    ASSERT_EQ(RecmanGetMany(h[0], B_GET_GE, &k, got, kLen, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(got[0].id, 1);
+    EXPECT_EQ(got[1].id, 3) << "answered from the announcement";
+    EXPECT_EQ(mp::reap(kid), 0);
+}
+
+}  // namespace
