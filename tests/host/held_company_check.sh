@@ -33,10 +33,12 @@ grep -q held "$work/hold.log" || { echo "the company could not be held"; cat "$w
 tmux_start "$prog/bwpos"
 wait_for "[Company in use]"
 wait_for "The company \"Shop X\" in"
-wait_for "held by a backup or"
+# (the box wraps its text at the folder's name, whatever its length)
+wait_for "restore running at another station"
 send Escape
 wait_for "DEMO-ENDED 29"
-grep -qF "is in use at another station" <<<"$screen" ||
+# the line may wrap at the terminal's edge
+tr -d '\n' <<<"$screen" | grep -qF "is in use at another station" ||
     { echo "FAILED: no line saying what holds the company"; echo "$screen"; fail=1; }
 kill $holder
 [ $fail = 0 ] && echo "held company check passed"

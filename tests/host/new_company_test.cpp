@@ -569,6 +569,13 @@ TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
     EXPECT_FALSE(Has(o, "may not write the company folder")) << o.out;
 }
 
+// A folder's name as a status line of the restore shows it: its last
+// `room` characters after "..." when it is longer.
+std::string FolderAsShown(const std::string& folder, size_t room)
+{
+    return folder.size() <= room ? folder : "..." + folder.substr(folder.size() - (room - 3));
+}
+
 // A restore that is refused or answered No says that nothing was restored,
 // never that the copy is complete, and leaves the company as it was.
 TEST_F(NewCompanyTest, ARefusedRestoreSaysSoAndChangesNothing)
@@ -588,7 +595,9 @@ TEST_F(NewCompanyTest, ARefusedRestoreSaysSoAndChangesNothing)
     const Case cases[] = {
         {"the question answered No",
          "field 1 Restore\nfield 3 " + backups + "\nkey F10\nanswer No\nkey Esc\nanswer Yes\n", 27,
-         "status \"Nothing was restored: " + company_ + "/ keeps its data.\""},
+         // (the status line shortens a long folder name from its start)
+         "status \"Nothing was restored: " + FolderAsShown(company_ + "/", 40) +
+             " keeps its data.\""},
         {"a member that is no data file",
          "field 1 Restore\nfield 3 " + damaged + "\nkey F10\nanswer Yes\nanswer Yes\nanswer OK\n",
          33, "BPOSCUST.DB in it is no data file (record-manager status 30). Nothing was restored."},

@@ -258,21 +258,21 @@ TEST_F(TransferTest, RoundTripOfEveryColumnKindReadsBackEqual)
 // characters, and a character the stored set lacks is refused by name.
 TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
 {
-    std::vector<Row> rows = {MakeRow("Caf\xE9 M\xFCller", 1, "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"),
-                             MakeRow("Zo\xEB, \"the\" \x8C", 2, "uvre \x80\x81\xFB")};
+    std::vector<Row> rows = {MakeRow("CAF\xC9 M\xDCLLER", 1, "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"),
+                             MakeRow("ZO\xCB, \"THE\" \x8C", 2, "uvre \x80\x81\xFB")};
     rows[0].flag = '\xE9';
     rows[1].flag = ',';
-    PutRows(rows);
+    PutRows(rows);  // the code as the file keeps it: upper-cased
     const auto before = Stored();
     TransferContext c = Context();
     ASSERT_EQ(ExportDataFileToText(&c), 1) << c.Error;
     std::vector<std::vector<std::string>> read;
     ASSERT_TRUE(StrictRead(TextFile(), read)) << TextFile();
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[0][0], "Caf\xC3\xA9 M\xC3\xBCller");
+    EXPECT_EQ(read[0][0], "CAF\xC3\x89 M\xC3\x9CLLER");
     EXPECT_EQ(read[0][2], "\xC3\xA9");
     EXPECT_EQ(read[0][12], "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
-    EXPECT_EQ(read[1][0], "Zo\xC3\xAB, \"the\" \xC5\x92");
+    EXPECT_EQ(read[1][0], "ZO\xC3\x8B, \"THE\" \xC5\x92");
     EXPECT_EQ(read[1][2], ",");
     EXPECT_EQ(read[1][12], "uvre \xE2\x82\xAC\xC2\x81\xC3\xBB");
     Clear();
