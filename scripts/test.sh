@@ -14,7 +14,10 @@ pg_dir() { printf '/tmp/bwps-pgtest-%s' "$(printf %s "$PWD/$1" | md5sum | cut -c
 scratch=""
 test_tmp=${TMPDIR:-/tmp}
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  scratch=$(mktemp -d /dev/shm/bwps-tests-XXXXXX) || scratch=""
+  scratch=$(mktemp -d /dev/shm/bwXXXXXX) || scratch=""
+  # open to every user, as /tmp is: the tests of files another user may not
+  # write run their program as that user
+  [ -z "$scratch" ] || chmod 1777 "$scratch"
   test_tmp=${scratch:-$test_tmp}
 fi
 trap 'bash scripts/pg_test_server.sh stop "$(pg_dir build)"; bash scripts/pg_test_server.sh stop "$(pg_dir build-asan)"; if [ -n "$scratch" ]; then rm -rf "$scratch"; fi' EXIT
