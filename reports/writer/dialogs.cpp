@@ -351,6 +351,15 @@ int OnLayoutProcess(void* context)
     // The offered name left as shown is the file the caller offered.
     if (!s.offeredFolder.empty() && file == s.offeredName)
         file = s.offeredFolder + file;
+    const std::string exportFile = bwps::text::TrimSpace(FxFieldGet(&s.form, kExportFile));
+    // the names are kept as the filesystem spells them: an accented letter
+    // takes more than one byte of the answer's field
+    const std::string& named = a.destination == 4 ? exportFile : file;
+    if (a.destination >= 3 && named.size() >= sizeof a.outputFile) {
+        ShowMessage(bwps::msg::kFileNameTooLong, MESSAGE_DEFAULT_CONTEXT);
+        FxFocusField(&s.form, a.destination == 4 ? kExportFile : kFile);
+        return FX_STAY_FOCUSED;
+    }
     SetText(a.outputFile, file);
     a.quoteChar = '"';
     a.separatorChar = ',';
@@ -366,7 +375,7 @@ int OnLayoutProcess(void* context)
         SetText(setup.printer, s.printers[static_cast<size_t>(printer - 1)].name);
     }
     a.exportKind = kExportKinds[std::clamp(FxChoiceGet(&s.form, kExport), 1, 3) - 1];
-    SetText(a.exportFile, bwps::text::TrimSpace(FxFieldGet(&s.form, kExportFile)));
+    SetText(a.exportFile, exportFile);
     r.copies = static_cast<uint32_t>(std::clamp(std::atoi(FxFieldGet(&s.form, kCopies)), 1, 99));
     ReportApplyDialogResult(&r, &a);
     const int applied = ReportApplyLayout(&r);
@@ -638,10 +647,12 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     static constexpr std::array<ScreenField, 8> kFields{{
         bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(bwps::str::kReportDestination),
         bwps::Field(2, 2, 18, "%-30sm").Prompt(bwps::str::kReportPrinter),
-        bwps::Field(3, 3, 18, "%-56s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportFile),
+        bwps::Field(3, 3, 18, "%-56.255s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportFile),
         bwps::Field(4, 4, 18, "%-16sm").Prompt(bwps::str::kReportFileKind),
         bwps::Field(5, 5, 18, "%-13sm").Prompt(bwps::str::kReportExportKind),
-        bwps::Field(6, 6, 18, "%-56s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportExportFile),
+        bwps::Field(6, 6, 18, "%-56.255s")
+            .Flags(FX_FIELD_PATH)
+            .Prompt(bwps::str::kReportExportFile),
         bwps::Field(7, 7, 18, "%2u").Prompt(bwps::str::kReportCopies),
         {},
     }};

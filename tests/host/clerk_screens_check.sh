@@ -72,15 +72,19 @@ send F9
 wait_for "Format Names"
 send S-F4
 wait_for "The form tool program did not finish its work."
-wait_for "RECEIPT.TXT cannot be read"
+wait_for "[Continue]"
+# the box wraps the reason where the folder's name ends a line: read back
+# without the box's sides and the blanks, it names the file it missed
+sed -E 's/^ *x//; s/x *$//' <<<"$screen" | tr -d ' \n' | grep -qF "RECEIPT.TXTcannotberead" ||
+    { echo "FAILED: the box does not say RECEIPT.TXT cannot be read"; echo "$screen"; fail=1; }
 send Enter
 wait_for "!did not finish its work"
-wait_for "!cannot be read"
+wait_for "!cannot"
 send Escape
 wait_for "!Customer label:"
 send Escape
 wait_for "Main Menu"
-wait_for "!cannot be read"
+wait_for "!cannot"
 leave_program
 
 [ $fail = 0 ] && echo "clerk screens check passed"

@@ -19,15 +19,6 @@ std::string gStatusText;
 
 namespace {
 
-constexpr size_t kMaxFieldChars = 255;
-
-size_t capacity(const PictureKind& k)
-{
-    if (k.kind == PictureKind::Mask)
-        return k.mask.size();
-    return k.width > 0 ? static_cast<size_t>(k.width) : kMaxFieldChars;
-}
-
 // What a number field takes, for the reasons a number is refused with.
 std::string numberForm(const PictureKind& k)
 {
@@ -219,7 +210,7 @@ bool typeChar(FormImpl* fi, int n, char c)
     }
     std::string t = st->text;
     size_t pos = std::min(st->cursor, t.size());
-    size_t cap = capacity(k);
+    size_t cap = fx::pictureCapacity(k);
     if (k.kind == PictureKind::Mask) {
         // a date's separator typed after a single digit: the digit takes a
         // leading zero ("1/" is "01/")
@@ -367,21 +358,23 @@ bool editKey(FormImpl* fi, int n, int key)
 
 // The whole text of a `type` event: the field is emptied and each character
 // typed in turn; the characters the picture refuses are left out.
-void typeWhole(FormImpl* fi, int n, const std::string& text)
+bool typeWhole(FormImpl* fi, int n, const std::string& text)
 {
     FieldState* st = fieldState(fi, n);
     if (!st)
-        return;
+        return false;
     st->text.clear();
     st->cursor = 0;
     st->fresh = false;
     bool insert = gInsertMode;
     gInsertMode = true;
+    bool whole = true;
     for (char c : text)
-        typeChar(fi, n, c);
+        whole = typeChar(fi, n, c) && whole;
     gInsertMode = insert;
     st->edited = true;
     fi->changed = true;
+    return whole;
 }
 
 // A mask of free characters in two groups (the ZIP code "ccccc-cccc") is

@@ -148,6 +148,7 @@ struct PictureKind {
     };
     Kind kind = Text;
     int width = 0;
+    int longest = 0;      // text ("%-40.255s"): the characters it takes, more than it shows
     int decimals = 0;     // numbers: digits after the point
     bool sign = true;     // numbers: a leading '-' is allowed
     bool packs = false;   // numbers: "packs/units" quantities ('F')
@@ -157,6 +158,9 @@ struct PictureKind {
     std::string problem;  // why the picture cannot be used, empty when it can
 };
 PictureKind pictureKind(const char* picture);
+// The characters a field of the picture takes: its width, a text's longest
+// (shown scrolled), a mask's places.
+size_t pictureCapacity(const PictureKind& k);
 
 // ---- identity kept by app.cpp
 std::string dataFolder();

@@ -361,8 +361,13 @@ void typeInto(Run& r, const std::string& text)
             return;
         }
         fi->changed = true;
-    } else {
-        typeWhole(fi, n, text);
+    } else if (!typeWhole(fi, n, text) && isPathField(fi, n)) {
+        // a file's name cut short would name another file
+        fx::refuseStep(
+            "field " + std::to_string(n) + " refused: the name is longer than the " +
+            std::to_string(fx::pictureCapacity(fx::pictureKind(pictureText(f).c_str()))) +
+            " characters the field takes");
+        return;
     }
     fx::record("field " + std::to_string(n) + " type " +
                fx::quote(recordedText(f, st, fieldText(fi, n))));

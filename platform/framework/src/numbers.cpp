@@ -158,7 +158,7 @@ PictureKind pictureKind(const char* picture)
         k.problem = "no conversion the framework knows";
         return k;
     }
-    if (p.width > 255) {
+    if (p.width > 255 || p.precision > 255) {
         k.problem = "wider than 255 characters";
         return k;
     }
@@ -174,8 +174,20 @@ PictureKind pictureKind(const char* picture)
         k.sign = !(p.conv == 'u' || p.conv == 'x' || p.conv == 'X' ||
                    p.letters.find('u') != std::string::npos);
         k.packs = p.letters.find('F') != std::string::npos;
+    } else if (p.conv == 's' && p.precision > p.width) {
+        k.longest = p.precision;
     }
     return k;
+}
+
+size_t pictureCapacity(const PictureKind& k)
+{
+    constexpr size_t kMaxFieldChars = 255;
+    if (k.kind == PictureKind::Mask)
+        return k.mask.size();
+    if (k.longest > k.width)
+        return static_cast<size_t>(k.longest);
+    return k.width > 0 ? static_cast<size_t>(k.width) : kMaxFieldChars;
 }
 }  // namespace fx
 

@@ -186,7 +186,7 @@ std::string recordedText(const ScreenField* f, const FieldState* st, const std::
 void enterFieldText(FieldState& st);
 bool typeChar(FormImpl* fi, int n, char c);
 bool editKey(FormImpl* fi, int n, int key);
-void typeWhole(FormImpl* fi, int n, const std::string& text);
+bool typeWhole(FormImpl* fi, int n, const std::string& text);
 std::string checkLeave(FormImpl* fi, int n);
 // Pages (forms.cpp): the highest page of a form's fields (0: no pages), and
 // whether a field or text of that page shows while the form shows its page.

@@ -230,9 +230,9 @@ bool storeText(FormImpl* fi, int n, const std::string& value, bool typed)
         return false;
     }
     std::string t = value;
-    int w = fx::pictureWidth(pictureText(f).c_str());
-    if (w > 0 && static_cast<int>(t.size()) > w)
-        t.resize(w);
+    const fx::PictureKind k = fx::pictureKind(pictureText(f).c_str());
+    if (k.width > 0 && t.size() > fx::pictureCapacity(k))
+        t.resize(fx::pictureCapacity(k));
     if (typed) {
         std::string letters = pictureLetters(pictureText(f).c_str());
         if ((f->flags & FX_FIELD_UPPER) || letters.find('C') != std::string::npos)
