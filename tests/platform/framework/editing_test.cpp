@@ -190,6 +190,38 @@ TEST_F(Editing, KeysAndPicturesDecideWhatIsStored)
     }
 }
 
+// A file's name longer than its field shows: a picture with a precision
+// takes that many characters (shown scrolled); a name it cannot take whole
+// stops the script rather than leave the field naming another file.
+TEST_F(Editing, AFileNameIsTakenWholeOrRefusedNeverCut)
+{
+    const std::string twenty = "/scratch/long/ab.txt";
+    const struct {
+        const char* picture;
+        std::string prefill;
+        std::string script;
+        std::string stored;
+        const char* refusal;  // the refused step, or null
+    } cases[] = {
+        {"%-8.20s", "", "type " + twenty, twenty, nullptr},
+        {"%-8.20s", twenty, "key End\nkey Backspace\nkey t", twenty, nullptr},
+        {"%-8.20s", "", "type " + twenty + "x", twenty,
+         "field 1 refused: the name is longer than the 20 characters the field takes"},
+        {"%-8s", "", "type " + twenty, twenty.substr(0, 8),
+         "field 1 refused: the name is longer than the 8 characters the field takes"},
+    };
+    for (const auto& c : cases) {
+        FxReset();
+        FxUseScriptDriver();
+        OneField o;
+        o.prefill = c.prefill;
+        EXPECT_EQ(runField(o, c.picture, c.script, FX_FIELD_PATH), c.stored) << c.script;
+        EXPECT_STREQ(FxScriptRefusedStep(), c.refusal != nullptr ? c.refusal : "")
+            << c.script << "\n"
+            << FxTranscript();
+    }
+}
+
 // Keys typed on a Yes/No field pick the option they begin; text typed there
 // by mistake (a name meant for the next field) is refused with its reason
 // and leaves the choice as it was, until Backspace.

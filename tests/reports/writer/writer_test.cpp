@@ -867,6 +867,16 @@ TEST_F(WriterTest, AmountsThatAreNoNumbersAndControlBytesPrintAsText)
 
 TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
 {
+    // a name longer than the field shows; one of more bytes than the
+    // report keeps (each accented letter is two)
+    const std::string longName = std::string(70, 'n') + ".csv";
+    const std::string longFile =
+        "field 1 File\nfield 3 " + longName + "\nfield 4 Separated values\nkey F10\n";
+    std::string accented;
+    for (int i = 0; i < 130; ++i)
+        accented += "\xC3\xA9";
+    const std::string accentedFile = "field 1 File\nkey Enter\nfield 3 " + accented +
+                                     ".csv\nfield 4 Separated values\nkey F10\nkey Esc\n";
     const struct {
         const char* script;
         int opens;
@@ -883,6 +893,8 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
         {"field 1 File\nkey Enter\nfield 3 dlg.xls\nfield 4 Workbook\nkey F10\nkey Esc\n", 0,
          "dlg.xls", "must carry the extension"},
         {"field 1 File\nkey Enter\nfield 3 \nkey F10\nkey Esc\n", 0, nullptr, "file name is empty"},
+        {longFile.c_str(), 1, longName.c_str(), nullptr},
+        {accentedFile.c_str(), 0, nullptr, "longer than the 259 bytes"},
         {"key Esc\n", 0, nullptr, nullptr},
     };
     for (const auto& c : cases) {
