@@ -488,7 +488,8 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     };
     const std::string body(800, 'x');
     // The run writes the accounts of a batch's ledger lines as its sales
-    // reach them: about 40 writes a batch over 18 of the chart's accounts.
+    // reach them: about 40 writes a batch of 50 sales over 18 of the
+    // chart's accounts (in a transaction of fewer sales, fewer).
     constexpr int kAccounts = 26, kAccountsWritten = 18, kAccountWrites = 40;
     const auto bindBody = [&](sqlite3_stmt* p, int at, int bytes) {
         sqlite3_bind_blob(p, at, body.data(), bytes, SQLITE_STATIC);
@@ -638,7 +639,7 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
             sqlite3_bind_double(mergeLedger, 3, amount);
             step(mergeLedger);
         }
-        for (int k = 0; k < kAccountWrites; ++k) {
+        for (int k = 0; k < std::max(1, kAccountWrites * perCommit / 50); ++k) {
             sqlite3_bind_text(writeAccount, 1, std::to_string(11000 + k % kAccountsWritten).c_str(),
                               -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(writeAccount, 2, batchSales);
@@ -855,12 +856,15 @@ struct RawPgRun {
 // The run's work per sale, as a program of its own would do it: the next
 // sale by date, the sale locked and read again, its lines and open items,
 // its products and customer read, the products written, the product and
-// customer history added to (one statement each), the customer written and
-// the sale marked; every tenth sale first copies its five lines from its
-// register. The sales and products are the filling's (a customer for every
-// five sales, a product for every ten). The ledger lines are summed in the
-// transaction and written at its end, merged by account, with each
-// account's totals, as the run writes its ledger once a batch.
+// customer history added to (one statement each), each line's activity
+// record added, the customer and the company's counter written and the
+// sale marked; an invoice on account also writes its open item and its
+// payments back and adds its numbered customer history header and detail;
+// every tenth sale first copies its five lines from its register. Each
+// table has as many indexes as the run's data file has keys. The sales and products are the
+// filling's (a customer for every five sales, a product for every ten). The ledger lines are summed
+// in the transaction and written at its end, merged by account, with each account's totals, as the
+// run writes its ledger once a batch, and about 40 account writes a batch of 50 sales.
 RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int perCommit)
 {
     RawPg pg(uri);
@@ -885,7 +889,39 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
         "CREATE TABLE history(code text, year int, sales float8, cost float8, body bytea,"
         "  PRIMARY KEY(code, year));"
         "CREATE TABLE custhistory(code text, year int, sales float8, cost float8, body bytea,"
-        "  PRIMARY KEY(code, year));");
+        "  PRIMARY KEY(code, year));"
+        "CREATE TABLE activity(product text, invoice text, n int, qty float8, amount float8,"
+        "  body bytea, PRIMARY KEY(product, invoice, n));"
+        "CREATE TABLE openpay(customer text, invoice text, amount float8, body bytea,"
+        "  PRIMARY KEY(customer, invoice));"
+        "CREATE TABLE custinvoice(code text, n int, invoice text, body bytea, PRIMARY KEY(code, "
+        "n));"
+        "CREATE TABLE custinvoiceline(code text, n int, invoice text, body bytea,"
+        "  PRIMARY KEY(code, n));"
+        "CREATE TABLE counter(name text PRIMARY KEY, value int, body bytea);");
+    // As many indexes on each table as the run's data file has keys.
+    pg.Exec(
+        "CREATE INDEX ON sale((customer || invoice)); CREATE INDEX ON sale((invoice || customer));"
+        "CREATE INDEX ON sale(customer); CREATE INDEX ON sale(('D' || invoice));"
+        "CREATE INDEX ON sale(('T' || invoice));"
+        "CREATE INDEX ON line((item || invoice || n));"
+        "CREATE INDEX ON openitem((invoice || customer)); CREATE INDEX ON openitem(status);"
+        "CREATE INDEX ON openpay((invoice || customer)); CREATE INDEX ON openpay(('O' || "
+        "customer)); CREATE INDEX ON openpay(('P' || invoice));"
+        "CREATE INDEX ON activity((invoice || n || product));"
+        "CREATE INDEX ON activity(('S' || invoice || product));"
+        "CREATE INDEX ON activity((n || product || invoice));"
+        "CREATE INDEX ON custinvoice((invoice || code)); CREATE INDEX ON custinvoice((code || "
+        "invoice));"
+        "CREATE INDEX ON custinvoiceline((invoice || code));"
+        "CREATE INDEX ON account(('T' || number)); CREATE INDEX ON account(('G' || number));"
+        "CREATE INDEX ON account(('R' || number)); CREATE INDEX ON ledger((side || account))");
+    for (const char* letter : {"A", "B", "C", "D", "E", "F", "G", "H"}) {
+        const std::string l = letter;
+        pg.Exec("CREATE INDEX ON product(('" + l + "' || code))");
+        if (l < "G")
+            pg.Exec("CREATE INDEX ON customer(('" + l + "' || code))");
+    }
     const int sales = size.sales, customers = std::max(1, size.customers),
               products = std::max(2, size.products);
     const auto code = [](char kind, int n) {
@@ -918,7 +954,20 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
         std::to_string(customers - 1) +
         ") n;"
         "INSERT INTO account SELECT n, 0, 0, decode(repeat('61', 569), 'hex') FROM"
-        " unnest(ARRAY['11021', '4101', '5101', '11071']) n");
+        " unnest(ARRAY['11021', '4101', '5101', '11071']) n;"
+        "INSERT INTO account SELECT (11000 + n)::text, 0, 0, decode(repeat('61', 569), 'hex')"
+        " FROM generate_series(0, 17) n;"
+        "INSERT INTO counter VALUES('POS', 0, decode(repeat('00', 360), 'hex'))");
+    // What a customer owes on account: an open item and its payments.
+    pg.Prepare("putopen",
+               "INSERT INTO openitem VALUES($1, $2, 'O', decode(repeat('6f', 124), 'hex'))");
+    pg.Prepare("putpay", "INSERT INTO openpay VALUES($1, $2, 0, decode(repeat('70', 123), 'hex'))");
+    for (int i = 4; i < sales; i += 10) {
+        char invoice[11];
+        std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + i);
+        pg.Do("putopen", {code('C', i % customers), invoice});
+        pg.Do("putpay", {code('C', i % customers), invoice});
+    }
     pg.Exec("COMMIT");
 
     pg.Prepare("readsale",
@@ -950,6 +999,18 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
                " ON CONFLICT(account, side) DO UPDATE SET amount = ledger.amount + $3");
     pg.Prepare("writeaccount",
                "UPDATE account SET debit = debit + $2, credit = credit + $3 WHERE number = $1");
+    pg.Prepare("writeopen", "UPDATE openitem SET body = body WHERE customer = $1 AND invoice = $2");
+    pg.Prepare("writepay",
+               "UPDATE openpay SET amount = amount + 0 WHERE customer = $1 AND invoice = $2");
+    pg.Prepare("addactivity",
+               "INSERT INTO activity VALUES($1, $2, $3, $4, $5, decode(repeat('00', 175), 'hex'))");
+    pg.Prepare("addcustinvoice",
+               "INSERT INTO custinvoice VALUES($1, (SELECT count(*) FROM custinvoice WHERE code ="
+               " $1) + 1, $2, decode(repeat('00', 157), 'hex'))");
+    pg.Prepare("addcustinvoiceline",
+               "INSERT INTO custinvoiceline VALUES($1, (SELECT count(*) FROM custinvoiceline"
+               " WHERE code = $1) + 1, $2, decode(repeat('00', 125), 'hex'))");
+    pg.Prepare("writecounter", "UPDATE counter SET value = value + 1 WHERE name = 'POS'");
     pg.Prepare("begin", "BEGIN");
     pg.Prepare("commit", "COMMIT");
 
@@ -965,6 +1026,10 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
                                    std::to_string(side[0] == 'C' ? ledger[a] : 0.0)});
             ledger[a] = 0.0;
         }
+        // the rest of a batch's account writes (about 40 a batch of 50 sales
+        // in all, fewer in a smaller one)
+        for (int k = 0; k < 36 * perCommit / 50; ++k)
+            pg.Do("writeaccount", {std::to_string(11000 + k % 18), "0", "0"});
         pg.Do("commit", {});
     };
     const long tripsBefore = gRoundTrips;
@@ -994,6 +1059,11 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
         }
         PGresult* lines = pg.Run("readlines", {invoice});
         pg.Do("readopen", {customer, invoice});
+        const bool onAccount = (std::atoi(invoice.c_str() + 1) - 1) % 10 == 4;
+        if (onAccount) {
+            pg.Do("writeopen", {customer, invoice});
+            pg.Do("writepay", {customer, invoice});
+        }
         double total = 0.0, cost = 0.0;
         for (int k = 0; k < PQntuples(lines); ++k)
             pg.Do("readproduct", {PQgetvalue(lines, k, 0)});
@@ -1008,12 +1078,19 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
             const double amount = std::atof(PQgetvalue(lines, k, 2));
             pg.Do("addhistory",
                   {PQgetvalue(lines, k, 0), std::to_string(amount), std::to_string(4.0 * qty)});
+            pg.Do("addactivity", {PQgetvalue(lines, k, 0), invoice, std::to_string(k + 1),
+                                  std::to_string(qty), std::to_string(amount)});
             total += amount;
             cost += 4.0 * qty;
         }
         PQclear(lines);
         pg.Do("addcusthistory", {customer, std::to_string(total), std::to_string(cost)});
         pg.Do("writecustomer", {customer});
+        if (onAccount) {
+            pg.Do("addcustinvoice", {customer, invoice});
+            pg.Do("addcustinvoiceline", {customer, invoice});
+        }
+        pg.Do("writecounter", {});
         pg.Do("marksale", {invoice});
         ledger[0] += total;
         ledger[1] += total;
