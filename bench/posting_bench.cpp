@@ -16,24 +16,33 @@
 //   memory of the process (what it used when the run began, its peak while
 //   the run went and what it used at its end; run it once per size to
 //   compare sizes);
-// - raw SQLite doing the same writes with prepared statements: the sales
-//   check's read pass (every sale and its lines, each customer and each
-//   item its lines name looked up once), then
-//   per sale the sale read and marked posted, its lines (copied from its
-//   register first for every tenth sale), its open items looked for, each
-//   product line's product read and written back and its period history
-//   added in, the customer read and written back, its statistics added in
-//   and the invoice's numbered customer history record added; per batch
-//   the batch's ledger lines merged by account and side and the run's
-//   journal entry. In transactions of 50 sales (the run's batches) synced
-//   to the disk (synchronous=FULL, durable as the run's batches are) in one
+// - raw SQLite doing the same writes with prepared statements, each table
+//   with as many indexes as the run's data file it stands for has keys and
+//   rows as long as its records: the sales check's read pass (every sale
+//   and its lines, each customer and each item its lines name looked up
+//   once), then per sale the sale read and marked posted, its lines
+//   (copied from its register first for every tenth sale), its open items
+//   looked for, each product line's product read and written back, its
+//   period history added in and its activity record added, the customer
+//   read and written back and its statistics added in, the company's
+//   counter written; an invoice on account also writes back its open item
+//   and its payments' record and adds its numbered customer history header
+//   and detail. Per batch the batch's ledger lines merged by account and
+//   side, about 40 writes of the chart's accounts and the run's journal
+//   entry. In transactions of 50 sales (the run's batches) synced to the
+//   disk (synchronous=FULL, durable as the run's batches are) in one
 //   database and in one database per data file (each table in a database
-//   of its own, as the run's files are: a sync per database written at each
+//   of its own, as the run's files are, but for two pairs and the ledger's
+//   three files that share one: a sync per database written at each
 //   commit), and not synced (synchronous=NORMAL); up to 20,000 sales also
 //   one transaction per sale, synced or not.
 // Prints each one's time, sales per second, processor time and syncs per
 // transaction, the ratios of the run to each, and last the program's run
 // against the raw side of one database per data file.
+//
+// Given a folder, the bench works in it and keeps it (the companies and
+// the program's run's work folder); else in one of its own, removed at its
+// end.
 //
 // With --server URI the companies' data files are on that PostgreSQL server
 // (schemas pbench, pbench_program) and the raw side is libpq doing the
@@ -298,8 +307,9 @@ struct RawRun {
     long commits = 0;
 };
 
-// The raw tables; with `perFile` each in a database of its own (attached:
-// a transaction that writes several commits each, synced on its own). The
+// The raw tables; with `perFile` each in a database of its own but for a
+// few that share one (attached: a transaction that writes several commits
+// each, synced on its own). The
 // rows are those of the run's store (host::AddManySales): a product for
 // every ten sales, a customer for every five, five lines a sale, every
 // tenth sale's lines still at its register; the bodies are as long as the
@@ -307,24 +317,98 @@ struct RawRun {
 RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perCommit, bool synced,
                  bool perFile)
 {
-    const char* const tables[][2] = {
-        {"sale", "(invoice TEXT PRIMARY KEY, flags INT, customer TEXT, body BLOB)"},
+    // Each table has as many keys as the run's data file it stands for
+    // (its primary key the first); a further key is a column of the row,
+    // made from its fields at the width the file's key takes, with an
+    // index of its own. The bodies are as long as the file's records.
+    struct Table {
+        const char* name;
+        const char* columns;
+        int width;                      // of each further key
+        std::vector<const char*> keys;  // what each further key holds
+    };
+    const Table tables[] = {
+        // the sales header: seven keys
+        {"sale",
+         "invoice TEXT PRIMARY KEY, flags INT, customer TEXT, body BLOB",
+         16,
+         {"customer || invoice", "invoice || customer", "substr(invoice, 6) || customer",
+          "customer", "'D' || invoice", "'T' || invoice"}},
+        // the sales lines: two
         {"line",
-         "(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
-         "PRIMARY KEY(invoice, n))"},
+         "invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
+         "PRIMARY KEY(invoice, n)",
+         34,
+         {"item || invoice || n"}},
+        // the register's detail file, a plain file the run only reads
         {"reg",
-         "(invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
-         "PRIMARY KEY(invoice, n))"},
-        {"product", "(code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB)"},
+         "invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
+         "PRIMARY KEY(invoice, n)",
+         0,
+         {}},
+        // products: nine
+        {"product",
+         "code TEXT PRIMARY KEY, qty REAL, value REAL, body BLOB",
+         13,
+         {"substr(code, 7) || code", "substr(code, 6) || code", "substr(code, 5) || code",
+          "substr(code, 4) || code", "'V' || code", "'C' || code", "'B' || code", "'L' || code"}},
+        // a product's period history: one
         {"history",
-         "(code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year))"},
-        {"customer", "(code TEXT PRIMARY KEY, sales REAL, count INT, body BLOB)"},
+         "code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year)",
+         0,
+         {}},
+        // a product's activity, a record a product line: four
+        {"activity",
+         "product TEXT, invoice TEXT, n INT, qty REAL, amount REAL, body BLOB, "
+         "PRIMARY KEY(product, invoice, n)",
+         16,
+         {"invoice || n || product", "'S' || invoice || product", "n || product || invoice"}},
+        // customers: seven
+        {"customer",
+         "code TEXT PRIMARY KEY, sales REAL, count INT, body BLOB",
+         14,
+         {"substr(code, 7) || code", "substr(code, 6) || code", "substr(code, 5) || code",
+          "'Z' || code", "'N' || code", "'T' || code"}},
+        // a customer's period statistics: one
         {"custstat",
-         "(code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year))"},
-        {"openitem", "(customer TEXT, invoice TEXT, body BLOB, PRIMARY KEY(customer, invoice))"},
-        {"custhist", "(code TEXT, n INT, invoice TEXT, body BLOB, PRIMARY KEY(code, n))"},
-        {"ledger", "(account TEXT, side TEXT, amount REAL, body BLOB, PRIMARY KEY(account, side))"},
-        {"journal", "(code TEXT PRIMARY KEY, debit REAL, body BLOB)"},
+         "code TEXT, year INT, sales REAL, cost REAL, body BLOB, PRIMARY KEY(code, year)",
+         0,
+         {}},
+        // open items (three) and their payments (four)
+        {"openitem",
+         "customer TEXT, invoice TEXT, amount REAL, body BLOB, PRIMARY KEY(customer, invoice)",
+         14,
+         {"invoice || customer", "'O' || customer || invoice"}},
+        {"openpay",
+         "customer TEXT, invoice TEXT, amount REAL, body BLOB, PRIMARY KEY(customer, invoice)",
+         21,
+         {"invoice || customer", "'O' || customer || invoice", "'P' || invoice"}},
+        // an open-item invoice's numbered customer history: its header
+        // (three) and its detail (two)
+        {"custhist",
+         "code TEXT, n INT, invoice TEXT, body BLOB, PRIMARY KEY(code, n)",
+         19,
+         {"invoice || code", "code || invoice"}},
+        {"custhistline",
+         "code TEXT, n INT, invoice TEXT, body BLOB, PRIMARY KEY(code, n)",
+         22,
+         {"invoice || code"}},
+        // the company's counters: one
+        {"counter", "name TEXT PRIMARY KEY, value INT, body BLOB", 0, {}},
+        // the chart of accounts: four
+        {"account",
+         "number TEXT PRIMARY KEY, debit REAL, credit REAL, body BLOB",
+         17,
+         {"'T' || number", "'G' || number", "'R' || number"}},
+        // the run's ledger lines (two) and its journal entry (three)
+        {"ledger",
+         "account TEXT, side TEXT, amount REAL, body BLOB, PRIMARY KEY(account, side)",
+         40,
+         {"side || account"}},
+        {"journal",
+         "code TEXT PRIMARY KEY, debit REAL, body BLOB",
+         10,
+         {"'J' || code", "'D' || code"}},
     };
     const auto removeDb = [](const std::string& path) {
         fs::remove(path);
@@ -333,24 +417,56 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     };
     const std::string path = folder + "/raw.sqlite";
     removeDb(path);
-    for (const auto& t : tables)
-        removeDb(folder + "/raw-" + t[0] + ".sqlite");
+    for (const Table& t : tables)
+        removeDb(folder + "/raw-" + std::string(t.name) + ".sqlite");
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "raw database");
     const std::string mode = synced ? "journal_mode=WAL; PRAGMA synchronous=FULL;"
                                     : "journal_mode=WAL; PRAGMA synchronous=NORMAL;";
     sqlite3_exec(db, ("PRAGMA " + mode).c_str(), nullptr, nullptr, nullptr);
-    for (const auto& t : tables) {
+    // Each table in a database of its own but for those that share one:
+    // this SQLite attaches at most ten databases to one, and the main
+    // database holds the register's detail file (a plain file the run only
+    // reads) and the counters. An open item and its payments' record share
+    // one, so do the customer history's header and detail, and the chart's
+    // accounts, the ledger lines and the journal entry (written once a
+    // batch).
+    const auto FileOf = [](const std::string& name) -> std::string {
+        if (name == "reg" || name == "counter")
+            return "";
+        if (name == "openpay")
+            return "openitem";
+        if (name == "custhistline")
+            return "custhist";
+        if (name == "ledger" || name == "journal")
+            return "account";
+        return name;
+    };
+    std::unordered_set<std::string> attached;
+    for (const Table& t : tables) {
+        const std::string file = perFile ? FileOf(t.name) : "";
+        const std::string schema = file.empty() ? "" : file + ".";
         std::string sql;
-        // (the register's detail file is a plain file the run only reads:
-        // in the main database, which holds nothing else)
-        if (perFile && std::strcmp(t[0], "reg") != 0) {
-            sql = "ATTACH '" + folder + "/raw-" + t[0] + ".sqlite' AS " + t[0] + "; PRAGMA " +
-                  t[0] + "." + mode + " CREATE TABLE " + t[0] + "." + t[0] + t[1] + ";";
-        } else {
-            sql = std::string("CREATE TABLE ") + t[0] + t[1] + ";";
-        }
-        Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "raw tables");
+        if (!file.empty() && attached.insert(file).second)
+            sql = "ATTACH '" + folder + "/raw-" + file + ".sqlite' AS " + file + "; PRAGMA " +
+                  file + ".journal_mode=WAL; PRAGMA " + file +
+                  ".synchronous=" + (synced ? "FULL;" : "NORMAL;");
+        // (the further keys' columns before a primary key of several fields)
+        std::string columns = t.columns;
+        const std::size_t primary = columns.find(", PRIMARY KEY(");
+        const std::string constraint =
+            primary == std::string::npos ? std::string() : columns.substr(primary);
+        columns = columns.substr(0, primary);
+        const std::string width = std::to_string(t.width);
+        for (std::size_t k = 0; k < t.keys.size(); ++k)
+            columns += ", k" + std::to_string(k + 1) + " TEXT AS (printf('%-" + width + "." +
+                       width + "s', " + t.keys[k] + ")) STORED";
+        sql += "CREATE TABLE " + schema + t.name + "(" + columns + constraint;
+        sql += ");";
+        for (std::size_t k = 0; k < t.keys.size(); ++k)
+            sql += "CREATE INDEX " + schema + t.name + "_k" + std::to_string(k + 1) + " ON " +
+                   t.name + "(k" + std::to_string(k + 1) + ");";
+        Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sql.c_str());
     }
     const int sales = size.sales, customers = std::max(1, size.customers),
               products = std::max(2, size.products);
@@ -371,6 +487,10 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         sqlite3_finalize(p);
     };
     const std::string body(800, 'x');
+    // The run writes the accounts of a batch's ledger lines as its sales
+    // reach them: about 40 writes a batch of 50 sales over 18 of the
+    // chart's accounts (in a transaction of fewer sales, fewer).
+    constexpr int kAccounts = 26, kAccountsWritten = 18, kAccountWrites = 40;
     const auto bindBody = [&](sqlite3_stmt* p, int at, int bytes) {
         sqlite3_bind_blob(p, at, body.data(), bytes, SQLITE_STATIC);
     };
@@ -398,12 +518,13 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         // A sale's lines as the store's day rings them: a return one, a sale
         // with a service and a billing code seven, the others five; the
         // lines of every tenth sale wait at its register. What a customer
-        // owes on account is an open item.
-        sqlite3_stmt *line = nullptr, *reg = nullptr, *open = nullptr;
+        // owes on account is an open item with its payments' record.
+        sqlite3_stmt *line = nullptr, *reg = nullptr, *open = nullptr, *pay = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO line VALUES(?1, ?2, ?3, ?4, ?5, ?6)", -1, &line,
                            nullptr);
         sqlite3_prepare_v2(db, "INSERT INTO reg VALUES(?1, ?2, ?3, ?4, ?5, ?6)", -1, &reg, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO openitem VALUES(?1, ?2, ?3)", -1, &open, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO openitem VALUES(?1, ?2, 0, ?3)", -1, &open, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO openpay VALUES(?1, ?2, 0, ?3)", -1, &pay, nullptr);
         for (int i = 0; i < sales; ++i) {
             const int kind = i % 10, count = kind == 5 ? 1 : kind == 7 ? 7 : 5;
             sqlite3_stmt* p = kind == 9 ? reg : line;
@@ -423,28 +544,46 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
             if (kind == 4) {
                 sqlite3_bind_text(open, 1, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(open, 2, invoices[i].c_str(), -1, SQLITE_STATIC);
-                bindBody(open, 3, 120);
+                bindBody(open, 3, 124);
                 sqlite3_step(open);
                 sqlite3_reset(open);
+                sqlite3_bind_text(pay, 1, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(pay, 2, invoices[i].c_str(), -1, SQLITE_STATIC);
+                bindBody(pay, 3, 123);
+                sqlite3_step(pay);
+                sqlite3_reset(pay);
             }
         }
         sqlite3_finalize(line);
         sqlite3_finalize(reg);
         sqlite3_finalize(open);
+        sqlite3_finalize(pay);
     }
-    sqlite3_exec(db, "INSERT INTO journal VALUES('POS', 0, zeroblob(79))", nullptr, nullptr,
-                 nullptr);
+    // The chart's accounts, the company's counters, the run's journal.
+    fill("INSERT INTO account VALUES(?1, 0, 0, ?2)", kAccounts, [&](sqlite3_stmt* p, int n) {
+        sqlite3_bind_text(p, 1, std::to_string(11000 + n).c_str(), -1, SQLITE_TRANSIENT);
+        bindBody(p, 2, 569);
+    });
+    sqlite3_exec(db,
+                 "INSERT INTO counter VALUES('POS', 0, zeroblob(360));"
+                 "INSERT INTO journal VALUES('POS', 0, zeroblob(79))",
+                 nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 
     // What the run does per sale: the sale read and its lines (copied from
-    // its register first when they are there), its open items looked for,
-    // each line's product read and written back and its history added in,
-    // the customer read and written back and its statistics added in, the
-    // sale marked posted. Per batch: the batch's ledger lines, merged by
-    // account and side, and the run's journal entry.
+    // its register first when they are there), its open items looked for
+    // (an invoice on account: its open item and payments' record written
+    // back, its numbered customer history header and detail added), each
+    // product line's product read and written back, its history added in
+    // and its activity record added, the customer read and written back
+    // and its statistics added in, the company's counter written, the sale
+    // marked posted. Per batch: the batch's ledger lines, merged by account
+    // and side, its accounts written and the run's journal entry.
     sqlite3_stmt *checkSales, *checkLines, *checkRegister, *checkCustomer, *checkItem, *readSale,
-        *copyLines, *readLines, *readOpen, *readProduct, *writeProduct, *addHistory, *readCustomer,
-        *writeCustomer, *addStat, *addCustomerHistory, *markSale, *mergeLedger, *writeJournal;
+        *copyLines, *readLines, *readOpen, *writeOpen, *writePay, *readProduct, *writeProduct,
+        *addHistory, *addActivity, *readCustomer, *writeCustomer, *addStat, *addCustomerHistory,
+        *addCustomerHistoryLine, *writeCounter, *markSale, *mergeLedger, *writeAccount,
+        *writeJournal;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&checkSales, "SELECT invoice, flags, customer, body FROM sale ORDER BY invoice"},
         {&checkLines, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n"},
@@ -455,24 +594,33 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
          "SELECT invoice, flags, customer, body FROM sale WHERE invoice > ?1 ORDER BY invoice "
          "LIMIT 1"},
         {&copyLines, "INSERT OR IGNORE INTO line SELECT * FROM reg WHERE invoice = ?1"},
-        {&readLines, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n"},
+        {&readLines, "SELECT item, qty, amount, body, n FROM line WHERE invoice = ?1 ORDER BY n"},
         {&readOpen, "SELECT body FROM openitem WHERE customer = ?1 AND invoice = ?2"},
+        {&writeOpen,
+         "UPDATE openitem SET amount = amount + ?3, body = ?4 WHERE customer = ?1 AND invoice = "
+         "?2"},
+        {&writePay,
+         "UPDATE openpay SET amount = amount + ?3, body = ?4 WHERE customer = ?1 AND invoice = ?2"},
         {&readProduct, "SELECT qty, value, body FROM product WHERE code = ?1"},
         {&writeProduct, "UPDATE product SET qty = qty - ?2, value = value - ?3 WHERE code = ?1"},
         {&addHistory,
          "INSERT INTO history VALUES(?1, 2026, ?2, ?3, zeroblob(227)) ON CONFLICT(code, year)"
          " DO UPDATE SET sales = sales + ?2, cost = cost + ?3"},
+        {&addActivity, "INSERT INTO activity VALUES(?1, ?2, ?3, ?4, ?5, zeroblob(175))"},
         {&readCustomer, "SELECT sales, count, body FROM customer WHERE code = ?1"},
         {&writeCustomer,
          "UPDATE customer SET sales = sales + ?2, count = count + 1 WHERE code = ?1"},
         {&addStat,
          "INSERT INTO custstat VALUES(?1, 2026, ?2, ?3, zeroblob(223)) ON CONFLICT(code, year)"
          " DO UPDATE SET sales = sales + ?2, cost = cost + ?3"},
-        {&addCustomerHistory, "INSERT INTO custhist VALUES(?1, ?2, ?3, zeroblob(211))"},
+        {&addCustomerHistory, "INSERT INTO custhist VALUES(?1, ?2, ?3, zeroblob(157))"},
+        {&addCustomerHistoryLine, "INSERT INTO custhistline VALUES(?1, ?2, ?3, zeroblob(125))"},
+        {&writeCounter, "UPDATE counter SET value = value + 1 WHERE name = 'POS'"},
         {&markSale, "UPDATE sale SET flags = flags | 2 WHERE invoice = ?1"},
         {&mergeLedger,
          "INSERT INTO ledger VALUES(?1, ?2, ?3, zeroblob(84)) ON CONFLICT(account, side)"
          " DO UPDATE SET amount = amount + ?3"},
+        {&writeAccount, "UPDATE account SET debit = debit + ?2 WHERE number = ?1"},
         {&writeJournal, "UPDATE journal SET debit = debit + ?1 WHERE code = 'POS'"},
     };
     for (const auto& [statement, sql] : statements)
@@ -490,6 +638,12 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
             sqlite3_bind_text(mergeLedger, 2, side, -1, SQLITE_STATIC);
             sqlite3_bind_double(mergeLedger, 3, amount);
             step(mergeLedger);
+        }
+        for (int k = 0; k < std::max(1, kAccountWrites * perCommit / 50); ++k) {
+            sqlite3_bind_text(writeAccount, 1, std::to_string(11000 + k % kAccountsWritten).c_str(),
+                              -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(writeAccount, 2, batchSales);
+            step(writeAccount);
         }
         sqlite3_bind_double(writeJournal, 1, batchSales + batchCost);
         step(writeJournal);
@@ -559,6 +713,15 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         sqlite3_bind_text(readOpen, 1, customer, -1, SQLITE_STATIC);
         sqlite3_bind_text(readOpen, 2, invoice, -1, SQLITE_STATIC);
         step(readOpen);
+        const bool onAccount = (std::atoi(invoice + 1) - 1) % 10 == 4;
+        if (onAccount)
+            for (sqlite3_stmt* write : {writeOpen, writePay}) {
+                sqlite3_bind_text(write, 1, customer, -1, SQLITE_STATIC);
+                sqlite3_bind_text(write, 2, invoice, -1, SQLITE_STATIC);
+                sqlite3_bind_double(write, 3, 0.0);
+                bindBody(write, 4, write == writeOpen ? 124 : 123);
+                step(write);
+            }
         sqlite3_bind_text(readLines, 1, invoice, -1, SQLITE_STATIC);
         double total = 0.0, cost = 0.0;
         while (sqlite3_step(readLines) == SQLITE_ROW) {
@@ -581,6 +744,12 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
             sqlite3_bind_double(addHistory, 2, amount);
             sqlite3_bind_double(addHistory, 3, 4.0 * qty);
             step(addHistory);
+            sqlite3_bind_text(addActivity, 1, item, -1, SQLITE_STATIC);
+            sqlite3_bind_text(addActivity, 2, invoice, -1, SQLITE_STATIC);
+            sqlite3_bind_int(addActivity, 3, sqlite3_column_int(readLines, 4));
+            sqlite3_bind_double(addActivity, 4, qty);
+            sqlite3_bind_double(addActivity, 5, amount);
+            step(addActivity);
         }
         sqlite3_reset(readLines);
         sqlite3_bind_text(readCustomer, 1, customer, -1, SQLITE_STATIC);
@@ -588,11 +757,15 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         if (sqlite3_step(readCustomer) == SQLITE_ROW)
             count = sqlite3_column_int(readCustomer, 1);
         sqlite3_reset(readCustomer);
-        // the invoice's numbered customer history record
-        sqlite3_bind_text(addCustomerHistory, 1, customer, -1, SQLITE_STATIC);
-        sqlite3_bind_int(addCustomerHistory, 2, count + 1);
-        sqlite3_bind_text(addCustomerHistory, 3, invoice, -1, SQLITE_STATIC);
-        step(addCustomerHistory);
+        // an invoice on account: its numbered customer history records
+        if (onAccount)
+            for (sqlite3_stmt* add : {addCustomerHistory, addCustomerHistoryLine}) {
+                sqlite3_bind_text(add, 1, customer, -1, SQLITE_STATIC);
+                sqlite3_bind_int(add, 2, count + 1);
+                sqlite3_bind_text(add, 3, invoice, -1, SQLITE_STATIC);
+                step(add);
+            }
+        step(writeCounter);
         sqlite3_bind_text(writeCustomer, 1, customer, -1, SQLITE_STATIC);
         sqlite3_bind_double(writeCustomer, 2, total);
         step(writeCustomer);
@@ -627,8 +800,8 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     run.processor = ProcessorSeconds() - processorBegan;
     run.syncs = benchsync::Count() - syncsBefore;
     removeDb(path);
-    for (const auto& t : tables)
-        removeDb(folder + "/raw-" + t[0] + ".sqlite");
+    for (const Table& t : tables)
+        removeDb(folder + "/raw-" + std::string(t.name) + ".sqlite");
     return run;
 }
 
@@ -683,12 +856,15 @@ struct RawPgRun {
 // The run's work per sale, as a program of its own would do it: the next
 // sale by date, the sale locked and read again, its lines and open items,
 // its products and customer read, the products written, the product and
-// customer history added to (one statement each), the customer written and
-// the sale marked; every tenth sale first copies its five lines from its
-// register. The sales and products are the filling's (a customer for every
-// five sales, a product for every ten). The ledger lines are summed in the
-// transaction and written at its end, merged by account, with each
-// account's totals, as the run writes its ledger once a batch.
+// customer history added to (one statement each), each line's activity
+// record added, the customer and the company's counter written and the
+// sale marked; an invoice on account also writes its open item and its
+// payments back and adds its numbered customer history header and detail;
+// every tenth sale first copies its five lines from its register. Each
+// table has as many indexes as the run's data file has keys. The sales and products are the
+// filling's (a customer for every five sales, a product for every ten). The ledger lines are summed
+// in the transaction and written at its end, merged by account, with each account's totals, as the
+// run writes its ledger once a batch, and about 40 account writes a batch of 50 sales.
 RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int perCommit)
 {
     RawPg pg(uri);
@@ -713,7 +889,39 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
         "CREATE TABLE history(code text, year int, sales float8, cost float8, body bytea,"
         "  PRIMARY KEY(code, year));"
         "CREATE TABLE custhistory(code text, year int, sales float8, cost float8, body bytea,"
-        "  PRIMARY KEY(code, year));");
+        "  PRIMARY KEY(code, year));"
+        "CREATE TABLE activity(product text, invoice text, n int, qty float8, amount float8,"
+        "  body bytea, PRIMARY KEY(product, invoice, n));"
+        "CREATE TABLE openpay(customer text, invoice text, amount float8, body bytea,"
+        "  PRIMARY KEY(customer, invoice));"
+        "CREATE TABLE custinvoice(code text, n int, invoice text, body bytea, PRIMARY KEY(code, "
+        "n));"
+        "CREATE TABLE custinvoiceline(code text, n int, invoice text, body bytea,"
+        "  PRIMARY KEY(code, n));"
+        "CREATE TABLE counter(name text PRIMARY KEY, value int, body bytea);");
+    // As many indexes on each table as the run's data file has keys.
+    pg.Exec(
+        "CREATE INDEX ON sale((customer || invoice)); CREATE INDEX ON sale((invoice || customer));"
+        "CREATE INDEX ON sale(customer); CREATE INDEX ON sale(('D' || invoice));"
+        "CREATE INDEX ON sale(('T' || invoice));"
+        "CREATE INDEX ON line((item || invoice || n));"
+        "CREATE INDEX ON openitem((invoice || customer)); CREATE INDEX ON openitem(status);"
+        "CREATE INDEX ON openpay((invoice || customer)); CREATE INDEX ON openpay(('O' || "
+        "customer)); CREATE INDEX ON openpay(('P' || invoice));"
+        "CREATE INDEX ON activity((invoice || n || product));"
+        "CREATE INDEX ON activity(('S' || invoice || product));"
+        "CREATE INDEX ON activity((n || product || invoice));"
+        "CREATE INDEX ON custinvoice((invoice || code)); CREATE INDEX ON custinvoice((code || "
+        "invoice));"
+        "CREATE INDEX ON custinvoiceline((invoice || code));"
+        "CREATE INDEX ON account(('T' || number)); CREATE INDEX ON account(('G' || number));"
+        "CREATE INDEX ON account(('R' || number)); CREATE INDEX ON ledger((side || account))");
+    for (const char* letter : {"A", "B", "C", "D", "E", "F", "G", "H"}) {
+        const std::string l = letter;
+        pg.Exec("CREATE INDEX ON product(('" + l + "' || code))");
+        if (l < "G")
+            pg.Exec("CREATE INDEX ON customer(('" + l + "' || code))");
+    }
     const int sales = size.sales, customers = std::max(1, size.customers),
               products = std::max(2, size.products);
     const auto code = [](char kind, int n) {
@@ -746,7 +954,20 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
         std::to_string(customers - 1) +
         ") n;"
         "INSERT INTO account SELECT n, 0, 0, decode(repeat('61', 569), 'hex') FROM"
-        " unnest(ARRAY['11021', '4101', '5101', '11071']) n");
+        " unnest(ARRAY['11021', '4101', '5101', '11071']) n;"
+        "INSERT INTO account SELECT (11000 + n)::text, 0, 0, decode(repeat('61', 569), 'hex')"
+        " FROM generate_series(0, 17) n;"
+        "INSERT INTO counter VALUES('POS', 0, decode(repeat('00', 360), 'hex'))");
+    // What a customer owes on account: an open item and its payments.
+    pg.Prepare("putopen",
+               "INSERT INTO openitem VALUES($1, $2, 'O', decode(repeat('6f', 124), 'hex'))");
+    pg.Prepare("putpay", "INSERT INTO openpay VALUES($1, $2, 0, decode(repeat('70', 123), 'hex'))");
+    for (int i = 4; i < sales; i += 10) {
+        char invoice[11];
+        std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + i);
+        pg.Do("putopen", {code('C', i % customers), invoice});
+        pg.Do("putpay", {code('C', i % customers), invoice});
+    }
     pg.Exec("COMMIT");
 
     pg.Prepare("readsale",
@@ -778,6 +999,18 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
                " ON CONFLICT(account, side) DO UPDATE SET amount = ledger.amount + $3");
     pg.Prepare("writeaccount",
                "UPDATE account SET debit = debit + $2, credit = credit + $3 WHERE number = $1");
+    pg.Prepare("writeopen", "UPDATE openitem SET body = body WHERE customer = $1 AND invoice = $2");
+    pg.Prepare("writepay",
+               "UPDATE openpay SET amount = amount + 0 WHERE customer = $1 AND invoice = $2");
+    pg.Prepare("addactivity",
+               "INSERT INTO activity VALUES($1, $2, $3, $4, $5, decode(repeat('00', 175), 'hex'))");
+    pg.Prepare("addcustinvoice",
+               "INSERT INTO custinvoice VALUES($1, (SELECT count(*) FROM custinvoice WHERE code ="
+               " $1) + 1, $2, decode(repeat('00', 157), 'hex'))");
+    pg.Prepare("addcustinvoiceline",
+               "INSERT INTO custinvoiceline VALUES($1, (SELECT count(*) FROM custinvoiceline"
+               " WHERE code = $1) + 1, $2, decode(repeat('00', 125), 'hex'))");
+    pg.Prepare("writecounter", "UPDATE counter SET value = value + 1 WHERE name = 'POS'");
     pg.Prepare("begin", "BEGIN");
     pg.Prepare("commit", "COMMIT");
 
@@ -793,6 +1026,10 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
                                    std::to_string(side[0] == 'C' ? ledger[a] : 0.0)});
             ledger[a] = 0.0;
         }
+        // the rest of a batch's account writes (about 40 a batch of 50 sales
+        // in all, fewer in a smaller one)
+        for (int k = 0; k < 36 * perCommit / 50; ++k)
+            pg.Do("writeaccount", {std::to_string(11000 + k % 18), "0", "0"});
         pg.Do("commit", {});
     };
     const long tripsBefore = gRoundTrips;
@@ -822,6 +1059,11 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
         }
         PGresult* lines = pg.Run("readlines", {invoice});
         pg.Do("readopen", {customer, invoice});
+        const bool onAccount = (std::atoi(invoice.c_str() + 1) - 1) % 10 == 4;
+        if (onAccount) {
+            pg.Do("writeopen", {customer, invoice});
+            pg.Do("writepay", {customer, invoice});
+        }
         double total = 0.0, cost = 0.0;
         for (int k = 0; k < PQntuples(lines); ++k)
             pg.Do("readproduct", {PQgetvalue(lines, k, 0)});
@@ -836,12 +1078,19 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
             const double amount = std::atof(PQgetvalue(lines, k, 2));
             pg.Do("addhistory",
                   {PQgetvalue(lines, k, 0), std::to_string(amount), std::to_string(4.0 * qty)});
+            pg.Do("addactivity", {PQgetvalue(lines, k, 0), invoice, std::to_string(k + 1),
+                                  std::to_string(qty), std::to_string(amount)});
             total += amount;
             cost += 4.0 * qty;
         }
         PQclear(lines);
         pg.Do("addcusthistory", {customer, std::to_string(total), std::to_string(cost)});
         pg.Do("writecustomer", {customer});
+        if (onAccount) {
+            pg.Do("addcustinvoice", {customer, invoice});
+            pg.Do("addcustinvoiceline", {customer, invoice});
+        }
+        pg.Do("writecounter", {});
         pg.Do("marksale", {invoice});
         ledger[0] += total;
         ledger[1] += total;
@@ -1179,7 +1428,8 @@ int main(int argc, char** argv)
         std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench CASCADE");
         RawPg(server).Exec("DROP SCHEMA IF EXISTS pbench_program CASCADE");
-        fs::remove_all(folder);
+        if (args.size() < 2)
+            fs::remove_all(folder);
         return 0;
     }
     RawRun perFile;
@@ -1205,6 +1455,7 @@ int main(int argc, char** argv)
             perFile.checkSeconds, perFile.checkProcessor);
     PrintProgramRun(programRun, sales, perFile.seconds, perFile.processor, "raw per file");
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
-    fs::remove_all(folder);
+    if (args.size() < 2)
+        fs::remove_all(folder);
     return 0;
 }
