@@ -55,6 +55,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "bench/bench_args.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1114,14 +1115,9 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args;
-    std::string server;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--server" && i + 1 < argc)
-            server = argv[++i];
-        else
-            args.emplace_back(argv[i]);
-    }
+    const BenchArgs parsed = ParseBenchArgs(argc, argv);
+    const std::vector<std::string>& args = parsed.positional;
+    const std::string& server = parsed.server;
     const int sales = args.size() > 0 ? std::atoi(args[0].c_str()) : 10000;
     const std::string folder = args.size() > 1 ? args[1]
                                                : fs::temp_directory_path().string() +

@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "bench/bench_args.h"
 
 #include <algorithm>
 #include <chrono>
@@ -649,14 +650,9 @@ void measure(const std::string& dir, int n, int ntx, const char* rawName, Raw& r
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args;
-    std::string server;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--server" && i + 1 < argc)
-            server = argv[++i];
-        else
-            args.emplace_back(argv[i]);
-    }
+    const BenchArgs parsed = ParseBenchArgs(argc, argv);
+    const std::vector<std::string>& args = parsed.positional;
+    const std::string& server = parsed.server;
     const int n = args.size() > 0 ? std::atoi(args[0].c_str()) : 100000;
     std::string dir = args.size() > 1 ? args[1] : "/tmp";
     const int ntx = args.size() > 2 ? std::atoi(args[2].c_str()) : 5000;

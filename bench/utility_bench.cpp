@@ -16,6 +16,7 @@
 //   utility_bench [records] [folder] [--server URI]
 #include <libpq-fe.h>
 #include <unistd.h>
+#include "bench/bench_args.h"
 
 #include <chrono>
 #include <cstdio>
@@ -69,14 +70,9 @@ void OnServer(const std::string& uri, const std::string& statement)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args;
-    std::string server;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--server" && i + 1 < argc)
-            server = argv[++i];
-        else
-            args.emplace_back(argv[i]);
-    }
+    const BenchArgs parsed = ParseBenchArgs(argc, argv);
+    const std::vector<std::string>& args = parsed.positional;
+    const std::string& server = parsed.server;
     const long records = args.size() > 0 ? std::atol(args[0].c_str()) : 100000;
     const std::string folder = args.size() > 1 ? args[1]
                                                : fs::temp_directory_path().string() +

@@ -1,0 +1,26 @@
+// A bench's command line: its positional arguments in order, and the
+// PostgreSQL server `--server URI` names (empty: the files are local).
+#ifndef BWPS_BENCH_ARGS_H
+#define BWPS_BENCH_ARGS_H
+
+#include <string>
+#include <vector>
+
+struct BenchArgs {
+    std::vector<std::string> positional;
+    std::string server;
+};
+
+inline BenchArgs ParseBenchArgs(int argc, char** argv)
+{
+    BenchArgs a;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--server" && i + 1 < argc)
+            a.server = argv[++i];
+        else
+            a.positional.emplace_back(argv[i]);
+    }
+    return a;
+}
+
+#endif
