@@ -228,19 +228,18 @@ struct Run {
     // Part of a large file written; false when the caller asked to stop.
     bool Within(int file, int percent, const std::string& name) const
     {
-        BackupProgressData data{};
-        data.phase = BACKUP_PHASE_WITHIN_FILE;
-        data.value1 = file;
-        data.value2 = percent;
-        data.which = 2;
-        std::snprintf(data.text, sizeof data.text, "%s", name.c_str());
-        return Ask(BACKUP_EVENT_PROGRESS, &data) != BACKUP_ANSWER_STOP;
+        return InFile(BACKUP_PHASE_WITHIN_FILE, file, percent, name);
     }
     // A file read for its checksum; false when the caller asked to stop.
     bool Checking(int file, int percent, const std::string& name) const
     {
+        return InFile(BACKUP_PHASE_CHECK, file, percent, name);
+    }
+    // How far into a file a phase is; false when the caller asked to stop.
+    bool InFile(int phase, int file, int percent, const std::string& name) const
+    {
         BackupProgressData data{};
-        data.phase = BACKUP_PHASE_CHECK;
+        data.phase = phase;
         data.value1 = file;
         data.value2 = percent;
         data.which = 2;

@@ -1442,19 +1442,32 @@ bool staleLayout(PgConn& c, int st, const std::string& state)
 }
 }  // namespace
 
-int PgFile::writeInsert(const std::vector<uint8_t>& data, int64_t ver,
-                        const std::vector<std::string>& encs, uint32_t& pos)
+namespace {
+// An insert's columns, its values' placeholders and the values: the
+// record's version, generation and bytes, then each key column.
+void InsertRow(const std::vector<std::string>& keyCols, const std::vector<uint8_t>& data,
+               int64_t ver, int32_t gen, const std::vector<std::string>& encs, std::string& cols,
+               std::string& vals, Params& p)
 {
-    std::string cols = "ver, gen, data", vals = "$1::int8, $2::int4, $3::bytea";
-    Params p;
+    cols = "ver, gen, data";
+    vals = "$1::int8, $2::int4, $3::bytea";
     p.i8(ver);
-    p.i4(gen_);
+    p.i4(gen);
     p.bytes(data);
-    for (size_t i = 0; i < cols_.size(); ++i) {
-        cols += ", " + cols_[i];
+    for (size_t i = 0; i < keyCols.size(); ++i) {
+        cols += ", " + keyCols[i];
         vals += ", $" + std::to_string(i + 4) + "::bytea";
         p.bytes(encs[i]);
     }
+}
+}  // namespace
+
+int PgFile::writeInsert(const std::vector<uint8_t>& data, int64_t ver,
+                        const std::vector<std::string>& encs, uint32_t& pos)
+{
+    std::string cols, vals;
+    Params p;
+    InsertRow(cols_, data, ver, gen_, encs, cols, vals, p);
     int st = 0;
     Result r;
     r.r = conn_->execPrepared(tag_ + "ins",
@@ -1509,16 +1522,9 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
     if (canWait() && encs.size() == keys_.size()) {
         // Sent with the next statement; a value a unique key has already
         // is the server's error, which stops what follows it.
-        std::string cols = "ver, gen, data", vals = "$1::int8, $2::int4, $3::bytea";
+        std::string cols, vals;
         Params p;
-        p.i8(ver);
-        p.i4(gen_);
-        p.bytes(data);
-        for (size_t i = 0; i < cols_.size(); ++i) {
-            cols += ", " + cols_[i];
-            vals += ", $" + std::to_string(i + 4) + "::bytea";
-            p.bytes(encs[i]);
-        }
+        InsertRow(cols_, data, ver, gen_, encs, cols, vals, p);
         conn_->forgetAhead(tbl_, 0, &encs);
         pos = 0;
         return writeLaterOf(tag_ + "insl",
