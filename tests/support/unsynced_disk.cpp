@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,8 @@ int g_cutSeen = 0;
 int g_cutCommitted = 1;
 bool g_cutFill = false;
 bool g_cutArmed = false;
+bool g_cutBeforeLogSync = false;
+bool g_killAfterWrite = false;             // the write under way is the last
 std::vector<ino_t>* g_cutFiles = nullptr;  // the files committing, in order
 
 char g_limitFolder[PATH_MAX] = {};
@@ -204,29 +207,45 @@ void Synced(int fd)
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    std::vector<char> bytes(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r =
-            pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (r <= 0)
-            return;
-        got += static_cast<size_t>(r);
+    // read through a descriptor of its own where it can be: `fd` may be
+    // open for writing only, and its sync makes what it wrote durable all
+    // the same
+    static OpenFn realOpen = Real<OpenFn>("open");
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int in = realOpen(self, O_RDONLY | O_CLOEXEC);
+    std::vector<char> bytes;
+    bool ok = true;
+    for (char b[65536];;) {
+        const ssize_t r = pread(in >= 0 ? in : fd, b, sizeof b, off_t(bytes.size()));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        bytes.insert(bytes.end(), b, b + r);
     }
+    if (in >= 0)
+        close(in);
     const std::string snap = "snap-" + std::to_string(getpid()) + "-" + std::to_string(++g_snaps);
     const std::string target = std::string(g_disk) + "/" + snap;
-    static OpenFn realOpen = Real<OpenFn>("open");
-    const int out = realOpen(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
-    if (out < 0)
-        return;
+    const int out =
+        ok ? realOpen(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666) : -1;
     size_t put = 0;
-    while (put < bytes.size()) {
+    while (out >= 0 && put < bytes.size()) {
         const ssize_t w = RealWrite()(out, bytes.data() + put, bytes.size() - put);
         if (w <= 0)
             break;
         put += static_cast<size_t>(w);
     }
-    close(out);
+    if (out >= 0)
+        close(out);
+    if (out < 0 || put < bytes.size()) {
+        // a sync the disk did not keep would pass for one never made
+        std::fprintf(stderr, "unsynced disk: cannot keep the sync of %s\n", path.c_str());
+        std::abort();
+    }
     Log('S', "", snap, uint64_t(st.st_ino), 0, nullptr, 0);
 }
 
@@ -320,6 +339,11 @@ void BeforeWrite(int fd, const void* buf, size_t n)
         if (txid == 0)
             return;
         if (txid != g_cutTx && (g_cutTx = txid, ++g_cutSeen == g_cutNth)) {
+            if (g_cutBeforeLogSync) {
+                g_cutNth = 0;
+                g_killAfterWrite = true;
+                return;
+            }
             g_cutArmed = true;
             g_cutFiles->clear();
         }
@@ -353,6 +377,8 @@ ssize_t Written(int fd, const void* buf, int64_t off, ssize_t done)
 {
     if (done > 0 && g_on && !NameIn(g_folder, PathOf(fd)).empty())
         Log('W', "", "", InoOf(fd), off, buf, uint64_t(done));
+    if (g_killAfterWrite)
+        raise(SIGKILL);
     return done;
 }
 
@@ -741,7 +767,9 @@ void CutBetweenCommits(const std::string& folder, int nth, int committed, Cut ho
     g_cutTx = 0;
     g_cutCommitted = committed;
     g_cutFill = how == Cut::DiskFull;
+    g_cutBeforeLogSync = how == Cut::KillBeforeLogSync;
     g_cutArmed = false;
+    g_killAfterWrite = false;
     if (!g_cutFiles)
         g_cutFiles = new std::vector<ino_t>;
     g_cutFiles->clear();

@@ -34,9 +34,12 @@ void PowerBack(const std::string& folder, const std::string& disk, uint32_t seed
 
 // What happens at a cut between the commits of a transaction.
 enum class Cut {
-    Kill,      // the process dies (SIGKILL)
-    DiskFull,  // the disk is full from then on (as LimitSpace with what
-               // the folder takes at that moment)
+    Kill,               // the process dies (SIGKILL)
+    DiskFull,           // the disk is full from then on (as LimitSpace with what
+                        // the folder takes at that moment)
+    KillBeforeLogSync,  // the process dies earlier: right after its
+                        // folder's log took the transaction's record,
+                        // before that log is synced (`committed` unused)
 };
 
 // From now on (in this process and children it forks), the cut comes in

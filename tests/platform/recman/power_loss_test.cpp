@@ -199,9 +199,9 @@ std::string Content(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Put(const std::string& path, const char* text, bool sync)
+void Put(const std::string& path, const char* text, bool sync, int mode = O_RDWR)
 {
-    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_CREAT | mode | O_CLOEXEC, 0666);
     ASSERT_GE(fd, 0) << path;
     ASSERT_EQ(::pwrite(fd, text, std::strlen(text), 0), ssize_t(std::strlen(text)));
     if (sync) {
@@ -212,7 +212,8 @@ void Put(const std::string& path, const char* text, bool sync)
 
 // What the disk of these tests keeps of a folder after a power loss, over
 // many draws: a file made and synced with its folder is always there with
-// what was synced; a file made and synced without a sync of its folder, a
+// what was synced (also through a descriptor open for writing only); a
+// file made and synced without a sync of its folder, a
 // file removed or renamed without one, and a write not synced are each
 // kept in some draws and lost in others, and nothing else is ever found.
 // Files closed together are whole and synced when the call returns: after
@@ -387,6 +388,82 @@ TEST_F(PowerLoss, ALogLetGoAfterAFailedCommitIsBroughtInBeforeItsFolderLogsAgain
     }
 }
 
+// The first transaction of a folder makes the folder's log (written
+// aside, synced, put in place, the folder synced) before the log takes its
+// record. The writer dies right after the log took a record, before that
+// log is synced, or after, before or once one file committed: after a power
+// loss every file opens, and the transaction is in all of them or in none
+// (in all once the log was synced).
+TEST_F(PowerLoss, ATransactionWhoseWriterDiedAroundTheLogsSyncIsWholeOrAbsent)
+{
+    RMTEST_LOCAL_ONLY();
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* where;
+        int nth;  // the transaction cut: 1 makes the folder's log
+        testdisk::Cut how;
+        int committed;
+        bool synced;  // the log held the transaction on the disk
+    } const cases[] = {
+        {"the log just made, its first record not synced", 1, testdisk::Cut::KillBeforeLogSync, 0,
+         false},
+        {"the first record synced, no file committed", 1, testdisk::Cut::Kill, 0, true},
+        {"the first record synced, one file committed", 1, testdisk::Cut::Kill, 1, true},
+        {"a second record not synced", 2, testdisk::Cut::KillBeforeLogSync, 0, false},
+    };
+    int folder = 0;
+    for (const Case& c : cases)
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::string(c.where) + ", draw " + std::to_string(seed));
+            RecmanReset();
+            const std::string f = path("first" + std::to_string(++folder));
+            fs::create_directories(f);
+            std::string files[3];
+            for (int i = 0; i < 3; ++i) {
+                files[i] = f + "/t" + std::to_string(i) + ".db";
+                fs::copy_file(names[i], files[i]);
+            }
+            testdisk::Mirror(f, disk);
+            const pid_t kid = mp::spawn([&]() -> int {
+                uint16_t hs[3];
+                for (int i = 0; i < 3; ++i)
+                    if (BtrOpenFile(&hs[i], files[i].c_str(), 0, 0))
+                        return 10;
+                testdisk::CutBetweenCommits(f, c.nth, c.committed, c.how);
+                for (int32_t t = 1; t <= c.nth; ++t) {
+                    if (BtrTransaction(B_BEGIN_TRAN))
+                        return 11;
+                    for (int i = 0; i < 3; ++i) {
+                        Rec r{t, "first"};
+                        if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                            return 12;
+                    }
+                    if (BtrTransaction(B_END_TRAN))
+                        return 13;
+                }
+                return 0;
+            });
+            ASSERT_EQ(mp::reap(kid, 60000), 1000 + SIGKILL);
+            testdisk::PowerBack(f, disk, seed);
+            RecmanReset();
+            int counts[3] = {};
+            for (int i = 0; i < 3; ++i) {
+                uint16_t o = 0;
+                ASSERT_EQ(BtrOpenFile(&o, files[i].c_str(), 0, 0), 0) << files[i];
+                counts[i] = BtrGetRecordCount(o);
+                BtrCloseFile(o);
+            }
+            EXPECT_TRUE(counts[0] == counts[1] && counts[1] == counts[2])
+                << counts[0] << " " << counts[1] << " " << counts[2];
+            // the transactions before the one cut ended: they are there
+            EXPECT_GE(counts[0], c.nth - 1);
+            EXPECT_LE(counts[0], c.nth);
+            if (c.synced) {
+                EXPECT_EQ(counts[0], c.nth) << "the log held it on the disk";
+            }
+        }
+}
+
 TEST_F(PowerLoss, TheDiskKeepsWhatWasSyncedAndOfTheRestSomeNeverMore)
 {
     RMTEST_LOCAL_ONLY();
@@ -400,6 +477,7 @@ TEST_F(PowerLoss, TheDiskKeepsWhatWasSyncedAndOfTheRestSomeNeverMore)
         testdisk::Mirror(f, disk);
         Put(f + "/a", "A1", true);
         Put(f + "/e", "E", true);
+        Put(f + "/w", "W", true, O_WRONLY);
         const int dir = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_EQ(::fsync(dir), 0);
         ::close(dir);
@@ -412,6 +490,7 @@ TEST_F(PowerLoss, TheDiskKeepsWhatWasSyncedAndOfTheRestSomeNeverMore)
         testdisk::PowerBack(f, disk, seed);
 
         EXPECT_EQ(Content(f + "/e"), "E") << "made and synced with its folder";
+        EXPECT_EQ(Content(f + "/w"), "W") << "made write-only and synced with its folder";
         const std::string c = Content(f + "/c"), c2 = Content(f + "/c2");
         EXPECT_TRUE((c == "C0") != (c2 == "C0")) << "renamed: under one name, " << c << " " << c2;
         seen["a"].insert(Content(f + "/a"));
