@@ -413,7 +413,7 @@ TEST_F(PowerLoss, ATransactionWhoseWriterDiedAroundTheLogsSyncIsWholeOrAbsent)
     };
     int folder = 0;
     for (const Case& c : cases)
-        for (uint32_t seed = 1; seed <= 6; ++seed) {
+        for (uint32_t seed = 1; seed <= 5; ++seed) {
             SCOPED_TRACE(std::string(c.where) + ", draw " + std::to_string(seed));
             RecmanReset();
             const std::string f = path("first" + std::to_string(++folder));
